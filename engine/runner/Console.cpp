@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/MemoryManager.h"
+
 ConsoleSettings g_ConsoleSettings;
 ConsoleHook g_DebuggerConsoleHook = nullptr;
 ConsoleHook g_OverlayLogHook = nullptr;
@@ -71,13 +73,58 @@ void TConsole::Output(const char* format, ...)
     va_end(args);
 }
 
-void TErrStreamConsole::Output(const char* format, ...)
+TErrStreamConsole::TErrStreamConsole() : m_capacity(102400), m_text(nullptr), m_length(0)
 {
-    if (format == nullptr) return;
-    char buffer[4096];
+    m_text = static_cast<char*>(MEM_ALLOC(m_capacity));
+    if (m_text) m_text[0] = 0;
+    else m_capacity = 0;
+}
+
+TErrStreamConsole::~TErrStreamConsole()
+{
+    MEM_FREE(m_text);
+    m_text = nullptr;
+}
+
+void TErrStreamConsole::Clear()
+{
+    m_length = 0;
+    if (m_text) m_text[0] = 0;
+}
+
+const char* TErrStreamConsole::AppendV(const char* format, va_list args)
+{
+    // One shared formatting buffer: consoles are written from one thread at a time.
+    static char s_buffer[16384];
+    if (format == nullptr) return Text() + m_length;
+    vsnprintf(s_buffer, sizeof s_buffer, format, args);
+    uint32_t n = static_cast<uint32_t>(strlen(s_buffer));
+    if (m_length + n + 2 >= m_capacity) {
+        uint32_t capacity = m_capacity + n + 1024;
+        char* grown = static_cast<char*>(MEM_REALLOC(m_text, capacity));
+        if (grown == nullptr) return Text() + m_length;
+        m_text = grown;
+        m_capacity = capacity;
+    }
+    char* at = m_text + m_length;
+    memcpy(at, s_buffer, n + 1);
+    m_length += n;
+    return at;
+}
+
+const char* TErrStreamConsole::Append(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    const char* at = AppendV(format, args);
     va_end(args);
-    m_text += buffer;
+    return at;
+}
+
+void TErrStreamConsole::Output(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AppendV(format, args);
+    va_end(args);
 }

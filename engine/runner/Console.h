@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 struct tagIConsole {
@@ -25,13 +26,25 @@ struct DummyConsole : tagIConsole {
     void Output(const char*, ...) override {}
 };
 
-// Collects everything written to it in memory.
+// Collects everything written to it in memory (used to build long reports).
+// The text starts with 102,400 bytes and grows by each output's length + 1,024
+// whenever an output would fill it; one output is cut at 16,383 characters.
 struct TErrStreamConsole : tagIConsole {
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
-    const char* Text() const { return m_text.c_str(); }
-    void Clear() { m_text.clear(); }
+    TErrStreamConsole();
+    ~TErrStreamConsole() override;
+    TErrStreamConsole(const TErrStreamConsole&) = delete;
+    TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
 
-    std::string m_text;
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    // Appends and returns where the new text starts.
+    const char* Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* AppendV(const char* format, va_list args);
+    const char* Text() const { return m_text ? m_text : ""; }
+    void Clear();
+
+    uint32_t m_capacity;
+    char* m_text;
+    uint32_t m_length;
 };
 
 // The consoles every module prints through.

@@ -1,0 +1,361 @@
+#include "core/Array.h"
+
+#include <cstring>
+
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "objects/GC.h"
+#include "objects/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
+
+bool g_ArrayCopyOnWrite = true;
+ZBObjectBase* g_CurrentArrayOwner = nullptr;
+GCArrayThing* g_LastWrittenArray = nullptr;
+ArrayErrorStateRecord ArrayErrorState = {false, 0, 0};
+
+static inline uint32_t KindOf(const RValue* v)
+{
+    return v->kind & KIND_MASK;
+}
+
+static ZBObjectBase* ContainerOrGlobal()
+{
+    ZBObjectBase* c = GC_CurrentContainer();
+    return c ? c : g_pGlobalObject;
+}
+
+static ZBObjectBase* VariableOwnerOrGlobal()
+{
+    return g_pCurrentVariableOwner ? g_pCurrentVariableOwner : g_pGlobalObject;
+}
+
+static void SetArrayError(int32_t index, int32_t length)
+{
+    ArrayErrorState.set = true;
+    ArrayErrorState.index = index;
+    ArrayErrorState.length = length;
+}
+
+// A struct value whose object is a property object (getter/setter pair).
+static ZBObjectBase* PropertyOf(const RValue* v)
+{
+    if (KindOf(v) != VALUE_STRUCT || v->pObj == nullptr) return nullptr;
+    return v->pObj->m_kind == OBJECT_KIND_PROPERTY ? v->pObj : nullptr;
+}
+
+static void* PropertyMember(ZBObjectBase* prop, int32_t id)
+{
+    RValue* r = prop->FindValueById(id);
+    return (r && KindOf(r) == VALUE_PTR) ? r->ptr : nullptr;
+}
+
+static void StoreArrayPayload(RValue* value, RefArray* record)
+{
+    value->pRefArray = record;
+    value->flags = 0;
+    value->kind = VALUE_ARRAY;
+}
+
+RefArray* Array_Create()
+{
+    GCArrayThing* thing = new GCArrayThing();
+    RefArray* a = thing->m_array;
+    if (g_ArrayCopyOnWrite) {
+        a->refcount = 1;
+        a->owner = nullptr;
+    }
+    return a;
+}
+
+RefArray* RValue_InitArray(RValue* v)
+{
+    RefArray* a = Array_Create();
+    StoreArrayPayload(v, a);
+    return a;
+}
+
+void Array_Resize(RefArray* a, int32_t n)
+{
+    if (n <= 0) {
+        MEM_FREE(a->items);
+        a->items = nullptr;
+        a->length = 0;
+        return;
+    }
+    a->items = static_cast<RValue*>(MEM_REALLOC(a->items, sizeof(RValue) * static_cast<size_t>(n)));
+    if (n > a->length)
+        memset(static_cast<void*>(a->items + a->length), 0, sizeof(RValue) * static_cast<size_t>(n - a->length));
+    a->length = n;
+}
+
+RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32_t count)
+{
+    if (source == nullptr) return nullptr;
+    if (count == INT32_MAX) count = source->length;
+    if (count < 0) count = 0;
+    RefArray* a = Array_Create();
+    a->owner = owner;
+    if (count > 0) {
+        a->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(count)));
+        a->length = count;
+        GC_PushContainer(a->thing);
+        for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(&a->items[i], &source->items[start + i]);
+        GC_PopContainers(1);
+    }
+    if (g_ArrayCopyOnWrite) source->refcount--;
+    return a;
+}
+
+// Gives the value its own copy when another scope shares the record.
+static void CopyForWriter(RValue* value)
+{
+    RefArray* src = value->pRefArray;
+    if (!g_ArrayCopyOnWrite || src->owner == g_CurrentArrayOwner || src->refcount == 1) return;
+    RefArray* a = Array_Create();
+    a->owner = g_CurrentArrayOwner;
+    a->refcount = 1;
+    if (src->length > 0) {
+        a->items = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<size_t>(src->length)));
+        a->length = src->length;
+        GC_PushContainer(a->thing);
+        for (int32_t i = 0; i < src->length; ++i) RValue_CopyConstruct(&a->items[i], &src->items[i]);
+        GC_PopContainers(1);
+    }
+    src->refcount--;
+    value->pRefArray = a;
+    GC_WriteBarrier(ContainerOrGlobal(), a->thing);
+}
+
+// Replaces the value with a new empty array owned by the current array owner.
+static RefArray* MakeNewArray(RValue* value, ZBObjectBase* container)
+{
+    RValue_Release(value);
+    RefArray* a = RValue_InitArray(value);
+    a->owner = g_CurrentArrayOwner;
+    GC_WriteBarrier(container, a->thing);
+    return a;
+}
+
+RValue* Array_GetElementForWrite(RValue* value, int32_t index)
+{
+    if (KindOf(value) != VALUE_ARRAY || value->pRefArray == nullptr) {
+        MakeNewArray(value, ContainerOrGlobal());
+    } else {
+        CopyForWriter(value);
+    }
+    RefArray* a = value->pRefArray;
+    if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+    if (index >= a->length && index != NO_ARRAY_INDEX) Array_Resize(a, index + 1);
+    return index < 0 ? nullptr : &a->items[index];
+}
+
+RValue* Array_BeginElementWrite(RValue* value, int32_t index)
+{
+    RValue* slot = Array_GetElementForWrite(value, index);
+    GC_PushContainer(value->pRefArray->thing);
+    return slot;
+}
+
+void Array_StoreElement(RValue* slot, const RValue* source, CInstance* self, int32_t index)
+{
+    if (ZBObjectBase* prop = PropertyOf(slot)) {
+        auto* target = static_cast<ZBObjectBase*>(PropertyMember(prop, 0));
+        auto setter = reinterpret_cast<TCompiledScript>(PropertyMember(prop, 2));
+        if (setter == nullptr) {
+            Error_Report("Unable to set property");
+            return;
+        }
+        if (target == nullptr) target = reinterpret_cast<ZBObjectBase*>(self);
+        if (target == nullptr) {
+            Error_Report("Dynamically bound property called with NULL self");
+            return;
+        }
+        RValue result, copy, idx;
+        RValue_InitUndefined(&result);
+        RValue_CopyConstruct(&copy, source);
+        RValue_InitInt64(&idx, index);
+        RValue* args[2] = {&copy, &idx};
+        auto* t = reinterpret_cast<CInstance*>(target);
+        setter(t, t, &result, 1, args);
+        RValue_Release(&copy);
+        RValue_Release(&result);
+        return;
+    }
+    if (slot == source) return;
+    RValue copy;
+    RValue_CopyConstruct(&copy, source);
+    RValue_Release(slot);
+    memcpy(static_cast<void*>(slot), &copy, sizeof(RValue));
+}
+
+// Steps shared by the general and the direct store once the record is known.
+static void StoreIntoRecord(RefArray* a, const RValue* source, CInstance* self, int32_t index)
+{
+    if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+    if (index >= a->length) {
+        // The source may be an element of this array: find it again after the move.
+        RValue* oldItems = a->items;
+        int32_t oldLength = a->length;
+        Array_Resize(a, index + 1);
+        if (oldItems && source >= oldItems && source < oldItems + oldLength) source = a->items + (source - oldItems);
+    }
+    if (index < 0) {
+        SetArrayError(index, a->length);
+        return;
+    }
+    GC_PushContainer(a->thing);
+    Array_StoreElement(&a->items[index], source, self, index);
+    GC_PopContainers(1);
+}
+
+void Array_SetValue(RValue* value, const RValue* source, CInstance* self, int32_t index)
+{
+    bool isArray = KindOf(value) == VALUE_ARRAY;
+    if ((!isArray && index == NO_ARRAY_INDEX) || PropertyOf(value)) {
+        Array_StoreElement(value, source, self, index);
+        return;
+    }
+    if (isArray && index == NO_ARRAY_INDEX) {
+        if (KindOf(source) == VALUE_ARRAY && source->pRefArray && source->pRefArray->owner == nullptr)
+            source->pRefArray->owner = g_CurrentArrayOwner;
+        if (value == source) return;
+        RValue copy;
+        RValue_CopyConstruct(&copy, source);
+        RValue_Release(value);
+        memcpy(static_cast<void*>(value), &copy, sizeof(RValue));
+        return;
+    }
+    if (isArray && value->pRefArray != nullptr) {
+        CopyForWriter(value);
+    } else {
+        MakeNewArray(value, GC_CurrentContainer());
+    }
+    RefArray* a = value->pRefArray;
+    if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;
+    StoreIntoRecord(a, source, self, index);
+}
+
+void Array_SetValueDirect(RValue* value, const RValue* source, CInstance* self, int32_t index)
+{
+    if (KindOf(value) != VALUE_ARRAY || value->pRefArray == nullptr) return;
+    StoreIntoRecord(value->pRefArray, source, self, index);
+}
+
+// Runs a property object's getter for a read; false when nothing was called.
+static void CallGetter(ZBObjectBase* prop, RValue* out, CInstance* self, int32_t index)
+{
+    auto* target = static_cast<ZBObjectBase*>(PropertyMember(prop, 0));
+    if (target == nullptr) target = reinterpret_cast<ZBObjectBase*>(self);
+    if (target == nullptr) {
+        Error_Report("Dynamically bound property called with NULL self");
+        return;
+    }
+    auto getter = reinterpret_cast<TCompiledScript>(PropertyMember(prop, 1));
+    if (getter == nullptr) {
+        Error_Report("Unable to get property");
+        return;
+    }
+    if (target->m_kind == OBJECT_KIND_PROTOTYPE) return;
+    RValue_Release(out);
+    RValue_InitUndefined(out);
+    RValue idx;
+    RValue_InitInt64(&idx, index);
+    RValue* args[1] = {&idx};
+    auto* t = reinterpret_cast<CInstance*>(target);
+    getter(t, t, out, 1, args);
+    uint32_t k = KindOf(out);
+    if (k == VALUE_ARRAY && out->pRefArray) GC_WriteBarrier(GC_CurrentContainer(), out->pRefArray->thing);
+    else if ((k == VALUE_STRUCT || k == VALUE_ACCESSOR) && out->pObj) GC_WriteBarrier(GC_CurrentContainer(), out->pObj);
+}
+
+static void CopyOut(RValue* out, const RValue* v)
+{
+    if (out == v) return;
+    RValue copy;
+    RValue_CopyConstruct(&copy, v);
+    RValue_Release(out);
+    memcpy(static_cast<void*>(out), &copy, sizeof(RValue));
+}
+
+bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index, bool forWrite, bool grow)
+{
+    bool isArray = KindOf(value) == VALUE_ARRAY;
+    if (!isArray && index != NO_ARRAY_INDEX) {
+        if (forWrite) {
+            MakeNewArray(value, VariableOwnerOrGlobal());
+            isArray = true;
+        } else if (!PropertyOf(value)) {
+            Error_Report("trying to index a variable which is not an array");
+            CopyOut(out, value);
+            return true;
+        }
+    }
+    if (isArray && index != NO_ARRAY_INDEX) {
+        RefArray* a = value->pRefArray;
+        if (a && a->owner == nullptr) a->owner = g_CurrentArrayOwner;
+        if (index >= 0 && a) {
+            if (forWrite && grow && index >= a->length) Array_Resize(a, index + 1);
+            if (forWrite && grow && g_ArrayCopyOnWrite && g_CurrentArrayOwner != a->owner) {
+                a = Array_Copy(a, g_CurrentArrayOwner, 0, INT32_MAX);
+                value->pRefArray = a;
+                GC_WriteBarrier(VariableOwnerOrGlobal(), a->thing);
+            }
+            if (index < a->length) {
+                RValue* element = &a->items[index];
+                if (!forWrite) {
+                    if (ZBObjectBase* prop = PropertyOf(element)) CallGetter(prop, out, self, index);
+                    else CopyOut(out, element);
+                    g_LastWrittenArray = nullptr;
+                } else {
+                    if (KindOf(element) != VALUE_ARRAY) MakeNewArray(element, a->thing);
+                    RValue_Release(out);
+                    RValue_InitPtr(out, element);
+                    g_LastWrittenArray = a->thing;
+                }
+                return true;
+            }
+        }
+        SetArrayError(index, a ? a->length : 0);
+        RValue_Release(out);
+        RValue_InitReal(out, 0.0);
+        return false;
+    }
+    if (isArray) {
+        if (value->pRefArray && value->pRefArray->owner == nullptr) value->pRefArray->owner = g_CurrentArrayOwner;
+        CopyOut(out, value);
+        return true;
+    }
+    if (ZBObjectBase* prop = PropertyOf(value)) {
+        CallGetter(prop, out, self, index);
+        return true;
+    }
+    CopyOut(out, value);
+    return true;
+}
+
+RValue* RValue_ArrayElement(RValue* value, int32_t index)
+{
+    if (KindOf(value) != VALUE_ARRAY) {
+        Error_Report("trying to index variable that is not an array");
+        return value;
+    }
+    RefArray* a = value->pRefArray;
+    int32_t length = a ? a->length : 0;
+    if (a == nullptr || index < 0 || index >= length) {
+        Error_Report("index out of bounds request %d maximum size is %d", index, length);
+        return nullptr;
+    }
+    return &a->items[index];
+}
+
+RValue* Array_ElementIfInRange(RValue* value, int32_t index)
+{
+    if (KindOf(value) == VALUE_UNSET) {
+        Error_Report("ARRAY argument is unset");
+        return nullptr;
+    }
+    if (KindOf(value) != VALUE_ARRAY || value->pRefArray == nullptr) return nullptr;
+    RefArray* a = value->pRefArray;
+    if (index < 0 || index >= a->length) return nullptr;
+    return &a->items[index];
+}

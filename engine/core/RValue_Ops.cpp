@@ -1,0 +1,407 @@
+// Assignment arithmetic and integer comparisons that the compiled scripts call.
+#include <cstring>
+
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/IntMath.h"
+#include "core/RValue.h"
+#include "platform/MemoryManager.h"
+
+static inline uint32_t KindOf(const RValue* v)
+{
+    return v->kind & KIND_MASK;
+}
+
+static inline double ReadReal(const RValue* v)
+{
+    return KindOf(v) == VALUE_NUMBER ? v->val : RValue_ToReal(v);
+}
+
+static void MakeNumber(RValue* v, double d)
+{
+    RValue_Release(v);
+    v->val = d;
+    v->kind = VALUE_NUMBER;
+}
+
+static void MakeInt64(RValue* v, int64_t i)
+{
+    RValue_Release(v);
+    v->v64 = i;
+    v->kind = VALUE_INT64;
+}
+
+void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* rhs)
+{
+    TextBuffer l, r;
+    l.AppendValue(lhs);
+    r.AppendValue(rhs);
+    // Copy the texts out so nothing is left to free when the report throws.
+    char lt[256], rt[256];
+    snprintf(lt, sizeof lt, "%s", l.text ? l.text : "");
+    snprintf(rt, sizeof rt, "%s", r.text ? r.text : "");
+    l.Free();
+    r.Free();
+    Error_Report("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, lt, static_cast<int>(KindOf(lhs)), rt,
+                 static_cast<int>(KindOf(rhs)));
+}
+
+RValue* RValue_Add(RValue* lhs, const RValue* rhs)
+{
+    switch (KindOf(lhs)) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        lhs->val += ReadReal(rhs);
+        break;
+    case VALUE_STRING:
+        if (KindOf(rhs) == VALUE_STRING) {
+            const char* a = RValue_GetText(lhs);
+            const char* b = RValue_GetText(rhs);
+            char* joined = String_Concat(a ? a : "", b ? b : "");
+            RValue_Release(lhs);
+            RValue_InitStringOwned(lhs, joined);
+        } else {
+            Error_Report("unable to add a number to string");
+        }
+        break;
+    case VALUE_INT32:
+        if (KindOf(rhs) == VALUE_NUMBER) {
+            lhs->val = static_cast<double>(lhs->v32) + rhs->val;
+            lhs->kind = VALUE_NUMBER;
+        } else if (KindOf(rhs) == VALUE_INT64) {
+            lhs->v64 = Int64_WrapAdd(static_cast<int64_t>(lhs->v32), rhs->v64);
+            lhs->kind = VALUE_INT64;
+        } else {
+            int32_t r = RValue_ToInt32(rhs);
+            lhs->v32 = Int32_WrapAdd(lhs->v32, r);
+        }
+        break;
+    case VALUE_INT64:
+        if (KindOf(rhs) == VALUE_NUMBER) {
+            lhs->val = static_cast<double>(lhs->v64) + rhs->val;
+            lhs->kind = VALUE_NUMBER;
+        } else {
+            lhs->v64 = Int64_WrapAdd(lhs->v64, RValue_ToInt64(rhs));
+        }
+        break;
+    default:
+        RValue_ReportBadOperands("+=", lhs, rhs);
+        break;
+    }
+    return lhs;
+}
+
+static RValue* AddNumberOperand(RValue* lhs, double d, bool fromInt, int32_t i)
+{
+    switch (KindOf(lhs)) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        lhs->val += d;
+        break;
+    case VALUE_STRING:
+        Error_Report("unable to add a number to string");
+        break;
+    case VALUE_INT32:
+        if (fromInt) {
+            lhs->v32 = Int32_WrapAdd(lhs->v32, i);
+        } else {
+            lhs->val = static_cast<double>(lhs->v32) + d;
+            lhs->kind = VALUE_NUMBER;
+        }
+        break;
+    case VALUE_INT64:
+        if (fromInt) {
+            lhs->v64 = Int64_WrapAdd(lhs->v64, static_cast<int64_t>(i));
+        } else {
+            lhs->val = static_cast<double>(lhs->v64) + d;
+            lhs->kind = VALUE_NUMBER;
+        }
+        break;
+    default: {
+        RValue rhs;
+        RValue_InitReal(&rhs, d);
+        RValue_ReportBadOperands("+=", lhs, &rhs);
+        break;
+    }
+    }
+    return lhs;
+}
+
+RValue* RValue_AddInt(RValue* lhs, int32_t i)
+{
+    return AddNumberOperand(lhs, static_cast<double>(i), true, i);
+}
+
+RValue* RValue_AddReal(RValue* lhs, double d)
+{
+    return AddNumberOperand(lhs, d, false, 0);
+}
+
+RValue* RValue_Sub(RValue* lhs, const RValue* rhs)
+{
+    switch (KindOf(lhs)) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        lhs->val -= ReadReal(rhs);
+        break;
+    case VALUE_STRING: {
+        double a = RValue_ToReal(lhs);
+        double b = RValue_ToReal(rhs);
+        MakeNumber(lhs, a - b);
+        break;
+    }
+    case VALUE_INT32:
+        if (KindOf(rhs) == VALUE_NUMBER) {
+            lhs->val = static_cast<double>(lhs->v32) - rhs->val;
+            lhs->kind = VALUE_NUMBER;
+        } else if (KindOf(rhs) == VALUE_INT64) {
+            lhs->v64 = Int64_WrapSub(static_cast<int64_t>(lhs->v32), rhs->v64);
+            lhs->kind = VALUE_INT64;
+        } else {
+            lhs->v32 = Int32_WrapSub(lhs->v32, RValue_ToInt32(rhs));
+        }
+        break;
+    case VALUE_INT64:
+        if (KindOf(rhs) == VALUE_NUMBER) {
+            lhs->val = static_cast<double>(lhs->v64) - rhs->val;
+            lhs->kind = VALUE_NUMBER;
+        } else {
+            lhs->v64 = Int64_WrapSub(lhs->v64, RValue_ToInt64(rhs));
+        }
+        break;
+    default:
+        RValue_ReportBadOperands("-=", lhs, rhs);
+        break;
+    }
+    return lhs;
+}
+
+RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
+{
+    uint32_t lk = KindOf(lhs), rk = KindOf(rhs);
+    if (rk == VALUE_STRING && (lk == VALUE_NUMBER || lk == VALUE_INT32 || lk == VALUE_INT64 || lk == VALUE_BOOL)) {
+        int32_t n = RValue_ToInt32(lhs);
+        const char* piece = RValue_GetText(rhs);
+        size_t len = piece ? strlen(piece) : 0;
+        size_t total = (n > 0) ? len * static_cast<size_t>(n) : 0;
+        char* text = static_cast<char*>(MEM_ALLOC(total + 1));
+        for (int32_t i = 0; i < n && len > 0; ++i) memcpy(text + len * static_cast<size_t>(i), piece, len);
+        text[total] = 0;
+        RValue_Release(lhs);
+        RValue_InitStringOwned(lhs, text);
+        return lhs;
+    }
+    switch (lk) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        lhs->val *= ReadReal(rhs);
+        break;
+    case VALUE_INT32:
+        if (rk == VALUE_INT32) {
+            lhs->v32 = Int32_WrapMul(lhs->v32, rhs->v32);
+        } else if (rk == VALUE_INT64) {
+            lhs->v64 = Int64_WrapMul(static_cast<int64_t>(lhs->v32), rhs->v64);
+            lhs->kind = VALUE_INT64;
+        } else {
+            double r = RValue_ToReal(rhs);
+            MakeNumber(lhs, static_cast<double>(lhs->v32) * r);
+        }
+        break;
+    case VALUE_INT64:
+        if (rk == VALUE_INT32) {
+            lhs->v64 = Int64_WrapMul(lhs->v64, static_cast<int64_t>(rhs->v32));
+        } else if (rk == VALUE_INT64) {
+            lhs->v64 = Int64_WrapMul(lhs->v64, rhs->v64);
+        } else {
+            double r = RValue_ToReal(rhs);
+            MakeNumber(lhs, static_cast<double>(lhs->v64) * r);
+        }
+        break;
+    default:
+        RValue_ReportBadOperands("*=", lhs, rhs);
+        break;
+    }
+    return lhs;
+}
+
+RValue* RValue_Div(RValue* lhs, const RValue* rhs)
+{
+    uint32_t lk = KindOf(lhs), rk = KindOf(rhs);
+    switch (lk) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        if (rk == VALUE_PTR) {
+            RValue_ReportBadOperands("/=", lhs, rhs);
+            break;
+        }
+        lhs->val /= ReadReal(rhs);
+        break;
+    case VALUE_STRING: {
+        double a = RValue_ToReal(lhs);
+        double b = RValue_ToReal(rhs);
+        MakeNumber(lhs, a / b);
+        break;
+    }
+    case VALUE_INT32:
+        if (rk == VALUE_INT32) {
+            if (rhs->v32 == 0) {
+                // When the report returns, the left operand is left as it was.
+                Error_Report("divide by zero");
+                break;
+            }
+            lhs->v32 = Int32_Div(lhs->v32, rhs->v32);
+        } else if (rk == VALUE_INT64) {
+            if (rhs->v64 == 0) {
+                Error_Report("divide by zero");
+                break;
+            }
+            MakeInt64(lhs, Int64_Div(static_cast<int64_t>(lhs->v32), rhs->v64));
+        } else {
+            double r = RValue_ToReal(rhs);
+            MakeNumber(lhs, static_cast<double>(lhs->v32) / r);
+        }
+        break;
+    case VALUE_INT64:
+        if (rk == VALUE_PTR) {
+            RValue_ReportBadOperands("/=", lhs, rhs);
+        } else if (rk == VALUE_INT32 || rk == VALUE_INT64) {
+            int64_t d = (rk == VALUE_INT32) ? static_cast<int64_t>(rhs->v32) : rhs->v64;
+            if (d == 0) {
+                Error_Report("divide by zero");
+                break;
+            }
+            lhs->v64 = Int64_Div(lhs->v64, d);
+        } else {
+            double r = RValue_ToReal(rhs);
+            MakeNumber(lhs, static_cast<double>(lhs->v64) / r);
+        }
+        break;
+    default:
+        RValue_ReportBadOperands("/=", lhs, rhs);
+        break;
+    }
+    return lhs;
+}
+
+RValue* RValue_Increment(RValue* lhs)
+{
+    switch (KindOf(lhs)) {
+    case VALUE_STRING: {
+        double a = RValue_ToReal(lhs);
+        MakeNumber(lhs, a + 1.0);
+        break;
+    }
+    case VALUE_INT32:
+        lhs->v32 = Int32_WrapAdd(lhs->v32, 1);
+        break;
+    case VALUE_INT64:
+        lhs->v64 = Int64_WrapAdd(lhs->v64, 1);
+        break;
+    case VALUE_BOOL:
+        lhs->val += 1.0;
+        lhs->kind = VALUE_NUMBER;
+        break;
+    case VALUE_NUMBER:
+        lhs->val += 1.0;
+        break;
+    default:
+        RValue_ReportBadOperands("++", lhs, lhs);
+        break;
+    }
+    return lhs;
+}
+
+RValue* RValue_Plus(RValue* out, const RValue* a, const RValue* b)
+{
+    RValue_CopyConstruct(out, a);
+    return RValue_Add(out, b);
+}
+
+RValue* RValue_PlusInt(RValue* out, const RValue* a, int32_t i)
+{
+    RValue_CopyConstruct(out, a);
+    return RValue_AddInt(out, i);
+}
+
+RValue* RValue_MinusInt(RValue* out, const RValue* a, int32_t i)
+{
+    RValue_CopyConstruct(out, a);
+    RValue n;
+    RValue_InitRealFromInt(&n, i);
+    return RValue_Sub(out, &n);
+}
+
+// ---------------------------------------------------------------------------
+// Comparisons
+
+static int32_t CompareInt(const RValue* a, int32_t i, bool ordering)
+{
+    RValue n;
+    RValue_InitRealFromInt(&n, i);
+    return RValue_Compare(a, &n, g_CompareEpsilon, ordering);
+}
+
+bool RValue_Equals(const RValue* a, const RValue* b)
+{
+    return RValue_Compare(a, b, g_CompareEpsilon, false) == 0;
+}
+
+bool RValue_EqualsInt(const RValue* a, int32_t i)
+{
+    return CompareInt(a, i, false) == 0;
+}
+
+bool RValue_EqualsConstant(const RValue* a)
+{
+    RValue n;
+    RValue_InitReal(&n, -0.2);
+    return RValue_Compare(a, &n, g_CompareEpsilon, false) == 0;
+}
+
+bool RValue_NotEqualsInt(const RValue* a, int32_t i)
+{
+    return CompareInt(a, i, false) != 0;
+}
+
+bool RValue_LessInt(const RValue* a, int32_t i)
+{
+    return CompareInt(a, i, true) == -1;
+}
+
+bool RValue_LessEqualInt(const RValue* a, int32_t i)
+{
+    int32_t r = CompareInt(a, i, true);
+    return r == -1 || r == 0;
+}
+
+bool RValue_GreaterInt(const RValue* a, int32_t i)
+{
+    return CompareInt(a, i, true) == 1;
+}
+
+bool RValue_GreaterEqual(const RValue* a, const RValue* b)
+{
+    int32_t r = RValue_Compare(a, b, g_CompareEpsilon, true);
+    return r == 0 || r == 1;
+}
+
+bool RValue_GreaterEqualInt(const RValue* a, int32_t i)
+{
+    int32_t r = CompareInt(a, i, true);
+    return r == 0 || r == 1;
+}
+
+int32_t RValue_ToInt32Wrapper(const RValue* v)
+{
+    return RValue_ToInt32(v);
+}
+
+bool RValue_ToBoolWrapper(const RValue* v)
+{
+    return RValue_ToBool(v);
+}
+
+double RValue_AsReal(const RValue* v)
+{
+    return KindOf(v) == VALUE_NUMBER ? v->val : RValue_ToReal(v);
+}

@@ -1,0 +1,298 @@
+#include "core/ValueText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "objects/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
+#include "runner/Console.h"
+
+// Formatting state: the arrays and structs being formatted (ascending
+// addresses), the nesting of RValue_FormatText calls and of containers.
+static const void** s_visited = nullptr;
+static int32_t s_visitedCount = 0;
+static int32_t s_visitedCapacity = 0;
+static int32_t s_depth = 0;
+static int32_t s_containerDepth = 0;
+
+static void Reserve(char*& pos, char*& start, int32_t& capacity, size_t n)
+{
+    int64_t used = start ? pos - start : 0;
+    int64_t need = used + static_cast<int64_t>(n) + 1;
+    if (start != nullptr && capacity >= need) return;
+    int64_t grown = static_cast<int64_t>(capacity) * 2;
+    if (grown < need) grown = need;
+    char* block = static_cast<char*>(MEM_REALLOC(start, static_cast<size_t>(grown)));
+    if (start == nullptr) block[0] = 0;
+    start = block;
+    capacity = static_cast<int32_t>(grown);
+    pos = start + used;
+}
+
+static void Append(char*& pos, char*& start, int32_t& capacity, const char* text, size_t n)
+{
+    Reserve(pos, start, capacity, n);
+    memcpy(pos, text, n);
+    pos += n;
+    *pos = 0;
+}
+
+void FormatText_AppendString(char*& pos, char*& start, int32_t& capacity, const char* text)
+{
+    if (text == nullptr) text = "";
+    Append(pos, start, capacity, text, strlen(text));
+}
+
+int32_t ToString_PushVisited(const void* object)
+{
+    if (s_visitedCount == s_visitedCapacity) {
+        s_visitedCapacity = s_visitedCapacity == 0 ? 10 : s_visitedCapacity * 3 / 2;
+        s_visited = static_cast<const void**>(MEM_REALLOC(s_visited, sizeof(void*) * static_cast<size_t>(s_visitedCapacity)));
+    }
+    int32_t lo = 0, hi = s_visitedCount;
+    while (lo < hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (reinterpret_cast<uintptr_t>(s_visited[mid]) < reinterpret_cast<uintptr_t>(object)) lo = mid + 1;
+        else hi = mid;
+    }
+    memmove(s_visited + lo + 1, s_visited + lo, sizeof(void*) * static_cast<size_t>(s_visitedCount - lo));
+    s_visited[lo] = object;
+    s_visitedCount++;
+    return lo;
+}
+
+bool ToString_IsVisited(const void* object)
+{
+    int32_t lo = 0, hi = s_visitedCount;
+    while (lo < hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (s_visited[mid] == object) return true;
+        if (reinterpret_cast<uintptr_t>(s_visited[mid]) < reinterpret_cast<uintptr_t>(object)) lo = mid + 1;
+        else hi = mid;
+    }
+    return false;
+}
+
+void ToString_PopVisited(int32_t position, const void* object)
+{
+    if (position < 0 || position >= s_visitedCount || s_visited[position] != object) {
+        ErrorConsole_Output("This should not happen\n");
+        return;
+    }
+    memmove(s_visited + position, s_visited + position + 1, sizeof(void*) * static_cast<size_t>(s_visitedCount - position - 1));
+    s_visitedCount--;
+}
+
+// Keeps the depth counters right when a report throws out of the walk.
+struct DepthGuard {
+    int32_t& counter;
+    explicit DepthGuard(int32_t& c) : counter(c) { ++counter; }
+    ~DepthGuard() { --counter; }
+};
+
+static void AppendNumber(char*& pos, char*& start, int32_t& capacity, double d)
+{
+    if (std::isnan(d)) {
+        FormatText_AppendString(pos, start, capacity, "NaN");
+        return;
+    }
+    if (std::isinf(d)) {
+        FormatText_AppendString(pos, start, capacity, d < 0 ? "-inf" : "inf");
+        return;
+    }
+    char buf[400];
+    std::to_chars_result r;
+    // A number that survives the trip through a 64-bit integer prints as one.
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && static_cast<double>(static_cast<int64_t>(d)) == d)
+        r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(d));
+    else
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 2);
+    Append(pos, start, capacity, buf, static_cast<size_t>(r.ptr - buf));
+}
+
+static void AppendQuoted(char*& pos, char*& start, int32_t& capacity, const char* text)
+{
+    FormatText_AppendString(pos, start, capacity, "\"");
+    FormatText_AppendString(pos, start, capacity, text);
+    FormatText_AppendString(pos, start, capacity, "\"");
+}
+
+// The "toString" member of a struct, searched along its prototype chain.
+static RValue* FindToString(ZBObjectBase* object)
+{
+    int32_t id = Code_Variable_Find("toString");
+    if (id < 0) return nullptr;
+    for (ZBObjectBase* o = object; o; o = o->m_prototype) {
+        RValue* r = o->FindValueById(id);
+        if (r && (r->kind & KIND_MASK) != VALUE_UNSET) return r;
+    }
+    return nullptr;
+}
+
+static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBase* object)
+{
+    DepthGuard container(s_containerDepth);
+    if (ToString_IsVisited(object)) {
+        AppendQuoted(pos, start, capacity, "Warning: recursive struct found");
+        return;
+    }
+    int32_t place = ToString_PushVisited(object);
+    RValue* member = FindToString(object);
+    if (member && JS_IsCallable(member)) {
+        RValue result;
+        RValue_InitUndefined(&result);
+        try {
+            JS_CallMethod(object, object, &result, member->pObj, 0, nullptr);
+        } catch (...) {
+            RValue_Release(&result);
+            ToString_PopVisited(place, object);
+            throw;
+        }
+        if ((result.kind & KIND_MASK) == VALUE_STRING) FormatText_AppendString(pos, start, capacity, RValue_GetText(&result));
+        RValue_Release(&result);
+    }
+    ToString_PopVisited(place, object);
+}
+
+static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValue* value)
+{
+    DepthGuard container(s_containerDepth);
+    RefArray* a = value->pRefArray;
+    if (a == nullptr || ToString_IsVisited(a)) {
+        AppendQuoted(pos, start, capacity, "Warning: recursive array found");
+        return;
+    }
+    int32_t place = ToString_PushVisited(a);
+    FormatText_AppendString(pos, start, capacity, "[ ");
+    RValue element;
+    RValue_InitUndefined(&element);
+    try {
+        for (int32_t i = 0; i < a->length; ++i) {
+            if (i > 0) FormatText_AppendString(pos, start, capacity, ",");
+            Array_GetElement(&element, const_cast<RValue*>(value), nullptr, i, false, false);
+            RValue_FormatText(pos, start, capacity, &element);
+        }
+    } catch (...) {
+        RValue_Release(&element);
+        ToString_PopVisited(place, a);
+        throw;
+    }
+    RValue_Release(&element);
+    FormatText_AppendString(pos, start, capacity, " ]");
+    ToString_PopVisited(place, a);
+}
+
+void RValue_FormatText(char*& pos, char*& start, int32_t& capacity, const RValue* value)
+{
+    if (s_depth == 0) s_visitedCount = 0;
+    DepthGuard depth(s_depth);
+    // Keep the buffer terminated even when nothing is appended.
+    Reserve(pos, start, capacity, 0);
+    char buf[64];
+    switch (value->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+        AppendNumber(pos, start, capacity, value->val);
+        break;
+    case VALUE_STRING: {
+        const char* text = RValue_GetText(value);
+        if (text == nullptr) break;
+        if (s_containerDepth > 0) AppendQuoted(pos, start, capacity, text);
+        else FormatText_AppendString(pos, start, capacity, text);
+        break;
+    }
+    case VALUE_ARRAY:
+        FormatArray(pos, start, capacity, value);
+        break;
+    case VALUE_PTR:
+        if (value->ptr) {
+            snprintf(buf, sizeof buf, "%p", value->ptr);
+            FormatText_AppendString(pos, start, capacity, buf);
+        } else {
+            FormatText_AppendString(pos, start, capacity, "null");
+        }
+        break;
+    case VALUE_UNDEFINED:
+        FormatText_AppendString(pos, start, capacity, "undefined");
+        break;
+    case VALUE_STRUCT:
+        if (value->pObj == nullptr) FormatText_AppendString(pos, start, capacity, "null");
+        else FormatStruct(pos, start, capacity, value->pObj);
+        break;
+    case VALUE_INT32: {
+        auto r = std::to_chars(buf, buf + sizeof buf, value->v32);
+        Append(pos, start, capacity, buf, static_cast<size_t>(r.ptr - buf));
+        break;
+    }
+    case VALUE_INT64: {
+        auto r = std::to_chars(buf, buf + sizeof buf, value->v64);
+        Append(pos, start, capacity, buf, static_cast<size_t>(r.ptr - buf));
+        break;
+    }
+    case VALUE_BOOL:
+        FormatText_AppendString(pos, start, capacity, value->val != 0.0 ? "1" : "0");
+        break;
+    case VALUE_REF:
+        snprintf(buf, sizeof buf, "ref %s %d", RefType_Name(static_cast<uint32_t>(value->bits >> 32)), value->v32);
+        FormatText_AppendString(pos, start, capacity, buf);
+        break;
+    case VALUE_UNSET:
+        Error_Report("STRING argument is unset");
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TextBuffer
+
+char* TextBuffer::Reserve(int32_t n)
+{
+    if (capacity - length - 1 < n) {
+        int64_t grown = capacity == 0 ? static_cast<int64_t>(n) * 3 / 2 : static_cast<int64_t>(capacity) * 3 / 2;
+        int64_t wanted = (static_cast<int64_t>(length) + n) * 3 / 2;
+        if (grown < wanted) grown = wanted;
+        // Always room for the n bytes and a terminator.
+        if (grown < static_cast<int64_t>(length) + n + 1) grown = static_cast<int64_t>(length) + n + 1;
+        char* block = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(grown)));
+        if (text) memcpy(block, text, static_cast<size_t>(length));
+        block[length] = 0;
+        MEM_FREE(text);
+        text = block;
+        capacity = static_cast<int32_t>(grown);
+    }
+    return text + length;
+}
+
+void TextBuffer::AppendValue(const RValue* value)
+{
+    int32_t cap = 256;
+    char* start = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(cap)));
+    start[0] = 0;
+    char* pos = start;
+    try {
+        RValue_FormatText(pos, start, cap, value);
+    } catch (...) {
+        MEM_FREE(start);
+        throw;
+    }
+    int32_t n = static_cast<int32_t>(pos - start);
+    char* at = Reserve(n + 1);
+    memcpy(at, start, static_cast<size_t>(n) + 1);
+    length += n;
+    MEM_FREE(start);
+}
+
+void TextBuffer::Free()
+{
+    MEM_FREE(text);
+    text = nullptr;
+    capacity = 0;
+    length = 0;
+}

@@ -1,0 +1,24 @@
+// The text of any value (arrays and structs walked with a guard against
+// cycles) and the binary form of a value in a buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+
+class IBuffer;
+
+// Appends the value's text at pos, growing the memory-manager block start
+// (capacity bytes); the text stays NUL-terminated.
+void RValue_FormatText(char*& pos, char*& start, int32_t& capacity, const RValue* value);
+void FormatText_AppendString(char*& pos, char*& start, int32_t& capacity, const char* text);
+
+int32_t ToString_PushVisited(const void* object);
+bool ToString_IsVisited(const void* object);
+void ToString_PopVisited(int32_t position, const void* object);
+
+void RValue_WriteToBuffer(const RValue* value, IBuffer* buffer);
+// Reads a value written by RValue_WriteToBuffer into an uninitialised value.
+// False (with a line on the error console) when the bytes are truncated or do
+// not hold a value; the value is then left undefined (or holds what was read).
+bool RValue_ReadFromBuffer(RValue* value, IBuffer* buffer);

@@ -1,0 +1,603 @@
+#include "objects/ZBObjectBase.h"
+
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "objects/GC.h"
+#include "platform/MemoryManager.h"
+
+ZBObjectBase* g_ObjectReuseLists[OBJECT_KIND_COUNT] = {};
+uint32_t g_InstanceVariableCount = 2;
+
+// ---------------------------------------------------------------------------
+// Member-value records: a main-thread free list threaded through the records.
+
+static RValue* s_freeRecords = nullptr;
+static int64_t s_freeRecordCount = 0;
+
+RValue* ValueSlot_Alloc()
+{
+    RValue* r = s_freeRecords;
+    if (r != nullptr) {
+        s_freeRecords = static_cast<RValue*>(r->ptr);
+        s_freeRecordCount--;
+    } else {
+        r = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue)));
+    }
+    r->bits = 0;
+    r->flags = 0;
+    r->kind = VALUE_UNSET;
+    return r;
+}
+
+void ValueSlot_Free(RValue* record)
+{
+    if (record == nullptr) return;
+    record->ptr = s_freeRecords;
+    record->kind = VALUE_UNDEFINED;
+    s_freeRecords = record;
+    s_freeRecordCount++;
+}
+
+int64_t ValueSlot_FreeBytes()
+{
+    return s_freeRecordCount * static_cast<int64_t>(sizeof(RValue));
+}
+
+// A few values that live until they are reused: the result of an accessor read
+// through LookupSlot stays valid for the caller's next statements.
+static RValue* Scratch_Value()
+{
+    static RValue ring[16];
+    static bool ready = false;
+    static int32_t next = 0;
+    if (!ready) {
+        for (RValue& v : ring) RValue_InitUndefined(&v);
+        ready = true;
+    }
+    RValue* v = &ring[next];
+    next = (next + 1) & 15;
+    RValue_Release(v);
+    RValue_InitUndefined(v);
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// ZBObjectBase
+
+ZBObjectBase::ZBObjectBase(uint32_t slotCount, uint32_t defaultKind)
+    : m_slotHint(slotCount),
+      m_flags(OBJECT_FLAG_EXTENSIBLE),
+      m_directCapacity(slotCount),
+      m_creationStamp(g_GCCollectionStamp),
+      m_defaultKind(defaultKind)
+{
+}
+
+ZBObjectBase::~ZBObjectBase()
+{
+    ReleaseValues(false, nullptr);
+    PreFree();
+    GC_UnregisterObject(&g_GCObjectTable, this);
+}
+
+void ZBObjectBase::Register(int32_t kind)
+{
+    m_tableSlot = GC_RegisterObject(&g_GCObjectTable, this);
+    if (g_GCEnabled) {
+        m_generation = GC_GetAllocGeneration();
+        m_creationStamp = g_GCCollectionStamp;
+    }
+    m_kind = kind;
+}
+
+void ZBObjectBase::CreateSlotMap()
+{
+    if (m_slotMap == nullptr) m_slotMap = new ZBSlotMap();
+}
+
+static RValue* NewRecord(ZBSlotMap* map, int32_t id, uint32_t defaultKind)
+{
+    RValue* r = ValueSlot_Alloc();
+    r->kind = defaultKind;
+    map->Insert(id, r);
+    return r;
+}
+
+RValue* ZBObjectBase::LookupSlot(int32_t id)
+{
+    CreateSlotMap();
+    RValue* found = m_slotMap->Find(id);
+    for (ZBObjectBase* p = m_prototype; found == nullptr && p != nullptr; p = p->m_prototype)
+        if (p->m_slotMap) found = p->m_slotMap->Find(id);
+    if (found == nullptr) return NewRecord(m_slotMap, id, m_defaultKind);
+
+    if ((found->kind & KIND_MASK) == VALUE_STRUCT && found->pObj && found->pObj->m_kind == OBJECT_KIND_PROPERTY) {
+        RValue* out = Scratch_Value();
+        Array_GetElement(out, found, reinterpret_cast<CInstance*>(this), NO_ARRAY_INDEX, false, false);
+        return out;
+    }
+    return found;
+}
+
+RValue* ZBObjectBase::LookupOwnSlot(int32_t id)
+{
+    CreateSlotMap();
+    RValue* found = m_slotMap->Find(id);
+    return found ? found : NewRecord(m_slotMap, id, m_defaultKind);
+}
+
+bool ZBObjectBase::MarkThis(uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (m_markStamp >= g_GCCollectionStamp) return false;
+    m_markStamp = g_GCCollectionStamp;
+    if (bitmap && m_tableSlot >= 0 && m_tableSlot < bitmapBits)
+        bitmap[m_tableSlot >> 5] |= 1u << (m_tableSlot & 31);
+    return true;
+}
+
+static void MarkValue(const RValue* v, uint32_t* bitmap, int32_t bitmapBits)
+{
+    uint32_t k = v->kind & KIND_MASK;
+    if ((k == VALUE_STRUCT || k == VALUE_ACCESSOR) && v->pObj) v->pObj->MarkThis(bitmap, bitmapBits);
+}
+
+void ZBObjectBase::MarkChildren(uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (m_prototype) m_prototype->MarkThis(bitmap, bitmapBits);
+    if (m_slotMap) m_slotMap->ForEach([&](int32_t, RValue* r) { MarkValue(r, bitmap, bitmapBits); });
+    if (m_directSlots)
+        for (uint32_t i = 0; i < m_directCapacity; ++i) MarkValue(&m_directSlots[i], bitmap, bitmapBits);
+}
+
+void ZBObjectBase::Mark(uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (MarkThis(bitmap, bitmapBits)) MarkChildren(bitmap, bitmapBits);
+}
+
+void ZBObjectBase::Free(bool keepSmallMap)
+{
+    PreFree();
+    ReleaseValues(keepSmallMap, nullptr);
+}
+
+void ZBObjectBase::ThreadFree(bool keepSmallMap, GCFreeBatch* batch)
+{
+    ReleaseValues(keepSmallMap, batch);
+}
+
+void ZBObjectBase::PreFree()
+{
+    for (uint32_t i = 0; i < m_weakRefCount; ++i)
+        if (m_weakRefs[i]) m_weakRefs[i]->m_target = nullptr;
+    MEM_FREE(m_weakRefs);
+    m_weakRefs = nullptr;
+    m_weakRefCount = 0;
+}
+
+RValue* ZBObjectBase::GetDisposeMember()
+{
+    int32_t id = Code_Variable_Find("@@Dispose@@");
+    if (id < 0) return nullptr;
+    RValue* r = (m_directSlots && static_cast<uint32_t>(id) < m_directCapacity) ? &m_directSlots[id] : FindValueById(id);
+    return (r && (r->kind & KIND_MASK) == VALUE_STRUCT) ? r : nullptr;
+}
+
+void ZBObjectBase::ReleaseValues(bool keepSmallMap, GCFreeBatch* batch)
+{
+    // The collector thread's batch (values queued back to the main thread) comes
+    // with the collector; until then every release happens here.
+    (void)batch;
+    if (m_directSlots) {
+        for (uint32_t i = 0; i < m_directCapacity; ++i) {
+            RValue_Free(&m_directSlots[i]);
+            RValue_InitUndefined(&m_directSlots[i]);
+        }
+        MEM_FREE(m_directSlots);
+        m_directSlots = nullptr;
+        m_slotHint = 0;
+        m_directCapacity = 0;
+    }
+    if (m_slotMap) {
+        m_slotMap->ForEach([](int32_t, RValue* r) {
+            RValue_Free(r);
+            RValue_InitUndefined(r);
+            ValueSlot_Free(r);
+        });
+        m_slotMap->Clear();
+        if (!keepSmallMap) {
+            delete m_slotMap;
+            m_slotMap = nullptr;
+        }
+    }
+    m_prototype = nullptr;
+}
+
+RValue* ZBObjectBase::SlotById(int32_t id)
+{
+    if (m_directSlots && id >= 0 && static_cast<uint32_t>(id) < m_directCapacity) return &m_directSlots[id];
+    CreateSlotMap();
+    RValue* r = m_slotMap->Find(id);
+    if (r == nullptr) {
+        r = NewRecord(m_slotMap, id, m_defaultKind);
+        r->bits = 0;
+    }
+    return r;
+}
+
+RValue* ZBObjectBase::FindOrAllocValue(const char* name)
+{
+    return SlotById(Code_Variable_Lookup(name));
+}
+
+RValue* ZBObjectBase::FindValue(const char* name)
+{
+    int32_t id = Code_Variable_Find(name);
+    return id < 0 ? nullptr : SlotById(id);
+}
+
+RValue* ZBObjectBase::FindValueById(int32_t id)
+{
+    return m_slotMap ? m_slotMap->Find(id) : nullptr;
+}
+
+bool ZBObjectBase::HasValue(const char* name)
+{
+    if (m_slotMap == nullptr) return false;
+    int32_t id = Code_Variable_Find(name);
+    if (id < 0) return false;
+    RValue* r = m_slotMap->Find(id);
+    return r != nullptr && (r->kind & KIND_MASK) != VALUE_UNSET;
+}
+
+// The common part of the Add operations: the slot, emptied.
+static RValue* AddSlot(ZBObjectBase* o, const char* name)
+{
+    if (!o->IsExtensible()) return nullptr;
+    RValue* slot = o->SlotById(Code_Variable_Lookup(name));
+    RValue_Free(slot);
+    return slot;
+}
+
+void ZBObjectBase::AddString(const char* name, const char* text, uint32_t attrs)
+{
+    RValue* s = AddSlot(this, name);
+    if (!s) return;
+    RValue_InitString(s, text);
+    s->flags = attrs;
+}
+
+void ZBObjectBase::AddRValue(const char* name, const RValue* value, uint32_t attrs)
+{
+    RValue* s = AddSlot(this, name);
+    if (!s) return;
+    GCContainerScope scope(this);
+    s->kind = value->kind;
+    RValue_CopyPayload(&s->bits, value);
+    if (!RValue_NeedsRelease(value)) s->bits = value->bits;
+    s->flags = attrs;
+}
+
+void ZBObjectBase::AddInt(const char* name, int32_t value, uint32_t attrs)
+{
+    AddReal(name, static_cast<double>(value), attrs);
+}
+
+void ZBObjectBase::AddReal(const char* name, double value, uint32_t attrs)
+{
+    RValue* s = AddSlot(this, name);
+    if (!s) return;
+    RValue_InitReal(s, value);
+    s->flags = attrs;
+}
+
+void ZBObjectBase::AddObject(const char* name, ZBObjectBase* object, uint32_t attrs)
+{
+    RValue* s = AddSlot(this, name);
+    if (!s) return;
+    s->pObj = object;
+    s->kind = VALUE_STRUCT;
+    s->flags = attrs;
+    GC_WriteBarrier(this, object);
+}
+
+void ZBObjectBase::AddPtr(const char* name, void* pointer, uint32_t attrs)
+{
+    RValue* s = AddSlot(this, name);
+    if (!s) return;
+    RValue_InitPtr(s, pointer);
+    s->flags = attrs;
+}
+
+void ZBObjectBase::AddInt64(const char* name, int64_t value, uint32_t attrs)
+{
+    RValue* s = AddSlot(this, name);
+    if (!s) return;
+    RValue_InitInt64(s, value);
+    s->flags = attrs;
+}
+
+void ZBObjectBase::AddBool(const char* name, int32_t value, uint32_t attrs)
+{
+    RValue* s = AddSlot(this, name);
+    if (!s) return;
+    RValue_InitBool(s, value);
+    s->flags = attrs;
+}
+
+void ZBObjectBase::AddWeakRef(CWeakRef* weakRef)
+{
+    m_weakRefs = static_cast<CWeakRef**>(MEM_REALLOC(m_weakRefs, sizeof(CWeakRef*) * (m_weakRefCount + 1)));
+    m_weakRefs[m_weakRefCount++] = weakRef;
+    GC_WriteBarrier(this, weakRef);
+}
+
+void ZBObjectBase::RemoveWeakRef(CWeakRef* weakRef)
+{
+    for (uint32_t i = 0; i < m_weakRefCount; ++i) {
+        if (m_weakRefs[i] == weakRef) {
+            m_weakRefs[i] = m_weakRefs[--m_weakRefCount];
+            return;
+        }
+    }
+}
+
+void ZBObjectBase::InitWithPrototype(ZBObjectBase** prototypeCell, const char* className,
+                                     const char* prototypeClassName, const ZBPropertyInit* properties, int32_t count)
+{
+    m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    m_getProperty = JS_GetOwnProperty;
+    m_deleteProperty = JS_DefaultDeleteProperty;
+    m_defineProperty = JS_DefaultDefineProperty;
+    m_className = className;
+    if (prototypeCell == nullptr) return;
+    if (*prototypeCell == nullptr) {
+        ZBObjectBase* proto = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
+        proto->m_prototype = g_pObjectPrototype ? g_pObjectPrototype : JS_CreateObjectPrototype();
+        proto->m_className = prototypeClassName;
+        proto->m_getProperty = JS_GetOwnProperty;
+        for (int32_t i = 0; i < count; ++i) {
+            ZBObjectBase* accessor = Property_Create(nullptr, properties[i].getter, properties[i].setter);
+            RValue* slot = proto->SlotById(Code_Variable_Lookup(properties[i].name));
+            RValue_Free(slot);
+            slot->pObj = accessor;
+            slot->kind = VALUE_STRUCT;
+            slot->flags = 0;
+            GC_WriteBarrier(proto, accessor);
+        }
+        GC_AddRoot(proto);
+        *prototypeCell = proto;
+    }
+    m_prototype = *prototypeCell;
+    GC_WriteBarrier(this, m_prototype);
+}
+
+// ---------------------------------------------------------------------------
+// Allocation and reuse
+
+ZBObjectBase* ZBObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, int32_t kind, bool wantDirectSlots)
+{
+    ZBObjectBase* o = nullptr;
+    if (kind >= 0 && kind < OBJECT_KIND_COUNT && g_ObjectReuseLists[kind] != nullptr) {
+        o = g_ObjectReuseLists[kind];
+        g_ObjectReuseLists[kind] = o->m_next;
+        if (o->m_directCapacity < slotCount) {
+            if (wantDirectSlots && o->m_directSlots) {
+                o->m_directSlots = static_cast<RValue*>(MEM_REALLOC(o->m_directSlots, sizeof(RValue) * slotCount));
+                for (uint32_t i = o->m_directCapacity; i < slotCount; ++i) RValue_InitUnset(&o->m_directSlots[i]);
+            }
+            o->m_directCapacity = slotCount;
+        }
+        o->m_slotHint = slotCount;
+        o->m_defaultKind = defaultKind;
+        o->m_kind = kind;
+        o->m_next = o->m_previous = nullptr;
+        o->m_prototype = nullptr;
+        if (o->m_directSlots && defaultKind != VALUE_UNDEFINED)
+            for (uint32_t i = 0; i < o->m_directCapacity; ++i) o->m_directSlots[i].kind = defaultKind;
+    } else {
+        o = new ZBObjectBase(slotCount, defaultKind);
+        o->m_kind = kind;
+    }
+    if (wantDirectSlots && o->m_directSlots == nullptr && slotCount > 0) {
+        o->m_directSlots = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * slotCount));
+        for (uint32_t i = 0; i < slotCount; ++i) {
+            if (defaultKind == VALUE_UNDEFINED) RValue_InitUndefined(&o->m_directSlots[i]);
+            else o->m_directSlots[i].kind = defaultKind;
+        }
+        o->m_directCapacity = slotCount;
+    }
+    if (o->m_tableSlot < 0) o->m_tableSlot = GC_RegisterObject(&g_GCObjectTable, o);
+    o->m_generation = GC_GetAllocGeneration();
+    o->m_creationStamp = g_GCCollectionStamp;
+    o->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    return o;
+}
+
+void ZBObjectBase_Recycle(ZBObjectBase* object)
+{
+    int32_t kind = object->m_kind;
+    if (kind != OBJECT_KIND_STRUCT && kind != OBJECT_KIND_ACCESSOR_PAIR && kind != OBJECT_KIND_PROPERTY) {
+        object->Free(false);
+        delete object;
+        return;
+    }
+    object->Free(false);
+    object->m_className = nullptr;
+    object->m_getProperty = nullptr;
+    object->m_deleteProperty = nullptr;
+    object->m_defineProperty = nullptr;
+    GC_UnregisterObject(&g_GCObjectTable, object);
+    object->m_previous = nullptr;
+    object->m_next = g_ObjectReuseLists[kind];
+    if (object->m_next) object->m_next->m_previous = object;
+    g_ObjectReuseLists[kind] = object;
+}
+
+void ZBObjectBase_DeleteReuseLists()
+{
+    for (ZBObjectBase*& head : g_ObjectReuseLists) {
+        while (head) {
+            ZBObjectBase* next = head->m_next;
+            delete head;
+            head = next;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CScriptRef
+
+CScriptRef::CScriptRef(uint32_t slotCount, uint32_t defaultKind) : ZBObjectBase(slotCount, defaultKind)
+{
+    RValue_InitUnset(&m_kept);
+    RValue_InitUnset(&m_boundSelf);
+    m_prototype = g_pMethodPrototype;
+    Register(OBJECT_KIND_METHOD);
+}
+
+CScriptRef::~CScriptRef()
+{
+    RValue_Free(&m_kept);
+    RValue_Free(&m_boundSelf);
+}
+
+void CScriptRef::Free(bool keepSmallMap)
+{
+    PreFree();
+    ReleaseValues(keepSmallMap, nullptr);
+    delete this;
+}
+
+void CScriptRef::MarkChildren(uint32_t* bitmap, int32_t bitmapBits)
+{
+    ZBObjectBase::MarkChildren(bitmap, bitmapBits);
+    MarkValue(&m_kept, bitmap, bitmapBits);
+    MarkValue(&m_boundSelf, bitmap, bitmapBits);
+    if (m_staticStruct) m_staticStruct->MarkThis(bitmap, bitmapBits);
+}
+
+// ---------------------------------------------------------------------------
+// CWeakRef
+
+// Getter of the "ref" member: the target as a struct, or undefined when gone.
+static RValue* WeakRef_GetRef(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    if (argc >= 1 && args && args[0] && (args[0]->kind & KIND_MASK) == VALUE_INT64 &&
+        args[0]->v64 != static_cast<int64_t>(NO_ARRAY_INDEX)) {
+        Error_Report("trying to index a property which is not an array");
+    }
+    RValue_Release(result);
+    auto* weak = reinterpret_cast<CWeakRef*>(self);
+    if (weak && weak->m_kind == OBJECT_KIND_WEAKREF && weak->m_target) {
+        result->pObj = weak->m_target;
+        result->flags = 0;
+        result->kind = VALUE_STRUCT;
+    } else {
+        RValue_InitUndefined(result);
+    }
+    return result;
+}
+
+CWeakRef::CWeakRef() : ZBObjectBase(0, VALUE_UNSET)
+{
+    Register(OBJECT_KIND_WEAKREF);
+    m_className = "WeakRef";
+    m_getProperty = JS_GetOwnProperty;
+    m_deleteProperty = JS_DefaultDeleteProperty;
+    m_defineProperty = JS_DefaultDefineProperty;
+    ZBObjectBase* accessor = Property_Create(this, WeakRef_GetRef, nullptr);
+    AddObject("ref", accessor, 0);
+}
+
+CWeakRef::~CWeakRef()
+{
+    if (m_target) m_target->RemoveWeakRef(this);
+    m_target = nullptr;
+}
+
+void CWeakRef::PreFree()
+{
+    if (m_target) m_target->RemoveWeakRef(this);
+    m_target = nullptr;
+    ZBObjectBase::PreFree();
+}
+
+void CWeakRef::Free(bool keepSmallMap)
+{
+    PreFree();
+    ReleaseValues(keepSmallMap, nullptr);
+    delete this;
+}
+
+void CWeakRef::SetTarget(ZBObjectBase* target)
+{
+    if (m_target != target && m_target) m_target->RemoveWeakRef(this);
+    m_target = target;
+}
+
+// ---------------------------------------------------------------------------
+// GCArrayThing
+
+GCArrayThing::GCArrayThing() : ZBObjectBase(0, VALUE_UNSET)
+{
+    m_array = static_cast<RefArray*>(MEM_ALLOC_CLEAR(sizeof(RefArray)));
+    m_array->thing = this;
+    Register(OBJECT_KIND_ARRAY);
+}
+
+GCArrayThing::~GCArrayThing()
+{
+    if (m_array) {
+        for (int32_t i = 0; i < m_array->length; ++i) {
+            RValue_Free(&m_array->items[i]);
+            RValue_InitUndefined(&m_array->items[i]);
+        }
+        MEM_FREE(m_array->items);
+        MEM_FREE(m_array);
+        m_array = nullptr;
+    }
+}
+
+void GCArrayThing::Mark(uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (!MarkThis(bitmap, bitmapBits)) return;
+    MarkChildren(bitmap, bitmapBits);
+    if (m_array == nullptr) return;
+    for (int32_t i = 0; i < m_array->length; ++i) {
+        const RValue* v = &m_array->items[i];
+        if ((v->kind & KIND_MASK) == VALUE_ARRAY && v->pRefArray) v->pRefArray->thing->Mark(bitmap, bitmapBits);
+        else if (((v->kind & KIND_MASK) == VALUE_STRUCT || (v->kind & KIND_MASK) == VALUE_ACCESSOR) && v->pObj)
+            v->pObj->Mark(bitmap, bitmapBits);
+    }
+}
+
+void GCArrayThing::Free(bool keepSmallMap)
+{
+    ReleaseValues(keepSmallMap, nullptr);
+    delete this;
+}
+
+// ---------------------------------------------------------------------------
+// GCObjectContainer
+
+GCObjectContainer::GCObjectContainer() : ZBObjectBase(g_InstanceVariableCount, VALUE_UNSET)
+{
+    Register(OBJECT_KIND_CONTAINER);
+}
+
+void GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (!MarkThis(bitmap, bitmapBits)) return;
+    MarkChildren(bitmap, bitmapBits);
+    for (ZBObjectBase* o : m_set) o->Mark(bitmap, bitmapBits);
+}
+
+void GCObjectContainer::Free(bool keepSmallMap)
+{
+    ReleaseValues(keepSmallMap, nullptr);
+    delete this;
+}

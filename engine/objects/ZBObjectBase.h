@@ -1,0 +1,230 @@
+// The common script-visible object: member slots keyed by variable id, the
+// prototype link, weak references, and the small object classes of the value
+// layer (method values, weak references, array owners, object sets).
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/FunctionTypes.h"
+#include "core/RValue.h"
+
+enum ObjectKind : int32_t {
+    OBJECT_KIND_STRUCT = 0,
+    OBJECT_KIND_INSTANCE = 1,
+    OBJECT_KIND_ACCESSOR_PAIR = 2,
+    OBJECT_KIND_METHOD = 3,
+    OBJECT_KIND_PROPERTY = 4,
+    OBJECT_KIND_ARRAY = 5,
+    OBJECT_KIND_WEAKREF = 6,
+    OBJECT_KIND_CONTAINER = 7,
+    OBJECT_KIND_PROTOTYPE = 29,
+    OBJECT_KIND_COUNT = 30,
+};
+
+enum : uint32_t {
+    OBJECT_FLAG_EXTENSIBLE = 0x01,
+    OBJECT_FLAG_DISPOSED = 0x02,
+    OBJECT_FLAG_CONSTRUCTOR = 0x04,
+    OBJECT_FLAG_QUEUED = 0x10,
+    OBJECT_FLAG_REMEMBERED = 0x20,
+};
+
+// Member attributes kept in a member slot's flags word.
+enum : uint32_t {
+    PROP_ENUMERABLE = 1,
+    PROP_CONFIGURABLE = 2,
+    PROP_WRITABLE = 4,
+    PROP_DEFAULT = 7,
+};
+
+class ZBObjectBase;
+class CWeakRef;
+struct GCFreeBatch;
+
+using TGetPropertyHook = void (*)(ZBObjectBase* object, RValue* out, const char* name);
+using TDeletePropertyHook = void (*)(ZBObjectBase* object, RValue* out, const char* name, bool strict);
+using TDefinePropertyHook = bool (*)(ZBObjectBase* object, const char* name, RValue* value, bool throwFlag);
+
+// The member map: variable id -> member record. Kept behind this one type so the
+// engine's own integer-keyed hash map can take its place.
+class ZBSlotMap {
+public:
+    RValue* Find(int32_t id) const
+    {
+        auto it = m_map.find(id);
+        return it == m_map.end() ? nullptr : it->second;
+    }
+    void Insert(int32_t id, RValue* record) { m_map[id] = record; }
+    void Remove(int32_t id) { m_map.erase(id); }
+    int32_t Count() const { return static_cast<int32_t>(m_map.size()); }
+    template <typename F>
+    void ForEach(F&& f) const
+    {
+        for (const auto& e : m_map) f(e.first, e.second);
+    }
+    void Clear() { m_map.clear(); }
+
+private:
+    std::unordered_map<int32_t, RValue*> m_map;
+};
+
+// Member-value records (16 bytes each) with a main-thread free list.
+RValue* ValueSlot_Alloc();
+void ValueSlot_Free(RValue* record);
+int64_t ValueSlot_FreeBytes();
+
+class CInstanceBase {
+public:
+    virtual ~CInstanceBase() = default;
+    virtual RValue* LookupSlot(int32_t id) = 0;
+    virtual RValue* LookupOwnSlot(int32_t id) = 0;
+
+    RValue* m_directSlots = nullptr;
+};
+
+class ZBObjectBase : public CInstanceBase {
+public:
+    ZBObjectBase(uint32_t slotCount, uint32_t defaultKind);
+    ~ZBObjectBase() override;
+
+    // Virtual operations, in slot order after the destructor.
+    RValue* LookupSlot(int32_t id) override;
+    RValue* LookupOwnSlot(int32_t id) override;
+    virtual void Mark(uint32_t* bitmap, int32_t bitmapBits);
+    virtual bool MarkThis(uint32_t* bitmap, int32_t bitmapBits);
+    virtual void MarkChildren(uint32_t* bitmap, int32_t bitmapBits);
+    virtual void Free(bool keepSmallMap);
+    virtual void ThreadFree(bool keepSmallMap, GCFreeBatch* batch);
+    virtual void PreFree();
+    virtual RValue* GetDisposeMember();
+
+    void CreateSlotMap();
+    RValue* SlotById(int32_t id);
+    RValue* FindOrAllocValue(const char* name);
+    RValue* FindValue(const char* name);
+    RValue* FindValueById(int32_t id);
+    bool HasValue(const char* name);
+    bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+    bool IsMethod() const { return m_kind == OBJECT_KIND_METHOD; }
+
+    void AddString(const char* name, const char* text, uint32_t attrs);
+    void AddRValue(const char* name, const RValue* value, uint32_t attrs);
+    void AddInt(const char* name, int32_t value, uint32_t attrs);
+    void AddReal(const char* name, double value, uint32_t attrs);
+    void AddObject(const char* name, ZBObjectBase* object, uint32_t attrs);
+    void AddPtr(const char* name, void* pointer, uint32_t attrs);
+    void AddInt64(const char* name, int64_t value, uint32_t attrs);
+    void AddBool(const char* name, int32_t value, uint32_t attrs);
+
+    void AddWeakRef(CWeakRef* weakRef);
+    void RemoveWeakRef(CWeakRef* weakRef);
+
+    // Releases every member (keepSmallMap keeps an empty map attached) and clears
+    // the prototype; batch is the collector thread's free batch, else null.
+    void ReleaseValues(bool keepSmallMap, GCFreeBatch* batch);
+
+    void InitWithPrototype(ZBObjectBase** prototypeCell, const char* className, const char* prototypeClassName,
+                           const struct ZBPropertyInit* properties, int32_t count);
+
+    ZBObjectBase* m_next = nullptr;
+    ZBObjectBase* m_previous = nullptr;
+    ZBObjectBase* m_prototype = nullptr;
+    const char* m_className = nullptr;
+    TGetPropertyHook m_getProperty = nullptr;
+    TDeletePropertyHook m_deleteProperty = nullptr;
+    TDefinePropertyHook m_defineProperty = nullptr;
+    ZBSlotMap* m_slotMap = nullptr;
+    CWeakRef** m_weakRefs = nullptr;
+    uint32_t m_weakRefCount = 0;
+    uint32_t m_slotHint = 0;
+    uint32_t m_flags = 0;
+    uint32_t m_directCapacity = 0;
+    uint32_t m_markStamp = 0;
+    int32_t m_generation = 0;
+    uint32_t m_creationStamp = 0;
+    int32_t m_tableSlot = -1;
+    int32_t m_kind = OBJECT_KIND_STRUCT;
+    uint32_t m_defaultKind = VALUE_UNSET;
+
+protected:
+    // Subclass constructors register with the collector and then set the kind.
+    void Register(int32_t kind);
+};
+
+// A row of a shared prototype's accessor table.
+struct ZBPropertyInit {
+    const char* name;
+    TCompiledScript getter;
+    TCompiledScript setter;
+};
+
+// Makes (or takes from the per-kind reuse list) a plain object of the given kind.
+ZBObjectBase* ZBObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, int32_t kind, bool wantDirectSlots);
+// Head of the reuse list of a kind (kinds 0, 2 and 4 are recycled).
+extern ZBObjectBase* g_ObjectReuseLists[OBJECT_KIND_COUNT];
+// Empties a collected plain object and puts it on its kind's reuse list.
+void ZBObjectBase_Recycle(ZBObjectBase* object);
+// Deletes every object on the reuse lists.
+void ZBObjectBase_DeleteReuseLists();
+
+// The instance-variable count from the data file: slot hint of new structs,
+// method values and containers.
+extern uint32_t g_InstanceVariableCount;
+
+// Method value.
+class CScriptRef : public ZBObjectBase {
+public:
+    CScriptRef(uint32_t slotCount, uint32_t defaultKind);
+    ~CScriptRef() override;
+    void Free(bool keepSmallMap) override;
+    void MarkChildren(uint32_t* bitmap, int32_t bitmapBits) override;
+
+    void* m_script = nullptr;  // the bound script's record (CScript), or null
+    TBuiltinFunction m_builtin = nullptr;
+    TCompiledScript m_compiled = nullptr;
+    RValue m_kept;       // a value kept for the function (unset when none)
+    RValue m_boundSelf;  // struct (kind 6) when bound
+    ZBObjectBase* m_staticStruct = nullptr;
+    int32_t (*m_hasInstance)(ZBObjectBase* function, const RValue* value) = nullptr;
+    void (*m_construct)(RValue* out) = nullptr;
+    const char* m_name = nullptr;
+};
+
+// Weak reference: a struct of class "WeakRef" whose target may go away.
+class CWeakRef : public ZBObjectBase {
+public:
+    CWeakRef();
+    ~CWeakRef() override;
+    void Free(bool keepSmallMap) override;
+    void PreFree() override;
+    void SetTarget(ZBObjectBase* target);
+
+    ZBObjectBase* m_target = nullptr;
+};
+
+// Owner of an array record; the record points back at it.
+class GCArrayThing : public ZBObjectBase {
+public:
+    GCArrayThing();
+    ~GCArrayThing() override;
+    void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
+    void Free(bool keepSmallMap) override;
+
+    RefArray* m_array;
+};
+
+// A set of objects kept alive while the container is.
+class GCObjectContainer : public ZBObjectBase {
+public:
+    GCObjectContainer();
+    void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
+    void Free(bool keepSmallMap) override;
+    void Insert(ZBObjectBase* object) { m_set.insert(object); }
+    void Remove(ZBObjectBase* object) { m_set.erase(object); }
+    bool Contains(ZBObjectBase* object) const { return m_set.count(object) != 0; }
+    int32_t Count() const { return static_cast<int32_t>(m_set.size()); }
+
+    std::unordered_set<ZBObjectBase*> m_set;
+};
