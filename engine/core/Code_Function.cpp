@@ -1,0 +1,544 @@
+#include "core/Code_Function.h"
+
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Error.h"
+#include "core/JS_Convert.h"
+#include "core/ValueText.h"
+#include "objects/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
+
+BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
+int32_t g_BuiltinFunctionCount = 0;
+static int32_t s_builtinCapacity = 0;
+BuiltinFunctionEntry* CurrentBuiltin = nullptr;
+
+static FunctionNameLookup s_scriptLookup = nullptr;
+static FunctionNameLookup s_extensionLookup = nullptr;
+
+// ---- The table -----------------------------------------------------------------
+
+void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool /*flag*/)
+{
+    if (g_BuiltinFunctionCount >= s_builtinCapacity) {
+        int32_t capacity = s_builtinCapacity + 500;
+        void* grown = MemoryManager::ReAlloc(g_BuiltinFunctions, sizeof(BuiltinFunctionEntry) * (uint64_t)capacity,
+                                             __FILE__, __LINE__);
+        if (!grown) return;  // the allocation failure has been reported
+        g_BuiltinFunctions = static_cast<BuiltinFunctionEntry*>(grown);
+        s_builtinCapacity = capacity;
+    }
+    g_BuiltinFunctions[g_BuiltinFunctionCount++] = BuiltinFunctionEntry{name, fn, argc};
+}
+
+int32_t Function_FindBuiltin(const char* name)
+{
+    if (!name) return -1;
+    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+        if (strcmp(g_BuiltinFunctions[i].name, name) == 0) return i;
+    }
+    return -1;
+}
+
+bool Function_Find(const char* name, int32_t* outId)
+{
+    *outId = -1;
+    if (!name || !*name) return false;
+    if (s_scriptLookup) {
+        int32_t script = s_scriptLookup(name);
+        if (script >= 0) {
+            *outId = script + FUNCTION_ID_SCRIPT_BASE;
+            return true;
+        }
+    }
+    if (s_extensionLookup) {
+        int32_t ext = s_extensionLookup(name);
+        if (ext >= 0) {
+            *outId = ext + FUNCTION_ID_EXTENSION_BASE;
+            return true;
+        }
+    }
+    int32_t row = Function_FindBuiltin(name);
+    if (row < 0) return false;
+    *outId = row;
+    return true;
+}
+
+void Function_GetInfo(int32_t index, const char** outName, TBuiltinFunction* outFn, int32_t* outArgc)
+{
+    if (index < 0 || index >= g_BuiltinFunctionCount) return;
+    const BuiltinFunctionEntry& row = g_BuiltinFunctions[index];
+    if (outName) *outName = row.name;
+    if (outFn) *outFn = row.fn;
+    if (outArgc) *outArgc = row.argc;
+}
+
+void Function_Replace(const char* name, TBuiltinFunction fn)
+{
+    int32_t row = Function_FindBuiltin(name);
+    if (row >= 0) g_BuiltinFunctions[row].fn = fn;
+}
+
+void Function_Free()
+{
+    MemoryManager::Free(g_BuiltinFunctions);
+    g_BuiltinFunctions = nullptr;
+    g_BuiltinFunctionCount = 0;
+    s_builtinCapacity = 0;
+    CurrentBuiltin = nullptr;
+}
+
+void Function_SetScriptLookup(FunctionNameLookup lookup) { s_scriptLookup = lookup; }
+void Function_SetExtensionLookup(FunctionNameLookup lookup) { s_extensionLookup = lookup; }
+
+// ---- Calls ---------------------------------------------------------------------
+
+namespace {
+
+// Restores the running built-in on every way out, the script exception included.
+struct CurrentBuiltinScope {
+    BuiltinFunctionEntry* saved;
+    explicit CurrentBuiltinScope(BuiltinFunctionEntry* row) : saved(CurrentBuiltin) { CurrentBuiltin = row; }
+    ~CurrentBuiltinScope() { CurrentBuiltin = saved; }
+};
+
+constexpr int32_t STACK_ARGS = 16;
+
+}  // namespace
+
+RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** args)
+{
+    RValue_Release(&result);
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+
+    if (index < 0 || index >= g_BuiltinFunctionCount) {
+        Error_Report("Call to an unknown built-in function (index %d)", index);
+        return result;
+    }
+    BuiltinFunctionEntry* row = &g_BuiltinFunctions[index];
+    if (argc < 0 || (row->argc >= 0 && argc != row->argc)) {
+        Error_Report("%s() - wrong number of arguments", row->name);
+        return result;
+    }
+
+    // The built-in reads a contiguous array; the values are copied bit for bit
+    // (the caller keeps ownership).
+    RValue local[STACK_ARGS];
+    RValue* array = local;
+    if (argc > STACK_ARGS) {
+        array = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * (uint64_t)argc, __FILE__, __LINE__, false));
+        if (!array) return result;
+    }
+    for (int32_t i = 0; i < argc; ++i) memcpy(&array[i], args[i], sizeof(RValue));
+
+    struct HeapArgs {
+        RValue* array;
+        RValue* local;
+        ~HeapArgs() { if (array != local) MemoryManager::Free(array); }
+    } heapArgs{array, local};
+
+    CurrentBuiltinScope scope(row);
+    row->fn(result, self, other, argc, array);
+    return result;
+}
+
+// Game instances are script objects (single inheritance from ZBObjectBase).
+static bool IsGameInstance(const CInstance* self)
+{
+    return self && reinterpret_cast<const ZBObjectBase*>(self)->m_kind == OBJECT_KIND_INSTANCE;
+}
+
+static const char* CurrentName()
+{
+    return CurrentBuiltin ? CurrentBuiltin->name : "<unknown>";
+}
+
+void Builtin_RequireInstance(CInstance* self)
+{
+    if (!IsGameInstance(self)) Error_Report("%s() must be called in an instance context", CurrentName());
+}
+
+// ---- Scratch memory ------------------------------------------------------------
+
+namespace {
+
+struct ScratchState {
+    int32_t size = 0;        // size of the newest block
+    char* base = nullptr;
+    int32_t baseSize = 0;
+    char* next = nullptr;    // bump pointer
+    int32_t left = 0;
+    char* chain = nullptr;   // overflow blocks, linked through their first 8 bytes
+};
+ScratchState s_scratch;
+
+}  // namespace
+
+void* Scratch_Alloc(int32_t n)
+{
+    if (n <= 0) n = 1;
+    n = (n + 7) & ~7;  // keep values handed out aligned
+    if (s_scratch.left < n) {
+        int32_t size = s_scratch.size * 3 / 2;
+        if (size < n) size = n * 3 / 2;
+        char* block = static_cast<char*>(MemoryManager::Alloc((uint64_t)size + 8, __FILE__, __LINE__, true));
+        if (!block) return nullptr;
+        *reinterpret_cast<char**>(block) = s_scratch.chain;
+        s_scratch.chain = block;
+        s_scratch.size = size;
+        s_scratch.next = block + 8;
+        s_scratch.left = size;
+    }
+    void* p = s_scratch.next;
+    s_scratch.next += n;
+    s_scratch.left -= n;
+    return p;
+}
+
+static void Scratch_FreeChain()
+{
+    while (s_scratch.chain) {
+        char* next = *reinterpret_cast<char**>(s_scratch.chain);
+        MemoryManager::Free(s_scratch.chain);
+        s_scratch.chain = next;
+    }
+}
+
+void Scratch_Reset()
+{
+    Scratch_FreeChain();
+    if (s_scratch.size != s_scratch.baseSize) {
+        MemoryManager::Free(s_scratch.base);
+        s_scratch.base = static_cast<char*>(MemoryManager::Alloc((uint64_t)s_scratch.size, __FILE__, __LINE__, true));
+        s_scratch.baseSize = s_scratch.base ? s_scratch.size : 0;
+    }
+    s_scratch.next = s_scratch.base;
+    s_scratch.left = s_scratch.baseSize;
+}
+
+void Scratch_Free()
+{
+    Scratch_FreeChain();
+    MemoryManager::Free(s_scratch.base);
+    s_scratch = ScratchState();
+}
+
+// ---- Argument getters ----------------------------------------------------------
+
+static void ReportKind(RValue* args, int32_t i, const char* expecting)
+{
+    Error_Report("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), i + 1, RValue_KindName(&args[i]),
+                 expecting);
+}
+
+static bool StartsWithDigit(const RValue* v)
+{
+    const char* text = RValue_GetText(v);
+    return text && text[0] >= '0' && text[0] <= '9';
+}
+
+static bool IsStructObject(const RValue* v)
+{
+    return (v->kind & KIND_MASK) == VALUE_STRUCT && v->pObj != nullptr;
+}
+
+// Converts a digit-led string or a struct through the to-number conversion into
+// out; false when the value is not one of those.
+static bool ConvertForNumber(const RValue* v, RValue* out, bool int64Flag)
+{
+    uint32_t kind = v->kind & KIND_MASK;
+    if (!((kind == VALUE_STRING && StartsWithDigit(v)) || kind == VALUE_STRUCT)) return false;
+    RValue_InitUndefined(out);
+    JS_ToNumber(out, v, int64Flag);
+    return true;
+}
+
+// The numeric kinds every number getter reads directly; false for the others.
+static bool DirectReal(const RValue* v, double* out)
+{
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL: *out = v->val; return true;
+    case VALUE_INT32:
+    case VALUE_REF: *out = (double)v->v32; return true;
+    case VALUE_INT64: *out = (double)v->v64; return true;
+    default: return false;
+    }
+}
+
+double ZBGetReal(RValue* args, int32_t i)
+{
+    double d;
+    if (DirectReal(&args[i], &d)) return d;
+    RValue converted;
+    if (ConvertForNumber(&args[i], &converted, false)) {
+        bool ok = DirectReal(&converted, &d);
+        RValue_Release(&converted);
+        if (ok) return d;
+    }
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGR)", CurrentName(), i + 1,
+                 RValue_KindName(&args[i]));
+    return 0.0;
+}
+
+float ZBGetFloat(RValue* args, int32_t i)
+{
+    double d;
+    if (DirectReal(&args[i], &d)) return (float)d;
+    const RValue* v = &args[i];
+    bool negativeDigit = false;
+    if ((v->kind & KIND_MASK) == VALUE_STRING) {
+        const char* t = RValue_GetText(v);
+        negativeDigit = t && t[0] == '-' && t[1] >= '0' && t[1] <= '9';
+    }
+    RValue converted;
+    bool tried = negativeDigit ? (RValue_InitUndefined(&converted), JS_ToNumber(&converted, v, false), true)
+                               : ConvertForNumber(v, &converted, false);
+    if (tried) {
+        bool ok = DirectReal(&converted, &d);
+        RValue_Release(&converted);
+        if (ok) return (float)d;
+    }
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGF)", CurrentName(), i + 1,
+                 RValue_KindName(&args[i]));
+    return 0.0f;
+}
+
+// Truncation toward zero through a 64-bit integer; out-of-range doubles do not trap.
+static int64_t TruncateToInt64(double d)
+{
+    if (!(d == d)) return 0;
+    if (d >= 9223372036854775807.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return (int64_t)d;
+}
+
+static bool DirectInt64(const RValue* v, int64_t* out)
+{
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL: *out = TruncateToInt64(v->val); return true;
+    case VALUE_INT32:
+    case VALUE_REF: *out = v->v32; return true;
+    case VALUE_INT64: *out = v->v64; return true;
+    default: return false;
+    }
+}
+
+static bool GetInt64Like(RValue* args, int32_t i, bool int64Flag, int64_t* out)
+{
+    if (DirectInt64(&args[i], out)) return true;
+    RValue converted;
+    if (ConvertForNumber(&args[i], &converted, int64Flag)) {
+        bool ok = DirectInt64(&converted, out);
+        RValue_Release(&converted);
+        return ok;
+    }
+    return false;
+}
+
+int32_t ZBGetInt32(RValue* args, int32_t i)
+{
+    int64_t v;
+    if (GetInt64Like(args, i, false, &v)) return (int32_t)(uint32_t)(uint64_t)v;
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", CurrentName(), i + 1,
+                 RValue_KindName(&args[i]));
+    return 0;
+}
+
+uint32_t ZBGetUint32(RValue* args, int32_t i)
+{
+    const RValue* v = &args[i];
+    uint32_t kind = v->kind & KIND_MASK;
+    if ((kind == VALUE_NUMBER || kind == VALUE_BOOL) && v->val < 0) {
+        // A negative number goes through int32 and is then reinterpreted.
+        return (uint32_t)(int32_t)(uint32_t)(uint64_t)TruncateToInt64(v->val);
+    }
+    int64_t r;
+    if (GetInt64Like(args, i, false, &r)) return (uint32_t)(uint64_t)r;
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGU32)", CurrentName(), i + 1,
+                 RValue_KindName(&args[i]));
+    return 0;
+}
+
+int64_t ZBGetInt64(RValue* args, int32_t i)
+{
+    int64_t v;
+    if (GetInt64Like(args, i, true, &v)) return v;
+    Error_Report("%s argument %d incorrect type (%s) expecting a Number", CurrentName(), i + 1,
+                 RValue_KindName(&args[i]));
+    return 0;
+}
+
+bool ZBGetBool(RValue* args, int32_t i)
+{
+    const RValue* v = &args[i];
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER: return v->val > 0.5;
+    case VALUE_BOOL: return v->val != 0.0;
+    case VALUE_PTR:
+    case VALUE_STRUCT: return v->ptr != nullptr;
+    case VALUE_INT32:
+    case VALUE_REF: return v->v32 > 0;
+    case VALUE_INT64: return v->v64 > 0;
+    case VALUE_UNDEFINED: return false;
+    default: break;
+    }
+    Error_Report("%s argument %d incorrect type (%s) expecting a Boolean (ZBGB)", CurrentName(), i + 1,
+                 RValue_KindName(v));
+    return false;
+}
+
+const char* ZBGetString(RValue* args, int32_t i)
+{
+    const RValue* v = &args[i];
+    switch (v->kind & KIND_MASK) {
+    case VALUE_STRING: {
+        const char* text = RValue_GetText(v);
+        return text ? text : "";
+    }
+    case VALUE_NUMBER:
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_UNDEFINED:
+    case VALUE_STRUCT:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    case VALUE_REF: {
+        int32_t capacity = 16;
+        char* start = static_cast<char*>(MemoryManager::Alloc((uint64_t)capacity, __FILE__, __LINE__, true));
+        if (!start) return "";
+        char* pos = start;
+        RValue_FormatText(pos, start, capacity, v);
+        int32_t length = (int32_t)strlen(start);
+        char* copy = static_cast<char*>(Scratch_Alloc(length + 1));
+        if (copy) memcpy(copy, start, (size_t)length + 1);
+        MemoryManager::Free(start);
+        return copy ? copy : "";
+    }
+    default: break;
+    }
+    Error_Report("%s argument %d incorrect type (%s) expecting a String (ZBGS)", CurrentName(), i + 1,
+                 RValue_KindName(v));
+    return "";
+}
+
+int64_t ZBGetPointer(RValue* args, int32_t i)
+{
+    const RValue* v = &args[i];
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER: return TruncateToInt64(v->val);
+    case VALUE_PTR:
+    case VALUE_INT64: return v->v64;
+    case VALUE_INT32:
+    case VALUE_REF: return v->v32;
+    default: break;
+    }
+    ReportKind(args, i, "Number or Pointer");
+    return -1;
+}
+
+void* ZBGetPtrOnly(RValue* args, int32_t i)
+{
+    if ((args[i].kind & KIND_MASK) == VALUE_PTR) return args[i].ptr;
+    ReportKind(args, i, "Pointer");
+    return nullptr;
+}
+
+ZBObjectBase* ZBGetStruct(RValue* args, int32_t i)
+{
+    const RValue* v = &args[i];
+    if (IsStructObject(v) && v->pObj->m_kind != OBJECT_KIND_INSTANCE) return v->pObj;
+    Error_Report("%s argument %d incorrect type (%s) needs to be a struct", CurrentName(), i + 1, RValue_KindName(v));
+    return nullptr;
+}
+
+RefArray* ZBGetArray(RValue* args, int32_t i, bool forWriting)
+{
+    const RValue* v = &args[i];
+    if ((v->kind & KIND_MASK) != VALUE_ARRAY || v->pRefArray == nullptr) {
+        Error_Report("%s :: argument %d is not an array", CurrentName(), i);
+        return nullptr;
+    }
+    if (forWriting && (v->pRefArray->flags & ARRAY_FLAG_IMMUTABLE)) {
+        Error_Report("%s :: argument %d cannot be an immutable array", CurrentName(), i);
+        return nullptr;
+    }
+    return v->pRefArray;
+}
+
+RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other)
+{
+    RValue* v = &args[i];
+    uint32_t kind = v->kind & KIND_MASK;
+    if (kind == VALUE_STRUCT && v->pObj && v->pObj->IsMethod()) return v;
+
+    // A number or a script reference naming a built-in or a script becomes a new
+    // method value through the "method" built-in.
+    bool namesFunction = false;
+    int32_t id = -1;
+    if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
+        id = (int32_t)TruncateToInt64(kind == VALUE_NUMBER ? v->val : (double)(kind == VALUE_INT32 ? v->v32 : v->v64));
+        namesFunction = (id >= 0 && id < g_BuiltinFunctionCount) || id >= FUNCTION_ID_SCRIPT_BASE;
+    } else if (kind == VALUE_REF && (uint32_t)(v->v64 >> 32) == REFTYPE_SCRIPT) {
+        id = (int32_t)(uint32_t)v->v64 + FUNCTION_ID_SCRIPT_BASE;
+        namesFunction = true;
+    }
+    static int32_t s_methodRow = -2;
+    if (s_methodRow == -2 || s_methodRow >= g_BuiltinFunctionCount) s_methodRow = Function_FindBuiltin("method");
+    if (namesFunction && s_methodRow >= 0) {
+        RValue* result = static_cast<RValue*>(Scratch_Alloc(sizeof(RValue)));
+        if (result) {
+            RValue_InitUndefined(result);
+            RValue callArgs[2];
+            RValue_InitUndefined(&callArgs[0]);
+            RValue_InitReal(&callArgs[1], (double)id);
+            BuiltinFunctionEntry* row = &g_BuiltinFunctions[s_methodRow];
+            CurrentBuiltinScope scope(row);
+            row->fn(*result, self, other, 2, callArgs);
+            if ((result->kind & KIND_MASK) == VALUE_STRUCT && result->pObj && result->pObj->IsMethod()) return result;
+            RValue_Release(result);
+        }
+    }
+    Error_Report("%s :: argument %d is neither a method or a function", CurrentName(), i);
+    return nullptr;
+}
+
+int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet)
+{
+    const RValue* v = &args[i];
+    if ((v->kind & KIND_MASK) == VALUE_REF) {
+        uint32_t type = (uint32_t)((uint64_t)v->v64 >> 32);
+        if (type == refType) return v->v64;
+        if (!quiet) {
+            Error_Report("%s argument %d incorrect type (%s) expecting a %s", CurrentName(), i + 1, RefType_Name(type),
+                         RefType_Name(refType));
+        }
+        return -1;
+    }
+    return ZBGetInt32(args, i);
+}
+
+int32_t ZBGetRef(RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* slots, bool quiet)
+{
+    int32_t index = (int32_t)(uint32_t)(uint64_t)ZBGetRefTyped(args, i, refType, quiet);
+    if (!quiet && (index < 0 || index >= count || (slots && slots[index] == nullptr))) {
+        Error_Report("%s argument %d invalid reference to (%s)", CurrentName(), i + 1, RefType_Name(refType));
+    }
+    return index;
+}
+
+int64_t ZBGetRefChecked(RValue* args, int32_t i, uint32_t refType, RefValidator validator, bool quiet)
+{
+    int64_t whole = ZBGetRefTyped(args, i, refType, quiet);
+    if (quiet || !validator) return whole;
+    int32_t index = (int32_t)(uint32_t)(uint64_t)whole;
+    if (!validator(index)) {
+        Error_Report("%s argument %d invalid reference to (%s)", CurrentName(), i + 1, RefType_Name(refType));
+    }
+    return index;
+}

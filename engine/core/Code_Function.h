@@ -1,0 +1,69 @@
+// The built-in function table: every native function that scripts can call,
+// entered by name at start-up and called by row index. Also the record of the
+// running built-in (named by argument errors) and the per-frame scratch memory.
+#pragma once
+
+#include <cstdint>
+
+#include "core/FunctionTypes.h"
+#include "core/RValue.h"
+
+struct BuiltinFunctionEntry {
+    const char* name;  // script name; the text is not copied
+    TBuiltinFunction fn;
+    int32_t argc;      // -1: any number of arguments
+};
+
+// Function ids: a built-in row, a script index + 100000, an extension function + 500000.
+constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
+constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
+
+extern BuiltinFunctionEntry* g_BuiltinFunctions;
+extern int32_t g_BuiltinFunctionCount;
+// The row of the built-in that is running (null outside built-ins).
+extern BuiltinFunctionEntry* CurrentBuiltin;
+
+void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool flag = false);
+bool Function_Find(const char* name, int32_t* outId);
+// The first built-in row with that name (scripts and extensions not searched), or -1.
+int32_t Function_FindBuiltin(const char* name);
+void Function_GetInfo(int32_t index, const char** outName, TBuiltinFunction* outFn, int32_t* outArgc);
+void Function_Replace(const char* name, TBuiltinFunction fn);
+void Function_Free();
+
+// Name lookups of the other function spaces, installed by the script table and
+// the extension loader; each answers an index or -1.
+using FunctionNameLookup = int32_t (*)(const char* name);
+void Function_SetScriptLookup(FunctionNameLookup lookup);
+void Function_SetExtensionLookup(FunctionNameLookup lookup);
+
+// Calls row index with the argument values that args points to. An index outside
+// the table, or an argument count the row does not take, is reported by name.
+RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** args);
+// Reports "<name>() must be called in an instance context" unless self is a game instance.
+void Builtin_RequireInstance(CInstance* self);
+
+void* Scratch_Alloc(int32_t n);
+void Scratch_Reset();
+// Frees every scratch block (shut-down).
+void Scratch_Free();
+
+// Argument getters: convert argument i of the running built-in, report a wrong
+// kind with the built-in's name and the argument's position, and return the
+// default shown in each comment.
+double ZBGetReal(RValue* args, int32_t i);         // 0
+float ZBGetFloat(RValue* args, int32_t i);         // 0
+int32_t ZBGetInt32(RValue* args, int32_t i);       // 0
+uint32_t ZBGetUint32(RValue* args, int32_t i);     // 0
+int64_t ZBGetInt64(RValue* args, int32_t i);       // 0
+bool ZBGetBool(RValue* args, int32_t i);           // false
+const char* ZBGetString(RValue* args, int32_t i);  // "" (lives until the end of the frame)
+int64_t ZBGetPointer(RValue* args, int32_t i);     // -1
+void* ZBGetPtrOnly(RValue* args, int32_t i);       // null
+ZBObjectBase* ZBGetStruct(RValue* args, int32_t i);  // null
+RefArray* ZBGetArray(RValue* args, int32_t i, bool forWriting);  // null
+RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other);  // null
+int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet);
+int32_t ZBGetRef(RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* slots, bool quiet);
+using RefValidator = bool (*)(int32_t index);
+int64_t ZBGetRefChecked(RValue* args, int32_t i, uint32_t refType, RefValidator validator, bool quiet);
