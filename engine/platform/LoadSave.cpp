@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "runner/Console.h"
 #include "sys/os/OsFiles.h"
@@ -346,10 +347,38 @@ bool Support_DeleteSaveFile(const char* name)
     return unlink(path) == 0;
 }
 
+namespace {
+struct AsyncRead {
+    char* path;
+    LoadSaveReadCallback callback;
+    void* value;
+};
+}  // namespace
+
+static void AsyncReadJob(void* data)
+{
+    AsyncRead* read = static_cast<AsyncRead*>(data);
+    int32_t size = 0;
+    uint8_t* block = LoadSave_ReadFile(read->path, &size);
+    read->callback(block, size, read->value);  // the callback owns the block
+    MEM_FREE(read->path);
+    MEM_FREE(read);
+}
+
 bool LoadSave_ReadBundleFileAsync(const char* name, LoadSaveReadCallback callback, void* value)
 {
-    (void)name;
-    (void)callback;
-    (void)value;
-    return false;
+    if (!name || !callback || !g_pJobManager) return false;
+    char path[LOADSAVE_PATH_MAX];
+    if (LoadSave_BundlePath(path, sizeof path, name) != 0) return false;
+    AsyncRead* read = static_cast<AsyncRead*>(MEM_ALLOC_CLEAR(sizeof(AsyncRead)));
+    if (!read) return false;
+    read->path = MemoryManager_Strdup(path);
+    read->callback = callback;
+    read->value = value;
+    if (!read->path || g_pJobManager->AddJob(AsyncReadJob, read, -1, nullptr, 0, false) < 0) {
+        if (read->path) MEM_FREE(read->path);
+        MEM_FREE(read);
+        return false;
+    }
+    return true;
 }
