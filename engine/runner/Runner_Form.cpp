@@ -65,33 +65,45 @@ bool Wad_ReadCount(const WadChunk& chunk, const WadSpan& span, uint32_t at, uint
     return true;
 }
 
-bool Form_Validate(const uint8_t* data, uint32_t size)
+// The file the first pass just rejected: the second pass that follows does not
+// report the same fault again.
+static bool s_rejected = false;
+static const uint8_t* s_rejectedData = nullptr;
+static uint32_t s_rejectedSize = 0;
+
+static bool ValidateContainer(const uint8_t* data, uint32_t size, bool report);
+
+bool Form_Validate(const uint8_t* data, uint32_t size) { return ValidateContainer(data, size, true); }
+
+static bool ValidateContainer(const uint8_t* data, uint32_t size, bool report)
 {
     if (data == nullptr || size < 8) {
-        ErrorConsole_Output("Game data: a file of %u bytes is too short to hold a FORM header\n", size);
+        if (report) ErrorConsole_Output("Game data: a file of %u bytes is too short to hold a FORM header\n", size);
         return false;
     }
     if (memcmp(data, "FORM", 4) != 0) {
-        ErrorConsole_Output("Game data: the file does not begin with \"FORM\"\n");
+        if (report) ErrorConsole_Output("Game data: the file does not begin with \"FORM\"\n");
         return false;
     }
     uint32_t formLength;
     memcpy(&formLength, data + 4, 4);
     if (static_cast<uint64_t>(formLength) + 8 != size) {
-        ErrorConsole_Output("Error attempting to load wad file with unexpected size %d szFORM %d\n",
-                            static_cast<int>(size), static_cast<int>(formLength));
+        if (report)
+            ErrorConsole_Output("Error attempting to load wad file with unexpected size %d szFORM %d\n",
+                                static_cast<int>(size), static_cast<int>(formLength));
         return false;
     }
     WadSpan file{data, size};
     for (uint32_t at = 8; at < size;) {
         uint32_t tag, length;
         if (!file.Read(at, tag) || !file.Read(at + 4, length)) {
-            ErrorConsole_Output("Game data: truncated chunk header at offset %u\n", at);
+            if (report) ErrorConsole_Output("Game data: truncated chunk header at offset %u\n", at);
             return false;
         }
         if (!file.Has(static_cast<uint64_t>(at) + 8, length)) {
-            ErrorConsole_Output("Game data: chunk %s at offset %u has length %u, past the end of the file (%u bytes)\n",
-                                Wad_TagText(tag).c_str(), at, length, size);
+            if (report)
+                ErrorConsole_Output("Game data: chunk %s at offset %u has length %u, past the end of the file (%u bytes)\n",
+                                    Wad_TagText(tag).c_str(), at, length, size);
             return false;
         }
         at += 8 + length;
@@ -210,7 +222,13 @@ bool Code_Load(const uint8_t* data, uint32_t size)
 {
     EnsureTables();
     g_WadFile = {data, size};
-    if (!Form_Validate(data, size)) return false;
+    s_rejected = false;
+    if (!Form_Validate(data, size)) {
+        s_rejected = true;
+        s_rejectedData = data;
+        s_rejectedSize = size;
+        return false;
+    }
     return WalkChunks(data, size, [](const WadChunk& chunk) {
         const LoaderEntry* e = Find(s_firstPass, chunk.tag);
         return e == nullptr || e->loader == nullptr || e->loader(chunk);
@@ -223,7 +241,9 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     DebugConsole_Output("initialise everything! %p, %u\n", static_cast<const void*>(data), size);
     Option_InitAll();
     g_WadFile = {data, size};
-    if (!Form_Validate(data, size)) return false;
+    const bool reported = s_rejected && data == s_rejectedData && size == s_rejectedSize;
+    s_rejected = false;
+    if (!ValidateContainer(data, size, !reported)) return false;
     return WalkChunks(data, size, [](const WadChunk& chunk) {
         std::string tag = Wad_TagText(chunk.tag);
         DebugConsole_Output("Process Chunk: %s   %u  (%4.2fMB)\n", tag.c_str(), chunk.length,
