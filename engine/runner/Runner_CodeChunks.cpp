@@ -26,7 +26,7 @@ bool NewLayout() { return g_GameHeader.bytecodeVersion >= 15; }
 bool ReadName(const WadChunk& chunk, const WadSpan& span, uint64_t at, const char*& name, const char* what,
               uint32_t index)
 {
-    uint32_t ref;
+    uint32_t ref = 0;
     if (!span.Read(at, ref)) return Wad_ChunkError(chunk, "%s %u is cut off", what, index);
     if (!Wad_String(ref, name)) return Wad_ChunkError(chunk, "%s %u: name reference %u is not a string", what, index, ref);
     return true;
@@ -41,12 +41,12 @@ bool CODE_Load(const WadChunk& chunk)
     g_CodeEntries.clear();
     const WadSpan b = Wad_BodySpan(chunk);
     const WadSpan file = Wad_FileSpan();
-    uint32_t count;
+    uint32_t count = 0;
     if (!Wad_ReadCount(chunk, b, 0, 4, count, "code entries")) return false;
     const bool newLayout = NewLayout();
     std::vector<CodeEntryRecord> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at;
+        uint32_t at = 0;
         b.Read(4 + 4 * i, at);
         CodeEntryRecord& e = entries[i];
         if (!file.Has(at, newLayout ? 20 : 8) || at == 0)
@@ -55,8 +55,8 @@ bool CODE_Load(const WadChunk& chunk)
         file.Read(at + 4, e.length);
         uint64_t bytecode = static_cast<uint64_t>(at) + 8;
         if (newLayout) {
-            uint16_t bits;
-            int32_t relative;
+            uint16_t bits = 0;
+            int32_t relative = 0;
             file.Read(at + 8, e.locals);
             file.Read(at + 10, bits);
             file.Read(at + 12, relative);
@@ -80,7 +80,7 @@ bool FUNC_Load(const WadChunk& chunk)
     g_FunctionRefs.clear();
     g_CodeLocals.clear();
     const WadSpan b = Wad_BodySpan(chunk);
-    uint32_t count, at = 0;
+    uint32_t count = 0, at = 0;
     if (NewLayout()) {
         if (!Wad_ReadCount(chunk, b, 0, 12, count, "function references")) return false;
         at = 4;
@@ -100,13 +100,13 @@ bool FUNC_Load(const WadChunk& chunk)
     std::vector<CodeLocalsRecord> locals;
     if (NewLayout()) {
         // The code-locals table: {local count n, code name, n x {index, local name}} per entry.
-        uint32_t entries;
+        uint32_t entries = 0;
         if (!Wad_ReadCount(chunk, b, at, 8, entries, "code-locals entries")) return false;
         at += 4;
         locals.reserve(entries);
         for (uint32_t i = 0; i < entries; ++i) {
             CodeLocalsRecord row;
-            uint32_t n;
+            uint32_t n = 0;
             if (!Wad_ReadCount(chunk, b, at, 8, n, "locals")) return false;
             if (!b.Has(at, 8ull + 8ull * n)) return Wad_ChunkError(chunk, "code-locals entry %u is cut off", i);
             if (!ReadName(chunk, b, at + 4, row.codeName, "code-locals entry", i)) return false;
@@ -141,7 +141,7 @@ bool VARI_Load(const WadChunk& chunk)
         uint32_t i = 0;
         for (uint32_t at = 12; b.Has(at, 20); at += 20, ++i) {
             VariableRefRecord r;
-            uint32_t ref;
+            uint32_t ref = 0;
             b.Read(at, ref);
             if (ref == 0) break;  // a record without a name ends the chunk
             if (!ReadName(chunk, b, at, r.name, "variable", i)) return false;

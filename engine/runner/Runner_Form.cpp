@@ -37,7 +37,7 @@ bool Wad_String(uint32_t reference, const char*& text)
 {
     text = nullptr;
     if (reference == 0) return true;
-    uint32_t length;
+    uint32_t length = 0;
     WadSpan file = Wad_FileSpan();
     if (reference < 4 || !file.Read(reference - 4, length)) return false;
     if (!file.Has(reference, static_cast<uint64_t>(length) + 1) || file.data[reference + length] != 0) return false;
@@ -85,7 +85,7 @@ static bool ValidateContainer(const uint8_t* data, uint32_t size, bool report)
         if (report) ErrorConsole_Output("Game data: the file does not begin with \"FORM\"\n");
         return false;
     }
-    uint32_t formLength;
+    uint32_t formLength = 0;
     memcpy(&formLength, data + 4, 4);
     if (static_cast<uint64_t>(formLength) + 8 != size) {
         if (report)
@@ -95,7 +95,7 @@ static bool ValidateContainer(const uint8_t* data, uint32_t size, bool report)
     }
     WadSpan file{data, size};
     for (uint32_t at = 8; at < size;) {
-        uint32_t tag, length;
+        uint32_t tag = 0, length = 0;
         if (!file.Read(at, tag) || !file.Read(at + 4, length)) {
             if (report) ErrorConsole_Output("Game data: truncated chunk header at offset %u\n", at);
             return false;
@@ -117,7 +117,7 @@ static bool ValidateContainer(const uint8_t* data, uint32_t size, bool report)
 namespace {
 
 struct LoaderEntry {
-    uint32_t tag;
+    uint32_t tag = 0;
     ChunkLoader loader;
 };
 
@@ -276,7 +276,7 @@ bool Runner_ReadGameFile(const char* path)
     s_ownedData = block;
     g_WadFile = {block, static_cast<uint32_t>(length)};
     DebugConsole_Output("Loaded File %s(%d)\n", path, static_cast<int>(length));
-    if (memcmp(block, "FORM", length >= 4 ? 4 : static_cast<size_t>(length)) == 0 && length >= 4)
+    if (length >= 4 && (memcmp(block, "FORM", 4) == 0 || memcmp(block, "MROF", 4) == 0))
         DebugConsole_Output("IFF wad found\n");
     return true;
 }

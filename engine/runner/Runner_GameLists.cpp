@@ -14,7 +14,7 @@ void GameLists_Clear()
 static bool ReadIndexList(const WadChunk& chunk, std::vector<uint32_t>& out)
 {
     const WadSpan b = Wad_BodySpan(chunk);
-    uint32_t count;
+    uint32_t count = 0;
     out.clear();
     if (!Wad_ReadCount(chunk, b, 0, 4, count, "code-entry indices")) return false;
     out.resize(count);
@@ -28,12 +28,12 @@ bool GMEN_Load(const WadChunk& chunk) { return ReadIndexList(chunk, g_GameEndCod
 bool FEAT_Load(const WadChunk& chunk)
 {
     const WadSpan b = Wad_BodySpan(chunk);
-    uint32_t count;
+    uint32_t count = 0;
     g_FeatureList.clear();
     if (!Wad_ReadCount(chunk, b, 0, 4, count, "features")) return false;
     std::vector<const char*> list(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t ref;
+        uint32_t ref = 0;
         b.Read(4 + 4 * i, ref);
         if (!Wad_String(ref, list[i])) return Wad_ChunkError(chunk, "feature %u: reference %u is not a string", i, ref);
     }

@@ -32,7 +32,7 @@ uint32_t RoomOrderOffset(uint8_t v)
 // field or its string is outside the file.
 bool ReadStringCopy(const WadChunk& chunk, uint32_t at, std::optional<std::string>& out)
 {
-    uint32_t ref;
+    uint32_t ref = 0;
     const char* text;
     if (!Wad_BodySpan(chunk).Read(at, ref)) return Wad_ChunkError(chunk, "no room for the string reference at %u", at);
     if (!Wad_String(ref, text)) return Wad_ChunkError(chunk, "string reference %u at %u is not a string", ref, at);
@@ -53,7 +53,7 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
     DebugConsole_Output("Get Header Information\n");
     const WadSpan b = Wad_BodySpan(chunk);
     GameHeader& h = g_GameHeader;
-    uint8_t v;
+    uint8_t v = 0;
     if (!b.Read(1, v) || !b.Read(0, h.debugDisable)) return TooShort(chunk, 0);
     // Every field this version carries must be inside the chunk.
     uint32_t need = 48;
@@ -109,10 +109,10 @@ bool Header_LoadSecondPass(const WadChunk& chunk)
 {
     const WadSpan b = Wad_BodySpan(chunk);
     GameHeader& h = g_GameHeader;
-    uint8_t v;
+    uint8_t v = 0;
     if (!b.Read(1, v)) return TooShort(chunk, 0);
     const uint32_t orderAt = RoomOrderOffset(v);
-    uint32_t count;
+    uint32_t count = 0;
     if (!b.Has(0, 48) || !Wad_ReadCount(chunk, b, orderAt, 4, count, "room-order entries")) return TooShort(chunk, v);
 
     h.bytecodeVersion = v;
@@ -137,7 +137,7 @@ bool Header_LoadSecondPass(const WadChunk& chunk)
     uint32_t major = 0;
     b.Read(44, major);
     if (static_cast<int32_t>(major) >= 2 && v >= 14) {
-        float speed;
+        float speed = 0;
         if (!b.Read(static_cast<uint64_t>(172) + 4ull * count, speed))
             return Wad_ChunkError(chunk, "no room for the game speed after %u room-order entries", count);
         h.gameSpeed = speed;
@@ -200,11 +200,11 @@ void ApplyFlags(GameOptions& o, uint64_t flags, uint32_t readMask)
 bool ReadConstants(const WadChunk& chunk, uint32_t at)
 {
     const WadSpan b = Wad_BodySpan(chunk);
-    uint32_t count;
+    uint32_t count = 0;
     if (!Wad_ReadCount(chunk, b, at, 8, count, "constants")) return false;
     std::vector<std::pair<const char*, const char*>> list(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t nameRef, valueRef;
+        uint32_t nameRef = 0, valueRef = 0;
         b.Read(at + 4 + 8 * i, nameRef);
         b.Read(at + 8 + 8 * i, valueRef);
         if (!Wad_String(nameRef, list[i].first) || !Wad_String(valueRef, list[i].second) || !list[i].first ||
@@ -239,19 +239,19 @@ bool Options_Load(const WadChunk& chunk)
 {
     const WadSpan b = Wad_BodySpan(chunk);
     GameOptions& o = g_GameOptions;
-    int32_t marker;
+    int32_t marker = 0;
     if (!b.Read(0, marker)) return Wad_ChunkError(chunk, "empty options");
 
     if (marker < 0) {
-        int32_t version;
+        int32_t version = 0;
         if (!b.Read(4, version)) return Wad_ChunkError(chunk, "no layout version");
         if (version != 2) {
             DebugConsole_Output("Options chunk of layout version %d ignored\n", version);
             return true;
         }
         if (!b.Has(0, 64)) return Wad_ChunkError(chunk, "options of %u bytes are too short", chunk.length);
-        uint64_t flags;
-        int32_t colour;
+        uint64_t flags = 0;
+        int32_t colour = 0;
         b.Read(8, flags);
         ApplyFlags(o, flags, ~0u);
         o.inclusiveBoundingBoxes = (flags >> 27) & 1;
@@ -263,7 +263,7 @@ bool Options_Load(const WadChunk& chunk)
         b.Read(36, o.valueB);
         b.Read(40, o.valueC);
         if (!ReadStringCopy(chunk, 52, o.stringD)) return false;
-        int32_t e;
+        int32_t e = 0;
         b.Read(56, e);
         o.valueE = e != 0;
         return ReadConstants(chunk, 60);
@@ -272,7 +272,7 @@ bool Options_Load(const WadChunk& chunk)
     if (!b.Has(0, 144)) return Wad_ChunkError(chunk, "options of %u bytes are too short", chunk.length);
     uint64_t flags = 0;
     for (int slot = 0; slot < 35; ++slot) {
-        int32_t value;
+        int32_t value = 0;
         b.Read(4 * slot, value);
         if (kOldLayoutBit[slot] >= 0 && value != 0) flags |= 1ull << kOldLayoutBit[slot];
     }
@@ -280,7 +280,7 @@ bool Options_Load(const WadChunk& chunk)
     if (g_GameHeader.bytecodeVersion <= 4) readMask &= ~(1u << 23);
     ApplyFlags(o, flags, readMask);
     o.otherFlags &= ~((1u << 24) | (1u << 25));
-    int32_t colour, e;
+    int32_t colour = 0, e = 0;
     b.Read(20, o.valueA);
     b.Read(32, colour);
     o.windowColour = static_cast<uint32_t>(colour) | 0xFF000000u;

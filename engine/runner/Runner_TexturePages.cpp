@@ -32,11 +32,11 @@ bool TPAG_Load(const WadChunk& chunk)
     g_TPageEntries.clear();
     const WadSpan b = Wad_BodySpan(chunk);
     const WadSpan file = Wad_FileSpan();
-    uint32_t count;
+    uint32_t count = 0;
     if (!Wad_ReadCount(chunk, b, 0, 4, count, "texture-page entries")) return false;
     std::vector<TPageEntryRecord> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at;
+        uint32_t at = 0;
         b.Read(4 + 4 * i, at);
         if (at == 0 || !file.Has(at, 22))
             return Wad_ChunkError(chunk, "texture-page entry %u at offset %u is outside the file", i, at);
@@ -55,11 +55,11 @@ bool TXTR_Load(const WadChunk& chunk)
     g_TexturePages.clear();
     const WadSpan b = Wad_BodySpan(chunk);
     const WadSpan file = Wad_FileSpan();
-    uint32_t count;
+    uint32_t count = 0;
     if (!Wad_ReadCount(chunk, b, 0, 4, count, "texture pages")) return false;
     std::vector<TexturePageRecord> pages(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t at;
+        uint32_t at = 0;
         b.Read(4 + 4 * i, at);
         if (at == 0 || !file.Has(at, 28))
             return Wad_ChunkError(chunk, "texture page %u at offset %u is outside the file", i, at);

@@ -17,8 +17,8 @@ void Pack_WriteGEN8(PackForm& form, const PackHeader& h)
     const uint8_t v = h.bytecodeVersion;
     const uint32_t end = Pack_HeaderRoomOrderOffset(v);
     form.BeginChunk("GEN8");
-    const uint32_t base = form.Position();
-    auto at = [&](uint32_t offset) { return form.Position() - base == offset && offset < end; };
+    // A field stands in the header only when it comes before the room order.
+    auto at = [&](uint32_t offset) { return offset < end; };
 
     form.U8(h.debugDisable);
     form.U8(v);
