@@ -16,6 +16,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 namespace {
@@ -441,9 +442,14 @@ int64_t LargeBlockBytes()
 void GetHeapUsage(uint64_t* used, uint64_t* freeBytes, uint64_t* peak)
 {
     MutexGuard guard(ManagerMutex());
-    // The C run-time heap's own accounting stands in for a heap walk.
+    // The heap's own accounting stands in for a heap walk (under the address
+    // sanitizer its allocator serves the heap, so it is asked instead).
+#if defined(__SANITIZE_ADDRESS__)
+    uint64_t inUse = (uint64_t)__sanitizer_get_current_allocated_bytes();
+#else
     struct mallinfo2 info = mallinfo2();
     uint64_t inUse = (uint64_t)info.uordblks + (uint64_t)info.hblkhd;
+#endif
     uint64_t poolFree = (uint64_t)PoolFreeBytes();
     uint64_t slotFree = s_valueSlotFreeBytes ? (uint64_t)s_valueSlotFreeBytes() : 0;
     uint64_t spare = poolFree + slotFree;
