@@ -50,18 +50,21 @@ CThread::~CThread()
     Mutex::Destroy(m_pTermMutex);
 }
 
-// Per-thread nice values stand in for the thread priorities; a raise needs
-// privileges and is simply not granted otherwise.
+// Per-thread nice values, relative to the nice value the thread inherits, stand
+// in for the thread priorities; a raise needs privileges and is simply not
+// granted otherwise.
 static void ApplyPriority(int kind)
 {
-    int nice;
+    int step;
     switch (kind) {
-    case 0: nice = 1; break;
-    case 1: nice = 0; break;
-    case 2: nice = -10; break;
-    default: return;
+    case 0: step = 1; break;
+    case 2: step = -10; break;
+    default: return;  // 1 is the inherited normal priority
     }
-    setpriority(PRIO_PROCESS, (id_t)gettid(), nice);
+    id_t tid = (id_t)gettid();
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) setpriority(PRIO_PROCESS, tid, nice + step);
 }
 
 static void ThreadProc(CThread* thread)

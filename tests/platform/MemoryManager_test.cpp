@@ -26,6 +26,10 @@ struct PooledManager : testing::Test {
         MemoryManager::Init();
         wasEnabled = MemoryManager::PoolsEnabled();
         MemoryManager::SetPoolsEnabled(true);
+        // Every pool gets its first page now, so that the byte counters the
+        // tests watch only move for their own large blocks.
+        for (uint64_t size = 8; size <= 512; size *= 2) MEM_FREE(MEM_ALLOC(size));
+        MEM_FREE(MEM_ALLOC(16384));
     }
     void TearDown() override { MemoryManager::SetPoolsEnabled(wasEnabled); }
 };
@@ -55,8 +59,6 @@ TEST_F(PooledManager, SizeClassesRouteOnBothSidesOfEachBoundary)
         {257, 512},   {512, 512},   {513, 0},     {16383, 0},   {16384, 16384},
         {16385, 0},   {100000, 0},
     };
-    // Every pool has its first page before the byte counters are watched.
-    for (const Case& c : cases) MEM_FREE(MEM_ALLOC(c.size));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         int64_t largeBefore = MemoryManager::LargeBlockBytes();
@@ -240,6 +242,11 @@ TEST_F(PooledManager, PageTableStaysSortedAsPoolsGrow)
 
 TEST_F(PooledManager, ConcurrentAllocationAndFree)
 {
+    // Enough pages for every thread's live blocks, so that no page is added
+    // while the byte counter is watched.
+    std::vector<void*> reserve;
+    for (int i = 0; i < 6 * 64; ++i) reserve.push_back(MEM_ALLOC(16384));
+    for (void* p : reserve) MEM_FREE(p);
     int64_t before = MemoryManager::LargeBlockBytes();
     std::atomic<int> failures{0};
     auto work = [&](unsigned seed) {
