@@ -27,6 +27,10 @@ public:
     // does not own the address.
     virtual bool FreeElement(void* element) = 0;
 
+    // Returns a chain of n elements (head to tail linked through first words)
+    // under one lock; registered pools only.
+    void FreeChain(void* head, void* tail, int n);
+
     int32_t FreeCount() const;
     int32_t UsedCount() const;
     // Heap-only pools serve each element as a separate memory-manager block and
@@ -39,6 +43,8 @@ protected:
     ~CBucketBase() = default;  // pools live for the whole process
 
     void InitBase();
+    bool AddPage(int elementSize, int pageSize, bool registered);
+    void* AllocChainBase(int elementSize, int pageSize, bool registered, int n, int* got);
     void* AllocElement(int elementSize, int pageSize, bool registered, bool clear);
     bool FreeElementBase(void* element, int pageSize, bool registered);
     void ValidateBase(int pageSize);
@@ -69,6 +75,9 @@ public:
 
     // An element, zeroed when clear is set; null when no page could be made.
     void* Alloc(bool clear) { return AllocElement(ElemSize, PageSize, Registered, clear); }
+    // Up to n elements under one lock, linked through their first words (the
+    // memory manager's per-thread caches); *got receives the number taken.
+    void* AllocChain(int n, int* got) { return AllocChainBase(ElemSize, PageSize, Registered, n, got); }
 };
 
 // Elements checked by ValidateFreeList, and its corruption flag.

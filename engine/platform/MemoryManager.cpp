@@ -59,9 +59,18 @@ constinit std::atomic<bool> s_poolsEnabled{false};
 constinit std::atomic<bool> s_poolsCreated{false};
 constinit bool s_initialised = false;
 
-constinit PagePair* s_pages = nullptr;  // sorted by address; C run-time memory
+// The page table: pairs sorted by address, in C run-time memory. Writers hold
+// the manager's lock; readers (every free) look up without a lock and retry when
+// the sequence number shows a writer at work. A grown array replaces the old
+// one, which is kept (readers may still be in it); growth by half keeps the
+// kept arrays smaller than the live one.
+constinit PagePair* s_pages = nullptr;
 constinit int64_t s_pageCount = 0;
 constinit int64_t s_pageCapacity = 0;
+constinit std::atomic<uint64_t> s_pageSeq{0};
+constexpr int kRetiredMax = 64;
+constinit PagePair* s_retiredPages[kRetiredMax] = {};
+constinit int s_retiredCount = 0;
 
 constinit int64_t s_largeBytes = 0;
 constinit int64_t s_largePeak = 0;
@@ -72,6 +81,62 @@ constinit CBucketBase* s_interpreterPool = nullptr;
 using FreeBytesFn = int64_t (*)();
 constinit FreeBytesFn s_valueSlotFreeBytes = nullptr;
 constinit thread_local bool t_reporting = false;
+
+// Per-thread caches in front of the eight shared pools: a thread takes and
+// returns elements in batches under the pool's lock, and single elements without
+// any lock. Elements in a cache count as used in their pool.
+constexpr int kCacheBatch[kPoolCount] = {64, 64, 64, 64, 64, 32, 16, 4};
+
+enum : uint8_t { kCacheUnused, kCacheActive, kCacheGone };
+
+struct ThreadCache {
+    void* head[kPoolCount];
+    int32_t count[kPoolCount];
+    uint8_t state;
+};
+constinit thread_local ThreadCache t_cache = {};
+
+void FlushCache(int index, int keep);
+
+// Returns a thread's cached elements when it ends.
+struct CacheReaper {
+    ~CacheReaper()
+    {
+        for (int i = 0; i < kPoolCount; ++i) FlushCache(i, 0);
+        t_cache.state = kCacheGone;
+    }
+};
+thread_local CacheReaper t_reaper;
+
+bool CacheUsable()
+{
+    if (t_cache.state == kCacheActive) return true;
+    if (t_cache.state == kCacheGone) return false;
+    t_cache.state = kCacheActive;
+    (void)&t_reaper;  // registers the reaper for this thread's end
+    return true;
+}
+
+// Gives all but keep cached elements of one class back to its pool.
+void FlushCache(int index, int keep)
+{
+    int n = t_cache.count[index] - keep;
+    if (n <= 0) return;
+    void* head = t_cache.head[index];
+    void* tail = head;
+    for (int i = 1; i < n; ++i) tail = *(void**)tail;
+    t_cache.head[index] = *(void**)tail;
+    t_cache.count[index] = keep;
+    s_pools[index]->FreeChain(head, tail, n);
+}
+
+int PoolIndex(const CBucketBase* pool)
+{
+    for (int i = 0; i < kPoolCount; ++i) {
+        if (s_pools[i] == pool) return i;
+    }
+    return -1;
+}
 
 Mutex* ManagerMutex()
 {
@@ -140,8 +205,35 @@ int SizeClass(uint64_t size)
     return std::bit_width(size - 1) - 3;
 }
 
+void* ChainFromPool(int index, int n, int* got)
+{
+    switch (index) {
+    case 0: return s_pool8.AllocChain(n, got);
+    case 1: return s_pool16.AllocChain(n, got);
+    case 2: return s_pool32.AllocChain(n, got);
+    case 3: return s_pool64.AllocChain(n, got);
+    case 4: return s_pool128.AllocChain(n, got);
+    case 5: return s_pool256.AllocChain(n, got);
+    case 6: return s_pool512.AllocChain(n, got);
+    default: return s_pool16384.AllocChain(n, got);
+    }
+}
+
 void* AllocFromPool(int index, bool clear)
 {
+    if (CacheUsable()) {
+        if (t_cache.count[index] == 0) {
+            int got = 0;
+            t_cache.head[index] = ChainFromPool(index, kCacheBatch[index], &got);
+            t_cache.count[index] = got;
+            if (got == 0) return nullptr;
+        }
+        void* element = t_cache.head[index];
+        t_cache.head[index] = *(void**)element;
+        --t_cache.count[index];
+        if (clear) memset(element, 0, (size_t)s_pools[index]->ElementSize());
+        return element;
+    }
     switch (index) {
     case 0: return s_pool8.Alloc(clear);
     case 1: return s_pool16.Alloc(clear);
@@ -298,37 +390,64 @@ void* AllocAligned(uint64_t size, int alignment, const char* file, int line, boo
 CBucketBase* FindBucket(const void* ptr)
 {
     if (!s_poolsCreated.load(std::memory_order_acquire)) return nullptr;
-    MutexGuard guard(ManagerMutex());
     uintptr_t p = (uintptr_t)ptr;
-    // The pairs read as one sorted sequence first0, last0, first1, ...: the first
-    // address >= p at an odd position means first < p <= last.
-    int64_t lo = 0, hi = 2 * s_pageCount;
-    while (lo < hi) {
-        int64_t mid = (lo + hi) / 2;
-        uintptr_t a = (mid & 1) ? s_pages[mid / 2].last : s_pages[mid / 2].first;
-        if (a < p) lo = mid + 1;
-        else hi = mid;
+    for (;;) {
+        uint64_t seq = s_pageSeq.load(std::memory_order_acquire);
+        if (seq & 1) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            continue;
+        }
+        PagePair* pages = std::atomic_ref<PagePair*>(s_pages).load(std::memory_order_relaxed);
+        int64_t count = std::atomic_ref<int64_t>(s_pageCount).load(std::memory_order_relaxed);
+        // The pairs read as one sorted sequence first0, last0, first1, ...: the
+        // first address >= p at an odd position means first < p <= last.
+        int64_t lo = 0, hi = 2 * count;
+        while (lo < hi) {
+            int64_t mid = (lo + hi) / 2;
+            PagePair& pair = pages[mid / 2];
+            uintptr_t a = std::atomic_ref<uintptr_t>((mid & 1) ? pair.last : pair.first).load(std::memory_order_relaxed);
+            if (a < p) lo = mid + 1;
+            else hi = mid;
+        }
+        uintptr_t page = (lo & 1) ? std::atomic_ref<uintptr_t>(pages[lo / 2].first).load(std::memory_order_relaxed) : 0;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (s_pageSeq.load(std::memory_order_relaxed) != seq) continue;
+        // The owner word was written before the page was entered.
+        return page ? ((CBucketBase**)page)[1] : nullptr;
     }
-    if ((lo & 1) == 0) return nullptr;
-    return ((CBucketBase**)s_pages[lo / 2].first)[1];
 }
 
 bool RegisterPage(void* first, void* last, CBucketBase* /*pool*/)
 {
     MutexGuard guard(ManagerMutex());
+    PagePair* pages = s_pages;
     if (s_pageCount + 1 >= s_pageCapacity) {
+        if (s_retiredCount == kRetiredMax) return false;
         int64_t capacity = s_pageCapacity * 3 / 2;
-        PagePair* grown = (PagePair*)realloc(s_pages, (size_t)capacity * sizeof(PagePair));
-        if (grown == nullptr) return false;
-        s_pages = grown;
+        pages = (PagePair*)malloc((size_t)capacity * sizeof(PagePair));
+        if (pages == nullptr) return false;
+        memcpy(pages, s_pages, (size_t)s_pageCount * sizeof(PagePair));
+        s_retiredPages[s_retiredCount++] = s_pages;
         s_pageCapacity = capacity;
     }
     uintptr_t f = (uintptr_t)first;
     int64_t at = 0;
-    while (at < s_pageCount && s_pages[at].first <= f) ++at;
-    memmove(&s_pages[at + 1], &s_pages[at], (size_t)(s_pageCount - at) * sizeof(PagePair));
-    s_pages[at] = {f, (uintptr_t)last};
-    ++s_pageCount;
+    while (at < s_pageCount && pages[at].first <= f) ++at;
+
+    uint64_t seq = s_pageSeq.load(std::memory_order_relaxed);
+    s_pageSeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int64_t k = s_pageCount; k > at; --k) {
+        std::atomic_ref<uintptr_t>(pages[k].first).store(pages[k - 1].first, std::memory_order_relaxed);
+        std::atomic_ref<uintptr_t>(pages[k].last).store(pages[k - 1].last, std::memory_order_relaxed);
+    }
+    std::atomic_ref<uintptr_t>(pages[at].first).store(f, std::memory_order_relaxed);
+    std::atomic_ref<uintptr_t>(pages[at].last).store((uintptr_t)last, std::memory_order_relaxed);
+    std::atomic_ref<PagePair*>(s_pages).store(pages, std::memory_order_relaxed);
+    std::atomic_ref<int64_t>(s_pageCount).store(s_pageCount + 1, std::memory_order_relaxed);
+    s_pageSeq.store(seq + 2, std::memory_order_release);
     return true;
 }
 
@@ -351,8 +470,17 @@ bool PageTableSorted()
 void Free(void* ptr)
 {
     if (ptr == nullptr) return;
-    MutexGuard stripe(StripeFor(ptr));
     CBucketBase* pool = FindBucket(ptr);
+    if (pool != nullptr && CacheUsable()) {
+        int index = PoolIndex(pool);
+        if (index >= 0) {
+            *(void**)ptr = t_cache.head[index];
+            t_cache.head[index] = ptr;
+            if (++t_cache.count[index] >= 2 * kCacheBatch[index]) FlushCache(index, kCacheBatch[index]);
+            return;
+        }
+    }
+    MutexGuard stripe(StripeFor(ptr));
     if (pool != nullptr && pool->FreeElement(ptr)) return;
 
     MutexGuard guard(ManagerMutex());

@@ -285,6 +285,21 @@ TEST_F(PooledManager, ConcurrentAllocationAndFree)
     EXPECT_TRUE(MemoryManager::PageTableSorted());
 }
 
+TEST_F(PooledManager, EndingThreadReturnsItsCachedElements)
+{
+    void* probe = MEM_ALLOC(40);
+    CBucketBase* pool = MemoryManager::FindBucket(probe);
+    ASSERT_NE(pool, nullptr);
+    MEM_FREE(probe);
+    int32_t used = pool->UsedCount();
+    std::thread([] {
+        std::vector<void*> blocks(500);
+        for (void*& b : blocks) b = MEM_ALLOC(40);
+        for (void* b : blocks) MEM_FREE(b);
+    }).join();
+    EXPECT_EQ(pool->UsedCount(), used);
+}
+
 // ---- failure reports --------------------------------------------------------
 
 std::string g_fatalText;
