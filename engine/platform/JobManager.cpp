@@ -1,25 +1,18 @@
 #include "platform/JobManager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <system_error>
 
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
+#include "platform/Timing.h"
 #include "runner/Console.h"
 
 JobManager* g_pJobManager = nullptr;
 
 static std::atomic<int64_t> s_nextJobId{0};
-
-static int64_t SteadyMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Token misuse and allocation failures are written on the error console and
 // otherwise ignored: they may happen on a worker thread or under the
@@ -38,7 +31,6 @@ JobWorker::JobWorker(JobManager* manager, int32_t index, bool withThread)
     m_ring = static_cast<Job**>(MEM_ALLOC_CLEAR(8 * sizeof(Job*)));
     m_capacity = m_ring ? 8 : 0;
     m_lock = Mutex::Init(nullptr, "JobWorker");
-    if (withThread) m_termMutex = Mutex::Init(nullptr, "TermMutex");
 }
 
 JobWorker::~JobWorker()
@@ -47,7 +39,6 @@ JobWorker::~JobWorker()
     for (int32_t n = m_count.load(), i = m_head; n > 0; --n, i = (i + 1) % m_capacity) FreeJob(m_ring[i]);
     if (m_ring) MEM_FREE(m_ring);
     Mutex::Destroy(m_lock);
-    if (m_termMutex) Mutex::Destroy(m_termMutex);
 }
 
 int64_t JobWorker::PushJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count)
@@ -150,15 +141,10 @@ bool JobWorker::RunNextJob()
     return true;
 }
 
-int64_t JobWorker::ThreadMain(JobWorker* worker)
+int64_t JobWorker::ThreadMain(CThread* thread)
 {
-    for (;;) {
-        bool stop;
-        {
-            MutexGuard guard(worker->m_termMutex);
-            stop = worker->m_stop;
-        }
-        if (stop) return 0;
+    JobWorker* worker = static_cast<JobWorker*>(thread->m_pUserData);
+    while (!thread->StopRequested()) {
         bool ran = false;
         try {
             ran = worker->m_count.load() != 0 && worker->RunNextJob();
@@ -167,37 +153,31 @@ int64_t JobWorker::ThreadMain(JobWorker* worker)
         } catch (...) {
             ErrorConsole_Output("JobManager: worker %d: unexpected exception\n", worker->m_index);
         }
-        if (!ran) std::this_thread::sleep_for(std::chrono::microseconds(250));
+        if (!ran) Timing_Sleep(250, false);
     }
+    return 0;
 }
 
 void JobWorker::Start()
 {
-    if (!m_withThread || m_thread.joinable()) return;
+    if (!m_withThread || m_thread.m_handle.joinable()) return;
     {
-        MutexGuard guard(m_termMutex);
-        m_stop = false;
+        MutexGuard guard(m_thread.m_pTermMutex);
+        m_thread.m_stop = false;
     }
-    try {
-        m_thread = std::thread(ThreadMain, this);
-    } catch (const std::system_error& e) {
-        ErrorConsole_Output("JobManager: could not start worker %d: %s\n", m_index, e.what());
-    }
+    m_thread.Start(ThreadMain, this, "Job Worker Thread", 1);
 }
 
 void JobWorker::Stop()
 {
-    if (!m_thread.joinable()) return;
-    {
-        MutexGuard guard(m_termMutex);
-        m_stop = true;
-    }
-    m_thread.join();
+    if (!m_thread.m_handle.joinable()) return;
+    m_thread.RequestStop();
+    m_thread.Join();
 }
 
 // ---- JobManager --------------------------------------------------------------
 
-JobManager::JobManager() : m_clock(SteadyMicroseconds) { m_tokens.reserve(128); }
+JobManager::JobManager() : m_clock(Timing_Time) { m_tokens.reserve(128); }
 
 JobManager::~JobManager()
 {

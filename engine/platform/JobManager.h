@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
+#include "platform/Thread.h"
 #include <unordered_map>
 
 class Mutex;
@@ -40,7 +40,7 @@ public:
 
     void Start();
     void Stop();  // asks the thread to end and joins it
-    static int64_t ThreadMain(JobWorker* worker);
+    static int64_t ThreadMain(CThread* thread);
 
     int32_t Count() const { return m_count.load(); }
     int32_t Capacity() const { return m_capacity; }
@@ -58,9 +58,7 @@ private:
 
     // The worker's thread and its stop request (read and written under "TermMutex").
     bool m_withThread;
-    std::thread m_thread;
-    Mutex* m_termMutex = nullptr;
-    bool m_stop = false;
+    CThread m_thread;  // "Job Worker Thread" with its "TermMutex" stop flag
 };
 
 class JobManager {
