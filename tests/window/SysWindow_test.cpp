@@ -136,6 +136,17 @@ TEST_F(GameWindow, ClosingTheWindowEndsTheLoop) {
     EXPECT_STREQ(consoles.release.Text(), "###game_end###254\n");
     EXPECT_TRUE(g_WindowState.quitReceived);
 
+    // A termination signal reaches the game as a close.
+    consoles.release.Clear();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    // SDL hands out events pushed after its last poll round in the next round.
+    bool running = true;
+    for (int i = 0; i < 3 && running; ++i) running = ProcessMessages();
+    EXPECT_FALSE(running);
+    EXPECT_STREQ(consoles.release.Text(), "###game_end###254\n");
+
     // Destroying the window posts the quit as well.
     Window_Destroy();
     EXPECT_FALSE(SysWindow_Exists());
@@ -222,6 +233,25 @@ TEST_F(GameWindow, SDLInputBecomesEngineInput) {
     EXPECT_EQ(g_WindowState.captureCount, 0);
     EXPECT_TRUE(g_IOMouse.wheelDown);
     EXPECT_FALSE(g_IOMouse.wheelUp);
+}
+
+TEST_F(GameWindow, TouchFillsThePointerTable) {
+    ASSERT_TRUE(Window_Create(400, 200));
+    ProcessMessages();
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    Push(finger);
+    EXPECT_TRUE(ProcessMessages());
+    EXPECT_EQ(g_PointerTable[0].state, POINTER_DOWN_THIS_FRAME);
+    EXPECT_EQ(g_PointerTable[0].x, 200);
+    EXPECT_EQ(g_PointerTable[0].y, 50);
+    finger.type = SDL_FINGERUP;
+    Push(finger);
+    EXPECT_TRUE(ProcessMessages());
+    EXPECT_EQ(g_PointerTable[0].state, 0);
 }
 
 TEST_F(GameWindow, EventsOfOtherWindowsAreIgnored) {

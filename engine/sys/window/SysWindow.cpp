@@ -252,7 +252,8 @@ bool SysWindow_IsPumpThread() {
 bool SysWindow_Create(const SysWindowDesc& desc) {
     if (g_layer.window) SysWindow_Destroy();
     if (!SysWindow_InitVideo()) return false;
-    uint32_t flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    // Sizes are pixels: the window is not scaled for high-density displays.
+    uint32_t flags = 0;
     if (desc.openGL) {
         flags |= SDL_WINDOW_OPENGL;
         SDL_GL_ResetAttributes();
