@@ -93,8 +93,6 @@ static std::string WithTrailingSlash(const char* folder)
 
 void LoadSave_SetBundleFolder(const char* folder) { s_bundleFolder = WithTrailingSlash(folder); }
 void LoadSave_SetSaveFolder(const char* folder) { s_saveFolder = WithTrailingSlash(folder); }
-const char* GetGameDirectory() { return s_bundleFolder.c_str(); }
-const char* GetSavePrePend() { return s_saveFolder.c_str(); }
 
 void LoadSave_SetWorkingDirectory(const char* folder)
 {
@@ -109,20 +107,6 @@ const char* LoadSave_GetWorkingDirectory()
 
 void LoadSave_SetSandboxOff(bool off) { s_sandboxOff = off; }
 bool LoadSave_IsSandboxOff() { return s_sandboxOff; }
-
-char* LoadSave_MakeSaveFolder(const char* gameName)
-{
-    char* root = OS_GetLocalAppDataFolder();
-    if (!root) return nullptr;
-    // The name comes from the data file: keep it one folder below the root.
-    std::string name = gameName ? gameName : "";
-    for (char& c : name)
-        if (c == '/') c = '_';
-    if (name.empty() || name == "." || name == "..") name = "_";
-    std::string folder = std::string(root) + "/" + name + "/";
-    MEM_FREE(root);
-    return MemoryManager_Strdup(folder.c_str());
-}
 
 // ---- Path mapping ----------------------------------------------------------
 

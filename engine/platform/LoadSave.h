@@ -30,11 +30,6 @@ bool LoadSave_WildcardMatch(const char* pattern, const char* text);
 // Folders the mappings consult. Folders are stored with a trailing "/".
 void LoadSave_SetBundleFolder(const char* folder);
 void LoadSave_SetSaveFolder(const char* folder);
-const char* GetGameDirectory();  // bundle folder, "" until set
-const char* GetSavePrePend();    // save folder, "" until set
-// The save area of a game: the user's data root plus the game's name, with a
-// trailing "/" (new text, memory manager), or null.
-char* LoadSave_MakeSaveFolder(const char* gameName);
 // The text of the built-in variable working_directory (null clears it).
 void LoadSave_SetWorkingDirectory(const char* folder);
 const char* LoadSave_GetWorkingDirectory();  // null until set

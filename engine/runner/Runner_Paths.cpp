@@ -17,7 +17,6 @@ std::string g_gameDirectory;
 bool g_gameDirectoryMade = false;
 std::string g_projectName;
 std::string g_savePrePend;
-std::string g_tempDirectory;
 
 struct SchedulerState {
     bool inForce = false;
@@ -110,15 +109,6 @@ const char* GetSavePrePend() {
 void Paths_ResetSavePrePend() {
     g_savePrePend.clear();
     g_projectName.clear();
-}
-
-std::string Paths_TempDirectoryFor(const char* tmpdir) {
-    return WithOneSeparator(IsSet(tmpdir) ? tmpdir : "/tmp");
-}
-
-const char* Support_GetTempDirectory() {
-    if (g_tempDirectory.empty()) g_tempDirectory = Paths_TempDirectoryFor(std::getenv("TMPDIR"));
-    return g_tempDirectory.c_str();
 }
 
 void Timing_SetSchedulerResolution(int32_t period) {

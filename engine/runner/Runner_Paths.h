@@ -30,10 +30,6 @@ void Paths_ResetSavePrePend();
 // False when no folder can be made.
 bool Paths_SaveFolderFor(const char* xdgDataHome, const char* home, const char* projectName, std::string* out);
 
-// Temporary folder: $TMPDIR, else /tmp (cached).
-const char* Support_GetTempDirectory();
-std::string Paths_TempDirectoryFor(const char* tmpdir);
-
 // Timer resolution of the frame wait. Linux sleeps have no system-wide timer
 // period, so the period is only recorded: its range is 1 to 1,000,000 ms, and
 // while one is in force the sleep margin is at most the period.

@@ -242,16 +242,3 @@ TEST(SandboxAllowList, WildcardMatching)
     EXPECT_FALSE(LoadSave_MatchAllowedList(nullptr, "/y/one.sav"));
 }
 
-TEST(SandboxSaveFolder, UsesTheUserDataRootAndKeepsTheNameOneLevelDown)
-{
-    ScopedEnv xdg("XDG_DATA_HOME", "/data/home");
-    char* folder = LoadSave_MakeSaveFolder("Ostrel");
-    EXPECT_STREQ(folder, "/data/home/Ostrel/");
-    MEM_FREE(folder);
-    folder = LoadSave_MakeSaveFolder("../../etc");
-    EXPECT_STREQ(folder, "/data/home/.._.._etc/");
-    MEM_FREE(folder);
-    folder = LoadSave_MakeSaveFolder("..");
-    EXPECT_STREQ(folder, "/data/home/_/");
-    MEM_FREE(folder);
-}

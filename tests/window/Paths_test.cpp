@@ -46,20 +46,6 @@ TEST(Paths, SaveFolderRules) {
     }
 }
 
-TEST(Paths, TempFolderRules) {
-    struct TempCase {
-        const char* tmpdir;
-        const char* folder;
-    };
-    const TempCase cases[] = {
-        {nullptr, "/tmp/"}, {"", "/tmp/"}, {"/var/tmp", "/var/tmp/"}, {"/var/tmp/", "/var/tmp/"},
-        {"/var/tmp///", "/var/tmp/"}, {"/", "/"},
-    };
-    for (const TempCase& c : cases) {
-        EXPECT_EQ(Paths_TempDirectoryFor(c.tmpdir), c.folder) << (c.tmpdir ? c.tmpdir : "(unset)");
-    }
-}
-
 TEST(Paths, GameDirectoryRules) {
     struct DirCase {
         const char* file;
