@@ -208,7 +208,8 @@ void ZBObjectBase::ReleaseValues(bool keepSmallMap, GCFreeBatch* batch)
             ValueSlot_Free(r);
         });
         m_slotMap->Clear();
-        if (!keepSmallMap) {
+        // The interpreter keeps a small map for the next frame's locals.
+        if (!keepSmallMap || m_slotMap->Capacity() > 8) {
             delete m_slotMap;
             m_slotMap = nullptr;
         }
@@ -593,7 +594,11 @@ void GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitmapBits)
 {
     if (!MarkThis(bitmap, bitmapBits)) return;
     MarkChildren(bitmap, bitmapBits);
-    for (ZBObjectBase* o : m_set) o->Mark(bitmap, bitmapBits);
+    if (!m_set.HasStorage()) return;
+    for (int32_t i = 0; i < m_set.Capacity(); ++i) {
+        const auto& e = m_set.ElementAt(i);
+        if (e.hash != 0 && e.value) e.value->Mark(bitmap, bitmapBits);
+    }
 }
 
 void GCObjectContainer::Free(bool keepSmallMap)
