@@ -185,11 +185,6 @@ bool Real_IsInfOrNaN(double d)
     return ((bits >> 52) & 0x7FF) == 0x7FF;
 }
 
-uint32_t Hash_Int(int32_t key)
-{
-    return static_cast<uint32_t>(key) * 0x9E3779B1u + 1u;
-}
-
 // ---------------------------------------------------------------------------
 // CRC-32 table (reflected polynomial 0xEDB88320), built at start-up.
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/RValue.h"
+#include "platform/Hash.h"
 
 // The comparison epsilon (1e-05 at start; a math built-in changes it).
 extern double g_CompareEpsilon;
@@ -29,8 +30,7 @@ bool Char_IsHexDigit(uint32_t c, int32_t n);
 bool Char_IsWhiteSpace(uint32_t codePoint);
 bool Real_IsInfOrNaN(double d);
 
-uint32_t Hash_Int(int32_t key);
-inline bool Hash_IntEqual(int32_t a, int32_t b) { return a == b; }
+// Hash_Int (key * 0x9E3779B1 + 1) and Hash_IntEqual come with the hash maps.
 inline bool Hash_PtrEqual(const void* a, const void* b) { return a == b; }
 
 // The reflected CRC-32 walk used by the value hash (start 0xFFFFFFFF, no final complement).

@@ -7,16 +7,27 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "objects/GC.h"
+#include "platform/Bucket.h"
 #include "platform/MemoryManager.h"
 
 ZBObjectBase* g_ObjectReuseLists[OBJECT_KIND_COUNT] = {};
 uint32_t g_InstanceVariableCount = 2;
 
 // ---------------------------------------------------------------------------
-// Member-value records: a main-thread free list threaded through the records.
+// Member-value records: a main-thread free list threaded through the records;
+// when it is empty, a pool of 16-byte elements in 1 MB pages ("BucketMutex").
 
 static RValue* s_freeRecords = nullptr;
 static int64_t s_freeRecordCount = 0;
+static CBucket<16, 1 << 20, false> s_recordBucket;
+static bool s_recordBucketReady = false;
+
+static void ValueSlot_InitBucket()
+{
+    if (s_recordBucketReady) return;
+    s_recordBucket.Init();
+    s_recordBucketReady = true;
+}
 
 RValue* ValueSlot_Alloc()
 {
@@ -25,7 +36,8 @@ RValue* ValueSlot_Alloc()
         s_freeRecords = static_cast<RValue*>(r->ptr);
         s_freeRecordCount--;
     } else {
-        r = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue)));
+        ValueSlot_InitBucket();
+        r = static_cast<RValue*>(s_recordBucket.Alloc(false));
     }
     r->bits = 0;
     r->flags = 0;
@@ -44,7 +56,8 @@ void ValueSlot_Free(RValue* record)
 
 int64_t ValueSlot_FreeBytes()
 {
-    return s_freeRecordCount * static_cast<int64_t>(sizeof(RValue));
+    int64_t bucketFree = s_recordBucketReady ? s_recordBucket.FreeCount() : 0;
+    return (s_freeRecordCount + bucketFree) * static_cast<int64_t>(sizeof(RValue));
 }
 
 // A few values that live until they are reused: the result of an accessor read
@@ -75,6 +88,7 @@ ZBObjectBase::ZBObjectBase(uint32_t slotCount, uint32_t defaultKind)
       m_creationStamp(g_GCCollectionStamp),
       m_defaultKind(defaultKind)
 {
+    ValueSlot_InitBucket();
 }
 
 ZBObjectBase::~ZBObjectBase()
@@ -208,7 +222,8 @@ void ZBObjectBase::ReleaseValues(bool keepSmallMap, GCFreeBatch* batch)
             ValueSlot_Free(r);
         });
         m_slotMap->Clear();
-        if (!keepSmallMap) {
+        // The interpreter keeps a small map for the next frame's locals.
+        if (!keepSmallMap || m_slotMap->Capacity() > 8) {
             delete m_slotMap;
             m_slotMap = nullptr;
         }
@@ -593,7 +608,11 @@ void GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitmapBits)
 {
     if (!MarkThis(bitmap, bitmapBits)) return;
     MarkChildren(bitmap, bitmapBits);
-    for (ZBObjectBase* o : m_set) o->Mark(bitmap, bitmapBits);
+    if (!m_set.HasStorage()) return;
+    for (int32_t i = 0; i < m_set.Capacity(); ++i) {
+        const auto& e = m_set.ElementAt(i);
+        if (e.hash != 0 && e.value) e.value->Mark(bitmap, bitmapBits);
+    }
 }
 
 void GCObjectContainer::Free(bool keepSmallMap)

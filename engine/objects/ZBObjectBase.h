@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
+#include "platform/CHashMap.h"
 
 enum ObjectKind : int32_t {
     OBJECT_KIND_STRUCT = 0,
@@ -47,27 +46,35 @@ using TGetPropertyHook = void (*)(ZBObjectBase* object, RValue* out, const char*
 using TDeletePropertyHook = void (*)(ZBObjectBase* object, RValue* out, const char* name, bool strict);
 using TDefinePropertyHook = bool (*)(ZBObjectBase* object, const char* name, RValue* value, bool throwFlag);
 
-// The member map: variable id -> member record. Kept behind this one type so the
-// engine's own integer-keyed hash map can take its place.
+// The member map: variable id -> member record, the engine's integer-keyed map
+// (Hash_Int, Robin-Hood probing), first capacity 8.
 class ZBSlotMap {
 public:
+    ZBSlotMap() : m_map(8) {}
     RValue* Find(int32_t id) const
     {
-        auto it = m_map.find(id);
-        return it == m_map.end() ? nullptr : it->second;
+        RValue* const* v = m_map.FindValue(id);
+        return v ? *v : nullptr;
     }
-    void Insert(int32_t id, RValue* record) { m_map[id] = record; }
-    void Remove(int32_t id) { m_map.erase(id); }
-    int32_t Count() const { return static_cast<int32_t>(m_map.size()); }
+    void Insert(int32_t id, RValue* record) { m_map.Insert(id, record); }
+    void Remove(int32_t id) { m_map.Delete(id); }
+    int32_t Count() const { return m_map.Count(); }
+    int32_t Capacity() const { return m_map.Capacity(); }
+    // Visits the entries in map order.
     template <typename F>
     void ForEach(F&& f) const
     {
-        for (const auto& e : m_map) f(e.first, e.second);
+        if (!m_map.HasStorage()) return;
+        for (int32_t i = 0; i < m_map.Capacity(); ++i) {
+            const auto& e = m_map.ElementAt(i);
+            if (e.hash != 0) f(e.key, e.value);
+        }
     }
-    void Clear() { m_map.clear(); }
+    // Empties the map (the records are the caller's to release).
+    void Clear() { m_map.ClearWithCallback(); }
 
 private:
-    std::unordered_map<int32_t, RValue*> m_map;
+    CHashMap<int32_t, RValue*> m_map;
 };
 
 // Member-value records (16 bytes each) with a main-thread free list.
@@ -221,10 +228,11 @@ public:
     GCObjectContainer();
     void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
     void Free(bool keepSmallMap) override;
-    void Insert(ZBObjectBase* object) { m_set.insert(object); }
-    void Remove(ZBObjectBase* object) { m_set.erase(object); }
-    bool Contains(ZBObjectBase* object) const { return m_set.count(object) != 0; }
-    int32_t Count() const { return static_cast<int32_t>(m_set.size()); }
+    void Insert(ZBObjectBase* object) { m_set.Insert(object, object); }
+    void Remove(ZBObjectBase* object) { m_set.Delete(object); }
+    bool Contains(ZBObjectBase* object) const { return m_set.Find(object) != nullptr; }
+    int32_t Count() const { return m_set.Count(); }
 
-    std::unordered_set<ZBObjectBase*> m_set;
+    // The object set: pointer-keyed, hash ((p >> 6) * 7 + 1), first capacity 8.
+    CHashMap<ZBObjectBase*, ZBObjectBase*> m_set{8};
 };

@@ -1,48 +1,711 @@
-// Provisional heap-only implementation; the pooled manager replaces it.
 #include "platform/MemoryManager.h"
 
+#include <atomic>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <new>
+
+#include "platform/Bucket.h"
+#include "platform/Mutex.h"
+#include "platform/Thread.h"
+#include "runner/Console.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
+namespace {
+
+// Large-block header (the caller's pointer is 32 bytes in): [0] 8 zero bytes,
+// [8] size low 32 bits, [12] kHeadMark, [16] kTailMark, [20] size high 32 bits.
+constexpr uint64_t kHeaderSize = 32;
+constexpr uint32_t kHeadMark = 0xDEADC0DE;
+constexpr uint32_t kTailMark = 0xBAADB00B;
+// Aligned block: [a - 8] kAlignMark, [a - 4] (a - p) | 0x80000000.
+constexpr uint32_t kAlignMark = 0x1234ABCD;
+constexpr uint32_t kAlignFlag = 0x80000000u;
+
+constexpr int kPoolCount = 8;
+constexpr int kStripeCount = 32;
+
+constinit CBucket<8, 131072, true> s_pool8;
+constinit CBucket<16, 262144, true> s_pool16;
+constinit CBucket<32, 262144, true> s_pool32;
+constinit CBucket<64, 524288, true> s_pool64;
+constinit CBucket<128, 524288, true> s_pool128;
+constinit CBucket<256, 1048576, true> s_pool256;
+constinit CBucket<512, 2097152, true> s_pool512;
+constinit CBucket<16384, 262144, true> s_pool16384;
+
+CBucketBase* const s_pools[kPoolCount] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64,
+                                          &s_pool128, &s_pool256, &s_pool512, &s_pool16384};
+
+struct PagePair {
+    uintptr_t first;
+    uintptr_t last;
+};
+
+// Everything here is constant-initialised: the global operators run before any
+// dynamic initialiser.
+constinit Mutex* s_mutex = nullptr;  // "MemoryManagerMutex"
+constinit Mutex* s_stripes[kStripeCount] = {};  // "MemoryManagerReallocMutex"
+constinit std::atomic<bool> s_stripesMade{false};
+constinit std::atomic<bool> s_poolsEnabled{false};
+constinit std::atomic<bool> s_poolsCreated{false};
+constinit bool s_initialised = false;
+
+// The page table: pairs sorted by address, in C run-time memory. Writers hold
+// the manager's lock; readers (every free) look up without a lock and retry when
+// the sequence number shows a writer at work. A grown array replaces the old
+// one, which is kept (readers may still be in it); growth by half keeps the
+// kept arrays smaller than the live one.
+constinit PagePair* s_pages = nullptr;
+constinit int64_t s_pageCount = 0;
+constinit int64_t s_pageCapacity = 0;
+constinit std::atomic<uint64_t> s_pageSeq{0};
+constexpr int kRetiredMax = 64;
+constinit PagePair* s_retiredPages[kRetiredMax] = {};
+constinit int s_retiredCount = 0;
+
+constinit int64_t s_largeBytes = 0;
+constinit int64_t s_largePeak = 0;
+constinit std::atomic<int64_t> s_frameCount{0};
+
+constinit std::atomic<MemoryManager::FatalCallback> s_fatal{nullptr};
+constinit CBucketBase* s_interpreterPool = nullptr;
+using FreeBytesFn = int64_t (*)();
+constinit FreeBytesFn s_valueSlotFreeBytes = nullptr;
+constinit thread_local bool t_reporting = false;
+
+// Per-thread caches in front of the eight shared pools: a thread takes and
+// returns elements in batches under the pool's lock, and single elements without
+// any lock. Elements in a cache count as used in their pool.
+constexpr int kCacheBatch[kPoolCount] = {64, 64, 64, 64, 64, 32, 16, 4};
+
+enum : uint8_t { kCacheUnused, kCacheActive, kCacheGone };
+
+struct ThreadCache {
+    void* head[kPoolCount];
+    int32_t count[kPoolCount];
+    uint8_t state;
+};
+constinit thread_local ThreadCache t_cache = {};
+
+void FlushCache(int index, int keep);
+
+// Returns a thread's cached elements when it ends.
+struct CacheReaper {
+    ~CacheReaper()
+    {
+        for (int i = 0; i < kPoolCount; ++i) FlushCache(i, 0);
+        t_cache.state = kCacheGone;
+    }
+};
+thread_local CacheReaper t_reaper;
+
+bool CacheUsable()
+{
+    if (t_cache.state == kCacheActive) return true;
+    if (t_cache.state == kCacheGone) return false;
+    t_cache.state = kCacheActive;
+    (void)&t_reaper;  // registers the reaper for this thread's end
+    return true;
+}
+
+// Gives all but keep cached elements of one class back to its pool.
+void FlushCache(int index, int keep)
+{
+    int n = t_cache.count[index] - keep;
+    if (n <= 0) return;
+    void* head = t_cache.head[index];
+    void* tail = head;
+    for (int i = 1; i < n; ++i) tail = *(void**)tail;
+    t_cache.head[index] = *(void**)tail;
+    t_cache.count[index] = keep;
+    s_pools[index]->FreeChain(head, tail, n);
+}
+
+int PoolIndex(const CBucketBase* pool)
+{
+    for (int i = 0; i < kPoolCount; ++i) {
+        if (s_pools[i] == pool) return i;
+    }
+    return -1;
+}
+
+Mutex* ManagerMutex()
+{
+    return Mutex_GetLazy(&s_mutex, "MemoryManagerMutex");
+}
+
+// Whether the bytes before p may be read: the sanitizer's redzones in front of a
+// foreign heap block are not ours to look at.
+bool Readable(uintptr_t p, size_t n)
+{
+    if (p < 4096 + n) return false;
+#if defined(__SANITIZE_ADDRESS__)
+    return __asan_region_is_poisoned((void*)(p - n), n) == nullptr;
+#else
+    return true;
+#endif
+}
+
+uint32_t ReadU32(uintptr_t a)
+{
+    uint32_t v;
+    memcpy(&v, (const void*)a, 4);
+    return v;
+}
+
+void WriteU32(uintptr_t a, uint32_t v)
+{
+    memcpy((void*)a, &v, 4);
+}
+
+bool HasHeader(uintptr_t p)
+{
+    return Readable(p, kHeaderSize) && ReadU32(p - 20) == kHeadMark && ReadU32(p - 16) == kTailMark;
+}
+
+uint64_t HeaderSize(uintptr_t p)
+{
+    return (uint64_t)ReadU32(p - 24) | ((uint64_t)ReadU32(p - 12) << 32);
+}
+
+// The block underneath an aligned pointer, or 0 when a carries no aligned marks.
+uintptr_t AlignedBase(uintptr_t a)
+{
+    if (!Readable(a, 8)) return 0;
+    uint32_t word = ReadU32(a - 4);
+    if ((word & kAlignFlag) == 0 || ReadU32(a - 8) != kAlignMark) return 0;
+    uintptr_t base = a - (word & ~kAlignFlag);
+    return HasHeader(base) ? base : 0;
+}
+
+// Releases a header block (caller holds the manager's lock). The marks are
+// wiped so that stale memory is never taken for a live block.
+void ReleaseLarge(uintptr_t p)
+{
+    s_largeBytes -= (int64_t)HeaderSize(p);
+    WriteU32(p - 20, 0);
+    WriteU32(p - 16, 0);
+    free((void*)(p - kHeaderSize));
+}
+
+int SizeClass(uint64_t size)
+{
+    if (size == 16384) return 7;
+    if (size == 0 || size > 512) return -1;
+    if (size <= 8) return 0;
+    return std::bit_width(size - 1) - 3;
+}
+
+void* ChainFromPool(int index, int n, int* got)
+{
+    switch (index) {
+    case 0: return s_pool8.AllocChain(n, got);
+    case 1: return s_pool16.AllocChain(n, got);
+    case 2: return s_pool32.AllocChain(n, got);
+    case 3: return s_pool64.AllocChain(n, got);
+    case 4: return s_pool128.AllocChain(n, got);
+    case 5: return s_pool256.AllocChain(n, got);
+    case 6: return s_pool512.AllocChain(n, got);
+    default: return s_pool16384.AllocChain(n, got);
+    }
+}
+
+void* AllocFromPool(int index, bool clear)
+{
+    if (CacheUsable()) {
+        if (t_cache.count[index] == 0) {
+            int got = 0;
+            t_cache.head[index] = ChainFromPool(index, kCacheBatch[index], &got);
+            t_cache.count[index] = got;
+            if (got == 0) return nullptr;
+        }
+        void* element = t_cache.head[index];
+        t_cache.head[index] = *(void**)element;
+        --t_cache.count[index];
+        if (clear) memset(element, 0, (size_t)s_pools[index]->ElementSize());
+        return element;
+    }
+    switch (index) {
+    case 0: return s_pool8.Alloc(clear);
+    case 1: return s_pool16.Alloc(clear);
+    case 2: return s_pool32.Alloc(clear);
+    case 3: return s_pool64.Alloc(clear);
+    case 4: return s_pool128.Alloc(clear);
+    case 5: return s_pool256.Alloc(clear);
+    case 6: return s_pool512.Alloc(clear);
+    default: return s_pool16384.Alloc(clear);
+    }
+}
+
+bool CreatePools()
+{
+    MutexGuard guard(ManagerMutex());
+    if (s_poolsCreated.load(std::memory_order_relaxed)) return true;
+    s_pages = (PagePair*)malloc(16 * sizeof(PagePair));
+    if (s_pages == nullptr) return false;
+    s_pageCapacity = 16;
+    s_pageCount = 0;
+    for (CBucketBase* pool : s_pools) pool->Init();
+    s_poolsCreated.store(true, std::memory_order_release);
+    return true;
+}
+
+Mutex* StripeFor(const void* p)
+{
+    if (!s_stripesMade.load(std::memory_order_acquire)) {
+        MutexGuard guard(ManagerMutex());
+        if (!s_stripesMade.load(std::memory_order_relaxed)) {
+            for (Mutex*& stripe : s_stripes) stripe = Mutex::Init(nullptr, "MemoryManagerReallocMutex");
+            s_stripesMade.store(true, std::memory_order_release);
+        }
+    }
+    uint64_t a = (uint64_t)(uintptr_t)p;
+    return s_stripes[(((a >> 8) ^ a) * 7) & (kStripeCount - 1)];
+}
+
+void WriteStatLines(uint64_t used, uint64_t freeBytes, uint64_t peak)
+{
+    const char* formats[3] = {"Total memory used = %lld (0x%08llx) bytes %.2fMB\n",
+                              "Free memory = %lld (0x%08llx) bytes %.2fMB\n",
+                              "Peak memory used = %lld (0x%08llx) bytes %.2fMB\n"};
+    uint64_t values[3] = {used, freeBytes, peak};
+    for (int i = 0; i < 3; ++i) {
+        if (values[i] == 0) continue;
+        float mb = (float)values[i] / 1048576.0f;
+        ReleaseConsole_Output(formats[i], (long long)values[i], (unsigned long long)values[i], (double)mb);
+    }
+}
+
+void ReportFailure(uint64_t size)
+{
+    MemoryManager::FatalCallback fatal = s_fatal.load(std::memory_order_acquire);
+    if (fatal == nullptr || t_reporting) return;
+    t_reporting = true;  // a failure inside the report itself is not reported again
+    {
+        MutexGuard guard(ManagerMutex());
+        uint64_t used, freeBytes, peak;
+        MemoryManager::GetHeapUsage(&used, &freeBytes, &peak);
+        WriteStatLines(used, freeBytes, peak);
+    }
+    char text[1024];
+    snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+             (unsigned long long)size);
+    t_reporting = false;
+    // The fatal report throws the script exception, which must never leave a
+    // thread other than the main thread: there the caller just gets null.
+    if (Thread_IsMainThread()) {
+        fatal("%s", text);
+    } else {
+        ErrorConsole_Output("%s", text);
+    }
+}
+
+}  // namespace
 
 namespace MemoryManager {
 
-static FatalCallback s_fatal = nullptr;
+void SetFatalCallback(FatalCallback cb) { s_fatal.store(cb, std::memory_order_release); }
+void SetInterpreterPool(CBucketBase* pool) { s_interpreterPool = pool; }
+void SetValueSlotFreeBytes(int64_t (*freeBytes)()) { s_valueSlotFreeBytes = freeBytes; }
 
-void* Alloc(uint64_t size, const char*, int, bool clear)
+void Init()
 {
-    if (size == 0) return nullptr;
-    return clear ? calloc(1, size) : malloc(size);
+    ManagerMutex();
+    s_initialised = true;
+#if !(defined(OSTREL_SANITIZE) && OSTREL_SANITIZE)
+    s_poolsEnabled.store(true, std::memory_order_release);
+#endif
 }
-void* AllocAligned(uint64_t size, int alignment, const char*, int, bool clear)
+
+void SetPoolsEnabled(bool enabled) { s_poolsEnabled.store(enabled, std::memory_order_release); }
+bool PoolsEnabled() { return s_poolsEnabled.load(std::memory_order_acquire); }
+
+void* AllocFromBucket(uint64_t size, bool clear)
+{
+    if (!s_poolsEnabled.load(std::memory_order_relaxed)) return nullptr;
+    if (!s_poolsCreated.load(std::memory_order_acquire) && !CreatePools()) return nullptr;
+    int index = SizeClass(size);
+    if (index < 0) return nullptr;
+    return AllocFromPool(index, clear);
+}
+
+void* AllocBlock(uint64_t size, const char* /*file*/, int /*line*/, bool clear)
+{
+    if (void* element = AllocFromBucket(size, clear)) return element;
+    if (size > UINT64_MAX - kHeaderSize || size + kHeaderSize > SIZE_MAX) return nullptr;
+    MutexGuard guard(ManagerMutex());
+    size_t total = (size_t)(size + kHeaderSize);
+    char* base = (char*)(clear ? calloc(1, total) : malloc(total));
+    if (base == nullptr) return nullptr;
+    uintptr_t p = (uintptr_t)base + kHeaderSize;
+    memset(base, 0, 8);
+    WriteU32(p - 24, (uint32_t)size);
+    WriteU32(p - 20, kHeadMark);
+    WriteU32(p - 16, kTailMark);
+    WriteU32(p - 12, (uint32_t)(size >> 32));
+    s_largeBytes += (int64_t)size;
+    if (s_largeBytes > s_largePeak) s_largePeak = s_largeBytes;
+    return (void*)p;
+}
+
+void* Alloc(uint64_t size, const char* file, int line, bool clear)
 {
     if (size == 0) return nullptr;
-    void* p = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    if (p && clear) memset(p, 0, size);
+    void* p = AllocBlock(size, file, line, clear);
+    if (p == nullptr) ReportFailure(size);
     return p;
 }
-void Free(void* p) { free(p); }
-void* ReAlloc(void* p, uint64_t size, const char*, int) { return realloc(p, size); }
-void* Resize(void** pp, uint64_t size, const char* f, int l) { return *pp = ReAlloc(*pp, size, f, l); }
-bool IsAllocated(const void*) { return false; }
-void FreeOwned(void** pp) { if (*pp) Free(*pp); }
-void Init() {}
-void FrameTick() {}
-int64_t PoolFreeBytes() { return 0; }
-void TraceEvent(const char*, ...) {}
-void DumpMemory(DumpCallback, void*, bool) {}
-void SetFatalCallback(FatalCallback cb) { s_fatal = cb; }
+
+void* AllocAligned(uint64_t size, int alignment, const char* file, int line, bool clear)
+{
+    if (size == 0) return nullptr;
+    if (alignment <= 0 || (alignment & (alignment - 1)) != 0) {
+        ErrorConsole_Output("MemoryManager::AllocAligned: alignment %d is not a power of two\n", alignment);
+        return nullptr;
+    }
+    if (size > UINT64_MAX - (uint64_t)alignment) return nullptr;
+    uintptr_t p = (uintptr_t)AllocBlock(size + (uint64_t)alignment - 1, file, line, false);
+    if (p == 0) return nullptr;
+    uintptr_t a = (p + (uintptr_t)alignment - 1) & ~((uintptr_t)alignment - 1);
+    if (clear) memset((void*)a, 0, (size_t)size);
+    if (a != p) {
+        // Pool elements are aligned to their own size, so only header blocks get
+        // here; the gap is wiped so that no stale marks remain in it.
+        memset((void*)p, 0, (size_t)(a - p - 8));
+        WriteU32(a - 8, kAlignMark);
+        WriteU32(a - 4, (uint32_t)(a - p) | kAlignFlag);
+    }
+    return (void*)a;
+}
+
+CBucketBase* FindBucket(const void* ptr)
+{
+    if (!s_poolsCreated.load(std::memory_order_acquire)) return nullptr;
+    uintptr_t p = (uintptr_t)ptr;
+    for (;;) {
+        uint64_t seq = s_pageSeq.load(std::memory_order_acquire);
+        if (seq & 1) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            continue;
+        }
+        PagePair* pages = std::atomic_ref<PagePair*>(s_pages).load(std::memory_order_relaxed);
+        int64_t count = std::atomic_ref<int64_t>(s_pageCount).load(std::memory_order_relaxed);
+        // The pairs read as one sorted sequence first0, last0, first1, ...: the
+        // first address >= p at an odd position means first < p <= last.
+        int64_t lo = 0, hi = 2 * count;
+        while (lo < hi) {
+            int64_t mid = (lo + hi) / 2;
+            PagePair& pair = pages[mid / 2];
+            uintptr_t a = std::atomic_ref<uintptr_t>((mid & 1) ? pair.last : pair.first).load(std::memory_order_relaxed);
+            if (a < p) lo = mid + 1;
+            else hi = mid;
+        }
+        uintptr_t page = (lo & 1) ? std::atomic_ref<uintptr_t>(pages[lo / 2].first).load(std::memory_order_relaxed) : 0;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (s_pageSeq.load(std::memory_order_relaxed) != seq) continue;
+        // The owner word was written before the page was entered.
+        return page ? ((CBucketBase**)page)[1] : nullptr;
+    }
+}
+
+bool RegisterPage(void* first, void* last, CBucketBase* /*pool*/)
+{
+    MutexGuard guard(ManagerMutex());
+    PagePair* pages = s_pages;
+    if (s_pageCount + 1 >= s_pageCapacity) {
+        if (s_retiredCount == kRetiredMax) return false;
+        int64_t capacity = s_pageCapacity * 3 / 2;
+        pages = (PagePair*)malloc((size_t)capacity * sizeof(PagePair));
+        if (pages == nullptr) return false;
+        memcpy(pages, s_pages, (size_t)s_pageCount * sizeof(PagePair));
+        s_retiredPages[s_retiredCount++] = s_pages;
+        s_pageCapacity = capacity;
+    }
+    uintptr_t f = (uintptr_t)first;
+    int64_t at = 0;
+    while (at < s_pageCount && pages[at].first <= f) ++at;
+
+    uint64_t seq = s_pageSeq.load(std::memory_order_relaxed);
+    s_pageSeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int64_t k = s_pageCount; k > at; --k) {
+        std::atomic_ref<uintptr_t>(pages[k].first).store(pages[k - 1].first, std::memory_order_relaxed);
+        std::atomic_ref<uintptr_t>(pages[k].last).store(pages[k - 1].last, std::memory_order_relaxed);
+    }
+    std::atomic_ref<uintptr_t>(pages[at].first).store(f, std::memory_order_relaxed);
+    std::atomic_ref<uintptr_t>(pages[at].last).store((uintptr_t)last, std::memory_order_relaxed);
+    std::atomic_ref<PagePair*>(s_pages).store(pages, std::memory_order_relaxed);
+    std::atomic_ref<int64_t>(s_pageCount).store(s_pageCount + 1, std::memory_order_relaxed);
+    s_pageSeq.store(seq + 2, std::memory_order_release);
+    return true;
+}
+
+int64_t PageCount()
+{
+    MutexGuard guard(ManagerMutex());
+    return s_pageCount;
+}
+
+bool PageTableSorted()
+{
+    MutexGuard guard(ManagerMutex());
+    for (int64_t i = 0; i < s_pageCount; ++i) {
+        if (s_pages[i].first > s_pages[i].last) return false;
+        if (i > 0 && s_pages[i - 1].last >= s_pages[i].first) return false;
+    }
+    return true;
+}
+
+void Free(void* ptr)
+{
+    if (ptr == nullptr) return;
+    CBucketBase* pool = FindBucket(ptr);
+    if (pool != nullptr && CacheUsable()) {
+        int index = PoolIndex(pool);
+        if (index >= 0) {
+            *(void**)ptr = t_cache.head[index];
+            t_cache.head[index] = ptr;
+            if (++t_cache.count[index] >= 2 * kCacheBatch[index]) FlushCache(index, kCacheBatch[index]);
+            return;
+        }
+    }
+    MutexGuard stripe(StripeFor(ptr));
+    if (pool != nullptr && pool->FreeElement(ptr)) return;
+
+    MutexGuard guard(ManagerMutex());
+    uintptr_t p = (uintptr_t)ptr;
+    if (HasHeader(p)) {
+        ReleaseLarge(p);
+    } else if (uintptr_t base = AlignedBase(p)) {
+        WriteU32(p - 8, 0);
+        ReleaseLarge(base);
+    } else {
+        free(ptr);  // never came from the manager
+    }
+}
+
+void* ReAlloc(void* ptr, uint64_t size, const char* file, int line)
+{
+    if (ptr == nullptr) return Alloc(size, file, line, true);
+    MutexGuard stripe(StripeFor(ptr));
+    uint64_t oldSize;
+    {
+        MutexGuard guard(ManagerMutex());
+        uintptr_t p = (uintptr_t)ptr;
+        if (CBucketBase* pool = FindBucket(ptr)) {
+            oldSize = (uint64_t)pool->ElementSize();
+        } else if (HasHeader(p)) {
+            oldSize = HeaderSize(p);
+        } else if (uintptr_t base = AlignedBase(p)) {
+            // What the block underneath holds from the aligned address on.
+            oldSize = HeaderSize(base) - (p - base);
+        } else {
+            ErrorConsole_Output("Why are we reallocing a block that we didn't alloc?!\n");
+            abort();
+        }
+    }
+    if (size == oldSize) return ptr;
+    if (size == 0) {
+        Free(ptr);
+        return nullptr;
+    }
+    void* q = Alloc(size, file, line, true);
+    if (q == nullptr) return nullptr;
+    memcpy(q, ptr, (size_t)(size < oldSize ? size : oldSize));
+    Free(ptr);
+    return q;
+}
+
+void* Resize(void** pp, uint64_t size, const char* file, int line)
+{
+    *pp = ReAlloc(*pp, size, file, line);
+    return *pp;
+}
+
+bool IsAllocated(const void* ptr)
+{
+    if (ptr == nullptr) return false;
+    MutexGuard guard(ManagerMutex());
+    uintptr_t p = (uintptr_t)ptr;
+    return HasHeader(p) || AlignedBase(p) != 0;
+}
+
+void FreeOwned(void** pp)
+{
+    if (*pp != nullptr) Free(*pp);
+}
+
+void FrameTick() { s_frameCount.fetch_add(1, std::memory_order_relaxed); }
+int64_t FrameCount() { return s_frameCount.load(std::memory_order_relaxed); }
+
+void TraceEvent(const char* /*format*/, ...) {}
+
+int64_t PoolFreeBytes()
+{
+    int64_t total = 0;
+    if (s_poolsCreated.load(std::memory_order_acquire)) {
+        for (CBucketBase* pool : s_pools) total += (int64_t)pool->FreeCount() * pool->ElementSize();
+    }
+    if (s_interpreterPool) total += (int64_t)s_interpreterPool->FreeCount() * s_interpreterPool->ElementSize();
+    return total;
+}
+
+int64_t LargeBlockBytes()
+{
+    MutexGuard guard(ManagerMutex());
+    return s_largeBytes;
+}
+
+void GetHeapUsage(uint64_t* used, uint64_t* freeBytes, uint64_t* peak)
+{
+    MutexGuard guard(ManagerMutex());
+    // The heap's own accounting stands in for a heap walk (under the address
+    // sanitizer its allocator serves the heap, so it is asked instead).
+#if defined(__SANITIZE_ADDRESS__)
+    uint64_t inUse = (uint64_t)__sanitizer_get_current_allocated_bytes();
+#else
+    struct mallinfo2 info = mallinfo2();
+    uint64_t inUse = (uint64_t)info.uordblks + (uint64_t)info.hblkhd;
+#endif
+    uint64_t poolFree = (uint64_t)PoolFreeBytes();
+    uint64_t slotFree = s_valueSlotFreeBytes ? (uint64_t)s_valueSlotFreeBytes() : 0;
+    uint64_t spare = poolFree + slotFree;
+    *used = inUse > spare ? inUse - spare : 0;
+    *freeBytes = spare;
+    *peak = (uint64_t)s_largePeak;
+}
+
+void DumpMemory(DumpCallback callback, void* user, bool quiet)
+{
+    MutexGuard guard(ManagerMutex());
+    uint64_t used, freeBytes, peak;
+    GetHeapUsage(&used, &freeBytes, &peak);
+    if (callback) {
+        if (used) callback(user, "totalUsed", (int64_t)used);
+        if (freeBytes) callback(user, "free", (int64_t)freeBytes);
+        if (peak) callback(user, "peakUsage", (int64_t)peak);
+    }
+    if (!quiet) WriteStatLines(used, freeBytes, peak);
+}
 
 }  // namespace MemoryManager
 
+bool MemoryBuffer::Reserve(int32_t extra)
+{
+    if (extra < 0) return false;
+    int64_t needed = (int64_t)used + extra;
+    if (needed <= capacity) return true;
+    int64_t grown = capacity == 0 ? (int64_t)extra * 3 / 2 : (int64_t)capacity * 3 / 2;
+    if (grown < needed) grown = needed * 3 / 2;
+    if (grown > INT32_MAX) grown = needed;
+    if (grown > INT32_MAX) return false;
+    char* fresh = (char*)malloc((size_t)grown);
+    if (fresh == nullptr) return false;
+    if (used > 0) memcpy(fresh, bytes, (size_t)used);
+    free(bytes);
+    bytes = fresh;
+    capacity = (int32_t)grown;
+    return true;
+}
+
+// ---- global allocation operators -------------------------------------------
+
+void* MemoryManager_New(size_t size)
+{
+    void* p = MemoryManager::Alloc(size ? size : 1, __FILE__, __LINE__, true);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+void* MemoryManager_NewArray(size_t size)
+{
+    return MemoryManager_New(size);
+}
+
+void MemoryManager_Delete(void* p)
+{
+    MemoryManager::Free(p);
+}
+
+static void* NewAligned(size_t size, std::align_val_t align)
+{
+    size_t a = (size_t)align;
+    if (a > (size_t)INT32_MAX) throw std::bad_alloc();
+    void* p = MemoryManager::AllocAligned(size ? size : 1, (int)a, __FILE__, __LINE__, true);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+template <typename F>
+static void* NoThrow(F f) noexcept
+{
+    try {
+        return f();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new(size_t size) { return MemoryManager_New(size); }
+void* operator new[](size_t size) { return MemoryManager_NewArray(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return NoThrow([=] { return MemoryManager_New(size); }); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NoThrow([=] { return MemoryManager_NewArray(size); }); }
+void* operator new(size_t size, std::align_val_t al) { return NewAligned(size, al); }
+void* operator new[](size_t size, std::align_val_t al) { return NewAligned(size, al); }
+void* operator new(size_t size, std::align_val_t al, const std::nothrow_t&) noexcept { return NoThrow([=] { return NewAligned(size, al); }); }
+void* operator new[](size_t size, std::align_val_t al, const std::nothrow_t&) noexcept { return NoThrow([=] { return NewAligned(size, al); }); }
+
+void operator delete(void* p) noexcept { MemoryManager_Delete(p); }
+void operator delete[](void* p) noexcept { MemoryManager_Delete(p); }
+void operator delete(void* p, size_t) noexcept { MemoryManager_Delete(p); }
+void operator delete[](void* p, size_t) noexcept { MemoryManager_Delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MemoryManager_Delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryManager_Delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { MemoryManager_Delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { MemoryManager_Delete(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { MemoryManager_Delete(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { MemoryManager_Delete(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryManager_Delete(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryManager_Delete(p); }
+
+// ---- C-style entry points (the JSON library) --------------------------------
+
 extern "C" {
-void* MemoryManager_Malloc(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); }
-void* MemoryManager_Calloc(size_t count, size_t size) { return MemoryManager::Alloc(count * size, __FILE__, __LINE__, true); }
-void* MemoryManager_Realloc(void* p, size_t size) { return MemoryManager::ReAlloc(p, size, __FILE__, __LINE__); }
+
+void* MemoryManager_Malloc(size_t size)
+{
+    return MemoryManager::Alloc(size, __FILE__, __LINE__, false);
+}
+
+void* MemoryManager_Calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    return MemoryManager::Alloc((uint64_t)count * size, __FILE__, __LINE__, true);
+}
+
+void* MemoryManager_Realloc(void* p, size_t size)
+{
+    return MemoryManager::ReAlloc(p, size, __FILE__, __LINE__);
+}
+
 char* MemoryManager_Strdup(const char* text)
 {
+    if (text == nullptr) return nullptr;
     size_t n = strlen(text) + 1;
     char* p = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, true));
     if (p) memcpy(p, text, n);
     return p;
 }
+
 }

@@ -1,10 +1,12 @@
 // The engine's one allocator: every allocation carries its caller's source file
 // and line; small requests come from fixed-size pools, the rest are heap blocks
-// with a 32-byte header.
+// with a 32-byte header. The global operator new/delete are routed through it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+class CBucketBase;
 
 namespace MemoryManager {
 
@@ -13,22 +15,65 @@ void* AllocAligned(uint64_t size, int alignment, const char* file, int line, boo
 void Free(void* p);
 void* ReAlloc(void* p, uint64_t size, const char* file, int line);
 void* Resize(void** pp, uint64_t size, const char* file, int line);
+// True for blocks carrying a header (or aligned marks); pool elements and
+// foreign pointers give false.
 bool IsAllocated(const void* p);
 void FreeOwned(void** pp);
 
+// Enables the pools (except in sanitizer builds, see SetPoolsEnabled).
 void Init();
 void FrameTick();
+int64_t FrameCount();
 int64_t PoolFreeBytes();
 void TraceEvent(const char* format, ...);
 
 using DumpCallback = void (*)(void* user, const char* name, int64_t value);
 void DumpMemory(DumpCallback callback, void* user, bool quiet);
 
-// The fatal-error report for a failed allocation (printf-style, then an abort flag).
+// Heap statistics in bytes: used (heap in use less the pools' free elements),
+// free (the pools' free elements) and the peak of the large-block bytes.
+void GetHeapUsage(uint64_t* used, uint64_t* free, uint64_t* peak);
+int64_t LargeBlockBytes();
+
+// The fatal-error report for a failed allocation (printf-style). It is only
+// called on the main thread; other threads log on the error console instead.
 using FatalCallback = void (*)(const char* format, ...);
 void SetFatalCallback(FatalCallback cb);
 
+// Pools counted by PoolFreeBytes besides the size classes (the interpreter's
+// stack pool), and the free bytes of the member-value records.
+void SetInterpreterPool(CBucketBase* pool);
+void SetValueSlotFreeBytes(int64_t (*freeBytes)());
+
+// Sanitizer builds serve every request as a heap block so that use-after-free
+// stays visible; tests switch the pools on to exercise them there as well.
+void SetPoolsEnabled(bool enabled);
+bool PoolsEnabled();
+
+// Internal, exposed for the pools and for tests.
+void* AllocBlock(uint64_t size, const char* file, int line, bool clear);
+void* AllocFromBucket(uint64_t size, bool clear);
+CBucketBase* FindBucket(const void* p);
+bool RegisterPage(void* first, void* last, CBucketBase* pool);
+// Number of registered pages and whether the page table is sorted and disjoint.
+int64_t PageCount();
+bool PageTableSorted();
+
 }  // namespace MemoryManager
+
+// Growable raw text buffer in C run-time memory (the debugger's reply builder).
+struct MemoryBuffer {
+    char* bytes = nullptr;
+    int32_t capacity = 0;
+    int32_t used = 0;
+    // Makes room for extra more bytes; false when the memory is not there.
+    bool Reserve(int32_t extra);
+};
+
+// The global allocation operators land here: objects start zero-filled.
+void* MemoryManager_New(size_t size);
+void* MemoryManager_NewArray(size_t size);
+void MemoryManager_Delete(void* p);
 
 extern "C" {
 void* MemoryManager_Malloc(size_t size);

@@ -1,22 +1,40 @@
 #include "platform/Mutex.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <new>
+
+#include "platform/MemoryManager.h"
+
+Mutex* g_pDsMutex = nullptr;
 
 Mutex* Mutex::Init(Mutex* mutex, const char* /*label*/)
 {
-    if (mutex == nullptr) mutex = new (std::nothrow) Mutex();
-    return mutex;
+    if (mutex != nullptr) return mutex;
+    // The memory manager's own locks are made through here, so the record must
+    // not come from the memory manager.
+    void* raw = malloc(sizeof(Mutex));
+    if (raw == nullptr) return nullptr;
+    return new (raw) Mutex();
 }
 
 void Mutex::Destroy(Mutex* mutex)
 {
-    delete mutex;
+    if (mutex == nullptr) return;
+    mutex->~Mutex();
+    // Frees a C run-time record as well as one made with the global operator.
+    MemoryManager::Free(mutex);
 }
 
 Mutex* Mutex_GetLazy(Mutex** slot, const char* label)
 {
-    if (*slot == nullptr) *slot = Mutex::Init(nullptr, label);
-    return *slot;
+    std::atomic_ref<Mutex*> ref(*slot);
+    Mutex* m = ref.load(std::memory_order_acquire);
+    if (m != nullptr) return m;
+    Mutex* made = Mutex::Init(nullptr, label);
+    if (ref.compare_exchange_strong(m, made, std::memory_order_acq_rel)) return made;
+    Mutex::Destroy(made);  // another thread made it first
+    return m;
 }
 
 Mutex* Mutex_LockLazy(Mutex** slot, const char* label)
@@ -24,4 +42,15 @@ Mutex* Mutex_LockLazy(Mutex** slot, const char* label)
     Mutex* m = Mutex_GetLazy(slot, label);
     m->Lock();
     return m;
+}
+
+void* DsMutex_Lock(void* arg)
+{
+    Mutex_LockLazy(&g_pDsMutex, "DsMutex");
+    return arg;
+}
+
+void DsMutex_Unlock()
+{
+    if (g_pDsMutex) g_pDsMutex->Unlock();
 }

@@ -6,8 +6,10 @@
 
 class Mutex {
 public:
-    // Allocates the underlying lock; the label documents the lock and is not stored.
+    // With a null mutex, allocates a new lock record (C run-time memory, so that
+    // the memory manager can make its own locks); the label is not stored.
     static Mutex* Init(Mutex* mutex, const char* label);
+    // Ends the lock and releases its record, however it was allocated.
     static void Destroy(Mutex* mutex);
 
     void Lock() { m_lock.lock(); }
@@ -19,7 +21,8 @@ private:
 
 // Creates *slot on first use (labelled), then enters it. Returns the lock.
 Mutex* Mutex_LockLazy(Mutex** slot, const char* label);
-// Creates *slot on first use without entering it.
+// Creates *slot on first use without entering it. Two threads racing on the
+// first use agree on one lock.
 Mutex* Mutex_GetLazy(Mutex** slot, const char* label);
 
 // Scope guard for a Mutex.
@@ -33,3 +36,9 @@ public:
 private:
     Mutex* m_mutex;
 };
+
+// The data-structure lock ("DsMutex"); Lock returns its argument so that a scope
+// guard can be built on the call.
+extern Mutex* g_pDsMutex;
+void* DsMutex_Lock(void* arg);
+void DsMutex_Unlock();

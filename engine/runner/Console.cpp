@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/MemoryManager.h"
 
 ConsoleSettings g_ConsoleSettings;
 ConsoleHook g_DebuggerConsoleHook = nullptr;
@@ -73,43 +72,30 @@ void TConsole::Output(const char* format, ...)
     va_end(args);
 }
 
-TErrStreamConsole::TErrStreamConsole() : m_capacity(102400), m_text(nullptr), m_length(0)
+TErrStreamConsole::TErrStreamConsole() : m_capacity(102400)
 {
-    m_text = static_cast<char*>(MEM_ALLOC(m_capacity));
-    if (m_text) m_text[0] = 0;
-    else m_capacity = 0;
-}
-
-TErrStreamConsole::~TErrStreamConsole()
-{
-    MEM_FREE(m_text);
-    m_text = nullptr;
+    m_text.reserve(m_capacity);
 }
 
 void TErrStreamConsole::Clear()
 {
-    m_length = 0;
-    if (m_text) m_text[0] = 0;
+    m_text.clear();
 }
 
 const char* TErrStreamConsole::AppendV(const char* format, va_list args)
 {
     // One shared formatting buffer: consoles are written from one thread at a time.
     static char s_buffer[16384];
-    if (format == nullptr) return Text() + m_length;
+    if (format == nullptr) return m_text.c_str() + m_text.size();
     vsnprintf(s_buffer, sizeof s_buffer, format, args);
     uint32_t n = static_cast<uint32_t>(strlen(s_buffer));
-    if (m_length + n + 2 >= m_capacity) {
-        uint32_t capacity = m_capacity + n + 1024;
-        char* grown = static_cast<char*>(MEM_REALLOC(m_text, capacity));
-        if (grown == nullptr) return Text() + m_length;
-        m_text = grown;
-        m_capacity = capacity;
+    if (m_text.size() + n + 2 >= m_capacity) {
+        m_capacity += n + 1024;
+        m_text.reserve(m_capacity);
     }
-    char* at = m_text + m_length;
-    memcpy(at, s_buffer, n + 1);
-    m_length += n;
-    return at;
+    size_t at = m_text.size();
+    m_text.append(s_buffer, n);
+    return m_text.c_str() + at;
 }
 
 const char* TErrStreamConsole::Append(const char* format, ...)

@@ -31,7 +31,6 @@ struct DummyConsole : tagIConsole {
 // whenever an output would fill it; one output is cut at 16,383 characters.
 struct TErrStreamConsole : tagIConsole {
     TErrStreamConsole();
-    ~TErrStreamConsole() override;
     TErrStreamConsole(const TErrStreamConsole&) = delete;
     TErrStreamConsole& operator=(const TErrStreamConsole&) = delete;
 
@@ -39,12 +38,11 @@ struct TErrStreamConsole : tagIConsole {
     // Appends and returns where the new text starts.
     const char* Append(const char* format, ...) __attribute__((format(printf, 2, 3)));
     const char* AppendV(const char* format, va_list args);
-    const char* Text() const { return m_text ? m_text : ""; }
+    const char* Text() const { return m_text.c_str(); }
     void Clear();
 
     uint32_t m_capacity;
-    char* m_text;
-    uint32_t m_length;
+    std::string m_text;  // storage reserved to m_capacity bytes
 };
 
 // The consoles every module prints through.

@@ -1,0 +1,131 @@
+#include "platform/Csv.h"
+
+#include <cstring>
+
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+
+// The walk shared by counting and splitting. Outside quotes a CR or LF ends a
+// row unless it stands at the start or right after another line end; any
+// other character begins a row. A double quote toggles quoted mode (a doubled
+// quote inside quotes toggles twice, so line ends are judged the same way as
+// the field parser judges them). When rows is given, each row's first
+// character is recorded and line ends outside quotes are overwritten with 0.
+static int32_t WalkRows(char* text, int32_t size, char** rows, int32_t maxRows)
+{
+    int32_t count = 0;
+    bool inQuotes = false;
+    bool begun = false;
+    bool previousLineEnd = false;
+    for (int32_t i = 0; i < size && text[i]; ++i) {
+        char c = text[i];
+        if (!inQuotes && (c == '\r' || c == '\n')) {
+            if (i > 0 && !previousLineEnd) {
+                ++count;
+                begun = false;
+            }
+            previousLineEnd = true;
+            if (rows) text[i] = '\0';
+            continue;
+        }
+        if (c == '"') inQuotes = !inQuotes;
+        if (!begun) {
+            begun = true;
+            if (rows && count < maxRows) rows[count] = text + i;
+        }
+        previousLineEnd = false;
+    }
+    if (begun) ++count;
+    return count;
+}
+
+int32_t Support_CountCSVRows(const char* text, int32_t size)
+{
+    if (!text || size <= 0) return 0;
+    return WalkRows(const_cast<char*>(text), size, nullptr, 0);
+}
+
+char** Support_SplitCSVLines(char* text, int32_t rowCount, int32_t size)
+{
+    if (!text || !*text || rowCount <= 0 || size <= 0) return nullptr;
+    char** rows = static_cast<char**>(MEM_ALLOC_CLEAR(sizeof(char*) * static_cast<uint64_t>(rowCount)));
+    if (!rows) return nullptr;
+    WalkRows(text, size, rows, rowCount);
+    return rows;
+}
+
+static int32_t CountColumns(const char* row)
+{
+    int32_t columns = 1;
+    bool inQuotes = false;
+    for (const char* p = row; *p; ++p) {
+        if (*p == '"') inQuotes = !inQuotes;
+        else if (*p == ',' && !inQuotes) ++columns;
+    }
+    return columns;
+}
+
+bool Support_ParseCSV(char* text, int32_t size, CsvCellSink* sink)
+{
+    if (!text || size <= 0 || !sink) return false;
+    int32_t rowCount = Support_CountCSVRows(text, size);
+    char** rows = Support_SplitCSVLines(text, rowCount, size);
+    if (!rows) return false;
+    int32_t columns = rows[0] ? CountColumns(rows[0]) : 1;
+    if (!sink->Begin(columns, rowCount)) {
+        MEM_FREE(rows);
+        return false;
+    }
+
+    for (int32_t j = 0; j < rowCount; ++j) {
+        const char* row = rows[j];
+        if (!row) continue;
+        char* field = static_cast<char*>(MEM_ALLOC(strlen(row) + 1));
+        if (!field) continue;
+        size_t n = 0;
+        int32_t k = 0;
+        bool inQuotes = false;
+        for (const char* p = row; *p; ++p) {
+            if (inQuotes) {
+                if (*p == '"') {
+                    if (p[1] == '"') {
+                        field[n++] = '"';
+                        ++p;
+                    } else {
+                        inQuotes = false;
+                    }
+                } else {
+                    field[n++] = *p;
+                }
+            } else if (*p == '"') {
+                inQuotes = true;
+            } else if (*p == ',') {
+                field[n] = '\0';
+                if (k < columns) sink->SetCell(k, j, field);
+                ++k;
+                n = 0;
+            } else {
+                field[n++] = *p;
+            }
+        }
+        field[n] = '\0';
+        if (k < columns) sink->SetCell(k, j, field);
+        MEM_FREE(field);
+    }
+    MEM_FREE(rows);
+    return true;
+}
+
+bool Support_ReadCSV(const char* name, CsvCellSink* sink)
+{
+    int32_t size = 0;
+    uint8_t* text = nullptr;
+    if (LoadSave_SaveFileExists(name))
+        text = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_BundleFileExists(name))
+        text = LoadSave_ReadBundleFile(name, &size);
+    if (!text) return false;
+    bool ok = Support_ParseCSV(reinterpret_cast<char*>(text), size, sink);
+    MEM_FREE(text);
+    return ok;
+}

@@ -1,0 +1,427 @@
+#include "platform/IniFile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+
+static char* CopyText(const char* text, size_t length)
+{
+    char* p = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (!p) return nullptr;
+    if (length) memcpy(p, text, length);
+    p[length] = '\0';
+    return p;
+}
+
+static char* CopyText(const char* text) { return CopyText(text ? text : "", text ? strlen(text) : 0); }
+
+static void FreeKey(IniKey* key)
+{
+    MEM_FREE(key->key);
+    MEM_FREE(key->value);
+    MEM_FREE(key);
+}
+
+static void FreeSection(IniSection* section)
+{
+    for (IniKey* k = section->keys; k;) {
+        IniKey* next = k->next;
+        FreeKey(k);
+        k = next;
+    }
+    MEM_FREE(section->name);
+    MEM_FREE(section);
+}
+
+static IniSection* NewSection(const char* name, size_t length)
+{
+    IniSection* s = static_cast<IniSection*>(MEM_ALLOC_CLEAR(sizeof(IniSection)));
+    s->name = CopyText(name, length);
+    return s;
+}
+
+static void AppendKey(IniSection* section, IniKey* key)
+{
+    IniKey** tail = &section->keys;
+    while (*tail) tail = &(*tail)->next;
+    key->next = nullptr;
+    *tail = key;
+}
+
+IniFile::IniFile() = default;
+
+IniFile::IniFile(const char* name, bool load)
+{
+    m_name = name ? CopyText(name) : nullptr;
+    if (load) ReadText();
+    Parse();
+}
+
+IniFile::~IniFile() { Free(); }
+
+void IniFile::Free()
+{
+    for (IniSection* s = m_sections; s;) {
+        IniSection* next = s->next;
+        FreeSection(s);
+        s = next;
+    }
+    m_sections = nullptr;
+    if (m_name) MEM_FREE(m_name);
+    m_name = nullptr;
+    if (m_text) MEM_FREE(m_text);
+    m_text = nullptr;
+    m_size = 0;
+}
+
+void IniFile::Reset()
+{
+    m_name = nullptr;
+    m_text = nullptr;
+    m_sections = nullptr;
+    m_size = 0;
+    m_position = 0;
+    m_line = 0;
+    m_changed = false;
+}
+
+void IniFile::OpenFromString(const char* text)
+{
+    for (IniSection* s = m_sections; s;) {
+        IniSection* next = s->next;
+        FreeSection(s);
+        s = next;
+    }
+    m_sections = nullptr;
+    if (m_text) MEM_FREE(m_text);
+    size_t length = text ? strlen(text) : 0;
+    m_text = reinterpret_cast<uint8_t*>(CopyText(text ? text : "", length));
+    m_size = static_cast<int32_t>(length);
+    Parse();
+}
+
+bool IniFile::ReadText()
+{
+    if (!m_name || !*m_name) return false;
+    int32_t size = 0;
+    uint8_t* text = nullptr;
+    if (LoadSave_SaveFileExists(m_name))
+        text = LoadSave_ReadSaveFile(m_name, &size);
+    else
+        text = LoadSave_ReadBundleFile(m_name, &size);
+    if (!text) return false;
+    m_text = text;
+    m_size = size;
+    return true;
+}
+
+// Tab, line feed, carriage return, space and the comment starters.
+static bool IsBlank(uint8_t c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == ';';
+}
+
+// Passes blanks and comments; returns whether a line end was passed.
+bool IniFile::SkipBlanksAndComments()
+{
+    bool passedLineEnd = false;
+    if (m_position >= m_size || !IsBlank(m_text[m_position])) return false;
+    while (m_position < m_size) {
+        uint8_t c = m_text[m_position];
+        if (c == '#' || c == ';') {
+            while (m_position < m_size && m_text[m_position] != '\n' && m_text[m_position] != '\r') ++m_position;
+            if (m_position < m_size) {
+                if (m_text[m_position] == '\r' && m_position + 1 < m_size && m_text[m_position + 1] == '\n')
+                    ++m_position;
+                ++m_position;
+                ++m_line;
+                passedLineEnd = true;
+            }
+        } else if (c == '\n') {
+            ++m_line;
+            ++m_position;
+            passedLineEnd = true;
+        } else if (c == '\r') {
+            ++m_position;
+            passedLineEnd = true;
+        } else if (c == ' ' || c == '\t') {
+            ++m_position;
+        } else {
+            break;
+        }
+    }
+    return passedLineEnd;
+}
+
+IniSection* IniFile::ReadSection()
+{
+    SkipBlanksAndComments();
+    while (m_position < m_size && m_text[m_position] != '[') ++m_position;
+    if (m_position >= m_size) return nullptr;
+    int32_t start = m_position + 1;
+    int32_t end = start;
+    while (end < m_size && m_text[end] != ']') ++end;
+    if (end >= m_size) {
+        m_position = m_size;
+        return nullptr;
+    }
+    m_position = end + 1;
+    return NewSection(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(end - start));
+}
+
+IniKey* IniFile::ReadKey()
+{
+    for (;;) {
+        SkipBlanksAndComments();
+        if (m_position >= m_size || m_text[m_position] == '[') return nullptr;
+
+        // The key runs to the next "=", across line ends; trailing blanks go.
+        int32_t start = m_position;
+        int32_t equals = start;
+        while (equals < m_size && m_text[equals] != '=') ++equals;
+        if (equals >= m_size) {
+            m_position = m_size;
+            return nullptr;
+        }
+        int32_t keyEnd = equals;
+        while (keyEnd > start && IsBlank(m_text[keyEnd - 1])) --keyEnd;
+
+        m_position = equals + 1;
+        // A key whose "=" ends its line has no value and is dropped.
+        if (SkipBlanksAndComments()) continue;
+
+        std::string value;
+        if (m_position < m_size && (m_text[m_position] == '"' || m_text[m_position] == '\'')) {
+            uint8_t quote = m_text[m_position++];
+            bool closed = false;
+            while (m_position < m_size) {
+                uint8_t c = m_text[m_position];
+                if (c == '\r' || c == '\n') break;
+                if (c == quote) {
+                    // Inside double quotes, "" "n and "r stand for a double
+                    // quote, a line feed and a carriage return (the writer
+                    // uses them only for values holding those characters).
+                    uint8_t next = m_position + 1 < m_size ? m_text[m_position + 1] : 0;
+                    if (quote == '"' && (next == '"' || next == 'n' || next == 'r')) {
+                        value += next == '"' ? '"' : next == 'n' ? '\n' : '\r';
+                        m_position += 2;
+                        continue;
+                    }
+                    ++m_position;
+                    closed = true;
+                    break;
+                }
+                value += static_cast<char>(c);
+                ++m_position;
+            }
+            if (closed)
+                while (m_position < m_size && m_text[m_position] != '\r' && m_text[m_position] != '\n') ++m_position;
+        } else {
+            int32_t vStart = m_position;
+            while (m_position < m_size) {
+                uint8_t c = m_text[m_position];
+                if (c == '\r' || c == '\n' || c == '#' || c == ';') break;
+                ++m_position;
+            }
+            int32_t vEnd = m_position;
+            while (vEnd > vStart && (m_text[vEnd - 1] == ' ' || m_text[vEnd - 1] == '\t')) --vEnd;
+            value.assign(reinterpret_cast<const char*>(m_text + vStart), static_cast<size_t>(vEnd - vStart));
+        }
+
+        IniKey* key = static_cast<IniKey*>(MEM_ALLOC_CLEAR(sizeof(IniKey)));
+        key->key = CopyText(reinterpret_cast<const char*>(m_text + start), static_cast<size_t>(keyEnd - start));
+        key->value = CopyText(value.data(), value.size());
+        return key;
+    }
+}
+
+void IniFile::AppendSection(IniSection* section)
+{
+    IniSection** tail = &m_sections;
+    while (*tail) tail = &(*tail)->next;
+    section->next = nullptr;
+    *tail = section;
+}
+
+bool IniFile::Parse()
+{
+    if (!m_text && !ReadText()) return false;
+    m_position = 0;
+    m_line = 0;
+    if (m_size >= 3 && m_text[0] == 0xEF && m_text[1] == 0xBB && m_text[2] == 0xBF) m_position = 3;
+
+    // Whatever comes before the first section header is ignored.
+    IniSection* current = ReadSection();
+    if (current) {
+        AppendSection(current);
+        while (m_position < m_size) {
+            if (IniKey* key = ReadKey()) {
+                AppendKey(current, key);
+                continue;
+            }
+            if (m_position >= m_size || m_text[m_position] != '[') break;
+            IniSection* next = ReadSection();
+            if (!next) break;  // "[" without "]": keep what was read
+            AppendSection(next);
+            current = next;
+        }
+    }
+    MEM_FREE(m_text);
+    m_text = nullptr;
+    m_size = 0;
+    return true;
+}
+
+IniSection* IniFile::FindSection(const char* section) const
+{
+    if (!section) return nullptr;
+    IniSection* found = nullptr;
+    for (IniSection* s = m_sections; s; s = s->next)
+        if (strcmp(s->name, section) == 0) found = s;
+    return found;
+}
+
+IniKey* IniFile::Find(const char* section, const char* key) const
+{
+    IniSection* s = FindSection(section);
+    if (!s || !key) return nullptr;
+    IniKey* found = nullptr;
+    for (IniKey* k = s->keys; k; k = k->next)
+        if (strcmp(k->key, key) == 0) found = k;
+    return found;
+}
+
+bool IniFile::SetValue(const char* section, const char* key, const char* value)
+{
+    m_changed = true;
+    if (section && strcmp(section, "SYSTEM_COMMAND") == 0) {
+        if (key && value && strcmp(key, "INI_FILE_FLUSH") == 0 && strcmp(value, "NOW") == 0) {
+            char* text = WriteToString();
+            if (text) MEM_FREE(text);
+        }
+        return true;
+    }
+    if (!section || !key) return false;
+
+    IniKey* k = Find(section, key);
+    if (!k) {
+        IniSection* s = FindSection(section);
+        if (!s) {
+            s = NewSection(section, strlen(section));
+            AppendSection(s);
+        }
+        k = static_cast<IniKey*>(MEM_ALLOC_CLEAR(sizeof(IniKey)));
+        k->key = CopyText(key);
+        AppendKey(s, k);
+    }
+    if (k->value) MEM_FREE(k->value);
+    k->value = CopyText(value);
+    return true;
+}
+
+bool IniFile::DeleteKey(const char* section, const char* key)
+{
+    IniSection* s = FindSection(section);
+    IniKey* target = s ? Find(section, key) : nullptr;
+    if (!target) return false;
+    for (IniKey** link = &s->keys; *link; link = &(*link)->next) {
+        if (*link == target) {
+            *link = target->next;
+            FreeKey(target);
+            m_changed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IniFile::DeleteSection(const char* section)
+{
+    IniSection* target = FindSection(section);
+    if (!target) return false;
+    for (IniSection** link = &m_sections; *link; link = &(*link)->next) {
+        if (*link == target) {
+            *link = target->next;
+            FreeSection(target);
+            m_changed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value between double quotes; a double quote or line break inside it is
+// written as "" "n or "r so that it reads back the same.
+static void AppendQuotedValue(std::string& out, const char* value)
+{
+    out += '"';
+    for (const char* p = value; *p; ++p) {
+        if (*p == '"')
+            out += "\"\"";
+        else if (*p == '\n')
+            out += "\"n";
+        else if (*p == '\r')
+            out += "\"r";
+        else
+            out += *p;
+    }
+    out += '"';
+}
+
+char* IniFile::WriteToString()
+{
+    std::string text;
+    for (IniSection* s = m_sections; s; s = s->next) {
+        text += '[';
+        text += s->name;
+        text += "]\r\n";
+        for (IniKey* k = s->keys; k; k = k->next) {
+            text += k->key;
+            text += '=';
+            AppendQuotedValue(text, k->value);
+            text += "\r\n";
+        }
+    }
+    if (m_changed) {
+        if (m_name && *m_name) LoadSave_WriteFile(m_name, text.data(), static_cast<int64_t>(text.size()));
+        m_changed = false;
+    }
+    return CopyText(text.data(), text.size());
+}
+
+// Leading digits as the C run-time's atoi reads them.
+static int IniInteger(const char* text)
+{
+    return static_cast<int>(strtol(text, nullptr, 10));
+}
+
+void Options_ReadIni(const IniFile* file, IniStartupOptions* options)
+{
+    if (!file || !options) return;
+    for (IniSection* s = file->GetSections(); s; s = s->next) {
+        const char* files = nullptr;
+        const char* argument = "";
+        for (IniKey* k = s->keys; k; k = k->next) {
+            if (strcmp(k->key, "PreGraphicsInitFile") == 0) files = k->value;
+            if (strcmp(k->key, "PreGraphicsInitArg") == 0) argument = k->value;
+        }
+        if (files) options->preGraphicsInit.push_back({files, argument});
+    }
+    if (!options->vertexBufferGiven) {
+        if (IniKey* k = file->Find("Windows", "VertexBufferMethod")) {
+            int mode = IniInteger(k->value);
+            if (mode >= 0 && mode <= 2) options->vertexBufferMode = mode;
+        }
+    }
+    if (!options->manualVSyncGiven) {
+        if (IniKey* k = file->Find("Windows", "AlternateSyncMethod")) options->manualVSync = IniInteger(k->value) != 0;
+    }
+    if (!options->sleepMarginGiven) {
+        if (IniKey* k = file->Find("Windows", "SleepMargin")) {
+            int margin = IniInteger(k->value);
+            options->sleepMargin = margin < 0 ? 0 : margin;
+        }
+    }
+}

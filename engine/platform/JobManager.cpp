@@ -1,0 +1,300 @@
+#include "platform/JobManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+#include "platform/Timing.h"
+#include "runner/Console.h"
+
+JobManager* g_pJobManager = nullptr;
+
+static std::atomic<int64_t> s_nextJobId{0};
+
+// Token misuse and allocation failures are written on the error console and
+// otherwise ignored: they may happen on a worker thread or under the
+// "JobManager" lock, where a script exception must not be thrown.
+static void FreeJob(Job* job)
+{
+    if (job->dependencies) MEM_FREE(job->dependencies);
+    MEM_FREE(job);
+}
+
+// ---- JobWorker ---------------------------------------------------------------
+
+JobWorker::JobWorker(JobManager* manager, int32_t index, bool withThread)
+    : m_manager(manager), m_index(index), m_withThread(withThread)
+{
+    m_ring = static_cast<Job**>(MEM_ALLOC_CLEAR(8 * sizeof(Job*)));
+    m_capacity = m_ring ? 8 : 0;
+    m_lock = Mutex::Init(nullptr, "JobWorker");
+}
+
+JobWorker::~JobWorker()
+{
+    Stop();
+    for (int32_t n = m_count.load(), i = m_head; n > 0; --n, i = (i + 1) % m_capacity) FreeJob(m_ring[i]);
+    if (m_ring) MEM_FREE(m_ring);
+    Mutex::Destroy(m_lock);
+}
+
+int64_t JobWorker::PushJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count)
+{
+    if (!entry) return -1;
+    Job* job = static_cast<Job*>(MEM_ALLOC_CLEAR(sizeof(Job)));
+    if (!job) {
+        ErrorConsole_Output("JobManager: out of memory for a job\n");
+        return -1;
+    }
+    job->id = s_nextJobId.fetch_add(1);
+    job->entry = entry;
+    job->data = data;
+    job->token = token >= 0 ? token : -1;
+    if (dependencies && count > 0) {
+        job->dependencies = static_cast<int32_t*>(MEM_ALLOC(static_cast<uint64_t>(count) * sizeof(int32_t)));
+        if (!job->dependencies) {
+            ErrorConsole_Output("JobManager: out of memory for a job\n");
+            MEM_FREE(job);
+            return -1;
+        }
+        memcpy(job->dependencies, dependencies, static_cast<size_t>(count) * sizeof(int32_t));
+        job->dependencyCount = count;
+    }
+    // The submitter takes "JobManager" and the queue's lock one after the
+    // other, never nested.
+    if (job->token >= 0) m_manager->AcquireTaskToken(job->token);
+
+    int64_t id = job->id;
+    {
+        MutexGuard guard(m_lock);
+        if (m_count.load() >= m_capacity - 1) {
+            int32_t oldCapacity = m_capacity;
+            int32_t newCapacity = oldCapacity ? oldCapacity * 2 : 2;
+            Job** ring = static_cast<Job**>(MEM_REALLOC(m_ring, static_cast<uint64_t>(newCapacity) * sizeof(Job*)));
+            if (!ring) {
+                id = -1;
+            } else {
+                m_ring = ring;
+                m_capacity = newCapacity;
+                // A wrapped ring continues after the old end.
+                if (m_tail < m_head) {
+                    for (int32_t i = 0; i < m_tail; ++i) m_ring[oldCapacity + i] = m_ring[i];
+                    m_tail += oldCapacity;
+                }
+            }
+        }
+        if (id >= 0) {
+            m_ring[m_tail] = job;
+            m_tail = (m_tail + 1) % m_capacity;
+            m_count.fetch_add(1);
+        }
+    }
+    if (id < 0) {
+        ErrorConsole_Output("JobManager: out of memory for a job queue\n");
+        if (job->token >= 0) m_manager->ReleaseTaskToken(job->token);
+        FreeJob(job);
+    }
+    return id;
+}
+
+bool JobWorker::RunNextJob()
+{
+    if (m_count.load() == 0) return true;
+    Job* job = nullptr;
+    {
+        MutexGuard guard(m_lock);
+        if (m_count.load() == 0) return true;
+        int32_t i = m_head;
+        for (;;) {
+            Job* candidate = m_ring[i];
+            if (!candidate->dependencies || !m_manager->AnyTokenExists(candidate->dependencies, candidate->dependencyCount))
+                break;
+            i = (i + 1) % m_capacity;
+            if (i == m_tail) return false;  // nothing is ready yet
+        }
+        job = m_ring[i];
+        if (i != m_head) m_ring[i] = m_ring[m_head];
+        m_head = (m_head + 1) % m_capacity;
+        m_count.fetch_sub(1);
+    }
+
+    // Jobs run without any job-manager lock held. Whatever the job throws, its
+    // token is released and the job freed; a worker thread logs the failure
+    // and keeps running, the main thread passes it on to its caller.
+    try {
+        job->entry(job->data);
+    } catch (...) {
+        int32_t token = job->token;
+        int64_t id = job->id;
+        FreeJob(job);
+        if (token != -1) m_manager->ReleaseTaskToken(token);
+        if (!m_withThread) throw;
+        ErrorConsole_Output("JobManager: job %lld on worker %d ended with an exception\n", static_cast<long long>(id),
+                            m_index);
+        return true;
+    }
+    if (job->token != -1) m_manager->ReleaseTaskToken(job->token);
+    FreeJob(job);
+    return true;
+}
+
+int64_t JobWorker::ThreadMain(CThread* thread)
+{
+    JobWorker* worker = static_cast<JobWorker*>(thread->m_pUserData);
+    while (!thread->StopRequested()) {
+        bool ran = false;
+        try {
+            ran = worker->m_count.load() != 0 && worker->RunNextJob();
+        } catch (const std::exception& e) {
+            ErrorConsole_Output("JobManager: worker %d: %s\n", worker->m_index, e.what());
+        } catch (...) {
+            ErrorConsole_Output("JobManager: worker %d: unexpected exception\n", worker->m_index);
+        }
+        if (!ran) Timing_Sleep(250, false);
+    }
+    return 0;
+}
+
+void JobWorker::Start()
+{
+    if (!m_withThread || m_thread.m_handle.joinable()) return;
+    {
+        MutexGuard guard(m_thread.m_pTermMutex);
+        m_thread.m_stop = false;
+    }
+    m_thread.Start(ThreadMain, this, "Job Worker Thread", 1);
+}
+
+void JobWorker::Stop()
+{
+    if (!m_thread.m_handle.joinable()) return;
+    m_thread.RequestStop();
+    m_thread.Join();
+}
+
+// ---- JobManager --------------------------------------------------------------
+
+JobManager::JobManager() : m_clock(Timing_Time) { m_tokens.reserve(128); }
+
+JobManager::~JobManager()
+{
+    for (int32_t i = 0; i < m_workerCount; ++i) m_workers[i]->Stop();
+    for (int32_t i = 0; i < m_workerCount; ++i) delete m_workers[i];
+    delete[] m_workers;
+    delete m_mainQueue;
+    if (m_lock) Mutex::Destroy(m_lock);
+    if (g_pJobManager == this) g_pJobManager = nullptr;
+}
+
+int32_t JobManager::WorkerCountFor(int32_t hardwareThreads) { return std::max(hardwareThreads - 2, 1); }
+
+void JobManager::Init(int32_t hardwareThreads)
+{
+    if (m_mainQueue) return;
+    if (hardwareThreads < 1) hardwareThreads = static_cast<int32_t>(std::thread::hardware_concurrency());
+    m_workerCount = WorkerCountFor(hardwareThreads);
+    m_workers = new JobWorker*[static_cast<size_t>(m_workerCount)];
+    for (int32_t i = 0; i < m_workerCount; ++i) m_workers[i] = new JobWorker(this, i, true);
+    m_mainQueue = new JobWorker(this, -1, false);
+    m_lock = Mutex::Init(nullptr, "JobManager");
+}
+
+void JobManager::StartWorkers()
+{
+    for (int32_t i = 0; i < m_workerCount; ++i) m_workers[i]->Start();
+}
+
+int64_t JobManager::AddJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count,
+                           bool mainThread)
+{
+    if (!entry || !m_mainQueue) return -1;
+    if (m_workerCount == 0 || mainThread) return m_mainQueue->PushJob(entry, data, token, dependencies, count);
+
+    // Probe up to 8 queues without locking them: an empty one is taken at once,
+    // otherwise the least busy one seen (the first of equal counts).
+    int32_t probes = std::min(m_workerCount, 8);
+    JobWorker* chosen = nullptr;
+    int32_t best = 0;
+    for (int32_t i = 0; i < probes; ++i) {
+        JobWorker* w = m_workerCount <= 8 ? m_workers[i] : m_workers[rand() % m_workerCount];
+        int32_t count = w->Count();
+        if (count == 0) {
+            chosen = w;
+            break;
+        }
+        if (!chosen || count < best) {
+            chosen = w;
+            best = count;
+        }
+    }
+    return chosen->PushJob(entry, data, token, dependencies, count);
+}
+
+int32_t JobManager::CreateTaskToken()
+{
+    MutexGuard guard(m_lock);
+    int32_t id = m_nextToken.fetch_add(1);
+    if (m_nextToken.load() < 0) m_nextToken.store(0);
+    if (id < 0) id = 0;
+    m_tokens[id] = 1;
+    return id;
+}
+
+void JobManager::AcquireTaskToken(int32_t token)
+{
+    MutexGuard guard(m_lock);
+    auto it = m_tokens.find(token);
+    if (it == m_tokens.end()) {
+        ErrorConsole_Output("JobManager::AcquireTaskToken() - token %d doesn't exist\n", token);
+        return;
+    }
+    ++it->second;
+}
+
+void JobManager::ReleaseTaskToken(int32_t token)
+{
+    MutexGuard guard(m_lock);
+    auto it = m_tokens.find(token);
+    if (it == m_tokens.end()) {
+        ErrorConsole_Output("JobManager::ReleaseTaskToken() - token %d doesn't exist\n", token);
+        return;
+    }
+    if (it->second == 1) {
+        m_tokens.erase(it);
+    } else if (it->second < 1) {
+        ErrorConsole_Output(
+            "JobManager::ReleaseTaskToken() - token %d has invalid refcount %d - have you missed an acquire?\n", token,
+            it->second - 1);
+    } else {
+        --it->second;
+    }
+}
+
+bool JobManager::TokenExists(int32_t token)
+{
+    MutexGuard guard(m_lock);
+    return m_tokens.count(token) != 0;
+}
+
+bool JobManager::AnyTokenExists(const int32_t* tokens, int32_t count)
+{
+    MutexGuard guard(m_lock);
+    for (int32_t i = 0; i < count; ++i)
+        if (m_tokens.count(tokens[i])) return true;
+    return false;
+}
+
+int64_t JobManager::RunMainThreadJobs(int64_t budget)
+{
+    if (!m_mainQueue || m_mainQueue->Count() == 0) return std::max<int64_t>(budget, 0);
+    int64_t deadline = m_clock() + budget;
+    for (;;) {
+        if (m_mainQueue->Count() == 0) break;
+        m_mainQueue->RunNextJob();
+        if (m_clock() >= deadline) break;
+    }
+    return std::max<int64_t>(deadline - m_clock(), 0);
+}

@@ -1,0 +1,109 @@
+// Short pieces of work (a function and its data) run on a pool of worker
+// threads, or on the main thread in the spare time of its frame wait. Jobs
+// may hold a reference on a TaskToken and may wait until tokens are gone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include "platform/Thread.h"
+#include <unordered_map>
+
+class Mutex;
+
+using JobEntry = void (*)(void* data);
+
+struct Job {
+    int64_t id;
+    JobEntry entry;
+    void* data;
+    int32_t token;          // the token this job holds a reference on; -1 none
+    int32_t* dependencies;  // tokens that must be gone before it starts; null when none
+    int32_t dependencyCount;
+};
+
+class JobManager;
+
+// One job queue: a ring of jobs guarded by its "JobWorker" lock, with a thread
+// of its own or (index -1) run by the main thread.
+class JobWorker {
+public:
+    JobWorker(JobManager* manager, int32_t index, bool withThread);
+    ~JobWorker();
+    JobWorker(const JobWorker&) = delete;
+    JobWorker& operator=(const JobWorker&) = delete;
+
+    // Queues a job; its id, or -1 for a null entry or when out of memory.
+    int64_t PushJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count);
+    // Runs the first ready job. True when a job ran or the queue was empty;
+    // false when every queued job still waits for a token.
+    bool RunNextJob();
+
+    void Start();
+    void Stop();  // asks the thread to end and joins it
+    static int64_t ThreadMain(CThread* thread);
+
+    int32_t Count() const { return m_count.load(); }
+    int32_t Capacity() const { return m_capacity; }
+    int32_t Index() const { return m_index; }
+
+private:
+    JobManager* m_manager;
+    Job** m_ring = nullptr;
+    int32_t m_head = 0;
+    int32_t m_tail = 0;
+    std::atomic<int32_t> m_count{0};
+    int32_t m_capacity = 0;
+    int32_t m_index;
+    Mutex* m_lock = nullptr;  // "JobWorker"
+
+    // The worker's thread and its stop request (read and written under "TermMutex").
+    bool m_withThread;
+    CThread m_thread;  // "Job Worker Thread" with its "TermMutex" stop flag
+};
+
+class JobManager {
+public:
+    JobManager();
+    // Stops and joins the worker threads; jobs still queued are dropped.
+    ~JobManager();
+    JobManager(const JobManager&) = delete;
+    JobManager& operator=(const JobManager&) = delete;
+
+    // Creates max(hardware threads - 2, 1) workers and the main-thread queue.
+    // hardwareThreads < 1 asks the system for its count of logical processors.
+    void Init(int32_t hardwareThreads = 0);
+    void StartWorkers();
+
+    int64_t AddJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count,
+                   bool mainThread);
+    int32_t CreateTaskToken();
+    void ReleaseTaskToken(int32_t token);
+    // Runs main-thread jobs until the queue is empty or the budget (microseconds)
+    // is spent; returns the microseconds left (>= 0).
+    int64_t RunMainThreadJobs(int64_t budget);
+
+    static int32_t WorkerCountFor(int32_t hardwareThreads);
+    int32_t WorkerCount() const { return m_workerCount; }
+    JobWorker* Worker(int32_t index) const { return index < 0 ? m_mainQueue : m_workers[index]; }
+    bool TokenExists(int32_t token);
+
+    // The clock the main-thread budget is measured on (microseconds).
+    using Clock = int64_t (*)();
+    void SetClock(Clock clock) { m_clock = clock; }
+
+private:
+    friend class JobWorker;
+    void AcquireTaskToken(int32_t token);
+    bool AnyTokenExists(const int32_t* tokens, int32_t count);
+
+    JobWorker** m_workers = nullptr;
+    int32_t m_workerCount = 0;
+    JobWorker* m_mainQueue = nullptr;
+    std::unordered_map<int32_t, int32_t> m_tokens;  // token id -> references
+    Mutex* m_lock = nullptr;                         // "JobManager": guards m_tokens
+    std::atomic<int32_t> m_nextToken{0};
+    Clock m_clock;
+};
+
+// The process's job manager (start-up constructs it); null until then.
+extern JobManager* g_pJobManager;

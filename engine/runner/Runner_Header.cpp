@@ -1,0 +1,293 @@
+#include "runner/Runner_Header.h"
+
+#include <cstdlib>
+
+#include "runner/Console.h"
+#include "runner/Runner_CommandLine.h"
+
+GameHeader g_GameHeader;
+GameOptions g_GameOptions;
+
+void Header_Clear()
+{
+    g_GameHeader = GameHeader();
+    g_GameOptions = GameOptions();
+}
+
+namespace {
+
+// Room-order position by bytecode version: the count, then the entries.
+uint32_t RoomOrderOffset(uint8_t v)
+{
+    if (v < 8) return 44;
+    if (v < 10) return 100;
+    if (v == 10) return 104;
+    if (v == 11) return 112;
+    if (v == 12) return 120;
+    if (v == 13) return 124;
+    return 128;
+}
+
+// Reads a string reference at `at` of the body into a copy; false when the
+// field or its string is outside the file.
+bool ReadStringCopy(const WadChunk& chunk, uint32_t at, std::optional<std::string>& out)
+{
+    uint32_t ref = 0;
+    const char* text;
+    if (!Wad_BodySpan(chunk).Read(at, ref)) return Wad_ChunkError(chunk, "no room for the string reference at %u", at);
+    if (!Wad_String(ref, text)) return Wad_ChunkError(chunk, "string reference %u at %u is not a string", ref, at);
+    out.reset();
+    if (text) out = text;
+    return true;
+}
+
+bool TooShort(const WadChunk& chunk, uint8_t version)
+{
+    return Wad_ChunkError(chunk, "a header of bytecode version %d does not fit in %u bytes", version, chunk.length);
+}
+
+}  // namespace
+
+bool Header_LoadFirstPass(const WadChunk& chunk)
+{
+    DebugConsole_Output("Get Header Information\n");
+    const WadSpan b = Wad_BodySpan(chunk);
+    GameHeader& h = g_GameHeader;
+    uint8_t v = 0;
+    if (!b.Read(1, v) || !b.Read(0, h.debugDisable)) return TooShort(chunk, 0);
+    // Every field this version carries must be inside the chunk.
+    uint32_t need = 48;
+    if (v >= 8) need = 72;
+    if (v >= 10) need = 104;
+    if (v >= 11) need = 112;
+    if (v >= 12) need = 120;
+    if (v >= 13) need = 124;
+    if (v >= 14) need = 128;
+    if (!b.Has(0, need)) return TooShort(chunk, v);
+
+    h.present = true;
+    h.bytecodeVersion = v;
+    std::optional<std::string> config;
+    if (!ReadStringCopy(chunk, 8, config) || !ReadStringCopy(chunk, 40, h.projectName)) return false;
+    h.configName = config ? *config : "Default";
+    b.Read(20, h.gameId);
+
+    uint32_t flags = 0;
+    if (v >= 8) b.Read(68, flags);
+    if (flags & WindowFlag_StoreMode) g_LaunchSettings.storeMode = true;
+    if (flags & WindowFlag_Extension) h.extensionFlag = true;
+
+    if (v >= 10) {
+        std::optional<std::string> display;
+        if (!ReadStringCopy(chunk, 100, display)) return false;
+        if (display) h.displayName = display;
+    }
+    if (v >= 11) b.Read(104, h.kept104);
+    if (v >= 12) {
+        b.Read(112, h.featureFlags);
+        if (v >= 13) b.Read(120, h.kept120);
+        if (v >= 14) b.Read(124, h.kept124);
+    } else {
+        h.featureFlags = ~0ull;
+    }
+    if (v >= 8) {
+        b.Read(60, h.windowWidth);
+        b.Read(64, h.windowHeight);
+        h.windowFlags = flags;
+        if (g_LaunchSettings.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
+        h.appSurfaceWidth = h.windowWidth;
+        h.appSurfaceHeight = h.windowHeight;
+    }
+    h.newLayout = v >= 15;
+    b.Read(44, h.majorVersion);
+    h.version2 = static_cast<int32_t>(h.majorVersion) >= 2;
+    h.debuggerMessages = h.debugDisable == 0 && h.version2;
+    return true;
+}
+
+bool Header_LoadSecondPass(const WadChunk& chunk)
+{
+    const WadSpan b = Wad_BodySpan(chunk);
+    GameHeader& h = g_GameHeader;
+    uint8_t v = 0;
+    if (!b.Read(1, v)) return TooShort(chunk, 0);
+    const uint32_t orderAt = RoomOrderOffset(v);
+    uint32_t count = 0;
+    if (!b.Has(0, 48) || !Wad_ReadCount(chunk, b, orderAt, 4, count, "room-order entries")) return TooShort(chunk, v);
+
+    h.bytecodeVersion = v;
+    b.Read(20, h.gameId);
+    memcpy(h.identifier, b.data + 24, 16);
+    b.Read(12, h.lastInstanceId);
+    b.Read(16, h.lastTileId);
+    if (v >= 8) {
+        b.Read(60, h.windowWidth);
+        b.Read(64, h.windowHeight);
+        b.Read(68, h.windowFlags);
+        if (g_LaunchSettings.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
+        memcpy(h.kept76, b.data + 76, 16);
+        b.Read(72, h.kept72);
+        b.Read(92, h.timeStamp);
+    }
+
+    // The room order replaces any earlier one.
+    h.roomOrder.assign(count, 0);
+    for (uint32_t i = 0; i < count; ++i) b.Read(orderAt + 4 + 4 * i, h.roomOrder[i]);
+
+    uint32_t major = 0;
+    b.Read(44, major);
+    if (static_cast<int32_t>(major) >= 2 && v >= 14) {
+        float speed = 0;
+        if (!b.Read(static_cast<uint64_t>(172) + 4ull * count, speed))
+            return Wad_ChunkError(chunk, "no room for the game speed after %u room-order entries", count);
+        h.gameSpeed = speed;
+        h.gameSpeedFromHeader = true;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Options.
+
+void Option_InitAll()
+{
+    GameOptions& o = g_GameOptions;
+    o.fullScreen = false;
+    o.showCursor = true;
+    o.valueA = 100;
+    o.windowColour = 0xFFFFFFFF;
+    o.valueB = 0;
+    o.altEnterFullScreen = true;
+    o.valueC = 0;
+    o.freezeWhenUnfocused = false;
+    o.stringD.reset();
+    o.valueE = true;
+    o.abortOnErrors = false;
+    // Bits 23, 24 and 25 keep their value; the others take their defaults.
+    const uint32_t kept = (1u << 23) | (1u << 24) | (1u << 25);
+    o.otherFlags = (o.otherFlags & kept) | (0x1Fu << 10) | (1u << 16) | (1u << 18);
+    o.versionMajor = o.versionMinor = o.versionBuild = o.versionRevision = 0;
+    o.constants.clear();
+    g_LaunchSettings.showErrors = true;
+}
+
+namespace {
+
+// Old layout: the new-layout bit of the option at each i32 slot (-1: a value
+// or nothing). Bits 24 and 25 do not exist there and bit 23 needs bytecode
+// version 5 or more.
+const int kOldLayoutBit[35] = {
+    0, 1, -1, 3, 4, -1, 5, 6, -1, -1, -1, -1, -1, 8, -1, 9, 10, 11,
+    12, 13, 14, -1, 15, 16, -1, -1, -1, 17, -1, 18, -1, 20, 21, 22, 23,
+};
+
+constexpr uint32_t kUnnamedBits = (1u << 1) | (1u << 3) | (1u << 5) | (1u << 6) | (1u << 8) | (0x1Fu << 10) |
+                                  (1u << 16) | (1u << 17) | (1u << 18) | (1u << 20) | (1u << 22) | (1u << 23) |
+                                  (1u << 24) | (1u << 25);
+
+void ApplyFlags(GameOptions& o, uint64_t flags, uint32_t readMask)
+{
+    auto bit = [&](int n) { return ((flags >> n) & 1) != 0; };
+    o.fullScreen = bit(0) && !g_LaunchSettings.inAWindow;
+    o.showCursor = bit(4);
+    o.altEnterFullScreen = bit(9);
+    o.freezeWhenUnfocused = bit(15);
+    o.abortOnErrors = bit(21);
+    const uint32_t mask = kUnnamedBits & readMask;
+    o.otherFlags = (o.otherFlags & ~mask) | (static_cast<uint32_t>(flags) & mask);
+}
+
+bool ReadConstants(const WadChunk& chunk, uint32_t at)
+{
+    const WadSpan b = Wad_BodySpan(chunk);
+    uint32_t count = 0;
+    if (!Wad_ReadCount(chunk, b, at, 8, count, "constants")) return false;
+    std::vector<std::pair<const char*, const char*>> list(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t nameRef = 0, valueRef = 0;
+        b.Read(at + 4 + 8 * i, nameRef);
+        b.Read(at + 8 + 8 * i, valueRef);
+        if (!Wad_String(nameRef, list[i].first) || !Wad_String(valueRef, list[i].second) || !list[i].first ||
+            !list[i].second)
+            return Wad_ChunkError(chunk, "constant %u does not name two strings", i);
+    }
+
+    GameOptions& o = g_GameOptions;
+    for (const auto& [name, value] : list) {
+        if (strcmp(name, "@@SleepMargin") == 0) {
+            g_LaunchSettings.sleepMargin = Runner_ParseDecimal(value);
+        } else if (strcmp(name, "@@DrawColour") == 0) {
+            o.drawColour = static_cast<uint32_t>(strtoul(value, nullptr, 0));
+            o.hasDrawColour = true;
+        }
+    }
+    o.constants.clear();
+    for (const auto& [name, value] : list) {
+        if (strcmp(name, "@@SleepMargin") == 0 || strcmp(name, "@@DrawColour") == 0) continue;
+        if (strcmp(name, "@@VersionMajor") == 0) o.versionMajor = Runner_ParseDecimal(value);
+        else if (strcmp(name, "@@VersionMinor") == 0) o.versionMinor = Runner_ParseDecimal(value);
+        else if (strcmp(name, "@@VersionBuild") == 0) o.versionBuild = Runner_ParseDecimal(value);
+        else if (strcmp(name, "@@VersionRevision") == 0) o.versionRevision = Runner_ParseDecimal(value);
+        else o.constants.emplace_back(name, value);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Options_Load(const WadChunk& chunk)
+{
+    const WadSpan b = Wad_BodySpan(chunk);
+    GameOptions& o = g_GameOptions;
+    int32_t marker = 0;
+    if (!b.Read(0, marker)) return Wad_ChunkError(chunk, "empty options");
+
+    if (marker < 0) {
+        int32_t version = 0;
+        if (!b.Read(4, version)) return Wad_ChunkError(chunk, "no layout version");
+        if (version != 2) {
+            DebugConsole_Output("Options chunk of layout version %d ignored\n", version);
+            return true;
+        }
+        if (!b.Has(0, 64)) return Wad_ChunkError(chunk, "options of %u bytes are too short", chunk.length);
+        uint64_t flags = 0;
+        int32_t colour = 0;
+        b.Read(8, flags);
+        ApplyFlags(o, flags, ~0u);
+        o.inclusiveBoundingBoxes = (flags >> 27) & 1;
+        o.fileSandboxOff = (flags >> 28) & 1;
+        o.arrayCopyOnWrite = (flags >> 29) & 1;
+        b.Read(16, o.valueA);
+        b.Read(20, colour);
+        o.windowColour = static_cast<uint32_t>(colour) | 0xFF000000u;
+        b.Read(36, o.valueB);
+        b.Read(40, o.valueC);
+        if (!ReadStringCopy(chunk, 52, o.stringD)) return false;
+        int32_t e = 0;
+        b.Read(56, e);
+        o.valueE = e != 0;
+        return ReadConstants(chunk, 60);
+    }
+
+    if (!b.Has(0, 144)) return Wad_ChunkError(chunk, "options of %u bytes are too short", chunk.length);
+    uint64_t flags = 0;
+    for (int slot = 0; slot < 35; ++slot) {
+        int32_t value = 0;
+        b.Read(4 * slot, value);
+        if (kOldLayoutBit[slot] >= 0 && value != 0) flags |= 1ull << kOldLayoutBit[slot];
+    }
+    uint32_t readMask = ~((1u << 24) | (1u << 25));
+    if (g_GameHeader.bytecodeVersion <= 4) readMask &= ~(1u << 23);
+    ApplyFlags(o, flags, readMask);
+    o.otherFlags &= ~((1u << 24) | (1u << 25));
+    int32_t colour = 0, e = 0;
+    b.Read(20, o.valueA);
+    b.Read(32, colour);
+    o.windowColour = static_cast<uint32_t>(colour) | 0xFF000000u;
+    b.Read(56, o.valueB);
+    b.Read(84, o.valueC);
+    if (!ReadStringCopy(chunk, 104, o.stringD)) return false;
+    b.Read(112, e);
+    o.valueE = e != 0;
+    return ReadConstants(chunk, 140);
+}

@@ -1,0 +1,89 @@
+#include "runner/Runner_TexturePages.h"
+
+#include <cstring>
+
+#include "runner/Console.h"
+
+std::vector<TPageEntryRecord> g_TPageEntries;
+std::vector<TexturePageRecord> g_TexturePages;
+
+void TexturePages_Clear()
+{
+    g_TPageEntries.clear();
+    g_TexturePages.clear();
+}
+
+TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
+{
+    static const uint8_t png[4] = {0x89, 'P', 'N', 'G'};
+    if (image == nullptr) return TextureImageKind::None;
+    if (length >= 4) {
+        if (memcmp(image, "RAW ", 4) == 0) return TextureImageKind::Raw;
+        if (memcmp(image, "GIF8", 4) == 0) return TextureImageKind::Gif;
+        if (memcmp(image, png, 4) == 0) return TextureImageKind::Png;
+        if (memcmp(image, "fioq", 4) == 0) return TextureImageKind::Qoi;
+        if (memcmp(image, "2zoq", 4) == 0) return TextureImageKind::QoiBzip2;
+    }
+    return TextureImageKind::Jpeg;
+}
+
+bool TPAG_Load(const WadChunk& chunk)
+{
+    g_TPageEntries.clear();
+    const WadSpan b = Wad_BodySpan(chunk);
+    const WadSpan file = Wad_FileSpan();
+    uint32_t count = 0;
+    if (!Wad_ReadCount(chunk, b, 0, 4, count, "texture-page entries")) return false;
+    std::vector<TPageEntryRecord> entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        b.Read(4 + 4 * i, at);
+        if (at == 0 || !file.Has(at, 22))
+            return Wad_ChunkError(chunk, "texture-page entry %u at offset %u is outside the file", i, at);
+        TPageEntry& e = entries[i].entry;
+        int16_t* fields[11] = {&e.sourceX, &e.sourceY, &e.sourceWidth, &e.sourceHeight, &e.targetX, &e.targetY,
+                               &e.targetWidth, &e.targetHeight, &e.boundingWidth, &e.boundingHeight, &e.texturePage};
+        for (int k = 0; k < 11; ++k) file.Read(at + 2 * k, *fields[k]);
+        entries[i].fileOffset = at;
+    }
+    g_TPageEntries = std::move(entries);
+    return true;
+}
+
+bool TXTR_Load(const WadChunk& chunk)
+{
+    g_TexturePages.clear();
+    const WadSpan b = Wad_BodySpan(chunk);
+    const WadSpan file = Wad_FileSpan();
+    uint32_t count = 0;
+    if (!Wad_ReadCount(chunk, b, 0, 4, count, "texture pages")) return false;
+    std::vector<TexturePageRecord> pages(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        b.Read(4 + 4 * i, at);
+        if (at == 0 || !file.Has(at, 28))
+            return Wad_ChunkError(chunk, "texture page %u at offset %u is outside the file", i, at);
+        TexturePageRecord& p = pages[i];
+        file.Read(at, p.flags);
+        file.Read(at + 4, p.mipLevels);
+        file.Read(at + 8, p.imageLength);
+        file.Read(at + 12, p.width);
+        file.Read(at + 16, p.height);
+        file.Read(at + 20, p.groupIndex);
+        file.Read(at + 24, p.imageOffset);
+        if (p.imageOffset != 0) {
+            if (!file.Has(p.imageOffset, p.imageLength))
+                return Wad_ChunkError(chunk, "texture page %u: %u bytes of image at offset %u lie outside the file", i,
+                                      p.imageLength, p.imageOffset);
+            p.image = file.data + p.imageOffset;
+            p.kind = TexturePage_ImageKind(p.image, p.imageLength);
+        }
+    }
+    g_TexturePages = std::move(pages);
+
+    // Every entry must name one of these pages; one that does not keeps its number.
+    for (const TPageEntryRecord& r : g_TPageEntries)
+        if (r.entry.texturePage < 0 || static_cast<uint32_t>(r.entry.texturePage) >= count)
+            ErrorConsole_Output("what!!!!\n");
+    return true;
+}

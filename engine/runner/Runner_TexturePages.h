@@ -1,0 +1,44 @@
+// Texture-page entries ("TPAG") and texture pages ("TXTR") parsed into
+// records; the texture module creates the textures from them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runner/Runner_Form.h"
+
+struct TPageEntry {
+    int16_t sourceX, sourceY, sourceWidth, sourceHeight;
+    int16_t targetX, targetY, targetWidth, targetHeight;
+    int16_t boundingWidth, boundingHeight;
+    int16_t texturePage;
+};
+
+struct TPageEntryRecord {
+    TPageEntry entry;
+    uint32_t fileOffset;  // where asset chunks refer to it
+};
+
+enum class TextureImageKind { None, Raw, Gif, Png, Qoi, QoiBzip2, Jpeg };
+
+struct TexturePageRecord {
+    uint32_t flags = 0;
+    uint32_t mipLevels = 0;
+    uint32_t imageLength = 0;
+    uint32_t width = 0, height = 0;  // stated size; used only for pages kept outside the file
+    uint32_t groupIndex = 0;
+    uint32_t imageOffset = 0;        // 0: kept outside the data file
+    const uint8_t* image = nullptr;
+    TextureImageKind kind = TextureImageKind::None;
+};
+
+extern std::vector<TPageEntryRecord> g_TPageEntries;
+extern std::vector<TexturePageRecord> g_TexturePages;
+
+// The decoder an image goes to, by its first four bytes.
+TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length);
+
+bool TPAG_Load(const WadChunk& chunk);
+// Pages, then every entry's page number checked against them ("what!!!!\n").
+bool TXTR_Load(const WadChunk& chunk);
+void TexturePages_Clear();

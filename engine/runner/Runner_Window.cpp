@@ -1,0 +1,379 @@
+// The game window and its window procedure.
+#include "runner/Runner_Window.h"
+
+#include <cstring>
+
+#include "input/IO_Main.h"
+#include "runner/Console.h"
+#include "sys/window/SysWindow.h"
+
+SharedRunnerBlock g_SharedRunnerBlock;
+int32_t DisplayChangeCountdown = 0;
+WindowSettings g_WindowSettings;
+WindowState g_WindowState;
+PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
+
+namespace {
+
+int64_t Window_DefProc(uint32_t message, uint64_t wParam, int64_t /*lParam*/) {
+    // Alt+F4 closes the window.
+    if (message == WM_SYSKEYDOWN && wParam == VK_F4) Window_Proc(WM_CLOSE, 0, 0);
+    return 0;
+}
+
+void PostGameEnd() {
+    ReleaseConsole_Output("###game_end###254\n");
+    Run_PostQuit();
+}
+
+void MouseButtonDown(int32_t button, int64_t lParam) {
+    if (++g_WindowState.captureCount == 1) SysWindow_CaptureMouse(true);
+    IO_OnMouseDown(button, PointLParamX(lParam), PointLParamY(lParam));
+}
+
+void MouseButtonUp(int32_t button, int64_t lParam) {
+    if (--g_WindowState.captureCount <= 0) {
+        g_WindowState.captureCount = 0;
+        SysWindow_CaptureMouse(false);
+    }
+    IO_OnMouseUp(button, PointLParamX(lParam), PointLParamY(lParam));
+}
+
+int32_t XButton(uint64_t wParam) { return ((wParam >> 16) & 0xFFFF) == XBUTTON1 ? 4 : 5; }
+
+void MirrorPointer(int32_t slot) {
+    if (slot >= WINDOW_POINTER_MIRRORED) return;
+    const PointerSlot& p = g_PointerTable[slot];
+    IO_SetMousePosition(slot, p.x, p.y);
+    IO_SetDeviceDown(slot, p.state != 0);
+}
+
+int32_t FindPointer(int32_t id) {
+    for (int32_t i = 0; i < WINDOW_POINTER_SLOTS; ++i) {
+        if (g_PointerTable[i].state != 0 && g_PointerTable[i].id == id) return i;
+    }
+    return -1;
+}
+
+void PointerMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+    const int32_t id = static_cast<int32_t>(wParam & 0xFFFF);
+    const int32_t x = PointLParamX(lParam), y = PointLParamY(lParam);
+    int32_t slot = -1;
+    if (message == WM_POINTERDOWN) {
+        for (int32_t i = 0; i < WINDOW_POINTER_SLOTS && slot < 0; ++i) {
+            if (g_PointerTable[i].state == 0) slot = i;
+        }
+        if (slot < 0) return;
+        g_PointerTable[slot] = PointerSlot{POINTER_DOWN_THIS_FRAME, x, y, g_PointerTable[slot].reserved, id};
+    } else {
+        slot = FindPointer(id);
+        if (slot < 0) return;
+        g_PointerTable[slot].x = x;
+        g_PointerTable[slot].y = y;
+        if (message == WM_POINTERUPDATE) {
+            g_PointerTable[slot].state = POINTER_MOVED;
+        } else {
+            g_PointerTable[slot].state = 0;
+            g_PointerTable[slot].id = 0;
+        }
+    }
+    MirrorPointer(slot);
+}
+
+void ClientSizeNow(int32_t* w, int32_t* h) {
+    SysWindow_GetClientSize(w, h);
+    if (SysWindow_IsMinimized()) *w = *h = 0;
+}
+
+}  // namespace
+
+void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, int32_t screenHeight,
+                        int32_t frameAllowance, bool keepAspect) {
+    int64_t w = *width, h = *height;
+    if (screenWidth > 0 && w > screenWidth) {
+        if (keepAspect) h = h * screenWidth / w;
+        w = screenWidth;
+    }
+    const int64_t limit = static_cast<int64_t>(screenHeight) - frameAllowance;
+    if (screenHeight > 0 && limit > 0 && h > limit) {
+        if (keepAspect) w = w * limit / h;
+        h = limit;
+    }
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+}
+
+bool Window_Create(int32_t width, int32_t height) {
+    const WindowSettings& s = g_WindowSettings;
+    g_WindowState = WindowState{};
+    std::memset(g_PointerTable, 0, sizeof g_PointerTable);
+    if (!SysWindow_InitVideo()) {
+        ReleaseConsole_Output("Failed to create mainwindow\n");
+        return false;
+    }
+
+    SysDisplayMode screen;
+    if (SysWindow_GetDesktopDisplayMode(0, &screen)) {
+        g_WindowState.screenWidth = screen.width;
+        g_WindowState.screenHeight = screen.height;
+    } else {
+        g_WindowState.screenWidth = width;
+        g_WindowState.screenHeight = height;
+    }
+    Window_FitToScreen(&width, &height, g_WindowState.screenWidth, g_WindowState.screenHeight,
+                       s.borderless ? 0 : WINDOW_FRAME_ALLOWANCE, s.keepAspect);
+    g_SharedRunnerBlock.clientWidth = g_SharedRunnerBlock.outerWidth = width;
+    g_SharedRunnerBlock.clientHeight = g_SharedRunnerBlock.outerHeight = height;
+
+    SysWindowDesc desc;
+    desc.title = "";
+    desc.width = width;
+    desc.height = height;
+    desc.fullscreen = s.fullScreen;
+    desc.borderless = s.borderless;
+    desc.resizable = s.resizable;
+    desc.hidden = true;
+    desc.openGL = s.openGL;
+    DebugConsole_Output("CreateWindowEx\n");
+    if (!SysWindow_Create(desc)) {
+        ReleaseConsole_Output("Failed to create mainwindow\n");
+        return false;
+    }
+    g_WindowState.created = true;
+    g_WindowState.fullscreenApplied = s.fullScreen;
+    g_SharedRunnerBlock.fullscreenWanted = s.fullScreen ? 1 : 0;
+    g_SharedRunnerBlock.fullscreenActive = SysWindow_IsFullscreen() ? 1 : 0;
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+    SysWindow_GetBorders(&top, &left, &bottom, &right);
+    g_SharedRunnerBlock.outerWidth = width + left + right;
+    g_SharedRunnerBlock.outerHeight = height + top + bottom;
+
+    SysWindow_SetTitle(s.displayName.c_str());
+    g_WindowState.cursorKind = (s.showCursor && s.optionsShowCursor == 1) ? 0 : -1;
+    SysWindow_SetCursor(g_WindowState.cursorKind);
+    return true;
+}
+
+void Window_Destroy() {
+    if (!SysWindow_Exists()) return;
+    Window_Proc(WM_DESTROY, 0, 0);
+    SysWindow_Destroy();
+    g_WindowState.created = false;
+    g_WindowState.captureCount = 0;
+}
+
+void Window_BringToFront() {
+    SysWindow_Show();
+    SysWindow_Raise();
+}
+
+int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam) {
+    switch (message) {
+    case WM_DESTROY:
+        Run_PostQuit();
+        return 0;
+    case WM_SIZE:
+        if (g_WindowState.ignoreNextSize) {
+            g_WindowState.ignoreNextSize = false;
+        } else if (!g_WindowState.sizing) {
+            Run_HandleParentMessage(WM_USER + 4, 0, 0);
+        }
+        return 0;
+    case WM_ACTIVATE:
+        Run_HandleParentMessage(message, wParam, lParam);
+        if (SysWindow_IsFullscreen()) {
+            if ((wParam & 0xFFFF) != WA_INACTIVE) SysWindow_Restore();
+            else SysWindow_Minimize();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        g_SharedRunnerBlock.focus = 1;
+        return 0;
+    case WM_KILLFOCUS:
+        g_SharedRunnerBlock.focus = 0;
+        return 0;
+    case WM_CLOSE:
+        PostGameEnd();
+        return 0;
+    case WM_ACTIVATEAPP:
+        Run_HandleParentMessage(message, wParam, lParam);
+        g_SharedRunnerBlock.focus = wParam != 0 ? 1 : 0;
+        return 0;
+    case WM_NCACTIVATE:
+        if (g_SharedRunnerBlock.focus == 0 && wParam == 1) {
+            g_SharedRunnerBlock.focus = 1;
+            if (g_SharedRunnerBlock.fullscreenWanted && !g_SharedRunnerBlock.fullscreenActive) {
+                ErrorConsole_Output("Trying to reset display as we're not in fullscreen\n");
+                DisplayChangeCountdown = 10;
+            }
+        }
+        return 1;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        if (message == WM_SYSKEYDOWN && wParam == VK_F4) return Window_DefProc(message, wParam, lParam);
+        const bool repeat = (lParam & KEYDATA_PREVIOUS) != 0;
+        const bool extended = (lParam & KEYDATA_EXTENDED) != 0;
+        Window_OnKeyDown(static_cast<int32_t>(wParam), repeat);
+        if (wParam == VK_MENU) Window_OnKeyDown(extended ? VK_RMENU : VK_LMENU, repeat);
+        if (wParam == VK_CONTROL) Window_OnKeyDown(extended ? VK_RCONTROL : VK_LCONTROL, repeat);
+        return 0;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        const bool extended = (lParam & KEYDATA_EXTENDED) != 0;
+        Window_OnKeyUp(static_cast<int32_t>(wParam));
+        if (wParam == VK_MENU) Window_OnKeyUp(extended ? VK_RMENU : VK_LMENU);
+        if (wParam == VK_CONTROL) Window_OnKeyUp(extended ? VK_RCONTROL : VK_LCONTROL);
+        return 0;
+    }
+    case WM_CHAR:
+        Run_HandleParentMessage(message, wParam, lParam);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 13) {
+            if (g_WindowSettings.altEnterFullScreen) Window_SetFullscreen(!Window_GetFullscreen());
+            return 0;
+        }
+        return Window_DefProc(message, wParam, lParam);
+    case WM_MOUSEMOVE:
+        Run_HandleParentMessage(message, wParam, lParam);
+        return 0;
+    case WM_LBUTTONDOWN: MouseButtonDown(1, lParam); return 0;
+    case WM_RBUTTONDOWN: MouseButtonDown(2, lParam); return 0;
+    case WM_MBUTTONDOWN: MouseButtonDown(3, lParam); return 0;
+    case WM_XBUTTONDOWN: MouseButtonDown(XButton(wParam), lParam); return 0;
+    case WM_LBUTTONUP: case WM_NCLBUTTONUP: MouseButtonUp(1, lParam); return 0;
+    case WM_RBUTTONUP: case WM_NCRBUTTONUP: MouseButtonUp(2, lParam); return 0;
+    case WM_MBUTTONUP: case WM_NCMBUTTONUP: MouseButtonUp(3, lParam); return 0;
+    case WM_XBUTTONUP: case WM_NCXBUTTONUP: MouseButtonUp(XButton(wParam), lParam); return 0;
+    case WM_MOUSEWHEEL:
+        if (((wParam >> 16) & 0xFFFF) != 0) {
+            Run_HandleParentMessage(message, wParam, lParam);
+            return 0;
+        }
+        return 1;
+    case WM_SIZING:
+        g_WindowState.sizing = true;
+        return 0;
+    case WM_EXITSIZEMOVE:
+        if (g_WindowState.sizing) {
+            g_WindowState.sizing = false;
+            Run_HandleParentMessage(WM_USER + 5, 0, 0);
+        }
+        return 0;
+    case WM_POINTERDOWN:
+    case WM_POINTERUPDATE:
+    case WM_POINTERUP:
+        PointerMessage(message, wParam, lParam);
+        return 0;
+    default:
+        return Window_DefProc(message, wParam, lParam);
+    }
+}
+
+void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        // Focus loss (WA_INACTIVE without another window of ours) is where the
+        // object subsystem's pause-event queue registers its event.
+        break;
+    case WM_CLOSE:
+        PostGameEnd();
+        break;
+    case WM_ACTIVATEAPP:
+        IO_ClearKeys();
+        IO_ClearMouseDevice(0);
+        break;
+    case WM_CHAR:
+        IO_OnChar(static_cast<uint32_t>(wParam));
+        break;
+    case WM_MOUSEMOVE:
+        IO_SetMousePosition(0, PointLParamX(lParam), PointLParamY(lParam));
+        break;
+    case WM_MOUSEWHEEL: {
+        const int16_t delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
+        if (delta > 0) IO_OnWheelUp();
+        else if (delta < 0) IO_OnWheelDown();
+        break;
+    }
+    case WM_USER:
+        IO_OnKeyDown(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam & ~1LL), (lParam & 1) != 0);
+        break;
+    case WM_USER + 1:
+        IO_OnKeyUp(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam));
+        break;
+    case WM_USER + 2:
+        IO_OnMouseDown(static_cast<int32_t>(wParam), PointLParamX(lParam), PointLParamY(lParam));
+        break;
+    case WM_USER + 3:
+        IO_OnMouseUp(static_cast<int32_t>(wParam), PointLParamX(lParam), PointLParamY(lParam));
+        break;
+    case WM_USER + 4: {
+        const bool fullscreenSteady = (g_SharedRunnerBlock.fullscreenWanted != 0) == g_WindowState.fullscreenApplied;
+        if (g_SharedRunnerBlock.fullscreenActive || !(wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) ||
+            DisplayChangeCountdown != 0 || !fullscreenSteady) {
+            break;
+        }
+        int32_t w = 0, h = 0;
+        ClientSizeNow(&w, &h);
+        g_WindowState.sizeChangedByUser = true;
+        g_WindowState.pendingWidth = (w == 0 || h == 0) ? -1 : w;
+        g_WindowState.pendingHeight = (w == 0 || h == 0) ? -1 : h;
+        DisplayChangeCountdown = 10;
+        break;
+    }
+    case WM_USER + 5: {
+        int32_t w = 0, h = 0;
+        ClientSizeNow(&w, &h);
+        g_WindowState.sizeChangedByUser = true;
+        g_WindowState.pendingWidth = w < 1 ? 1 : w;
+        g_WindowState.pendingHeight = h < 1 ? 1 : h;
+        DisplayChangeCountdown = 10;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Window_OnKeyDown(int32_t key, bool repeat) {
+    IO_OnKeyDown(key, SysWindow_GetModifierMask(), repeat);
+}
+
+void Window_OnKeyUp(int32_t key) {
+    IO_OnKeyUp(key, SysWindow_GetModifierMask());
+}
+
+bool ProcessMessages() {
+    if (!SysWindow_IsPumpThread()) return true;
+    SysMessage m;
+    while (SysWindow_PeekMessage(&m)) {
+        if (m.message == WM_QUIT) {
+            g_WindowState.quitReceived = true;
+            return false;
+        }
+        if (m.toWindow) Window_Proc(m.message, m.wParam, m.lParam);
+        else Run_HandleParentMessage(m.message, m.wParam, m.lParam);
+    }
+    return true;
+}
+
+void Run_PostQuit() { SysWindow_PostMessage(false, WM_QUIT, 0, 0); }
+
+void Window_SetFullscreen(bool on) {
+    g_SharedRunnerBlock.fullscreenWanted = on ? 1 : 0;
+    DisplayChangeCountdown = 10;
+}
+
+bool Window_GetFullscreen() { return g_SharedRunnerBlock.fullscreenWanted != 0; }
+
+void Window_ApplyTrackingLimits() {
+    const SharedRunnerBlock& b = g_SharedRunnerBlock;
+    SysWindow_SetMinMaxSize(b.minTrackWidth, b.minTrackHeight, b.maxTrackWidth, b.maxTrackHeight);
+}
+
+double Display_GetFrequency() {
+    SysDisplayMode mode;
+    if (!SysWindow_GetCurrentDisplayMode(SysWindow_GetWindowMonitor(), &mode)) return 0.0;
+    return mode.refreshRate > 0 ? static_cast<double>(mode.refreshRate) : 0.0;
+}

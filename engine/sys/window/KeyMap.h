@@ -1,0 +1,26 @@
+// SDL keys to virtual-key codes and key messages.
+#pragma once
+
+#include <SDL_events.h>
+#include <cstdint>
+
+#include "sys/window/WindowMessages.h"
+
+// The virtual-key code of an SDL key, 0 when it has none. Letters follow the
+// keyboard layout (the key's symbol) and fall back to the key position; digits,
+// punctuation and the rest follow the key position (US layout). Shift, Ctrl and
+// Alt give the generic VK_SHIFT, VK_CONTROL and VK_MENU; the right-hand Ctrl and
+// Alt are extended keys. Keypad keys give VK_NUMPAD0-9/VK_DECIMAL with Num Lock
+// on and the navigation keys without it. *extended (may be null) tells whether
+// the key is one of the extended keys.
+uint32_t Keys_SDLToVirtualKey(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod, bool* extended);
+
+// The key mask (KEYMOD_*) of an SDL modifier state.
+uint32_t Keys_ModifierMask(uint16_t mod);
+
+// Builds the key message of an SDL key event: WM_KEYDOWN/WM_KEYUP, or
+// WM_SYSKEYDOWN/WM_SYSKEYUP while Alt is held without Ctrl (and for Alt itself
+// and F10); wParam is the virtual key, lParam carries the repeat count 1, the
+// extended bit (24), Alt held (29), the previous state (30) and the transition
+// (31). False for keys without a virtual-key code.
+bool Keys_MessageFromEvent(const SDL_KeyboardEvent& event, SysMessage* out);

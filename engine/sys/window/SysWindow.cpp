@@ -1,0 +1,544 @@
+// The game window on SDL2 (see SysWindow.h).
+#include "sys/window/SysWindow.h"
+
+#include <SDL.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "runner/Console.h"
+#include "sys/window/KeyMap.h"
+
+namespace {
+
+struct WindowLayer {
+    bool videoStarted = false;
+    pid_t pumpThread = 0;  // 0: the process's main thread
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    std::string title;
+    SDL_Cursor* cursors[SYSCURSOR_COUNT] = {};
+    bool cursorsLoaded = false;
+    uint32_t modifiers = 0;
+    std::deque<SysMessage> translated;  // pump thread only
+};
+WindowLayer g_layer;
+
+std::mutex g_postedLock;
+std::deque<SysMessage> g_posted;
+std::atomic<bool> g_postedPending{false};
+
+pid_t CurrentThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+void LoadCursors() {
+    if (g_layer.cursorsLoaded) return;
+    // SDL has no up-arrow or help cursor; those show the arrow.
+    static const int kSystem[SYSCURSOR_COUNT] = {
+        SDL_SYSTEM_CURSOR_ARROW,    -1,
+        SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZEWE,
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_WAIT,
+        SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,
+        SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,
+        SDL_SYSTEM_CURSOR_SIZEALL,  -1,
+    };
+    for (int i = 0; i < SYSCURSOR_COUNT; ++i) {
+        g_layer.cursors[i] = kSystem[i] < 0 ? nullptr : SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(kSystem[i]));
+    }
+    g_layer.cursorsLoaded = true;
+}
+
+void FreeCursors() {
+    for (SDL_Cursor*& c : g_layer.cursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    g_layer.cursorsLoaded = false;
+}
+
+void Queue(uint32_t message, uint64_t wParam, int64_t lParam, uint32_t modifiers) {
+    SysMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.toWindow = true;
+    m.modifiers = modifiers;
+    g_layer.translated.push_back(m);
+}
+
+uint64_t MouseKeyState(uint32_t buttons, uint16_t mod) {
+    uint64_t w = 0;
+    if (buttons & SDL_BUTTON_LMASK) w |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK) w |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK) w |= MK_MBUTTON;
+    if (buttons & SDL_BUTTON_X1MASK) w |= MK_XBUTTON1;
+    if (buttons & SDL_BUTTON_X2MASK) w |= MK_XBUTTON2;
+    if (mod & KMOD_SHIFT) w |= MK_SHIFT;
+    if (mod & KMOD_CTRL) w |= MK_CONTROL;
+    return w;
+}
+
+int64_t SizeLParam() {
+    int32_t w = 0, h = 0;
+    SysWindow_GetClientSize(&w, &h);
+    return MakePointLParam(w, h);
+}
+
+// Appends one code point of UTF-8 text per WM_CHAR; malformed bytes are skipped.
+void QueueText(const char* text, uint32_t modifiers) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t c = *p;
+        int extra = 0;
+        if (c < 0x80) extra = 0;
+        else if ((c & 0xE0) == 0xC0) { c &= 0x1F; extra = 1; }
+        else if ((c & 0xF0) == 0xE0) { c &= 0x0F; extra = 2; }
+        else if ((c & 0xF8) == 0xF0) { c &= 0x07; extra = 3; }
+        else { ++p; continue; }
+        ++p;
+        bool ok = true;
+        for (int i = 0; i < extra; ++i) {
+            if ((*p & 0xC0) != 0x80) { ok = false; break; }
+            c = (c << 6) | (*p & 0x3F);
+            ++p;
+        }
+        if (ok) Queue(WM_CHAR, c, 1, modifiers);
+    }
+}
+
+void Translate(const SDL_Event& e) {
+    const uint32_t mods = Keys_ModifierMask(static_cast<uint16_t>(SDL_GetModState()));
+    const uint32_t ownId = g_layer.window ? SDL_GetWindowID(g_layer.window) : 0;
+    switch (e.type) {
+    case SDL_QUIT:
+        // Only signals raise this (closing the window is a window event).
+        if (g_layer.window) Queue(WM_CLOSE, 0, 0, mods);
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.windowID != ownId) break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const uint32_t flags = SDL_GetWindowFlags(g_layer.window);
+            Queue(WM_SIZE, (flags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED, SizeLParam(), mods);
+            break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED: Queue(WM_SIZE, SIZE_MINIMIZED, 0, mods); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: Queue(WM_SIZE, SIZE_MAXIMIZED, SizeLParam(), mods); break;
+        case SDL_WINDOWEVENT_RESTORED: Queue(WM_SIZE, SIZE_RESTORED, SizeLParam(), mods); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Queue(WM_ACTIVATEAPP, 1, 0, mods);
+            Queue(WM_NCACTIVATE, 1, 0, mods);
+            Queue(WM_ACTIVATE, WA_ACTIVE, 0, mods);
+            Queue(WM_SETFOCUS, 0, 0, mods);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Queue(WM_NCACTIVATE, 0, 0, mods);
+            Queue(WM_ACTIVATE, WA_INACTIVE, 0, mods);
+            Queue(WM_ACTIVATEAPP, 0, 0, mods);
+            Queue(WM_KILLFOCUS, 0, 0, mods);
+            break;
+        case SDL_WINDOWEVENT_CLOSE: Queue(WM_CLOSE, 0, 0, mods); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (e.key.windowID != 0 && e.key.windowID != ownId) break;
+        SysMessage m;
+        if (!Keys_MessageFromEvent(e.key, &m)) break;
+        g_layer.translated.push_back(m);
+        if (e.type != SDL_KEYDOWN) break;
+        // Characters that text input does not report but the keyboard string
+        // needs (backspace removes the last character).
+        const bool sys = m.message == WM_SYSKEYDOWN;
+        if (sys && m.wParam == VK_RETURN) {
+            Queue(WM_SYSCOMMAND, SC_KEYMENU, 13, m.modifiers);  // Alt+Enter
+        } else if (!sys && !(m.modifiers & KEYMOD_CTRL)) {
+            const uint64_t vk = m.wParam;
+            if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) Queue(WM_CHAR, vk, 1, m.modifiers);
+        }
+        break;
+    }
+    case SDL_TEXTINPUT:
+        if (e.text.windowID != 0 && e.text.windowID != ownId) break;
+        QueueText(e.text.text, mods);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.windowID != ownId) break;
+        Queue(WM_MOUSEMOVE, MouseKeyState(e.motion.state, SDL_GetModState()), MakePointLParam(e.motion.x, e.motion.y), mods);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.windowID != ownId) break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        uint32_t msg = 0;
+        uint64_t w = MouseKeyState(SDL_GetMouseState(nullptr, nullptr), SDL_GetModState());
+        switch (e.button.button) {
+        case SDL_BUTTON_LEFT: msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case SDL_BUTTON_RIGHT: msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case SDL_BUTTON_MIDDLE: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        case SDL_BUTTON_X1: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON1 << 16; break;
+        case SDL_BUTTON_X2: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON2 << 16; break;
+        default: break;
+        }
+        if (msg) Queue(msg, w, MakePointLParam(e.button.x, e.button.y), mods);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.windowID != ownId) break;
+        int32_t dy = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+        const int16_t delta = static_cast<int16_t>(dy * WHEEL_DELTA);
+        int x = 0, y = 0;
+        const uint32_t buttons = SDL_GetMouseState(&x, &y);
+        const uint64_t w = (static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16) | MouseKeyState(buttons, SDL_GetModState());
+        Queue(WM_MOUSEWHEEL, w, MakePointLParam(x, y), mods);
+        break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        if (!g_layer.window) break;
+        int32_t w = 0, h = 0;
+        SysWindow_GetClientSize(&w, &h);
+        const int32_t x = static_cast<int32_t>(e.tfinger.x * static_cast<float>(w));
+        const int32_t y = static_cast<int32_t>(e.tfinger.y * static_cast<float>(h));
+        const uint32_t msg = e.type == SDL_FINGERDOWN ? WM_POINTERDOWN : e.type == SDL_FINGERUP ? WM_POINTERUP : WM_POINTERUPDATE;
+        // Pointer ids travel in the low word; 0 is kept for "no pointer".
+        const uint64_t id = (static_cast<uint64_t>(e.tfinger.fingerId) & 0x7FFF) + 1;
+        Queue(msg, id, MakePointLParam(x, y), mods);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+bool SysWindow_InitVideo() {
+    if (g_layer.videoStarted) return true;
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ErrorConsole_Output("Unable to start the video system: %s\n", SDL_GetError());
+        return false;
+    }
+    g_layer.videoStarted = true;
+    g_layer.pumpThread = CurrentThread();
+    return true;
+}
+
+void SysWindow_QuitVideo() {
+    if (!g_layer.videoStarted) return;
+    SysWindow_Destroy();
+    FreeCursors();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_layer.videoStarted = false;
+    g_layer.pumpThread = 0;
+    g_layer.translated.clear();
+}
+
+bool SysWindow_IsPumpThread() {
+    const pid_t self = CurrentThread();
+    return g_layer.pumpThread ? self == g_layer.pumpThread : self == getpid();
+}
+
+bool SysWindow_Create(const SysWindowDesc& desc) {
+    if (g_layer.window) SysWindow_Destroy();
+    if (!SysWindow_InitVideo()) return false;
+    // Sizes are pixels: the window is not scaled for high-density displays.
+    uint32_t flags = 0;
+    if (desc.openGL) {
+        flags |= SDL_WINDOW_OPENGL;
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    }
+    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    const int x = desc.x == SYSWINDOW_CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.x;
+    const int y = desc.y == SYSWINDOW_CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.y;
+    const int w = desc.width > 0 ? desc.width : 1;
+    const int h = desc.height > 0 ? desc.height : 1;
+    g_layer.window = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
+    if (!g_layer.window) {
+        ErrorConsole_Output("Unable to create the window: %s\n", SDL_GetError());
+        return false;
+    }
+    g_layer.title = desc.title ? desc.title : "";
+    if (desc.openGL) {
+        g_layer.gl = SDL_GL_CreateContext(g_layer.window);
+        if (!g_layer.gl) {
+            ErrorConsole_Output("Unable to create an OpenGL 3.3 core context: %s\n", SDL_GetError());
+            SDL_DestroyWindow(g_layer.window);
+            g_layer.window = nullptr;
+            return false;
+        }
+        SDL_GL_MakeCurrent(g_layer.window, g_layer.gl);
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void SysWindow_Destroy() {
+    if (g_layer.gl) {
+        SDL_GL_MakeCurrent(g_layer.window, nullptr);
+        SDL_GL_DeleteContext(g_layer.gl);
+        g_layer.gl = nullptr;
+    }
+    if (g_layer.window) {
+        SDL_CaptureMouse(SDL_FALSE);
+        SDL_DestroyWindow(g_layer.window);
+        g_layer.window = nullptr;
+    }
+    // Events of the gone window never reach the next one.
+    g_layer.translated.clear();
+    if (g_layer.videoStarted) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+}
+
+bool SysWindow_Exists() { return g_layer.window != nullptr; }
+SDL_Window* SysWindow_Handle() { return g_layer.window; }
+
+void SysWindow_SetTitle(const char* utf8) {
+    g_layer.title = utf8 ? utf8 : "";
+    if (g_layer.window) SDL_SetWindowTitle(g_layer.window, g_layer.title.c_str());
+}
+
+const char* SysWindow_GetTitle() { return g_layer.title.c_str(); }
+
+void SysWindow_SetClientSize(int32_t width, int32_t height) {
+    if (g_layer.window && width > 0 && height > 0) SDL_SetWindowSize(g_layer.window, width, height);
+}
+
+void SysWindow_GetClientSize(int32_t* width, int32_t* height) {
+    int w = 0, h = 0;
+    if (g_layer.window) SDL_GetWindowSize(g_layer.window, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void SysWindow_SetPosition(int32_t x, int32_t y) {
+    if (g_layer.window) SDL_SetWindowPosition(g_layer.window, x, y);
+}
+
+void SysWindow_GetPosition(int32_t* x, int32_t* y) {
+    int px = 0, py = 0;
+    if (g_layer.window) SDL_GetWindowPosition(g_layer.window, &px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
+}
+
+void SysWindow_GetBorders(int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
+    int t = 0, l = 0, b = 0, r = 0;
+    if (g_layer.window && SDL_GetWindowBordersSize(g_layer.window, &t, &l, &b, &r) != 0) t = l = b = r = 0;
+    if (top) *top = t;
+    if (left) *left = l;
+    if (bottom) *bottom = b;
+    if (right) *right = r;
+}
+
+bool SysWindow_SetFullscreen(bool on) {
+    if (!g_layer.window) return false;
+    return SDL_SetWindowFullscreen(g_layer.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool SysWindow_IsFullscreen() {
+    return g_layer.window && (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SysWindow_SetBordered(bool bordered) {
+    if (g_layer.window) SDL_SetWindowBordered(g_layer.window, bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+void SysWindow_SetResizable(bool resizable) {
+    if (g_layer.window) SDL_SetWindowResizable(g_layer.window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) {
+    if (!g_layer.window) return;
+    SDL_SetWindowMinimumSize(g_layer.window, minWidth > 0 ? minWidth : 0, minHeight > 0 ? minHeight : 0);
+    // SDL takes 0 as "no limit" only for both values; a missing one is the largest size.
+    if (maxWidth > 0 || maxHeight > 0) {
+        SDL_SetWindowMaximumSize(g_layer.window, maxWidth > 0 ? maxWidth : 16384, maxHeight > 0 ? maxHeight : 16384);
+    } else {
+        SDL_SetWindowMaximumSize(g_layer.window, 0, 0);
+    }
+}
+
+void SysWindow_Show() { if (g_layer.window) SDL_ShowWindow(g_layer.window); }
+void SysWindow_Hide() { if (g_layer.window) SDL_HideWindow(g_layer.window); }
+void SysWindow_Raise() { if (g_layer.window) SDL_RaiseWindow(g_layer.window); }
+void SysWindow_Minimize() { if (g_layer.window) SDL_MinimizeWindow(g_layer.window); }
+void SysWindow_Restore() { if (g_layer.window) SDL_RestoreWindow(g_layer.window); }
+
+bool SysWindow_IsMinimized() {
+    return g_layer.window && (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool SysWindow_HasFocus() {
+    return g_layer.window && (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void SysWindow_SetCursor(int32_t kind) {
+    if (!g_layer.videoStarted) return;
+    LoadCursors();
+    SDL_Cursor* c = (kind >= 0 && kind < SYSCURSOR_COUNT) ? g_layer.cursors[kind] : nullptr;
+    if (!c) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_SetCursor(c);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SysWindow_CaptureMouse(bool capture) {
+    if (g_layer.window) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void SysWindow_GetMousePosition(int32_t* x, int32_t* y) {
+    int px = 0, py = 0;
+    if (g_layer.videoStarted) SDL_GetMouseState(&px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
+}
+
+void* SysWindow_GetGLContext() { return g_layer.gl; }
+
+bool SysWindow_MakeGLCurrent() {
+    return g_layer.gl && SDL_GL_MakeCurrent(g_layer.window, g_layer.gl) == 0;
+}
+
+void SysWindow_SwapGL() {
+    if (g_layer.gl) SDL_GL_SwapWindow(g_layer.window);
+}
+
+void* SysWindow_GLGetProcAddress(const char* name) {
+    return g_layer.videoStarted ? SDL_GL_GetProcAddress(name) : nullptr;
+}
+
+int32_t SysWindow_GetMonitorCount() {
+    if (!g_layer.videoStarted) return 0;
+    const int n = SDL_GetNumVideoDisplays();
+    return n > 0 ? n : 0;
+}
+
+static bool ToRect(const SDL_Rect& r, SysRect* out) {
+    out->left = r.x;
+    out->top = r.y;
+    out->right = r.x + r.w;
+    out->bottom = r.y + r.h;
+    return true;
+}
+
+bool SysWindow_GetMonitorRect(int32_t monitor, SysRect* out) {
+    SDL_Rect r;
+    if (!out || monitor < 0 || monitor >= SysWindow_GetMonitorCount() || SDL_GetDisplayBounds(monitor, &r) != 0) return false;
+    return ToRect(r, out);
+}
+
+bool SysWindow_GetMonitorWorkRect(int32_t monitor, SysRect* out) {
+    SDL_Rect r;
+    if (!out || monitor < 0 || monitor >= SysWindow_GetMonitorCount() || SDL_GetDisplayUsableBounds(monitor, &r) != 0) return false;
+    return ToRect(r, out);
+}
+
+int32_t SysWindow_GetWindowMonitor() {
+    if (!g_layer.window) return 0;
+    const int i = SDL_GetWindowDisplayIndex(g_layer.window);
+    return i > 0 ? i : 0;
+}
+
+int32_t SysWindow_GetDisplayModeCount(int32_t monitor) {
+    if (monitor < 0 || monitor >= SysWindow_GetMonitorCount()) return 0;
+    const int n = SDL_GetNumDisplayModes(monitor);
+    return n > 0 ? n : 0;
+}
+
+static void ToMode(const SDL_DisplayMode& m, SysDisplayMode* out) {
+    out->width = m.w;
+    out->height = m.h;
+    out->refreshRate = m.refresh_rate;
+    out->bitsPerPixel = static_cast<int32_t>(SDL_BITSPERPIXEL(m.format));
+}
+
+bool SysWindow_GetDisplayMode(int32_t monitor, int32_t index, SysDisplayMode* out) {
+    SDL_DisplayMode m;
+    if (!out || index < 0 || index >= SysWindow_GetDisplayModeCount(monitor) || SDL_GetDisplayMode(monitor, index, &m) != 0) return false;
+    ToMode(m, out);
+    return true;
+}
+
+bool SysWindow_GetCurrentDisplayMode(int32_t monitor, SysDisplayMode* out) {
+    SDL_DisplayMode m;
+    if (!out || monitor < 0 || monitor >= SysWindow_GetMonitorCount() || SDL_GetCurrentDisplayMode(monitor, &m) != 0) return false;
+    ToMode(m, out);
+    return true;
+}
+
+bool SysWindow_GetDesktopDisplayMode(int32_t monitor, SysDisplayMode* out) {
+    SDL_DisplayMode m;
+    if (!out || monitor < 0 || monitor >= SysWindow_GetMonitorCount() || SDL_GetDesktopDisplayMode(monitor, &m) != 0) return false;
+    ToMode(m, out);
+    return true;
+}
+
+void SysWindow_PostMessage(bool toWindow, uint32_t message, uint64_t wParam, int64_t lParam) {
+    SysMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.toWindow = toWindow;
+    std::lock_guard<std::mutex> lock(g_postedLock);
+    g_posted.push_back(m);
+    g_postedPending.store(true);
+}
+
+bool SysWindow_PeekMessage(SysMessage* out) {
+    if (!out || !SysWindow_IsPumpThread()) return false;
+    if (g_postedPending.load()) {
+        std::lock_guard<std::mutex> lock(g_postedLock);
+        if (!g_posted.empty()) {
+            *out = g_posted.front();
+            out->modifiers = g_layer.modifiers;
+            g_posted.pop_front();
+            g_postedPending.store(!g_posted.empty());
+            return true;
+        }
+    }
+    if (g_layer.translated.empty() && g_layer.videoStarted) {
+        SDL_Event e;
+        while (g_layer.translated.empty() && SDL_PollEvent(&e)) Translate(e);
+    }
+    if (g_layer.translated.empty()) return false;
+    *out = g_layer.translated.front();
+    g_layer.translated.pop_front();
+    g_layer.modifiers = out->modifiers;
+    return true;
+}
+
+void SysWindow_ClearMessages() {
+    {
+        std::lock_guard<std::mutex> lock(g_postedLock);
+        g_posted.clear();
+        g_postedPending.store(false);
+    }
+    g_layer.translated.clear();
+    g_layer.modifiers = 0;
+}
+
+uint32_t SysWindow_GetModifierMask() { return g_layer.modifiers; }

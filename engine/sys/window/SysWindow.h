@@ -1,0 +1,104 @@
+// The game window on SDL2: one top-level window with an optional OpenGL 3.3
+// core context, its cursor, focus and size, the monitors and their display
+// modes, and the message queue that turns SDL events into window messages.
+// Everything here runs on the thread that started the video system (SDL
+// requires events to be pumped there); only SysWindow_PostMessage may be called
+// from any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "sys/window/WindowMessages.h"
+
+struct SDL_Window;
+
+struct SysRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct SysDisplayMode {
+    int32_t width = 0, height = 0, refreshRate = 0, bitsPerPixel = 0;
+};
+
+// Position value that centres the window on the primary monitor.
+constexpr int32_t SYSWINDOW_CENTRED = INT32_MIN;
+
+struct SysWindowDesc {
+    const char* title = "";
+    int32_t x = SYSWINDOW_CENTRED, y = SYSWINDOW_CENTRED;
+    int32_t width = 640, height = 480;
+    bool fullscreen = false;   // desktop full screen
+    bool borderless = false;
+    bool resizable = false;
+    bool hidden = true;        // shown later (the first present shows the window)
+    bool openGL = true;        // create and make current an OpenGL 3.3 core context
+};
+
+// Video start-up and shut-down; the starting thread becomes the pump thread.
+bool SysWindow_InitVideo();
+void SysWindow_QuitVideo();
+bool SysWindow_IsPumpThread();
+
+// The one game window. Create fails (false, reason logged) when the video
+// system cannot start, the window cannot be made or a wanted GL context fails.
+bool SysWindow_Create(const SysWindowDesc& desc);
+void SysWindow_Destroy();
+bool SysWindow_Exists();
+SDL_Window* SysWindow_Handle();
+
+void SysWindow_SetTitle(const char* utf8);
+const char* SysWindow_GetTitle();
+void SysWindow_SetClientSize(int32_t width, int32_t height);
+void SysWindow_GetClientSize(int32_t* width, int32_t* height);
+void SysWindow_SetPosition(int32_t x, int32_t y);
+void SysWindow_GetPosition(int32_t* x, int32_t* y);
+// Outer size minus client size (title bar and frame); 0s when unknown.
+void SysWindow_GetBorders(int32_t* top, int32_t* left, int32_t* bottom, int32_t* right);
+bool SysWindow_SetFullscreen(bool on);
+bool SysWindow_IsFullscreen();
+void SysWindow_SetBordered(bool bordered);
+void SysWindow_SetResizable(bool resizable);
+void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
+void SysWindow_Show();
+void SysWindow_Hide();
+void SysWindow_Raise();
+void SysWindow_Minimize();
+void SysWindow_Restore();
+bool SysWindow_IsMinimized();
+bool SysWindow_HasFocus();
+
+// Cursor kinds in the order of the window's cursor table: 0 arrow, 1 none,
+// 2 cross, 3 I-beam, 4 size NE-SW, 5 size N-S, 6 size NW-SE, 7 size W-E,
+// 8 up arrow, 9 wait, 10 hand, 11 no, 12 app-starting, 13 help, 14 size-all,
+// 15 none; -1 none. Kinds without an SDL cursor show the arrow.
+constexpr int32_t SYSCURSOR_COUNT = 16;
+void SysWindow_SetCursor(int32_t kind);
+void SysWindow_CaptureMouse(bool capture);
+void SysWindow_GetMousePosition(int32_t* x, int32_t* y);
+
+// OpenGL context of the window (null when the window was made without GL).
+void* SysWindow_GetGLContext();
+bool SysWindow_MakeGLCurrent();
+void SysWindow_SwapGL();
+void* SysWindow_GLGetProcAddress(const char* name);
+
+// Monitors in SDL's display order; index 0 is the primary one.
+int32_t SysWindow_GetMonitorCount();
+bool SysWindow_GetMonitorRect(int32_t monitor, SysRect* out);
+bool SysWindow_GetMonitorWorkRect(int32_t monitor, SysRect* out);
+int32_t SysWindow_GetWindowMonitor();  // monitor holding the window, 0 without one
+int32_t SysWindow_GetDisplayModeCount(int32_t monitor);
+bool SysWindow_GetDisplayMode(int32_t monitor, int32_t index, SysDisplayMode* out);
+bool SysWindow_GetCurrentDisplayMode(int32_t monitor, SysDisplayMode* out);
+bool SysWindow_GetDesktopDisplayMode(int32_t monitor, SysDisplayMode* out);
+
+// Message queue. Post adds a message (thread-safe). Peek takes the next one:
+// posted messages first, then the messages made from pending SDL events; false
+// when there is none or the caller is not the pump thread.
+void SysWindow_PostMessage(bool toWindow, uint32_t message, uint64_t wParam, int64_t lParam);
+bool SysWindow_PeekMessage(SysMessage* out);
+// Drops every queued message (a new window starts with an empty queue).
+void SysWindow_ClearMessages();
+// Key modifier mask (KEYMOD_*) as of the last message taken from the queue,
+// the way the key state follows the message queue.
+uint32_t SysWindow_GetModifierMask();

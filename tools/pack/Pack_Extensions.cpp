@@ -1,0 +1,3 @@
+#include "Pack_Extensions.h"
+
+void Pack_WriteEXTN(PackForm& form) { form.WriteEmptyChunk("EXTN"); }

@@ -1,0 +1,53 @@
+#include "Pack_Game.h"
+
+#include "Pack_Animation.h"
+#include "Pack_Assets.h"
+#include "Pack_Audio.h"
+#include "Pack_Extensions.h"
+#include "Pack_Graphics.h"
+#include "Pack_Languages.h"
+#include "Pack_Lists.h"
+#include "Pack_Objects.h"
+#include "Pack_Particles.h"
+#include "Pack_Sprites.h"
+#include "Pack_Strings.h"
+
+bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::string* error)
+{
+    const uint8_t version = g.header.bytecodeVersion;
+    PackForm form;
+    Pack_WriteGEN8(form, g.header);
+    Pack_WriteOPTN(form, g.options);
+    Pack_WriteLANG(form);
+    Pack_WriteEXTN(form);
+    Pack_WriteSOND(form);
+    Pack_WriteAGRP(form);
+    Pack_WriteSPRT(form);
+    Pack_WriteBGND(form);
+    Pack_WritePATH(form);
+    Pack_WriteSCPT(form);
+    Pack_WriteGLOB(form, g.globalInitialisers);
+    Pack_WriteGMEN(form, g.gameEndCode);
+    Pack_WriteSHDR(form);
+    Pack_WriteFONT(form);
+    Pack_WriteTMLN(form);
+    Pack_WriteOBJT(form);
+    Pack_WriteFEDS(form);
+    Pack_WriteACRV(form);
+    Pack_WriteSEQN(form);
+    Pack_WriteTAGS(form);
+    Pack_WriteROOM(form);
+    Pack_WriteEMBI(form);
+    Pack_WriteTPAG(form, g.texturePageEntries);
+    Pack_WriteTGIN(form);
+    Pack_WriteCODE(form, g.codeEntries.empty() ? Pack_CodeEntriesFromLink(g.link) : g.codeEntries, version);
+    Pack_WriteVARI(form, g.variables, version);
+    Pack_WriteFUNC(form, g.functions, g.codeLocals, version);
+    Pack_WriteFEAT(form, g.features);
+    Pack_WritePSEM(form);
+    Pack_WritePSYS(form);
+    Pack_WriteSTRG(form, g.stringConstants);
+    Pack_WriteTXTR(form, g.texturePages);
+    Pack_WriteAUDO(form);
+    return form.Finish(out, error);
+}

@@ -1,0 +1,31 @@
+// The whole data file: every chunk the loader expects, in the order it
+// expects them (the header first, "TPAG" before "TXTR", "STRG" after every
+// chunk that refers to strings).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Pack_Code.h"
+#include "Pack_Header.h"
+#include "Pack_Textures.h"
+
+struct PackGame {
+    PackHeader header;
+    PackOptions options;
+    std::vector<PackLinkRow> link;           // code entry i = row i
+    std::vector<PackCodeEntry> codeEntries;  // when non-empty, written instead of the entries of `link`
+    std::vector<PackFunctionRef> functions;
+    std::vector<PackCodeLocals> codeLocals;
+    PackVariables variables;
+    std::vector<uint32_t> globalInitialisers;  // "GLOB"
+    std::vector<uint32_t> gameEndCode;         // "GMEN"
+    std::vector<std::string> features;         // "FEAT"
+    std::vector<PackTPageEntry> texturePageEntries;
+    std::vector<PackTexturePage> texturePages;
+    std::vector<std::string> stringConstants;  // the first entries of "STRG"
+};
+
+// Builds the file; false with a reason when a writer could not.
+bool Pack_WriteDataFile(const PackGame& game, std::vector<uint8_t>& out, std::string* error = nullptr);

@@ -1,0 +1,4 @@
+#include "Pack_Graphics.h"
+
+void Pack_WriteSHDR(PackForm& form) { form.WriteEmptyChunk("SHDR"); }
+void Pack_WriteFEDS(PackForm& form) { form.WriteEmptyChunk("FEDS"); }

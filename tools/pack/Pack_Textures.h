@@ -1,0 +1,53 @@
+// Writers of the texture-page entries "TPAG" and the texture pages "TXTR".
+// "TPAG" must come before "TXTR" in the file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "PackForm.h"
+
+// One image rectangle on a texture page (22 bytes, all signed 16-bit).
+struct PackTPageEntry {
+    int16_t sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+    int16_t targetX = 0, targetY = 0, targetWidth = 0, targetHeight = 0;
+    int16_t boundingWidth = 0, boundingHeight = 0;
+    int16_t page = 0;  // index into the pages of "TXTR"
+};
+
+// The label of texture-page entry i; asset chunks refer to entries with
+// form.LabelRef(Pack_TPageLabel(form, i)), before or after "TPAG".
+PackLabel Pack_TPageLabel(PackForm& form, uint32_t entry);
+void Pack_WriteTPAG(PackForm& form, const std::vector<PackTPageEntry>& entries);
+
+// Image kinds; the loader chooses the decoder by the image's first four bytes.
+enum class PackImageKind {
+    Raw,       // "RAW ": u32 width, u32 height, u32 pixel kind, pixels
+    Gif,       // "GIF8"
+    Png,       // the PNG signature
+    Qoi,       // "fioq"
+    QoiBzip2,  // "2zoq"
+    Jpeg,      // anything else (FF D8 FF)
+};
+PackImageKind Pack_ImageKindOf(const std::vector<uint8_t>& image);
+// A "RAW " image: pixel kind 1 holds 16-bit B4G4R4A4 pixels, any other 32-bit RGBA.
+std::vector<uint8_t> Pack_RawImage(uint32_t width, uint32_t height, uint32_t pixelKind,
+                                   const std::vector<uint8_t>& pixels);
+
+struct PackTexturePage {
+    uint32_t flags = 0;          // bit 0 is handed to the image decoding
+    uint32_t mipLevels = 0;
+    uint32_t width = 0;          // used only for pages kept outside the file
+    uint32_t height = 0;
+    uint32_t groupIndex = 0;     // index of the page within its texture group
+    bool external = false;       // no image data in the file
+    PackImageKind kind = PackImageKind::Png;
+    std::vector<uint8_t> image;  // the encoded image, PNG bytes for example
+};
+
+// Fails the form when a page's bytes are not of its declared kind.
+void Pack_WriteTXTR(PackForm& form, const std::vector<PackTexturePage>& pages);
+
+// Texture groups and embedded images: written empty until their records exist.
+void Pack_WriteTGIN(PackForm& form);
+void Pack_WriteEMBI(PackForm& form);
