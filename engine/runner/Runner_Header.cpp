@@ -1,4 +1,5 @@
 #include "runner/Runner_Header.h"
+#include "runner/Run_Main.h"
 
 #include <cstdlib>
 
@@ -91,6 +92,10 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
     b.Read(44, h.majorVersion);
     h.version2 = static_cast<int32_t>(h.majorVersion) >= 2;
     h.debuggerMessages = h.debugDisable == 0 && h.version2;
+    // Built-ins are registered once the header is known, so registration can
+    // depend on its flags.
+    DebugConsole_Output("InitTXSFunctions\n");
+    InitTXSFunctions();
     return true;
 }
 
