@@ -102,11 +102,17 @@ std::string WrapVertexSource(const std::string& source)
     if (v != std::string::npos) {
         size_t nl = body.find('\n', v);
         versionLine = body.substr(v, nl == std::string::npos ? std::string::npos : nl - v + 1);
-        body.replace(v, versionLine.size(), "\n");
+        body.erase(v, versionLine.size());
+        body.insert(body.begin() + long(v), '\n');
     }
-    return versionLine + "uniform vec2 _gpu_clipfix;\n#define main _gpu_user_main\n#line 1\n" + body +
-           "\n#undef main\nvoid main() {\n  _gpu_user_main();\n  gl_Position.y *= _gpu_clipfix.x;\n"
-           "  if (_gpu_clipfix.y > 0.5) gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n";
+    std::string out;
+    out.reserve(versionLine.size() + body.size() + 320);
+    out.append(versionLine);
+    out.append("\nuniform vec2 _gpu_clipfix;\n#define main _gpu_user_main\n#line 1\n");
+    out.append(body);
+    out.append("\n#undef main\nvoid main() {\n  _gpu_user_main();\n  gl_Position.y *= _gpu_clipfix.x;\n"
+               "  if (_gpu_clipfix.y > 0.5) gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n}\n");
+    return out;
 }
 
 GLuint CompileStage(GLenum stage, const std::string& source)
