@@ -361,11 +361,30 @@ static void CellOp(RValue& result, RValue* args, int32_t op, int32_t resultForm)
     if (resultForm == 1) RValue_Assign(&result, &args[3]);
 }
 
-static void F_DsGridSet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { CellOp(result, args, DSGRID_SET, 0); }
-static void F_DsGridSetPre(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { CellOp(result, args, DSGRID_SET, 1); }
-static void F_DsGridSetPost(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { CellOp(result, args, DSGRID_SET, 2); }
-static void F_DsGridAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { CellOp(result, args, DSGRID_ADD, 0); }
-static void F_DsGridMultiply(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { CellOp(result, args, DSGRID_MULTIPLY, 0); }
+static void F_DsGridSet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CellOp(result, args, DSGRID_SET, 0);
+}
+
+static void F_DsGridSetPre(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CellOp(result, args, DSGRID_SET, 1);
+}
+
+static void F_DsGridSetPost(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CellOp(result, args, DSGRID_SET, 2);
+}
+
+static void F_DsGridAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CellOp(result, args, DSGRID_ADD, 0);
+}
+
+static void F_DsGridMultiply(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CellOp(result, args, DSGRID_MULTIPLY, 0);
+}
 
 static void F_DsGridGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -403,7 +422,10 @@ static void RegionOp(RValue* args, int32_t op)
 
 static void F_DsGridSetRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { RegionOp(args, DSGRID_SET); }
 static void F_DsGridAddRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { RegionOp(args, DSGRID_ADD); }
-static void F_DsGridMultiplyRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { RegionOp(args, DSGRID_MULTIPLY); }
+static void F_DsGridMultiplyRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RegionOp(args, DSGRID_MULTIPLY);
+}
 
 static void DiscOp(RValue* args, int32_t op)
 {
@@ -414,7 +436,10 @@ static void DiscOp(RValue* args, int32_t op)
 
 static void F_DsGridSetDisk(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { DiscOp(args, DSGRID_SET); }
 static void F_DsGridAddDisk(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { DiscOp(args, DSGRID_ADD); }
-static void F_DsGridMultiplyDisk(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { DiscOp(args, DSGRID_MULTIPLY); }
+static void F_DsGridMultiplyDisk(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DiscOp(args, DSGRID_MULTIPLY);
+}
 
 static void GridRegionBuiltin(RValue* args, int32_t op)
 {
@@ -426,9 +451,20 @@ static void GridRegionBuiltin(RValue* args, int32_t op)
     GridRegionOp(g, src, op, x1, y1, x2, y2, xpos, ypos);
 }
 
-static void F_DsGridSetGridRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { GridRegionBuiltin(args, DSGRID_SET); }
-static void F_DsGridAddGridRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { GridRegionBuiltin(args, DSGRID_ADD); }
-static void F_DsGridMultiplyGridRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { GridRegionBuiltin(args, DSGRID_MULTIPLY); }
+static void F_DsGridSetGridRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    GridRegionBuiltin(args, DSGRID_SET);
+}
+
+static void F_DsGridAddGridRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    GridRegionBuiltin(args, DSGRID_ADD);
+}
+
+static void F_DsGridMultiplyGridRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    GridRegionBuiltin(args, DSGRID_MULTIPLY);
+}
 
 // ---- Reductions and searches ---------------------------------------------------
 
@@ -499,7 +535,8 @@ struct ExtremeAcc {
     void Finish(RValue& result) const
     {
         if (mixed)
-            ReleaseConsole_Output("Warning:: %s called on grid with mix of strings and numerical values\n", RunningName());
+            ReleaseConsole_Output("Warning:: %s called on grid with mix of strings and numerical values\n",
+                                  RunningName());
         if (candidate) RValue_Assign(&result, candidate);
     }
 };
@@ -521,10 +558,25 @@ static void DiscExtreme(RValue& result, RValue* args, bool maximum)
     acc.Finish(result);
 }
 
-static void F_DsGridGetMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { RegionExtreme(result, args, true); }
-static void F_DsGridGetMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { RegionExtreme(result, args, false); }
-static void F_DsGridGetDiskMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DiscExtreme(result, args, true); }
-static void F_DsGridGetDiskMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DiscExtreme(result, args, false); }
+static void F_DsGridGetMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RegionExtreme(result, args, true);
+}
+
+static void F_DsGridGetMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RegionExtreme(result, args, false);
+}
+
+static void F_DsGridGetDiskMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DiscExtreme(result, args, true);
+}
+
+static void F_DsGridGetDiskMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DiscExtreme(result, args, false);
+}
 
 // 0 exists, 1 x, 2 y.
 static void Answer(RValue& result, int32_t form, bool found, int64_t x, int64_t y)
@@ -563,12 +615,35 @@ static void DiscSearch(RValue& result, RValue* args, int32_t form)
     Answer(result, form, found, fx, fy);
 }
 
-static void F_DsGridValueExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { RegionSearch(result, args, 0); }
-static void F_DsGridValueX(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { RegionSearch(result, args, 1); }
-static void F_DsGridValueY(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { RegionSearch(result, args, 2); }
-static void F_DsGridValueDiskExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DiscSearch(result, args, 0); }
-static void F_DsGridValueDiskX(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DiscSearch(result, args, 1); }
-static void F_DsGridValueDiskY(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DiscSearch(result, args, 2); }
+static void F_DsGridValueExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RegionSearch(result, args, 0);
+}
+
+static void F_DsGridValueX(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RegionSearch(result, args, 1);
+}
+
+static void F_DsGridValueY(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RegionSearch(result, args, 2);
+}
+
+static void F_DsGridValueDiskExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DiscSearch(result, args, 0);
+}
+
+static void F_DsGridValueDiskX(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DiscSearch(result, args, 1);
+}
+
+static void F_DsGridValueDiskY(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DiscSearch(result, args, 2);
+}
 
 // ---- Shuffle, sort, motion planning --------------------------------------------
 
@@ -601,9 +676,11 @@ static void F_DsGridSort(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
         return RValue_Compare(g->Cell(column, a), g->Cell(column, b), g_DsPrecision, false) * dir < 0;
     });
     int64_t w = g->m_width;
-    auto* sorted = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(CellCount(g->m_width, g->m_height))));
+    uint64_t cells = static_cast<uint64_t>(CellCount(g->m_width, g->m_height));
+    auto* sorted = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * cells));
     for (int32_t j = 0; j < g->m_height; ++j)
-        memcpy(static_cast<void*>(&sorted[j * w]), g->Cell(0, rows[static_cast<size_t>(j)]), sizeof(RValue) * static_cast<size_t>(w));
+        memcpy(static_cast<void*>(&sorted[j * w]), g->Cell(0, rows[static_cast<size_t>(j)]),
+               sizeof(RValue) * static_cast<size_t>(w));
     MEM_FREE(g->m_cells);
     g->m_cells = sorted;
 }

@@ -324,7 +324,8 @@ static void F_DsListIsMap(RValue& result, CInstance*, CInstance*, int32_t, RValu
 static void F_DsListIsList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    if (RValue* item = list->GetItem(ZBGetInt32(args, 1))) RValue_InitBool(&result, (item->kind & DS_MARK_LIST) ? 1 : 0);
+    if (RValue* item = list->GetItem(ZBGetInt32(args, 1)))
+        RValue_InitBool(&result, (item->kind & DS_MARK_LIST) ? 1 : 0);
 }
 
 static void MarkItem(RValue& result, RValue* args, uint32_t mark)

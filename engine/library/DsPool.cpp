@@ -294,7 +294,8 @@ bool DsValues_Resize(RValue** items, int32_t oldSlots, int64_t n)
     }
     auto* grown = static_cast<RValue*>(MEM_REALLOC(*items, sizeof(RValue) * static_cast<uint64_t>(n)));
     if (grown == nullptr) return false;  // the memory manager has reported it
-    if (n > oldSlots) memset(static_cast<void*>(grown + oldSlots), 0, sizeof(RValue) * static_cast<size_t>(n - oldSlots));
+    if (n > oldSlots)
+        memset(static_cast<void*>(grown + oldSlots), 0, sizeof(RValue) * static_cast<size_t>(n - oldSlots));
     *items = grown;
     return true;
 }

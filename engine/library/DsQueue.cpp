@@ -239,7 +239,10 @@ CDS_Priority** DsPriority_GetPool(int32_t* outUsed)
 
 int32_t DsStack_CountInUse(int32_t* lastIndex, int32_t* used) { return g_DsStackPool.CountInUse(lastIndex, used); }
 int32_t DsQueue_CountInUse(int32_t* lastIndex, int32_t* used) { return g_DsQueuePool.CountInUse(lastIndex, used); }
-int32_t DsPriority_CountInUse(int32_t* lastIndex, int32_t* used) { return g_DsPriorityPool.CountInUse(lastIndex, used); }
+int32_t DsPriority_CountInUse(int32_t* lastIndex, int32_t* used)
+{
+    return g_DsPriorityPool.CountInUse(lastIndex, used);
+}
 
 template <typename T>
 static void DestroySlot(DsPool<T>& pool, int32_t index)
@@ -469,10 +472,25 @@ static void FindBest(RValue& result, RValue* args, bool maximum)
     if (i >= 0) RValue_Assign(&result, &p->m_values[i]);
 }
 
-static void F_DsPriorityDeleteMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DeleteBest(result, args, false); }
-static void F_DsPriorityFindMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { FindBest(result, args, false); }
-static void F_DsPriorityDeleteMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DeleteBest(result, args, true); }
-static void F_DsPriorityFindMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { FindBest(result, args, true); }
+static void F_DsPriorityDeleteMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DeleteBest(result, args, false);
+}
+
+static void F_DsPriorityFindMin(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    FindBest(result, args, false);
+}
+
+static void F_DsPriorityDeleteMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DeleteBest(result, args, true);
+}
+
+static void F_DsPriorityFindMax(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    FindBest(result, args, true);
+}
 
 void DsStack_RegisterBuiltins()
 {
