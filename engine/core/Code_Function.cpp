@@ -119,7 +119,9 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t 
         return result;
     }
     BuiltinFunctionEntry* row = &g_BuiltinFunctions[index];
-    if (argc < 0 || (row->argc >= 0 && argc != row->argc)) {
+    // Fewer arguments than the row declares would make the built-in read past
+    // the array; more are allowed (several built-ins take optional extras).
+    if (argc < 0 || (row->argc >= 0 && argc < row->argc)) {
         Error_Report("%s() - wrong number of arguments", row->name);
         return result;
     }

@@ -38,7 +38,7 @@ void Function_SetScriptLookup(FunctionNameLookup lookup);
 void Function_SetExtensionLookup(FunctionNameLookup lookup);
 
 // Calls row index with the argument values that args points to. An index outside
-// the table, or an argument count the row does not take, is reported by name.
+// the table, or fewer arguments than the row declares, is reported by name.
 RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** args);
 // Reports "<name>() must be called in an instance context" unless self is a game instance.
 void Builtin_RequireInstance(CInstance* self);
