@@ -1,6 +1,7 @@
 #include "core/Code_Function.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Error.h"
@@ -13,6 +14,9 @@ BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;
 static int32_t s_builtinCapacity = 0;
 BuiltinFunctionEntry* CurrentBuiltin = nullptr;
+
+// Names of FunctionRefs bound to no function: id -2 - k names entry k.
+static std::vector<const char*> s_unresolved;
 
 static FunctionNameLookup s_scriptLookup = nullptr;
 static FunctionNameLookup s_extensionLookup = nullptr;
@@ -87,6 +91,22 @@ void Function_Free()
     g_BuiltinFunctionCount = 0;
     s_builtinCapacity = 0;
     CurrentBuiltin = nullptr;
+    s_unresolved.clear();
+}
+
+int32_t Function_AddUnresolved(const char* name)
+{
+    for (size_t k = 0; k < s_unresolved.size(); ++k)
+        if (strcmp(s_unresolved[k], name ? name : "") == 0) return -2 - static_cast<int32_t>(k);
+    s_unresolved.push_back(name ? name : "");
+    return -2 - static_cast<int32_t>(s_unresolved.size() - 1);
+}
+
+const char* Function_UnresolvedName(int32_t id)
+{
+    if (id > -2) return nullptr;
+    int64_t k = -2 - static_cast<int64_t>(id);
+    return k < static_cast<int64_t>(s_unresolved.size()) ? s_unresolved[static_cast<size_t>(k)] : nullptr;
 }
 
 void Function_SetScriptLookup(FunctionNameLookup lookup) { s_scriptLookup = lookup; }
@@ -115,6 +135,10 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t 
     result.kind = VALUE_UNDEFINED;
 
     if (index < 0 || index >= g_BuiltinFunctionCount) {
+        if (const char* missing = Function_UnresolvedName(index)) {
+            Error_Report("Call to the built-in function %s, which this runner does not have", missing);
+            return result;
+        }
         Error_Report("Call to an unknown built-in function (index %d)", index);
         return result;
     }
