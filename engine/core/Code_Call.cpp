@@ -254,6 +254,13 @@ static bool MakeMethodForId(RValue* out, int32_t id, CInstance* self, CInstance*
     return Method_FromFunctionId(out, id);
 }
 
+bool Method_MakeForValue(RValue* out, const RValue* callee, CInstance* self, CInstance* other)
+{
+    int32_t id = -1;
+    if ((callee->kind & KIND_MASK) == VALUE_STRUCT || !FunctionIdOf(callee, &id) || !NamesFunction(id)) return false;
+    return MakeMethodForId(out, id, self, other);
+}
+
 namespace {
 
 constexpr int32_t STACK_ARGS = 16;

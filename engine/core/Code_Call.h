@@ -64,6 +64,11 @@ void Method_Create(RValue* value, TCompiledScript fn, ZBObjectBase* boundSelf);
 // script id): what `method`(undefined, id) makes. False (value untouched) for
 // an id that names neither.
 bool Method_FromFunctionId(RValue* value, int32_t id);
+// Makes out a method value for a callee that names a function by number (a
+// number, int32, int64, bool or script reference): through the `method`
+// built-in when it is registered, else as Method_FromFunctionId. False when the
+// callee names no built-in or script.
+bool Method_MakeForValue(RValue* out, const RValue* callee, CInstance* self, CInstance* other);
 // Calls a value as a function with the caller's argument pointers.
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,
                          RValue** args);

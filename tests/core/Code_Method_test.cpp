@@ -228,3 +228,32 @@ TEST_F(CompiledGameTest, LocalsAndStaticStructs)
     EXPECT_TRUE(st->IsExtensible());
     EXPECT_EQ(st->m_prototype, g_pObjectPrototype);
 }
+
+TEST_F(CompiledGameTest, MethodArgumentGetterTakesWhatIsCallable)
+{
+    LoadTestGame();
+    BuiltinFunctionEntry row{"array_map", F_Filler, -1};
+    CurrentBuiltin = &row;
+    RValue args[4];
+    RValue_InitUndefined(&args[0]);
+    Method_Create(&args[0], txs_Script_scp_add, nullptr);
+    RValue_InitReal(&args[1], fr_real_twice.id);
+    RValue_InitReal(&args[2], FUNCTION_ID_SCRIPT_BASE + SLOT_EMPTY);
+    RValue_InitString(&args[3], "real_twice");
+
+    EXPECT_EQ(ZBGetMethod(args, 0, nullptr, nullptr), &args[0]);
+    RValue* made = ZBGetMethod(args, 1, nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    RValue seven;
+    RValue_InitReal(&seven, 7);
+    RValue* one[1] = {&seven};
+    RValue result;
+    RValue_InitUndefined(&result);
+    Method_CallValue(nullptr, nullptr, &result, 1, made, one);
+    EXPECT_DOUBLE_EQ(result.val, 14.0);
+    CurrentBuiltin = &row;
+    EXPECT_EQ(ReportOf([&] { ZBGetMethod(args, 2, nullptr, nullptr); }), "array_map :: argument 2 is neither a method or a function");
+    EXPECT_EQ(ReportOf([&] { ZBGetMethod(args, 3, nullptr, nullptr); }), "array_map :: argument 3 is neither a method or a function");
+    CurrentBuiltin = nullptr;
+    RValue_Release(&args[3]);
+}
