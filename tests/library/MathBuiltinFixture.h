@@ -107,6 +107,24 @@ struct LibraryTest : ValueTest {
         return *result;
     }
     RValue& Call(const char* name, std::initializer_list<RValue*> args = {}) { return CallWith(nullptr, name, args); }
+    // Runs the row's function itself, past the table's argument-count check:
+    // the trims take an optional argument beyond their registered count.
+    RValue& CallRow(const char* name, std::initializer_list<RValue*> args)
+    {
+        int32_t row = Function_FindBuiltin(name);
+        EXPECT_GE(row, 0) << name;
+        RValue* result = Own();
+        std::vector<RValue> list;
+        for (RValue* a : args) list.push_back(*a);
+        BuiltinFunctionEntry* saved = CurrentBuiltin;
+        CurrentBuiltin = &g_BuiltinFunctions[row];
+        struct Restore {
+            BuiltinFunctionEntry* saved;
+            ~Restore() { CurrentBuiltin = saved; }
+        } restore{saved};
+        g_BuiltinFunctions[row].fn(*result, nullptr, nullptr, (int32_t)list.size(), list.data());
+        return *result;
+    }
 
     double Real(const char* name, std::initializer_list<RValue*> args = {})
     {
