@@ -4,6 +4,8 @@
 #include <climits>
 #include <string>
 
+#include "link/Game_Link.h"
+#include "runner/Run_Main.h"
 #include "runner/Run_Process.h"
 #include "runner/Runner_Paths.h"
 
@@ -13,5 +15,6 @@ int main(int argc, char** argv)
     if (exe.empty() && argc > 0) exe = argv[0];
     std::string folder = exe.substr(0, exe.find_last_of('/') == std::string::npos ? 0 : exe.find_last_of('/'));
     if (!folder.empty()) Run_TidyStartFolder(folder.c_str());
+    Run_SetCompiledLinkSource(Game_FillCompiledLink);
     return Run_Main(exe.c_str(), Run_JoinArguments(argc, argv));
 }

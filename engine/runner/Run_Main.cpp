@@ -5,13 +5,19 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
+#include "core/Code_Link.h"
+#include "core/Script.h"
+#include "library/DsPool.h"
+#include "library/Function_Math.h"
 #include "core/Error.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "runner/Console.h"
 #include "runner/Error_Raise.h"
+#include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Header.h"
@@ -34,12 +40,18 @@ void ReportAllocationFailure(const char* format, ...)
     Error_Report("%s", text);
 }
 
+TFillCompiledLink s_fillCompiledLink = nullptr;
+
+const AreaRegistrar s_mathRegistrars[] = {InitMathFunctions};
+const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
+
 // Registrars per area, in the order the areas come up. Areas whose built-ins do
 // not exist yet have no registrars; their lines still print in place.
+#define REGISTRARS(list) list, (int32_t)(sizeof list / sizeof list[0])
 const BuiltinArea s_areas[] = {
     {"HighScore..", nullptr, 0},
     {"Game..", nullptr, 0},
-    {"Math..", nullptr, 0},
+    {"Math..", REGISTRARS(s_mathRegistrars)},
     {"Graphic..", nullptr, 0},
     {"Action..", nullptr, 0},
     {"File..", nullptr, 0},
@@ -49,7 +61,7 @@ const BuiltinArea s_areas[] = {
     {"Particle..", nullptr, 0},
     {"Misc..", nullptr, 0},
     {"Time..", nullptr, 0},
-    {"DS..", nullptr, 0},
+    {"DS..", REGISTRARS(s_dsRegistrars)},
     {"Sound..", nullptr, 0},
     {"Physics..", nullptr, 0},
     {"Gamepad..", nullptr, 0},
@@ -74,6 +86,9 @@ bool Guarded(F f)
 
 }  // namespace
 
+void Run_SetCompiledLinkSource(TFillCompiledLink fill) { s_fillCompiledLink = fill; }
+TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }
+
 const BuiltinArea* InitTXSFunctions_Areas(int32_t* count)
 {
     *count = (int32_t)(sizeof s_areas / sizeof s_areas[0]);
@@ -82,8 +97,7 @@ const BuiltinArea* InitTXSFunctions_Areas(int32_t* count)
 
 void InitTXSFunctions()
 {
-    // One registration per pass: a restart registers everything again.
-    if (g_BuiltinFunctionCount != 0) Function_Free();
+    // Once per pass: shut-down frees the table, and a restart registers again.
     for (const BuiltinArea& area : s_areas) {
         DebugConsole_Output("%s\n", area.line);
         for (int32_t i = 0; i < area.count; ++i) area.registrars[i]();
@@ -114,7 +128,18 @@ bool GR_D3D_Init()
 bool LoadGameData()
 {
     DebugConsole_Output("LoadGameData()\n");
-    return LoadGameChunks(g_WadFile.data, g_WadFile.size);
+    if (!LoadGameChunks(g_WadFile.data, g_WadFile.size)) return false;
+    // Built-in and script references of the compiled code resolve once every
+    // name is known.
+    Code_LinkBindFunctions();
+    return true;
+}
+
+// A failing preparation step is shown to the user and ends the start.
+static bool PrepareStep(bool ok, const char* message)
+{
+    if (!ok) ReleaseConsole_Output("%s\n", message);
+    return ok;
 }
 
 bool PrepareGame()
@@ -122,6 +147,7 @@ bool PrepareGame()
     ReleaseConsole_Output("Audio_Init()\n");
     ReleaseConsole_Output("Game_Prepare()\n");
     ReleaseConsole_Output("Script_Prepare() \n");
+    if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");
     ReleaseConsole_Output("Object_Prepare() \n");
     ReleaseConsole_Output("Room_Prepare() \n");
@@ -148,7 +174,8 @@ void Run_Initialise()
         }
 
         DebugConsole_Output("Get Resolution\n");
-        if (!Code_Load(g_WadFile.data, g_WadFile.size)) {
+        Script_RegisterChunkLoader();
+        if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");
             g_ExitCode = 1;
             return;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/Code_Link.h"
+
 bool Run_PreInit();
 void Run_Initialise();
 // Registers every built-in area in its fixed order (called from the first pass
@@ -12,6 +14,11 @@ void InitTXSFunctions();
 bool GR_D3D_Init();
 bool LoadGameData();
 bool PrepareGame();
+
+// The compiled game's link record source: every code entry of the data file
+// runs the row of the same position.
+void Run_SetCompiledLinkSource(TFillCompiledLink fill);
+TFillCompiledLink Run_GetCompiledLinkSource();
 
 // Finds and reads the game data file (and options.ini beside it). False when no
 // game could be read (the caller ends the process with exit code 1).

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
+#include "core/Code_Link.h"
+#include "core/Script.h"
+#include "library/DsPool.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
 #include "runner/Console.h"
@@ -81,7 +85,13 @@ namespace {
 
 void Run_Finalise()
 {
+    DS_FreeAll();
+    Script_Free();
+    Code_FreeEntries();
+    Code_LinkFree();
+    Function_SetScriptLookup(nullptr);
     Function_Free();
+    Scratch_Free();
     RunnerUnloadGame();
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Code_Link.h"
 #include "platform/IniFile.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -66,6 +67,7 @@ bool RunnerLoadGame()
 {
     LaunchSettings& ls = g_LaunchSettings;
     DebugConsole_Output("RunnerLoadGame: %s\n", ls.gameFile ? ls.gameFile->c_str() : "");
+    if (!Code_LinkLoad(Run_GetCompiledLinkSource())) return false;
     if (!ls.gameFile || ls.gameFile->empty()) {
         // No file dialog on this platform: without a game file there is nothing to run.
         ErrorConsole_Output("Unable to find game!!: %s\n", "");

@@ -155,10 +155,14 @@ TEST_F(CompiledGameTest, ScriptCallsScriptAndBuiltinByReference)
     EXPECT_EQ(StackTraceHead, nullptr);
     EXPECT_EQ(CurrentBuiltin, nullptr);
 
-    // Many arguments go the same way (pointers built past the stack block).
+    // Many arguments go the same way (pointers built past the stack block);
+    // extras beyond the built-in's declared count are passed through.
     RValue many[20];
     for (int i = 0; i < 20; ++i) RValue_InitReal(&many[i], i);
     std::string message = ReportOf([&] { Script_Run(SLOT_ADD, nullptr, nullptr, 20, &result, many); });
+    EXPECT_EQ(message, "");
+    // Fewer than declared would make the built-in read past its arguments.
+    message = ReportOf([&] { Script_Run(SLOT_ADD, nullptr, nullptr, 1, &result, many); });
     EXPECT_NE(message.find("probe_add() - wrong number of arguments"), std::string::npos) << message;
 }
 

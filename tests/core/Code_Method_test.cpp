@@ -90,7 +90,12 @@ TEST_F(CompiledGameTest, MethodValuesCallBuiltinsAndScriptsByNumber)
     RValue callee = Real(fr_probe_add.id);
     Method_CallValue(nullptr, nullptr, &result, 2, &callee, args);
     EXPECT_DOUBLE_EQ(result.val, 9.0);
-    Function_Add("method", F_Method, 2);
+    // The library's own `method` may already be registered: use the probe.
+    if (Function_FindBuiltin("method") >= 0) {
+        Function_Replace("method", F_Method);
+    } else {
+        Function_Add("method", F_Method, 2);
+    }
     s_methodBuiltinCalls = 0;
     RValue asInt;
     RValue_InitInt32(&asInt, fr_real_twice.id);

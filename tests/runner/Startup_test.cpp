@@ -52,7 +52,6 @@ std::vector<uint8_t> MinimalGame()
 {
     PackGame g;
     g.header.projectName = "StartupTest";
-    g.link = {{"txs_Script_first"}, {"txs_Script_second"}};
     std::vector<uint8_t> file;
     std::string error;
     EXPECT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
@@ -104,6 +103,12 @@ TEST(Startup, BrokenFilesFailCleanly)
     std::vector<uint8_t> sizeMismatch = good;
     sizeMismatch.push_back(0);
 
+    // Code entries the runner has no compiled functions for.
+    PackGame foreign;
+    foreign.link = {{"txs_Script_unknown"}};
+    std::vector<uint8_t> foreignCode;
+    ASSERT_TRUE(Pack_WriteDataFile(foreign, foreignCode));
+
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -113,6 +118,7 @@ TEST(Startup, BrokenFilesFailCleanly)
         {"truncated", truncated, "Failed to load the game"},
         {"size mismatch", sizeMismatch, "Failed to load the game"},
         {"empty", {}, "FAILED to load File"},
+        {"foreign code", foreignCode, "Failed to load the game"},
     };
     for (const Case& c : cases) {
         TempFile game(c.bytes);
