@@ -89,8 +89,19 @@ static int32_t s_toFreeCount = 0;
 static int32_t s_toFreeCapacity = 0;
 static GCFreeBatch s_batch;
 
-// A script exception thrown by a dispose call; rethrown once the step is over.
+// A script exception thrown by a dispose call; rethrown once the step (or the
+// free) is over, so the collector's state stays whole.
 static ZBTXSException* s_pendingException = nullptr;
+static bool s_inStep = false;
+
+static void RethrowPending()
+{
+    if (s_pendingException == nullptr) return;
+    ZBTXSException e(*s_pendingException);
+    delete s_pendingException;
+    s_pendingException = nullptr;
+    throw e;
+}
 
 template <typename T>
 static void GrowArray(T*& items, int32_t& capacity, int32_t needed)
@@ -471,29 +482,26 @@ void GCFreeBatch::AddRecord(RValue* record)
 
 // Calls a plain struct's "dispose" method (found through its prototype chain)
 // with the struct as self. A script exception is kept for the end of the step.
-static void CallDisposeMethod(ZBObjectBase* object)
+static void CallDisposeMethod(ZBObjectBase* object, int32_t disposeId)
 {
-    static int32_t s_disposeId = -1;
-    if (s_disposeId < 0) s_disposeId = Code_Variable_Find("dispose");
-    if (s_disposeId < 0) return;
+    if (disposeId < 0) return;
     bool found = false;
     for (ZBObjectBase* p = object; p != nullptr && !found; p = p->m_prototype)
-        found = p->FindValueById(s_disposeId) != nullptr;
+        found = p->FindValueById(disposeId) != nullptr;
     if (!found) return;
     RValue method;
+    RValue result;
     RValue_InitUndefined(&method);
-    JS_GetProperty(object, &method, "dispose");
-    if ((method.kind & KIND_MASK) == VALUE_STRUCT && method.pObj && method.pObj->m_kind == OBJECT_KIND_METHOD &&
-        JS_IsCallable(&method)) {
-        RValue result;
-        RValue_InitUndefined(&result);
-        try {
+    RValue_InitUndefined(&result);
+    try {
+        JS_GetProperty(object, &method, "dispose");
+        if ((method.kind & KIND_MASK) == VALUE_STRUCT && method.pObj && method.pObj->m_kind == OBJECT_KIND_METHOD &&
+            JS_IsCallable(&method))
             JS_CallMethod(object, object, &result, method.pObj, 0, nullptr);
-        } catch (const ZBTXSException& e) {
-            if (s_pendingException == nullptr) s_pendingException = new ZBTXSException(e);
-        }
-        RValue_Release(&result);
+    } catch (const ZBTXSException& e) {
+        if (s_pendingException == nullptr) s_pendingException = new ZBTXSException(e);
     }
+    RValue_Release(&result);
     RValue_Release(&method);
 }
 
@@ -509,7 +517,7 @@ static void FreeOnMainThread(ZBObjectBase* object, bool keepSmallMap, bool callD
     FreeObjectSlot(object);
     object->m_generation = 0;
     if (callDisposeMethod && s_callDisposeOnFree && object->m_kind == OBJECT_KIND_STRUCT && object->m_directSlots == nullptr)
-        CallDisposeMethod(object);
+        CallDisposeMethod(object, Code_Variable_Find("dispose"));
     object->m_className = nullptr;
     object->m_prototype = nullptr;
     object->m_flags = OBJECT_FLAG_EXTENSIBLE;
@@ -530,7 +538,9 @@ static void FreeOnMainThread(ZBObjectBase* object, bool keepSmallMap, bool callD
 
 void ZBObjectBase::RunDispose(ZBObjectBase* object, bool keepSmallMap)
 {
-    if (object) FreeOnMainThread(object, keepSmallMap, true);
+    if (object == nullptr) return;
+    FreeOnMainThread(object, keepSmallMap, true);
+    if (!s_inStep) RethrowPending();
 }
 
 void ZBObjectBase::ThreadRelease(ZBObjectBase* object, GCFreeBatch* batch)
@@ -720,15 +730,13 @@ bool GC_ThreadRunning()
 // ---------------------------------------------------------------------------
 // Collection
 
-static int32_t s_disposeHookId = -1;
-
 // Calls the "@@Dispose@@" hook of every unmarked object of the range that has
 // one and was not disposed yet, and queues each such object for marking (the
 // queue entry goes away if the object is deleted meanwhile).
 static void RunDisposeHooks(int32_t k)
 {
-    if (s_disposeHookId < 0) s_disposeHookId = Code_Variable_Find("@@Dispose@@");
-    if (s_disposeHookId < 0) return;
+    // No object can hold the hook while its name is unknown.
+    if (Code_Variable_Find("@@Dispose@@") < 0) return;
     for (int32_t s = s_rangeLo; s < s_rangeHi; ++s) {
         if (s_bitmap[s >> 5] & (1u << (s & 31))) continue;
         ZBObjectBase* o = g_GCObjectTable.objects[s];
@@ -769,12 +777,13 @@ static void MarkAfterDispose(int32_t k)
 // calls made reachable again.
 static void RunDisposeMethods(int32_t k)
 {
-    if (!s_callDisposeOnFree || Code_Variable_Find("dispose") < 0) return;
+    int32_t disposeId = Code_Variable_Find("dispose");
+    if (!s_callDisposeOnFree || disposeId < 0) return;
     for (int32_t s = s_rangeLo; s < s_rangeHi; ++s) {
         if (s_bitmap[s >> 5] & (1u << (s & 31))) continue;
         ZBObjectBase* o = g_GCObjectTable.objects[s];
         if (o == nullptr || o->m_generation > k || o->m_kind != OBJECT_KIND_STRUCT || o->m_directSlots) continue;
-        CallDisposeMethod(o);
+        CallDisposeMethod(o, disposeId);
     }
     if (s_workCount > 0) {
         g_GCMarkLimit = k;
@@ -1063,13 +1072,15 @@ static void CollectStep(int32_t request)
 
 void GC_CollectGenerations(int32_t depth)
 {
-    CollectStep(depth);
-    if (s_pendingException) {
-        ZBTXSException e(*s_pendingException);
-        delete s_pendingException;
-        s_pendingException = nullptr;
-        throw e;
+    struct StepFlag {
+        StepFlag() { s_inStep = true; }
+        ~StepFlag() { s_inStep = false; }
+    };
+    {
+        StepFlag flag;
+        CollectStep(depth);
     }
+    RethrowPending();
 }
 
 void GC_Collect()
@@ -1095,6 +1106,8 @@ void GC_Collect()
 
 void GC_CreateGlobalRoots(uint32_t slotCount, bool startThread)
 {
+    // "-headless" runs without automatic collection.
+    if (!g_LaunchSettings.autoCollect) s_automatic = false;
     int32_t savedGeneration = s_allocGeneration;
     s_allocGeneration = GC_GENERATION_COUNT - 1;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].number = g;

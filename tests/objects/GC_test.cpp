@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "GC_Support.h"
+#include "runner/Runner_CommandLine.h"
 
 namespace {
 
@@ -37,6 +38,12 @@ void BreedingDispose(RValue&, CInstance*, CInstance*, int32_t, RValue*)
     ++g_disposeCalls;
     ZBObjectBase* next = NewStruct();
     next->AddObject("@@Dispose@@", JS_NewBuiltinFunction(BreedingDispose, 0, false), PROP_DEFAULT);
+}
+
+void ThrowingDispose(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ++g_disposeCalls;
+    Error_Report("dispose failed");
 }
 
 // Reads the "child" member of the struct in the "peer" member of self: the
@@ -238,6 +245,25 @@ TEST_P(GCTest, DisposeMethodRunsOnceBeforeAnyGarbageIsFreed)
     EXPECT_EQ(g_disposeMethodCalls, 50);
 }
 
+TEST_P(GCTest, ExceptionFromADisposeHookLeavesTheCollectionWhole)
+{
+    g_disposeCalls = 0;
+    ZBObjectBase* d = NewStruct();
+    d->AddObject("@@Dispose@@", JS_NewBuiltinFunction(ThrowingDispose, 0, false), PROP_DEFAULT);
+    ZBObjectBase* plain = NewStruct();
+    int32_t plainSlot = plain->m_tableSlot;
+    EXPECT_EQ(ReportOf([] { GC_Collect(); }), "dispose failed");
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_FALSE(GC_CollectionInProgress());
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_FALSE(IsLive(plain, plainSlot));
+    // The exception struct itself is garbage too.
+    GC_Collect();
+    GC_Collect();
+    EXPECT_EQ(g_GCObjectTable.count, baseline);
+}
+
 TEST_P(GCTest, WeakReferencesToCollectedObjectsReadAsDead)
 {
     ZBObjectBase* target = NewStruct();
@@ -375,6 +401,28 @@ TEST_P(GCTest, ObjectInTheWrongSlotIsReportedAndSwept)
     GC_Collect();
     EXPECT_EQ(g_GCObjectTable.objects[slot], nullptr);
     EXPECT_EQ(g_GCObjectTable.count, baseline);
+}
+
+TEST_P(GCTest, HeadlessRunsWithoutAutomaticCollection)
+{
+    GC_ClearGlobalRoots();
+    g_LaunchSettings.headless = true;
+    g_LaunchSettings.autoCollect = false;
+    GC_CreateGlobalRoots(0, false);
+    EXPECT_FALSE(GC_IsAutomatic());
+    ZBObjectBase* o = NewStruct();
+    int32_t slot = o->m_tableSlot;
+    GC_CollectGenerations(-1);
+    GC_Collect();
+    EXPECT_TRUE(IsLive(o, slot));
+    // An explicit request still collects.
+    GC_RequestCollection();
+    GC_CollectGenerations(-1);
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_FALSE(IsLive(o, slot));
+    g_LaunchSettings.headless = false;
+    g_LaunchSettings.autoCollect = true;
 }
 
 // The same program with the thread off and on leaves the same survivors,
