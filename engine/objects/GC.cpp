@@ -1,52 +1,234 @@
 #include "objects/GC.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/Struct.h"
 #include "objects/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
+#include "platform/StaticInit.h"
+#include "platform/Thread.h"
+#include "platform/Timing.h"
+#include "runner/Console.h"
+#include "runner/Runner_CommandLine.h"
 
 GCObjectTable g_GCObjectTable;
+ENGINE_STATIC(ENGINE_INIT_CONTAINERS) GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
 bool g_GCEnabled = true;
 uint32_t g_GCCollectionStamp = 1;
 GCObjectContainer* g_pGCRootContainer = nullptr;
+int32_t g_GCMarkLimit = GC_GENERATION_COUNT;
+int32_t g_GCMarkedCount = 0;
+bool g_GCKeepDisposedFlag = false;
+int32_t (*g_GCGameSpeedHook)() = nullptr;
+void (*g_GCStepRootsHook)() = nullptr;
 
+// Switches and counters.
+static bool s_automatic = true;
+static bool s_collectRequested = false;
+static bool s_freeOnThread = true;
+static bool s_threadRequested = true;
+static bool s_callDisposeOnFree = true;
+static int64_t s_budgetUs = 100;
 static int32_t s_allocGeneration = 0;
+static int32_t s_nextDepth = 0;
+static int32_t s_lastDepth = 0;
+static int32_t s_gcFrame = 0;
+static float s_smoothedGrowth = 0.0f;
+static int32_t s_previousCount = -1;
+static bool s_statsValid = false;
+
+// The collection in progress.
+static bool s_inProgress = false;
+static int32_t s_depth = 0;
+static int32_t s_rangeLo = 0;  // slot range being collected: [lo, hi)
+static int32_t s_rangeHi = 0;
+static int32_t s_countAtStepStart = 0;
+static std::vector<uint32_t> s_bitmap;
+
+// The work list of objects to mark.
+struct GCWorkEntry {
+    ZBObjectBase* object;
+    bool forced;
+};
+static GCWorkEntry* s_work = nullptr;
+static int32_t s_workCount = 0;
+static int32_t s_workCapacity = 0;
+static int32_t s_workResume = 0;
 
 // The container stack: the objects into which values are being stored.
 static ZBObjectBase** s_containers = nullptr;
 static int32_t s_containerCount = 0;
 static int32_t s_containerCapacity = 0;
 
-static void Table_Grow(GCObjectTable* table)
+// Hand-over to the collector thread. The main thread fills the to-free list
+// only while the thread is idle (completed == requested) and then raises
+// requested; the thread raises completed once it has released every object.
+struct GCThreadState {
+    CThread thread;
+    std::mutex lock;
+    std::condition_variable cv;
+    bool wake = false;
+    std::atomic<uint32_t> requested{0};
+    std::atomic<uint32_t> completed{0};
+    std::atomic<int64_t> lastPassTime{0};
+};
+static GCThreadState* s_thread = nullptr;  // lives until the process ends
+static ZBObjectBase** s_toFree = nullptr;
+static int32_t s_toFreeCount = 0;
+static int32_t s_toFreeCapacity = 0;
+static GCFreeBatch s_batch;
+
+// A script exception thrown by a dispose call; rethrown once the step (or the
+// free) is over, so the collector's state stays whole.
+static ZBTXSException* s_pendingException = nullptr;
+static bool s_inStep = false;
+
+static void RethrowPending()
+{
+    if (s_pendingException == nullptr) return;
+    ZBTXSException e(*s_pendingException);
+    delete s_pendingException;
+    s_pendingException = nullptr;
+    throw e;
+}
+
+template <typename T>
+static void GrowArray(T*& items, int32_t& capacity, int32_t needed)
+{
+    if (needed <= capacity) return;
+    int32_t newCap = capacity == 0 ? 1 : capacity;
+    while (newCap < needed) newCap *= 2;
+    items = static_cast<T*>(MEM_REALLOC(items, sizeof(T) * static_cast<size_t>(newCap)));
+    capacity = newCap;
+}
+
+static inline bool InRange(int32_t slot)
+{
+    return slot >= s_rangeLo && slot < s_rangeHi;
+}
+
+static inline bool IsMarked(const ZBObjectBase* o)
+{
+    return o->m_markStamp == g_GCCollectionStamp;
+}
+
+// ---------------------------------------------------------------------------
+// Object table
+
+static void Table_PushFree(GCObjectTable* table, int32_t slot)
+{
+    if (table->freeCount == table->freeCapacity) {
+        int32_t cap = std::max(table->capacity, table->freeCapacity * 2);
+        if (cap <= table->freeCount) cap = table->freeCount + 1;
+        table->freeSlots = static_cast<int32_t*>(MEM_REALLOC(table->freeSlots, sizeof(int32_t) * static_cast<size_t>(cap)));
+        table->freeCapacity = cap;
+    }
+    table->freeSlots[table->freeCount++] = slot;
+}
+
+static void Table_Grow(GCObjectTable* table, int32_t newCap)
 {
     int32_t oldCap = table->capacity;
-    int32_t newCap = oldCap == 0 ? 128 : oldCap * 2;
-    table->objects = static_cast<ZBObjectBase**>(MEM_REALLOC(table->objects, sizeof(ZBObjectBase*) * newCap));
-    memset(table->objects + oldCap, 0, sizeof(ZBObjectBase*) * (newCap - oldCap));
-    table->freeSlots = static_cast<int32_t*>(MEM_REALLOC(table->freeSlots, sizeof(int32_t) * newCap));
-    // New slots go on the free stack with the lowest on top.
-    for (int32_t slot = newCap - 1; slot >= oldCap; --slot) table->freeSlots[table->freeCount++] = slot;
+    table->objects = static_cast<ZBObjectBase**>(MEM_REALLOC(table->objects, sizeof(ZBObjectBase*) * static_cast<size_t>(newCap)));
+    memset(static_cast<void*>(table->objects + oldCap), 0, sizeof(ZBObjectBase*) * static_cast<size_t>(newCap - oldCap));
     table->capacity = newCap;
+    // New slots go on the free stack with the lowest on top.
+    for (int32_t slot = newCap - 1; slot >= oldCap; --slot) Table_PushFree(table, slot);
 }
 
 int32_t GC_RegisterObject(GCObjectTable* table, ZBObjectBase* object)
 {
-    if (table->freeCount == 0) Table_Grow(table);
-    int32_t slot = table->freeSlots[--table->freeCount];
+    if (table->capacity == 0) Table_Grow(table, 128);
+    int32_t r = s_inProgress ? s_rangeHi - s_rangeLo : 0;
+    if (table->count >= table->capacity - r) Table_Grow(table, (r + table->capacity) * 3 / 2);
+
+    // An object made during a collection never lands in the range being swept.
+    int32_t slot = -1;
+    while (table->freeCount > 0) {
+        int32_t s = table->freeSlots[--table->freeCount];
+        if ((!s_inProgress || !InRange(s)) && table->objects[s] == nullptr) {
+            slot = s;
+            break;
+        }
+    }
+    if (slot < 0) {
+        int32_t cap = table->capacity;
+        int32_t start = table->cursor < cap ? table->cursor : 0;
+        for (int32_t i = 0; i < cap; ++i) {
+            int32_t s = start + i;
+            if (s >= cap) s -= cap;
+            if (s_inProgress && InRange(s)) {
+                // Jump over the range (wrapping when it reaches the end).
+                i += s_rangeHi - s - 1;
+                continue;
+            }
+            if (table->objects[s] == nullptr) {
+                slot = s;
+                break;
+            }
+        }
+    }
+    if (slot < 0) {
+        // Cannot happen: the growth rule keeps a free slot outside the range.
+        ErrorConsole_Output("GC object table has no free slot\n");
+        slot = table->capacity;
+        Table_Grow(table, table->capacity * 2);
+        table->freeCount = 0;
+        for (int32_t s = table->capacity - 1; s > slot; --s) Table_PushFree(table, s);
+    }
     table->objects[slot] = object;
     table->count++;
+    table->cursor = slot;
     return slot;
+}
+
+// Empties slot (which holds object).
+static void Table_FreeSlot(GCObjectTable* table, int32_t slot)
+{
+    table->objects[slot] = nullptr;
+    Table_PushFree(table, slot);
+    if (slot < table->cursor) table->cursor = slot;
+    table->count--;
+    // A slot emptied mid-collection must not count as a marked object.
+    if (s_inProgress && (slot >> 5) < static_cast<int32_t>(s_bitmap.size())) s_bitmap[slot >> 5] &= ~(1u << (slot & 31));
+}
+
+static void FreeObjectSlot(ZBObjectBase* object)
+{
+    GCObjectTable* table = &g_GCObjectTable;
+    int32_t slot = object->m_tableSlot;
+    if (slot >= 0 && slot < table->capacity && table->objects[slot] == object) Table_FreeSlot(table, slot);
+    object->m_tableSlot = -1;
 }
 
 void GC_UnregisterObject(GCObjectTable* table, ZBObjectBase* object)
 {
     int32_t slot = object->m_tableSlot;
-    if (slot < 0 || slot >= table->capacity || table->objects[slot] != object) return;
-    table->objects[slot] = nullptr;
-    table->freeSlots[table->freeCount++] = slot;
-    table->count--;
-    if (slot < table->cursor) table->cursor = slot;
-    object->m_tableSlot = -1;
+    if (slot >= 0 && slot < table->capacity && table->objects[slot] == object) {
+        Table_FreeSlot(table, slot);
+        object->m_tableSlot = -1;
+    }
+    GC_RemoveFromGenerations(object);
+}
+
+void GC_InitNewObject(ZBObjectBase* object)
+{
+    if (!g_GCEnabled) return;
+    object->m_generation = s_allocGeneration;
+    object->m_creationStamp = g_GCCollectionStamp;
+    if (object->m_tableSlot >= 0 && s_allocGeneration >= 0 && s_allocGeneration < GC_GENERATION_COUNT)
+        g_GCGenerations[s_allocGeneration].ExtendIndexRange(object->m_tableSlot);
 }
 
 int32_t GC_GetAllocGeneration()
@@ -59,21 +241,167 @@ void GC_SetAllocGeneration(int32_t generation)
     s_allocGeneration = generation;
 }
 
+// ---------------------------------------------------------------------------
+// Generations
+
+void GCGeneration::ExtendIndexRange(int32_t slot)
+{
+    if (slot < lowestSlot) lowestSlot = slot;
+    if (slot > highestSlot) highestSlot = slot;
+}
+
+void GCGeneration::AddObject(ZBObjectBase* object)
+{
+    object->m_flags |= OBJECT_FLAG_REMEMBERED;
+    remembered.Insert(object, object);
+}
+
+void GCGeneration::RemoveObject(ZBObjectBase* object)
+{
+    remembered.Delete(object);
+}
+
+// Rebuilds a set at the next power of two at or above used * 1.6666666 (at least minimum).
+static void RebuildSet(CHashMap<ZBObjectBase*, ZBObjectBase*>& set, int32_t minimum)
+{
+    int32_t used = set.Count();
+    int32_t cap = static_cast<int32_t>(NextPowerOf2(static_cast<uint32_t>(static_cast<double>(used) * 1.6666666)));
+    if (cap < minimum) cap = minimum;
+    CHashMap<ZBObjectBase*, ZBObjectBase*> fresh(cap);
+    if (set.HasStorage())
+        for (const auto& e : set) fresh.Insert(e.key, e.value);
+    set = std::move(fresh);
+}
+
+static void RemoveFromWorkList(ZBObjectBase* object)
+{
+    for (int32_t i = s_workResume; i < s_workCount; ++i)
+        if (s_work[i].object == object) s_work[i].object = nullptr;
+    object->m_flags &= ~OBJECT_FLAG_QUEUED;
+}
+
+void GC_RemoveFromGenerations(ZBObjectBase* object)
+{
+    if (object->m_flags & OBJECT_FLAG_REMEMBERED) {
+        for (GCGeneration& g : g_GCGenerations) g.RemoveObject(object);
+        object->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+    }
+    if (object->m_flags & OBJECT_FLAG_QUEUED) RemoveFromWorkList(object);
+}
+
+// ---------------------------------------------------------------------------
+// Marking
+
+void ZBObjectBase::PushToScanList(bool forced, ZBObjectBase*)
+{
+    if (m_flags & OBJECT_FLAG_QUEUED) return;
+    if (m_markStamp == g_GCCollectionStamp) return;
+    if (!forced && m_generation > g_GCMarkLimit) return;
+    m_flags |= OBJECT_FLAG_QUEUED;
+    GrowArray(s_work, s_workCapacity, s_workCount + 1);
+    s_work[s_workCount++] = {this, forced};
+}
+
+void RValue_PushToScanList(const RValue* value, ZBObjectBase* source)
+{
+    switch (value->kind & KIND_MASK) {
+    case VALUE_ARRAY:
+        if (value->pRefArray && value->pRefArray->thing)
+            reinterpret_cast<ZBObjectBase*>(value->pRefArray->thing)->PushToScanList(false, source);
+        break;
+    case VALUE_STRUCT:
+    case VALUE_ACCESSOR:
+        if (value->pObj) value->pObj->PushToScanList(false, source);
+        break;
+    default:
+        break;
+    }
+}
+
+static inline void MarkEntry(const GCWorkEntry& e, uint32_t* bitmap, int32_t bits)
+{
+    ZBObjectBase* o = e.object;
+    if (o == nullptr) return;
+    o->m_flags &= ~OBJECT_FLAG_QUEUED;
+    if (e.forced) o->m_flags |= OBJECT_FLAG_FORCED;
+    o->Mark(bitmap, bits);
+    o->m_flags &= ~OBJECT_FLAG_FORCED;
+}
+
+static void ClearWorkList()
+{
+    for (int32_t i = s_workResume; i < s_workCount; ++i)
+        if (s_work[i].object) s_work[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
+    s_workCount = 0;
+    s_workResume = 0;
+}
+
+void GC_DrainScanList(uint32_t* bitmap, int32_t bitmapBits)
+{
+    while (s_workResume < s_workCount) {
+        GCWorkEntry e = s_work[s_workResume++];
+        MarkEntry(e, bitmap, bitmapBits);
+    }
+    s_workCount = 0;
+    s_workResume = 0;
+}
+
+static uint32_t* Bitmap()
+{
+    return s_bitmap.data();
+}
+
+static int32_t BitmapBits()
+{
+    return static_cast<int32_t>(s_bitmap.size() * 32);
+}
+
+// Marks from the resume index on. Unless complete, reads the clock after the
+// minimum work and every 32 entries; false when the deadline passed.
+static bool MarkSome(bool complete, int32_t minWork, int64_t deadline)
+{
+    int32_t done = 0;
+    while (s_workResume < s_workCount) {
+        GCWorkEntry e = s_work[s_workResume++];
+        MarkEntry(e, Bitmap(), BitmapBits());
+        ++done;
+        if (!complete && done >= minWork && (done & 31) == 0 && s_workResume < s_workCount && Timing_Time() > deadline)
+            return false;
+    }
+    s_workCount = 0;
+    s_workResume = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Write barrier
+
 void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
 {
-    // Marking and the remembered sets come with the collector; the barrier is
-    // already called at every store so nothing else changes then.
-    (void)container;
-    (void)child;
+    if (!g_GCEnabled || container == nullptr || child == nullptr) return;
+    bool pushed = false;
+    bool childCandidate = s_inProgress && InRange(child->m_tableSlot) && !IsMarked(child) && child->m_generation <= s_depth;
+    if (childCandidate && (IsMarked(container) || !InRange(container->m_tableSlot))) {
+        child->PushToScanList(false, container);
+        pushed = true;
+    }
+    int32_t cg = child->m_generation;
+    int32_t pg = container->m_generation;
+    if (cg < pg && cg >= 0 && pg < GC_GENERATION_COUNT) {
+        g_GCGenerations[cg].AddObject(child);
+        if (!pushed && childCandidate) child->PushToScanList(false, container);
+        container->m_flags |= OBJECT_FLAG_REMEMBERED;
+        for (int32_t g = cg + 1; g < pg; ++g) g_GCGenerations[g].remembered.Insert(container, container);
+    }
 }
+
+// ---------------------------------------------------------------------------
+// Container stack
 
 void GC_PushContainer(ZBObjectBase* object)
 {
     if (!g_GCEnabled) return;
-    if (s_containerCount == s_containerCapacity) {
-        s_containerCapacity = s_containerCapacity == 0 ? 1 : s_containerCapacity * 2;
-        s_containers = static_cast<ZBObjectBase**>(MEM_REALLOC(s_containers, sizeof(ZBObjectBase*) * s_containerCapacity));
-    }
+    GrowArray(s_containers, s_containerCapacity, s_containerCount + 1);
     s_containers[s_containerCount++] = object;
 }
 
@@ -88,6 +416,19 @@ ZBObjectBase* GC_CurrentContainer()
     return s_containerCount > 0 ? s_containers[s_containerCount - 1] : nullptr;
 }
 
+GCContainerScope::GCContainerScope(ZBObjectBase* object) : pushed(g_GCEnabled)
+{
+    GC_PushContainer(object);
+}
+
+GCContainerScope::~GCContainerScope()
+{
+    if (pushed) GC_PopContainers(1);
+}
+
+// ---------------------------------------------------------------------------
+// Roots
+
 void GC_AddRoot(ZBObjectBase* object)
 {
     if (g_pGCRootContainer == nullptr || object == nullptr) return;
@@ -98,15 +439,803 @@ void GC_AddRoot(ZBObjectBase* object)
 void GC_RemoveRoot(ZBObjectBase* object)
 {
     if (g_pGCRootContainer == nullptr || object == nullptr) return;
-    g_pGCRootContainer->Remove(object);
+    GCObjectContainer* root = g_pGCRootContainer;
+    root->Remove(object);
+    // A set left mostly empty is rebuilt smaller.
+    if (root->m_set.Count() * 4 < root->m_set.Capacity() && root->m_set.Capacity() > 8) RebuildSet(root->m_set, 8);
 }
 
-GCContainerScope::GCContainerScope(ZBObjectBase* object) : pushed(g_GCEnabled)
+void GC_AddStepRoot(ZBObjectBase* object)
 {
-    GC_PushContainer(object);
+    if (object == nullptr || !s_inProgress) return;
+    GCGeneration& g = g_GCGenerations[s_depth];
+    GrowArray(g.roots, g.rootCapacity, g.rootCount + 1);
+    g.roots[g.rootCount++] = object;
 }
 
-GCContainerScope::~GCContainerScope()
+// ---------------------------------------------------------------------------
+// Freeing
+
+void GCFreeBatch::TakeValue(RValue* v)
 {
-    if (pushed) GC_PopContainers(1);
+    uint32_t k = v->kind & KIND_MASK;
+    bool keep = (k == VALUE_STRING && v->pRefString != nullptr) ||
+                (k == VALUE_PTR && (v->flags & RVALUE_FLAG_OWNED) && v->ptr != nullptr);
+    if (keep) {
+        GrowArray(values, valueCapacity, valueCount + 1);
+        values[valueCount++] = *v;
+    }
+    v->bits = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNSET;
+}
+
+void GCFreeBatch::AddRecord(RValue* record)
+{
+    record->ptr = nullptr;
+    record->kind = VALUE_UNDEFINED;
+    if (recordTail) recordTail->ptr = record;
+    else recordHead = record;
+    recordTail = record;
+    recordCount++;
+}
+
+// Calls a plain struct's "dispose" method (found through its prototype chain)
+// with the struct as self. A script exception is kept for the end of the step.
+static void CallDisposeMethod(ZBObjectBase* object, int32_t disposeId)
+{
+    if (disposeId < 0) return;
+    bool found = false;
+    for (ZBObjectBase* p = object; p != nullptr && !found; p = p->m_prototype)
+        found = p->FindValueById(disposeId) != nullptr;
+    if (!found) return;
+    RValue method;
+    RValue result;
+    RValue_InitUndefined(&method);
+    RValue_InitUndefined(&result);
+    try {
+        JS_GetProperty(object, &method, "dispose");
+        if ((method.kind & KIND_MASK) == VALUE_STRUCT && method.pObj && method.pObj->m_kind == OBJECT_KIND_METHOD &&
+            JS_IsCallable(&method))
+            JS_CallMethod(object, object, &result, method.pObj, 0, nullptr);
+    } catch (const ZBTXSException& e) {
+        if (s_pendingException == nullptr) s_pendingException = new ZBTXSException(e);
+    }
+    RValue_Release(&result);
+    RValue_Release(&method);
+}
+
+static void FreeOnMainThread(ZBObjectBase* object, bool keepSmallMap, bool callDisposeMethod)
+{
+    GC_RemoveFromGenerations(object);
+    if (object->m_kind == OBJECT_KIND_METHOD) {
+        FreeObjectSlot(object);
+        object->PreFree();
+        delete object;
+        return;
+    }
+    FreeObjectSlot(object);
+    object->m_generation = 0;
+    if (callDisposeMethod && s_callDisposeOnFree && object->m_kind == OBJECT_KIND_STRUCT && object->m_directSlots == nullptr)
+        CallDisposeMethod(object, Code_Variable_Find("dispose"));
+    object->m_className = nullptr;
+    object->m_prototype = nullptr;
+    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    int32_t kind = object->m_kind;
+    if (!ObjectKind_IsRecycled(kind)) {
+        object->Free(keepSmallMap);  // deletes it
+        return;
+    }
+    object->ZBObjectBase::Free(keepSmallMap);
+    object->m_getProperty = nullptr;
+    object->m_deleteProperty = nullptr;
+    object->m_defineProperty = nullptr;
+    object->m_previous = nullptr;
+    object->m_next = g_ObjectReuseLists[kind];
+    if (object->m_next) object->m_next->m_previous = object;
+    g_ObjectReuseLists[kind] = object;
+}
+
+void ZBObjectBase::RunDispose(ZBObjectBase* object, bool keepSmallMap)
+{
+    if (object == nullptr) return;
+    FreeOnMainThread(object, keepSmallMap, true);
+    if (!s_inStep) RethrowPending();
+}
+
+void ZBObjectBase::ThreadRelease(ZBObjectBase* object, GCFreeBatch* batch)
+{
+    int32_t kind = object->m_kind;
+    if (!ObjectKind_IsRecycled(kind)) {
+        object->ThreadFree(false, batch);  // deletes it
+        return;
+    }
+    object->ZBObjectBase::ThreadFree(false, batch);
+    object->m_className = nullptr;
+    object->m_prototype = nullptr;
+    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    object->m_getProperty = nullptr;
+    object->m_deleteProperty = nullptr;
+    object->m_defineProperty = nullptr;
+    object->m_previous = nullptr;
+    object->m_next = batch->pendingHead[kind];
+    if (object->m_next) object->m_next->m_previous = object;
+    else batch->pendingTail[kind] = object;
+    batch->pendingHead[kind] = object;
+}
+
+static bool ThreadIdle()
+{
+    return s_thread == nullptr ||
+           s_thread->completed.load(std::memory_order_acquire) == s_thread->requested.load(std::memory_order_relaxed);
+}
+
+void GC_ProcessDecRefList()
+{
+    if (!ThreadIdle()) GC_WaitForThread();
+    GCFreeBatch& b = s_batch;
+    for (int32_t i = b.valueCount - 1; i >= 0; --i) {
+        RValue* v = &b.values[i];
+        uint32_t k = v->kind & KIND_MASK;
+        if (k == VALUE_STRING || k == VALUE_PTR) RValue_Free(v);
+        else ErrorConsole_Output("Invalid rval found in decref list\n");
+        v->bits = 0;
+        v->flags = 0;
+        v->kind = VALUE_UNSET;
+    }
+    b.valueCount = 0;
+    ValueSlot_FreeChain(b.recordHead, b.recordTail, b.recordCount);
+    b.recordHead = b.recordTail = nullptr;
+    b.recordCount = 0;
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+        ZBObjectBase* head = b.pendingHead[kind];
+        if (head == nullptr) continue;
+        ZBObjectBase* tail = b.pendingTail[kind];
+        tail->m_next = g_ObjectReuseLists[kind];
+        if (tail->m_next) tail->m_next->m_previous = tail;
+        g_ObjectReuseLists[kind] = head;
+        b.pendingHead[kind] = b.pendingTail[kind] = nullptr;
+    }
+    s_toFreeCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The collector thread
+
+static void Thread_Wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(s_thread->lock);
+        s_thread->wake = true;
+    }
+    s_thread->cv.notify_one();
+}
+
+static void Thread_ReleaseHandedOver()
+{
+    for (int32_t i = 0; i < s_toFreeCount; ++i) {
+        ZBObjectBase* o = s_toFree[i];
+        if (o) ZBObjectBase::ThreadRelease(o, &s_batch);
+    }
+}
+
+static int64_t GC_ThreadMain(CThread* thread)
+{
+    GCThreadState* st = s_thread;
+    int64_t lastStart = 0;
+    int64_t sleepUs = 0;
+    bool first = true;
+    bool firstSleep = true;
+    while (!thread->StopRequested()) {
+        int64_t now = Timing_Time();
+        int64_t deadline = -1;
+        uint32_t requested = st->requested.load(std::memory_order_acquire);
+        bool waiting = st->completed.load(std::memory_order_relaxed) < requested;
+        if (!first) {
+            int32_t fps = g_GCGameSpeedHook ? g_GCGameSpeedHook() : 60;
+            if (fps < 2) fps = 1;
+            int64_t period = 1000000 / fps;
+            int64_t elapsed = waiting ? now - lastStart : period;
+            deadline = now + std::min<int64_t>({elapsed, period, 40000});
+        }
+        lastStart = now;
+        if (waiting) {
+            try {
+                Thread_ReleaseHandedOver();
+            } catch (...) {
+                // Nothing thrown may cross the thread's entry.
+                ErrorConsole_Output("GC Thread: exception while freeing objects\n");
+            }
+            st->completed.store(requested, std::memory_order_release);
+        }
+        if (deadline >= 0) {
+            int64_t t = Timing_Time();
+            st->lastPassTime.store(t - now, std::memory_order_relaxed);
+            int64_t remaining = deadline - t;
+            if (firstSleep) {
+                sleepUs = 0;
+                firstSleep = false;
+            } else if (static_cast<double>(sleepUs) > static_cast<double>(remaining) * 0.7) {
+                sleepUs = static_cast<int64_t>(static_cast<double>(remaining) * 0.7);
+            } else {
+                sleepUs += static_cast<int64_t>(static_cast<double>(remaining - sleepUs) * 0.02);
+            }
+            if (sleepUs < 0) sleepUs = 0;
+            std::unique_lock<std::mutex> lk(st->lock);
+            if (sleepUs > 0) st->cv.wait_for(lk, std::chrono::microseconds(sleepUs), [st] { return st->wake; });
+            st->wake = false;
+        }
+        if (sleepUs == 0) std::this_thread::yield();
+        first = false;
+    }
+    return 0;
+}
+
+// At process exit: let the thread finish its pass and end it, before the
+// tables it reads are destroyed.
+static void Thread_StopAtExit()
+{
+    if (s_thread == nullptr) return;
+    GC_WaitForThread();
+    s_thread->thread.RequestStop();
+    Thread_Wake();
+    s_thread->thread.Join();
+}
+
+bool GC_StartThread()
+{
+    if (s_thread) return true;
+    if (!g_GCEnabled) return false;
+    s_thread = new GCThreadState();
+    if (!s_thread->thread.Start(GC_ThreadMain, nullptr, "GC Thread", 1)) {
+        ErrorConsole_Output("GC Thread could not be started\n");
+        delete s_thread;
+        s_thread = nullptr;
+        return false;
+    }
+    static bool s_atExit = false;
+    if (!s_atExit) {
+        s_atExit = true;
+        std::atexit(Thread_StopAtExit);
+    }
+    return true;
+}
+
+void GC_WaitForThread()
+{
+    if (s_thread == nullptr) return;
+    while (!ThreadIdle()) {
+        Thread_Wake();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
+
+void GC_StopThread()
+{
+    if (s_thread == nullptr) return;
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    s_thread->thread.RequestStop();
+    Thread_Wake();
+    s_thread->thread.Join();
+    delete s_thread;
+    s_thread = nullptr;
+}
+
+bool GC_ThreadRunning()
+{
+    return s_thread != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Collection
+
+// Calls the "@@Dispose@@" hook of every unmarked object of the range that has
+// one and was not disposed yet, and queues each such object for marking (the
+// queue entry goes away if the object is deleted meanwhile).
+static void RunDisposeHooks(int32_t k)
+{
+    // No object can hold the hook while its name is unknown.
+    if (Code_Variable_Find("@@Dispose@@") < 0) return;
+    for (int32_t s = s_rangeLo; s < s_rangeHi; ++s) {
+        if (s_bitmap[s >> 5] & (1u << (s & 31))) continue;
+        ZBObjectBase* o = g_GCObjectTable.objects[s];
+        if (o == nullptr || o->m_generation > k || (o->m_flags & OBJECT_FLAG_DISPOSED)) continue;
+        RValue* hook = o->GetDisposeMember();
+        if (hook == nullptr || (hook->kind & KIND_MASK) == VALUE_UNSET) continue;
+        RValue fn = *hook;  // the call may move the member record
+        o->m_flags |= OBJECT_FLAG_DISPOSED;
+        o->PushToScanList(true, nullptr);
+        RValue result;
+        RValue_InitUndefined(&result);
+        try {
+            JS_CallValue(o, &result, &fn, 0, nullptr);
+        } catch (const ZBTXSException& e) {
+            if (s_pendingException == nullptr) s_pendingException = new ZBTXSException(e);
+        }
+        RValue_Release(&result);
+    }
+}
+
+// Marks what the dispose calls kept alive: everything reachable from the
+// disposed objects (they survive until a later collection, still flagged, and
+// are swept then) and whatever the write barrier queued while the calls ran.
+// The rest of the garbage is swept now, so garbage that keeps making new
+// disposable objects cannot hold back every sweep.
+static void MarkAfterDispose(int32_t k)
+{
+    if (s_workCount == 0) return;
+    g_GCMarkLimit = k;
+    g_GCKeepDisposedFlag = true;
+    GC_DrainScanList(Bitmap(), BitmapBits());
+    g_GCKeepDisposedFlag = false;
+    g_GCMarkLimit = GC_GENERATION_COUNT;
+}
+
+// Calls the "dispose" method of each plain struct about to be swept, before any
+// of them is freed (so no method sees a freed object), then keeps whatever the
+// calls made reachable again.
+static void RunDisposeMethods(int32_t k)
+{
+    int32_t disposeId = Code_Variable_Find("dispose");
+    if (!s_callDisposeOnFree || disposeId < 0) return;
+    for (int32_t s = s_rangeLo; s < s_rangeHi; ++s) {
+        if (s_bitmap[s >> 5] & (1u << (s & 31))) continue;
+        ZBObjectBase* o = g_GCObjectTable.objects[s];
+        if (o == nullptr || o->m_generation > k || o->m_kind != OBJECT_KIND_STRUCT || o->m_directSlots) continue;
+        CallDisposeMethod(o, disposeId);
+    }
+    if (s_workCount > 0) {
+        g_GCMarkLimit = k;
+        GC_DrainScanList(Bitmap(), BitmapBits());
+        g_GCMarkLimit = GC_GENERATION_COUNT;
+    }
+}
+
+static void SweepObject(ZBObjectBase* o, int32_t slot, int32_t k, bool useThread)
+{
+    if (o->m_tableSlot != slot)
+        ErrorConsole_Output("Entry in wrong slot - entry = %d, actual = %d\n", slot, o->m_tableSlot);
+    if (o->m_flags & OBJECT_FLAG_REMEMBERED) {
+        for (int32_t g = 0; g <= k; ++g) g_GCGenerations[g].RemoveObject(o);
+        o->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+    }
+    Table_FreeSlot(&g_GCObjectTable, slot);
+    o->m_tableSlot = -1;
+    if (useThread) {
+        o->PreFree();
+        GrowArray(s_toFree, s_toFreeCapacity, s_toFreeCount + 1);
+        s_toFree[s_toFreeCount++] = o;
+    } else {
+        FreeOnMainThread(o, false, false);
+    }
+}
+
+static void Sweep(int32_t k, bool useThread)
+{
+    GCGeneration& gen = g_GCGenerations[k];
+    gen.freed = 0;
+    if (s_rangeLo >= s_rangeHi) return;
+    int32_t total = s_countAtStepStart;
+    int32_t met = 0;
+    for (int32_t w = s_rangeLo >> 5; w <= (s_rangeHi - 1) >> 5; ++w) {
+        int32_t base = w << 5;
+        int32_t first = std::max(base, s_rangeLo);
+        int32_t last = std::min(base + 32, s_rangeHi);
+        uint32_t bits = s_bitmap[w];
+        bool wholeWord = first == base && last == base + 32;
+        if (wholeWord && bits == 0xFFFFFFFFu) {
+            met += 32;
+            continue;
+        }
+        for (int32_t s = first; s < last; ++s) {
+            if (bits & (1u << (s & 31))) {
+                ++met;
+                continue;
+            }
+            ZBObjectBase* o = g_GCObjectTable.objects[s];
+            if (o == nullptr) continue;
+            ++met;
+            if (o->m_generation > k) continue;
+            SweepObject(o, s, k, useThread);
+            gen.freed++;
+        }
+        if (met >= total) break;
+    }
+}
+
+// Promotes generations below k - 1 by one and packs them towards slot 0.
+static void PromoteAndCompact(int32_t k)
+{
+    int32_t lo = INT32_MAX, hi = -1;
+    for (int32_t g = 0; g <= k; ++g) {
+        lo = std::min(lo, g_GCGenerations[g].lowestSlot);
+        hi = std::max(hi, g_GCGenerations[g].highestSlot);
+        g_GCGenerations[g].lowestSlot = INT32_MAX;
+        g_GCGenerations[g].highestSlot = -1;
+    }
+    GCObjectTable* table = &g_GCObjectTable;
+    if (hi >= table->capacity) hi = table->capacity - 1;
+    int32_t search = lo;
+    for (int32_t s = lo; s <= hi; ++s) {
+        ZBObjectBase* o = table->objects[s];
+        if (o == nullptr || o->m_generation > k) continue;
+        if (o->m_generation < k - 1) o->m_generation++;
+        while (search < s && table->objects[search] != nullptr) ++search;
+        int32_t dest = s;
+        if (search < s) {
+            table->objects[search] = o;
+            table->objects[s] = nullptr;
+            o->m_tableSlot = search;
+            dest = search++;
+        }
+        g_GCGenerations[o->m_generation].ExtendIndexRange(dest);
+    }
+    table->freeCount = 0;
+    if (hi >= lo) {
+        while (search < table->capacity && table->objects[search] != nullptr) ++search;
+        if (search < table->cursor) table->cursor = search;
+    }
+}
+
+static void UpdateStatistics(int32_t k, int32_t frame)
+{
+    GCGeneration& g = g_GCGenerations[k];
+    if (g.lastFrame == -1) {
+        g.baseFreed = g.freed;
+        g.baseMarked = g.marked;
+    } else if (g.lastFrame != frame - 1) {
+        bool deeperSince = false;
+        for (int32_t d = k + 1; d < GC_GENERATION_COUNT; ++d)
+            if (g_GCGenerations[d].lastFrame > g.lastFrame) deeperSince = true;
+        if (deeperSince) {
+            g.baseMarked = g.marked;
+            g.ratio = g.marked < 1 ? 4096.0f : static_cast<float>(g.freed) / static_cast<float>(g.marked);
+        }
+    }
+    g.lastFrame = frame;
+    g.marked = g_GCMarkedCount;
+}
+
+static void EndStep(int32_t k, int64_t t0)
+{
+    g_GCGenerations[k].time += Timing_Time() - t0;
+}
+
+static void RunCollection(int32_t k, int32_t frame, bool complete)
+{
+    if (!g_GCEnabled) {
+        s_statsValid = true;
+        return;
+    }
+    size_t words = static_cast<size_t>((g_GCObjectTable.capacity + 31) / 32);
+    if (!s_inProgress) {
+        s_bitmap.assign(words, 0);
+    } else if (s_bitmap.size() < words) {
+        s_bitmap.resize(words, 0);
+    }
+
+    int64_t t0 = Timing_Time();
+    int64_t deadline = t0 + s_budgetUs;
+    if (!s_inProgress) {
+        if (k < 0 || k >= GC_GENERATION_COUNT) return;
+        g_GCCollectionStamp++;
+        s_depth = k;
+        g_GCGenerations[k].time = 0;
+        int32_t lo = INT32_MAX, hi = -1;
+        for (int32_t g = 0; g <= k; ++g) {
+            lo = std::min(lo, g_GCGenerations[g].lowestSlot);
+            hi = std::max(hi, g_GCGenerations[g].highestSlot);
+        }
+        hi = std::min(hi, g_GCObjectTable.capacity - 1);
+        if (hi < lo) s_rangeLo = s_rangeHi = 0;
+        else {
+            s_rangeLo = lo;
+            s_rangeHi = hi + 1;
+        }
+        ClearWorkList();
+        s_inProgress = true;
+        g_GCMarkedCount = 0;
+        g_GCMarkLimit = k;
+        auto& set = g_GCGenerations[k].remembered;
+        if (set.HasStorage())
+            for (const auto& e : set)
+                if ((e.key->m_flags & OBJECT_FLAG_QUEUED) == 0 && !IsMarked(e.key)) e.key->PushToScanList(true, nullptr);
+    }
+    s_countAtStepStart = g_GCObjectTable.count;
+
+    // This step's extra roots.
+    GCGeneration& gen = g_GCGenerations[k];
+    gen.rootCount = 0;
+    if (g_GCStepRootsHook) g_GCStepRootsHook();
+    for (int32_t i = 0; i < gen.rootCount; ++i) {
+        ZBObjectBase* r = gen.roots[i];
+        if (r && (r->m_flags & OBJECT_FLAG_QUEUED) == 0 && !IsMarked(r)) r->PushToScanList(true, nullptr);
+    }
+
+    // Keep pace with the object growth before looking at the clock.
+    int32_t minWork = 0;
+    int32_t count = g_GCObjectTable.count;
+    if (s_previousCount >= 0) {
+        float growth = static_cast<float>(std::max(0, count - s_previousCount));
+        s_smoothedGrowth = growth * 3.0f * 0.02f + (1.0f - 0.02f) * s_smoothedGrowth;
+        minWork = static_cast<int32_t>(s_smoothedGrowth);
+    }
+    s_previousCount = count;
+
+    if (!MarkSome(complete, minWork, deadline)) {
+        EndStep(k, t0);
+        return;
+    }
+
+    // The collector thread must be done with its last pass before this sweep.
+    if (s_thread) {
+        if (!ThreadIdle()) {
+            if (!complete) {
+                EndStep(k, t0);
+                return;
+            }
+            GC_WaitForThread();
+        }
+        GC_ProcessDecRefList();
+    }
+    s_freeOnThread = s_threadRequested;
+    g_GCMarkLimit = GC_GENERATION_COUNT;
+    bool useThread = s_freeOnThread && s_thread != nullptr;
+
+    // Dispose hooks; what they keep alive survives, the rest is swept now.
+    RunDisposeHooks(k);
+    MarkAfterDispose(k);
+    RunDisposeMethods(k);
+
+    Sweep(k, useThread);
+
+    if (useThread) {
+        if (s_toFreeCount > 0) {
+            s_thread->requested.fetch_add(1, std::memory_order_release);
+        } else {
+            s_thread->lastPassTime.store(0, std::memory_order_relaxed);
+        }
+    }
+
+    // Remembered sets follow the promotion.
+    for (int32_t g = k - 2; g >= 0; --g) {
+        auto& from = g_GCGenerations[g].remembered;
+        if (from.HasStorage())
+            for (const auto& e : from) g_GCGenerations[g + 1].remembered.Insert(e.key, e.value);
+        from.Init();
+    }
+    if (k >= 2) PromoteAndCompact(k);
+
+    UpdateStatistics(k, frame);
+    EndStep(k, t0);
+    s_inProgress = false;
+    s_statsValid = true;
+}
+
+static void ChooseNextDepth(int32_t k)
+{
+    GCGeneration& g = g_GCGenerations[k];
+    s_nextDepth = 0;
+    if (g.baseMarked == 0) return;
+    if (g.marked <= 200 && g.time <= 500) return;
+    bool deeper = false;
+    double divisor = static_cast<double>(g.baseMarked - g.baseFreed);
+    double growth = divisor > 0 ? static_cast<double>(g.marked - g.freed) / divisor : 0.0;
+    if (growth > 2.0) deeper = true;
+    if (!deeper && k < 3 && g.marked > 0) {
+        if (g.ratio == 0.0f) {
+            deeper = true;
+        } else if (g.ratio > 0.0f) {
+            g.ratio *= 1.1f;
+            float h = static_cast<float>(g.freed) / static_cast<float>(g.marked);
+            if (h < 4.0f && h / g.ratio < 0.5f) deeper = true;
+        }
+    }
+    if (!deeper && (k == 1 || k == 2) && g_GCGenerations[k - 1].time > 0 &&
+        static_cast<double>(g.time) / static_cast<double>(g_GCGenerations[k - 1].time) > 2.0)
+        deeper = true;
+    if (deeper) s_nextDepth = std::min(k + 1, 3);
+}
+
+static void CollectStep(int32_t request)
+{
+    s_statsValid = false;
+    if (!g_GCEnabled) return;
+    if (!s_automatic && !s_collectRequested) return;
+    bool complete = false;
+    if (s_collectRequested || request >= 0) {
+        if (s_inProgress) {
+            ClearWorkList();
+            s_inProgress = false;
+            g_GCMarkLimit = GC_GENERATION_COUNT;
+        }
+        complete = true;
+        s_collectRequested = false;
+    }
+    if (!s_inProgress) {
+        int32_t depth = request >= 0 ? request : s_nextDepth;
+        if (depth > GC_GENERATION_COUNT - 1) depth = GC_GENERATION_COUNT - 1;
+        s_nextDepth = depth;
+        for (int32_t g = 0; g < depth; ++g) {
+            auto& set = g_GCGenerations[g].remembered;
+            if (set.Capacity() > 16 && set.Count() * 16 < set.Capacity()) RebuildSet(set, 16);
+        }
+    }
+    int32_t depth = s_inProgress ? s_depth : s_nextDepth;
+    RunCollection(depth, s_gcFrame, complete);
+    if (s_inProgress) return;
+    s_lastDepth = depth;
+    ChooseNextDepth(depth);
+    s_gcFrame++;
+}
+
+void GC_CollectGenerations(int32_t depth)
+{
+    struct StepFlag {
+        StepFlag() { s_inStep = true; }
+        ~StepFlag() { s_inStep = false; }
+    };
+    {
+        StepFlag flag;
+        CollectStep(depth);
+    }
+    RethrowPending();
+}
+
+void GC_Collect()
+{
+    if (!g_GCEnabled || g_LaunchSettings.headless) return;
+    bool saved = s_automatic;
+    s_automatic = true;
+    try {
+        GC_CollectGenerations(GC_GENERATION_COUNT - 1);
+    } catch (...) {
+        s_automatic = saved;
+        throw;
+    }
+    if (s_thread) {
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+    }
+    s_automatic = saved;
+}
+
+// ---------------------------------------------------------------------------
+// Global roots and lifecycle
+
+void GC_CreateGlobalRoots(uint32_t slotCount, bool startThread)
+{
+    // "-headless" runs without automatic collection.
+    if (!g_LaunchSettings.autoCollect) s_automatic = false;
+    int32_t savedGeneration = s_allocGeneration;
+    s_allocGeneration = GC_GENERATION_COUNT - 1;
+    for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].number = g;
+    ZBObjectBase* global = ZBObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_STRUCT, slotCount > 0);
+    auto* root = new GCObjectContainer();
+    g_pGlobalObject = global;
+    g_pGCRootContainer = root;
+    global->AddObject("ObjectContainer", root, PROP_DEFAULT);
+    if (g_GCEnabled) {
+        g_GCGenerations[global->m_generation].AddObject(global);
+        if (startThread) GC_StartThread();
+    }
+    s_allocGeneration = savedGeneration;
+}
+
+void GC_ClearGlobalRoots()
+{
+    if (s_thread) {
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+    }
+    if (g_pGlobalObject) {
+        for (int32_t g = 0; g <= g_pGlobalObject->m_generation && g < GC_GENERATION_COUNT; ++g)
+            g_GCGenerations[g].RemoveObject(g_pGlobalObject);
+        g_pGlobalObject->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+    }
+    g_pGlobalObject = nullptr;
+    g_pGCRootContainer = nullptr;
+    g_pObjectPrototype = nullptr;
+    g_pMethodPrototype = nullptr;
+}
+
+void GC_ResetGenerations()
+{
+    if (s_thread) {
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+    }
+    if (s_inProgress) {
+        ClearWorkList();
+        s_inProgress = false;
+        g_GCMarkLimit = GC_GENERATION_COUNT;
+    }
+    s_nextDepth = 0;
+    s_gcFrame = 0;
+    for (GCGeneration& g : g_GCGenerations) {
+        if (g.remembered.HasStorage())
+            for (const auto& e : g.remembered) e.key->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+        g.remembered.Init();
+        g.rootCount = 0;
+        g.lowestSlot = INT32_MAX;
+        g.highestSlot = -1;
+        g.baseMarked = g.baseFreed = g.marked = g.freed = 0;
+        g.ratio = 4096.0f;
+    }
+}
+
+void GC_DeletePendingFrees()
+{
+    if (s_thread) {
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+    }
+    ZBObjectBase_DeleteReuseLists();
+}
+
+// ---------------------------------------------------------------------------
+// Settings and statistics
+
+void GC_SetAutomatic(bool on)
+{
+    s_automatic = on;
+}
+
+bool GC_IsAutomatic()
+{
+    return s_automatic;
+}
+
+void GC_RequestCollection()
+{
+    s_collectRequested = true;
+    s_nextDepth = 3;
+}
+
+void GC_SetTargetFrameTime(int64_t us)
+{
+    s_budgetUs = us < 0 ? 0 : us;
+}
+
+int64_t GC_GetTargetFrameTime()
+{
+    return s_budgetUs;
+}
+
+void GC_SetThreadFreeRequested(bool on)
+{
+    s_threadRequested = on;
+}
+
+bool GC_FreesOnThread()
+{
+    return s_freeOnThread && s_thread != nullptr;
+}
+
+bool GC_CollectionInProgress()
+{
+    return s_inProgress;
+}
+
+void GC_GetStats(GCStats* out)
+{
+    memset(out, 0, sizeof(*out));
+    int32_t k = s_lastDepth;
+    if (s_statsValid && k >= 0 && k < GC_GENERATION_COUNT) {
+        out->objectsTouched = g_GCGenerations[k].marked;
+        out->objectsCollected = g_GCGenerations[k].freed;
+        out->traversalTime = g_GCGenerations[k].time;
+    }
+    out->collectionTime = s_thread ? s_thread->lastPassTime.load(std::memory_order_relaxed) : 0;
+    out->gcFrame = s_gcFrame;
+    out->generationCollected = k;
+    out->numGenerations = GC_GENERATION_COUNT;
+    int32_t left = g_GCObjectTable.count;
+    for (int32_t s = 0; s < g_GCObjectTable.capacity && left > 0; ++s) {
+        ZBObjectBase* o = g_GCObjectTable.objects[s];
+        if (o == nullptr) continue;
+        --left;
+        if (o->m_generation >= 0 && o->m_generation < GC_GENERATION_COUNT) out->objectsInGeneration[o->m_generation]++;
+    }
 }

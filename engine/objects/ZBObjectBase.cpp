@@ -54,6 +54,14 @@ void ValueSlot_Free(RValue* record)
     s_freeRecordCount++;
 }
 
+void ValueSlot_FreeChain(RValue* head, RValue* tail, int64_t count)
+{
+    if (head == nullptr) return;
+    tail->ptr = s_freeRecords;
+    s_freeRecords = head;
+    s_freeRecordCount += count;
+}
+
 int64_t ValueSlot_FreeBytes()
 {
     int64_t bucketFree = s_recordBucketReady ? s_recordBucket.FreeCount() : 0;
@@ -101,10 +109,7 @@ ZBObjectBase::~ZBObjectBase()
 void ZBObjectBase::Register(int32_t kind)
 {
     m_tableSlot = GC_RegisterObject(&g_GCObjectTable, this);
-    if (g_GCEnabled) {
-        m_generation = GC_GetAllocGeneration();
-        m_creationStamp = g_GCCollectionStamp;
-    }
+    GC_InitNewObject(this);
     m_kind = kind;
 }
 
@@ -146,25 +151,26 @@ RValue* ZBObjectBase::LookupOwnSlot(int32_t id)
 
 bool ZBObjectBase::MarkThis(uint32_t* bitmap, int32_t bitmapBits)
 {
-    if (m_markStamp >= g_GCCollectionStamp) return false;
+    if ((m_flags & OBJECT_FLAG_FORCED) == 0 && m_generation > g_GCMarkLimit) return false;
+    m_flags &= ~OBJECT_FLAG_FORCED;
+    if (m_markStamp == g_GCCollectionStamp) return false;
     m_markStamp = g_GCCollectionStamp;
+    g_GCMarkedCount++;
+    // Reached again: a dispose hook may run once more when it is next lost.
+    if (!g_GCKeepDisposedFlag) m_flags &= ~OBJECT_FLAG_DISPOSED;
     if (bitmap && m_tableSlot >= 0 && m_tableSlot < bitmapBits)
         bitmap[m_tableSlot >> 5] |= 1u << (m_tableSlot & 31);
     return true;
 }
 
-static void MarkValue(const RValue* v, uint32_t* bitmap, int32_t bitmapBits)
+void ZBObjectBase::MarkChildren(uint32_t*, int32_t)
 {
-    uint32_t k = v->kind & KIND_MASK;
-    if ((k == VALUE_STRUCT || k == VALUE_ACCESSOR) && v->pObj) v->pObj->MarkThis(bitmap, bitmapBits);
-}
-
-void ZBObjectBase::MarkChildren(uint32_t* bitmap, int32_t bitmapBits)
-{
-    if (m_prototype) m_prototype->MarkThis(bitmap, bitmapBits);
-    if (m_slotMap) m_slotMap->ForEach([&](int32_t, RValue* r) { MarkValue(r, bitmap, bitmapBits); });
+    if (m_prototype) m_prototype->PushToScanList(false, this);
+    if (m_slotMap) m_slotMap->ForEach([&](int32_t, RValue* r) { RValue_PushToScanList(r, this); });
     if (m_directSlots)
-        for (uint32_t i = 0; i < m_directCapacity; ++i) MarkValue(&m_directSlots[i], bitmap, bitmapBits);
+        for (uint32_t i = 0; i < m_directCapacity; ++i) RValue_PushToScanList(&m_directSlots[i], this);
+    for (uint32_t i = 0; i < m_weakRefCount; ++i)
+        if (m_weakRefs[i]) m_weakRefs[i]->PushToScanList(false, this);
 }
 
 void ZBObjectBase::Mark(uint32_t* bitmap, int32_t bitmapBits)
@@ -176,11 +182,13 @@ void ZBObjectBase::Free(bool keepSmallMap)
 {
     PreFree();
     ReleaseValues(keepSmallMap, nullptr);
+    if (!ObjectKind_IsRecycled(m_kind)) delete this;
 }
 
 void ZBObjectBase::ThreadFree(bool keepSmallMap, GCFreeBatch* batch)
 {
     ReleaseValues(keepSmallMap, batch);
+    if (!ObjectKind_IsRecycled(m_kind)) delete this;
 }
 
 void ZBObjectBase::PreFree()
@@ -202,12 +210,12 @@ RValue* ZBObjectBase::GetDisposeMember()
 
 void ZBObjectBase::ReleaseValues(bool keepSmallMap, GCFreeBatch* batch)
 {
-    // The collector thread's batch (values queued back to the main thread) comes
-    // with the collector; until then every release happens here.
-    (void)batch;
+    // On the collector thread (batch set) strings and owned pointers go back to
+    // the main thread, and so do the member records.
     if (m_directSlots) {
         for (uint32_t i = 0; i < m_directCapacity; ++i) {
-            RValue_Free(&m_directSlots[i]);
+            if (batch) batch->TakeValue(&m_directSlots[i]);
+            else RValue_Free(&m_directSlots[i]);
             RValue_InitUndefined(&m_directSlots[i]);
         }
         MEM_FREE(m_directSlots);
@@ -216,11 +224,18 @@ void ZBObjectBase::ReleaseValues(bool keepSmallMap, GCFreeBatch* batch)
         m_directCapacity = 0;
     }
     if (m_slotMap) {
-        m_slotMap->ForEach([](int32_t, RValue* r) {
-            RValue_Free(r);
-            RValue_InitUndefined(r);
-            ValueSlot_Free(r);
-        });
+        if (batch) {
+            m_slotMap->ForEach([batch](int32_t, RValue* r) {
+                batch->TakeValue(r);
+                batch->AddRecord(r);
+            });
+        } else {
+            m_slotMap->ForEach([](int32_t, RValue* r) {
+                RValue_Free(r);
+                RValue_InitUndefined(r);
+                ValueSlot_Free(r);
+            });
+        }
         m_slotMap->Clear();
         // The interpreter keeps a small map for the next frame's locals.
         if (!keepSmallMap || m_slotMap->Capacity() > 8) {
@@ -425,22 +440,20 @@ ZBObjectBase* ZBObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, int32
         }
         o->m_directCapacity = slotCount;
     }
-    if (o->m_tableSlot < 0) o->m_tableSlot = GC_RegisterObject(&g_GCObjectTable, o);
-    o->m_generation = GC_GetAllocGeneration();
-    o->m_creationStamp = g_GCCollectionStamp;
     o->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    if (o->m_tableSlot < 0) o->m_tableSlot = GC_RegisterObject(&g_GCObjectTable, o);
+    GC_InitNewObject(o);
     return o;
 }
 
 void ZBObjectBase_Recycle(ZBObjectBase* object)
 {
     int32_t kind = object->m_kind;
-    if (kind != OBJECT_KIND_STRUCT && kind != OBJECT_KIND_ACCESSOR_PAIR && kind != OBJECT_KIND_PROPERTY) {
-        object->Free(false);
-        delete object;
+    if (!ObjectKind_IsRecycled(kind)) {
+        object->Free(false);  // deletes it
         return;
     }
-    object->Free(false);
+    object->ZBObjectBase::Free(false);
     object->m_className = nullptr;
     object->m_getProperty = nullptr;
     object->m_deleteProperty = nullptr;
@@ -487,12 +500,20 @@ void CScriptRef::Free(bool keepSmallMap)
     delete this;
 }
 
+void CScriptRef::ThreadFree(bool keepSmallMap, GCFreeBatch* batch)
+{
+    batch->TakeValue(&m_kept);
+    batch->TakeValue(&m_boundSelf);
+    ReleaseValues(keepSmallMap, batch);
+    delete this;
+}
+
 void CScriptRef::MarkChildren(uint32_t* bitmap, int32_t bitmapBits)
 {
+    RValue_PushToScanList(&m_kept, this);
+    RValue_PushToScanList(&m_boundSelf, this);
+    if (m_staticStruct) m_staticStruct->PushToScanList(false, this);
     ZBObjectBase::MarkChildren(bitmap, bitmapBits);
-    MarkValue(&m_kept, bitmap, bitmapBits);
-    MarkValue(&m_boundSelf, bitmap, bitmapBits);
-    if (m_staticStruct) m_staticStruct->MarkThis(bitmap, bitmapBits);
 }
 
 // ---------------------------------------------------------------------------
@@ -548,6 +569,13 @@ void CWeakRef::Free(bool keepSmallMap)
     delete this;
 }
 
+void CWeakRef::ThreadFree(bool keepSmallMap, GCFreeBatch* batch)
+{
+    // PreFree has left the target's list on the main thread.
+    ReleaseValues(keepSmallMap, batch);
+    delete this;
+}
+
 void CWeakRef::SetTarget(ZBObjectBase* target)
 {
     if (m_target != target && m_target) m_target->RemoveWeakRef(this);
@@ -582,17 +610,22 @@ void GCArrayThing::Mark(uint32_t* bitmap, int32_t bitmapBits)
     if (!MarkThis(bitmap, bitmapBits)) return;
     MarkChildren(bitmap, bitmapBits);
     if (m_array == nullptr) return;
-    for (int32_t i = 0; i < m_array->length; ++i) {
-        const RValue* v = &m_array->items[i];
-        if ((v->kind & KIND_MASK) == VALUE_ARRAY && v->pRefArray) v->pRefArray->thing->Mark(bitmap, bitmapBits);
-        else if (((v->kind & KIND_MASK) == VALUE_STRUCT || (v->kind & KIND_MASK) == VALUE_ACCESSOR) && v->pObj)
-            v->pObj->Mark(bitmap, bitmapBits);
-    }
+    for (int32_t i = 0; i < m_array->length; ++i) RValue_PushToScanList(&m_array->items[i], this);
 }
 
 void GCArrayThing::Free(bool keepSmallMap)
 {
     ReleaseValues(keepSmallMap, nullptr);
+    delete this;
+}
+
+void GCArrayThing::ThreadFree(bool keepSmallMap, GCFreeBatch* batch)
+{
+    // The elements' strings go back to the main thread; the destructor then
+    // only frees blocks.
+    if (m_array)
+        for (int32_t i = 0; i < m_array->length; ++i) batch->TakeValue(&m_array->items[i]);
+    ReleaseValues(keepSmallMap, batch);
     delete this;
 }
 
@@ -611,12 +644,18 @@ void GCObjectContainer::Mark(uint32_t* bitmap, int32_t bitmapBits)
     if (!m_set.HasStorage()) return;
     for (int32_t i = 0; i < m_set.Capacity(); ++i) {
         const auto& e = m_set.ElementAt(i);
-        if (e.hash != 0 && e.value) e.value->Mark(bitmap, bitmapBits);
+        if (e.hash != 0 && e.value) e.value->PushToScanList(false, this);
     }
 }
 
 void GCObjectContainer::Free(bool keepSmallMap)
 {
     ReleaseValues(keepSmallMap, nullptr);
+    delete this;
+}
+
+void GCObjectContainer::ThreadFree(bool keepSmallMap, GCFreeBatch* batch)
+{
+    ReleaseValues(keepSmallMap, batch);
     delete this;
 }

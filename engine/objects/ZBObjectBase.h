@@ -28,6 +28,7 @@ enum : uint32_t {
     OBJECT_FLAG_CONSTRUCTOR = 0x04,
     OBJECT_FLAG_QUEUED = 0x10,
     OBJECT_FLAG_REMEMBERED = 0x20,
+    OBJECT_FLAG_FORCED = 0x40,  // marked regardless of the marking limit (collector)
 };
 
 // Member attributes kept in a member slot's flags word.
@@ -80,6 +81,8 @@ private:
 // Member-value records (16 bytes each) with a main-thread free list.
 RValue* ValueSlot_Alloc();
 void ValueSlot_Free(RValue* record);
+// Puts a chain of records (linked through ptr, head to tail) on the free list.
+void ValueSlot_FreeChain(RValue* head, RValue* tail, int64_t count);
 int64_t ValueSlot_FreeBytes();
 
 class CInstanceBase {
@@ -99,13 +102,28 @@ public:
     // Virtual operations, in slot order after the destructor.
     RValue* LookupSlot(int32_t id) override;
     RValue* LookupOwnSlot(int32_t id) override;
+    // Marking: Mark marks this object (MarkThis) and queues what it references
+    // on the collector's work list (MarkChildren); nothing recurses.
     virtual void Mark(uint32_t* bitmap, int32_t bitmapBits);
     virtual bool MarkThis(uint32_t* bitmap, int32_t bitmapBits);
     virtual void MarkChildren(uint32_t* bitmap, int32_t bitmapBits);
+    // Free releases the members on the main thread; kinds other than 0, 2 and 4
+    // are deleted by it. ThreadFree does the same on the collector thread, giving
+    // every value that only the main thread may release to the batch.
+    // PreFree runs on the main thread before either: anything that touches
+    // main-thread tables (weak references, id maps) belongs there.
     virtual void Free(bool keepSmallMap);
     virtual void ThreadFree(bool keepSmallMap, GCFreeBatch* batch);
     virtual void PreFree();
     virtual RValue* GetDisposeMember();
+
+    // Appends the object to the collector's work list (see GC.h).
+    void PushToScanList(bool forced, ZBObjectBase* source);
+    // Frees an object on the main thread: plain objects (kinds 0, 2, 4) go to
+    // their kind's reuse list, others are deleted.
+    static void RunDispose(ZBObjectBase* object, bool keepSmallMap);
+    // Frees a swept object on the collector thread into the batch.
+    static void ThreadRelease(ZBObjectBase* object, GCFreeBatch* batch);
 
     void CreateSlotMap();
     RValue* SlotById(int32_t id);
@@ -167,6 +185,12 @@ struct ZBPropertyInit {
     TCompiledScript setter;
 };
 
+// Kinds whose collected objects are kept on a reuse list instead of deleted.
+inline bool ObjectKind_IsRecycled(int32_t kind)
+{
+    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
+}
+
 // Makes (or takes from the per-kind reuse list) a plain object of the given kind.
 ZBObjectBase* ZBObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, int32_t kind, bool wantDirectSlots);
 // Head of the reuse list of a kind (kinds 0, 2 and 4 are recycled).
@@ -186,6 +210,7 @@ public:
     CScriptRef(uint32_t slotCount, uint32_t defaultKind);
     ~CScriptRef() override;
     void Free(bool keepSmallMap) override;
+    void ThreadFree(bool keepSmallMap, GCFreeBatch* batch) override;
     void MarkChildren(uint32_t* bitmap, int32_t bitmapBits) override;
 
     void* m_script = nullptr;  // the bound script's record (CScript), or null
@@ -205,6 +230,7 @@ public:
     CWeakRef();
     ~CWeakRef() override;
     void Free(bool keepSmallMap) override;
+    void ThreadFree(bool keepSmallMap, GCFreeBatch* batch) override;
     void PreFree() override;
     void SetTarget(ZBObjectBase* target);
 
@@ -218,6 +244,7 @@ public:
     ~GCArrayThing() override;
     void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
     void Free(bool keepSmallMap) override;
+    void ThreadFree(bool keepSmallMap, GCFreeBatch* batch) override;
 
     RefArray* m_array;
 };
@@ -228,6 +255,7 @@ public:
     GCObjectContainer();
     void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
     void Free(bool keepSmallMap) override;
+    void ThreadFree(bool keepSmallMap, GCFreeBatch* batch) override;
     void Insert(ZBObjectBase* object) { m_set.Insert(object, object); }
     void Remove(ZBObjectBase* object) { m_set.Delete(object); }
     bool Contains(ZBObjectBase* object) const { return m_set.Find(object) != nullptr; }

@@ -177,6 +177,7 @@ TEST_F(ObjectsTest, MarkingFollowsMembersAndPrototype)
     std::vector<uint32_t> bitmap((g_GCObjectTable.capacity + 31) / 32);
     int32_t bits = g_GCObjectTable.capacity;
     o->Mark(bitmap.data(), bits);
+    GC_DrainScanList(bitmap.data(), bits);  // marking queues what o references
     for (ZBObjectBase* x : {o, proto, child}) {
         EXPECT_EQ(x->m_markStamp, g_GCCollectionStamp);
         EXPECT_TRUE(bitmap[x->m_tableSlot >> 5] & (1u << (x->m_tableSlot & 31)));

@@ -1,0 +1,78 @@
+// Fixture for collector tests: fresh global roots per test, the collector
+// thread on or off, and small helpers to build object graphs.
+#pragma once
+
+#include "../core/ValueTest.h"
+#include "core/Array.h"
+#include "core/Struct.h"
+#include "objects/GC.h"
+#include "objects/ZBObjectBase.h"
+
+// Leaves no roots, no objects and no thread behind.
+inline void GCTest_ResetCollector()
+{
+    GC_StopThread();
+    GC_ClearGlobalRoots();
+    GC_SetAutomatic(true);
+    GC_Collect();
+    GC_ResetGenerations();
+    GC_DeletePendingFrees();
+}
+
+inline void GCTest_UseThread(bool on)
+{
+    if (on) GC_StartThread();
+    else GC_StopThread();
+    GC_SetThreadFreeRequested(on);
+    // The setting takes effect at the end of a marking: run one.
+    GC_Collect();
+}
+
+struct GCTestBase : ValueTest {
+    int32_t baseline = 0;
+
+    void StartCollector(bool thread)
+    {
+        ValueTest::SetUp();
+        GCTest_ResetCollector();
+        GC_SetTargetFrameTime(100);
+        GC_CreateGlobalRoots(0, false);
+        RValue warm;
+        JS_NewObject(&warm);  // the shared prototypes, rooted from here on
+        JS_NewBuiltinFunction(nullptr, 0, false);
+        GCTest_UseThread(thread);
+        baseline = g_GCObjectTable.count;
+    }
+    void TearDown() override { GCTest_ResetCollector(); }
+};
+
+inline ZBObjectBase* NewStruct()
+{
+    RValue v;
+    JS_NewObject(&v);
+    return v.pObj;
+}
+
+inline bool IsLive(ZBObjectBase* o, int32_t slot)
+{
+    return slot >= 0 && slot < g_GCObjectTable.capacity && g_GCObjectTable.objects[slot] == o;
+}
+
+// Whether every registered object sits in the slot it records.
+inline bool TableConsistent()
+{
+    int32_t n = 0;
+    for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s) {
+        ZBObjectBase* o = g_GCObjectTable.objects[s];
+        if (o == nullptr) continue;
+        ++n;
+        if (o->m_tableSlot != s) return false;
+    }
+    return n == g_GCObjectTable.count;
+}
+
+// A struct member holding a value copied with the collector's barrier.
+inline void SetMember(ZBObjectBase* o, const char* name, const RValue& v)
+{
+    o->AddRValue(name, &v, PROP_DEFAULT);
+}
