@@ -110,8 +110,13 @@ void Exception_MakeError(const char* name, ZBObjectBase* prototype, RValue* out,
     error->AddString("message", argc > 0 ? ZBGetString(args, 0) : "", PROP_DEFAULT);
     error->AddString("name", name ? name : "", PROP_DEFAULT);
     error->AddString("callstack", "", PROP_DEFAULT);
-    error->m_prototype = prototype;
-    if (prototype) GC_WriteBarrier(error, prototype);
+    // Without a given prototype the error keeps the Object prototype: its text
+    // (toString) is what an unhandled report prints, and an error without any
+    // text would end its throw silently.
+    if (prototype) {
+        error->m_prototype = prototype;
+        GC_WriteBarrier(error, prototype);
+    }
 
     // Member slot 0: a plain object whose "constructor" is the error object.
     RValue holder;
