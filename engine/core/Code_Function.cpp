@@ -1,8 +1,10 @@
 #include "core/Code_Function.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Error.h"
 #include "core/JS_Convert.h"
 #include "core/ValueText.h"
@@ -13,6 +15,9 @@ BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;
 static int32_t s_builtinCapacity = 0;
 BuiltinFunctionEntry* CurrentBuiltin = nullptr;
+
+// Names of FunctionRefs bound to no function: id -2 - k names entry k.
+static std::vector<const char*> s_unresolved;
 
 static FunctionNameLookup s_scriptLookup = nullptr;
 static FunctionNameLookup s_extensionLookup = nullptr;
@@ -87,6 +92,22 @@ void Function_Free()
     g_BuiltinFunctionCount = 0;
     s_builtinCapacity = 0;
     CurrentBuiltin = nullptr;
+    s_unresolved.clear();
+}
+
+int32_t Function_AddUnresolved(const char* name)
+{
+    for (size_t k = 0; k < s_unresolved.size(); ++k)
+        if (strcmp(s_unresolved[k], name ? name : "") == 0) return -2 - static_cast<int32_t>(k);
+    s_unresolved.push_back(name ? name : "");
+    return -2 - static_cast<int32_t>(s_unresolved.size() - 1);
+}
+
+const char* Function_UnresolvedName(int32_t id)
+{
+    if (id > -2) return nullptr;
+    int64_t k = -2 - static_cast<int64_t>(id);
+    return k < static_cast<int64_t>(s_unresolved.size()) ? s_unresolved[static_cast<size_t>(k)] : nullptr;
 }
 
 void Function_SetScriptLookup(FunctionNameLookup lookup) { s_scriptLookup = lookup; }
@@ -115,11 +136,17 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t 
     result.kind = VALUE_UNDEFINED;
 
     if (index < 0 || index >= g_BuiltinFunctionCount) {
+        if (const char* missing = Function_UnresolvedName(index)) {
+            Error_Report("Call to the built-in function %s, which this runner does not have", missing);
+            return result;
+        }
         Error_Report("Call to an unknown built-in function (index %d)", index);
         return result;
     }
     BuiltinFunctionEntry* row = &g_BuiltinFunctions[index];
-    if (argc < 0 || (row->argc >= 0 && argc != row->argc)) {
+    // Fewer arguments than the row declares would make the built-in read past
+    // the array; more are allowed (several built-ins take optional extras).
+    if (argc < 0 || (row->argc >= 0 && argc < row->argc)) {
         Error_Report("%s() - wrong number of arguments", row->name);
         return result;
     }
@@ -474,33 +501,15 @@ RefArray* ZBGetArray(RValue* args, int32_t i, bool forWriting)
 RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other)
 {
     RValue* v = &args[i];
-    uint32_t kind = v->kind & KIND_MASK;
-    if (kind == VALUE_STRUCT && v->pObj && v->pObj->IsMethod()) return v;
+    if ((v->kind & KIND_MASK) == VALUE_STRUCT && v->pObj && v->pObj->IsMethod()) return v;
 
     // A number or a script reference naming a built-in or a script becomes a new
-    // method value through the "method" built-in.
-    bool namesFunction = false;
-    int32_t id = -1;
-    if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
-        id = (int32_t)TruncateToInt64(kind == VALUE_NUMBER ? v->val : (double)(kind == VALUE_INT32 ? v->v32 : v->v64));
-        namesFunction = (id >= 0 && id < g_BuiltinFunctionCount) || id >= FUNCTION_ID_SCRIPT_BASE;
-    } else if (kind == VALUE_REF && (uint32_t)(v->v64 >> 32) == REFTYPE_SCRIPT) {
-        id = (int32_t)(uint32_t)v->v64 + FUNCTION_ID_SCRIPT_BASE;
-        namesFunction = true;
-    }
-    static int32_t s_methodRow = -2;
-    if (s_methodRow == -2 || s_methodRow >= g_BuiltinFunctionCount) s_methodRow = Function_FindBuiltin("method");
-    if (namesFunction && s_methodRow >= 0) {
+    // method value (as `method`(undefined, id) makes it), held in scratch memory.
+    if ((v->kind & KIND_MASK) != VALUE_STRUCT && RValue_IsCallable(v)) {
         RValue* result = static_cast<RValue*>(Scratch_Alloc(sizeof(RValue)));
         if (result) {
             RValue_InitUndefined(result);
-            RValue callArgs[2];
-            RValue_InitUndefined(&callArgs[0]);
-            RValue_InitReal(&callArgs[1], (double)id);
-            BuiltinFunctionEntry* row = &g_BuiltinFunctions[s_methodRow];
-            CurrentBuiltinScope scope(row);
-            row->fn(*result, self, other, 2, callArgs);
-            if ((result->kind & KIND_MASK) == VALUE_STRUCT && result->pObj && result->pObj->IsMethod()) return result;
+            if (Method_MakeForValue(result, v, self, other)) return result;
             RValue_Release(result);
         }
     }

@@ -31,6 +31,13 @@ void Function_GetInfo(int32_t index, const char** outName, TBuiltinFunction* out
 void Function_Replace(const char* name, TBuiltinFunction fn);
 void Function_Free();
 
+// A FunctionRef whose name no built-in, script or extension has is bound to an
+// id of its own (-2 and below, never a table row): a call through it reports
+// the missing built-in by name instead of running anything.
+int32_t Function_AddUnresolved(const char* name);
+// The name behind such an id, or null for any other id.
+const char* Function_UnresolvedName(int32_t id);
+
 // Name lookups of the other function spaces, installed by the script table and
 // the extension loader; each answers an index or -1.
 using FunctionNameLookup = int32_t (*)(const char* name);
@@ -38,7 +45,8 @@ void Function_SetScriptLookup(FunctionNameLookup lookup);
 void Function_SetExtensionLookup(FunctionNameLookup lookup);
 
 // Calls row index with the argument values that args points to. An index outside
-// the table, or an argument count the row does not take, is reported by name.
+// the table, or fewer arguments than the row declares, is reported by name
+// (an unresolved FunctionRef's id by the built-in's name).
 RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** args);
 // Reports "<name>() must be called in an instance context" unless self is a game instance.
 void Builtin_RequireInstance(CInstance* self);

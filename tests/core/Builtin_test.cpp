@@ -112,13 +112,14 @@ TEST_F(BuiltinTest, BadIndexOrArgumentCountIsReportedByName)
     RValue result;
     RValue_InitUndefined(&result);
 
-    EXPECT_EQ(ReportOf([&] { Builtin_Call(nullptr, nullptr, result, 3, 0, ptrs); }),
+    EXPECT_EQ(ReportOf([&] { Builtin_Call(nullptr, nullptr, result, 1, 0, ptrs); }),
               "needs_two() - wrong number of arguments");
     EXPECT_NE(ReportOf([&] { Builtin_Call(nullptr, nullptr, result, 0, -1, ptrs); }), "");
     EXPECT_NE(ReportOf([&] { Builtin_Call(nullptr, nullptr, result, 0, 5, ptrs); }), "");
     EXPECT_EQ(s_calls, 0);
     Builtin_Call(nullptr, nullptr, result, 2, 0, ptrs);
-    EXPECT_EQ(s_calls, 1);
+    Builtin_Call(nullptr, nullptr, result, 3, 0, ptrs);  // optional extras pass through
+    EXPECT_EQ(s_calls, 2);
 }
 
 TEST_F(BuiltinTest, NumberGettersConvertAsScriptsExpect)

@@ -25,7 +25,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteSPRT(form);
     Pack_WriteBGND(form);
     Pack_WritePATH(form);
-    Pack_WriteSCPT(form);
+    Pack_WriteSCPT(form, g.scripts);
     Pack_WriteGLOB(form, g.globalInitialisers);
     Pack_WriteGMEN(form, g.gameEndCode);
     Pack_WriteSHDR(form);

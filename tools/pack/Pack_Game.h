@@ -9,6 +9,7 @@
 
 #include "Pack_Code.h"
 #include "Pack_Header.h"
+#include "Pack_Objects.h"
 #include "Pack_Textures.h"
 
 struct PackGame {
@@ -19,6 +20,7 @@ struct PackGame {
     std::vector<PackFunctionRef> functions;
     std::vector<PackCodeLocals> codeLocals;
     PackVariables variables;
+    std::vector<std::optional<PackScript>> scripts;  // "SCPT" slots
     std::vector<uint32_t> globalInitialisers;  // "GLOB"
     std::vector<uint32_t> gameEndCode;         // "GMEN"
     std::vector<std::string> features;         // "FEAT"

@@ -2,4 +2,31 @@
 
 void Pack_WriteOBJT(PackForm& form) { form.WriteEmptyChunk("OBJT"); }
 void Pack_WritePATH(PackForm& form) { form.WriteEmptyChunk("PATH"); }
-void Pack_WriteSCPT(PackForm& form) { form.WriteEmptyChunk("SCPT"); }
+
+void Pack_WriteSCPT(PackForm& form, const std::vector<std::optional<PackScript>>& scripts)
+{
+    if (scripts.empty()) {
+        form.WriteEmptyChunk("SCPT");
+        return;
+    }
+    form.BeginChunk("SCPT");
+    form.U32(static_cast<uint32_t>(scripts.size()));
+    std::vector<PackLabel> records(scripts.size());
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if (!scripts[i]) {
+            form.U32(0);
+            continue;
+        }
+        records[i] = form.NewLabel();
+        form.LabelRef(records[i]);
+    }
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if (!scripts[i]) continue;
+        const PackScript& s = *scripts[i];
+        if (s.codeIndex & 0x80000000u) form.Fail("script " + s.name + ": code index does not fit in 31 bits");
+        form.PlaceLabel(records[i]);
+        form.StringRef(s.name);
+        form.U32((s.codeIndex & 0x7FFFFFFFu) | (s.mark ? 0x80000000u : 0u));
+    }
+    form.EndChunk();
+}

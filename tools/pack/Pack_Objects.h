@@ -1,10 +1,24 @@
 // Writers of the object-type, path and script chunks "OBJT", "PATH", "SCPT".
-// Written empty (a zero-length chunk, which the loader skips) until their
-// records are packed.
+// "OBJT" and "PATH" are written empty (a zero-length chunk, which the loader
+// skips) until their records are packed.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "PackForm.h"
 
+// A script slot: its name and the code entry (= link row) that runs it.
+struct PackScript {
+    std::string name;
+    uint32_t codeIndex = 0;  // bits 0-30
+    bool mark = false;       // bit 31: carried by the script's method values
+};
+
 void Pack_WriteOBJT(PackForm& form);
 void Pack_WritePATH(PackForm& form);
-void Pack_WriteSCPT(PackForm& form);
+// {u32 n, n x u32 record offset (0: empty slot)}, then the records
+// {u32 name string, u32 code index}. No slots: an empty chunk.
+void Pack_WriteSCPT(PackForm& form, const std::vector<std::optional<PackScript>>& scripts = {});

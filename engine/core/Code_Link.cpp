@@ -1,0 +1,129 @@
+#include "core/Code_Link.h"
+
+#include <cstring>
+
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/StackTrace.h"
+#include "objects/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
+#include "runner/Console.h"
+#include "runner/Runner_CodeChunks.h"
+
+CompiledCodeLink* g_pCompiledLink = nullptr;
+int32_t g_CompiledFunctionCount = 0;
+CompiledFunctionEntry* g_CompiledFunctions = nullptr;
+StackTraceNode** g_pStackTraceHeadAddress = &StackTraceHead;
+
+static constexpr uint32_t CODE_INDEX_MASK = 0x7FFFFFFFu;
+
+bool Code_IsScriptName(const char* name)
+{
+    return name && (strncmp(name, "txs_Script", 10) == 0 || strncmp(name, "txs_GlobalScript", 16) == 0);
+}
+
+void Code_LinkFree()
+{
+    if (g_pCompiledLink) MEM_FREE(g_pCompiledLink);
+    g_pCompiledLink = nullptr;
+    g_CompiledFunctionCount = 0;
+    g_CompiledFunctions = nullptr;
+    g_pStackTraceHeadAddress = &StackTraceHead;
+}
+
+bool Code_LinkLoad(TFillCompiledLink fill)
+{
+    Code_LinkFree();
+    if (fill == nullptr) return false;
+    auto* link = static_cast<CompiledCodeLink*>(MEM_ALLOC_CLEAR(sizeof(CompiledCodeLink)));
+    if (link == nullptr) return false;
+    fill(link);
+    if (link->functionCount < 0 || (link->functionCount > 0 && link->functions == nullptr) ||
+        link->variableNameCount < 0 || link->instanceVariableCount < 0) {
+        ErrorConsole_Output("Compiled code: the link record is not usable (%d rows, %d names, %d instance variables)\n",
+                            link->functionCount, link->variableNameCount, link->instanceVariableCount);
+        MEM_FREE(link);
+        return false;
+    }
+    g_pCompiledLink = link;
+    g_CompiledFunctionCount = link->functionCount;
+    g_CompiledFunctions = link->functions;
+    g_pStackTraceHeadAddress = link->stackTraceHead ? link->stackTraceHead : &StackTraceHead;
+
+    // The variable tables are sized for the game's names, and those names are
+    // numbered first, in link order.
+    if ((link->variableNameCount >= 1 && g_pGlobalObject == nullptr) || link->instanceVariableCount >= 1)
+        Code_Variable_Init(link->variableNameCount, link->instanceVariableCount);
+    if (link->instanceVariableCount >= 1) g_InstanceVariableCount = static_cast<uint32_t>(link->instanceVariableCount);
+    if (link->variableRefs) {
+        for (int32_t i = 0; i < link->variableNameCount && link->variableRefs[i]; ++i) {
+            VariableRef* ref = link->variableRefs[i];
+            ref->id = Code_Variable_Lookup(ref->name);
+        }
+    }
+    return true;
+}
+
+void Code_LinkBindFunctions()
+{
+    CompiledCodeLink* link = g_pCompiledLink;
+    if (link == nullptr) return;
+
+    // Every variable reference not numbered yet gets its id now.
+    if (link->variableRefs) {
+        for (VariableRef** p = link->variableRefs; *p; ++p)
+            if ((*p)->id < VARIABLE_ID_BASE) (*p)->id = Code_Variable_Lookup((*p)->name);
+    }
+
+    // Built-ins by name. A name nothing answers to gets an id whose calls report
+    // the missing built-in by name (a bare -1 would index outside the table).
+    if (link->functionRefs) {
+        for (FunctionRef** p = link->functionRefs; *p; ++p) {
+            FunctionRef* ref = *p;
+            if (!Function_Find(ref->name, &ref->id)) {
+                ref->id = Function_AddUnresolved(ref->name);
+                DebugConsole_Output("Compiled code calls %s, which is not a registered built-in\n",
+                                    ref->name ? ref->name : "");
+            }
+        }
+    }
+
+    // A script's row learns its script id; object-event rows keep 100000 + row.
+    for (int32_t row = 0; row < link->functionCount; ++row) {
+        CompiledFunctionEntry& e = link->functions[row];
+        if (e.ref == nullptr) continue;
+        int32_t id = -1;
+        if (Function_Find(e.name, &id) && id > 0) e.ref->id = id;
+    }
+}
+
+bool Code_LinkCheckCodeEntries(const std::vector<CodeEntryRecord>& entries)
+{
+    bool ok = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const char* name = entries[i].name ? entries[i].name : "";
+        if (static_cast<int64_t>(i) >= g_CompiledFunctionCount) {
+            ErrorConsole_Output("Compiled code: code entry %u (%s) is past the %d rows of the link\n",
+                                static_cast<uint32_t>(i), name, g_CompiledFunctionCount);
+            ok = false;
+            break;
+        }
+        const char* rowName = g_CompiledFunctions[i].name ? g_CompiledFunctions[i].name : "";
+        if (strcmp(rowName, name) != 0) {
+            ErrorConsole_Output("Compiled code: code entry %u is %s but row %u of the link is %s\n",
+                                static_cast<uint32_t>(i), name, static_cast<uint32_t>(i), rowName);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+const CompiledFunctionEntry* Code_LinkRow(int32_t codeIndex, const char* what)
+{
+    uint32_t index = static_cast<uint32_t>(codeIndex) & CODE_INDEX_MASK;
+    if (index < static_cast<uint32_t>(g_CompiledFunctionCount)) return &g_CompiledFunctions[index];
+    if (what)
+        ErrorConsole_Output("%s: code index %u is past the %d rows of the compiled code\n", what, index,
+                            g_CompiledFunctionCount);
+    return nullptr;
+}

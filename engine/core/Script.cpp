@@ -1,0 +1,317 @@
+#include "core/Script.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "core/Struct.h"
+#include "platform/CHashMap.h"
+#include "platform/MemoryManager.h"
+#include "runner/Console.h"
+#include "runner/Error_Raise.h"
+#include "runner/Runner_Form.h"
+#include "runner/Runner_GameLists.h"
+
+namespace {
+
+CScript** s_scripts = nullptr;
+char** s_names = nullptr;  // copies; null for an empty slot
+int32_t s_count = 0;
+
+CCode** s_globalInit = nullptr;
+int32_t s_globalInitCount = 0;
+
+// Lookup caches, misses included (they hold null).
+CHashMap<TCompiledFunction, CScript*>* s_byFunction = nullptr;
+CHashMap<int32_t, CScript*>* s_byCodeIndex = nullptr;
+
+constexpr const char* SCRIPT_PREFIX = "txs_Script_";
+constexpr size_t SCRIPT_PREFIX_LENGTH = 11;
+
+void ClearCaches()
+{
+    delete s_byFunction;
+    delete s_byCodeIndex;
+    s_byFunction = nullptr;
+    s_byCodeIndex = nullptr;
+}
+
+void FreeTables()
+{
+    for (int32_t i = 0; i < s_count; ++i) {
+        delete s_scripts[i];
+        if (s_names[i]) MEM_FREE(s_names[i]);
+    }
+    if (s_scripts) MEM_FREE(s_scripts);
+    if (s_names) MEM_FREE(s_names);
+    s_scripts = nullptr;
+    s_names = nullptr;
+    s_count = 0;
+    ClearCaches();
+}
+
+// Function_Find's view of the table: the exact name, last slot first.
+int32_t ScriptLookup(const char* name) { return Script_Find(name); }
+
+char* CopyName(const char* name)
+{
+    size_t n = strlen(name) + 1;
+    char* copy = static_cast<char*>(MEM_ALLOC_CLEAR(n));
+    if (copy) memcpy(copy, name, n);
+    return copy;
+}
+
+}  // namespace
+
+// ---- CScript -------------------------------------------------------------------
+
+CScript::~CScript()
+{
+    delete m_code;
+    m_code = nullptr;
+    m_row = nullptr;
+    m_staticStruct = nullptr;
+    m_name = nullptr;
+}
+
+bool CScript::LoadFromChunk(uint32_t recordOffset)
+{
+    const WadSpan file = Wad_FileSpan();
+    uint32_t nameOffset = 0, codeIndex = 0;
+    if (!file.Read(recordOffset, nameOffset) || !file.Read(static_cast<uint64_t>(recordOffset) + 4, codeIndex))
+        return false;
+    const char* name = nullptr;
+    if (!Wad_String(nameOffset, name)) return false;
+    delete m_code;
+    m_code = nullptr;
+    m_row = nullptr;
+    m_staticStruct = nullptr;
+    m_name = name;
+    m_codeIndex = static_cast<int32_t>(codeIndex);
+    return true;
+}
+
+bool CScript::Prepare()
+{
+    m_row = Code_LinkRow(m_codeIndex, nullptr);
+    return m_row != nullptr;
+}
+
+// ---- Loading -------------------------------------------------------------------
+
+void Script_Init()
+{
+    if (s_scripts == nullptr && s_names == nullptr) return;
+    ReleaseConsole_Output("Script_Init called with Script_Main_number %d\n", s_count);
+    FreeTables();
+}
+
+bool Script_Load(const WadChunk& chunk)
+{
+    Script_Init();
+    ClearCaches();
+    Function_SetScriptLookup(ScriptLookup);
+    const WadSpan body = Wad_BodySpan(chunk);
+    uint32_t n = 0;
+    if (!Wad_ReadCount(chunk, body, 0, 4, n, "script slots")) return false;
+
+    // Read every record first; the table changes only when all of them are sound.
+    std::vector<CScript*> scripts(n, nullptr);
+    auto discard = [&scripts]() {
+        for (CScript* s : scripts) delete s;
+        return false;
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t at = 0;
+        body.Read(4 + 4ull * i, at);
+        if (at == 0) continue;
+        auto* script = new CScript();
+        scripts[i] = script;
+        if (!script->LoadFromChunk(at)) {
+            Wad_ChunkError(chunk, "script %u: the record at offset %u or its name lies outside the file", i, at);
+            return discard();
+        }
+        if (g_pCompiledLink != nullptr && Code_LinkRow(script->m_codeIndex, nullptr) == nullptr) {
+            Wad_ChunkError(chunk, "script %u (%s): code index %u is past the %d rows of the compiled code", i,
+                           script->m_name ? script->m_name : "", static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu,
+                           g_CompiledFunctionCount);
+            return discard();
+        }
+    }
+
+    s_scripts = static_cast<CScript**>(MEM_ALLOC_CLEAR(sizeof(CScript*) * (n ? n : 1)));
+    s_names = static_cast<char**>(MEM_ALLOC_CLEAR(sizeof(char*) * (n ? n : 1)));
+    if (s_scripts == nullptr || s_names == nullptr) {
+        FreeTables();
+        return discard();
+    }
+    s_count = static_cast<int32_t>(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        s_scripts[i] = scripts[i];
+        if (scripts[i] && scripts[i]->m_name) s_names[i] = CopyName(scripts[i]->m_name);
+    }
+    return true;
+}
+
+void Script_RegisterChunkLoader()
+{
+    Form_RegisterChunkLoader("SCPT", Script_Load);
+    Function_SetScriptLookup(ScriptLookup);
+}
+
+// ---- Start-up ------------------------------------------------------------------
+
+bool Script_Prepare()
+{
+    Method_GetPrototype();
+
+    for (int32_t i = 0; i < s_count; ++i) {
+        CScript* script = s_scripts[i];
+        if (script == nullptr || script->Prepare()) continue;
+        const char* last = g_ErrorLast && g_ErrorLast->text ? g_ErrorLast->text : "";
+        char reason[256];
+        snprintf(reason, sizeof reason, "code index %u has no compiled function",
+                 static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu);
+        Error_Report("COMPILATION ERROR in Script: %s\n%s", s_names[i] ? s_names[i] : "", *last ? last : reason);
+        return false;
+    }
+
+    // The global initialisation code, in list order, until the game is ended.
+    s_globalInitCount = static_cast<int32_t>(g_GlobalInitCode.size());
+    if (s_globalInitCount > 0) {
+        s_globalInit = static_cast<CCode**>(MEM_ALLOC_CLEAR(sizeof(CCode*) * static_cast<uint64_t>(s_globalInitCount)));
+        if (s_globalInit == nullptr) {
+            s_globalInitCount = 0;
+            return false;
+        }
+    }
+    auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+    for (int32_t i = 0; i < s_globalInitCount && RoomSwitchCode != -100; ++i) {
+        int32_t index = static_cast<int32_t>(g_GlobalInitCode[static_cast<size_t>(i)]);
+        if (Code_LinkRow(index, "Global initialisation entry") == nullptr) continue;  // refused
+        s_globalInit[i] = new CCode(index, 0);
+        RValue result;
+        RValue_InitUndefined(&result);
+        Code_ExecuteOrReport(global, global, s_globalInit[i], &result, false);
+        RValue_Release(&result);
+    }
+    return true;
+}
+
+// ---- Running -------------------------------------------------------------------
+
+bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args)
+{
+    CScript* script = Script_Get(id >= FUNCTION_ID_SCRIPT_BASE ? id - FUNCTION_ID_SCRIPT_BASE : id);
+    if (script == nullptr) return false;
+    if (script->m_row == nullptr && !script->Prepare()) return false;
+    if (script->m_row->fn == nullptr) return false;
+    if (argc < 0) argc = 0;
+
+    // The script form takes pointers to the caller's values.
+    constexpr int32_t STACK_ARGS = 16;
+    RValue* local[STACK_ARGS];
+    RValue** pointers = local;
+    if (argc > STACK_ARGS) {
+        pointers = static_cast<RValue**>(MEM_ALLOC(sizeof(RValue*) * static_cast<uint64_t>(argc)));
+        if (pointers == nullptr) return false;
+    }
+    struct Release {
+        RValue** p;
+        RValue** local;
+        ~Release() { if (p != local) MEM_FREE(p); }
+    } release{pointers, local};
+    for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
+    reinterpret_cast<TCompiledScript>(script->m_row->fn)(self, other, result, argc, pointers);
+    return true;
+}
+
+// ---- Lookups -------------------------------------------------------------------
+
+CScript* Script_Get(int32_t index)
+{
+    if (index < 0 || index >= s_count) return nullptr;
+    return s_scripts[index];
+}
+
+bool Script_Exists(int32_t id)
+{
+    if (id >= FUNCTION_ID_SCRIPT_BASE) id -= FUNCTION_ID_SCRIPT_BASE;
+    return Script_Get(id) != nullptr;
+}
+
+int32_t Script_GetCount() { return s_count; }
+
+int32_t Script_Find(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int32_t i = s_count - 1; i >= 0; --i)
+        if (s_scripts[i] && s_scripts[i]->m_name && strcmp(s_scripts[i]->m_name, name) == 0) return i;
+    return -1;
+}
+
+int32_t Script_FindWithPrefix(const char* name)
+{
+    if (name == nullptr) return -1;
+    char prefixed[1024];
+    snprintf(prefixed, sizeof prefixed, "%s%s", SCRIPT_PREFIX, name);
+    for (int32_t i = s_count - 1; i >= 0; --i) {
+        const char* n = s_names[i];
+        if (n && (strcmp(n, prefixed) == 0 || strcmp(n, name) == 0)) return i + FUNCTION_ID_SCRIPT_BASE;
+    }
+    return -1;
+}
+
+const char* Script_GetName(int32_t id)
+{
+    if (id >= FUNCTION_ID_SCRIPT_BASE) id -= FUNCTION_ID_SCRIPT_BASE;
+    if (id < 0 || id >= s_count || s_scripts[id] == nullptr || s_names[id] == nullptr) return "<undefined>";
+    const char* name = s_names[id];
+    return strncmp(name, SCRIPT_PREFIX, SCRIPT_PREFIX_LENGTH) == 0 ? name + SCRIPT_PREFIX_LENGTH : name;
+}
+
+CScript* Script_FromFunction(TCompiledFunction fn)
+{
+    if (s_byFunction == nullptr) s_byFunction = new CHashMap<TCompiledFunction, CScript*>(8);
+    if (CScript** hit = s_byFunction->FindValue(fn)) return *hit;
+    CScript* found = nullptr;
+    for (int32_t i = 0; i < s_count && found == nullptr; ++i) {
+        CScript* s = s_scripts[i];
+        if (s && s->m_row == nullptr) s->Prepare();
+        if (s && s->m_row && s->m_row->fn == fn) found = s;
+    }
+    s_byFunction->Insert(fn, found);
+    return found;
+}
+
+CScript* Script_FromCodeIndex(int32_t codeIndex)
+{
+    // Compared by the script's code index: compiled scripts have no code entry.
+    const int32_t key = static_cast<int32_t>(static_cast<uint32_t>(codeIndex) & 0x7FFFFFFFu);
+    if (s_byCodeIndex == nullptr) s_byCodeIndex = new CHashMap<int32_t, CScript*>(8);
+    if (CScript** hit = s_byCodeIndex->FindValue(key)) return *hit;
+    CScript* found = nullptr;
+    for (int32_t i = 0; i < s_count && found == nullptr; ++i) {
+        CScript* s = s_scripts[i];
+        if (s && static_cast<int32_t>(static_cast<uint32_t>(s->m_codeIndex) & 0x7FFFFFFFu) == key) found = s;
+    }
+    s_byCodeIndex->Insert(key, found);
+    return found;
+}
+
+// ---- Teardown ------------------------------------------------------------------
+
+void Script_Free()
+{
+    ReleaseConsole_Output("Script_Free called with %d and global %d\n", s_count, s_globalInitCount);
+    FreeTables();
+    for (int32_t i = 0; i < s_globalInitCount; ++i) delete s_globalInit[i];
+    if (s_globalInit) MEM_FREE(s_globalInit);
+    s_globalInit = nullptr;
+    s_globalInitCount = 0;
+}

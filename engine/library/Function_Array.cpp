@@ -1,0 +1,669 @@
+#include "library/Function_Array.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "library/Function_Math.h"
+#include "library/Function_Type.h"
+#include "objects/GC.h"
+#include "objects/ZBObjectBase.h"
+#include "platform/Random.h"
+
+#define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+
+// ---- Shared rules -----------------------------------------------------------------------
+
+static int32_t ClampToInt32(double d)
+{
+    if (!(d == d)) return 0;
+    if (d >= 2147483647.0) return INT32_MAX;
+    if (d <= -2147483648.0) return INT32_MIN;
+    return (int32_t)d;
+}
+
+ArrayRange Array_Range(int32_t length, double offset, double count)
+{
+    int64_t L = length < 0 ? 0 : length;
+    int64_t o = ClampToInt32(std::trunc(offset));
+    int64_t c = ClampToInt32(std::trunc(count));
+    int64_t s = o >= 0 ? (o < L ? o : L) : (o + L > 0 ? o + L : 0);
+    ArrayRange r{(int32_t)s, 1, 0};
+    if (c >= 0) {
+        int64_t most = L - s;
+        r.count = (int32_t)(c < most ? c : most);
+    } else {
+        r.step = -1;
+        int64_t most = s + 1;
+        if (s >= L) {  // one past the end: start at the last element
+            r.start = (int32_t)(L - 1);
+            most = L;
+        }
+        r.count = (int32_t)(-c < most ? -c : most);
+    }
+    if (r.count < 0) r.count = 0;
+    return r;
+}
+
+ArrayRange Array_RangeFromArgs(int32_t length, int32_t argc, RValue* args, int32_t i)
+{
+    double offset = argc > i ? ZBGetReal(args, i) : 0.0;
+    double count = argc > i + 1 ? ZBGetReal(args, i + 1) : (double)length;
+    return Array_Range(length, offset, count);
+}
+
+void Array_SetLength(RefArray* a, int32_t n)
+{
+    if (n < 0) n = 0;
+    for (int32_t i = n; i < a->length; ++i) {
+        RValue_Release(&a->items[i]);
+        RValue_InitUndefined(&a->items[i]);
+    }
+    Array_Resize(a, n);
+}
+
+RefArray* Array_NewResult(RValue& result)
+{
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    a->owner = g_CurrentArrayOwner;
+    return a;
+}
+
+ArrayOwnerScope::ArrayOwnerScope(RefArray* a) : saved(g_CurrentArrayOwner) { g_CurrentArrayOwner = a->owner; }
+ArrayOwnerScope::~ArrayOwnerScope() { g_CurrentArrayOwner = saved; }
+
+namespace {
+
+inline uint32_t Kind(const RValue* v) { return v->kind & KIND_MASK; }
+
+// The element-access forms accept a pointer to the variable holding the array.
+RValue* Follow(RValue* v)
+{
+    if (Kind(v) == VALUE_PTR && v->ptr) return static_cast<RValue*>(v->ptr);
+    return v;
+}
+
+bool IsArrayValue(const RValue* v) { return Kind(v) == VALUE_ARRAY; }
+
+void CopyInto(RValue& result, const RValue* v)
+{
+    RValue copy;
+    RValue_CopyConstruct(&copy, v);
+    RValue_Release(&result);
+    result = copy;
+}
+
+// Reads element index of the array value; false (nothing written) on an index error.
+bool ReadElement(RValue& out, RValue* arrayValue, CInstance* self, int32_t index)
+{
+    RefArray* a = arrayValue->pRefArray;
+    if (a == nullptr || index < 0 || index >= a->length) return false;
+    RValue tmp;
+    RValue_InitUndefined(&tmp);
+    Array_GetElement(&tmp, arrayValue, self, index, false, false);
+    RValue_Release(&out);
+    out = tmp;
+    return true;
+}
+
+// Removes m elements from b on: released, the rest moved down, the tail cut.
+void RemoveBlock(RefArray* a, int32_t b, int32_t m)
+{
+    if (m <= 0) return;
+    for (int32_t i = b; i < b + m; ++i) RValue_Release(&a->items[i]);
+    int32_t tail = a->length - (b + m);
+    if (tail > 0) memmove(static_cast<void*>(&a->items[b]), &a->items[b + m], sizeof(RValue) * (size_t)tail);
+    memset(static_cast<void*>(&a->items[a->length - m]), 0, sizeof(RValue) * (size_t)m);
+    Array_Resize(a, a->length - m);
+}
+
+// A new array of copies of count elements from start.
+RefArray* CopyBlock(RValue& result, RefArray* source, int32_t start, int32_t count)
+{
+    RefArray* a = Array_NewResult(result);
+    if (count <= 0) return a;
+    Array_Resize(a, count);
+    GCContainerScope scope(a->thing);
+    for (int32_t i = 0; i < count; ++i) RValue_CopyConstruct(&a->items[i], &source->items[start + i]);
+    return a;
+}
+
+// Eight swaps per element, each drawing i then j.
+void ShuffleBlock(RefArray* a, int32_t start, int32_t n)
+{
+    if (n <= 0) return;
+    for (int64_t k = 0; k < 8 * (int64_t)n; ++k) {
+        int32_t i = (int32_t)Random_Int(n);
+        int32_t j = (int32_t)Random_Int(n);
+        RValue t = a->items[start + j];
+        a->items[start + j] = a->items[start + i];
+        a->items[start + i] = t;
+    }
+}
+
+// The block a shuffle works on: the range in array order.
+void ShuffleBlockOf(const ArrayRange& r, int32_t* start, int32_t* n)
+{
+    *n = r.count;
+    *start = r.step > 0 ? r.start : r.start - r.count + 1;
+}
+
+bool EqualArrays(RefArray* a, RefArray* b, int32_t depth)
+{
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr || a->length != b->length || depth > 256) return false;
+    for (int32_t i = 0; i < a->length; ++i) {
+        RValue* x = &a->items[i];
+        RValue* y = &b->items[i];
+        if (IsArrayValue(x) && IsArrayValue(y)) {
+            if (!EqualArrays(x->pRefArray, y->pRefArray, depth + 1)) return false;
+        } else if (RValue_Compare(x, y, MathEpsilon, false) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Sorting ------------------------------------------------------------------------------
+
+struct SortContext {
+    RValue* method;  // null: compare values (ascending when `ascending`)
+    bool ascending;
+    CInstance* self;
+    CInstance* other;
+};
+
+// Sort contexts, innermost last, so that a comparison may itself sort.
+std::vector<SortContext>& ArraySortStack()
+{
+    static std::vector<SortContext> s_stack;
+    return s_stack;
+}
+
+int32_t CompareForSort(RValue* x, RValue* y)
+{
+    const SortContext& c = ArraySortStack().back();
+    if (c.method == nullptr) {
+        int32_t r = RValue_Compare(x, y, MathEpsilon, false);
+        return c.ascending ? r : -r;
+    }
+    RValue values[3] = {*x, *y, {}};  // the elements themselves, not copies
+    RValue_InitUndefined(&values[2]);
+    RValueArrayGuard guard{&values[2], 1};
+    SortContext local = c;
+    Method_CallWithArgs(local.self, local.other, &values[2], local.method, 2, values);
+    return RValue_ToInt32(&values[2]);
+}
+
+// In-place heap sort: never leaves the array whatever the comparison answers,
+// and stops when a comparison changes the array's length.
+void HeapSort(RefArray* a)
+{
+    const int32_t n = a->length;
+    auto less = [&](int32_t i, int32_t j) { return CompareForSort(&a->items[i], &a->items[j]) < 0; };
+    auto swap = [&](int32_t i, int32_t j) {
+        RValue t = a->items[i];
+        a->items[i] = a->items[j];
+        a->items[j] = t;
+    };
+    auto siftDown = [&](int32_t root, int32_t end) {
+        for (;;) {
+            int32_t child = 2 * root + 1;
+            if (child >= end) return true;
+            if (child + 1 < end && less(child, child + 1)) ++child;
+            if (a->length != n) return false;
+            if (!less(root, child)) return a->length == n;
+            if (a->length != n) return false;
+            swap(root, child);
+            root = child;
+        }
+    };
+    for (int32_t start = n / 2 - 1; start >= 0; --start)
+        if (!siftDown(start, n)) return;
+    for (int32_t end = n - 1; end > 0; --end) {
+        swap(0, end);
+        if (!siftDown(0, end)) return;
+    }
+}
+
+// ---- 2-D access --------------------------------------------------------------------------------
+
+struct Names2D {
+    const char* count;
+    const char* notArray;
+    const char* entry;
+    const char* index;
+};
+
+const Names2D kSet2D = {"array_set_2d :: takes 4 arguments", "array_set_2d :: argument 0 is not an array",
+                        "array_set_2D :: first referenced entry is not an array",
+                        "array_set_2d :: variable Index [%d] out of range [%d]"};
+const Names2D kSet2DPre = {"array_set_2d_pre :: takes 4 arguments", "array_set_2d_pre :: argument 0 is not an array",
+                           "array_set_2D_pre :: first referenced entry is not an array",
+                           "array_set_2d_pre :: variable Index [%d] out of range [%d]"};
+const Names2D kSet2DPost = {"array_set_2d_post :: takes 4 arguments", "array_set_2d_post :: argument 0 is not an array",
+                            "array_set_2D_post :: first referenced entry is not an array",
+                            "array_set_2d_post :: variable Index [%d] out of range [%d]"};
+
+enum class SetResult { None, Pre, Post };
+
+void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Names2D& names, SetResult mode)
+{
+    if (argc != 4) {
+        Error_Report("%s", names.count);
+        return;
+    }
+    RValue* target = Follow(&args[0]);
+    if (!IsArrayValue(target)) {
+        Error_Report("%s", names.notArray);
+        return;
+    }
+    RefArray* outer = target->pRefArray;
+    if (outer == nullptr) {
+        if (mode != SetResult::None) Error_Report("%s", names.count);
+        return;
+    }
+    int32_t i = ZBGetInt32(args, 1);
+    int32_t j = ZBGetInt32(args, 2);
+    if (i < 0) {
+        Error_Report(names.index, i, outer->length);
+        return;
+    }
+    RValue slot;
+    RValue_InitUndefined(&slot);
+    {
+        ArrayOwnerScope owner(outer);
+        Array_GetElement(&slot, target, self, i, true, true);
+    }
+    RValue* inner = Kind(&slot) == VALUE_PTR ? static_cast<RValue*>(slot.ptr) : nullptr;
+    if (inner == nullptr || !IsArrayValue(inner) || inner->pRefArray == nullptr) {
+        Error_Report("%s", names.entry);
+        return;
+    }
+    if (j < 0) {
+        Error_Report(names.index, j, inner->pRefArray->length);
+        return;
+    }
+    if (mode == SetResult::Post) ReadElement(result, inner, self, j);
+    Array_SetValueDirect(inner, &args[3], self, j);
+    if (mode == SetResult::Pre) CopyInto(result, &args[3]);
+}
+
+enum class Set1D { Plain, Pre, Post };
+
+void Set1DValue(RValue& result, CInstance* self, int32_t argc, RValue* args, Set1D mode)
+{
+    static const char* const names[] = {"array_set", "array_set_pre", "array_set_post"};
+    const char* name = names[(int)mode];
+    RValue* target = Follow(&args[0]);
+    bool array = IsArrayValue(target);
+    if (array && (argc != 3 || target->pRefArray == nullptr)) {
+        Error_Report("%s :: takes 3 arguments", name);
+        return;
+    }
+    if (!array) {
+        Error_Report("%s :: argument 0 is not an array", name);
+        return;
+    }
+    int32_t index = ZBGetInt32(args, 1);
+    RefArray* a = target->pRefArray;
+    if (mode == Set1D::Post) {
+        if (!ReadElement(result, target, self, index)) {
+            Error_Report("array_set_post :: variable Index [%d] out of range [%d]", index, a->length);
+            return;
+        }
+    } else if (index < 0) {
+        Error_Report("%s :: variable Index [%d] out of range [%d]", name, index, a->length);
+        return;
+    }
+    Array_SetValueDirect(target, &args[2], self, index);
+    if (mode == Set1D::Pre) CopyInto(result, &args[2]);
+}
+
+}  // namespace
+
+// ---- Length and element access -------------------------------------------------------------------
+
+BUILTIN(F_ArrayLength)
+{
+    if (IsArrayValue(&args[0]) && args[0].pRefArray) RValue_SetReal(&result, args[0].pRefArray->length);
+}
+
+BUILTIN(F_ArrayHeight2D)
+{
+    bool ok = argc == 1 && IsArrayValue(&args[0]) && args[0].pRefArray;
+    RValue_SetReal(&result, ok ? args[0].pRefArray->length : 0);
+}
+
+BUILTIN(F_ArrayLength2D)
+{
+    RValue_SetReal(&result, 0);
+    if (!IsArrayValue(&args[0]) || args[0].pRefArray == nullptr) return;
+    RefArray* a = args[0].pRefArray;
+    int32_t n = ZBGetInt32(args, 1);
+    if (n < 0 || n >= a->length) return;
+    RValue* e = &a->items[n];
+    if (IsArrayValue(e) && e->pRefArray) RValue_SetReal(&result, e->pRefArray->length);
+}
+
+BUILTIN(F_ArrayFirst)
+{
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a && a->length > 0) CopyInto(result, &a->items[0]);
+}
+
+BUILTIN(F_ArrayLast)
+{
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a && a->length > 0) CopyInto(result, &a->items[a->length - 1]);
+}
+
+BUILTIN(F_ArrayGet)
+{
+    RValue* target = Follow(&args[0]);
+    if (!IsArrayValue(target)) {
+        Error_Report("array_get :: argument 0 is not an array %d(%08x)", (int)target->kind, (unsigned)target->kind);
+        return;
+    }
+    if (target->pRefArray == nullptr) {
+        Error_Report("array_get :: takes 2 arguments");
+        return;
+    }
+    int32_t index = ZBGetInt32(args, 1);
+    bool forWrite = argc > 2 && ZBGetBool(args, 2);
+    RefArray* a = target->pRefArray;
+    if (index < 0 || index >= a->length) {
+        Error_Report("array_get :: Index [%d] out of range [%d]", index, a->length);
+        return;
+    }
+    if (!forWrite) {
+        ReadElement(result, target, self, index);
+        return;
+    }
+    RValue slot;
+    RValue_InitUndefined(&slot);
+    Array_GetElement(&slot, target, self, index, true, false);
+    RValue_Release(&result);
+    result = slot;
+}
+
+BUILTIN(F_ArraySet) { Set1DValue(result, self, argc, args, Set1D::Plain); }
+BUILTIN(F_ArraySetPre) { Set1DValue(result, self, argc, args, Set1D::Pre); }
+BUILTIN(F_ArraySetPost) { Set1DValue(result, self, argc, args, Set1D::Post); }
+
+BUILTIN(F_ArrayGet2D)
+{
+    if (argc != 3) {
+        Error_Report("array_get_2D :: takes 3 arguments");
+        return;
+    }
+    RValue* target = Follow(&args[0]);
+    if (!IsArrayValue(target)) {
+        Error_Report("array_get_2D :: argument 0 is not an array");
+        return;
+    }
+    if (target->pRefArray == nullptr) {
+        Error_Report("array_get_2D :: takes 3 arguments");
+        return;
+    }
+    int32_t i = ZBGetInt32(args, 1);
+    int32_t j = ZBGetInt32(args, 2);
+    RefArray* outer = target->pRefArray;
+    if (i < 0 || i >= outer->length) {
+        Error_Report("array_get_2d :: variable Index [%d] out of range [%d]", i, outer->length);
+        return;
+    }
+    RValue* inner = &outer->items[i];
+    if (!IsArrayValue(inner) || inner->pRefArray == nullptr) {
+        Error_Report("array_get_2D :: first referenced entry is not an array");
+        return;
+    }
+    if (!ReadElement(result, inner, self, j))
+        Error_Report("array_get_2d :: variable Index [%d] out of range [%d]", j, inner->pRefArray->length);
+}
+
+BUILTIN(F_ArraySet2D) { Set2D(result, self, argc, args, kSet2D, SetResult::None); }
+BUILTIN(F_ArraySet2DPre) { Set2D(result, self, argc, args, kSet2DPre, SetResult::Pre); }
+BUILTIN(F_ArraySet2DPost) { Set2D(result, self, argc, args, kSet2DPost, SetResult::Post); }
+
+BUILTIN(F_ArraySetOwner)
+{
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>((intptr_t)ZBGetInt64(args, 0));
+}
+
+// ---- Creation and copies ------------------------------------------------------------------------
+
+BUILTIN(F_ArrayCreate)
+{
+    Array_NewResult(result);
+    if (argc < 1) return;
+    int32_t size = ZBGetInt32(args, 0);
+    if (size <= 0) return;
+    if (argc < 2) {
+        Array_Resize(result.pRefArray, size);
+        return;
+    }
+    for (int32_t i = size - 1; i >= 0; --i) Array_SetValueDirect(&result, &args[1], self, i);
+}
+
+BUILTIN(F_ArrayCopy)
+{
+    if (argc != 5) {
+        Error_Report("array_copy :: takes 5 arguments");
+        return;
+    }
+    RefArray* dest = ZBGetArray(args, 0, true);
+    if (dest == nullptr) return;
+    RefArray* src = ZBGetArray(args, 2, false);
+    if (src == nullptr) return;
+    ArrayRange r = Array_Range(src->length, ZBGetReal(args, 3), ZBGetReal(args, 4));
+    if (r.count == 0) return;
+    int32_t destLength = dest->length;
+    int64_t d = ZBGetInt32(args, 1);
+    if (d < -destLength) d = -destLength;
+    if (d < 0) d += destLength;
+    if (d + r.count > INT32_MAX) return;
+    RValue srcValue = args[2];
+    for (int32_t k = r.count - 1; k >= 0; --k) {
+        // Read through the record each time: a grown destination may be the source.
+        RValue* element = &srcValue.pRefArray->items[r.start + k * r.step];
+        Array_SetValueDirect(&args[0], element, self, (int32_t)(d + k));
+    }
+}
+
+BUILTIN(F_ArrayConcat)
+{
+    Array_NewResult(result);
+    if (argc < 2) {
+        Error_Report("array_concat :: needs at least 2 arguments to operate on");
+        return;
+    }
+    int64_t total = 0;
+    for (int32_t i = 0; i < argc; ++i) {
+        RefArray* a = ZBGetArray(args, i, false);
+        if (a == nullptr) return;
+        total += a->length;
+    }
+    if (total > INT32_MAX) return;
+    int32_t index = (int32_t)total;
+    for (int32_t i = argc - 1; i >= 0; --i) {
+        RefArray* a = args[i].pRefArray;
+        for (int32_t k = a->length - 1; k >= 0; --k) {
+            --index;
+            Array_SetValueDirect(&result, &a->items[k], self, index);
+        }
+    }
+}
+
+BUILTIN(F_ArrayEquals)
+{
+    RValue_SetBool(&result, 0);
+    if (argc != 2) Error_Report("array_equals :: takes 2 arguments");
+    if (argc < 2) return;
+    if (!IsArrayValue(&args[0]) || !IsArrayValue(&args[1])) return;
+    RValue_SetBool(&result, EqualArrays(args[0].pRefArray, args[1].pRefArray, 0));
+}
+
+BUILTIN(F_ArrayReverse)
+{
+    Array_NewResult(result);
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a == nullptr) return;
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    RefArray* out = result.pRefArray;
+    Array_Resize(out, r.count);
+    GCContainerScope scope(out->thing);
+    for (int32_t k = 0; k < r.count; ++k)
+        RValue_CopyConstruct(&out->items[r.count - 1 - k], &a->items[r.start + k * r.step]);
+}
+
+BUILTIN(F_ArrayShuffle)
+{
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a == nullptr) {
+        Array_NewResult(result);
+        return;
+    }
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    int32_t start, n;
+    ShuffleBlockOf(r, &start, &n);
+    RefArray* out = CopyBlock(result, a, start, n);
+    ShuffleBlock(out, 0, n);
+}
+
+// ---- Changing an array in place ------------------------------------------------------------------
+
+BUILTIN(F_ArrayResize)
+{
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    Array_SetLength(a, ZBGetInt32(args, 1));
+}
+
+BUILTIN(F_ArrayPush)
+{
+    if (argc < 1) return;
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    int64_t length = a->length;
+    if (length + argc - 1 > INT32_MAX) return;
+    for (int32_t k = argc - 1; k >= 1; --k) Array_SetValueDirect(&args[0], &args[k], self, (int32_t)(length + k - 1));
+}
+
+BUILTIN(F_ArrayPop)
+{
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr || a->length == 0) return;
+    RValue_Release(&result);
+    result = a->items[a->length - 1];  // the reference moves to the result
+    RValue_InitUndefined(&a->items[a->length - 1]);
+    Array_SetLength(a, a->length - 1);
+}
+
+BUILTIN(F_ArrayShift)
+{
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr || a->length == 0) return;
+    RValue_Release(&result);
+    result = a->items[0];
+    RValue_InitUndefined(&a->items[0]);
+    RemoveBlock(a, 0, 1);
+}
+
+BUILTIN(F_ArrayInsert)
+{
+    if (argc < 3) {
+        Error_Report("array_insert :: takes at least 3 arguments");
+        return;
+    }
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    int32_t length = a->length;
+    int32_t k = argc - 2;
+    int64_t i = ZBGetInt32(args, 1);
+    if (i < -length) i = -length;
+    if (i < 0) i += length;
+    if ((int64_t)length + k > INT32_MAX || i + k > INT32_MAX) return;
+    Array_Resize(a, length + k);
+    if (i < length) {
+        memmove(static_cast<void*>(&a->items[i + k]), &a->items[i], sizeof(RValue) * (size_t)(length - i));
+        memset(static_cast<void*>(&a->items[i]), 0, sizeof(RValue) * (size_t)k);
+    }
+    ArrayOwnerScope owner(a);
+    for (int32_t j = k; j >= 1; --j) Array_SetValue(&args[0], &args[j + 1], self, (int32_t)(i + j - 1));
+}
+
+BUILTIN(F_ArrayDelete)
+{
+    if (argc < 3) {
+        Error_Report("array_delete :: takes 3 arguments.");
+        return;
+    }
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    int64_t L = a->length;
+    int64_t o = ClampToInt32(std::trunc(ZBGetReal(args, 1)));
+    int64_t c = ClampToInt32(std::trunc(ZBGetReal(args, 2)));
+    int64_t s = o >= 0 ? (o < L ? o : L) : (o + L > 0 ? o + L : 0);
+    int64_t m, b;
+    if (c >= 0) {
+        m = c < L - s ? c : L - s;
+        b = s;
+    } else {
+        m = -c < s + 1 ? -c : s + 1;
+        b = s - m + 1;
+    }
+    int64_t removed = b + m < L ? m : L - b;
+    if (removed <= 0) return;
+    RemoveBlock(a, (int32_t)b, (int32_t)removed);
+}
+
+BUILTIN(F_ArraySort)
+{
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    SortContext context{nullptr, true, self, other};
+    if (Kind(&args[1]) == VALUE_BOOL) {
+        context.ascending = args[1].val != 0.0;
+    } else {
+        context.method = ZBGetMethod(args, 1, self, other);
+        if (context.method == nullptr) return;
+    }
+    std::vector<SortContext>& stack = ArraySortStack();
+    stack.push_back(context);
+    struct Pop {
+        std::vector<SortContext>& stack;
+        ~Pop() { stack.pop_back(); }
+    } pop{stack};
+    HeapSort(a);
+}
+
+BUILTIN(F_ArrayShuffleExt)
+{
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    int32_t start, n;
+    ShuffleBlockOf(r, &start, &n);
+    ShuffleBlock(a, start, n);
+}
+
+BUILTIN(F_ArrayReverseExt)
+{
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    for (int32_t k = 0; k < r.count / 2; ++k) {
+        int32_t i = r.start + k * r.step;
+        int32_t j = r.start + (r.count - 1 - k) * r.step;
+        RValue t = a->items[i];
+        a->items[i] = a->items[j];
+        a->items[j] = t;
+    }
+    RValue_SetReal(&result, r.count);
+}

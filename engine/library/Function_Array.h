@@ -1,0 +1,44 @@
+// The array built-ins that read and edit arrays (access, creation, copies,
+// insertion and removal, sorting, shuffling, reversing) and the rules all array
+// built-ins share: the range rule for optional offset/count arguments and
+// cutting an array to a length.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+
+struct RefArray;
+
+// A walk over part of an array: start index, step (+1 or -1) and the number
+// of elements visited. Every visited index lies inside the array.
+struct ArrayRange {
+    int32_t start;
+    int32_t step;
+    int32_t count;
+};
+
+// The range of an array of length L for an offset and a count (both already
+// truncated toward zero). A backward walk whose offset is at or past the end
+// starts at the last element.
+ArrayRange Array_Range(int32_t length, double offset, double count);
+// Reads the optional offset (argument i) and count (argument i + 1) and
+// applies the range rule; defaults 0 and the length.
+ArrayRange Array_RangeFromArgs(int32_t length, int32_t argc, RValue* args, int32_t i);
+
+// Sets the length; values cut off are released (n < 0 counts as 0), new slots
+// hold the number 0.
+void Array_SetLength(RefArray* a, int32_t n);
+
+// Makes result a new empty array owned by the current array owner.
+RefArray* Array_NewResult(RValue& result);
+
+// Sets the current array owner to the array's own owner for a scope, so that
+// the writes change the argument's array and never a copy.
+struct ArrayOwnerScope {
+    ZBObjectBase* saved;
+    explicit ArrayOwnerScope(RefArray* a);
+    ~ArrayOwnerScope();
+    ArrayOwnerScope(const ArrayOwnerScope&) = delete;
+    ArrayOwnerScope& operator=(const ArrayOwnerScope&) = delete;
+};

@@ -1,0 +1,460 @@
+// Array searches, set operations (unique, union, intersection) and the
+// built-ins that call a script function for each element.
+#include <unordered_map>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "library/Function_Array.h"
+#include "library/Function_Math.h"
+#include "library/Function_Type.h"
+
+#define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+
+namespace {
+
+// Values grouped by their value hash and matched by the epsilon comparison.
+// The table keeps its own references, so later writes into the walked array
+// cannot pull a value from under it.
+class ValueTable {
+public:
+    struct Entry {
+        RValue value;
+        int32_t state;
+    };
+
+    ValueTable() { m_index.reserve(8); }
+    ~ValueTable()
+    {
+        for (Entry& e : m_entries) RValue_Release(&e.value);
+    }
+    ValueTable(const ValueTable&) = delete;
+    ValueTable& operator=(const ValueTable&) = delete;
+
+    Entry* Find(const RValue* v)
+    {
+        auto range = m_index.equal_range(RValue_Hash(v));
+        for (auto it = range.first; it != range.second; ++it) {
+            Entry& e = m_entries[(size_t)it->second];
+            if (RValue_Compare(&e.value, v, MathEpsilon, false) == 0) return &e;
+        }
+        return nullptr;
+    }
+
+    Entry* Insert(const RValue* v, int32_t state)
+    {
+        Entry e;
+        RValue_CopyConstruct(&e.value, v);
+        e.state = state;
+        m_entries.push_back(e);
+        m_index.emplace(RValue_Hash(v), (int32_t)m_entries.size() - 1);
+        return &m_entries.back();
+    }
+
+    // True when the value was not there yet (it is then added).
+    bool Add(const RValue* v)
+    {
+        if (Find(v)) return false;
+        Insert(v, 0);
+        return true;
+    }
+
+private:
+    std::vector<Entry> m_entries;
+    std::unordered_multimap<uint32_t, int32_t> m_index;
+};
+
+// One call of the callback with the element itself (no reference taken) and
+// its index; the return value lands in out.
+void CallWithElement(CInstance* self, CInstance* other, const RValue* method, RValue* out, const RValue* element,
+                     int32_t index)
+{
+    RValue values[2];
+    values[0] = *element;
+    RValue_InitReal(&values[1], index);
+    Method_CallWithArgs(self, other, out, method, 2, values);
+}
+
+bool Predicate(CInstance* self, CInstance* other, const RValue* method, const RValue* element, int32_t index)
+{
+    RValue out;
+    RValue_InitUndefined(&out);
+    RValueArrayGuard guard{&out, 1};
+    CallWithElement(self, other, method, &out, element, index);
+    return RValue_ToBool(&out);
+}
+
+// The element at i while the walked array still has it (a callback may have
+// shortened it), else null.
+inline RValue* ElementAt(RefArray* a, int32_t i) { return i >= 0 && i < a->length ? &a->items[i] : nullptr; }
+
+// The common start of the higher-order built-ins: the array, the callback and
+// the range; false when an argument was refused.
+struct Walk {
+    RefArray* array = nullptr;
+    RValue* method = nullptr;
+    ArrayRange range{0, 1, 0};
+};
+
+bool StartWalk(Walk& w, CInstance* self, CInstance* other, int32_t argc, RValue* args, bool forWriting)
+{
+    if (argc < 2) return false;
+    w.array = ZBGetArray(args, 0, forWriting);
+    if (w.array == nullptr) return false;
+    w.method = ZBGetMethod(args, 1, self, other);
+    if (w.method == nullptr) return false;
+    w.range = Array_RangeFromArgs(w.array->length, argc, args, 2);
+    return true;
+}
+
+// The index of the first visited element equal to value, or -1.
+int32_t FindValue(RefArray* a, const RValue* value, const ArrayRange& r)
+{
+    for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step)
+        if (RValue_Compare(&a->items[i], value, MathEpsilon, false) == 0) return i;
+    return -1;
+}
+
+}  // namespace
+
+// ---- Creation from a function and set operations ----------------------------------------------
+
+BUILTIN(F_ArrayCreateExt)
+{
+    Array_NewResult(result);
+    int32_t size = ZBGetInt32(args, 0);
+    RValue* method = ZBGetMethod(args, 1, self, other);
+    if (method == nullptr) return;
+    for (int32_t i = size - 1; i >= 0; --i) {
+        RValue values[2];
+        RValue_InitReal(&values[0], i);
+        RValue_InitUndefined(&values[1]);
+        RValueArrayGuard guard{&values[1], 1};
+        Method_CallWithArgs(self, other, &values[1], method, 1, values);
+        Array_SetValueDirect(&result, &values[1], self, i);
+    }
+}
+
+BUILTIN(F_ArrayUnique)
+{
+    RefArray* out = Array_NewResult(result);
+    if (argc < 1) return;
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a == nullptr) return;
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    Array_Resize(out, r.count);
+    ValueTable table;
+    int32_t written = 0;
+    for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
+        if (table.Add(&a->items[i])) Array_SetValueDirect(&result, &a->items[i], self, written++);
+    }
+    Array_SetLength(out, written);
+}
+
+BUILTIN(F_ArrayUniqueExt)
+{
+    RValue_SetReal(&result, 0);
+    if (argc < 1) return;
+    RefArray* a = ZBGetArray(args, 0, true);
+    if (a == nullptr) return;
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    ValueTable table;
+    int32_t written = 0;
+    for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
+        if (!table.Add(&a->items[i])) continue;
+        Array_SetValueDirect(&args[0], &a->items[i], self, r.start + written * r.step);
+        ++written;
+    }
+    RValue_SetReal(&result, written);
+}
+
+BUILTIN(F_ArrayUnion)
+{
+    Array_NewResult(result);
+    if (argc < 2) {
+        Error_Report("array_union :: needs at least 2 arguments to operate on");
+        return;
+    }
+    for (int32_t i = 0; i < argc; ++i)
+        if (ZBGetArray(args, i, false) == nullptr) return;
+    ValueTable table;
+    std::vector<const RValue*> list;
+    for (int32_t i = 0; i < argc; ++i) {
+        RefArray* a = args[i].pRefArray;
+        for (int32_t k = 0; k < a->length; ++k)
+            if (table.Add(&a->items[k])) list.push_back(&a->items[k]);
+    }
+    for (int32_t k = (int32_t)list.size() - 1; k >= 0; --k) Array_SetValueDirect(&result, list[(size_t)k], self, k);
+}
+
+BUILTIN(F_ArrayIntersection)
+{
+    RefArray* out = Array_NewResult(result);
+    if (argc < 2) {
+        Error_Report("array_intersection :: needs at least 2 arguments to operate on");
+        return;
+    }
+    for (int32_t i = 0; i < argc; ++i)
+        if (ZBGetArray(args, i, false) == nullptr) return;
+    int32_t smallest = INT32_MAX;
+    for (int32_t i = 1; i < argc; ++i)
+        if (args[i].pRefArray->length < smallest) smallest = args[i].pRefArray->length;
+    RefArray* first = args[0].pRefArray;
+    Array_Resize(out, (first->length < smallest ? first->length : smallest) + 1);
+    ValueTable table;
+    for (int32_t i = 1; i < argc; ++i) {
+        RefArray* a = args[i].pRefArray;
+        for (int32_t k = 0; k < a->length; ++k) {
+            ValueTable::Entry* e = table.Find(&a->items[k]);
+            if (e == nullptr) e = table.Insert(&a->items[k], 0);
+            if (i == 1) e->state = 1;
+            else if (e->state == i - 1) e->state = i;
+        }
+    }
+    int32_t written = 0;
+    for (int32_t k = 0; k < first->length; ++k) {
+        ValueTable::Entry* e = table.Find(&first->items[k]);
+        if (e == nullptr || e->state != argc - 1) continue;
+        Array_SetValueDirect(&result, &first->items[k], self, written++);
+        e->state = -1;
+    }
+    Array_SetLength(out, written);
+}
+
+// ---- Changing the array in place ------------------------------------------------------------------
+
+BUILTIN(F_ArrayFilterExt)
+{
+    RValue_SetReal(&result, 0);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, true)) return;
+    int32_t written = 0;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) break;
+        if (!Predicate(self, other, w.method, e, i)) continue;
+        e = ElementAt(w.array, i);
+        if (e == nullptr) break;
+        Array_SetValueDirect(&args[0], e, self, w.range.start + written * w.range.step);
+        ++written;
+        RValue_SetReal(&result, written);
+    }
+}
+
+BUILTIN(F_ArrayMapExt)
+{
+    RValue_SetReal(&result, 0);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, true)) return;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) break;
+        RValue out;
+        RValue_InitUndefined(&out);
+        RValueArrayGuard guard{&out, 1};
+        CallWithElement(self, other, w.method, &out, e, i);
+        Array_SetValueDirect(&args[0], &out, self, i);
+    }
+    RValue_SetReal(&result, w.range.count);
+}
+
+// ---- Searches and higher-order queries ------------------------------------------------------------
+
+BUILTIN(F_ArrayGetIndex)
+{
+    RValue_SetReal(&result, -1);
+    if (argc < 2) return;
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a == nullptr) return;
+    RValue_SetReal(&result, FindValue(a, &args[1], Array_RangeFromArgs(a->length, argc, args, 2)));
+}
+
+BUILTIN(F_ArrayContains)
+{
+    RValue_SetBool(&result, 0);
+    if (argc < 2) return;
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a == nullptr) return;
+    RValue_SetBool(&result, FindValue(a, &args[1], Array_RangeFromArgs(a->length, argc, args, 2)) >= 0);
+}
+
+BUILTIN(F_ArrayContainsExt)
+{
+    RValue_SetBool(&result, 0);
+    if (argc < 2) return;
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a == nullptr) return;
+    RefArray* values = ZBGetArray(args, 1, false);
+    if (values == nullptr) return;
+    if (values->length == 0) {
+        RValue_SetBool(&result, 1);
+        return;
+    }
+    bool requireAll = argc >= 3 && ZBGetBool(args, 2);
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 3);
+    int32_t matched = 0;
+    for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
+        bool equal = false;
+        for (int32_t v = 0; v < values->length && !equal; ++v)
+            equal = RValue_Compare(&a->items[i], &values->items[v], MathEpsilon, false) == 0;
+        if (!equal) continue;
+        if (!requireAll) {
+            RValue_SetBool(&result, 1);
+            return;
+        }
+        ++matched;
+    }
+    RValue_SetBool(&result, requireAll && matched == values->length);
+}
+
+BUILTIN(F_ArrayFindIndex)
+{
+    RValue_SetReal(&result, -1);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, false)) return;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) return;
+        if (Predicate(self, other, w.method, e, i)) {
+            RValue_SetReal(&result, i);
+            return;
+        }
+    }
+}
+
+BUILTIN(F_ArrayAny)
+{
+    RValue_SetBool(&result, 0);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, false)) return;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) return;
+        if (Predicate(self, other, w.method, e, i)) {
+            RValue_SetBool(&result, 1);
+            return;
+        }
+    }
+}
+
+BUILTIN(F_ArrayAll)
+{
+    RValue_SetBool(&result, 1);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, false)) return;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) return;
+        if (!Predicate(self, other, w.method, e, i)) {
+            RValue_SetBool(&result, 0);
+            return;
+        }
+    }
+}
+
+BUILTIN(F_ArrayForeach)
+{
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, false)) return;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) return;
+        RValue out;
+        RValue_InitUndefined(&out);
+        RValueArrayGuard guard{&out, 1};
+        CallWithElement(self, other, w.method, &out, e, i);
+    }
+}
+
+BUILTIN(F_ArrayFilter)
+{
+    RefArray* out = Array_NewResult(result);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, false)) return;
+    Array_Resize(out, w.range.count);
+    int32_t written = 0;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) break;
+        if (!Predicate(self, other, w.method, e, i)) continue;
+        e = ElementAt(w.array, i);
+        if (e == nullptr) break;
+        Array_SetValueDirect(&result, e, self, written++);
+    }
+    Array_SetLength(out, written);
+}
+
+BUILTIN(F_ArrayCopyWhile)
+{
+    RefArray* out = Array_NewResult(result);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, false)) return;
+    Array_Resize(out, w.range.count);
+    int32_t written = 0;
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr || !Predicate(self, other, w.method, e, i)) break;
+        e = ElementAt(w.array, i);
+        if (e == nullptr) break;
+        Array_SetValueDirect(&result, e, self, written++);
+    }
+    Array_SetLength(out, written);
+}
+
+BUILTIN(F_ArrayMap)
+{
+    RefArray* out = Array_NewResult(result);
+    Walk w;
+    if (!StartWalk(w, self, other, argc, args, false)) return;
+    Array_Resize(out, w.range.count);
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) break;
+        RValue value;
+        RValue_InitUndefined(&value);
+        RValueArrayGuard guard{&value, 1};
+        CallWithElement(self, other, w.method, &value, e, i);
+        Array_SetValueDirect(&result, &value, self, k);
+    }
+}
+
+BUILTIN(F_ArrayReduce)
+{
+    if (argc < 2) return;
+    RefArray* a = ZBGetArray(args, 0, false);
+    if (a == nullptr) return;
+    RValue* method = ZBGetMethod(args, 1, self, other);
+    if (method == nullptr) return;
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 3);
+    RValue values[4];  // accumulator, element, index, call result
+    for (RValue& v : values) RValue_InitUndefined(&v);
+    RValueArrayGuard guard{values, 1};
+    RValueArrayGuard resultGuard{&values[3], 1};
+    int32_t k = 0, i = r.start;
+    if (argc >= 3) {
+        RValue_CopyConstruct(&values[0], &args[2]);
+    } else {
+        if (r.count == 0) {
+            Error_Report("array_reduce :: called with both empty array and no initial value");
+            return;
+        }
+        RValue_CopyConstruct(&values[0], &a->items[i]);
+        ++k;
+        i += r.step;
+    }
+    for (; k < r.count; ++k, i += r.step) {
+        RValue* e = ElementAt(a, i);
+        if (e == nullptr) break;
+        values[1] = *e;  // the element itself, no reference
+        RValue_InitReal(&values[2], i);
+        Method_CallWithArgs(self, other, &values[3], method, 3, values);
+        RValue_Release(&values[0]);
+        values[0] = values[3];  // the call's result becomes the accumulator
+        RValue_InitUndefined(&values[3]);
+    }
+    RValue_Release(&result);
+    result = values[0];
+    RValue_InitUndefined(&values[0]);
+}

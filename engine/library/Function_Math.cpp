@@ -1,0 +1,522 @@
+#include "library/Function_Math.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "platform/Random.h"
+#include "platform/Timing.h"
+
+double& MathEpsilon = g_CompareEpsilon;
+bool RandomSeedReadOnly = false;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr float kPiF = 3.1415927f;  // 0x40490FDB
+constexpr float k180F = 180.0f;
+constexpr float kSnapF = 0.0001f;
+
+#define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+
+inline void SetReal(RValue& result, double d) { RValue_SetReal(&result, d); }
+
+// Copies a value into the result, taking its reference.
+void CopyInto(RValue& result, const RValue* v)
+{
+    RValue copy;
+    RValue_CopyConstruct(&copy, v);
+    RValue_Release(&result);
+    result = copy;
+}
+
+// ---- Single-precision geometry (shared with the direct forms) -------------------
+
+float PointDirectionF(float x1, float y1, float x2, float y2)
+{
+    float dx = x2 - x1;
+    float dy = y2 - y1;
+    if (dx == 0.0f) {
+        if (dy > 0.0f) return 270.0f;
+        if (dy < 0.0f) return 90.0f;
+        return 0.0f;
+    }
+    float a = atan2f(dy, dx) * k180F / kPiF;
+    return a <= 0.0f ? -a : 360.0f - a;
+}
+
+// Integer part when the fraction is below the threshold: removes the noise of
+// cos/sin at the right angles.
+float SnapF(float p)
+{
+    float whole = truncf(p);
+    return fabsf(p - whole) < kSnapF ? whole : p;
+}
+
+float LengthDirXF(float length, float direction)
+{
+    float r = direction * kPiF / k180F;
+    return SnapF(length * cosf(r));
+}
+
+float LengthDirYF(float length, float direction)
+{
+    float r = direction * kPiF / k180F;
+    return SnapF(-(length * sinf(r)));
+}
+
+// ---- Aggregates ---------------------------------------------------------------
+
+// Index of the argument whose real is strictly the largest (sign 1) or smallest
+// (sign -1), earliest on ties.
+template <typename ToReal>
+int32_t PickExtreme(int32_t n, int sign, ToReal toReal)
+{
+    int32_t best = 0;
+    double bestValue = toReal(0);
+    for (int32_t i = 1; i < n; ++i) {
+        double v = toReal(i);
+        if (sign > 0 ? v > bestValue : v < bestValue) {
+            best = i;
+            bestValue = v;
+        }
+    }
+    return best;
+}
+
+int CompareMedian(const void* a, const void* b)
+{
+    double d = *static_cast<const double*>(a) - *static_cast<const double*>(b);
+    if (d < 0) return -1;
+    if (d > 0 || d != d) return 1;
+    return 0;
+}
+
+// The raw counter that randomize adds to the run clock.
+int64_t RawCounterBase()
+{
+    static int64_t s_raw = [] {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+    }();
+    return s_raw;
+}
+
+bool CheckInverseTrig(double x, const char* name)
+{
+    if (x >= -1.0 - MathEpsilon && x <= 1.0 + MathEpsilon) return true;
+    Error_Report("Error in function %s().", name);
+    return false;
+}
+
+double ClampUnit(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x); }
+
+}  // namespace
+
+// ---- Shared algorithms -------------------------------------------------------------
+
+double Math_Round(double x)
+{
+    if (std::isinf(x) || std::isnan(x)) return x;
+    double r = std::nearbyint(x);  // default rounding mode: ties to even
+    if (r >= 9223372036854775808.0 || r < -9223372036854775808.0) return 0.0;
+    return (double)(int64_t)r;
+}
+
+int64_t Math_IntegerDraw(int64_t m)
+{
+    uint64_t lo = Random_Next();
+    bool negative = m < 0;
+    uint64_t hi = Random_Next();
+    uint64_t v = ((hi << 32) | lo) & 0x7FFFFFFFFFFFFFFFull;
+    if (m == 0) return 0;
+    uint64_t magnitude = negative ? 0 - (uint64_t)m : (uint64_t)m;
+    uint64_t r = v % magnitude;
+    return negative ? (int64_t)(0 - r) : (int64_t)r;
+}
+
+int32_t Math_ChooseIndex(int32_t n)
+{
+    uint32_t drawn = Random_Int(n);
+    int32_t i = (int32_t)floorf((float)drawn);
+    return i > n - 1 ? n - 1 : i;
+}
+
+// ---- Direct forms -------------------------------------------------------------
+
+RValue* Math_Choose(RValue* result, int32_t n, RValue** args)
+{
+    if (n <= 0) {
+        RValue_SetReal(result, 0.0);
+        return result;
+    }
+    CopyInto(*result, args[Math_ChooseIndex(n)]);
+    return result;
+}
+
+double Math_Cos(double x) { return std::cos(x); }
+double Math_DegToRad(double x) { return x * kPi / 180.0; }
+
+double Math_IRandom(int64_t n)
+{
+    double bound = n >= 0 ? (double)n + 1.0 : (double)n - 1.0;
+    int64_t m = bound >= 9223372036854775808.0 ? INT64_MAX : (bound < -9223372036854775808.0 ? INT64_MIN : (int64_t)bound);
+    return (double)Math_IntegerDraw(m);
+}
+
+double Math_IRandomRange(int64_t a, int64_t b)
+{
+    int64_t lowest = a < b ? a : b;
+    uint64_t span = a < b ? (uint64_t)b - (uint64_t)a : (uint64_t)a - (uint64_t)b;
+    uint64_t m = span + 1;
+    int64_t r;
+    if (m == 0 || m > (uint64_t)INT64_MAX) {
+        // The whole 64-bit range: the 63-bit draw itself.
+        r = Math_IntegerDraw(INT64_MAX);
+    } else {
+        r = Math_IntegerDraw((int64_t)m);
+    }
+    return (double)(int64_t)((uint64_t)lowest + (uint64_t)r);
+}
+
+float Math_LengthDirX(float length, float direction) { return LengthDirXF(length, direction); }
+float Math_LengthDirY(float length, float direction) { return LengthDirYF(length, direction); }
+
+RValue* Math_Max(RValue* result, int32_t n, RValue** args)
+{
+    if (n <= 0) {
+        RValue_SetReal(result, 0.0);
+        return result;
+    }
+    CopyInto(*result, args[PickExtreme(n, 1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
+    return result;
+}
+
+RValue* Math_Min(RValue* result, int32_t n, RValue** args)
+{
+    if (n <= 0) {
+        RValue_SetReal(result, 0.0);
+        return result;
+    }
+    CopyInto(*result, args[PickExtreme(n, -1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
+    return result;
+}
+
+float Math_PointDirection(float x1, float y1, float x2, float y2) { return PointDirectionF(x1, y1, x2, y2); }
+
+double Math_RandomRange(double a, double b)
+{
+    double r = Random_Real(1.0);
+    return b > a ? r * (b - a) + a : r * (a - b) + b;
+}
+
+double Math_Sign(double x)
+{
+    if (x < 0.0 || x != x) return -1.0;
+    if (x == 0.0) return 0.0;
+    return 1.0;
+}
+
+// ---- Built-ins: elementary functions ---------------------------------------------
+
+BUILTIN(F_Abs) { SetReal(result, std::fabs(ZBGetReal(args, 0))); }
+BUILTIN(F_Round) { SetReal(result, Math_Round(ZBGetReal(args, 0))); }
+BUILTIN(F_Floor) { SetReal(result, std::floor(ZBGetReal(args, 0))); }
+BUILTIN(F_Ceil) { SetReal(result, std::ceil(ZBGetReal(args, 0))); }
+BUILTIN(F_Sign) { SetReal(result, Math_Sign(ZBGetReal(args, 0))); }
+
+BUILTIN(F_Frac)
+{
+    double x = ZBGetReal(args, 0);
+    SetReal(result, x - std::trunc(x));
+}
+
+BUILTIN(F_Sqrt)
+{
+    double x = ZBGetReal(args, 0);
+    if (x != x) {
+        Error_Report("Cannot apply sqrt to NaN");
+        SetReal(result, 0.0);
+        return;
+    }
+    if (x < 0.0) {
+        Error_Report("Cannot apply sqrt to negative number.");
+        SetReal(result, 0.0);
+        return;
+    }
+    SetReal(result, std::sqrt(x));
+}
+
+BUILTIN(F_Sqr)
+{
+    double x = ZBGetReal(args, 0);
+    SetReal(result, x * x);
+}
+
+BUILTIN(F_Exp) { SetReal(result, std::exp(ZBGetReal(args, 0))); }
+BUILTIN(F_Ln) { SetReal(result, std::log(ZBGetReal(args, 0))); }
+BUILTIN(F_Log2) { SetReal(result, std::log(ZBGetReal(args, 0)) / std::log(2.0)); }
+BUILTIN(F_Log10) { SetReal(result, std::log10(ZBGetReal(args, 0))); }
+
+BUILTIN(F_Logn)
+{
+    double n = ZBGetReal(args, 0);
+    double x = ZBGetReal(args, 1);
+    SetReal(result, std::log(x) / std::log(n));
+}
+
+BUILTIN(F_Power) { SetReal(result, std::pow(ZBGetReal(args, 0), ZBGetReal(args, 1))); }
+BUILTIN(F_Sin) { SetReal(result, std::sin(ZBGetReal(args, 0))); }
+BUILTIN(F_Cos) { SetReal(result, Math_Cos(ZBGetReal(args, 0))); }
+BUILTIN(F_Tan) { SetReal(result, std::tan(ZBGetReal(args, 0))); }
+
+BUILTIN(F_Arcsin)
+{
+    double x = (double)ZBGetFloat(args, 0);
+    SetReal(result, CheckInverseTrig(x, "arcsin") ? std::asin(ClampUnit(x)) : 0.0);
+}
+
+BUILTIN(F_Arccos)
+{
+    double x = ZBGetReal(args, 0);
+    SetReal(result, CheckInverseTrig(x, "arccos") ? std::acos(ClampUnit(x)) : 0.0);
+}
+
+BUILTIN(F_Arctan) { SetReal(result, std::atan(ZBGetReal(args, 0))); }
+
+BUILTIN(F_Arctan2)
+{
+    double y = ZBGetReal(args, 0);
+    double x = ZBGetReal(args, 1);
+    SetReal(result, std::atan2(y, x));
+}
+
+BUILTIN(F_Dsin) { SetReal(result, std::sin(ZBGetReal(args, 0) * kPi / 180.0)); }
+BUILTIN(F_Dcos) { SetReal(result, std::cos(ZBGetReal(args, 0) * kPi / 180.0)); }
+BUILTIN(F_Dtan) { SetReal(result, std::tan(ZBGetReal(args, 0) * kPi / 180.0)); }
+
+BUILTIN(F_Darcsin)
+{
+    double x = ZBGetReal(args, 0);
+    SetReal(result, CheckInverseTrig(x, "arcsin") ? std::asin(ClampUnit(x)) * 180.0 / kPi : 0.0);
+}
+
+BUILTIN(F_Darccos)
+{
+    double x = ZBGetReal(args, 0);
+    SetReal(result, CheckInverseTrig(x, "arccos") ? std::acos(ClampUnit(x)) * 180.0 / kPi : 0.0);
+}
+
+BUILTIN(F_Darctan) { SetReal(result, std::atan(ZBGetReal(args, 0)) * 180.0 / kPi); }
+
+BUILTIN(F_Darctan2)
+{
+    double y = ZBGetReal(args, 0);
+    double x = ZBGetReal(args, 1);
+    SetReal(result, std::atan2(y, x) * 180.0 / kPi);
+}
+
+BUILTIN(F_DegToRad) { SetReal(result, Math_DegToRad(ZBGetReal(args, 0))); }
+BUILTIN(F_RadToDeg) { SetReal(result, ZBGetReal(args, 0) * 180.0 / kPi); }
+
+BUILTIN(F_Clamp)
+{
+    double v = ZBGetReal(args, 0);
+    double low = ZBGetReal(args, 1);
+    double high = ZBGetReal(args, 2);
+    if (v < low) v = low;
+    if (v > high) v = high;
+    SetReal(result, v);
+}
+
+BUILTIN(F_Lerp)
+{
+    double a = ZBGetReal(args, 0);
+    double b = ZBGetReal(args, 1);
+    double t = ZBGetReal(args, 2);
+    SetReal(result, t * (b - a) + a);
+}
+
+// ---- Aggregates ------------------------------------------------------------------
+
+BUILTIN(F_Max)
+{
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    CopyInto(result, &args[PickExtreme(argc, 1, [&](int32_t i) { return ZBGetReal(args, i); })]);
+}
+
+BUILTIN(F_Min)
+{
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    CopyInto(result, &args[PickExtreme(argc, -1, [&](int32_t i) { return ZBGetReal(args, i); })]);
+}
+
+BUILTIN(F_Mean)
+{
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    double sum = 0.0;
+    for (int32_t i = 0; i < argc; ++i) sum += ZBGetReal(args, i);
+    SetReal(result, sum / argc);
+}
+
+BUILTIN(F_Median)
+{
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    double local[64];
+    double* values = argc <= 64 ? local : static_cast<double*>(Scratch_Alloc(argc * (int32_t)sizeof(double)));
+    if (values == nullptr) return;
+    for (int32_t i = 0; i < argc; ++i) values[i] = ZBGetReal(args, i);
+    qsort(values, (size_t)argc, sizeof(double), CompareMedian);
+    SetReal(result, values[argc / 2]);
+}
+
+BUILTIN(F_Choose)
+{
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    CopyInto(result, &args[Math_ChooseIndex(argc)]);
+}
+
+// ---- Geometry --------------------------------------------------------------------
+
+BUILTIN(F_PointDirection)
+{
+    float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
+    SetReal(result, (double)PointDirectionF(x1, y1, x2, y2));
+}
+
+BUILTIN(F_PointDistance)
+{
+    float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
+    float dx = x2 - x1, dy = y2 - y1;
+    SetReal(result, (double)sqrtf(dx * dx + dy * dy));
+}
+
+BUILTIN(F_PointDistance3D)
+{
+    float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), z1 = ZBGetFloat(args, 2);
+    float x2 = ZBGetFloat(args, 3), y2 = ZBGetFloat(args, 4), z2 = ZBGetFloat(args, 5);
+    float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
+    SetReal(result, (double)sqrtf(dx * dx + dy * dy + dz * dz));
+}
+
+BUILTIN(F_LengthDirX)
+{
+    float length = ZBGetFloat(args, 0), direction = ZBGetFloat(args, 1);
+    SetReal(result, (double)LengthDirXF(length, direction));
+}
+
+BUILTIN(F_LengthDirY)
+{
+    float length = ZBGetFloat(args, 0), direction = ZBGetFloat(args, 1);
+    SetReal(result, (double)LengthDirYF(length, direction));
+}
+
+BUILTIN(F_AngleDifference)
+{
+    float a = ZBGetFloat(args, 0), b = ZBGetFloat(args, 1);
+    SetReal(result, (double)(fmodf(fmodf(a - b, 360.0f) + 540.0f, 360.0f) - 180.0f));
+}
+
+BUILTIN(F_DotProduct)
+{
+    double x1 = ZBGetReal(args, 0), y1 = ZBGetReal(args, 1), x2 = ZBGetReal(args, 2), y2 = ZBGetReal(args, 3);
+    SetReal(result, x1 * x2 + y1 * y2);
+}
+
+BUILTIN(F_DotProduct3D)
+{
+    double x1 = ZBGetReal(args, 0), y1 = ZBGetReal(args, 1), z1 = ZBGetReal(args, 2);
+    double x2 = ZBGetReal(args, 3), y2 = ZBGetReal(args, 4), z2 = ZBGetReal(args, 5);
+    SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
+}
+
+BUILTIN(F_DotProductNormalised)
+{
+    float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
+    float dot = x1 * x2 + y1 * y2;
+    float lengths = sqrtf(x1 * x1 + y1 * y1) * sqrtf(x2 * x2 + y2 * y2);
+    SetReal(result, (double)(dot / lengths));
+}
+
+BUILTIN(F_DotProduct3DNormalised)
+{
+    float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), z1 = ZBGetFloat(args, 2);
+    float x2 = ZBGetFloat(args, 3), y2 = ZBGetFloat(args, 4), z2 = ZBGetFloat(args, 5);
+    float dot = x1 * x2 + y1 * y2 + z1 * z2;
+    float lengths = sqrtf(x1 * x1 + y1 * y1 + z1 * z1) * sqrtf(x2 * x2 + y2 * y2 + z2 * z2);
+    SetReal(result, (double)(dot / lengths));
+}
+
+// ---- Epsilon ---------------------------------------------------------------------
+
+BUILTIN(F_MathGetEpsilon) { SetReal(result, MathEpsilon); }
+
+BUILTIN(F_MathSetEpsilon)
+{
+    double e = ZBGetReal(args, 0);
+    if (e >= 0.0 && e < 1.0) MathEpsilon = e == 0.0 ? 0.00000000001 : e;
+}
+
+// ---- Random numbers ------------------------------------------------------------------
+
+BUILTIN(F_Random) { SetReal(result, ZBGetReal(args, 0) * Random_Real(1.0)); }
+
+BUILTIN(F_RandomRange)
+{
+    double a = ZBGetReal(args, 0);
+    double b = ZBGetReal(args, 1);
+    SetReal(result, Math_RandomRange(a, b));
+}
+
+BUILTIN(F_IRandom)
+{
+    int64_t n = ZBGetInt64(args, 0);
+    int64_t m = n >= 0 ? (n == INT64_MAX ? INT64_MAX : n + 1) : (n == INT64_MIN ? INT64_MIN : n - 1);
+    SetReal(result, (double)Math_IntegerDraw(m));
+}
+
+BUILTIN(F_IRandomRange)
+{
+    int64_t a = ZBGetInt64(args, 0);
+    int64_t b = ZBGetInt64(args, 1);
+    SetReal(result, Math_IRandomRange(a, b));
+}
+
+BUILTIN(F_RandomSetSeed)
+{
+    uint32_t seed = ZBGetUint32(args, 0);
+    if (RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
+    Random_SetSeed(seed);
+    SetReal(result, 0.0);
+}
+
+BUILTIN(F_RandomGetSeed) { SetReal(result, (double)Random_GetSeed()); }
+
+BUILTIN(F_Randomize)
+{
+    if (RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
+    uint64_t t = (uint64_t)(Timing_Time() + RawCounterBase());
+    uint32_t high = (uint32_t)(uint64_t)((int64_t)t >> 32);
+    uint32_t seed = (high + (uint32_t)t) ^ (uint32_t)((t >> 16) & 0xFFFF) ^ (uint32_t)(t << 16);
+    Random_SetSeed(seed);
+    SetReal(result, (double)seed);
+}

@@ -1,0 +1,44 @@
+// The number built-ins ("Math.." area of the built-in table): rounding,
+// elementary functions, plane geometry in single precision, the comparison
+// epsilon and the random built-ins; InitMathFunctions enters the whole area
+// (also the array, type and string built-ins) in its fixed order.
+//
+// The direct forms are what compiled scripts call instead of going through the
+// table; each shares its algorithm with its built-in twin, so a script draws the
+// same random numbers and gets the same geometry either way.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+
+// The tolerance of value comparisons in the math and array built-ins: the
+// core's comparison epsilon, which only math_set_epsilon changes.
+extern double& MathEpsilon;
+// Set by rollback sessions: random_set_seed and randomize then report.
+extern bool RandomSeedReadOnly;
+
+// Enters the "Math.." area into the built-in table.
+void InitMathFunctions();
+
+// Shared algorithms.
+// Integer draw for a non-zero bound m: [0, m) for positive m, (m, 0] for negative m;
+// always two generator outputs.
+int64_t Math_IntegerDraw(int64_t m);
+// Index drawn by choose among n >= 1 values (one generator output).
+int32_t Math_ChooseIndex(int32_t n);
+double Math_Round(double x);
+
+// Direct forms for compiled scripts.
+RValue* Math_Choose(RValue* result, int32_t n, RValue** args);
+double Math_Cos(double x);
+double Math_DegToRad(double x);
+double Math_IRandom(int64_t n);
+double Math_IRandomRange(int64_t a, int64_t b);
+float Math_LengthDirX(float length, float direction);
+float Math_LengthDirY(float length, float direction);
+RValue* Math_Max(RValue* result, int32_t n, RValue** args);
+RValue* Math_Min(RValue* result, int32_t n, RValue** args);
+float Math_PointDirection(float x1, float y1, float x2, float y2);
+double Math_RandomRange(double a, double b);
+double Math_Sign(double x);

@@ -1,0 +1,789 @@
+#include "library/Function_String.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <locale.h>
+#include <vector>
+#include <wctype.h>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/ValueText.h"
+#include "library/Function_Array.h"
+#include "library/Function_Type.h"
+#include "library/Utf8.h"
+#include "platform/MemoryManager.h"
+
+#define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+
+namespace {
+
+void SetText(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
+void SetText(RValue& result, const char* text, size_t n) { SetText(result, std::string(text, n)); }
+
+// ---- Placeholders ------------------------------------------------------------------
+
+// "{0}", "{1}", ... each written into 6 bytes (exact up to {999}); grows, never shrinks.
+std::vector<std::array<char, 6>>& PlaceholderTable(int32_t n)
+{
+    static std::vector<std::array<char, 6>> s_table;
+    while ((int32_t)s_table.size() < n) {
+        std::array<char, 6> entry{};
+        snprintf(entry.data(), entry.size(), "{%d}", (int)s_table.size());
+        s_table.push_back(entry);
+    }
+    return s_table;
+}
+
+// ---- Searching -----------------------------------------------------------------------
+
+bool MatchAt(const char* p, const char* end, const char* sub, size_t subLength)
+{
+    return (size_t)(end - p) >= subLength && memcmp(p, sub, subLength) == 0;
+}
+
+// Position (from 1) of the first match at or after the character start p,
+// which is character number `index`; 0 when none.
+int32_t FindForward(const char* p, int32_t index, const char* end, const char* sub, size_t subLength)
+{
+    for (;;) {
+        if ((size_t)(end - p) < subLength) return 0;
+        if (memcmp(p, sub, subLength) == 0) return index;
+        if (*p == 0) return 0;
+        p = UTF8_Next(p);
+        ++index;
+    }
+}
+
+// Byte offsets of every character start.
+std::vector<int32_t> CharStarts(const char* text)
+{
+    std::vector<int32_t> starts;
+    for (const char* p = text; *p; p = UTF8_Next(p)) starts.push_back((int32_t)(p - text));
+    return starts;
+}
+
+// ---- Case mapping ---------------------------------------------------------------------
+
+// The user's character classification, used without touching the process
+// locale; a locale without Unicode tables falls back to C.UTF-8.
+locale_t CaseLocale()
+{
+    static locale_t s_locale = [] {
+        locale_t loc = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
+        if (loc != (locale_t)0 && towlower_l(0xC9, loc) == 0xC9) {
+            freelocale(loc);
+            loc = (locale_t)0;
+        }
+        if (loc == (locale_t)0) loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+        return loc;
+    }();
+    return s_locale;
+}
+
+std::string MapCase(const char* text, bool lower)
+{
+    locale_t loc = CaseLocale();
+    std::string out;
+    out.reserve(strlen(text));
+    const char* p = text;
+    while (*p) {
+        uint32_t cp = UTF8_DecodeChar(&p);
+        if (cp <= 0xFFFF && loc != (locale_t)0) {
+            wint_t w = (wint_t)cp;
+            if (lower && iswupper_l(w, loc)) cp = (uint32_t)towlower_l(w, loc);
+            else if (!lower && iswlower_l(w, loc)) cp = (uint32_t)towupper_l(w, loc);
+        } else if (cp <= 0x7F) {
+            if (lower && cp >= 'A' && cp <= 'Z') cp += 32;
+            else if (!lower && cp >= 'a' && cp <= 'z') cp -= 32;
+        }
+        char buf[4];
+        char* w = buf;
+        UTF8_EncodeChar(&w, cp);
+        out.append(buf, (size_t)(w - buf));
+    }
+    return out;
+}
+
+// Keeps the characters whose first byte is an ASCII letter and/or digit.
+std::string KeepClass(const char* text, bool letters, bool digits)
+{
+    std::string out;
+    for (const char* p = text; *p;) {
+        const char* next = UTF8_Next(p);
+        unsigned char c = (unsigned char)*p;
+        bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        bool digit = c >= '0' && c <= '9';
+        if ((letters && alpha) || (digits && digit)) out.append(p, (size_t)(next - p));
+        p = next;
+    }
+    return out;
+}
+
+// ---- Trimming ------------------------------------------------------------------------
+
+const char* SkipLeadingWhitespace(const char* p)
+{
+    while (*p && UTF8_IsWhitespace(p)) p = UTF8_Next(p);
+    return p;
+}
+
+// End of the last character that is not whitespace (from start).
+const char* EndOfContent(const char* start)
+{
+    const char* end = start;
+    for (const char* p = start; *p;) {
+        const char* next = UTF8_Next(p);
+        if (!UTF8_IsWhitespace(p)) end = next;
+        p = next;
+    }
+    return end;
+}
+
+const char* TrimStartByList(const char* p, const char* end, const std::vector<const char*>& list)
+{
+    for (;;) {
+        bool matched = false;
+        for (const char* entry : list) {
+            size_t n = strlen(entry);
+            if (n == 0 || !MatchAt(p, end, entry, n)) continue;
+            p += n;
+            matched = true;
+            break;
+        }
+        if (!matched) return p;
+    }
+}
+
+const char* TrimEndByList(const char* start, const char* end, const std::vector<const char*>& list)
+{
+    for (;;) {
+        bool matched = false;
+        for (const char* entry : list) {
+            size_t n = strlen(entry);
+            if (n == 0 || (size_t)(end - start) < n || memcmp(end - n, entry, n) != 0) continue;
+            end -= n;
+            matched = true;
+            break;
+        }
+        if (!matched) return end;
+    }
+}
+
+enum TrimMode { TRIM_BOTH, TRIM_START, TRIM_END };
+
+void Trim(RValue& result, int32_t argc, RValue* args, TrimMode mode)
+{
+    static const char* const names[] = {"string_trim", "string_trim_start", "string_trim_end"};
+    static const char* const countMessages[] = {
+        "string_trim :: function expects either 1 or 2 arguments",
+        "string_trim_start:: function expects either 1 or 2 arguments",
+        "string_trim_end :: function expects either 1 or 2 arguments",
+    };
+    if (argc != 1 && argc != 2) {
+        Error_Report("%s", countMessages[mode]);
+        return;
+    }
+    const char* text = ZBGetString(args, 0);
+    const char* start = text;
+    const char* end = text + strlen(text);
+    if (argc == 1) {
+        if (mode != TRIM_END) start = SkipLeadingWhitespace(start);
+        if (mode != TRIM_START) end = EndOfContent(start);
+    } else {
+        RefArray* a = ZBGetArray(args, 1, false);
+        bool allStrings = a != nullptr;
+        std::vector<const char*> list;
+        for (int32_t i = 0; allStrings && i < a->length; ++i) {
+            if ((a->items[i].kind & KIND_MASK) != VALUE_STRING) allStrings = false;
+            else list.push_back(RValue_GetText(&a->items[i]) ? RValue_GetText(&a->items[i]) : "");
+        }
+        if (!allStrings) {
+            Error_Report("%s :: argument1 should be an array of strings", names[mode]);
+            return;
+        }
+        if (mode != TRIM_END) start = TrimStartByList(start, end, list);
+        if (mode != TRIM_START) end = TrimEndByList(start, end, list);
+    }
+    SetText(result, start, (size_t)(end - start));
+}
+
+// ---- Splitting ------------------------------------------------------------------------
+
+struct SplitOptions {
+    bool removeEmpty = false;
+    double maxSplits = 2147483647.0;
+};
+
+SplitOptions ReadSplitOptions(int32_t argc, RValue* args)
+{
+    SplitOptions o;
+    if (argc > 2) o.removeEmpty = ZBGetBool(args, 2);
+    if (argc > 3) o.maxSplits = ZBGetReal(args, 3);
+    return o;
+}
+
+// Makes result an array of the segments.
+void StoreSegments(RValue& result, const std::vector<std::string>& segments)
+{
+    RefArray* a = Array_NewResult(result);
+    Array_Resize(a, (int32_t)segments.size());
+    for (size_t i = 0; i < segments.size(); ++i) RValue_InitString(&a->items[i], segments[i].c_str());
+}
+
+// The one-element array holding the first argument's value.
+void StoreWholeValue(RValue& result, RValue* value)
+{
+    Array_NewResult(result);
+    Array_SetValueDirect(&result, value, nullptr, 0);
+}
+
+void AddSegment(std::vector<std::string>& out, const char* from, const char* to, bool removeEmpty)
+{
+    if (to == from && removeEmpty) return;
+    out.emplace_back(from, (size_t)(to - from));
+}
+
+// ---- Joining -----------------------------------------------------------------------------
+
+void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc, RValue* args, int32_t first)
+{
+    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, first);
+    std::string out;
+    for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
+        if (k > 0 && delimiter) out += delimiter;
+        out += ZBGetString(a->items, i);
+    }
+    SetText(result, out);
+}
+
+}  // namespace
+
+// ---- Shared routines -------------------------------------------------------------------
+
+std::string String_FormatArgs(const char* format, const char* const* texts, int32_t n)
+{
+    if (format == nullptr) return std::string();
+    if (n <= 0) return std::string(format);
+    auto& table = PlaceholderTable(n);
+    std::string out;
+    out.reserve(strlen(format));
+    const char* pending = format;
+    const char* p = format;
+    while (*p) {
+        bool matched = false;
+        for (int32_t i = 0; i < n; ++i) {
+            const char* ph = table[(size_t)i].data();
+            size_t len = strlen(ph);
+            if (strncmp(p, ph, len) != 0) continue;
+            out.append(pending, (size_t)(p - pending));
+            out += texts[i] ? texts[i] : "";
+            p += len;
+            pending = p;
+            matched = true;
+            break;
+        }
+        if (!matched) p = UTF8_Next(p);
+        while (*p && *p != '{') ++p;
+    }
+    out.append(pending);
+    return out;
+}
+
+std::string String_ReplaceText(const char* text, const char* sub, const char* replacement, bool all)
+{
+    size_t subLength = strlen(sub);
+    if (subLength == 0) return std::string(text);
+    const char* end = text + strlen(text);
+    std::string out;
+    out.reserve((size_t)(end - text));
+    const char* pending = text;
+    const char* p = text;
+    while (*p) {
+        if (*p == *sub && MatchAt(p, end, sub, subLength)) {
+            out.append(pending, (size_t)(p - pending));
+            out += replacement;
+            p += subLength;
+            pending = p;
+            if (!all) break;
+            continue;
+        }
+        p = UTF8_Next(p);
+    }
+    out.append(pending, (size_t)(end - pending));
+    return out;
+}
+
+std::string String_ValueText(const RValue* value)
+{
+    int32_t capacity = 256;
+    char* start = static_cast<char*>(MEM_ALLOC((size_t)capacity));
+    start[0] = 0;
+    char* pos = start;
+    RValue_FormatText(pos, start, capacity, value);
+    std::string text(start);
+    MEM_FREE(start);
+    return text;
+}
+
+// ---- Built-ins: values as text -------------------------------------------------------------
+
+BUILTIN(F_String)
+{
+    if (argc < 1) return;
+    if (argc > 1 && (args[0].kind & KIND_MASK) == VALUE_STRING) {
+        std::vector<const char*> texts;
+        for (int32_t i = 1; i < argc; ++i) texts.push_back(ZBGetString(args, i));
+        SetText(result, String_FormatArgs(ZBGetString(args, 0), texts.data(), (int32_t)texts.size()));
+        return;
+    }
+    SetText(result, String_ValueText(&args[0]));
+}
+
+BUILTIN(F_StringExt)
+{
+    if ((args[0].kind & KIND_MASK) != VALUE_STRING) {
+        Error_Report("string_ext :: argument 0 is not a string");
+        return;
+    }
+    if ((args[1].kind & KIND_MASK) != VALUE_ARRAY || args[1].pRefArray == nullptr) {
+        Error_Report("string_ext :: argument 1 is not an array");
+        return;
+    }
+    RefArray* a = args[1].pRefArray;
+    std::vector<const char*> texts;
+    for (int32_t i = 0; i < a->length; ++i) texts.push_back(ZBGetString(a->items, i));
+    SetText(result, String_FormatArgs(ZBGetString(args, 0), texts.data(), (int32_t)texts.size()));
+}
+
+BUILTIN(F_StringFormat)
+{
+    if ((args[0].kind & KIND_MASK) == VALUE_STRING) {
+        RValue_CopyConstruct(&result, &args[0]);
+        return;
+    }
+    double value = ZBGetReal(args, 0);
+    int32_t total = ZBGetInt32(args, 1);
+    int32_t decimals = ZBGetInt32(args, 2);
+    if (total < 0) total = 0;
+    if (decimals < 0) decimals = 0;
+    int32_t width = decimals > 0 ? total + decimals + 1 : total;
+    char buf[256];
+    snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
+    RValue_SetString(&result, buf);
+}
+
+// ---- Lengths and positions --------------------------------------------------------------------
+
+BUILTIN(F_StringLength) { RValue_SetReal(&result, UTF8_Length(ZBGetString(args, 0))); }
+BUILTIN(F_StringByteLength) { RValue_SetReal(&result, (double)strlen(ZBGetString(args, 0))); }
+
+BUILTIN(F_StringPos)
+{
+    const char* sub = ZBGetString(args, 0);
+    const char* text = ZBGetString(args, 1);
+    RValue_SetReal(&result, FindForward(text, 1, text + strlen(text), sub, strlen(sub)));
+}
+
+BUILTIN(F_StringPosExt)
+{
+    const char* sub = ZBGetString(args, 0);
+    const char* text = ZBGetString(args, 1);
+    int32_t start = ZBGetInt32(args, 2);
+    size_t subLength = strlen(sub), textLength = strlen(text);
+    RValue_SetReal(&result, 0.0);
+    if (start < 0 || subLength > textLength) return;
+    int32_t walked = 0;
+    const char* p = UTF8_Skip(text, start > 1 ? start - 1 : 0, &walked);
+    RValue_SetReal(&result, FindForward(p, walked + 1, text + textLength, sub, subLength));
+}
+
+BUILTIN(F_StringLastPos)
+{
+    const char* sub = ZBGetString(args, 0);
+    const char* text = ZBGetString(args, 1);
+    size_t subLength = strlen(sub), textLength = strlen(text);
+    RValue_SetReal(&result, 0.0);
+    if (subLength > textLength || textLength == 0) return;
+    std::vector<int32_t> starts = CharStarts(text);
+    if (subLength == 0) {
+        RValue_SetReal(&result, (double)starts.size());
+        return;
+    }
+    for (size_t k = starts.size(); k-- > 0;) {
+        if (MatchAt(text + starts[k], text + textLength, sub, subLength)) {
+            RValue_SetReal(&result, (double)(k + 1));
+            return;
+        }
+    }
+}
+
+BUILTIN(F_StringLastPosExt)
+{
+    const char* sub = ZBGetString(args, 0);
+    const char* text = ZBGetString(args, 1);
+    int32_t start = ZBGetInt32(args, 2);
+    size_t subLength = strlen(sub), textLength = strlen(text);
+    RValue_SetReal(&result, 0.0);
+    if (start <= 0 || subLength > textLength) return;
+    std::vector<int32_t> starts = CharStarts(text);
+    starts.push_back((int32_t)textLength);  // the end counts as position length + 1
+    int32_t from = start - 1 < (int32_t)starts.size() - 1 ? start - 1 : (int32_t)starts.size() - 1;
+    for (int32_t k = from; k >= 0; --k) {
+        if (MatchAt(text + starts[(size_t)k], text + textLength, sub, subLength)) {
+            RValue_SetReal(&result, (double)(k + 1));
+            return;
+        }
+    }
+}
+
+BUILTIN(F_StringCount)
+{
+    const char* sub = ZBGetString(args, 0);
+    const char* text = ZBGetString(args, 1);
+    size_t subLength = strlen(sub);
+    const char* end = text + strlen(text);
+    int32_t count = 0;
+    for (const char* p = text; *p; p = UTF8_Next(p))
+        if (MatchAt(p, end, sub, subLength)) ++count;
+    RValue_SetReal(&result, count);
+}
+
+BUILTIN(F_StringCopy)
+{
+    const char* text = ZBGetString(args, 0);
+    int32_t pos = ZBGetInt32(args, 1);
+    int32_t count = ZBGetInt32(args, 2);
+    int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
+    const char* from = UTF8_Skip(text, want, &walked);
+    if (walked < want) {
+        RValue_SetString(&result, "");
+        return;
+    }
+    const char* to = UTF8_Skip(from, count > 0 ? count : 0, nullptr);
+    SetText(result, from, (size_t)(to - from));
+}
+
+BUILTIN(F_StringCharAt)
+{
+    const char* text = ZBGetString(args, 0);
+    int32_t pos = ZBGetInt32(args, 1);
+    int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
+    const char* at = UTF8_Skip(text, want, &walked);
+    if (walked < want) {
+        RValue_SetString(&result, "");
+        return;
+    }
+    SetText(result, at, (size_t)(UTF8_Next(at) - at));
+}
+
+BUILTIN(F_StringOrdAt)
+{
+    const char* text = ZBGetString(args, 0);
+    int32_t pos = ZBGetInt32(args, 1);
+    int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
+    const char* at = UTF8_Skip(text, want, &walked);
+    RValue_SetReal(&result, walked < want ? -1.0 : (double)UTF8_PeekChar(at));
+}
+
+BUILTIN(F_StringByteAt)
+{
+    const char* text = ZBGetString(args, 0);
+    int32_t pos = ZBGetInt32(args, 1);
+    int32_t length = (int32_t)strlen(text);
+    int32_t i = pos > 1 ? pos - 1 : 0;
+    if (i > length - 1) i = length - 1;
+    // An empty text has no byte: 0.
+    RValue_SetReal(&result, i < 0 ? 0.0 : (double)(unsigned char)text[i]);
+}
+
+BUILTIN(F_StringSetByteAt)
+{
+    std::string text = ZBGetString(args, 0);
+    int32_t pos = ZBGetInt32(args, 1);
+    int32_t byte = ZBGetInt32(args, 2);
+    if (pos < 1 || pos > (int32_t)text.size()) {
+        Error_Report("string_set_byte_at : index beyond end of string");
+    } else {
+        text[(size_t)pos - 1] = (char)(byte & 0xFF);
+    }
+    RValue_SetString(&result, text.c_str());
+}
+
+// ---- Editing ------------------------------------------------------------------------------
+
+BUILTIN(F_StringDelete)
+{
+    const char* text = ZBGetString(args, 0);
+    int32_t pos = ZBGetInt32(args, 1);
+    int32_t count = ZBGetInt32(args, 2);
+    if (pos < 1 || count <= 0) {
+        RValue_SetString(&result, text);
+        return;
+    }
+    int32_t walked = 0;
+    const char* from = UTF8_Skip(text, pos - 1, &walked);
+    if (walked < pos - 1) {
+        RValue_SetString(&result, text);
+        return;
+    }
+    const char* to = UTF8_Skip(from, count, nullptr);
+    std::string out(text, (size_t)(from - text));
+    out += to;
+    SetText(result, out);
+}
+
+BUILTIN(F_StringInsert)
+{
+    const char* sub = ZBGetString(args, 0);
+    const char* text = ZBGetString(args, 1);
+    int32_t pos = ZBGetInt32(args, 2);
+    const char* at = UTF8_Skip(text, pos > 1 ? pos - 1 : 0, nullptr);
+    std::string out;
+    out.reserve(strlen(text) + strlen(sub));
+    out.append(text, (size_t)(at - text));
+    out += sub;
+    out += at;
+    SetText(result, out);
+}
+
+BUILTIN(F_StringReplace)
+{
+    const char* text = ZBGetString(args, 0);
+    const char* sub = ZBGetString(args, 1);
+    const char* replacement = ZBGetString(args, 2);
+    SetText(result, String_ReplaceText(text, sub, replacement, false));
+}
+
+BUILTIN(F_StringReplaceAll)
+{
+    const char* text = ZBGetString(args, 0);
+    const char* sub = ZBGetString(args, 1);
+    const char* replacement = ZBGetString(args, 2);
+    SetText(result, String_ReplaceText(text, sub, replacement, true));
+}
+
+BUILTIN(F_StringRepeat)
+{
+    const char* text = ZBGetString(args, 0);
+    int32_t count = ZBGetInt32(args, 1);
+    std::string out;
+    if (count > 0) {
+        out.reserve(strlen(text) * (size_t)count);
+        for (int32_t i = 0; i < count; ++i) out += text;
+    }
+    SetText(result, out);
+}
+
+BUILTIN(F_StringLower) { SetText(result, MapCase(ZBGetString(args, 0), true)); }
+BUILTIN(F_StringUpper) { SetText(result, MapCase(ZBGetString(args, 0), false)); }
+BUILTIN(F_StringLetters) { SetText(result, KeepClass(ZBGetString(args, 0), true, false)); }
+BUILTIN(F_StringDigits) { SetText(result, KeepClass(ZBGetString(args, 0), false, true)); }
+BUILTIN(F_StringLettersDigits) { SetText(result, KeepClass(ZBGetString(args, 0), true, true)); }
+
+BUILTIN(F_StringHashToNewline)
+{
+    const char* text = ZBGetString(args, 0);
+    std::string out;
+    out.reserve(strlen(text));
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\\' && p[1] == '#') {
+            out += '#';
+            ++p;
+        } else if (*p == '#') {
+            out += "\r\n";
+        } else {
+            out += *p;
+        }
+    }
+    SetText(result, out);
+}
+
+BUILTIN(F_StringStartsWith)
+{
+    const char* text = ZBGetString(args, 0);
+    const char* prefix = ZBGetString(args, 1);
+    size_t n = strlen(prefix);
+    RValue_SetBool(&result, strlen(text) >= n && memcmp(text, prefix, n) == 0);
+}
+
+BUILTIN(F_StringEndsWith)
+{
+    const char* text = ZBGetString(args, 0);
+    const char* suffix = ZBGetString(args, 1);
+    size_t n = strlen(suffix), length = strlen(text);
+    RValue_SetBool(&result, length >= n && memcmp(text + length - n, suffix, n) == 0);
+}
+
+BUILTIN(F_StringTrim) { Trim(result, argc, args, TRIM_BOTH); }
+BUILTIN(F_StringTrimStart) { Trim(result, argc, args, TRIM_START); }
+BUILTIN(F_StringTrimEnd) { Trim(result, argc, args, TRIM_END); }
+
+// ---- Splitting and joining -----------------------------------------------------------------------
+
+BUILTIN(F_StringSplit)
+{
+    if (argc < 2) {
+        Error_Report("string_split :: takes at least 2 arguments");
+        return;
+    }
+    const char* text = ZBGetString(args, 0);
+    const char* delimiter = ZBGetString(args, 1);
+    SplitOptions o = ReadSplitOptions(argc, args);
+    size_t dl = strlen(delimiter);
+    if (!(o.maxSplits > 0) || dl == 0) {
+        StoreWholeValue(result, &args[0]);
+        return;
+    }
+    const char* end = text + strlen(text);
+    std::vector<std::string> segments;
+    const char* segment = text;
+    double splits = 0;
+    const char* p = text;
+    while (*p && (size_t)(end - p) >= dl) {
+        if (memcmp(p, delimiter, dl) == 0) {
+            AddSegment(segments, segment, p, o.removeEmpty);
+            p += dl;
+            segment = p;
+            if (++splits >= o.maxSplits) break;
+            continue;
+        }
+        p = UTF8_Next(p);
+    }
+    AddSegment(segments, segment, end, o.removeEmpty);
+    StoreSegments(result, segments);
+}
+
+BUILTIN(F_StringSplitExt)
+{
+    if (argc < 2) {
+        Error_Report("string_split_ext :: takes at least 2 arguments");
+        return;
+    }
+    const char* text = ZBGetString(args, 0);
+    if ((args[1].kind & KIND_MASK) != VALUE_ARRAY || args[1].pRefArray == nullptr) {
+        Error_Report("string_split_ext :: argument 1 is not an array");
+        Array_NewResult(result);
+        return;
+    }
+    SplitOptions o = ReadSplitOptions(argc, args);
+    if (!(o.maxSplits > 0)) {
+        StoreWholeValue(result, &args[0]);
+        return;
+    }
+    RefArray* list = args[1].pRefArray;
+    std::vector<const char*> delimiters;
+    for (int32_t i = 0; i < list->length; ++i) delimiters.push_back(ZBGetString(list->items, i));
+    const char* end = text + strlen(text);
+    std::vector<std::string> segments;
+    const char* segment = text;
+    double splits = 0;
+    const char* p = text;
+    while (*p) {
+        bool anyFits = false;
+        size_t matched = 0;
+        for (const char* d : delimiters) {
+            size_t dl = strlen(d);
+            if (dl == 0 || (size_t)(end - p) < dl) continue;
+            anyFits = true;
+            if (memcmp(p, d, dl) == 0) {
+                matched = dl;
+                break;
+            }
+        }
+        if (!anyFits) break;
+        if (matched == 0) {
+            p = UTF8_Next(p);
+            continue;
+        }
+        AddSegment(segments, segment, p, o.removeEmpty);
+        p += matched;
+        segment = p;
+        if (++splits >= o.maxSplits) break;
+    }
+    AddSegment(segments, segment, end, o.removeEmpty);
+    StoreSegments(result, segments);
+}
+
+BUILTIN(F_StringJoin)
+{
+    if (argc < 2) {
+        RValue_SetString(&result, "");
+        return;
+    }
+    const char* delimiter = ZBGetString(args, 0);
+    std::string out;
+    for (int32_t i = 1; i < argc; ++i) {
+        if (i > 1) out += delimiter;
+        out += ZBGetString(args, i);
+    }
+    SetText(result, out);
+}
+
+BUILTIN(F_StringJoinExt)
+{
+    if (argc < 2) {
+        RValue_SetString(&result, "");
+        return;
+    }
+    const char* delimiter = ZBGetString(args, 0);
+    if ((args[1].kind & KIND_MASK) != VALUE_ARRAY || args[1].pRefArray == nullptr) {
+        Error_Report("string_build_ext :: argument 1 is not an array");
+        RValue_SetString(&result, "");
+        return;
+    }
+    JoinRange(result, args[1].pRefArray, delimiter, argc, args, 2);
+}
+
+BUILTIN(F_StringConcat)
+{
+    if (argc < 1) {
+        Error_Report("string_concat :: needs at least 1 argument to operate on");
+        return;
+    }
+    std::string out;
+    for (int32_t i = 0; i < argc; ++i) out += ZBGetString(args, i);
+    SetText(result, out);
+}
+
+BUILTIN(F_StringConcatExt)
+{
+    if (argc < 1 || (args[0].kind & KIND_MASK) != VALUE_ARRAY || args[0].pRefArray == nullptr) {
+        Error_Report("string_build_ext :: argument 0 is not an array");
+        RValue_SetString(&result, "");
+        return;
+    }
+    JoinRange(result, args[0].pRefArray, nullptr, argc, args, 1);
+}
+
+BUILTIN(F_StringForeach)
+{
+    if (argc < 2) {
+        Error_Report("string_foreach :: takes at least 2 arguments");
+        return;
+    }
+    const char* text = ZBGetString(args, 0);
+    RValue* method = ZBGetMethod(args, 1, self, other);
+    if (method == nullptr) return;
+    // The text may live in scratch memory: keep a copy for the callbacks.
+    std::string copy(text);
+    std::vector<int32_t> starts = CharStarts(copy.c_str());
+    int32_t c = (int32_t)starts.size();
+    double position = argc > 2 ? ZBGetReal(args, 2) : 1.0;
+    double length = argc > 3 ? ZBGetReal(args, 3) : (double)c;
+    double zeroBased = position > 0 ? position - 1 : position;
+    ArrayRange r = Array_Range(c, zeroBased, length);
+    starts.push_back((int32_t)copy.size());
+    for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
+        size_t from = (size_t)starts[(size_t)i], bytes = (size_t)(starts[(size_t)i + 1] - starts[(size_t)i]);
+        RValue values[3];  // the character, its position, the discarded result
+        RValue_InitString(&values[0], copy.substr(from, bytes).c_str());
+        RValue_InitReal(&values[1], (double)(i + 1));
+        RValue_InitUndefined(&values[2]);
+        RValueArrayGuard guard{values, 3};
+        Method_CallWithArgs(self, other, &values[2], method, 2, values);
+    }
+}

@@ -1,0 +1,481 @@
+#include "library/Function_Type.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "library/Utf8.h"
+#include "objects/GC.h"
+#include "objects/ZBObjectBase.h"
+#include "platform/CHashMap.h"
+
+#define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+
+namespace {
+
+inline uint32_t Kind(const RValue* v) { return v->kind & KIND_MASK; }
+
+inline ZBObjectBase* ObjectOf(const RValue* v) { return Kind(v) == VALUE_STRUCT ? v->pObj : nullptr; }
+
+inline CScriptRef* MethodOf(const RValue* v)
+{
+    ZBObjectBase* o = ObjectOf(v);
+    return (o && o->m_kind == OBJECT_KIND_METHOD) ? static_cast<CScriptRef*>(o) : nullptr;
+}
+
+inline ZBObjectBase* AsObject(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
+
+void SetStruct(RValue& result, ZBObjectBase* object)
+{
+    RValue_Release(&result);
+    result.pObj = object;
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+// The unbound method values made for function indices; each is a collector
+// root, so method(undefined, n) gives the same object for the whole run.
+CHashMap<int32_t, CScriptRef*>& MethodCache()
+{
+    static CHashMap<int32_t, CScriptRef*> s_cache(8);
+    return s_cache;
+}
+
+void BindSelf(CScriptRef* m, ZBObjectBase* self)
+{
+    if (self == nullptr) return;
+    m->m_boundSelf.pObj = self;
+    m->m_boundSelf.flags = 0;
+    m->m_boundSelf.kind = VALUE_STRUCT;
+    GC_WriteBarrier(m, self);
+}
+
+// A method over the same compiled function as source, bound to self.
+CScriptRef* RebindCompiled(const CScriptRef* source, ZBObjectBase* self)
+{
+    auto* m = new CScriptRef(g_InstanceVariableCount, VALUE_UNSET);
+    ZBObjectBase* proto = Method_GetPrototype();
+    m->m_prototype = proto;
+    GC_WriteBarrier(m, proto);
+    m->m_className = "method";
+    m->m_script = source->m_script;
+    m->m_compiled = source->m_compiled;
+    m->m_name = source->m_name;
+    m->m_staticStruct = source->m_staticStruct;
+    if (m->m_staticStruct) GC_WriteBarrier(m, m->m_staticStruct);
+    m->m_flags |= source->m_flags & OBJECT_FLAG_CONSTRUCTOR;
+    BindSelf(m, self);
+    return m;
+}
+
+bool IsCallableValue(const RValue* v)
+{
+    switch (Kind(v)) {
+    case VALUE_STRUCT: return MethodOf(v) != nullptr;
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF: {
+        int64_t n = Kind(v) == VALUE_REF ? v->v32 : RValue_ToInt64(v);
+        if (n < 0) return false;
+        // Scripts (n >= 100000) are not known to the library: no script table.
+        return n < g_BuiltinFunctionCount;
+    }
+    default: return false;
+    }
+}
+
+// Reads a number argument with every report suppressed and leaves no trace.
+double QuietReal(RValue* args, int32_t i)
+{
+    bool suppress = g_ErrorSuppress, flag = g_ErrorFlag;
+    g_ErrorSuppress = true;
+    double d = ZBGetReal(args, i);
+    g_ErrorSuppress = suppress;
+    g_ErrorFlag = flag;
+    return d;
+}
+
+const char* ClassNameOf(ZBObjectBase* o)
+{
+    const char* name = o->m_prototype ? o->m_prototype->m_className : o->m_className;
+    if (name == nullptr) return o == g_pGlobalObject ? "global" : "<unknown>";
+    if (strncmp(name, "txs_Script_", 10) == 0) name += strlen(name) >= 11 ? 11 : strlen(name);
+    if (strncmp(name, "___struct___", 12) == 0) return "struct";
+    return name;
+}
+
+// The name a constructor argument stands for, or null.
+const char* ConstructorName(RValue* args, int32_t i)
+{
+    if (CScriptRef* m = MethodOf(&args[i])) {
+        if (m->m_script == nullptr && m->m_compiled == nullptr) return nullptr;  // over a built-in
+        return m->m_name;
+    }
+    int32_t n = ZBGetInt32(args, i);
+    if (n == -1) return nullptr;
+    if (n >= 0 && n < g_BuiltinFunctionCount) return g_BuiltinFunctions[n].name;
+    // Asset references and scripts: no script table here.
+    return nullptr;
+}
+
+}  // namespace
+
+void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, const RValue* method, int32_t argc,
+                         RValue* args)
+{
+    CScriptRef* m = MethodOf(method);
+    if (m == nullptr) return;
+    JS_CallMethod(AsObject(self), AsObject(other), result, m, argc, args);
+}
+
+int32_t Method_GetFunctionIndex(const RValue* method)
+{
+    CScriptRef* m = MethodOf(method);
+    if (m == nullptr || m->m_builtin == nullptr) return -1;
+    for (int32_t row = g_BuiltinFunctionCount - 1; row >= 0; --row)
+        if (g_BuiltinFunctions[row].fn == m->m_builtin) return row;
+    return -1;
+}
+
+// ---- Type tests ----------------------------------------------------------------------
+
+BUILTIN(F_IsReal) { RValue_SetBool(&result, args[0].kind == VALUE_NUMBER); }
+BUILTIN(F_IsString) { RValue_SetBool(&result, args[0].kind == VALUE_STRING); }
+BUILTIN(F_IsArray) { RValue_SetBool(&result, args[0].kind == VALUE_ARRAY); }
+BUILTIN(F_IsPtr) { RValue_SetBool(&result, args[0].kind == VALUE_PTR); }
+BUILTIN(F_IsUndefined) { RValue_SetBool(&result, args[0].kind == VALUE_UNDEFINED); }
+BUILTIN(F_IsInt32) { RValue_SetBool(&result, args[0].kind == VALUE_INT32); }
+BUILTIN(F_IsInt64) { RValue_SetBool(&result, args[0].kind == VALUE_INT64); }
+BUILTIN(F_IsBool) { RValue_SetBool(&result, args[0].kind == VALUE_BOOL); }
+BUILTIN(F_IsHandle) { RValue_SetBool(&result, Kind(&args[0]) == VALUE_REF); }
+
+BUILTIN(F_IsNumeric)
+{
+    uint32_t k = Kind(&args[0]);
+    RValue_SetBool(&result, k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF);
+}
+
+BUILTIN(F_IsStruct)
+{
+    const RValue* v = &args[0];
+    RValue_SetBool(&result, v->kind == VALUE_STRUCT && v->pObj != nullptr && v->pObj->m_kind != OBJECT_KIND_INSTANCE);
+}
+
+BUILTIN(F_IsMethod)
+{
+    const RValue* v = &args[0];
+    RValue_SetBool(&result, v->kind == VALUE_STRUCT && v->pObj != nullptr && v->pObj->m_kind == OBJECT_KIND_METHOD);
+}
+
+BUILTIN(F_IsCallable) { RValue_SetBool(&result, IsCallableValue(&args[0])); }
+
+BUILTIN(F_IsNaN)
+{
+    const RValue* v = &args[0];
+    if (Kind(v) == VALUE_STRING) {
+        const char* text = RValue_GetText(v);
+        double d;
+        RValue_SetBool(&result, text == nullptr || !String_ToNumber(text, &d));
+        return;
+    }
+    if (v->kind == VALUE_ARRAY || v->kind == VALUE_UNDEFINED || v->kind == VALUE_STRUCT) {
+        RValue_SetBool(&result, 1);
+        return;
+    }
+    RValue_SetBool(&result, std::isnan(QuietReal(args, 0)));
+}
+
+BUILTIN(F_IsInfinity) { RValue_SetBool(&result, std::isinf(QuietReal(args, 0))); }
+
+BUILTIN(F_Typeof)
+{
+    if (Kind(&args[0]) == VALUE_UNSET) {
+        Error_Report("typeof : argument is unset");
+        return;
+    }
+    RValue_SetConstString(&result, RValue_KindName(&args[0]));
+}
+
+BUILTIN(F_Instanceof)
+{
+    if (argc != 1) {
+        Error_Report("too many arguments to instanceof");
+        return;
+    }
+    ZBObjectBase* o = ObjectOf(&args[0]);
+    if (o == nullptr) return;
+    switch (o->m_kind) {
+    case OBJECT_KIND_STRUCT: RValue_SetString(&result, ClassNameOf(o)); return;
+    case OBJECT_KIND_INSTANCE: RValue_SetConstString(&result, "instance"); return;
+    case OBJECT_KIND_ACCESSOR_PAIR: RValue_SetConstString(&result, "accessor"); return;
+    case OBJECT_KIND_METHOD: RValue_SetConstString(&result, "function"); return;
+    case OBJECT_KIND_WEAKREF: RValue_SetConstString(&result, "weakref"); return;
+    default: return;
+    }
+}
+
+BUILTIN(F_IsInstanceof)
+{
+    RValue_SetBool(&result, 0);
+    const char* name = ConstructorName(args, 1);
+    if (name == nullptr) return;
+    ZBObjectBase* o = ObjectOf(&args[0]);
+    if (o == nullptr) return;
+    switch (o->m_kind) {
+    case OBJECT_KIND_STRUCT:
+        for (ZBObjectBase* p = o->m_prototype; p; p = p->m_prototype) {
+            if (p->m_className && strcmp(p->m_className, name) == 0) {
+                RValue_SetBool(&result, 1);
+                return;
+            }
+        }
+        return;
+    case OBJECT_KIND_ACCESSOR_PAIR: RValue_SetBool(&result, strcmp(name, "accessor") == 0); return;
+    case OBJECT_KIND_METHOD: RValue_SetBool(&result, strcmp(name, "function") == 0); return;
+    case OBJECT_KIND_WEAKREF: RValue_SetBool(&result, strcmp(name, "weakref") == 0); return;
+    default: return;  // instances: their object type's name needs the instance model
+    }
+}
+
+// ---- Conversions -----------------------------------------------------------------------
+
+BUILTIN(F_Real)
+{
+    if (args[0].kind == VALUE_NUMBER) {
+        RValue_SetReal(&result, args[0].val);
+        return;
+    }
+    RValue_SetReal(&result, RValue_ToReal(&args[0]));
+}
+
+BUILTIN(F_Bool) { RValue_SetBool(&result, RValue_ToBool(&args[0]) ? 1 : 0); }
+
+BUILTIN(F_Int64)
+{
+    int64_t v = RValue_ToInt64(&args[0]);
+    RValue_Release(&result);
+    RValue_InitInt64(&result, v);
+}
+
+BUILTIN(F_Ptr)
+{
+    int64_t v = RValue_ToPtr(&args[0]);
+    RValue_Release(&result);
+    RValue_InitPtr(&result, reinterpret_cast<void*>(v));
+}
+
+BUILTIN(F_Chr)
+{
+    uint32_t cp = (uint32_t)ZBGetInt32(args, 0);
+    char buf[5] = {};
+    char* w = buf;
+    if (cp != 0) UTF8_EncodeChar(&w, cp);
+    *w = 0;
+    RValue_SetString(&result, buf);
+}
+
+BUILTIN(F_AnsiChar)
+{
+    char buf[2] = {(char)(ZBGetInt32(args, 0) & 0xFF), 0};
+    RValue_SetString(&result, buf);
+}
+
+BUILTIN(F_Ord)
+{
+    const char* text = ZBGetString(args, 0);
+    RValue_SetReal(&result, (double)UTF8_PeekChar(text));
+}
+
+BUILTIN(F_ZbAsm)
+{
+    // Copied into a temporary and discarded.
+    std::vector<char> scratch;
+    const char* text = ZBGetString(args, 0);
+    scratch.assign(text, text + strlen(text) + 1);
+}
+
+// ---- Method values ----------------------------------------------------------------------
+
+BUILTIN(F_Method)
+{
+    // 1. The self to bind.
+    ZBObjectBase* bound = nullptr;
+    uint32_t selfKind = Kind(&args[0]);
+    if (selfKind == VALUE_STRUCT) {
+        bound = args[0].pObj;
+    } else if (selfKind != VALUE_UNDEFINED) {
+        int32_t id = ZBGetInt32(args, 0);
+        if (id == -16) {
+            bound = nullptr;
+        } else if (id == -1 && self) {
+            bound = AsObject(self);
+        } else if (id == -2 && other) {
+            bound = AsObject(other);
+        } else {
+            // Game instances are found by the instance model, which the
+            // library does not see: only self (-1) and other (-2) resolve.
+            Error_Report("Unable to find instance for id %d", id);
+            return;
+        }
+    }
+
+    // 2. An existing method value.
+    if (Kind(&args[1]) == VALUE_STRUCT) {
+        CScriptRef* m = MethodOf(&args[1]);
+        if (m == nullptr) return;
+        if (m->m_script == nullptr && m->m_compiled == nullptr) {
+            RValue_CopyConstruct(&result, &args[1]);  // over a built-in: unchanged
+            return;
+        }
+        SetStruct(result, RebindCompiled(m, bound));
+        return;
+    }
+
+    // 3. A function index.
+    int32_t n = ZBGetInt32(args, 1);
+    if (bound == nullptr) {
+        if (CScriptRef* const* cached = MethodCache().FindValue(n)) {
+            SetStruct(result, *cached);
+            return;
+        }
+    }
+    if (n == -1) return;
+    int32_t row = n & 0xFFFFFF;
+    if (row < g_BuiltinFunctionCount) {
+        const BuiltinFunctionEntry& e = g_BuiltinFunctions[row];
+        CScriptRef* m = JS_NewBuiltinFunction(e.fn, e.argc, false);
+        m->m_name = e.name;
+        if (bound) {
+            BindSelf(m, bound);
+        } else {
+            MethodCache().Insert(n, m);
+            GC_AddRoot(m);
+        }
+        SetStruct(result, m);
+        return;
+    }
+    if (n & 0x1000000) return;
+    // A script index: no script record is known here, so the value has no object.
+    SetStruct(result, nullptr);
+}
+
+BUILTIN(F_MethodGetIndex)
+{
+    if (!JS_IsCallable(&args[0])) return;
+    RValue_SetReal(&result, Method_GetFunctionIndex(&args[0]));
+}
+
+BUILTIN(F_MethodGetSelf)
+{
+    if (!JS_IsCallable(&args[0])) return;
+    CScriptRef* m = MethodOf(&args[0]);
+    if (Kind(&m->m_boundSelf) != VALUE_STRUCT || m->m_boundSelf.pObj == nullptr) return;
+    RValue_CopyConstruct(&result, &m->m_boundSelf);
+}
+
+BUILTIN(F_MethodCall)
+{
+    if (argc < 2) return;
+    if (Kind(&args[1]) != VALUE_ARRAY || args[1].pRefArray == nullptr) {
+        Error_Report("method_call : argument 1 must be an array");
+        return;
+    }
+    RefArray* a = args[1].pRefArray;
+    int32_t length = a->length;
+    int32_t offset = argc > 2 ? ZBGetInt32(args, 2) : 0;
+    int32_t count = argc > 3 ? ZBGetInt32(args, 3) : length;
+    int32_t start = offset < 0 ? offset + length : offset;
+    if (start > length) start = length;
+    if (start < 0) start = 0;  // an offset below -length stays inside the array
+    std::vector<RValue> list;  // bitwise views of the elements: no references taken
+    if (count >= 0) {
+        if ((int64_t)start + count > length) count = length - start;
+        for (int32_t k = 0; k < count; ++k) list.push_back(a->items[start + k]);
+    } else {
+        if (start >= length) start = length - 1;
+        int32_t n = (int64_t)count + start < 0 ? start + 1 : -count;
+        for (int32_t k = 0; k < n && start - k >= 0; ++k) list.push_back(a->items[start - k]);
+    }
+    if (MethodOf(&args[0]) == nullptr) {
+        Error_Report("argument is not a method, unable to call");
+        return;
+    }
+    Method_CallWithArgs(self, other, &result, &args[0], (int32_t)list.size(), list.data());
+}
+
+// ---- Weak references ----------------------------------------------------------------------
+
+BUILTIN(F_WeakRefCreate)
+{
+    if (argc != 1) {
+        Error_Report("incorrect number of arguments to weak_ref_create");
+        return;
+    }
+    ZBObjectBase* target = ObjectOf(&args[0]);
+    if (target == nullptr) {
+        Error_Report("invalid argument passed to weak_ref_create");
+        return;
+    }
+    auto* weak = new CWeakRef();
+    weak->SetTarget(target);
+    target->AddWeakRef(weak);
+    SetStruct(result, weak);
+}
+
+BUILTIN(F_WeakRefAlive)
+{
+    if (argc != 1) {
+        Error_Report("incorrect number of arguments to weak_ref_alive");
+        return;
+    }
+    ZBObjectBase* o = ObjectOf(&args[0]);
+    if (o == nullptr || o->m_kind != OBJECT_KIND_WEAKREF) return;
+    RValue_SetBool(&result, static_cast<CWeakRef*>(o)->m_target != nullptr);
+}
+
+BUILTIN(F_WeakRefAnyAlive)
+{
+    if (argc < 1 || argc > 3) {
+        Error_Report("incorrect number of arguments to weak_ref_any_alive");
+        return;
+    }
+    if (Kind(&args[0]) != VALUE_ARRAY || args[0].pRefArray == nullptr) {
+        Error_Report("first argument to weak_ref_any_alive is not an array");
+        return;
+    }
+    RefArray* a = args[0].pRefArray;
+    if (a->items == nullptr) {
+        Error_Report("array passed to weak_ref_any_alive is invalid");
+        return;
+    }
+    int32_t length = a->length;
+    int32_t offset = argc > 1 ? ZBGetInt32(args, 1) : 0;
+    int32_t count = argc > 2 ? ZBGetInt32(args, 2) : length;
+    int32_t start = offset > 0 ? offset : 0;
+    if (offset < 0) count += offset;
+    if (start >= length) return;
+    int32_t visited = (int64_t)start + count < length ? count : length - start;
+    if (visited <= 0) return;
+    RValue_SetBool(&result, 0);
+    bool allWeak = true;
+    for (int32_t i = start; i < start + visited; ++i) {
+        ZBObjectBase* o = ObjectOf(&a->items[i]);
+        if (o == nullptr || o->m_kind != OBJECT_KIND_WEAKREF) {
+            allWeak = false;
+            continue;
+        }
+        if (static_cast<CWeakRef*>(o)->m_target != nullptr) result.val = 1.0;
+    }
+    if (!allWeak) {
+        RValue_Release(&result);
+        RValue_InitUndefined(&result);
+    }
+}

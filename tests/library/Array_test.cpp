@@ -1,0 +1,353 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "MathBuiltinFixture.h"
+#include "library/Function_Array.h"
+#include "platform/Random.h"
+
+namespace {
+
+using ArrayTest = LibraryTest;
+
+std::vector<std::string> Seen;
+
+std::string Args(int32_t argc, RValue* args)
+{
+    std::string s;
+    for (int32_t i = 0; i < argc; ++i) s += (i ? "," : "") + String_ValueText(&args[i]);
+    return s;
+}
+
+// Callbacks standing in for script functions.
+void F_IsEven(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Seen.push_back(Args(argc, args));
+    RValue_SetBool(&r, std::fmod(args[0].val, 2) == 0);
+}
+void F_Add(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Seen.push_back(Args(argc, args));
+    RValue_SetReal(&r, args[0].val + args[1].val);
+}
+void F_Times10(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Seen.push_back(Args(argc, args));
+    RValue_SetReal(&r, args[0].val * 10);
+}
+void F_Below3(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, args[0].val < 3 ? 0.9 : 0.2); }
+void F_Descending(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, args[1].val - args[0].val); }
+void F_AlmostEqual(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, 0.9); }
+void F_Throw(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("callback failed"); }
+
+TEST_F(ArrayTest, RangeRule)
+{
+    struct Case {
+        double offset, count;
+        ArrayRange expected;
+    };
+    const Case cases[] = {
+        {-2, 2, {3, 1, 2}}, {3, -2, {3, -1, 2}}, {10, 3, {5, 1, 0}},  {-10, 2, {0, 1, 2}},
+        {0, 99, {0, 1, 5}}, {4, -99, {4, -1, 5}}, {5, -2, {4, -1, 2}}, {2.9, -1.9, {2, -1, 1}},
+    };
+    for (const Case& c : cases) {
+        ArrayRange r = Array_Range(5, c.offset, c.count);
+        EXPECT_EQ(r.start, c.expected.start) << c.offset << " " << c.count;
+        EXPECT_EQ(r.step, c.expected.step) << c.offset << " " << c.count;
+        EXPECT_EQ(r.count, c.expected.count) << c.offset << " " << c.count;
+    }
+    EXPECT_EQ(Array_Range(0, 0, -3).count, 0);
+    EXPECT_EQ(Show(Call("array_reverse", {Nums({1, 2, 3, 4, 5}), N(-2), N(2)})), "[ 5,4 ]");
+    EXPECT_EQ(Show(Call("array_reverse", {Nums({1, 2, 3, 4, 5}), N(3), N(-2)})), "[ 3,4 ]");
+    EXPECT_EQ(Show(Call("array_reverse", {Nums({1, 2, 3})})), "[ 3,2,1 ]");
+}
+
+TEST_F(ArrayTest, LengthsAndElementAccess)
+{
+    RValue* a = A({N(1), Nums({7, 8, 9}), S("s")});
+    EXPECT_EQ(Real("array_length", {a}), 3);
+    EXPECT_EQ(Call("array_length", {N(3)}).kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(Real("array_length_2d", {a, N(1)}), 3);
+    EXPECT_EQ(Real("array_length_2d", {a, N(0)}), 0);
+    EXPECT_EQ(Real("array_length_2d", {a, N(-1)}), 0);
+    EXPECT_EQ(Real("array_height_2d", {a}), 3);
+    EXPECT_EQ(Real("array_height_2d", {N(1)}), 0);
+    EXPECT_EQ(TextOf(Call("array_last", {a})), "s");
+    EXPECT_EQ(Real("array_first", {a}), 1);
+    EXPECT_EQ(Call("array_first", {Nums({})}).kind, (uint32_t)VALUE_UNDEFINED);
+
+    EXPECT_EQ(Real("array_get", {a, N(0)}), 1);
+    EXPECT_EQ(Real("array_get_2D", {a, N(1), N(2)}), 9);
+    EXPECT_EQ(ReportOf([&] { Call("array_get", {a, N(3)}); }), "array_get :: Index [3] out of range [3]");
+    EXPECT_EQ(ReportOf([&] { Call("array_get", {a, N(0)}); }), "");  // an earlier index error leaves no trace
+    EXPECT_EQ(ReportOf([&] { Call("array_get", {N(4), N(0)}); }), "array_get :: argument 0 is not an array 0(00000000)");
+    EXPECT_EQ(ReportOf([&] { Call("array_get_2D", {a, N(0), N(0)}); }),
+              "array_get_2D :: first referenced entry is not an array");
+    EXPECT_EQ(ReportOf([&] { Call("array_get_2D", {a, N(1), N(5)}); }), "array_get_2d :: variable Index [5] out of range [3]");
+
+    // A pointer to the variable is followed.
+    RValue* ptr = Own();
+    RValue_InitPtr(ptr, a);
+    EXPECT_EQ(Real("array_get", {ptr, N(0)}), 1);
+
+    Call("array_set", {a, N(5), N(6)});
+    EXPECT_EQ(Show(*a), "[ 1,[ 7,8,9 ],\"s\",0,0,6 ]");
+    EXPECT_EQ(Real("array_set_pre", {a, N(0), N(11)}), 11);
+    EXPECT_EQ(Real("array_set_post", {a, N(0), N(12)}), 11);
+    EXPECT_EQ(Real("array_get", {a, N(0)}), 12);
+    EXPECT_EQ(ReportOf([&] { Call("array_set", {a, N(-1), N(0)}); }), "array_set :: variable Index [-1] out of range [6]");
+    EXPECT_EQ(ReportOf([&] { Call("array_set_post", {a, N(9), N(0)}); }),
+              "array_set_post :: variable Index [9] out of range [6]");
+    EXPECT_EQ(Real("array_length", {a}), 6);  // nothing stored
+    EXPECT_EQ(ReportOf([&] { Call("array_set", {N(1), N(0), N(0)}); }), "array_set :: argument 0 is not an array");
+
+    // 2-D stores grow the outer array and make inner arrays.
+    RValue* g = Nums({});
+    Call("array_set_2D", {g, N(2), N(1), S("x")});
+    EXPECT_EQ(Show(*g), "[ 0,0,[ 0,\"x\" ] ]");
+    EXPECT_EQ(TextOf(Call("array_set_2D_pre", {g, N(2), N(0), S("y")})), "y");
+    EXPECT_EQ(TextOf(Call("array_set_2D_post", {g, N(2), N(0), S("z")})), "y");
+    EXPECT_EQ(Show(*g), "[ 0,0,[ \"z\",\"x\" ] ]");
+    EXPECT_EQ(ReportOf([&] { Call("array_set_2D", {g, N(-1), N(0), N(0)}); }),
+              "array_set_2d :: variable Index [-1] out of range [3]");
+    EXPECT_EQ(ReportOf([&] { Call("array_set_2D_post", {N(0), N(0), N(0), N(0)}); }),
+              "array_set_2d_post :: argument 0 is not an array");
+}
+
+TEST_F(ArrayTest, CreationCopiesAndComparisons)
+{
+    EXPECT_EQ(Show(Call("array_create", {N(3)})), "[ 0,0,0 ]");
+    EXPECT_EQ(Show(Call("array_create", {N(-1)})), "[  ]");
+    EXPECT_EQ(Show(Call("array_create")), "[  ]");
+    RValue* s = S("v");
+    int32_t before = s->pRefString->count;
+    EXPECT_EQ(Show(Call("array_create", {N(2), s})), "[ \"v\",\"v\" ]");
+    EXPECT_EQ(s->pRefString->count, before + 2);
+
+    RValue* a = Nums({1, 2, 3, 4});
+    Call("array_copy", {a, N(0), a, N(1), N(3)});
+    EXPECT_EQ(Show(*a), "[ 4,4,4,4 ]");
+    RValue* b = Nums({1, 2, 3, 4});
+    Call("array_copy", {b, N(1), b, N(0), N(3)});
+    EXPECT_EQ(Show(*b), "[ 1,1,2,3 ]");
+    RValue* c = Nums({9});
+    Call("array_copy", {c, N(-5), Nums({1, 2, 3}), N(2), N(-3)});
+    EXPECT_EQ(Show(*c), "[ 3,2,1 ]");
+    RValue* d = Nums({});
+    Call("array_copy", {d, N(2), Nums({5, 6}), N(0), N(2)});
+    EXPECT_EQ(Show(*d), "[ 0,0,5,6 ]");
+
+    EXPECT_EQ(Show(Call("array_concat", {Nums({1}), Nums({}), A({S("a"), N(2)})})), "[ 1,\"a\",2 ]");
+    EXPECT_EQ(ReportOf([&] { Call("array_concat", {Nums({1})}); }), "array_concat :: needs at least 2 arguments to operate on");
+    EXPECT_EQ(ReportOf([&] { Call("array_concat", {Nums({1}), N(2)}); }), "array_concat :: argument 1 is not an array");
+
+    EXPECT_TRUE(Call("array_equals", {A({N(1), Nums({2, 3})}), A({N(1.000001), Nums({2, 3})})}).val);
+    EXPECT_FALSE(Call("array_equals", {Nums({1, 2}), Nums({1})}).val);
+    EXPECT_FALSE(Call("array_equals", {A({S("a")}), A({S("b")})}).val);
+}
+
+TEST_F(ArrayTest, InsertDeleteBoundaries)
+{
+    struct DeleteCase {
+        double index, count;
+        const char* expected;
+    };
+    const DeleteCase deletes[] = {
+        {1, -2, "[ 3,4 ]"}, {-1, 5, "[ 1,2,3 ]"}, {9, 2, "[ 1,2,3,4 ]"}, {1, 2, "[ 1,4 ]"},
+        {0, 99, "[  ]"},    {-9, 1, "[ 2,3,4 ]"}, {9, -2, "[ 1,2,3 ]"}, {2, 0, "[ 1,2,3,4 ]"},
+    };
+    for (const DeleteCase& c : deletes) {
+        RValue* a = Nums({1, 2, 3, 4});
+        Call("array_delete", {a, N(c.index), N(c.count)});
+        EXPECT_EQ(Show(*a), c.expected) << c.index << " " << c.count;
+    }
+    RValue* withString = A({S("gone"), N(1)});
+    Call("array_delete", {withString, N(0), N(1)});
+    EXPECT_EQ(Show(*withString), "[ 1 ]");
+
+    RValue* a = Nums({1, 2, 3});
+    Call("array_insert", {a, N(-1), S("x")});
+    EXPECT_EQ(Show(*a), "[ 1,2,\"x\",3 ]");
+    RValue* b = Nums({1, 2});
+    Call("array_insert", {b, N(5), S("x")});
+    EXPECT_EQ(Show(*b), "[ 1,2,0,0,0,\"x\" ]");
+    RValue* c = Nums({1, 2});
+    Call("array_insert", {c, N(-9), N(7), N(8)});
+    EXPECT_EQ(Show(*c), "[ 7,8,1,2 ]");
+    EXPECT_EQ(ReportOf([&] { Call("array_insert", {c, N(0)}); }), "array_insert :: takes at least 3 arguments");
+
+    RValue* p = Nums({1, 2, 3});
+    Call("array_push", {p, N(4), N(5)});
+    EXPECT_EQ(Show(*p), "[ 1,2,3,4,5 ]");
+    EXPECT_EQ(Real("array_pop", {p}), 5);
+    EXPECT_EQ(Real("array_shift", {p}), 1);
+    EXPECT_EQ(Show(*p), "[ 2,3,4 ]");
+    RValue* e = Nums({});
+    EXPECT_EQ(Call("array_pop", {e}).kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(Call("array_shift", {e}).kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(Real("array_length", {e}), 0);
+    Call("array_resize", {p, N(5)});
+    EXPECT_EQ(Show(*p), "[ 2,3,4,0,0 ]");
+    Call("array_resize", {p, N(-3)});
+    EXPECT_EQ(Show(*p), "[  ]");
+
+    // Immutable arrays are refused by every writer.
+    RValue* frozen = Nums({1});
+    frozen->pRefArray->flags |= ARRAY_FLAG_IMMUTABLE;
+    EXPECT_EQ(ReportOf([&] { Call("array_push", {frozen, N(2)}); }), "array_push :: argument 0 cannot be an immutable array");
+    EXPECT_EQ(Real("array_length", {frozen}), 1);
+}
+
+TEST_F(ArrayTest, SortAscendingDescendingAndByFunction)
+{
+    RValue* a = Nums({3, 1, 2, 1.000001, 5});
+    Call("array_sort", {a, B(true)});
+    EXPECT_EQ(Real("array_first", {a}), 1);
+    EXPECT_EQ(Real("array_last", {a}), 5);
+    EXPECT_EQ(Real("array_get", {a, N(3)}), 3);
+    Call("array_sort", {a, B(false)});
+    EXPECT_EQ(Show(*a).substr(0, 8), "[ 5,3,2,");
+
+    RValue* b = Nums({4, 9, 1, 7});
+    Call("array_sort", {b, Fn(F_Descending)});
+    EXPECT_EQ(Show(*b), "[ 9,7,4,1 ]");
+    RValue* s = A({S("pear"), S("apple"), S("fig")});
+    Call("array_sort", {s, B(true)});
+    EXPECT_EQ(Show(*s), "[ \"apple\",\"fig\",\"pear\" ]");
+
+    // A result of 0.9 truncates to 0: everything counts as equal, nothing is lost.
+    RValue* c = Nums({3, 1, 2});
+    Call("array_sort", {c, Fn(F_AlmostEqual)});
+    EXPECT_EQ(Real("array_length", {c}), 3);
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) sum += c->pRefArray->items[i].val;
+    EXPECT_EQ(sum, 6);
+
+    // A number is a function index, not a flag.
+    EXPECT_EQ(ReportOf([&] { Call("array_sort", {c, N(-1)}); }), "array_sort :: argument 1 is neither a method or a function");
+}
+
+TEST_F(ArrayTest, ShufflesDrawEightSwapsPerElement)
+{
+    RValue* a = Nums({1, 2, 3, 4, 5, 6});
+    Call("random_set_seed", {N(11)});
+    RValue& shuffled = Call("array_shuffle", {a, N(1), N(4)});
+    EXPECT_EQ(Real("array_length", {&shuffled}), 4);
+    // The same swaps by hand: i then j, 32 times.
+    Random_SetSeed(11);
+    double block[4] = {2, 3, 4, 5};
+    for (int k = 0; k < 32; ++k) {
+        uint32_t i = Random_Int(4), j = Random_Int(4);
+        std::swap(block[j], block[i]);
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(shuffled.pRefArray->items[k].val, block[k]);
+    EXPECT_EQ(Show(*a), "[ 1,2,3,4,5,6 ]");  // the source is untouched
+
+    // In place over a backward block: the n elements ending at the offset.
+    Call("random_set_seed", {N(11)});
+    Call("array_shuffle_ext", {a, N(4), N(-4)});
+    EXPECT_EQ(a->pRefArray->items[0].val, 1);
+    EXPECT_EQ(a->pRefArray->items[5].val, 6);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(a->pRefArray->items[k + 1].val, block[k]);
+
+    // Nothing drawn for an empty range.
+    Random_SetSeed(2);
+    uint32_t next = Random_Next();
+    Random_SetSeed(2);
+    Call("array_shuffle_ext", {a, N(10)});
+    EXPECT_EQ(Random_Next(), next);
+
+    RValue* r = Nums({1, 2, 3, 4, 5});
+    EXPECT_EQ(Real("array_reverse_ext", {r, N(1), N(3)}), 3);
+    EXPECT_EQ(Show(*r), "[ 1,4,3,2,5 ]");
+}
+
+TEST_F(ArrayTest, SearchesAndSetOperations)
+{
+    RValue* a = A({N(1), S("two"), N(3), N(3)});
+    EXPECT_EQ(Real("array_get_index", {a, N(3.000001)}), 2);
+    EXPECT_EQ(Real("array_get_index", {a, S("two")}), 1);
+    EXPECT_EQ(Real("array_get_index", {a, N(3), N(-1), N(-4)}), 3);
+    EXPECT_EQ(Real("array_get_index", {a, N(7)}), -1);
+    EXPECT_TRUE(Call("array_contains", {a, S("two")}).val);
+    EXPECT_FALSE(Call("array_contains", {a, N(1), N(1)}).val);
+    EXPECT_TRUE(Call("array_contains_ext", {a, Nums({}), B(true)}).val);
+    EXPECT_TRUE(Call("array_contains_ext", {Nums({1, 1}), Nums({1, 2}), B(true)}).val);
+    EXPECT_FALSE(Call("array_contains_ext", {Nums({1, 3}), Nums({1, 2}), B(true)}).val);
+    EXPECT_TRUE(Call("array_contains_ext", {Nums({5, 2}), Nums({1, 2})}).val);
+
+    EXPECT_EQ(Show(Call("array_unique", {Nums({1, 1.0000001})})), "[ 1 ]");
+    EXPECT_EQ(Real("array_length", {&Call("array_unique", {Nums({0.9999999, 1.0000001})})}), 2);
+    EXPECT_EQ(Show(Call("array_unique", {A({S("a"), N(1), S("a"), B(true)})})), "[ \"a\",1,1 ]");
+    EXPECT_EQ(Show(Call("array_unique", {Nums({1, 2, 1, 3}), N(-1), N(-4)})), "[ 3,1,2 ]");
+    RValue* u = Nums({1, 2, 1, 3, 2});
+    EXPECT_EQ(Real("array_unique_ext", {u}), 3);
+    EXPECT_EQ(Show(*u), "[ 1,2,3,3,2 ]");
+    RValue* strings = A({S("x"), S("y"), S("x"), S("z")});
+    EXPECT_EQ(Real("array_unique_ext", {strings}), 3);
+    EXPECT_EQ(Show(*strings), "[ \"x\",\"y\",\"z\",\"z\" ]");
+
+    EXPECT_EQ(Show(Call("array_union", {Nums({1, 2}), Nums({2, 3})})), "[ 1,2,3 ]");
+    EXPECT_EQ(Show(Call("array_intersection", {Nums({1, 2, 2, 3}), Nums({2, 3}), Nums({3, 2, 9})})), "[ 2,3 ]");
+    EXPECT_EQ(Show(Call("array_intersection", {Nums({1, 2}), Nums({})})), "[  ]");
+    EXPECT_EQ(ReportOf([&] { Call("array_union", {Nums({1})}); }), "array_union :: needs at least 2 arguments to operate on");
+    EXPECT_EQ(ReportOf([&] { Call("array_intersection", {Nums({1})}); }),
+              "array_intersection :: needs at least 2 arguments to operate on");
+}
+
+TEST_F(ArrayTest, CallbacksGetElementAndIndex)
+{
+    RValue* even = Fn(F_IsEven);
+    Seen.clear();
+    EXPECT_EQ(Real("array_find_index", {Nums({1, 3, 4, 6}), even}), 2);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"1,0", "3,1", "4,2"}));
+    EXPECT_EQ(Real("array_find_index", {Nums({1, 3}), even}), -1);
+
+    EXPECT_EQ(Show(Call("array_filter", {Nums({1, 2, 3, 4}), even})), "[ 2,4 ]");
+    RValue* f = Nums({1, 2, 3, 4});
+    EXPECT_EQ(Real("array_filter_ext", {f, even}), 2);
+    EXPECT_EQ(Show(*f), "[ 2,4,3,4 ]");
+
+    RValue* add = Fn(F_Add);
+    Seen.clear();
+    EXPECT_EQ(Real("array_reduce", {Nums({1, 2, 3}), add}), 6);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"1,2,1", "3,3,2"}));
+    EXPECT_EQ(Real("array_reduce", {Nums({}), add, N(5)}), 5);
+    EXPECT_EQ(Real("array_reduce", {Nums({1, 2}), add, N(10)}), 13);
+    EXPECT_EQ(ReportOf([&] { Call("array_reduce", {Nums({}), add}); }),
+              "array_reduce :: called with both empty array and no initial value");
+
+    RValue* times = Fn(F_Times10);
+    EXPECT_EQ(Show(Call("array_map", {Nums({1, 2, 3}), times, N(2), N(-2)})), "[ 30,20 ]");
+    RValue* m = Nums({1, 2, 3});
+    EXPECT_EQ(Real("array_map_ext", {m, times, N(1)}), 2);
+    EXPECT_EQ(Show(*m), "[ 1,20,30 ]");
+    Seen.clear();
+    EXPECT_EQ(Show(Call("array_create_ext", {N(3), times})), "[ 0,10,20 ]");
+    EXPECT_EQ(Seen, (std::vector<std::string>{"2", "1", "0"}));
+    Seen.clear();
+    Call("array_foreach", {A({S("a"), S("b")}), times});
+    EXPECT_EQ(Seen, (std::vector<std::string>{"a,0", "b,1"}));
+
+    RValue* below3 = Fn(F_Below3);  // 0.9 true, 0.2 false
+    EXPECT_EQ(Show(Call("array_copy_while", {Nums({1, 2, 3, 1}), below3})), "[ 1,2 ]");
+    EXPECT_TRUE(Call("array_any", {Nums({5, 2}), below3}).val);
+    EXPECT_FALSE(Call("array_all", {Nums({1, 5}), below3}).val);
+    EXPECT_TRUE(Call("array_all", {Nums({}), below3}).val);
+    EXPECT_FALSE(Call("array_any", {Nums({}), below3}).val);
+
+    // Refused arguments keep the preset results.
+    g_ErrorSuppress = true;
+    EXPECT_TRUE(Call("array_all", {N(1), below3}).val);
+    EXPECT_FALSE(Call("array_any", {Nums({1}), S("f")}).val);
+    EXPECT_EQ(Real("array_find_index", {Nums({1}), S("f")}), -1);
+    g_ErrorSuppress = false;
+
+    // A script exception from the callback leaves the built-in at once.
+    RValue* thrower = Fn(F_Throw);
+    RValue* t = Nums({1, 2});
+    EXPECT_EQ(ReportOf([&] { Call("array_map_ext", {t, thrower}); }), "callback failed");
+    EXPECT_EQ(Show(*t), "[ 1,2 ]");
+}
+
+}  // namespace
