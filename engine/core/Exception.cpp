@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
@@ -177,26 +178,11 @@ static void CheckHandlerArgument(RValue* handler, CInstance* self, CInstance* ot
 {
     const uint32_t k = KindOf(handler);
     if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
-        int32_t n = RValue_ToInt32(handler);
-        bool builtin = n >= 0 && n < g_BuiltinFunctionCount;
-        bool script = n >= FUNCTION_ID_SCRIPT_BASE && g_ScriptHooks.exists &&
-                      g_ScriptHooks.exists(n - FUNCTION_ID_SCRIPT_BASE);
-        if (!builtin && !script) {
-            Error_Report("attempting to call invalid function with script index %d", n);
-            return;
-        }
         RValue made;
         RValue_InitUndefined(&made);
-        int32_t methodRow = Function_FindBuiltin("method");
-        if (methodRow >= 0) {
-            RValue margs[2];
-            RValue_InitUndefined(&margs[0]);
-            RValue_InitReal(&margs[1], static_cast<double>(n));
-            g_BuiltinFunctions[methodRow].fn(made, self, other, 2, margs);
-        } else if (builtin) {
-            made.pObj = JS_NewBuiltinFunction(g_BuiltinFunctions[n].fn, 0, false);
-            made.flags = 0;
-            made.kind = VALUE_STRUCT;
+        if (!Method_MakeForValue(&made, handler, self, other)) {
+            Error_Report("attempting to call invalid function with script index %d", RValue_ToInt32(handler));
+            return;
         }
         RValue_Release(handler);
         *handler = made;

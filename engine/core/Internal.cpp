@@ -4,10 +4,12 @@
 #include <string>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Exception.h"
+#include "core/Script.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
 #include "objects/GC.h"
@@ -40,9 +42,9 @@ bool ConstructorValue(RValue* out, CInstance* self, CInstance* other, int32_t ar
         return false;
     }
     int32_t n = ZBGetInt32(args, 0);
-    if (n >= FUNCTION_ID_SCRIPT_BASE && g_ScriptHooks.exists && g_ScriptHooks.exists(n - FUNCTION_ID_SCRIPT_BASE)) {
-        const char* scriptName = g_ScriptHooks.name ? g_ScriptHooks.name(n - FUNCTION_ID_SCRIPT_BASE) : nullptr;
-        const char* globalName = (scriptName && strlen(scriptName) > 11) ? scriptName + 11 : "";
+    if (n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n)) {
+        // The global named like the script (without its "txs_Script_" prefix).
+        const char* globalName = Script_GetName(n);
         int32_t id = Code_Variable_Find(globalName);
         RValue* global = (id >= 0 && g_pGlobalObject) ? g_pGlobalObject->FindValueById(id) : nullptr;
         if (global && KindOf(global) != VALUE_UNSET) {
@@ -50,20 +52,7 @@ bool ConstructorValue(RValue* out, CInstance* self, CInstance* other, int32_t ar
             return true;
         }
         // First use: the global becomes an unbound method value for the script.
-        int32_t methodRow = Function_FindBuiltin("method");
-        if (methodRow >= 0 && g_pGlobalObject) {
-            RValue margs[2];
-            margs[0].pObj = nullptr;
-            margs[0].flags = 0;
-            margs[0].kind = VALUE_STRUCT;
-            RValue_InitReal(&margs[1], static_cast<double>(n));
-            RValue made;
-            RValue_InitUndefined(&made);
-            g_BuiltinFunctions[methodRow].fn(made, self, other, 2, margs);
-            g_pGlobalObject->AddRValue(globalName, &made, PROP_DEFAULT);
-            *out = made;
-            return true;
-        }
+        if (Method_FromFunctionId(out, n) && g_pGlobalObject) g_pGlobalObject->AddRValue(globalName, out, PROP_DEFAULT);
         return true;
     }
     RValue_CopyConstruct(out, &args[0]);
@@ -102,14 +91,19 @@ void F_NewTXSObject(RValue& result, CInstance* self, CInstance* other, int32_t a
         }
         RValue scratch;
         RValue_InitUndefined(&scratch);
+        const int32_t count = argc > 0 ? argc - 1 : 0;
+        RValue* local[16];
+        RValue** pointers = count <= 16 ? local : new RValue*[static_cast<size_t>(count)];
+        for (int32_t i = 0; i < count; ++i) pointers[i] = &args[i + 1];
         try {
-            JS_CallMethod(made, reinterpret_cast<ZBObjectBase*>(self), &scratch, m, argc > 0 ? argc - 1 : 0,
-                          argc > 1 ? args + 1 : nullptr);
+            Method_CallValue(reinterpret_cast<CInstance*>(made), self, &scratch, count, &ctor, pointers);
         } catch (...) {
+            if (pointers != local) delete[] pointers;
             RValue_Release(&scratch);
             RValue_Release(&ctor);
             throw;
         }
+        if (pointers != local) delete[] pointers;
         RValue_Release(&scratch);
         RValue_Release(&ctor);
         return;
@@ -322,7 +316,14 @@ void F_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
     int32_t n = ZBGetInt32(args, 0);
     if (n >= FUNCTION_ID_SCRIPT_BASE) n -= FUNCTION_ID_SCRIPT_BASE;
     auto* s = reinterpret_cast<ZBObjectBase*>(self);
-    ZBObjectBase* statics = g_ScriptHooks.scriptCodeStaticStruct ? g_ScriptHooks.scriptCodeStaticStruct(n) : nullptr;
+    ZBObjectBase* statics = nullptr;
+    if (CScript* script = Script_Get(n)) {
+        CCode* code = script->GetCode();
+        const int32_t codeIndex = static_cast<int32_t>(static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu);
+        for (CCode* c = g_pFirstCode; code == nullptr && c; c = c->m_next)
+            if (c->m_index == codeIndex) code = c;
+        if (code) statics = code->GetStaticStruct();
+    }
     if (statics && s && s->m_prototype) {
         s->m_prototype->m_prototype = statics;
         GC_WriteBarrier(s->m_prototype, statics);

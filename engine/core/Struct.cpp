@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Variable.h"
+#include "core/Script.h"
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/Variable_BuiltIn.h"
@@ -15,7 +17,6 @@
 
 ZBObjectBase* g_pObjectPrototype = nullptr;
 ZBObjectBase* g_pMethodPrototype = nullptr;
-ScriptHooks g_ScriptHooks;
 
 static inline uint32_t KindOf(const RValue* v)
 {
@@ -495,7 +496,16 @@ ZBObjectBase* Function_GetStaticStruct(int32_t functionId)
     if (cache == nullptr) cache = new CHashMap<int32_t, ZBObjectBase*>(8);
     const int32_t index = functionId - VARIABLE_ID_BASE;
     if (ZBObjectBase** hit = cache->FindValue(index)) return *hit;
-    ZBObjectBase* s = g_ScriptHooks.staticStruct ? g_ScriptHooks.staticStruct(index) : nullptr;
+    ZBObjectBase* s = nullptr;
+    if (CScript* script = Script_Get(index)) {
+        if (script->m_staticStruct == nullptr) {
+            script->m_staticStruct = Function_CreateStaticStruct();
+            script->m_staticStruct->m_className = script->m_name;
+        }
+        s = script->m_staticStruct;
+    } else if (CCode* code = Code_GetEntry(index)) {
+        s = code->GetStaticStruct();
+    }
     cache->Insert(index, s);
     return s;
 }

@@ -16,19 +16,6 @@ class CScriptRef;
 extern ZBObjectBase* g_pObjectPrototype;
 extern ZBObjectBase* g_pMethodPrototype;
 
-// What the struct run time needs of scripts and code entries, supplied by the
-// script and code modules (null until they do).
-struct ScriptHooks {
-    bool (*exists)(int32_t scriptIndex) = nullptr;
-    const char* (*name)(int32_t scriptIndex) = nullptr;  // "txs_Script_..." name
-    // The static struct of the script, else of the code entry, with this index
-    // (made on first use); null when neither exists.
-    ZBObjectBase* (*staticStruct)(int32_t index) = nullptr;
-    // Static struct of a script's code entry (for inheritance), or null.
-    ZBObjectBase* (*scriptCodeStaticStruct)(int32_t scriptIndex) = nullptr;
-};
-extern ScriptHooks g_ScriptHooks;
-
 void JS_NewObject(RValue* out);
 ZBObjectBase* JS_CreateObjectPrototype();
 ZBObjectBase* Method_GetPrototype();

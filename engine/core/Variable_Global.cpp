@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
@@ -99,18 +100,7 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* out, bool 
     if (KindOf(out) == VALUE_UNSET) {
         // An unset global named like a built-in function reads as that function.
         int32_t row = Function_FindBuiltin(Code_Variable_GetName(0, id));
-        if (row >= 0) {
-            const char* name = nullptr;
-            TBuiltinFunction fn = nullptr;
-            int32_t argc = 0;
-            Function_GetInfo(row, &name, &fn, &argc);
-            CScriptRef* m = JS_NewBuiltinFunction(fn, argc < 0 ? 0 : argc, false);
-            m->m_name = name;
-            out->pObj = m;
-            out->flags = 0;
-            out->kind = VALUE_STRUCT;
-            return true;
-        }
+        if (row >= 0 && Method_FromFunctionId(out, row)) return true;
     }
     return ok;
 }
