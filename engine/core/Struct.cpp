@@ -4,14 +4,24 @@
 #include <string>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Variable.h"
+#include "core/Script.h"
 #include "core/Error.h"
+#include "core/Exception.h"
+#include "core/Variable_BuiltIn.h"
 #include "core/ValueText.h"
 #include "objects/GC.h"
 #include "objects/ZBObjectBase.h"
+#include "platform/CHashMap.h"
 
 ZBObjectBase* g_pObjectPrototype = nullptr;
 ZBObjectBase* g_pMethodPrototype = nullptr;
+
+static inline uint32_t KindOf(const RValue* v)
+{
+    return v->kind & KIND_MASK;
+}
 
 static void InstallDefaultHooks(ZBObjectBase* o)
 {
@@ -75,7 +85,11 @@ CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool cons
     m->m_className = "Function";
     InstallDefaultHooks(m);
     m->m_builtin = fn;
-    if (constructor) m->m_construct = JS_NewObject;
+    m->m_hasInstance = JS_HasInstance;
+    if (constructor) {
+        m->m_construct = JS_NewObject;
+        m->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+    }
     m->AddInt("length", length, 0);
     return m;
 }
@@ -149,30 +163,351 @@ void JS_GetProperty(ZBObjectBase* object, RValue* out, const char* name)
     RValue_InitUnset(out);
 }
 
-bool JS_DefaultDefineProperty(ZBObjectBase* object, const char* name, RValue* value, bool)
+// An accessor pair: a struct value whose object is of kind 2.
+static bool IsAccessorPair(const RValue* v)
 {
-    RValue* slot = object->FindValueById(Code_Variable_Lookup(name));
-    if ((slot == nullptr || (slot->kind & KIND_MASK) == VALUE_UNSET) && !object->IsExtensible()) return false;
-    if (slot == nullptr) slot = object->SlotById(Code_Variable_Lookup(name));
-    GCContainerScope scope(object);
-    uint32_t attrs = value->flags;
-    RValue_Assign(slot, value);
-    slot->flags = attrs;
-    return true;
+    return KindOf(v) == VALUE_STRUCT && v->pObj && v->pObj->m_kind == OBJECT_KIND_ACCESSOR_PAIR;
 }
 
-void JS_DefaultDeleteProperty(ZBObjectBase* object, RValue* out, const char* name, bool)
+static bool IsSetNotUndefined(const RValue* v)
+{
+    return KindOf(v) != VALUE_UNSET && KindOf(v) != VALUE_UNDEFINED;
+}
+
+static TDefinePropertyHook InheritedDefineHook(ZBObjectBase* object)
+{
+    for (ZBObjectBase* o = object; o; o = o->m_prototype)
+        if (o->m_defineProperty) return o->m_defineProperty;
+    return nullptr;
+}
+
+// Hands a descriptor to the inherited define hook, or the default define.
+static void DefineThroughHook(ZBObjectBase* object, const char* name, RValue* descriptor, bool throwFlag)
+{
+    if (TDefinePropertyHook hook = InheritedDefineHook(object)) hook(object, name, descriptor, throwFlag);
+    else JS_DefineOwnProperty(object, name, descriptor, throwFlag);
+}
+
+void JS_Get(ZBObjectBase* object, RValue* out, const char* name)
+{
+    JS_GetProperty(object, out, name);
+    if (!IsAccessorPair(out)) return;
+    RValue pair = *out;
+    RValue_InitUndefined(out);
+    JS_CallAccessorGetter(object, out, &pair);
+    RValue_Release(&pair);
+}
+
+bool JS_HasProperty(ZBObjectBase* object, const char* name)
+{
+    RValue v;
+    JS_GetPropertyHook(object, &v, name);
+    bool has = KindOf(&v) != VALUE_UNSET;
+    RValue_Release(&v);
+    if (has || object->m_prototype == nullptr) return has;
+    JS_GetProperty(object->m_prototype, &v, name);
+    has = KindOf(&v) != VALUE_UNSET;
+    RValue_Release(&v);
+    return has;
+}
+
+bool JS_CanPut(ZBObjectBase* object, const char* name)
+{
+    RValue own;
+    JS_GetPropertyHook(object, &own, name);
+    bool result;
+    if (IsAccessorPair(&own)) {
+        RValue* setter = own.pObj->FindValueById(1);
+        result = setter && IsSetNotUndefined(setter);
+    } else if (IsSetNotUndefined(&own)) {
+        result = (own.flags & PROP_WRITABLE) != 0;
+    } else if (KindOf(&own) == VALUE_UNDEFINED || object->m_prototype == nullptr) {
+        result = object->IsExtensible();
+    } else {
+        RValue inherited;
+        JS_GetProperty(object->m_prototype, &inherited, name);
+        if (IsSetNotUndefined(&inherited) && !IsAccessorPair(&inherited))
+            result = (inherited.flags & PROP_WRITABLE) != 0;
+        else
+            result = object->IsExtensible();
+        RValue_Release(&inherited);
+    }
+    RValue_Release(&own);
+    return result;
+}
+
+void JS_PutProperty(ZBObjectBase* object, const char* name, RValue* value, bool throwFlag)
+{
+    if (!JS_CanPut(object, name)) {
+        if (throwFlag) Error_Report("NoMessage");
+        return;
+    }
+    RValue own;
+    JS_GetPropertyHook(object, &own, name);
+    RValue descriptor;
+    RValue_CopyConstruct(&descriptor, value);
+    if (KindOf(&own) == VALUE_UNSET || IsAccessorPair(&own)) {
+        RValue found;
+        JS_GetPropertyHook(object, &found, name);
+        if (KindOf(&found) == VALUE_UNSET && object->m_prototype) {
+            RValue_Release(&found);
+            JS_GetProperty(object->m_prototype, &found, name);
+        }
+        if (IsAccessorPair(&found)) {
+            RValue_Release(&descriptor);
+            RValue_Release(&own);
+            JS_CallAccessorSetter(object, value, &found);
+            RValue_Release(&found);
+            return;
+        }
+        RValue_Release(&found);
+        descriptor.flags = PROP_DEFAULT;
+        DefineThroughHook(object, name, &descriptor, throwFlag);
+    } else {
+        descriptor.flags = own.flags;
+        if (object->m_className && strcmp(object->m_className, "Arguments") == 0)
+            Arguments_Put(object, &descriptor, name);
+        else
+            DefineThroughHook(object, name, &descriptor, throwFlag);
+    }
+    RValue_Release(&descriptor);
+    RValue_Release(&own);
+}
+
+int32_t JS_DefineOwnProperty(ZBObjectBase* object, const char* name, RValue* descriptor, bool throwFlag)
+{
+    const int32_t rejected = throwFlag ? 2 : 0;
+    RValue current;
+    JS_GetPropertyHook(object, &current, name);
+    const uint32_t ck = KindOf(&current);
+    uint32_t attrs = descriptor->flags;
+    int32_t status = 1;
+    bool write = true;
+
+    if (ck == VALUE_UNDEFINED || ck == VALUE_UNSET) {
+        if (!object->IsExtensible()) status = rejected;
+    } else if (KindOf(descriptor) == VALUE_UNSET ||
+               (JS_SameValue(descriptor, &current) && descriptor->flags == current.flags)) {
+        write = false;
+    } else {
+        const uint32_t cf = current.flags, df = descriptor->flags;
+        const bool currentConfigurable = (cf & PROP_CONFIGURABLE) != 0;
+        if (!currentConfigurable &&
+            ((df & PROP_CONFIGURABLE) || ((df & PROP_ENUMERABLE) && !(cf & PROP_ENUMERABLE)))) {
+            status = rejected;
+        } else if (IsAccessorPair(&current) != IsAccessorPair(descriptor)) {
+            if (!currentConfigurable) status = rejected;
+            else attrs = df & ~((PROP_ENUMERABLE | PROP_CONFIGURABLE) & ~cf);
+        } else if (IsAccessorPair(&current)) {
+            RValue_Release(&current);
+            Error_Report("these are both accessors i guess??");
+            RValue_InitUnset(&current);
+        } else if (!currentConfigurable && !(cf & PROP_WRITABLE) &&
+                   ((df & PROP_WRITABLE) || !JS_SameValue(descriptor, &current))) {
+            status = rejected;
+        }
+    }
+    RValue_Release(&current);
+    if (status != 1 || !write) return status;
+
+    GCContainerScope scope(object);
+    int32_t id = Code_Variable_Find(name);
+    if (id < 0) {
+        object->AddRValue(name, descriptor, attrs);
+        if (!object->IsExtensible()) {
+            // AddRValue only adds to extensible objects; a defined member is written regardless.
+            RValue* slot = object->SlotById(Code_Variable_Lookup(name));
+            RValue_Assign(slot, descriptor);
+            slot->flags = attrs;
+        }
+    } else {
+        RValue* slot = object->SlotById(id);
+        RValue_Assign(slot, descriptor);
+        slot->flags = attrs;
+    }
+    if (KindOf(descriptor) == VALUE_STRUCT && descriptor->pObj) GC_WriteBarrier(object, descriptor->pObj);
+    return 1;
+}
+
+bool JS_DefaultDefineProperty(ZBObjectBase* object, const char* name, RValue* value, bool throwFlag)
+{
+    return JS_DefineOwnProperty(object, name, value, throwFlag) == 1;
+}
+
+// Digits only (at least minDigits of them); the index through out.
+static bool ParseIndex(const char* name, int32_t minDigits, int64_t* out)
+{
+    int64_t n = 0;
+    int32_t digits = 0;
+    for (const char* c = name ? name : ""; *c; ++c, ++digits) {
+        if (*c < '0' || *c > '9') return false;
+        if (n < INT32_MAX) n = n * 10 + (*c - '0');
+    }
+    *out = n;
+    return digits >= minDigits;
+}
+
+// The backing object of an arguments object (member slot 1), or null.
+static ZBObjectBase* ArgumentsBacking(ZBObjectBase* arguments)
+{
+    RValue* r = arguments->FindValueById(1);
+    return (r && KindOf(r) == VALUE_STRUCT) ? r->pObj : nullptr;
+}
+
+void JS_DeleteProperty(ZBObjectBase* object, RValue* out, const char* name, bool strict)
 {
     RValue_InitBool(out, 1);
+    int64_t index = 0;
+    if (object->m_className && strcmp(object->m_className, "Arguments") == 0 && ParseIndex(name, 1, &index)) {
+        ZBObjectBase* backing = ArgumentsBacking(object);
+        if (backing && index < backing->m_directCapacity) {
+            RValue* e = backing->SlotById(static_cast<int32_t>(index));
+            RValue_Release(e);
+            RValue_InitUndefined(e);
+        } else {
+            out->val = 0.0;
+        }
+        return;
+    }
     int32_t id = Code_Variable_Find(name);
     RValue* slot = id < 0 ? nullptr : object->FindValueById(id);
-    if (slot == nullptr || (slot->kind & KIND_MASK) == VALUE_UNSET) return;
+    if (slot == nullptr || KindOf(slot) == VALUE_UNSET) return;
     if ((slot->flags & PROP_CONFIGURABLE) == 0) {
         out->val = 0.0;
+        if (strict) Error_Report("Trying to delete a non-configurable variable in a strict mode script.");
         return;
     }
     RValue_Free(slot);
     RValue_InitUnset(slot);
+}
+
+void JS_DefaultDeleteProperty(ZBObjectBase* object, RValue* out, const char* name, bool strict)
+{
+    JS_DeleteProperty(object, out, name, strict);
+}
+
+bool JS_SameValue(const RValue* a, const RValue* b)
+{
+    const uint32_t ka = KindOf(a), kb = KindOf(b);
+    auto isNumber = [](uint32_t k) {
+        return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_REF;
+    };
+    if (ka != kb) return false;
+    if (isNumber(ka)) return RValue_AsReal(a) == RValue_AsReal(b);
+    switch (ka) {
+    case VALUE_STRING: {
+        const char* ta = RValue_GetText(a);
+        const char* tb = RValue_GetText(b);
+        return strcmp(ta ? ta : "", tb ? tb : "") == 0;
+    }
+    case VALUE_UNDEFINED:
+    case VALUE_NULL:
+        return true;
+    case VALUE_STRUCT:
+        return a->pObj == b->pObj;
+    default:
+        return false;
+    }
+}
+
+bool JS_GetIndexedProperty(const RValue* value, const char* key, RValue* out)
+{
+    if (KindOf(value) != VALUE_STRUCT || value->pObj == nullptr) return false;
+    RValue* member = value->pObj->FindValue(key);
+    if (member == nullptr) return false;
+    RValue_CopyConstruct(out, member);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Arguments object
+
+void Arguments_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name)
+{
+    int64_t index = 0;
+    ZBObjectBase* backing = ArgumentsBacking(object);
+    if (backing && ParseIndex(name, 0, &index) && index < backing->m_directCapacity) {
+        RValue_CopyConstruct(out, backing->SlotById(static_cast<int32_t>(index)));
+        return;
+    }
+    JS_GetOwnProperty(object, out, name);
+}
+
+void Arguments_Put(ZBObjectBase* object, RValue* value, const char* name)
+{
+    int64_t index = 0;
+    ZBObjectBase* backing = ArgumentsBacking(object);
+    if (backing && ParseIndex(name, 0, &index) && index < INT32_MAX) {
+        GCContainerScope scope(backing);
+        RValue* e = backing->SlotById(static_cast<int32_t>(index));
+        uint32_t attrs = value->flags;
+        RValue_Assign(e, value);
+        e->flags = attrs;
+        return;
+    }
+    DefineThroughHook(object, name, value, false);
+}
+
+void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, RValue* args, bool strict)
+{
+    JS_NewObject(out);
+    ZBObjectBase* arguments = out->pObj;
+    arguments->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    arguments->m_getProperty = Arguments_GetOwnProperty;
+    arguments->m_className = "Arguments";
+    arguments->AddInt("length", argc, PROP_CONFIGURABLE | PROP_WRITABLE);
+
+    RValue length;
+    JS_GetProperty(method, &length, "length");
+    int32_t declared = KindOf(&length) == VALUE_UNSET ? 0 : RValue_ToInt32Wrapper(&length);
+    RValue_Release(&length);
+    uint32_t count = static_cast<uint32_t>(declared > argc ? declared : (argc > 0 ? argc : 0));
+    ZBObjectBase* backing = ZBObjectBase_Alloc(count, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);
+    RValue* slot = arguments->SlotById(1);
+    RValue_Release(slot);
+    slot->pObj = backing;
+    slot->flags = PROP_DEFAULT;
+    slot->kind = VALUE_STRUCT;
+    GC_WriteBarrier(arguments, backing);
+    {
+        GCContainerScope scope(backing);
+        for (int32_t i = argc - 1; i >= 0; --i) {
+            RValue* e = backing->SlotById(i);
+            RValue_Assign(e, &args[i]);
+            e->flags = PROP_DEFAULT;
+        }
+    }
+    if (!strict) {
+        RValue callee;
+        callee.pObj = method;
+        callee.flags = PROP_CONFIGURABLE | PROP_WRITABLE;
+        callee.kind = VALUE_STRUCT;
+        DefineThroughHook(arguments, "callee", &callee, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Static structs
+
+ZBObjectBase* Function_GetStaticStruct(int32_t functionId)
+{
+    if (functionId < VARIABLE_ID_BASE) return nullptr;
+    static CHashMap<int32_t, ZBObjectBase*>* cache = nullptr;
+    if (cache == nullptr) cache = new CHashMap<int32_t, ZBObjectBase*>(8);
+    const int32_t index = functionId - VARIABLE_ID_BASE;
+    if (ZBObjectBase** hit = cache->FindValue(index)) return *hit;
+    ZBObjectBase* s = nullptr;
+    if (CScript* script = Script_Get(index)) {
+        if (script->m_staticStruct == nullptr) {
+            script->m_staticStruct = Function_CreateStaticStruct();
+            script->m_staticStruct->m_className = script->m_name;
+        }
+        s = script->m_staticStruct;
+    } else if (CCode* code = Code_GetEntry(index)) {
+        s = code->GetStaticStruct();
+    }
+    cache->Insert(index, s);
+    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -224,7 +559,7 @@ int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, Z
         if (list != pointers) delete[] list;
     }
     // Methods over interpreted scripts run once the interpreter exists.
-    return 0;
+    return g_ExceptionUnwinding ? 2 : 0;
 }
 
 int32_t JS_CallValue(ZBObjectBase* self, RValue* result, const RValue* value, int32_t argc, RValue* args)
@@ -232,6 +567,68 @@ int32_t JS_CallValue(ZBObjectBase* self, RValue* result, const RValue* value, in
     if ((value->kind & KIND_MASK) != VALUE_STRUCT || value->pObj == nullptr || value->pObj->m_kind != OBJECT_KIND_METHOD)
         return 1;
     return JS_CallMethod(self, self, result, value->pObj, argc, args);
+}
+
+// Runs a function object with self = other = object; argc 0 (getter) or 1 (setter).
+static void RunAccessorFunction(ZBObjectBase* object, ZBObjectBase* fn, RValue* out, int32_t argc, RValue* arg)
+{
+    GCContainerScope scope(object);
+    auto* self = reinterpret_cast<CInstance*>(object);
+    if (fn->m_kind == OBJECT_KIND_METHOD) {
+        auto* m = static_cast<CScriptRef*>(fn);
+        if (m->m_builtin) {
+            m->m_builtin(*out, self, self, argc, arg);
+            return;
+        }
+        if (m->m_compiled) {
+            RValue* list[1] = {arg};
+            m->m_compiled(self, self, out, argc, list);
+            return;
+        }
+    }
+    RValue* callback = fn->FindValue("[[Call_Cpp_Builtin]]");
+    if (callback && KindOf(callback) == VALUE_PTR && callback->ptr) {
+        auto cb = reinterpret_cast<BuiltinVariableGetter>(callback->ptr);
+        cb(self, 0, argc == 0 ? out : arg);
+    }
+}
+
+void JS_CallAccessorGetter(ZBObjectBase* object, RValue* out, RValue* accessor)
+{
+    if (!IsAccessorPair(accessor)) return;
+    RValue* getter = accessor->pObj->FindValueById(0);
+    if (getter == nullptr || KindOf(getter) == VALUE_UNSET || getter->pObj == nullptr) {
+        RValue_Release(out);
+        RValue_InitUndefined(out);
+        return;
+    }
+    RunAccessorFunction(object, getter->pObj, out, 0, nullptr);
+}
+
+void JS_CallAccessorSetter(ZBObjectBase* object, RValue* value, RValue* accessor)
+{
+    if (!IsAccessorPair(accessor)) return;
+    RValue* setter = accessor->pObj->FindValueById(1);
+    if (setter == nullptr || KindOf(setter) == VALUE_UNSET || setter->pObj == nullptr) {
+        RValue_Release(accessor);
+        RValue_InitUndefined(accessor);
+        return;
+    }
+    RValue scratch;
+    RValue_InitUndefined(&scratch);
+    RunAccessorFunction(object, setter->pObj, &scratch, 1, value);
+    RValue_Release(&scratch);
+}
+
+int32_t JS_HasInstance(ZBObjectBase* function, const RValue* value)
+{
+    if (KindOf(value) != VALUE_STRUCT || value->pObj == nullptr) return 0;
+    RValue* proto = (function->m_directSlots && function->m_directCapacity > 0) ? &function->m_directSlots[0]
+                                                                                 : function->FindValueById(0);
+    if (proto == nullptr || KindOf(proto) != VALUE_STRUCT || proto->pObj == nullptr) return 2;
+    for (ZBObjectBase* o = value->pObj->m_prototype; o; o = o->m_prototype)
+        if (o == proto->pObj) return 1;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

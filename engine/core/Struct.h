@@ -1,5 +1,7 @@
-// Plain structs and native function objects: creation, the default
-// get-property hook, calling a method value, and a struct's default text.
+// Structs and function objects as prototype-based objects: the shared
+// prototypes, creation, the property protocol (get, has, put, define,
+// delete), calls of method values and accessors, the arguments object,
+// static structs, and a struct's default text.
 #pragma once
 
 #include <cstdint>
@@ -22,18 +24,42 @@ CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool cons
 ZBObjectBase* RValue_SetNewStruct(RValue* value);
 // A property object (kind 4): members 0 target, 1 getter, 2 setter.
 ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCompiledScript setter);
+// The static struct of a function id (100000 + script or code-entry index), cached.
+ZBObjectBase* Function_GetStaticStruct(int32_t functionId);
 
+// Property protocol. The get hook copies the own member (value and attributes).
 void JS_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name);
 void JS_GetPropertyHook(ZBObjectBase* object, RValue* out, const char* name);
 void JS_GetProperty(ZBObjectBase* object, RValue* out, const char* name);
+void JS_Get(ZBObjectBase* object, RValue* out, const char* name);
+bool JS_HasProperty(ZBObjectBase* object, const char* name);
+bool JS_CanPut(ZBObjectBase* object, const char* name);
+void JS_PutProperty(ZBObjectBase* object, const char* name, RValue* value, bool throwFlag);
+// 1 done; a rejection gives 2 with throwFlag, else 0.
+int32_t JS_DefineOwnProperty(ZBObjectBase* object, const char* name, RValue* descriptor, bool throwFlag);
+void JS_DeleteProperty(ZBObjectBase* object, RValue* out, const char* name, bool strict);
+// The hook forms installed on objects.
 bool JS_DefaultDefineProperty(ZBObjectBase* object, const char* name, RValue* value, bool throwFlag);
 void JS_DefaultDeleteProperty(ZBObjectBase* object, RValue* out, const char* name, bool strict);
+bool JS_SameValue(const RValue* a, const RValue* b);
+// A struct's member named by the key's text; false for a non-struct or a missing member.
+bool JS_GetIndexedProperty(const RValue* value, const char* key, RValue* out);
 
+// Calls.
 bool JS_IsCallable(const RValue* value);
 // Calls a method value (native or compiled function); 0 done, 2 unwinding.
 int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* method, int32_t argc,
                       RValue* args);
 int32_t JS_CallValue(ZBObjectBase* self, RValue* result, const RValue* value, int32_t argc, RValue* args);
+void JS_CallAccessorGetter(ZBObjectBase* object, RValue* out, RValue* accessor);
+void JS_CallAccessorSetter(ZBObjectBase* object, RValue* value, RValue* accessor);
+// 0 no, 1 yes, 2 the function has no prototype object for what it constructs.
+int32_t JS_HasInstance(ZBObjectBase* function, const RValue* value);
+
+// The arguments object of a call.
+void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, RValue* args, bool strict);
+void Arguments_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name);
+void Arguments_Put(ZBObjectBase* object, RValue* value, const char* name);
 
 // "{ name : text, ... }" of a struct.
 void Struct_ToString(RValue* out, ZBObjectBase* object);

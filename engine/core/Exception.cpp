@@ -1,0 +1,211 @@
+#include "core/Exception.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/JS_Convert.h"
+#include "core/Struct.h"
+#include "objects/GC.h"
+#include "objects/ZBObjectBase.h"
+
+RValue g_PendingException = {{0}, 0, VALUE_UNDEFINED};
+bool g_ExceptionPending = false;
+bool g_ExceptionUnwinding = false;
+int32_t g_CompiledTryDepth = 0;
+
+namespace {
+
+inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
+
+bool IsNativeException(const RValue* v)
+{
+    return KindOf(v) == VALUE_STRUCT && v->pObj && v->pObj->m_className &&
+           strcmp(v->pObj->m_className, "ZBTXSException") == 0;
+}
+
+// Hands the pending value to native code above as the script exception.
+[[noreturn]] void ThrowPendingNative()
+{
+    ZBTXSException e(&g_PendingException);
+    RValue_Release(&g_PendingException);
+    RValue_InitUndefined(&g_PendingException);
+    g_ExceptionPending = false;
+    throw e;
+}
+
+}  // namespace
+
+void VM_Throw()
+{
+    // Interpreter frames with try records would be searched here, innermost
+    // first; compiled code keeps none, so the value goes on to native code.
+    g_ExceptionUnwinding = false;
+    if (IsNativeException(&g_PendingException) || g_CompiledTryDepth > 0) ThrowPendingNative();
+
+    RValue text;
+    RValue_InitUnset(&text);
+    JS_ToString(&text, &g_PendingException);
+    const char* t = RValue_GetText(&text);
+    if (t == nullptr || *t == 0) {
+        RValue_Release(&text);
+        return;
+    }
+    // The report may throw: copy what it prints first.
+    std::string message(t);
+    RValue_Release(&text);
+    const RValue* stack = nullptr;
+    if (KindOf(&g_PendingException) == VALUE_STRUCT && g_PendingException.pObj) {
+        stack = g_PendingException.pObj->HasValue("callstack") ? g_PendingException.pObj->FindValue("callstack") : nullptr;
+        if (stack && KindOf(stack) != VALUE_STRING) stack = nullptr;
+    }
+    if (stack) {
+        std::string callstack = RValue_GetText(stack) ? RValue_GetText(stack) : "";
+        Error_Report("Unable to find a handler for exception %s\n%s\n", message.c_str(), callstack.c_str());
+    } else {
+        Error_Report("Unable to find a handler for exception %s\n", message.c_str());
+    }
+}
+
+void VM_ThrowValue(const RValue* value)
+{
+    RValue copy;
+    RValue_CopyConstruct(&copy, value);
+    RValue_Release(&g_PendingException);
+    g_PendingException = copy;
+    g_ExceptionPending = true;
+    VM_Throw();
+}
+
+void Exception_TakeCaught(const ZBTXSException& e, RValue* out)
+{
+    RValue_CopyConstruct(out, &e.m_value);
+    g_ExceptionPending = false;
+}
+
+void Exception_Reset()
+{
+    RValue_Release(&g_PendingException);
+    RValue_InitUndefined(&g_PendingException);
+    g_ExceptionPending = false;
+    g_ExceptionUnwinding = false;
+    g_CompiledTryDepth = 0;
+    if (KindOf(&g_ExceptionUnhandledHandler) == VALUE_STRUCT && g_ExceptionUnhandledHandler.pObj)
+        GC_RemoveRoot(g_ExceptionUnhandledHandler.pObj);
+    RValue_Release(&g_ExceptionUnhandledHandler);
+    RValue_InitUndefined(&g_ExceptionUnhandledHandler);
+}
+
+// ---------------------------------------------------------------------------
+// Error objects
+
+void Exception_MakeError(const char* name, ZBObjectBase* prototype, RValue* out, int32_t argc, RValue* args)
+{
+    JS_NewObject(out);
+    ZBObjectBase* error = out->pObj;
+    error->m_className = "Error";
+    GCContainerScope scope(error);
+    error->AddString("message", argc > 0 ? ZBGetString(args, 0) : "", PROP_DEFAULT);
+    error->AddString("name", name ? name : "", PROP_DEFAULT);
+    error->AddString("callstack", "", PROP_DEFAULT);
+    // Without a given prototype the error keeps the Object prototype: its text
+    // (toString) is what an unhandled report prints, and an error without any
+    // text would end its throw silently.
+    if (prototype) {
+        error->m_prototype = prototype;
+        GC_WriteBarrier(error, prototype);
+    }
+
+    // Member slot 0: a plain object whose "constructor" is the error object.
+    RValue holder;
+    JS_NewObject(&holder);
+    holder.pObj->AddObject("constructor", error, PROP_CONFIGURABLE | PROP_WRITABLE);
+    RValue* slot = error->SlotById(0);
+    RValue_Release(slot);
+    *slot = holder;
+    slot->flags = PROP_CONFIGURABLE | PROP_WRITABLE;
+    GC_WriteBarrier(error, holder.pObj);
+}
+
+void Exception_ThrowReferenceError(const char* message)
+{
+    RValue error, text;
+    RValue_InitString(&text, message ? message : "");
+    Exception_MakeError("ReferenceError", nullptr, &error, 1, &text);
+    RValue_Release(&text);
+    RValue_Release(&g_PendingException);
+    g_PendingException = error;  // the pending value takes the reference
+    g_ExceptionPending = true;
+    VM_Throw();
+}
+
+// ---------------------------------------------------------------------------
+// Built-ins
+
+void F_TryHook(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    // Try records live in interpreter frames; without a current frame nothing happens.
+}
+
+void F_TryUnhook(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    VM_ThrowValue(argc > 0 ? &args[0] : &undefined);
+}
+
+void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_ExceptionPending = false;
+}
+
+void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (!g_ExceptionPending) return;
+    VM_Throw();
+    // The result takes the pending value's 16 bytes as they are.
+    result = g_PendingException;
+}
+
+// A function number becomes a method value for it (replacing *handler); any
+// other argument must be undefined or callable. Reports what is wrong.
+static void CheckHandlerArgument(RValue* handler, CInstance* self, CInstance* other)
+{
+    const uint32_t k = KindOf(handler);
+    if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
+        RValue made;
+        RValue_InitUndefined(&made);
+        if (!Method_MakeForValue(&made, handler, self, other)) {
+            Error_Report("attempting to call invalid function with script index %d", RValue_ToInt32(handler));
+            return;
+        }
+        RValue_Release(handler);
+        *handler = made;
+    } else if (k != VALUE_UNDEFINED && !JS_IsCallable(handler)) {
+        Error_Report("argument needs to be callable");
+    }
+}
+
+void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    RValue handler;
+    RValue_InitUndefined(&handler);
+    if (argc > 0) RValue_CopyConstruct(&handler, &args[0]);
+    try {
+        CheckHandlerArgument(&handler, self, other);
+    } catch (...) {
+        RValue_Release(&handler);
+        throw;
+    }
+    RValue previous = g_ExceptionUnhandledHandler;
+    if (KindOf(&previous) == VALUE_STRUCT && previous.pObj) GC_RemoveRoot(previous.pObj);
+    if (KindOf(&handler) == VALUE_STRUCT && handler.pObj) GC_AddRoot(handler.pObj);
+    RValue_Release(&result);
+    result = previous;  // the result takes the old handler's reference
+    g_ExceptionUnhandledHandler = handler;
+}

@@ -1,0 +1,59 @@
+// Script exceptions: the pending thrown value, the search for a handler, the
+// error objects the run time throws itself, and the user's handler of
+// exceptions that nothing caught.
+//
+// Compiled code implements try with the native script exception: the block
+// runs inside a C++ try with a CompiledTryScope; a throw ("@@throw@@") that no
+// interpreter frame handles then leaves as ZBTXSException carrying the thrown
+// value itself, and the catch takes it with Exception_TakeCaught. A finally
+// block is written on both paths (after the try and in a catch-all that
+// rethrows).
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+
+class ZBObjectBase;
+class CInstance;
+class ZBTXSException;
+
+// The pending exception.
+extern RValue g_PendingException;
+extern bool g_ExceptionPending;
+// Set while a thrown value is being unwound to an interpreter handler;
+// JS_CallMethod returns 2 while it is set.
+extern bool g_ExceptionUnwinding;
+// Depth of compiled try blocks now running.
+extern int32_t g_CompiledTryDepth;
+
+struct CompiledTryScope {
+    CompiledTryScope() { ++g_CompiledTryDepth; }
+    ~CompiledTryScope() { --g_CompiledTryDepth; }
+    CompiledTryScope(const CompiledTryScope&) = delete;
+    CompiledTryScope& operator=(const CompiledTryScope&) = delete;
+};
+
+// Makes value the pending exception and looks for a handler.
+void VM_ThrowValue(const RValue* value);
+void VM_Throw();
+// The caught value of a compiled catch (the thrown value, or the exception
+// struct of an engine error) into an uninitialised out; ends the pending state.
+void Exception_TakeCaught(const ZBTXSException& e, RValue* out);
+
+// An error object: class "Error", members "message" (argument 0's text or
+// ""), "name" and "callstack" (""), the given prototype.
+void Exception_MakeError(const char* name, ZBObjectBase* prototype, RValue* out, int32_t argc, RValue* args);
+void Exception_ThrowReferenceError(const char* message);
+
+// Built-ins of the table rows "@@try_hook@@" to "@@finish_finally@@" and
+// "exception_unhandled_handler".
+void F_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_Throw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_FinishCatch(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// Forgets the pending exception and the handler (restart and shut-down).
+void Exception_Reset();

@@ -1,0 +1,368 @@
+#include "core/Internal.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/Exception.h"
+#include "core/Script.h"
+#include "core/Struct.h"
+#include "core/Variable.h"
+#include "objects/GC.h"
+#include "objects/ZBObjectBase.h"
+#include "runner/Console.h"
+
+namespace {
+
+inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
+
+void SetStruct(RValue& result, ZBObjectBase* o)
+{
+    RValue_Release(&result);
+    result.pObj = o;
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+// The constructor value named by argument 0 (see F_NewTXSObject); false when a
+// ReferenceError was thrown. out holds its own reference.
+bool ConstructorValue(RValue* out, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    RValue_InitUndefined(out);
+    if (argc > 0 && KindOf(&args[0]) == VALUE_STRUCT) {
+        RValue_CopyConstruct(out, &args[0]);
+        return true;
+    }
+    if (argc == 0 || KindOf(&args[0]) == VALUE_UNSET) {
+        Exception_ThrowReferenceError("Trying to find a constructor which does not exist");
+        return false;
+    }
+    int32_t n = ZBGetInt32(args, 0);
+    if (n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n)) {
+        // The global named like the script (without its "txs_Script_" prefix).
+        const char* globalName = Script_GetName(n);
+        int32_t id = Code_Variable_Find(globalName);
+        RValue* global = (id >= 0 && g_pGlobalObject) ? g_pGlobalObject->FindValueById(id) : nullptr;
+        if (global && KindOf(global) != VALUE_UNSET) {
+            RValue_CopyConstruct(out, global);
+            return true;
+        }
+        // First use: the global becomes an unbound method value for the script.
+        if (Method_FromFunctionId(out, n) && g_pGlobalObject) g_pGlobalObject->AddRValue(globalName, out, PROP_DEFAULT);
+        return true;
+    }
+    RValue_CopyConstruct(out, &args[0]);
+    return true;
+}
+
+void F_NewTXSObject(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    RValue_Release(&result);
+    JS_NewObject(&result);
+    ZBObjectBase* made = result.pObj;
+    RValue ctor;
+    if (!ConstructorValue(&ctor, self, other, argc, args)) return;
+    if (KindOf(&ctor) == VALUE_STRUCT && ctor.pObj && ctor.pObj->m_kind == OBJECT_KIND_METHOD) {
+        auto* m = static_cast<CScriptRef*>(ctor.pObj);
+        if ((m->m_flags & OBJECT_FLAG_CONSTRUCTOR) == 0) {
+            try {
+                Error_Report("target function for 'new' must be a constructor");
+            } catch (...) {
+                RValue_Release(&ctor);
+                throw;
+            }
+        }
+        GCContainerScope scope(made);
+        made->m_prototype = m->m_staticStruct;
+        if (m->m_staticStruct) GC_WriteBarrier(made, m->m_staticStruct);
+        // The method stays bound to the last object it constructed.
+        RValue_Release(&m->m_boundSelf);
+        m->m_boundSelf.pObj = made;
+        m->m_boundSelf.flags = 0;
+        m->m_boundSelf.kind = VALUE_STRUCT;
+        GC_WriteBarrier(m, made);
+        if (m->m_script && m->m_name) {
+            made->m_className = m->m_name;
+            if (m->m_staticStruct) m->m_staticStruct->m_className = m->m_name;
+        }
+        RValue scratch;
+        RValue_InitUndefined(&scratch);
+        const int32_t count = argc > 0 ? argc - 1 : 0;
+        RValue* local[16];
+        RValue** pointers = count <= 16 ? local : new RValue*[static_cast<size_t>(count)];
+        for (int32_t i = 0; i < count; ++i) pointers[i] = &args[i + 1];
+        try {
+            Method_CallValue(reinterpret_cast<CInstance*>(made), self, &scratch, count, &ctor, pointers);
+        } catch (...) {
+            if (pointers != local) delete[] pointers;
+            RValue_Release(&scratch);
+            RValue_Release(&ctor);
+            throw;
+        }
+        if (pointers != local) delete[] pointers;
+        RValue_Release(&scratch);
+        RValue_Release(&ctor);
+        return;
+    }
+    RValue_Release(&ctor);
+    Error_Report("Trying to construct something that isn't a function");
+}
+
+void F_NewTXSArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_Release(&result);
+    RValue_InitArray(&result);
+    ZBObjectBase* savedOwner = g_CurrentArrayOwner;
+    g_CurrentArrayOwner = nullptr;
+    {
+        GCContainerScope scope(reinterpret_cast<ZBObjectBase*>(self));
+        for (int32_t i = argc - 1; i >= 0; --i) {
+            if (i == argc - 1) Array_Resize(result.pRefArray, argc);
+            Array_SetValueDirect(&result, &args[i], self, i);
+        }
+    }
+    g_CurrentArrayOwner = savedOwner;
+}
+
+void F_This(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    SetStruct(result, reinterpret_cast<ZBObjectBase*>(self));
+}
+
+void F_Global(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    SetStruct(result, g_pGlobalObject);
+}
+
+void F_Print(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ErrorConsole_Output("%s", ZBGetString(args, 0));
+}
+
+void F_Fail(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Error_Report("%s", ZBGetString(args, 0));
+}
+
+void F_Typeof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const char* name = "undefined";
+    if (argc > 0) {
+        switch (KindOf(&args[0])) {
+        case VALUE_NUMBER:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_REF:
+            name = "number";
+            break;
+        case VALUE_STRING:
+            name = "string";
+            break;
+        case VALUE_UNDEFINED:
+        case VALUE_UNSET:
+            name = "undefined";
+            break;
+        case VALUE_STRUCT:
+            name = (args[0].pObj && args[0].pObj->m_kind == OBJECT_KIND_METHOD) ? "function" : "object";
+            break;
+        case VALUE_NULL:
+            name = "object";
+            break;
+        case VALUE_BOOL:
+            name = "boolean";
+            break;
+        default:
+            name = "[[unknown]]";
+            break;
+        }
+    }
+    RValue_Release(&result);
+    RValue_InitString(&result, name);
+}
+
+void F_New(RValue& result, CInstance*, CInstance* other, int32_t argc, RValue* args)
+{
+    if (argc > 0 && KindOf(&args[0]) == VALUE_STRUCT) {
+        ZBObjectBase* fn = args[0].pObj;
+        if (fn == nullptr || fn->m_kind != OBJECT_KIND_METHOD) {
+            Error_Report("Trying to construct something that isn't a function");
+            return;
+        }
+        auto* m = static_cast<CScriptRef*>(fn);
+        if (m->m_construct == nullptr) {
+            Error_Report("Trying to construct something that does not have a constructor");
+            return;
+        }
+        GCContainerScope scope(fn);
+        (void)other;
+        RValue_Release(&result);
+        m->m_construct(&result);
+        return;
+    }
+    if (argc == 0 || KindOf(&args[0]) == VALUE_UNSET) {
+        Exception_ThrowReferenceError("Trying to find a constructor which does not exist");
+        return;
+    }
+    Error_Report("Trying to construct something which isn't an object");
+}
+
+void F_Delete(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc > 0) {
+        RValue_Release(&args[0]);
+        RValue_InitUndefined(&args[0]);
+    }
+    RValue_Release(&result);
+    RValue_InitUndefined(&result);
+}
+
+void F_Instanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc < 2 || KindOf(&args[1]) == VALUE_UNSET) {
+        Exception_ThrowReferenceError("lhs of instanceof does not exist");
+        return;
+    }
+    if (KindOf(&args[0]) == VALUE_UNSET) {
+        Exception_ThrowReferenceError("rhs of instanceof does not exist");
+        return;
+    }
+    RValue_Release(&result);
+    RValue_InitBool(&result, 0);
+    if (KindOf(&args[0]) != VALUE_STRUCT) {
+        Error_Report("Trying to look for instances of something which isn't an object");
+        return;
+    }
+    ZBObjectBase* fn = args[0].pObj;
+    if (fn == nullptr) return;
+    if (fn->m_kind != OBJECT_KIND_METHOD) {
+        Error_Report("Trying to find instances of something which isn't a function (2)");
+        return;
+    }
+    auto* m = static_cast<CScriptRef*>(fn);
+    if (m->m_hasInstance == nullptr) {
+        Error_Report("Trying to find instances of something which isn't a function (1)");
+        return;
+    }
+    int32_t answer = m->m_hasInstance(fn, &args[1]);
+    if (answer == 2) Error_Report("Left-hand side of instanceof is not an object");
+    else if (answer == 1) result.val = 1.0;
+}
+
+void F_Null(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Release(&result);
+    result.ptr = nullptr;
+    result.flags = 0;
+    result.kind = VALUE_NULL;
+}
+
+void F_NullObject(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    SetStruct(result, nullptr);
+}
+
+void F_Other(RValue& result, CInstance*, CInstance* other, int32_t, RValue*)
+{
+    SetStruct(result, reinterpret_cast<ZBObjectBase*>(other));
+}
+
+void F_GetInstance(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    int32_t target = ZBGetInt32(args, 0);
+    SetStruct(result, Instance_FirstOfTarget(self, other, target));
+}
+
+void F_NewObject(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_Release(&result);
+    JS_NewObject(&result);
+    ZBObjectBase* o = result.pObj;
+    GCContainerScope scope(o);
+    const int32_t pairs = argc > 0 ? (argc - 1) / 2 + 1 : 0;
+    for (int32_t k = 0; k < pairs; ++k) {
+        const char* name = RValue_GetText(&args[2 * k]);
+        RValue* slot = o->SlotById(Code_Variable_Lookup(name ? name : ""));
+        if (2 * k + 1 < argc) RValue_Assign(slot, &args[2 * k + 1]);
+        else {
+            RValue_Release(slot);
+            RValue_InitUndefined(slot);
+        }
+        slot->flags = PROP_DEFAULT;
+    }
+}
+
+void F_NewProperty(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    ZBObjectBase* pair = ZBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR_PAIR, false);
+    for (int32_t slotId = 0; slotId < 2; ++slotId) {
+        // Slot 0 the getter (argument 1), slot 1 the setter (argument 0).
+        const int32_t arg = slotId == 0 ? 1 : 0;
+        ZBObjectBase* fn = (arg < argc && KindOf(&args[arg]) == VALUE_STRUCT) ? args[arg].pObj : nullptr;
+        RValue* slot = pair->SlotById(slotId);
+        slot->pObj = fn;
+        slot->flags = 0;
+        slot->kind = VALUE_ACCESSOR;
+        if (fn) GC_WriteBarrier(pair, fn);
+    }
+    SetStruct(result, pair);
+}
+
+void F_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    int32_t n = ZBGetInt32(args, 0);
+    if (n >= FUNCTION_ID_SCRIPT_BASE) n -= FUNCTION_ID_SCRIPT_BASE;
+    auto* s = reinterpret_cast<ZBObjectBase*>(self);
+    ZBObjectBase* statics = nullptr;
+    if (CScript* script = Script_Get(n)) {
+        CCode* code = script->GetCode();
+        const int32_t codeIndex = static_cast<int32_t>(static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu);
+        for (CCode* c = g_pFirstCode; code == nullptr && c; c = c->m_next)
+            if (c->m_index == codeIndex) code = c;
+        if (code) statics = code->GetStaticStruct();
+    }
+    if (statics && s && s->m_prototype) {
+        s->m_prototype->m_prototype = statics;
+        GC_WriteBarrier(s->m_prototype, statics);
+    }
+}
+
+}  // namespace
+
+// The rows that take any number of arguments are entered with -1: the call
+// path checks a row's count.
+constexpr int32_t kAnyCount = -1;
+
+void Function_RegisterInternal()
+{
+    Function_Add("@@NewTXSObject@@", F_NewTXSObject, kAnyCount);
+    Function_Add("@@NewTXSArray@@", F_NewTXSArray, kAnyCount);
+    Function_Add("@@This@@", F_This, 0);
+    Function_Add("@@Global@@", F_Global, 0);
+    Function_Add("@@try_hook@@", F_TryHook, 2);
+    Function_Add("@@try_unhook@@", F_TryUnhook, 0);
+    Function_Add("@@throw@@", F_Throw, 1);
+    Function_Add("@@finish_catch@@", F_FinishCatch, 0);
+    Function_Add("@@finish_finally@@", F_FinishFinally, 0);
+    Function_Add("$PRINT", F_Print, 1);
+    Function_Add("$FAIL", F_Fail, 1);
+    Function_Add("$ERROR", F_Fail, 1);
+    Function_Add("ERROR", F_Fail, 1);
+    Function_Add("testFailed", F_Fail, 1);
+    Function_Add("@@typeof@@", F_Typeof, 1);
+    Function_Add("@@new@@", F_New, kAnyCount);
+    Function_Add("@@delete@@", F_Delete, 1);
+    Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1);
+    Function_Add("@@instanceof@@", F_Instanceof, 2);
+    Function_Add("@@Null@@", F_Null, 0);
+    Function_Add("@@NullObject@@", F_NullObject, 0);
+    Function_Add("@@Other@@", F_Other, 0);
+    Function_Add("@@GetInstance@@", F_GetInstance, 1);
+    Function_Add("@@GlobalScope@@", F_Global, 0);
+    Function_Add("@@NewObject@@", F_NewObject, kAnyCount);
+    Function_Add("@@NewProperty@@", F_NewProperty, kAnyCount);
+    Function_Add("@@CopyStatic@@", F_CopyStatic, 1);
+}

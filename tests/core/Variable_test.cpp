@@ -1,0 +1,514 @@
+// Variable numbering (the variable chunk of a data file), the built-in
+// variable table, reads and writes by id, and the globals' saved form.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LoaderFixture.h"
+#include "Pack_Game.h"
+#include "ValueTest.h"
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Internal.h"
+#include "core/Struct.h"
+#include "core/Variable.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Global.h"
+#include "library/IBuffer.h"
+#include "platform/Hash.h"
+#include "runner/Runner_CodeChunks.h"
+#include "runner/Runner_Header.h"
+
+namespace {
+
+// Fresh name tables and built-in table for each test; both are freed after.
+struct VariableTest : ValueTest {
+    void SetUp() override
+    {
+        Code_Variable_Free();
+        Code_Variable_Init(0, 0);
+        Variable_BuiltIn_Init();
+        ValueTest::SetUp();
+    }
+    void TearDown() override
+    {
+        Variable_BuiltIn_Free();
+        Code_Variable_Free();
+        Code_Variable_Init(0, 0);
+        Code_Variable_SetBytecodeVersion(15);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Numbering of the variable chunk
+
+struct VariChunk : LoaderFixture {
+    void SetUp() override
+    {
+        LoaderFixture::SetUp();
+        Variable_BuiltIn_Init();
+    }
+    void TearDown() override
+    {
+        Variable_BuiltIn_Free();
+        Code_Variable_Free();
+        Code_Variable_Init(0, 0);
+        Code_Variable_SetBytecodeVersion(15);
+        LoaderFixture::TearDown();
+    }
+
+    std::vector<int32_t> Number(uint8_t version, uint32_t globals, uint32_t instances,
+                                const std::vector<std::string>& names)
+    {
+        PackGame g;
+        g.header.bytecodeVersion = version;
+        g.link = {{"txs_Script_a"}};
+        g.variables.globalCount = globals;
+        g.variables.instanceCount = instances;
+        for (const std::string& n : names) g.variables.variables.push_back({n, 0, 0, 0, std::nullopt});
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        m_file = file;
+        EXPECT_TRUE(Code_Load(m_file.data(), static_cast<uint32_t>(m_file.size()))) << errors.Text();
+        std::vector<int32_t> ids;
+        Code_Variable_NumberChunk(g_Variables, g_GameHeader.bytecodeVersion >= 15, ids);
+        return ids;
+    }
+    std::vector<uint8_t> m_file;
+};
+
+TEST_F(VariChunk, NewLayoutNumbersNamesInChunkOrderBuiltInsFirst)
+{
+    // One instance variable declared but four new names: the name list grows.
+    std::vector<int32_t> ids = Number(17, 2, 1, {"score_total", "x", "speed_y", "score_total", "argument0", "lives_left"});
+    const int32_t arg0 = BuiltinGlobalsStart + 2;
+    EXPECT_EQ(ids, (std::vector<int32_t>{100000, 0, 100001, 100000, arg0, 100002}));
+    EXPECT_STREQ(Code_Variable_GetName(0, 100000), "score_total");
+    EXPECT_STREQ(Code_Variable_GetName(0, 100002), "lives_left");
+    EXPECT_STREQ(Code_Variable_GetName(0, 0), "x");
+    EXPECT_STREQ(Code_Variable_GetName(0, 100003), "<unknown variable>");
+    EXPECT_EQ(g_InstanceVariableCount, 1u);
+    EXPECT_EQ(g_VariableGlobalCount, 2);
+    EXPECT_EQ(Code_Variable_Find("speed_y"), 100001);
+    // Run-time lookups continue the same numbering.
+    EXPECT_EQ(Code_Variable_Lookup("made_later"), 100003);
+    EXPECT_EQ(Code_Variable_Lookup("speed_y"), 100001);
+}
+
+TEST_F(VariChunk, OldLayoutNumbersThroughTheNameArray)
+{
+    std::vector<int32_t> ids = Number(14, 0, 0, {"hp", "y", "hp", "mp"});
+    EXPECT_EQ(ids, (std::vector<int32_t>{100000, 1, 100000, 100001}));
+    EXPECT_EQ(g_InstanceVariableCount, 2u);  // a declared 0 counts as 2
+    EXPECT_STREQ(Code_Variable_GetName(0, 100001), "mp");
+    EXPECT_STREQ(Code_Variable_GetName(0, 100002), "<unknown variable>");
+}
+
+TEST_F(VariChunk, LinkGlobalsThenCompletion)
+{
+    Code_Variable_Init(3, 3);
+    EXPECT_EQ(Code_Variable_LinkGlobal("g_one"), 100000);
+    EXPECT_EQ(Code_Variable_LinkGlobal("x"), 0);
+    EXPECT_EQ(Code_Variable_LinkGlobal("g_two"), 100001);
+    Code_Variable_CreateNameArray(3);
+    EXPECT_EQ(Code_Variable_LinkComplete("g_one", 100000), 100000);
+    EXPECT_EQ(Code_Variable_LinkComplete("far_one", 100005), 100005);
+    EXPECT_EQ(Code_Variable_LinkComplete("local_k", -1), 100006);
+    EXPECT_EQ(Code_Variable_LinkComplete("speed", -1), 9);
+    EXPECT_STREQ(Code_Variable_GetName(0, 100005), "far_one");
+    EXPECT_EQ(Code_Variable_Find("far_one"), 100005);
+}
+
+// ---------------------------------------------------------------------------
+// Built-in variable table
+
+TEST_F(VariableTest, BuiltInIdsFollowTheRegistrationOrder)
+{
+    EXPECT_EQ(BuiltinGlobalsStart, 91);
+    struct Case {
+        const char* name;
+        int32_t id;
+    } cases[] = {
+        {"x", 0}, {"y", 1}, {"speed", 9}, {"id", 15}, {"alarm", 16}, {"drawn_by_sequence", 90},
+        {"argument_relative", 91}, {"argument", 92}, {"argument0", 93}, {"argument15", 108},
+        {"argument_count", 109}, {"room_persistent", 137}, {"background_color", 138},
+        {"background_showcolor", 139}, {"background_colour", 140}, {"background_showcolour", 141}, {"nonexistent_name", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Variable_BuiltIn_Find(c.name), c.id) << c.name;
+    const int32_t audio = Variable_BuiltIn_Find("audio_bus_main");
+    EXPECT_EQ(Variable_BuiltIn_Find("os_type"), audio + 1);
+    EXPECT_EQ(Variable_BuiltIn_Find("rollback_current_frame"), audio + 7);
+    EXPECT_EQ(Variable_BuiltIn_Find("wallpaper_config"), g_BuiltinVariableCount - 1);
+    EXPECT_EQ(g_BuiltinVariableCount, audio + 14);
+    EXPECT_STREQ(Variable_BuiltIn_GetName(-1), "<unknown built-in variable>");
+    EXPECT_STREQ(Variable_BuiltIn_GetName(g_BuiltinVariableCount), "<unknown built-in variable>");
+    EXPECT_STREQ(Variable_BuiltIn_GetName(93), "argument0");
+
+    RValue v;
+    RValue_InitUndefined(&v);
+    EXPECT_TRUE(Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find("os_type"), NO_ARRAY_INDEX, &v));
+    EXPECT_EQ(v.kind, VALUE_NUMBER);
+    EXPECT_EQ(v.val, 0.0);
+    EXPECT_FALSE(Variable_GetBuiltIn(nullptr, 10000, NO_ARRAY_INDEX, &v));
+    EXPECT_EQ(v.kind, VALUE_UNSET);
+    EXPECT_FALSE(Variable_SetBuiltIn(nullptr, 0, NO_ARRAY_INDEX, &v));  // no setter
+}
+
+TEST_F(VariableTest, TableFullShowsTheMessageAndKeepsFiveHundredRows)
+{
+    ConsoleCapture capture;
+    const int32_t before = g_BuiltinVariableCount;
+    std::vector<std::string> names;
+    for (int32_t i = before; i <= BUILTIN_VARIABLE_MAX; ++i) names.push_back("extra_row_" + std::to_string(i));
+    for (const std::string& n : names) Variable_BuiltIn_Add(n.c_str(), BuiltIn_GetUndefined, nullptr);
+    EXPECT_EQ(g_BuiltinVariableCount, BUILTIN_VARIABLE_MAX);
+    EXPECT_NE(std::string(capture.error.Text()).find("INTERNAL ERROR: Adding too many variables"), std::string::npos);
+    EXPECT_EQ(Variable_BuiltIn_Find(names.back().c_str()), -1);
+    EXPECT_EQ(Variable_BuiltIn_Find(names[names.size() - 2].c_str()), BUILTIN_VARIABLE_MAX - 1);
+    EXPECT_EQ(Variable_BuiltIn_Find("x"), 0);
+}
+
+// Two different names with the same 31-bit hash (found by a birthday search).
+std::pair<std::string, std::string> HashTwins()
+{
+    std::unordered_map<uint32_t, std::string> seen;
+    for (uint32_t i = 0;; ++i) {
+        std::string n = "v" + std::to_string(i);
+        uint32_t h = Hash_String(n.c_str()) & 0x7FFFFFFFu;
+        auto [it, fresh] = seen.emplace(h, n);
+        if (!fresh) return {it->second, n};
+    }
+}
+
+TEST_F(VariableTest, NameSharingABuiltInsHashIsNotTakenForIt)
+{
+    auto [builtin, script] = HashTwins();
+    ASSERT_NE(builtin, script);
+    Variable_BuiltIn_Add(builtin.c_str(), BuiltIn_GetUndefined, nullptr);
+    const int32_t row = g_BuiltinVariableCount - 1;
+    EXPECT_EQ(Variable_BuiltIn_Find(builtin.c_str()), row);
+    EXPECT_EQ(Variable_BuiltIn_Find(script.c_str()), -1);
+    EXPECT_GE(Code_Variable_Lookup(script.c_str()), VARIABLE_ID_BASE);
+    EXPECT_GE(Code_Variable_LookupAtLoad((script + "").c_str()), VARIABLE_ID_BASE);
+    EXPECT_EQ(Code_Variable_Lookup(builtin.c_str()), row);
+}
+
+// ---------------------------------------------------------------------------
+// Reads and writes on objects
+
+ZBObjectBase* NewStruct()
+{
+    RValue v;
+    JS_NewObject(&v);
+    return v.pObj;
+}
+
+double ReadNumber(ZBObjectBase* o, int32_t id)
+{
+    RValue out;
+    RValue_InitUndefined(&out);
+    EXPECT_TRUE(Variable_GetValue(o, id, NO_ARRAY_INDEX, &out, false, false));
+    double d = RValue_AsReal(&out);
+    RValue_Release(&out);
+    return d;
+}
+
+void WriteNumber(ZBObjectBase* o, int32_t id, double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    EXPECT_TRUE(Variable_SetValue(o, id, NO_ARRAY_INDEX, &v));
+}
+
+TEST_F(VariableTest, PrototypeReadAndShadowingWrite)
+{
+    ZBObjectBase* proto = NewStruct();
+    ZBObjectBase* child = NewStruct();
+    child->m_prototype = proto;
+    const int32_t hp = Code_Variable_Lookup("hp");
+    WriteNumber(proto, hp, 10);
+    EXPECT_EQ(ReadNumber(child, hp), 10.0);
+    EXPECT_EQ(child->FindValueById(hp), nullptr);
+
+    WriteNumber(child, hp, 3);
+    EXPECT_EQ(ReadNumber(child, hp), 3.0);
+    EXPECT_EQ(ReadNumber(proto, hp), 10.0);  // shadowed, not changed
+}
+
+RValue* s_setterSelf = nullptr;
+double s_setterValue = 0;
+RValue* RecordingSetter(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
+{
+    s_setterSelf = reinterpret_cast<RValue*>(self);
+    s_setterValue = RValue_AsReal(args[0]);
+    return result;
+}
+RValue* FixedGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    RValue_Release(result);
+    RValue_InitReal(result, 77);
+    return result;
+}
+
+TEST_F(VariableTest, AccessorOnTheImmediatePrototypeTakesTheWrite)
+{
+    ZBObjectBase* proto = NewStruct();
+    ZBObjectBase* child = NewStruct();
+    child->m_prototype = proto;
+    const int32_t id = Code_Variable_Lookup("width");
+    RValue* slot = proto->SlotById(id);
+    slot->pObj = Property_Create(nullptr, FixedGetter, RecordingSetter);
+    slot->flags = 0;
+    slot->kind = VALUE_STRUCT;
+
+    EXPECT_EQ(ReadNumber(child, id), 77.0);
+    WriteNumber(child, id, 5);
+    EXPECT_EQ(reinterpret_cast<ZBObjectBase*>(s_setterSelf), child);
+    EXPECT_EQ(s_setterValue, 5.0);
+    EXPECT_EQ(child->FindValueById(id), nullptr);  // nothing shadowed
+}
+
+TEST_F(VariableTest, MissingMemberAndPreparedWrite)
+{
+    ZBObjectBase* s = NewStruct();
+    const int32_t id = Code_Variable_Lookup("list");
+    RValue out;
+    RValue_InitUndefined(&out);
+    EXPECT_FALSE(Variable_GetValue(s, id, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(out.kind, VALUE_UNSET);
+
+    EXPECT_TRUE(Variable_GetValue(s, id, 2, &out, true, true));
+    ASSERT_EQ(out.kind, VALUE_PTR);
+    RValue* element = static_cast<RValue*>(out.ptr);
+    RValue_InitReal(element, 4);
+    RValue* member = s->FindValueById(id);
+    ASSERT_NE(member, nullptr);
+    ASSERT_EQ(member->kind, VALUE_ARRAY);
+    EXPECT_EQ(member->pRefArray->length, 3);
+    EXPECT_EQ(member->pRefArray->items[2].val, 4.0);
+}
+
+int32_t s_getterCalls = 0;
+bool CountingGetter(CInstance*, int32_t, RValue* result)
+{
+    ++s_getterCalls;
+    RValue_InitReal(result, 12.5);
+    return true;
+}
+
+TEST_F(VariableTest, BuiltInRowsOnInstancesAndOrdinaryMembersOnStructs)
+{
+    BuiltinVariableGetter saved = g_BuiltinVariables[0].getter;
+    g_BuiltinVariables[0].getter = CountingGetter;
+    s_getterCalls = 0;
+
+    ZBObjectBase* instance = ZBObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_INSTANCE, false);
+    EXPECT_EQ(ReadNumber(instance, 0), 12.5);
+    EXPECT_EQ(s_getterCalls, 1);
+
+    ZBObjectBase* s = NewStruct();
+    WriteNumber(s, 0, 3);  // id 0 on a struct is a member
+    EXPECT_EQ(ReadNumber(s, 0), 3.0);
+    EXPECT_EQ(s_getterCalls, 1);
+
+    // Compiled code reaches the row for any self.
+    RValue out;
+    RValue_InitUndefined(&out);
+    EXPECT_TRUE(Variable_GetBuiltIn(reinterpret_cast<CInstance*>(s), 0, NO_ARRAY_INDEX, &out));
+    EXPECT_EQ(s_getterCalls, 2);
+
+    // Global rows are ordinary members of an instance.
+    WriteNumber(instance, BuiltinGlobalsStart + 30, 8);
+    EXPECT_EQ(ReadNumber(instance, BuiltinGlobalsStart + 30), 8.0);
+
+    RValue v;
+    RValue_InitReal(&v, 1);
+    EXPECT_EQ(ReportOf([&] { Variable_SetValue(instance, 0, NO_ARRAY_INDEX, &v); }),
+              "unable to set built in variable x\n");
+    g_BuiltinVariables[0].getter = saved;
+}
+
+TEST_F(VariableTest, ManagedInstanceRefusesWritesWhileLocked)
+{
+    VariableInstanceHooks saved = g_VariableInstanceHooks;
+    g_VariableInstanceHooks.isManaged = [](ZBObjectBase*) { return true; };
+    g_VariableInstanceHooks.typeNameOf = [](ZBObjectBase*) -> const char* { return "obj_ship"; };
+    ZBObjectBase* instance = ZBObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_INSTANCE, false);
+    const int32_t id = Code_Variable_Lookup("fuel");
+    g_RollbackGameRunning = 1;
+    g_ManagedLockDepth = 1;
+    g_ManagedLockReason = "Managed object can't be changed during the draw event";
+    RValue v;
+    RValue_InitReal(&v, 9);
+    EXPECT_EQ(ReportOf([&] { Variable_SetValue(instance, id, NO_ARRAY_INDEX, &v); }),
+              "Writing to variable 'fuel' in managed object 'obj_ship' which is read-only. Managed object can't be "
+              "changed during the draw event");
+    EXPECT_EQ(instance->FindValueById(id), nullptr);
+    g_ManagedLockDepth = 0;
+    WriteNumber(instance, id, 9);
+    EXPECT_EQ(ReadNumber(instance, id), 9.0);
+    g_RollbackGameRunning = 0;
+    g_VariableInstanceHooks = saved;
+}
+
+TEST_F(VariableTest, TargetReads)
+{
+    Variable_Global_CreateObject();
+    const int32_t id = Code_Variable_Lookup("level");
+    WriteNumber(g_pGlobalObject, id, 6);
+    RValue out;
+    RValue_InitUndefined(&out);
+    EXPECT_TRUE(Variable_GetValueOnIdChecked(TARGET_GLOBAL, id, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(out.val, 6.0);
+    EXPECT_TRUE(Variable_GetValueOnIdChecked(TARGET_NOONE, id, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(out.kind, VALUE_UNDEFINED);
+    // No instance with that id: the checked read succeeds with unset.
+    EXPECT_TRUE(Variable_GetValueOnIdChecked(100123, id, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(out.kind, VALUE_UNSET);
+    ArrayErrorState.set = false;
+    EXPECT_EQ(ReportOf([&] { Variable_GetValueOnIdOrReport(-7, id, NO_ARRAY_INDEX, &out); }),
+              "Unable to find any instance for object index '-7' name '(null)'");
+    ZBObjectBase* s = NewStruct();
+    RValue target;
+    target.pObj = s;
+    target.flags = 0;
+    target.kind = VALUE_STRUCT;
+    WriteNumber(s, id, 2);
+    EXPECT_TRUE(Variable_GetValueFromTarget(&target, id, NO_ARRAY_INDEX, &out, nullptr, nullptr));
+    EXPECT_EQ(out.val, 2.0);
+    RValue v;
+    RValue_InitReal(&v, 11);
+    EXPECT_TRUE(Variable_SetValueOnTarget(&target, id, NO_ARRAY_INDEX, &v));
+    EXPECT_EQ(ReadNumber(s, id), 11.0);
+    RValue text;
+    RValue_InitString(&text, "nope");
+    EXPECT_FALSE(Variable_SetValueOnTarget(&text, id, NO_ARRAY_INDEX, &v));
+    RValue_Release(&text);
+    EXPECT_STREQ(Variable_GetTargetName(reinterpret_cast<CInstance*>(s), nullptr, TARGET_SELF), "Object");
+}
+
+// ---------------------------------------------------------------------------
+// Globals
+
+struct GlobalsTest : VariableTest {
+    void SetUp() override
+    {
+        VariableTest::SetUp();
+        savedCount = g_VariableGlobalCount;
+        g_VariableGlobalCount = 3;
+        // Earlier tests' globals are forgotten: ids are numbered afresh.
+        Variable_Global_CreateObject()->ReleaseValues(true, nullptr);
+        Variable_Global_Init();
+    }
+    void TearDown() override
+    {
+        g_VariableGlobalCount = savedCount;
+        Variable_Global_FreeFlags();
+        VariableTest::TearDown();
+    }
+    void SetGlobal(int32_t p, const RValue& v) { Variable_Global_SetElement(VARIABLE_ID_BASE + p, NO_ARRAY_INDEX, const_cast<RValue*>(&v)); }
+    std::string Text(int32_t p)
+    {
+        RValue out;
+        RValue_InitUndefined(&out);
+        Variable_Global_GetValue(VARIABLE_ID_BASE + p, NO_ARRAY_INDEX, &out, false, false);
+        TextBuffer t;
+        t.AppendValue(&out);
+        std::string s = t.text ? t.text : "";
+        t.Free();
+        RValue_Release(&out);
+        return s;
+    }
+    std::string All() { return Text(0) + "|" + Text(1) + "|" + Text(2); }
+    int32_t savedCount = 0;
+};
+
+TEST_F(GlobalsTest, SavedAndLoadedBackEqual)
+{
+    RValue a, b, c;
+    RValue_InitReal(&a, 1.5);
+    RValue_InitString(&b, "pilot");
+    RValue_InitArray(&c);
+    RValue two;
+    RValue_InitReal(&two, 2);
+    Array_SetValue(&c, &two, nullptr, 1);
+    SetGlobal(0, a);
+    SetGlobal(1, b);
+    SetGlobal(2, c);
+    RValue_Release(&b);
+    RValue_Release(&c);
+    const std::string saved = All();
+
+    Buffer_Standard buffer(16, buffer_grow, 1);
+    Variable_Global_Serialise(&buffer);
+    RValue other;
+    RValue_InitReal(&other, -1);
+    for (int32_t p = 0; p < 3; ++p) SetGlobal(p, other);
+    ASSERT_NE(All(), saved);
+
+    buffer.Seek(0, 0);
+    ASSERT_TRUE(Variable_Global_Deserialise(&buffer));
+    EXPECT_EQ(All(), saved);
+    EXPECT_EQ(Variable_Global_FlagCount(), GLOBAL_FLAG_COUNT);
+    EXPECT_EQ(saved, "1.50|pilot|[ 0,2 ]");
+}
+
+TEST_F(GlobalsTest, DamagedBlocksAreRejectedAndChangeNothing)
+{
+    RValue a;
+    RValue_InitReal(&a, 7);
+    for (int32_t p = 0; p < 3; ++p) SetGlobal(p, a);
+    Buffer_Standard good(16, buffer_grow, 1);
+    Variable_Global_Serialise(&good);
+    const int32_t size = good.UsedSize();
+    const std::string before = "7|7|7";
+    ASSERT_EQ(All(), before);
+    RValue other;
+    RValue_InitReal(&other, 1);
+
+    struct Damage {
+        const char* what;
+        int32_t keep;          // bytes kept of the good block
+        int32_t patchAt;       // -1: none
+        int32_t patchValue;
+    };
+    // The flag count sits right after the three values.
+    const int32_t flagCountAt = size - 4 - 4 * GLOBAL_FLAG_COUNT;
+    const Damage cases[] = {
+        {"cut inside the values", 9, -1, 0},
+        {"cut inside the flags", size - 10, -1, 0},
+        {"flag count larger than the bytes left", size, flagCountAt, 0x7FFFFFFF},
+        {"negative flag count", size, flagCountAt, -5},
+        {"another number of globals", size, 0, 4},
+    };
+    for (const Damage& d : cases) {
+        // The globals differ from the block so any partial load would show.
+        for (int32_t p = 0; p < 3; ++p) SetGlobal(p, other);
+        Buffer_Standard bad(d.keep, buffer_fixed, 1);
+        memcpy(bad.Data(), good.Data(), static_cast<size_t>(d.keep));
+        if (d.patchAt >= 0) memcpy(bad.Data() + d.patchAt, &d.patchValue, 4);
+        bool result = true;
+        EXPECT_EQ(ReportOf([&] { result = Variable_Global_Deserialise(&bad); }), "Save game format has changed")
+            << d.what;
+        EXPECT_EQ(All(), "1|1|1") << d.what;
+        EXPECT_EQ(Variable_Global_FlagCount(), GLOBAL_FLAG_COUNT) << d.what;
+    }
+}
+
+TEST_F(GlobalsTest, UnsetGlobalNamedLikeABuiltInFunctionReadsAsIt)
+{
+    RValue out;
+    RValue_InitUndefined(&out);
+    const int32_t id = Code_Variable_Lookup("@@typeof@@");
+    if (Function_FindBuiltin("@@typeof@@") < 0) Function_RegisterInternal();
+    EXPECT_TRUE(Variable_Global_GetValue(id, NO_ARRAY_INDEX, &out, false, false));
+    ASSERT_EQ(out.kind, VALUE_STRUCT);
+    EXPECT_TRUE(JS_IsCallable(&out));
+}
+
+}  // namespace
