@@ -5,6 +5,5 @@
 
 #include "PackForm.h"
 
-void Pack_WriteOBJT(PackForm& form);
 void Pack_WritePATH(PackForm& form);
 void Pack_WriteSCPT(PackForm& form);
