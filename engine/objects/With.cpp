@@ -22,10 +22,12 @@ InstanceLink& LinkOf(CInstance* i) { return i->m_links[INSTANCE_LINK_WITH]; }
 void Unlink(CInstance* i)
 {
     InstanceLink& l = LinkOf(i);
-    if (l.prev != i) LinkOf(l.prev).next = l.next;
-    else s_withList.head = l.next != i ? l.next : nullptr;
-    if (l.next != i) LinkOf(l.next).prev = l.prev;
-    else s_withList.tail = l.prev != i ? l.prev : nullptr;
+    CInstance* prev = l.prev != i ? l.prev : nullptr;
+    CInstance* next = l.next != i ? l.next : nullptr;
+    if (prev) LinkOf(prev).next = next ? next : prev;
+    else s_withList.head = next;
+    if (next) LinkOf(next).prev = prev ? prev : next;
+    else s_withList.tail = prev;
     l = {i, i, nullptr};
     --s_withList.count;
 }

@@ -114,10 +114,12 @@ void CRoom::ApplyActivation()
             m_active.Remove(i);
             m_inactive.Append(i);
             i->m_instanceFlags |= INSTANCE_ON_INACTIVE_LIST;
+            if (i->m_pObject) i->m_pObject->RemoveInstance(i);
         } else if (!(i->m_instanceFlags & INSTANCE_DEACTIVATED) && inactive) {
             m_inactive.Remove(i);
             m_active.Append(i);
             i->m_instanceFlags &= ~INSTANCE_ON_INACTIVE_LIST;
+            if (i->m_pObject) i->m_pObject->AddInstance(i);
         }
     }
 }

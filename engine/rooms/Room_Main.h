@@ -41,7 +41,8 @@ public:
     // Remove and free every instance of that list.
     void ClearActiveInstances();
     void ClearInactiveInstances();
-    // Moves the instances queued for activation changes to the matching list.
+    // Moves the instances queued for activation changes to the matching list;
+    // deactivated instances leave their object type's lists until reactivated.
     void ApplyActivation();
 
     char* m_caption = nullptr;
