@@ -1,4 +1,5 @@
 #include "runner/Runner_Header.h"
+#include "runner/Run_Main.h"
 
 #include <cstdlib>
 
@@ -16,17 +17,6 @@ void Header_Clear()
 
 namespace {
 
-// Room-order position by bytecode version: the count, then the entries.
-uint32_t RoomOrderOffset(uint8_t v)
-{
-    if (v < 8) return 44;
-    if (v < 10) return 100;
-    if (v == 10) return 104;
-    if (v == 11) return 112;
-    if (v == 12) return 120;
-    if (v == 13) return 124;
-    return 128;
-}
 
 // Reads a string reference at `at` of the body into a copy; false when the
 // field or its string is outside the file.
@@ -102,6 +92,10 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
     b.Read(44, h.majorVersion);
     h.version2 = static_cast<int32_t>(h.majorVersion) >= 2;
     h.debuggerMessages = h.debugDisable == 0 && h.version2;
+    // Built-ins are registered once the header is known, so registration can
+    // depend on its flags.
+    DebugConsole_Output("InitTXSFunctions\n");
+    InitTXSFunctions();
     return true;
 }
 
@@ -111,7 +105,7 @@ bool Header_LoadSecondPass(const WadChunk& chunk)
     GameHeader& h = g_GameHeader;
     uint8_t v = 0;
     if (!b.Read(1, v)) return TooShort(chunk, 0);
-    const uint32_t orderAt = RoomOrderOffset(v);
+    const uint32_t orderAt = Header_RoomOrderOffset(v);
     uint32_t count = 0;
     if (!b.Has(0, 48) || !Wad_ReadCount(chunk, b, orderAt, 4, count, "room-order entries")) return TooShort(chunk, v);
 
@@ -290,4 +284,16 @@ bool Options_Load(const WadChunk& chunk)
     b.Read(112, e);
     o.valueE = e != 0;
     return ReadConstants(chunk, 140);
+}
+
+// Room-order position by bytecode version: the count, then the entries.
+uint32_t Header_RoomOrderOffset(uint8_t v)
+{
+    if (v < 8) return 44;
+    if (v < 10) return 100;
+    if (v == 10) return 104;
+    if (v == 11) return 112;
+    if (v == 12) return 120;
+    if (v == 13) return 124;
+    return 128;
 }

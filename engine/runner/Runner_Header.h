@@ -92,3 +92,6 @@ bool Options_Load(const WadChunk& chunk);
 void Option_InitAll();
 // Both records back to their process-start values.
 void Header_Clear();
+
+// Where "GEN8" keeps the room order (count, then entries) for a bytecode version.
+uint32_t Header_RoomOrderOffset(uint8_t bytecodeVersion);

@@ -95,7 +95,9 @@ TEST_F(BuiltinTest, CallCopiesArgumentsAndRestoresTheRunningBuiltin)
     for (int32_t argc : {0, 2, 16, 17, 20}) {
         Builtin_Call(nullptr, nullptr, result, argc, 0, ptrs);
         EXPECT_EQ(s_lastArgc, argc);
-        if (argc) EXPECT_EQ(s_lastFirst, 0.5);
+        if (argc) {
+            EXPECT_EQ(s_lastFirst, 0.5);
+        }
         EXPECT_EQ(result.val, 42);
         EXPECT_EQ(CurrentBuiltin, &row);  // restored
     }

@@ -8,6 +8,7 @@
 #include "PackForm.h"
 #include "Pack_Game.h"
 #include "Pack_Strings.h"
+#include "LoaderFixture.h"
 #include "runner/Console.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
@@ -88,37 +89,16 @@ PackGame SampleGame()
 }
 
 // Loads a file through both passes with the error console collected.
-struct RoundTrip : testing::Test {
+struct RoundTrip : LoaderFixture {
     std::vector<uint8_t> file;
-    TErrStreamConsole errors;
-    tagIConsole* savedError = nullptr;
     bool firstPass = false, secondPass = false;
 
-    void SetUp() override
-    {
-        LaunchSettings_Reset();
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        savedError = g_pErrorConsole;
-        g_pErrorConsole = &errors;
-    }
-    void TearDown() override
-    {
-        g_pErrorConsole = savedError;
-        RunnerUnloadGame();
-        LaunchSettings_Reset();
-        Form_ResetChunkLoaders();
-    }
     void Build(const PackGame& game)
     {
         std::string error;
         ASSERT_TRUE(Pack_WriteDataFile(game, file, &error)) << error;
     }
-    void Load()
-    {
-        firstPass = Code_Load(file.data(), static_cast<uint32_t>(file.size()));
-        secondPass = LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
-    }
+    void Load() { LoadPasses(file, &firstPass, &secondPass); }
 };
 
 }  // namespace

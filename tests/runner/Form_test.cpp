@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "runner/Console.h"
 #include "runner/Runner_CodeChunks.h"
@@ -62,33 +63,13 @@ uint32_t Body(const std::vector<uint8_t>& f, const char* tag)
     return 0;
 }
 
-struct BrokenFiles : testing::Test {
-    TErrStreamConsole errors;
-    tagIConsole* savedError = nullptr;
-
-    void SetUp() override
-    {
-        LaunchSettings_Reset();
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        savedError = g_pErrorConsole;
-        g_pErrorConsole = &errors;
-    }
-    void TearDown() override
-    {
-        g_pErrorConsole = savedError;
-        RunnerUnloadGame();
-        LaunchSettings_Reset();
-    }
+struct BrokenFiles : LoaderFixture {
     // Both passes; true only when both succeed.
     bool Load(const std::vector<uint8_t>& f)
     {
         RunnerUnloadGame();
         errors.Clear();
-        const uint8_t* data = f.empty() ? nullptr : f.data();
-        bool first = Code_Load(data, static_cast<uint32_t>(f.size()));
-        bool second = LoadGameChunks(data, static_cast<uint32_t>(f.size()));
-        return first && second;
+        return LoadPasses(f);
     }
     std::string Errors() const { return errors.Text(); }
     bool NothingRead() const { return !g_GameHeader.present && g_StringTable.empty() && g_CodeEntries.empty(); }

@@ -5,27 +5,10 @@
 #include <string>
 
 #include "input/IO_Main.h"
+#include "ConsoleCapture.h"
 #include "runner/Console.h"
 #include "runner/Runner_Window.h"
 #include "sys/window/SysWindow.h"
-
-// Routes the three consoles into memory for the lifetime of the object.
-struct ConsoleCapture {
-    TErrStreamConsole error, release, debug;
-    tagIConsole* savedError = g_pErrorConsole;
-    tagIConsole* savedRelease = g_pReleaseConsole;
-    tagIConsole* savedDebug = g_pDebugConsole;
-    ConsoleCapture() {
-        g_pErrorConsole = &error;
-        g_pReleaseConsole = &release;
-        g_pDebugConsole = &debug;
-    }
-    ~ConsoleCapture() {
-        g_pErrorConsole = savedError;
-        g_pReleaseConsole = savedRelease;
-        g_pDebugConsole = savedDebug;
-    }
-};
 
 inline void ResetWindowAndInput() {
     IO_Clear();

@@ -1,21 +1,12 @@
 // "GEN8" and "OPTN" layouts, written field by field as the loader reads them.
 #include "Pack_Header.h"
 
-uint32_t Pack_HeaderRoomOrderOffset(uint8_t v)
-{
-    if (v < 8) return 44;
-    if (v < 10) return 100;
-    if (v == 10) return 104;
-    if (v == 11) return 112;
-    if (v == 12) return 120;
-    if (v == 13) return 124;
-    return 128;
-}
+#include "runner/Runner_Header.h"
 
 void Pack_WriteGEN8(PackForm& form, const PackHeader& h)
 {
     const uint8_t v = h.bytecodeVersion;
-    const uint32_t end = Pack_HeaderRoomOrderOffset(v);
+    const uint32_t end = Header_RoomOrderOffset(v);
     form.BeginChunk("GEN8");
     // A field stands in the header only when it comes before the room order.
     auto at = [&](uint32_t offset) { return offset < end; };

@@ -35,9 +35,6 @@ struct PackHeader {
     float gameSpeed = 60.0f;              // version-2 data, bytecode version 14 and above
 };
 
-// Where the room-order count stands for a bytecode version; the header's
-// fields end there.
-uint32_t Pack_HeaderRoomOrderOffset(uint8_t bytecodeVersion);
 void Pack_WriteGEN8(PackForm& form, const PackHeader& header);
 
 // Option bits of the new layout (the named ones; every bit 0..29 may be set).

@@ -1,0 +1,36 @@
+// The device globals the back-end draws through, the failure check and the viewport.
+// The display module makes the device and swap chain and hands them over with
+// GR_Device_Attach; until then every draw, target and viewport call does nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "sys/gpu/Gpu.h"
+
+extern GpuDevice* GR_D3D_Device;
+extern GpuContext* GR_D3D_Context;
+
+struct GR_DeviceInfo {
+    uint32_t featureLevel = 0;
+    int32_t multisampleCount = 0;    // below 1: no multisampling
+    int32_t generation = 0;          // changes each time a device is attached
+    bool deviceLost = false;
+    GpuRenderTargetView* backBufferView = nullptr;
+    GpuDepthStencilView* backBufferDepthView = nullptr;
+    int32_t backBufferWidth = 0, backBufferHeight = 0;
+    int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
+};
+extern GR_DeviceInfo g_GR_DeviceInfo;
+
+// Reports a failed GPU call: "Win32 function failed: HRESULT: 0x%x ..." on the error console.
+void GR_CheckHResult(GpuResult hr, const char* call, const char* file, int line);
+
+// Flushes the batch, records the viewport and sets it (and the same scissor rectangle).
+void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h);
+
+// Takes an existing device: makes the built-in shaders and layouts, the white texture
+// and the default state, binds the back buffer and a full viewport.
+bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
+                      GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height);
+// Releases everything the back-end made on the device and forgets it.
+void GR_Device_Detach();

@@ -1,0 +1,84 @@
+// The GPU side of render state: one plain state block fed by the render-state manager,
+// turned into blend, depth-stencil, rasterizer and sampler objects and the built-in
+// shaders' constant buffers just before each draw.
+#pragma once
+
+#include <cstdint>
+
+#include "sys/gpu/Gpu.h"
+
+struct StateBlock {
+    int32_t srcBlend, destBlend, srcBlendAlpha, destBlendAlpha;
+    int32_t colourWriteMask;
+    bool blendEnable;
+    bool depthTestEnable;
+    int32_t depthFunc;
+    bool depthWriteEnable;
+    bool lightingEnable;
+    int32_t cullMode;
+    int32_t fillMode;
+    int32_t magFilter[8], minFilter[8], mipFilter[8], addressU[8], addressV[8];
+    float minLOD[8], maxLOD[8], mipBias[8];
+    int32_t maxAnisotropy[8];
+    bool alphaTestEnable;
+    int32_t alphaRef;
+    bool fogEnable;
+    uint32_t fogColour;
+    float fogStart, fogEnd;
+    bool stencilEnable;
+    int32_t stencilRef;
+    int32_t stencilReadMask, stencilWriteMask;
+    int32_t stencilFunc;
+    int32_t stencilFail, stencilDepthFail, stencilPass;
+};
+
+extern StateBlock g_StateBlock;
+
+enum : uint32_t {
+    SM_MATRICES = 0x1, SM_BLEND = 0x2, SM_DEPTH = 0x4, SM_RASTER = 0x8, SM_SAMPLER0 = 0x10,
+    SM_PIXEL_MATERIAL = 0x1000, SM_VERTEX_MATERIAL = 0x2000, SM_LIGHTS = 0x4000,
+    SM_ALL_BUT_MATRIX_AND_LIGHTS = 0x3ffe, SM_ALL = 0x7fff,
+};
+
+struct StateManager {
+    static uint32_t pending;
+    static GpuBlendState* blendState;
+    static GpuRasterizerState* rasterState;
+    static GpuDepthStencilState* depthState;
+    static GpuSamplerState* samplers[8];
+    static GpuBuffer* matrixBuffer;         // 192 bytes, vertex slot 0
+    static GpuBuffer* lightBuffer;          // 528 bytes, vertex slot 2
+    static GpuBuffer* pixelMaterialBuffer;  // 32 bytes, pixel slot 0
+    static GpuBuffer* vertexMaterialBuffer; // 16 bytes, vertex slot 1
+
+    static void FlushStates(bool builtIn);
+    static void ReleaseAll();
+    static int32_t BuildSamplers();
+};
+
+void StateBlock_SetRenderState(int32_t n, int32_t value);
+void StateBlock_SetSamplerState(int32_t stage, int32_t n, int32_t value);
+void StateBlock_SetDefaults();
+void StateBlock_Save();
+void StateBlock_Restore();
+// Whether the game data is of the newer format (render state 1 then leaves depth writes alone).
+void StateBlock_SetNewFormatGame(bool on);
+
+// The engine value maps used for the state objects.
+uint32_t StateMap_ColourFactor(int32_t v);
+uint32_t StateMap_AlphaFactor(int32_t v);
+uint32_t StateMap_Comparison(int32_t v);
+uint32_t StateMap_StencilOp(int32_t v);
+
+// The light table that the light built-ins fill; read for the lighting constants.
+struct GR_DeviceLight {
+    bool enabled;
+    int32_t type;          // 0 directional, 1 point
+    float posRange[4];     // direction or position x, y, z, and the range
+    float colour[4];
+};
+struct GR_DeviceLightTable {
+    float ambient[4];
+    GR_DeviceLight lights[8];
+};
+extern GR_DeviceLightTable g_DeviceLightTable;

@@ -1,0 +1,57 @@
+// ds_grid: width x height cells (row by row) with cell, region, disc and
+// grid-region operations, reductions, searches, shuffle, sort and resize; and
+// the CSV loader that fills a grid with the fields of a file.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+#include "library/DsPool.h"
+
+// Cell operations.
+enum DsGridOp : int32_t { DSGRID_SET = 1, DSGRID_ADD = 2, DSGRID_MULTIPLY = 3 };
+
+class CDS_Grid {
+public:
+    CDS_Grid(int32_t width, int32_t height);
+    ~CDS_Grid();
+    CDS_Grid(const CDS_Grid&) = delete;
+    CDS_Grid& operator=(const CDS_Grid&) = delete;
+
+    // Releases every cell; then width x height cells of the number 0 (no
+    // cells when either is below 1).
+    void SetSize(int32_t width, int32_t height);
+    bool HasCells() const { return m_cells != nullptr; }
+    bool Inside(int64_t x, int64_t y) const { return m_cells && x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    RValue* Cell(int64_t x, int64_t y) const { return &m_cells[x + y * static_cast<int64_t>(m_width)]; }
+
+    RValue* m_cells = nullptr;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    DS_GCProxy* m_proxy = nullptr;
+};
+
+extern DsPool<CDS_Grid> g_DsGridPool;
+
+void DsGrid_ApplyOp(CDS_Grid* grid, int32_t op, RValue* cell, const RValue* value);
+
+// A new grid in the lowest free slot; its index.
+int32_t DsGrid_Create(int32_t width, int32_t height);
+CDS_Grid** DsGrid_GetPool(int32_t* outUsed);
+int32_t DsGrid_CountInUse(int32_t* lastIndex, int32_t* used);
+void DsGrid_DestroyIndex(int32_t index);
+// Sets one cell to a string; a bad grid, position or a null text is ignored.
+void DsGrid_SetCellString(CDS_Grid* grid, int32_t column, int32_t row, const char* text);
+// Installs the checking or the non-checking ds_grid_set / ds_grid_get.
+void DsGrid_SetReleaseMode(bool checks);
+
+// Reads a CSV file (save area first, then the bundle) into a new grid of
+// strings: its index, or -1 when the file is missing or empty.
+int32_t Support_LoadCSV(const char* name);
+
+// The motion-planning grid copy behind ds_grid_to_mp_grid, installed by the
+// motion-planning module (mp grid index, ds_grid index, function or null).
+using DsGridToMpGridHook = void (*)(int32_t mpGrid, int32_t dsGrid, RValue* function);
+extern DsGridToMpGridHook g_DsGridToMpGridHook;
+
+void DsGrid_RegisterBuiltins();

@@ -1,0 +1,699 @@
+#include "library/DsMap.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "library/DsList.h"
+#include "library/DsText.h"
+#include "runner/Console.h"
+
+DsPool<CDS_Map> g_DsMapPool;
+
+// ---- CRC-32 --------------------------------------------------------------------
+
+static uint32_t s_crcTable[256];
+static std::atomic<bool> s_crcTableBuilt{false};
+
+void Crc32_InitTable()
+{
+    if (s_crcTableBuilt.load(std::memory_order_acquire)) return;
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        s_crcTable[i] = c;
+    }
+    s_crcTableBuilt.store(true, std::memory_order_release);
+}
+
+uint32_t Crc32_Compute(const void* bytes, int64_t length)
+{
+    Crc32_InitTable();
+    uint32_t crc = 0xFFFFFFFFu;
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (int64_t i = 0; i < length; ++i) crc = s_crcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+uint32_t Crc32_ComputeString(const char* text)
+{
+    if (text == nullptr) return 0xFFFFFFFFu;
+    return Crc32_Compute(text, static_cast<int64_t>(strlen(text)));
+}
+
+// ---- Entries and the key hash --------------------------------------------------
+
+DsMapEntry::DsMapEntry()
+{
+    RValue_InitUndefined(&key);
+    RValue_InitUndefined(&value);
+}
+
+DsMapEntry::~DsMapEntry()
+{
+    RValue_Release(&key);
+    RValue_Release(&value);
+}
+
+uint32_t DsMap_HashKey(const RValue* key)
+{
+    switch (key->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+        return Crc32_Compute(&key->val, 8);
+    case VALUE_STRING:
+        return Crc32_ComputeString(RValue_GetText(key));
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_VEC3:
+    case VALUE_STRUCT:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+        return Crc32_Compute(&key->bits, 8);
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+        return 0;
+    default: {
+        // int32, int64, bool, ref and the rest hash as the number they stand for.
+        double d = RValue_ToReal(key);
+        return Crc32_Compute(&d, 8);
+    }
+    }
+}
+
+// ---- CDS_Map -------------------------------------------------------------------
+
+// Bucket counts outside this range fall back to the default (the table must
+// stay indexable and allocatable).
+static constexpr int32_t MAP_DEFAULT_BUCKETS = 256;
+static constexpr int32_t MAP_MAX_BUCKETS = 1 << 20;
+
+static int32_t SaneBucketCount(int32_t n)
+{
+    return (n < 1 || n > MAP_MAX_BUCKETS) ? MAP_DEFAULT_BUCKETS : n;
+}
+
+CDS_Map::CDS_Map() : m_hash(MAP_DEFAULT_BUCKETS)
+{
+    Crc32_InitTable();
+}
+
+CDS_Map::CDS_Map(int32_t bucketCount) : m_hash(SaneBucketCount(bucketCount))
+{
+    Crc32_InitTable();
+}
+
+CDS_Map::~CDS_Map()
+{
+    Clear();
+    DsProxy_Detach(&m_proxy);
+}
+
+CHash<DsMapEntry>::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const
+{
+    int32_t h = static_cast<int32_t>(hash);
+    for (auto* n = m_hash.BucketAt(h & m_hash.Mask()).head; n; n = n->next) {
+        if (n->key == h && RValue_Compare(&n->value->key, key, g_DsPrecision, false) == 0) return n;
+    }
+    return nullptr;
+}
+
+DsMapEntry* CDS_Map::Find(const RValue* key) const
+{
+    auto* n = FindNode(key, DsMap_HashKey(key));
+    return n ? n->value : nullptr;
+}
+
+void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash)
+{
+    DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, key, value);
+    auto* e = new DsMapEntry();
+    RValue_CopyConstruct(&e->key, key);
+    RValue_CopyConstruct(&e->value, value);
+    m_hash.Insert(static_cast<int32_t>(hash), e);
+}
+
+bool CDS_Map::Add(const RValue* key, const RValue* value)
+{
+    uint32_t hash = DsMap_HashKey(key);
+    if (FindNode(key, hash)) return false;
+    Insert(key, value, hash);
+    return true;
+}
+
+bool CDS_Map::AddByName(const char* name, double number, const char* text)
+{
+    RValue key, value;
+    RValue_InitString(&key, name);
+    if (text) RValue_InitString(&value, text);
+    else RValue_InitReal(&value, number);
+    bool added = Add(&key, &value);
+    RValue_Release(&key);
+    RValue_Release(&value);
+    return added;
+}
+
+static bool IllegalKeyKind(const RValue* key)
+{
+    switch (key->kind & KIND_MASK) {
+    case VALUE_VEC3:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+    case VALUE_NULL:
+    case VALUE_ITERATOR:
+        return true;
+    default:
+        return (key->kind & KIND_MASK) > VALUE_REF;
+    }
+}
+
+void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
+{
+    if (IllegalKeyKind(key)) Error_Report("Illegal key type for ds_map");
+    uint32_t hash = DsMap_HashKey(key);
+    auto* n = FindNode(key, hash);
+    if (n) {
+        if (previous) RValue_Assign(previous, &n->value->value);
+        DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, key, value);
+        RValue_Assign(&n->value->key, key);
+        RValue_Assign(&n->value->value, value);
+        return;
+    }
+    if (previous) RValue_Assign(previous, value);
+    Insert(key, value, hash);
+}
+
+bool CDS_Map::Replace(const RValue* key, const RValue* value)
+{
+    uint32_t hash = DsMap_HashKey(key);
+    auto* n = FindNode(key, hash);
+    if (n) {
+        DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, value);
+        RValue_Assign(&n->value->value, value);
+        return true;
+    }
+    Insert(key, value, hash);
+    return false;
+}
+
+void CDS_Map::Delete(const RValue* key)
+{
+    auto* n = FindNode(key, DsMap_HashKey(key));
+    if (n == nullptr) return;
+    delete m_hash.Delete(n);
+}
+
+void CDS_Map::Clear()
+{
+    DsLock lock;
+    DsDestroyChain chain;
+    m_destroyStamp = DsDestroyChain::Stamp();
+    ForEach([](DsMapEntry* e) {
+        Ds_DestroyMarked(&e->value);
+        RValue_Release(&e->key);
+        RValue_Release(&e->value);
+        RValue_InitUndefined(&e->key);
+        RValue_InitUndefined(&e->value);
+    });
+    m_hash.Clear(CHASH_RELEASE_DELETE);
+    DsProxy_Detach(&m_proxy);
+}
+
+DsMapEntry* CDS_Map::FindFirst() const
+{
+    for (int32_t b = 0; b <= m_hash.Mask(); ++b)
+        if (m_hash.BucketAt(b).head) return m_hash.BucketAt(b).head->value;
+    return nullptr;
+}
+
+DsMapEntry* CDS_Map::FindLast() const
+{
+    for (int32_t b = m_hash.Mask(); b >= 0; --b)
+        if (m_hash.BucketAt(b).tail) return m_hash.BucketAt(b).tail->value;
+    return nullptr;
+}
+
+DsMapEntry* CDS_Map::FindNext(const RValue* key) const
+{
+    int32_t h = static_cast<int32_t>(DsMap_HashKey(key));
+    bool takeNext = false;
+    for (int32_t b = 0; b <= m_hash.Mask(); ++b) {
+        for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) {
+            if (takeNext) return n->value;
+            if (n->key == h && RValue_Compare(&n->value->key, key, g_DsPrecision, false) == 0) takeNext = true;
+        }
+    }
+    return nullptr;
+}
+
+DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const
+{
+    DsMapEntry* before = nullptr;
+    for (int32_t b = 0; b <= m_hash.Mask(); ++b) {
+        for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) {
+            if (RValue_Compare(&n->value->key, key, g_DsPrecision, false) == 0) return before;
+            before = n->value;
+        }
+    }
+    return nullptr;
+}
+
+void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source)
+{
+    if (destination == source) return;
+    DsLock lock;
+    destination->m_hash.Clear(CHASH_RELEASE_DELETE);  // marked children stay alive
+    DsProxy_CopyRule(&destination->m_proxy, source->m_proxy, DS_TYPE_MAP, destination);
+    source->ForEach([&](const DsMapEntry* e) {
+        DsStoreScope scope(&destination->m_proxy, DS_TYPE_MAP, destination, &e->key, &e->value);
+        auto* copy = new DsMapEntry();
+        RValue_CopyConstruct(&copy->key, &e->key);
+        RValue_CopyConstruct(&copy->value, &e->value);
+        destination->m_hash.Insert(static_cast<int32_t>(DsMap_HashKey(&copy->key)), copy);
+    });
+}
+
+// ---- Pool and lookups ----------------------------------------------------------
+
+int32_t DsMap_AllocIndex()
+{
+    DsLock lock;
+    return g_DsMapPool.AllocIndex();
+}
+
+CDS_Map* DsMap_Get(int32_t index)
+{
+    DsLock lock;
+    return (index >= 0 && index < g_DsMapPool.capacity) ? g_DsMapPool.slots[index] : nullptr;
+}
+
+int32_t DsMap_CountInUse(int32_t* lastIndex, int32_t* used)
+{
+    DsLock lock;
+    return g_DsMapPool.CountInUse(lastIndex, used);
+}
+
+void DsMap_DestroyIndex(int32_t index)
+{
+    DsLock lock;
+    DsDestroyChain chain;
+    CDS_Map* map = g_DsMapPool.Get(index);
+    if (map == nullptr || map->m_destroyStamp == DsDestroyChain::Stamp()) return;
+    map->m_destroyStamp = DsDestroyChain::Stamp();
+    delete map;
+    g_DsMapPool.slots[index] = nullptr;
+}
+
+// ---- Entry points of other subsystems ------------------------------------------
+
+int32_t DsMap_CreateWithPairs(int32_t count, ...)
+{
+    DsLock lock;
+    auto* map = new CDS_Map();
+    va_list args;
+    va_start(args, count);
+    for (int32_t i = 0; i < count; ++i) {
+        const char* key = va_arg(args, const char*);
+        double number = va_arg(args, double);
+        const char* text = va_arg(args, const char*);
+        map->AddByName(key, number, text);
+    }
+    va_end(args);
+    return g_DsMapPool.Insert(map);
+}
+
+// Adds key -> value under DsMutex; false for a null key or a bad index.
+// added (when given) receives whether the key was new.
+static bool AddNamed(int32_t index, const char* key, const RValue* value, bool* added)
+{
+    if (key == nullptr) return false;
+    DsLock lock;
+    CDS_Map* map = g_DsMapPool.Get(index);
+    if (map == nullptr) return false;
+    RValue k;
+    RValue_InitString(&k, key);
+    bool isNew = map->Add(&k, value);
+    RValue_Release(&k);
+    if (added) *added = isNew;
+    return true;
+}
+
+bool DsMap_AddReal(int32_t index, const char* key, double number)
+{
+    RValue v;
+    RValue_InitReal(&v, number);
+    return AddNamed(index, key, &v, nullptr);
+}
+
+bool DsMap_AddBool(int32_t index, const char* key, bool flag)
+{
+    RValue v;
+    RValue_InitBool(&v, flag ? 1 : 0);
+    return AddNamed(index, key, &v, nullptr);
+}
+
+bool DsMap_AddRealLocked(int32_t index, const char* key, double number)
+{
+    RValue v;
+    RValue_InitReal(&v, number);
+    bool added = false;
+    return AddNamed(index, key, &v, &added) && added;
+}
+
+bool DsMap_AddStringLocked(int32_t index, const char* key, const char* text)
+{
+    RValue v;
+    RValue_InitString(&v, text ? text : "");
+    bool added = false;
+    bool ok = AddNamed(index, key, &v, &added);
+    RValue_Release(&v);
+    return ok && added;
+}
+
+bool DsMap_AddInt64Locked(int32_t index, const char* key, int64_t number)
+{
+    RValue v;
+    RValue_InitInt64(&v, number);
+    bool added = false;
+    return AddNamed(index, key, &v, &added) && added;
+}
+
+void DsMap_Free(int32_t index)
+{
+    DsMap_DestroyIndex(index);
+}
+
+void DsMap_ClearLocked(int32_t index)
+{
+    DsLock lock;
+    if (CDS_Map* map = g_DsMapPool.Get(index)) map->Clear();
+}
+
+void DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex)
+{
+    DsLock lock;
+    CDS_Map* map = g_DsMapPool.Get(index);
+    if (map == nullptr || key == nullptr) return;
+    if (g_DsListPool.Get(listIndex) == nullptr) {
+        Error_Report("%s argument %d invalid reference to (%s)", "DsMap_AddMarkedListLocked", 3, "ds_list");
+        return;
+    }
+    RValue k, v;
+    RValue_InitString(&k, key);
+    RValue_InitReal(&v, listIndex);
+    v.kind |= DS_MARK_LIST;
+    map->Add(&k, &v);
+    RValue_Release(&k);
+}
+
+// ---- Built-ins -----------------------------------------------------------------
+
+// Every map built-in holds DsMutex for its whole body.
+#define DS_MAP_ARG(map)                                                         \
+    DsLock lock;                                                                \
+    int32_t map##Index = -1;                                                    \
+    CDS_Map* map = DsPool_Resolve(args, 0, REFTYPE_DS_MAP, g_DsMapPool, &map##Index); \
+    if (map == nullptr) return;
+
+static void F_DsMapCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    DsLock lock;
+    CDS_Map* map = argc > 0 ? new CDS_Map(ZBGetInt32(args, 0)) : new CDS_Map();
+    RValue_InitRef(&result, REFTYPE_DS_MAP, g_DsMapPool.Insert(map));
+}
+
+// The index a number-like value names, without reports; -1 for other kinds.
+static int32_t QuietIndex(const RValue* v)
+{
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        return (v->val >= 0.0 && v->val < 2147483648.0) ? static_cast<int32_t>(v->val) : -1;
+    case VALUE_INT32:
+    case VALUE_INT64:
+        return v->v32;
+    case VALUE_REF:
+        return static_cast<uint32_t>(v->bits >> 32) == REFTYPE_DS_MAP ? v->v32 : -1;
+    default:
+        return -1;
+    }
+}
+
+static void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DsLock lock;
+    // An index whose slot is already empty is accepted and does nothing.
+    int32_t quiet = QuietIndex(&args[0]);
+    if (quiet >= 0 && quiet < g_DsMapPool.used && g_DsMapPool.slots[quiet] == nullptr) return;
+    int32_t index = -1;
+    if (DsPool_Resolve(args, 0, REFTYPE_DS_MAP, g_DsMapPool, &index) == nullptr) return;
+    DsMap_DestroyIndex(index);
+}
+
+static void F_DsMapClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    map->Clear();
+}
+
+static void F_DsMapCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    CDS_Map* source = DsPool_Resolve(args, 1, REFTYPE_DS_MAP, g_DsMapPool);
+    if (source == nullptr) return;
+    DsMap_CopyFrom(map, source);
+}
+
+static void F_DsMapSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    RValue_InitReal(&result, map->Size());
+}
+
+static void F_DsMapEmpty(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    RValue_InitReal(&result, map->Size() == 0 ? 1.0 : 0.0);
+}
+
+static void F_DsMapExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    RValue_InitReal(&result, map->Find(&args[1]) ? 1.0 : 0.0);
+}
+
+static void F_DsMapAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    RValue_InitReal(&result, map->Add(&args[1], &args[2]) ? 1.0 : 0.0);
+}
+
+// The value with bits 28-31 cleared and one mark set.
+static RValue Marked(const RValue* v, uint32_t mark)
+{
+    RValue m = *v;
+    m.kind = (m.kind & 0x0FFFFFFFu) | mark;
+    return m;
+}
+
+static void F_DsMapAddList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    if (DsPool_Resolve(args, 2, REFTYPE_DS_LIST, g_DsListPool) == nullptr) return;
+    RValue v = Marked(&args[2], DS_MARK_LIST);
+    RValue_InitReal(&result, map->Add(&args[1], &v) ? 1.0 : 0.0);
+}
+
+static void F_DsMapAddMap(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    if (DsPool_Resolve(args, 2, REFTYPE_DS_MAP, g_DsMapPool) == nullptr) return;
+    RValue v = Marked(&args[2], DS_MARK_MAP);
+    RValue_InitReal(&result, map->Add(&args[1], &v) ? 1.0 : 0.0);
+}
+
+static void F_DsMapSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    map->Set(&args[1], &args[2], nullptr);
+}
+
+static void F_DsMapSetPre(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    map->Set(&args[1], &args[2], nullptr);
+    DsValue_CopyOut(&result, &args[2]);
+}
+
+static void F_DsMapSetPost(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    map->Set(&args[1], &args[2], &result);
+    result.kind &= KIND_MASK;
+}
+
+static void F_DsMapReplace(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    RValue_InitReal(&result, map->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
+}
+
+static void F_DsMapReplaceList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    RValue_InitReal(&result, 0.0);
+    int32_t list = ZBGetInt32(args, 2);
+    if (g_DsListPool.Get(list) == nullptr) {
+        Error_Report("Invalid list index for value");
+        return;
+    }
+    RValue v = Marked(&args[2], DS_MARK_LIST);
+    RValue_InitReal(&result, map->Replace(&args[1], &v) ? 1.0 : 0.0);
+}
+
+static void F_DsMapReplaceMap(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    RValue_InitReal(&result, 0.0);
+    int32_t other = ZBGetInt32(args, 2);
+    if (other == mapIndex) {
+        Error_Report("Unable to use same map for replace");
+        return;
+    }
+    if (g_DsMapPool.Get(other) == nullptr) {
+        Error_Report("Invalid map index for value");
+        return;
+    }
+    RValue v = Marked(&args[2], DS_MARK_MAP);
+    RValue_InitReal(&result, map->Replace(&args[1], &v) ? 1.0 : 0.0);
+}
+
+static void F_DsMapDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    map->Delete(&args[1]);
+}
+
+static void ToArray(RValue& result, CInstance* self, int32_t argc, RValue* args, bool keys)
+{
+    DS_MAP_ARG(map);
+    int32_t at = 0;
+    if (argc > 1) {
+        if ((args[1].kind & KIND_MASK) != VALUE_ARRAY) {
+            Error_Report("expected array got %s\n", RValue_KindName(&args[1]));
+            return;
+        }
+        RValue_Assign(&result, &args[1]);
+        at = Array_Length(args[1].pRefArray);
+    }
+    map->ForEach([&](const DsMapEntry* e) {
+        RValue plain = keys ? e->key : e->value;  // not owned: the store takes its own reference
+        plain.kind &= KIND_MASK;
+        Array_SetValue(&result, &plain, self, at++);
+    });
+}
+
+static void F_DsMapKeysToArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc < 1) {
+        Error_Report("ds_map_keys_to_array() - wrong number of arguments");
+        return;
+    }
+    ToArray(result, self, argc, args, true);
+}
+
+static void F_DsMapValuesToArray(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc < 1) {
+        Error_Report("ds_map_values_to_array() - wrong number of arguments");
+        return;
+    }
+    ToArray(result, self, argc, args, false);
+}
+
+static void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    if (DsMapEntry* e = map->Find(&args[1])) DsValue_CopyOut(&result, &e->value);
+}
+
+static void F_DsMapIsMap(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    if (DsMapEntry* e = map->Find(&args[1])) RValue_InitBool(&result, (e->value.kind & DS_MARK_MAP) ? 1 : 0);
+}
+
+static void F_DsMapIsList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    if (DsMapEntry* e = map->Find(&args[1])) RValue_InitBool(&result, (e->value.kind & DS_MARK_LIST) ? 1 : 0);
+}
+
+static void KeyOut(RValue& result, const DsMapEntry* e)
+{
+    if (e) DsValue_CopyOut(&result, &e->key);
+}
+
+static void F_DsMapFindPrevious(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    KeyOut(result, map->FindPrevious(&args[1]));
+}
+
+static void F_DsMapFindNext(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    KeyOut(result, map->FindNext(&args[1]));
+}
+
+static void F_DsMapFindFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    KeyOut(result, map->FindFirst());
+}
+
+static void F_DsMapFindLast(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DS_MAP_ARG(map);
+    KeyOut(result, map->FindLast());
+}
+
+void DsMap_RegisterBuiltins()
+{
+    Function_Add("ds_map_create", F_DsMapCreate, 0);
+    Function_Add("ds_map_destroy", F_DsMapDestroy, 1);
+    Function_Add("ds_map_clear", F_DsMapClear, 1);
+    Function_Add("ds_map_copy", F_DsMapCopy, 2);
+    Function_Add("ds_map_size", F_DsMapSize, 1);
+    Function_Add("ds_map_empty", F_DsMapEmpty, 1);
+    Function_Add("ds_map_add", F_DsMapAdd, 3);
+    Function_Add("ds_map_set", F_DsMapSet, 3);
+    Function_Add("ds_map_set_pre", F_DsMapSetPre, 3);
+    Function_Add("ds_map_set_post", F_DsMapSetPost, 3);
+    Function_Add("ds_map_add_list", F_DsMapAddList, 3);
+    Function_Add("ds_map_add_map", F_DsMapAddMap, 3);
+    Function_Add("ds_map_replace", F_DsMapReplace, 3);
+    Function_Add("ds_map_replace_list", F_DsMapReplaceList, 3);
+    Function_Add("ds_map_replace_map", F_DsMapReplaceMap, 3);
+    Function_Add("ds_map_delete", F_DsMapDelete, 2);
+    Function_Add("ds_map_exists", F_DsMapExists, 2);
+    Function_Add("ds_map_keys_to_array", F_DsMapKeysToArray, -1);
+    Function_Add("ds_map_values_to_array", F_DsMapValuesToArray, -1);
+    Function_Add("ds_map_find_value", F_DsMapFindValue, 2);
+    Function_Add("ds_map_is_map", F_DsMapIsMap, 2);
+    Function_Add("ds_map_is_list", F_DsMapIsList, 2);
+    Function_Add("ds_map_find_previous", F_DsMapFindPrevious, 2);
+    Function_Add("ds_map_find_next", F_DsMapFindNext, 2);
+    Function_Add("ds_map_find_first", F_DsMapFindFirst, 1);
+    Function_Add("ds_map_find_last", F_DsMapFindLast, 1);
+    Function_Add("ds_map_write", F_DsMapWrite, 1);
+    Function_Add("ds_map_read", F_DsMapRead, 2);
+    Function_Add("ds_map_secure_save", F_DsMapSecureSave, 2);
+    Function_Add("ds_map_secure_load", F_DsMapSecureLoad, 1);
+    Function_Add("ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1);
+    Function_Add("ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2);
+}

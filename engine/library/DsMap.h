@@ -1,0 +1,94 @@
+// ds_map: a chained hash table of key/value pairs keyed by the CRC-32 of the
+// key's bytes, plus the CRC-32 routines and the map entry points that other
+// subsystems (asynchronous results, JSON, extensions) call.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+#include "library/DsPool.h"
+#include "platform/Hash.h"
+
+// Reflected CRC-32 (polynomial 0xEDB88320), register starting at 0xFFFFFFFF,
+// returned without the final inversion ("abc" -> 0xCADBBE3D; nothing -> 0xFFFFFFFF).
+void Crc32_InitTable();
+uint32_t Crc32_Compute(const void* bytes, int64_t length);
+uint32_t Crc32_ComputeString(const char* text);  // null as empty
+
+// A pair; the entry owns both values.
+struct DsMapEntry {
+    RValue key;
+    RValue value;
+    DsMapEntry();
+    ~DsMapEntry();
+    DsMapEntry(const DsMapEntry&) = delete;
+    DsMapEntry& operator=(const DsMapEntry&) = delete;
+};
+
+uint32_t DsMap_HashKey(const RValue* key);
+
+class CDS_Map {
+public:
+    CDS_Map();
+    explicit CDS_Map(int32_t bucketCount);
+    ~CDS_Map();
+    CDS_Map(const CDS_Map&) = delete;
+    CDS_Map& operator=(const CDS_Map&) = delete;
+
+    DsMapEntry* Find(const RValue* key) const;
+    bool Add(const RValue* key, const RValue* value);
+    bool AddByName(const char* name, double number, const char* text);
+    void Set(const RValue* key, const RValue* value, RValue* previous);
+    bool Replace(const RValue* key, const RValue* value);
+    void Delete(const RValue* key);
+    void Clear();
+    int32_t Size() const { return m_hash.Count(); }
+
+    // Iteration order: buckets 0..mask, each chain first to last.
+    DsMapEntry* FindFirst() const;
+    DsMapEntry* FindLast() const;
+    DsMapEntry* FindNext(const RValue* key) const;
+    DsMapEntry* FindPrevious(const RValue* key) const;
+    template <typename F>
+    void ForEach(F&& f) const
+    {
+        for (int32_t b = 0; b <= m_hash.Mask(); ++b)
+            for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) f(n->value);
+    }
+
+    CHash<DsMapEntry> m_hash;
+    uint32_t m_destroyStamp = 0;
+    DS_GCProxy* m_proxy = nullptr;
+
+private:
+    CHash<DsMapEntry>::Node* FindNode(const RValue* key, uint32_t hash) const;
+    void Insert(const RValue* key, const RValue* value, uint32_t hash);
+};
+
+extern DsPool<CDS_Map> g_DsMapPool;
+
+void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source);
+
+// Pool and lookups. AllocIndex takes DsMutex itself; callers that store the
+// new map hold it across both.
+int32_t DsMap_AllocIndex();
+CDS_Map* DsMap_Get(int32_t index);
+int32_t DsMap_CountInUse(int32_t* lastIndex, int32_t* used);
+// Destroys the map in the slot (its marked children with it) and nulls the
+// slot; nothing for an empty slot or an index outside the pool.
+void DsMap_DestroyIndex(int32_t index);
+
+// Entry points of other subsystems and native extensions. Each holds DsMutex
+// as it needs; a bad map index is refused (false / nothing), never followed.
+int32_t DsMap_CreateWithPairs(int32_t count, ...);
+bool DsMap_AddReal(int32_t index, const char* key, double number);
+bool DsMap_AddBool(int32_t index, const char* key, bool flag);
+bool DsMap_AddRealLocked(int32_t index, const char* key, double number);
+bool DsMap_AddStringLocked(int32_t index, const char* key, const char* text);
+bool DsMap_AddInt64Locked(int32_t index, const char* key, int64_t number);
+void DsMap_Free(int32_t index);
+void DsMap_ClearLocked(int32_t index);
+void DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex);
+
+// Enters the map built-ins (in the registration order).
+void DsMap_RegisterBuiltins();

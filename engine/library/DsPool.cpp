@@ -1,0 +1,301 @@
+#include "library/DsPool.h"
+
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "library/DsGrid.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+#include "library/DsQueue.h"
+#include "objects/GC.h"
+
+double g_DsPrecision = 1e-08;
+bool g_DsChecks = true;
+int32_t g_AsyncLoadMapIndex = -1;
+
+// ---- Collector proxy -----------------------------------------------------------
+
+DS_GCProxy::DS_GCProxy(int32_t dsKind, void* structure)
+    : ZBObjectBase(0, VALUE_UNSET), m_dsKind(dsKind), m_structure(structure)
+{
+    Register(OBJECT_KIND_CONTAINER);
+    GC_AddRoot(this);
+}
+
+DS_GCProxy::~DS_GCProxy()
+{
+    m_dsKind = -1;
+    m_structure = nullptr;
+}
+
+// Marks what one stored value keeps alive.
+static void MarkHeld(const RValue* v, uint32_t* bitmap, int32_t bitmapBits)
+{
+    uint32_t k = v->kind & KIND_MASK;
+    if (k == VALUE_ARRAY && v->pRefArray && v->pRefArray->thing) v->pRefArray->thing->Mark(bitmap, bitmapBits);
+    else if ((k == VALUE_STRUCT || k == VALUE_ACCESSOR) && v->pObj) v->pObj->Mark(bitmap, bitmapBits);
+}
+
+static void MarkRange(const RValue* items, int32_t from, int32_t to, uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (items == nullptr) return;
+    for (int32_t i = from; i < to; ++i) MarkHeld(&items[i], bitmap, bitmapBits);
+}
+
+void DS_GCProxy::Mark(uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (!MarkThis(bitmap, bitmapBits)) return;
+    MarkChildren(bitmap, bitmapBits);
+    if (m_structure == nullptr) return;
+    switch (m_dsKind) {
+    case DS_TYPE_MAP:
+        static_cast<CDS_Map*>(m_structure)->ForEach([&](const DsMapEntry* e) {
+            MarkHeld(&e->key, bitmap, bitmapBits);
+            MarkHeld(&e->value, bitmap, bitmapBits);
+        });
+        break;
+    case DS_TYPE_LIST: {
+        auto* l = static_cast<CDS_List*>(m_structure);
+        MarkRange(l->m_items, 0, l->m_count, bitmap, bitmapBits);
+        break;
+    }
+    case DS_TYPE_STACK: {
+        auto* s = static_cast<CDS_Stack*>(m_structure);
+        MarkRange(s->m_items, 0, s->m_count, bitmap, bitmapBits);
+        break;
+    }
+    case DS_TYPE_QUEUE: {
+        auto* q = static_cast<CDS_Queue*>(m_structure);
+        MarkRange(q->m_items, q->m_head, q->m_tail, bitmap, bitmapBits);
+        break;
+    }
+    case DS_TYPE_GRID: {
+        auto* g = static_cast<CDS_Grid*>(m_structure);
+        if (g->HasCells()) MarkRange(g->m_cells, 0, g->m_width * g->m_height, bitmap, bitmapBits);
+        break;
+    }
+    case DS_TYPE_PRIORITY: {
+        auto* p = static_cast<CDS_Priority*>(m_structure);
+        MarkRange(p->m_values, 0, p->m_count, bitmap, bitmapBits);
+        MarkRange(p->m_priorities, 0, p->m_count, bitmap, bitmapBits);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void DS_GCProxy::Free(bool keepSmallMap)
+{
+    ReleaseValues(keepSmallMap, nullptr);
+    delete this;
+}
+
+void DsProxy_Detach(DS_GCProxy** cell)
+{
+    DS_GCProxy* p = *cell;
+    if (p == nullptr) return;
+    p->m_dsKind = -1;
+    p->m_structure = nullptr;
+    GC_RemoveRoot(p);
+    *cell = nullptr;
+}
+
+void DsProxy_CopyRule(DS_GCProxy** dst, const DS_GCProxy* src, int32_t dsKind, void* structure)
+{
+    if (*dst == nullptr && src != nullptr) *dst = new DS_GCProxy(dsKind, structure);
+}
+
+DsStoreScope::DsStoreScope(DS_GCProxy** cell, int32_t dsKind, void* structure, const RValue* a, const RValue* b)
+{
+    if (*cell == nullptr && ((a && DsValue_NeedsCollector(a)) || (b && DsValue_NeedsCollector(b))))
+        *cell = new DS_GCProxy(dsKind, structure);
+    if (*cell && g_GCEnabled) {
+        GC_PushContainer(*cell);
+        m_pushed = true;
+    }
+}
+
+DsStoreScope::~DsStoreScope()
+{
+    if (m_pushed) GC_PopContainers(1);
+}
+
+void DsValue_CopyOut(RValue* out, const RValue* v)
+{
+    RValue copy;
+    RValue_CopyConstruct(&copy, v);
+    copy.kind &= KIND_MASK;
+    RValue_Release(out);
+    memcpy(static_cast<void*>(out), &copy, sizeof(RValue));
+}
+
+// ---- Destruction chains --------------------------------------------------------
+
+// Guarded by DsMutex: every chain runs under it.
+static int32_t s_chainDepth = 0;
+static uint32_t s_chainStamp = 0;
+
+DsDestroyChain::DsDestroyChain()
+{
+    if (s_chainDepth++ == 0) {
+        if (++s_chainStamp == 0) s_chainStamp = 1;  // 0 is the stamp of new structures
+    }
+}
+
+DsDestroyChain::~DsDestroyChain()
+{
+    --s_chainDepth;
+}
+
+uint32_t DsDestroyChain::Stamp()
+{
+    return s_chainStamp;
+}
+
+// The index a marked value holds. Quiet: this runs inside clears and
+// destructors, where a report must not unwind.
+static bool MarkedIndex(const RValue* v, int32_t* out)
+{
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+        if (!(v->val >= -2147483648.0 && v->val < 2147483648.0)) return false;
+        *out = static_cast<int32_t>(v->val);
+        return true;
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF:
+        *out = v->v32;
+        return true;
+    case VALUE_STRING: {
+        const char* text = RValue_GetText(v);
+        return text && String_ToInt32(text, out);
+    }
+    default:
+        return false;
+    }
+}
+
+void Ds_DestroyMarked(const RValue* v)
+{
+    if ((v->kind & DS_MARKS) == 0) return;
+    int32_t n = -1;
+    if (!MarkedIndex(v, &n)) return;
+    if (v->kind & DS_MARK_MAP) DsMap_DestroyIndex(n);
+    else DsList_DestroyIndex(n);
+}
+
+// ---- Handles -------------------------------------------------------------------
+
+static const char* RunningName()
+{
+    return CurrentBuiltin ? CurrentBuiltin->name : "<unknown>";
+}
+
+int32_t Ds_ResolveIndex(RValue* args, int32_t i, uint32_t refType, int32_t used, void* const* slots)
+{
+    const RValue* v = &args[i];
+    switch (v->kind & KIND_MASK) {
+    case VALUE_NUMBER:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+        break;
+    case VALUE_REF:
+        if (static_cast<uint32_t>(v->bits >> 32) != refType) {
+            ZBGetRefTyped(args, i, refType, false);  // the type error
+            return -1;
+        }
+        break;
+    case VALUE_STRING: {
+        const char* text = RValue_GetText(v);
+        if (text && text[0] >= '0' && text[0] <= '9') break;  // digit-led texts convert
+        [[fallthrough]];
+    }
+    default:
+        Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", RunningName(), i + 1,
+                     RValue_KindName(v));
+        return -1;
+    }
+    int32_t index = ZBGetRef(args, i, refType, used, slots, false);
+    if (index < 0 || index >= used || slots[index] == nullptr) return -1;
+    return index;
+}
+
+// ---- Clean-up ------------------------------------------------------------------
+
+void DS_FreeAll()
+{
+    DsLock lock;
+    for (int32_t i = 0; i < g_DsMapPool.used; ++i) DsMap_DestroyIndex(i);
+    for (int32_t i = 0; i < g_DsListPool.used; ++i) DsList_DestroyIndex(i);
+    for (int32_t i = 0; i < g_DsStackPool.used; ++i) DsStack_DestroyIndex(i);
+    for (int32_t i = 0; i < g_DsQueuePool.used; ++i) DsQueue_DestroyIndex(i);
+    for (int32_t i = 0; i < g_DsGridPool.used; ++i) DsGrid_DestroyIndex(i);
+    for (int32_t i = 0; i < g_DsPriorityPool.used; ++i) DsPriority_DestroyIndex(i);
+    g_AsyncLoadMapIndex = -1;
+}
+
+// ---- Sorting -------------------------------------------------------------------
+
+void Ds_SortValues(RValue* items, int32_t n, int32_t (*cmp)(const RValue* a, const RValue* b, void* ctx), void* ctx)
+{
+    if (n < 2) return;
+    auto* tmp = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(n)));
+    // Bottom-up merges of runs; values move bit for bit (no reference changes).
+    RValue* from = items;
+    RValue* to = tmp;
+    // A report thrown by the comparison leaves "from" a whole permutation.
+    struct Restore {
+        RValue*& from;
+        RValue* items;
+        RValue* tmp;
+        int32_t n;
+        ~Restore()
+        {
+            if (from != items) memcpy(static_cast<void*>(items), from, sizeof(RValue) * static_cast<size_t>(n));
+            MEM_FREE(tmp);
+        }
+    } restore{from, items, tmp, n};
+    for (int32_t width = 1; width < n; width *= 2) {
+        for (int32_t lo = 0; lo < n; lo += 2 * width) {
+            int32_t mid = lo + width < n ? lo + width : n;
+            int32_t hi = lo + 2 * width < n ? lo + 2 * width : n;
+            int32_t a = lo, b = mid, k = lo;
+            while (a < mid && b < hi) {
+                if (cmp(&from[b], &from[a], ctx) < 0) memcpy(static_cast<void*>(&to[k++]), &from[b++], sizeof(RValue));
+                else memcpy(static_cast<void*>(&to[k++]), &from[a++], sizeof(RValue));
+            }
+            while (a < mid) memcpy(static_cast<void*>(&to[k++]), &from[a++], sizeof(RValue));
+            while (b < hi) memcpy(static_cast<void*>(&to[k++]), &from[b++], sizeof(RValue));
+        }
+        RValue* swap = from;
+        from = to;
+        to = swap;
+    }
+}
+
+// ---- Value blocks --------------------------------------------------------------
+
+bool DsValues_Resize(RValue** items, int32_t oldSlots, int64_t n)
+{
+    if (n < 0 || n > DS_MAX_SLOTS) {
+        Error_Report("%s :: data structure size %lld is too large", RunningName(), static_cast<long long>(n));
+        return false;
+    }
+    if (n == 0) {
+        MEM_FREE(*items);
+        *items = nullptr;
+        return true;
+    }
+    auto* grown = static_cast<RValue*>(MEM_REALLOC(*items, sizeof(RValue) * static_cast<uint64_t>(n)));
+    if (grown == nullptr) return false;  // the memory manager has reported it
+    if (n > oldSlots)
+        memset(static_cast<void*>(grown + oldSlots), 0, sizeof(RValue) * static_cast<size_t>(n - oldSlots));
+    *items = grown;
+    return true;
+}

@@ -1,0 +1,187 @@
+// What the six data-structure kinds share: the per-kind pools of object
+// pointers addressed by handle, the "DsMutex" scope, the collector proxy that
+// keeps stored arrays and structs alive, the store protocol, the destruction
+// chain of marked children, and the process-wide precision and checks flag.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+#include "objects/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+
+// Kind numbers (ds_exists, the proxy's kind).
+enum DsType : int32_t {
+    DS_TYPE_MAP = 1,
+    DS_TYPE_LIST = 2,
+    DS_TYPE_STACK = 3,
+    DS_TYPE_QUEUE = 4,
+    DS_TYPE_GRID = 5,
+    DS_TYPE_PRIORITY = 6,
+};
+
+// Reference types of the handles (REFTYPE_DS_LIST comes with the value layer).
+constexpr uint32_t REFTYPE_DS_MAP = 0x2000002;
+constexpr uint32_t REFTYPE_DS_GRID = 0x2000004;
+constexpr uint32_t REFTYPE_DS_QUEUE = 0x2000008;
+constexpr uint32_t REFTYPE_DS_STACK = 0x2000010;
+constexpr uint32_t REFTYPE_DS_PRIORITY = 0x2000020;
+
+// Marks in a stored value's kind word: the number is the index of a child
+// list / map owned by the list or map that holds it (the map mark wins).
+constexpr uint32_t DS_MARK_LIST = 1u << 30;
+constexpr uint32_t DS_MARK_MAP = 1u << 31;
+constexpr uint32_t DS_MARKS = DS_MARK_LIST | DS_MARK_MAP;
+
+// Epsilon of every comparison the structures make (1e-08 at start).
+extern double g_DsPrecision;
+// Bounds checks and warnings of grids (cleared by release mode).
+extern bool g_DsChecks;
+// The map index behind async_load (-1: none).
+extern int32_t g_AsyncLoadMapIndex;
+
+// Holds "DsMutex" (recursive) for a scope.
+struct DsLock {
+    DsLock() { DsMutex_Lock(nullptr); }
+    ~DsLock() { DsMutex_Unlock(); }
+    DsLock(const DsLock&) = delete;
+    DsLock& operator=(const DsLock&) = delete;
+};
+
+// A growable table of object pointers; a null entry is a free slot. The pool
+// owns its objects. used never decreases; entries at or beyond it are null.
+template <typename T>
+struct DsPool {
+    T** slots = nullptr;
+    int32_t used = 0;
+    int32_t capacity = 0;
+
+    // The lowest free slot (still null): the table grows by 16 when full.
+    int32_t AllocIndex()
+    {
+        for (int32_t i = 0; i < used; ++i)
+            if (slots[i] == nullptr) return i;
+        if (used >= capacity) {
+            int32_t grown = used + 16;
+            slots = static_cast<T**>(MEM_REALLOC(slots, sizeof(T*) * static_cast<uint64_t>(grown)));
+            for (int32_t i = capacity; i < grown; ++i) slots[i] = nullptr;
+            capacity = grown;
+        }
+        return used++;
+    }
+    // Stores obj at a fresh slot and returns the index.
+    int32_t Insert(T* obj)
+    {
+        int32_t index = AllocIndex();
+        slots[index] = obj;
+        return index;
+    }
+    T* Get(int32_t index) const { return (index >= 0 && index < used) ? slots[index] : nullptr; }
+    // Non-null slots; *last = the highest of them (-1 when none), *outUsed = used.
+    int32_t CountInUse(int32_t* last, int32_t* outUsed) const
+    {
+        int32_t n = 0, hi = -1;
+        for (int32_t i = 0; i < used; ++i)
+            if (slots[i]) {
+                ++n;
+                hi = i;
+            }
+        if (last) *last = hi;
+        if (outUsed) *outUsed = used;
+        return n;
+    }
+};
+
+// Collector proxy of one structure: a root while attached; marks every value
+// the structure holds. Detached (kind -1) by the structure's clear or
+// destruction, after which the collector frees it like any other object.
+class DS_GCProxy : public ZBObjectBase {
+public:
+    DS_GCProxy(int32_t dsKind, void* structure);
+    ~DS_GCProxy() override;
+    void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
+    void Free(bool keepSmallMap) override;
+
+    int32_t m_dsKind;
+    void* m_structure;
+};
+
+// The kinds the collector must see inside a structure: array, struct, accessor.
+inline bool DsValue_NeedsCollector(const RValue* v)
+{
+    uint32_t k = v->kind & KIND_MASK;
+    return k == VALUE_ARRAY || k == VALUE_STRUCT || k == VALUE_ACCESSOR;
+}
+
+// Detaches *cell's proxy (if any) and forgets it.
+void DsProxy_Detach(DS_GCProxy** cell);
+// Makes the proxy when the source has one and the destination not (copies).
+void DsProxy_CopyRule(DS_GCProxy** dst, const DS_GCProxy* src, int32_t dsKind, void* structure);
+
+// The store protocol: before values are stored into a structure, make its
+// proxy when one of them needs the collector, then keep the proxy on the
+// collector's container stack while the copies are made.
+class DsStoreScope {
+public:
+    DsStoreScope(DS_GCProxy** cell, int32_t dsKind, void* structure, const RValue* a, const RValue* b = nullptr);
+    ~DsStoreScope();
+    DsStoreScope(const DsStoreScope&) = delete;
+    DsStoreScope& operator=(const DsStoreScope&) = delete;
+
+private:
+    bool m_pushed = false;
+};
+
+// A copy of v for a script: marks and the other bits 24-31 cleared.
+void DsValue_CopyOut(RValue* out, const RValue* v);
+
+// Destruction chains. A top-level destruction or clear opens a chain with a
+// new stamp; every list or map destroyed (or cleared) in it carries the stamp,
+// so a cycle of marked values reaches each structure once.
+class DsDestroyChain {
+public:
+    DsDestroyChain();
+    ~DsDestroyChain();
+    static uint32_t Stamp();
+    DsDestroyChain(const DsDestroyChain&) = delete;
+    DsDestroyChain& operator=(const DsDestroyChain&) = delete;
+};
+// Destroys the child a marked value names (nested destruction); nothing when
+// the value carries no mark, the slot is empty or already in this chain.
+void Ds_DestroyMarked(const RValue* v);
+
+// Turns argument i into the live structure of the pool (plain numbers are
+// indices). A handle of another kind, an index outside the pool or an empty
+// slot gets the argument error; the result is then null.
+template <typename T>
+T* DsPool_Resolve(RValue* args, int32_t i, uint32_t refType, const DsPool<T>& pool, int32_t* outIndex = nullptr);
+// The index only (with the same checks); -1 when invalid.
+int32_t Ds_ResolveIndex(RValue* args, int32_t i, uint32_t refType, int32_t used, void* const* slots);
+
+template <typename T>
+T* DsPool_Resolve(RValue* args, int32_t i, uint32_t refType, const DsPool<T>& pool, int32_t* outIndex)
+{
+    int32_t index = Ds_ResolveIndex(args, i, refType, pool.used, reinterpret_cast<void* const*>(pool.slots));
+    if (outIndex) *outIndex = index;
+    return index >= 0 ? pool.slots[index] : nullptr;
+}
+
+// Clean-up at shut-down and before a game change: every structure of every
+// kind destroyed (maps first, so their marked children go with them), slots
+// nulled, used counts kept; async_load names no map afterwards.
+void DS_FreeAll();
+
+// Sorts n values in place by cmp(a, b) < 0 meaning a before b. A merge sort:
+// safe whatever the comparison answers (epsilon ties, incomparable values).
+void Ds_SortValues(RValue* items, int32_t n, int32_t (*cmp)(const RValue* a, const RValue* b, void* ctx), void* ctx);
+
+// Largest value block a structure may hold (2 GiB of values).
+constexpr int64_t DS_MAX_SLOTS = int64_t(1) << 27;
+// Resizes a value block from oldSlots to n slots, new slots the number 0 (the
+// caller releases slots it drops). n beyond DS_MAX_SLOTS is reported and
+// refused (false, nothing changed); n = 0 frees the block.
+bool DsValues_Resize(RValue** items, int32_t oldSlots, int64_t n);
+
+// Enters the 137 data-structure built-ins (start-up's "DS.." area).
+void InitDSFunctions();

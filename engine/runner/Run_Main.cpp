@@ -1,0 +1,200 @@
+// The start-up sequence: every module comes up in one fixed order, and each
+// step prints its line first so that a failed start can be located.
+#include "runner/Run_Main.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "platform/JobManager.h"
+#include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "runner/Console.h"
+#include "runner/Error_Raise.h"
+#include "runner/Runner_CommandLine.h"
+#include "runner/Runner_Form.h"
+#include "runner/Runner_Header.h"
+#include "runner/Runner_Splash.h"
+#include "runner/Runner_Window.h"
+#include "sys/os/OsFiles.h"
+
+RunState g_RunState;
+
+namespace {
+
+// Allocation failures reach the script error path through this.
+void ReportAllocationFailure(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Error_Report("%s", text);
+}
+
+// Registrars per area, in the order the areas come up. Areas whose built-ins do
+// not exist yet have no registrars; their lines still print in place.
+const BuiltinArea s_areas[] = {
+    {"HighScore..", nullptr, 0},
+    {"Game..", nullptr, 0},
+    {"Math..", nullptr, 0},
+    {"Graphic..", nullptr, 0},
+    {"Action..", nullptr, 0},
+    {"File..", nullptr, 0},
+    {"Resource..", nullptr, 0},
+    {"Interaction..", nullptr, 0},
+    {"3D..", nullptr, 0},
+    {"Particle..", nullptr, 0},
+    {"Misc..", nullptr, 0},
+    {"Time..", nullptr, 0},
+    {"DS..", nullptr, 0},
+    {"Sound..", nullptr, 0},
+    {"Physics..", nullptr, 0},
+    {"Gamepad..", nullptr, 0},
+    {"Buffers..", nullptr, 0},
+    {"Networking..", nullptr, 0},
+    {"Shaders..", nullptr, 0},
+    {"Zabro..", nullptr, 0},
+    {"Multiplayer..", nullptr, 0},
+};
+
+// Runs f; a script exception escaping it goes to the unhandled-exception report.
+template <typename F>
+bool Guarded(F f)
+{
+    try {
+        f();
+        return true;
+    } catch (const ZBTXSException& e) {
+        Exception_ReportUnhandled(&e.m_value);
+    }
+}
+
+}  // namespace
+
+const BuiltinArea* InitTXSFunctions_Areas(int32_t* count)
+{
+    *count = (int32_t)(sizeof s_areas / sizeof s_areas[0]);
+    return s_areas;
+}
+
+void InitTXSFunctions()
+{
+    // One registration per pass: a restart registers everything again.
+    if (g_BuiltinFunctionCount != 0) Function_Free();
+    for (const BuiltinArea& area : s_areas) {
+        DebugConsole_Output("%s\n", area.line);
+        for (int32_t i = 0; i < area.count; ++i) area.registrars[i]();
+    }
+    DebugConsole_Output("Fini\n");
+}
+
+bool Run_PreInit()
+{
+    return Guarded([] {
+        MemoryManager::SetFatalCallback(ReportAllocationFailure);
+        Timing_Init();
+        MemoryManager::Init();
+        Support_GetTempDirectory();
+        g_RunState = RunState();
+        ProcessMessages();
+    });
+}
+
+bool GR_D3D_Init()
+{
+    DebugConsole_Output("GR_D3D_Init()\n");
+    DebugConsole_Output("Background_InitTextures()\n");
+    DebugConsole_Output("Sprite_InitTextures()\n");
+    return true;
+}
+
+bool LoadGameData()
+{
+    DebugConsole_Output("LoadGameData()\n");
+    return LoadGameChunks(g_WadFile.data, g_WadFile.size);
+}
+
+bool PrepareGame()
+{
+    ReleaseConsole_Output("Audio_Init()\n");
+    ReleaseConsole_Output("Game_Prepare()\n");
+    ReleaseConsole_Output("Script_Prepare() \n");
+    ReleaseConsole_Output("TimeLine_Prepare() \n");
+    ReleaseConsole_Output("Object_Prepare() \n");
+    ReleaseConsole_Output("Room_Prepare() \n");
+    ReleaseConsole_Output("Finished PrepareGame() \n");
+    return true;
+}
+
+void Run_Initialise()
+{
+    Guarded([] {
+        DebugConsole_Output("Create Error Form\n");
+        if (!g_pJobManager) {
+            g_pJobManager = new JobManager();
+            g_pJobManager->Init();
+            g_pJobManager->StartWorkers();
+        }
+        MemoryManager::Init();
+        DebugConsole_Output("\n***************************************\n*     Zabro Works Runner v%d.%d(%d)[r%d]    "
+                            "*\n***************************************\t \n",
+                            2023, 8, 2, 152);
+        if (!RunnerLoadGame()) {
+            g_ExitCode = 1;
+            return;
+        }
+
+        DebugConsole_Output("Get Resolution\n");
+        if (!Code_Load(g_WadFile.data, g_WadFile.size)) {
+            ErrorConsole_Output("Failed to load the game\n");
+            g_ExitCode = 1;
+            return;
+        }
+
+        DebugConsole_Output("Create Window\n");
+        if (!Window_Create((int32_t)g_GameHeader.windowWidth, (int32_t)g_GameHeader.windowHeight)) {
+            ErrorConsole_Output("Failed to create the game window\n");
+            g_ExitCode = 1;
+            return;
+        }
+        DebugConsole_Output("Init Graphics\n");
+        if (!GR_D3D_Init()) return;
+
+        DebugConsole_Output("IO Init\n");
+        DebugConsole_Output("Process Messages\n");
+        ProcessMessages();
+        DebugConsole_Output("Splash!\n");
+        if (!g_LaunchSettings.headless && Splash_Available()) {
+            for (int32_t frame = 0; frame < 5; ++frame) {
+                Splash_Draw(frame);
+                ProcessMessages();
+            }
+            Splash_Draw(-1);
+        }
+        DebugConsole_Output("Start Frame\n");
+        DebugConsole_Output("Part Create Textures\n");
+        DebugConsole_Output("Debug Init Remote Interface\n");
+        DebugConsole_Output("VM Init\n");
+        DebugConsole_Output("Create Load Form\n");
+        DebugConsole_Output("Do The Work\n");
+        srand((unsigned)time(nullptr));
+
+        if (!LoadGameData()) {
+            // A game that cannot load is a failed run, not a clean exit.
+            ErrorConsole_Output("Failed to load the game\n");
+            g_ExitCode = 1;
+            return;
+        }
+        ReleaseConsole_Output("Variable_Global_Init()\n");
+        ReleaseConsole_Output("PrepareGame()\n");
+        if (!PrepareGame()) {
+            g_ExitCode = 1;
+            return;
+        }
+        ReleaseConsole_Output("Run_Start\n");
+        g_RunState.running = 1;
+    });
+}

@@ -1,0 +1,35 @@
+// Start-up: pre-initialisation, the start-up sequence that loads the game and
+// registers every built-in, and the steps that prepare and start the game.
+#pragma once
+
+#include <cstdint>
+
+bool Run_PreInit();
+void Run_Initialise();
+// Registers every built-in area in its fixed order (called from the first pass
+// over the data file, once the header has been read).
+void InitTXSFunctions();
+bool GR_D3D_Init();
+bool LoadGameData();
+bool PrepareGame();
+
+// Finds and reads the game data file (and options.ini beside it). False when no
+// game could be read (the caller ends the process with exit code 1).
+bool RunnerLoadGame();
+
+// The run state the outer loop reads: 1 while the game runs.
+struct RunState {
+    int32_t running = 0;
+    bool quitReceived = false;
+};
+extern RunState g_RunState;
+
+// One start-up area: its console line and the registrars that run for it.
+using AreaRegistrar = void (*)();
+struct BuiltinArea {
+    const char* line;
+    const AreaRegistrar* registrars;
+    int32_t count;
+};
+// The areas in registration order (for tests and diagnostics).
+const BuiltinArea* InitTXSFunctions_Areas(int32_t* count);

@@ -1,0 +1,134 @@
+#include "runner/Run_Process.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/Code_Function.h"
+#include "platform/Thread.h"
+#include "platform/Timing.h"
+#include "runner/Console.h"
+#include "runner/Error_Raise.h"
+#include "runner/Run_Main.h"
+#include "runner/Runner_CommandLine.h"
+#include "runner/Runner_Crash.h"
+#include "runner/Runner_Form.h"
+#include "runner/Runner_Paths.h"
+#include "runner/Runner_Window.h"
+
+std::string Run_JoinArguments(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (!line.empty()) line += ' ';
+        const char* a = argv[i];
+        bool quote = *a == '\0';
+        for (const char* p = a; *p; ++p) {
+            if ((unsigned char)*p <= 32) quote = true;
+        }
+        // A double quote cannot be carried inside a token; it is dropped, as the
+        // tokenizer would drop it.
+        if (quote) line += '"';
+        for (const char* p = a; *p; ++p) {
+            if (*p != '"') line += *p;
+        }
+        if (quote) line += '"';
+    }
+    return line;
+}
+
+void Run_TidyStartFolder(const char* folder)
+{
+    DIR* dir = opendir(folder);
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] != '.' && strchr(e->d_name, '@')) names.push_back(e->d_name);
+    }
+    closedir(dir);
+    const std::string base = std::string(folder) + "/";
+    for (const std::string& name : names) {
+        struct stat st;
+        const std::string from = base + name;
+        // Plain, writable files only (no folders, links or read-only files).
+        if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(from.c_str(), W_OK) != 0) continue;
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t at; (at = name.find('@', start)) != std::string::npos; start = at + 1)
+            parts.push_back(name.substr(start, at - start));
+        parts.push_back(name.substr(start));
+        bool safe = true;
+        for (const std::string& p : parts) safe = safe && !p.empty() && p != "." && p != ".." && p.find('/') == std::string::npos;
+        if (!safe) {
+            ErrorConsole_Output("Not moving '%s': its name does not spell a path inside the folder\n", name.c_str());
+            continue;
+        }
+        std::string to = base;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            to += parts[i];
+            mkdir(to.c_str(), 0755);
+            to += '/';
+        }
+        to += parts.back();
+        if (rename(from.c_str(), to.c_str()) != 0) ErrorConsole_Output("Unable to move '%s'\n", name.c_str());
+    }
+}
+
+namespace {
+
+void Run_Finalise()
+{
+    Function_Free();
+    RunnerUnloadGame();
+}
+
+// With "-exit" naming a follow-on game, the next pass runs it in this process.
+bool Run_PrepareRestart(std::string& commandLine)
+{
+    LaunchSettings& ls = g_LaunchSettings;
+    if (!ls.exitGameFile) return false;
+    g_ErrorAbortRequested = false;
+    commandLine = "-game \"" + *ls.exitGameFile + "\"";
+    ls.exitGameFile.reset();
+    Paths_ResetSavePrePend();
+    return true;
+}
+
+}  // namespace
+
+int32_t Run_Main(const char* executablePath, const std::string& initialCommandLine)
+{
+    g_ExitCode = 0;
+    Thread_SetMainThread();
+    std::string commandLine = initialCommandLine;
+    for (;;) {
+        LaunchSettings_Reset();
+        CommandLine_FindDefaultGameFile(executablePath);
+        CommandLineSwitches(commandLine.c_str());
+        const LaunchSettings& ls = g_LaunchSettings;
+        if (ls.crashDumps) Crash_Install(true, ls.minidumpDir ? ls.minidumpDir->c_str() : nullptr);
+        CommandLine_MakeGameFileAbsolute();
+
+        if (!Run_PreInit()) return 0;
+        Timing_SetSchedulerResolution(1);
+        Run_Initialise();
+        if (g_RunState.running == 1) Crash_SetDefaultFolder(GetSavePrePend());
+
+        // Until the frame loop exists the window is only kept responsive.
+        while (!ls.headless && g_RunState.running == 1) {
+            if (!ProcessMessages()) {
+                g_RunState.running = 0;
+                break;
+            }
+            Timing_Sleep(16000, true);
+        }
+
+        Run_Finalise();
+        if (!Run_PrepareRestart(commandLine)) break;
+    }
+    Timing_SetSchedulerResolution(0);
+    return g_ExitCode;
+}

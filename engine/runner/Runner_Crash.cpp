@@ -1,0 +1,157 @@
+#include "runner/Runner_Crash.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/StackTrace.h"
+
+namespace {
+
+bool s_writeReport = false;
+char s_folder[1024];
+char s_defaultFolder[1024];  // the save folder, once the game is known
+char s_altStack[64 * 1024];
+
+// Signal handlers write with write(2) only: no allocation, no stdio.
+void Say(int fd, const char* text)
+{
+    if (!text) return;
+    size_t n = strlen(text);
+    while (n > 0) {
+        ssize_t w = write(fd, text, n);
+        if (w <= 0) return;
+        text += w;
+        n -= (size_t)w;
+    }
+}
+
+void SayNumber(int fd, long value)
+{
+    char digits[24];
+    int i = (int)sizeof digits;
+    digits[--i] = '\0';
+    bool negative = value < 0;
+    unsigned long v = negative ? 0UL - (unsigned long)value : (unsigned long)value;
+    do {
+        digits[--i] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v && i > 1);
+    if (negative) digits[--i] = '-';
+    Say(fd, digits + i);
+}
+
+void SayStack(int fd)
+{
+    int depth = 0;
+    for (const StackTraceNode* n = StackTraceHead; n && depth < 256; n = n->previous, ++depth) {
+        Say(fd, n->name ? n->name : "<unknown>");
+        if (n->line >= 0) {
+            Say(fd, " (line ");
+            SayNumber(fd, n->line);
+            Say(fd, ")");
+        }
+        Say(fd, "\n");
+    }
+}
+
+// A random version-4 UUID text names the report, as a dump would be named.
+void MakeUuid(char out[37])
+{
+    unsigned char b[16] = {};
+    if (getrandom(b, sizeof b, GRND_NONBLOCK) != (ssize_t)sizeof b) {
+        for (size_t i = 0; i < sizeof b; ++i) b[i] = (unsigned char)(i * 37 + getpid());
+    }
+    b[6] = (unsigned char)((b[6] & 0x0F) | 0x40);
+    b[8] = (unsigned char)((b[8] & 0x3F) | 0x80);
+    static const char hex[] = "0123456789abcdef";
+    int o = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out[o++] = '-';
+        out[o++] = hex[b[i] >> 4];
+        out[o++] = hex[b[i] & 15];
+    }
+    out[o] = '\0';
+}
+
+void OnFatalSignal(int sig)
+{
+    Say(1, "\n");
+    Say(1, "Exception detected during headless!\n");
+    Say(1, "TXS stack frame is!\n");
+    SayStack(1);
+    if (StackTraceHead && StackTraceHead->name) {
+        Say(1, "Failing function is\n");
+        Say(1, StackTraceHead->name);
+        Say(1, "\n");
+    }
+    if (s_writeReport) {
+        char path[1200];
+        Crash_WriteReport(s_folder, strsignal(sig), path, sizeof path);
+    }
+    Say(1, "Exception happened signal=");
+    SayNumber(1, sig);
+    Say(1, "\n");
+    _exit(1);
+}
+
+}  // namespace
+
+bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, int outSize)
+{
+    char uuid[37];
+    MakeUuid(uuid);
+    Say(2, "CreateMiniDump called...\n");
+    Say(2, "minidump - ");
+    Say(2, uuid);
+    Say(2, "\n");
+    const char* dir = (folder && *folder) ? folder : s_defaultFolder;
+    if (!*dir) dir = ".";
+    size_t len = strlen(dir);
+    bool endsWithSeparator = len > 0 && (dir[len - 1] == '/' || dir[len - 1] == '\\');
+    snprintf(outPath, (size_t)outSize, endsWithSeparator ? "%s%s.crash" : "%s/%s.crash", dir, uuid);
+    mkdir(dir, 0755);
+    int fd = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Say(2, "CreateFile ");
+        Say(2, outPath);
+        Say(2, " failed.\n");
+        return false;
+    }
+    Say(fd, "Reason: ");
+    Say(fd, reason ? reason : "unknown");
+    Say(fd, "\nScript call stack:\n");
+    SayStack(fd);
+    close(fd);
+    Say(2, "Minidump created.\n");
+    Say(2, "Minidump filepath is ");
+    Say(2, outPath);
+    Say(2, ".\n");
+    return true;
+}
+
+void Crash_Install(bool crashDumps, const char* folder)
+{
+    s_writeReport = crashDumps;
+    snprintf(s_folder, sizeof s_folder, "%s", folder ? folder : "");
+    stack_t ss = {};
+    ss.ss_sp = s_altStack;
+    ss.ss_size = sizeof s_altStack;
+    sigaltstack(&ss, nullptr);
+    struct sigaction sa = {};
+    sa.sa_handler = OnFatalSignal;
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+}
+
+void Crash_SetDefaultFolder(const char* folder)
+{
+    snprintf(s_defaultFolder, sizeof s_defaultFolder, "%s", folder ? folder : "");
+}

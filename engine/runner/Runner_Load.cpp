@@ -1,0 +1,105 @@
+// Finding and reading the game data file and the options.ini beside it.
+#include <cstring>
+#include <string>
+
+#include "platform/IniFile.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "runner/Console.h"
+#include "runner/Error_Raise.h"
+#include "runner/Run_Main.h"
+#include "runner/Runner_CommandLine.h"
+#include "runner/Runner_Form.h"
+#include "runner/Runner_Options.h"
+#include "runner/Runner_Paths.h"
+
+namespace {
+
+IniStartupOptions s_iniOptions;
+DisplayOrientations s_orientations;
+
+// "True"/"False" exactly, else a decimal integer that is true when not 0.
+bool IniFlag(const IniFile& ini, const char* key, bool fallback)
+{
+    IniKey* k = ini.Find("DEFAULT", key);
+    if (!k || !k->value) return fallback;
+    if (strcmp(k->value, "True") == 0) return true;
+    if (strcmp(k->value, "False") == 0) return false;
+    return Runner_ParseDecimal(k->value) != 0;
+}
+
+}  // namespace
+
+const IniStartupOptions& Options_IniStartup() { return s_iniOptions; }
+const DisplayOrientations& Options_Orientations() { return s_orientations; }
+
+void Options_LoadIni(const IniFile& ini)
+{
+    LaunchSettings& ls = g_LaunchSettings;
+    s_iniOptions = IniStartupOptions();
+    s_iniOptions.vertexBufferGiven = ls.vertexBufferFromCommandLine;
+    s_iniOptions.manualVSyncGiven = ls.manualVSync;
+    s_iniOptions.sleepMarginGiven = ls.sleepMarginFromCommandLine;
+    s_iniOptions.sleepMargin = ls.sleepMargin;
+    Options_ReadIni(&ini, &s_iniOptions);
+    if (!ls.vertexBufferFromCommandLine) {
+        ls.singleVertexBuffer = s_iniOptions.vertexBufferMode == 0;
+        ls.noVertexBuffers = s_iniOptions.vertexBufferMode == 2;
+    }
+    if (!ls.manualVSync) ls.manualVSync = s_iniOptions.manualVSync;
+    if (!ls.sleepMarginFromCommandLine) ls.sleepMargin = s_iniOptions.sleepMargin;
+    g_SleepMargin = ls.sleepMargin;
+
+    s_orientations.landscape = IniFlag(ini, "OrientLandscape", true);
+    s_orientations.landscapeFlipped = IniFlag(ini, "OrientLandscapeFlipped", true);
+    s_orientations.portrait = IniFlag(ini, "OrientPortrait", true);
+    s_orientations.portraitFlipped = IniFlag(ini, "OrientPortraitFlipped", true);
+    if (IniKey* k = ini.Find("DEFAULT", "Debug"); k && k->value) {
+        ls.debugMode = Runner_ParseDecimal(k->value) != 0;
+        if (ls.debugMode) ls.debugFlags = 0x40000002;
+    }
+    if (IniKey* k = ini.Find("DEFAULT", "Trace"); k && k->value) ls.traceRunner = Runner_ParseDecimal(k->value) != 0;
+}
+
+bool RunnerLoadGame()
+{
+    LaunchSettings& ls = g_LaunchSettings;
+    DebugConsole_Output("RunnerLoadGame: %s\n", ls.gameFile ? ls.gameFile->c_str() : "");
+    if (!ls.gameFile || ls.gameFile->empty()) {
+        // No file dialog on this platform: without a game file there is nothing to run.
+        ErrorConsole_Output("Unable to find game!!: %s\n", "");
+        return false;
+    }
+    const std::string path = *ls.gameFile;
+    Paths_SetGameFile(path.c_str());
+    LoadSave_SetBundleFolder(GetGameDirectory());
+    LoadSave_SetWorkingDirectory(GetGameDirectory());
+    DebugConsole_Output("RunnerLoadGame() - %s\n", path.c_str());
+    DebugConsole_Output("ZBW Game launching. Game file: %s\n", path.c_str());
+
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) slash = path.find_last_of('\\');
+    if (slash != std::string::npos) {
+        std::string iniPath = path.substr(0, slash) + "/options.ini";
+        DebugConsole_Output("Checking if INIFile exists at %s\n", iniPath.c_str());
+        if (LoadSave_FileExists(iniPath.c_str())) {
+            DebugConsole_Output("INIFile %s Exists, loading....\n", iniPath.c_str());
+            int32_t size = 0;
+            uint8_t* bytes = LoadSave_ReadFile(iniPath.c_str(), &size);
+            if (bytes) {
+                std::string text(reinterpret_cast<const char*>(bytes), (size_t)size);
+                MEM_FREE(bytes);
+                IniFile ini;
+                ini.OpenFromString(text.c_str());
+                Options_LoadIni(ini);
+            }
+        }
+    }
+
+    if (!Runner_ReadGameFile(path.c_str())) {
+        ErrorConsole_Output("Unable to find game!!: %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}

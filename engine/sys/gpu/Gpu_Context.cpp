@@ -1,0 +1,866 @@
+// The GPU layer's immediate context: bindings are recorded as they are set and
+// turned into OpenGL state at each draw, with a shadow of what GL already holds.
+#include <algorithm>
+#include <cstring>
+
+#include "runner/Console.h"
+#include "sys/gpu/GpuInternal.h"
+
+namespace {
+
+template <class T>
+void SetRef(T*& slot, T* value)
+{
+    if (slot == value)
+        return;
+    if (value)
+        value->AddRef();
+    if (slot)
+        slot->Release();
+    slot = value;
+}
+
+GLenum GLBlend(uint32_t b)
+{
+    switch (b) {
+    case GPU_BLEND_ZERO: return GL_ZERO;
+    case GPU_BLEND_ONE: return GL_ONE;
+    case GPU_BLEND_SRC_COLOR: return GL_SRC_COLOR;
+    case GPU_BLEND_INV_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case GPU_BLEND_SRC_ALPHA: return GL_SRC_ALPHA;
+    case GPU_BLEND_INV_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case GPU_BLEND_DEST_ALPHA: return GL_DST_ALPHA;
+    case GPU_BLEND_INV_DEST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case GPU_BLEND_DEST_COLOR: return GL_DST_COLOR;
+    case GPU_BLEND_INV_DEST_COLOR: return GL_ONE_MINUS_DST_COLOR;
+    case GPU_BLEND_SRC_ALPHA_SAT: return GL_SRC_ALPHA_SATURATE;
+    case GPU_BLEND_BLEND_FACTOR: return GL_CONSTANT_COLOR;
+    case GPU_BLEND_INV_BLEND_FACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return GL_ZERO;
+    }
+}
+
+GLenum GLBlendOp(uint32_t op)
+{
+    switch (op) {
+    case GPU_BLEND_OP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case GPU_BLEND_OP_REV_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case GPU_BLEND_OP_MIN: return GL_MIN;
+    case GPU_BLEND_OP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum GLCompare(uint32_t c)
+{
+    static const GLenum map[] = {GL_ALWAYS, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return c <= 8 ? map[c] : GL_ALWAYS;
+}
+
+GLenum GLStencilOp(uint32_t o)
+{
+    static const GLenum map[] = {GL_KEEP, GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return o <= 8 ? map[o] : GL_KEEP;
+}
+
+void ComponentsOf(GpuFormat f, GLint& count, GLenum& type, GLboolean& normalised, bool& integer)
+{
+    integer = false;
+    normalised = GL_FALSE;
+    type = GL_FLOAT;
+    switch (f) {
+    case GPU_FORMAT_R32_FLOAT: count = 1; break;
+    case GPU_FORMAT_R32G32_FLOAT: count = 2; break;
+    case GPU_FORMAT_R32G32B32_FLOAT: count = 3; break;
+    case GPU_FORMAT_R32G32B32A32_FLOAT: count = 4; break;
+    case GPU_FORMAT_R8G8B8A8_UNORM: count = 4; type = GL_UNSIGNED_BYTE; normalised = GL_TRUE; break;
+    case GPU_FORMAT_B8G8R8A8_UNORM: count = GL_BGRA; type = GL_UNSIGNED_BYTE; normalised = GL_TRUE; break;
+    case GPU_FORMAT_R8G8B8A8_UINT: count = 4; type = GL_UNSIGNED_BYTE; integer = true; break;
+    case GPU_FORMAT_R8G8_UNORM: count = 2; type = GL_UNSIGNED_BYTE; normalised = GL_TRUE; break;
+    case GPU_FORMAT_R8_UNORM: count = 1; type = GL_UNSIGNED_BYTE; normalised = GL_TRUE; break;
+    case GPU_FORMAT_R16_FLOAT: count = 1; type = GL_HALF_FLOAT; break;
+    case GPU_FORMAT_R16G16B16A16_FLOAT: count = 4; type = GL_HALF_FLOAT; break;
+    default: count = 4; break;
+    }
+}
+
+const GpuBlendDesc kDefaultBlend{};
+const GpuDepthStencilDesc kDefaultDepth{};
+const GpuRasterizerDesc kDefaultRaster{};
+
+}  // namespace
+
+struct GpuContextState {
+    // What the engine has bound.
+    GpuInputLayout* layout = nullptr;
+    GpuBuffer* vertexBuffer = nullptr;
+    uint32_t stride = 0, offset = 0;
+    GpuTopology topology = GPU_TOPOLOGY_UNDEFINED;
+    GpuVertexShader* vs = nullptr;
+    GpuPixelShader* ps = nullptr;
+    GpuBuffer* vsConstants[GPU_CBUFFER_SLOTS] = {};
+    GpuBuffer* psConstants[GPU_CBUFFER_SLOTS] = {};
+    GpuShaderResourceView* views[GPU_TEXTURE_SLOTS] = {};
+    GpuSamplerState* samplers[GPU_TEXTURE_SLOTS] = {};
+    GpuRenderTargetView* targets[GPU_MAX_TARGETS] = {};
+    GpuDepthStencilView* depth = nullptr;
+    GpuBlendState* blend = nullptr;
+    float blendFactor[4] = {0, 0, 0, 0};
+    GpuDepthStencilState* depthState = nullptr;
+    uint32_t stencilRef = 0;
+    GpuRasterizerState* raster = nullptr;
+    GpuViewport viewport{0, 0, 0, 0, 0, 1};
+    GpuRect scissor{0, 0, 0, 0};
+
+    // What GL holds.
+    bool targetsDirty = true, viewportDirty = true, blendDirty = true, depthDirty = true, rasterDirty = true;
+    GLuint drawFbo = ~0u;
+    uint32_t drawBuffers = ~0u;  // the attachments drawn to in drawFbo
+    bool flipped = true;        // drawing into an off-screen target
+    uint32_t targetHeight = 0;
+    GLuint program = ~0u;
+    GLuint ubo[GPU_CBUFFER_SLOTS * 2] = {};
+    GLuint textures[GPU_TEXTURE_SLOTS] = {};
+    GLuint glSamplers[GPU_TEXTURE_SLOTS] = {};
+    bool bindingsUnknown = true;
+    GLuint vao = ~0u;
+    GLuint emptyVao = 0;
+    uint64_t draws = 0;
+};
+
+GpuContext::GpuContext(GpuDevice* device) : m_device(device), m_state(new GpuContextState())
+{
+    glGenVertexArrays(1, &m_state->emptyVao);
+}
+
+GpuContext::~GpuContext()
+{
+    ClearState();
+    glDeleteVertexArrays(1, &m_state->emptyVao);
+    delete m_state;
+}
+
+void GpuContext::InvalidateShadow()
+{
+    GpuContextState& s = *m_state;
+    s.bindingsUnknown = true;
+    s.program = ~0u;
+    s.vao = ~0u;
+    s.drawFbo = ~0u;
+    s.drawBuffers = ~0u;
+    s.targetsDirty = true;
+}
+
+uint64_t GpuContext::DrawCount() const
+{
+    return m_state->draws;
+}
+
+void GpuContext::ClearState()
+{
+    GpuContextState& s = *m_state;
+    SetRef(s.layout, (GpuInputLayout*)nullptr);
+    SetRef(s.vertexBuffer, (GpuBuffer*)nullptr);
+    SetRef(s.vs, (GpuVertexShader*)nullptr);
+    SetRef(s.ps, (GpuPixelShader*)nullptr);
+    for (uint32_t i = 0; i < GPU_CBUFFER_SLOTS; ++i) {
+        SetRef(s.vsConstants[i], (GpuBuffer*)nullptr);
+        SetRef(s.psConstants[i], (GpuBuffer*)nullptr);
+    }
+    for (uint32_t i = 0; i < GPU_TEXTURE_SLOTS; ++i) {
+        SetRef(s.views[i], (GpuShaderResourceView*)nullptr);
+        SetRef(s.samplers[i], (GpuSamplerState*)nullptr);
+    }
+    for (auto& t : s.targets)
+        SetRef(t, (GpuRenderTargetView*)nullptr);
+    SetRef(s.depth, (GpuDepthStencilView*)nullptr);
+    SetRef(s.blend, (GpuBlendState*)nullptr);
+    SetRef(s.depthState, (GpuDepthStencilState*)nullptr);
+    SetRef(s.raster, (GpuRasterizerState*)nullptr);
+    s.topology = GPU_TOPOLOGY_UNDEFINED;
+    s.targetsDirty = s.viewportDirty = s.blendDirty = s.depthDirty = s.rasterDirty = true;
+}
+
+void GpuContext::IASetInputLayout(GpuInputLayout* layout)
+{
+    SetRef(m_state->layout, layout);
+}
+
+void GpuContext::IASetVertexBuffers(uint32_t slot, GpuBuffer* buffer, uint32_t stride, uint32_t offset)
+{
+    if (slot != 0)
+        return;
+    SetRef(m_state->vertexBuffer, buffer);
+    m_state->stride = stride;
+    m_state->offset = offset;
+}
+
+void GpuContext::IASetPrimitiveTopology(GpuTopology topology)
+{
+    m_state->topology = topology;
+}
+
+void GpuContext::VSSetShader(GpuVertexShader* shader)
+{
+    SetRef(m_state->vs, shader);
+}
+
+void GpuContext::PSSetShader(GpuPixelShader* shader)
+{
+    SetRef(m_state->ps, shader);
+}
+
+void GpuContext::VSSetConstantBuffers(uint32_t start, uint32_t count, GpuBuffer* const* buffers)
+{
+    for (uint32_t i = 0; i < count && start + i < GPU_CBUFFER_SLOTS; ++i)
+        SetRef(m_state->vsConstants[start + i], buffers ? buffers[i] : nullptr);
+}
+
+void GpuContext::PSSetConstantBuffers(uint32_t start, uint32_t count, GpuBuffer* const* buffers)
+{
+    for (uint32_t i = 0; i < count && start + i < GPU_CBUFFER_SLOTS; ++i)
+        SetRef(m_state->psConstants[start + i], buffers ? buffers[i] : nullptr);
+}
+
+void GpuContext::PSSetShaderResources(uint32_t start, uint32_t count, GpuShaderResourceView* const* views)
+{
+    for (uint32_t i = 0; i < count && start + i < GPU_TEXTURE_SLOTS; ++i)
+        SetRef(m_state->views[start + i], views ? views[i] : nullptr);
+}
+
+void GpuContext::PSSetSamplers(uint32_t start, uint32_t count, GpuSamplerState* const* samplers)
+{
+    for (uint32_t i = 0; i < count && start + i < GPU_TEXTURE_SLOTS; ++i)
+        SetRef(m_state->samplers[start + i], samplers ? samplers[i] : nullptr);
+}
+
+void GpuContext::OMSetRenderTargets(uint32_t count, GpuRenderTargetView* const* views, GpuDepthStencilView* depth)
+{
+    for (uint32_t i = 0; i < GPU_MAX_TARGETS; ++i)
+        SetRef(m_state->targets[i], (i < count && views) ? views[i] : nullptr);
+    SetRef(m_state->depth, depth);
+    m_state->targetsDirty = true;
+}
+
+void GpuContext::OMSetBlendState(GpuBlendState* state, const float factor[4], uint32_t)
+{
+    SetRef(m_state->blend, state);
+    for (int i = 0; i < 4; ++i)
+        m_state->blendFactor[i] = factor ? factor[i] : 1.0f;
+    m_state->blendDirty = true;
+}
+
+void GpuContext::OMSetDepthStencilState(GpuDepthStencilState* state, uint32_t stencilRef)
+{
+    SetRef(m_state->depthState, state);
+    m_state->stencilRef = stencilRef;
+    m_state->depthDirty = true;
+}
+
+void GpuContext::RSSetState(GpuRasterizerState* state)
+{
+    SetRef(m_state->raster, state);
+    m_state->rasterDirty = true;
+}
+
+void GpuContext::RSSetViewports(uint32_t count, const GpuViewport* viewports)
+{
+    if (count && viewports) {
+        m_state->viewport = viewports[0];
+        m_state->viewportDirty = true;
+    }
+}
+
+void GpuContext::RSSetScissorRects(uint32_t count, const GpuRect* rects)
+{
+    m_state->scissor = (count && rects) ? rects[0] : GpuRect{0, 0, 0, 0};
+    m_state->viewportDirty = true;
+}
+
+// ---- applying state -------------------------------------------------------------
+
+namespace {
+
+// Binds the framebuffer of the bound targets; remembers whether it is off-screen
+// (rows flipped so that row 0 is the top) and its height.
+void ApplyTargets(GpuDeviceImpl* impl, GpuContextState& s)
+{
+    GpuTexture2D* colour[GPU_MAX_TARGETS] = {};
+    GpuFramebufferKey key{};
+    bool backBuffer = false, any = false;
+    uint32_t height = 0;
+    for (uint32_t i = 0; i < GPU_MAX_TARGETS; ++i) {
+        if (!s.targets[i])
+            continue;
+        GpuTexture2D* t = s.targets[i]->Texture();
+        backBuffer |= t->IsBackBuffer();
+        colour[i] = t;
+        key.colour[i] = t->Serial();
+        any = true;
+        if (!height)
+            height = t->desc.height;
+    }
+    GpuTexture2D* depth = s.depth ? s.depth->Texture() : nullptr;
+    GLuint fbo = 0;
+    if (!backBuffer && (any || depth)) {
+        key.depth = depth ? depth->Serial() : 0;
+        fbo = impl->FramebufferFor(key, colour, depth);
+        if (!height)
+            height = depth->desc.height;
+    }
+    if (fbo != s.drawFbo) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        s.drawFbo = fbo;
+        s.drawBuffers = ~0u;
+    }
+    bool flipped = fbo != 0;
+    if (flipped != s.flipped || height != s.targetHeight) {
+        s.flipped = flipped;
+        s.targetHeight = height;
+        s.viewportDirty = true;
+        s.rasterDirty = true;
+    }
+    s.targetsDirty = false;
+}
+
+void ApplyViewport(GpuContextState& s)
+{
+    const GpuViewport& v = s.viewport;
+    GLint x = GLint(v.x), y = GLint(v.y), w = GLint(v.width), h = GLint(v.height);
+    if (!s.flipped)
+        y = GLint(s.targetHeight) - y - h;
+    glViewport(x, y, w, h);
+    glDepthRange(v.minDepth, v.maxDepth);
+    const GpuRect& r = s.scissor;
+    GLint sw = std::max(0, r.right - r.left), sh = std::max(0, r.bottom - r.top);
+    GLint sy = s.flipped ? r.top : GLint(s.targetHeight) - r.bottom;
+    glScissor(r.left, sy, sw, sh);
+    s.viewportDirty = false;
+}
+
+void ApplyRaster(GpuContextState& s)
+{
+    const GpuRasterizerDesc& d = s.raster ? s.raster->desc : kDefaultRaster;
+    if (d.cullMode == GPU_CULL_NONE) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(d.cullMode == GPU_CULL_FRONT ? GL_FRONT : GL_BACK);
+    }
+    // Off-screen targets are drawn with y flipped, which turns the winding round.
+    bool frontClockwise = !d.frontCounterClockwise;
+    glFrontFace((frontClockwise != s.flipped) ? GL_CW : GL_CCW);
+    glPolygonMode(GL_FRONT_AND_BACK, d.fillMode == GPU_FILL_WIREFRAME ? GL_LINE : GL_FILL);
+    if (d.scissorEnable)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+    if (d.depthClipEnable)
+        glDisable(GL_DEPTH_CLAMP);
+    else
+        glEnable(GL_DEPTH_CLAMP);
+    if (d.depthBias || d.slopeScaledDepthBias != 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(d.slopeScaledDepthBias, float(d.depthBias));
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    s.rasterDirty = false;
+}
+
+void ApplyBlend(GpuContextState& s)
+{
+    const GpuBlendDesc& d = s.blend ? s.blend->desc : kDefaultBlend;
+    const GpuRenderTargetBlendDesc& rt0 = d.renderTarget[0];
+    for (GLuint i = 0; i < GPU_MAX_TARGETS; ++i) {
+        const GpuRenderTargetBlendDesc& rt = d.independentBlend ? d.renderTarget[i] : rt0;
+        if (rt.blendEnable)
+            glEnablei(GL_BLEND, i);
+        else
+            glDisablei(GL_BLEND, i);
+        glColorMaski(i, rt.writeMask & 1, (rt.writeMask >> 1) & 1, (rt.writeMask >> 2) & 1, (rt.writeMask >> 3) & 1);
+    }
+    glBlendFuncSeparate(GLBlend(rt0.srcBlend), GLBlend(rt0.destBlend), GLBlend(rt0.srcBlendAlpha), GLBlend(rt0.destBlendAlpha));
+    glBlendEquationSeparate(GLBlendOp(rt0.blendOp), GLBlendOp(rt0.blendOpAlpha));
+    glBlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
+    if (d.alphaToCoverage)
+        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    else
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    s.blendDirty = false;
+}
+
+void ApplyDepth(GpuContextState& s)
+{
+    const GpuDepthStencilDesc& d = s.depthState ? s.depthState->desc : kDefaultDepth;
+    if (d.depthEnable)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GLCompare(d.depthFunc));
+    glDepthMask(d.depthWriteAll ? GL_TRUE : GL_FALSE);
+    if (d.stencilEnable)
+        glEnable(GL_STENCIL_TEST);
+    else
+        glDisable(GL_STENCIL_TEST);
+    GLint ref = GLint(s.stencilRef & 0xff);
+    glStencilFuncSeparate(GL_FRONT, GLCompare(d.frontFace.func), ref, d.stencilReadMask);
+    glStencilFuncSeparate(GL_BACK, GLCompare(d.backFace.func), ref, d.stencilReadMask);
+    glStencilOpSeparate(GL_FRONT, GLStencilOp(d.frontFace.failOp), GLStencilOp(d.frontFace.depthFailOp), GLStencilOp(d.frontFace.passOp));
+    glStencilOpSeparate(GL_BACK, GLStencilOp(d.backFace.failOp), GLStencilOp(d.backFace.depthFailOp), GLStencilOp(d.backFace.passOp));
+    glStencilMask(d.stencilWriteMask);
+    s.depthDirty = false;
+}
+
+}  // namespace
+
+void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
+{
+    GpuContextState& s = *m_state;
+    GpuDeviceImpl* impl = m_device->impl();
+    if (!s.vs || !s.ps || vertexCount == 0 || s.topology == GPU_TOPOLOGY_UNDEFINED)
+        return;
+    GpuProgram* program = impl->ProgramFor(s.vs, s.ps);
+    if (!program->gl)
+        return;
+
+    if (s.targetsDirty)
+        ApplyTargets(impl, s);
+    if (s.viewportDirty)
+        ApplyViewport(s);
+    if (s.rasterDirty)
+        ApplyRaster(s);
+    if (s.blendDirty)
+        ApplyBlend(s);
+    if (s.depthDirty)
+        ApplyDepth(s);
+
+    if (s.drawFbo != 0) {
+        // Only the attachments the pixel shader writes are drawn to.
+        uint32_t mask = 0;
+        GLenum buffers[GPU_MAX_TARGETS];
+        for (uint32_t i = 0; i < GPU_MAX_TARGETS; ++i) {
+            bool on = s.targets[i] && (s.ps->m_outputs & (1u << i));
+            buffers[i] = on ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+            mask |= on ? 1u << i : 0u;
+        }
+        if (mask != s.drawBuffers) {
+            glDrawBuffers(GPU_MAX_TARGETS, buffers);
+            s.drawBuffers = mask;
+        }
+    }
+    if (s.program != program->gl) {
+        glUseProgram(program->gl);
+        s.program = program->gl;
+    }
+    float fix[2] = {s.flipped ? -1.0f : 1.0f, impl->clipControl ? 0.0f : 1.0f};
+    if (program->clipFixLocation >= 0 && (fix[0] != program->clipFix[0] || fix[1] != program->clipFix[1])) {
+        glUniform2f(program->clipFixLocation, fix[0], fix[1]);
+        program->clipFix[0] = fix[0];
+        program->clipFix[1] = fix[1];
+    }
+
+    for (uint32_t i = 0; i < GPU_CBUFFER_SLOTS * 2; ++i) {
+        GpuBuffer* b = i < GPU_CBUFFER_SLOTS ? s.vsConstants[i] : s.psConstants[i - GPU_CBUFFER_SLOTS];
+        GLuint name = b ? b->m_gl : 0;
+        if (name != s.ubo[i] || s.bindingsUnknown) {
+            glBindBufferBase(GL_UNIFORM_BUFFER, i, name);
+            s.ubo[i] = name;
+        }
+    }
+    for (uint32_t i = 0; i < GPU_TEXTURE_SLOTS; ++i) {
+        GLuint tex = s.views[i] ? s.views[i]->Texture()->m_gl : 0;
+        if (tex != s.textures[i] || s.bindingsUnknown) {
+            glActiveTexture(GL_TEXTURE0 + i);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            s.textures[i] = tex;
+        }
+        GLuint sampler = s.samplers[i] ? s.samplers[i]->m_gl : impl->defaultSampler;
+        if (sampler != s.glSamplers[i] || s.bindingsUnknown) {
+            glBindSampler(i, sampler);
+            s.glSamplers[i] = sampler;
+        }
+    }
+    s.bindingsUnknown = false;
+
+    if (s.layout && s.vertexBuffer && s.vertexBuffer->m_gl) {
+        GpuInputLayout* l = s.layout;
+        if (s.vao != l->m_vao) {
+            glBindVertexArray(l->m_vao);
+            s.vao = l->m_vao;
+        }
+        if (l->m_boundBuffer != s.vertexBuffer->m_serial || l->m_boundStride != s.stride || l->m_boundOffset != s.offset) {
+            glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer->m_gl);
+            for (const auto& a : l->m_attributes) {
+                GLint count;
+                GLenum type;
+                GLboolean norm;
+                bool integer;
+                ComponentsOf(a.format, count, type, norm, integer);
+                const void* at = reinterpret_cast<const void*>(uintptr_t(s.offset) + a.offset);
+                glEnableVertexAttribArray(a.location);
+                if (integer)
+                    glVertexAttribIPointer(a.location, count, type, GLsizei(s.stride), at);
+                else
+                    glVertexAttribPointer(a.location, count, type, norm, GLsizei(s.stride), at);
+            }
+            l->m_boundBuffer = s.vertexBuffer->m_serial;
+            l->m_boundStride = s.stride;
+            l->m_boundOffset = s.offset;
+        }
+    } else if (s.vs->m_inputs.empty()) {
+        if (s.vao != s.emptyVao) {
+            glBindVertexArray(s.emptyVao);
+            s.vao = s.emptyVao;
+        }
+    } else {
+        return;  // the shader reads vertices but none are bound
+    }
+    static const GLenum modes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+    glDrawArrays(modes[s.topology <= 5 ? uint32_t(s.topology) : 0u], GLint(startVertex), GLsizei(vertexCount));
+    ++s.draws;
+}
+
+// ---- clears --------------------------------------------------------------------------
+
+void GpuContext::ClearRenderTargetView(GpuRenderTargetView* view, const float colour[4])
+{
+    if (!view)
+        return;
+    GpuContextState& s = *m_state;
+    GpuTexture2D* t = view->Texture();
+    GLuint fbo = 0;
+    if (!t->IsBackBuffer()) {
+        GpuFramebufferKey key{};
+        GpuTexture2D* colours[GPU_MAX_TARGETS] = {t};
+        key.colour[0] = t->Serial();
+        fbo = m_device->impl()->FramebufferFor(key, colours, nullptr);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    s.drawFbo = fbo;
+    s.targetsDirty = true;
+    if (fbo) {
+        GLenum first = GL_COLOR_ATTACHMENT0;
+        glDrawBuffers(1, &first);
+        s.drawBuffers = ~0u;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (t->desc.format == GPU_FORMAT_R8G8B8A8_UINT) {
+        GLuint c[4] = {GLuint(colour[0]), GLuint(colour[1]), GLuint(colour[2]), GLuint(colour[3])};
+        glClearBufferuiv(GL_COLOR, 0, c);
+    } else {
+        glClearBufferfv(GL_COLOR, 0, colour);
+    }
+    s.rasterDirty = true;
+    s.blendDirty = true;
+}
+
+void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil)
+{
+    if (!view || !(flags & (GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL)))
+        return;
+    GpuContextState& s = *m_state;
+    GpuTexture2D* t = view->Texture();
+    GpuFramebufferKey key{};
+    GpuTexture2D* colours[GPU_MAX_TARGETS] = {};
+    key.depth = t->Serial();
+    GLuint fbo = m_device->impl()->FramebufferFor(key, colours, t);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    s.drawFbo = fbo;
+    s.targetsDirty = true;
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    depth = std::clamp(depth, 0.0f, 1.0f);
+    if ((flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL)) {
+        glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, GLint(stencil));
+    } else if (flags & GPU_CLEAR_DEPTH) {
+        glClearBufferfv(GL_DEPTH, 0, &depth);
+    } else {
+        GLint st = stencil;
+        glClearBufferiv(GL_STENCIL, 0, &st);
+    }
+    s.rasterDirty = true;
+    s.depthDirty = true;
+}
+
+// ---- mapping and updates ----------------------------------------------------------
+
+GpuResult GpuContext::Map(GpuResource* resource, uint32_t subresource, GpuMapType type, uint32_t, GpuMapped* mapped)
+{
+    if (!resource || !mapped)
+        return GPU_E_INVALIDARG;
+    *mapped = GpuMapped{};
+    if (resource->kind == GpuResourceKind::Buffer) {
+        GpuBuffer* b = static_cast<GpuBuffer*>(resource);
+        if (b->m_mapped)
+            return GPU_E_INVALIDARG;
+        if (b->desc.usage == GPU_USAGE_STAGING) {
+            mapped->data = b->m_cpu.data();
+        } else if (b->desc.usage == GPU_USAGE_DYNAMIC &&
+                   (type == GPU_MAP_WRITE_DISCARD || type == GPU_MAP_WRITE_NO_OVERWRITE)) {
+            GLbitfield access = GL_MAP_WRITE_BIT |
+                                (type == GPU_MAP_WRITE_DISCARD ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, b->m_gl);
+            mapped->data = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, b->desc.byteWidth, access);
+            if (!mapped->data)
+                return GPU_E_FAIL;
+        } else {
+            return GPU_E_INVALIDARG;
+        }
+        mapped->rowPitch = mapped->depthPitch = b->desc.byteWidth;
+        b->m_mapped = true;
+        return GPU_OK;
+    }
+    GpuTexture2D* t = static_cast<GpuTexture2D*>(resource);
+    if (t->desc.usage != GPU_USAGE_STAGING || subresource >= t->m_levelOffset.size() || t->m_mapped)
+        return GPU_E_INVALIDARG;
+    uint32_t w = std::max(1u, t->desc.width >> subresource), h = std::max(1u, t->desc.height >> subresource);
+    mapped->data = t->m_cpu.data() + t->m_levelOffset[subresource];
+    mapped->rowPitch = w * Gpu_FormatBytes(t->desc.format);
+    mapped->depthPitch = mapped->rowPitch * h;
+    t->m_mapped = true;
+    return GPU_OK;
+}
+
+void GpuContext::Unmap(GpuResource* resource, uint32_t)
+{
+    if (!resource)
+        return;
+    if (resource->kind == GpuResourceKind::Buffer) {
+        GpuBuffer* b = static_cast<GpuBuffer*>(resource);
+        if (!b->m_mapped)
+            return;
+        b->m_mapped = false;
+        if (b->m_gl) {
+            glBindBuffer(GL_COPY_WRITE_BUFFER, b->m_gl);
+            glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        }
+        return;
+    }
+    static_cast<GpuTexture2D*>(resource)->m_mapped = false;
+}
+
+void GpuContext::UpdateSubresource(GpuResource* resource, uint32_t subresource, const GpuBox* box, const void* data,
+                                   uint32_t rowPitch, uint32_t)
+{
+    if (!resource || !data)
+        return;
+    if (resource->kind == GpuResourceKind::Buffer) {
+        GpuBuffer* b = static_cast<GpuBuffer*>(resource);
+        uint32_t start = box ? box->left : 0;
+        uint32_t end = box ? std::min(box->right, b->desc.byteWidth) : b->desc.byteWidth;
+        if (start >= end)
+            return;
+        if (b->desc.usage == GPU_USAGE_STAGING) {
+            memcpy(b->m_cpu.data() + start, data, end - start);
+        } else {
+            glBindBuffer(GL_COPY_WRITE_BUFFER, b->m_gl);
+            glBufferSubData(GL_COPY_WRITE_BUFFER, start, end - start, data);
+        }
+        return;
+    }
+    GpuTexture2D* t = static_cast<GpuTexture2D*>(resource);
+    if (subresource >= t->desc.mipLevels || t->IsBackBuffer())
+        return;
+    uint32_t lw = std::max(1u, t->desc.width >> subresource), lh = std::max(1u, t->desc.height >> subresource);
+    uint32_t x0 = box ? box->left : 0, y0 = box ? box->top : 0;
+    uint32_t x1 = box ? std::min(box->right, lw) : lw, y1 = box ? std::min(box->bottom, lh) : lh;
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    uint32_t bpp = Gpu_FormatBytes(t->desc.format);
+    if (t->desc.usage == GPU_USAGE_STAGING) {
+        uint8_t* base = t->m_cpu.data() + t->m_levelOffset[subresource];
+        for (uint32_t y = y0; y < y1; ++y)
+            memcpy(base + (size_t(y) * lw + x0) * bpp, static_cast<const uint8_t*>(data) + size_t(y - y0) * rowPitch, (x1 - x0) * bpp);
+        return;
+    }
+    if (t->m_glTarget != GL_TEXTURE_2D)
+        return;
+    const GpuGLFormat& f = Gpu_GLFormat(t->desc.format);
+    glActiveTexture(GL_TEXTURE0 + m_device->impl()->scratchUnit);
+    glBindTexture(GL_TEXTURE_2D, t->m_gl);
+    if (Gpu_FormatIsCompressed(t->desc.format)) {
+        uint32_t size = ((x1 - x0 + 3) / 4) * ((y1 - y0 + 3) / 4) * bpp;
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(subresource), GLint(x0), GLint(y0), GLsizei(x1 - x0), GLsizei(y1 - y0),
+                                  f.internalFormat, GLsizei(size), data);
+    } else {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch ? GLint(rowPitch / bpp) : 0);
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(subresource), GLint(x0), GLint(y0), GLsizei(x1 - x0), GLsizei(y1 - y0), f.format,
+                        f.type, data);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// ---- copies -----------------------------------------------------------------------------
+
+namespace {
+
+uint32_t LevelWidth(const GpuTexture2D* t, uint32_t level) { return std::max(1u, t->desc.width >> level); }
+uint32_t LevelHeight(const GpuTexture2D* t, uint32_t level) { return std::max(1u, t->desc.height >> level); }
+
+// D3D-style 24-bit depth below an 8-bit stencil from GL's depth-above-stencil word.
+void SwapDepthStencilWords(uint8_t* p, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        memcpy(&v, p + i * 4, 4);
+        v = (v >> 8) | (v << 24);
+        memcpy(p + i * 4, &v, 4);
+    }
+}
+
+}  // namespace
+
+void GpuContext::CopyResource(GpuResource* dst, GpuResource* src)
+{
+    if (!dst || !src || dst->kind != src->kind)
+        return;
+    if (dst->kind == GpuResourceKind::Buffer) {
+        uint32_t size = std::min(static_cast<GpuBuffer*>(dst)->desc.byteWidth, static_cast<GpuBuffer*>(src)->desc.byteWidth);
+        GpuBox box{0, 0, 0, size, 1, 1};
+        CopySubresourceRegion(dst, 0, 0, 0, 0, src, 0, &box);
+        return;
+    }
+    GpuTexture2D* d = static_cast<GpuTexture2D*>(dst);
+    GpuTexture2D* s = static_cast<GpuTexture2D*>(src);
+    uint32_t levels = std::min(d->desc.mipLevels, s->desc.mipLevels);
+    for (uint32_t l = 0; l < levels; ++l)
+        CopySubresourceRegion(dst, l, 0, 0, 0, src, l, nullptr);
+}
+
+void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32_t x, uint32_t y, uint32_t,
+                                       GpuResource* src, uint32_t srcSub, const GpuBox* box)
+{
+    if (!dst || !src || dst->kind != src->kind)
+        return;
+    GpuDeviceImpl* impl = m_device->impl();
+    if (dst->kind == GpuResourceKind::Buffer) {
+        GpuBuffer* d = static_cast<GpuBuffer*>(dst);
+        GpuBuffer* s = static_cast<GpuBuffer*>(src);
+        uint32_t start = box ? box->left : 0, end = box ? box->right : s->desc.byteWidth;
+        end = std::min(end, s->desc.byteWidth);
+        if (start >= end || x >= d->desc.byteWidth)
+            return;
+        uint32_t size = std::min(end - start, d->desc.byteWidth - x);
+        if (d->m_gl && s->m_gl) {
+            glBindBuffer(GL_COPY_READ_BUFFER, s->m_gl);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, d->m_gl);
+            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, start, x, size);
+        } else if (d->m_gl) {
+            glBindBuffer(GL_COPY_WRITE_BUFFER, d->m_gl);
+            glBufferSubData(GL_COPY_WRITE_BUFFER, x, size, s->m_cpu.data() + start);
+        } else if (s->m_gl) {
+            glBindBuffer(GL_COPY_READ_BUFFER, s->m_gl);
+            glGetBufferSubData(GL_COPY_READ_BUFFER, start, size, d->m_cpu.data() + x);
+        } else {
+            memcpy(d->m_cpu.data() + x, s->m_cpu.data() + start, size);
+        }
+        return;
+    }
+
+    GpuTexture2D* d = static_cast<GpuTexture2D*>(dst);
+    GpuTexture2D* s = static_cast<GpuTexture2D*>(src);
+    if (dstSub >= d->desc.mipLevels || srcSub >= s->desc.mipLevels)
+        return;
+    if (Gpu_FormatBytes(d->desc.format) != Gpu_FormatBytes(s->desc.format))
+        return;
+    uint32_t sw = LevelWidth(s, srcSub), sh = LevelHeight(s, srcSub);
+    uint32_t left = box ? box->left : 0, top = box ? box->top : 0;
+    uint32_t right = box ? std::min(box->right, sw) : sw, bottom = box ? std::min(box->bottom, sh) : sh;
+    if (left >= right || top >= bottom)
+        return;
+    uint32_t dw = LevelWidth(d, dstSub), dh = LevelHeight(d, dstSub);
+    if (x >= dw || y >= dh)
+        return;
+    uint32_t w = std::min(right - left, dw - x), h = std::min(bottom - top, dh - y);
+    uint32_t bpp = Gpu_FormatBytes(s->desc.format);
+    bool srcCpu = s->desc.usage == GPU_USAGE_STAGING, dstCpu = d->desc.usage == GPU_USAGE_STAGING;
+    bool depth = s->desc.format == GPU_FORMAT_D24_UNORM_S8_UINT;
+
+    if (srcCpu && dstCpu) {
+        for (uint32_t r = 0; r < h; ++r)
+            memcpy(d->m_cpu.data() + d->m_levelOffset[dstSub] + (size_t(y + r) * dw + x) * bpp,
+                   s->m_cpu.data() + s->m_levelOffset[srcSub] + (size_t(top + r) * sw + left) * bpp, size_t(w) * bpp);
+        return;
+    }
+    if (srcCpu) {
+        GpuBox b{x, y, 0, x + w, y + h, 1};
+        UpdateSubresource(d, dstSub, &b, s->m_cpu.data() + s->m_levelOffset[srcSub] + (size_t(top) * sw + left) * bpp, sw * bpp, 0);
+        return;
+    }
+    if (srcSub != 0 && !dstCpu)
+        return;  // GPU-side copies of lower levels are not needed by the renderer
+    if (Gpu_FormatIsCompressed(s->desc.format))
+        return;
+
+    GLuint readFbo = Gpu_ReadFramebufferFor(impl, s);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+    // Source rows in GL coordinates: off-screen textures keep row 0 at y 0, the back
+    // buffer has it at the top.
+    bool srcBack = s->IsBackBuffer();
+    GLint srcTopY = srcBack ? GLint(sh - top) : GLint(top);
+    GLint srcBottomY = srcBack ? GLint(sh - top - h) : GLint(top + h);
+
+    if (dstCpu) {
+        const GpuGLFormat& f = Gpu_GLFormat(s->desc.format);
+        glReadBuffer(readFbo ? (depth ? GL_NONE : GL_COLOR_ATTACHMENT0) : GL_BACK);
+        std::vector<uint8_t> rows(size_t(w) * h * bpp);
+        GLint readY = std::min(srcTopY, srcBottomY);
+        if (srcSub == 0)
+            glReadPixels(GLint(left), readY, GLsizei(w), GLsizei(h), f.format, f.type, rows.data());
+        if (depth)
+            SwapDepthStencilWords(rows.data(), size_t(w) * h);
+        uint8_t* base = d->m_cpu.data() + d->m_levelOffset[dstSub];
+        for (uint32_t r = 0; r < h; ++r) {
+            uint32_t from = srcBack ? (h - 1 - r) : r;
+            memcpy(base + (size_t(y + r) * dw + x) * bpp, rows.data() + size_t(from) * w * bpp, size_t(w) * bpp);
+        }
+    } else {
+        GLuint drawFbo = 0;
+        if (!d->IsBackBuffer()) {
+            GpuFramebufferKey key{};
+            GpuTexture2D* colours[GPU_MAX_TARGETS] = {};
+            if (depth) {
+                key.depth = d->Serial();
+                drawFbo = impl->FramebufferFor(key, colours, d);
+            } else {
+                key.colour[0] = d->Serial();
+                colours[0] = d;
+                drawFbo = impl->FramebufferFor(key, colours, nullptr);
+            }
+        }
+        bool dstBack = d->IsBackBuffer();
+        GLint dstTopY = dstBack ? GLint(dh - y) : GLint(y);
+        GLint dstBottomY = dstBack ? GLint(dh - y - h) : GLint(y + h);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+        if (drawFbo && !depth) {
+            GLenum first = GL_COLOR_ATTACHMENT0;
+            glDrawBuffers(1, &first);
+        }
+        m_state->drawBuffers = ~0u;
+        glDisable(GL_SCISSOR_TEST);
+        glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        GLbitfield mask = depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT;
+        glBlitFramebuffer(GLint(left), srcTopY, GLint(left + w), srcBottomY, GLint(x), dstTopY, GLint(x + w), dstBottomY, mask,
+                          GL_NEAREST);
+        m_state->drawFbo = drawFbo;
+        m_state->targetsDirty = m_state->rasterDirty = m_state->blendDirty = true;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+void GpuContext::ResolveSubresource(GpuResource* dst, uint32_t dstSub, GpuResource* src, uint32_t srcSub, GpuFormat)
+{
+    if (!dst || !src || dst->kind != GpuResourceKind::Texture2D || src->kind != GpuResourceKind::Texture2D)
+        return;
+    // A blit out of a multisampled framebuffer resolves it.
+    CopySubresourceRegion(dst, dstSub, 0, 0, 0, src, srcSub, nullptr);
+}
+
+void GpuContext::Flush()
+{
+    glFlush();
+}

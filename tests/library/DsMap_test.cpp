@@ -1,0 +1,274 @@
+#include <cstring>
+
+#include "DsTestUtil.h"
+#include "core/Array.h"
+#include "core/Struct.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+
+using namespace ds_test;
+
+namespace {
+
+struct DsMapTest : DsTest {};
+
+uint32_t BucketOfNumber(double d, uint32_t buckets = 256)
+{
+    return Crc32_Compute(&d, 8) & (buckets - 1);
+}
+
+// The first non-negative integer key whose number falls in the bucket.
+double KeyInBucket(uint32_t bucket)
+{
+    for (int i = 0;; ++i)
+        if (BucketOfNumber(i) == bucket) return i;
+}
+
+std::vector<double> Numbers(const V& array)
+{
+    std::vector<double> out;
+    if (array.Kind() != VALUE_ARRAY) return out;
+    for (int32_t i = 0; i < array.v.pRefArray->length; ++i) out.push_back(array.v.pRefArray->items[i].val);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DsMapTest, Crc32IsTheReflectedRegisterWithoutFinalInversion)
+{
+    EXPECT_EQ(Crc32_ComputeString("abc"), 0xCADBBE3Du);
+    EXPECT_EQ(Crc32_Compute("abc", 3), 0xCADBBE3Du);
+    EXPECT_EQ(Crc32_ComputeString(""), 0xFFFFFFFFu);
+    EXPECT_EQ(Crc32_ComputeString(nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(Crc32_Compute("x", 0), 0xFFFFFFFFu);
+    EXPECT_EQ(~Crc32_ComputeString("123456789"), 0xCBF43926u);  // the published check value
+}
+
+TEST_F(DsMapTest, NumericFormsOfOneValueAreOneKey)
+{
+    struct {
+        V stored, probe;
+        bool same;
+    } cases[] = {
+        {V(5), V::Int32(5), true},
+        {V(5), V::Int64(5), true},
+        {V::Int32(5), V::Int64(5), true},
+        {V::Int64(5), V(5.0), true},
+        {V(1), V(true), true},
+        {V(true), V::Int32(1), true},
+        {V(0), V(false), true},
+        {V(5), V("5"), false},
+        {V(1), V("1"), false},
+        {V(0.0), V(-0.0), false},
+        {V(-0.0), V(0.0), false},
+        {V(0.5), V(0.5), true},
+        {V("a"), V("a"), true},
+        {V("a"), V("A"), false},
+        {V(), V(), true},  // undefined keys hash to 0
+    };
+    for (auto& c : cases) {
+        V m = Call("ds_map_create");
+        EXPECT_EQ(Call("ds_map_add", {m, c.stored, V("first")}).Num(), 1);
+        EXPECT_EQ(Call("ds_map_exists", {m, c.probe}).Num(), c.same ? 1 : 0) << c.stored.v.kind << "/" << c.probe.v.kind;
+        EXPECT_EQ(Call("ds_map_add", {m, c.probe, V("second")}).Num(), c.same ? 0 : 1);
+        EXPECT_EQ(Call("ds_map_size", {m}).Num(), c.same ? 1 : 2);
+        EXPECT_EQ(Call("ds_map_find_value", {m, c.probe}).Text(), c.same ? "first" : "second");
+        Call("ds_map_destroy", {m});
+    }
+}
+
+TEST_F(DsMapTest, StructAndArrayKeysMatchByIdentity)
+{
+    V m = Call("ds_map_create");
+    V s1, s2, a;
+    JS_NewObject(&s1.v);
+    JS_NewObject(&s2.v);
+    RValue_InitArray(&a.v);
+    Call("ds_map_add", {m, s1, V(1)});
+    Call("ds_map_add", {m, a, V(2)});
+    EXPECT_EQ(Call("ds_map_find_value", {m, s1}).Num(), 1);
+    EXPECT_TRUE(Call("ds_map_find_value", {m, s2}).IsUndefined());
+    EXPECT_EQ(Call("ds_map_find_value", {m, a}).Num(), 2);
+    EXPECT_NE(g_DsMapPool.slots[m.Index()]->m_proxy, nullptr);
+}
+
+TEST_F(DsMapTest, AddSetReplaceAndThePreAndPostForms)
+{
+    V m = Call("ds_map_create");
+    EXPECT_EQ(Call("ds_map_add", {m, V("a"), V(1)}).Num(), 1);
+    EXPECT_EQ(Call("ds_map_add", {m, V("a"), V(9)}).Num(), 0);
+    EXPECT_EQ(Call("ds_map_find_value", {m, V("a")}).Num(), 1);
+    EXPECT_TRUE(Call("ds_map_set", {m, V("a"), V(2)}).IsUndefined());
+    EXPECT_EQ(Call("ds_map_find_value", {m, V("a")}).Num(), 2);
+    EXPECT_EQ(Call("ds_map_replace", {m, V("b"), V(3)}).Num(), 0);
+    EXPECT_EQ(Call("ds_map_replace", {m, V("b"), V(4)}).Num(), 1);
+    EXPECT_EQ(Call("ds_map_find_value", {m, V("b")}).Num(), 4);
+    EXPECT_EQ(Call("ds_map_set_post", {m, V("c"), V(7)}).Num(), 7);
+    EXPECT_EQ(Call("ds_map_set_post", {m, V("c"), V(8)}).Num(), 7);
+    EXPECT_EQ(Call("ds_map_set_pre", {m, V("c"), V(9)}).Num(), 9);
+    EXPECT_EQ(Call("ds_map_find_value", {m, V("c")}).Num(), 9);
+    EXPECT_EQ(Call("ds_map_size", {m}).Num(), 3);
+    EXPECT_EQ(Call("ds_map_empty", {m}).Num(), 0);
+    Call("ds_map_delete", {m, V("a")});
+    Call("ds_map_delete", {m, V("absent")});
+    EXPECT_EQ(Call("ds_map_exists", {m, V("a")}).Num(), 0);
+    EXPECT_TRUE(Call("ds_map_find_value", {m, V("a")}).IsUndefined());
+    Call("ds_map_clear", {m});
+    EXPECT_EQ(Call("ds_map_empty", {m}).Num(), 1);
+}
+
+TEST_F(DsMapTest, KeysWithinThePrecisionStillNeedEqualHashes)
+{
+    V m = Call("ds_map_create");
+    Call("ds_map_add", {m, V(1.0), V("one")});
+    Call("ds_set_precision", {V(0.01)});
+    EXPECT_EQ(Call("ds_map_exists", {m, V(1.001)}).Num(), 0);
+    EXPECT_EQ(Call("ds_map_exists", {m, V(1.0)}).Num(), 1);
+}
+
+TEST_F(DsMapTest, IllegalKeyKindsAreReportedYetStored)
+{
+    V m = Call("ds_map_create");
+    V key = V::Int32(0);
+    key.v.kind = VALUE_VEC3;
+    EXPECT_EQ(ReportOf([&] { Call("ds_map_set", {m, key, V(1)}); }), "Illegal key type for ds_map");
+    g_ErrorSuppress = true;
+    Call("ds_map_set", {m, key, V(1)});
+    g_ErrorSuppress = false;
+    EXPECT_EQ(Call("ds_map_size", {m}).Num(), 1);
+    // add accepts any key kind
+    EXPECT_EQ(ReportOf([&] { Call("ds_map_add", {m, key, V(1)}); }), "");
+}
+
+TEST_F(DsMapTest, IterationFollowsBucketsThenInsertion)
+{
+    double k3 = KeyInBucket(3), k200 = KeyInBucket(200);
+    V m = Call("ds_map_create");
+    Call("ds_map_add", {m, V(k200), V("late bucket")});
+    Call("ds_map_add", {m, V(k3), V("early bucket")});
+    EXPECT_EQ(Call("ds_map_find_first", {m}).Num(), k3);
+    EXPECT_EQ(Call("ds_map_find_last", {m}).Num(), k200);
+    EXPECT_EQ(Call("ds_map_find_next", {m, V(k3)}).Num(), k200);
+    EXPECT_TRUE(Call("ds_map_find_next", {m, V(k200)}).IsUndefined());
+    EXPECT_TRUE(Call("ds_map_find_previous", {m, V(k3)}).IsUndefined());
+    EXPECT_EQ(Call("ds_map_find_previous", {m, V(k200)}).Num(), k3);
+    EXPECT_TRUE(Call("ds_map_find_next", {m, V("absent")}).IsUndefined());
+
+    // Many keys: the to-array order is (bucket, insertion).
+    V big = Call("ds_map_create");
+    std::vector<std::pair<uint32_t, double>> expected;
+    for (int i = 0; i < 600; ++i) {
+        double key = (i * 7919) % 1000;
+        if (Call("ds_map_add", {big, V(key), V(i)}).Num() == 1) expected.emplace_back(BucketOfNumber(key), key);
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<double> keys;
+    for (auto& e : expected) keys.push_back(e.second);
+    EXPECT_EQ(Numbers(Call("ds_map_keys_to_array", {big})), keys);
+    // find_next walks the same order.
+    std::vector<double> walked;
+    for (V k = Call("ds_map_find_first", {big}); !k.IsUndefined(); k = Call("ds_map_find_next", {big, k}))
+        walked.push_back(k.Num());
+    EXPECT_EQ(walked, keys);
+}
+
+TEST_F(DsMapTest, OneBucketMapIteratesInInsertionOrder)
+{
+    V m = CallRow("ds_map_create", {V(1)});
+    for (int k : {9, 3, 7, 1}) Call("ds_map_add", {m, V(k), V(k * 10)});
+    EXPECT_EQ(Numbers(Call("ds_map_keys_to_array", {m})), (std::vector<double>{9, 3, 7, 1}));
+    EXPECT_EQ(Numbers(Call("ds_map_values_to_array", {m})), (std::vector<double>{90, 30, 70, 10}));
+    // Bucket counts that cannot be allocated fall back to the default.
+    for (int n : {0, -5, 1 << 30}) {
+        V odd = CallRow("ds_map_create", {V(n)});
+        EXPECT_EQ(g_DsMapPool.slots[odd.Index()]->m_hash.BucketCount(), 256) << n;
+    }
+}
+
+TEST_F(DsMapTest, KeysAndValuesToArray)
+{
+    V m = Call("ds_map_create", {});
+    EXPECT_TRUE(Call("ds_map_keys_to_array", {m}).IsUndefined());
+    V arr;
+    RValue_InitArray(&arr.v);
+    V zero(0);
+    Array_SetValue(&arr.v, &zero.v, nullptr, 0);
+    Array_SetValue(&arr.v, &zero.v, nullptr, 1);
+    V m1 = CallRow("ds_map_create", {V(1)});
+    Call("ds_map_add", {m1, V(5), V("five")});
+    Call("ds_map_add", {m1, V(6), V("six")});
+    V out = Call("ds_map_keys_to_array", {m1, arr});
+    EXPECT_EQ(out.v.pRefArray, arr.v.pRefArray);  // the argument's array, appended to
+    EXPECT_EQ(Numbers(out), (std::vector<double>{0, 0, 5, 6}));
+    EXPECT_EQ(ReportOf([&] { Call("ds_map_values_to_array", {m1, V("x")}); }), "expected array got string\n");
+}
+
+TEST_F(DsMapTest, MarkedChildrenGoWithClearButNotWithDelete)
+{
+    V m = Call("ds_map_create");
+    V l = Call("ds_list_create");
+    V inner = Call("ds_map_create");
+    EXPECT_EQ(Call("ds_map_add_list", {m, V("l"), l}).Num(), 1);
+    EXPECT_EQ(Call("ds_map_add_map", {m, V("m"), inner}).Num(), 1);
+    EXPECT_TRUE(Call("ds_map_is_list", {m, V("l")}).Num());
+    EXPECT_FALSE(Call("ds_map_is_map", {m, V("l")}).Num());
+    EXPECT_TRUE(Call("ds_map_is_map", {m, V("m")}).Num());
+    EXPECT_TRUE(Call("ds_map_is_list", {m, V("absent")}).IsUndefined());
+    V found = Call("ds_map_find_value", {m, V("l")});
+    EXPECT_EQ(found.v.kind, VALUE_REF);  // the handle as given, marks cleared
+    EXPECT_EQ(found.Index(), l.Index());
+
+    Call("ds_map_delete", {m, V("m")});
+    EXPECT_TRUE(Call("ds_exists", {inner, V(DS_TYPE_MAP)}).Num());
+    Call("ds_map_clear", {m});
+    EXPECT_FALSE(Call("ds_exists", {l, V(DS_TYPE_LIST)}).Num());
+    EXPECT_TRUE(Call("ds_exists", {inner, V(DS_TYPE_MAP)}).Num());
+}
+
+TEST_F(DsMapTest, ReplaceFormsCheckTheirIndexThemselves)
+{
+    V m = Call("ds_map_create");
+    V other = Call("ds_map_create");
+    V l = Call("ds_list_create");
+    Call("ds_map_add", {m, V("x"), V(1)});
+    struct {
+        const char* name;
+        V index;
+        std::string message;
+    } cases[] = {
+        {"ds_map_replace_map", m, "Unable to use same map for replace"},
+        {"ds_map_replace_map", V(0), "Unable to use same map for replace"},
+        {"ds_map_replace_map", V(7), "Invalid map index for value"},
+        {"ds_map_replace_list", V(3), "Invalid list index for value"},
+        {"ds_map_replace_list", V(-1), "Invalid list index for value"},
+    };
+    for (auto& c : cases) EXPECT_EQ(ReportOf([&] { Call(c.name, {m, V("x"), c.index}); }), c.message) << c.name;
+    EXPECT_EQ(Call("ds_map_find_value", {m, V("x")}).Num(), 1);
+    EXPECT_FALSE(Call("ds_map_is_map", {m, V("x")}).Num());
+
+    EXPECT_EQ(Call("ds_map_replace_map", {m, V("x"), other}).Num(), 1);
+    EXPECT_TRUE(Call("ds_map_is_map", {m, V("x")}).Num());
+    EXPECT_EQ(Call("ds_map_replace_list", {m, V("y"), V(l.Index())}).Num(), 0);
+    EXPECT_TRUE(Call("ds_map_is_list", {m, V("y")}).Num());
+    Call("ds_map_destroy", {m});
+    EXPECT_FALSE(Call("ds_exists", {other, V(DS_TYPE_MAP)}).Num());
+    EXPECT_FALSE(Call("ds_exists", {l, V(DS_TYPE_LIST)}).Num());
+}
+
+TEST_F(DsMapTest, CopyDropsTheDestinationsPairsButNotItsChildren)
+{
+    V a = Call("ds_map_create"), b = Call("ds_map_create");
+    V child = Call("ds_list_create");
+    Call("ds_map_add_list", {a, V("child"), child});
+    Call("ds_map_add", {b, V("k"), V("v")});
+    Call("ds_map_copy", {a, b});
+    EXPECT_TRUE(Call("ds_exists", {child, V(DS_TYPE_LIST)}).Num());
+    EXPECT_EQ(Call("ds_map_exists", {a, V("child")}).Num(), 0);
+    EXPECT_EQ(Call("ds_map_find_value", {a, V("k")}).Text(), "v");
+    Call("ds_map_copy", {a, a});
+    EXPECT_EQ(Call("ds_map_size", {a}).Num(), 1);
+    // Marks travel with the copy.
+    Call("ds_map_add_list", {b, V("c2"), child});
+    Call("ds_map_copy", {a, b});
+    EXPECT_TRUE(Call("ds_map_is_list", {a, V("c2")}).Num());
+}

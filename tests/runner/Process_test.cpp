@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "platform/IniFile.h"
+#include "runner/Run_Process.h"
+#include "runner/Runner_CommandLine.h"
+#include "runner/Runner_Options.h"
+
+namespace fs = std::filesystem;
+
+TEST(Process, JoinedArgumentsTokeniseBackToTheSameTokens)
+{
+    const char* argv[] = {"ostrel", "-game", "/games/my game/data.win", "-noaudio", "", "a\"b"};
+    std::string line = Run_JoinArguments(6, const_cast<char**>(argv));
+    LaunchSettings_Reset();
+    CommandLineSwitches(line.c_str());
+    std::vector<std::string> expect = {"-game", "/games/my game/data.win", "-noaudio", "", "ab"};
+    EXPECT_EQ(g_ProgramArguments, expect);
+    EXPECT_EQ(g_LaunchSettings.gameFile.value_or(""), "/games/my game/data.win");
+    LaunchSettings_Reset();
+}
+
+TEST(Process, TidyMovesAtNamesIntoFoldersButNeverOutOfTheFolder)
+{
+    ConsoleCapture capture;
+    fs::path root = fs::temp_directory_path() / ("ostrel_tidy_" + std::to_string(getpid()));
+    fs::create_directories(root);
+    auto touch = [&](const std::string& name) { std::ofstream(root / name) << name; };
+    touch("music@level1@theme.ogg");
+    touch("..@escape.txt");
+    touch("a@@b.txt");
+    touch("plain.txt");
+    touch("readonly@x.txt");
+    chmod((root / "readonly@x.txt").c_str(), 0444);
+
+    Run_TidyStartFolder(root.c_str());
+
+    EXPECT_TRUE(fs::exists(root / "music/level1/theme.ogg"));
+    EXPECT_FALSE(fs::exists(root / "music@level1@theme.ogg"));
+    EXPECT_TRUE(fs::exists(root / "..@escape.txt"));  // would leave the folder
+    EXPECT_FALSE(fs::exists(root.parent_path() / "escape.txt"));
+    EXPECT_TRUE(fs::exists(root / "a@@b.txt"));       // empty component
+    EXPECT_TRUE(fs::exists(root / "plain.txt"));
+    if (geteuid() != 0) {
+        EXPECT_TRUE(fs::exists(root / "readonly@x.txt"));
+    }
+    fs::remove_all(root);
+}
+
+TEST(Process, CommandLineWinsOverOptionsIni)
+{
+    IniFile ini;
+    ini.OpenFromString(
+        "[Windows]\nSleepMargin=3\nAlternateSyncMethod=1\n[DEFAULT]\nOrientPortrait=False\nTrace=1\nDebug=0\n");
+
+    LaunchSettings_Reset();
+    CommandLineSwitches("-sleepmargin 7 -debug");
+    Options_LoadIni(ini);
+    EXPECT_EQ(g_LaunchSettings.sleepMargin, 7);
+    EXPECT_TRUE(g_LaunchSettings.manualVSync);
+    EXPECT_TRUE(g_LaunchSettings.traceRunner);
+    EXPECT_FALSE(g_LaunchSettings.debugMode);  // "Debug" present overrides the switch
+    EXPECT_FALSE(Options_Orientations().portrait);
+    EXPECT_TRUE(Options_Orientations().landscape);
+
+    LaunchSettings_Reset();
+    CommandLineSwitches("");
+    Options_LoadIni(ini);
+    EXPECT_EQ(g_LaunchSettings.sleepMargin, 3);
+    LaunchSettings_Reset();
+}
