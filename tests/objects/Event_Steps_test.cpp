@@ -159,3 +159,77 @@ TEST_F(Steps, ObjectChangeKeepsTheOldTypeListsUntilUpdateActiveLists)
     EXPECT_TRUE(Object_FindByIndex(3)->m_instances.Contains(i));
     EXPECT_FALSE(i->m_instanceFlags & INSTANCE_OBJECT_CHANGED);
 }
+
+namespace {
+
+// A time line with moments at times 0 and 1, each running LogEvent.
+CEvent g_moment;
+bool TlExists(int32_t t) { return t == 0; }
+int32_t TlCount(int32_t) { return 2; }
+int32_t TlTime(int32_t, int32_t m) { return m; }
+uintptr_t TlAction(int32_t, int32_t) { return reinterpret_cast<uintptr_t>(&g_moment); }
+int32_t TlFind(int32_t, double t)
+{
+    for (int32_t m = 0; m < 2; ++m)
+        if (m >= t) return m;
+    return 2;
+}
+int32_t TlFindAtOrBefore(int32_t, double t)
+{
+    for (int32_t m = 1; m >= 0; --m)
+        if (m <= t) return m;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Steps, TimelineRunsOneMomentPerStepAndWrapsWhenLooping)
+{
+    Table().push_back(LogEvent);
+    g_moment.Load(static_cast<int32_t>(Table().size() - 1), -1);
+    g_TimelineHooks = {TlExists, TlCount, TlTime, TlAction, TlFind, TlFindAtOrBefore, nullptr};
+    CInstance* i = Create(0);
+    i->SetTimelineIndex(0);
+    i->m_instanceFlags |= INSTANCE_TIMELINE_RUNNING | INSTANCE_TIMELINE_LOOP;
+    std::vector<std::string> steps;
+    for (int step = 0; step < 3; ++step) {
+        Log().clear();
+        Instance_UpdateTimelines();
+        steps.push_back(Log().empty() ? "-" : Log()[0].substr(Log()[0].find(':') + 1));
+        steps.back() += "@" + std::to_string(i->m_pathTimeline->timelinePosition);
+    }
+    // Moment 0 at time 0, moment 1 at time 1, then past the last moment: wrap to 0.
+    EXPECT_EQ(steps[0], "100000:0:" + Id(i) + "@1.000000");
+    EXPECT_EQ(steps[1], "100000:1:" + Id(i) + "@0.000000");
+    EXPECT_EQ(steps[2], "100000:0:" + Id(i) + "@1.000000");
+    // Speed 0 with the position moved forward runs the moments in between once.
+    i->m_instanceFlags &= ~INSTANCE_TIMELINE_LOOP;
+    i->SetTimelineSpeed(0);
+    i->SetTimelinePrevPosition(0);
+    i->SetTimelinePosition(2);
+    Log().clear();
+    Instance_UpdateTimelines();
+    Instance_UpdateTimelines();
+    EXPECT_EQ(Log().size(), 2u);
+    g_TimelineHooks = TimelineHooks();
+}
+
+TEST_F(Steps, OutsideViewForAnUnrotatedView)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef{"viewer", -1, {{7, 41, LogEvent}}}}));
+    g_GameHeader.majorVersion = 1;
+    room->m_viewsEnabled = true;
+    RoomView& v = room->m_views[1];
+    v.visible = true;
+    v.x = 10;
+    v.y = 10;
+    v.width = 100;
+    v.height = 50;
+    CInstance* in = Create(0, 110, 60);  // on the corner: inside
+    CInstance* out = Create(0, 111, 60);
+    Log().clear();
+    HandleOther();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"viewer:7:41:" + Id(out)}));
+    (void)in;
+    g_GameHeader.majorVersion = 0;
+}
