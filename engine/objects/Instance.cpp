@@ -82,6 +82,12 @@ void CInstance::Free(bool keepSmallMap)
     delete this;
 }
 
+void CInstance::MarkChildren(uint32_t* bitmap, int32_t bitmapBits)
+{
+    ZBObjectBase::MarkChildren(bitmap, bitmapBits);
+    if (m_sequenceInstance) m_sequenceInstance->MarkThis(bitmap, bitmapBits);
+}
+
 void CInstance::ReleaseFromRoom()
 {
     RemoveFromActiveLists(this);

@@ -76,6 +76,8 @@ public:
 
     void Free(bool keepSmallMap) override;
     void PreFree() override;
+    // The driving sequence instance lives as long as the instance.
+    void MarkChildren(uint32_t* bitmap, int32_t bitmapBits) override;
 
     void ReleaseFromRoom();
     void CopyFrom(const CInstance* source, bool addToTypeLists);
