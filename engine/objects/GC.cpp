@@ -365,7 +365,7 @@ static bool MarkSome(bool complete, int32_t minWork, int64_t deadline)
         GCWorkEntry e = s_work[s_workResume++];
         MarkEntry(e, Bitmap(), BitmapBits());
         ++done;
-        if (!complete && done >= minWork && (done & 31) == 0 && s_workResume < s_workCount && Timing_Time() > deadline)
+        if (!complete && done >= minWork && (done & 31) == 0 && s_workResume < s_workCount && Timing_Time() >= deadline)
             return false;
     }
     s_workCount = 0;

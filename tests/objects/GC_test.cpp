@@ -143,16 +143,23 @@ TEST_P(GCTest, IncrementalMarkingKeepsStoresIntoMarkedContainersAndNewObjects)
         roots.push_back(NewStruct());
         GC_AddRoot(roots.back());
     }
-    ZBObjectBase* container = roots[1000];
     ZBObjectBase* loose = NewStruct();  // reachable from nothing yet
     GC_SetTargetFrameTime(0);
-    int steps = 0;
+    // Step until some roots are marked and the collection is still going; the
+    // order roots are visited in depends on their addresses, so the container
+    // is chosen among the roots already marked.
+    ZBObjectBase* container = nullptr;
     do {
         GC_CollectGenerations(-1);
-        ++steps;
-    } while (GC_CollectionInProgress() && container->m_markStamp != g_GCCollectionStamp);
+        for (ZBObjectBase* r : roots) {
+            if (r->m_markStamp == g_GCCollectionStamp) {
+                container = r;
+                break;
+            }
+        }
+    } while (GC_CollectionInProgress() && container == nullptr);
     ASSERT_TRUE(GC_CollectionInProgress());
-    EXPECT_GT(steps, 1);
+    ASSERT_NE(container, nullptr);
     container->AddObject("late", loose, PROP_DEFAULT);
     ZBObjectBase* created = NewStruct();  // made mid-collection, referenced by nothing
     int32_t createdSlot = created->m_tableSlot;

@@ -31,7 +31,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteSHDR(form);
     Pack_WriteFONT(form);
     Pack_WriteTMLN(form);
-    Pack_WriteOBJT(form);
+    Pack_WriteOBJT(form, g.objects, version);
     Pack_WriteFEDS(form);
     Pack_WriteACRV(form);
     Pack_WriteSEQN(form);

@@ -9,6 +9,7 @@
 
 #include "Pack_Code.h"
 #include "Pack_Header.h"
+#include "Pack_ObjectTypes.h"
 #include "Pack_Objects.h"
 #include "Pack_Textures.h"
 
@@ -27,6 +28,7 @@ struct PackGame {
     std::vector<PackTPageEntry> texturePageEntries;
     std::vector<PackTexturePage> texturePages;
     std::vector<std::string> stringConstants;  // the first entries of "STRG"
+    std::vector<std::optional<PackObjectType>> objects;  // "OBJT", by object index
 };
 
 // Builds the file; false with a reason when a writer could not.

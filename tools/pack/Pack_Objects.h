@@ -1,6 +1,5 @@
-// Writers of the object-type, path and script chunks "OBJT", "PATH", "SCPT".
-// "OBJT" and "PATH" are written empty (a zero-length chunk, which the loader
-// skips) until their records are packed.
+// Writers of the path and script chunks "PATH" and "SCPT" ("PATH" is written
+// empty, a zero-length chunk that the loader skips, until paths are packed).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,6 @@ struct PackScript {
     bool mark = false;       // bit 31: carried by the script's method values
 };
 
-void Pack_WriteOBJT(PackForm& form);
 void Pack_WritePATH(PackForm& form);
 // {u32 n, n x u32 record offset (0: empty slot)}, then the records
 // {u32 name string, u32 code index}. No slots: an empty chunk.

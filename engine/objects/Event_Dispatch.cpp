@@ -1,0 +1,135 @@
+#include "objects/Event_Dispatch.h"
+
+#include "core/Error.h"
+#include "objects/Event_Names.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "rooms/Room_Main.h"
+#include "runner/Error_Raise.h"
+
+int32_t Current_Object = 0;
+int32_t Current_Event_Type = 0;
+int32_t Current_Event_Number = 0;
+int32_t g_PerformEventDepth = 0;
+int64_t g_EventStamp = 0;
+EventCodeRunner g_pEventCodeRunner = nullptr;
+TimelineHooks g_TimelineHooks;
+
+bool CEvent::Execute(CInstance* self, CInstance* other) const
+{
+    if (m_codeIndex < 0 || g_pEventCodeRunner == nullptr) return true;
+    return g_pEventCodeRunner(m_codeIndex, self, other);
+}
+
+namespace {
+
+// Saves the current-event values (and the error report's view of them) and
+// puts them back when the run ends, however it ends.
+struct CurrentEventScope {
+    int32_t object, type, number;
+    ErrorContext context;
+
+    CurrentEventScope(int32_t newObject, int32_t newType, int32_t newNumber)
+        : object(Current_Object), type(Current_Event_Type), number(Current_Event_Number), context(g_ErrorContext)
+    {
+        Current_Object = newObject;
+        Current_Event_Type = newType;
+        Current_Event_Number = newNumber;
+        g_ErrorContext.eventType = newType;
+        g_ErrorContext.eventSubtype = newNumber;
+        g_ErrorContext.actionIndex = 0;
+    }
+    ~CurrentEventScope()
+    {
+        Current_Object = object;
+        Current_Event_Type = type;
+        Current_Event_Number = number;
+        g_ErrorContext = context;
+    }
+};
+
+struct DepthScope {
+    DepthScope() { ++g_PerformEventDepth; }
+    ~DepthScope() { --g_PerformEventDepth; }
+};
+
+// Steps 4 and 5 of PerformEvent: the lookup, the nesting guard and the run.
+void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub)
+{
+    CObjectType* t = Object_FindByIndex(objectIndex);
+    if (t == nullptr) return;
+    CEvent* e = t->GetEvent(type, sub);
+    if (e == nullptr) return;
+    DepthScope depth;
+    if (g_PerformEventDepth > PERFORM_EVENT_MAX_DEPTH) {
+        Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        return;
+    }
+    CurrentEventScope scope(e->m_ownerIndex, type, sub);
+    g_ErrorContext.objectName = Object_GetName(e->m_ownerIndex);
+    g_ErrorContext.eventName = Event_GetCachedDescription(type, sub);
+    e->Execute(self, other);
+}
+
+}  // namespace
+
+void PerformEvent(ZBObjectBase* selfObject, ZBObjectBase* otherObject, int32_t objectIndex, int32_t type, int32_t sub)
+{
+    if (selfObject == nullptr || selfObject->m_kind != OBJECT_KIND_INSTANCE) {
+        Error_Report("Attempt to dispatch event on non-instance object");
+        return;
+    }
+    if (Run_Room == nullptr) return;
+    auto* self = static_cast<CInstance*>(selfObject);
+    if (type == EVENT_CLEANUP) {
+        if (g_ErrorFlag) return;
+    } else if (RoomSwitchCode != -1) {
+        bool allowed = type == EVENT_CREATE || type == EVENT_DESTROY || type == EVENT_ALARM || type == EVENT_OTHER ||
+                       type == EVENT_PRECREATE;
+        if (!allowed) return;
+        if (!(self->m_instanceFlags & INSTANCE_PERSISTENT) && !Run_Room->m_persistent) return;
+    }
+    // Other may be any object (a struct in a with-statement); it is handed on as is.
+    RunEvent(self, reinterpret_cast<CInstance*>(otherObject), objectIndex, type, sub);
+}
+
+void Perform_EventCatch(CInstance* self, CInstance* other, int32_t type, int32_t sub)
+{
+    if (self == nullptr) return;
+    try {
+        PerformEvent(self, other, self->m_objectIndex, type, sub);
+    } catch (const ZBTXSException& e) {
+        Exception_ReportUnhandled(&e.m_value);
+    }
+}
+
+void Perform_EventAll(int32_t type, int32_t sub)
+{
+    if (RoomSwitchCode != -1 || Run_Room == nullptr) return;
+    for (CInstance* i = Run_Room->m_active.first; i;) {
+        CInstance* next = i->m_roomNext;
+        if (!i->IsSkipped()) PerformEvent(i, i, i->m_objectIndex, type, sub);
+        i = next;
+    }
+}
+
+void Perform_EventDirect(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub)
+{
+    RunEvent(self, other, objectIndex, type, sub);
+}
+
+void Perform_TimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
+{
+    if (RoomSwitchCode != -1) return;
+    const TimelineHooks& h = g_TimelineHooks;
+    if (!h.exists || !h.exists(timeline) || !h.momentAction) return;
+    uintptr_t action = h.momentAction(timeline, moment);
+    if (action == 0) return;
+    int32_t time = h.momentTime ? h.momentTime(timeline, moment) : 0;
+    CurrentEventScope scope(timeline, EVENT_TIMELINE, time);
+    if (action & 1) {
+        if (h.runScript) h.runScript(static_cast<int32_t>(action >> 1), self, other);
+    } else {
+        reinterpret_cast<const CEvent*>(action)->Execute(self, other);
+    }
+}

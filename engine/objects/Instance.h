@@ -1,0 +1,191 @@
+// CInstance: one game instance. The fixed fields hold what the engine reads
+// every frame (object type, position, motion, image, bounding box, alarms,
+// path and time-line state, links into the engine's lists); the instance's
+// script variables are its members, kept by variable id in the base object.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/ZBObjectBase.h"
+
+class CObjectType;
+class CCode;
+class CRoom;
+
+// Instance flags.
+enum : uint32_t {
+    INSTANCE_DESTROYED = 0x1,
+    INSTANCE_DEACTIVATED = 0x2,
+    INSTANCE_CREATED = 0x4,
+    INSTANCE_BBOX_DIRTY = 0x8,
+    INSTANCE_VISIBLE = 0x10,
+    INSTANCE_SOLID = 0x20,
+    INSTANCE_PERSISTENT = 0x40,
+    INSTANCE_DESTROY_STARTED = 0x80,
+    INSTANCE_PRECISE_BBOX = 0x200,
+    INSTANCE_ON_LAYER = 0x400,
+    INSTANCE_TIMELINE_RUNNING = 0x800,
+    INSTANCE_TIMELINE_LOOP = 0x1000,
+    INSTANCE_OUTSIDE_ROOM = 0x2000,
+    INSTANCE_SIMPLE_DRAW = 0x4000,
+    INSTANCE_IN_COLLISION_TREE = 0x8000,
+    INSTANCE_SEQUENCE_A = 0x10000,
+    INSTANCE_IN_SEQUENCE = 0x20000,
+    INSTANCE_OBJECT_CHANGED = 0x40000,
+    INSTANCE_ON_INACTIVE_LIST = 0x80000,
+    INSTANCE_DESTROY_PENDING = 0x100000,
+    INSTANCE_MANAGED = 0x200000,
+    INSTANCE_DESTROY_WITH_EVENT = 0x400000,
+    INSTANCE_SEQUENCE_B = 0x800000,
+    INSTANCE_DRAWN_BY_SEQUENCE = 0x1000000,
+    // Not visited by dispatchers and with-statements.
+    INSTANCE_SKIP_MASK = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING,
+};
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+// Path and time-line state, made on first use by any of its setters.
+struct InstancePathTimeline {
+    int32_t pathIndex = -1;
+    float pathPosition = 0;
+    float pathPositionPrevious = 0;
+    float pathSpeed = 0;
+    float pathScale = 0;
+    float pathOrientation = 0;
+    int32_t pathEndAction = 0;
+    float pathStartX = 0;
+    float pathStartY = 0;
+    int32_t timelineIndex = -1;
+    float timelinePrevPosition = 0;
+    float timelinePosition = 0;
+    float timelineSpeed = 1.0f;
+};
+
+// A link of one of the engine's intrusive instance lists (each instance
+// starts linked to itself with no owner).
+struct InstanceLink {
+    CInstance* next;
+    CInstance* prev;
+    void* owner;
+};
+
+class CInstance : public ZBObjectBase {
+public:
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToTypeLists);
+    ~CInstance() override;
+
+    void Free(bool keepSmallMap) override;
+    void PreFree() override;
+    // The driving sequence instance lives as long as the instance.
+    void MarkChildren(uint32_t* bitmap, int32_t bitmapBits) override;
+
+    void ReleaseFromRoom();
+    void CopyFrom(const CInstance* source, bool addToTypeLists);
+    void SetObjectIndex(int32_t objectIndex, bool addToTypeLists);
+    void ChangeObject(int32_t objectIndex);
+    void UpdateTypeLists();
+
+    void Activate();
+    void Deactivate();
+    void SetActive(bool deactivate);
+
+    void SetPosition(float x, float y);
+    void SetImageAngle(float value);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetMaskIndex(int32_t index);
+    void SetSpriteIndex(int32_t index);
+    void SetAlarm(int32_t n, int32_t value);
+    int32_t GetAlarm(int32_t n) const;
+
+    InstancePathTimeline* PathTimeline();
+    void SetPathIndex(int32_t v) { PathTimeline()->pathIndex = v; }
+    void SetPathSpeed(float v) { PathTimeline()->pathSpeed = v; }
+    void SetPathScale(float v) { PathTimeline()->pathScale = v; }
+    void SetPathOrientation(float v) { PathTimeline()->pathOrientation = v; }
+    void SetPathEndAction(int32_t v) { PathTimeline()->pathEndAction = v; }
+    void SetPathStartX(float v) { PathTimeline()->pathStartX = v; }
+    void SetPathStartY(float v) { PathTimeline()->pathStartY = v; }
+    void SetPathPosition(float v);
+    void SetPathPositionPrevious(float v);
+    void SetTimelineIndex(int32_t v) { PathTimeline()->timelineIndex = v; }
+    void SetTimelinePrevPosition(float v) { PathTimeline()->timelinePrevPosition = v; }
+    void SetTimelinePosition(float v) { PathTimeline()->timelinePosition = v; }
+    void SetTimelineSpeed(float v) { PathTimeline()->timelineSpeed = v; }
+
+    void UpdateSimpleDrawFlag();
+    float GetImageIndex();
+    int32_t GetImageNumber() const;
+
+    // The collision tree keeps instances by bounding box; until it exists
+    // these only keep the flags consistent.
+    void UpdateCollisionTree() {}
+    void RemoveFromCollisionTree() { m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE; }
+
+    bool IsSkipped() const { return (m_instanceFlags & INSTANCE_SKIP_MASK) != 0; }
+
+    int64_t m_createStamp;
+    CObjectType* m_pObject = nullptr;
+    void* m_physicsBody = nullptr;
+    void* m_skeleton = nullptr;
+    void* m_maskSkeleton = nullptr;
+    ZBObjectBase* m_sequenceInstance = nullptr;
+    uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
+    int32_t m_id;
+    int32_t m_objectIndex;
+    int32_t m_spriteIndex = -1;
+    float m_sequenceFrameTime = 0;
+    float m_sequenceFrameTimePrevious = 0;
+    float m_sequenceSpeedFactor = 1.0f;
+    float m_imageIndex = 0;
+    float m_imageSpeed = 1;
+    float m_imageXScale = 1, m_imageYScale = 1;
+    float m_imageAngle = 0;
+    float m_imageAlpha = 1;
+    uint32_t m_imageBlend = 0xFFFFFF;
+    float m_x, m_y;
+    float m_xStart, m_yStart;
+    float m_xPrevious, m_yPrevious;
+    float m_direction = 0;
+    float m_speed = 0;
+    float m_friction = 0;
+    float m_gravityDirection = 270;
+    float m_gravity = 0;
+    float m_hspeed = 0, m_vspeed = 0;
+    float m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+    int32_t m_alarms[INSTANCE_ALARM_COUNT];
+    int64_t m_destroyFrame = -1;
+    InstancePathTimeline* m_pathTimeline = nullptr;
+    CCode* m_creationCode = nullptr;
+    CCode* m_preCreateCode = nullptr;
+    CObjectType* m_previousObject = nullptr;
+    int32_t m_layerId = -1;
+    int32_t m_maskIndex = -1;
+    uint16_t m_mouseOverState = 2;
+    CInstance* m_roomNext = nullptr;
+    CInstance* m_roomPrev = nullptr;
+    InstanceLink m_links[3];  // collision-tree candidates, collision-tree moves, the with-list
+    float m_depth = 0;
+    float m_cachedFrameCount = -1;
+    int32_t m_lastSearchedPass = -1;
+};
+
+constexpr int32_t INSTANCE_LINK_WITH = 2;
+
+// The shared "[[Instance]]" prototype of every instance (made on first use).
+ZBObjectBase* Instance_GetPrototype();
+
+// The instance-id map: instances by id (512 buckets, keyed by the id itself).
+CInstance* Instance_FindById(int32_t id);
+void Instance_AddToIdMap(CInstance* instance);
+void Instance_RemoveFromIdMap(CInstance* instance);
+// Deletes every instance the map holds and empties it (shut-down).
+void Instance_FreeIdMap();
+int32_t Instance_IdMapCount();
+
+// Depth of self when self is an instance, else the current drawing depth.
+float Draw_GetSelfDepth(ZBObjectBase* self, float drawDepth);
+
+// The sprite module answers these; without it every sprite is missing.
+extern bool (*g_pSpriteExists)(int32_t sprite);
+extern int32_t (*g_pSpriteFrameCount)(int32_t sprite);

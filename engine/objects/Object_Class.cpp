@@ -1,0 +1,459 @@
+#include "objects/Object_Class.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/RValue.h"
+#include "objects/Instance.h"
+#include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "runner/Console.h"
+#include "runner/Runner_CodeChunks.h"
+#include "runner/Runner_Form.h"
+#include "runner/Runner_Header.h"
+
+CHash<CObjectType>* g_ObjectHash = nullptr;
+int32_t g_ObjectCount = 0;
+int32_t g_InternalObjectIndex = -1;
+bool g_HasManagedObjects = false;
+
+// Every CEvent made while loading. Inherited and expanded entries share them,
+// so they live until the table is freed, whatever happens to their owner.
+static std::vector<CEvent*> s_allEvents;
+
+static CEvent* NewEvent(int32_t codeIndex, int32_t owner)
+{
+    CEvent* e = new CEvent();
+    e->Load(codeIndex, owner);
+    s_allEvents.push_back(e);
+    return e;
+}
+
+void CEvent::Load(int32_t codeIndex, int32_t ownerIndex)
+{
+    m_codeIndex = codeIndex;
+    m_ownerIndex = ownerIndex;
+}
+
+// ---------------------------------------------------------------------------
+// CObjectType
+
+CObjectType::CObjectType(int32_t index) : m_index(index) {}
+
+CObjectType::~CObjectType()
+{
+    Reset();
+    free(m_physicsVertices);
+}
+
+void CObjectType::Reset()
+{
+    m_spriteIndex = -1;
+    m_depth = 0;
+    m_parentIndex = -1;
+    m_maskIndex = -1;
+    m_parent = nullptr;
+    m_flags = OBJECT_DEFAULT_FLAGS;
+    MEM_FREE(m_name);
+    m_name = nullptr;
+    m_instances.Clear();
+    m_instancesRecursive.Clear();
+    m_events = EventMap(8);
+}
+
+void CObjectType::SetName(const char* text)
+{
+    MEM_FREE(m_name);
+    m_name = (text && *text) ? String_Duplicate(text) : nullptr;
+}
+
+void CObjectType::AdoptName(char* text)
+{
+    MEM_FREE(m_name);
+    m_name = text;
+}
+
+CEvent* CObjectType::FindEvent(int32_t type, int32_t sub) const
+{
+    CEvent* e = GetEvent(type, sub);
+    return (e && e->m_ownerIndex == m_index) ? e : nullptr;
+}
+
+bool CObjectType::HasAncestor(int32_t index) const
+{
+    int32_t steps = 0;
+    for (int32_t p = m_parentIndex; p >= 0 && steps <= g_ObjectCount; ++steps) {
+        CObjectType* t = Object_FindByIndex(p);
+        if (t == nullptr) return false;
+        if (p == index) return true;
+        p = t->m_parentIndex;
+    }
+    return false;
+}
+
+void CObjectType::InheritParentEvents()
+{
+    int32_t steps = 0;
+    for (int32_t p = m_parentIndex; p >= 0 && steps <= g_ObjectCount; ++steps) {
+        CObjectType* ancestor = Object_FindByIndex(p);
+        if (ancestor == nullptr) break;
+        for (auto& e : ancestor->m_events)
+            if (m_events.Find(e.key) == nullptr) m_events.Insert(e.key, e.value);
+        p = ancestor->m_parentIndex;
+    }
+}
+
+void CObjectType::DropInheritedEvents()
+{
+    std::vector<int64_t> drop;
+    for (auto& e : m_events)
+        if (e.value == nullptr || e.value->m_ownerIndex != m_index) drop.push_back(e.key);
+    for (int64_t key : drop) m_events.Delete(key);
+}
+
+void CObjectType::AddCollisionEventForDescendants(CEvent* event, CObjectType* other)
+{
+    std::vector<CObjectType*> children;
+    for (auto& c : other->m_children) children.push_back(c.value);
+    for (CObjectType* child : children) {
+        int64_t key = Event_Key(EVENT_COLLISION, child->m_index);
+        if (m_events.Find(key) != nullptr) continue;
+        m_events.Insert(key, event);
+        AddCollisionEventForDescendants(event, child);
+    }
+}
+
+void CObjectType::ExpandCollisionEvents()
+{
+    if (m_flags & OBJECT_COLLISIONS_EXPANDED) return;
+    if (m_parent && !(m_parent->m_flags & OBJECT_COLLISIONS_EXPANDED)) m_parent->ExpandCollisionEvents();
+
+    struct Pair {
+        CEvent* event;
+        CObjectType* other;
+    };
+    std::vector<Pair> pairs;
+    for (auto& e : m_events) {
+        if (Event_KeyType(e.key) != EVENT_COLLISION) continue;
+        CObjectType* other = Object_FindByIndex(Event_KeySub(e.key));
+        if (other && other->m_children.Count() > 0) pairs.push_back({e.value, other});
+    }
+    for (const Pair& p : pairs) AddCollisionEventForDescendants(p.event, p.other);
+
+    if (m_parent) {
+        for (auto& e : m_parent->m_events) {
+            if (Event_KeyType(e.key) != EVENT_COLLISION) continue;
+            if (!Object_Exists(Event_KeySub(e.key))) continue;
+            if (m_events.Find(e.key) == nullptr) m_events.Insert(e.key, e.value);
+        }
+    }
+    m_flags |= OBJECT_COLLISIONS_EXPANDED;
+}
+
+void CObjectType::AddInstance(CInstance* instance)
+{
+    m_instances.Add(instance);
+    for (CObjectType* t = this; t; t = t->m_parent) t->m_instancesRecursive.Add(instance);
+}
+
+void CObjectType::RemoveInstance(CInstance* instance)
+{
+    m_instances.Remove(instance);
+    for (CObjectType* t = this; t; t = t->m_parent) t->m_instancesRecursive.Remove(instance);
+}
+
+void CObjectType::ClearInstanceLists()
+{
+    m_instances.Clear();
+    m_instancesRecursive.Clear();
+}
+
+void CObjectType::MarkCollisionTracked()
+{
+    if (m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) return;
+    m_flags |= OBJECT_COLLISION_TRACKED;
+    for (auto& c : m_children) c.value->MarkCollisionTracked();
+}
+
+// ---------------------------------------------------------------------------
+// The object table
+
+void Object_InitTable()
+{
+    Object_FreeTable();
+    g_ObjectHash = new CHash<CObjectType>(512);
+}
+
+void Object_FreeTable()
+{
+    if (g_ObjectHash) {
+        g_ObjectHash->Clear(CHASH_RELEASE_DELETE);
+        delete g_ObjectHash;
+        g_ObjectHash = nullptr;
+    }
+    for (CEvent* e : s_allEvents) delete e;
+    s_allEvents.clear();
+    s_allEvents.shrink_to_fit();
+    g_ObjectCount = 0;
+    g_InternalObjectIndex = -1;
+    g_HasManagedObjects = false;
+}
+
+bool Object_Exists(int32_t index) { return Object_FindByIndex(index) != nullptr; }
+
+int32_t Object_FindByName(const char* name)
+{
+    if (name == nullptr) return -1;
+    int32_t found = -1;
+    Object_ForEach([&](CObjectType* t) {
+        if (found < 0 && t->m_name && strcmp(t->m_name, name) == 0) found = t->m_index;
+    });
+    return found;
+}
+
+const char* Object_GetName(int32_t index)
+{
+    CObjectType* t = Object_FindByIndex(index);
+    return t ? t->m_name : "<undefined>";
+}
+
+bool Object_Prepare()
+{
+    DebugConsole_Output("Preparing %d objects:\n", g_ObjectCount);
+    return true;
+}
+
+static char* InternalObjectName(int32_t index)
+{
+    std::string name = "__ZBInternalObject__" + std::to_string(index);
+    return String_Duplicate(name.c_str());
+}
+
+int32_t Object_Add()
+{
+    if (g_ObjectHash == nullptr) g_ObjectHash = new CHash<CObjectType>(512);
+    int32_t index = g_ObjectCount;
+    CObjectType* t = new CObjectType(index);
+    t->AdoptName(InternalObjectName(index));
+    g_ObjectHash->Insert(index, t);
+    ++g_ObjectCount;
+    return index;
+}
+
+bool Object_Delete(int32_t index)
+{
+    if (g_ObjectHash == nullptr) return true;
+    CObjectType* t = g_ObjectHash->Delete(index);
+    if (t == nullptr) return true;
+    // Nothing may keep pointing at the type: its instances lose it (and leave
+    // the ancestors' lists), its children lose their parent pointer.
+    for (CInstance* inst : t->m_instances) {
+        for (CObjectType* a = t->m_parent; a; a = a->m_parent) a->m_instancesRecursive.Remove(inst);
+        inst->m_pObject = nullptr;
+    }
+    for (auto& c : t->m_children) c.value->m_parent = nullptr;
+    if (t->m_parent) t->m_parent->m_children.Delete(index);
+    delete t;
+    return true;
+}
+
+void Object_ClearAllInstanceLists()
+{
+    Object_ForEach([](CObjectType* t) { t->ClearInstanceLists(); });
+}
+
+// True when following parent indices up from `from` reaches `target`.
+static bool ParentChainReaches(int32_t from, int32_t target)
+{
+    int32_t steps = 0;
+    for (int32_t p = from; p >= 0 && steps <= g_ObjectCount + 1; ++steps) {
+        if (p == target) return true;
+        CObjectType* t = Object_FindByIndex(p);
+        if (t == nullptr) return false;
+        p = t->m_parentIndex;
+    }
+    return false;
+}
+
+void Object_LinkParents()
+{
+    Object_ForEach([](CObjectType* t) {
+        int32_t p = t->m_parentIndex;
+        if (p < 0 || p > 99999) return;
+        CObjectType* parent = Object_FindByIndex(p);
+        if (parent == nullptr) return;
+        if (ParentChainReaches(p, t->m_index)) {
+            ErrorConsole_Output("Object %s (%d): parent %d makes a cycle in the parent relation; ignored\n",
+                                t->m_name ? t->m_name : "", t->m_index, p);
+            t->m_parentIndex = -1;
+            return;
+        }
+        t->m_parent = parent;
+        parent->m_children.Insert(t->m_index, t);
+    });
+    int64_t start = Timing_Time();
+    Object_ForEach([](CObjectType* t) { t->InheritParentEvents(); });
+    Object_ForEach([](CObjectType* t) { t->ExpandCollisionEvents(); });
+    ReleaseConsole_Output("Collision Event time(microsecs)=%ld\n", static_cast<long>(Timing_Time() - start));
+}
+
+// ---------------------------------------------------------------------------
+// The "OBJT" chunk. Offsets are absolute; every read is checked against the file.
+
+namespace {
+
+struct Reader {
+    const WadChunk& chunk;
+    WadSpan file = Wad_FileSpan();
+    bool ok = true;
+
+    int32_t I32(uint64_t at)
+    {
+        int32_t v = 0;
+        if (ok && !file.Read(at, v)) ok = Wad_ChunkError(chunk, "record field at %llu lies outside the file",
+                                                          static_cast<unsigned long long>(at));
+        return v;
+    }
+    uint32_t U32(uint64_t at) { return static_cast<uint32_t>(I32(at)); }
+    float F32(uint64_t at)
+    {
+        float v = 0;
+        if (ok && !file.Read(at, v)) ok = Wad_ChunkError(chunk, "record field at %llu lies outside the file",
+                                                          static_cast<unsigned long long>(at));
+        return v;
+    }
+    bool Fail(const char* what, uint64_t at)
+    {
+        if (ok) ok = Wad_ChunkError(chunk, "%s at %llu", what, static_cast<unsigned long long>(at));
+        return false;
+    }
+};
+
+// A count followed by that many u32 offsets; false when they do not fit.
+bool ReadOffsetList(Reader& r, uint64_t at, int32_t& count, const char* what)
+{
+    count = r.I32(at);
+    if (!r.ok) return false;
+    if (count < 0 || !r.file.Has(at + 4, static_cast<uint64_t>(count) * 4)) return r.Fail(what, at);
+    return true;
+}
+
+bool LoadEvents(Reader& r, CObjectType* t, uint64_t at)
+{
+    int32_t types = 0;
+    if (!ReadOffsetList(r, at, types, "event-type table does not fit")) return false;
+    for (int32_t ty = 0; ty < types; ++ty) {
+        uint32_t listAt = r.U32(at + 4 + 4ull * ty);
+        int32_t events = 0;
+        if (!ReadOffsetList(r, listAt, events, "event list does not fit")) return false;
+        for (int32_t i = 0; i < events; ++i) {
+            uint32_t recordAt = r.U32(listAt + 4 + 4ull * i);
+            int32_t sub = r.I32(recordAt);
+            int32_t actions = 0;
+            if (!ReadOffsetList(r, recordAt + 4, actions, "event record does not fit")) return false;
+            if (sub < 0) return r.Fail("event record with a negative sub-kind", recordAt);
+            int32_t code = -1;
+            if (actions > 0) {
+                uint32_t actionAt = r.U32(recordAt + 8);
+                code = r.I32(static_cast<uint64_t>(actionAt) + 0x20);
+                if (!r.ok) return false;
+                if (code < 0 || (g_CodeChunkSeen && static_cast<size_t>(code) >= g_CodeEntries.size()))
+                    return r.Fail("event names a code entry that does not exist", actionAt);
+            }
+            t->m_events.Insert(Event_Key(ty, sub), NewEvent(code, t->m_index));
+        }
+    }
+    return r.ok;
+}
+
+bool LoadFromChunk(Reader& r, CObjectType* t, uint32_t at, const char*& name)
+{
+    t->Reset();
+    uint8_t version = g_GameHeader.bytecodeVersion;
+    if (!Wad_String(r.U32(at), name)) return r.Fail("object name lies outside the file", at);
+    int32_t sprite = r.I32(at + 0x04);
+    if ((static_cast<uint32_t>(sprite) & 0x70000000u) == 0) sprite &= 0x7FFFFFFF;
+    t->m_spriteIndex = sprite;
+    int32_t flags = OBJECT_DEFAULT_FLAGS & ~OBJECT_VISIBLE;
+    if (r.I32(at + 0x08)) flags |= OBJECT_VISIBLE;
+    if (r.I32(at + 0x0C)) {
+        flags |= OBJECT_MANAGED;
+        g_HasManagedObjects = true;
+    }
+    if (r.I32(at + 0x10)) flags |= OBJECT_SOLID;
+    t->m_depth = r.I32(at + 0x14);
+    if (r.I32(at + 0x18)) flags |= OBJECT_PERSISTENT;
+    t->m_flags = flags;
+    t->m_parentIndex = r.I32(at + 0x1C);
+    t->m_maskIndex = r.I32(at + 0x20);
+    uint64_t next = at + 0x24ull;
+    if (version >= 6) {
+        t->m_usesPhysics = r.I32(at + 0x24) != 0;
+        t->m_physicsSensor = r.I32(at + 0x28) != 0;
+        t->m_physicsShape = r.I32(at + 0x2C);
+        t->m_physicsDensity = r.F32(at + 0x30);
+        t->m_physicsRestitution = r.F32(at + 0x34);
+        t->m_physicsGroup = r.I32(at + 0x38);
+        t->m_physicsLinearDamping = r.F32(at + 0x3C);
+        t->m_physicsAngularDamping = r.F32(at + 0x40);
+        int32_t vertices = r.I32(at + 0x44);
+        if (version >= 9) {
+            t->m_physicsFriction = r.F32(at + 0x48);
+            t->m_physicsAwake = r.I32(at + 0x4C) != 0;
+            t->m_physicsKinematic = r.I32(at + 0x50) != 0;
+            next = at + 0x54ull;
+        } else {
+            t->m_physicsFriction = 0.2f;
+            t->m_physicsAwake = true;
+            t->m_physicsKinematic = false;
+            next = at + 0x48ull;
+        }
+        if (!r.ok) return false;
+        if (vertices < 0 || !r.file.Has(next, static_cast<uint64_t>(vertices) * sizeof(PhysicsVertex)))
+            return r.Fail("physics vertices do not fit", next);
+        free(t->m_physicsVertices);
+        t->m_physicsVertices = nullptr;
+        t->m_physicsVertexCount = vertices;
+        if (vertices > 0) {
+            t->m_physicsVertices = static_cast<PhysicsVertex*>(malloc(sizeof(PhysicsVertex) * vertices));
+            memcpy(t->m_physicsVertices, r.file.data + next, sizeof(PhysicsVertex) * vertices);
+        }
+        next += static_cast<uint64_t>(vertices) * sizeof(PhysicsVertex);
+    }
+    if (!r.ok) return false;
+    return LoadEvents(r, t, next);
+}
+
+}  // namespace
+
+bool Object_LoadChunk(const WadChunk& chunk)
+{
+    if (g_ObjectHash == nullptr) Object_InitTable();
+    WadSpan body = Wad_BodySpan(chunk);
+    uint32_t count = 0;
+    if (!Wad_ReadCount(chunk, body, 0, 4, count, "object")) return false;
+    if (count > 99999) return Wad_ChunkError(chunk, "%u objects is more than object indices allow", count);
+    Reader r{chunk};
+    g_ObjectCount = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        body.Read(4 + 4ull * i, at);
+        if (at == 0) continue;
+        CObjectType* t = new CObjectType(static_cast<int32_t>(i));
+        const char* name = nullptr;
+        if (!LoadFromChunk(r, t, at, name)) {
+            delete t;
+            return false;
+        }
+        t->SetName(name);
+        delete g_ObjectHash->Delete(static_cast<int32_t>(i));  // a reloaded index replaces its type
+        g_ObjectHash->Insert(static_cast<int32_t>(i), t);
+    }
+    Object_LinkParents();
+    g_InternalObjectIndex = Object_Add();
+    return true;
+}
+
+void Object_RegisterChunkLoader() { Form_RegisterChunkLoader("OBJT", Object_LoadChunk); }

@@ -1,0 +1,217 @@
+// Object types: the class of a game instance with its flags, sprite, depth,
+// parent, physics settings and event map, and the object table that holds
+// them by object index. Events are keyed (type << 32 | sub-kind); an
+// inherited event is the ancestor's own CEvent entered in the child's map.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/CHashMap.h"
+#include "platform/Hash.h"
+#include "platform/SLinkedList.h"
+
+class CInstance;
+class CObjectType;
+
+// Event type numbers.
+enum EventType : int32_t {
+    EVENT_CREATE = 0,
+    EVENT_DESTROY = 1,
+    EVENT_ALARM = 2,
+    EVENT_STEP = 3,
+    EVENT_COLLISION = 4,
+    EVENT_KEYBOARD = 5,
+    EVENT_MOUSE = 6,
+    EVENT_OTHER = 7,
+    EVENT_DRAW = 8,
+    EVENT_KEYPRESS = 9,
+    EVENT_KEYRELEASE = 10,
+    EVENT_CLEANUP = 12,
+    EVENT_GESTURE = 13,
+    EVENT_PRECREATE = 14,
+    EVENT_TYPE_COUNT = 15,
+    EVENT_TIMELINE = 100000,  // the current event type while a time-line moment runs
+};
+
+enum StepEventKind : int32_t { STEP_NORMAL = 0, STEP_BEGIN = 1, STEP_END = 2 };
+
+enum OtherEventKind : int32_t {
+    OTHER_OUTSIDE_ROOM = 0,
+    OTHER_INTERSECT_BOUNDARY = 1,
+    OTHER_GAME_START = 2,
+    OTHER_GAME_END = 3,
+    OTHER_ROOM_START = 4,
+    OTHER_ROOM_END = 5,
+    OTHER_NO_MORE_LIVES = 6,
+    OTHER_ANIMATION_END = 7,
+    OTHER_END_OF_PATH = 8,
+    OTHER_NO_MORE_HEALTH = 9,
+    OTHER_USER0 = 10,
+    OTHER_CLOSE_BUTTON = 30,
+    OTHER_OUTSIDE_VIEW0 = 40,
+    OTHER_BOUNDARY_VIEW0 = 50,
+    OTHER_ANIMATION_UPDATE = 58,
+};
+
+enum AsyncEventKind : int32_t {
+    ASYNC_IMAGE_LOADED = 60,
+    ASYNC_SOUND_LOADED = 61,
+    ASYNC_HTTP = 62,
+    ASYNC_DIALOG = 63,
+    ASYNC_IAP = 66,
+    ASYNC_CLOUD = 67,
+    ASYNC_NETWORKING = 68,
+    ASYNC_STEAM = 69,
+    ASYNC_SOCIAL = 70,
+    ASYNC_PUSH = 71,
+    ASYNC_SAVE_LOAD = 72,
+    ASYNC_AUDIO_RECORDING = 73,
+    ASYNC_AUDIO_PLAYBACK = 74,
+    ASYNC_SYSTEM_EVENT = 75,
+    ASYNC_AUDIO_PLAYBACK_ENDED = 80,
+};
+
+// Object type flags.
+enum : int32_t {
+    OBJECT_SOLID = 0x01,
+    OBJECT_VISIBLE = 0x02,
+    OBJECT_PERSISTENT = 0x04,
+    OBJECT_COLLISION_EVENTS = 0x08,
+    OBJECT_COLLISION_ELIGIBLE = 0x10,
+    OBJECT_COLLISION_TRACKED = 0x20,
+    OBJECT_COLLISIONS_EXPANDED = 0x40,
+    OBJECT_MANAGED = 0x80,
+    OBJECT_DEFAULT_FLAGS = OBJECT_VISIBLE | OBJECT_COLLISION_ELIGIBLE,
+};
+
+inline int64_t Event_Key(int32_t type, int32_t sub)
+{
+    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(sub));
+}
+inline int32_t Event_KeyType(int64_t key) { return static_cast<int32_t>(static_cast<uint64_t>(key) >> 32); }
+inline int32_t Event_KeySub(int64_t key) { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
+
+// The event map's hash: the high 32 bits of key * 0x9E3779B97F4A7C55, plus one.
+inline uint32_t Hash_Int64(int64_t key)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C55ull) >> 32) + 1u;
+}
+struct EventKeyTraits {
+    static uint32_t Hash(int64_t k) { return Hash_Int64(k); }
+    static bool Equal(int64_t a, int64_t b) { return a == b; }
+};
+
+// One event of an object type: the code entry it runs and the type whose
+// record defined it.
+class CEvent {
+public:
+    CEvent() = default;
+    // The code entry (index into the "CODE" chunk; -1 none) and the owner.
+    void Load(int32_t codeIndex, int32_t ownerIndex);
+    // Runs the code entry with self and other; true when it ran without a
+    // report (a script exception passes through).
+    bool Execute(CInstance* self, CInstance* other) const;
+
+    int32_t m_codeIndex = -1;
+    int32_t m_ownerIndex = -1;
+};
+
+struct PhysicsVertex {
+    float x, y;
+};
+
+using EventMap = CHashMap<int64_t, CEvent*, EventKeyTraits>;
+
+class CObjectType {
+public:
+    explicit CObjectType(int32_t index);
+    ~CObjectType();
+    CObjectType(const CObjectType&) = delete;
+    CObjectType& operator=(const CObjectType&) = delete;
+
+    void Reset();
+    void SetName(const char* text);
+    void AdoptName(char* text);
+
+    CEvent* GetEvent(int32_t type, int32_t sub) const
+    {
+        CEvent* const* e = m_events.FindValue(Event_Key(type, sub));
+        return e ? *e : nullptr;
+    }
+    CEvent* FindEvent(int32_t type, int32_t sub) const;
+    bool HasEvent(int32_t type, int32_t sub) const { return m_events.Find(Event_Key(type, sub)) != nullptr; }
+    bool HasAncestor(int32_t index) const;
+
+    void InheritParentEvents();
+    void DropInheritedEvents();
+    void ExpandCollisionEvents();
+    void AddCollisionEventForDescendants(CEvent* event, CObjectType* other);
+
+    void AddInstance(CInstance* instance);
+    void RemoveInstance(CInstance* instance);
+    void ClearInstanceLists();
+    void MarkCollisionTracked();
+
+    bool IsSolid() const { return (m_flags & OBJECT_SOLID) != 0; }
+    bool IsVisible() const { return (m_flags & OBJECT_VISIBLE) != 0; }
+    bool IsPersistent() const { return (m_flags & OBJECT_PERSISTENT) != 0; }
+    bool IsManaged() const { return (m_flags & OBJECT_MANAGED) != 0; }
+
+    char* m_name = nullptr;
+    CObjectType* m_parent = nullptr;
+    CHashMap<int32_t, CObjectType*> m_children{4};
+    EventMap m_events{8};
+    PhysicsVertex* m_physicsVertices = nullptr;  // C run-time memory
+    bool m_usesPhysics = false;
+    bool m_physicsSensor = false;
+    bool m_physicsAwake = true;
+    bool m_physicsKinematic = false;
+    int32_t m_physicsShape = 0;
+    int32_t m_physicsGroup = 0;
+    float m_physicsDensity = 0;
+    float m_physicsRestitution = 0;
+    float m_physicsLinearDamping = 0;
+    float m_physicsAngularDamping = 0;
+    float m_physicsFriction = 0.2f;
+    int32_t m_physicsVertexCount = 0;
+    SLinkedList<CInstance*> m_instances;           // this type's instances, in creation order
+    SLinkedList<CInstance*> m_instancesRecursive;  // ... and those of every descendant
+    int32_t m_flags = OBJECT_DEFAULT_FLAGS;
+    int32_t m_spriteIndex = -1;
+    int32_t m_depth = 0;
+    int32_t m_parentIndex = -1;
+    int32_t m_maskIndex = -1;
+    int32_t m_index;
+};
+
+// The object table (512 buckets by index AND 511).
+extern CHash<CObjectType>* g_ObjectHash;
+extern int32_t g_ObjectCount;          // one past the highest index used
+extern int32_t g_InternalObjectIndex;  // the object of stand-alone engine instances; -1 before "OBJT"
+extern bool g_HasManagedObjects;       // an "OBJT" record was managed
+
+void Object_InitTable();
+// Destroys every type and the table (shut-down; tests use it to start over).
+void Object_FreeTable();
+bool Object_Exists(int32_t index);
+inline CObjectType* Object_FindByIndex(int32_t index) { return g_ObjectHash ? g_ObjectHash->Find(index) : nullptr; }
+int32_t Object_FindByName(const char* name);
+const char* Object_GetName(int32_t index);
+bool Object_Prepare();
+int32_t Object_Add();
+bool Object_Delete(int32_t index);
+void Object_LinkParents();
+void Object_ClearAllInstanceLists();
+// Visits every type in table order.
+template <typename F>
+void Object_ForEach(F&& f)
+{
+    if (!g_ObjectHash) return;
+    for (int32_t b = 0; b < g_ObjectHash->BucketCount(); ++b)
+        for (auto* n = g_ObjectHash->BucketAt(b).head; n; n = n->next)
+            if (n->value) f(n->value);
+}
+
+// The "OBJT" reader, and its registration with the data-file reader.
+bool Object_LoadChunk(const struct WadChunk& chunk);
+void Object_RegisterChunkLoader();

@@ -1,0 +1,72 @@
+#include "objects/Object_Lists.h"
+
+#include "platform/MemoryManager.h"
+
+EventObjectList g_EventObjectLists[EVENT_TYPE_COUNT][EVENT_LIST_SUBKINDS];
+int32_t g_EventObjectCounts[EVENT_TYPE_COUNT][EVENT_LIST_SUBKINDS];
+void (*g_pCreateColPairs)() = nullptr;
+void (*g_pFreeColPairs)() = nullptr;
+
+// The highest sub-kind built per event type (-1: none).
+static int32_t LastBuiltSubKind(int32_t type)
+{
+    switch (type) {
+    case EVENT_CREATE:
+    case EVENT_DESTROY:
+    case EVENT_PRECREATE: return 0;
+    case EVENT_ALARM: return 12;
+    case EVENT_STEP: return 16;
+    case EVENT_KEYBOARD:
+    case EVENT_MOUSE:
+    case EVENT_OTHER:
+    case EVENT_KEYPRESS:
+    case EVENT_KEYRELEASE:
+    case EVENT_GESTURE: return 128;
+    case EVENT_DRAW: return 77;
+    default: return -1;
+    }
+}
+
+static void Append(EventObjectList& list, int32_t& count, int32_t index)
+{
+    if (count >= list.capacity) {
+        list.capacity += 5;
+        list.objects = static_cast<int32_t*>(MEM_REALLOC(list.objects, sizeof(int32_t) * list.capacity));
+    }
+    list.objects[count++] = index;
+}
+
+void Object_RebuildEventLists()
+{
+    for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type) {
+        int32_t last = LastBuiltSubKind(type);
+        if (last < 0) {
+            for (int32_t sub = 0; sub < EVENT_LIST_SUBKINDS; ++sub) g_EventObjectCounts[type][sub] = 0;
+            continue;
+        }
+        for (int32_t sub = 0; sub <= last; ++sub) {
+            int32_t& count = g_EventObjectCounts[type][sub];
+            count = 0;
+            for (int32_t index = 0; index < g_ObjectCount; ++index) {
+                CObjectType* t = Object_FindByIndex(index);
+                if (t && t->GetEvent(type, sub)) Append(g_EventObjectLists[type][sub], count, index);
+            }
+        }
+    }
+    if (g_pCreateColPairs) g_pCreateColPairs();
+}
+
+void Object_FreeEventLists()
+{
+    for (int32_t type = 0; type < EVENT_TYPE_COUNT; ++type)
+        for (int32_t sub = 0; sub < EVENT_LIST_SUBKINDS; ++sub) {
+            EventObjectList& list = g_EventObjectLists[type][sub];
+            if (list.capacity > 0) {
+                MEM_FREE(list.objects);
+                list.objects = nullptr;
+                list.capacity = 0;
+            }
+            g_EventObjectCounts[type][sub] = 0;
+        }
+    if (g_pFreeColPairs) g_pFreeColPairs();
+}

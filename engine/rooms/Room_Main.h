@@ -1,0 +1,75 @@
+// Rooms as the instance code sees them: the active and inactive instance
+// lists, creation of an instance at a depth, the per-step sweep of destroyed
+// instances, and the view slots that the view events read.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+struct RoomView {
+    bool visible = false;
+    float x = 0, y = 0, width = 0, height = 0;
+    int32_t portX = 0, portY = 0, portWidth = 0, portHeight = 0;
+    float angle = 0;
+    int32_t hborder = 0, vborder = 0, hspeed = 0, vspeed = 0;
+    int32_t followObject = -1;
+    int32_t surfaceId = -1;
+    int32_t cameraId = -1;
+};
+
+// An intrusive doubly linked list of instances through their room links.
+struct RoomInstanceList {
+    CInstance* first = nullptr;
+    CInstance* last = nullptr;
+    int32_t count = 0;
+
+    void Append(CInstance* instance);
+    void Remove(CInstance* instance);
+    bool Contains(const CInstance* instance) const;
+};
+
+class CRoom {
+public:
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    // The sweep of destroyed instances; flag: the room is ending (rollback limit).
+    void RemoveDestroyedInstances(bool ending);
+    // Remove and free every instance of that list.
+    void ClearActiveInstances();
+    void ClearInactiveInstances();
+    // Moves the instances queued for activation changes to the matching list;
+    // deactivated instances leave their object type's lists until reactivated.
+    void ApplyActivation();
+
+    char* m_caption = nullptr;
+    int32_t m_speed = 60;
+    int32_t m_width = 1024, m_height = 768;
+    bool m_persistent = false;
+    uint32_t m_backgroundColour = 0;
+    bool m_showBackgroundColour = true;
+    bool m_viewsEnabled = false;
+    RoomView m_views[8];
+    RoomInstanceList m_active;
+    RoomInstanceList m_inactive;
+    void* m_physicsWorld = nullptr;
+
+    int32_t m_pendingDestroyCount = 0;  // instances flagged destruction-pending
+    int32_t m_destroyedCount = 0;       // destroyed instances still on the lists
+};
+
+// The running room; none before the first room starts.
+extern CRoom* Run_Room;
+// Raised when an instance's destruction or activation changes what the
+// room's active or inactive list holds.
+extern bool g_RoomActiveListDirty;
+extern bool g_RoomInactiveListDirty;
+
+// Makes an instance (next id) without performing any event: collector root,
+// the room's active list, the id map, the object type's lists.
+CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex);
+// The destruction frame limit of the sweep (the rollback session supplies it).
+extern int64_t (*g_pRollbackConfirmedFrame)(bool ending);

@@ -1,0 +1,107 @@
+#include "runner/Run_Command.h"
+
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/GC.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "platform/StaticInit.h"
+#include "rooms/Room_Main.h"
+
+ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ActivationChangeList;
+ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ObjectChangeList;
+ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_OldObjectChangeList;
+ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> DepthChangeList;
+
+// Instance ids start above the object-index range until the header gives the last id.
+int32_t g_InstanceIdCounter = 100000;
+void (*g_pRelayerInstance)(CInstance* instance) = nullptr;
+
+int32_t Run_NextInstanceId() { return ++g_InstanceIdCounter; }
+void Run_SetInstanceIdCounter(int32_t lastId) { g_InstanceIdCounter = lastId; }
+
+void UpdateActiveLists()
+{
+    if (g_ActivationChangeList.Count() > 0) {
+        if (Run_Room) Run_Room->ApplyActivation();
+        g_ActivationChangeList.Clear();
+    }
+    if (g_ObjectChangeList.Count() > 0) {
+        for (CInstance* i : g_ObjectChangeList) {
+            i->UpdateTypeLists();
+            i->m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
+        }
+        g_ObjectChangeList.Clear();
+    }
+    g_OldObjectChangeList.Clear();
+    if (DepthChangeList.Count() > 0) {
+        if (g_pRelayerInstance)
+            for (CInstance* i : DepthChangeList) g_pRelayerInstance(i);
+        DepthChangeList.Clear();
+    }
+}
+
+void RemoveFromActiveLists(CInstance* instance)
+{
+    g_ActivationChangeList.Remove(instance);
+    g_ObjectChangeList.Remove(instance);
+    g_OldObjectChangeList.Remove(instance);
+    // A freed instance must not stay behind on the depth list either.
+    DepthChangeList.Remove(instance);
+}
+
+// Copies the members of the variables struct; a method bound to the struct
+// is rebound to the instance.
+static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
+{
+    if (variables == nullptr || variables->m_slotMap == nullptr) return;
+    GCContainerScope scope(instance);
+    variables->m_slotMap->ForEach([&](int32_t id, RValue* value) {
+        if ((value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_METHOD) {
+            auto* method = static_cast<CScriptRef*>(value->pObj);
+            if ((method->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT && method->m_boundSelf.pObj == variables) {
+                method->m_boundSelf.pObj = instance;
+                GC_WriteBarrier(method, instance);
+            }
+        }
+        RValue_Assign(instance->SlotById(id), value);
+    });
+}
+
+CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables)
+{
+    if (Run_Room == nullptr) return nullptr;
+    if (!Object_Exists(obj)) {
+        Error_Report("Creating instance for non-existing object: %d", obj);
+        return nullptr;
+    }
+    CInstance* instance = Instance_CreateAtDepth(Run_Room, x, y, depth, obj);
+    if (owner) {
+        instance->m_instanceFlags |= INSTANCE_SEQUENCE_A | INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
+        instance->m_sequenceInstance = owner;
+        GC_WriteBarrier(instance, owner);
+    }
+    Perform_EventCatch(instance, instance, EVENT_PRECREATE, 0);
+    CopyVariables(instance, variables);
+    Perform_EventCatch(instance, instance, EVENT_CREATE, 0);
+    instance->m_instanceFlags |= INSTANCE_CREATED;
+    return instance;
+}
+
+void Command_Destroy(ZBObjectBase* object)
+{
+    if (object == nullptr || object->m_kind != OBJECT_KIND_INSTANCE) {
+        Error_Report("not an instance");
+        return;
+    }
+    auto* instance = static_cast<CInstance*>(object);
+    if (instance->m_instanceFlags & INSTANCE_DESTROY_STARTED) return;
+    instance->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
+    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0);
+    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0);
+    instance->m_instanceFlags |= INSTANCE_DESTROYED;
+    if (Run_Room) ++Run_Room->m_destroyedCount;
+    if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) g_RoomInactiveListDirty = true;
+    else g_RoomActiveListDirty = true;
+}

@@ -1,0 +1,39 @@
+// The instance commands behind the creation and destruction built-ins, the
+// lists of changes deferred during an event batch, and UpdateActiveLists,
+// which applies them after every batch.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/List.h"
+
+class CInstance;
+class ZBObjectBase;
+
+// Deferred changes, read by the instance iterator while they are pending.
+extern List<CInstance*> g_ActivationChangeList;  // activated or deactivated during the batch
+extern List<CInstance*> g_ObjectChangeList;      // changed object during the batch
+extern List<CInstance*> g_OldObjectChangeList;   // the same, for older data files
+extern List<CInstance*> DepthChangeList;         // depth changed since the last UpdateActiveLists
+
+// The instance-id counter: each new instance takes the next value.
+extern int32_t g_InstanceIdCounter;
+int32_t Run_NextInstanceId();
+void Run_SetInstanceIdCounter(int32_t lastId);
+
+// Moving an instance whose depth changed to the matching layer; set by the
+// layer module, nothing happens without it.
+extern void (*g_pRelayerInstance)(CInstance* instance);
+
+// Applies the deferred changes, emptying each list: activations, object
+// changes (type lists), depth changes.
+void UpdateActiveLists();
+// Drops the instance from every pending list.
+void RemoveFromActiveLists(CInstance* instance);
+
+// Makes an instance of obj at (x, y) with that depth in the current room and
+// performs PreCreate, copies the members of `variables` (a struct or null)
+// and performs Create. Null without a room or for an unknown object (reported).
+CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables);
+// Performs Destroy and CleanUp once and marks the instance destroyed.
+void Command_Destroy(ZBObjectBase* instance);

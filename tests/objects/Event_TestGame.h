@@ -1,0 +1,158 @@
+// A small game for the object tests: object types written by the data-file
+// writer and read back by the "OBJT" reader, code entries that run test
+// functions through a table, and a room to create instances in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../core/ValueTest.h"
+#include "Pack_Game.h"
+#include "core/FunctionTypes.h"
+#include "core/Struct.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Names.h"
+#include "objects/Event_Steps.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "objects/With.h"
+#include "rooms/Room_Main.h"
+#include "runner/Console.h"
+#include "runner/Error_Raise.h"
+#include "runner/Run_Command.h"
+#include "runner/Runner_CodeChunks.h"
+#include "runner/Runner_Form.h"
+#include "runner/Runner_Header.h"
+
+namespace objtest {
+
+// What the test functions saw, one line per run: "<owner object name>:<type>:<sub>:<self id>".
+inline std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+inline void LogEvent(CInstance* self, CInstance*)
+{
+    Log().push_back(std::string(Object_GetName(Current_Object)) + ":" + std::to_string(Current_Event_Type) + ":" +
+                    std::to_string(Current_Event_Number) + ":" + std::to_string(self->m_id));
+}
+
+// Code entry i runs Table()[i].
+inline std::vector<TCompiledEvent>& Table()
+{
+    static std::vector<TCompiledEvent> table;
+    return table;
+}
+
+inline bool RunCode(int32_t code, CInstance* self, CInstance* other)
+{
+    if (code < 0 || static_cast<size_t>(code) >= Table().size()) return false;
+    Table()[code](self, other);
+    return true;
+}
+
+struct EventDef {
+    int32_t type;
+    int32_t sub;
+    TCompiledEvent fn;
+};
+
+struct ObjectDef {
+    ObjectDef(std::string n, int32_t p = -1, std::vector<EventDef> e = {})
+        : name(std::move(n)), parent(p), events(std::move(e))
+    {
+    }
+    std::string name;
+    int32_t parent = -1;
+    std::vector<EventDef> events;
+    bool persistent = false;
+    bool solid = false;
+};
+
+// Packs the objects into a data file (one code entry per event) and loads it.
+inline bool LoadGame(const std::vector<std::optional<ObjectDef>>& objects, std::string* errors = nullptr,
+                     uint8_t bytecodeVersion = 17)
+{
+    PackGame g;
+    g.header.bytecodeVersion = bytecodeVersion;
+    g.header.projectName = "ObjectTests";
+    Table().clear();
+    for (const auto& o : objects) {
+        if (!o) {
+            g.objects.push_back(std::nullopt);
+            continue;
+        }
+        PackObjectType t;
+        t.name = o->name;
+        t.parent = o->parent;
+        t.persistent = o->persistent;
+        t.solid = o->solid;
+        for (const EventDef& e : o->events) {
+            int32_t code = static_cast<int32_t>(Table().size());
+            Table().push_back(e.fn);
+            g.link.push_back({"txs_Object_" + o->name + "_" + std::to_string(e.type) + "_" + std::to_string(e.sub)});
+            t.events.push_back({e.type, e.sub, code});
+        }
+        g.objects.push_back(t);
+    }
+    static std::vector<uint8_t> file;  // the loaded file stays in memory
+    std::string error;
+    if (!Pack_WriteDataFile(g, file, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+    Object_RegisterChunkLoader();
+    Object_InitTable();
+    bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
+              LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
+    g_pErrorConsole = saved;
+    if (errors) *errors = console.Text();
+    Object_RebuildEventLists();
+    return ok;
+}
+
+// Every test starts with an empty room as the running room and a clean log.
+struct GameTest : ValueTest {
+    CRoom* room = nullptr;
+
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        Log().clear();
+        g_pEventCodeRunner = RunCode;
+        RoomSwitchCode = -1;
+        room = new CRoom();
+        Run_Room = room;
+    }
+    void TearDown() override
+    {
+        WithList_Clear();
+        delete room;
+        Run_Room = nullptr;
+        UpdateActiveLists();
+        g_pEventCodeRunner = nullptr;
+        Object_FreeEventLists();
+        Object_FreeTable();
+        RunnerUnloadGame();
+        Form_ResetChunkLoaders();
+        RoomSwitchCode = -1;
+    }
+    CInstance* Create(int32_t obj, float x = 0, float y = 0)
+    {
+        return Command_Create(obj, x, y, 0, nullptr, nullptr);
+    }
+};
+
+}  // namespace objtest
