@@ -288,7 +288,8 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
     VsyncTimingFailed = false;
     LastPresentTime = PrevPresentTime = -1;
     TimingDrift = 0;
-    g_lastMonitor = -1;
+    // The monitor the window starts on: only a later move counts as a change.
+    g_lastMonitor = SysWindow_GetWindowMonitor();
     ResetWaitRing();
     GR_RenderState_InstallHooks();
     GR_Texture_RegisterChunkReaders();
