@@ -186,11 +186,14 @@ void RenderStateManager::InitDefaults()
 
 void RenderStateManager::PushState()
 {
-    RenderStateSet& frame = stack[stackDepth];
+    // A full stack keeps its depth and replaces its top set, so that the next pop
+    // restores the set pushed last.
+    const bool full = stackDepth >= RS_STACK_SIZE - 1;
+    RenderStateSet& frame = stack[full ? stackDepth - 1 : stackDepth];
     memcpy(frame.render, current.render, sizeof frame.render);
     memcpy(frame.sampler, current.sampler, sizeof frame.sampler);
     memcpy(frame.textures, applied.textures, sizeof frame.textures);
-    if (stackDepth >= RS_STACK_SIZE - 1)
+    if (full)
         ErrorConsole_Output("GPU state stack has run out of space\n");
     else
         ++stackDepth;
