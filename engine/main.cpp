@@ -9,6 +9,18 @@
 #include "runner/Run_Process.h"
 #include "runner/Runner_Paths.h"
 
+#ifdef OSTREL_SANITIZE
+// Mesa's GL driver keeps allocations for the life of the process that
+// LeakSanitizer would report at exit; our own leaks are still reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n"
+           "leak:libLLVM\n"
+           "leak:libEGL_mesa.so\n"
+           "leak:libglapi.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     std::string exe = GetProgramPath();

@@ -11,12 +11,18 @@
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
 #include "runner/Console.h"
+#include "sys/os/OsServices.h"
 
 GpuDevice* GR_D3D_Device = nullptr;
 GpuContext* GR_D3D_Context = nullptr;
 GR_DeviceInfo g_GR_DeviceInfo;
 
 void GR_CheckHResult(GpuResult hr, const char* call, const char* file, int line)
+{
+    GR_D3D_CheckResult(hr, call, file, line);
+}
+
+void GR_D3D_CheckResult(GpuResult hr, const char* call, const char* file, int line)
 {
     if (!Gpu_Failed(hr) || g_GR_DeviceInfo.deviceLost)
         return;
@@ -33,8 +39,12 @@ void GR_CheckHResult(GpuResult hr, const char* call, const char* file, int line)
         GpuResult reason = GR_D3D_Device ? GR_D3D_Device->GetDeviceRemovedReason() : GPU_OK;
         snprintf(text, sizeof text, "\nDevice lost - reason: 0x%x\n", unsigned(reason));
         message += text;
+        if (reason == GPU_E_DEVICE_REMOVED) {
+            ErrorConsole_Output("%s\n", message.c_str());
+            return;
+        }
     }
-    ErrorConsole_Output("%s\n", message.c_str());
+    Common_ShowMessage(message.c_str());
 }
 
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h)

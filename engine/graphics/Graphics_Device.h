@@ -22,7 +22,11 @@ struct GR_DeviceInfo {
 };
 extern GR_DeviceInfo g_GR_DeviceInfo;
 
-// Reports a failed GPU call: "Win32 function failed: HRESULT: 0x%x ..." on the error console.
+// The one failure check after every GPU call: nothing for success or while the
+// device is lost; otherwise "Win32 function failed: HRESULT: 0x%x ..." in a message
+// box (the console without a display) and the program continues. A removed device
+// sets the lost flag and goes to the console only.
+void GR_D3D_CheckResult(GpuResult hr, const char* call, const char* file, int line);
 void GR_CheckHResult(GpuResult hr, const char* call, const char* file, int line);
 
 // Flushes the batch, records the viewport and sets it (and the same scissor rectangle).

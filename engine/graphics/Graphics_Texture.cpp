@@ -8,6 +8,7 @@
 
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Device.h"
+#include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_States.h"
 #include "platform/MemoryManager.h"
@@ -206,6 +207,7 @@ GRTexture* GR_Texture_GetStage(int32_t stage)
 void GR_Texture_SetStage(int32_t stage, GRTexture* texture)
 {
     GR_Texture_BindStage(stage, texture, false);
+    g_RenderStateManager.SetTexture(stage, GR_Texture_GetStage(stage));
 }
 
 void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
@@ -289,6 +291,7 @@ void GR_Texture_FreeNative(GRTexture* t)
         }
     }
     GR_Target_Forget(t);
+    g_RenderStateManager.ForgetTexture(t);
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
         if (g_stages[s] == t)
             GR_Texture_BindStage(s, nullptr, false);

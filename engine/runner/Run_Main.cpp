@@ -12,6 +12,10 @@
 #include "library/DsPool.h"
 #include "library/Function_Math.h"
 #include "core/Error.h"
+#include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_RenderState.h"
+#include "graphics/Graphics_RenderTarget.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -24,6 +28,7 @@
 #include "runner/Runner_Splash.h"
 #include "runner/Runner_Window.h"
 #include "sys/os/OsFiles.h"
+#include "sys/window/SysWindow.h"
 
 RunState g_RunState;
 
@@ -120,6 +125,13 @@ bool Run_PreInit()
 bool GR_D3D_Init()
 {
     DebugConsole_Output("GR_D3D_Init()\n");
+    if (!Graphics_Init(SysWindow_Handle(), (int32_t)g_GameHeader.windowWidth, (int32_t)g_GameHeader.windowHeight,
+                       g_GameHeader.windowFlags)) {
+        // Nothing can be drawn without a device: the start-up stops here.
+        ErrorConsole_Output("Failed to start graphics: no GPU device could be created for the game window\n");
+        g_ExitCode = 1;
+        return false;
+    }
     DebugConsole_Output("Background_InitTextures()\n");
     DebugConsole_Output("Sprite_InitTextures()\n");
     return true;
@@ -195,13 +207,22 @@ void Run_Initialise()
         ProcessMessages();
         DebugConsole_Output("Splash!\n");
         if (!g_LaunchSettings.headless && Splash_Available()) {
+            const bool interpolate = GR_Sampler_GetInterpolation();
+            GR_Sampler_SetInterpolationAll(true);
             for (int32_t frame = 0; frame < 5; ++frame) {
+                Start_Frame();
+                GR_Batch_Flush();
+                GR_Clear(0xFF000000u, 1.0f, 3);
                 Splash_Draw(frame);
+                End_Frame(true);
                 ProcessMessages();
+                GR_Batch_Flush();
             }
+            GR_Sampler_SetInterpolationAll(interpolate);
             Splash_Draw(-1);
         }
         DebugConsole_Output("Start Frame\n");
+        Start_Frame();
         DebugConsole_Output("Part Create Textures\n");
         DebugConsole_Output("Debug Init Remote Interface\n");
         DebugConsole_Output("VM Init\n");

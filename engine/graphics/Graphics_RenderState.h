@@ -1,0 +1,93 @@
+// The engine-side record of every render and sampler state: drawing code sets
+// states here, a state that differs from what the back-end last received is
+// marked dirty, and the batch flush hands only the dirty ones over. Also the
+// GPU state stack, the 2D view and projection, the display size, the viewport
+// and the depth of 2D drawing.
+#pragma once
+
+#include <cstdint>
+
+struct GRTexture;
+
+constexpr int32_t RS_RENDER_STATES = 36;
+constexpr int32_t RS_SAMPLER_STAGES = 8;
+constexpr int32_t RS_SAMPLER_STATES = 10;
+constexpr int32_t RS_STACK_SIZE = 32;
+
+struct RenderStateSet {
+    uint32_t render[RS_RENDER_STATES];
+    uint32_t sampler[RS_SAMPLER_STAGES * RS_SAMPLER_STATES];  // stage-major
+    GRTexture* textures[RS_SAMPLER_STAGES];
+};
+
+class RenderStateManager {
+public:
+    uint64_t renderDirty = 0;
+    uint64_t samplerDirty[2] = {0, 0};
+    RenderStateSet applied{};
+    RenderStateSet current{};
+    uint64_t anyDirty = 0;
+    RenderStateSet stack[RS_STACK_SIZE]{};
+    int32_t stackDepth = 0;
+
+    void SetRenderState(int32_t index, uint32_t value);
+    void SetSamplerState(int32_t stage, int32_t state, uint32_t value);
+    uint32_t GetRenderState(int32_t index) const;
+    uint32_t GetSamplerState(int32_t stage, int32_t state) const;
+    uint32_t GetAppliedSamplerState(int32_t stage, int32_t state) const;
+    void SetTexture(int32_t stage, GRTexture* texture);
+    void ForgetTexture(const GRTexture* texture);
+    // Hands every dirty state to the back-end's sinks, in index order.
+    void FlushDirty();
+    void DirtyAll();
+    void InitDefaults();
+    void PushState();
+    void PopState(bool restoreTextures);
+    uint32_t PeekPrevState(int32_t index) const;
+
+private:
+    void Recompute();
+};
+
+extern RenderStateManager g_RenderStateManager;
+
+// Makes the batch hand the manager's dirty states over at every flush.
+void GR_RenderState_InstallHooks();
+
+void GR_SetBlendMode(int32_t mode);
+void GR_SetLighting(bool on);
+void GR_Sampler_SetInterpolationAll(bool on);
+bool GR_Sampler_GetInterpolation();
+void GR_ResetRenderState();
+
+// Size of the area drawn into; never larger than the window's client size.
+extern int32_t DisplayDrawWidth, DisplayDrawHeight;
+extern int32_t ViewportX, ViewportY, ViewportW, ViewportH;
+extern float ViewX, ViewY, ViewW, ViewH, ViewAngle;
+extern float ViewBounds[4];
+extern int32_t ProjectionFlipY;
+extern int32_t ProjectionKind, ProjectionNear;
+extern float ProjectionFar;
+extern bool FrustumDirty;
+extern float FrustumPlanes[6][4];
+extern bool FrustumCullOff;
+extern float CurrentDepth;
+extern bool Interpolate;
+
+void GR_SetDisplaySize(int32_t width, int32_t height);
+void GR_GetDisplaySize(int32_t* width, int32_t* height);
+void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_SetView2D(float x, float y, float w, float h, float angle);
+void GR_SetViewProjection2D(float x, float y, float w, float h, float angle);
+void GR_ComputeViewBounds(float x, float y, float w, float h, float angle);
+// Size of the running room, used for perspective views (1 x 1 when no room runs).
+using GR_RoomSizeQuery = bool (*)(int32_t* width, int32_t* height);
+void GR_SetRoomSizeQuery(GR_RoomSizeQuery query);
+void GR_SetViewFromMatrices(const float* view, const float* projection, const float* inverseView,
+                            const float* inverseViewProjection);
+const float* GR_GetFrustumPlanes();
+void Matrix_ExtractFrustumPlanes(float planes[6][4], const float* m);
+bool Matrix_Inverse(float* m);
+
+float Depth_Clamp(float depth);
+void GR_SetDepth(float depth);

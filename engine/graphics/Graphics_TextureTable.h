@@ -1,0 +1,99 @@
+// The texture table: every image the engine draws lives in a texture page named
+// by a texture id, an index into this table. Entries come from the data file's
+// texture pages ("TXTR"), from images and render targets made at run time and
+// from font glyph sheets. Also the embedded images ("EMBI") with the fallback
+// texture chosen from them, and the quads drawn from page entries and ids.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runner/Runner_Form.h"
+#include "runner/Runner_TexturePages.h"
+
+struct GRTexture;
+
+struct CTexture {
+    GRTexture* texture;      // null when the page is not loaded
+    uint16_t width, height;  // logical size
+    float texelWidth, texelHeight;
+    uint16_t textureWidth, textureHeight;  // size of the GPU texture
+    int32_t mipLevels;
+    int32_t pageNumber;      // index in the data file's pages, -1 for run-time textures
+    int32_t indexInGroup;
+    int32_t group;
+    int32_t loadFailed;
+    bool inUse;
+    bool borrowed;           // the texture belongs to another entry (fallback)
+    bool internalGroup;
+};
+
+extern CTexture** g_Textures;
+extern int32_t g_TextureCount;
+// Page number -> texture id, filled by the "TXTR" reader.
+extern std::vector<int32_t> g_TexturePageMap;
+// Whether pages that are not loaded are loaded when first asked for (the texture
+// load manager's automatic loading).
+extern bool g_TextureAutoLoad;
+
+int32_t GR_Texture_Alloc();
+int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height);
+// flags bit 0 is handed to the image decoding. Without image data the entry has
+// no texture and a 1 x 1 size until the reader sets the stated size.
+int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_t flags);
+int32_t GR_Texture_Create(int32_t width, int32_t height, const void* data, size_t length, uint32_t format);
+int32_t GR_Texture_CreateFromImage(const uint8_t* image, size_t length);
+int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool renderTarget, bool depth, int32_t multisample,
+                                      uint32_t format);
+int32_t GR_Texture_CreateFontPage(int32_t width, int32_t height, const uint8_t* coverage);
+void GR_Texture_ClearTable();
+void GR_Texture_Free(int32_t id);
+void GR_Texture_FreeAll();
+// Frees the GPU copies (all false keeps those marked as kept by the back-end).
+void GR_Texture_FlushAll(bool all);
+
+bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool synchronous, bool wholeGroup);
+CTexture* GR_Texture_Get(int32_t id, bool acceptPending = false, bool force = false, bool synchronous = false,
+                         bool wholeGroup = true);
+CTexture* GR_Texture_GetLoaded(int32_t id);
+GRTexture* GR_Texture_GetNative(int32_t id);
+void GR_Texture_Preload(int32_t id);
+float GR_Texture_GetUVWidth(int32_t id);
+float GR_Texture_GetUVHeight(int32_t id);
+float GR_Texture_GetUVWidthOfEntry(const TPageEntry* entry);
+float GR_Texture_GetUVHeightOfEntry(const TPageEntry* entry);
+
+// The white 1 x 1 page made at graphics start-up (-1 before).
+extern int32_t g_WhiteTextureId;
+void GR_Texture_CreateWhitePage();
+void GR_Texture_FreeWhitePage();
+
+// The "TXTR" reader: parses the pages, creates one entry per page, fills the page
+// map and turns every page entry's page number into its texture id.
+bool GR_Texture_LoadTXTR(const WadChunk& chunk);
+
+// Embedded images ("EMBI"): name and page entry; the fallback texture is the first
+// whose name contains "fallbacktexture".
+struct EmbeddedImage {
+    const char* name;
+    TPageEntry* entry;
+};
+bool EmbeddedImage_LoadChunk(const WadChunk& chunk);
+const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
+void Texture_FindFallback();
+void EmbeddedImage_Clear();
+
+// Graphics start-up registers the two readers above with the chunk table.
+void GR_Texture_RegisterChunkReaders();
+
+// Quads into the vertex batch at depth CurrentDepth; false when nothing was added.
+// Angles in radians; alpha 0..1.
+bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawById(int32_t id, float originX, float originY, float x, float y, float xScale, float yScale, float angle,
+                         uint32_t colour, float alpha);
+bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                        uint32_t colour, float alpha);
+// Six vertices with explicit corners (top-left, top-right, bottom-right, bottom-left).
+bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const float uv[4][2], const uint32_t colours[4]);

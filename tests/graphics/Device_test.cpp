@@ -1,0 +1,184 @@
+// The display: device and swap chain on the game window, frames drawn into the
+// frame texture and copied to the back buffer, pacing, display changes and a
+// device that cannot be made.
+#include "Device_Support.h"
+
+#include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "runner/Error_Raise.h"
+#include "runner/Run_Main.h"
+
+namespace {
+
+void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour)
+{
+    struct V {
+        float x, y, z;
+        uint32_t colour;
+    };
+    V* v = static_cast<V*>(GR_Batch_AllocVertices(PR_TRIANGLELIST, nullptr, 16, 6));
+    const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
+    for (int i = 0; i < 6; ++i)
+        v[i] = {corners[i][0], corners[i][1], 0.0f, colour};
+}
+
+TEST_F(DisplayTest, StartsWithDeviceSwapChainAndFrameTextureOfTheWindowSize)
+{
+    ASSERT_NE(GR_D3D_Device, nullptr);
+    ASSERT_NE(g_SwapChain, nullptr);
+    ASSERT_NE(GR_FrameTexture, nullptr);
+    EXPECT_EQ(BackBufferWidth, kWidth);
+    EXPECT_EQ(BackBufferHeight, kHeight);
+    EXPECT_EQ(GR_FrameTexture->width, kWidth);
+    EXPECT_EQ(GR_FrameTexture->height, kHeight);
+    EXPECT_TRUE(GR_D3D_ObjectsValid);
+    EXPECT_GE(g_WhiteTextureId, 0);
+    int32_t w = 0, h = 0;
+    GR_GetDisplaySize(&w, &h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_NE(capture.error.m_text.find("DirectX11: Using hardware device"), std::string::npos);
+}
+
+TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneQuad)
+{
+    ASSERT_TRUE(Start_Frame());
+    GR_Clear(PackRGBA(0, 0, 255), 1.0f, 3);
+    DrawRect(10, 5, 30, 20, PackRGBA(255, 0, 0));
+    GR_D3D_FrameEnd();
+
+    const std::vector<uint32_t> frame = ReadFrame();
+    ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight);
+    EXPECT_EQ(frame[size_t(10) * kWidth + 20], PackRGBA(255, 0, 0));
+    EXPECT_EQ(frame[size_t(40) * kWidth + 50], PackRGBA(0, 0, 255));
+    EXPECT_EQ(frame[size_t(4) * kWidth + 20], PackRGBA(0, 0, 255));  // just above the rectangle
+
+    const int64_t drawsBefore = int64_t(GR_D3D_Context->DrawCount());
+    GR_D3D_CopyFrameToBackBuffer();
+    EXPECT_EQ(int64_t(GR_D3D_Context->DrawCount()) - drawsBefore, 1);
+    // The back buffer holds blue, green, red, alpha bytes.
+    const std::vector<uint8_t> back = ReadGpuTexture(GR_D3D_BackBuffer);
+    ASSERT_EQ(back.size(), size_t(kWidth) * kHeight * 4);
+    auto at = [&](int x, int y) { return &back[(size_t(y) * kWidth + x) * 4]; };
+    EXPECT_EQ(at(20, 10)[2], 255);
+    EXPECT_EQ(at(20, 10)[0], 0);
+    EXPECT_EQ(at(50, 40)[0], 255);
+    EXPECT_EQ(at(50, 40)[2], 0);
+    EXPECT_EQ(at(20, 4)[0], 255);
+
+    // The frame texture is the target again, with the back buffer's viewport.
+    EXPECT_EQ(g_GR_TargetDepth, 0);
+    EXPECT_EQ(g_GR_TargetStack[0].colour[0], GR_FrameTexture);
+    EXPECT_EQ(g_GR_DeviceInfo.viewportW, kWidth);
+    EXPECT_EQ(g_GR_DeviceInfo.viewportH, kHeight);
+}
+
+TEST_F(DisplayTest, FirstPresentShowsTheWindowAndFallsBackToSleepPacing)
+{
+    EXPECT_TRUE(WindowNotShown);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_FALSE(WindowNotShown);
+    const char* line = "Vsync timing not supported in this output configuration - reverting to sleep-based timing";
+    EXPECT_TRUE(VsyncTimingFailed);
+    size_t first = capture.error.m_text.find(line);
+    EXPECT_NE(first, std::string::npos);
+    // Sleep pacing from now on: no further vertical-blank attempt.
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(capture.error.m_text.find(line, first + 1), std::string::npos);
+    EXPECT_EQ(capture.error.m_text.find("Win32 function failed"), std::string::npos);
+}
+
+TEST_F(DisplayTest, WaitForVSyncWithoutVBlanksPerFrameDoesNotWait)
+{
+    const int32_t saved = VBlanksPerFrame;
+    VBlanksPerFrame = 0;
+    EXPECT_TRUE(GR_D3D_WaitForVSync());
+    EXPECT_FALSE(VsyncTimingFailed);
+    VBlanksPerFrame = saved;
+    DisplayChangeCountdown = 1;
+    EXPECT_FALSE(GR_D3D_WaitForVSync());
+    EXPECT_FALSE(VsyncTimingFailed);
+    DisplayChangeCountdown = 0;
+}
+
+TEST_F(DisplayTest, DisplayChangeResizesSwapChainFrameTextureAndDisplaySize)
+{
+    g_WindowState.pendingWidth = 160;
+    g_WindowState.pendingHeight = 96;
+    ASSERT_TRUE(Graphics_ApplyDisplayChange());
+    EXPECT_EQ(BackBufferWidth, 160);
+    EXPECT_EQ(BackBufferHeight, 96);
+    EXPECT_EQ(g_SharedRunnerBlock.clientWidth, 160);
+    ASSERT_NE(GR_FrameTexture, nullptr);
+    EXPECT_EQ(GR_FrameTexture->width, 160);
+    EXPECT_EQ(GR_FrameTexture->height, 96);
+    EXPECT_EQ(DisplayDrawWidth, 160);
+    EXPECT_EQ(DisplayDrawHeight, 96);
+    EXPECT_EQ(g_WindowState.pendingWidth, -1);
+    GpuSwapChainDesc desc;
+    g_SwapChain->GetDesc(&desc);
+    EXPECT_EQ(desc.width, 160u);
+    EXPECT_EQ(desc.height, 96u);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+}
+
+TEST_F(DisplayTest, UnsupportedSampleCountGivesNoMultisampling)
+{
+    GR_SetAALevel(3);
+    EXPECT_EQ(AALevel, 0);
+    EXPECT_EQ(DisplayChangeCountdown, 1);
+    GR_SetAALevel(2);
+    EXPECT_EQ(AALevel, (SupportedAAMask & 2) ? 2 : 0);
+    DisplayChangeCountdown = 0;
+    GR_SetAALevel(0);
+    DisplayChangeCountdown = 0;
+}
+
+TEST(Display, FramesNeedADevice)
+{
+    ASSERT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_FALSE(Start_Frame());
+    EXPECT_FALSE(End_Frame(true));
+}
+
+TEST(Display, DeviceThatCannotBeMadeStopsGraphicsStartUp)
+{
+    ConsoleCapture capture;
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    // A window without a GL context: no device can be made for it.
+    g_WindowSettings.openGL = false;
+    ASSERT_TRUE(Window_Create(64, 64));
+    g_ExitCode = 0;
+    EXPECT_FALSE(GR_D3D_Init());
+    EXPECT_EQ(g_ExitCode, 1);
+    EXPECT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_EQ(g_SwapChain, nullptr);
+    EXPECT_NE(capture.error.m_text.find("Failed to start graphics"), std::string::npos) << capture.error.m_text;
+    EXPECT_FALSE(Start_Frame());
+    EXPECT_FALSE(End_Frame(true));
+    g_ExitCode = 0;
+    Window_Destroy();
+    SysWindow_ClearMessages();
+    g_WindowSettings.openGL = true;
+    if (previousWindow && previousContext)
+        SDL_GL_MakeCurrent(previousWindow, previousContext);
+}
+
+TEST(Display, FailureCheckNamesTheCallAndTheFileAndIgnoresSuccess)
+{
+    ConsoleCapture capture;
+    GR_D3D_CheckResult(GPU_OK, "nothing", "a/b/File.cpp", 1);
+    EXPECT_EQ(capture.error.m_text, "");
+    GR_D3D_CheckResult(GPU_E_INVALIDARG, "GR_D3D_Device->CreateTexture2D", "some/path/Graphics_DisplayM", 42);
+    EXPECT_NE(capture.error.m_text.find("Win32 function failed: HRESULT: 0x80070057\n\nCall: GR_D3D_Device->CreateTexture2D at "
+                                        "line 42 in file Graphics_DisplayM"),
+              std::string::npos)
+        << capture.error.m_text;
+}
+
+}  // namespace

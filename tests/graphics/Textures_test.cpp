@@ -1,0 +1,514 @@
+// Texture pages of every image kind: decoding, the texture table filled from a
+// writer-built "TXTR" chunk, upload to the GPU and read-back, and the table's
+// bookkeeping (reuse, freeing, borrowing).
+#include <bzlib.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Device_Support.h"
+#include "LoaderFixture.h"
+#include "Pack_Game.h"
+#include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureDecode.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "graphics/PNG_Write.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+// ---- image builders ----------------------------------------------------------------------------
+
+std::vector<uint8_t> MakePNG(int32_t w, int32_t h, const std::vector<uint32_t>& pixels)
+{
+    char name[] = "/tmp/ostrel_png_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0)
+        close(fd);
+    std::vector<uint8_t> bytes;
+    if (PNG_WriteFile(name, reinterpret_cast<const uint8_t*>(pixels.data()), w, h)) {
+        std::ifstream in(name, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    unlink(name);
+    return bytes;
+}
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + count);
+    return count;
+}
+
+// A GIF of palette indices; `transparent` is the transparent index or -1.
+std::vector<uint8_t> MakeGIF(int32_t w, int32_t h, const std::vector<uint8_t>& indices, const std::vector<GifColorType>& colours,
+                             int transparent)
+{
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, GifWrite, &error);
+    if (!gif)
+        return out;
+    ColorMapObject* map = GifMakeMapObject(4, colours.data());
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = transparent < 0 ? NO_TRANSPARENT_COLOR : transparent;
+    GifByteType ext[4];
+    const size_t n = EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
+    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
+    for (int32_t y = 0; y < h; ++y)
+        EGifPutLine(gif, const_cast<GifPixelType*>(&indices[size_t(y) * w]), w);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+std::vector<uint8_t> MakeJPEG(int32_t w, int32_t h, int components, const uint8_t* colour)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(w) * components);
+    for (int32_t x = 0; x < w; ++x)
+        memcpy(&row[size_t(x) * components], colour, size_t(components));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return out;
+}
+
+std::vector<uint8_t> FioqHeader(uint16_t w, uint16_t h)
+{
+    return {'f', 'i', 'o', 'q', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 0, 0, 0};
+}
+
+// 4 x 2: a red row, then (0,0,255,128), (1,0,255,128), red, red.
+std::vector<uint8_t> MakeFioq()
+{
+    std::vector<uint8_t> f = FioqHeader(4, 2);
+    const uint8_t ops[] = {
+        0xFE, 255, 0, 0,   // set red, green, blue
+        0x42,              // run of 3
+        0xFF, 0, 0, 255, 128,  // set all four
+        0x90,              // red + 1
+        0x00,              // index 0: red (255 ^ 255 = 0)
+        0x40,              // run of 1
+    };
+    f.insert(f.end(), std::begin(ops), std::end(ops));
+    return f;
+}
+
+std::vector<uint8_t> Compress2zoq(const std::vector<uint8_t>& fioq)
+{
+    std::vector<char> packed(fioq.size() * 2 + 600);
+    unsigned int length = unsigned(packed.size());
+    if (BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(fioq.data())),
+                                 unsigned(fioq.size()), 9, 0, 0) != BZ_OK)
+        return {};
+    std::vector<uint8_t> out = {'2', 'z', 'o', 'q', fioq[4], fioq[5], fioq[6], fioq[7]};
+    const uint32_t n = uint32_t(fioq.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(n >> (8 * i)));
+    out.insert(out.end(), packed.begin(), packed.begin() + length);
+    return out;
+}
+
+struct Decoded {
+    uint8_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    ~Decoded()
+    {
+        if (pixels)
+            MEM_FREE(pixels);
+    }
+    uint32_t At(int x, int y) const
+    {
+        uint32_t p;
+        memcpy(&p, pixels + (size_t(y) * w + x) * 4, 4);
+        return p;
+    }
+};
+
+const uint32_t kRed = PackRGBA(255, 0, 0), kBlueHalf = PackRGBA(0, 0, 255, 128);
+
+// ---- decoders ------------------------------------------------------------------------------------
+
+TEST(TexturesDecode, FioqOperationsAndItsBzip2Form)
+{
+    const std::vector<uint8_t> fioq = MakeFioq();
+    const uint32_t expected[8] = {kRed, kRed, kRed, kRed, kBlueHalf, PackRGBA(1, 0, 255, 128), kRed, kRed};
+    for (const std::vector<uint8_t>& image : {fioq, Compress2zoq(fioq)}) {
+        Decoded d;
+        d.pixels = QOI_Decode(image.data(), image.size(), &d.w, &d.h);
+        ASSERT_NE(d.pixels, nullptr);
+        ASSERT_EQ(d.w, 4);
+        ASSERT_EQ(d.h, 2);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(d.At(i % 4, i / 4), expected[i]) << i;
+    }
+    // A byte 0x5F is a run of 32 of the opening pixel.
+    std::vector<uint8_t> runs = FioqHeader(8, 8);
+    runs.push_back(0x5F);
+    runs.push_back(0x5F);
+    Decoded d;
+    d.pixels = QOI_Decode(runs.data(), runs.size(), &d.w, &d.h);
+    ASSERT_NE(d.pixels, nullptr);
+    EXPECT_EQ(d.At(7, 7), PackRGBA(0, 0, 0, 255));
+}
+
+TEST(TexturesDecode, BrokenFioqDataFailsCleanly)
+{
+    ConsoleCapture capture;
+    std::vector<uint8_t> fioq = MakeFioq();
+    std::vector<uint8_t> truncated(fioq.begin(), fioq.end() - 3);
+    std::vector<uint8_t> zeroSize = FioqHeader(0, 4);
+    std::vector<uint8_t> packed = Compress2zoq(fioq);
+    std::vector<uint8_t> badStream = packed;
+    badStream[20] ^= 0xFF;
+    std::vector<uint8_t> hugeDeclared = packed;
+    hugeDeclared[11] = 0x7F;
+    const std::vector<uint8_t> cases[] = {truncated, zeroSize, {'f', 'i', 'o', 'q', 1, 0}, badStream, hugeDeclared,
+                                          std::vector<uint8_t>(packed.begin(), packed.begin() + 30)};
+    for (const auto& c : cases) {
+        int32_t w = 0, h = 0;
+        uint8_t* p = QOI_Decode(c.data(), c.size(), &w, &h);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(w, -1);
+        if (p)
+            MEM_FREE(p);
+    }
+}
+
+TEST(TexturesDecode, PngGifAndJpeg)
+{
+    ConsoleCapture capture;
+    {
+        const std::vector<uint8_t> png = MakePNG(2, 2, {kRed, kBlueHalf, PackRGBA(0, 255, 0), PackRGBA(1, 2, 3, 4)});
+        Decoded d;
+        d.pixels = Image_DecodePNG(png.data(), png.size(), &d.w, &d.h);
+        ASSERT_NE(d.pixels, nullptr);
+        EXPECT_EQ(d.w, 2);
+        EXPECT_EQ(d.At(1, 0), kBlueHalf);
+        EXPECT_EQ(d.At(1, 1), PackRGBA(1, 2, 3, 4));
+        int32_t w = 0, h = 0;
+        EXPECT_TRUE(PNG_GetSize(png.data(), png.size(), &w, &h));
+        EXPECT_EQ(h, 2);
+        // Cut short: an error, never a read past the end.
+        std::vector<uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
+        EXPECT_EQ(Image_DecodePNG(cut.data(), cut.size(), &w, &h), nullptr);
+        EXPECT_NE(capture.error.m_text.find("ReadPNG :: a PNG error occured"), std::string::npos);
+    }
+    {
+        const std::vector<GifColorType> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+        const std::vector<uint8_t> gif = MakeGIF(3, 1, {0, 1, 2}, colours, 2);
+        Decoded d;
+        d.pixels = ReadGIF(gif.data(), gif.size(), &d.w, &d.h, false);
+        ASSERT_NE(d.pixels, nullptr);
+        EXPECT_EQ(d.At(0, 0), kRed);
+        EXPECT_EQ(d.At(1, 0), PackRGBA(0, 255, 0));
+        EXPECT_EQ(d.At(2, 0) >> 24, 0u);
+        Decoded s;
+        s.pixels = ReadGIF(gif.data(), gif.size(), &s.w, &s.h, true);
+        ASSERT_NE(s.pixels, nullptr);
+        EXPECT_EQ(s.At(2, 0), PackRGBA(0, 255, 0, 0));  // takes its opaque neighbour's colour
+        const std::vector<uint8_t> opaque = MakeGIF(3, 1, {0, 1, 2}, colours, -1);
+        Decoded o;
+        o.pixels = ReadGIF(opaque.data(), opaque.size(), &o.w, &o.h, true);
+        ASSERT_NE(o.pixels, nullptr);
+        EXPECT_EQ(o.At(2, 0), PackRGBA(0, 0, 255));
+        int32_t w = 0, h = 0;
+        std::vector<uint8_t> cut(gif.begin(), gif.begin() + gif.size() - 8);
+        EXPECT_EQ(ReadGIF(cut.data(), cut.size(), &w, &h, true), nullptr);
+    }
+    {
+        const uint8_t grey = 140;
+        const std::vector<uint8_t> jpeg = MakeJPEG(8, 8, 1, &grey);
+        Decoded d;
+        d.pixels = ReadJPEG(jpeg.data(), jpeg.size(), &d.w, &d.h);
+        ASSERT_NE(d.pixels, nullptr);
+        const uint32_t p = d.At(3, 3);
+        EXPECT_EQ(p >> 24, 255u);
+        EXPECT_EQ(p & 0xFF, (p >> 8) & 0xFF);
+        EXPECT_NEAR(double(p & 0xFF), 140.0, 2.0);
+        int32_t w = 0, h = 0;
+        EXPECT_TRUE(JPEG_GetSize(jpeg.data(), jpeg.size(), &w, &h));
+        EXPECT_EQ(w, 8);
+        const uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0x00, 1, 2, 3};
+        EXPECT_EQ(ReadJPEG(junk, sizeof junk, &w, &h), nullptr);
+        EXPECT_NE(capture.error.m_text.find("ReadJPEG ::"), std::string::npos);
+    }
+}
+
+TEST(TexturesDecode, RawImagesOfBothPixelKinds)
+{
+    ConsoleCapture capture;
+    std::vector<uint8_t> px32(2 * 2 * 4, 0x11);
+    const std::vector<uint8_t> raw32 = Pack_RawImage(2, 2, 0, px32);
+    int32_t w = 0, h = 0;
+    GRTexture* t = GR_Texture_CreateFromBlob(raw32.data(), raw32.size(), &w, &h);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->format, 6u);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(t->pixels[15], 0x11);
+    GR_Texture_FreeNative(t);
+    const std::vector<uint8_t> raw16 = Pack_RawImage(3, 1, 1, {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB});
+    t = GR_Texture_CreateFromBlob(raw16.data(), raw16.size(), &w, &h);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->format, 11u);
+    EXPECT_EQ(t->pixels[5], 0xCB);
+    GR_Texture_FreeNative(t);
+    // Fewer pixel bytes than the header states.
+    std::vector<uint8_t> shortRaw(raw32.begin(), raw32.end() - 1);
+    EXPECT_EQ(GR_Texture_CreateFromBlob(shortRaw.data(), shortRaw.size(), &w, &h), nullptr);
+    EXPECT_NE(capture.error.m_text.find("RAW image"), std::string::npos);
+}
+
+// ---- the table ----------------------------------------------------------------------------------
+
+struct TextureTableTest : LoaderFixture {
+    void SetUp() override
+    {
+        LoaderFixture::SetUp();
+        GR_Texture_ClearTable();
+        GR_Texture_RegisterChunkReaders();
+    }
+    void TearDown() override
+    {
+        GR_Texture_ClearTable();
+        EmbeddedImage_Clear();
+        LoaderFixture::TearDown();
+    }
+};
+
+TEST_F(TextureTableTest, FreedRunTimeSlotsAreReusedAndDataPagesKeepTheirSlot)
+{
+    const uint32_t white = 0xFFFFFFFF;
+    const int32_t a = GR_Texture_Create(1, 1, &white, 4, 6);
+    const int32_t b = GR_Texture_Create(1, 1, &white, 4, 6);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    GR_Texture_Free(a);
+    EXPECT_FALSE(g_Textures[a]->inUse);
+    EXPECT_EQ(GR_Texture_Get(a), nullptr);
+    EXPECT_EQ(GR_Texture_Create(1, 1, &white, 4, 6), a);
+
+    g_Textures[b]->pageNumber = 0;  // as if it came from the data file
+    GR_Texture_Free(b);
+    EXPECT_TRUE(g_Textures[b]->inUse);
+    EXPECT_EQ(g_Textures[b]->texture, nullptr);
+    EXPECT_EQ(GR_Texture_GetUVWidth(-1), 1.0f);
+    EXPECT_EQ(GR_Texture_GetUVWidth(99), 1.0f);
+}
+
+TEST_F(TextureTableTest, LengthThatIsNotRawPixelsIsDecodedAsAnImage)
+{
+    const std::vector<uint8_t> png = MakePNG(3, 2, std::vector<uint32_t>(6, kRed));
+    const int32_t id = GR_Texture_Create(3, 2, png.data(), png.size(), 6);
+    ASSERT_GE(id, 0);
+    CTexture* t = GR_Texture_Get(id);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->texture, nullptr);
+    EXPECT_EQ(t->texture->width, 3);
+    uint32_t p;
+    memcpy(&p, t->texture->pixels + 20, 4);
+    EXPECT_EQ(p, kRed);
+}
+
+TEST_F(TextureTableTest, BorrowedFallbackIsNeverFreedThroughTheBorrower)
+{
+    const uint32_t white = 0xFFFFFFFF;
+    const int32_t fallback = GR_Texture_Create(1, 1, &white, 4, 6);
+    // An entry whose page cannot be loaded (kept outside the data file).
+    const int32_t id = GR_Texture_CreateFromPage(nullptr, 0, 0);
+    g_Textures[id]->pageNumber = 5;
+    EXPECT_EQ(GR_Texture_Get(id), nullptr);
+    // The entry borrows the fallback's texture while its own page is missing.
+    GRTexture* shared = g_Textures[fallback]->texture;
+    g_Textures[id]->texture = shared;
+    g_Textures[id]->borrowed = true;
+    GR_Texture_Free(id);
+    EXPECT_EQ(g_Textures[fallback]->texture, shared);
+    EXPECT_EQ(g_Textures[id]->texture, nullptr);
+    EXPECT_EQ(GR_Texture_GetNative(fallback), shared);
+}
+
+std::vector<uint8_t> GameWithEveryPageKind(std::vector<uint32_t>* expectedTopLeft)
+{
+    PackGame g;
+    g.header.projectName = "TexturePages";
+    g.link = {{"txs_Script_first"}};
+    auto add = [&](PackImageKind kind, std::vector<uint8_t> image, uint32_t topLeft) {
+        PackTexturePage p;
+        p.kind = kind;
+        p.image = std::move(image);
+        p.mipLevels = 0;
+        g.texturePages.push_back(std::move(p));
+        expectedTopLeft->push_back(topLeft);
+    };
+    std::vector<uint8_t> raw(4 * 2 * 4);
+    for (size_t i = 0; i < raw.size(); i += 4) {
+        raw[i] = 0;
+        raw[i + 1] = 200;
+        raw[i + 2] = 0;
+        raw[i + 3] = 255;
+    }
+    add(PackImageKind::Raw, Pack_RawImage(4, 2, 0, raw), PackRGBA(0, 200, 0));
+    add(PackImageKind::Png, MakePNG(4, 2, std::vector<uint32_t>(8, kBlueHalf)), kBlueHalf);
+    add(PackImageKind::Qoi, MakeFioq(), kRed);
+    add(PackImageKind::QoiBzip2, Compress2zoq(MakeFioq()), kRed);
+    const std::vector<GifColorType> colours = {{255, 255, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    add(PackImageKind::Gif, MakeGIF(4, 2, std::vector<uint8_t>(8, 0), colours, -1), PackRGBA(255, 255, 0));
+    const uint8_t white[3] = {255, 255, 255};
+    add(PackImageKind::Jpeg, MakeJPEG(16, 8, 3, white), PackRGBA(255, 255, 255));
+    PackTexturePage external;
+    external.external = true;
+    external.width = 256;
+    external.height = 128;
+    external.groupIndex = 3;
+    g.texturePages.push_back(external);
+    for (int16_t page = 0; page < 7; ++page) {
+        PackTPageEntry e;
+        e.sourceWidth = e.targetWidth = e.boundingWidth = 4;
+        e.sourceHeight = e.targetHeight = e.boundingHeight = 2;
+        e.page = page;
+        g.texturePageEntries.push_back(e);
+    }
+    PackTPageEntry stray;
+    stray.page = 40;
+    g.texturePageEntries.push_back(stray);
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    return file;
+}
+
+// A page's GPU texture read back as packed RGBA pixels.
+uint32_t GpuTopLeft(CTexture* t)
+{
+    if (!t || !t->texture || !GR_Texture_EnsureGPU(t->texture, true, -1))
+        return 0;
+    const std::vector<uint8_t> bytes = ReadGpuTexture(t->texture->gpu->texture);
+    uint32_t p = 0;
+    if (bytes.size() >= 4)
+        memcpy(&p, bytes.data(), 4);
+    return p;
+}
+
+class TexturePagesOnDevice : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        LaunchSettings_Reset();
+        RunnerUnloadGame();
+        Form_ResetChunkLoaders();
+        DisplayTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GR_Texture_ClearTable();
+        DisplayTest::TearDown();
+        RunnerUnloadGame();
+        Form_ResetChunkLoaders();
+    }
+};
+
+TEST_F(TexturePagesOnDevice, EveryImageKindIsUploadedAndReadBack)
+{
+    std::vector<uint32_t> expected;
+    const std::vector<uint8_t> file = GameWithEveryPageKind(&expected);
+    // Graphics start-up registered the texture readers; the white page already exists.
+    const int32_t firstId = g_TextureCount;
+    ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())));
+    ASSERT_TRUE(LoadGameChunks(file.data(), uint32_t(file.size()))) << capture.error.m_text;
+    ASSERT_EQ(g_TexturePageMap.size(), 7u);
+    for (size_t page = 0; page < expected.size(); ++page) {
+        const int32_t id = g_TexturePageMap[page];
+        EXPECT_EQ(id, firstId + int32_t(page));
+        CTexture* t = GR_Texture_Get(id);
+        ASSERT_NE(t, nullptr) << page;
+        EXPECT_EQ(t->pageNumber, int32_t(page));
+        ASSERT_NE(t->texture, nullptr) << page;
+        const uint32_t got = GpuTopLeft(t);
+        if (page == 5) {  // JPEG: lossy
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(double((got >> (8 * c)) & 0xFF), 255.0, 3.0);
+        } else {
+            EXPECT_EQ(got, expected[page]) << "page " << page;
+        }
+        EXPECT_FLOAT_EQ(t->texelWidth, 1.0f / float(t->texture->width));
+    }
+    CTexture* jpeg = GR_Texture_Get(g_TexturePageMap[5]);
+    EXPECT_EQ(jpeg->width, 16);
+    // The external page: stated size, no texture yet, and it is not ready.
+    CTexture* ext = GR_Texture_GetLoaded(g_TexturePageMap[6]);
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->texture, nullptr);
+    EXPECT_EQ(ext->width, 256);
+    EXPECT_EQ(ext->height, 128);
+    EXPECT_FLOAT_EQ(ext->texelWidth, 1.0f / 256);
+    EXPECT_EQ(ext->indexInGroup, 3);
+    EXPECT_FALSE(GR_Texture_EnsureLoaded(g_TexturePageMap[6], false, true, true, true));
+    // Page entries now name texture ids; the stray one kept its number.
+    ASSERT_EQ(g_TPageEntries.size(), 8u);
+    EXPECT_EQ(g_TPageEntries[2].entry.texturePage, g_TexturePageMap[2]);
+    EXPECT_EQ(g_TPageEntries[7].entry.texturePage, 40);
+    EXPECT_NE(capture.error.m_text.find("what!!!!"), std::string::npos);
+}
+
+TEST_F(TexturePagesOnDevice, FreedDataPageLoadsAgainAndDraws)
+{
+    std::vector<uint32_t> expected;
+    const std::vector<uint8_t> file = GameWithEveryPageKind(&expected);
+    ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())));
+    ASSERT_TRUE(LoadGameChunks(file.data(), uint32_t(file.size())));
+    const int32_t id = g_TexturePageMap[2];
+    GR_Texture_Free(id);
+    EXPECT_TRUE(g_Textures[id]->inUse);
+    EXPECT_EQ(g_Textures[id]->texture, nullptr);
+    CTexture* t = GR_Texture_Get(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(GpuTopLeft(t), kRed);
+
+    // The reference quad of its page entry, at 2x scale, lands where the entry says.
+    ASSERT_TRUE(Start_Frame());
+    GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+    TPageEntry* entry = &g_TPageEntries[2].entry;
+    ASSERT_TRUE(GR_Texture_Draw(entry, 0, 0, 10, 20, 2, 2, 0, 0xFFFFFF, 1.0f));
+    GR_D3D_FrameEnd();
+    const std::vector<uint32_t> frame = ReadFrame();
+    ASSERT_FALSE(frame.empty());
+    auto px = [&](int x, int y) { return frame[size_t(y) * kWidth + x]; };
+    EXPECT_EQ(px(11, 21), kRed);           // row 0 of the page
+    EXPECT_EQ(px(16, 21), kRed);
+    EXPECT_EQ(px(9, 21), PackRGBA(0, 0, 0));
+    EXPECT_EQ(px(18, 21), PackRGBA(0, 0, 0));
+    EXPECT_EQ(px(19, 25) & 0xFFFFFF, 0u);  // outside the 8 x 4 quad
+}
+
+}  // namespace
