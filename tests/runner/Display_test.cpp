@@ -109,7 +109,6 @@ std::vector<uint8_t> GameWithTexturePages()
     g.header.projectName = "DisplayTest";
     g.header.windowWidth = 160;
     g.header.windowHeight = 120;
-    g.link = {{"txs_Script_first"}};
     std::vector<uint8_t> pixels(8 * 8 * 4, 0xFF);
     PackTexturePage raw;
     raw.kind = PackImageKind::Raw;
