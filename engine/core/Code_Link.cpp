@@ -58,7 +58,7 @@ bool Code_LinkLoad(TFillCompiledLink fill)
     if (link->variableRefs) {
         for (int32_t i = 0; i < link->variableNameCount && link->variableRefs[i]; ++i) {
             VariableRef* ref = link->variableRefs[i];
-            ref->id = Code_Variable_Lookup(ref->name);
+            ref->id = Code_Variable_LinkGlobal(ref->name);
         }
     }
     return true;
@@ -69,10 +69,11 @@ void Code_LinkBindFunctions()
     CompiledCodeLink* link = g_pCompiledLink;
     if (link == nullptr) return;
 
-    // Every variable reference not numbered yet gets its id now.
+    // Every variable reference is completed now: those not numbered yet get
+    // their ids, the others take their places in the name lists.
+    Code_Variable_CreateNameArray(link->instanceVariableCount);
     if (link->variableRefs) {
-        for (VariableRef** p = link->variableRefs; *p; ++p)
-            if ((*p)->id < VARIABLE_ID_BASE) (*p)->id = Code_Variable_Lookup((*p)->name);
+        for (VariableRef** p = link->variableRefs; *p; ++p) (*p)->id = Code_Variable_LinkComplete((*p)->name, (*p)->id);
     }
 
     // Built-ins by name. A name nothing answers to gets an id whose calls report

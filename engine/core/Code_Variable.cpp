@@ -114,6 +114,7 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount)
 {
     s_globalNames.Reset(globalCount);
     s_variableNames.Reset(instanceCount);
+    FreeNameArray();
     FreeMap();
     Map();
     s_mapCreated = true;
@@ -245,7 +246,16 @@ void Code_Variable_CreateNameArray(int32_t instanceCount)
 int32_t Code_Variable_LinkComplete(const char* name, int32_t id)
 {
     if (name == nullptr) name = "";
-    if (id < VARIABLE_ID_BASE) return Code_Variable_FindOrAdd(name);
+    if (id < VARIABLE_ID_BASE) {
+        // A name only the compiled code knows: numbered through the name array,
+        // and entered in the name list and map so messages can name it.
+        const int32_t added = Code_Variable_FindOrAdd(name);
+        if (added >= VARIABLE_ID_BASE) {
+            s_variableNames.Put(added - VARIABLE_ID_BASE, name);
+            Code_Variable_AddName(name, added);
+        }
+        return added;
+    }
     const size_t p = static_cast<size_t>(id - VARIABLE_ID_BASE);
     if (p >= s_nameArray.size()) s_nameArray.resize(p + 1, nullptr);
     MEM_FREE(s_nameArray[p]);

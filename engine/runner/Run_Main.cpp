@@ -2,12 +2,23 @@
 // step prints its line first so that a failed start can be located.
 #include "runner/Run_Main.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <ctime>
 
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
+#include "core/Code_Events.h"
 #include "core/Code_Link.h"
+#include "core/Code_Variable.h"
+#include "core/Internal.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Global.h"
+#include "objects/GC.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "runner/Run_Command.h"
 #include "core/Script.h"
 #include "library/DsPool.h"
 #include "library/Function_Math.h"
@@ -49,6 +60,7 @@ TFillCompiledLink s_fillCompiledLink = nullptr;
 
 const AreaRegistrar s_mathRegistrars[] = {InitMathFunctions};
 const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
+const AreaRegistrar s_miscRegistrars[] = {Function_RegisterInternal};
 
 // Registrars per area, in the order the areas come up. Areas whose built-ins do
 // not exist yet have no registrars; their lines still print in place.
@@ -64,7 +76,7 @@ const BuiltinArea s_areas[] = {
     {"Interaction..", nullptr, 0},
     {"3D..", nullptr, 0},
     {"Particle..", nullptr, 0},
-    {"Misc..", nullptr, 0},
+    {"Misc..", REGISTRARS(s_miscRegistrars)},
     {"Time..", nullptr, 0},
     {"DS..", REGISTRARS(s_dsRegistrars)},
     {"Sound..", nullptr, 0},
@@ -118,6 +130,9 @@ bool Run_PreInit()
         MemoryManager::Init();
         Support_GetTempDirectory();
         g_RunState = RunState();
+        // Variable names resolve to built-in rows first, so the table exists
+        // before the data file is read.
+        Variable_BuiltIn_Init();
         ProcessMessages();
     });
 }
@@ -162,7 +177,10 @@ bool PrepareGame()
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");
     ReleaseConsole_Output("Object_Prepare() \n");
+    if (!PrepareStep(Object_Prepare(), "Failed to compile the actions in the objects.")) return false;
     ReleaseConsole_Output("Room_Prepare() \n");
+    Object_RebuildEventLists();
+    Run_SetInstanceIdCounter((int32_t)g_GameHeader.lastInstanceId);
     ReleaseConsole_Output("Finished PrepareGame() \n");
     return true;
 }
@@ -186,7 +204,10 @@ void Run_Initialise()
         }
 
         DebugConsole_Output("Get Resolution\n");
+        Object_InitTable();
+        Object_RegisterChunkLoader();
         Script_RegisterChunkLoader();
+        Code_InstallEventRunner();
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");
             g_ExitCode = 1;
@@ -230,13 +251,26 @@ void Run_Initialise()
         DebugConsole_Output("Do The Work\n");
         srand((unsigned)time(nullptr));
 
-        if (!LoadGameData()) {
+        {
+            // The data file's variables are numbered before anything reads them.
+            std::vector<int32_t> ids;
+            Code_Variable_SetBytecodeVersion(g_GameHeader.bytecodeVersion);
+            Code_Variable_NumberChunk(g_Variables, g_GameHeader.newLayout, ids);
+        }
+        // Objects made while the chunks load belong to the oldest generation.
+        GC_CreateGlobalRoots((uint32_t)std::max<int32_t>((int32_t)Variable_Global_FlagCount(), (int32_t)g_InstanceVariableCount), true);
+        int32_t savedGeneration = GC_GetAllocGeneration();
+        GC_SetAllocGeneration(4);
+        bool loaded = LoadGameData();
+        GC_SetAllocGeneration(savedGeneration);
+        if (!loaded) {
             // A game that cannot load is a failed run, not a clean exit.
             ErrorConsole_Output("Failed to load the game\n");
             g_ExitCode = 1;
             return;
         }
         ReleaseConsole_Output("Variable_Global_Init()\n");
+        Variable_Global_Init();
         ReleaseConsole_Output("PrepareGame()\n");
         if (!PrepareGame()) {
             g_ExitCode = 1;

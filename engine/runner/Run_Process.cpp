@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "core/Code_Call.h"
+#include "core/Code_Events.h"
+#include "core/Variable_BuiltIn.h"
+#include "graphics/Graphics_Display.h"
+#include "objects/GC.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Script.h"
@@ -86,9 +92,17 @@ namespace {
 void Run_Finalise()
 {
     DS_FreeAll();
+    Object_FreeEventLists();
+    Object_FreeTable();
     Script_Free();
+    Code_ResetEventRunner();
     Code_FreeEntries();
     Code_LinkFree();
+    Variable_BuiltIn_Free();
+    GC_ClearGlobalRoots();
+    GC_Collect();
+    GC_ResetGenerations();
+    Graphics_End();
     Function_SetScriptLookup(nullptr);
     Function_Free();
     Scratch_Free();
