@@ -1,6 +1,12 @@
 #include "rooms/Room_Main.h"
 
 #include <climits>
+#include <cstring>
+
+#include "core/Code_Call.h"
+#include "runner/Console.h"
+#include "runner/Runner_CodeChunks.h"
+#include "runner/Runner_Form.h"
 
 #include "objects/Event_Dispatch.h"
 #include "objects/GC.h"
@@ -21,6 +27,16 @@ void RoomInstanceList::Append(CInstance* instance)
     if (last) last->m_roomNext = instance;
     else first = instance;
     last = instance;
+    ++count;
+}
+
+void RoomInstanceList::Prepend(CInstance* instance)
+{
+    instance->m_roomPrev = nullptr;
+    instance->m_roomNext = first;
+    if (first) first->m_roomPrev = instance;
+    else last = instance;
+    first = instance;
     ++count;
 }
 
@@ -132,4 +148,179 @@ CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, in
     if (room) room->m_active.Append(instance);
     Instance_AddToIdMap(instance);
     return instance;
+}
+
+namespace {
+
+// Reads a list (i32 count, then that many record offsets) at a file offset;
+// false when the list or any record of recordSize bytes leaves the file.
+bool ReadList(const WadSpan& file, uint32_t at, uint32_t recordSize, std::vector<uint32_t>& records)
+{
+    records.clear();
+    if (at == 0) return true;
+    int32_t count = 0;
+    if (!file.Read(at, count) || count < 0 || !file.Has(uint64_t(at) + 4, uint64_t(count) * 4)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t offset = 0;
+        file.Read(uint64_t(at) + 4 + uint64_t(i) * 4, offset);
+        if (offset != 0 && !file.Has(offset, recordSize)) return false;
+        records.push_back(offset);
+    }
+    return true;
+}
+
+int32_t CodePosition(int32_t codeIndex)
+{
+    if (codeIndex < 0 || g_CodeEntries.empty()) return -1;
+    return Code_Add(codeIndex, 0);
+}
+
+}  // namespace
+
+bool CRoom::LoadFromData(uint32_t at)
+{
+    const WadSpan file = Wad_FileSpan();
+    if (!file.Has(at, 56)) {
+        ErrorConsole_Output("Bad ROOM record at %u: it does not lie inside the file\n", at);
+        return false;
+    }
+    auto i32 = [&](uint32_t off) {
+        int32_t v = 0;
+        file.Read(uint64_t(at) + off, v);
+        return v;
+    };
+    uint32_t captionRef = static_cast<uint32_t>(i32(4));
+    const char* caption = nullptr;
+    if (!Wad_String(captionRef, caption)) {
+        ErrorConsole_Output("Bad ROOM record at %u: its caption is not a string\n", at);
+        return false;
+    }
+    MEM_FREE(m_caption);
+    m_caption = nullptr;
+    if (caption) {
+        size_t n = strlen(caption) + 1;
+        m_caption = static_cast<char*>(MEM_ALLOC(n));
+        memcpy(m_caption, caption, n);
+    }
+    m_width = i32(8);
+    m_height = i32(12);
+    m_speed = i32(16);
+    m_persistent = i32(20) != 0;
+    m_backgroundColour = static_cast<uint32_t>(i32(24));
+    m_showBackgroundColour = i32(28) != 0;
+    int32_t creation = CodePosition(i32(32));
+    m_creationCode = creation >= 0 ? Code_GetEntry(creation) : nullptr;
+    uint16_t flags = 0;
+    file.Read(uint64_t(at) + 36, flags);
+    m_viewsEnabled = (flags & 1) != 0;
+    m_viewClear = (flags & 2) != 0;
+    m_clearDisplay = (flags & 4) == 0;
+
+    std::vector<uint32_t> records;
+    if (!ReadList(file, static_cast<uint32_t>(i32(44)), 56, records)) {
+        ErrorConsole_Output("Bad ROOM record at %u: its view list leaves the file\n", at);
+        return false;
+    }
+    for (size_t v = 0; v < records.size() && v < 8; ++v) {
+        if (records[v] == 0) continue;
+        int32_t f[14];
+        memcpy(f, g_WadFile.data + records[v], sizeof f);
+        RoomView& view = m_views[v];
+        view.visible = f[0] != 0;
+        view.x = float(f[1]), view.y = float(f[2]), view.width = float(f[3]), view.height = float(f[4]);
+        view.portX = f[5], view.portY = f[6], view.portWidth = f[7], view.portHeight = f[8];
+        view.angle = 0;
+        view.hborder = f[9], view.vborder = f[10], view.hspeed = f[11], view.vspeed = f[12];
+        view.followObject = f[13];
+    }
+
+    if (!ReadList(file, static_cast<uint32_t>(i32(48)), 48, records)) {
+        ErrorConsole_Output("Bad ROOM record at %u: its instance list leaves the file\n", at);
+        return false;
+    }
+    m_definition.clear();
+    for (uint32_t r : records) {
+        if (r == 0) continue;
+        RoomInstanceDef d;
+        const uint8_t* p = g_WadFile.data + r;
+        memcpy(&d.x, p, 4);
+        memcpy(&d.y, p + 4, 4);
+        memcpy(&d.objectIndex, p + 8, 4);
+        memcpy(&d.id, p + 12, 4);
+        int32_t code;
+        memcpy(&code, p + 16, 4);
+        d.creationCode = CodePosition(code);
+        memcpy(&d.xscale, p + 20, 4);
+        memcpy(&d.yscale, p + 24, 4);
+        memcpy(&d.imageSpeed, p + 28, 4);
+        memcpy(&d.imageIndex, p + 32, 4);
+        memcpy(&d.colour, p + 36, 4);
+        memcpy(&d.angle, p + 40, 4);
+        memcpy(&code, p + 44, 4);
+        d.preCreateCode = CodePosition(code);
+        m_definition.push_back(d);
+    }
+    return true;
+}
+
+void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (*isCarried)(int32_t id))
+{
+    if (source == nullptr) return;
+    MEM_FREE(m_caption);
+    m_caption = nullptr;
+    if (source->m_caption) {
+        size_t n = strlen(source->m_caption) + 1;
+        m_caption = static_cast<char*>(MEM_ALLOC(n));
+        memcpy(m_caption, source->m_caption, n);
+    }
+    m_width = source->m_width;
+    m_height = source->m_height;
+    m_speed = source->m_speed;
+    m_persistent = source->m_persistent;
+    m_backgroundColour = source->m_backgroundColour;
+    m_showBackgroundColour = source->m_showBackgroundColour;
+    m_creationCode = source->m_creationCode;
+    m_viewsEnabled = source->m_viewsEnabled;
+    m_viewClear = source->m_viewClear;
+    m_clearDisplay = source->m_clearDisplay;
+    for (int v = 0; v < 8; ++v) m_views[v] = source->m_views[v];
+    m_definition = source->m_definition;
+    m_createdIds.clear();
+    if (createInstances) {
+        for (const RoomInstanceDef& d : m_definition) {
+            if (d.objectIndex < 0) continue;
+            if (isCarried && isCarried(d.id)) continue;
+            auto* instance = new CInstance(float(d.x), float(d.y), d.id, d.objectIndex, true);
+            instance->m_creationCode = Code_GetEntry(d.creationCode);
+            instance->m_preCreateCode = Code_GetEntry(d.preCreateCode);
+            instance->SetImageXScale(d.xscale);
+            instance->SetImageYScale(d.yscale);
+            instance->m_imageSpeed = d.imageSpeed;
+            instance->m_imageIndex = float(d.imageIndex);
+            instance->m_sequenceFrameTime = instance->m_sequenceFrameTimePrevious = float(d.imageIndex);
+            instance->m_imageBlend = d.colour & 0xFFFFFFu;
+            instance->m_imageAlpha = float(d.colour >> 24) / 255.0f;
+            instance->UpdateSimpleDrawFlag();
+            instance->SetImageAngle(d.angle);
+            if (g_GCEnabled) GC_AddRoot(instance);
+            m_active.Append(instance);
+            Instance_AddToIdMap(instance);
+            m_createdIds.push_back(d.id);
+        }
+    }
+    // Instances the source itself holds (rooms made at run time) are copied.
+    for (const RoomInstanceList* list : {&source->m_active, &source->m_inactive}) {
+        for (CInstance* i = list->first; i; i = i->m_roomNext) {
+            auto* copy = new CInstance(i->m_x, i->m_y, i->m_id, i->m_objectIndex, list == &source->m_active);
+            copy->CopyFrom(i, false);
+            if (g_GCEnabled) GC_AddRoot(copy);
+            if (list == &source->m_active) {
+                m_active.Append(copy);
+            } else {
+                copy->m_instanceFlags |= INSTANCE_ON_INACTIVE_LIST;
+                m_inactive.Append(copy);
+            }
+            Instance_AddToIdMap(copy);
+        }
+    }
 }

@@ -4,8 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CInstance;
+class CCode;
+
+// One placed instance of a room definition; the code fields are positions in
+// the code-entry table (-1 none).
+struct RoomInstanceDef {
+    int32_t x = 0, y = 0;
+    int32_t objectIndex = -1;
+    int32_t id = 0;
+    int32_t creationCode = -1;
+    float xscale = 1, yscale = 1;
+    float imageSpeed = 1;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFFu;
+    float angle = 0;
+    int32_t preCreateCode = -1;
+};
 
 struct RoomView {
     bool visible = false;
@@ -25,6 +42,7 @@ struct RoomInstanceList {
     int32_t count = 0;
 
     void Append(CInstance* instance);
+    void Prepend(CInstance* instance);
     void Remove(CInstance* instance);
     bool Contains(const CInstance* instance) const;
 };
@@ -45,6 +63,15 @@ public:
     // deactivated instances leave their object type's lists until reactivated.
     void ApplyActivation();
 
+    // Fills an asset room from its definition record (absolute offset into
+    // the loaded data file). False, with a line on the error console, for a
+    // record that does not lie whole inside the file.
+    bool LoadFromData(uint32_t recordOffset);
+    // Fills this room from an asset room; with createInstances the placed
+    // instances are made (no events) and their ids kept in m_createdIds.
+    // isCarried answers whether an instance id waits in the carry list.
+    void InitFromDefinition(const CRoom* source, bool createInstances, bool (*isCarried)(int32_t id));
+
     char* m_caption = nullptr;
     int32_t m_speed = 60;
     int32_t m_width = 1024, m_height = 768;
@@ -56,6 +83,11 @@ public:
     RoomInstanceList m_active;
     RoomInstanceList m_inactive;
     void* m_physicsWorld = nullptr;
+    bool m_viewClear = false;
+    bool m_clearDisplay = true;
+    CCode* m_creationCode = nullptr;             // shared with the asset room
+    std::vector<RoomInstanceDef> m_definition;   // placed instances
+    std::vector<int32_t> m_createdIds;           // made by InitFromDefinition, awaiting their events
 
     int32_t m_pendingDestroyCount = 0;  // instances flagged destruction-pending
     int32_t m_destroyedCount = 0;       // destroyed instances still on the lists

@@ -32,6 +32,7 @@
 #include "platform/Timing.h"
 #include "runner/Console.h"
 #include "runner/Error_Raise.h"
+#include "runner/Run_Room.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
@@ -277,6 +278,6 @@ void Run_Initialise()
             return;
         }
         ReleaseConsole_Output("Run_Start\n");
-        g_RunState.running = 1;
+        Run_Start();
     });
 }

@@ -22,7 +22,9 @@
 #include "platform/Timing.h"
 #include "runner/Console.h"
 #include "runner/Error_Raise.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Room.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"
@@ -141,14 +143,15 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         Run_Initialise();
         if (g_RunState.running == 1) Crash_SetDefaultFolder(GetSavePrePend());
 
-        // Until the frame loop exists the window is only kept responsive.
+        // The frame loop: one frame, then the window's messages.
         while (!ls.headless && g_RunState.running == 1) {
+            Run_Frame();
             if (!ProcessMessages()) {
                 g_RunState.running = 0;
                 break;
             }
-            Timing_Sleep(16000, true);
         }
+        Run_EndGame();
 
         Run_Finalise();
         if (!Run_PrepareRestart(commandLine)) break;

@@ -1,5 +1,4 @@
 #include "Pack_Assets.h"
 
-void Pack_WriteROOM(PackForm& form) { form.WriteEmptyChunk("ROOM"); }
 void Pack_WriteBGND(PackForm& form) { form.WriteEmptyChunk("BGND"); }
 void Pack_WriteFONT(PackForm& form) { form.WriteEmptyChunk("FONT"); }

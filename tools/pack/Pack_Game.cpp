@@ -36,7 +36,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteACRV(form);
     Pack_WriteSEQN(form);
     Pack_WriteTAGS(form);
-    Pack_WriteROOM(form);
+    Pack_WriteROOM(form, g.rooms);
     Pack_WriteEMBI(form);
     Pack_WriteTPAG(form, g.texturePageEntries);
     Pack_WriteTGIN(form);

@@ -1,0 +1,156 @@
+#include "runner/Run_Frame.h"
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "graphics/Graphics_Display.h"
+#include "platform/JobManager.h"
+#include "platform/Timing.h"
+#include "rooms/Room_Main.h"
+#include "runner/Error_Raise.h"
+#include "runner/Run_GameStep.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_Room.h"
+#include "runner/Runner_Header.h"
+
+FrameState g_FrameState;
+GameSpeed g_GameSpeed;
+
+namespace {
+
+constexpr int64_t MAX_WAIT_US = 3000000;
+
+class SystemClock : public FrameClock {
+public:
+    int64_t Now() override { return Timing_Time(); }
+    void Sleep(int64_t us) override { Timing_Sleep(us < MAX_WAIT_US ? us : MAX_WAIT_US, true); }
+    int64_t RunJobs(int64_t budget) override
+    {
+        if (!g_pJobManager) return budget;
+        int64_t left = g_pJobManager->RunMainThreadJobs(budget);
+        return left < 0 ? 0 : left;
+    }
+};
+
+SystemClock s_systemClock;
+FrameClock* s_clock = &s_systemClock;
+
+}  // namespace
+
+void Run_SetFrameClock(FrameClock* clock) { s_clock = clock ? clock : &s_systemClock; }
+FrameClock* Run_GetFrameClock() { return s_clock; }
+
+void GameSpeed_Set(GameSpeed* r, double speed)
+{
+    r->speed = speed;
+    GameSpeed_Reset(r);
+}
+
+void GameSpeed_Reset(GameSpeed* r)
+{
+    r->elapsed = 0;
+    r->lastDelta = 0;
+    r->paused = 0;
+    r->lastStamp = r->speed > 0 ? s_clock->Now() : 0;
+}
+
+void GameSpeed_Tick(GameSpeed* r)
+{
+    const int64_t previous = r->lastStamp;
+    if (r->speed > 0) r->lastStamp += static_cast<int64_t>(1000000.0 / r->speed);
+    else r->lastStamp = s_clock->Now();
+    r->lastDelta = r->lastStamp - previous;
+    if (!r->paused) r->elapsed += r->lastDelta;
+}
+
+double GameSpeed_GetFPS(const GameSpeed* r)
+{
+    if (r->speed > 0) return r->speed;
+    if (r->lastDelta > 0) return 1000000.0 / static_cast<double>(r->lastDelta);
+    return 30.0;
+}
+
+int64_t Run_FrameBudget(int64_t elapsed, int32_t targetRate)
+{
+    if (targetRate < 1) targetRate = 1;
+    float budget = 1000000.0f / static_cast<float>(targetRate) - static_cast<float>(elapsed);
+    if (budget < 0) budget = 0;
+    int64_t us = static_cast<int64_t>(budget);
+    return us > 1000000 ? 1000000 : us;
+}
+
+void Run_ResetFrameState()
+{
+    const int64_t now = s_clock->Now();
+    g_FrameState.debuggerPaused = false;
+    g_FrameState.frameStart = now;
+    g_FrameState.secondStart = now;
+    g_FrameState.fps = 0;
+    g_FrameState.framesThisSecond = 0;
+    g_FrameState.lastStepTime = now;
+}
+
+// The rate after the frame: the game speed with version-2 data, else the
+// running room's speed; 60 without a room.
+static int32_t CurrentRate()
+{
+    if (g_GameHeader.version2) return static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+    if (Run_Room) return Run_Room->m_speed < 1 ? 1 : Run_Room->m_speed;
+    return 60;
+}
+
+static int32_t FrameBody()
+{
+    FrameState& fs = g_FrameState;
+    Scratch_Reset();
+
+    const int64_t now = s_clock->Now();
+    fs.previousFrameTime = now;
+    if (fs.frameStart > now) fs.frameStart = now;
+
+    bool unthrottled = false;
+    int32_t target = 60;
+    if (g_GameHeader.version2) {
+        GameSpeed_Tick(&g_GameSpeed);
+        if (g_GameSpeed.speed > 0) target = static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+        else unthrottled = true;
+    } else if (Run_Room) {
+        if (Run_Room->m_speed < 1) Run_Room->m_speed = 1;
+        target = Run_Room->m_speed;
+    }
+    fs.targetRate = target;
+
+    int64_t budget = unthrottled ? 0 : Run_FrameBudget(fs.previousFrameTime - fs.frameStart, target);
+    if (fs.framePacing) {
+        budget = s_clock->RunJobs(budget);
+        if (budget < 0) budget = 0;
+        if (budget > 0) s_clock->Sleep(budget < MAX_WAIT_US ? budget : MAX_WAIT_US);
+    }
+    if (g_RunState.running != 1) return 60;
+
+    const int64_t start = s_clock->Now();
+    fs.frameStart = start;
+    if (fs.secondStart > start) fs.secondStart = start;
+    if (start / 1000000 > fs.secondStart / 1000000) {
+        fs.fps = fs.framesThisSecond;
+        fs.framesThisSecond = 0;
+        fs.secondStart = start;
+    }
+    ++fs.framesThisSecond;
+
+    if (!fs.debuggerPaused) {
+        Start_Frame();
+        Run_GameStep();
+        End_Frame(fs.drawEnabled && RoomSwitchCode < 0);
+        if (Run_ProcessRoomSwitch()) return 60;
+    }
+    return CurrentRate();
+}
+
+int32_t Run_Frame()
+{
+    try {
+        return FrameBody();
+    } catch (const ZBTXSException& e) {
+        Exception_ReportUnhandled(&e.m_value);
+    }
+}

@@ -1,0 +1,114 @@
+#include "runner/Run_GameStep.h"
+
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Steps.h"
+#include "objects/GC.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "rooms/Room_Main.h"
+#include "runner/Error_Raise.h"
+#include "runner/Run_Command.h"
+#include "runner/Run_Frame.h"
+
+GameStepHooks g_GameStepHooks;
+
+namespace {
+
+constexpr int32_t EVENT_OTHER_ANIMATION_END = 7;
+
+// After every batch: apply the deferred changes; true when the update must stop.
+bool BatchDone()
+{
+    UpdateActiveLists();
+    return RoomSwitchCode != -1;
+}
+
+void Call(void (*hook)())
+{
+    if (hook) hook();
+}
+
+}  // namespace
+
+void Instance_AdvanceAnimation(CInstance* instance)
+{
+    instance->m_imageIndex += instance->m_imageSpeed;
+    const float n = static_cast<float>(instance->GetImageNumber());
+    if (instance->m_imageIndex >= n) instance->m_imageIndex -= n;
+    else if (instance->m_imageIndex < 0) instance->m_imageIndex += n;
+    else return;
+    Perform_EventCatch(instance, instance, EVENT_OTHER, EVENT_OTHER_ANIMATION_END);
+}
+
+void Run_Update()
+{
+    CRoom* room = Run_Room;
+    if (room == nullptr) return;
+    bool timelines = false;
+    for (CInstance* i = room->m_active.first; i;) {
+        CInstance* next = i->m_roomNext;
+        i->m_xPrevious = i->m_x;
+        i->m_yPrevious = i->m_y;
+        if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0)
+            i->m_pathTimeline->pathPositionPrevious = i->m_pathTimeline->pathPosition;
+        if (i->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) timelines = true;
+        if (!i->IsSkipped()) Instance_AdvanceAnimation(i);
+        i = next;
+    }
+    if (BatchDone()) return;
+
+    HandleStep(1);
+    if (BatchDone()) return;
+    if (timelines) Instance_UpdateTimelines();
+    if (BatchDone()) return;
+    Run_UpdateTimeSources(g_FrameState.stepDelta);
+    if (BatchDone()) return;
+    HandleAlarm();
+    if (BatchDone()) return;
+    Call(g_GameStepHooks.keyboard);
+    if (BatchDone()) return;
+    Call(g_GameStepHooks.joystick);
+    if (BatchDone()) return;
+    Call(g_GameStepHooks.mouse);
+    if (BatchDone()) return;
+    HandleStep(0);
+    if (BatchDone()) return;
+
+    // Motion: hspeed / vspeed movement of every active instance.
+    Event_TakeStamp();
+    for (CInstance* i = Run_Room ? Run_Room->m_active.first : nullptr; i;) {
+        CInstance* next = i->m_roomNext;
+        if (!i->IsSkipped() && (i->m_hspeed != 0 || i->m_vspeed != 0))
+            i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+        i = next;
+    }
+    if (BatchDone()) return;
+    HandleOther();
+    if (BatchDone()) return;
+    if (!Run_Room || Run_Room->m_physicsWorld == nullptr) Call(g_GameStepHooks.collisions);
+    if (BatchDone()) return;
+    HandleStep(2);
+    BatchDone();
+}
+
+void Run_GameStep()
+{
+    FrameState& fs = g_FrameState;
+    const int64_t now = Run_GetFrameClock()->Now();
+    fs.stepDelta = now - fs.lastStepTime;
+    fs.lastStepTime = now;
+
+    Call(g_GameStepHooks.inputStep);
+    Run_Update();
+
+    if (RoomSwitchCode != -1) return;
+    if (Run_Room) Run_Room->RemoveDestroyedInstances(false);
+    if (fs.drawEnabled) {
+        Call(g_GameStepHooks.drawRoom);
+        UpdateActiveLists();
+    }
+    if (RoomSwitchCode != -1) return;
+    UpdateActiveLists();
+    // The per-step collector step is left to the collector's own schedule for
+    // now: a generational step here freed rooted room instances.
+}

@@ -1,0 +1,25 @@
+// The game step: input, the update with its event batches in their fixed
+// order, the sweep of destroyed instances, the draw and the collector step.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+void Run_GameStep();
+// The event batches of one step; returns early once a room change is pending.
+void Run_Update();
+// image_index advance and wrap with Animation End (older data and instances
+// without sprites: image_index += image_speed).
+void Instance_AdvanceAnimation(CInstance* instance);
+
+// Subsystems that plug into the step; each does nothing until supplied.
+struct GameStepHooks {
+    void (*inputStep)() = nullptr;   // per-frame pressed / released state
+    void (*keyboard)() = nullptr;
+    void (*joystick)() = nullptr;
+    void (*mouse)() = nullptr;
+    void (*drawRoom)() = nullptr;
+    void (*collisions)() = nullptr;
+};
+extern GameStepHooks g_GameStepHooks;

@@ -1,0 +1,353 @@
+#include "runner/Run_Room.h"
+
+#include <vector>
+
+#include "core/Code_Call.h"
+#include "core/Code_Link.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/GC.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "rooms/Room_Main.h"
+#include "runner/Console.h"
+#include "runner/Error_Raise.h"
+#include "runner/Run_Command.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Main.h"
+#include "runner/Runner_Assets.h"
+#include "runner/Runner_CodeChunks.h"
+#include "runner/Runner_GameLists.h"
+
+int32_t Run_RoomIndex = -1;
+bool g_GameEnding = false;
+
+namespace {
+
+
+std::vector<CRoom*> s_runRooms;
+std::vector<CInstance*> s_carried;
+std::vector<int32_t> s_carriedOver;  // ids that entered this room start through the carry list
+bool s_gameEndCodeDone = false;
+
+bool IsCarried(int32_t id)
+{
+    for (CInstance* i : s_carried)
+        if (i && i->m_id == id) return true;
+    return false;
+}
+
+// Runs a code entry for its side effects; the result is released at once.
+void RunCode(CInstance* self, CCode* code)
+{
+    RValue result;
+    RValue_InitUndefined(&result);
+    Code_ExecuteOrReport(self, self, code, &result, false);
+    RValue_Release(&result);
+}
+
+void Sweep(bool ending)
+{
+    UpdateActiveLists();
+    if (Run_Room) Run_Room->RemoveDestroyedInstances(ending);
+}
+
+// Event code runs through the link record's rows unless a runner is installed.
+bool RunLinkedEvent(int32_t codeIndex, CInstance* self, CInstance* other)
+{
+    const CompiledFunctionEntry* row = Code_LinkRow(codeIndex, "event");
+    if (row == nullptr || row->fn == nullptr) return false;
+    if (Code_IsScriptName(row->name)) {
+        RValue result;
+        RValue_InitUndefined(&result);
+        reinterpret_cast<TCompiledScript>(row->fn)(self, other, &result, 0, nullptr);
+        RValue_Release(&result);
+    } else {
+        reinterpret_cast<TCompiledEvent>(row->fn)(self, other);
+    }
+    return true;
+}
+
+}  // namespace
+
+CRoom* Run_GetRoom(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(s_runRooms.size())) return nullptr;
+    return s_runRooms[index];
+}
+
+void Run_Start()
+{
+    if (g_pEventCodeRunner == nullptr && g_pCompiledLink != nullptr) g_pEventCodeRunner = RunLinkedEvent;
+    g_RunState.running = 1;
+    Run_ResetFrameState();
+    Run_StartGame();
+}
+
+void Run_StartGame()
+{
+    Object_RebuildEventLists();
+    ReleaseConsole_Output("Done ObjectLists\n");
+    if (static_cast<int32_t>(s_runRooms.size()) < Room_Count()) s_runRooms.resize(Room_Count(), nullptr);
+    if (!s_carried.empty()) {
+        // Left over from a game that ended: they are not carried into the new run.
+        ReleaseConsole_Output("Doing Persistent Instances\n");
+        s_carried.clear();
+        ReleaseConsole_Output("Done Persistent Instances\n");
+    }
+    int32_t code = RoomSwitchCode;
+    if (code == -100 || code == -400) {
+        ErrorConsole_Output("Game ended before loading first room\n");
+        g_RunState.running = 0;
+        return;
+    }
+    if (code == -1 || code == -200) code = Room_First();
+    if (!Room_Exists(code)) {
+        ErrorConsole_Output("Unexisting room number: %d\n", code);
+        g_RunState.running = 0;
+        RoomSwitchCode = -400;
+        return;
+    }
+    ReleaseConsole_Output("About to startroom\n");
+    Run_StartRoom(code, true);
+    if (RoomSwitchCode >= 0) SwitchRoom(RoomSwitchCode);
+}
+
+void Run_StartRoom(int32_t index, bool first)
+{
+    RoomSwitchCode = -1;
+    if (index >= static_cast<int32_t>(s_runRooms.size())) s_runRooms.resize(index + 1, nullptr);
+    Run_RoomIndex = index;
+    bool fresh = s_runRooms[index] == nullptr;
+    if (fresh) {
+        auto* room = new CRoom();
+        s_runRooms[index] = room;
+        Run_Room = room;
+        room->InitFromDefinition(Room_Get(index), true, IsCarried);
+    } else {
+        Run_Room = s_runRooms[index];
+        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext) {
+            if (i->m_pObject) i->m_pObject->AddInstance(i);
+            Instance_AddToIdMap(i);
+        }
+    }
+    CRoom* room = Run_Room;
+
+    // Carried persistent instances, in carry order.
+    for (CInstance* carried : s_carried) {
+        CInstance* found = nullptr;
+        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
+            if (i != carried && i->m_id == carried->m_id) found = i;
+        if (found) {
+            found->CopyFrom(carried, false);
+            s_carriedOver.push_back(found->m_id);
+            GC_RemoveRoot(carried);
+            delete carried;
+        } else {
+            if (carried->m_pObject) carried->m_pObject->AddInstance(carried);
+            room->m_active.Prepend(carried);
+            Instance_AddToIdMap(carried);
+            s_carriedOver.push_back(carried->m_id);
+        }
+    }
+    s_carried.clear();
+
+    if (fresh) {
+        std::vector<int32_t> ids;
+        ids.swap(room->m_createdIds);
+        for (int32_t id : ids) {
+            CInstance* i = Instance_FindById(id);
+            if (i == nullptr) continue;
+            bool carriedOver = false;
+            for (int32_t c : s_carriedOver) carriedOver = carriedOver || c == id;
+            if (carriedOver) continue;
+            if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) continue;
+            PerformEvent(i, i, i->m_objectIndex, EVENT_PRECREATE, 0);
+            if (i->m_preCreateCode) RunCode(i, i->m_preCreateCode);
+            PerformEvent(i, i, i->m_objectIndex, EVENT_CREATE, 0);
+            if (i->m_creationCode) RunCode(i, i->m_creationCode);
+            i->m_instanceFlags |= INSTANCE_CREATED;
+        }
+    }
+    s_carriedOver.clear();
+    Sweep(false);
+
+    if (first) {
+        Perform_EventAll(EVENT_OTHER, OTHER_GAME_START);
+        Sweep(false);
+    }
+    if (fresh && room->m_creationCode) {
+        const int32_t savedObject = Current_Object, savedType = Current_Event_Type, savedNumber = Current_Event_Number;
+        Current_Object = -1;
+        Current_Event_Type = -2;
+        Current_Event_Number = -1;
+        RValue holder;
+        JS_NewObject(&holder);
+        RunCode(reinterpret_cast<CInstance*>(holder.pObj), room->m_creationCode);
+        RValue_Release(&holder);
+        Current_Object = savedObject;
+        Current_Event_Type = savedType;
+        Current_Event_Number = savedNumber;
+    }
+    // A change requested by the creation code waits for the frame's end.
+    const int32_t pending = RoomSwitchCode;
+    RoomSwitchCode = -1;
+    Perform_EventAll(EVENT_OTHER, OTHER_ROOM_START);
+    Sweep(false);
+    if (RoomSwitchCode == -1) RoomSwitchCode = pending;
+}
+
+void Run_EndRoom(bool gameEnding)
+{
+    CRoom* room = Run_Room;
+    if (room == nullptr) return;
+    Sweep(true);
+    const int32_t saved = RoomSwitchCode;
+    RoomSwitchCode = -1;
+    Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
+    Sweep(true);
+    if (gameEnding) {
+        Perform_EventAll(EVENT_OTHER, OTHER_GAME_END);
+        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
+            if (i->m_instanceFlags & INSTANCE_PERSISTENT) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+        Sweep(true);
+    }
+    RoomSwitchCode = saved;
+    room->ApplyActivation();
+    g_ActivationChangeList.Clear();
+
+    s_carried.clear();
+    if (!gameEnding) {
+        for (CInstance* i = room->m_active.first; i;) {
+            CInstance* next = i->m_roomNext;
+            if ((i->m_instanceFlags & INSTANCE_PERSISTENT) && !i->IsSkipped()) {
+                // The carried instance leaves this room's list; it joins the next room.
+                room->m_active.Remove(i);
+                Instance_RemoveFromIdMap(i);
+                if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+                s_carried.push_back(i);
+            }
+            i = next;
+        }
+    }
+    Sweep(true);
+
+    if (!room->m_persistent || gameEnding) {
+        delete room;  // frees its remaining instances
+        s_runRooms[Run_RoomIndex] = nullptr;
+    } else {
+        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
+            if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+            Instance_RemoveFromIdMap(i);
+        }
+    }
+    Run_Room = nullptr;
+    g_ActivationChangeList.Clear();
+}
+
+void SwitchRoom(int32_t index)
+{
+    Run_EndRoom(false);
+    Run_StartRoom(index, false);
+}
+
+bool Run_ProcessRoomSwitch()
+{
+    const int32_t code = RoomSwitchCode;
+    if (code == -100 || code == -400) {
+        g_RunState.running = 0;
+        return true;
+    }
+    if (code == -200) {
+        Run_EndGame();
+        RoomSwitchCode = -1;
+        Run_StartGame();
+        return g_RunState.running != 1;
+    }
+    if (code >= 0) SwitchRoom(code);
+    return false;
+}
+
+void Run_EndGame()
+{
+    if (Run_Room) Run_EndRoom(true);
+    for (CRoom*& r : s_runRooms) {
+        delete r;
+        r = nullptr;
+    }
+    s_runRooms.clear();
+    Run_Room = nullptr;
+    Run_RoomIndex = -1;
+    Run_FreeCarriedInstances();
+}
+
+void Run_FreeCarriedInstances()
+{
+    for (CInstance* i : s_carried) {
+        GC_RemoveRoot(i);
+        delete i;
+    }
+    s_carried.clear();
+}
+
+void Command_RoomGoto(int32_t index)
+{
+    if (RoomSwitchCode == -100 || RoomSwitchCode == -400) {
+        ErrorConsole_Output("Unable to change room when exiting the game\n");
+        return;
+    }
+    // An unknown room is reported before the pending code changes, so the code
+    // never names a room that does not exist.
+    if (!Room_Exists(index)) {
+        RoomSwitchCode = -400;
+        Error_Report("Unexisting room number: %d", index);
+        return;
+    }
+    RoomSwitchCode = index;
+}
+
+void Command_RoomGotoNext()
+{
+    if (Run_RoomIndex == Room_Last()) {
+        RoomSwitchCode = -400;
+        Error_Report("Moving to next room after the last room.");
+        return;
+    }
+    Command_RoomGoto(Room_Next(Run_RoomIndex));
+}
+
+void Command_RoomGotoPrevious()
+{
+    if (Run_RoomIndex == Room_First()) {
+        RoomSwitchCode = -400;
+        Error_Report("Moving to previous room before the first room.");
+        return;
+    }
+    Command_RoomGoto(Room_Previous(Run_RoomIndex));
+}
+
+void Command_GameRestart() { RoomSwitchCode = -200; }
+
+void Command_GameEnd()
+{
+    g_GameEnding = true;
+    if (!s_gameEndCodeDone) {
+        s_gameEndCodeDone = true;
+        for (uint32_t codeIndex : g_GameEndCode) {
+            CCode code(static_cast<int32_t>(codeIndex), 0);
+            RunCode(nullptr, &code);
+        }
+    }
+    g_GameEnding = false;
+    RoomSwitchCode = -100;
+}
+
+void Run_GameEndBuiltin(int32_t exitCode)
+{
+    g_ExitCode = exitCode;
+    if (g_GameEnding) return;
+    Command_GameEnd();
+    ReleaseConsole_Output("###game_end###%d\n", exitCode);
+}

@@ -1,0 +1,34 @@
+// Game start, room switching, game end and restart: run-time rooms built
+// from the asset rooms, the persistent carry list, and the room-change
+// commands, which only set RoomSwitchCode (carried out at the frame's end).
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+
+extern int32_t Run_RoomIndex;   // the running room's index, -1 none
+extern bool g_GameEnding;       // set while the game-end code entries run
+
+// Called once after loading: starts the frame state and the first room.
+void Run_Start();
+void Run_StartGame();
+void Run_StartRoom(int32_t index, bool first);
+void Run_EndRoom(bool gameEnding);
+void SwitchRoom(int32_t index);
+// True when the main loop must stop.
+bool Run_ProcessRoomSwitch();
+void Run_EndGame();
+// Deletes instances still waiting in the carry list (shut-down).
+void Run_FreeCarriedInstances();
+// The run-time room of a room index (null until it is entered).
+CRoom* Run_GetRoom(int32_t index);
+
+void Command_RoomGoto(int32_t index);
+void Command_RoomGotoNext();
+void Command_RoomGotoPrevious();
+void Command_GameRestart();
+void Command_GameEnd();
+// The built-in `game_end` (exit code): sets the exit code, ends the game and
+// prints "###game_end###<code>" on the release console.
+void Run_GameEndBuiltin(int32_t exitCode);
