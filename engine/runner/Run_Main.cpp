@@ -33,6 +33,7 @@
 #include "runner/Console.h"
 #include "runner/Error_Raise.h"
 #include "runner/Run_Room.h"
+#include "runner/Runner_Assets.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
@@ -208,6 +209,7 @@ void Run_Initialise()
         Object_InitTable();
         Object_RegisterChunkLoader();
         Script_RegisterChunkLoader();
+        Room_RegisterChunkLoader();
         Code_InstallEventRunner();
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");
