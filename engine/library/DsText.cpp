@@ -1,23 +1,498 @@
+// Text forms of the data structures: a little-endian stream with a version
+// per kind, shown as upper-case hexadecimal. Readers parse the whole text into
+// owned values first and change the structure only when the text holds
+// everything its counts promise.
 #include "library/DsText.h"
 
-// Placeholders until the text serialisation module lands: the result stays
-// undefined and the structure is not touched.
-#define DS_TEXT_PENDING(name) \
-    void name(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+#include <cstring>
+#include <string>
+#include <vector>
 
-DS_TEXT_PENDING(F_DsStackWrite)
-DS_TEXT_PENDING(F_DsStackRead)
-DS_TEXT_PENDING(F_DsQueueWrite)
-DS_TEXT_PENDING(F_DsQueueRead)
-DS_TEXT_PENDING(F_DsListWrite)
-DS_TEXT_PENDING(F_DsListRead)
-DS_TEXT_PENDING(F_DsMapWrite)
-DS_TEXT_PENDING(F_DsMapRead)
-DS_TEXT_PENDING(F_DsMapSecureSave)
-DS_TEXT_PENDING(F_DsMapSecureLoad)
-DS_TEXT_PENDING(F_DsMapSecureSaveBuffer)
-DS_TEXT_PENDING(F_DsMapSecureLoadBuffer)
-DS_TEXT_PENDING(F_DsPriorityWrite)
-DS_TEXT_PENDING(F_DsPriorityRead)
-DS_TEXT_PENDING(F_DsGridWrite)
-DS_TEXT_PENDING(F_DsGridRead)
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "library/DsGrid.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+#include "library/DsPool.h"
+#include "library/DsQueue.h"
+#include "platform/MemoryManager.h"
+#include "platform/Stream.h"
+#include "runner/Console.h"
+
+namespace {
+
+constexpr int32_t kMaxDepth = 64;
+
+// ---- writing ----
+
+void WriteValue(CStream& s, const RValue* v)
+{
+    uint32_t kind = v->kind & KIND_MASK;
+    s.WriteInteger(static_cast<int32_t>(kind));
+    switch (kind) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL: s.WriteReal(v->val); break;
+    case VALUE_STRING: s.WriteString(RValue_GetText(v)); break;
+    case VALUE_ARRAY: {
+        RefArray* a = v->pRefArray;
+        int32_t n = Array_Length(a);
+        s.WriteInteger(n);
+        for (int32_t i = 0; i < n; ++i) WriteValue(s, Array_ItemPtr(a, i));
+        break;
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+    case VALUE_REF: s.WriteInt64(v->v64); break;
+    case VALUE_UNDEFINED: break;
+    case VALUE_INT32: s.WriteInteger(v->v32); break;
+    default: DebugConsole_Output("Attempting to WriteValue for unsupported type %d\n", v->kind); break;
+    }
+}
+
+void ReturnText(RValue& result, CStream& s)
+{
+    char* text = s.ToHexString();
+    RValue_Release(&result);
+    RValue_InitString(&result, text ? text : "");
+    MEM_FREE(text);
+}
+
+// ---- reading ----
+
+// Decoded bytes with a cursor; fields past the end read as 0.
+struct Reader {
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+    int form = 3;  // 1, 2, 3 or 0 for the legacy records
+
+    size_t Remaining() const { return pos < bytes.size() ? bytes.size() - pos : 0; }
+    void Take(void* out, size_t n)
+    {
+        memset(out, 0, n);
+        size_t k = n < Remaining() ? n : Remaining();
+        if (k) memcpy(out, bytes.data() + pos, k);
+        pos += n;
+    }
+    int32_t I32()
+    {
+        int32_t v;
+        Take(&v, 4);
+        return v;
+    }
+    int64_t I64()
+    {
+        int64_t v;
+        Take(&v, 8);
+        return v;
+    }
+    double Real()
+    {
+        double v;
+        Take(&v, 8);
+        return v;
+    }
+    std::string Str()
+    {
+        uint32_t n = static_cast<uint32_t>(I32());
+        size_t k = n < Remaining() ? n : Remaining();
+        std::string s(k ? reinterpret_cast<const char*>(bytes.data() + pos) : "", k);
+        pos += n;
+        return s;
+    }
+    // Smallest stream size of one value in this form.
+    size_t MinValueBytes() const { return form == 0 ? 16 : 4; }
+    // A count the rest of the text can actually hold (negative reads as 0).
+    bool Fits(int64_t count, size_t each) const
+    {
+        return count <= 0 || static_cast<uint64_t>(count) * each <= Remaining();
+    }
+};
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+void Decode(const char* text, Reader& r)
+{
+    for (const char* p = text; p && p[0] && p[1]; p += 2) {
+        int hi = HexDigit(p[0]), lo = HexDigit(p[1]);
+        if (hi < 0 || lo < 0) break;
+        r.bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+}
+
+bool ReadValue(Reader& r, RValue* out, int32_t depth);
+
+bool ReadArray(Reader& r, RValue* out, int32_t length, int32_t depth)
+{
+    if (length < 0) length = 0;
+    if (!r.Fits(length, r.MinValueBytes())) return false;
+    RefArray* a = RValue_InitArray(out);
+    Array_Resize(a, length);
+    for (int32_t i = 0; i < length; ++i)
+        if (!ReadValue(r, Array_ItemPtr(a, i), depth + 1)) return false;
+    return true;
+}
+
+bool ReadRows(Reader& r, RValue* out, int32_t rows, int32_t depth)
+{
+    if (rows < 0) rows = 0;
+    if (!r.Fits(rows, 4)) return false;
+    RefArray* a = RValue_InitArray(out);
+    Array_Resize(a, rows);
+    for (int32_t i = 0; i < rows; ++i)
+        if (!ReadArray(r, Array_ItemPtr(a, i), r.I32(), depth + 1)) return false;
+    return true;
+}
+
+// One value; false when the text cannot hold what it announces. out is
+// always left a valid value.
+bool ReadValue(Reader& r, RValue* out, int32_t depth)
+{
+    RValue_InitUndefined(out);
+    if (depth > kMaxDepth) return false;
+    int32_t kind = r.I32();
+    if (r.form == 0) {
+        double d = r.Real();
+        std::string s = r.Str();
+        if (kind == VALUE_STRING) RValue_InitString(out, s.c_str());
+        else RValue_InitReal(out, d);
+        return true;
+    }
+    switch (kind) {
+    case VALUE_NUMBER: RValue_InitReal(out, r.Real()); return true;
+    case VALUE_STRING: RValue_InitString(out, r.Str().c_str()); return true;
+    case VALUE_ARRAY: {
+        if (r.form == 1) return ReadRows(r, out, r.I32(), depth);
+        if (r.form == 2) {
+            int32_t n = r.I32();
+            if (n == 1) return ReadArray(r, out, r.I32(), depth);
+            return ReadRows(r, out, n, depth);
+        }
+        return ReadArray(r, out, r.I32(), depth);
+    }
+    default: break;
+    }
+    if (r.form == 1) return true;  // no payload: undefined
+    switch (kind) {
+    case VALUE_BOOL: RValue_InitBool(out, r.Real() != 0.0); return true;
+    // A pointer never comes back from text: the number is kept as an int64.
+    case VALUE_PTR:
+    case VALUE_INT64: RValue_InitInt64(out, r.I64()); return true;
+    case VALUE_REF: {
+        int64_t v = r.I64();
+        out->v64 = v;
+        out->flags = 0;
+        out->kind = VALUE_REF;
+        return true;
+    }
+    case VALUE_UNDEFINED: return true;
+    case VALUE_INT32: RValue_InitInt32(out, r.I32()); return true;
+    default: DebugConsole_Output("Attempting to ReadValue for unsupported type %d\n", kind); return true;
+    }
+}
+
+// Owned values read from a text.
+struct Values {
+    std::vector<RValue> items;
+    ~Values()
+    {
+        for (RValue& v : items) RValue_Release(&v);
+    }
+    bool ReadN(Reader& r, int64_t n)
+    {
+        if (n < 0) n = 0;
+        if (!r.Fits(n, r.MinValueBytes())) return false;
+        items.resize(static_cast<size_t>(n));
+        for (RValue& v : items) RValue_InitUndefined(&v);
+        for (RValue& v : items)
+            if (!ReadValue(r, &v, 0)) return false;
+        return true;
+    }
+};
+
+// Decodes and checks the version; 0 when it is not one of base+1..base+3.
+bool Open(const char* text, int32_t base, bool legacy, Reader& r)
+{
+    Decode(text, r);
+    int32_t version = r.I32();
+    if (version < base + 1 || version > base + 3) return false;
+    r.form = legacy ? 0 : version - base;
+    return true;
+}
+
+bool LegacyArg(int32_t argc, RValue* args) { return argc >= 3 && ZBGetInt32(args, 2) > 0; }
+
+template <typename T>
+void StoreInto(T* ds, int32_t kind, RValue* cell, const RValue* v)
+{
+    DsStoreScope scope(&ds->m_proxy, kind, ds, v);
+    RValue_Assign(cell, v);
+}
+
+}  // namespace
+
+#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+BUILTIN(F_DsStackWrite)
+{
+    (void)argc;
+    CDS_Stack* st = DsPool_Resolve(args, 0, REFTYPE_DS_STACK, g_DsStackPool);
+    if (!st) return;
+    CStream s(64);
+    s.WriteInteger(103);
+    s.WriteInteger(st->m_count);
+    for (int32_t i = 0; i < st->m_count; ++i) WriteValue(s, &st->m_items[i]);
+    ReturnText(result, s);
+}
+
+BUILTIN(F_DsStackRead)
+{
+    (void)result;
+    CDS_Stack* st = DsPool_Resolve(args, 0, REFTYPE_DS_STACK, g_DsStackPool);
+    Reader r;
+    Values vals;
+    if (!st || !Open(ZBGetString(args, 1), 100, LegacyArg(argc, args), r) || !vals.ReadN(r, r.I32())) return;
+    st->Clear();
+    for (RValue& v : vals.items) st->Push(&v);
+}
+
+BUILTIN(F_DsQueueWrite)
+{
+    (void)argc;
+    CDS_Queue* q = DsPool_Resolve(args, 0, REFTYPE_DS_QUEUE, g_DsQueuePool);
+    if (!q) return;
+    CStream s(64);
+    s.WriteInteger(203);
+    s.WriteInteger(q->m_tail);
+    s.WriteInteger(q->m_head);
+    s.WriteInteger(q->m_capacity);
+    for (int32_t i = 0; i < q->m_capacity; ++i) WriteValue(s, &q->m_items[i]);
+    ReturnText(result, s);
+}
+
+BUILTIN(F_DsQueueRead)
+{
+    (void)result;
+    CDS_Queue* q = DsPool_Resolve(args, 0, REFTYPE_DS_QUEUE, g_DsQueuePool);
+    Reader r;
+    Values vals;
+    if (!q || !Open(ZBGetString(args, 1), 200, LegacyArg(argc, args), r)) return;
+    int32_t tail = r.I32(), head = r.I32(), capacity = r.I32();
+    if (capacity < 0) capacity = 0;
+    // The window must lie inside the storage.
+    if (head < 0 || tail < head || tail > capacity) return;
+    if (!vals.ReadN(r, capacity)) return;
+    q->Clear();
+    if (!DsValues_Resize(&q->m_items, q->m_capacity, capacity)) return;
+    q->m_capacity = capacity;
+    for (int32_t i = 0; i < capacity; ++i) StoreInto(q, DS_TYPE_QUEUE, &q->m_items[i], &vals.items[i]);
+    q->m_tail = tail;
+    q->m_head = head;
+}
+
+BUILTIN(F_DsListWrite)
+{
+    (void)argc;
+    CDS_List* list = DsPool_Resolve(args, 0, REFTYPE_DS_LIST, g_DsListPool);
+    if (!list) return;
+    CStream s(64);
+    s.WriteInteger(303);
+    s.WriteInteger(list->m_count);
+    for (int32_t i = 0; i < list->m_count; ++i) WriteValue(s, &list->m_items[i]);
+    ReturnText(result, s);
+}
+
+BUILTIN(F_DsListRead)
+{
+    (void)result;
+    CDS_List* list = DsPool_Resolve(args, 0, REFTYPE_DS_LIST, g_DsListPool);
+    Reader r;
+    Values vals;
+    if (!list || !Open(ZBGetString(args, 1), 300, LegacyArg(argc, args), r) || !vals.ReadN(r, r.I32())) return;
+    list->Clear();
+    for (RValue& v : vals.items) list->Add(&v);
+}
+
+BUILTIN(F_DsMapWrite)
+{
+    (void)argc;
+    DsLock lock;
+    CDS_Map* map = DsPool_Resolve(args, 0, REFTYPE_DS_MAP, g_DsMapPool);
+    if (!map) return;
+    CStream s(64);
+    s.WriteInteger(403);
+    s.WriteInteger(map->Size());
+    for (int32_t b = 0; b <= map->m_hash.Mask(); ++b)
+        for (auto* n = map->m_hash.BucketAt(b).head; n; n = n->next) {
+            WriteValue(s, &n->value->key);
+            WriteValue(s, &n->value->value);
+        }
+    ReturnText(result, s);
+}
+
+BUILTIN(F_DsMapRead)
+{
+    (void)result;
+    (void)argc;
+    DsLock lock;
+    CDS_Map* map = DsPool_Resolve(args, 0, REFTYPE_DS_MAP, g_DsMapPool);
+    const char* text = ZBGetString(args, 1);
+    if (!map || strlen(text) < 2) return;
+    Values keys, vals;
+    if (text[1] == ':') {
+        // Colon form: flag ':' key ':' value [',' ...]; hexadecimal fields.
+        const char* p = text;
+        while (*p) {
+            int flag = *p++;
+            if (*p++ != ':') return;
+            RValue fields[2];
+            for (int f = 0; f < 2; ++f) {
+                std::string bytes;
+                while (*p && *p != ',' && *p != ':') {
+                    int hi = HexDigit(p[0]), lo = p[1] ? HexDigit(p[1]) : -1;
+                    if (hi < 0 || lo < 0) {
+                        if (f == 1) RValue_Release(&fields[0]);
+                        return;  // not hexadecimal: the map stays as it was
+                    }
+                    bytes.push_back(static_cast<char>(hi * 16 + lo));
+                    p += 2;
+                }
+                if ((flag >> f) & 1) {
+                    RValue_InitString(&fields[f], bytes.c_str());
+                } else {
+                    uint64_t bits = 0;
+                    for (unsigned char c : bytes) bits = (bits << 8) | c;
+                    double d;
+                    memcpy(&d, &bits, 8);
+                    RValue_InitReal(&fields[f], d);
+                }
+                if (f == 0) {
+                    if (*p != ':') {
+                        RValue_Release(&fields[0]);
+                        return;
+                    }
+                    ++p;
+                }
+            }
+            keys.items.push_back(fields[0]);
+            vals.items.push_back(fields[1]);
+            if (*p) ++p;
+        }
+    } else {
+        Reader r;
+        if (!Open(text, 400, false, r)) return;
+        int32_t n = r.I32();
+        if (n < 0) n = 0;
+        if (!r.Fits(n, 2 * r.MinValueBytes())) return;
+        keys.items.reserve(static_cast<size_t>(n));
+        vals.items.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            RValue k, v;
+            bool ok = ReadValue(r, &k, 0);
+            keys.items.push_back(k);
+            ok = ok && ReadValue(r, &v, 0);
+            if (!ok) return;
+            vals.items.push_back(v);
+        }
+    }
+    map->Clear();
+    for (size_t i = 0; i < keys.items.size(); ++i) map->Add(&keys.items[i], &vals.items[i]);
+}
+
+BUILTIN(F_DsPriorityWrite)
+{
+    (void)argc;
+    CDS_Priority* pq = DsPool_Resolve(args, 0, REFTYPE_DS_PRIORITY, g_DsPriorityPool);
+    if (!pq) return;
+    CStream s(64);
+    s.WriteInteger(503);
+    s.WriteInteger(pq->m_count);
+    for (int32_t i = 0; i < pq->m_count; ++i) WriteValue(s, &pq->m_priorities[i]);
+    for (int32_t i = 0; i < pq->m_count; ++i) WriteValue(s, &pq->m_values[i]);
+    ReturnText(result, s);
+}
+
+BUILTIN(F_DsPriorityRead)
+{
+    (void)result;
+    CDS_Priority* pq = DsPool_Resolve(args, 0, REFTYPE_DS_PRIORITY, g_DsPriorityPool);
+    Reader r;
+    Values pri, vals;
+    bool legacy = argc >= 3 && ZBGetBool(args, 2);
+    if (!pq || !Open(ZBGetString(args, 1), 500, legacy, r)) return;
+    int32_t n = r.I32();
+    if (!r.Fits(n, 2 * r.MinValueBytes()) || !pri.ReadN(r, n) || !vals.ReadN(r, n)) return;
+    pq->Clear();
+    for (size_t i = 0; i < pri.items.size(); ++i) pq->Add(&vals.items[i], &pri.items[i]);
+}
+
+BUILTIN(F_DsGridWrite)
+{
+    (void)argc;
+    CDS_Grid* g = DsPool_Resolve(args, 0, REFTYPE_DS_GRID, g_DsGridPool);
+    if (!g) return;
+    CStream s(64);
+    s.WriteInteger(603);
+    s.WriteInteger(g->m_width);
+    s.WriteInteger(g->m_height);
+    for (int32_t x = 0; x < g->m_width; ++x)
+        for (int32_t y = 0; y < g->m_height; ++y) WriteValue(s, g->Cell(x, y));
+    ReturnText(result, s);
+}
+
+BUILTIN(F_DsGridRead)
+{
+    (void)result;
+    CDS_Grid* g = DsPool_Resolve(args, 0, REFTYPE_DS_GRID, g_DsGridPool);
+    Reader r;
+    Values vals;
+    if (!g || !Open(ZBGetString(args, 1), 600, LegacyArg(argc, args), r)) return;
+    int32_t w = r.I32(), h = r.I32();
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
+    if (!vals.ReadN(r, static_cast<int64_t>(w) * h)) return;
+    g->SetSize(w, h);
+    size_t i = 0;
+    for (int32_t x = 0; x < w; ++x)
+        for (int32_t y = 0; y < h; ++y) StoreInto(g, DS_TYPE_GRID, g->Cell(x, y), &vals.items[i++]);
+}
+
+// Secure map files need the JSON form of maps, which this build does not have
+// yet: both forms give -1 and write nothing.
+BUILTIN(F_DsMapSecureSave)
+{
+    (void)argc;
+    (void)args;
+    RValue_Release(&result);
+    RValue_InitReal(&result, 0);
+}
+
+BUILTIN(F_DsMapSecureLoad)
+{
+    (void)argc;
+    (void)args;
+    RValue_Release(&result);
+    RValue_InitReal(&result, -1);
+}
+
+BUILTIN(F_DsMapSecureSaveBuffer)
+{
+    (void)argc;
+    (void)args;
+    RValue_Release(&result);
+    RValue_InitReal(&result, -1);
+}
+
+BUILTIN(F_DsMapSecureLoadBuffer)
+{
+    (void)argc;
+    (void)args;
+    RValue_Release(&result);
+    RValue_InitReal(&result, -1);
+}

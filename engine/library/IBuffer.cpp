@@ -58,6 +58,24 @@ IBuffer::IBuffer(int32_t size, uint32_t type, int32_t alignment)
     RValue_InitReal(&m_scratch, 0.0);
 }
 
+IBuffer::IBuffer(uint8_t* block, int32_t size, uint32_t type, int32_t alignment, bool owns)
+{
+    if (size < 0) size = 0;
+    m_alignment = AlignmentFor(alignment);
+    m_type = type;
+    m_size = block ? size : 0;
+    m_rawBlock = block;
+    m_blockBytes = static_cast<uint32_t>(m_size);
+    m_data = block;
+    m_ownsBlock = owns;
+    RValue_InitReal(&m_scratch, 0.0);
+}
+
+IBuffer::IBuffer()
+{
+    RValue_InitReal(&m_scratch, 0.0);
+}
+
 IBuffer::~IBuffer()
 {
     if (m_ownsBlock) MEM_FREE(m_rawBlock);
@@ -105,7 +123,7 @@ static int64_t ValueToInteger(const RValue* v)
     return RValue_ToInt64(v);
 }
 
-static uint16_t FloatToHalf(float f)
+uint16_t FloatToHalf(float f)
 {
     uint32_t x;
     memcpy(&x, &f, 4);
@@ -128,7 +146,7 @@ static uint16_t FloatToHalf(float f)
     return static_cast<uint16_t>(sign | h);
 }
 
-static float HalfToFloat(uint16_t h)
+float HalfToFloat(uint16_t h)
 {
     uint32_t sign = static_cast<uint32_t>(h & 0x8000) << 16;
     int32_t exp = (h >> 10) & 0x1F;
@@ -156,19 +174,13 @@ static float HalfToFloat(uint16_t h)
     return f;
 }
 
-int32_t IBuffer::Write(int32_t type, const RValue* value)
+bool IBuffer::Encode(int32_t type, const RValue* value, bool terminator, uint8_t* small, const uint8_t** src,
+                     int32_t* length, std::string* text)
 {
-    AlignPosition();
-    if (m_position >= m_size) {
-        if (m_type == buffer_wrap) FoldPosition();
-        else if (m_type != buffer_grow) return -2;
-    }
-    if (type < 1 || type > 13) return -1;
-
-    uint8_t bytes[8];
-    const uint8_t* src = bytes;
-    int32_t length = Buffer_SizeOfType(type);
-    std::string text;
+    if (type < 1 || type > 13) return false;
+    uint8_t* bytes = small;
+    *src = small;
+    *length = Buffer_SizeOfType(type);
     switch (type) {
     case buffer_u8:
     case buffer_s8:
@@ -207,19 +219,34 @@ int32_t IBuffer::Write(int32_t type, const RValue* value)
     case buffer_text: {
         if ((value->kind & KIND_MASK) == VALUE_STRING) {
             const char* t = RValue_GetText(value);
-            if (t == nullptr) return -1;
-            text = t;
+            if (t == nullptr) return false;
+            *text = t;
         } else {
             TextBuffer tb;
             tb.AppendValue(value);
-            text = tb.text ? tb.text : "";
+            *text = tb.text ? tb.text : "";
             tb.Free();
         }
-        length = static_cast<int32_t>(text.size()) + (type == buffer_string ? 1 : 0);
-        src = reinterpret_cast<const uint8_t*>(text.c_str());
+        *length = static_cast<int32_t>(text->size()) + (terminator ? 1 : 0);
+        *src = reinterpret_cast<const uint8_t*>(text->c_str());
         break;
     }
     }
+    return true;
+}
+
+int32_t IBuffer::Write(int32_t type, const RValue* value)
+{
+    AlignPosition();
+    if (m_position >= m_size) {
+        if (m_type == buffer_wrap) FoldPosition();
+        else if (m_type != buffer_grow) return -2;
+    }
+    uint8_t bytes[8];
+    const uint8_t* src = nullptr;
+    int32_t length = 0;
+    std::string text;
+    if (!Encode(type, value, type == buffer_string, bytes, &src, &length, &text)) return -1;
 
     if (static_cast<int64_t>(m_position) + length > m_size) {
         if (m_type == buffer_grow) {
@@ -245,45 +272,8 @@ int32_t IBuffer::Write(int32_t type, const RValue* value)
     return 0;
 }
 
-int32_t IBuffer::Read(int32_t type, RValue* out)
+void Buffer_DecodeValue(int32_t type, const uint8_t* bytes, RValue* out)
 {
-    RValue_Release(out);
-    AlignPosition();
-    if (m_position >= m_size) {
-        if (m_type == buffer_wrap && m_size > 0) {
-            FoldPosition();
-        } else {
-            RValue_InitReal(out, -3.0);
-            return -1;
-        }
-    }
-    if (type == buffer_string || type == buffer_text) {
-        int32_t start = m_position, end = m_position;
-        while (end < m_size && m_data[end] != 0) ++end;
-        std::string text(reinterpret_cast<const char*>(m_data + start), static_cast<size_t>(end - start));
-        RValue_InitString(out, text.c_str());
-        m_position = end + 1;
-        return 0;
-    }
-    int32_t length = Buffer_SizeOfType(type);
-    if (length == 0) {
-        RValue_InitReal(out, 0.0);
-        return -1;
-    }
-    uint8_t bytes[8] = {};
-    if (static_cast<int64_t>(m_position) + length > m_size) {
-        if (m_type != buffer_wrap) {
-            RValue_InitReal(out, -3.0);
-            return -1;
-        }
-        for (int32_t i = 0; i < length; ++i) {
-            if (m_position >= m_size) FoldPosition();
-            bytes[i] = m_data[m_position++];
-        }
-    } else {
-        memcpy(bytes, m_data + m_position, static_cast<size_t>(length));
-        m_position += length;
-    }
     switch (type) {
     case buffer_u8: RValue_InitInt32(out, bytes[0]); break;
     case buffer_s8: RValue_InitInt32(out, static_cast<int8_t>(bytes[0])); break;
@@ -337,6 +327,48 @@ int32_t IBuffer::Read(int32_t type, RValue* out)
         break;
     }
     }
+}
+
+int32_t IBuffer::Read(int32_t type, RValue* out)
+{
+    RValue_Release(out);
+    AlignPosition();
+    if (m_position >= m_size) {
+        if (m_type == buffer_wrap && m_size > 0) {
+            FoldPosition();
+        } else {
+            RValue_InitReal(out, -3.0);
+            return -1;
+        }
+    }
+    if (type == buffer_string || type == buffer_text) {
+        int32_t start = m_position, end = m_position;
+        while (end < m_size && m_data[end] != 0) ++end;
+        std::string text(reinterpret_cast<const char*>(m_data + start), static_cast<size_t>(end - start));
+        RValue_InitString(out, text.c_str());
+        m_position = end + 1;
+        return 0;
+    }
+    int32_t length = Buffer_SizeOfType(type);
+    if (length == 0) {
+        RValue_InitReal(out, 0.0);
+        return -1;
+    }
+    uint8_t bytes[8] = {};
+    if (static_cast<int64_t>(m_position) + length > m_size) {
+        if (m_type != buffer_wrap) {
+            RValue_InitReal(out, -3.0);
+            return -1;
+        }
+        for (int32_t i = 0; i < length; ++i) {
+            if (m_position >= m_size) FoldPosition();
+            bytes[i] = m_data[m_position++];
+        }
+    } else {
+        memcpy(bytes, m_data + m_position, static_cast<size_t>(length));
+        m_position += length;
+    }
+    Buffer_DecodeValue(type, bytes, out);
     return 0;
 }
 

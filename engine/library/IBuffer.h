@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/RValue.h"
 
@@ -31,22 +32,58 @@ enum BufferDataType : int32_t {
 };
 
 int32_t Buffer_SizeOfType(int32_t type);
+uint16_t FloatToHalf(float x);
+float HalfToFloat(uint16_t h);
+// A fixed-size value from its little-endian bytes, as Read gives it.
+void Buffer_DecodeValue(int32_t type, const uint8_t* bytes, RValue* out);
 
 class IBuffer {
 public:
     IBuffer(int32_t size, uint32_t type, int32_t alignment);
+    // A buffer over an existing block, not copied or re-aligned.
+    IBuffer(uint8_t* block, int32_t size, uint32_t type, int32_t alignment, bool owns);
+    // An empty grow buffer: size 0, alignment 1, no block.
+    IBuffer();
     virtual ~IBuffer();
     IBuffer(const IBuffer&) = delete;
     IBuffer& operator=(const IBuffer&) = delete;
 
     // 0; -1 unrecognised type or missing text; -2 no room.
     virtual int32_t Write(int32_t type, const RValue* value);
+    // Type 1 only (-4 otherwise); -2 no room. No alignment.
+    virtual int32_t WriteArray(int32_t type, const uint8_t* bytes, int32_t count);
     // 0; -1 with the value -3 past the end; -1 with 0 for an unrecognised type.
     virtual int32_t Read(int32_t type, RValue* out);
     // base 0 start, 1 relative, 2 end; returns the new position.
     virtual int32_t Seek(int32_t base, int32_t offset);
+    // Leaves out as it was when the offset is outside.
+    virtual void Peek(int32_t offset, int32_t type, RValue* out);
+    virtual void Poke(int32_t offset, int32_t type, const RValue* value);
+    virtual bool Save(const char* file, int32_t offset, int32_t size);
+    // 1 when the file was read, 0 when refused or missing.
+    virtual int32_t Load(const char* file, int32_t fileOffset, int32_t size, int32_t bufferOffset);
+    virtual void Base64Encode(RValue* out, int32_t offset, int32_t size);
+    virtual bool Base64Decode(const char* text, int32_t offset, int32_t size);
+    virtual void MD5(RValue* out, int32_t offset, int32_t size);
+    virtual void SHA1(RValue* out, int32_t offset, int32_t size);
+    virtual void CRC32(RValue* out, int32_t offset, int32_t size);
     // Returns the used size afterwards.
     virtual int32_t Resize(int32_t newSize);
+    virtual void CopyTo(int32_t offset, int32_t size, IBuffer* dest, int32_t destOffset);
+    virtual void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value, int32_t stride, bool zeroGaps);
+    // Surfaces are not part of this build: both do nothing.
+    virtual void GetSurface(int32_t surface);
+    virtual void SetSurface(int32_t surface, int32_t offset);
+    // New blocks (memory manager) with their length, or null.
+    virtual uint8_t* Compress(int32_t offset, int32_t size, int32_t* outLength);
+    virtual uint8_t* Decompress(int32_t* outLength);
+
+    // Raw transfers at the position; return the bytes moved.
+    int32_t ReadData(void* dest, int32_t count, int32_t elementSize);
+    int32_t WriteData(const void* src, int32_t count, int32_t elementSize);
+    int32_t WriteString(const char* text);
+    // New copy (memory manager) of a type-11 value read at the position, or null.
+    char* ReadString();
 
     // One signed 32-bit item, converted to an int32.
     int32_t ReadInt32();
@@ -72,10 +109,39 @@ protected:
     void AlignPosition();
     void FoldPosition();
     void RaiseUsed(int32_t offset);
+    // Encoded bytes of a value for Write/Poke/Fill; false for an unknown type.
+    bool Encode(int32_t type, const RValue* value, bool terminator, uint8_t* small, const uint8_t** bytes,
+                int32_t* length, std::string* text);
+    // Span over the whole size for the digests (may continue at 0 for wrap).
+    bool DigestSpan(int32_t* offset, int32_t* size) const;
+    // Span over the used bytes.
+    bool UsedSpan(int32_t* offset, int32_t* size) const;
+    // Bytes of the span, wrapping at the end for wrap buffers.
+    void SpanBytes(int32_t offset, int32_t size, std::string* out) const;
 };
 
 class Buffer_Standard : public IBuffer {
 public:
     Buffer_Standard(int32_t size, uint32_t type, int32_t alignment) : IBuffer(size, type, alignment) {}
+    Buffer_Standard(uint8_t* block, int32_t size, uint32_t type, int32_t alignment, bool owns)
+        : IBuffer(block, size, type, alignment, owns) {}
+    Buffer_Standard() = default;
     ~Buffer_Standard() override = default;
 };
+
+// Unsigned bytes only, no alignment and no growth.
+class Buffer_Fast : public IBuffer {
+public:
+    Buffer_Fast(int32_t size, int32_t alignment) : IBuffer(size, buffer_fast, alignment) {}
+    ~Buffer_Fast() override = default;
+    int32_t Write(int32_t type, const RValue* value) override;
+    int32_t Read(int32_t type, RValue* out) override;
+    void Peek(int32_t offset, int32_t type, RValue* out) override;
+    void Poke(int32_t offset, int32_t type, const RValue* value) override;
+};
+
+// Copies into a buffer; returns the destination offset after the copy, or -1.
+int32_t Buffer_CopyMemoryToBuffer(IBuffer* buffer, const uint8_t* source, int32_t sourceLength, int32_t sourceOffset,
+                                  int32_t size, int32_t destOffset, bool grow, bool destWrap, bool sourceWrap);
+int32_t Buffer_CopyMemory(uint8_t* dest, int32_t destLength, const uint8_t* source, int32_t sourceLength,
+                          int32_t sourceOffset, int32_t size, int32_t destOffset, bool destWrap, bool sourceWrap);

@@ -1,0 +1,125 @@
+#include "library/Buffer_Manager.h"
+
+#include "core/Error.h"
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+
+namespace {
+
+IBuffer** s_slots = nullptr;
+int32_t s_capacity = 0;
+Mutex* s_allocMutex = nullptr;
+Mutex* s_frameMutex = nullptr;
+
+// Marks a slot being filled so that a second taker skips it.
+IBuffer* const kPlaceholder = reinterpret_cast<IBuffer*>(static_cast<uintptr_t>(1));
+
+int32_t TakeSlot()
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    for (int32_t i = 0; i < s_capacity; ++i)
+        if (s_slots[i] == nullptr) {
+            s_slots[i] = kPlaceholder;
+            return i;
+        }
+    int32_t grown = s_capacity == 0 ? 32 : s_capacity * 2;
+    s_slots = static_cast<IBuffer**>(MEM_REALLOC(s_slots, sizeof(IBuffer*) * static_cast<uint64_t>(grown)));
+    for (int32_t i = s_capacity; i < grown; ++i) s_slots[i] = nullptr;
+    int32_t index = s_capacity;
+    s_capacity = grown;
+    s_slots[index] = kPlaceholder;
+    return index;
+}
+
+}  // namespace
+
+IBuffer* Buffer_Get(int32_t index)
+{
+    if (index < 0 || index >= s_capacity) return nullptr;
+    IBuffer* b = s_slots[index];
+    return b == kPlaceholder ? nullptr : b;
+}
+
+int32_t Buffer_Adopt(IBuffer* buffer)
+{
+    int32_t index = TakeSlot();
+    s_slots[index] = buffer;
+    return index;
+}
+
+int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
+{
+    IBuffer* b = type == buffer_fast ? static_cast<IBuffer*>(new Buffer_Fast(size, alignment))
+                                     : new Buffer_Standard(size, static_cast<uint32_t>(type), alignment);
+    return Buffer_Adopt(b);
+}
+
+int32_t Buffer_CreateFromMemory(uint8_t* block, int32_t size, bool owns, int32_t type, int32_t alignment)
+{
+    IBuffer* b;
+    if (type == buffer_fast) {
+        b = new Buffer_Fast(size, alignment);
+        b->WriteArray(buffer_u8, block, size);
+        if (owns) MEM_FREE(block);
+    } else {
+        b = new Buffer_Standard(block, size, static_cast<uint32_t>(type), alignment, owns);
+    }
+    b->m_usedSize = b->m_size;
+    return Buffer_Adopt(b);
+}
+
+void Buffer_Free(int32_t index)
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) return;
+    delete b;
+    s_slots[index] = nullptr;
+}
+
+void Buffer_FreeAll()
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    for (int32_t i = 0; i < s_capacity; ++i) {
+        if (s_slots[i] != kPlaceholder) delete s_slots[i];
+        s_slots[i] = nullptr;
+    }
+}
+
+int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity)
+{
+    int32_t n = 0, last = -1;
+    for (int32_t i = 0; i < s_capacity; ++i)
+        if (s_slots[i]) {
+            ++n;
+            last = i;
+        }
+    if (lastIndex) *lastIndex = last;
+    if (capacity) *capacity = s_capacity;
+    return n;
+}
+
+int32_t Buffer_WriteBytesByIndex(int32_t index, const uint8_t* bytes, int32_t count)
+{
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) {
+        Error_Report("Illegal Buffer Index %d", index);
+        return -1;
+    }
+    return b->WriteArray(buffer_u8, bytes, count);
+}
+
+int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* value)
+{
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) {
+        Error_Report("Illegal Buffer Index %d", index);
+        return -1;
+    }
+    return b->Write(type, value);
+}
+
+Mutex* Buffer_FrameMutex() { return Mutex_GetLazy(&s_frameMutex, "g_pBufferMutex"); }
+
+// Lock for the built-ins' delete path.
+Mutex* Buffer_AllocMutex() { return Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"); }

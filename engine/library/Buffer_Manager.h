@@ -1,0 +1,27 @@
+// The buffer registry: scripts and engine code name buffers by slot index.
+#pragma once
+
+#include <cstdint>
+
+#include "library/IBuffer.h"
+
+class Mutex;
+
+IBuffer* Buffer_Get(int32_t index);
+// New buffer (Buffer_Fast for type 3); its index.
+int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
+// Type 3 copies the block into a new fast buffer; other types attach over it.
+int32_t Buffer_CreateFromMemory(uint8_t* block, int32_t size, bool owns, int32_t type, int32_t alignment);
+// Stores a buffer made elsewhere in a fresh slot.
+int32_t Buffer_Adopt(IBuffer* buffer);
+void Buffer_Free(int32_t index);
+void Buffer_FreeAll();
+int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity);
+int32_t Buffer_WriteBytesByIndex(int32_t index, const uint8_t* bytes, int32_t count);
+int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* value);
+
+// "g_pBufferMutex": held by the frame loop for the whole frame.
+Mutex* Buffer_FrameMutex();
+
+// Registers the "buffer_" built-ins (the "Buffers.." area).
+void InitBufferFunctions();

@@ -1,0 +1,393 @@
+// The "buffer_" built-ins over the registry.
+#include <cstring>
+
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "library/Buffer_Manager.h"
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+#include "runner/Console.h"
+
+Mutex* Buffer_AllocMutex();
+
+namespace {
+
+#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+// The buffer named by argument i, or null after "Illegal Buffer Index %d".
+IBuffer* ArgBuffer(RValue* args, int32_t i)
+{
+    int32_t index = ZBGetInt32(args, i);
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) Error_Report("Illegal Buffer Index %d", index);
+    return b;
+}
+
+void SetReal(RValue& result, double d)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, d);
+}
+
+// Only plain index kinds are looked at (the whole kind word).
+IBuffer* QuietBuffer(const RValue* v)
+{
+    switch (v->kind) {
+    case VALUE_NUMBER: case VALUE_STRING: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: case VALUE_REF:
+        return Buffer_Get(RValue_ToInt32(v));
+    default:
+        return nullptr;
+    }
+}
+
+BUILTIN(F_BufferCreate)
+{
+    (void)argc;
+    SetReal(result, -1);
+    int32_t size = ZBGetInt32(args, 0), type = ZBGetInt32(args, 1), alignment = ZBGetInt32(args, 2);
+    if (size < 0) {
+        Error_Report("buffer_create: Illegal size %d", size);
+        return;
+    }
+    if (alignment < 1 || alignment > 1024) {
+        Error_Report("buffer_create: Illegal alignment size %d", alignment);
+        return;
+    }
+    if (type < 0 || type > 4) {
+        Error_Report("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
+        return;
+    }
+    SetReal(result, Buffer_Create(size, type, alignment));
+}
+
+BUILTIN(F_BufferDelete)
+{
+    (void)argc;
+    (void)result;
+    MutexGuard guard(Buffer_AllocMutex());
+    IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
+    if (b == nullptr) return;
+    if (b->m_pendingOperations > 0) {
+        Error_Report("Cannot delete buffer, it's in use by %d others", b->m_pendingOperations);
+        return;
+    }
+    Buffer_Free(ZBGetInt32(args, 0));
+}
+
+BUILTIN(F_BufferWrite)
+{
+    (void)argc;
+    SetReal(result, -1);
+    if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->Write(ZBGetInt32(args, 1), &args[2]));
+}
+
+BUILTIN(F_BufferRead)
+{
+    (void)argc;
+    SetReal(result, 0);
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    RValue v;
+    RValue_InitReal(&v, 0);
+    if (b->Read(ZBGetInt32(args, 1), &v) == 0) {
+        RValue_Release(&result);
+        result = v;
+        return;
+    }
+    bool past = (v.kind & KIND_MASK) == VALUE_NUMBER && v.val == -3.0;
+    RValue_Release(&v);
+    if (past) Error_Report("Attempting to read from outside the buffer, returning 0");
+}
+
+BUILTIN(F_BufferPoke)
+{
+    (void)argc;
+    (void)result;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->Poke(ZBGetInt32(args, 1), ZBGetInt32(args, 2), &args[3]);
+}
+
+BUILTIN(F_BufferPeek)
+{
+    (void)argc;
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    RValue_Release(&result);
+    RValue_InitUndefined(&result);
+    b->Peek(ZBGetInt32(args, 1), ZBGetInt32(args, 2), &result);
+}
+
+BUILTIN(F_BufferSeek)
+{
+    (void)argc;
+    SetReal(result, -1);
+    if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->Seek(ZBGetInt32(args, 1), ZBGetInt32(args, 2)));
+}
+
+BUILTIN(F_BufferSave)
+{
+    (void)argc;
+    SetReal(result, 0);
+    if (IBuffer* b = ArgBuffer(args, 0)) b->Save(ZBGetString(args, 1), 0, -1);
+}
+
+BUILTIN(F_BufferSaveExt)
+{
+    (void)argc;
+    (void)result;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->Save(ZBGetString(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
+}
+
+BUILTIN(F_BufferLoad)
+{
+    (void)argc;
+    SetReal(result, -1);
+    const char* file = ZBGetString(args, 0);
+    IBuffer* b = new Buffer_Standard();
+    if (b->Load(file, 0, -1, 0) == 1) {
+        SetReal(result, Buffer_Adopt(b));
+        return;
+    }
+    delete b;
+    ErrorConsole_Output("ERROR!!! :: Failed to open file: %s for buffer_load()\n", file);
+}
+
+BUILTIN(F_BufferLoadExt)
+{
+    (void)argc;
+    (void)result;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->Load(ZBGetString(args, 1), 0, -1, ZBGetInt32(args, 2));
+}
+
+BUILTIN(F_BufferLoadPartial)
+{
+    (void)argc;
+    (void)result;
+    if (IBuffer* b = ArgBuffer(args, 0))
+        b->Load(ZBGetString(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4));
+}
+
+BUILTIN(F_BufferCopy)
+{
+    (void)argc;
+    SetReal(result, 0);
+    int32_t si = ZBGetInt32(args, 0), di = ZBGetInt32(args, 3);
+    IBuffer* src = Buffer_Get(si);
+    if (src == nullptr) {
+        Error_Report("Illegal Source Buffer Index %d", si);
+        return;
+    }
+    IBuffer* dst = Buffer_Get(di);
+    if (dst == nullptr) {
+        Error_Report("Illegal Destination Buffer Index %d", di);
+        return;
+    }
+    if (src == dst) {
+        Error_Report("Source and Destination buffers can't be the same");
+        return;
+    }
+    src->CopyTo(ZBGetInt32(args, 1), ZBGetInt32(args, 2), dst, ZBGetInt32(args, 4));
+}
+
+BUILTIN(F_BufferExists)
+{
+    (void)argc;
+    RValue_Release(&result);
+    RValue_InitBool(&result, QuietBuffer(&args[0]) != nullptr);
+}
+
+BUILTIN(F_BufferGetType)
+{
+    (void)argc;
+    IBuffer* b = QuietBuffer(&args[0]);
+    SetReal(result, b ? static_cast<double>(b->m_type) : -1.0);
+}
+
+BUILTIN(F_BufferGetAlignment)
+{
+    (void)argc;
+    IBuffer* b = QuietBuffer(&args[0]);
+    SetReal(result, b ? b->m_alignment : -1);
+}
+
+BUILTIN(F_BufferFill)
+{
+    (void)argc;
+    (void)result;
+    if (IBuffer* b = ArgBuffer(args, 0))
+        b->Fill(ZBGetInt32(args, 1), ZBGetInt32(args, 4), ZBGetInt32(args, 2), &args[3], -1, false);
+}
+
+BUILTIN(F_BufferGetSize)
+{
+    (void)argc;
+    SetReal(result, -1);
+    if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->m_size);
+}
+
+BUILTIN(F_BufferTell)
+{
+    (void)argc;
+    SetReal(result, -1);
+    if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->m_position);
+}
+
+BUILTIN(F_BufferResize)
+{
+    (void)argc;
+    (void)result;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->Resize(ZBGetInt32(args, 1));
+}
+
+BUILTIN(F_BufferMd5)
+{
+    (void)argc;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->MD5(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+}
+
+BUILTIN(F_BufferSha1)
+{
+    (void)argc;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->SHA1(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+}
+
+BUILTIN(F_BufferCrc32)
+{
+    (void)argc;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->CRC32(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+}
+
+BUILTIN(F_BufferBase64Encode)
+{
+    (void)argc;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->Base64Encode(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+}
+
+BUILTIN(F_BufferBase64Decode)
+{
+    (void)argc;
+    SetReal(result, -1);
+    IBuffer* b = new Buffer_Standard();
+    if (!b->Base64Decode(ZBGetString(args, 0), 0, -1)) {
+        delete b;
+        return;
+    }
+    SetReal(result, Buffer_Adopt(b));
+}
+
+BUILTIN(F_BufferBase64DecodeExt)
+{
+    (void)argc;
+    (void)result;
+    if (IBuffer* b = ArgBuffer(args, 0)) b->Base64Decode(ZBGetString(args, 1), ZBGetInt32(args, 2), -1);
+}
+
+BUILTIN(F_BufferSizeof)
+{
+    (void)argc;
+    SetReal(result, Buffer_SizeOfType(ZBGetInt32(args, 0)));
+}
+
+BUILTIN(F_BufferGetAddress)
+{
+    (void)argc;
+    RValue_Release(&result);
+    IBuffer* b = ArgBuffer(args, 0);
+    RValue_InitPtr(&result, b ? b->m_data : nullptr);
+}
+
+BUILTIN(F_BufferSetUsedSize)
+{
+    (void)argc;
+    (void)result;
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    int32_t size = ZBGetInt32(args, 1);
+    if (size < 0) {
+        Error_Report("Illegal size passed to buffer_set_used_size %d", size);
+        return;
+    }
+    int32_t used = size > b->m_usedSize ? size : b->m_usedSize;
+    b->m_usedSize = used < b->m_size ? used : b->m_size;
+}
+
+// The new block becomes a buffer of the source's type and alignment.
+void AdoptBlock(RValue& result, IBuffer* source, uint8_t* block, int32_t length)
+{
+    if (block == nullptr || length <= 0) {
+        MEM_FREE(block);
+        return;
+    }
+    SetReal(result, Buffer_CreateFromMemory(block, length, true, static_cast<int32_t>(source->m_type),
+                                            source->m_alignment));
+}
+
+BUILTIN(F_BufferCompress)
+{
+    (void)argc;
+    SetReal(result, -1);
+    IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
+    if (b == nullptr) {
+        Error_Report("Error in buffer_compress(): Illegal Buffer Index");
+        return;
+    }
+    int32_t length = 0;
+    uint8_t* block = b->Compress(ZBGetInt32(args, 1), ZBGetInt32(args, 2), &length);
+    AdoptBlock(result, b, block, length);
+}
+
+BUILTIN(F_BufferDecompress)
+{
+    (void)argc;
+    SetReal(result, -1);
+    IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
+    if (b == nullptr) {
+        Error_Report("Error in buffer_decompress(): Illegal Buffer Index");
+        return;
+    }
+    int32_t length = 0;
+    uint8_t* block = b->Decompress(&length);
+    AdoptBlock(result, b, block, length);
+}
+
+}  // namespace
+
+void Buffer_RegisterAsyncBuiltins();
+
+void InitBufferFunctions()
+{
+    Buffer_AllocMutex();
+    Buffer_FrameMutex();
+    Function_Add("buffer_create", F_BufferCreate, 3);
+    Function_Add("buffer_delete", F_BufferDelete, 1);
+    Function_Add("buffer_write", F_BufferWrite, 3);
+    Function_Add("buffer_read", F_BufferRead, 2);
+    Function_Add("buffer_poke", F_BufferPoke, 4);
+    Function_Add("buffer_peek", F_BufferPeek, 3);
+    Function_Add("buffer_seek", F_BufferSeek, 3);
+    Function_Add("buffer_save", F_BufferSave, 2);
+    Function_Add("buffer_save_ext", F_BufferSaveExt, 4);
+    Function_Add("buffer_load", F_BufferLoad, 1);
+    Function_Add("buffer_load_ext", F_BufferLoadExt, 3);
+    Function_Add("buffer_load_partial", F_BufferLoadPartial, 5);
+    Buffer_RegisterAsyncBuiltins();
+    Function_Add("buffer_copy", F_BufferCopy, 5);
+    Function_Add("buffer_exists", F_BufferExists, 1);
+    Function_Add("buffer_get_type", F_BufferGetType, 1);
+    Function_Add("buffer_get_alignment", F_BufferGetAlignment, 1);
+    Function_Add("buffer_fill", F_BufferFill, 5);
+    Function_Add("buffer_get_size", F_BufferGetSize, 1);
+    Function_Add("buffer_tell", F_BufferTell, 1);
+    Function_Add("buffer_resize", F_BufferResize, 2);
+    Function_Add("buffer_md5", F_BufferMd5, 3);
+    Function_Add("buffer_sha1", F_BufferSha1, 3);
+    Function_Add("buffer_crc32", F_BufferCrc32, 3);
+    Function_Add("buffer_base64_encode", F_BufferBase64Encode, 3);
+    Function_Add("buffer_base64_decode", F_BufferBase64Decode, 1);
+    Function_Add("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3);
+    Function_Add("buffer_sizeof", F_BufferSizeof, 1);
+    Function_Add("buffer_get_address", F_BufferGetAddress, 1);
+    Function_Add("buffer_set_used_size", F_BufferSetUsedSize, 2);
+    Function_Add("buffer_compress", F_BufferCompress, 3);
+    Function_Add("buffer_decompress", F_BufferDecompress, 1);
+}
