@@ -11,6 +11,7 @@
 class CObjectType;
 class CCode;
 class CRoom;
+struct RotatedBox;
 
 // Instance flags.
 enum : uint32_t {
@@ -117,10 +118,31 @@ public:
     float GetImageIndex();
     int32_t GetImageNumber() const;
 
-    // The collision tree keeps instances by bounding box; until it exists
-    // these only keep the flags consistent.
-    void UpdateCollisionTree() {}
-    void RemoveFromCollisionTree() { m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE; }
+    // Collision tree bookkeeping (CollisionTree.cpp).
+    void UpdateCollisionTree();
+    void RemoveFromCollisionTree();
+    void AddToCollisionTree();
+    void ReinsertInCollisionTree(const float oldBox[4]);
+
+    // Geometry and collision tests (Geometry.cpp).
+    void EnsureBoundingBox(bool updateTree);
+    void ComputeRotatedBox(RotatedBox& out) const;
+    bool CollisionPoint(float x, float y, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+
+    // Motion and path following (Motion.cpp).
+    void ComputeDirectionSpeed();
+    void ComputeHVSpeed();
+    void SetDirection(float d);
+    void SetSpeed(float s);
+    void SetHSpeed(float h);
+    void SetVSpeed(float v);
+    void AddMotion(float direction, float length);
+    void ApplyFrictionAndGravity();
+    void StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative, int32_t endAction);
+    bool AdvancePath();
 
     bool IsSkipped() const { return (m_instanceFlags & INSTANCE_SKIP_MASK) != 0; }
 

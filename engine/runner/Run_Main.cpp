@@ -20,7 +20,9 @@
 #include "objects/Object_Lists.h"
 #include "runner/Run_Command.h"
 #include "core/Script.h"
+#include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
+#include "objects/Path.h"
 #include "library/Function_Math.h"
 #include "core/Error.h"
 #include "graphics/Graphics_Batch.h"
@@ -63,6 +65,7 @@ TFillCompiledLink s_fillCompiledLink = nullptr;
 const AreaRegistrar s_mathRegistrars[] = {InitMathFunctions};
 const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
 const AreaRegistrar s_miscRegistrars[] = {Function_RegisterInternal};
+const AreaRegistrar s_bufferRegistrars[] = {InitBufferFunctions};
 
 // Registrars per area, in the order the areas come up. Areas whose built-ins do
 // not exist yet have no registrars; their lines still print in place.
@@ -84,7 +87,7 @@ const BuiltinArea s_areas[] = {
     {"Sound..", nullptr, 0},
     {"Physics..", nullptr, 0},
     {"Gamepad..", nullptr, 0},
-    {"Buffers..", nullptr, 0},
+    {"Buffers..", REGISTRARS(s_bufferRegistrars)},
     {"Networking..", nullptr, 0},
     {"Shaders..", nullptr, 0},
     {"Zabro..", nullptr, 0},
@@ -210,6 +213,7 @@ void Run_Initialise()
         Object_RegisterChunkLoader();
         Script_RegisterChunkLoader();
         Room_RegisterChunkLoader();
+        Path_RegisterChunkLoader();
         Code_InstallEventRunner();
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");

@@ -17,6 +17,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Script.h"
+#include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
@@ -94,6 +95,7 @@ namespace {
 void Run_Finalise()
 {
     DS_FreeAll();
+    Buffer_FreeAll();
     Object_FreeEventLists();
     Object_FreeTable();
     Script_Free();

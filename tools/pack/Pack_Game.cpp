@@ -24,7 +24,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteAGRP(form);
     Pack_WriteSPRT(form);
     Pack_WriteBGND(form);
-    Pack_WritePATH(form);
+    Pack_WritePATH(form, g.paths);
     Pack_WriteSCPT(form, g.scripts);
     Pack_WriteGLOB(form, g.globalInitialisers);
     Pack_WriteGMEN(form, g.gameEndCode);

@@ -11,6 +11,7 @@
 #include "Pack_Header.h"
 #include "Pack_ObjectTypes.h"
 #include "Pack_Objects.h"
+#include "Pack_Paths.h"
 #include "Pack_Rooms.h"
 #include "Pack_Textures.h"
 
@@ -31,6 +32,7 @@ struct PackGame {
     std::vector<std::string> stringConstants;  // the first entries of "STRG"
     std::vector<std::optional<PackObjectType>> objects;  // "OBJT", by object index
     std::vector<std::optional<PackRoom>> rooms;          // "ROOM", by room index
+    std::vector<std::optional<PackPath>> paths;          // "PATH", by path index
 };
 
 // Builds the file; false with a reason when a writer could not.

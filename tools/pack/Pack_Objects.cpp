@@ -1,7 +1,5 @@
 #include "Pack_Objects.h"
 
-void Pack_WritePATH(PackForm& form) { form.WriteEmptyChunk("PATH"); }
-
 void Pack_WriteSCPT(PackForm& form, const std::vector<std::optional<PackScript>>& scripts)
 {
     if (scripts.empty()) {

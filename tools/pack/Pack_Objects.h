@@ -1,5 +1,4 @@
-// Writers of the path and script chunks "PATH" and "SCPT" ("PATH" is written
-// empty, a zero-length chunk that the loader skips, until paths are packed).
+// Writer of the script chunk "SCPT".
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,6 @@ struct PackScript {
     bool mark = false;       // bit 31: carried by the script's method values
 };
 
-void Pack_WritePATH(PackForm& form);
 // {u32 n, n x u32 record offset (0: empty slot)}, then the records
 // {u32 name string, u32 code index}. No slots: an empty chunk.
 void Pack_WriteSCPT(PackForm& form, const std::vector<std::optional<PackScript>>& scripts = {});

@@ -1,0 +1,215 @@
+#include "objects/Collision.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "core/Variable.h"
+#include "objects/CollisionTree.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "rooms/Room_Main.h"
+#include "runner/Console.h"
+#include "runner/Runner_Header.h"
+
+int32_t g_CollisionPass = 0;
+int32_t g_CollisionTestCount = 0;
+int32_t g_CollisionHitCount = 0;
+
+static std::unordered_set<uint64_t> s_pairSet;
+static CollisionPair* s_pairs = nullptr;
+static int32_t s_pairCount = 0;
+static int32_t s_pairCapacity = 0;
+
+static uint64_t PairKey(int32_t a, int32_t b)
+{
+    uint32_t lo = static_cast<uint32_t>(a < b ? a : b), hi = static_cast<uint32_t>(a < b ? b : a);
+    return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+int32_t Collision_PairSetCount() { return static_cast<int32_t>(s_pairSet.size()); }
+bool Collision_PairSetHas(int32_t a, int32_t b) { return s_pairSet.count(PairKey(a, b)) != 0; }
+int32_t Collision_PairCount() { return s_pairCount; }
+const CollisionPair* Collision_Pairs() { return s_pairs; }
+
+void FreeColPairs()
+{
+    s_pairSet.clear();
+    MEM_FREE(s_pairs);
+    s_pairs = nullptr;
+    s_pairCount = s_pairCapacity = 0;
+}
+
+void CreateColPairs()
+{
+    const int64_t start = Timing_Time();
+    bool anyPhysics = false;
+    Object_ForEach([&](CObjectType* t) { anyPhysics |= t->m_usesPhysics; });
+    const bool pairMode = ((g_GameHeader.featureFlags >> 57) & 1) || g_HasManagedObjects || anyPhysics;
+    int32_t counted = 0;
+    for (int32_t i = 0; i < g_ObjectCount; ++i) {
+        CObjectType* t = Object_FindByIndex(i);
+        if (t == nullptr) continue;
+        bool hasCollision = false;
+        for (auto& e : t->m_events) {
+            if (Event_KeyType(e.key) != EVENT_COLLISION) continue;
+            hasCollision = true;
+            int32_t otherIndex = Event_KeySub(e.key);
+            t->m_flags |= OBJECT_COLLISION_EVENTS;
+            if (CObjectType* o = Object_FindByIndex(otherIndex)) o->m_flags |= OBJECT_COLLISION_EVENTS;
+            if (pairMode) s_pairSet.insert(PairKey(i, otherIndex));
+        }
+        if (pairMode && hasCollision) ++counted;
+    }
+    const int64_t us = Timing_Time() - start;
+    ReleaseConsole_Output(
+        "CreateColPairs took %lfs %lld usecs for %d object types obj_col_numb=%d physobjcount=%d resizes %d final size "
+        "%d\n",
+        static_cast<double>(us / 1000) / 1000.0, static_cast<long long>(us), g_ObjectCount, 0, counted, 0,
+        static_cast<int32_t>(s_pairSet.size()));
+}
+
+static void AddPair(CInstance* mover, CInstance* other)
+{
+    if (s_pairCount == s_pairCapacity) {
+        int32_t cap = 2 * (s_pairCapacity > 32 ? s_pairCapacity : 32);
+        s_pairs = static_cast<CollisionPair*>(MEM_REALLOC(s_pairs, sizeof(CollisionPair) * cap));
+        s_pairCapacity = cap;
+    }
+    s_pairs[s_pairCount++] = {mover, other};
+}
+
+static bool HasCollisionWith(const CInstance* a, const CInstance* b)
+{
+    return a->m_pObject && a->m_pObject->GetEvent(EVENT_COLLISION, b->m_objectIndex) != nullptr;
+}
+
+namespace {
+struct SearchContext {
+    CInstance* mover;
+};
+}  // namespace
+
+static bool VisitOverlap(CInstance* v, void* context)
+{
+    CInstance* e = static_cast<SearchContext*>(context)->mover;
+    ++g_CollisionTestCount;
+    if (v == e || v->m_lastSearchedPass == g_CollisionPass) return true;
+    if (!HasCollisionWith(e, v) && !HasCollisionWith(v, e)) return true;
+    AddPair(e, v);
+    return true;
+}
+
+static void SearchCandidates(std::vector<CInstance*>& setAside)
+{
+    CollisionRTree& tree = *g_CollisionTree;
+    while (CInstance* e = g_CollisionCandidates.first) {
+        if (e->m_instanceFlags & INSTANCE_SKIP_MASK) {
+            CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
+            continue;
+        }
+        const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
+        SearchContext ctx{e};
+        const CollisionRTree::Node* root = tree.Root();
+        if (root->IsLeaf()) {
+            for (int32_t i = 0; i < root->count; ++i)
+                if (CollisionRTree::Overlap(r, root->branch[i].rect)) VisitOverlap(root->branch[i].data, &ctx);
+        } else {
+            int32_t count = 0;
+            for (int32_t i = 0; i < root->count; ++i)
+                if (CollisionRTree::Overlap(r, root->branch[i].rect))
+                    tree.SearchNode(root->branch[i].child, r, count, VisitOverlap, &ctx);
+        }
+        CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
+        if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
+            int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;
+            CollisionSprite s;
+            if (g_pSpriteGetCollision && g_pSpriteGetCollision(sprite, &s) && s.frameCount > 1) setAside.push_back(e);
+        }
+        e->m_lastSearchedPass = g_CollisionPass;
+    }
+}
+
+static void MoveBack(CInstance* i)
+{
+    i->SetPosition(i->m_xPrevious, i->m_yPrevious);
+    if (i->m_pathTimeline) i->SetPathPosition(i->m_pathTimeline->pathPositionPrevious);
+}
+
+static void MoveOn(CInstance* i)
+{
+    i->AdvancePath();
+    i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+}
+
+static bool EitherSolid(const CInstance* a, const CInstance* b)
+{
+    return ((a->m_instanceFlags | b->m_instanceFlags) & INSTANCE_SOLID) != 0;
+}
+
+// The solid handling and both events of a colliding pair.
+static void PerformPair(CInstance* m, CInstance* o)
+{
+    if (EitherSolid(m, o)) {
+        MoveBack(m);
+        MoveBack(o);
+    }
+    Perform_EventCatch(m, o, EVENT_COLLISION, o->m_objectIndex);
+    Perform_EventCatch(o, m, EVENT_COLLISION, m->m_objectIndex);
+    if (EitherSolid(m, o)) {
+        MoveOn(m);
+        MoveOn(o);
+        if (Collision_Instance(m, o, false)) {
+            MoveBack(m);
+            MoveBack(o);
+        }
+    }
+}
+
+void Collision_ProcessPair(CInstance* m, CInstance* o)
+{
+    if (!Collision_Instance(m, o, false)) return;
+    if ((m->m_instanceFlags | o->m_instanceFlags) & INSTANCE_DEACTIVATED) return;
+    ++g_CollisionHitCount;
+    if (o->m_pObject && (o->m_pObject->m_flags & OBJECT_COLLISION_EVENTS))
+        CollisionList_PushFront(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, o);
+    PerformPair(m, o);
+}
+
+static void ManagedPass()
+{
+    for (uint64_t key : s_pairSet) {
+        CObjectType* a = Object_FindByIndex(static_cast<int32_t>(key & 0xFFFFFFFFu));
+        CObjectType* b = Object_FindByIndex(static_cast<int32_t>(key >> 32));
+        if (a == nullptr || b == nullptr || !((a->m_flags | b->m_flags) & OBJECT_MANAGED)) continue;
+        for (auto* nd = a->m_instances.First(); nd; nd = nd->next) {
+            CInstance* d = nd->item;
+            if (d->IsSkipped()) continue;
+            for (auto* ne = b->m_instances.First(); ne; ne = ne->next) {
+                CInstance* e = ne->item;
+                if (e->IsSkipped() || d->IsSkipped()) continue;
+                if (Collision_Instance(d, e, true)) PerformPair(d, e);
+            }
+        }
+    }
+}
+
+void HandleCollision()
+{
+    s_pairCount = 0;
+    std::vector<CInstance*> setAside;
+    if (g_CollisionTree) {
+        Instance_UpdateDirtyBoundingBoxes();
+        SearchCandidates(setAside);
+    }
+    ++g_CollisionPass;
+    g_CollisionTestCount = 0;
+    g_CollisionHitCount = 0;
+    CollisionList_Clear(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE);
+    for (CInstance* i : setAside) CollisionList_PushFront(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, i);
+    for (int32_t p = 0; p < s_pairCount; ++p) Collision_ProcessPair(s_pairs[p].mover, s_pairs[p].other);
+    if (g_RollbackGameRunning && !s_pairSet.empty()) ManagedPass();
+}

@@ -1,0 +1,212 @@
+#include "objects/CollisionTree.h"
+
+#include <algorithm>
+
+#include "core/Variable.h"
+#include "objects/Collision.h"
+#include "objects/Event_Steps.h"
+#include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "rooms/Room_Main.h"
+
+CollisionRTree* g_CollisionTree = nullptr;
+bool g_CollisionTrackAll = false;
+uint32_t g_CollisionRebuildExclusion =
+    INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_IN_COLLISION_TREE | INSTANCE_DESTROY_PENDING;
+CollisionInstanceList g_CollisionCandidates = {nullptr, nullptr};
+CollisionInstanceList g_CollisionMoved = {nullptr, nullptr};
+
+static constexpr int32_t kBlockNodes = 1024;
+
+// The hooks the instance and event modules leave for this module.
+static void ComputeBoxHook(CInstance* instance) { Compute_BoundingBox(instance, true); }
+static const bool s_hooksInstalled = [] {
+    g_pInstanceComputeBoundingBox = ComputeBoxHook;
+    g_pCreateColPairs = CreateColPairs;
+    g_pFreeColPairs = FreeColPairs;
+    return true;
+}();
+
+// ---------------------------------------------------------------------------
+// Intrusive lists. The list head is the sentinel: an instance's link with
+// next/prev null means "the head" in that direction.
+
+void CollisionList_PushFront(CollisionInstanceList& list, int32_t link, CInstance* inst)
+{
+    CollisionList_Unlink(list, link, inst);
+    InstanceLink& l = inst->m_links[link];
+    l.owner = &list;
+    l.prev = nullptr;
+    l.next = list.first;
+    if (list.first) list.first->m_links[link].prev = inst;
+    else list.last = inst;
+    list.first = inst;
+}
+
+void CollisionList_Unlink(CollisionInstanceList& list, int32_t link, CInstance* inst)
+{
+    InstanceLink& l = inst->m_links[link];
+    if (l.owner != &list) return;
+    if (l.prev) l.prev->m_links[link].next = l.next;
+    else list.first = l.next;
+    if (l.next) l.next->m_links[link].prev = l.prev;
+    else list.last = l.prev;
+    l = {inst, inst, nullptr};
+}
+
+bool CollisionList_Contains(const CollisionInstanceList& list, int32_t link, const CInstance* inst)
+{
+    return inst->m_links[link].owner == &list;
+}
+
+CInstance* CollisionList_First(const CollisionInstanceList& list) { return list.first; }
+
+CInstance* CollisionList_Next(const CollisionInstanceList& list, int32_t link, const CInstance* inst)
+{
+    return inst->m_links[link].owner == &list ? inst->m_links[link].next : nullptr;
+}
+
+int32_t CollisionList_Count(const CollisionInstanceList& list, int32_t link)
+{
+    int32_t n = 0;
+    for (CInstance* i = list.first; i; i = i->m_links[link].next) ++n;
+    return n;
+}
+
+void CollisionList_Clear(CollisionInstanceList& list, int32_t link)
+{
+    for (CInstance* i = list.first; i;) {
+        CInstance* next = i->m_links[link].next;
+        i->m_links[link] = {i, i, nullptr};
+        i = next;
+    }
+    list.first = list.last = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* i)
+{
+    return {std::min(i->m_bboxLeft, i->m_bboxRight), std::min(i->m_bboxTop, i->m_bboxBottom),
+            std::max(i->m_bboxLeft, i->m_bboxRight), std::max(i->m_bboxTop, i->m_bboxBottom)};
+}
+
+static CollisionRTree& Tree()
+{
+    if (g_CollisionTree == nullptr) g_CollisionTree = new CollisionRTree(kBlockNodes);
+    return *g_CollisionTree;
+}
+
+void CollisionTree_Free()
+{
+    delete g_CollisionTree;
+    g_CollisionTree = nullptr;
+}
+
+static bool TypeWantsTree(const CInstance* inst)
+{
+    const CObjectType* t = inst->m_pObject;
+    return (t->m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) ||
+           (inst->m_instanceFlags & INSTANCE_SOLID);
+}
+
+// Whether the instance may have an entry in the tree.
+static bool MayEnter(const CInstance* inst)
+{
+    const CObjectType* t = inst->m_pObject;
+    if (t == nullptr || !(t->m_flags & OBJECT_COLLISION_ELIGIBLE)) return false;
+    if (!g_CollisionTrackAll && !TypeWantsTree(inst)) return false;
+    if ((inst->m_instanceFlags & INSTANCE_MANAGED) && g_RollbackGameRunning) return false;
+    if (inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) return true;
+    return !(inst->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING));
+}
+
+// Removes the instance's entry: first under its old box, then anywhere.
+static void RemoveEntry(CInstance* inst, const CollisionRTree::Rect& old)
+{
+    CollisionRTree& tree = Tree();
+    if (!tree.Remove(old, inst)) tree.Remove(tree.RootCover(), inst);
+}
+
+void CInstance::ReinsertInCollisionTree(const float oldBox[4])
+{
+    if (!MayEnter(this)) return;
+    CollisionRTree& tree = Tree();
+    if (m_instanceFlags & INSTANCE_IN_COLLISION_TREE) {
+        CollisionRTree::Rect old = {std::min(oldBox[0], oldBox[2]), std::min(oldBox[1], oldBox[3]),
+                                    std::max(oldBox[0], oldBox[2]), std::max(oldBox[1], oldBox[3])};
+        RemoveEntry(this, old);
+    }
+    tree.Insert(CollisionTree_InstanceRect(this), this);
+    m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+}
+
+void CInstance::AddToCollisionTree()
+{
+    Tree();
+    Compute_BoundingBox(this, true);
+    if (m_pObject && (m_pObject->m_flags & OBJECT_COLLISION_EVENTS))
+        CollisionList_PushFront(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, this);
+}
+
+void CInstance::UpdateCollisionTree()
+{
+    if (m_pObject == nullptr || !TypeWantsTree(this)) return;
+    CollisionList_PushFront(g_CollisionMoved, INSTANCE_LINK_MOVED, this);
+    if (m_pObject->m_flags & OBJECT_COLLISION_EVENTS)
+        CollisionList_PushFront(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, this);
+}
+
+void CInstance::RemoveFromCollisionTree()
+{
+    if (g_CollisionTree && (m_instanceFlags & INSTANCE_IN_COLLISION_TREE))
+        RemoveEntry(this, CollisionTree_InstanceRect(this));
+    m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
+    CollisionList_Unlink(g_CollisionMoved, INSTANCE_LINK_MOVED, this);
+    CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, this);
+}
+
+void Instance_UpdateDirtyBoundingBoxes()
+{
+    while (CInstance* inst = g_CollisionMoved.first) {
+        if (!(inst->m_instanceFlags & INSTANCE_SKIP_MASK)) Compute_BoundingBox(inst, true);
+        CollisionList_Unlink(g_CollisionMoved, INSTANCE_LINK_MOVED, inst);
+    }
+}
+
+void CollisionTree_Reset()
+{
+    CollisionTree_Free();
+    g_CollisionTree = new CollisionRTree(kBlockNodes);
+    CollisionList_Clear(g_CollisionMoved, INSTANCE_LINK_MOVED);
+    CollisionList_Clear(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE);
+}
+
+void CollisionTree_Rebuild(bool clearTracking)
+{
+    CollisionTree_Free();
+    g_CollisionTree = new CollisionRTree(kBlockNodes);
+    if (Run_Room == nullptr) return;
+    if (clearTracking) {
+        g_CollisionTrackAll = false;
+        Object_ForEach([](CObjectType* t) { t->m_flags &= ~OBJECT_COLLISION_TRACKED; });
+    }
+    for (CInstance* inst = Run_Room->m_active.first; inst; inst = inst->m_roomNext) {
+        inst->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
+        inst->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        CObjectType* t = inst->m_pObject;
+        if (t == nullptr) continue;
+        if (TypeWantsTree(inst)) {
+            CollisionList_PushFront(g_CollisionMoved, INSTANCE_LINK_MOVED, inst);
+            if (t->m_flags & OBJECT_COLLISION_EVENTS)
+                CollisionList_PushFront(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, inst);
+        }
+        if (!(inst->m_instanceFlags & g_CollisionRebuildExclusion) && (t->m_flags & OBJECT_COLLISION_ELIGIBLE))
+            Compute_BoundingBox(inst, true);
+    }
+    for (CInstance* inst = Run_Room->m_inactive.first; inst; inst = inst->m_roomNext)
+        inst->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
+}

@@ -1,0 +1,52 @@
+// The collision tree of the running room: an R-tree of the bounding boxes of
+// the instances that can take part in a collision test, with the moved list
+// (boxes to recompute before the next pass or query) and the candidate list
+// (instances whose collision events the next pass tests).
+#pragma once
+
+#include <cstdint>
+
+#include "objects/RTree.h"
+
+class CInstance;
+
+using CollisionRTree = RTree<CInstance*, 6, 2>;
+
+// Null until the first instance needs it.
+extern CollisionRTree* g_CollisionTree;
+// Every instance is entered (a query against all instances turns it on).
+extern bool g_CollisionTrackAll;
+// Flags that keep an instance out of a rebuild (the managed-object switch adds 0x200000).
+extern uint32_t g_CollisionRebuildExclusion;
+
+// Circular intrusive list with the head as sentinel.
+struct CollisionInstanceList {
+    CInstance* first;
+    CInstance* last;
+};
+extern CollisionInstanceList g_CollisionCandidates;  // link 0
+extern CollisionInstanceList g_CollisionMoved;       // link 1
+
+constexpr int32_t INSTANCE_LINK_CANDIDATE = 0;
+constexpr int32_t INSTANCE_LINK_MOVED = 1;
+
+// List helpers over an instance's link of that list.
+void CollisionList_PushFront(CollisionInstanceList& list, int32_t link, CInstance* instance);
+void CollisionList_Unlink(CollisionInstanceList& list, int32_t link, CInstance* instance);
+bool CollisionList_Contains(const CollisionInstanceList& list, int32_t link, const CInstance* instance);
+CInstance* CollisionList_First(const CollisionInstanceList& list);
+// The next instance after `instance`, or null at the end.
+CInstance* CollisionList_Next(const CollisionInstanceList& list, int32_t link, const CInstance* instance);
+int32_t CollisionList_Count(const CollisionInstanceList& list, int32_t link);
+void CollisionList_Clear(CollisionInstanceList& list, int32_t link);
+
+// Recomputes and re-enters every instance of the moved list; empties it.
+void Instance_UpdateDirtyBoundingBoxes();
+// Destroys the tree, makes an empty one and empties both lists.
+void CollisionTree_Reset();
+// Rebuilds the tree from the running room's instances.
+void CollisionTree_Rebuild(bool clearTracking);
+// Destroys the tree (shut-down, tests).
+void CollisionTree_Free();
+// Normalised bounding box of the instance.
+CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* instance);

@@ -1,0 +1,423 @@
+#include "objects/Geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "objects/Instance.h"
+#include "runner/Runner_Header.h"
+
+bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out) = nullptr;
+bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]) = nullptr;
+SpriteMaskTests g_SpriteMaskTests;
+
+static constexpr float kPi = 3.1415927f;
+
+bool Geometry_WholePixel() { return g_GameOptions.inclusiveBoundingBoxes; }
+
+static float Round(float v) { return std::nearbyint(v); }
+static int32_t RoundI(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+bool Instance_GetCollisionSprite(const CInstance* inst, CollisionSprite* out, int32_t* index)
+{
+    int32_t sprite = inst->m_maskIndex >= 0 ? inst->m_maskIndex : inst->m_spriteIndex;
+    if (index) *index = sprite;
+    if (sprite < 0 || g_pSpriteGetCollision == nullptr) return false;
+    return g_pSpriteGetCollision(sprite, out);
+}
+
+// The frame rectangle relative to the origin, scaled: the unrotated collision
+// rectangle of the instance around its position.
+static void ScaledFrameRect(const CInstance* inst, const CollisionSprite& s, int32_t index, bool whole, float out[4])
+{
+    const float sx = inst->m_imageXScale, sy = inst->m_imageYScale;
+    if (s.nineSlice && g_pSpriteNineSliceBBox && g_pSpriteNineSliceBBox(index, sx, sy, out)) {
+        if (whole) {
+            out[2] += 1;
+            out[3] += 1;
+        }
+        return;
+    }
+    float L = std::min(s.bboxLeft, s.bboxRight) - static_cast<float>(s.originX);
+    float R = std::max(s.bboxLeft, s.bboxRight) - static_cast<float>(s.originX);
+    float T = std::min(s.bboxTop, s.bboxBottom) - static_cast<float>(s.originY);
+    float B = std::max(s.bboxTop, s.bboxBottom) - static_cast<float>(s.originY);
+    out[0] = L * sx;
+    out[1] = T * sy;
+    out[2] = (R + 1) * sx;
+    out[3] = (B + 1) * sy;
+}
+
+void Compute_BoundingBox(CInstance* inst, bool updateTree)
+{
+    const float old[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
+    const float x = inst->m_x, y = inst->m_y;
+    CollisionSprite s;
+    int32_t index = -1;
+    if (!Instance_GetCollisionSprite(inst, &s, &index)) {
+        inst->m_bboxLeft = inst->m_bboxRight = x;
+        inst->m_bboxTop = inst->m_bboxBottom = y;
+        inst->m_instanceFlags &= ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
+        return;
+    }
+    const bool whole = Geometry_WholePixel();
+    const float sx = inst->m_imageXScale, sy = inst->m_imageYScale, a = inst->m_imageAngle;
+    float left, top, right, bottom;
+    float ns[4];
+    if (a == 0) {
+        if (s.nineSlice && g_pSpriteNineSliceBBox && g_pSpriteNineSliceBBox(index, sx, sy, ns)) {
+            left = x + ns[0];
+            top = y + ns[1];
+            right = x + ns[2];
+            bottom = y + ns[3];
+        } else {
+            left = (s.bboxLeft - static_cast<float>(s.originX)) * sx + x;
+            right = sx * (s.bboxRight - s.bboxLeft + 1) + left;
+            top = (s.bboxTop - static_cast<float>(s.originY)) * sy + y;
+            bottom = sy * (s.bboxBottom - s.bboxTop + 1) + top;
+            if (whole) {
+                left = Round(left);
+                right = Round(right);
+                top = Round(top);
+                bottom = Round(bottom);
+            }
+            if (right < left) std::swap(left, right);
+            if (bottom < top) std::swap(top, bottom);
+            if (whole) {
+                right -= 1;
+                bottom -= 1;
+            }
+        }
+    } else {
+        float r[4];
+        ScaledFrameRect(inst, s, index, whole, r);
+        const float l = r[0], t = r[1], rr = r[2], b = r[3];
+        const float th = a * kPi / 180.0f;
+        const float c = std::cos(th), sn = std::sin(th);
+        left = x + std::min(c * l, c * rr) + std::min(sn * t, sn * b);
+        right = x + std::max(c * l, c * rr) + std::max(sn * t, sn * b);
+        top = y + std::min(c * t, c * b) - std::max(sn * l, sn * rr);
+        bottom = y + std::max(c * t, c * b) - std::min(sn * l, sn * rr);
+        if (whole) {
+            left = Round(left);
+            top = Round(top);
+            right = Round(right) - 1;
+            bottom = Round(bottom) - 1;
+        }
+    }
+    inst->m_bboxLeft = left;
+    inst->m_bboxTop = top;
+    inst->m_bboxRight = right;
+    inst->m_bboxBottom = bottom;
+    if (s.collisionKind == COLLISION_KIND_PRECISE) inst->m_instanceFlags |= INSTANCE_PRECISE_BBOX;
+    else inst->m_instanceFlags &= ~INSTANCE_PRECISE_BBOX;
+    inst->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    if (updateTree) inst->ReinsertInCollisionTree(old);
+}
+
+void CInstance::EnsureBoundingBox(bool updateTree)
+{
+    if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, updateTree);
+}
+
+void CInstance::ComputeRotatedBox(RotatedBox& out) const
+{
+    CollisionSprite s;
+    int32_t index = -1;
+    float r[4] = {0, 0, 0, 0};
+    if (Instance_GetCollisionSprite(this, &s, &index)) ScaledFrameRect(this, s, index, Geometry_WholePixel(), r);
+    const float l = r[0], t = r[1], rr = r[2], b = r[3];
+    const float th = -m_imageAngle * kPi / 180.0f;
+    const float c = std::cos(th), sn = std::sin(th);
+    const float cx = m_x - 0.5f, cy = m_y - 0.5f;
+    out.x[0] = cx + c * l - sn * t;
+    out.y[0] = cy + c * t + sn * l;
+    out.x[1] = cx + c * rr - sn * t;
+    out.y[1] = cy + c * t + sn * rr;
+    out.x[2] = cx + c * rr - sn * b;
+    out.y[2] = cy + c * b + sn * rr;
+    out.x[3] = cx + c * l - sn * b;
+    out.y[3] = cy + c * b + sn * l;
+}
+
+// ---------------------------------------------------------------------------
+// Separating axes
+
+namespace {
+
+struct Axis {
+    float x, y;
+};
+
+Axis EdgeNormal(float dx, float dy)
+{
+    float len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) return {0, 0};
+    return {-dy / len, dx / len};
+}
+
+void Project(const RotatedBox& b, Axis a, float& lo, float& hi)
+{
+    lo = hi = b.x[0] * a.x + b.y[0] * a.y;
+    for (int i = 1; i < 4; ++i) {
+        float d = b.x[i] * a.x + b.y[i] * a.y;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+}
+
+bool Separate(float lo1, float hi1, float lo2, float hi2) { return hi1 <= lo2 || hi2 <= lo1; }
+
+void BoxAxes(const RotatedBox& b, Axis out[2])
+{
+    out[0] = EdgeNormal(b.x[1] - b.x[0], b.y[1] - b.y[0]);
+    out[1] = EdgeNormal(b.x[2] - b.x[1], b.y[2] - b.y[1]);
+}
+
+}  // namespace
+
+RotatedBox RotatedBox::FromRect(float left, float top, float right, float bottom)
+{
+    return RotatedBox{{left, right, right, left}, {top, top, bottom, bottom}};
+}
+
+bool RotatedBox::IntersectsRect(const RotatedBox& other) const
+{
+    Axis axes[4];
+    BoxAxes(*this, axes);
+    BoxAxes(other, axes + 2);
+    for (const Axis& a : axes) {
+        float lo1, hi1, lo2, hi2;
+        Project(*this, a, lo1, hi1);
+        Project(other, a, lo2, hi2);
+        if (Separate(lo1, hi1, lo2, hi2)) return false;
+    }
+    return true;
+}
+
+bool RotatedBox::IntersectsLine(float x1, float y1, float x2, float y2) const
+{
+    Axis axes[3];
+    BoxAxes(*this, axes);
+    axes[2] = EdgeNormal(x2 - x1, y2 - y1);
+    for (const Axis& a : axes) {
+        float lo1, hi1;
+        Project(*this, a, lo1, hi1);
+        float d1 = x1 * a.x + y1 * a.y, d2 = x2 * a.x + y2 * a.y;
+        if (Separate(lo1, hi1, std::min(d1, d2), std::max(d1, d2))) return false;
+    }
+    return true;
+}
+
+bool RotatedBox::ContainsPoint(float px, float py) const
+{
+    Axis axes[2];
+    BoxAxes(*this, axes);
+    for (const Axis& a : axes) {
+        float lo, hi;
+        Project(*this, a, lo, hi);
+        float d = px * a.x + py * a.y;
+        if (!(lo < d && d < hi)) return false;
+    }
+    return true;
+}
+
+bool RotatedBox::IntersectsEllipse(float cx, float cy, float rx, float ry)
+{
+    const float k = std::fabs(ry / rx);
+    for (float& v : x) v *= k;
+    cx *= k;
+    const float r = std::fabs(ry);
+    Axis axes[2];
+    BoxAxes(*this, axes);
+    for (const Axis& a : axes) {
+        float lo, hi;
+        Project(*this, a, lo, hi);
+        float c = cx * a.x + cy * a.y;
+        if (Separate(lo, hi, c - r, c + r)) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Shape tests
+
+static bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
+
+static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
+{
+    return MaskPlacement{sprite,
+                         static_cast<int32_t>(inst->m_imageIndex),
+                         box,
+                         RoundI(inst->m_x),
+                         RoundI(inst->m_y),
+                         inst->m_imageXScale,
+                         inst->m_imageYScale,
+                         inst->m_imageAngle};
+}
+
+bool CInstance::CollisionPoint(float px, float py, bool precise)
+{
+    EnsureBoundingBox(true);
+    const float e = Geometry_WholePixel() ? 1.0f : -0.00001f;
+    if (!(m_bboxLeft <= px && px < m_bboxRight + e && m_bboxTop <= py && py < m_bboxBottom + e) || Gone(this))
+        return false;
+    CollisionSprite s;
+    int32_t index;
+    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
+    if (s.collisionKind == COLLISION_KIND_ROTATED) {
+        RotatedBox rb;
+        ComputeRotatedBox(rb);
+        if (!rb.ContainsPoint(px, py)) return false;
+    }
+    if (!precise || s.collisionKind != COLLISION_KIND_PRECISE) return true;
+    if (g_SpriteMaskTests.point == nullptr) return true;
+    const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
+    return g_SpriteMaskTests.point(Placement(this, index, box), RoundI(px), RoundI(py));
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
+{
+    EnsureBoundingBox(true);
+    const bool whole = Geometry_WholePixel();
+    const float e = whole ? 1.0f : 0.0f;
+    const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
+    if (minX >= m_bboxRight + e || m_bboxLeft > maxX || minY >= m_bboxBottom + e || m_bboxTop > maxY || Gone(this))
+        return false;
+    CollisionSprite s;
+    int32_t index;
+    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
+    if (s.collisionKind == COLLISION_KIND_ROTATED) {
+        RotatedBox rb;
+        ComputeRotatedBox(rb);
+        if (!rb.IntersectsRect(RotatedBox::FromRect(minX, minY, maxX, maxY))) return false;
+    }
+    if (precise && (m_instanceFlags & INSTANCE_PRECISE_BBOX)) {
+        if (g_SpriteMaskTests.rectangle == nullptr) return true;
+        const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
+        int32_t r[4];
+        if (whole) r[0] = RoundI(minX), r[1] = RoundI(minY), r[2] = RoundI(maxX), r[3] = RoundI(maxY);
+        else
+            r[0] = static_cast<int32_t>(minX), r[1] = static_cast<int32_t>(minY), r[2] = static_cast<int32_t>(maxX),
+            r[3] = static_cast<int32_t>(maxY);
+        return g_SpriteMaskTests.rectangle(Placement(this, index, box), r[0], r[1], r[2], r[3]);
+    }
+    if (whole) return true;
+    // The overlap must hold a pixel centre on both axes.
+    return std::floor(std::max(minX, m_bboxLeft) + 0.5f) != std::floor(std::min(maxX, m_bboxRight) + 0.5f) &&
+           std::floor(std::max(minY, m_bboxTop) + 0.5f) != std::floor(std::min(maxY, m_bboxBottom) + 0.5f);
+}
+
+bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
+{
+    EnsureBoundingBox(true);
+    const float f = Geometry_WholePixel() ? 1.0f : -0.00001f;
+    const float R = m_bboxRight + f, Bm = m_bboxBottom + f;
+    if (std::min(x1, x2) >= R || m_bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= Bm ||
+        m_bboxTop > std::max(y1, y2) || Gone(this))
+        return false;
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const float dx = x2 - x1;
+    if (m_bboxLeft > x1) {
+        if (dx != 0) y1 += (m_bboxLeft - x1) * (y2 - y1) / dx;
+        x1 = m_bboxLeft;
+    }
+    float yEnd = y2;
+    if (R < x2 && dx != 0) yEnd = y1 + (R - x1) * (y2 - y1) / (x2 - x1);
+    if ((y1 < m_bboxTop && yEnd < m_bboxTop) || (y1 >= Bm && yEnd >= Bm)) return false;
+    CollisionSprite s;
+    int32_t index;
+    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
+    const float xEnd = std::min(R, x2);
+    if (s.collisionKind == COLLISION_KIND_ROTATED) {
+        RotatedBox rb;
+        ComputeRotatedBox(rb);
+        if (!rb.IntersectsLine(x1, y1, xEnd, yEnd)) return false;
+    }
+    if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
+    if (g_SpriteMaskTests.line == nullptr) return true;
+    const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
+    return g_SpriteMaskTests.line(Placement(this, index, box), RoundI(x1), RoundI(y1), RoundI(xEnd), RoundI(yEnd));
+}
+
+bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
+{
+    EnsureBoundingBox(true);
+    const float e = Geometry_WholePixel() ? 1.0f : -0.00001f;
+    const float R = m_bboxRight + e, Bm = m_bboxBottom + e;
+    if (std::min(x1, x2) >= R || m_bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= Bm ||
+        m_bboxTop > std::max(y1, y2) || Gone(this))
+        return false;
+    if (Round(x1) == Round(x2) || Round(y1) == Round(y2)) return CollisionRectangle(x1, y1, x2, y2, precise);
+    const float minX = Round(std::min(x1, x2)), maxX = Round(std::max(x1, x2));
+    const float minY = Round(std::min(y1, y2)), maxY = Round(std::max(y1, y2));
+    const float ecx = (x1 + x2) / 2, ecy = (y1 + y2) / 2;
+    const bool outsideX = ecx < m_bboxLeft || ecx > m_bboxRight;
+    const bool outsideY = ecy < m_bboxTop || ecy > m_bboxBottom;
+    if (outsideX && outsideY) {
+        const double cx = (static_cast<double>(maxX) + minX) / 2, cy = (static_cast<double>(maxY) + minY) / 2;
+        const double rx = (static_cast<double>(maxX) - minX) / 2, ry = (static_cast<double>(maxY) - minY) / 2;
+        const float cxs[2] = {m_bboxLeft, m_bboxRight}, cys[2] = {m_bboxTop, m_bboxBottom};
+        bool inside = false;
+        for (float px : cxs)
+            for (float py : cys) {
+                double u = (px - cx) / rx, v = (py - cy) / ry;
+                if (u * u + v * v <= 1.0) inside = true;
+            }
+        if (!inside) return false;
+    }
+    CollisionSprite s;
+    int32_t index;
+    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
+    if (s.collisionKind == COLLISION_KIND_ROTATED) {
+        RotatedBox rb;
+        ComputeRotatedBox(rb);
+        if (!rb.IntersectsEllipse(ecx, ecy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2)) return false;
+    }
+    if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
+    if (g_SpriteMaskTests.ellipse == nullptr) return true;
+    const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
+    return g_SpriteMaskTests.ellipse(Placement(this, index, box), static_cast<int32_t>(minX),
+                                     static_cast<int32_t>(minY), static_cast<int32_t>(maxX),
+                                     static_cast<int32_t>(maxY));
+}
+
+bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes)
+{
+    if (a == b || Gone(a) || Gone(b)) return false;
+    if (recomputeBoxes) {
+        b->EnsureBoundingBox(true);
+        a->EnsureBoundingBox(true);
+    }
+    const bool whole = Geometry_WholePixel();
+    const float e = whole ? 1.0f : 0.0f;
+    if (b->m_bboxLeft >= a->m_bboxRight + e || a->m_bboxLeft >= b->m_bboxRight + e ||
+        b->m_bboxTop >= a->m_bboxBottom + e || a->m_bboxTop >= b->m_bboxBottom + e)
+        return false;
+    CollisionSprite sa, sb;
+    int32_t ia, ib;
+    if (!Instance_GetCollisionSprite(a, &sa, &ia) || sa.frameCount <= 0) return false;
+    if (!Instance_GetCollisionSprite(b, &sb, &ib) || sb.frameCount <= 0) return false;
+    const bool anyPrecise = sa.collisionKind == COLLISION_KIND_PRECISE || sb.collisionKind == COLLISION_KIND_PRECISE;
+    const bool anyRotated = sa.collisionKind == COLLISION_KIND_ROTATED || sb.collisionKind == COLLISION_KIND_ROTATED;
+    if (anyRotated || (anyPrecise && (a->m_imageAngle != 0 || b->m_imageAngle != 0))) {
+        RotatedBox ra, rb;
+        a->ComputeRotatedBox(ra);
+        b->ComputeRotatedBox(rb);
+        if (!ra.IntersectsRect(rb)) return false;
+    }
+    if (anyPrecise) {
+        auto test = whole ? g_SpriteMaskTests.spriteAlt : g_SpriteMaskTests.sprite;
+        if (test == nullptr) return true;
+        const float boxA[4] = {a->m_bboxLeft, a->m_bboxTop, a->m_bboxRight, a->m_bboxBottom};
+        const float boxB[4] = {b->m_bboxLeft, b->m_bboxTop, b->m_bboxRight, b->m_bboxBottom};
+        return test(Placement(a, ia, boxA), Placement(b, ib, boxB));
+    }
+    if (whole) return true;
+    return std::floor(std::max(a->m_bboxLeft, b->m_bboxLeft) + 0.49999f) !=
+               std::floor(std::min(a->m_bboxRight, b->m_bboxRight) + 0.5f) &&
+           std::floor(std::max(a->m_bboxTop, b->m_bboxTop) + 0.49999f) !=
+               std::floor(std::min(a->m_bboxBottom, b->m_bboxBottom) + 0.5f);
+}

@@ -1,0 +1,77 @@
+// Instance geometry: the bounding box of an instance from its collision
+// sprite (mask sprite, else sprite), the rotated collision rectangle with its
+// separating-axis tests, and the point, rectangle, line, ellipse and
+// instance-against-instance tests. Every test rejects on the axis-aligned box
+// first; rotated and per-pixel work runs only for sprites that ask for it.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// What the geometry reads of a sprite. The sprite module fills it.
+struct CollisionSprite {
+    float bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;  // frame pixels
+    int32_t originX = 0, originY = 0;
+    int32_t frameCount = 0;
+    int32_t collisionKind = 0;  // 1 precise masks, 2 rotated rectangle, 3 skeleton, other: box only
+    bool nineSlice = false;     // nine-slice settings enabled
+};
+
+enum : int32_t { COLLISION_KIND_PRECISE = 1, COLLISION_KIND_ROTATED = 2, COLLISION_KIND_SKELETON = 3 };
+
+// The sprite's collision description; false when the sprite does not exist.
+// Without the sprite module every sprite is missing.
+extern bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out);
+// The nine-slice bounds (left, top, right, bottom) relative to the position
+// for the scales; false leaves the plain box in use.
+extern bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]);
+
+// Where an instance's mask stands, handed to the per-pixel tests.
+struct MaskPlacement {
+    int32_t sprite;
+    int32_t frame;
+    const float* box;  // the instance's bounding box {left, top, right, bottom}
+    int32_t x, y;      // rounded position
+    float xscale, yscale, angle;
+};
+
+// The per-pixel mask tests of the sprite module. A test left null treats the
+// frame's mask as its whole bounding box (every pixel set): since the caller
+// has already met that box, the answer is true.
+struct SpriteMaskTests {
+    bool (*point)(const MaskPlacement& m, int32_t px, int32_t py) = nullptr;
+    bool (*rectangle)(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) = nullptr;
+    bool (*line)(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) = nullptr;
+    bool (*ellipse)(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2) = nullptr;
+    bool (*sprite)(const MaskPlacement& a, const MaskPlacement& b) = nullptr;
+    bool (*spriteAlt)(const MaskPlacement& a, const MaskPlacement& b) = nullptr;  // whole-pixel mode
+};
+extern SpriteMaskTests g_SpriteMaskTests;
+
+// A rectangle turned about a point: corners p0..p3 in order around it.
+struct RotatedBox {
+    float x[4], y[4];
+
+    bool IntersectsRect(const RotatedBox& other) const;
+    bool IntersectsLine(float x1, float y1, float x2, float y2) const;
+    // Changes the box in place (the ellipse becomes a circle).
+    bool IntersectsEllipse(float cx, float cy, float rx, float ry);
+    bool ContainsPoint(float px, float py) const;
+
+    static RotatedBox FromRect(float left, float top, float right, float bottom);
+};
+
+// The collision sprite of the instance (mask index when >= 0, else sprite
+// index); false when there is none.
+bool Instance_GetCollisionSprite(const CInstance* instance, CollisionSprite* out, int32_t* index = nullptr);
+
+// Recomputes the instance's bounding box; with updateTree the instance is
+// moved in the collision tree with its old box.
+void Compute_BoundingBox(CInstance* instance, bool updateTree);
+
+// True when the two instances touch (always precise).
+bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes);
+
+// Whole-pixel bounding boxes (the data file's option).
+bool Geometry_WholePixel();

@@ -1,0 +1,208 @@
+// Instance motion: polar and Cartesian velocity kept in step, friction and
+// gravity once per step, and following a path with its end actions.
+#include <cmath>
+
+#include "objects/Instance.h"
+#include "objects/Path.h"
+
+static constexpr float kPi = 3.1415927f;
+
+static float Radians(float degrees) { return degrees * kPi / 180.0f; }
+
+// A value within 0.0001 of a whole number becomes that number.
+static float SnapWhole(float v)
+{
+    float r = std::round(v);
+    return std::fabs(v - r) < 0.0001f ? r : v;
+}
+
+void CInstance::ComputeDirectionSpeed()
+{
+    if (m_hspeed == 0) {
+        m_direction = m_vspeed > 0 ? 270.0f : (m_vspeed < 0 ? 90.0f : 0.0f);
+    } else {
+        float d = static_cast<float>(std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) *
+                                     180.0 / 3.141592653589793);
+        m_direction = d > 0 ? 360.0f - d : -d;
+    }
+    m_direction = std::fmod(SnapWhole(m_direction), 360.0f);
+    m_speed = SnapWhole(std::sqrt(m_hspeed * m_hspeed + m_vspeed * m_vspeed));
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    UpdateCollisionTree();
+}
+
+void CInstance::ComputeHVSpeed()
+{
+    const float th = Radians(m_direction);
+    m_hspeed = SnapWhole(std::cos(th) * m_speed);
+    m_vspeed = SnapWhole(-std::sin(th) * m_speed);
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    UpdateCollisionTree();
+}
+
+void CInstance::SetDirection(float d)
+{
+    d = std::fmod(d, 360.0f);
+    if (d < 0) d += 360.0f;
+    m_direction = d;
+    ComputeHVSpeed();
+}
+
+void CInstance::SetSpeed(float s)
+{
+    if (s == m_speed) return;
+    m_speed = s;
+    ComputeHVSpeed();
+}
+
+void CInstance::SetHSpeed(float h)
+{
+    if (h == m_hspeed) return;
+    m_hspeed = h;
+    ComputeDirectionSpeed();
+}
+
+void CInstance::SetVSpeed(float v)
+{
+    if (v == m_vspeed) return;
+    m_vspeed = v;
+    ComputeDirectionSpeed();
+}
+
+void CInstance::AddMotion(float direction, float length)
+{
+    const float th = Radians(direction);
+    m_hspeed += std::cos(th) * length;
+    m_vspeed -= std::sin(th) * length;
+    ComputeDirectionSpeed();
+}
+
+void CInstance::ApplyFrictionAndGravity()
+{
+    if (m_friction != 0) {
+        const float s = m_speed > 0 ? m_speed - m_friction : m_speed + m_friction;
+        if ((m_speed > 0 && s < 0) || (m_speed < 0 && s > 0)) {
+            m_speed = 0;
+            ComputeHVSpeed();
+        } else if (m_speed != 0 && s != m_speed) {
+            m_speed = s;
+            ComputeHVSpeed();
+        }
+    }
+    if (m_gravity != 0) {
+        const float th = Radians(m_gravityDirection);
+        m_hspeed += std::cos(th) * m_gravity;
+        m_vspeed -= std::sin(th) * m_gravity;
+        ComputeDirectionSpeed();
+    }
+}
+
+void CInstance::StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative,
+                          int32_t endAction)
+{
+    SetPathIndex(pathIndex);
+    if (pathIndex < 0) return;
+    CPath* path = Path_Data(pathIndex);
+    if (path == nullptr || !(path->GetLength() > 0)) {
+        SetPathIndex(-1);
+        return;
+    }
+    SetPathSpeed(speed);
+    const float start = speed >= 0 ? 0.0f : 1.0f;
+    SetPathPosition(start);
+    SetPathPositionPrevious(start);
+    SetPathScale(scale);
+    if (scale < 0) {
+        SetPathIndex(-1);
+        return;
+    }
+    SetPathOrientation(orientation);
+    SetPathEndAction(endAction);
+    if (relative) {
+        SetPathStartX(m_x);
+        SetPathStartY(m_y);
+    } else {
+        const float at = speed < 0 ? 1.0f : 0.0f;
+        SetPosition(path->GetXAt(at), path->GetYAt(at));
+        SetPathStartX(path->GetXAt(0));
+        SetPathStartY(path->GetYAt(0));
+    }
+}
+
+bool CInstance::AdvancePath()
+{
+    InstancePathTimeline* p = m_pathTimeline;
+    if (p == nullptr) return false;
+    CPath* path = Path_Data(p->pathIndex);
+    if (path == nullptr || path->GetLength() <= 0) return false;
+    const float th = Radians(p->pathOrientation);
+    const float s = std::sin(th), c = std::cos(th);
+    float px, py, pspeed;
+    path->GetPosition(p->pathPosition, &px, &py, &pspeed);
+    const float k = pspeed / (p->pathScale * 100.0f);
+    const float raw = p->pathPosition + k * p->pathSpeed / path->GetLength();
+    SetPathPosition(raw);
+    bool ended = false;
+    float& pos = p->pathPosition;
+    if (!(pos > 0 && pos < 1)) {
+        ended = p->pathSpeed != 0;
+        const bool atStart = pos < 0 || (pos == 0 && p->pathSpeed < 0);
+        const bool atEnd = pos > 1 || (pos == 1 && p->pathSpeed > 0);
+        if (atStart || atEnd) {
+            switch (p->pathEndAction) {
+            case 0:
+                pos = atStart ? 0.0f : 1.0f;
+                p->pathIndex = -1;
+                break;
+            case 1:
+                pos += atStart ? 1.0f : -1.0f;
+                break;
+            case 2: {
+                const float dx = path->GetXAt(1) - path->GetXAt(0), dy = path->GetYAt(1) - path->GetYAt(0);
+                const float ex = (s * dy + c * dx) * p->pathScale, ey = (c * dy - s * dx) * p->pathScale;
+                if (atStart) {
+                    p->pathStartX -= ex;
+                    p->pathStartY -= ey;
+                    pos += 1.0f;
+                } else {
+                    p->pathStartX += ex;
+                    p->pathStartY += ey;
+                    pos -= 1.0f;
+                }
+                break;
+            }
+            case 3:
+                if (atStart) {
+                    pos = -pos;
+                    p->pathSpeed = std::fabs(p->pathSpeed);
+                } else {
+                    pos = 2.0f - pos;
+                    p->pathSpeed = -std::fabs(p->pathSpeed);
+                }
+                break;
+            default:
+                pos = 1.0f;
+                p->pathIndex = -1;
+                break;
+            }
+        }
+    }
+    path->GetPosition(pos, &px, &py, &pspeed);
+    const float dx = px - path->GetXAt(0), dy = py - path->GetYAt(0);
+    const float nx = (dy * s + c * dx) * p->pathScale + p->pathStartX;
+    const float ny = (dy * c - s * dx) * p->pathScale + p->pathStartY;
+    if (nx - m_x != m_hspeed) {
+        m_hspeed = nx - m_x;
+        ComputeDirectionSpeed();
+    }
+    if (ny - m_y != m_vspeed) {
+        m_vspeed = ny - m_y;
+        ComputeDirectionSpeed();
+    }
+    if (m_speed != 0) {
+        m_speed = 0;
+        ComputeHVSpeed();
+    }
+    SetPosition(nx, ny);
+    return ended;
+}

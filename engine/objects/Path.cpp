@@ -1,0 +1,451 @@
+#include "objects/Path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/MemoryManager.h"
+#include "runner/Console.h"
+#include "runner/Runner_Form.h"
+
+// ---------------------------------------------------------------------------
+// CPath
+
+CPath::~CPath() { Clear(); }
+
+void CPath::Clear()
+{
+    MEM_FREE(m_points);
+    MEM_FREE(m_gen);
+    m_points = nullptr;
+    m_gen = nullptr;
+    m_capacity = m_genCapacity = m_count = m_genCount = 0;
+    m_length = 0;
+}
+
+int32_t CPath::AddPoint(float x, float y, float speed)
+{
+    InsertPoint(m_count, x, y, speed);
+    return m_count - 1;
+}
+
+void CPath::InsertPoint(int32_t n, float x, float y, float speed)
+{
+    if (n < 0 || n > m_count) return;
+    if (m_count == m_capacity) {
+        m_capacity = m_count + 1 + 5;
+        m_points = static_cast<PathPoint*>(MEM_REALLOC(m_points, sizeof(PathPoint) * m_capacity));
+    }
+    memmove(m_points + n + 1, m_points + n, sizeof(PathPoint) * (m_count - n));
+    m_points[n] = {x, y, speed};
+    ++m_count;
+    Generate();
+}
+
+void CPath::ChangePoint(int32_t n, float x, float y, float speed)
+{
+    if (n < 0 || n >= m_count) return;
+    m_points[n] = {x, y, speed};
+    Generate();
+}
+
+void CPath::DeletePoint(int32_t n)
+{
+    if (n < 0 || n >= m_count) return;
+    memmove(m_points + n, m_points + n + 1, sizeof(PathPoint) * (m_count - n - 1));
+    --m_count;
+    Generate();
+}
+
+void CPath::Append(const CPath* other)
+{
+    if (other == nullptr || other->m_count == 0) return;
+    int32_t total = m_count + other->m_count;
+    m_points = static_cast<PathPoint*>(MEM_REALLOC(m_points, sizeof(PathPoint) * total));
+    m_capacity = total;
+    memcpy(m_points + m_count, other->m_points, sizeof(PathPoint) * other->m_count);
+    m_count = total;
+    Generate();
+}
+
+void CPath::Assign(const CPath* other)
+{
+    m_kind = other->m_kind;
+    m_closed = other->m_closed;
+    m_precision = other->m_precision;
+    m_points = static_cast<PathPoint*>(MEM_REALLOC(m_points, sizeof(PathPoint) * std::max(other->m_count, 1)));
+    m_capacity = other->m_count;
+    if (other->m_count) memcpy(m_points, other->m_points, sizeof(PathPoint) * other->m_count);
+    m_count = other->m_count;
+    Generate();
+}
+
+void CPath::Shift(float dx, float dy)
+{
+    for (int32_t i = 0; i < m_count; ++i) {
+        m_points[i].x += dx;
+        m_points[i].y += dy;
+    }
+    Generate();
+}
+
+template <typename F>
+void CPath::TransformAboutCentre(F&& f)
+{
+    float minX = 100000000.0f, minY = 100000000.0f, maxX = -100000000.0f, maxY = -100000000.0f;
+    for (int32_t i = 0; i < m_count; ++i) {
+        minX = std::min(minX, m_points[i].x);
+        maxX = std::max(maxX, m_points[i].x);
+        minY = std::min(minY, m_points[i].y);
+        maxY = std::max(maxY, m_points[i].y);
+    }
+    float cx = m_count ? (minX + maxX) / 2 : 0, cy = m_count ? (minY + maxY) / 2 : 0;
+    for (int32_t i = 0; i < m_count; ++i) {
+        float x = m_points[i].x - cx, y = m_points[i].y - cy;
+        f(x, y);
+        m_points[i].x = x + cx;
+        m_points[i].y = y + cy;
+    }
+    Generate();
+}
+
+void CPath::Rotate(float degrees)
+{
+    const float a = degrees * 3.1415927f / 180.0f, c = std::cos(a), s = std::sin(a);
+    TransformAboutCentre([&](float& x, float& y) {
+        float nx = c * x + s * y, ny = c * y - s * x;
+        x = nx;
+        y = ny;
+    });
+}
+
+void CPath::Rescale(float sx, float sy)
+{
+    TransformAboutCentre([&](float& x, float& y) {
+        x *= sx;
+        y *= sy;
+    });
+}
+
+void CPath::Mirror()
+{
+    TransformAboutCentre([](float& x, float&) { x = -x; });
+}
+
+void CPath::Flip()
+{
+    TransformAboutCentre([](float&, float& y) { y = -y; });
+}
+
+void CPath::Reverse()
+{
+    if (m_count < 2) return;
+    std::reverse(m_points, m_points + m_count);
+    Generate();
+}
+
+void CPath::SetKind(int32_t kind)
+{
+    m_kind = (kind == 0 || kind == 1) ? kind : 0;
+    Generate();
+}
+
+void CPath::SetClosed(bool closed)
+{
+    m_closed = closed;
+    Generate();
+}
+
+void CPath::SetPrecision(int32_t precision)
+{
+    m_precision = std::clamp(precision, 0, 8);
+    Generate();
+}
+
+PathPoint CPath::GetPoint(int32_t n) const
+{
+    if (n < 0 || n >= m_count) return {0, 0, 1};
+    return m_points[n];
+}
+
+void CPath::AddGenerated(float x, float y, float speed)
+{
+    if (m_genCount == m_genCapacity) {
+        m_genCapacity = m_genCapacity ? m_genCapacity * 2 : 16;
+        m_gen = static_cast<PathGenPoint*>(MEM_REALLOC(m_gen, sizeof(PathGenPoint) * m_genCapacity));
+    }
+    m_gen[m_genCount++] = {x, y, speed, 0};
+}
+
+static PathPoint Mid(PathPoint a, PathPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2}; }
+
+static float Dist2(PathPoint a, PathPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
+
+void CPath::Subdivide(PathPoint s, PathPoint c, PathPoint e, int32_t depth)
+{
+    if (depth == 0) return;
+    PathPoint m = {(s.x + 2 * c.x + e.x) / 4, (s.y + 2 * c.y + e.y) / 4, (s.speed + 2 * c.speed + e.speed) / 4};
+    if (Dist2(s, c) > 16) Subdivide(s, Mid(s, c), m, depth - 1);
+    AddGenerated(m.x, m.y, m.speed);
+    if (Dist2(c, e) > 16) Subdivide(m, Mid(c, e), e, depth - 1);
+}
+
+void CPath::Generate()
+{
+    m_genCount = 0;
+    const int32_t n = m_count;
+    if (m_kind != 1) {
+        for (int32_t i = 0; i < n; ++i) AddGenerated(m_points[i].x, m_points[i].y, m_points[i].speed);
+        if (m_closed && n > 0) AddGenerated(m_points[0].x, m_points[0].y, m_points[0].speed);
+    } else if (n > 0) {
+        if (!m_closed) AddGenerated(m_points[0].x, m_points[0].y, m_points[0].speed);
+        const int32_t last = m_closed ? n - 1 : n - 3;
+        for (int32_t i = 0; i <= last; ++i) {
+            PathPoint p0 = m_points[i % n], p1 = m_points[(i + 1) % n], p2 = m_points[(i + 2) % n];
+            Subdivide(Mid(p0, p1), p1, Mid(p1, p2), m_precision);
+        }
+        if (m_closed) {
+            if (m_genCount > 0) {
+                PathGenPoint f = m_gen[0];
+                AddGenerated(f.x, f.y, f.speed);
+            }
+        } else {
+            AddGenerated(m_points[n - 1].x, m_points[n - 1].y, m_points[n - 1].speed);
+        }
+    }
+    m_length = 0;
+    for (int32_t i = 0; i < m_genCount; ++i) {
+        if (i > 0) {
+            float dx = m_gen[i].x - m_gen[i - 1].x, dy = m_gen[i].y - m_gen[i - 1].y;
+            m_length += std::sqrt(dx * dx + dy * dy);
+        }
+        m_gen[i].distance = m_length;
+    }
+}
+
+void CPath::GetPosition(float t, float* x, float* y, float* speed) const
+{
+    if (m_genCount == 0) {
+        *x = 0;
+        *y = 0;
+        *speed = 100;
+        return;
+    }
+    if (m_genCount == 1 || m_length == 0) {
+        *x = m_gen[0].x;
+        *y = m_gen[0].y;
+        *speed = m_gen[0].speed;
+        return;
+    }
+    t = std::clamp(t, 0.0f, 1.0f);
+    if (t == 0 || t == 1) {
+        const PathGenPoint& p = m_gen[t == 0 ? 0 : m_genCount - 1];
+        *x = p.x;
+        *y = p.y;
+        *speed = p.speed;
+        return;
+    }
+    const float d = m_length * t;
+    int32_t a = 0;
+    const int32_t maxA = std::max(m_genCount - 2, 0);
+    while (a < maxA && !(d < m_gen[a + 1].distance)) ++a;
+    const PathGenPoint &p = m_gen[a], &q = m_gen[a + 1];
+    const float span = q.distance - p.distance;
+    if (span == 0) {
+        *x = p.x;
+        *y = p.y;
+        *speed = p.speed;
+        return;
+    }
+    const float f = (d - p.distance) / span;
+    *x = p.x + (q.x - p.x) * f;
+    *y = p.y + (q.y - p.y) * f;
+    *speed = p.speed + (q.speed - p.speed) * f;
+}
+
+float CPath::GetXAt(float t) const
+{
+    float x, y, s;
+    GetPosition(t, &x, &y, &s);
+    return x;
+}
+float CPath::GetYAt(float t) const
+{
+    float x, y, s;
+    GetPosition(t, &x, &y, &s);
+    return y;
+}
+float CPath::GetSpeedAt(float t) const
+{
+    float x, y, s;
+    GetPosition(t, &x, &y, &s);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// The path table
+
+static int32_t s_count = 0;
+static int32_t s_capacity = 0;
+static CPath** s_paths = nullptr;
+static char** s_names = nullptr;
+
+static char* CopyName(const char* text)
+{
+    size_t n = strlen(text);
+    char* c = static_cast<char*>(MEM_ALLOC(n + 1));
+    memcpy(c, text, n + 1);
+    return c;
+}
+
+static void ResizeTable(int32_t capacity)
+{
+    s_paths = static_cast<CPath**>(MEM_REALLOC(s_paths, sizeof(CPath*) * std::max(capacity, 1)));
+    s_names = static_cast<char**>(MEM_REALLOC(s_names, sizeof(char*) * std::max(capacity, 1)));
+    for (int32_t i = s_capacity; i < capacity; ++i) {
+        s_paths[i] = nullptr;
+        s_names[i] = nullptr;
+    }
+    s_capacity = capacity;
+}
+
+void Path_InitTable()
+{
+    s_paths = nullptr;
+    s_names = nullptr;
+    s_count = s_capacity = 0;
+}
+
+void Path_FreeAll()
+{
+    for (int32_t i = 0; i < s_count; ++i) {
+        delete s_paths[i];
+        MEM_FREE(s_names[i]);
+    }
+    MEM_FREE(s_paths);
+    MEM_FREE(s_names);
+    Path_InitTable();
+}
+
+bool Path_LoadChunk(const WadChunk& chunk)
+{
+    const WadSpan body = Wad_BodySpan(chunk);
+    const WadSpan file = Wad_FileSpan();
+    uint32_t count = 0;
+    if (chunk.length == 0) return true;
+    if (!Wad_ReadCount(chunk, body, 0, 4, count, "path")) return false;
+    Path_FreeAll();
+    ResizeTable(static_cast<int32_t>(count));
+    s_count = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        body.Read(4 + 4ull * i, at);
+        if (at == 0) continue;
+        uint32_t nameRef = 0, kind = 0, closed = 0, precision = 0, n = 0;
+        if (!file.Read(at, nameRef) || !file.Read(at + 4ull, kind) || !file.Read(at + 8ull, closed) ||
+            !file.Read(at + 12ull, precision) || !file.Read(at + 16ull, n))
+            return Wad_ChunkError(chunk, "path %u: record at %u is outside the file", i, at);
+        if (!file.Has(at + 20ull, 12ull * n))
+            return Wad_ChunkError(chunk, "path %u: %u points do not fit in the file", i, n);
+        const char* name = nullptr;
+        if (!Wad_String(nameRef, name)) return Wad_ChunkError(chunk, "path %u: bad name reference", i);
+        CPath* p = new CPath();
+        for (uint32_t k = 0; k < n; ++k) {
+            float x, y, sp;
+            file.Read(at + 20ull + 12ull * k, x);
+            file.Read(at + 24ull + 12ull * k, y);
+            file.Read(at + 28ull + 12ull * k, sp);
+            p->AddPoint(x, y, sp);
+        }
+        // Settings taken as stored (precision unclamped), then one regeneration.
+        p->SetKind(kind == 1 ? 1 : 0);
+        p->SetClosed(closed != 0);
+        p->SetPrecision(static_cast<int32_t>(precision));
+        s_paths[i] = p;
+        s_names[i] = CopyName(name ? name : "");
+    }
+    return true;
+}
+
+void Path_RegisterChunkLoader() { Form_RegisterChunkLoader("PATH", Path_LoadChunk); }
+
+static int32_t AppendNew()
+{
+    int32_t index = s_count;
+    CPath* p = new CPath();
+    char name[32];
+    snprintf(name, sizeof(name), "__newpath%d", index);
+    s_paths[index] = p;
+    s_names[index] = CopyName(name);
+    ++s_count;
+    return index;
+}
+
+int32_t Path_Add()
+{
+    if (s_count >= s_capacity) {
+        int32_t grown = s_capacity * 3 / 2;
+        ResizeTable(grown >= s_count + 1 ? grown : s_count + 1 + 10);
+    }
+    return AppendNew();
+}
+
+bool Path_Exists(int32_t index) { return index >= 0 && index < s_count && s_paths[index] != nullptr; }
+
+CPath* Path_Data(int32_t index) { return Path_Exists(index) ? s_paths[index] : nullptr; }
+
+int32_t Path_Duplicate(int32_t index)
+{
+    if (!Path_Exists(index)) return -1;
+    ResizeTable(s_count + 1);
+    int32_t n = AppendNew();
+    s_paths[n]->Assign(s_paths[index]);
+    return n;
+}
+
+bool Path_Assign(int32_t destination, int32_t source)
+{
+    if (!Path_Exists(source) || destination < 0 || destination >= s_count) return false;
+    if (destination == source) {
+        ErrorConsole_Output("ERROR: Can not assign a path to itself!\n");
+        return false;
+    }
+    if (s_paths[destination] == nullptr) s_paths[destination] = new CPath();
+    s_paths[destination]->Assign(s_paths[source]);
+    return true;
+}
+
+bool Path_Delete(int32_t index)
+{
+    if (!Path_Exists(index)) return false;
+    delete s_paths[index];
+    MEM_FREE(s_names[index]);
+    s_paths[index] = nullptr;
+    s_names[index] = nullptr;
+    return true;
+}
+
+const char* Path_GetName(int32_t index)
+{
+    if (!Path_Exists(index) || s_names[index] == nullptr) return "<undefined>";
+    return s_names[index];
+}
+
+int32_t Path_FindByName(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (int32_t i = 0; i < s_count; ++i)
+        if (s_paths[i] && s_names[i] && strcmp(s_names[i], name) == 0) return i;
+    return -1;
+}
+
+int32_t Path_GetCount() { return s_count; }
+
+int32_t Path_CountUsed()
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < s_count; ++i)
+        if (s_paths[i]) ++n;
+    return n;
+}

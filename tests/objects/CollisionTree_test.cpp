@@ -1,0 +1,141 @@
+// The R-tree: splits, removal with re-insertion, invariants after random
+// insert/move/remove, and queries against brute force; the instance lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "objects/RTree.h"
+
+namespace {
+
+using Tree = RTree<intptr_t, 6, 2>;
+using Rect = Tree::Rect;
+
+// Checks node fill, equal leaf depth and that every branch covers its child;
+// returns the number of leaf entries.
+int CheckNode(const Tree::Node* n, bool isRoot, int expectLevel)
+{
+    EXPECT_EQ(n->level, expectLevel);
+    EXPECT_LE(n->count, 6);
+    if (!isRoot) EXPECT_GE(n->count, 2);
+    if (n->IsLeaf()) return n->count;
+    int total = 0;
+    for (int i = 0; i < n->count; ++i) {
+        const Tree::Node* c = n->branch[i].child;
+        const Rect& r = n->branch[i].rect;
+        for (int k = 0; k < c->count; ++k) {
+            const Rect& cr = c->branch[k].rect;
+            EXPECT_TRUE(r.minX <= cr.minX && r.minY <= cr.minY && r.maxX >= cr.maxX && r.maxY >= cr.maxY);
+        }
+        total += CheckNode(c, false, expectLevel - 1);
+    }
+    return total;
+}
+
+bool Collect(intptr_t v, void* ctx)
+{
+    static_cast<std::set<intptr_t>*>(ctx)->insert(v);
+    return true;
+}
+
+Rect RandomRect(std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> pos(0, 1000), size(0, 40);
+    float x = pos(rng), y = pos(rng);
+    return {x, y, x + size(rng), y + size(rng)};
+}
+
+}  // namespace
+
+TEST(CollisionTree_RTree, SeventhEntrySplitsTheRoot)
+{
+    Tree t(16);
+    for (int i = 0; i < 6; ++i) t.Insert({float(i * 10), 0, float(i * 10 + 5), 5}, i);
+    EXPECT_EQ(t.Root()->level, 0);
+    t.Insert({60, 0, 65, 5}, 6);
+    ASSERT_EQ(t.Root()->level, 1);
+    ASSERT_EQ(t.Root()->count, 2);
+    EXPECT_GE(t.Root()->branch[0].child->count, 2);
+    EXPECT_GE(t.Root()->branch[1].child->count, 2);
+    EXPECT_EQ(CheckNode(t.Root(), true, 1), 7);
+}
+
+TEST(CollisionTree_RTree, RemovalReinsertsAndShrinksTheRoot)
+{
+    Tree t(16);
+    std::vector<Rect> rects;
+    for (int i = 0; i < 7; ++i) {
+        rects.push_back({float(i * 10), 0, float(i * 10 + 5), 5});
+        t.Insert(rects.back(), i);
+    }
+    const int inUse = t.NodesInUse();
+    EXPECT_EQ(inUse, 3);
+    // Emptying one leaf down to one entry re-inserts it; the root with a single child is replaced.
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(t.Remove(rects[i], i));
+    EXPECT_EQ(t.Root()->level, 0);
+    EXPECT_EQ(t.Root()->count, 2);
+    EXPECT_EQ(t.NodesInUse(), 1);
+    EXPECT_FALSE(t.Remove(rects[0], 0));  // not found
+    // Freed nodes are reused before new ones.
+    for (int i = 0; i < 5; ++i) t.Insert(rects[i], i);
+    EXPECT_EQ(t.BlockCount(), 1);
+}
+
+TEST(CollisionTree_RTree, RandomOperationsKeepInvariantsAndMatchBruteForce)
+{
+    std::mt19937 rng(1234);
+    Tree t(64);
+    std::vector<Rect> boxes(600);
+    std::vector<bool> present(600, false);
+    for (int round = 0; round < 6000; ++round) {
+        int id = static_cast<int>(rng() % boxes.size());
+        int op = static_cast<int>(rng() % 3);
+        if (!present[id]) {
+            boxes[id] = RandomRect(rng);
+            t.Insert(boxes[id], id);
+            present[id] = true;
+        } else if (op == 0) {
+            ASSERT_TRUE(t.Remove(boxes[id], id));
+            present[id] = false;
+        } else {
+            // Move: the stale rectangle is searched with a wrong box first, as the instance code may.
+            Rect moved = RandomRect(rng);
+            if (!t.Remove(moved, id)) ASSERT_TRUE(t.Remove(t.RootCover(), id));
+            boxes[id] = moved;
+            t.Insert(moved, id);
+        }
+        if (round % 500 == 0) {
+            int entries = CheckNode(t.Root(), true, t.Root()->level);
+            EXPECT_EQ(entries, std::count(present.begin(), present.end(), true));
+        }
+    }
+    for (int q = 0; q < 200; ++q) {
+        Rect r = RandomRect(rng);
+        r.maxX += 60;
+        r.maxY += 60;
+        std::set<intptr_t> found, expect;
+        int32_t count = 0;
+        t.SearchNode(t.Root(), r, count, Collect, &found);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (present[i] && Tree::Overlap(r, boxes[i])) expect.insert(static_cast<intptr_t>(i));
+        EXPECT_EQ(found, expect);
+        EXPECT_EQ(count, static_cast<int32_t>(expect.size()));
+    }
+}
+
+TEST(CollisionTree_RTree, TouchingCountsAndCallbackStops)
+{
+    Tree t(16);
+    for (int i = 0; i < 20; ++i) t.Insert({float(i * 10), 0, float(i * 10 + 10), 10}, i);
+    std::set<intptr_t> found;
+    int32_t count = 0;
+    t.SearchNode(t.Root(), {20, 10, 20, 20}, count, Collect, &found);
+    EXPECT_EQ(found, (std::set<intptr_t>{1, 2}));  // both boxes touch x = 20
+    count = 0;
+    EXPECT_FALSE(t.SearchNode(
+        t.Root(), {0, 0, 500, 10}, count, [](intptr_t, void*) { return false; }, nullptr));
+    EXPECT_EQ(count, 1);
+}

@@ -1,0 +1,188 @@
+// Collision events: the pair set and the type marks, mover-then-other event
+// order, solid instances moved back, repeated events while overlapping,
+// deactivated instances, and the instance bookkeeping of the tree.
+#include "Event_TestGame.h"
+#include "objects/Collision.h"
+#include "objects/CollisionTree.h"
+#include "objects/Geometry.h"
+#include "ConsoleCapture.h"
+
+using namespace objtest;
+
+namespace {
+
+bool GetSprite(int32_t s, CollisionSprite* out)
+{
+    if (s != 0) return false;
+    *out = CollisionSprite{};
+    out->bboxRight = 15;
+    out->bboxBottom = 15;
+    out->originX = 8;
+    out->originY = 8;
+    out->frameCount = 1;
+    return true;
+}
+bool Exists(int32_t s) { return s == 0; }
+int32_t Frames(int32_t) { return 1; }
+
+std::vector<std::string> g_others;
+void LogCollision(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    g_others.push_back(std::to_string(other->m_id));
+}
+
+// 0 "mover" (collides with 1), 1 "wall" (solid, collides with 0), 2 "ghost"
+// (no events), 3 "child" of mover.
+struct Collisions : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        g_pSpriteGetCollision = GetSprite;
+        g_pSpriteExists = Exists;
+        g_pSpriteFrameCount = Frames;
+        g_others.clear();
+        ObjectDef wall{"wall", -1, {{EVENT_COLLISION, 0, LogCollision}}};
+        wall.solid = true;
+        ConsoleCapture capture;
+        ASSERT_TRUE(LoadGame({ObjectDef{"mover", -1, {{EVENT_COLLISION, 1, LogCollision}}}, wall,
+                              ObjectDef{"ghost"}, ObjectDef{"child", 0}}));
+        colPairsLine = capture.release.Text();
+        CollisionTree_Reset();
+    }
+    void TearDown() override
+    {
+        CollisionTree_Reset();
+        CollisionTree_Free();
+        FreeColPairs();
+        g_pSpriteGetCollision = nullptr;
+        g_pSpriteExists = nullptr;
+        g_pSpriteFrameCount = nullptr;
+        GameTest::TearDown();
+    }
+    CInstance* Make(int32_t obj, float x, float y)
+    {
+        CInstance* i = Create(obj, x, y);
+        i->SetSpriteIndex(0);
+        return i;
+    }
+    // The motion part of a step: previous position, then the move.
+    void Step(CInstance* i)
+    {
+        i->m_xPrevious = i->m_x;
+        i->m_yPrevious = i->m_y;
+        i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+    }
+    std::string colPairsLine;
+};
+
+}  // namespace
+
+TEST_F(Collisions, TypesAreMarkedAndReported)
+{
+    EXPECT_TRUE(Object_FindByIndex(0)->m_flags & OBJECT_COLLISION_EVENTS);
+    EXPECT_TRUE(Object_FindByIndex(1)->m_flags & OBJECT_COLLISION_EVENTS);
+    EXPECT_FALSE(Object_FindByIndex(2)->m_flags & OBJECT_COLLISION_EVENTS);
+    EXPECT_NE(colPairsLine.find("CreateColPairs took "), std::string::npos) << colPairsLine;
+    EXPECT_NE(colPairsLine.find(" object types obj_col_numb=0"), std::string::npos) << colPairsLine;
+}
+
+TEST_F(Collisions, MoverFirstThenOtherAndSolidMovedBack)
+{
+    CInstance* m = Make(0, 0, 0);
+    CInstance* w = Make(1, 30, 0);
+    m->SetHSpeed(10);
+    HandleCollision();  // enters both into the tree; nothing overlaps yet
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(m->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    EXPECT_TRUE(w->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    Step(m);  // 10
+    HandleCollision();
+    EXPECT_TRUE(Log().empty());
+    Step(m);  // 20: boxes 12..28 and 22..38 overlap
+    HandleCollision();
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log()[0], "mover:4:1:" + std::to_string(m->m_id));
+    EXPECT_EQ(Log()[1], "wall:4:0:" + std::to_string(w->m_id));
+    EXPECT_EQ(g_others[0], std::to_string(w->m_id));
+    EXPECT_EQ(g_others[1], std::to_string(m->m_id));
+    // The renewed move still collides: both back where they were.
+    EXPECT_EQ(m->m_x, 10);
+    EXPECT_EQ(w->m_x, 30);
+}
+
+TEST_F(Collisions, EventsRepeatWhileOverlappingAndParentEventsAnswer)
+{
+    CInstance* c = Make(3, 0, 0);  // child of mover inherits its event
+    CInstance* g = Make(2, 0, 0);  // no events either way
+    CInstance* w = Make(1, 5, 0);
+    w->m_instanceFlags &= ~INSTANCE_SOLID;
+    for (int frame = 0; frame < 3; ++frame) HandleCollision();
+    // One pair per frame, both events each time.
+    ASSERT_EQ(Log().size(), 6u);
+    for (size_t k = 0; k < Log().size(); k += 2) {
+        EXPECT_NE(Log()[k].find(":4:"), std::string::npos);
+        EXPECT_NE(Log()[k + 1].find(":4:"), std::string::npos);
+    }
+    (void)c;
+    (void)g;
+}
+
+TEST_F(Collisions, DeactivatedInstancesGetNoEvents)
+{
+    CInstance* m = Make(0, 0, 0);
+    CInstance* w = Make(1, 5, 0);
+    w->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    HandleCollision();
+    HandleCollision();
+    EXPECT_TRUE(Log().empty());
+    (void)m;
+}
+
+TEST_F(Collisions, TreeHoldsOnlyInstancesThatCanCollide)
+{
+    CInstance* g = Make(2, 0, 0);
+    CInstance* m = Make(0, 100, 0);
+    Instance_UpdateDirtyBoundingBoxes();
+    EXPECT_FALSE(g->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    EXPECT_TRUE(m->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    EXPECT_EQ(CollisionList_Count(g_CollisionMoved, INSTANCE_LINK_MOVED), 0);
+    // Marking the type as queried enters its instances.
+    Object_FindByIndex(2)->MarkCollisionTracked();
+    g->SetPosition(1, 0);
+    Instance_UpdateDirtyBoundingBoxes();
+    EXPECT_TRUE(g->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    // A stale entry far from the current box is still found and moved.
+    m->m_bboxLeft = m->m_bboxRight = 5000;
+    m->SetPosition(200, 0);
+    Instance_UpdateDirtyBoundingBoxes();
+    std::set<CInstance*> found;
+    int32_t count = 0;
+    g_CollisionTree->SearchNode(
+        g_CollisionTree->Root(), {-1e9f, -1e9f, 1e9f, 1e9f}, count,
+        [](CInstance* i, void* ctx) {
+            static_cast<std::set<CInstance*>*>(ctx)->insert(i);
+            return true;
+        },
+        &found);
+    EXPECT_EQ(count, 2);
+    m->RemoveFromCollisionTree();
+    EXPECT_FALSE(m->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    EXPECT_FALSE(CollisionList_Contains(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, m));
+    count = 0;
+    g_CollisionTree->SearchNode(
+        g_CollisionTree->Root(), {-1e9f, -1e9f, 1e9f, 1e9f}, count, [](CInstance*, void*) { return true; }, nullptr);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(Collisions, RebuildEntersTheRoomsInstances)
+{
+    CInstance* m = Make(0, 0, 0);
+    CInstance* w = Make(1, 5, 0);
+    CollisionTree_Rebuild(true);
+    EXPECT_TRUE(m->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    EXPECT_TRUE(w->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    EXPECT_TRUE(CollisionList_Contains(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, m));
+    HandleCollision();
+    EXPECT_EQ(Log().size(), 2u);
+}
