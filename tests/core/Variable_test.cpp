@@ -156,7 +156,7 @@ TEST_F(VariableTest, BuiltInIdsFollowTheRegistrationOrder)
     EXPECT_EQ(v.val, 0.0);
     EXPECT_FALSE(Variable_GetBuiltIn(nullptr, 10000, NO_ARRAY_INDEX, &v));
     EXPECT_EQ(v.kind, VALUE_UNSET);
-    EXPECT_FALSE(Variable_SetBuiltIn(nullptr, 0, NO_ARRAY_INDEX, &v));  // no setter
+    EXPECT_FALSE(Variable_SetBuiltIn(nullptr, Variable_BuiltIn_Find("id"), NO_ARRAY_INDEX, &v));  // no setter
 }
 
 TEST_F(VariableTest, TableFullShowsTheMessageAndKeepsFiveHundredRows)
@@ -304,7 +304,9 @@ bool CountingGetter(CInstance*, int32_t, RValue* result)
 TEST_F(VariableTest, BuiltInRowsOnInstancesAndOrdinaryMembersOnStructs)
 {
     BuiltinVariableGetter saved = g_BuiltinVariables[0].getter;
+    BuiltinVariableSetter savedSetter = g_BuiltinVariables[0].setter;
     g_BuiltinVariables[0].getter = CountingGetter;
+    g_BuiltinVariables[0].setter = nullptr;  // the object below is no real instance
     s_getterCalls = 0;
 
     ZBObjectBase* instance = ZBObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_INSTANCE, false);
@@ -331,6 +333,7 @@ TEST_F(VariableTest, BuiltInRowsOnInstancesAndOrdinaryMembersOnStructs)
     EXPECT_EQ(ReportOf([&] { Variable_SetValue(instance, 0, NO_ARRAY_INDEX, &v); }),
               "unable to set built in variable x\n");
     g_BuiltinVariables[0].getter = saved;
+    g_BuiltinVariables[0].setter = savedSetter;
 }
 
 TEST_F(VariableTest, ManagedInstanceRefusesWritesWhileLocked)

@@ -1,0 +1,549 @@
+// The instance rows of the built-in variable table. Each getter and setter
+// works on the CInstance that runs the code; a self that is not an instance
+// (a plain struct running a method) reads undefined and ignores writes, as
+// its memory holds no instance fields.
+#include "core/Variable_Instance.h"
+
+#include <cmath>
+
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/Variable_BuiltIn_Rows.h"
+#include "graphics/Graphics_Caps.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "physics/Physics_BodyAccess.h"
+#include "rooms/Room_Main.h"
+#include "runner/Frame_Clock.h"
+#include "runner/Run_Command.h"
+#include "services/Async_State.h"
+#include "sprites/Sprite_Query.h"
+
+InstanceVariableServices g_InstanceVariableServices;
+
+double BuiltIn_ToReal(const RValue* value)
+{
+    if ((value->kind & KIND_MASK) == VALUE_NUMBER) return value->val;
+    return RValue_ToReal(value);
+}
+
+double BuiltIn_Round(double v) { return std::nearbyint(v); }
+bool BuiltIn_FlagRuleA(double v) { return std::nearbyint(static_cast<float>(v)) != 0; }
+bool BuiltIn_FlagRuleB(double v) { return std::nearbyint(v) >= 1; }
+
+namespace {
+
+constexpr uint32_t REF_OBJECT = 0x1000000;
+constexpr uint32_t REF_SPRITE = 0x1000001;
+constexpr uint32_t REF_PATH = 0x1000005;
+constexpr uint32_t REF_DS_MAP = 0x2000002;
+
+inline CInstance* Inst(CInstance* self)
+{
+    // Looked at as the base object: self may be a plain struct.
+    const auto* base = reinterpret_cast<const ZBObjectBase*>(self);
+    return (base && base->m_kind == OBJECT_KIND_INSTANCE) ? self : nullptr;
+}
+
+inline bool Real(RValue* result, double d)
+{
+    RValue_Release(result);
+    RValue_InitReal(result, d);
+    return true;
+}
+
+inline bool Ref(RValue* result, uint32_t type, int32_t index)
+{
+    RValue_Release(result);
+    RValue_InitRef(result, type, index);
+    return true;
+}
+
+inline bool Undefined(RValue* result)
+{
+    RValue_Release(result);
+    RValue_InitUndefined(result);
+    return true;
+}
+
+inline float F(RValue* v) { return static_cast<float>(BuiltIn_ToReal(v)); }
+
+// Accessor pairs for plain fields: read the field, store the narrowed value.
+#define FIELD_ROW(NAME, FIELD)                                                   \
+    bool Get_##NAME(CInstance* self, int32_t, RValue* r)                         \
+    {                                                                            \
+        CInstance* i = Inst(self);                                               \
+        return i ? Real(r, i->FIELD) : Undefined(r);                             \
+    }                                                                            \
+    bool Set_##NAME(CInstance* self, int32_t, RValue* v)                         \
+    {                                                                            \
+        if (CInstance* i = Inst(self)) i->FIELD = F(v);                          \
+        return true;                                                             \
+    }
+
+#define GETTER(NAME, EXPR)                                                       \
+    bool Get_##NAME(CInstance* self, int32_t, RValue* r)                         \
+    {                                                                            \
+        CInstance* i = Inst(self);                                               \
+        if (i == nullptr) return Undefined(r);                                   \
+        return EXPR;                                                             \
+    }
+
+#define SETTER(NAME, BODY)                                                       \
+    bool Set_##NAME(CInstance* self, int32_t, RValue* v)                         \
+    {                                                                            \
+        CInstance* i = Inst(self);                                               \
+        if (i == nullptr) return true;                                           \
+        BODY;                                                                    \
+        return true;                                                             \
+    }
+
+// ---------------------------------------------------------------------------
+// Motion: direction and speed against hspeed and vspeed.
+
+float Whole(float v)
+{
+    float r = std::nearbyint(v);
+    return std::fabs(v - r) < 0.0001f ? r : v;
+}
+
+void MarkMoved(CInstance* i)
+{
+    i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    i->UpdateCollisionTree();
+}
+
+void ComputeHVSpeed(CInstance* i)
+{
+    double theta = i->m_direction * 3.1415927 / 180.0;
+    i->m_hspeed = Whole(static_cast<float>(std::cos(theta) * i->m_speed));
+    i->m_vspeed = Whole(static_cast<float>(-std::sin(theta) * i->m_speed));
+    MarkMoved(i);
+}
+
+void ComputeDirectionSpeed(CInstance* i)
+{
+    float dir;
+    if (i->m_hspeed == 0) {
+        dir = i->m_vspeed > 0 ? 270.0f : (i->m_vspeed < 0 ? 90.0f : 0.0f);
+    } else {
+        double d = std::atan2(i->m_vspeed, i->m_hspeed) * 180.0 / 3.1415927;
+        dir = static_cast<float>(d > 0 ? 360.0 - d : -d);
+    }
+    i->m_direction = std::fmod(Whole(dir), 360.0f);
+    i->m_speed = Whole(std::sqrt(i->m_hspeed * i->m_hspeed + i->m_vspeed * i->m_vspeed));
+    MarkMoved(i);
+}
+
+void SetDirection(CInstance* i, float d)
+{
+    d = std::fmod(d, 360.0f);
+    if (d < 0) d += 360.0f;
+    i->m_direction = d;
+    ComputeHVSpeed(i);
+}
+
+void SetSpeed(CInstance* i, float s)
+{
+    if (s == i->m_speed) return;
+    i->m_speed = s;
+    ComputeHVSpeed(i);
+}
+
+void SetHSpeed(CInstance* i, float h)
+{
+    if (h == i->m_hspeed) return;
+    i->m_hspeed = h;
+    ComputeDirectionSpeed(i);
+}
+
+void SetVSpeed(CInstance* i, float v)
+{
+    if (v == i->m_vspeed) return;
+    i->m_vspeed = v;
+    ComputeDirectionSpeed(i);
+}
+
+// ---------------------------------------------------------------------------
+// Position and motion
+
+GETTER(X, Real(r, i->m_x))
+SETTER(X, i->SetPosition(F(v), i->m_y))
+GETTER(Y, Real(r, i->m_y))
+SETTER(Y, i->SetPosition(i->m_x, F(v)))
+FIELD_ROW(XPrevious, m_xPrevious)
+FIELD_ROW(YPrevious, m_yPrevious)
+FIELD_ROW(XStart, m_xStart)
+FIELD_ROW(YStart, m_yStart)
+GETTER(HSpeed, Real(r, i->m_hspeed))
+SETTER(HSpeed, SetHSpeed(i, F(v)))
+GETTER(VSpeed, Real(r, i->m_vspeed))
+SETTER(VSpeed, SetVSpeed(i, F(v)))
+GETTER(Direction, Real(r, i->m_direction))
+SETTER(Direction, SetDirection(i, F(v)))
+GETTER(Speed, Real(r, i->m_speed))
+SETTER(Speed, SetSpeed(i, F(v)))
+FIELD_ROW(Friction, m_friction)
+FIELD_ROW(Gravity, m_gravity)
+FIELD_ROW(GravityDirection, m_gravityDirection)
+
+// ---------------------------------------------------------------------------
+// Identity, flags and placement
+
+inline bool Flag(RValue* r, const CInstance* i, uint32_t flag) { return Real(r, (i->m_instanceFlags & flag) ? 1 : 0); }
+inline void PutFlag(CInstance* i, uint32_t flag, bool on)
+{
+    if (on) i->m_instanceFlags |= flag;
+    else i->m_instanceFlags &= ~flag;
+}
+
+GETTER(ObjectIndex, Ref(r, REF_OBJECT, i->m_objectIndex))
+bool Get_Id(CInstance* self, int32_t, RValue* r)
+{
+    CInstance* i = Inst(self);
+    return i ? Ref(r, REFTYPE_INSTANCE, i->m_id) : Real(r, -1);
+}
+GETTER(InCollisionTree, Flag(r, i, INSTANCE_IN_COLLISION_TREE))
+GETTER(Managed, Flag(r, i, INSTANCE_MANAGED))
+GETTER(Solid, Flag(r, i, INSTANCE_SOLID))
+bool Set_Solid(CInstance* self, int32_t, RValue* v)
+{
+    CInstance* i = Inst(self);
+    if (i == nullptr) return true;
+    if (BuiltIn_FlagRuleA(BuiltIn_ToReal(v))) {
+        i->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
+        i->UpdateCollisionTree();
+        return true;
+    }
+    i->m_instanceFlags &= ~INSTANCE_SOLID;
+    bool tracked = i->m_pObject && (i->m_pObject->m_flags & OBJECT_COLLISION_TRACKED);
+    bool all = g_InstanceVariableServices.trackingAll && g_InstanceVariableServices.trackingAll();
+    if (!tracked && !all) i->RemoveFromCollisionTree();
+    return true;
+}
+GETTER(Visible, Flag(r, i, INSTANCE_VISIBLE))
+SETTER(Visible, PutFlag(i, INSTANCE_VISIBLE, BuiltIn_FlagRuleA(BuiltIn_ToReal(v))))
+GETTER(Persistent, Flag(r, i, INSTANCE_PERSISTENT))
+SETTER(Persistent, PutFlag(i, INSTANCE_PERSISTENT, BuiltIn_FlagRuleA(BuiltIn_ToReal(v))))
+
+GETTER(Depth, Real(r, i->m_depth))
+// A new depth is queued once per step; UpdateActiveLists moves the instance
+// to its layer and empties the list.
+SETTER(Depth, {
+    float d = F(v);
+    if (d == i->m_depth) return true;
+    i->m_depth = d;
+    DepthChangeList.AddUnique(i);
+})
+
+bool Get_Layer(CInstance* self, int32_t, RValue* r)
+{
+    CInstance* i = Inst(self);
+    if (i == nullptr) return Undefined(r);
+    int32_t kind = (i->m_layerId >= 0 && g_InstanceVariableServices.layerKind)
+                       ? g_InstanceVariableServices.layerKind(i->m_layerId)
+                       : 0;
+    return Real(r, kind == 1 ? i->m_layerId : -1);
+}
+SETTER(Layer, {
+    if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i);
+    i->m_layerId = static_cast<int32_t>(std::trunc(BuiltIn_ToReal(v)));
+    if (Run_Room && g_InstanceVariableServices.layerKind && g_InstanceVariableServices.layerAddInstance &&
+        g_InstanceVariableServices.layerKind(i->m_layerId) != 0)
+        g_InstanceVariableServices.layerAddInstance(i->m_layerId, i);
+})
+GETTER(InSequence, Flag(r, i, INSTANCE_IN_SEQUENCE))
+bool Get_SequenceInstance(CInstance* self, int32_t, RValue* r)
+{
+    CInstance* i = Inst(self);
+    if (i == nullptr || i->m_sequenceInstance == nullptr) return Undefined(r);
+    RValue_Release(r);
+    r->pObj = i->m_sequenceInstance;
+    r->flags = 0;
+    r->kind = VALUE_STRUCT;
+    return true;
+}
+GETTER(DrawnBySequence, Flag(r, i, INSTANCE_DRAWN_BY_SEQUENCE))
+SETTER(DrawnBySequence, PutFlag(i, INSTANCE_DRAWN_BY_SEQUENCE, ZBGetBool(v, 0)))
+
+// ---------------------------------------------------------------------------
+// Alarms: the index is unsigned; anything above 11 is alarm 0.
+
+inline int32_t AlarmIndex(int32_t arrayIndex)
+{
+    return static_cast<uint32_t>(arrayIndex) < static_cast<uint32_t>(INSTANCE_ALARM_COUNT) ? arrayIndex : 0;
+}
+bool Get_Alarm(CInstance* self, int32_t index, RValue* r)
+{
+    CInstance* i = Inst(self);
+    return i ? Real(r, i->GetAlarm(AlarmIndex(index))) : Undefined(r);
+}
+bool Set_Alarm(CInstance* self, int32_t index, RValue* v)
+{
+    if (CInstance* i = Inst(self))
+        i->SetAlarm(AlarmIndex(index), static_cast<int32_t>(std::trunc(BuiltIn_ToReal(v))));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Bounding box
+
+inline void FreshBox(CInstance* i)
+{
+    if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_InstanceVariableServices.computeBoundingBox)
+        g_InstanceVariableServices.computeBoundingBox(i, true);
+}
+GETTER(BBoxLeft, (FreshBox(i), Real(r, i->m_bboxLeft)))
+GETTER(BBoxRight, (FreshBox(i), Real(r, i->m_bboxRight)))
+GETTER(BBoxTop, (FreshBox(i), Real(r, i->m_bboxTop)))
+GETTER(BBoxBottom, (FreshBox(i), Real(r, i->m_bboxBottom)))
+
+// ---------------------------------------------------------------------------
+// Sprite and image
+
+int32_t SpriteArg(RValue* v)
+{
+    // Out-of-range sprite indexes are allowed: no validation table.
+    return ZBGetRef(v, 0, REF_SPRITE, 0, nullptr, true);
+}
+GETTER(SpriteIndex, Ref(r, REF_SPRITE, i->m_spriteIndex))
+SETTER(SpriteIndex, i->SetSpriteIndex(SpriteArg(v)))
+GETTER(MaskIndex, Ref(r, REF_SPRITE, i->m_maskIndex))
+SETTER(MaskIndex, i->SetMaskIndex(SpriteArg(v)))
+GETTER(ImageIndex, Real(r, i->GetImageIndex()))
+SETTER(ImageIndex, i->m_imageIndex = F(v))
+bool Get_ImageSingle(CInstance* self, int32_t, RValue* r)
+{
+    CInstance* i = Inst(self);
+    if (i == nullptr) return Undefined(r);
+    if (i->m_imageSpeed != 0 || std::isnan(i->m_imageSpeed)) return Real(r, -1);
+    return Real(r, i->GetImageIndex());
+}
+SETTER(ImageSingle, {
+    double d = BuiltIn_ToReal(v);
+    if (d < 0) {
+        i->m_imageSpeed = 1;
+    } else {
+        i->m_imageIndex = static_cast<float>(d);
+        i->m_imageSpeed = 0;
+    }
+})
+GETTER(ImageNumber, Real(r, i->GetImageNumber()))
+FIELD_ROW(ImageSpeed, m_imageSpeed)
+GETTER(ImageXScale, Real(r, i->m_imageXScale))
+SETTER(ImageXScale, i->SetImageXScale(F(v)))
+GETTER(ImageYScale, Real(r, i->m_imageYScale))
+SETTER(ImageYScale, i->SetImageYScale(F(v)))
+GETTER(ImageAngle, Real(r, i->m_imageAngle))
+SETTER(ImageAngle, i->SetImageAngle(F(v)))
+GETTER(ImageAlpha, Real(r, i->m_imageAlpha))
+SETTER(ImageAlpha, {
+    i->m_imageAlpha = F(v);
+    i->UpdateSimpleDrawFlag();
+})
+GETTER(ImageBlend, Real(r, i->m_imageBlend))
+SETTER(ImageBlend, {
+    i->m_imageBlend = ZBGetUint32(v, 0);
+    i->UpdateSimpleDrawFlag();
+})
+
+// The sprite's size or origin scaled; 0 without a sprite.
+bool SpriteMetric(CInstance* self, RValue* r, int which)
+{
+    CInstance* i = Inst(self);
+    if (i == nullptr) return Undefined(r);
+    SpriteMetrics m;
+    bool exists = g_pSpriteExists && g_pSpriteExists(i->m_spriteIndex) && g_pSpriteGetMetrics &&
+                  g_pSpriteGetMetrics(i->m_spriteIndex, &m);
+    if (!exists) return Real(r, 0);
+    switch (which) {
+    case 0: return Real(r, m.width * static_cast<double>(i->m_imageXScale));
+    case 1: return Real(r, m.height * static_cast<double>(i->m_imageYScale));
+    case 2: return Real(r, m.originX * static_cast<double>(i->m_imageXScale));
+    default: return Real(r, m.originY * static_cast<double>(i->m_imageYScale));
+    }
+}
+bool Get_SpriteWidth(CInstance* s, int32_t, RValue* r) { return SpriteMetric(s, r, 0); }
+bool Get_SpriteHeight(CInstance* s, int32_t, RValue* r) { return SpriteMetric(s, r, 1); }
+bool Get_SpriteXOffset(CInstance* s, int32_t, RValue* r) { return SpriteMetric(s, r, 2); }
+bool Get_SpriteYOffset(CInstance* s, int32_t, RValue* r) { return SpriteMetric(s, r, 3); }
+
+// ---------------------------------------------------------------------------
+// Paths and time lines: the record is made by the first write; before that
+// the getters answer with their defaults.
+
+#define PT_GETTER(NAME, EXPR, DEFAULT)                                           \
+    bool Get_##NAME(CInstance* self, int32_t, RValue* r)                         \
+    {                                                                            \
+        CInstance* i = Inst(self);                                               \
+        if (i == nullptr) return Undefined(r);                                   \
+        const InstancePathTimeline* p = i->m_pathTimeline;                       \
+        return Real(r, p ? static_cast<double>(EXPR) : (DEFAULT));               \
+    }
+
+bool Get_PathIndex(CInstance* self, int32_t, RValue* r)
+{
+    CInstance* i = Inst(self);
+    if (i == nullptr) return Undefined(r);
+    return Ref(r, REF_PATH, i->m_pathTimeline ? i->m_pathTimeline->pathIndex : -1);
+}
+PT_GETTER(PathPosition, p->pathPosition, 0)
+SETTER(PathPosition, i->SetPathPosition(F(v)))
+PT_GETTER(PathPositionPrevious, p->pathPositionPrevious, 0)
+SETTER(PathPositionPrevious, i->SetPathPositionPrevious(F(v)))
+PT_GETTER(PathSpeed, p->pathSpeed, 0)
+SETTER(PathSpeed, i->SetPathSpeed(F(v)))
+PT_GETTER(PathScale, p->pathScale, 1)
+SETTER(PathScale, i->SetPathScale(F(v)))
+PT_GETTER(PathOrientation, p->pathOrientation, 0)
+SETTER(PathOrientation, i->SetPathOrientation(F(v)))
+PT_GETTER(PathEndAction, p->pathEndAction, 0)
+SETTER(PathEndAction, i->SetPathEndAction(static_cast<int32_t>(std::nearbyint(F(v)))))
+PT_GETTER(TimelineIndex, p->timelineIndex, -1)
+SETTER(TimelineIndex, i->SetTimelineIndex(static_cast<int32_t>(std::nearbyint(F(v)))))
+PT_GETTER(TimelinePosition, p->timelinePosition, -1)
+SETTER(TimelinePosition, i->SetTimelinePosition(F(v)))
+PT_GETTER(TimelineSpeed, p->timelineSpeed, -1)
+SETTER(TimelineSpeed, i->SetTimelineSpeed(F(v)))
+GETTER(TimelineRunning, Flag(r, i, INSTANCE_TIMELINE_RUNNING))
+SETTER(TimelineRunning, PutFlag(i, INSTANCE_TIMELINE_RUNNING, BuiltIn_FlagRuleB(BuiltIn_ToReal(v))))
+GETTER(TimelineLoop, Flag(r, i, INSTANCE_TIMELINE_LOOP))
+SETTER(TimelineLoop, PutFlag(i, INSTANCE_TIMELINE_LOOP, BuiltIn_FlagRuleB(BuiltIn_ToReal(v))))
+
+// ---------------------------------------------------------------------------
+// Engine values registered among the instance rows (the self is ignored).
+
+bool Get_AsyncLoad(CInstance*, int32_t, RValue* r) { return Ref(r, REF_DS_MAP, g_AsyncLoadMap); }
+bool Get_EventData(CInstance*, int32_t, RValue* r) { return Ref(r, REF_DS_MAP, g_EventDataMap); }
+bool Get_IapData(CInstance*, int32_t, RValue* r) { return Ref(r, REF_DS_MAP, -1); }
+bool Get_DisplayAA(CInstance*, int32_t, RValue* r) { return Real(r, g_DisplayAASampleSum); }
+bool Get_DeltaTime(CInstance*, int32_t, RValue* r) { return Real(r, static_cast<double>(FrameClock_GetDelta())); }
+bool Get_WebGLEnabled(CInstance*, int32_t, RValue* r) { return Real(r, 1); }
+
+// ---------------------------------------------------------------------------
+// Physics rows: checks of room, world and body, then the physics module's
+// accessor (none yet: the reads are undefined).
+
+enum PhysicsNeeds { PHY_BODY, PHY_WORLD, PHY_CONTACTS };
+
+bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, PhysicsNeeds needs)
+{
+    RValue_Release(r);
+    RValue_InitUndefined(r);
+    CInstance* i = Inst(self);
+    if (i == nullptr) return true;
+    bool room = Run_Room != nullptr;
+    bool world = room && Run_Room->m_physicsWorld != nullptr;
+    if (needs == PHY_CONTACTS) {
+        if (!world) return true;
+        if (index < 0) {
+            Error_Report("Invalid index passed to %s %d", row, index);
+            return false;
+        }
+        RValue_InitUnset(r);
+    } else if (i->m_physicsBody == nullptr || (needs == PHY_WORLD && !world)) {
+        return true;
+    }
+    if (g_PhysicsBodyAccess.read) g_PhysicsBodyAccess.read(i, row, index, r);
+    return true;
+}
+
+bool PhysicsWrite(CInstance* self, RValue* v, const char* row, PhysicsNeeds needs)
+{
+    CInstance* i = Inst(self);
+    if (i == nullptr) return true;
+    if (needs == PHY_WORLD) {
+        if (Run_Room == nullptr) return true;
+        if (Run_Room->m_physicsWorld == nullptr) {
+            Error_Report("Can not set any physics properties as physics has not been in this room.");
+            return false;
+        }
+    }
+    if (i->m_physicsBody == nullptr) {
+        const char* name = i->m_pObject && i->m_pObject->m_name ? i->m_pObject->m_name : "<undefined>";
+        Error_Report("Can not set the physics property for object \"%s\", as physics have not been enabled for "
+                     "this object.",
+                     name);
+        return false;
+    }
+    double d = BuiltIn_ToReal(v);
+    return g_PhysicsBodyAccess.write ? g_PhysicsBodyAccess.write(i, row, d) : true;
+}
+
+#define PHY_GET(NAME, ROW, NEEDS)                                                                              \
+    bool Get_##NAME(CInstance* s, int32_t index, RValue* r) { return PhysicsRead(s, index, r, ROW, NEEDS); }
+#define PHY_ROW(NAME, ROW, NEEDS)                                                                              \
+    PHY_GET(NAME, ROW, NEEDS)                                                                                  \
+    bool Set_##NAME(CInstance* s, int32_t, RValue* v) { return PhysicsWrite(s, v, ROW, NEEDS); }
+
+PHY_ROW(PhyRotation, "phy_rotation", PHY_BODY)
+PHY_ROW(PhyPositionX, "phy_position_x", PHY_WORLD)
+PHY_ROW(PhyPositionY, "phy_position_y", PHY_WORLD)
+PHY_ROW(PhyAngularVelocity, "phy_angular_velocity", PHY_BODY)
+PHY_ROW(PhyLinearVelocityX, "phy_linear_velocity_x", PHY_WORLD)
+PHY_ROW(PhyLinearVelocityY, "phy_linear_velocity_y", PHY_WORLD)
+PHY_ROW(PhySpeedX, "phy_speed_x", PHY_WORLD)
+PHY_ROW(PhySpeedY, "phy_speed_y", PHY_WORLD)
+PHY_ROW(PhyAngularDamping, "phy_angular_damping", PHY_BODY)
+PHY_ROW(PhyLinearDamping, "phy_linear_damping", PHY_BODY)
+PHY_ROW(PhyBullet, "phy_bullet", PHY_BODY)
+PHY_ROW(PhyFixedRotation, "phy_fixed_rotation", PHY_BODY)
+PHY_ROW(PhyActive, "phy_active", PHY_BODY)
+PHY_GET(PhyMass, "phy_mass", PHY_BODY)
+PHY_GET(PhyInertia, "phy_inertia", PHY_BODY)
+PHY_GET(PhyComX, "phy_com_x", PHY_WORLD)
+PHY_GET(PhyComY, "phy_com_y", PHY_WORLD)
+PHY_GET(PhySpeed, "phy_speed", PHY_WORLD)
+PHY_GET(PhyDynamic, "phy_dynamic", PHY_BODY)
+PHY_GET(PhyKinematic, "phy_kinematic", PHY_BODY)
+PHY_GET(PhySleeping, "phy_sleeping", PHY_BODY)
+PHY_GET(PhyPositionXPrevious, "phy_position_xprevious", PHY_WORLD)
+PHY_GET(PhyPositionYPrevious, "phy_position_yprevious", PHY_WORLD)
+PHY_GET(PhyCollisionPoints, "phy_collision_points", PHY_CONTACTS)
+PHY_GET(PhyCollisionX, "phy_collision_x", PHY_CONTACTS)
+PHY_GET(PhyCollisionY, "phy_collision_y", PHY_CONTACTS)
+PHY_GET(PhyColNormalX, "phy_col_normal_x", PHY_CONTACTS)
+PHY_GET(PhyColNormalY, "phy_col_normal_y", PHY_CONTACTS)
+
+}  // namespace
+
+#define RW(NAME, FN) {NAME, Get_##FN, Set_##FN}
+#define RO(NAME, FN) {NAME, Get_##FN, nullptr}
+
+// In id order.
+const BuiltinRowInit g_InstanceVariableRows[] = {
+    RW("x", X), RW("y", Y), RW("xprevious", XPrevious), RW("yprevious", YPrevious), RW("xstart", XStart),
+    RW("ystart", YStart), RW("hspeed", HSpeed), RW("vspeed", VSpeed), RW("direction", Direction),
+    RW("speed", Speed), RW("friction", Friction), RW("gravity", Gravity),
+    RW("gravity_direction", GravityDirection), RO("in_collision_tree", InCollisionTree),
+    RO("object_index", ObjectIndex), RO("id", Id), RW("alarm", Alarm), RW("solid", Solid),
+    RW("visible", Visible), RO("managed", Managed), RW("persistent", Persistent), RW("depth", Depth),
+    RO("bbox_left", BBoxLeft), RO("bbox_right", BBoxRight), RO("bbox_top", BBoxTop),
+    RO("bbox_bottom", BBoxBottom), RW("sprite_index", SpriteIndex), RW("image_index", ImageIndex),
+    RW("image_single", ImageSingle), RO("image_number", ImageNumber), RO("sprite_width", SpriteWidth),
+    RO("sprite_height", SpriteHeight), RO("sprite_xoffset", SpriteXOffset), RO("sprite_yoffset", SpriteYOffset),
+    RW("image_xscale", ImageXScale), RW("image_yscale", ImageYScale), RW("image_angle", ImageAngle),
+    RW("image_alpha", ImageAlpha), RW("image_blend", ImageBlend), RW("image_speed", ImageSpeed),
+    RW("mask_index", MaskIndex), RO("path_index", PathIndex), RW("path_position", PathPosition),
+    RW("path_positionprevious", PathPositionPrevious), RW("path_speed", PathSpeed),
+    RW("path_scale", PathScale), RW("path_orientation", PathOrientation), RW("path_endaction", PathEndAction),
+    RW("timeline_index", TimelineIndex), RW("timeline_position", TimelinePosition),
+    RW("timeline_speed", TimelineSpeed), RW("timeline_running", TimelineRunning),
+    RW("timeline_loop", TimelineLoop), RO("async_load", AsyncLoad), RO("event_data", EventData),
+    RO("iap_data", IapData), RW("phy_rotation", PhyRotation), RW("phy_position_x", PhyPositionX),
+    RW("phy_position_y", PhyPositionY), RW("phy_angular_velocity", PhyAngularVelocity),
+    RW("phy_linear_velocity_x", PhyLinearVelocityX), RW("phy_linear_velocity_y", PhyLinearVelocityY),
+    RW("phy_speed_x", PhySpeedX), RW("phy_speed_y", PhySpeedY), RW("phy_angular_damping", PhyAngularDamping),
+    RW("phy_linear_damping", PhyLinearDamping), RW("phy_bullet", PhyBullet),
+    RW("phy_fixed_rotation", PhyFixedRotation), RW("phy_active", PhyActive), RO("phy_mass", PhyMass),
+    RO("phy_inertia", PhyInertia), RO("phy_com_x", PhyComX), RO("phy_com_y", PhyComY), RO("phy_speed", PhySpeed),
+    RO("phy_dynamic", PhyDynamic), RO("phy_kinematic", PhyKinematic), RO("phy_sleeping", PhySleeping),
+    RO("phy_position_xprevious", PhyPositionXPrevious), RO("phy_position_yprevious", PhyPositionYPrevious),
+    RO("phy_collision_points", PhyCollisionPoints), RO("phy_collision_x", PhyCollisionX),
+    RO("phy_collision_y", PhyCollisionY), RO("phy_col_normal_x", PhyColNormalX),
+    RO("phy_col_normal_y", PhyColNormalY), RO("display_aa", DisplayAA), RO("delta_time", DeltaTime),
+    RO("webgl_enabled", WebGLEnabled), RW("layer", Layer), RO("in_sequence", InSequence),
+    RO("sequence_instance", SequenceInstance), RW("drawn_by_sequence", DrawnBySequence),
+};
+const int32_t g_InstanceVariableRowCount = sizeof g_InstanceVariableRows / sizeof g_InstanceVariableRows[0];

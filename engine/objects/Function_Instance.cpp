@@ -1,0 +1,553 @@
+// The instance built-ins: creation, copying, changing and destroying
+// instances, finding and counting them, and deactivation and activation by
+// target or region.
+#include "objects/Function_Instance.h"
+
+#include <cfloat>
+#include <vector>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "core/Variable_Instance.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/GC.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Object_Class.h"
+#include "rooms/Room_Main.h"
+#include "runner/Console.h"
+#include "runner/Run_Command.h"
+
+// The rollback session's restriction on managed objects (kept by the variable layer).
+extern int32_t g_ManagedLockDepth;
+extern const char* g_ManagedLockReason;
+
+InstanceBuiltinServices g_InstanceBuiltinServices;
+
+namespace {
+
+constexpr uint32_t REF_OBJECT = 0x1000000;
+
+inline bool IsInstance(const ZBObjectBase* o) { return o && o->m_kind == OBJECT_KIND_INSTANCE; }
+// Self and other may be plain structs running a method: looked at as the base.
+inline bool IsInstance(const CInstance* i) { return IsInstance(reinterpret_cast<const ZBObjectBase*>(i)); }
+inline bool Live(const CInstance* i) { return !i->IsSkipped(); }
+inline bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
+// Destroyed, deactivated and pending-destroy bits are the deactivated bit alone.
+inline bool OnlyDeactivated(const CInstance* i) { return (i->m_instanceFlags & INSTANCE_SKIP_MASK) == INSTANCE_DEACTIVATED; }
+
+void SetInstanceRef(RValue& result, int32_t id)
+{
+    RValue_Release(&result);
+    RValue_InitRef(&result, REFTYPE_INSTANCE, id);
+}
+
+void SetReal(RValue& result, double d)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, d);
+}
+
+bool RestrictedManaged(const CInstance* i)
+{
+    return i->m_pObject && i->m_pObject->IsManaged() && g_ManagedLockDepth > 0;
+}
+
+// The optional fifth argument of the creation built-ins.
+ZBObjectBase* StructArgument(int32_t argc, RValue* args)
+{
+    if (argc < 5) return nullptr;
+    if ((args[4].kind & KIND_MASK) != VALUE_STRUCT || args[4].pObj == nullptr) {
+        Error_Report("argument 5 needs to be a struct");
+        return nullptr;
+    }
+    return args[4].pObj;
+}
+
+// ---------------------------------------------------------------------------
+// The cached lists and the region filters
+
+List<CInstance*> s_activeList;
+List<CInstance*> s_deactivatedList;
+
+struct Region {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool inside = false;
+} s_region;
+
+void FreshBox(CInstance* i)
+{
+    if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_InstanceVariableServices.computeBoundingBox)
+        g_InstanceVariableServices.computeBoundingBox(i, true);
+}
+
+bool BoxOutside(CInstance* i)
+{
+    FreshBox(i);
+    return i->m_bboxTop > s_region.bottom || s_region.top > i->m_bboxBottom || i->m_bboxLeft > s_region.right ||
+           s_region.left > i->m_bboxRight;
+}
+
+void DeactivateRegionFilter(CInstance* i)
+{
+    if (!Live(i)) return;
+    if (BoxOutside(i) != s_region.inside) i->Deactivate();
+}
+
+void ActivateRegionFilter(CInstance* i)
+{
+    bool shaped = (g_pSpriteExists && (g_pSpriteExists(i->m_spriteIndex) || g_pSpriteExists(i->m_maskIndex)));
+    bool outside = shaped ? BoxOutside(i)
+                          : (i->m_y > s_region.bottom || s_region.top > i->m_y || i->m_x > s_region.right ||
+                             i->m_x < s_region.left);
+    if (outside != s_region.inside && (i->m_instanceFlags & INSTANCE_DEACTIVATED) && !Gone(i)) {
+        g_ActivationChangeList.AddUnique(i);
+        i->SetActive(false);
+    }
+}
+
+void Collect(List<CInstance*>& list, CInstance* i, InstanceListFilter filter)
+{
+    list.Add(i);
+    if (filter) filter(i);
+}
+
+void SetRegion(RValue* args)
+{
+    float left = ZBGetFloat(args, 0), top = ZBGetFloat(args, 1);
+    s_region.left = left;
+    s_region.top = top;
+    s_region.right = left + ZBGetFloat(args, 2);
+    s_region.bottom = top + ZBGetFloat(args, 3);
+    s_region.inside = ZBGetBool(args, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Changing an instance's object
+
+void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
+{
+    if (!Object_Exists(obj)) {
+        Error_Report("Asking to change into non-existing object: %d", obj);
+        return;
+    }
+    if (!IsInstance(self)) {
+        Error_Report("not an instance");
+        return;
+    }
+    if (self->m_objectIndex == obj) return;
+    if (performEvents) {
+        if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
+            PerformEvent(self, self, self->m_objectIndex, EVENT_DESTROY, 0);
+            PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0);
+        }
+        self->ChangeObject(obj);
+        PerformEvent(self, self, self->m_objectIndex, EVENT_PRECREATE, 0);
+        PerformEvent(self, self, self->m_objectIndex, EVENT_CREATE, 0);
+    } else {
+        self->ChangeObject(obj);
+    }
+}
+
+CInstance* Closest(float x, float y, int32_t target, bool nearest)
+{
+    if (Run_Room == nullptr || target == TARGET_SELF || target == TARGET_OTHER || target >= 100000 || target < -3)
+        return nullptr;
+    CInstance* best = nullptr;
+    double bestDistance = nearest ? FLT_MAX : -1.0;
+    auto consider = [&](CInstance* i) {
+        if (!Live(i)) return;
+        double dx = static_cast<double>(i->m_x) - x, dy = static_cast<double>(i->m_y) - y;
+        double d = dx * dx + dy * dy;
+        if (nearest ? d < bestDistance : d > bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    };
+    if (target == TARGET_ALL) {
+        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext) consider(i);
+    } else if (CObjectType* t = Object_FindByIndex(target)) {
+        for (auto* n = t->m_instancesRecursive.First(); n && n->item; n = n->next) consider(n->item);
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// The built-ins
+
+void F_InstanceCreateDepth(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), depth = ZBGetFloat(args, 2);
+    int32_t obj = ZBGetInt32(args, 3);
+    ZBObjectBase* variables = StructArgument(argc, args);
+    CInstance* i = Command_Create(obj, x, y, depth, nullptr, variables);
+    SetInstanceRef(result, i ? i->m_id : -1);
+}
+
+void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
+    int32_t obj = ZBGetInt32(args, 3);
+    ZBObjectBase* variables = StructArgument(argc, args);
+    CInstance* made = nullptr;
+    bool found = false;
+    if ((args[2].kind & KIND_MASK) == VALUE_STRING) {
+        const char* name = ZBGetString(args, 2);
+        if (g_InstanceBuiltinServices.createOnLayerByName)
+            made = g_InstanceBuiltinServices.createOnLayerByName(name, x, y, obj, variables, &found);
+        if (!found) Error_Report("instance_create_layer :: specified layer \"%s\" does not exist", name);
+    } else {
+        int32_t layer = ZBGetInt32(args, 2);
+        if (g_InstanceBuiltinServices.createOnLayer)
+            made = g_InstanceBuiltinServices.createOnLayer(layer, x, y, obj, variables, &found);
+        if (!found) ErrorConsole_Output("Specified layer does not exist\n");
+    }
+    SetInstanceRef(result, made ? made->m_id : -4);
+}
+
+void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    bool performEvent = ZBGetBool(args, 0);
+    if (Run_Room == nullptr) {
+        SetReal(result, -1.0);
+        return;
+    }
+    if (!IsInstance(self)) {
+        // Nothing is copied from a value that is not an instance.
+        Error_Report("instance_copy : source is not an instance");
+        SetReal(result, -4.0);
+        return;
+    }
+    int32_t id = Run_NextInstanceId();
+    auto* copy = new CInstance(self->m_x, self->m_y, id, self->m_objectIndex, true);
+    copy->CopyFrom(self, true);
+    copy->m_id = id;
+    copy->m_instanceFlags &= ~INSTANCE_ON_LAYER;
+    if (g_GCEnabled) GC_AddRoot(copy);
+    Run_Room->m_active.Append(copy);
+    Instance_AddToIdMap(copy);
+    if (performEvent) {
+        Perform_EventCatch(copy, copy, EVENT_PRECREATE, 0);
+        Perform_EventCatch(copy, copy, EVENT_CREATE, 0);
+        copy->m_instanceFlags |= INSTANCE_CREATED;
+    }
+    SetInstanceRef(result, copy->m_id);
+}
+
+void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    int32_t obj = ZBGetInt32(args, 0);
+    bool performEvents = ZBGetBool(args, 1);
+    if (IsInstance(self) && RestrictedManaged(self))
+        Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
+    ChangeInstance(self, obj, performEvents);
+}
+
+void F_InstanceDestroy(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    if (argc <= 0) {
+        Instance_DestroyTarget(self, other, TARGET_SELF, true, false);
+        return;
+    }
+    int32_t target = ZBGetInt32(args, 0);
+    bool performEvent = argc >= 2 ? ZBGetBool(args, 1) : true;
+    Instance_DestroyTarget(self, other, target, performEvent, false);
+}
+
+void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    uint32_t kind = args[0].kind & KIND_MASK;
+    bool refused = kind == VALUE_UNDEFINED || kind == VALUE_ARRAY ||
+                   (kind == VALUE_REF && static_cast<uint32_t>(args[0].v64 >> 32) != REFTYPE_INSTANCE &&
+                    static_cast<uint32_t>(args[0].v64 >> 32) != REF_OBJECT);
+    if (refused) {
+        SetReal(result, 0.0);
+        return;
+    }
+    int32_t target = ZBGetInt32(args, 0);
+    InstanceIterator it;
+    it.Start(target, self, other, false);
+    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next()) {
+        if (IsInstance(o) && Live(static_cast<CInstance*>(o))) {
+            SetReal(result, 1.0);
+            return;
+        }
+    }
+    SetReal(result, 0.0);
+}
+
+void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    int32_t target = ZBGetInt32(args, 0);
+    if (target == TARGET_OTHER || target == TARGET_SELF) {
+        CInstance* i = target == TARGET_OTHER ? other : self;
+        SetReal(result, IsInstance(i) && Live(i) ? 1.0 : 0.0);
+        return;
+    }
+    SetReal(result, Instance_CountTarget(target));
+}
+
+void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    int32_t target = ZBGetInt32(args, 0);
+    int32_t n = ZBGetInt32(args, 1);
+    InstanceIterator it;
+    it.Start(target, self, other, false);
+    int32_t count = 0;
+    for (ZBObjectBase* o = it.Next(); o && n >= 0; it.Advance(), o = it.Next()) {
+        if (!IsInstance(o) || !Live(static_cast<CInstance*>(o))) continue;
+        if (count == n) {
+            SetInstanceRef(result, static_cast<CInstance*>(o)->m_id);
+            return;
+        }
+        ++count;
+    }
+    SetReal(result, TARGET_NOONE);
+}
+
+void ClosestBuiltin(RValue& result, RValue* args, bool nearest)
+{
+    float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
+    int32_t target = ZBGetInt32(args, 2);
+    CInstance* i = Closest(x, y, target, nearest);
+    if (i) SetInstanceRef(result, i->m_id);
+    else SetReal(result, TARGET_NOONE);
+}
+void F_InstanceNearest(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { ClosestBuiltin(r, a, true); }
+void F_InstanceFurthest(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { ClosestBuiltin(r, a, false); }
+
+void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t n = ZBGetInt32(args, 0);
+    if (Run_Room && n >= 0 && n < Run_Room->m_active.count) {
+        CInstance* i = Run_Room->m_active.first;
+        for (int32_t k = 0; k < n && i; ++k) i = i->m_roomNext;
+        if (i) {
+            SetReal(result, i->m_id);
+            return;
+        }
+    }
+    SetReal(result, TARGET_NOONE);
+}
+
+void ReactivateSelf(CInstance* self)
+{
+    if (IsInstance(self) && !Gone(self)) self->Activate();
+}
+
+void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    bool notme = ZBGetBool(args, 0);
+    List<CInstance*>& active = Instance_GetActiveList(nullptr);
+    for (int32_t k = 0; k < active.Count(); ++k)
+        if (Live(active[k])) active[k]->Deactivate();
+    if (notme) ReactivateSelf(self);
+}
+
+void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    int32_t target = ZBGetInt32(args, 0);
+    InstanceIterator it;
+    it.Start(target, self, other, false);
+    std::vector<CInstance*> found;  // deactivation changes the lists being walked
+    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
+        if (IsInstance(o) && Live(static_cast<CInstance*>(o))) found.push_back(static_cast<CInstance*>(o));
+    for (CInstance* i : found) i->Deactivate();
+}
+
+void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    SetRegion(args);
+    bool notme = ZBGetBool(args, 5);
+    Instance_GetActiveList(DeactivateRegionFilter);
+    if (notme && IsInstance(self) && !Gone(self) && (self->m_instanceFlags & INSTANCE_DEACTIVATED)) self->Activate();
+}
+
+void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    List<CInstance*>& list = Instance_GetDeactivatedList(nullptr);
+    for (int32_t k = 0; k < list.Count(); ++k) {
+        CInstance* i = list[k];
+        if (!OnlyDeactivated(i)) continue;
+        g_ActivationChangeList.AddUnique(i);
+        i->SetActive(false);
+    }
+}
+
+void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    Instance_ActivateTarget(self, other, ZBGetInt32(args, 0));
+}
+
+void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SetRegion(args);
+    Instance_GetDeactivatedList(ActivateRegionFilter);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+List<CInstance*>& Instance_GetActiveList(InstanceListFilter filter)
+{
+    // Rebuilt on every call: creation and freeing change the room's lists
+    // without raising the dirty flags, and a stale list would hold freed
+    // instances.
+    s_activeList.Clear();
+    g_RoomActiveListDirty = false;
+    if (Run_Room == nullptr) return s_activeList;
+    for (CInstance* i = Run_Room->m_active.first; i;) {
+        CInstance* next = i->m_roomNext;
+        if (Live(i)) Collect(s_activeList, i, filter);
+        i = next;
+    }
+    if (g_ActivationChangeList.Count() > 0)
+        for (CInstance* i = Run_Room->m_inactive.first; i;) {
+            CInstance* next = i->m_roomNext;
+            if (Live(i)) Collect(s_activeList, i, filter);
+            i = next;
+        }
+    return s_activeList;
+}
+
+List<CInstance*>& Instance_GetDeactivatedList(InstanceListFilter filter)
+{
+    s_deactivatedList.Clear();
+    g_RoomInactiveListDirty = false;
+    if (Run_Room == nullptr) return s_deactivatedList;
+    if (g_ActivationChangeList.Count() > 0)
+        for (CInstance* i = Run_Room->m_active.first; i;) {
+            CInstance* next = i->m_roomNext;
+            if (OnlyDeactivated(i)) Collect(s_deactivatedList, i, filter);
+            i = next;
+        }
+    for (CInstance* i = Run_Room->m_inactive.first; i;) {
+        CInstance* next = i->m_roomNext;
+        if (OnlyDeactivated(i)) Collect(s_deactivatedList, i, filter);
+        i = next;
+    }
+    return s_deactivatedList;
+}
+
+void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target)
+{
+    if (target == TARGET_SELF || target == TARGET_OTHER) {
+        CInstance* i = target == TARGET_SELF ? self : other;
+        if (IsInstance(i) && !Gone(i)) i->Activate();
+        return;
+    }
+    if (target >= 100000) {
+        CInstance* i = Instance_FindById(target);
+        if (i && OnlyDeactivated(i)) i->Activate();
+        return;
+    }
+    if (target != TARGET_ALL && target < 0) return;
+    List<CInstance*>& list = Instance_GetDeactivatedList(nullptr);
+    for (int32_t k = 0; k < list.Count(); ++k) {
+        CInstance* i = list[k];
+        if (!OnlyDeactivated(i)) continue;
+        if (target == TARGET_ALL || Instance_MatchesObject(i, target)) i->Activate();
+    }
+}
+
+void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool performEvent, bool immediate)
+{
+    InstanceIterator it;
+    it.Start(target, self, other, false);
+    std::vector<CInstance*> found;  // the events below may change the lists being walked
+    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
+        if (IsInstance(o)) found.push_back(static_cast<CInstance*>(o));
+    for (CInstance* i : found) {
+        if (RestrictedManaged(i)) {
+            Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
+                         "start event.");
+            continue;
+        }
+        if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) continue;
+        bool rollback = g_InstanceBuiltinServices.rollbackActive && g_InstanceBuiltinServices.rollbackActive();
+        if (!immediate && (i->m_instanceFlags & INSTANCE_MANAGED) && rollback) {
+            if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING)) {
+                i->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
+                if (Run_Room) ++Run_Room->m_pendingDestroyCount;
+                i->m_destroyFrame =
+                    g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
+                if (performEvent) i->m_instanceFlags |= INSTANCE_DESTROY_WITH_EVENT;
+                else i->m_instanceFlags &= ~INSTANCE_DESTROY_WITH_EVENT;
+            }
+        } else if (performEvent) {
+            Command_Destroy(i);
+        } else {
+            Perform_EventCatch(i, i, EVENT_CLEANUP, 0);
+            i->m_instanceFlags |= INSTANCE_DESTROYED;
+            if (Run_Room) ++Run_Room->m_destroyedCount;
+        }
+    }
+}
+
+void Instance_Destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args)
+{
+    RValue values[2];
+    int32_t n = argc < 0 ? 0 : (argc > 2 ? 2 : argc);
+    for (int32_t k = 0; k < n; ++k) values[k] = *args[k];  // read only, never released
+    RValue unused;
+    RValue_InitUndefined(&unused);
+    F_InstanceDestroy(unused, self, other, n, values);
+}
+
+int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target)
+{
+    if (target == TARGET_OTHER) return IsInstance(other) && Live(other) ? 1 : 0;
+    if (target == TARGET_SELF) return IsInstance(self) && Live(self) ? 1 : 0;
+    return Instance_CountTarget(target);
+}
+
+int32_t Instance_CountTarget(int32_t target)
+{
+    if (target == TARGET_ALL) {
+        if (Run_Room == nullptr) return 0;
+        int32_t count = 0;
+        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+            if (Live(i)) ++count;
+        for (CInstance* i : g_ActivationChangeList)
+            if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Live(i)) ++count;
+        return count;
+    }
+    if (target >= 100000) {
+        CInstance* i = Instance_FindById(target);
+        return i && Live(i) ? 1 : 0;
+    }
+    if (target < 0) return 0;
+    InstanceIterator it;
+    it.Start(target, nullptr, nullptr, false);
+    int32_t count = 0;
+    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
+        if (IsInstance(o) && Live(static_cast<CInstance*>(o))) ++count;
+    return count;
+}
+
+CInstance* Instance_NearestOf(float x, float y, int32_t target) { return Closest(x, y, target, true); }
+CInstance* Instance_FurthestOf(float x, float y, int32_t target) { return Closest(x, y, target, false); }
+
+void Instance_RegisterBuiltins()
+{
+    Instance_InstallVariableHooks();
+    Function_Add("instance_create_depth", F_InstanceCreateDepth, 4);
+    Function_Add("instance_create_layer", F_InstanceCreateLayer, 4);
+    Function_Add("instance_copy", F_InstanceCopy, 1);
+    Function_Add("instance_change", F_InstanceChange, 2);
+    Function_Add("instance_destroy", F_InstanceDestroy, -1);
+    Function_Add("instance_exists", F_InstanceExists, 1);
+    Function_Add("instance_number", F_InstanceNumber, 1);
+    Function_Add("instance_find", F_InstanceFind, 2);
+    Function_Add("instance_nearest", F_InstanceNearest, 3);
+    Function_Add("instance_furthest", F_InstanceFurthest, 3);
+    Function_Add("instance_id_get", F_InstanceIdGet, 1);
+    Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1);
+    Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1);
+    Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
+    Function_Add("instance_activate_all", F_InstanceActivateAll, 0);
+    Function_Add("instance_activate_object", F_InstanceActivateObject, 1);
+    Function_Add("instance_activate_region", F_InstanceActivateRegion, 5);
+}

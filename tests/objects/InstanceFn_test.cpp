@@ -1,0 +1,374 @@
+// The instance built-ins through the built-in table: creation and its
+// failures, destroy, exists/number/find order, nearest/furthest, copy and
+// change, deactivation and activation by target and region; and the
+// variable layer's instance hooks.
+#include "BuiltinVar_Support.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Variable_Instance.h"
+#include "objects/Function_Instance.h"
+#include "ConsoleCapture.h"
+
+// The variable layer's target functions (its header's target constants clash
+// with the iterator's, which the test game includes).
+bool Variable_SetValueOnId(int32_t target, int32_t id, int32_t arrayIndex, RValue* value);
+bool Variable_GetValueOnId(int32_t target, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow);
+bool Variable_GetValueOnIdChecked(int32_t target, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite,
+                                  bool grow);
+const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t target);
+
+using namespace objtest;
+
+namespace {
+
+void Nop(CInstance*, CInstance*) {}
+
+// Create writes a member so the tests can see the order of events and writes.
+void CreateMark(CInstance* self, CInstance*)
+{
+    LogEvent(self, nullptr);
+    RValue v;
+    RValue_InitReal(&v, 1);
+    RValue_Assign(self->SlotById(Code_Variable_Lookup("created")), &v);
+}
+
+struct InstanceFns : BuiltinVarTest {
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        // 0 base (Create, PreCreate, Destroy, CleanUp), 1 child of base, 2 other
+        ASSERT_TRUE(LoadGame({ObjectDef{"base",
+                                        -1,
+                                        {{EVENT_CREATE, 0, CreateMark},
+                                         {EVENT_PRECREATE, 0, LogEvent},
+                                         {EVENT_DESTROY, 0, LogEvent},
+                                         {EVENT_CLEANUP, 0, LogEvent}}},
+                              ObjectDef{"child", 0}, ObjectDef{"other", -1, {{EVENT_STEP, 0, Nop}}}}));
+        Function_Free();
+        Instance_RegisterBuiltins();
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        g_InstanceVariableServices = {};
+        g_InstanceBuiltinServices = {};
+        BuiltinVarTest::TearDown();
+    }
+
+    static RValue Num(double d)
+    {
+        RValue v;
+        RValue_InitReal(&v, d);
+        return v;
+    }
+    RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr, CInstance* other = nullptr)
+    {
+        struct Release {  // also when the built-in throws
+            std::vector<RValue>& args;
+            ~Release()
+            {
+                for (RValue& a : args) RValue_Release(&a);
+            }
+        } release{args};
+        std::vector<RValue*> ptrs;
+        for (RValue& a : args) ptrs.push_back(&a);
+        RValue result;
+        RValue_InitUndefined(&result);
+        int32_t index = Function_FindBuiltin(name);
+        EXPECT_GE(index, 0) << name;
+        Builtin_Call(self, other, result, static_cast<int32_t>(args.size()), index, ptrs.data());
+        return result;
+    }
+    // An instance result's id; -4 for noone (a real), else a failure.
+    static int32_t IdOf(const RValue& r)
+    {
+        if ((r.kind & KIND_MASK) == VALUE_REF) return static_cast<int32_t>(r.v64 & 0xFFFFFFFF);
+        if ((r.kind & KIND_MASK) == VALUE_NUMBER) return static_cast<int32_t>(r.val);
+        ADD_FAILURE() << "not an instance result";
+        return 0;
+    }
+    CInstance* At(int32_t obj, float x, float y) { return Command_Create(obj, x, y, 0, nullptr, nullptr); }
+};
+
+}  // namespace
+
+TEST_F(InstanceFns, CreateDepthRunsCreateBeforeReturningAndTakesAStruct)
+{
+    RValue vars;
+    ZBObjectBase* s = RValue_SetNewStruct(&vars);
+    RValue seven = Num(7);
+    RValue_Assign(s->SlotById(Code_Variable_Lookup("speedy")), &seven);
+    RValue copy;
+    RValue_CopyConstruct(&copy, &vars);
+    RValue r = Call("instance_create_depth", {Num(5), Num(6), Num(-10), Num(0), copy});
+    RValue_Release(&vars);
+    CInstance* i = Instance_FindById(IdOf(r));
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(RValue_GetKind(&r), VALUE_REF);
+    EXPECT_STREQ(RefType_Name(static_cast<uint32_t>(r.v64 >> 32)), "instance");
+    EXPECT_EQ(i->m_x, 5.0f);
+    EXPECT_EQ(i->m_depth, -10.0f);
+    EXPECT_TRUE(i->m_instanceFlags & INSTANCE_CREATED);
+    std::string id = std::to_string(i->m_id);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"base:14:0:" + id, "base:0:0:" + id}));
+    EXPECT_EQ(i->SlotById(Code_Variable_Lookup("created"))->val, 1.0);
+    EXPECT_EQ(i->SlotById(Code_Variable_Lookup("speedy"))->val, 7.0);
+}
+
+TEST_F(InstanceFns, CreationFailures)
+{
+    // An unknown object: the report, and instance -1 while reports return.
+    EXPECT_EQ(ReportOf([&] { Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(42)}); }),
+              "Creating instance for non-existing object: 42");
+    g_ErrorSuppress = true;
+    RValue r = Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(42)});
+    EXPECT_EQ(RValue_GetKind(&r), VALUE_REF);
+    EXPECT_EQ(IdOf(r), -1);
+    g_ErrorSuppress = false;
+    // The fifth argument must be a struct.
+    EXPECT_EQ(ReportOf([&] { Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(0), Num(3)}); }),
+              "argument 5 needs to be a struct");
+    // No layers: by name reported, by id logged; both give instance -4.
+    RValue name;
+    RValue_InitString(&name, "Instances");
+    EXPECT_EQ(ReportOf([&] { Call("instance_create_layer", {Num(0), Num(0), name, Num(0)}); }),
+              "instance_create_layer :: specified layer \"Instances\" does not exist");
+    ConsoleCapture capture;
+    r = Call("instance_create_layer", {Num(0), Num(0), Num(3), Num(0)});
+    EXPECT_EQ(RValue_GetKind(&r), VALUE_REF);
+    EXPECT_EQ(IdOf(r), -4);
+    EXPECT_STREQ(capture.error.Text(), "Specified layer does not exist\n");
+    // Without a room nothing is made.
+    Run_Room = nullptr;
+    r = Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(0)});
+    EXPECT_EQ(IdOf(r), -1);
+    Run_Room = room;
+}
+
+TEST_F(InstanceFns, DestroyWithAndWithoutEvents)
+{
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 0, 0);
+    CInstance* c = At(2, 0, 0);
+    Log().clear();
+    Call("instance_destroy", {}, a);  // self, with Destroy
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DESTROYED);
+    std::string ida = std::to_string(a->m_id);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"base:1:0:" + ida, "base:12:0:" + ida}));
+    Log().clear();
+    Call("instance_destroy", {}, a);  // a second time does nothing
+    EXPECT_TRUE(Log().empty());
+    Call("instance_destroy", {Num(b->m_id), Num(0)});  // CleanUp only
+    EXPECT_EQ(Log(), (std::vector<std::string>{"base:12:0:" + std::to_string(b->m_id)}));
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DESTROYED);
+    RValue* none = nullptr;
+    Instance_Destroy(nullptr, nullptr, 1, (none = new RValue(Num(2)), &none));
+    delete none;
+    EXPECT_TRUE(c->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(room->m_destroyedCount, 3);
+}
+
+TEST_F(InstanceFns, ManagedDestroyWaitsForTheRollbackFrame)
+{
+    CInstance* a = At(0, 0, 0);
+    a->m_instanceFlags |= INSTANCE_MANAGED;
+    g_InstanceBuiltinServices.rollbackActive = [] { return true; };
+    g_InstanceBuiltinServices.rollbackFrame = []() -> int64_t { return 77; };
+    Log().clear();
+    Call("instance_destroy", {Num(a->m_id)});
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DESTROY_PENDING);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DESTROY_WITH_EVENT);
+    EXPECT_EQ(a->m_destroyFrame, 77);
+    EXPECT_EQ(room->m_pendingDestroyCount, 1);
+    RValue r = Call("instance_exists", {Num(a->m_id)});
+    EXPECT_EQ(r.val, 0.0);
+}
+
+TEST_F(InstanceFns, ExistsNumberAndFindSkipDeadInstances)
+{
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 0, 0);
+    CInstance* c = At(0, 0, 0);
+    At(2, 0, 0);
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        double expect;  // a real, or the id of an instance result
+    };
+    auto run = [&](const std::vector<Case>& cases) {
+        for (const Case& k : cases) {
+            std::vector<RValue> args;
+            for (double d : k.args) args.push_back(Num(d));
+            RValue r = Call(k.name, args, a);
+            SCOPED_TRACE(std::string(k.name) + "(" + std::to_string(k.args[0]) + ")");
+            EXPECT_EQ(IdOf(r), static_cast<int32_t>(k.expect));
+        }
+    };
+    run({{"instance_number", {0}, 3}, {"instance_number", {1}, 1}, {"instance_number", {-3}, 4},
+         {"instance_number", {-1}, 1}, {"instance_number", {-2}, 0}, {"instance_exists", {0}, 1},
+         {"instance_exists", {-4}, 0}, {"instance_find", {0, 0}, double(a->m_id)},
+         {"instance_find", {0, 1}, double(b->m_id)},  // creation order, descendants included
+         {"instance_find", {0, 2}, double(c->m_id)}, {"instance_find", {0, 3}, -4}, {"instance_find", {0, -1}, -4},
+         {"instance_find", {-3, 1}, double(b->m_id)}});
+    a->Deactivate();
+    Call("instance_destroy", {Num(c->m_id)});
+    run({{"instance_number", {0}, 1}, {"instance_find", {0, 0}, double(b->m_id)},
+         {"instance_exists", {double(c->m_id)}, 0}, {"instance_exists", {double(b->m_id)}, 1}});
+    // Not a target: undefined and other kinds of reference.
+    RValue u;
+    RValue_InitUndefined(&u);
+    EXPECT_EQ(Call("instance_exists", {u}).val, 0.0);
+    RValue sprite;
+    RValue_InitRef(&sprite, 0x1000001, 0);
+    EXPECT_EQ(Call("instance_exists", {sprite}).val, 0.0);
+    RValue object;
+    RValue_InitRef(&object, 0x1000000, 1);
+    EXPECT_EQ(Call("instance_exists", {object}).val, 1.0);
+    EXPECT_EQ(Instance_Exists(b, nullptr, -1), 1);
+    EXPECT_EQ(Instance_Exists(b, nullptr, -2), 0);
+    EXPECT_EQ(Instance_Exists(nullptr, nullptr, 0), 1);
+}
+
+TEST_F(InstanceFns, NearestAndFurthestKeepTheFirstOfEqualDistances)
+{
+    CInstance* a = At(0, 10, 0);
+    CInstance* b = At(1, -10, 0);  // the same distance from the origin as a
+    CInstance* c = At(2, 0, 30);
+    CInstance* d = At(0, 0, -30);
+    EXPECT_EQ(IdOf(Call("instance_nearest", {Num(0), Num(0), Num(0)})), a->m_id);
+    EXPECT_EQ(IdOf(Call("instance_nearest", {Num(-9), Num(0), Num(0)})), b->m_id);
+    EXPECT_EQ(IdOf(Call("instance_furthest", {Num(0), Num(0), Num(-3)})), c->m_id);
+    EXPECT_EQ(IdOf(Call("instance_furthest", {Num(0), Num(0), Num(0)})), d->m_id);
+    EXPECT_EQ(IdOf(Call("instance_nearest", {Num(0), Num(0), Num(a->m_id)})), -4);  // ids give noone
+    a->m_instanceFlags |= INSTANCE_DESTROYED;
+    EXPECT_EQ(IdOf(Call("instance_nearest", {Num(0), Num(0), Num(-3)})), b->m_id);
+    EXPECT_EQ(IdOf(Call("instance_nearest", {Num(0), Num(0), Num(2)})), c->m_id);
+    EXPECT_EQ(IdOf(Call("instance_nearest", {Num(0), Num(0), Num(77)})), -4);
+    // instance_id_get counts every instance on the active list.
+    EXPECT_EQ(Call("instance_id_get", {Num(0)}).val, a->m_id);
+    EXPECT_EQ(Call("instance_id_get", {Num(3)}).val, d->m_id);
+    EXPECT_EQ(Call("instance_id_get", {Num(4)}).val, -4.0);
+}
+
+TEST_F(InstanceFns, CopyKeepsVariablesWithANewId)
+{
+    CInstance* a = At(0, 3, 4);
+    RValue v = Num(9);
+    RValue_Assign(a->SlotById(Code_Variable_Lookup("hp")), &v);
+    Log().clear();
+    RValue r = Call("instance_copy", {Num(0)}, a);
+    CInstance* c = Instance_FindById(IdOf(r));
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, a);
+    EXPECT_EQ(c->m_id, g_InstanceIdCounter);
+    EXPECT_EQ(c->m_x, 3.0f);
+    EXPECT_EQ(c->SlotById(Code_Variable_Lookup("hp"))->val, 9.0);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(room->m_active.Contains(c));
+    r = Call("instance_copy", {Num(1)}, a);
+    EXPECT_EQ(Log().size(), 2u);  // PreCreate and Create on the copy
+    EXPECT_EQ(ReportOf([&] { Call("instance_copy", {Num(0)}, nullptr); }),
+              "instance_copy : source is not an instance");
+    Run_Room = nullptr;
+    EXPECT_EQ(Call("instance_copy", {Num(0)}, a).val, -1.0);
+    Run_Room = room;
+}
+
+TEST_F(InstanceFns, ChangeObject)
+{
+    CInstance* a = At(0, 0, 0);
+    Log().clear();
+    Call("instance_change", {Num(2), Num(0)}, a);
+    EXPECT_EQ(a->m_objectIndex, 2);
+    EXPECT_TRUE(Log().empty());
+    Call("instance_change", {Num(0), Num(1)}, a);  // events of the old object, then the new
+    std::string id = std::to_string(a->m_id);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"base:14:0:" + id, "base:0:0:" + id}));
+    EXPECT_EQ(ReportOf([&] { Call("instance_change", {Num(50), Num(0)}, a); }),
+              "Asking to change into non-existing object: 50");
+}
+
+TEST_F(InstanceFns, DeactivateAndActivateARegion)
+{
+    g_InstanceVariableServices.computeBoundingBox = [](CInstance* i, bool) {
+        i->m_bboxLeft = i->m_x - 5;
+        i->m_bboxRight = i->m_x + 5;
+        i->m_bboxTop = i->m_y - 5;
+        i->m_bboxBottom = i->m_y + 5;
+        i->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    };
+    CInstance* in = At(0, 50, 50);
+    CInstance* edge = At(0, 104, 50);  // its box touches the region
+    CInstance* out = At(2, 300, 300);
+    CInstance* caller = At(2, 60, 60);
+    // Inside = true: those touching the region; notme keeps the caller active.
+    Call("instance_deactivate_region", {Num(0), Num(0), Num(100), Num(100), Num(1), Num(1)}, caller);
+    EXPECT_TRUE(in->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_TRUE(edge->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_FALSE(out->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_FALSE(caller->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, 0.0);
+    UpdateActiveLists();
+    EXPECT_TRUE(room->m_inactive.Contains(in));
+    // Activation by region without sprites uses the position: edge's x is outside.
+    Call("instance_activate_region", {Num(0), Num(0), Num(100), Num(100), Num(1)});
+    EXPECT_FALSE(in->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_TRUE(edge->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, 1.0);  // activated this step
+    UpdateActiveLists();
+    EXPECT_TRUE(room->m_active.Contains(in));
+    // Inside = false: those wholly outside.
+    Call("instance_deactivate_region", {Num(0), Num(0), Num(100), Num(100), Num(0), Num(0)}, caller);
+    EXPECT_TRUE(out->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_FALSE(in->m_instanceFlags & INSTANCE_DEACTIVATED);
+    UpdateActiveLists();
+    Call("instance_activate_all", {});
+    for (CInstance* i : {in, edge, out, caller}) EXPECT_FALSE(i->m_instanceFlags & INSTANCE_DEACTIVATED);
+    UpdateActiveLists();
+    EXPECT_EQ(room->m_inactive.count, 0);
+}
+
+TEST_F(InstanceFns, DeactivateAndActivateByTarget)
+{
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 0, 0);
+    CInstance* c = At(2, 0, 0);
+    Call("instance_deactivate_all", {Num(1)}, c);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_FALSE(c->m_instanceFlags & INSTANCE_DEACTIVATED);
+    UpdateActiveLists();
+    Call("instance_activate_object", {Num(1)});
+    EXPECT_FALSE(b->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+    Call("instance_activate_object", {Num(a->m_id)});
+    EXPECT_FALSE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+    UpdateActiveLists();
+    Call("instance_deactivate_object", {Num(0)});
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_FALSE(c->m_instanceFlags & INSTANCE_DEACTIVATED);
+    Call("instance_activate_object", {Num(-3)});
+    EXPECT_FALSE(a->m_instanceFlags & INSTANCE_DEACTIVATED);
+}
+
+TEST_F(InstanceFns, VariableLayerReachesInstancesByTarget)
+{
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 0, 0);
+    int32_t hp = Code_Variable_Lookup("hp");
+    RValue v = Num(5);
+    EXPECT_TRUE(Variable_SetValueOnId(0, hp, NO_ARRAY_INDEX, &v));  // the object and its descendants
+    EXPECT_EQ(a->SlotById(hp)->val, 5.0);
+    EXPECT_EQ(b->SlotById(hp)->val, 5.0);
+    RValue out;
+    RValue_InitUnset(&out);
+    v = Num(8);
+    EXPECT_TRUE(Variable_SetValueOnId(b->m_id, hp, NO_ARRAY_INDEX, &v));
+    EXPECT_TRUE(Variable_GetValueOnId(b->m_id, hp, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(out.val, 8.0);
+    EXPECT_TRUE(Variable_GetValueOnIdChecked(1, hp, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(out.val, 8.0);
+    EXPECT_STREQ(Variable_GetTargetName(nullptr, nullptr, 1), "child");
+}
