@@ -15,6 +15,7 @@
 #include "core/Internal.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
+#include "objects/Function_Instance.h"
 #include "objects/GC.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -62,6 +63,7 @@ void ReportAllocationFailure(const char* format, ...)
 
 TFillCompiledLink s_fillCompiledLink = nullptr;
 
+const AreaRegistrar s_gameRegistrars[] = {Instance_RegisterBuiltins};
 const AreaRegistrar s_mathRegistrars[] = {InitMathFunctions};
 const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
 const AreaRegistrar s_miscRegistrars[] = {Function_RegisterInternal};
@@ -72,7 +74,7 @@ const AreaRegistrar s_bufferRegistrars[] = {InitBufferFunctions};
 #define REGISTRARS(list) list, (int32_t)(sizeof list / sizeof list[0])
 const BuiltinArea s_areas[] = {
     {"HighScore..", nullptr, 0},
-    {"Game..", nullptr, 0},
+    {"Game..", REGISTRARS(s_gameRegistrars)},
     {"Math..", REGISTRARS(s_mathRegistrars)},
     {"Graphic..", nullptr, 0},
     {"Action..", nullptr, 0},
