@@ -309,19 +309,25 @@ BUILTIN(F_ArrayContainsExt)
     RValue_SetBool(&result, requireAll && matched == values->length);
 }
 
+// The index of the first element of the walk whose predicate answers want, or
+// -1 (also when the array shrank under the callback).
+static int32_t FirstWhere(Walk& w, CInstance* self, CInstance* other, bool want)
+{
+    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
+        RValue* e = ElementAt(w.array, i);
+        if (e == nullptr) return -1;
+        if (Predicate(self, other, w.method, e, i) == want) return i;
+    }
+    return -1;
+}
+
 BUILTIN(F_ArrayFindIndex)
 {
     RValue_SetReal(&result, -1);
     Walk w;
     if (!StartWalk(w, self, other, argc, args, false)) return;
-    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
-        RValue* e = ElementAt(w.array, i);
-        if (e == nullptr) return;
-        if (Predicate(self, other, w.method, e, i)) {
-            RValue_SetReal(&result, i);
-            return;
-        }
-    }
+    int32_t found = FirstWhere(w, self, other, true);
+    if (found >= 0) RValue_SetReal(&result, found);
 }
 
 BUILTIN(F_ArrayAny)
@@ -329,14 +335,7 @@ BUILTIN(F_ArrayAny)
     RValue_SetBool(&result, 0);
     Walk w;
     if (!StartWalk(w, self, other, argc, args, false)) return;
-    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
-        RValue* e = ElementAt(w.array, i);
-        if (e == nullptr) return;
-        if (Predicate(self, other, w.method, e, i)) {
-            RValue_SetBool(&result, 1);
-            return;
-        }
-    }
+    if (FirstWhere(w, self, other, true) >= 0) RValue_SetBool(&result, 1);
 }
 
 BUILTIN(F_ArrayAll)
@@ -344,14 +343,7 @@ BUILTIN(F_ArrayAll)
     RValue_SetBool(&result, 1);
     Walk w;
     if (!StartWalk(w, self, other, argc, args, false)) return;
-    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
-        RValue* e = ElementAt(w.array, i);
-        if (e == nullptr) return;
-        if (!Predicate(self, other, w.method, e, i)) {
-            RValue_SetBool(&result, 0);
-            return;
-        }
-    }
+    if (FirstWhere(w, self, other, false) >= 0) RValue_SetBool(&result, 0);
 }
 
 BUILTIN(F_ArrayForeach)
