@@ -151,6 +151,19 @@ int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_
     return id;
 }
 
+// Enters a new back-end texture in the table; returns its id.
+static int32_t AddTextureEntry(GRTexture* texture, int32_t width, int32_t height)
+{
+    const int32_t id = GR_Texture_Alloc();
+    CTexture* t = g_Textures[id];
+    t->inUse = true;
+    AdoptTexture(t, texture);
+    texture->textureId = id;
+    t->width = uint16_t(width);
+    t->height = uint16_t(height);
+    return id;
+}
+
 int32_t GR_Texture_Create(int32_t width, int32_t height, const void* data, size_t length, uint32_t format)
 {
     uint32_t bpp = 1;
@@ -171,14 +184,7 @@ int32_t GR_Texture_Create(int32_t width, int32_t height, const void* data, size_
         texture = GR_Texture_CreateFromBlob(static_cast<const uint8_t*>(data), length, nullptr, nullptr);
     if (!texture)
         return -1;
-    const int32_t id = GR_Texture_Alloc();
-    CTexture* t = g_Textures[id];
-    t->inUse = true;
-    AdoptTexture(t, texture);
-    texture->textureId = id;
-    t->width = uint16_t(width);
-    t->height = uint16_t(height);
-    return id;
+    return AddTextureEntry(texture, width, height);
 }
 
 int32_t GR_Texture_CreateFromImage(const uint8_t* image, size_t length)
@@ -187,14 +193,7 @@ int32_t GR_Texture_CreateFromImage(const uint8_t* image, size_t length)
     GRTexture* texture = GR_Texture_CreateFromBlob(image, length, &w, &h);
     if (!texture)
         return -1;
-    const int32_t id = GR_Texture_Alloc();
-    CTexture* t = g_Textures[id];
-    t->inUse = true;
-    AdoptTexture(t, texture);
-    texture->textureId = id;
-    t->width = uint16_t(w);
-    t->height = uint16_t(h);
-    return id;
+    return AddTextureEntry(texture, w, h);
 }
 
 int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool renderTarget, bool depth, int32_t multisample,
@@ -202,14 +201,7 @@ int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool render
 {
     const uint32_t flags = (renderTarget ? 2u : 0u) + (depth ? 4u : 0u) + (uint32_t(multisample) << 3);
     GRTexture* texture = GR_Texture_CreateNative(width, height, 0, flags, format);
-    const int32_t id = GR_Texture_Alloc();
-    CTexture* t = g_Textures[id];
-    t->inUse = true;
-    AdoptTexture(t, texture);
-    texture->textureId = id;
-    t->width = uint16_t(width);
-    t->height = uint16_t(height);
-    return id;
+    return AddTextureEntry(texture, width, height);
 }
 
 int32_t GR_Texture_CreateFontPage(int32_t width, int32_t height, const uint8_t* coverage)
