@@ -1,0 +1,3 @@
+#include "objects/Game_Builtins.h"
+
+void Motion_GetBuiltins(std::vector<GameBuiltinRow>&) {}
