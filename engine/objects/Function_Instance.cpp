@@ -2,6 +2,7 @@
 // instances, finding and counting them, and deactivation and activation by
 // target or region.
 #include "objects/Function_Instance.h"
+#include "objects/Game_Builtins.h"
 
 #include <cfloat>
 #include <vector>
@@ -530,24 +531,26 @@ int32_t Instance_CountTarget(int32_t target)
 CInstance* Instance_NearestOf(float x, float y, int32_t target) { return Closest(x, y, target, true); }
 CInstance* Instance_FurthestOf(float x, float y, int32_t target) { return Closest(x, y, target, false); }
 
-void Instance_RegisterBuiltins()
+void Instance_GetBuiltins(std::vector<GameBuiltinRow>& rows)
 {
     Instance_InstallVariableHooks();
-    Function_Add("instance_create_depth", F_InstanceCreateDepth, 4);
-    Function_Add("instance_create_layer", F_InstanceCreateLayer, 4);
-    Function_Add("instance_copy", F_InstanceCopy, 1);
-    Function_Add("instance_change", F_InstanceChange, 2);
-    Function_Add("instance_destroy", F_InstanceDestroy, -1);
-    Function_Add("instance_exists", F_InstanceExists, 1);
-    Function_Add("instance_number", F_InstanceNumber, 1);
-    Function_Add("instance_find", F_InstanceFind, 2);
-    Function_Add("instance_nearest", F_InstanceNearest, 3);
-    Function_Add("instance_furthest", F_InstanceFurthest, 3);
-    Function_Add("instance_id_get", F_InstanceIdGet, 1);
-    Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1);
-    Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1);
-    Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6);
-    Function_Add("instance_activate_all", F_InstanceActivateAll, 0);
-    Function_Add("instance_activate_object", F_InstanceActivateObject, 1);
-    Function_Add("instance_activate_region", F_InstanceActivateRegion, 5);
+    rows.insert(rows.end(), {
+        {"instance_create_depth", F_InstanceCreateDepth, 4},
+        {"instance_create_layer", F_InstanceCreateLayer, 4},
+        {"instance_copy", F_InstanceCopy, 1},
+        {"instance_change", F_InstanceChange, 2},
+        {"instance_destroy", F_InstanceDestroy, -1},
+        {"instance_exists", F_InstanceExists, 1},
+        {"instance_number", F_InstanceNumber, 1},
+        {"instance_find", F_InstanceFind, 2},
+        {"instance_nearest", F_InstanceNearest, 3},
+        {"instance_furthest", F_InstanceFurthest, 3},
+        {"instance_id_get", F_InstanceIdGet, 1},
+        {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+        {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+        {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+        {"instance_activate_all", F_InstanceActivateAll, 0},
+        {"instance_activate_object", F_InstanceActivateObject, 1},
+        {"instance_activate_region", F_InstanceActivateRegion, 5},
+    });
 }

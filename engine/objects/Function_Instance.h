@@ -11,9 +11,6 @@ struct RValue;
 class CInstance;
 class ZBObjectBase;
 
-// Registers the built-ins of this module (the game area's registrar calls it).
-void Instance_RegisterBuiltins();
-
 // Direct entries for compiled code.
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args);
 int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target);
@@ -32,7 +29,7 @@ CInstance* Instance_NearestOf(float x, float y, int32_t target);
 CInstance* Instance_FurthestOf(float x, float y, int32_t target);
 
 // Installs the variable layer's instance hooks (find by id, for-each over a
-// target, names); Instance_RegisterBuiltins does it too.
+// target, names); Instance_GetBuiltins does it too.
 void Instance_InstallVariableHooks();
 
 // What this module needs of modules built later; null until they supply it.

@@ -20,3 +20,6 @@ void Collision_GetBuiltins(std::vector<GameBuiltinRow>& rows);
 void Motion_GetBuiltins(std::vector<GameBuiltinRow>& rows);
 // Linear and potential planners and motion-planning grids (mp_*).
 void MotionPlanning_GetBuiltins(std::vector<GameBuiltinRow>& rows);
+// Instance built-ins (instance_create_depth, instance_destroy, activation...);
+// also installs the variable layer's instance hooks.
+void Instance_GetBuiltins(std::vector<GameBuiltinRow>& rows);

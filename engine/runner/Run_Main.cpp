@@ -15,6 +15,7 @@
 #include "core/Internal.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
+#include "objects/Function_Game.h"
 #include "objects/Function_Instance.h"
 #include "objects/GC.h"
 #include "objects/Object_Class.h"
@@ -63,7 +64,7 @@ void ReportAllocationFailure(const char* format, ...)
 
 TFillCompiledLink s_fillCompiledLink = nullptr;
 
-const AreaRegistrar s_gameRegistrars[] = {Instance_RegisterBuiltins};
+const AreaRegistrar s_gameRegistrars[] = {InitGameFunctions};
 const AreaRegistrar s_mathRegistrars[] = {InitMathFunctions};
 const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
 const AreaRegistrar s_miscRegistrars[] = {Function_RegisterInternal};

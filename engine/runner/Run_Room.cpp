@@ -298,11 +298,11 @@ void Command_RoomGoto(int32_t index)
         ErrorConsole_Output("Unable to change room when exiting the game\n");
         return;
     }
-    // An unknown room is reported before the pending code changes, so the code
-    // never names a room that does not exist.
     if (!Room_Exists(index)) {
-        RoomSwitchCode = -400;
+        // The report throws unless reports are suppressed; only then does the
+        // game end at once, so a script that catches it keeps running.
         Error_Report("Unexisting room number: %d", index);
+        RoomSwitchCode = -400;
         return;
     }
     RoomSwitchCode = index;
@@ -311,8 +311,8 @@ void Command_RoomGoto(int32_t index)
 void Command_RoomGotoNext()
 {
     if (Run_RoomIndex == Room_Last()) {
-        RoomSwitchCode = -400;
         Error_Report("Moving to next room after the last room.");
+        RoomSwitchCode = -400;
         return;
     }
     Command_RoomGoto(Room_Next(Run_RoomIndex));
@@ -321,8 +321,8 @@ void Command_RoomGotoNext()
 void Command_RoomGotoPrevious()
 {
     if (Run_RoomIndex == Room_First()) {
-        RoomSwitchCode = -400;
         Error_Report("Moving to previous room before the first room.");
+        RoomSwitchCode = -400;
         return;
     }
     Command_RoomGoto(Room_Previous(Run_RoomIndex));

@@ -6,6 +6,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Variable_Instance.h"
+#include "objects/Function_Game.h"
 #include "objects/Function_Instance.h"
 #include "ConsoleCapture.h"
 
@@ -45,7 +46,7 @@ struct InstanceFns : BuiltinVarTest {
                                          {EVENT_CLEANUP, 0, LogEvent}}},
                               ObjectDef{"child", 0}, ObjectDef{"other", -1, {{EVENT_STEP, 0, Nop}}}}));
         Function_Free();
-        Instance_RegisterBuiltins();
+        InitGameFunctions();
     }
     void TearDown() override
     {

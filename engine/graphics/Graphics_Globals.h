@@ -1,0 +1,16 @@
+// Graphics values that scripts read as built-in variables: the view being
+// drawn, the views-changed mark, the application surface and the page size of
+// fonts built at run time.
+#pragma once
+
+#include <cstdint>
+
+// Index of the view being drawn; -1 outside view drawing.
+inline int32_t g_ViewCurrent = -1;
+// Raised when a script moves or resizes a view; the view update clears it.
+inline bool g_ViewsChanged = false;
+inline void View_MarkChanged() { g_ViewsChanged = true; }
+// Id of the application surface; -1 until the surface is made.
+inline int32_t g_ApplicationSurfaceId = -1;
+// Texture page size for fonts built at run time.
+inline int64_t g_FontTexturePageSize = 1024;

@@ -1,0 +1,11 @@
+#include "rooms/Room_Backgrounds.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace {
+std::unordered_map<const CRoom*, std::array<RoomBackground, ROOM_BACKGROUND_SLOTS>> s_backgrounds;
+}  // namespace
+
+RoomBackground* Room_GetBackgrounds(const CRoom* room) { return s_backgrounds[room].data(); }
+void Room_ForgetBackgrounds(const CRoom* room) { s_backgrounds.erase(room); }
