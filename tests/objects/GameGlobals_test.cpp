@@ -110,7 +110,7 @@ TEST_F(GameGlobals, DeltaTimeAndTransitionKind)
     ConsoleCapture capture;
     EXPECT_TRUE(Set("transition_kind", nullptr, 4));
     EXPECT_EQ(Real("transition_kind", nullptr), 0);
-    EXPECT_NE(capture.error.Text().find("BUG: Room transitions"), std::string::npos);
+    EXPECT_NE(std::string(capture.error.Text()).find("BUG: Room transitions"), std::string::npos);
 }
 
 TEST_F(GameGlobals, GameEndTwiceKeepsTheExitCodeAndEndsTheGame)
@@ -121,11 +121,11 @@ TEST_F(GameGlobals, GameEndTwiceKeepsTheExitCodeAndEndsTheGame)
     Call("game_end", {3});
     EXPECT_EQ(g_ExitCode, 3);
     EXPECT_EQ(RoomSwitchCode, -100);
-    EXPECT_NE(capture.release.Text().find("###game_end###3\n"), std::string::npos);
+    EXPECT_NE(std::string(capture.release.Text()).find("###game_end###3\n"), std::string::npos);
     // A room change while the game ends is refused and leaves the code alone.
     Call("room_goto", {0});
     EXPECT_EQ(RoomSwitchCode, -100);
-    EXPECT_NE(capture.error.Text().find("Unable to change room when exiting the game\n"), std::string::npos);
+    EXPECT_NE(std::string(capture.error.Text()).find("Unable to change room when exiting the game\n"), std::string::npos);
     g_ExitCode = 0;
 }
 
