@@ -175,9 +175,10 @@ TEST_F(RoomGameTest, UnknownRoomEndsTheGameWithoutNamingIt)
     Load();
     ConsoleCapture consoles;
     Run_Start();
+    // The report comes first: a script that catches it finds no pending
+    // change naming a room that does not exist.
     EXPECT_THROW(Command_RoomGoto(7), ZBTXSException);
-    EXPECT_EQ(RoomSwitchCode, -400);
-    EXPECT_TRUE(Run_ProcessRoomSwitch());
+    EXPECT_EQ(RoomSwitchCode, -1);
     RoomSwitchCode = -100;
     Command_RoomGoto(1);
     EXPECT_EQ(RoomSwitchCode, -100);
