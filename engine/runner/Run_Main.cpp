@@ -7,6 +7,7 @@
 #include <vector>
 #include <ctime>
 
+#include "core/Variable_GlobalBuiltIn.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Events.h"
@@ -141,6 +142,7 @@ bool Run_PreInit()
         // Variable names resolve to built-in rows first, so the table exists
         // before the data file is read.
         Variable_BuiltIn_Init();
+        Variable_GlobalReset();
         ProcessMessages();
     });
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Variable_GlobalBuiltIn.h"
 #include "core/Code_Call.h"
 #include "core/Code_Events.h"
 #include "core/Variable_BuiltIn.h"
@@ -103,6 +104,7 @@ void Run_Finalise()
     Code_FreeEntries();
     Code_LinkFree();
     Variable_BuiltIn_Free();
+    Variable_GlobalFree();
     GC_ClearGlobalRoots();
     GC_Collect();
     GC_ResetGenerations();

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Variable_GlobalBuiltIn.h"
 #include "core/Code_Link.h"
 #include "platform/IniFile.h"
 #include "platform/LoadSave.h"
@@ -75,6 +76,7 @@ bool RunnerLoadGame()
     }
     const std::string path = *ls.gameFile;
     Paths_SetGameFile(path.c_str());
+    Variable_SetWorkingDirectory(path.c_str());
     LoadSave_SetBundleFolder(GetGameDirectory());
     LoadSave_SetWorkingDirectory(GetGameDirectory());
     DebugConsole_Output("RunnerLoadGame() - %s\n", path.c_str());
