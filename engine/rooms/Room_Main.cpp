@@ -147,7 +147,6 @@ CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, in
     if (g_GCEnabled) GC_AddRoot(instance);
     if (room) room->m_active.Append(instance);
     Instance_AddToIdMap(instance);
-    instance->AddToCollisionTree();
     return instance;
 }
 
