@@ -11,6 +11,7 @@
 class CObjectType;
 class CCode;
 class CRoom;
+class IBuffer;
 struct RotatedBox;
 
 // Instance flags.
@@ -143,6 +144,12 @@ public:
     void ApplyFrictionAndGravity();
     void StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative, int32_t endAction);
     bool AdvancePath();
+
+    // The saved record (Instance_Save.cpp). Deserialise checks the whole
+    // record before applying any of it: false (and the instance unchanged)
+    // when it is truncated or names no object, sprite or mask.
+    void Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer, bool addToTypeLists);
 
     bool IsSkipped() const { return (m_instanceFlags & INSTANCE_SKIP_MASK) != 0; }
 

@@ -1,5 +1,6 @@
 #include "runner/Run_GameStep.h"
 
+#include "objects/Collision.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Steps.h"
 #include "objects/GC.h"
@@ -15,6 +16,7 @@ GameStepHooks g_GameStepHooks;
 namespace {
 
 constexpr int32_t EVENT_OTHER_ANIMATION_END = 7;
+constexpr int32_t EVENT_OTHER_END_OF_PATH = 8;
 
 // After every batch: apply the deferred changes; true when the update must stop.
 bool BatchDone()
@@ -74,18 +76,26 @@ void Run_Update()
     HandleStep(0);
     if (BatchDone()) return;
 
-    // Motion: hspeed / vspeed movement of every active instance.
-    Event_TakeStamp();
-    for (CInstance* i = Run_Room ? Run_Room->m_active.first : nullptr; i;) {
-        CInstance* next = i->m_roomNext;
-        if (!i->IsSkipped() && (i->m_hspeed != 0 || i->m_vspeed != 0))
-            i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
-        i = next;
+    // Motion: friction and gravity, the path (End Of Path for instances that
+    // existed before this batch), then the move by hspeed / vspeed. A room
+    // with a physics world moves its instances through the world instead.
+    if (Run_Room && Run_Room->m_physicsWorld == nullptr) {
+        const int64_t stamp = Event_TakeStamp();
+        for (CInstance* i = Run_Room->m_active.first; i;) {
+            CInstance* next = i->m_roomNext;
+            if (!i->IsSkipped()) {
+                i->ApplyFrictionAndGravity();
+                if (i->AdvancePath() && i->m_createStamp < stamp)
+                    Perform_EventCatch(i, i, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
+                i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+            }
+            i = next;
+        }
     }
     if (BatchDone()) return;
     HandleOther();
     if (BatchDone()) return;
-    if (!Run_Room || Run_Room->m_physicsWorld == nullptr) Call(g_GameStepHooks.collisions);
+    if (Run_Room && Run_Room->m_physicsWorld == nullptr) HandleCollision();
     if (BatchDone()) return;
     HandleStep(2);
     BatchDone();

@@ -6,6 +6,7 @@
 #include "core/Code_Link.h"
 #include "core/Error.h"
 #include "core/Struct.h"
+#include "objects/CollisionTree.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/GC.h"
 #include "objects/Instance.h"
@@ -153,6 +154,7 @@ void Run_StartRoom(int32_t index, bool first)
         }
     }
     s_carried.clear();
+    CollisionTree_Rebuild(true);
 
     if (fresh) {
         std::vector<int32_t> ids;
@@ -245,6 +247,7 @@ void Run_EndRoom(bool gameEnding)
     }
     Run_Room = nullptr;
     g_ActivationChangeList.Clear();
+    CollisionTree_Reset();
 }
 
 void SwitchRoom(int32_t index)

@@ -1,0 +1,256 @@
+// The saved instance record: typed little-endian buffer writes in a fixed
+// order (id, flags, object, image, position and motion fields, bounding box,
+// persistence, alarms, the optional path and time-line block, layer id and
+// the members by variable id). Reading parses the whole record into a
+// holding copy and checks it against the buffer before the instance is
+// touched, so a damaged save never leaves a half-loaded instance behind.
+#include <vector>
+
+#include "core/RValue.h"
+#include "core/ValueText.h"
+#include "library/IBuffer.h"
+#include "objects/GC.h"
+#include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "runner/Console.h"
+
+namespace {
+
+void WriteS32(IBuffer* b, int32_t v)
+{
+    RValue r;
+    RValue_InitReal(&r, v);
+    b->Write(buffer_s32, &r);
+}
+
+void WriteU32(IBuffer* b, uint32_t v)
+{
+    RValue r;
+    RValue_InitReal(&r, v);
+    b->Write(buffer_u32, &r);
+}
+
+void WriteF32(IBuffer* b, float v)
+{
+    RValue r;
+    RValue_InitReal(&r, v);
+    b->Write(buffer_f32, &r);
+}
+
+// Typed reads that fail (instead of delivering a stand-in) past the end.
+struct Reader {
+    IBuffer* b;
+    bool ok = true;
+
+    double Next(int32_t type)
+    {
+        if (!ok) return 0;
+        RValue r;
+        RValue_InitUndefined(&r);
+        if (b->Read(type, &r) != 0) {
+            ok = false;
+            RValue_Release(&r);
+            return 0;
+        }
+        double v = RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    int32_t S32() { return static_cast<int32_t>(Next(buffer_s32)); }
+    uint32_t U32() { return static_cast<uint32_t>(Next(buffer_u32)); }
+    float F32() { return static_cast<float>(Next(buffer_f32)); }
+};
+
+// Rows 5-10 precede blend and mask (rows 11, 12); depth (row 13) to the
+// bounding box (row 30) follow them.
+constexpr int32_t kFloatsBeforeBlend = 6;
+constexpr int32_t kFloatCount = 24;
+
+struct SavedRecord {
+    int32_t id = 0;
+    uint32_t flags = 0;
+    int32_t objectIndex = -1;
+    int32_t spriteIndex = -1;
+    float f[kFloatCount] = {};
+    uint32_t blend = 0;
+    int32_t maskIndex = -1;
+    int32_t persistent = 0;
+    int32_t alarms[INSTANCE_ALARM_COUNT] = {};
+    bool hasPath = false;
+    InstancePathTimeline path;
+    int32_t layerId = -1;
+    std::vector<int32_t> memberIds;
+    std::vector<RValue> memberValues;
+
+    ~SavedRecord()
+    {
+        for (RValue& v : memberValues) RValue_Release(&v);
+    }
+};
+
+// The float fields of rows 5..30, in record order.
+float* FloatField(CInstance* i, int32_t row)
+{
+    float* const fields[kFloatCount] = {
+        &i->m_imageIndex, &i->m_imageSpeed, &i->m_imageXScale, &i->m_imageYScale, &i->m_imageAngle,
+        &i->m_imageAlpha, &i->m_depth,      &i->m_x,           &i->m_y,           &i->m_xStart,
+        &i->m_yStart,     &i->m_xPrevious,  &i->m_yPrevious,   &i->m_direction,   &i->m_speed,
+        &i->m_friction,   &i->m_gravityDirection, &i->m_gravity, &i->m_hspeed,    &i->m_vspeed,
+        &i->m_bboxLeft,   &i->m_bboxRight,  &i->m_bboxTop,     &i->m_bboxBottom};
+    return fields[row];
+}
+bool SpriteIndexValid(int32_t sprite)
+{
+    if (sprite < -1) return false;
+    if (sprite == -1 || g_pSpriteExists == nullptr) return true;
+    return g_pSpriteExists(sprite);
+}
+
+bool Refuse(const char* what, int32_t value)
+{
+    ErrorConsole_Output("Saved instance record refused: %s (%d)\n", what, value);
+    return false;
+}
+
+// Reads and checks the whole record; nothing outside `out` changes.
+bool ParseRecord(IBuffer* buffer, SavedRecord& out)
+{
+    Reader r{buffer};
+    out.id = r.S32();
+    out.flags = r.U32();
+    out.objectIndex = r.S32();
+    out.spriteIndex = r.S32();
+    for (int32_t k = 0; k < kFloatsBeforeBlend; ++k) out.f[k] = r.F32();
+    out.blend = r.U32();
+    out.maskIndex = r.S32();
+    for (int32_t k = kFloatsBeforeBlend; k < kFloatCount; ++k) out.f[k] = r.F32();
+    out.persistent = r.S32();
+    for (int32_t& a : out.alarms) a = r.S32();
+    out.hasPath = r.S32() != 0;
+    if (out.hasPath) {
+        InstancePathTimeline& p = out.path;
+        p.pathIndex = r.S32();
+        p.pathPosition = r.F32();
+        p.pathPositionPrevious = r.F32();
+        p.pathSpeed = r.F32();
+        p.pathScale = r.F32();
+        p.pathOrientation = r.F32();
+        p.pathEndAction = r.S32();
+        p.pathStartX = r.F32();
+        p.pathStartY = r.F32();
+        p.timelineIndex = r.S32();
+        p.timelinePrevPosition = r.F32();
+        p.timelinePosition = r.F32();
+        p.timelineSpeed = r.F32();
+    }
+    out.layerId = r.S32();
+    const int32_t count = r.S32();
+    if (!r.ok) return Refuse("the record ends early at byte", buffer->Position());
+
+    if (Object_FindByIndex(out.objectIndex) == nullptr) return Refuse("no object has the index", out.objectIndex);
+    if (!SpriteIndexValid(out.spriteIndex)) return Refuse("no sprite has the index", out.spriteIndex);
+    if (!SpriteIndexValid(out.maskIndex)) return Refuse("no sprite has the mask index", out.maskIndex);
+    // Each member takes at least its 4-byte id and a 4-byte value kind.
+    const int64_t left = static_cast<int64_t>(buffer->Size()) - buffer->Position();
+    if (count < 0 || static_cast<int64_t>(count) * 8 > left) return Refuse("bad member count", count);
+
+    out.memberIds.reserve(static_cast<size_t>(count));
+    out.memberValues.reserve(static_cast<size_t>(count));
+    for (int32_t m = 0; m < count; ++m) {
+        const int32_t id = r.S32();
+        if (!r.ok) return Refuse("the record ends early at byte", buffer->Position());
+        if (id < 0) return Refuse("bad member variable id", id);
+        out.memberValues.emplace_back();
+        RValue_InitUndefined(&out.memberValues.back());
+        if (!RValue_ReadFromBuffer(&out.memberValues.back(), buffer))
+            return Refuse("a member value is damaged, variable id", id);
+        out.memberIds.push_back(id);
+    }
+    return true;
+}
+
+}  // namespace
+
+void CInstance::Serialise(IBuffer* buffer)
+{
+    if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, true);
+    WriteS32(buffer, m_id);
+    WriteU32(buffer, m_instanceFlags);
+    WriteS32(buffer, m_objectIndex);
+    WriteS32(buffer, m_spriteIndex);
+    for (int32_t k = 0; k < kFloatsBeforeBlend; ++k) WriteF32(buffer, *FloatField(this, k));
+    WriteU32(buffer, m_imageBlend);
+    WriteS32(buffer, m_maskIndex);
+    for (int32_t k = kFloatsBeforeBlend; k < kFloatCount; ++k) WriteF32(buffer, *FloatField(this, k));
+    WriteS32(buffer, (m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
+    for (int32_t a : m_alarms) WriteS32(buffer, a);
+    if (const InstancePathTimeline* p = m_pathTimeline) {
+        WriteS32(buffer, 1);
+        WriteS32(buffer, p->pathIndex);
+        WriteF32(buffer, p->pathPosition);
+        WriteF32(buffer, p->pathPositionPrevious);
+        WriteF32(buffer, p->pathSpeed);
+        WriteF32(buffer, p->pathScale);
+        WriteF32(buffer, p->pathOrientation);
+        WriteS32(buffer, p->pathEndAction);
+        WriteF32(buffer, p->pathStartX);
+        WriteF32(buffer, p->pathStartY);
+        WriteS32(buffer, p->timelineIndex);
+        WriteF32(buffer, p->timelinePrevPosition);
+        WriteF32(buffer, p->timelinePosition);
+        WriteF32(buffer, p->timelineSpeed);
+    } else {
+        WriteS32(buffer, 0);
+    }
+    WriteS32(buffer, m_layerId);
+    std::vector<int32_t> ids;
+    if (m_slotMap) m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
+    WriteS32(buffer, static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids) {
+        WriteS32(buffer, id);
+        RValue_WriteToBuffer(SlotById(id), buffer);
+    }
+}
+
+bool CInstance::Deserialise(IBuffer* buffer, bool addToTypeLists)
+{
+    SavedRecord rec;
+    if (!ParseRecord(buffer, rec)) return false;
+
+    m_id = rec.id;
+    // Bits that describe this instance's place in the engine's lists (its
+    // layer, its tree entry, the inactive list) stay as they are: the saved
+    // ones describe another instance's bookkeeping.
+    const uint32_t kept = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST;
+    m_instanceFlags = (rec.flags & ~kept) | (m_instanceFlags & kept);
+    SetObjectIndex(rec.objectIndex, addToTypeLists && !(rec.flags & INSTANCE_DEACTIVATED));
+    m_cachedFrameCount = -1;
+    m_spriteIndex = rec.spriteIndex;
+    for (int32_t k = 0; k < kFloatCount; ++k) *FloatField(this, k) = rec.f[k];
+    m_imageBlend = rec.blend;
+    m_maskIndex = rec.maskIndex;
+    if (rec.persistent != 0) m_instanceFlags |= INSTANCE_PERSISTENT;
+    else m_instanceFlags &= ~INSTANCE_PERSISTENT;
+    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) m_alarms[a] = rec.alarms[a];
+    if (rec.hasPath) {
+        const InstancePathTimeline& p = rec.path;
+        SetPathIndex(p.pathIndex);
+        SetPathPosition(p.pathPosition);
+        SetPathPositionPrevious(p.pathPositionPrevious);
+        SetPathSpeed(p.pathSpeed);
+        SetPathScale(p.pathScale);
+        SetPathOrientation(p.pathOrientation);
+        SetPathEndAction(p.pathEndAction);
+        SetPathStartX(p.pathStartX);
+        SetPathStartY(p.pathStartY);
+        SetTimelineIndex(p.timelineIndex);
+        SetTimelinePrevPosition(p.timelinePrevPosition);
+        SetTimelinePosition(p.timelinePosition);
+        SetTimelineSpeed(p.timelineSpeed);
+    }
+    m_layerId = rec.layerId;
+    GCContainerScope scope(this);
+    for (size_t m = 0; m < rec.memberIds.size(); ++m) RValue_Assign(SlotById(rec.memberIds[m]), &rec.memberValues[m]);
+    return true;
+}
