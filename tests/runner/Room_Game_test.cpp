@@ -239,6 +239,8 @@ TEST_F(RoomGameTest, EventOrderRoomChangesRestartAndEnd)
     EXPECT_EQ(count("obj_keeper:7:2:100001"), 1);   // the restarted run's Game Start
     EXPECT_EQ(count("obj_keeper:0:0:100001"), 1);   // created once per run, not on the room change
     EXPECT_EQ(count("room0 creation code"), 1);
+    // The carried keeper gets Room Start in room 1 (both runs) and room 0 (restart).
+    EXPECT_EQ(count("obj_keeper:7:4:100001"), 3);
     EXPECT_EQ(count("obj_keeper:3:0:100001"), 3 + 1 + 3 + 1);
     EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###0"), std::string::npos);
     EXPECT_EQ(g_ExitCode, 0);
