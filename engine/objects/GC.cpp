@@ -89,6 +89,17 @@ static int32_t s_toFreeCount = 0;
 static int32_t s_toFreeCapacity = 0;
 static GCFreeBatch s_batch;
 
+// Roots entered before the root container exists (objects made while the
+// engine starts): held here, marked by every collection, and moved into the
+// container when it is made. Without this such an object would be reachable
+// from nothing the collector sees and be swept while still in use.
+static std::vector<ZBObjectBase*> s_earlyRoots;
+
+static void ForgetEarlyRoot(ZBObjectBase* object)
+{
+    s_earlyRoots.erase(std::remove(s_earlyRoots.begin(), s_earlyRoots.end(), object), s_earlyRoots.end());
+}
+
 // A script exception thrown by a dispose call; rethrown once the step (or the
 // free) is over, so the collector's state stays whole.
 static ZBTXSException* s_pendingException = nullptr;
@@ -220,6 +231,7 @@ void GC_UnregisterObject(GCObjectTable* table, ZBObjectBase* object)
         object->m_tableSlot = -1;
     }
     GC_RemoveFromGenerations(object);
+    if (!s_earlyRoots.empty()) ForgetEarlyRoot(object);
 }
 
 void GC_InitNewObject(ZBObjectBase* object)
@@ -431,14 +443,21 @@ GCContainerScope::~GCContainerScope()
 
 void GC_AddRoot(ZBObjectBase* object)
 {
-    if (g_pGCRootContainer == nullptr || object == nullptr) return;
+    if (object == nullptr) return;
+    if (g_pGCRootContainer == nullptr) {
+        if (std::find(s_earlyRoots.begin(), s_earlyRoots.end(), object) == s_earlyRoots.end())
+            s_earlyRoots.push_back(object);
+        return;
+    }
     g_pGCRootContainer->Insert(object);
     GC_WriteBarrier(g_pGCRootContainer, object);
 }
 
 void GC_RemoveRoot(ZBObjectBase* object)
 {
-    if (g_pGCRootContainer == nullptr || object == nullptr) return;
+    if (object == nullptr) return;
+    if (!s_earlyRoots.empty()) ForgetEarlyRoot(object);
+    if (g_pGCRootContainer == nullptr) return;
     GCObjectContainer* root = g_pGCRootContainer;
     root->Remove(object);
     // A set left mostly empty is rebuilt smaller.
@@ -802,7 +821,9 @@ static void SweepObject(ZBObjectBase* o, int32_t slot, int32_t k, bool useThread
     }
     Table_FreeSlot(&g_GCObjectTable, slot);
     o->m_tableSlot = -1;
-    if (useThread) {
+    // Instances leave main-thread tables (id map, type and pending lists) in
+    // their destructor, so they are never handed to the collector thread.
+    if (useThread && o->m_kind != OBJECT_KIND_INSTANCE) {
         o->PreFree();
         GrowArray(s_toFree, s_toFreeCapacity, s_toFreeCount + 1);
         s_toFree[s_toFreeCount++] = o;
@@ -944,10 +965,11 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     }
     s_countAtStepStart = g_GCObjectTable.count;
 
-    // This step's extra roots.
+    // This step's extra roots, and the roots still waiting for the container.
     GCGeneration& gen = g_GCGenerations[k];
     gen.rootCount = 0;
     if (g_GCStepRootsHook) g_GCStepRootsHook();
+    for (ZBObjectBase* r : s_earlyRoots) GC_AddStepRoot(r);
     for (int32_t i = 0; i < gen.rootCount; ++i) {
         ZBObjectBase* r = gen.roots[i];
         if (r && (r->m_flags & OBJECT_FLAG_QUEUED) == 0 && !IsMarked(r)) r->PushToScanList(true, nullptr);
@@ -1120,6 +1142,9 @@ void GC_CreateGlobalRoots(uint32_t slotCount, bool startThread)
         g_GCGenerations[global->m_generation].AddObject(global);
         if (startThread) GC_StartThread();
     }
+    std::vector<ZBObjectBase*> early;
+    early.swap(s_earlyRoots);
+    for (ZBObjectBase* o : early) GC_AddRoot(o);
     s_allocGeneration = savedGeneration;
 }
 
@@ -1136,6 +1161,7 @@ void GC_ClearGlobalRoots()
     }
     g_pGlobalObject = nullptr;
     g_pGCRootContainer = nullptr;
+    s_earlyRoots.clear();
     g_pObjectPrototype = nullptr;
     g_pMethodPrototype = nullptr;
 }

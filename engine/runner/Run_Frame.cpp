@@ -1,9 +1,14 @@
 #include "runner/Run_Frame.h"
 
+#include <cmath>
+
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "graphics/Graphics_Display.h"
+#include "library/Buffer_Manager.h"
+#include "objects/ZBObjectBase.h"
 #include "platform/JobManager.h"
+#include "platform/Mutex.h"
 #include "platform/Timing.h"
 #include "rooms/Room_Main.h"
 #include "runner/Error_Raise.h"
@@ -78,6 +83,37 @@ int64_t Run_FrameBudget(int64_t elapsed, int32_t targetRate)
     return us > 1000000 ? 1000000 : us;
 }
 
+bool Run_MatchSwapInterval(float refreshRate, int32_t targetRate, int32_t* swapInterval)
+{
+    if (targetRate < 1) return false;
+    const float r = refreshRate / static_cast<float>(targetRate);
+    const float lower = std::floor(r);
+    const float n = (r - lower) > (lower + 1 - r) ? lower + 1 : lower;
+    if (std::fabs(r - n) >= 0.1f || n >= 5) return false;
+    const int32_t blanks = static_cast<int32_t>(n);
+    if (blanks > *swapInterval) *swapInterval = blanks;
+    return true;
+}
+
+int64_t Run_FreePendingObjects(int64_t budget)
+{
+    if (budget <= 0) return 0;
+    const int64_t start = s_clock->Now();
+    int32_t deleted = 0;
+    for (ZBObjectBase*& head : g_ObjectReuseLists) {
+        while (head) {
+            ZBObjectBase* next = head->m_next;
+            delete head;
+            head = next;
+            if (head) head->m_previous = nullptr;
+            // The clock is read only every eighth object.
+            if ((++deleted & 7) == 0 && s_clock->Now() - start > budget) return 0;
+        }
+    }
+    const int64_t left = budget - (s_clock->Now() - start);
+    return left < 0 ? 0 : left;
+}
+
 void Run_ResetFrameState()
 {
     const int64_t now = s_clock->Now();
@@ -121,11 +157,19 @@ static int32_t FrameBody()
 
     int64_t budget = unthrottled ? 0 : Run_FrameBudget(fs.previousFrameTime - fs.frameStart, target);
     if (fs.framePacing) {
+        if (!SleepTiming && !VsyncTimingFailed) {
+            VBlanksPerFrame = VsyncEnabled ? 1 : 0;
+            if (!unthrottled && Run_MatchSwapInterval(RefreshRate, target, &VBlanksPerFrame)) budget = 0;
+        }
         budget = s_clock->RunJobs(budget);
         if (budget < 0) budget = 0;
+        if (budget > 0) budget = Run_FreePendingObjects(budget);
         if (budget > 0) s_clock->Sleep(budget < MAX_WAIT_US ? budget : MAX_WAIT_US);
     }
     if (g_RunState.running != 1) return 60;
+
+    // Native extensions' buffer calls wait for the frame boundary.
+    MutexGuard bufferLock(Buffer_FrameMutex());
 
     const int64_t start = s_clock->Now();
     fs.frameStart = start;

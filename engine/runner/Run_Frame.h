@@ -55,6 +55,14 @@ double GameSpeed_GetFPS(const GameSpeed* record);
 // The frame's wait budget in microseconds for the time already spent since the
 // last frame start: clamped to 0 .. 1,000,000.
 int64_t Run_FrameBudget(int64_t elapsed, int32_t targetRate);
+// Pacing by the present: when the refresh rate is within 0.1 of a multiple n
+// (below 5) of the target rate, the swap interval becomes at least n and true
+// is returned (the frame then waits for no budget of its own).
+bool Run_MatchSwapInterval(float refreshRate, int32_t targetRate, int32_t* swapInterval);
+// Deletes objects waiting on the collector's reuse lists, front to back, until
+// the budget (microseconds) is spent; the clock is read every eighth object.
+// Returns the budget left, never below 0.
+int64_t Run_FreePendingObjects(int64_t budget);
 // Resets the frame counters at the start of a game run.
 void Run_ResetFrameState();
 // One frame; the rate that applies after it (the caller ignores it).

@@ -119,6 +119,7 @@ void Run_GameStep()
     }
     if (RoomSwitchCode != -1) return;
     UpdateActiveLists();
-    // The per-step collector step is left to the collector's own schedule for
-    // now: a generational step here freed rooted room instances.
+    if (RoomSwitchCode != -1) return;
+    // One generational collector step within the frame's budget.
+    GC_CollectGenerations(-1);
 }

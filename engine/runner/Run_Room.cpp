@@ -284,6 +284,12 @@ void Run_EndGame()
     Run_Room = nullptr;
     Run_RoomIndex = -1;
     Run_FreeCarriedInstances();
+    // Whatever the ended game still held goes in one complete collection.
+    try {
+        GC_CollectGenerations(GC_GENERATION_COUNT - 1);
+    } catch (const ZBTXSException& e) {
+        Exception_ReportUnhandled(&e.m_value);
+    }
 }
 
 void Run_FreeCarriedInstances()

@@ -432,6 +432,33 @@ TEST_P(GCTest, HeadlessRunsWithoutAutomaticCollection)
     g_LaunchSettings.autoCollect = true;
 }
 
+// A root entered before the root container exists is not lost: it survives
+// collections, joins the container when that is made, and goes once removed.
+TEST_P(GCTest, RootEnteredBeforeTheContainerExistsIsKept)
+{
+    // Deep collections pack survivors, so the object is looked for anywhere.
+    auto inTable = [](ZBObjectBase* o) {
+        for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s)
+            if (g_GCObjectTable.objects[s] == o) return true;
+        return false;
+    };
+    GC_ClearGlobalRoots();
+    ZBObjectBase* o = NewStruct();
+    GC_AddRoot(o);
+    GC_Collect();
+    for (int32_t depth = 0; depth < GC_GENERATION_COUNT; ++depth) GC_CollectGenerations(depth);
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    ASSERT_TRUE(inTable(o));
+    GC_CreateGlobalRoots(0, false);
+    EXPECT_TRUE(g_pGCRootContainer->Contains(o));
+    GC_Collect();
+    ASSERT_TRUE(inTable(o));
+    GC_RemoveRoot(o);
+    GC_Collect();
+    EXPECT_FALSE(inTable(o));
+}
+
 // The same program with the thread off and on leaves the same survivors,
 // counts and statistics.
 std::vector<int64_t> RunScenario(bool thread)

@@ -4,12 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <tuple>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../objects/Event_TestGame.h"
 #include "core/Code_Call.h"
+#include "core/Struct.h"
+#include "graphics/Graphics_Display.h"
+#include "library/Buffer_Manager.h"
+#include "objects/GC.h"
+#include "platform/Mutex.h"
+#include "objects/Instance.h"
+#include "rooms/Room_Main.h"
+#include "runner/Run_Command.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
@@ -44,9 +56,64 @@ int g_stepCount = 0;
 std::string g_plan;  // what the second room's step does: "restart" or "end"
 
 void Ev(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
+// Churn for the collector: each step makes a plain instance, destroys every
+// other older one and replaces a struct held by the keeper; the keeper goes
+// room 0 -> room 1 -> room 0 and then ends the game.
+void CollectorChurn(CInstance* self)
+{
+    ++g_stepCount;
+    Command_Create(1, static_cast<float>(g_stepCount), 0, 0, nullptr, nullptr);
+    if (g_stepCount % 2 == 0) {
+        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+            if (i->m_objectIndex == 1 && !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING))) {
+                Command_Destroy(i);
+                break;
+            }
+    }
+    RValue held;
+    JS_NewObject(&held);
+    RValue n;
+    RValue_InitReal(&n, g_stepCount);
+    held.pObj->AddRValue("n", &n, PROP_DEFAULT);
+    self->AddRValue("held", &held, PROP_DEFAULT);
+    if (g_stepCount == 8 || g_stepCount == 32) Command_RoomGotoNext();
+    if (g_stepCount == 16) Command_RoomGotoPrevious();
+    if (g_stepCount == 40) Run_GameEndBuiltin(0);
+}
+
+// Room 0 -> room 1 -> room 0 -> room 1, moving room 1's instance on each visit,
+// then the game ends.
+void RevisitSteps()
+{
+    ++g_stepCount;
+    if (Run_RoomIndex == 1)
+        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+            if (i->m_id == 100003) i->SetPosition(i->m_x + 5, i->m_y);
+    if (g_stepCount == 2 || g_stepCount == 6) Command_RoomGotoNext();
+    if (g_stepCount == 4) Command_RoomGotoPrevious();
+    if (g_stepCount == 8) Run_GameEndBuiltin(0);
+}
+
+// A second thread asks for the buffer lock in the middle of a step.
+std::thread g_prober;
+std::atomic<bool> g_proberGotLock{false};
+bool g_lockFreeDuringStep = true;
+void ProbeBufferLock()
+{
+    g_prober = std::thread([] {
+        MutexGuard guard(Buffer_FrameMutex());
+        g_proberGotLock = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_lockFreeDuringStep = g_proberGotLock;
+}
+
 void StepController(CInstance* self, CInstance* other)
 {
+    if (g_plan == "lock") return ProbeBufferLock();
     objtest::LogEvent(self, other);
+    if (g_plan == "gc") return CollectorChurn(self);
+    if (g_plan == "revisit") return RevisitSteps();
     if (Run_RoomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
     if (Run_RoomIndex == 1) {
         if (g_plan == "restart") {
@@ -73,6 +140,12 @@ struct RoomGameTest : objtest::GameTest {
         Run_Room = nullptr;
         Run_SetFrameClock(&clock);
         g_stepCount = 0;
+        g_plan.clear();
+        // The collector's roots as the start-up makes them; they outlive the
+        // test (the instance prototype is rooted in them).
+        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
+        GC_AddRoot(Instance_GetPrototype());
+        GC_SetTargetFrameTime(100);
     }
     void TearDown() override
     {
@@ -83,7 +156,7 @@ struct RoomGameTest : objtest::GameTest {
         g_GameHeader.roomOrder.clear();
         objtest::GameTest::TearDown();
     }
-    void Load()
+    void Load(bool room1Persistent = false)
     {
         objtest::ObjectDef keeper("obj_keeper", -1,
                                   {{EVENT_PRECREATE, 0, Ev}, {EVENT_CREATE, 0, Ev}, {EVENT_OTHER, OTHER_GAME_START, Ev},
@@ -103,6 +176,7 @@ struct RoomGameTest : objtest::GameTest {
         PackRoom r1;
         r1.name = "room1";
         r1.instances = {{0, 0, 1, 100003}};
+        r1.persistent = room1Persistent;
         g.rooms = {r0, r1};
         static std::vector<uint8_t> file;
         std::string error;
@@ -165,9 +239,119 @@ TEST_F(RoomGameTest, EventOrderRoomChangesRestartAndEnd)
     EXPECT_EQ(count("obj_keeper:7:2:100001"), 1);   // the restarted run's Game Start
     EXPECT_EQ(count("obj_keeper:0:0:100001"), 1);   // created once per run, not on the room change
     EXPECT_EQ(count("room0 creation code"), 1);
+    // The carried keeper gets Room Start in room 1 (both runs) and room 0 (restart).
+    EXPECT_EQ(count("obj_keeper:7:4:100001"), 3);
     EXPECT_EQ(count("obj_keeper:3:0:100001"), 3 + 1 + 3 + 1);
     EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###0"), std::string::npos);
     EXPECT_EQ(g_ExitCode, 0);
+}
+
+// Every instance on a room list must still be the object the collector's
+// table holds in its slot.
+bool RoomInstancesLive(const CRoom* room)
+{
+    if (room == nullptr) return true;
+    for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+        for (CInstance* i = list->first; i; i = i->m_roomNext)
+            if (i->m_tableSlot < 0 || g_GCObjectTable.objects[i->m_tableSlot] != i) return false;
+    return true;
+}
+
+// The collector steps at the end of every frame while instances are made,
+// destroyed and carried between rooms; marking is spread over frames (no
+// budget) and every few frames a complete collection is asked for.
+// Parameters: the collector's frame budget, and whether swept objects are
+// freed by the collector thread.
+struct RoomCollectorTest : RoomGameTest, ::testing::WithParamInterface<std::tuple<int64_t, bool>> {
+    void TearDown() override
+    {
+        RoomGameTest::TearDown();
+        GC_StopThread();
+        GC_SetThreadFreeRequested(false);
+    }
+};
+
+TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
+{
+    Load();
+    g_plan = "gc";
+    ConsoleCapture consoles;
+    GC_SetTargetFrameTime(std::get<0>(GetParam()));
+    if (std::get<1>(GetParam())) GC_StartThread();
+    GC_SetThreadFreeRequested(std::get<1>(GetParam()));
+    GCStats before;
+    GC_GetStats(&before);
+    Run_Start();
+    int frames = 0;
+    while (g_RunState.running == 1 && frames < 100) {
+        if (frames % 5 == 4) GC_RequestCollection();
+        Run_Frame();
+        ++frames;
+        ASSERT_TRUE(RoomInstancesLive(Run_Room)) << "frame " << frames;
+    }
+    EXPECT_EQ(g_RunState.running, 0);
+    EXPECT_EQ(g_stepCount, 40);
+    EXPECT_EQ(g_ExitCode, 0);
+    GCStats after;
+    GC_GetStats(&after);
+    EXPECT_GT(after.gcFrame, before.gcFrame);
+    // The keeper came back to room 0 with the struct of its last step.
+    CInstance* keeper = Instance_FindById(100001);
+    ASSERT_NE(keeper, nullptr);
+    RValue held;
+    JS_GetProperty(keeper, &held, "held");
+    ASSERT_EQ(held.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
+    RValue n;
+    JS_GetProperty(held.pObj, &n, "n");
+    EXPECT_EQ(n.val, 40.0);
+    Run_EndGame();
+    // With the game over nothing keeps its instances: the final collection
+    // leaves none in the table.
+    int32_t instances = 0;
+    for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s)
+        if (g_GCObjectTable.objects[s] && g_GCObjectTable.objects[s]->m_kind == OBJECT_KIND_INSTANCE) ++instances;
+    EXPECT_EQ(instances, 0);
+    EXPECT_EQ(std::string(consoles.error.Text()), std::string());
+    RoomSwitchCode = -1;
+}
+
+// No budget spreads every marking over several frames; a large one finishes
+// each collection in its frame.
+INSTANTIATE_TEST_SUITE_P(BudgetsAndThread, RoomCollectorTest,
+                         ::testing::Combine(::testing::Values(int64_t{0}, int64_t{1000000}), ::testing::Bool()));
+
+// Leaving a persistent room keeps its instances and their state; coming back
+// runs no Create again, only Room Start.
+TEST_F(RoomGameTest, PersistentRoomKeepsItsInstancesOnReturn)
+{
+    Load(true);
+    g_plan = "revisit";
+    ConsoleCapture consoles;
+    Run_Start();
+    int frames = 0;
+    while (g_RunState.running == 1 && frames < 50) {
+        Run_Frame();
+        ++frames;
+        ASSERT_TRUE(RoomInstancesLive(Run_Room));
+    }
+    EXPECT_EQ(g_RunState.running, 0);
+    const std::vector<std::string>& log = Log();
+    auto count = [&](const std::string& line) { return std::count(log.begin(), log.end(), line); };
+    EXPECT_EQ(count("obj_plain:0:0:100003"), 1);  // created on the first visit only
+    EXPECT_EQ(count("obj_plain:7:4:100003"), 2);  // room start on both visits
+    EXPECT_EQ(count("obj_plain:0:0:100002"), 2);  // room 0 is not persistent: made again
+    // Two steps in room 1 on each visit, 5 pixels each.
+    CInstance* kept = nullptr;
+    for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+        if (i->m_id == 100003) kept = i;
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->m_x, 20.0f);
+    EXPECT_EQ(Instance_FindById(100003), kept);
+    // The keeper travelled with the room changes and is in room 1 too.
+    CInstance* keeper = Instance_FindById(100001);
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_TRUE(Run_Room->m_active.Contains(keeper));
+    EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###0"), std::string::npos);
 }
 
 TEST_F(RoomGameTest, UnknownRoomEndsTheGameWithoutNamingIt)
@@ -190,6 +374,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
 {
     Load();
     g_stepsBeforeNext = 1000;
+    SleepTiming = true;  // pacing by the clock only
     Run_Start();
     clock.jobCost = 5000;
     clock.now += 1000;  // 1 ms spent since the frame start
@@ -203,7 +388,56 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     for (int i = 0; i < 60; ++i) Run_Frame();
     EXPECT_EQ(g_FrameState.fps, 30);
     g_stepsBeforeNext = 3;
+    SleepTiming = false;
     RoomSwitchCode = -1;
+}
+
+// Room speed 30 on a 60 Hz display: the present waits two vertical blanks,
+// the frame waits for nothing itself; jobs still get their (empty) turn.
+TEST_F(RoomGameTest, SwapIntervalPacesASpeedThatDividesTheRefreshRate)
+{
+    Load();
+    g_stepsBeforeNext = 1000;
+    const float savedRefresh = RefreshRate;
+    const int32_t savedBlanks = VBlanksPerFrame;
+    SleepTiming = false;
+    VsyncTimingFailed = false;
+    RefreshRate = 60.0f;
+    Run_Start();
+    Run_Frame();
+    EXPECT_EQ(VBlanksPerFrame, 2);
+    EXPECT_TRUE(clock.sleeps.empty());
+    ASSERT_EQ(clock.jobBudgets.size(), 1u);
+    EXPECT_EQ(clock.jobBudgets[0], 0);
+    // 144 Hz is no near multiple of 30 (4.8): the frame sleeps again.
+    RefreshRate = 144.0f;
+    clock.now += 1000;
+    Run_Frame();
+    ASSERT_EQ(clock.sleeps.size(), 1u);
+    EXPECT_EQ(clock.sleeps[0], 1000000 / 30 - 1000);
+    // A failed vertical-blank wait turns the matching off.
+    RefreshRate = 60.0f;
+    VsyncTimingFailed = true;
+    Run_Frame();
+    EXPECT_EQ(clock.sleeps.size(), 2u);
+    VsyncTimingFailed = false;
+    RefreshRate = savedRefresh;
+    VBlanksPerFrame = savedBlanks;
+    g_stepsBeforeNext = 3;
+    RoomSwitchCode = -1;
+}
+
+TEST_F(RoomGameTest, FrameHoldsTheBufferLockThroughItsStep)
+{
+    Load();
+    g_plan = "lock";
+    g_proberGotLock = false;
+    Run_Start();
+    Run_Frame();
+    g_prober.join();
+    EXPECT_FALSE(g_lockFreeDuringStep);
+    EXPECT_TRUE(g_proberGotLock);
+    g_plan.clear();
 }
 
 TEST(FrameBudget, ClampsToZeroAndOneSecond)
