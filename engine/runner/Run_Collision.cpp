@@ -555,7 +555,9 @@ bool Collision_ForEachTarget(RValue* arg, const char* message, CollisionTargetVi
             RValue* e = a->items + i;
             if ((e->kind & KIND_MASK) == VALUE_REF && static_cast<uint32_t>(e->v64 >> 32) == REF_TILEMAP) {
                 if (visit(-1, e, context)) return true;
-            } else if (visit(ZBGetInt32(e, 0), nullptr, context)) {
+            } else if (visit((e->kind & KIND_MASK) == VALUE_REF ? static_cast<int32_t>(e->v64 & 0xFFFFFFFF)
+                                                                : ZBGetInt32(e, 0),
+                             nullptr, context)) {
                 return true;
             }
         }

@@ -237,6 +237,18 @@ TEST_F(CollisionFns, ShapeQueriesWithTargetsPreciseAndNotme)
     EXPECT_EQ(Hit("collision_circle", {Num(50), Num(50), Num(4), Targets({CHILD, PLAYER}), Num(0), Num(1)}, self),
               -4);
     EXPECT_EQ(Hit("collision_point", {Num(100), Num(50), Targets({PLAYER, CHILD}), Num(0), Num(0)}, self), b->m_id);
+    // References: an instance or object reference names its index; another type is reported.
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_INSTANCE, b->m_id);
+    EXPECT_EQ(Hit("collision_point", {Num(100), Num(50), ref, Num(0), Num(0)}, self), b->m_id);
+    RValue_InitRef(&ref, 0x1000000, CHILD);
+    EXPECT_EQ(Hit("collision_circle", {Num(100), Num(50), Num(2), ref, Num(0), Num(0)}, self), b->m_id);
+    RValue_InitRef(&ref, REFTYPE_DS_LIST, 0);
+    EXPECT_EQ(ReportOf([&] { Call("collision_point", {Num(100), Num(50), ref, Num(0), Num(0)}, self); }),
+              "collision_point being called with handle that isn't a tilemap, instance or object 33554433\n");
+    EXPECT_NE(ReportOf([&] { Call("collision_circle", {Num(100), Num(50), Num(2), ref, Num(0), Num(0)}, self); })
+                  .find("Collision test being called with handle"),
+              std::string::npos);
 }
 
 TEST_F(CollisionFns, ListsCountHitsAndOrderByDistance)
