@@ -1,3 +1,304 @@
-#include "objects/Game_Builtins.h"
+// Motion built-ins: setting and adding motion, moving towards a point,
+// bouncing, moving into contact or out of collision, random placement, grid
+// snapping, wrapping round the room, starting and ending a path, and
+// move_and_collide, which moves self by a vector in steps and slides it
+// round obstacles.
+#include <cmath>
 
-void Motion_GetBuiltins(std::vector<GameBuiltinRow>&) {}
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Game_Builtins.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "platform/Random.h"
+#include "rooms/Room_Main.h"
+#include "runner/Run_Collision.h"
+
+namespace {
+
+inline bool IsInstance(const CInstance* i)
+{
+    return i && reinterpret_cast<const ZBObjectBase*>(i)->m_kind == OBJECT_KIND_INSTANCE;
+}
+
+void SetReal(RValue& result, double d)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, d);
+}
+
+// Motion built-ins change self only when self is an instance (a struct
+// running a method has no motion).
+bool RequireInstance(CInstance* self) { return IsInstance(self); }
+
+void F_MotionSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (!RequireInstance(self)) return;
+    self->SetDirection(ZBGetFloat(args, 0));
+    self->SetSpeed(ZBGetFloat(args, 1));
+}
+
+void F_MotionAdd(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (!RequireInstance(self)) return;
+    self->AddMotion(ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+}
+
+void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveTowardsPoint(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+}
+
+void F_MoveBounceSolid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveBounce(self, ZBGetBool(args, 0), false);
+}
+
+void F_MoveBounceAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveBounce(self, ZBGetBool(args, 0), true);
+}
+
+void F_MoveContactSolid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveContact(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), false);
+}
+
+void F_MoveContactAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveContact(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), true);
+}
+
+void F_MoveOutsideSolid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveOutside(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), false);
+}
+
+void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveOutside(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), true);
+}
+
+// A random offset in [0, |range|); an empty range gives 0 without drawing.
+int32_t RandomOffset(int32_t range) { return range == 0 ? 0 : static_cast<int32_t>(Random_Int(range)); }
+
+void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Run_Room == nullptr || !IsInstance(self)) return;
+    const int32_t hsnap = ZBGetInt32(args, 0), vsnap = ZBGetInt32(args, 1);
+    const float w = static_cast<float>(Run_Room->m_width), h = static_cast<float>(Run_Room->m_height);
+    int32_t xmin = 0, ymin = 0, xmax = Run_Room->m_width, ymax = Run_Room->m_height;
+    if (g_pSpriteExists && (g_pSpriteExists(self->m_spriteIndex) || g_pSpriteExists(self->m_maskIndex))) {
+        // Ranges that keep the bounding box inside the room; a room no larger
+        // than the box leaves an empty (or inverted) range, never a division.
+        self->EnsureBoundingBox(true);
+        const float x = self->m_x, y = self->m_y;
+        xmin = static_cast<int32_t>(std::nearbyint(x - self->m_bboxLeft));
+        xmax = static_cast<int32_t>(std::nearbyint(w + x - self->m_bboxRight));
+        ymin = static_cast<int32_t>(std::nearbyint(y - self->m_bboxTop));
+        ymax = static_cast<int32_t>(std::nearbyint(h + y - self->m_bboxBottom));
+    }
+    for (int32_t attempt = 0; attempt < 100; ++attempt) {
+        double nx = xmin + RandomOffset(xmax - xmin);
+        double ny = ymin + RandomOffset(ymax - ymin);
+        if (hsnap > 0) nx = hsnap * std::floor(nx / hsnap);
+        if (vsnap > 0) ny = vsnap * std::floor(ny / vsnap);
+        if (Command_PlaceFree(self, static_cast<float>(nx), static_cast<float>(ny))) {
+            self->SetPosition(static_cast<float>(nx), static_cast<float>(ny));
+            return;
+        }
+    }
+}
+
+void F_MoveSnap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    Command_MoveSnap(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+}
+
+void F_MoveWrap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (Run_Room == nullptr || !IsInstance(self)) return;
+    const bool horizontal = ZBGetBool(args, 0), vertical = ZBGetBool(args, 1);
+    const float margin = ZBGetFloat(args, 2);
+    const float w = static_cast<float>(Run_Room->m_width), h = static_cast<float>(Run_Room->m_height);
+    if (horizontal) {
+        if (self->m_x < -margin) self->SetPosition(self->m_x + w + 2 * margin, self->m_y);
+        if (self->m_x > w + margin) self->SetPosition(self->m_x - w - 2 * margin, self->m_y);
+    }
+    if (vertical) {
+        if (self->m_y < -margin) self->SetPosition(self->m_x, self->m_y + h + 2 * margin);
+        if (self->m_y > h + margin) self->SetPosition(self->m_x, self->m_y - h - 2 * margin);
+    }
+}
+
+bool OffGrid(double v, double snap) { return snap > 0 && std::fabs(v - std::nearbyint(v / snap) * snap) >= 0.001; }
+
+void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    SetReal(result, 1.0);
+    if (!IsInstance(self)) return;
+    const double hsnap = ZBGetReal(args, 0), vsnap = ZBGetReal(args, 1);
+    if (OffGrid(self->m_x, hsnap) || OffGrid(self->m_y, vsnap)) SetReal(result, 0.0);
+}
+
+void F_PathStart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    if (!RequireInstance(self)) return;
+    self->StartPath(ZBGetInt32(args, 0), ZBGetFloat(args, 1), 1.0f, 0.0f, !ZBGetBool(args, 3), ZBGetInt32(args, 2));
+}
+
+void F_PathEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    if (!RequireInstance(self)) return;
+    self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
+}
+
+// ---------------------------------------------------------------------------
+// move_and_collide
+
+// Appends a reference unless one with the same payload is already there.
+void PushUnique(RValue& array, const RValue& ref)
+{
+    RefArray* a = array.pRefArray;
+    for (int32_t i = 0; i < a->length; ++i)
+        if (a->items[i].v64 == ref.v64) return;
+    const int32_t n = a->length;
+    Array_Resize(a, n + 1);
+    a->items[n] = ref;
+}
+
+struct Mover {
+    CInstance* self;
+    RValue* target;
+    RValue* result;
+    float x0, y0;
+    float maxX, maxY;  // clamp half-widths; negative: none
+
+    float ClampX(float x) const { return maxX >= 0 ? std::fmin(std::fmax(x, x0 - maxX), x0 + maxX) : x; }
+    float ClampY(float y) const { return maxY >= 0 ? std::fmin(std::fmax(y, y0 - maxY), y0 + maxY) : y; }
+
+    // True (and self moved there) when the clamped candidate is free; a hit is recorded.
+    bool TryMove(float x, float y)
+    {
+        x = ClampX(x);
+        y = ClampY(y);
+        RValue hit;
+        RValue_InitReal(&hit, -4.0);
+        if (Collision_CollideAt(self, x, y, target, &hit)) {
+            PushUnique(*result, hit);
+            RValue_Release(&hit);
+            return false;
+        }
+        self->SetPosition(x, y);
+        return true;
+    }
+};
+
+bool GivenArg(int32_t argc, RValue* args, int32_t i)
+{
+    return argc > i && (args[i].kind & KIND_MASK) != VALUE_UNDEFINED;
+}
+
+void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    if (!IsInstance(self)) {
+        Error_Report("Error:: move_and_collide::current self is not an instance");
+        return;
+    }
+    RValue_Release(&result);
+    RValue_InitArray(&result);
+    const float dx = ZBGetFloat(args, 0), dy = ZBGetFloat(args, 1);
+    int32_t iterations = GivenArg(argc, args, 3) ? ZBGetInt32(args, 3) : 4;
+    float xoff = 0, yoff = 0, maxX = -1, maxY = -1;
+    if (argc >= 6) {
+        if (GivenArg(argc, args, 4)) xoff = ZBGetFloat(args, 4);
+        if (GivenArg(argc, args, 5)) yoff = ZBGetFloat(args, 5);
+    }
+    if (argc >= 8) {
+        if (GivenArg(argc, args, 6)) maxX = ZBGetFloat(args, 6);
+        if (GivenArg(argc, args, 7)) maxY = ZBGetFloat(args, 7);
+    }
+    RValue* target = &args[2];
+    const uint32_t kind = target->kind & KIND_MASK;
+    if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
+        int32_t v = ZBGetInt32(target, 0);
+        if (v == TARGET_SELF) RValue_SetReal(target, self->m_id);
+        else if (v == TARGET_OTHER && IsInstance(other)) RValue_SetReal(target, other->m_id);
+        else if (v == TARGET_NOONE) return;
+    }
+    RValue hit;
+    RValue_InitReal(&hit, -4.0);
+    const bool stuck = Collision_CollideAt(self, self->m_x, self->m_y, target, &hit);
+    RValue_Release(&hit);
+    if (stuck) return;
+    if (std::fabs(dx) < g_CompareEpsilon && std::fabs(dy) < g_CompareEpsilon) return;
+
+    Mover m{self, target, &result, self->m_x, self->m_y, maxX, maxY};
+    const bool slideGiven = !(xoff == 0 && yoff == 0);
+    float sx = 0, sy = 0;
+    if (slideGiven) {
+        const float l = std::sqrt(xoff * xoff + yoff * yoff);
+        sx = xoff / l;
+        sy = yoff / l;
+    }
+    const float len = std::sqrt(dx * dx + dy * dy);
+    const float ux = dx / len, uy = dy / len;
+    if (iterations <= 0) return;
+    const float step = len / static_cast<float>(iterations);
+    float remaining = len;
+    int32_t budget = iterations + 1;
+    constexpr float kDiag = 0.70710677f;
+    for (int32_t j = 0; j < iterations; ++j) {
+        float s = step;
+        if (step > remaining) {
+            if (remaining <= 0) return;
+            s = remaining;
+        }
+        if (m.TryMove(self->m_x + s * ux, self->m_y + s * uy)) {
+            remaining -= s;
+            continue;
+        }
+        bool moved = false;
+        for (int32_t k = 1; k < budget && !moved; ++k) {
+            const float x = self->m_x, y = self->m_y, fk = static_cast<float>(k);
+            if (!slideGiven) {
+                if (m.TryMove(x + (ux + fk * uy) * kDiag * s, y + (uy - fk * ux) * kDiag * s) ||
+                    m.TryMove(x + (ux - fk * uy) * kDiag * s, y + (uy + fk * ux) * kDiag * s))
+                    moved = true;
+            } else if (m.TryMove(x + (ux + fk * sx) * kDiag * s, y + (uy + fk * sy) * kDiag * s)) {
+                moved = true;
+            }
+            if (moved) remaining -= fk * s;
+        }
+        if (!moved) return;
+        --budget;
+    }
+}
+
+}  // namespace
+
+void Motion_GetBuiltins(std::vector<GameBuiltinRow>& rows)
+{
+    static const GameBuiltinRow kRows[] = {
+        {"motion_set", F_MotionSet, 2},
+        {"motion_add", F_MotionAdd, 2},
+        {"move_towards_point", F_MoveTowardsPoint, 3},
+        {"move_bounce_solid", F_MoveBounceSolid, 1},
+        {"move_bounce_all", F_MoveBounceAll, 1},
+        {"move_contact_solid", F_MoveContactSolid, 2},
+        {"move_contact_all", F_MoveContactAll, 2},
+        {"move_outside_solid", F_MoveOutsideSolid, 2},
+        {"move_outside_all", F_MoveOutsideAll, 2},
+        {"move_random", F_MoveRandom, 2},
+        {"move_snap", F_MoveSnap, 2},
+        {"move_wrap", F_MoveWrap, 3},
+        {"place_snapped", F_PlaceSnapped, 2},
+        {"move_and_collide", F_MoveAndCollide, 5},
+        {"path_start", F_PathStart, 4},
+        {"path_end", F_PathEnd, 0},
+    };
+    rows.insert(rows.end(), std::begin(kRows), std::end(kRows));
+}

@@ -1,0 +1,604 @@
+// Collision and placement queries: tree searches (or short walks) with a
+// shape or instance test per candidate, and the movement commands that test
+// free positions with them.
+#include "runner/Run_Collision.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "library/DsList.h"
+#include "objects/CollisionTree.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Object_Class.h"
+#include "rooms/Room_Main.h"
+#include "rooms/Tilemap_Collision.h"
+#include "runner/Console.h"
+#include "runner/Run_Command.h"
+
+// Set while a rollback game runs (kept by the variable layer, whose header
+// clashes with the iterator's target names).
+extern uint8_t g_RollbackGameRunning;
+
+const char* const kCollisionTestMessage = "Collision test being called with handle that isn't a tilemap, instance or object %d\n";
+
+namespace {
+
+constexpr uint32_t REF_OBJECT = 0x1000000;
+constexpr uint32_t REF_TILEMAP = 0x1000004;
+constexpr int32_t FIRST_INSTANCE_ID = 100000;
+constexpr float kPi = 3.1415927f;
+
+inline bool IsInstance(const CInstance* i)
+{
+    return i && reinterpret_cast<const ZBObjectBase*>(i)->m_kind == OBJECT_KIND_INSTANCE;
+}
+
+bool SelfIsInstance(CInstance* self)
+{
+    if (IsInstance(self)) return true;
+    Error_Report("current self is not an instance");
+    return false;
+}
+
+CollisionRTree& EnsureTree()
+{
+    if (g_CollisionTree == nullptr) g_CollisionTree = new CollisionRTree(1024);
+    return *g_CollisionTree;
+}
+
+// Enters an instance into the tree through its box computation (the tree
+// module decides whether its type may have an entry).
+void EnterIntoTree(CInstance* inst)
+{
+    if (inst->m_instanceFlags & g_CollisionRebuildExclusion) return;
+    Compute_BoundingBox(inst, true);
+}
+
+// ---------------------------------------------------------------------------
+// One query: its shape, target and result. Queries do not nest, but each
+// keeps its own record on the stack.
+
+enum Shape : int32_t { SHAPE_POINT, SHAPE_RECT, SHAPE_ELLIPSE, SHAPE_LINE, SHAPE_INSTANCE, SHAPE_SOLID };
+
+struct Query {
+    Shape shape;
+    int32_t target;
+    CInstance* self;
+    bool notme;
+    bool precise;
+    float x1, y1, x2, y2;
+    CDS_List* list;
+    CInstance* hit = nullptr;
+};
+
+bool MatchesTarget(const CInstance* inst, int32_t target)
+{
+    if (target == TARGET_ALL) return true;
+    if (target >= FIRST_INSTANCE_ID) return inst->m_id == target;
+    if (target < 0) {
+        ErrorConsole_Output("not sure if this should happen\n");
+        return false;
+    }
+    return Instance_MatchesObject(inst, target);
+}
+
+bool ShapeTest(Query& q, CInstance* inst, bool recompute)
+{
+    switch (q.shape) {
+    case SHAPE_POINT: return inst->CollisionPoint(q.x1, q.y1, q.precise);
+    case SHAPE_RECT: return inst->CollisionRectangle(q.x1, q.y1, q.x2, q.y2, q.precise);
+    case SHAPE_ELLIPSE: return inst->CollisionEllipse(q.x1, q.y1, q.x2, q.y2, q.precise);
+    case SHAPE_LINE: return inst->CollisionLine(q.x1, q.y1, q.x2, q.y2, q.precise);
+    case SHAPE_INSTANCE:
+    case SHAPE_SOLID: return Collision_Instance(inst, q.self, recompute);
+    }
+    return false;
+}
+
+// True to go on, false when the query has its answer.
+bool Visit(Query& q, CInstance* inst, bool recompute)
+{
+    if (!IsInstance(inst) || inst->IsSkipped()) return true;
+    if (q.shape == SHAPE_SOLID) {
+        if (!(inst->m_instanceFlags & INSTANCE_SOLID)) return true;
+    } else if (!MatchesTarget(inst, q.target)) {
+        return true;
+    }
+    if (q.notme && q.self && (inst == q.self || inst->m_id == q.self->m_id)) return true;
+    if (!ShapeTest(q, inst, recompute)) return true;
+    if (q.list) {
+        RValue v;
+        RValue_InitPtr(&v, inst);
+        q.list->Add(&v);
+        return true;
+    }
+    q.hit = inst;
+    return false;
+}
+
+bool TreeVisitor(CInstance* inst, void* context) { return Visit(*static_cast<Query*>(context), inst, false); }
+
+// Segment (start, extent, running left to right) against an entry box.
+bool SegmentMeetsBox(float x0, float y0, float dx, float dy, const CollisionRTree::Rect& r)
+{
+    const float x1 = x0 + dx, y1 = y0 + dy;
+    if (x0 >= r.maxX + 1 || x1 < r.minX) return false;
+    if (std::min(y0, y1) >= r.maxY + 1 || r.minY > std::max(y0, y1)) return false;
+    float xl = x0, yl = y0;
+    if (x0 < r.minX && dx != 0) {
+        xl = r.minX;
+        yl = y0 + dy * (r.minX - x0) / dx;
+    }
+    float yr = y1;
+    if (r.maxX < x1 && x1 != xl) yr = yl + (y1 - yl) * (r.maxX - xl) / (x1 - xl);
+    if (yl < r.minY && yr < r.minY) return false;
+    if (yl >= r.maxY + 1 && yr >= r.maxY + 1) return false;
+    return true;
+}
+
+bool SearchSegment(const CollisionRTree::Node* node, float x0, float y0, float dx, float dy, Query& q)
+{
+    for (int32_t i = 0; i < node->count; ++i) {
+        const auto& b = node->branch[i];
+        if (!SegmentMeetsBox(x0, y0, dx, dy, b.rect)) continue;
+        if (node->IsLeaf()) {
+            if (!Visit(q, b.data, false)) return false;
+        } else if (!SearchSegment(b.child, x0, y0, dx, dy, q)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+CollisionRTree::Rect QueryRect(const Query& q)
+{
+    if (q.shape == SHAPE_POINT) return {q.x1, q.y1, q.x1, q.y1};
+    if (q.shape == SHAPE_INSTANCE || q.shape == SHAPE_SOLID) return CollisionTree_InstanceRect(q.self);
+    return {std::min(q.x1, q.x2), std::min(q.y1, q.y2), std::max(q.x1, q.x2), std::max(q.y1, q.y2)};
+}
+
+void SearchTree(Query& q)
+{
+    CollisionRTree& tree = EnsureTree();
+    if (q.shape == SHAPE_LINE) {
+        if (q.x1 < q.x2) SearchSegment(tree.Root(), q.x1, q.y1, q.x2 - q.x1, q.y2 - q.y1, q);
+        else SearchSegment(tree.Root(), q.x2, q.y2, q.x1 - q.x2, q.y1 - q.y2, q);
+        return;
+    }
+    tree.Search(QueryRect(q), TreeVisitor, &q);
+}
+
+// The candidates of a walk: one instance by id, or a type's instances with
+// its descendants' (the every-instance target is always searched in the tree).
+void Walk(Query& q, CObjectType* type)
+{
+    if (q.target >= FIRST_INSTANCE_ID) {
+        if (CInstance* inst = Instance_FindById(q.target)) Visit(q, inst, true);
+        return;
+    }
+    if (type == nullptr) type = Object_FindByIndex(q.target);
+    if (type == nullptr) return;
+    for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next)
+        if (!Visit(q, n->item, true)) return;
+}
+
+// The query with the target's tree or walk.
+CInstance* Run(Query& q)
+{
+    if (Run_Room == nullptr) return nullptr;
+    CObjectType* type = nullptr;
+    int32_t how = Command_PrepareCollisionTree(q.target, &type);
+    if (how < 0) return nullptr;
+    if (how == 1) {
+        Instance_UpdateDirtyBoundingBoxes();
+        if (q.notme && q.self && q.target == q.self->m_id) return nullptr;
+        SearchTree(q);
+    } else {
+        Walk(q, type);
+    }
+    return q.list ? nullptr : q.hit;
+}
+
+// Self moved to a trial position with a fresh box; the tree keeps its entry.
+struct SavedPlace {
+    float x, y;
+    float box[4];
+    uint32_t dirty;
+};
+
+SavedPlace PlaceAt(CInstance* self, float x, float y)
+{
+    self->EnsureBoundingBox(true);
+    SavedPlace s{self->m_x, self->m_y, {self->m_bboxLeft, self->m_bboxTop, self->m_bboxRight, self->m_bboxBottom},
+                 self->m_instanceFlags & INSTANCE_BBOX_DIRTY};
+    self->m_x = x;
+    self->m_y = y;
+    self->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    Compute_BoundingBox(self, false);
+    return s;
+}
+
+void Restore(CInstance* self, const SavedPlace& s)
+{
+    self->m_x = s.x;
+    self->m_y = s.y;
+    self->m_bboxLeft = s.box[0];
+    self->m_bboxTop = s.box[1];
+    self->m_bboxRight = s.box[2];
+    self->m_bboxBottom = s.box[3];
+    self->m_instanceFlags = (self->m_instanceFlags & ~INSTANCE_BBOX_DIRTY) | s.dirty;
+}
+
+bool Free(CInstance* self, float x, float y, bool all)
+{
+    return all ? Command_PlaceEmpty(self, x, y, TARGET_ALL) : Command_PlaceFree(self, x, y);
+}
+
+// Direction d in degrees as a one-pixel step (screen y grows downwards).
+void Step(float direction, float& dx, float& dy)
+{
+    const float r = direction * kPi / 180.0f;
+    dx = std::cos(r);
+    dy = -std::sin(r);
+}
+
+int32_t StepCount(float maxDistance)
+{
+    if (maxDistance <= 0) return 1000;
+    return static_cast<int32_t>(std::nearbyint(maxDistance));
+}
+
+void ChangeInto(CInstance* inst, int32_t obj, bool performEvents)
+{
+    if (inst->m_objectIndex == obj) return;
+    if (performEvents) {
+        if (!(inst->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
+            PerformEvent(inst, inst, inst->m_objectIndex, EVENT_DESTROY, 0);
+            PerformEvent(inst, inst, inst->m_objectIndex, EVENT_CLEANUP, 0);
+        }
+        inst->ChangeObject(obj);
+        PerformEvent(inst, inst, inst->m_objectIndex, EVENT_PRECREATE, 0);
+        PerformEvent(inst, inst, inst->m_objectIndex, EVENT_CREATE, 0);
+    } else {
+        inst->ChangeObject(obj);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Preparing the tree
+
+int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType)
+{
+    *outType = nullptr;
+    if (target >= FIRST_INSTANCE_ID) return 2;
+    if (target == TARGET_ALL) {
+        EnsureTree();
+        if (!g_CollisionTrackAll) {
+            g_CollisionTrackAll = true;
+            Object_ForEach([](CObjectType* t) {
+                if (t->m_flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)) return;
+                t->m_flags |= OBJECT_COLLISION_TRACKED;
+                if (t->m_instancesRecursive.Count() <= 0 || t->m_instances.Count() <= 0) return;
+                for (auto* n = t->m_instances.First(); n && n->item; n = n->next) {
+                    CollisionSprite sprite;
+                    if (!Instance_GetCollisionSprite(n->item, &sprite)) continue;
+                    EnterIntoTree(n->item);
+                }
+            });
+        }
+        return 1;
+    }
+    CObjectType* type = Object_FindByIndex(target);
+    if (type == nullptr) return -1;
+    *outType = type;
+    if (g_RollbackGameRunning && type->IsManaged()) return 2;
+    const int32_t count = type->m_instancesRecursive.Count();
+    if (count == 0) return -1;
+    CollisionRTree& tree = EnsureTree();
+    if (count < tree.Root()->level) return 2;
+    if ((type->m_flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)) || g_CollisionTrackAll) return 1;
+    type->MarkCollisionTracked();
+    for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next) EnterIntoTree(n->item);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Shape queries
+
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notme,
+                                  CDS_List* list)
+{
+    Query q{SHAPE_POINT, target, self, notme, precise, x, y, x, y, list};
+    return Run(q);
+}
+
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                      bool precise, bool notme, CDS_List* list)
+{
+    Query q{SHAPE_RECT, target, self, notme, precise, x1, y1, x2, y2, list};
+    return Run(q);
+}
+
+CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                    bool precise, bool notme, CDS_List* list)
+{
+    Query q{SHAPE_ELLIPSE, target, self, notme, precise, x1, y1, x2, y2, list};
+    return Run(q);
+}
+
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                 bool precise, bool notme, CDS_List* list)
+{
+    Query q{SHAPE_LINE, target, self, notme, precise, x1, y1, x2, y2, list};
+    return Run(q);
+}
+
+CInstance* Command_InstancePosition(float x, float y, int32_t target, CDS_List* list)
+{
+    Query q{SHAPE_POINT, target, nullptr, false, true, x, y, x, y, list};
+    return Run(q);
+}
+
+bool Command_PositionEmpty(float x, float y, int32_t target)
+{
+    return Command_InstancePosition(x, y, target, nullptr) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CDS_List* list)
+{
+    if (Run_Room == nullptr) return nullptr;
+    if (!SelfIsInstance(self)) return nullptr;
+    Query q{SHAPE_INSTANCE, target, self, true, true, 0, 0, 0, 0, list};
+    CObjectType* type = nullptr;
+    int32_t how = Command_PrepareCollisionTree(target, &type);
+    if (how < 0) return nullptr;
+    if (how == 1) Instance_UpdateDirtyBoundingBoxes();
+    SavedPlace saved = PlaceAt(self, x, y);
+    if (how == 1) SearchTree(q);
+    else Walk(q, type);
+    Restore(self, saved);
+    return list ? nullptr : q.hit;
+}
+
+bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
+{
+    if (!SelfIsInstance(self)) return false;
+    return Command_InstancePlace(self, x, y, target, nullptr) != nullptr;
+}
+
+bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
+{
+    if (Run_Room == nullptr) return true;
+    if (!SelfIsInstance(self)) return true;
+    Query q{SHAPE_INSTANCE, target, self, true, true, 0, 0, 0, 0, nullptr};
+    CObjectType* type = nullptr;
+    int32_t how = Command_PrepareCollisionTree(target, &type);
+    if (how < 0) return true;
+    if (how == 1) Instance_UpdateDirtyBoundingBoxes();
+    SavedPlace saved = PlaceAt(self, x, y);
+    if (how == 1) SearchTree(q);
+    else Walk(q, type);
+    Restore(self, saved);
+    return q.hit == nullptr;
+}
+
+bool Command_PlaceFree(CInstance* self, float x, float y)
+{
+    if (Run_Room == nullptr) return true;
+    if (!SelfIsInstance(self)) return true;
+    Query q{SHAPE_SOLID, TARGET_ALL, self, true, true, 0, 0, 0, 0, nullptr};
+    if (g_RollbackGameRunning) {
+        // Managed instances are kept out of the tree while a rollback game runs.
+        SavedPlace saved = PlaceAt(self, x, y);
+        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+            if (!Visit(q, i, true)) break;
+        Restore(self, saved);
+        return q.hit == nullptr;
+    }
+    if (g_CollisionTree == nullptr) return true;
+    // The tree as it stands: solid instances enter it as soon as their box is computed.
+    Instance_UpdateDirtyBoundingBoxes();
+    SavedPlace saved = PlaceAt(self, x, y);
+    SearchTree(q);
+    Restore(self, saved);
+    return q.hit == nullptr;
+}
+
+void Command_PositionDestroy(float x, float y)
+{
+    if (Run_Room == nullptr) return;
+    CDS_List hits;
+    Command_InstancePosition(x, y, TARGET_ALL, &hits);
+    for (int32_t i = 0; i < hits.Size(); ++i) {
+        CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
+        if (inst->m_instanceFlags & INSTANCE_DESTROY_STARTED) continue;
+        Command_Destroy(inst);
+    }
+}
+
+void Command_PositionChange(float x, float y, int32_t obj, bool performEvents)
+{
+    if (!Object_Exists(obj)) {
+        Error_Report("Asking to change into non-existing object: %d", obj);
+        return;
+    }
+    if (Run_Room == nullptr) return;
+    CDS_List hits;
+    Command_InstancePosition(x, y, TARGET_ALL, &hits);
+    for (int32_t i = 0; i < hits.Size(); ++i) {
+        CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
+        if (!inst->IsSkipped()) ChangeInto(inst, obj, performEvents);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Movement
+
+void Command_MoveContact(CInstance* self, float direction, float maxDistance, bool all)
+{
+    if (!SelfIsInstance(self)) return;
+    float dx, dy;
+    Step(direction, dx, dy);
+    if (!Free(self, self->m_x, self->m_y, all)) return;
+    const int32_t n = StepCount(maxDistance);
+    for (int32_t k = 0; k < n; ++k) {
+        const float nx = self->m_x + dx, ny = self->m_y + dy;
+        if (!Free(self, nx, ny, all)) break;
+        self->SetPosition(nx, ny);
+    }
+}
+
+void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bool all)
+{
+    if (!SelfIsInstance(self)) return;
+    float dx, dy;
+    Step(direction, dx, dy);
+    if (Free(self, self->m_x, self->m_y, all)) return;
+    const int32_t n = StepCount(maxDistance);
+    for (int32_t k = 0; k < n; ++k) {
+        self->SetPosition(self->m_x + dx, self->m_y + dy);
+        if (Free(self, self->m_x, self->m_y, all)) break;
+    }
+}
+
+void Command_MoveBounce(CInstance* self, bool advanced, bool all)
+{
+    if (!SelfIsInstance(self)) return;
+    bool blocked = false;
+    if (!Free(self, self->m_x, self->m_y, all)) {
+        self->SetPosition(self->m_xPrevious, self->m_yPrevious);
+        blocked = true;
+    }
+    const float x = self->m_x, y = self->m_y;
+    if (!advanced) {
+        const float hs = self->m_hspeed, vs = self->m_vspeed;
+        const bool h = Free(self, x + hs, y, all);
+        const bool v = Free(self, x, y + vs, all);
+        const bool d = Free(self, x + hs, y + vs, all);
+        if (!h) {
+            self->SetHSpeed(-hs);
+            if (!v) self->SetVSpeed(-vs);
+        } else if (v) {
+            if (!d) {
+                self->SetHSpeed(-hs);
+                self->SetVSpeed(-vs);
+            }
+        } else {
+            self->SetVSpeed(-vs);
+        }
+        return;
+    }
+    const float a = std::nearbyint(self->m_direction / 10.0f) * 10.0f;
+    const float speed = self->m_speed;
+    auto freeAt = [&](float angle) {
+        const float r = angle * kPi / 180.0f;
+        return Free(self, x + std::cos(r) * speed, y - std::sin(r) * speed, all);
+    };
+    float clockwise = a;
+    for (int32_t k = 1; k <= 35; ++k) {
+        clockwise = a - 10.0f * k;
+        if (freeAt(clockwise)) break;
+        blocked = true;
+    }
+    float anticlockwise = a;
+    bool found = false;
+    for (int32_t j = 1; j <= 35; ++j) {
+        anticlockwise = a + 10.0f * j;
+        if (freeAt(anticlockwise)) {
+            found = true;
+            break;
+        }
+        blocked = true;
+    }
+    if (found && !blocked) return;
+    self->SetDirection(clockwise + anticlockwise + 180.0f - a);
+}
+
+void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed)
+{
+    if (!SelfIsInstance(self)) return;
+    self->SetHSpeed(x - self->m_x);
+    self->SetVSpeed(y - self->m_y);
+    self->SetSpeed(speed);
+}
+
+void Command_MoveSnap(CInstance* self, float hsnap, float vsnap)
+{
+    if (!SelfIsInstance(self)) return;
+    float x = self->m_x, y = self->m_y;
+    if (hsnap > 0) x = std::nearbyint(x / hsnap) * hsnap;
+    if (vsnap > 0) y = std::nearbyint(y / vsnap) * vsnap;
+    self->SetPosition(x, y);
+}
+
+// ---------------------------------------------------------------------------
+// Target arguments of the built-ins
+
+bool Collision_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context)
+{
+    const uint32_t kind = arg->kind & KIND_MASK;
+    if (kind == VALUE_ARRAY) {
+        RefArray* a = arg->pRefArray;
+        for (int32_t i = 0; i < Array_Length(a); ++i) {
+            RValue* e = a->items + i;
+            if ((e->kind & KIND_MASK) == VALUE_REF && static_cast<uint32_t>(e->v64 >> 32) == REF_TILEMAP) {
+                if (visit(-1, e, context)) return true;
+            } else if (visit((e->kind & KIND_MASK) == VALUE_REF ? static_cast<int32_t>(e->v64 & 0xFFFFFFFF)
+                                                                : ZBGetInt32(e, 0),
+                             nullptr, context)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (kind == VALUE_REF) {
+        const uint32_t type = static_cast<uint32_t>(arg->v64 >> 32);
+        if (type == REF_TILEMAP) return visit(-1, arg, context);
+        if (type != REF_OBJECT && type != REFTYPE_INSTANCE) Error_Report(message, static_cast<int32_t>(type));
+        return visit(static_cast<int32_t>(arg->v64 & 0xFFFFFFFF), nullptr, context);
+    }
+    return visit(ZBGetInt32(arg, 0), nullptr, context);
+}
+
+namespace {
+
+struct CollideAtContext {
+    CInstance* self;
+    float x, y;
+    RValue* hit;
+};
+
+bool CollideAtVisit(int32_t target, RValue* tilemap, void* context)
+{
+    auto* c = static_cast<CollideAtContext*>(context);
+    if (tilemap) {
+        if (!Tilemap_InstancePlace(c->self, c->x, c->y, *tilemap, nullptr, true)) return false;
+        RValue_Assign(c->hit, tilemap);
+        return true;
+    }
+    CInstance* inst = Command_InstancePlace(c->self, c->x, c->y, target, nullptr);
+    if (inst == nullptr) return false;
+    RValue_Release(c->hit);
+    RValue_InitRef(c->hit, REFTYPE_INSTANCE, inst->m_id);
+    return true;
+}
+
+}  // namespace
+
+bool Collision_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit)
+{
+    CollideAtContext c{self, x, y, hit};
+    return Collision_ForEachTarget(target, kCollisionTestMessage, CollideAtVisit, &c);
+}

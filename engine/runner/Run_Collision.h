@@ -1,0 +1,69 @@
+// Collision and placement queries of the running room: which instances meet a
+// point, a rectangle, an ellipse, a segment or an instance placed elsewhere,
+// and the small movement commands built on the placement tests. Queries
+// answer from the collision tree, which is filled lazily type by type (or
+// with every type once a query names all instances); a single instance id,
+// a type with very few instances and the rollback session's managed types
+// are walked instead.
+//
+// Targets: -3 every instance, 100000 or more an instance id, otherwise an
+// object index with its descendants. Destroyed, deactivated and
+// pending-destroy instances never count. With a list, every hit is added to
+// it as a pointer value (kind 3) and the query returns null; without a list
+// the first hit is returned.
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CInstance;
+class CObjectType;
+class CDS_List;
+
+// -1 nothing can match; 1 search the tree; 2 walk the candidates. Tracks
+// (enters into the tree) what the target names when it is not yet tracked.
+int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType);
+
+CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notme,
+                                  CDS_List* list);
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                      bool precise, bool notme, CDS_List* list);
+// (x1, y1)-(x2, y2) is the ellipse's bounding rectangle.
+CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                    bool precise, bool notme, CDS_List* list);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
+                                 bool precise, bool notme, CDS_List* list);
+// Self tested as if placed at (x, y); self itself never counts.
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CDS_List* list);
+// Instances whose mask precisely contains the point.
+CInstance* Command_InstancePosition(float x, float y, int32_t target, CDS_List* list);
+bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
+// True when an instance of the target contains the point (the built-in negates it).
+bool Command_PositionEmpty(float x, float y, int32_t target);
+// True when self placed at (x, y) meets no instance of the target.
+bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
+// True when self placed at (x, y) meets no solid instance.
+bool Command_PlaceFree(CInstance* self, float x, float y);
+void Command_PositionDestroy(float x, float y);
+void Command_PositionChange(float x, float y, int32_t obj, bool performEvents);
+
+// Movement; `all` tests against every instance instead of the solid ones.
+void Command_MoveBounce(CInstance* self, bool advanced, bool all);
+void Command_MoveContact(CInstance* self, float direction, float maxDistance, bool all);
+void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bool all);
+void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
+void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
+
+// The target argument of a collision built-in: an array of targets, an
+// object, instance or tilemap reference, or a number. A reference of another
+// type reports `message` (a format with the reference type as its number).
+// Calls visit(integer target, tilemap reference or null) for each target in
+// order until it returns true; returns whether any call did.
+using CollisionTargetVisit = bool (*)(int32_t target, RValue* tilemap, void* context);
+bool Collision_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context);
+
+// Self as if placed at (x, y) against the target argument; true on a hit,
+// with the hit's reference (instance or tilemap) in *hit.
+bool Collision_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit);
+
+extern const char* const kCollisionTestMessage;
