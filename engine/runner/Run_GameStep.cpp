@@ -9,6 +9,7 @@
 #include "runner/Error_Raise.h"
 #include "runner/Run_Command.h"
 #include "runner/Run_Frame.h"
+#include "services/Async_Queue.h"
 
 GameStepHooks g_GameStepHooks;
 
@@ -84,6 +85,8 @@ void Run_Update()
     }
     if (BatchDone()) return;
     HandleOther();
+    if (BatchDone()) return;
+    Http_ProcessResponses();
     if (BatchDone()) return;
     if (!Run_Room || Run_Room->m_physicsWorld == nullptr) Call(g_GameStepHooks.collisions);
     if (BatchDone()) return;
