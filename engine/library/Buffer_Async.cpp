@@ -1,3 +1,472 @@
-// Asynchronous buffer saves and loads (with groups). Not part of this build
-// yet: the built-ins are registered when the asynchronous queue exists.
-void Buffer_RegisterAsyncBuiltins() {}
+// Asynchronous buffer saves and loads. The request's file work runs on a job
+// worker (on the main thread when no job manager runs); the loaded bytes are
+// copied into their buffers on the main thread by the queue's step, and the
+// request is delivered as one Save-Load event.
+#include "library/Buffer_Async.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "platform/JobManager.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "runner/Console.h"
+
+namespace {
+
+struct AsyncItem {
+    AsyncItem* next = nullptr;
+    int32_t bufferIndex = -1;
+    std::string file;
+    uint8_t* data = nullptr;  // saves: the copied bytes; loads: the bytes read
+    int32_t size = -1;        // bytes to write / to load (-1 whole file)
+    int32_t offset = 0;
+    int32_t dataLength = 0;   // loads: bytes read
+    void* user = nullptr;
+    bool skip = false;
+    bool ok = false;
+    ~AsyncItem()
+    {
+        if (data) MEM_FREE(data);
+    }
+};
+
+void FreeItems(AsyncItem* item)
+{
+    while (item) {
+        AsyncItem* next = item->next;
+        delete item;
+        item = next;
+    }
+}
+
+// One load's claim on its buffer ends (delivered, refused or dropped).
+void ReleasePending(int32_t index)
+{
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) {
+        int32_t capacity = 0;
+        Buffer_CountInUse(nullptr, &capacity);
+        if (index < 0 || index >= capacity)
+            ErrorConsole_Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", index);
+        else
+            ErrorConsole_Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
+        return;
+    }
+    if (--b->m_pendingOperations < 0) {
+        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
+        b->m_pendingOperations = 0;
+    }
+}
+
+class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
+public:
+    ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override
+    {
+        // A request dropped while its job runs waits for the job to let go of it.
+        while (m_started && !m_workDone.load()) std::this_thread::yield();
+        ReleaseClaims();
+        FreeItems(m_items);
+    }
+    // Loads hold a claim on every buffer until the request is delivered or dropped.
+    void ReleaseClaims()
+    {
+        if (m_isSave || m_claimsReleased) return;
+        m_claimsReleased = true;
+        for (AsyncItem* i = m_items; i; i = i->next) ReleasePending(i->bufferIndex);
+    }
+
+    AsyncItem* m_items = nullptr;
+    std::string m_groupName;
+    bool m_isSave = false;
+    int32_t m_status = 1;
+    int32_t m_error = 0;
+    uint8_t m_groupEnd = 0;
+    bool m_nameEmpty = false;
+    void* m_extra = nullptr;
+    bool m_started = false;
+    bool m_claimsReleased = false;
+    std::atomic<bool> m_workDone{false};
+};
+
+// Pending items and the open group.
+struct AsyncPending {
+    AsyncItem* saves = nullptr;
+    AsyncItem* loads = nullptr;
+    bool groupOpen = false;
+    std::string groupName;
+} s_pending;
+
+// Options of other platforms' save dialogs: kept, not used here.
+struct AsyncGroupOptions {
+    std::string subtitle, slottitle, ps4TitleId, ps4Fingerprint, ps5TitleId, ps5Fingerprint;
+    bool showDialog = false;
+    int32_t savePadIndex = 0, saveSlotSize = 0, vitaOutOfSpaceMsg = 0, accountIndex = -1, psCreateBackup = 0;
+    bool ps5NoSpaceDialog = false, ps5RetryWhenNoSpace = false;
+} s_options;
+
+// Absolute: longer than two characters and a drive form, a leading slash or
+// backslash (which covers the "\\?\" form).
+bool IsAbsoluteName(const std::string& name)
+{
+    if (name.size() <= 2) return false;
+    if (name[0] == '/' || name[0] == '\\') return true;
+    return name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+}
+
+std::string TargetName(const ASYNC_SAVE_LOAD_REQ_CONTEXT* r, const AsyncItem* item)
+{
+    if (IsAbsoluteName(item->file) || r->m_groupName.empty()) return item->file;
+    return r->m_groupName + "/" + item->file;
+}
+
+uint8_t* ReadFrom(const std::string& name, int32_t* size)
+{
+    if (LoadSave_SaveFileExists(name.c_str())) return LoadSave_ReadSaveFile(name.c_str(), size);
+    return LoadSave_ReadBundleFile(name.c_str(), size);
+}
+
+// The file work; any thread. Touches only the request's own items.
+void DoFileWork(void* data)
+{
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(data);
+    for (AsyncItem* item = r->m_items; item; item = item->next) {
+        if (r->m_isSave) {
+            item->ok = LoadSave_WriteFile(TargetName(r, item).c_str(), item->data, item->size);
+            continue;
+        }
+        if (item->skip) {
+            item->ok = true;
+            continue;
+        }
+        int32_t length = 0;
+        std::string target = TargetName(r, item);
+        uint8_t* bytes = ReadFrom(target, &length);
+        if (bytes == nullptr && target != item->file) bytes = ReadFrom(item->file, &length);
+        item->data = bytes;
+        item->dataLength = bytes ? length : 0;
+        item->ok = bytes != nullptr;
+    }
+    r->m_workDone.store(true);
+}
+
+// The queue's step (main thread): starts the file work once; when it is done,
+// copies the loaded bytes into their buffers and marks the request ready.
+void SaveLoadStep(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    if (!r->m_started) {
+        r->m_started = true;
+        if (g_pJobManager && g_pJobManager->WorkerCount() > 0 &&
+            g_pJobManager->AddJob(DoFileWork, r, -1, nullptr, 0, false) >= 0) {
+            return;
+        }
+        DoFileWork(r);
+    }
+    if (!r->m_workDone.load() || r->m_state.load() == ASYNC_STATE_READY) return;
+    for (AsyncItem* item = r->m_items; item; item = item->next) {
+        if (!item->ok) r->m_status = 0;
+        if (r->m_isSave || item->skip || item->data == nullptr) continue;
+        IBuffer* b = Buffer_Get(item->bufferIndex);
+        if (b && item->dataLength > 0)
+            Buffer_CopyMemoryToBuffer(b, item->data, item->dataLength, 0, item->size, item->offset,
+                                      b->m_type == buffer_grow, false, false);
+        MEM_FREE(item->data);
+        item->data = nullptr;
+    }
+    r->ReleaseClaims();
+    r->m_state.store(ASYNC_STATE_READY);
+}
+
+int32_t SaveLoadCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad)
+{
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    *asyncLoad = DsMap_CreateWithPairs(3, "id", static_cast<double>(r->m_id), static_cast<const char*>(nullptr),
+                                       "status", static_cast<double>(r->m_status), static_cast<const char*>(nullptr),
+                                       "error", static_cast<double>(r->m_error), static_cast<const char*>(nullptr));
+    return ASYNC_EVENT_SAVE_LOAD;
+}
+
+int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, AsyncCompletion completion, void* user,
+                    void* extra, bool groupEnd)
+{
+    auto* r = new ASYNC_SAVE_LOAD_REQ_CONTEXT();
+    r->m_items = items;
+    r->m_groupName = group;
+    r->m_isSave = isSave;
+    r->m_groupEnd = groupEnd ? 1 : 0;
+    r->m_nameEmpty = group.empty();
+    r->m_extra = extra;
+    r->m_step = SaveLoadStep;
+    r->Construct(nullptr, 0, completion ? completion : SaveLoadCompletion, nullptr, user, false);
+    r->m_step = SaveLoadStep;
+    return r->m_id;
+}
+
+// A load request for the items, unless they mix bundle files with save data
+// (then -1 with *mixed set, and the items are gone).
+int32_t MakeLoadRequest(AsyncItem* items, const std::string& group, AsyncCompletion completion, void* user,
+                        void* extra, bool groupEnd, bool* mixed)
+{
+    *mixed = false;
+    int32_t count = 0;
+    for (AsyncItem* i = items; i; i = i->next) ++count;
+    if (count > 1) {
+        for (AsyncItem* i = items; i; i = i->next) {
+            DebugConsole_Output("LOAD: checking file %s\n", i->file.c_str());
+            if (LoadSave_BundleFileExists(i->file.c_str())) {
+                DebugConsole_Output("LOAD: numFiles %d, numBundleFiles %d\n", count, 1);
+                // Nothing will be delivered into these buffers: drop their claims
+                // so that they stay deletable.
+                for (AsyncItem* j = items; j; j = j->next) ReleasePending(j->bufferIndex);
+                FreeItems(items);
+                *mixed = true;
+                return -1;
+            }
+        }
+    }
+    DebugConsole_Output("LOAD: numFiles %d, numBundleFiles %d\n", count, 0);
+    return MakeRequest(items, group, false, completion, user, extra, groupEnd);
+}
+
+void ReportMixedLoad() { Error_Report("Do not mix buffer loads from bundle and savedata in one group."); }
+
+void ClearPending()
+{
+    for (AsyncItem* j = s_pending.loads; j; j = j->next) ReleasePending(j->bufferIndex);
+    FreeItems(s_pending.loads);
+    FreeItems(s_pending.saves);
+    s_pending.loads = s_pending.saves = nullptr;
+}
+
+// Items wait for buffer_async_group_end while a group is open.
+bool InGroup(bool grouped, const char* groupName)
+{
+    (void)grouped;
+    (void)groupName;
+    return s_pending.groupOpen;
+}
+
+void SetReal(RValue& result, double d)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, d);
+}
+
+#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+BUILTIN(F_BufferSaveAsync)
+{
+    (void)argc;
+    SetReal(result, Buffer_SaveAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
+                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
+}
+
+BUILTIN(F_BufferLoadAsync)
+{
+    (void)argc;
+    SetReal(result, Buffer_LoadAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
+                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
+}
+
+BUILTIN(F_BufferAsyncGroupBegin)
+{
+    (void)argc;
+    (void)result;
+    const char* name = ZBGetString(args, 0);
+    if (s_pending.groupOpen) {
+        Error_Report("only one buffer group at a time");
+        return;
+    }
+    if (name == nullptr) name = "";
+    if (std::strpbrk(name, " \t\r\n\\/") != nullptr) {
+        Error_Report("Group name should not contain whitespace or slash characters.");
+        return;
+    }
+    s_pending.groupOpen = true;
+    s_pending.groupName = name;
+}
+
+BUILTIN(F_BufferAsyncGroupEnd)
+{
+    (void)argc;
+    (void)args;
+    SetReal(result, -1);
+    if (!s_pending.groupOpen) {
+        Error_Report("no matching buffer_group_begin");
+        return;
+    }
+    int32_t id;
+    bool mixed = false;
+    if (s_pending.loads) {
+        AsyncItem* items = s_pending.loads;
+        s_pending.loads = nullptr;
+        id = MakeLoadRequest(items, s_pending.groupName, nullptr, nullptr, nullptr, true, &mixed);
+    } else if (s_pending.saves) {
+        AsyncItem* items = s_pending.saves;
+        s_pending.saves = nullptr;
+        id = MakeRequest(items, s_pending.groupName, true, nullptr, nullptr, nullptr, true);
+    } else {
+        Error_Report("no content in group to save");
+        return;
+    }
+    ClearPending();
+    s_options.accountIndex = -1;
+    s_pending.groupOpen = false;
+    s_pending.groupName.clear();
+    SetReal(result, id);
+    if (mixed) ReportMixedLoad();
+}
+
+BUILTIN(F_BufferAsyncGroupOption)
+{
+    (void)argc;
+    SetReal(result, 0);
+    const char* name = ZBGetString(args, 0);
+    if (name == nullptr) name = "";
+    const std::string option = name;
+    auto text = [&](std::string* field, bool emptyClears) {
+        const char* t = ZBGetString(args, 1);
+        if (t == nullptr || (emptyClears && *t == '\0')) field->clear();
+        else *field = t;
+        SetReal(result, 1);
+    };
+    struct IntOption {
+        const char* name;
+        int32_t* field;
+    };
+    const IntOption ints[] = {{"savepadindex", &s_options.savePadIndex},
+                              {"saveslotsize", &s_options.saveSlotSize},
+                              {"vita_outofspace_msg", &s_options.vitaOutOfSpaceMsg},
+                              {"accountindex", &s_options.accountIndex},
+                              {"ps_create_backup", &s_options.psCreateBackup}};
+    if (option == "temprloc") {
+        const char* t = ZBGetString(args, 1);
+        if (t && *t) {
+            LoadSave_AddAllowed(&g_LoadSaveReadAllowList, t);
+            LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, t);
+        }
+        SetReal(result, 1);
+    } else if (option == "subtitle") {
+        text(&s_options.subtitle, false);
+    } else if (option == "slottitle") {
+        text(&s_options.slottitle, false);
+    } else if (option == "ps4_titleid") {
+        text(&s_options.ps4TitleId, true);
+    } else if (option == "ps4_fingerprint") {
+        text(&s_options.ps4Fingerprint, true);
+    } else if (option == "ps5_titleid") {
+        text(&s_options.ps5TitleId, true);
+    } else if (option == "ps5_fingerprint") {
+        text(&s_options.ps5Fingerprint, true);
+    } else if (option == "showdialog") {
+        s_options.showDialog = ZBGetBool(args, 1);
+        SetReal(result, 1);
+    } else if (option == "ps5_nospace_dialog") {
+        s_options.ps5NoSpaceDialog = ZBGetInt32(args, 1) != 0;
+    } else if (option == "ps5_retrysavewhennospace") {
+        s_options.ps5RetryWhenNoSpace = ZBGetInt32(args, 1) != 0;
+    } else {
+        for (const IntOption& o : ints)
+            if (option == o.name) {
+                *o.field = ZBGetInt32(args, 1);
+                return;
+            }
+        ErrorConsole_Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", name);
+    }
+}
+
+}  // namespace
+
+bool Buffer_InAsyncGroup() { return s_pending.groupOpen; }
+
+int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
+                                     AsyncCompletion completion, void* user, void* extra, bool grouped,
+                                     const char* groupName)
+{
+    if (s_pending.loads) {
+        Error_Report("mixing async save and loads in the same group");
+        return -1;
+    }
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) {
+        Error_Report("Illegal Buffer Index %d", index);
+        return -1;
+    }
+    const int32_t used = b->UsedSize();
+    if (offset < 0) offset = 0;
+    if (offset > used) offset = used;
+    if (size < 0 || static_cast<int64_t>(offset) + size > used) size = used - offset;
+    auto* item = new AsyncItem();
+    item->bufferIndex = index;
+    item->file = file ? file : "";
+    item->size = size;
+    item->offset = offset;
+    item->user = user;
+    item->data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(size) + 1));
+    if (size > 0) std::memcpy(item->data, b->Data() + offset, static_cast<size_t>(size));
+    item->next = s_pending.saves;
+    s_pending.saves = item;
+
+    if (InGroup(grouped, groupName)) return -1;
+    AsyncItem* items = s_pending.saves;
+    s_pending.saves = nullptr;
+    ClearPending();
+    return MakeRequest(items, "default", true, completion, user, extra, false);
+}
+
+int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
+                                     AsyncCompletion completion, void* user, void* extra, bool grouped,
+                                     const char* groupName)
+{
+    if (s_pending.saves) {
+        Error_Report("mixing async save and loads in the same group");
+        return -1;
+    }
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) {
+        Error_Report("Illegal Buffer Index %d", index);
+        return -1;
+    }
+    ++b->m_pendingOperations;
+    auto* item = new AsyncItem();
+    item->bufferIndex = index;
+    item->file = file ? file : "";
+    item->size = size;
+    item->offset = offset;
+    item->user = user;
+    item->next = s_pending.loads;
+    s_pending.loads = item;
+
+    if (InGroup(grouped, groupName)) return -1;
+    AsyncItem* items = s_pending.loads;
+    s_pending.loads = nullptr;
+    ClearPending();
+    bool mixed = false;
+    int32_t id = MakeLoadRequest(items, "default", completion, user, extra, false, &mixed);
+    if (mixed) ReportMixedLoad();
+    return id;
+}
+
+void Buffer_ResetAsync()
+{
+    ClearPending();
+    s_pending.groupOpen = false;
+    s_pending.groupName.clear();
+    s_options = AsyncGroupOptions();
+}
+
+void Buffer_RegisterAsyncBuiltins()
+{
+    Function_Add("buffer_save_async", F_BufferSaveAsync, 4);
+    Function_Add("buffer_load_async", F_BufferLoadAsync, 4);
+    Function_Add("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1);
+    Function_Add("buffer_async_group_end", F_BufferAsyncGroupEnd, 0);
+    Function_Add("buffer_async_group_option", F_BufferAsyncGroupOption, 2);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/RValue.h"
 #include "library/DsPool.h"
@@ -89,6 +90,12 @@ bool DsMap_AddInt64Locked(int32_t index, const char* key, int64_t number);
 void DsMap_Free(int32_t index);
 void DsMap_ClearLocked(int32_t index);
 void DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex);
+
+// Secure map files: this machine's tag (80 lower-case hexadecimal characters,
+// a digest of the machine identity) and the comparison of a file's first 80
+// characters with it.
+std::string DsMap_SecureTag();
+bool DsMap_SecureTagMatches(const char* tag80);
 
 // Enters the map built-ins (in the registration order).
 void DsMap_RegisterBuiltins();

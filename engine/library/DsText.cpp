@@ -463,36 +463,3 @@ BUILTIN(F_DsGridRead)
         for (int32_t y = 0; y < h; ++y) StoreInto(g, DS_TYPE_GRID, g->Cell(x, y), &vals.items[i++]);
 }
 
-// Secure map files need the JSON form of maps, which this build does not have
-// yet: both forms give -1 and write nothing.
-BUILTIN(F_DsMapSecureSave)
-{
-    (void)argc;
-    (void)args;
-    RValue_Release(&result);
-    RValue_InitReal(&result, 0);
-}
-
-BUILTIN(F_DsMapSecureLoad)
-{
-    (void)argc;
-    (void)args;
-    RValue_Release(&result);
-    RValue_InitReal(&result, -1);
-}
-
-BUILTIN(F_DsMapSecureSaveBuffer)
-{
-    (void)argc;
-    (void)args;
-    RValue_Release(&result);
-    RValue_InitReal(&result, -1);
-}
-
-BUILTIN(F_DsMapSecureLoadBuffer)
-{
-    (void)argc;
-    (void)args;
-    RValue_Release(&result);
-    RValue_InitReal(&result, -1);
-}

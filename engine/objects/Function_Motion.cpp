@@ -296,7 +296,9 @@ void Motion_GetBuiltins(std::vector<GameBuiltinRow>& rows)
         {"move_snap", F_MoveSnap, 2},
         {"move_wrap", F_MoveWrap, 3},
         {"place_snapped", F_PlaceSnapped, 2},
-        {"move_and_collide", F_MoveAndCollide, 5},
+        // Takes 3 to 8 arguments and checks them itself; a fixed count would
+        // refuse the usual three-argument call.
+        {"move_and_collide", F_MoveAndCollide, -1},
         {"path_start", F_PathStart, 4},
         {"path_end", F_PathEnd, 0},
     };

@@ -10,6 +10,7 @@
 #include "runner/Error_Raise.h"
 #include "runner/Run_Command.h"
 #include "runner/Run_Frame.h"
+#include "services/Async_Queue.h"
 
 GameStepHooks g_GameStepHooks;
 
@@ -94,6 +95,8 @@ void Run_Update()
     }
     if (BatchDone()) return;
     HandleOther();
+    if (BatchDone()) return;
+    Http_ProcessResponses();
     if (BatchDone()) return;
     if (Run_Room && Run_Room->m_physicsWorld == nullptr) HandleCollision();
     if (BatchDone()) return;

@@ -20,6 +20,5 @@ struct GameStepHooks {
     void (*joystick)() = nullptr;
     void (*mouse)() = nullptr;
     void (*drawRoom)() = nullptr;
-    void (*collisions)() = nullptr;
 };
 extern GameStepHooks g_GameStepHooks;

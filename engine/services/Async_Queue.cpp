@@ -1,0 +1,223 @@
+#include "services/Async_Queue.h"
+
+#include "core/RValue.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "library/DsPool.h"
+#include "objects/Event_Steps.h"
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+#include "services/Async_State.h"
+
+#include <cstring>
+
+void (*g_pHttpPollThreads)() = nullptr;
+
+namespace {
+
+Mutex* s_httpMutex = nullptr;
+HTTP_REQ_CONTEXT* s_head = nullptr;
+int32_t s_nextId = 0;
+
+Mutex* HttpMutex() { return Mutex_GetLazy(&s_httpMutex, "HttpMutex"); }
+
+// async_load as the variable and the data-structure pool both see it.
+void SetAsyncLoad(int32_t map)
+{
+    g_AsyncLoadMap = map;
+    g_AsyncLoadMapIndex = map;
+}
+
+void DestroyMap(int32_t map)
+{
+    if (map < 0) return;
+    DsLock lock;
+    DsMap_DestroyIndex(map);
+}
+
+// The user data of a posted event.
+struct AsyncPosting {
+    int32_t map;
+    int32_t subKind;
+    int32_t extraBuffer;
+};
+
+int32_t PostedCompletion(HTTP_REQ_CONTEXT*, void* user, int32_t* asyncLoad)
+{
+    auto* posting = static_cast<AsyncPosting*>(user);
+    *asyncLoad = posting->map;
+    // The queue destroys the map after the event; cleanup must not see it again.
+    posting->map = -1;
+    return posting->subKind;
+}
+
+void PostedCleanup(HTTP_REQ_CONTEXT* record)
+{
+    auto* posting = static_cast<AsyncPosting*>(record->m_userData);
+    if (posting == nullptr) return;
+    DestroyMap(posting->map);
+    if (posting->extraBuffer >= 0) Buffer_Free(posting->extraBuffer);
+    MEM_FREE(posting);
+    record->m_userData = nullptr;
+}
+
+// Delivers one ready record that is already out of the list, then deletes it.
+void Deliver(HTTP_REQ_CONTEXT* record)
+{
+    SetAsyncLoad(-1);
+    if (record->m_completion) {
+        int32_t map = -1;
+        int32_t sub = record->m_completion(record, record->m_userData, &map);
+        SetAsyncLoad(map);
+        if (sub >= 60) Event_BroadcastAsync(sub);
+        // The event code may have replaced async_load; whatever it names now goes.
+        DestroyMap(g_AsyncLoadMap);
+    }
+    SetAsyncLoad(-1);
+    if (record->m_cleanup) record->m_cleanup(record);
+    delete record;
+}
+
+void ProgressEvent(HTTP_REQ_CONTEXT* record)
+{
+    SetAsyncLoad(-1);
+    int32_t map = DsMap_CreateWithPairs(5, "id", static_cast<double>(record->m_id), static_cast<const char*>(nullptr),
+                                        "status", 1.0, static_cast<const char*>(nullptr), "url", 0.0,
+                                        record->m_url ? record->m_url : "", "contentLength",
+                                        static_cast<double>(record->m_contentLength),
+                                        static_cast<const char*>(nullptr), "sizeDownloaded",
+                                        static_cast<double>(record->m_received), static_cast<const char*>(nullptr));
+    SetAsyncLoad(map);
+    Event_BroadcastAsync(ASYNC_EVENT_HTTP);
+    DestroyMap(g_AsyncLoadMap);
+    SetAsyncLoad(-1);
+}
+
+}  // namespace
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
+{
+    MutexGuard guard(HttpMutex());
+    if (m_data) MEM_FREE(m_data);
+    m_data = nullptr;
+    if (m_url) MEM_FREE(m_url);
+    m_url = nullptr;
+    DestroyMap(m_headerMap);
+    m_headerMap = -1;
+}
+
+void HTTP_REQ_CONTEXT::Construct(const char* url, int32_t capacity, AsyncCompletion completion, AsyncCleanup cleanup,
+                                 void* user, bool append)
+{
+    MutexGuard http(HttpMutex());
+    DsLock ds;
+    m_url = url ? String_Duplicate(url) : nullptr;
+    m_capacity = capacity > 0 ? capacity : 0;
+    m_data = nullptr;
+    if (m_capacity > 0) {
+        m_data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(m_capacity)));
+        std::memset(m_data, 0xFF, static_cast<size_t>(m_capacity));
+    }
+    m_userData = user;
+    m_completion = completion;
+    m_cleanup = cleanup;
+    m_step = nullptr;
+    m_active = 1;
+    m_state.store(ASYNC_STATE_CREATED);
+    m_id = s_nextId++;
+    m_httpStatus = 200;
+    m_received = 0;
+    m_contentLength = -1;
+    m_headerMap = DsMap_CreateWithPairs(0);
+    m_next = nullptr;
+    if (append && s_head) {
+        HTTP_REQ_CONTEXT* tail = s_head;
+        while (tail->m_next) tail = tail->m_next;
+        tail->m_next = this;
+    } else {
+        m_next = s_head;
+        s_head = this;
+    }
+}
+
+int32_t Async_PeekNextId()
+{
+    MutexGuard guard(HttpMutex());
+    return s_nextId;
+}
+
+HTTP_REQ_CONTEXT* Async_PostEventEx(int32_t map, int32_t extraBuffer, int32_t subKind)
+{
+    auto* posting = static_cast<AsyncPosting*>(MEM_ALLOC(sizeof(AsyncPosting)));
+    *posting = AsyncPosting{map, subKind, extraBuffer};
+    auto* record = new HTTP_REQ_CONTEXT();
+    record->Construct(nullptr, 0, PostedCompletion, PostedCleanup, posting, true);
+    record->m_state.store(ASYNC_STATE_READY);
+    return record;
+}
+
+HTTP_REQ_CONTEXT* Async_PostEvent(int32_t map, int32_t subKind) { return Async_PostEventEx(map, -1, subKind); }
+
+bool Async_Unlink(HTTP_REQ_CONTEXT* record)
+{
+    MutexGuard guard(HttpMutex());
+    for (HTTP_REQ_CONTEXT** link = &s_head; *link; link = &(*link)->m_next)
+        if (*link == record) {
+            *link = record->m_next;
+            record->m_next = nullptr;
+            return true;
+        }
+    return false;
+}
+
+void Http_ProcessResponses()
+{
+    if (g_pHttpPollThreads) g_pHttpPollThreads();
+    MutexGuard http(HttpMutex());
+    DsLock ds;
+    HTTP_REQ_CONTEXT* previous = nullptr;
+    HTTP_REQ_CONTEXT* record = s_head;
+    while (record) {
+        if (!record->m_active) {
+            previous = record;
+            record = record->m_next;
+            continue;
+        }
+        if (record->m_step) record->m_step(record);
+        const int32_t state = record->m_state.load();
+        if (state == ASYNC_STATE_RECEIVING && record->m_completion) {
+            ProgressEvent(record);
+        } else if (state == ASYNC_STATE_READY) {
+            if (previous) previous->m_next = record->m_next;
+            else s_head = record->m_next;
+            record->m_next = nullptr;
+            Deliver(record);
+            // Records linked in by the event code are handled in this same step.
+            previous = nullptr;
+            record = s_head;
+            continue;
+        }
+        previous = record;
+        record = record->m_next;
+    }
+}
+
+void Async_ClearRequests()
+{
+    MutexGuard http(HttpMutex());
+    DsLock ds;
+    while (HTTP_REQ_CONTEXT* record = s_head) {
+        s_head = record->m_next;
+        record->m_next = nullptr;
+        if (record->m_cleanup) record->m_cleanup(record);
+        delete record;
+    }
+}
+
+int32_t Async_PendingCount()
+{
+    MutexGuard guard(HttpMutex());
+    int32_t n = 0;
+    for (HTTP_REQ_CONTEXT* r = s_head; r; r = r->m_next) ++n;
+    return n;
+}

@@ -1,0 +1,35 @@
+// The bridge between script values / data-structure handles and JSON text,
+// on json-c's object model. Values JSON has no form for travel as marker
+// strings: "@i64@<hex>$i64$", "@@nan$$", "@@infinity$$", "@@-infinity$$".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/RValue.h"
+
+struct json_object;
+
+// New JSON value (caller releases with json_object_put) or null. Values marked
+// as nested maps / lists become objects / arrays. Takes DsMutex.
+json_object* RValue_ToJSON(const RValue* value);
+// An int, double, boolean, string or null JSON value as a value (ints as 32-bit
+// numbers); objects and arrays store nothing.
+void JSON_SimpleToRValue(json_object* json, RValue* out);
+
+json_object* DsMap_ToJSONObject(int32_t mapIndex);
+// A new map (nested objects and arrays as marked child maps and lists).
+int32_t DsMap_FromJSONObject(json_object* object);
+void DsMap_FillFromJSON(json_object* object, int32_t mapIndex);
+// A new list from a JSON array (or from the named member of an object).
+int32_t DsList_FromJSONArray(json_object* value, const char* member);
+
+// Parses text holding a JSON object: index < 0 makes a new map and returns its
+// index; index >= 0 adds the pairs to that map and returns -1. Text that is
+// not a JSON object gives -1 and changes nothing.
+int32_t DsMap_LoadJSON(const char* text, int32_t mapIndex);
+// The map's JSON text in the spaced form; empty when the map does not exist.
+bool DsMap_SaveJSON(int32_t mapIndex, std::string* text);
+
+// json_encode and json_decode (the file area registers them).
+void Json_RegisterBuiltins();

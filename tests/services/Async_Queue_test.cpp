@@ -1,0 +1,154 @@
+// The asynchronous request list: delivery order, async_load during and after
+// an event, sub-kinds that raise nothing, posting from inside an event, extra
+// buffers and progress records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "library/DsPool.h"
+#include "objects/Event_Steps.h"
+#include "services/Async_Queue.h"
+#include "services/Async_State.h"
+
+namespace {
+
+struct Seen {
+    int32_t sub;
+    int32_t map;
+    double value;  // the map's "v" (or -1)
+};
+std::vector<Seen> g_seen;
+void (*g_duringEvent)() = nullptr;
+
+double MapNumber(int32_t map, const char* key)
+{
+    CDS_Map* m = DsMap_Get(map);
+    if (m == nullptr) return -1;
+    RValue k;
+    RValue_InitString(&k, key);
+    DsMapEntry* e = m->Find(&k);
+    RValue_Release(&k);
+    return e ? e->value.val : -1;
+}
+
+// Stands in for the instances: sees every asynchronous event the queue raises.
+void RecordEvent(CRoom*, int32_t, int32_t sub)
+{
+    g_seen.push_back({sub, g_AsyncLoadMap, MapNumber(g_AsyncLoadMap, "v")});
+    if (g_duringEvent) {
+        auto f = g_duringEvent;
+        g_duringEvent = nullptr;
+        f();
+    }
+}
+
+int32_t MapWith(double v) { return DsMap_CreateWithPairs(1, "v", v, static_cast<const char*>(nullptr)); }
+
+struct AsyncQueueTest : testing::Test {
+    void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+    void SetUp() override
+    {
+        saved = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = RecordEvent;
+        g_seen.clear();
+        Async_ClearRequests();
+    }
+    void TearDown() override
+    {
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = saved;
+        Buffer_FreeAll();
+        DS_FreeAll();
+    }
+};
+
+TEST_F(AsyncQueueTest, PostedEventsArriveInOrderWithTheirMapOnlyDuringTheEvent)
+{
+    const int32_t first = Async_PeekNextId();
+    int32_t a = MapWith(1), b = MapWith(2);
+    EXPECT_EQ(Async_PostEvent(a, ASYNC_EVENT_SAVE_LOAD)->m_id, first);
+    EXPECT_EQ(Async_PostEvent(b, ASYNC_EVENT_DIALOG)->m_id, first + 1);
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].sub, ASYNC_EVENT_SAVE_LOAD);
+    EXPECT_EQ(g_seen[0].map, a);
+    EXPECT_EQ(g_seen[0].value, 1);
+    EXPECT_EQ(g_seen[1].sub, ASYNC_EVENT_DIALOG);
+    EXPECT_EQ(g_seen[1].value, 2);
+    EXPECT_EQ(g_AsyncLoadMap, -1);
+    EXPECT_EQ(DsMap_Get(a), nullptr);
+    EXPECT_EQ(DsMap_Get(b), nullptr);
+    EXPECT_EQ(Async_PendingCount(), 0);
+}
+
+TEST_F(AsyncQueueTest, AnEventPostedDuringAnEventIsDeliveredInTheSameStep)
+{
+    Async_PostEvent(MapWith(1), 70);
+    g_duringEvent = [] { Async_PostEvent(MapWith(2), 71); };
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[1].sub, 71);
+    EXPECT_EQ(g_seen[1].value, 2);
+}
+
+TEST_F(AsyncQueueTest, RefusedSubKindsRaiseNothingButTheirMapsGo)
+{
+    std::vector<int32_t> maps;
+    for (int32_t sub : {59, 65, 76, 79, 81, -1}) {
+        maps.push_back(MapWith(sub));
+        Async_PostEvent(maps.back(), sub);
+    }
+    Http_ProcessResponses();
+    EXPECT_TRUE(g_seen.empty());
+    for (int32_t m : maps) EXPECT_EQ(DsMap_Get(m), nullptr);
+}
+
+TEST_F(AsyncQueueTest, ExtraBufferIsFreedAfterItsEvent)
+{
+    int32_t buffer = Buffer_Create(4, buffer_grow, 1);
+    Async_PostEventEx(MapWith(3), buffer, 73);
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(Buffer_Get(buffer), nullptr);
+}
+
+TEST_F(AsyncQueueTest, ReceivingRecordRaisesProgressEveryFrameUntilReady)
+{
+    auto* r = new HTTP_REQ_CONTEXT();
+    r->Construct("http://example.invalid/x", 16, [](HTTP_REQ_CONTEXT*, void*, int32_t* load) {
+        *load = MapWith(9);
+        return static_cast<int32_t>(ASYNC_EVENT_HTTP);
+    }, nullptr, nullptr, false);
+    EXPECT_EQ(r->m_data[0], 0xFF);
+    r->m_state.store(ASYNC_STATE_RECEIVING);
+    Http_ProcessResponses();
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].sub, ASYNC_EVENT_HTTP);
+    EXPECT_EQ(DsMap_Get(g_seen[0].map), nullptr);
+    r->m_state.store(ASYNC_STATE_READY);
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 3u);
+    EXPECT_EQ(g_seen[2].value, 9);
+    EXPECT_EQ(Async_PendingCount(), 0);
+}
+
+TEST_F(AsyncQueueTest, NewRequestsGoToTheHeadPostedEventsToTheTail)
+{
+    Async_PostEvent(MapWith(1), 70);
+    auto* r = new HTTP_REQ_CONTEXT();
+    r->Construct(nullptr, 0, [](HTTP_REQ_CONTEXT*, void*, int32_t* load) {
+        *load = MapWith(5);
+        return 63;
+    }, nullptr, nullptr, false);
+    r->m_state.store(ASYNC_STATE_READY);
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].value, 5);
+    EXPECT_EQ(g_seen[1].value, 1);
+}
+
+}  // namespace
