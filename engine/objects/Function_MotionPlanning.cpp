@@ -1,3 +1,217 @@
+// The motion-planning built-ins (mp_*): the planners of the calling instance
+// and the motion-planning grids.
+#include "core/Code_Function.h"
+#include "core/RValue.h"
 #include "objects/Game_Builtins.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/MotionPlanning.h"
+#include "objects/Path.h"
+#include "core/Error.h"
+#include "library/DsGrid.h"
 
-void MotionPlanning_GetBuiltins(std::vector<GameBuiltinRow>&) {}
+namespace {
+
+void SetBool(RValue& result, bool b)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, b ? 1.0 : 0.0);
+}
+
+bool Instance(CInstance* self)
+{
+    Builtin_RequireInstance(self);
+    return reinterpret_cast<ZBObjectBase*>(self)->m_kind == OBJECT_KIND_INSTANCE;
+}
+
+void F_LinearStep(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    SetBool(r, MotionPlan_LinearStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), TARGET_ALL, ZBGetBool(a, 3)));
+}
+
+void F_LinearStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    SetBool(r, MotionPlan_LinearStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetInt32(a, 3), false));
+}
+
+void F_LinearPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    if (!Path_Exists(ZBGetInt32(a, 0))) {
+        Error_Report("Trying to assign to a non-existing path.");
+        return;
+    }
+    SetBool(r, MotionPlan_LinearPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
+                                     TARGET_ALL, ZBGetBool(a, 4)));
+}
+
+void F_LinearPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    if (!Path_Exists(ZBGetInt32(a, 0))) {
+        Error_Report("Trying to assign to a non-existing path.");
+        return;
+    }
+    SetBool(r, MotionPlan_LinearPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
+                                     ZBGetInt32(a, 4), false));
+}
+
+void F_PotentialSettings(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    MotionPlan_SetPotentialSettings(ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetBool(a, 3));
+}
+
+void F_PotentialStep(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    SetBool(r, MotionPlan_PotentialStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), TARGET_ALL,
+                                        ZBGetBool(a, 3)));
+}
+
+void F_PotentialStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    SetBool(r, MotionPlan_PotentialStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetInt32(a, 3),
+                                        false));
+}
+
+void F_PotentialPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    if (!Path_Exists(ZBGetInt32(a, 0))) {
+        Error_Report("Trying to assign to a non-existing path.");
+        return;
+    }
+    SetBool(r, MotionPlan_PotentialPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
+                                        ZBGetFloat(a, 4), TARGET_ALL, ZBGetBool(a, 5)));
+}
+
+void F_PotentialPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
+{
+    if (!Instance(self)) return;
+    if (!Path_Exists(ZBGetInt32(a, 0))) {
+        Error_Report("Trying to assign to a non-existing path.");
+        return;
+    }
+    SetBool(r, MotionPlan_PotentialPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
+                                        ZBGetFloat(a, 4), ZBGetInt32(a, 5), false));
+}
+
+void F_GridCreate(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    RValue_Release(&r);
+    RValue_InitReal(&r, MotionGrid_Create(ZBGetInt32(a, 0), ZBGetInt32(a, 1), ZBGetInt32(a, 2), ZBGetInt32(a, 3),
+                                          ZBGetInt32(a, 4), ZBGetInt32(a, 5)));
+}
+
+void F_GridDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { MotionGrid_Destroy(ZBGetInt32(a, 0)); }
+
+void F_GridClearAll(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->ClearAll();
+}
+
+void F_GridClearCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->SetCell(ZBGetInt32(a, 1), ZBGetInt32(a, 2), 0);
+}
+
+void F_GridAddCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->SetCell(ZBGetInt32(a, 1), ZBGetInt32(a, 2), -1);
+}
+
+void F_GridGetCell(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    int32_t value = -1;
+    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
+    const int32_t h = ZBGetInt32(a, 1), v = ZBGetInt32(a, 2);
+    if (g && g->Inside(h, v)) value = g->Cell(h, v);
+    RValue_Release(&r);
+    RValue_InitReal(&r, value);
+}
+
+void F_GridClearRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0)))
+        g->SetRectangle(ZBGetInt32(a, 1), ZBGetInt32(a, 2), ZBGetInt32(a, 3), ZBGetInt32(a, 4), 0);
+}
+
+void F_GridAddRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0)))
+        g->SetRectangle(ZBGetInt32(a, 1), ZBGetInt32(a, 2), ZBGetInt32(a, 3), ZBGetInt32(a, 4), -1);
+}
+
+void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RValue* a)
+{
+    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
+    if (g == nullptr) return;
+    const bool prec = ZBGetBool(a, 2);
+    InstanceIterator it;
+    it.Start(ZBGetInt32(a, 1), reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), false);
+    for (ZBObjectBase* o = it.Next(); o != nullptr; it.Advance(), o = it.Next()) {
+        if (o->m_kind != OBJECT_KIND_INSTANCE) continue;
+        auto* inst = static_cast<CInstance*>(o);
+        if (!inst->IsSkipped()) g->AddInstance(inst, prec);
+    }
+}
+
+void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
+    CPath* path = Path_Data(ZBGetInt32(a, 1));
+    if (path == nullptr) {
+        Error_Report("Trying to assign to a non-existing path.");
+        return;
+    }
+    bool ok = g && g->FindPath(path, static_cast<float>(ZBGetInt32(a, 2)), static_cast<float>(ZBGetInt32(a, 3)),
+                               static_cast<float>(ZBGetInt32(a, 4)), static_cast<float>(ZBGetInt32(a, 5)), ZBGetBool(a, 6));
+    SetBool(r, ok);
+}
+
+void F_GridDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->Draw();
+}
+
+void F_GridToDsGrid(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    CGrid::CopyToDsGrid(ZBGetInt32(a, 0), ZBGetInt32(a, 1));
+}
+
+void DsGridToMpGrid(int32_t mpGrid, int32_t dsGrid, RValue* function) { CGrid::CopyFromDsGrid(mpGrid, dsGrid, function); }
+
+}  // namespace
+
+void MotionPlanning_GetBuiltins(std::vector<GameBuiltinRow>& rows)
+{
+    // ds_grid_to_mp_grid of the data-structure library copies through this module.
+    g_DsGridToMpGridHook = DsGridToMpGrid;
+    const GameBuiltinRow table[] = {
+        {"mp_linear_step", F_LinearStep, 4},
+        {"mp_linear_step_object", F_LinearStepObject, 4},
+        {"mp_linear_path", F_LinearPath, 5},
+        {"mp_linear_path_object", F_LinearPathObject, 5},
+        {"mp_potential_settings", F_PotentialSettings, 4},
+        {"mp_potential_step", F_PotentialStep, 4},
+        {"mp_potential_step_object", F_PotentialStepObject, 4},
+        {"mp_potential_path", F_PotentialPath, 6},
+        {"mp_potential_path_object", F_PotentialPathObject, 6},
+        {"mp_grid_create", F_GridCreate, 6},
+        {"mp_grid_destroy", F_GridDestroy, 1},
+        {"mp_grid_clear_all", F_GridClearAll, 1},
+        {"mp_grid_clear_cell", F_GridClearCell, 3},
+        {"mp_grid_clear_rectangle", F_GridClearRectangle, 5},
+        {"mp_grid_add_cell", F_GridAddCell, 3},
+        {"mp_grid_get_cell", F_GridGetCell, 3},
+        {"mp_grid_add_rectangle", F_GridAddRectangle, 5},
+        {"mp_grid_add_instances", F_GridAddInstances, 3},
+        {"mp_grid_path", F_GridPath, 7},
+        {"mp_grid_draw", F_GridDraw, 1},
+        {"mp_grid_to_ds_grid", F_GridToDsGrid, 2},
+    };
+    rows.insert(rows.end(), std::begin(table), std::end(table));
+}

@@ -1,8 +1,275 @@
 #include "rooms/Tilemap_Collision.h"
 
-// No tilemaps exist yet: nothing is ever met.
-bool Tilemap_CollisionRect(float, float, float, float, const RValue&, CDS_List*, bool) { return false; }
-bool Tilemap_CollisionEllipse(float, float, float, float, const RValue&, CDS_List*, bool) { return false; }
-bool Tilemap_CollisionLine(float, float, float, float, const RValue&, CDS_List*, bool) { return false; }
-bool Tilemap_PointPlace(float, float, const RValue&, CDS_List*) { return false; }
-bool Tilemap_InstancePlace(CInstance*, float, float, const RValue&, CDS_List*, bool) { return false; }
+#include <algorithm>
+#include <cmath>
+
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "library/DsList.h"
+#include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "rooms/Layer.h"
+#include "runner/Runner_Backgrounds.h"
+#include "sprites/Sprite_TileCollision.h"
+
+void Tilemap_GetTileRect(TileQuad& q, int32_t row, int32_t column, int32_t tw, int32_t th, uint32_t word)
+{
+    const float x = static_cast<float>(column * tw), y = static_cast<float>(row * th);
+    TileQuad b{{x, x + tw, x + tw, x}, {y, y, y + th, y + th}};
+    auto permute = [&b](int a, int c, int d, int e) {
+        TileQuad n{{b.x[a], b.x[c], b.x[d], b.x[e]}, {b.y[a], b.y[c], b.y[d], b.y[e]}};
+        b = n;
+    };
+    if (word & TILE_MIRROR) permute(1, 0, 3, 2);
+    if (word & TILE_FLIP) permute(3, 2, 1, 0);
+    switch ((word >> 30) & 3) {
+        case 1: permute(3, 0, 1, 2); break;
+        case 2: permute(2, 3, 0, 1); break;
+        case 3: permute(1, 2, 3, 0); break;
+        default: break;
+    }
+    q = b;
+}
+
+namespace {
+
+constexpr uint32_t REFTYPE_TILEMAP = 0x1000004;
+
+// What every test needs: the element, its origin, tile set and its sprite.
+struct MapContext {
+    CLayerTilemapElement* map = nullptr;
+    CBackground* tileset = nullptr;
+    TileSetSprite sprite;
+    float ox = 0, oy = 0;
+    int32_t tw = 0, th = 0, columns = 0;
+    int32_t frame = 0;
+};
+
+bool Prepare(const RValue& ref, const char* who, MapContext& c)
+{
+    int32_t id;
+    if ((ref.kind & KIND_MASK) == VALUE_REF) id = static_cast<int32_t>(ref.bits & 0xFFFFFFFFu);
+    else id = static_cast<int32_t>(RValue_AsReal(&ref));
+    CLayer* layer = nullptr;
+    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), id, &layer);
+    if (e == nullptr || e->m_type != eLayerElementType_Tilemap || layer == nullptr) return false;
+    c.map = static_cast<CLayerTilemapElement*>(e);
+    if (c.map->m_cells == nullptr) return false;
+    c.tileset = Background_Get(c.map->m_tileset);
+    if (c.tileset == nullptr) {
+        Error_Report("%s() - could not find tileset for this map", who);
+        return false;
+    }
+    if (g_pSpriteGetTileSet == nullptr || !g_pSpriteGetTileSet(c.tileset->m_spriteIndex, &c.sprite) || !c.sprite.hasMasks)
+        return false;
+    c.tw = c.tileset->m_tileWidth;
+    c.th = c.tileset->m_tileHeight;
+    if (c.tw < 1 || c.th < 1) return false;
+    c.columns = c.sprite.width / c.tw;
+    if (c.columns < 1) return false;  // an image narrower than one tile holds no tiles
+    c.ox = c.map->m_x + layer->m_x;
+    c.oy = c.map->m_y + layer->m_y;
+    c.frame = static_cast<int32_t>(c.map->m_frame);
+    return true;
+}
+
+// The tile word of a cell, 0 when its tile is empty or has no image for the frame.
+uint32_t TileAt(const MapContext& c, int32_t i, int32_t j, uint32_t* image)
+{
+    const uint32_t word = c.map->m_cells[static_cast<int64_t>(j) * c.map->m_width + i] & c.map->m_mask & TilemapGlobalMask;
+    const uint32_t index = word & TILE_INDEX_MASK;
+    if (index == 0) return 0;
+    const int32_t fpt = std::max(c.tileset->m_framesPerTile, 1);
+    *image = c.tileset->GetFrameEntry(static_cast<int64_t>(index) * fpt + c.frame);
+    return *image == 0 ? 0 : word;
+}
+
+TileQuad RoomQuad(const MapContext& c, int32_t i, int32_t j)
+{
+    const float X = i * c.tw + c.ox, Y = j * c.th + c.oy;
+    return {{X, X + c.tw, X + c.tw, X}, {Y, Y, Y + c.th, Y + c.th}};
+}
+
+TileQuad SourceQuad(const MapContext& c, uint32_t image, uint32_t word)
+{
+    TileQuad q;
+    Tilemap_GetTileRect(q, static_cast<int32_t>(image / c.columns), static_cast<int32_t>(image % c.columns), c.tw, c.th,
+                        word);
+    return q;
+}
+
+bool Hit(const RValue& ref, CDS_List* list)
+{
+    if (list) list->Add(&ref);
+    return true;
+}
+
+// Walks the cells under the box, columns outer; test(i, j, word, image) decides per non-empty tile.
+template <typename F>
+bool ForCells(const MapContext& c, float x1, float y1, float x2, float y2, F&& test)
+{
+    const float cLow = (std::min(x1, x2) - c.ox) / c.tw;
+    const float cHigh = std::min((std::max(x1, x2) - c.ox) / c.tw, static_cast<float>(c.map->m_width - 1));
+    const float rLow = (std::min(y1, y2) - c.oy) / c.th;
+    const float rHigh = std::min((std::max(y1, y2) - c.oy) / c.th, static_cast<float>(c.map->m_height - 1));
+    const int32_t firstC = static_cast<int32_t>(std::max(cLow, 0.0f));
+    const int32_t firstR = static_cast<int32_t>(std::max(rLow, 0.0f));
+    if (cHigh < firstC) return false;
+    for (int32_t i = firstC; static_cast<float>(i) <= cHigh; ++i)
+        for (int32_t j = firstR; static_cast<float>(j) <= rHigh; ++j) {
+            uint32_t image = 0;
+            const uint32_t word = TileAt(c, i, j, &image);
+            if (word != 0 && test(i, j, word, image)) return true;
+        }
+    return false;
+}
+
+bool Overlaps(const MapContext& c, int32_t i, int32_t j, float x1, float y1, float x2, float y2)
+{
+    const float X = i * c.tw + c.ox, Y = j * c.th + c.oy;
+    return !(X + c.tw <= std::min(x1, x2) || X > std::max(x1, x2) || Y + c.th <= std::min(y1, y2) ||
+             Y > std::max(y1, y2));
+}
+
+bool RectOrEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list, bool precise,
+                   bool ellipse)
+{
+    MapContext c;
+    if (!Prepare(tilemap, "Tilemap_CollisionRect", c)) return false;
+    const bool perPixel = precise && c.sprite.collisionKind == COLLISION_KIND_PRECISE;
+    const bool hit = ForCells(c, x1, y1, x2, y2, [&](int32_t i, int32_t j, uint32_t word, uint32_t image) {
+        const TileQuad room = RoomQuad(c, i, j);
+        if (perPixel) {
+            if (!Overlaps(c, i, j, x1, y1, x2, y2)) return false;
+            const TileQuad src = SourceQuad(c, image, word);
+            return ellipse ? Sprite_TileCollisionEllipseMask(c.sprite, room, src, x1, y1, x2, y2)
+                           : Sprite_TileCollisionInstanceRect(c.sprite, room, src, x1, y1, x2, y2);
+        }
+        return ellipse ? Sprite_TileCollisionEllipse(room, x1, y1, x2, y2) : true;
+    });
+    return hit && Hit(tilemap, list);
+}
+
+}  // namespace
+
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list, bool precise)
+{
+    return RectOrEllipse(x1, y1, x2, y2, tilemap, list, precise, false);
+}
+
+bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list,
+                              bool precise)
+{
+    return RectOrEllipse(x1, y1, x2, y2, tilemap, list, precise, true);
+}
+
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list, bool precise)
+{
+    MapContext c;
+    if (!Prepare(tilemap, "Tilemap_CollisionLine", c)) return false;
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const bool perPixel = precise && c.sprite.collisionKind == COLLISION_KIND_PRECISE;
+    const bool hit = ForCells(c, x1, y1, x2, y2, [&](int32_t i, int32_t j, uint32_t word, uint32_t image) {
+        const TileQuad room = RoomQuad(c, i, j);
+        if (!perPixel) return Sprite_TileCollisionLine(room, x1, y1, x2, y2);
+        if (!Overlaps(c, i, j, x1, y1, x2, y2)) return false;
+        float ax = x1, ay = y1, bx = x2, by = y2;
+        if (x1 != x2) {
+            const float X = room.x[0], Y = room.y[0];
+            ax = std::max(x1, X);
+            bx = std::min(x2, X + c.tw);
+            ay = y1 + (y2 - y1) * (ax - x1) / (x2 - x1);
+            by = y1 + (y2 - y1) * (bx - x1) / (x2 - x1);
+            if ((Y > ay && Y > by) || (Y + c.th <= ay && Y + c.th <= by)) return false;
+        }
+        return Sprite_TileCollisionLineMask(c.sprite, room, SourceQuad(c, image, word), ax, ay, bx, by);
+    });
+    return hit && Hit(tilemap, list);
+}
+
+bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CDS_List* list)
+{
+    MapContext c;
+    if (!Prepare(tilemap, "Tilemap_PointPlace", c)) return false;
+    if (x < c.ox || x >= c.ox + c.map->m_width * c.tw || y < c.oy || y >= c.oy + c.map->m_height * c.th) return false;
+    const int32_t i = static_cast<int32_t>((x - c.ox) / c.tw), j = static_cast<int32_t>((y - c.oy) / c.th);
+    if (i >= c.map->m_width || j >= c.map->m_height) return false;  // float rounding at the far edge
+    uint32_t image = 0;
+    const uint32_t word = TileAt(c, i, j, &image);
+    if (word == 0) return false;
+    if (c.sprite.collisionKind == COLLISION_KIND_PRECISE) {
+        const TileQuad p = SourceQuad(c, image, word);
+        const float fx = (x + 0.5f - (i * c.tw + c.ox)) / c.tw, fy = (y + 0.5f - (j * c.th + c.oy)) / c.th;
+        const float sxf = (p.x[1] - p.x[0]) * fx + p.x[0] + (p.x[3] - p.x[0]) * fy;
+        const float syf = (p.y[1] - p.y[0]) * fx + p.y[0] + (p.y[3] - p.y[0]) * fy;
+        // Truncated towards zero, so values just below 0 count as column 0;
+        // compare as floats first so that -0.5 misses as a negative position.
+        if (sxf < 0 || syf < 0) return false;
+        const int32_t sx = static_cast<int32_t>(sxf), sy = static_cast<int32_t>(syf);
+        if (sx >= c.sprite.width || sy >= c.sprite.height || !Sprite_TestMaskBit(sx, sy, c.sprite)) return false;
+    }
+    return Hit(tilemap, list);
+}
+
+bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tilemap, CDS_List* list, bool precise)
+{
+    MapContext c;
+    if (!Prepare(tilemap, "Tilemap_InstancePlace", c)) return false;
+    inst->EnsureBoundingBox(false);
+    const float x0 = inst->m_x, y0 = inst->m_y;
+    const float box0[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
+    const uint32_t dirty0 = inst->m_instanceFlags & INSTANCE_BBOX_DIRTY;
+    inst->SetPosition(x, y);
+    inst->EnsureBoundingBox(false);
+    auto restore = [&](bool result) {
+        inst->SetPosition(x0, y0);
+        inst->m_bboxLeft = box0[0];
+        inst->m_bboxTop = box0[1];
+        inst->m_bboxRight = box0[2];
+        inst->m_bboxBottom = box0[3];
+        inst->m_instanceFlags = (inst->m_instanceFlags & ~INSTANCE_BBOX_DIRTY) | dirty0;
+        return result;
+    };
+
+    CollisionSprite cs;
+    int32_t spriteIndex = -1;
+    TileSetSprite own;
+    if (!Instance_GetCollisionSprite(inst, &cs, &spriteIndex) || !g_pSpriteGetTileSet(spriteIndex, &own) || !own.hasMasks)
+        return restore(false);
+    const float l = inst->m_bboxLeft, t = inst->m_bboxTop, r = inst->m_bboxRight, b = inst->m_bboxBottom;
+    const float areaR = c.ox + c.map->m_width * c.tw, areaB = c.oy + c.map->m_height * c.th;
+    const int32_t c0 = static_cast<int32_t>(std::max((std::max(l, c.ox) - c.ox) / c.tw, 0.0f));
+    const int32_t c1 = std::min(static_cast<int32_t>((std::min(r, areaR) - c.ox) / c.tw), c.map->m_width - 1);
+    const int32_t r0 = static_cast<int32_t>(std::max((std::max(t, c.oy) - c.oy) / c.th, 0.0f));
+    const int32_t r1 = std::min(static_cast<int32_t>((std::min(b, areaB) - c.oy) / c.th), c.map->m_height - 1);
+    if (c1 < c0 || r < c.ox || b < c.oy) return restore(false);
+    const bool perPixel =
+        precise && (c.sprite.collisionKind == COLLISION_KIND_PRECISE || cs.collisionKind == COLLISION_KIND_PRECISE);
+    const float box[4] = {l, t, r, b};
+    const MaskPlacement m{spriteIndex, static_cast<int32_t>(inst->m_imageIndex), box,
+                          static_cast<int32_t>(std::nearbyint(inst->m_x)), static_cast<int32_t>(std::nearbyint(inst->m_y)),
+                          inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle};
+    for (int32_t i = c0; i <= c1; ++i)
+        for (int32_t j = r0; j <= r1; ++j) {
+            uint32_t image = 0;
+            const uint32_t word = TileAt(c, i, j, &image);
+            if (word == 0) continue;
+            const TileQuad room = RoomQuad(c, i, j);
+            bool hit;
+            if (perPixel) {
+                hit = Sprite_TileInstancePlace(m, room, SourceQuad(c, image, word), c.sprite);
+            } else {
+                const float X = room.x[0], Y = room.y[0];
+                hit = std::floor(std::max(l, X) + 0.49999f) != std::floor(std::min(r, X + c.tw) + 0.5f) &&
+                      std::floor(std::max(t, Y) + 0.49999f) != std::floor(std::min(b, Y + c.th) + 0.5f);
+            }
+            if (hit) {
+                restore(true);
+                return Hit(tilemap, list);
+            }
+        }
+    return restore(false);
+}

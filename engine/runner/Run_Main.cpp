@@ -39,6 +39,8 @@
 #include "runner/Error_Raise.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
+#include "runner/Runner_Backgrounds.h"
+#include "runner/Runner_Fonts.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
@@ -218,6 +220,8 @@ void Run_Initialise()
         Object_RegisterChunkLoader();
         Script_RegisterChunkLoader();
         Room_RegisterChunkLoader();
+        Background_RegisterChunkLoader();
+        Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
         Code_InstallEventRunner();
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {

@@ -1,0 +1,532 @@
+#include "objects/MotionPlanning.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Code_Call.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "library/DsGrid.h"
+#include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Path.h"
+#include "platform/MemoryManager.h"
+#include "runner/Console.h"
+
+bool (*g_pCommandPlaceFree)(CInstance*, float, float) = nullptr;
+bool (*g_pCommandPlaceEmpty)(CInstance*, float, float, int32_t) = nullptr;
+bool (*g_pCommandPlaceMeeting)(CInstance*, float, float, int32_t) = nullptr;
+void (*g_pMotionGridDrawRect)(float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, bool) = nullptr;
+
+PotentialSettings g_PotentialSettings;
+
+namespace {
+
+constexpr float PI_F = 3.1415927f;
+
+bool IsFree(CInstance* self, float x, float y, int32_t target, bool checkall)
+{
+    if (target == TARGET_ALL) {
+        if (checkall) return g_pCommandPlaceEmpty ? g_pCommandPlaceEmpty(self, x, y, TARGET_ALL) : true;
+        return g_pCommandPlaceFree ? g_pCommandPlaceFree(self, x, y) : true;
+    }
+    return g_pCommandPlaceMeeting ? !g_pCommandPlaceMeeting(self, x, y, target) : true;
+}
+
+float Distance(float x1, float y1, float x2, float y2) { return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)); }
+
+// Moves to the goal or one step towards it; true when the goal lay within the step.
+bool StepTowards(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
+{
+    const float x = self->m_x, y = self->m_y;
+    const float d = Distance(x, y, xgoal, ygoal);
+    float cx = xgoal, cy = ygoal;
+    bool reached = true;
+    if (d > step) {
+        cx = x + (xgoal - x) * step / d;
+        cy = y + (ygoal - y) * step / d;
+        reached = false;
+    }
+    if (IsFree(self, cx, cy, target, checkall)) {
+        self->SetDirection(MotionPlan_PointDirection(x, y, cx, cy));
+        self->SetPosition(cx, cy);
+    }
+    return reached;
+}
+
+void StartRoute(CPath* path, CInstance* self)
+{
+    path->Clear();
+    path->SetKind(0);
+    path->SetClosed(false);
+    path->AddPoint(self->m_x, self->m_y, 100);
+}
+
+CPath* RouteTarget(int32_t path)
+{
+    CPath* p = Path_Data(path);
+    if (p == nullptr) Error_Report("Trying to assign to a non-existing path.");
+    return p;
+}
+
+float Normalise(float a)
+{
+    a = std::fmod(a, 360.0f);
+    return a < 0 ? a + 360.0f : a;
+}
+
+// Potential step without its result; the goal lies farther than one step.
+void PotentialTurnAndStep(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
+{
+    const float g = MotionPlan_PointDirection(self->m_x, self->m_y, xgoal, ygoal);
+    const PotentialSettings& s = g_PotentialSettings;
+    for (float r = 0; r < 180; r += s.rotationStep) {
+        if (MotionPlan_TryDirection(self, g - r, step, target, checkall)) return;
+        if (MotionPlan_TryDirection(self, g + r, step, target, checkall)) return;
+    }
+    if (s.onSpot) self->SetDirection(self->m_direction + s.maxRotation);
+}
+
+// The breadth-first queue: a ring of cell indices with a power-of-two capacity.
+struct SearchQueue {
+    int32_t* items = nullptr;
+    int32_t capacity = 0, read = 0, write = 0, count = 0;
+
+    void Clear() { read = write = count = 0; }
+    void Push(int32_t v)
+    {
+        if (items == nullptr) {
+            capacity = 4096;
+            items = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<uint64_t>(capacity)));
+        } else if (count == capacity) {
+            auto* grown = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<uint64_t>(capacity) * 2));
+            for (int32_t i = 0; i < count; ++i) grown[i] = items[(read + i) & (capacity - 1)];
+            MEM_FREE(items);
+            items = grown;
+            capacity *= 2;
+            read = 0;
+            write = count;
+        }
+        items[write] = v;
+        write = (write + 1) & (capacity - 1);
+        ++count;
+    }
+    int32_t Pop()
+    {
+        int32_t v = items[read];
+        read = (read + 1) & (capacity - 1);
+        --count;
+        return v;
+    }
+    void Free()
+    {
+        MEM_FREE(items);
+        items = nullptr;
+        capacity = 0;
+        Clear();
+    }
+};
+
+SearchQueue s_queue;
+CGrid** s_grids = nullptr;
+int32_t s_gridSlots = 0;
+
+}  // namespace
+
+float MotionPlan_PointDirection(float x1, float y1, float x2, float y2)
+{
+    const float dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0) {
+        if (dy > 0) return 270;
+        if (dy < 0) return 90;
+        return 0;
+    }
+    const float a = std::atan2(dy, dx) * 180.0f / PI_F;
+    return a <= 0 ? -a : 360.0f - a;
+}
+
+bool MotionPlan_LinearStep(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
+{
+    if (self->m_x == xgoal && self->m_y == ygoal) return true;
+    return StepTowards(self, xgoal, ygoal, step, target, checkall);
+}
+
+bool MotionPlan_LinearPath(CInstance* self, int32_t pathIndex, float xgoal, float ygoal, float step, int32_t target,
+                           bool checkall)
+{
+    CPath* path = RouteTarget(pathIndex);
+    if (path == nullptr || step <= 0) return false;
+    const float x0 = self->m_x, y0 = self->m_y, dir0 = self->m_direction;
+    StartRoute(path, self);
+    bool ok;
+    for (;;) {
+        if (self->m_x == xgoal && self->m_y == ygoal) {
+            path->AddPoint(xgoal, ygoal, 100);
+            ok = true;
+            break;
+        }
+        const float px = self->m_x, py = self->m_y;
+        if (StepTowards(self, xgoal, ygoal, step, target, checkall)) {
+            path->AddPoint(xgoal, ygoal, 100);
+            ok = true;
+            break;
+        }
+        if (self->m_x == px && self->m_y == py) {
+            ok = false;
+            break;
+        }
+        path->AddPoint(self->m_x, self->m_y, 100);
+    }
+    self->SetPosition(x0, y0);
+    self->SetDirection(dir0);
+    return ok;
+}
+
+bool MotionPlan_TryDirection(CInstance* self, float direction, float step, int32_t target, bool checkall)
+{
+    float diff = std::fabs(Normalise(self->m_direction) - Normalise(direction));
+    if (diff > 180) diff = 360 - diff;
+    if (diff > g_PotentialSettings.maxRotation) return false;
+    const float rad = direction * PI_F / 180.0f;
+    const float c = std::cos(rad), s = -std::sin(rad);
+    const float ahead = step * g_PotentialSettings.ahead;
+    if (!IsFree(self, self->m_x + ahead * c, self->m_y + ahead * s, target, checkall)) return false;
+    const float nx = self->m_x + step * c, ny = self->m_y + step * s;
+    if (!IsFree(self, nx, ny, target, checkall)) return false;
+    self->SetDirection(direction);
+    self->SetPosition(nx, ny);
+    return true;
+}
+
+bool MotionPlan_PotentialStep(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
+{
+    if (self->m_x == xgoal && self->m_y == ygoal) return true;
+    if (Distance(self->m_x, self->m_y, xgoal, ygoal) > step) {
+        PotentialTurnAndStep(self, xgoal, ygoal, step, target, checkall);
+        return false;
+    }
+    if (IsFree(self, xgoal, ygoal, target, checkall)) {
+        self->SetDirection(MotionPlan_PointDirection(self->m_x, self->m_y, xgoal, ygoal));
+        self->SetPosition(xgoal, ygoal);
+    }
+    return true;
+}
+
+bool MotionPlan_PotentialPath(CInstance* self, int32_t pathIndex, float xgoal, float ygoal, float step, float factor,
+                              int32_t target, bool checkall)
+{
+    CPath* path = RouteTarget(pathIndex);
+    if (path == nullptr || factor < 1 || step <= 0) return false;
+    const float x0 = self->m_x, y0 = self->m_y, dir0 = self->m_direction;
+    const float maxLength = factor * Distance(x0, y0, xgoal, ygoal);
+    StartRoute(path, self);
+    bool ok = false;
+    int32_t still = 0;
+    float length = path->GetLength();
+    for (;;) {
+        if (self->m_x == xgoal && self->m_y == ygoal) {
+            path->AddPoint(xgoal, ygoal, 100);
+            ok = true;
+            break;
+        }
+        if (Distance(self->m_x, self->m_y, xgoal, ygoal) <= step) {
+            if (IsFree(self, xgoal, ygoal, target, checkall)) {
+                self->SetDirection(MotionPlan_PointDirection(self->m_x, self->m_y, xgoal, ygoal));
+                self->SetPosition(xgoal, ygoal);
+            }
+            path->AddPoint(xgoal, ygoal, 100);
+            ok = true;
+            break;
+        }
+        PotentialTurnAndStep(self, xgoal, ygoal, step, target, checkall);
+        path->AddPoint(self->m_x, self->m_y, 100);
+        const float now = path->GetLength();
+        if (now > maxLength) break;
+        if (now != length) {
+            length = now;
+            still = 0;
+            continue;
+        }
+        if (++still > 100) break;
+    }
+    self->SetPosition(x0, y0);
+    self->SetDirection(dir0);
+    return ok;
+}
+
+void MotionPlan_SetPotentialSettings(float maxrot, float rotstep, float ahead, bool onspot)
+{
+    g_PotentialSettings.maxRotation = maxrot < 1 ? 1 : maxrot;
+    g_PotentialSettings.rotationStep = rotstep < 1 ? 1 : rotstep;
+    g_PotentialSettings.ahead = ahead < 1 ? 1 : ahead;
+    g_PotentialSettings.onSpot = onspot;
+}
+
+// ---- grids ----
+
+CGrid::CGrid(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight)
+    : m_left(left), m_top(top), m_cellWidth(cellWidth), m_cellHeight(cellHeight), m_columns(columns), m_rows(rows)
+{
+    m_cellCount = columns * rows;
+    if (m_cellCount > 0) {
+        m_cells = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<uint64_t>(m_cellCount)));
+        ClearAll();
+    }
+}
+
+CGrid::~CGrid() { MEM_FREE(m_cells); }
+
+void CGrid::ClearAll()
+{
+    if (m_cells) memset(m_cells, 0, sizeof(int32_t) * static_cast<uint64_t>(m_cellCount));
+}
+
+void CGrid::SetCell(int32_t h, int32_t v, int32_t value)
+{
+    if (Inside(h, v)) Cell(h, v) = value;
+}
+
+void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value)
+{
+    int32_t h1 = (std::min(x1, x2) - m_left) / m_cellWidth, h2 = (std::max(x1, x2) - m_left) / m_cellWidth;
+    int32_t v1 = (std::min(y1, y2) - m_top) / m_cellHeight, v2 = (std::max(y1, y2) - m_top) / m_cellHeight;
+    h1 = std::max(h1, 0);
+    v1 = std::max(v1, 0);
+    h2 = std::min(h2, m_columns - 1);
+    v2 = std::min(v2, m_rows - 1);
+    for (int32_t h = h1; h <= h2; ++h)
+        for (int32_t v = v1; v <= v2; ++v) Cell(h, v) = value;
+}
+
+void CGrid::AddInstance(CInstance* inst, bool prec)
+{
+    const float e = Geometry_WholePixel() ? 0.0f : 0.0001f;
+    inst->EnsureBoundingBox(false);
+    const int32_t h1 = std::max(static_cast<int32_t>((e + inst->m_bboxLeft - m_left) / m_cellWidth), 0);
+    const int32_t h2 = std::min(static_cast<int32_t>((inst->m_bboxRight - e - m_left) / m_cellWidth), m_columns - 1);
+    const int32_t v1 = std::max(static_cast<int32_t>((e + inst->m_bboxTop - m_top) / m_cellHeight), 0);
+    const int32_t v2 = std::min(static_cast<int32_t>((inst->m_bboxBottom - e - m_top) / m_cellHeight), m_rows - 1);
+    CollisionSprite cs;
+    const bool haveSprite = Instance_GetCollisionSprite(inst, &cs);
+    const bool hasMask = inst->m_maskIndex >= 0;
+    const bool outright =
+        (!prec && hasMask) || (!hasMask && (!haveSprite || cs.collisionKind != COLLISION_KIND_ROTATED));
+    for (int32_t h = h1; h <= h2; ++h)
+        for (int32_t v = v1; v <= v2; ++v) {
+            int32_t& cell = Cell(h, v);
+            if (outright) {
+                cell = -1;
+                continue;
+            }
+            if (cell == -1) continue;
+            const float cx = static_cast<float>(m_left + h * m_cellWidth), cy = static_cast<float>(m_top + v * m_cellHeight);
+            if (inst->CollisionRectangle(cx, cy, cx + m_cellWidth - 1, cy + m_cellHeight - 1, true)) cell = -1;
+        }
+}
+
+bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float ygoal, bool allowdiag)
+{
+    const int32_t sh = (static_cast<int32_t>(xstart) - m_left) / m_cellWidth;
+    const int32_t sv = (static_cast<int32_t>(ystart) - m_top) / m_cellHeight;
+    const int32_t gh = (static_cast<int32_t>(xgoal) - m_left) / m_cellWidth;
+    const int32_t gv = (static_cast<int32_t>(ygoal) - m_top) / m_cellHeight;
+    if (!Inside(sh, sv) || !Inside(gh, gv) || Cell(sh, sv) == -1 || Cell(gh, gv) == -1) return false;
+
+    auto usable = [this](int32_t h, int32_t v) { return Inside(h, v) && Cell(h, v) == 0; };
+    Cell(sh, sv) = 1;
+    s_queue.Clear();
+    s_queue.Push(sv + sh * m_rows);
+    bool found = false;
+    while (s_queue.count > 0) {
+        const int32_t index = s_queue.Pop();
+        const int32_t h = index / m_rows, v = index % m_rows;
+        if (h == gh && v == gv) {
+            found = true;
+            break;
+        }
+        const int32_t next = Cell(h, v) + 1;
+        const bool l = usable(h - 1, v), r = usable(h + 1, v), u = usable(h, v - 1), d = usable(h, v + 1);
+        auto visit = [&](int32_t nh, int32_t nv) {
+            Cell(nh, nv) = next;
+            s_queue.Push(nv + nh * m_rows);
+        };
+        if (l) visit(h - 1, v);
+        if (r) visit(h + 1, v);
+        if (u) visit(h, v - 1);
+        if (d) visit(h, v + 1);
+        if (allowdiag) {
+            if (d && l && usable(h - 1, v + 1)) visit(h - 1, v + 1);
+            if (u && l && usable(h - 1, v - 1)) visit(h - 1, v - 1);
+            if (d && r && usable(h + 1, v + 1)) visit(h + 1, v + 1);
+            if (u && r && usable(h + 1, v - 1)) visit(h + 1, v - 1);
+        }
+    }
+
+    if (found) {
+        path->Clear();
+        path->SetKind(0);
+        path->SetClosed(false);
+        path->AddPoint(xgoal, ygoal, 100);
+        auto has = [this](int32_t h, int32_t v, int32_t n) { return Inside(h, v) && Cell(h, v) == n; };
+        auto open = [this](int32_t h, int32_t v) { return Inside(h, v) && Cell(h, v) != -1; };
+        int32_t h = gh, v = gv;
+        while (!(h == sh && v == sv)) {
+            const int32_t n = Cell(h, v) - 1;
+            static const int32_t straight[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            static const int32_t diagonal[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+            bool moved = false;
+            for (const auto& s : straight)
+                if (has(h + s[0], v + s[1], n)) {
+                    h += s[0];
+                    v += s[1];
+                    moved = true;
+                    break;
+                }
+            if (!moved && allowdiag)
+                for (const auto& s : diagonal)
+                    if (has(h + s[0], v + s[1], n) && open(h + s[0], v) && open(h, v + s[1])) {
+                        h += s[0];
+                        v += s[1];
+                        moved = true;
+                        break;
+                    }
+            if (!moved) break;  // cannot happen on a completed search
+            if (h == sh && v == sv) break;
+            path->AddPoint(m_left + h * m_cellWidth + m_cellWidth * 0.5f, m_top + v * m_cellHeight + m_cellHeight * 0.5f,
+                           100);
+        }
+        path->AddPoint(xstart, ystart, 100);
+        path->Reverse();
+    }
+    for (int32_t i = 0; i < m_cellCount; ++i)
+        if (m_cells[i] > 0) m_cells[i] = 0;
+    return found;
+}
+
+void CGrid::Draw()
+{
+    if (g_pMotionGridDrawRect == nullptr) return;
+    for (int32_t h = 0; h < m_columns; ++h)
+        for (int32_t v = 0; v < m_rows; ++v) {
+            const uint32_t c = Cell(h, v) == -1 ? 255u : 0x8000u;
+            g_pMotionGridDrawRect(static_cast<float>(m_left + h * m_cellWidth), static_cast<float>(m_top + v * m_cellHeight),
+                                  static_cast<float>(m_left + (h + 1) * m_cellWidth),
+                                  static_cast<float>(m_top + (v + 1) * m_cellHeight), c, c, c, c, false);
+        }
+}
+
+static CDS_Grid* DsGridAt(int32_t index)
+{
+    int32_t used = 0;
+    CDS_Grid** pool = DsGrid_GetPool(&used);
+    return (pool && index >= 0 && index < used) ? pool[index] : nullptr;
+}
+
+void CGrid::CopyToDsGrid(int32_t grid, int32_t dsGrid)
+{
+    CGrid* g = MotionGrid_Get(grid);
+    CDS_Grid* ds = DsGridAt(dsGrid);
+    if (g == nullptr || ds == nullptr) {
+        Error_Report("Invalid source or destination grid");
+        return;
+    }
+    if (g->m_columns != ds->m_width || g->m_rows != ds->m_height) {
+        Error_Report("Error, grid sizes do not match (mp_grid_to_ds_grid) ");
+        return;
+    }
+    for (int32_t x = 0; x < g->m_columns; ++x)
+        for (int32_t y = 0; y < g->m_rows; ++y) {
+            RValue* cell = ds->Cell(x, y);
+            RValue_Release(cell);
+            RValue_InitReal(cell, g->Cell(x, y));
+        }
+}
+
+void CGrid::CopyFromDsGrid(int32_t grid, int32_t dsGrid, const RValue* function)
+{
+    CGrid* g = MotionGrid_Get(grid);
+    CDS_Grid* ds = DsGridAt(dsGrid);
+    if (g == nullptr || ds == nullptr) {
+        Error_Report("ds_grid_to_mp_grid :: Invalid source or destination grid");
+        return;
+    }
+    if (g->m_columns != ds->m_width || g->m_rows != ds->m_height) {
+        Error_Report("ds_grid_to_mp_grid :: Error, grid sizes do not match");
+        return;
+    }
+    for (int32_t y = 0; y < g->m_rows; ++y)
+        for (int32_t x = 0; x < g->m_columns; ++x) {
+            const RValue* cell = ds->Cell(x, y);
+            bool blocked;
+            if (function) {
+                RValue args[3];
+                RValue_CopyConstructZeroed(&args[0], cell);
+                RValue_InitReal(&args[1], x);
+                RValue_InitReal(&args[2], y);
+                RValue* argp[3] = {&args[0], &args[1], &args[2]};
+                RValue result;
+                RValue_InitReal(&result, 0);
+                Method_CallValue(nullptr, nullptr, &result, 3, function, argp);
+                blocked = RValue_ToBoolWrapper(&result);
+                RValue_Release(&result);
+                for (RValue& a : args) RValue_Release(&a);
+            } else {
+                const double d = RValue_AsReal(cell);
+                blocked = d != 0 || std::isnan(d);
+            }
+            g->Cell(x, y) = blocked ? -1 : 0;
+        }
+}
+
+int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t cellWidth,
+                          int32_t cellHeight)
+{
+    // Cells of no width would divide by zero in every coordinate lookup.
+    if (cellWidth < 1 || cellHeight < 1 || columns < 0 || rows < 0 ||
+        static_cast<int64_t>(columns) * rows > INT32_MAX) {
+        ErrorConsole_Output("mp_grid_create :: invalid grid size %d x %d cells of %d x %d\n", columns, rows, cellWidth,
+                            cellHeight);
+        return -1;
+    }
+    int32_t slot = 0;
+    while (slot < s_gridSlots && s_grids[slot] != nullptr) ++slot;
+    if (slot == s_gridSlots) {
+        s_grids = static_cast<CGrid**>(MEM_REALLOC(s_grids, sizeof(CGrid*) * static_cast<uint64_t>(s_gridSlots + 1)));
+        ++s_gridSlots;
+    }
+    s_grids[slot] = new CGrid(left, top, columns, rows, cellWidth, cellHeight);
+    return slot;
+}
+
+CGrid* MotionGrid_Get(int32_t id) { return (id >= 0 && id < s_gridSlots) ? s_grids[id] : nullptr; }
+
+void MotionGrid_Destroy(int32_t id)
+{
+    CGrid* g = MotionGrid_Get(id);
+    if (g == nullptr) return;
+    delete g;
+    s_grids[id] = nullptr;
+}
+
+int32_t MotionGrid_Count(int32_t* last, int32_t* slots)
+{
+    int32_t n = 0, hi = -1;
+    for (int32_t i = 0; i < s_gridSlots; ++i)
+        if (s_grids[i]) {
+            ++n;
+            hi = i;
+        }
+    if (last) *last = hi;
+    if (slots) *slots = s_gridSlots;
+    return n;
+}
+
+void MotionGrid_FreeAll()
+{
+    for (int32_t i = 0; i < s_gridSlots; ++i) delete s_grids[i];
+    MEM_FREE(s_grids);
+    s_grids = nullptr;
+    s_gridSlots = 0;
+    s_queue.Free();
+}

@@ -1,0 +1,118 @@
+#include "sprites/Sprite_TileCollision.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "objects/Geometry.h"
+
+bool (*g_pSpriteGetTileSet)(int32_t, TileSetSprite*) = nullptr;
+
+namespace {
+
+struct PixelRange {
+    int32_t x0, y0, x1, y1;  // inclusive room pixels of the tile
+};
+
+PixelRange TilePixels(const TileQuad& room)
+{
+    return {static_cast<int32_t>(std::floor(room.x[0])), static_cast<int32_t>(std::floor(room.y[0])),
+            static_cast<int32_t>(std::ceil(room.x[2])) - 1, static_cast<int32_t>(std::ceil(room.y[2])) - 1};
+}
+
+bool InEllipse(float px, float py, float x1, float y1, float x2, float y2)
+{
+    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
+    const float rx = std::fabs(x2 - x1) * 0.5f, ry = std::fabs(y2 - y1) * 0.5f;
+    if (rx <= 0 || ry <= 0) return false;
+    const float dx = (px - cx) / rx, dy = (py - cy) / ry;
+    return dx * dx + dy * dy <= 1.0f;
+}
+
+}  // namespace
+
+bool Sprite_TestMaskBit(int32_t x, int32_t y, const TileSetSprite& s)
+{
+    if (s.mask == nullptr || x < 0 || y < 0 || x >= s.width || y >= s.height) return false;
+    const int32_t stride = (s.width + 7) / 8;
+    return (s.mask[y * stride + x / 8] & (0x80 >> (x & 7))) != 0;
+}
+
+bool Sprite_TileSample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py)
+{
+    const float tw = room.x[1] - room.x[0], th = room.y[3] - room.y[0];
+    if (tw <= 0 || th <= 0) return false;
+    const float fx = (px - room.x[0]) / tw, fy = (py - room.y[0]) / th;
+    if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1) return false;
+    const float sx = (src.x[1] - src.x[0]) * fx + src.x[0] + (src.x[3] - src.x[0]) * fy;
+    const float sy = (src.y[1] - src.y[0]) * fx + src.y[0] + (src.y[3] - src.y[0]) * fy;
+    return Sprite_TestMaskBit(static_cast<int32_t>(std::floor(sx)), static_cast<int32_t>(std::floor(sy)), s);
+}
+
+bool Sprite_TileCollisionInstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+                                      float y1, float x2, float y2)
+{
+    const PixelRange t = TilePixels(room);
+    const int32_t ax = std::max(t.x0, static_cast<int32_t>(std::floor(std::min(x1, x2))));
+    const int32_t bx = std::min(t.x1, static_cast<int32_t>(std::floor(std::max(x1, x2))));
+    const int32_t ay = std::max(t.y0, static_cast<int32_t>(std::floor(std::min(y1, y2))));
+    const int32_t by = std::min(t.y1, static_cast<int32_t>(std::floor(std::max(y1, y2))));
+    for (int32_t y = ay; y <= by; ++y)
+        for (int32_t x = ax; x <= bx; ++x)
+            if (Sprite_TileSample(s, room, src, x + 0.5f, y + 0.5f)) return true;
+    return false;
+}
+
+bool Sprite_TileCollisionEllipse(const TileQuad& room, float x1, float y1, float x2, float y2)
+{
+    const PixelRange t = TilePixels(room);
+    for (int32_t y = t.y0; y <= t.y1; ++y)
+        for (int32_t x = t.x0; x <= t.x1; ++x)
+            if (InEllipse(x + 0.5f, y + 0.5f, x1, y1, x2, y2)) return true;
+    return false;
+}
+
+bool Sprite_TileCollisionEllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+                                     float y1, float x2, float y2)
+{
+    const PixelRange t = TilePixels(room);
+    for (int32_t y = t.y0; y <= t.y1; ++y)
+        for (int32_t x = t.x0; x <= t.x1; ++x)
+            if (InEllipse(x + 0.5f, y + 0.5f, x1, y1, x2, y2) && Sprite_TileSample(s, room, src, x + 0.5f, y + 0.5f))
+                return true;
+    return false;
+}
+
+bool Sprite_TileCollisionLine(const TileQuad& room, float x1, float y1, float x2, float y2)
+{
+    RotatedBox box = RotatedBox::FromRect(room.x[0], room.y[0], room.x[2], room.y[2]);
+    return box.IntersectsLine(x1, y1, x2, y2);
+}
+
+bool Sprite_TileCollisionLineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+                                  float y1, float x2, float y2)
+{
+    // Walk the segment in quarter-pixel steps and sample the pixel under each point.
+    const float len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(len * 4)));
+    for (int32_t i = 0; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / steps;
+        const float px = std::floor(x1 + (x2 - x1) * t) + 0.5f, py = std::floor(y1 + (y2 - y1) * t) + 0.5f;
+        if (Sprite_TileSample(s, room, src, px, py)) return true;
+    }
+    return false;
+}
+
+bool Sprite_TileInstancePlace(const MaskPlacement& m, const TileQuad& room, const TileQuad& src, const TileSetSprite& s)
+{
+    const PixelRange t = TilePixels(room);
+    const int32_t ax = std::max(t.x0, static_cast<int32_t>(std::floor(m.box[0])));
+    const int32_t bx = std::min(t.x1, static_cast<int32_t>(std::floor(m.box[2])));
+    const int32_t ay = std::max(t.y0, static_cast<int32_t>(std::floor(m.box[1])));
+    const int32_t by = std::min(t.y1, static_cast<int32_t>(std::floor(m.box[3])));
+    for (int32_t y = ay; y <= by; ++y)
+        for (int32_t x = ax; x <= bx; ++x) {
+            if (!Sprite_TileSample(s, room, src, x + 0.5f, y + 0.5f)) continue;
+            if (g_SpriteMaskTests.point == nullptr || g_SpriteMaskTests.point(m, x, y)) return true;
+        }
+    return false;
+}

@@ -1,0 +1,39 @@
+// Per-pixel tests of shapes and instance masks against one tile's collision
+// mask. A tile is described by two quads: its rectangle in the room and its
+// rectangle in the tile set image (corners permuted for mirror, flip and
+// rotation), so sampling the image through the source quad turns the mask.
+#pragma once
+
+#include <cstdint>
+
+struct MaskPlacement;
+
+struct TileQuad {
+    float x[4], y[4];  // p0..p3: u runs p0 -> p1, v runs p0 -> p3
+};
+
+// What the tile tests read of a tile set's sprite. The sprite module fills
+// the hook; without it every tile set sprite is missing.
+struct TileSetSprite {
+    int32_t width = 0, height = 0;
+    bool hasMasks = false;
+    int32_t collisionKind = 0;     // 1 precise
+    const uint8_t* mask = nullptr; // frame 0: 1 bit per pixel, rows padded to bytes, MSB first
+};
+extern bool (*g_pSpriteGetTileSet)(int32_t sprite, TileSetSprite* out);
+
+bool Sprite_TestMaskBit(int32_t x, int32_t y, const TileSetSprite& sprite);
+// The mask bit under room point (px, py) of the tile (pixel centres sampled).
+bool Sprite_TileSample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py);
+
+bool Sprite_TileCollisionInstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+                                      float y1, float x2, float y2);
+bool Sprite_TileCollisionEllipse(const TileQuad& room, float x1, float y1, float x2, float y2);
+bool Sprite_TileCollisionEllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+                                     float y1, float x2, float y2);
+bool Sprite_TileCollisionLine(const TileQuad& room, float x1, float y1, float x2, float y2);
+bool Sprite_TileCollisionLineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+                                  float y1, float x2, float y2);
+// The instance's mask (through the sprite mask tests) against the tile's set bits.
+bool Sprite_TileInstancePlace(const MaskPlacement& instance, const TileQuad& room, const TileQuad& src,
+                              const TileSetSprite& s);
