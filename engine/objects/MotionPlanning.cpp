@@ -13,10 +13,18 @@
 #include "objects/Path.h"
 #include "platform/MemoryManager.h"
 #include "runner/Console.h"
+#include "runner/Run_Collision.h"
 
-bool (*g_pCommandPlaceFree)(CInstance*, float, float) = nullptr;
-bool (*g_pCommandPlaceEmpty)(CInstance*, float, float, int32_t) = nullptr;
-bool (*g_pCommandPlaceMeeting)(CInstance*, float, float, int32_t) = nullptr;
+namespace {
+bool PlaceMeeting(CInstance* self, float x, float y, int32_t target)
+{
+    return Command_PlaceMeeting(self, target, x, y);
+}
+}  // namespace
+
+bool (*g_pCommandPlaceFree)(CInstance*, float, float) = Command_PlaceFree;
+bool (*g_pCommandPlaceEmpty)(CInstance*, float, float, int32_t) = Command_PlaceEmpty;
+bool (*g_pCommandPlaceMeeting)(CInstance*, float, float, int32_t) = PlaceMeeting;
 void (*g_pMotionGridDrawRect)(float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, bool) = nullptr;
 
 PotentialSettings g_PotentialSettings;

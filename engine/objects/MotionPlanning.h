@@ -10,8 +10,8 @@ class CInstance;
 class CPath;
 
 // The placement tests the planners ask: each places self at (x, y), tests and
-// puts it back. The collision commands fill them; without them every
-// position counts as free.
+// puts it back. They are the collision commands; tests may put others in
+// (null: every position counts as free).
 extern bool (*g_pCommandPlaceFree)(CInstance* self, float x, float y);
 extern bool (*g_pCommandPlaceEmpty)(CInstance* self, float x, float y, int32_t target);
 extern bool (*g_pCommandPlaceMeeting)(CInstance* self, float x, float y, int32_t target);

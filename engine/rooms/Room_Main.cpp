@@ -13,6 +13,8 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "platform/MemoryManager.h"
+#include "rooms/Layer.h"
+#include "rooms/Room_Backgrounds.h"
 #include "runner/Run_Command.h"
 
 CRoom* Run_Room = nullptr;
@@ -63,6 +65,8 @@ CRoom::~CRoom()
 {
     ClearActiveInstances();
     ClearInactiveInstances();
+    Room_FreeLayers(this);
+    Room_ForgetBackgrounds(this);
     MEM_FREE(m_caption);
     if (Run_Room == this) Run_Room = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "core/Variable_GlobalBuiltIn.h"
+#include "services/Json.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Events.h"
@@ -72,6 +73,7 @@ const AreaRegistrar s_mathRegistrars[] = {InitMathFunctions};
 const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
 const AreaRegistrar s_miscRegistrars[] = {Function_RegisterInternal};
 const AreaRegistrar s_bufferRegistrars[] = {InitBufferFunctions};
+const AreaRegistrar s_fileRegistrars[] = {Json_RegisterBuiltins};
 
 // Registrars per area, in the order the areas come up. Areas whose built-ins do
 // not exist yet have no registrars; their lines still print in place.
@@ -82,7 +84,7 @@ const BuiltinArea s_areas[] = {
     {"Math..", REGISTRARS(s_mathRegistrars)},
     {"Graphic..", nullptr, 0},
     {"Action..", nullptr, 0},
-    {"File..", nullptr, 0},
+    {"File..", REGISTRARS(s_fileRegistrars)},
     {"Resource..", nullptr, 0},
     {"Interaction..", nullptr, 0},
     {"3D..", nullptr, 0},

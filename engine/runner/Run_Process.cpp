@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/Variable_GlobalBuiltIn.h"
+#include "library/Buffer_Async.h"
+#include "objects/MotionPlanning.h"
+#include "services/Async_Queue.h"
 #include "core/Code_Call.h"
 #include "core/Code_Events.h"
 #include "core/Variable_BuiltIn.h"
@@ -95,6 +98,9 @@ namespace {
 
 void Run_Finalise()
 {
+    Async_ClearRequests();
+    Buffer_ResetAsync();
+    MotionGrid_FreeAll();
     DS_FreeAll();
     Buffer_FreeAll();
     Object_FreeEventLists();

@@ -6,6 +6,8 @@
 
 #include "platform/MemoryManager.h"
 #include "runner/Console.h"
+#include "runner/Runner_Backgrounds.h"
+#include "runner/Runner_Fonts.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_GameLists.h"
 #include "runner/Runner_Header.h"
@@ -288,6 +290,9 @@ void RunnerUnloadGame()
     CodeChunks_Clear();
     TexturePages_Clear();
     GameLists_Clear();
+    // Their records point into the data block freed below.
+    Background_FreeAll();
+    Font_FreeAll();
     g_WadFile = WadFile();
     if (s_ownedData) MEM_FREE(s_ownedData);
     s_ownedData = nullptr;

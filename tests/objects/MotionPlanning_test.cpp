@@ -29,6 +29,9 @@ bool Meeting(CInstance* self, float x, float y, int32_t) { return !Free(self, x,
 struct Planning : GameTest {
     CPath* path = nullptr;
     int32_t pathIndex = -1;
+    decltype(g_pCommandPlaceFree) savedFree = nullptr;
+    decltype(g_pCommandPlaceEmpty) savedEmpty = nullptr;
+    decltype(g_pCommandPlaceMeeting) savedMeeting = nullptr;
 
     void SetUp() override
     {
@@ -37,6 +40,9 @@ struct Planning : GameTest {
         Path_FreeAll();
         pathIndex = Path_Add();
         path = Path_Data(pathIndex);
+        savedFree = g_pCommandPlaceFree;
+        savedEmpty = g_pCommandPlaceEmpty;
+        savedMeeting = g_pCommandPlaceMeeting;
         g_pCommandPlaceFree = Free;
         g_pCommandPlaceEmpty = Empty;
         g_pCommandPlaceMeeting = Meeting;
@@ -48,9 +54,9 @@ struct Planning : GameTest {
     }
     void TearDown() override
     {
-        g_pCommandPlaceFree = nullptr;
-        g_pCommandPlaceEmpty = nullptr;
-        g_pCommandPlaceMeeting = nullptr;
+        g_pCommandPlaceFree = savedFree;
+        g_pCommandPlaceEmpty = savedEmpty;
+        g_pCommandPlaceMeeting = savedMeeting;
         MotionGrid_FreeAll();
         Path_FreeAll();
         GameTest::TearDown();
