@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "runner/Console.h"
+#include "runner/Runner_AssetTable.h"
 #include "runner/Runner_Header.h"
 
 namespace {
 
-std::vector<CBackground*> s_backgrounds;
-std::vector<std::string*> s_names;
+AssetTable<CBackground> s_backgrounds;
 
 }  // namespace
 
@@ -86,76 +86,21 @@ bool CBackground::LoadFromChunk(uint32_t at)
     return true;
 }
 
-void Background_InitAll()
-{
-    for (CBackground* b : s_backgrounds) delete b;
-    for (std::string* n : s_names) delete n;
-    s_backgrounds.clear();
-    s_names.clear();
-}
+void Background_InitAll() { s_backgrounds.Clear(); }
 
 void Background_FreeAll() { Background_InitAll(); }
 
 bool Background_LoadChunk(const WadChunk& chunk)
 {
-    Background_InitAll();
-    if (chunk.length == 0) return true;
-    const WadSpan body = Wad_BodySpan(chunk);
-    uint32_t count = 0;
-    if (!Wad_ReadCount(chunk, body, 0, 4, count, "backgrounds")) return false;
-    s_backgrounds.assign(count, nullptr);
-    s_names.assign(count, nullptr);
-    bool ok = true;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t offset = 0;
-        body.Read(4 + uint64_t(i) * 4, offset);
-        if (offset == 0) continue;
-        uint32_t nameRef = 0;
-        const char* name = nullptr;
-        if (!Wad_FileSpan().Read(offset, nameRef) || !Wad_String(nameRef, name) || name == nullptr) {
-            ok = Wad_ChunkError(chunk, "background %u has no readable name", i);
-            continue;
-        }
-        auto* b = new CBackground();
-        if (!b->LoadFromChunk(offset)) {
-            delete b;
-            ok = Wad_ChunkError(chunk, "background %u (%s) could not be read", i, name);
-            continue;
-        }
-        s_backgrounds[i] = b;
-        s_names[i] = new std::string(name);
-    }
-    return ok;
+    return s_backgrounds.LoadChunk(chunk, "background", "backgrounds",
+                                   [](CBackground& b, uint32_t offset) { return b.LoadFromChunk(offset); });
 }
 
 void Background_RegisterChunkLoader() { Form_RegisterChunkLoader("BGND", Background_LoadChunk); }
 
-CBackground* Background_Get(int32_t index)
-{
-    if (index < 0 || index >= static_cast<int32_t>(s_backgrounds.size())) return nullptr;
-    return s_backgrounds[index];
-}
-
-bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
-int32_t Background_Count() { return static_cast<int32_t>(s_backgrounds.size()); }
-
-const char* Background_GetName(int32_t index)
-{
-    if (!Background_Exists(index) || s_names[index] == nullptr) return "<undefined>";
-    return s_names[index]->c_str();
-}
-
-int32_t Background_Find(const char* name)
-{
-    if (name == nullptr) return -1;
-    for (size_t i = 0; i < s_backgrounds.size(); ++i)
-        if (s_backgrounds[i] && s_names[i] && *s_names[i] == name) return static_cast<int32_t>(i);
-    return -1;
-}
-
-int32_t Background_Add(CBackground* background, const char* name)
-{
-    s_backgrounds.push_back(background);
-    s_names.push_back(new std::string(name ? name : ""));
-    return static_cast<int32_t>(s_backgrounds.size()) - 1;
-}
+CBackground* Background_Get(int32_t index) { return s_backgrounds.Get(index); }
+bool Background_Exists(int32_t index) { return s_backgrounds.Exists(index); }
+int32_t Background_Count() { return s_backgrounds.Count(); }
+const char* Background_GetName(int32_t index) { return s_backgrounds.GetName(index); }
+int32_t Background_Find(const char* name) { return s_backgrounds.Find(name); }
+int32_t Background_Add(CBackground* background, const char* name) { return s_backgrounds.Add(background, name); }

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "runner/Console.h"
+#include "runner/Runner_AssetTable.h"
 #include "runner/Runner_Header.h"
 
 int32_t g_FontDefaultSDFSpread = 8;
 
 namespace {
 
-std::vector<CFontTX*> s_fonts;
-std::vector<std::string*> s_names;
+AssetTable<CFontTX> s_fonts;
 int32_t s_capacity = 0;
 
 constexpr uint32_t GLYPH_RECORD_SIZE = 16;
@@ -96,10 +96,7 @@ bool CFontTX::LoadFromChunk(uint32_t at)
 
 void Font_InitAll()
 {
-    for (CFontTX* f : s_fonts) delete f;
-    for (std::string* n : s_names) delete n;
-    s_fonts.clear();
-    s_names.clear();
+    s_fonts.Clear();
     s_capacity = 0;
 }
 
@@ -108,74 +105,24 @@ void Font_FreeAll() { Font_InitAll(); }
 bool Font_LoadChunk(const WadChunk& chunk)
 {
     Font_InitAll();
-    if (chunk.length == 0) return true;
-    const WadSpan body = Wad_BodySpan(chunk);
-    uint32_t count = 0;
-    if (!Wad_ReadCount(chunk, body, 0, 4, count, "fonts")) return false;
-    s_fonts.assign(count, nullptr);
-    s_names.assign(count, nullptr);
-    s_capacity = static_cast<int32_t>(count);
-    bool ok = true;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t offset = 0;
-        body.Read(4 + uint64_t(i) * 4, offset);
-        if (offset == 0) continue;
-        uint32_t nameRef = 0;
-        const char* name = nullptr;
-        if (!Wad_FileSpan().Read(offset, nameRef) || !Wad_String(nameRef, name) || name == nullptr) {
-            ok = Wad_ChunkError(chunk, "font %u has no readable name", i);
-            continue;
-        }
-        auto* f = new CFontTX();
-        if (!f->LoadFromChunk(offset)) {
-            delete f;
-            ok = Wad_ChunkError(chunk, "font %u (%s) could not be read", i, name);
-            continue;
-        }
-        s_fonts[i] = f;
-        s_names[i] = new std::string(name);
-    }
+    const bool ok = s_fonts.LoadChunk(chunk, "font", "fonts", [](CFontTX& f, uint32_t offset) { return f.LoadFromChunk(offset); });
+    s_capacity = s_fonts.Count();
     return ok;
 }
 
 void Font_RegisterChunkLoader() { Form_RegisterChunkLoader("FONT", Font_LoadChunk); }
 
-CFontTX* Font_Get(int32_t index)
-{
-    if (index < 0 || index >= static_cast<int32_t>(s_fonts.size())) return nullptr;
-    return s_fonts[index];
-}
-
-bool Font_Exists(int32_t index) { return Font_Get(index) != nullptr; }
-int32_t Font_Count() { return static_cast<int32_t>(s_fonts.size()); }
+CFontTX* Font_Get(int32_t index) { return s_fonts.Get(index); }
+bool Font_Exists(int32_t index) { return s_fonts.Exists(index); }
+int32_t Font_Count() { return s_fonts.Count(); }
 
 int32_t Font_CountInUse()
 {
     int32_t n = 0;
-    for (CFontTX* f : s_fonts) n += f != nullptr;
+    for (CFontTX* f : s_fonts.Items()) n += f != nullptr;
     return n;
 }
 
-const char* Font_GetName(int32_t index)
-{
-    if (!Font_Exists(index) || s_names[index] == nullptr) return "<undefined>";
-    return s_names[index]->c_str();
-}
-
-int32_t Font_Find(const char* name)
-{
-    if (name == nullptr) return -1;
-    for (size_t i = 0; i < s_fonts.size(); ++i)
-        if (s_fonts[i] && s_names[i] && *s_names[i] == name) return static_cast<int32_t>(i);
-    return -1;
-}
-
-bool Font_Delete(int32_t index)
-{
-    if (!Font_Exists(index)) return false;
-    delete s_fonts[index];
-    delete s_names[index];
-    s_fonts[index] = nullptr;
-    s_names[index] = nullptr;
-    return true;
-}
+const char* Font_GetName(int32_t index) { return s_fonts.GetName(index); }
+int32_t Font_Find(const char* name) { return s_fonts.Find(name); }
+bool Font_Delete(int32_t index) { return s_fonts.Delete(index); }

@@ -1,0 +1,109 @@
+// A table of named assets read from a chunk of record offsets: the slots
+// (null for an empty one) with a parallel table of names. Rooms, backgrounds
+// and fonts keep their assets in one each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runner/Runner_Form.h"
+
+template <class T>
+class AssetTable {
+public:
+    // Deletes every asset and name and empties the table.
+    void Clear()
+    {
+        for (T* item : m_items) delete item;
+        for (std::string* name : m_names) delete name;
+        m_items.clear();
+        m_names.clear();
+    }
+
+    // The chunk: u32 count, then count record offsets (0 = empty slot); each
+    // record starts with the reference of its name. read(asset, offset)
+    // fills a new asset from its record. A record that cannot be read leaves
+    // its slot empty and the load reports false; the others still load.
+    template <class Read>
+    bool LoadChunk(const WadChunk& chunk, const char* kind, const char* kinds, Read read)
+    {
+        Clear();
+        if (chunk.length == 0) return true;
+        const WadSpan body = Wad_BodySpan(chunk);
+        uint32_t count = 0;
+        if (!Wad_ReadCount(chunk, body, 0, 4, count, kinds)) return false;
+        m_items.assign(count, nullptr);
+        m_names.assign(count, nullptr);
+        bool ok = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t offset = 0;
+            body.Read(4 + uint64_t(i) * 4, offset);
+            if (offset == 0) continue;
+            uint32_t nameRef = 0;
+            const char* name = nullptr;
+            if (!Wad_FileSpan().Read(offset, nameRef) || !Wad_String(nameRef, name) || name == nullptr) {
+                ok = Wad_ChunkError(chunk, "%s %u has no readable name", kind, i);
+                continue;
+            }
+            T* item = new T();
+            if (!read(*item, offset)) {
+                delete item;
+                ok = Wad_ChunkError(chunk, "%s %u (%s) could not be read", kind, i, name);
+                continue;
+            }
+            m_items[i] = item;
+            m_names[i] = new std::string(name);
+        }
+        return ok;
+    }
+
+    T* Get(int32_t index) const
+    {
+        if (index < 0 || index >= Count()) return nullptr;
+        return m_items[index];
+    }
+    bool Exists(int32_t index) const { return Get(index) != nullptr; }
+    int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+
+    // "<undefined>" for an empty slot or an index outside the table.
+    const char* GetName(int32_t index) const
+    {
+        if (!Exists(index) || m_names[index] == nullptr) return "<undefined>";
+        return m_names[index]->c_str();
+    }
+
+    // First non-empty slot with exactly that name, else -1.
+    int32_t Find(const char* name) const
+    {
+        if (name == nullptr) return -1;
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i] && m_names[i] && *m_names[i] == name) return static_cast<int32_t>(i);
+        return -1;
+    }
+
+    // Appends an asset; its index.
+    int32_t Add(T* item, const char* name)
+    {
+        m_items.push_back(item);
+        m_names.push_back(new std::string(name ? name : ""));
+        return Count() - 1;
+    }
+
+    // Deletes one asset and leaves its slot empty; false when there is none.
+    bool Delete(int32_t index)
+    {
+        if (!Exists(index)) return false;
+        delete m_items[index];
+        delete m_names[index];
+        m_items[index] = nullptr;
+        m_names[index] = nullptr;
+        return true;
+    }
+
+    const std::vector<T*>& Items() const { return m_items; }
+
+private:
+    std::vector<T*> m_items;
+    std::vector<std::string*> m_names;
+};
