@@ -18,6 +18,8 @@
 #include "platform/MemoryManager.h"
 #include "rooms/Room_Main.h"
 
+#include "../tests/support/Square16Sprite.h"
+
 namespace {
 
 constexpr int kTypes = 10;
@@ -33,21 +35,6 @@ bool CountRun(int32_t, CInstance*, CInstance*)
     return true;
 }
 
-// Sprite 0: 16 x 16, origin in the middle.
-bool GetSprite(int32_t s, CollisionSprite* out)
-{
-    if (s != 0) return false;
-    *out = CollisionSprite{};
-    out->bboxRight = 15;
-    out->bboxBottom = 15;
-    out->originX = 8;
-    out->originY = 8;
-    out->frameCount = 1;
-    return true;
-}
-bool Exists(int32_t s) { return s == 0; }
-int32_t Frames(int32_t) { return 1; }
-
 struct World {
     CRoom* room = nullptr;
     std::vector<CEvent*> events;
@@ -61,9 +48,7 @@ struct World {
             return true;
         }();
         (void)init;
-        g_pSpriteGetCollision = GetSprite;
-        g_pSpriteExists = Exists;
-        g_pSpriteFrameCount = Frames;
+        square16::Install();
         Object_InitTable();
         for (int t = 0; t < kTypes; ++t) Object_Add();
         for (int p = 0; p < kPairs; ++p) {
@@ -102,9 +87,7 @@ struct World {
         Object_FreeTable();
         for (CEvent* e : events) delete e;
         g_pEventCodeRunner = nullptr;
-        g_pSpriteGetCollision = nullptr;
-        g_pSpriteExists = nullptr;
-        g_pSpriteFrameCount = nullptr;
+        square16::Remove();
     }
     // The motion part of a frame; the instances wrap round the field.
     void Move()

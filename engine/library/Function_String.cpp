@@ -26,12 +26,12 @@ void SetText(RValue& result, const char* text, size_t n) { SetText(result, std::
 
 // ---- Placeholders ------------------------------------------------------------------
 
-// "{0}", "{1}", ... each written into 6 bytes (exact up to {999}); grows, never shrinks.
-std::vector<std::array<char, 6>>& PlaceholderTable(int32_t n)
+// "{0}", "{1}", ... one entry per argument index; grows, never shrinks.
+std::vector<std::array<char, 16>>& PlaceholderTable(int32_t n)
 {
-    static std::vector<std::array<char, 6>> s_table;
+    static std::vector<std::array<char, 16>> s_table;
     while ((int32_t)s_table.size() < n) {
-        std::array<char, 6> entry{};
+        std::array<char, 16> entry{};
         snprintf(entry.data(), entry.size(), "{%d}", (int)s_table.size());
         s_table.push_back(entry);
     }

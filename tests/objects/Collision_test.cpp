@@ -2,6 +2,7 @@
 // order, solid instances moved back, repeated events while overlapping,
 // deactivated instances, and the instance bookkeeping of the tree.
 #include "Event_TestGame.h"
+#include "Square16Sprite.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
 #include "objects/Geometry.h"
@@ -10,20 +11,6 @@
 using namespace objtest;
 
 namespace {
-
-bool GetSprite(int32_t s, CollisionSprite* out)
-{
-    if (s != 0) return false;
-    *out = CollisionSprite{};
-    out->bboxRight = 15;
-    out->bboxBottom = 15;
-    out->originX = 8;
-    out->originY = 8;
-    out->frameCount = 1;
-    return true;
-}
-bool Exists(int32_t s) { return s == 0; }
-int32_t Frames(int32_t) { return 1; }
 
 std::vector<std::string> g_others;
 void LogCollision(CInstance* self, CInstance* other)
@@ -38,9 +25,7 @@ struct Collisions : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        g_pSpriteGetCollision = GetSprite;
-        g_pSpriteExists = Exists;
-        g_pSpriteFrameCount = Frames;
+        square16::Install();
         g_others.clear();
         ObjectDef wall{"wall", -1, {{EVENT_COLLISION, 0, LogCollision}}};
         wall.solid = true;
@@ -55,9 +40,7 @@ struct Collisions : GameTest {
         CollisionTree_Reset();
         CollisionTree_Free();
         FreeColPairs();
-        g_pSpriteGetCollision = nullptr;
-        g_pSpriteExists = nullptr;
-        g_pSpriteFrameCount = nullptr;
+        square16::Remove();
         GameTest::TearDown();
     }
     CInstance* Make(int32_t obj, float x, float y)

@@ -3,6 +3,7 @@
 // moving into each other get their Collision events mover first, and a solid
 // one is put back where it was.
 #include "Event_TestGame.h"
+#include "Square16Sprite.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
 #include "objects/Geometry.h"
@@ -12,21 +13,6 @@
 using namespace objtest;
 
 namespace {
-
-// Sprite 0: 16 x 16 with its origin in the middle.
-bool GetSprite(int32_t s, CollisionSprite* out)
-{
-    if (s != 0) return false;
-    *out = CollisionSprite{};
-    out->bboxRight = 15;
-    out->bboxBottom = 15;
-    out->originX = 8;
-    out->originY = 8;
-    out->frameCount = 1;
-    return true;
-}
-bool Exists(int32_t s) { return s == 0; }
-int32_t Frames(int32_t) { return 1; }
 
 int32_t TreeCount()
 {
@@ -41,9 +27,7 @@ struct FrameCollision : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        g_pSpriteGetCollision = GetSprite;
-        g_pSpriteExists = Exists;
-        g_pSpriteFrameCount = Frames;
+        square16::Install();
         ObjectDef rock{"rock", -1, {{EVENT_COLLISION, 0, Ev}}};
         rock.solid = true;
         ASSERT_TRUE(LoadGame({ObjectDef{"ship", -1, {{EVENT_STEP, 0, Ev}, {EVENT_COLLISION, 1, Ev}, {EVENT_STEP, 2, Ev}}},
@@ -64,9 +48,7 @@ struct FrameCollision : GameTest {
         CollisionTree_Reset();  // room end
         CollisionTree_Free();
         FreeColPairs();
-        g_pSpriteGetCollision = nullptr;
-        g_pSpriteExists = nullptr;
-        g_pSpriteFrameCount = nullptr;
+        square16::Remove();
         GameTest::TearDown();
     }
     CInstance* Make(int32_t obj, float x, float y)
