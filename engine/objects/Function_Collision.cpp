@@ -65,7 +65,14 @@ bool TilemapHit(ShapeQuery& q, RValue* tilemap)
     case SHAPE_RECT: return Tilemap_CollisionRect(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
     case SHAPE_ELLIPSE: return Tilemap_CollisionEllipse(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
     case SHAPE_LINE: return Tilemap_CollisionLine(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
-    case SHAPE_PLACE: return Tilemap_InstancePlace(q.self, q.x1, q.y1, *tilemap, q.list, true);
+    case SHAPE_PLACE:
+        // Only an instance can be placed: a struct or missing self is
+        // reported as the instance queries do, and meets nothing.
+        if (!IsInstance(q.self)) {
+            Error_Report("current self is not an instance");
+            return false;
+        }
+        return Tilemap_InstancePlace(q.self, q.x1, q.y1, *tilemap, q.list, true);
     }
     return false;
 }

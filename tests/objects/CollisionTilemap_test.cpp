@@ -362,3 +362,24 @@ TEST_F(TilemapTargets, OrderedListsPlaceTilemapsByTheirElementPosition)
     Real("collision_line_list", {Num(0), Num(6), Num(110), Num(6), targets(), Num(0), Num(0), Num(l5), Num(1)});
     EXPECT_EQ(Contents(l5), (std::vector<uint64_t>{e, a, b}));
 }
+
+TEST_F(TilemapTargets, PlacingAStructAgainstATilemapIsReportedNotTried)
+{
+    // A struct as self cannot be placed: instance_place_list and
+    // place_meeting report it instead of moving it as an instance.
+    RValue vars;
+    ZBObjectBase* s = RValue_SetNewStruct(&vars);
+    auto* self = reinterpret_cast<CInstance*>(s);
+    const int32_t l = NewList();
+    EXPECT_NE(ReportOf([&] { Call("instance_place_list", {Num(4), Num(4), Map(mapA), Num(l), Num(0)}, self); })
+                  .find("current self is not an instance"),
+              std::string::npos);
+    EXPECT_TRUE(Contents(l).empty());
+    EXPECT_NE(ReportOf([&] { Call("instance_place_list", {Num(4), Num(4), Map(mapA), Num(l), Num(0)}); })
+                  .find("current self is not an instance"),
+              std::string::npos);
+    EXPECT_NE(ReportOf([&] { Call("place_meeting", {Num(4), Num(4), Map(mapA)}, self); })
+                  .find("current self is not an instance"),
+              std::string::npos);
+    RValue_Release(&vars);
+}
