@@ -16,6 +16,7 @@
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
+#include "rooms/Layer.h"
 #include "rooms/Room_Main.h"
 #include "rooms/Tilemap_Collision.h"
 #include "runner/Run_Collision.h"
@@ -64,7 +65,14 @@ bool TilemapHit(ShapeQuery& q, RValue* tilemap)
     case SHAPE_RECT: return Tilemap_CollisionRect(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
     case SHAPE_ELLIPSE: return Tilemap_CollisionEllipse(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
     case SHAPE_LINE: return Tilemap_CollisionLine(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
-    case SHAPE_PLACE: return Tilemap_InstancePlace(q.self, q.x1, q.y1, *tilemap, q.list, true);
+    case SHAPE_PLACE:
+        // Only an instance can be placed: a struct or missing self is
+        // reported as the instance queries do, and meets nothing.
+        if (!IsInstance(q.self)) {
+            Error_Report("current self is not an instance");
+            return false;
+        }
+        return Tilemap_InstancePlace(q.self, q.x1, q.y1, *tilemap, q.list, true);
     }
     return false;
 }
@@ -111,6 +119,20 @@ void Single(RValue& result, RValue* target, const char* message, ShapeQuery q)
     Collision_ForEachTarget(target, message, VisitTarget, &q);
 }
 
+// Squared distance from (rx, ry) to a tilemap element's own position in the
+// target room; 0 when the element is gone, not a tilemap or has no cells.
+double TilemapDistance2(const RValue& ref, float rx, float ry)
+{
+    CLayer* layer = nullptr;
+    const int32_t id = static_cast<int32_t>(ref.v64 & 0xFFFFFFFF);
+    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), id, &layer);
+    if (e == nullptr || e->m_type != eLayerElementType_Tilemap) return 0;
+    const auto* map = static_cast<const CLayerTilemapElement*>(e);
+    if (map->m_cells == nullptr) return 0;
+    const double dx = static_cast<double>(map->m_x) - rx, dy = static_cast<double>(map->m_y) - ry;
+    return dx * dx + dy * dy;
+}
+
 // Moves the hits of the temporary list into the user's list, ordered by
 // squared distance from (rx, ry) when asked.
 void Collision_AppendResults(CDS_List* temp, CDS_List* user, float rx, float ry, bool ordered)
@@ -130,9 +152,8 @@ void Collision_AppendResults(CDS_List* temp, CDS_List* user, float rx, float ry,
             const double dx = static_cast<double>(inst->m_x) - rx, dy = static_cast<double>(inst->m_y) - ry;
             e.distance = dx * dx + dy * dy;
         } else {
-            // A tilemap element's position is not kept here: it sorts as distance 0.
             e.ref = *item;
-            e.distance = 0;
+            e.distance = ordered ? TilemapDistance2(*item, rx, ry) : 0;
         }
         entries.push_back(e);
     }

@@ -584,6 +584,7 @@ bool CollideAtVisit(int32_t target, RValue* tilemap, void* context)
 {
     auto* c = static_cast<CollideAtContext*>(context);
     if (tilemap) {
+        if (!SelfIsInstance(c->self)) return false;
         if (!Tilemap_InstancePlace(c->self, c->x, c->y, *tilemap, nullptr, true)) return false;
         RValue_Assign(c->hit, tilemap);
         return true;
