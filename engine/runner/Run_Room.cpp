@@ -4,6 +4,7 @@
 
 #include "core/Code_Call.h"
 #include "core/Code_Link.h"
+#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "objects/CollisionTree.h"
@@ -31,7 +32,6 @@ namespace {
 std::vector<CRoom*> s_runRooms;
 std::vector<CInstance*> s_carried;
 std::vector<int32_t> s_carriedOver;  // ids that entered this room start through the carry list
-bool s_gameEndCodeDone = false;
 
 bool IsCarried(int32_t id)
 {
@@ -303,7 +303,9 @@ void Run_FreeCarriedInstances()
 
 void Command_RoomGoto(int32_t index)
 {
-    if (RoomSwitchCode == -100 || RoomSwitchCode == -400) {
+    // The game-end code runs before the code becomes -100: a change it asks
+    // for is refused as well.
+    if (g_GameEnding || RoomSwitchCode == -100 || RoomSwitchCode == -400) {
         ErrorConsole_Output("Unable to change room when exiting the game\n");
         return;
     }
@@ -342,12 +344,13 @@ void Command_GameRestart() { RoomSwitchCode = -200; }
 void Command_GameEnd()
 {
     g_GameEnding = true;
-    if (!s_gameEndCodeDone) {
-        s_gameEndCodeDone = true;
-        for (uint32_t codeIndex : g_GameEndCode) {
-            CCode code(static_cast<int32_t>(codeIndex), 0);
-            RunCode(nullptr, &code);
-        }
+    // The list is taken first so that its entries never run again, even
+    // when one of them ends the game itself; loading a game fills it anew.
+    std::vector<uint32_t> entries;
+    entries.swap(g_GameEndCode);
+    for (uint32_t codeIndex : entries) {
+        CCode code(static_cast<int32_t>(codeIndex), 0);
+        RunCode(reinterpret_cast<CInstance*>(g_pGlobalObject), &code);
     }
     g_GameEnding = false;
     RoomSwitchCode = -100;

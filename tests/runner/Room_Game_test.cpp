@@ -27,29 +27,11 @@
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 #include "ConsoleCapture.h"
+#include "RoomGame.h"
 
 namespace {
 
 using objtest::Log;
-
-struct VirtualClock : FrameClock {
-    int64_t now = 1000;
-    std::vector<int64_t> sleeps, jobBudgets;
-    int64_t jobCost = 0;
-    int64_t Now() override { return now; }
-    void Sleep(int64_t us) override
-    {
-        sleeps.push_back(us);
-        now += us;
-    }
-    int64_t RunJobs(int64_t budget) override
-    {
-        jobBudgets.push_back(budget);
-        int64_t used = jobCost < budget ? jobCost : budget;
-        now += used;
-        return budget - used;
-    }
-};
 
 int g_stepsBeforeNext = 3;
 int g_stepCount = 0;
@@ -127,34 +109,14 @@ void StepController(CInstance* self, CInstance* other)
 }
 void RoomCode(CInstance*, CInstance*) { Log().push_back("room0 creation code"); }
 
-struct RoomGameTest : objtest::GameTest {
-    VirtualClock clock;
+struct RoomGameTest : roomtest::TwoRoomGameTest {
     CompiledFunctionEntry roomRow{"txs_RoomCC_room0", reinterpret_cast<TCompiledFunction>(RoomCode), nullptr};
-    CCode* roomCode = nullptr;
 
     void SetUp() override
     {
-        objtest::GameTest::SetUp();
-        delete room;  // the game makes its own rooms
-        room = nullptr;
-        Run_Room = nullptr;
-        Run_SetFrameClock(&clock);
+        roomtest::TwoRoomGameTest::SetUp();
         g_stepCount = 0;
         g_plan.clear();
-        // The collector's roots as the start-up makes them; they outlive the
-        // test (the instance prototype is rooted in them).
-        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
-        GC_AddRoot(Instance_GetPrototype());
-        GC_SetTargetFrameTime(100);
-    }
-    void TearDown() override
-    {
-        Run_EndGame();
-        Room_InitAll();
-        delete roomCode;
-        Run_SetFrameClock(nullptr);
-        g_GameHeader.roomOrder.clear();
-        objtest::GameTest::TearDown();
     }
     void Load(bool room1Persistent = false)
     {
@@ -164,44 +126,11 @@ struct RoomGameTest : objtest::GameTest {
                                    {EVENT_OTHER, OTHER_GAME_END, Ev}, {EVENT_STEP, 0, StepController}});
         keeper.persistent = true;
         objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Ev}, {EVENT_OTHER, OTHER_ROOM_START, Ev}});
-        ASSERT_TRUE(objtest::LoadGame({keeper, plain}));
         // The rooms: written by the data-file writer, read by the "ROOM" reader.
-        PackGame g;
-        g.header.bytecodeVersion = 17;
-        g.header.roomOrder = {0, 1};
-        PackRoom r0;
-        r0.name = "room0";
-        r0.speed = 30;
-        r0.instances = {{10, 20, 0, 100001}, {0, 0, 1, 100002}};
-        PackRoom r1;
-        r1.name = "room1";
-        r1.instances = {{0, 0, 1, 100003}};
-        r1.persistent = room1Persistent;
-        g.rooms = {r0, r1};
-        static std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
-        g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-        g_GameHeader.roomOrder = {0, 1};
-        g_GameHeader.version2 = false;  // pacing by room speed
-        uint32_t body = 0;
-        // Find the ROOM chunk and read it.
-        for (uint32_t at = 8; at + 8 <= file.size();) {
-            uint32_t len;
-            memcpy(&len, file.data() + at + 4, 4);
-            if (memcmp(file.data() + at, "ROOM", 4) == 0) {
-                body = at + 8;
-                ASSERT_TRUE(Room_LoadChunk(WadChunk{Wad_Tag("ROOM"), body, len, file.data() + body}));
-                break;
-            }
-            at += 8 + len;
-        }
-        ASSERT_NE(body, 0u);
-        ASSERT_EQ(Room_Count(), 2);
+        ASSERT_NO_FATAL_FAILURE(LoadRooms({keeper, plain}, room1Persistent));
         roomCode = new CCode(0, 0);
         roomCode->m_row = &roomRow;
         Room_Get(0)->m_creationCode = roomCode;
-        Run_SetInstanceIdCounter(100010);
     }
 };
 

@@ -1,0 +1,191 @@
+// The game and room built-ins called through the built-in table in a running
+// two-room game: game_end with the game-end code, the room order queries,
+// room changes while the game ends, and room_restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "RoomGame.h"
+#include "core/Code_Function.h"
+#include "core/Code_Link.h"
+#include "core/Code_Variable.h"
+#include "objects/Function_Game.h"
+
+namespace {
+
+using objtest::Log;
+
+// Calls a built-in by its script name through the table; the result as a
+// number (NaN when it is none).
+double Call(const char* name, std::vector<double> numbers = {}, CInstance* self = nullptr)
+{
+    std::vector<RValue> values(numbers.size());
+    std::vector<RValue*> pointers;
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        RValue_InitReal(&values[k], numbers[k]);
+        pointers.push_back(&values[k]);
+    }
+    RValue result;
+    RValue_InitUndefined(&result);
+    const int32_t index = Function_FindBuiltin(name);
+    EXPECT_GE(index, 0) << name;
+    if (index < 0) return std::nan("");
+    Builtin_Call(self, self, result, static_cast<int32_t>(numbers.size()), index, pointers.data());
+    const double d = (result.kind & KIND_MASK) == VALUE_NUMBER ? result.val : std::nan("");
+    RValue_Release(&result);
+    return d;
+}
+
+std::string g_plan;
+int g_steps = 0;
+int g_switchAfterSecondEnd = 0;
+CInstance* g_gameEndSelf = nullptr;
+
+void Ev(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
+
+void Step(CInstance* self, CInstance* other)
+{
+    objtest::LogEvent(self, other);
+    ++g_steps;
+    if (g_plan == "end twice") {
+        Call("game_end", {3}, self);
+        Call("game_end", {3}, self);
+        g_switchAfterSecondEnd = RoomSwitchCode;
+    } else if (g_plan == "restart" && g_steps == 1) {
+        Call("room_restart", {}, self);
+    }
+}
+
+// The game-end code entry: logs, asks for a room change and ends the game
+// again; neither may take effect.
+void GameEndCode(CInstance* self, CInstance*)
+{
+    Log().push_back("game end code");
+    g_gameEndSelf = self;
+    Call("room_goto", {1}, self);
+    Call("game_end", {}, self);
+}
+
+struct GameBuiltinsTest : roomtest::TwoRoomGameTest {
+    // Code entries 0..6 are the object events (run through the test table);
+    // entry 5 is the game-end code, run through its compiled row.
+    std::vector<CompiledFunctionEntry> rows;
+    CompiledFunctionEntry* savedRows = nullptr;
+    int32_t savedRowCount = 0;
+
+    void SetUp() override
+    {
+        roomtest::TwoRoomGameTest::SetUp();
+        g_plan.clear();
+        g_steps = 0;
+        g_switchAfterSecondEnd = 0;
+        g_gameEndSelf = nullptr;
+        g_ExitCode = 0;
+        Function_Free();
+        InitGameFunctions();
+    }
+    void TearDown() override
+    {
+        roomtest::TwoRoomGameTest::TearDown();
+        g_CompiledFunctions = savedRows;
+        g_CompiledFunctionCount = savedRowCount;
+        Function_Free();
+        g_ExitCode = 0;
+    }
+    void Load()
+    {
+        objtest::ObjectDef ctl("obj_ctl", -1,
+                               {{EVENT_CREATE, 0, Ev}, {EVENT_OTHER, OTHER_ROOM_START, Ev},
+                                {EVENT_OTHER, OTHER_ROOM_END, Ev}, {EVENT_STEP, 0, Step}});
+        objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Ev}, {EVENT_OTHER, OTHER_ROOM_START, Ev},
+                                                   {EVENT_OTHER, OTHER_ROOM_END, Ev}});
+        const uint32_t gameEndEntry = 7;
+        ASSERT_NO_FATAL_FAILURE(LoadRooms({ctl, plain}, false, {gameEndEntry}));
+        ASSERT_EQ(objtest::Table().size(), gameEndEntry);
+        rows.assign(gameEndEntry + 1, CompiledFunctionEntry{"txs_Object_event", nullptr, nullptr});
+        rows[gameEndEntry] = {"txs_GameEnd_0", reinterpret_cast<TCompiledFunction>(GameEndCode), nullptr};
+        savedRows = g_CompiledFunctions;
+        savedRowCount = g_CompiledFunctionCount;
+        g_CompiledFunctions = rows.data();
+        g_CompiledFunctionCount = static_cast<int32_t>(rows.size());
+    }
+    // Frames until the loop stops (at most `limit`); the number run.
+    int RunFrames(int limit)
+    {
+        int frames = 0;
+        while (g_RunState.running == 1 && frames < limit) {
+            Run_Frame();
+            ++frames;
+        }
+        return frames;
+    }
+    static int Count(const std::string& line) { return static_cast<int>(std::count(Log().begin(), Log().end(), line)); }
+};
+
+// Both calls set the exit code; the game-end code runs once, its own room
+// change is refused, and the loop stops at the end of that frame.
+TEST_F(GameBuiltinsTest, GameEndTwiceInOneStepRunsTheGameEndCodeOnce)
+{
+    Load();
+    g_plan = "end twice";
+    ConsoleCapture consoles;
+    Run_Start();
+    ASSERT_EQ(g_RunState.running, 1);
+    EXPECT_EQ(RunFrames(10), 1);
+    EXPECT_EQ(g_RunState.running, 0);
+    EXPECT_EQ(g_steps, 1);
+    EXPECT_EQ(g_ExitCode, 3);
+    EXPECT_EQ(Count("game end code"), 1);
+    EXPECT_EQ(g_switchAfterSecondEnd, -100);
+    ASSERT_NE(g_pGlobalObject, nullptr);
+    EXPECT_EQ(g_gameEndSelf, reinterpret_cast<CInstance*>(g_pGlobalObject));
+    EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###3\n"), std::string::npos);
+    EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game\n"),
+              std::string::npos);
+    // No room change happened: room 1's instance was never made.
+    EXPECT_EQ(Run_RoomIndex, 0);
+    EXPECT_EQ(Count("obj_plain:0:0:100003"), 0);
+}
+
+TEST_F(GameBuiltinsTest, RoomNextAndPreviousStopAtTheEndsOfTheRoomOrder)
+{
+    Load();
+    struct Case {
+        const char* name;
+        double room;
+        double expected;
+    } cases[] = {
+        {"room_next", 0, 1},      {"room_next", 1, -1},     {"room_next", -5, -1}, {"room_next", 2, -1},
+        {"room_previous", 1, 0},  {"room_previous", 0, -1}, {"room_previous", -5, -1},
+        {"room_previous", 2, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call(c.name, {c.room}), c.expected) << c.name << "(" << c.room << ")";
+}
+
+// The current room ends (Room End) and starts again: its instances are made
+// anew (the room is not persistent) and get Room Start; no Game Start.
+TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
+{
+    Load();
+    g_plan = "restart";
+    ConsoleCapture consoles;
+    Run_Start();
+    Log().clear();
+    Run_Frame();
+    EXPECT_EQ(g_RunState.running, 1);
+    EXPECT_EQ(Run_RoomIndex, 0);
+    const std::vector<std::string> expected = {
+        "obj_ctl:3:0:100001",   // the step that asks for the restart
+        "obj_ctl:7:5:100001",   "obj_plain:7:5:100002", "obj_ctl:0:0:100001",
+        "obj_plain:0:0:100002", "obj_ctl:7:4:100001",   "obj_plain:7:4:100002",
+    };
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(RoomSwitchCode, -1);
+    EXPECT_EQ(std::string(consoles.error.Text()), std::string());
+}
+
+}  // namespace
