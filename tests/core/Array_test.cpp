@@ -2,10 +2,12 @@
 #include "core/Array.h"
 #include "core/Struct.h"
 #include "objects/GC.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 namespace {
-
-RValue Num(double d) { RValue v; RValue_InitReal(&v, d); return v; }
 
 double At(const RValue& a, int32_t i) { return a.pRefArray->items[i].val; }
 

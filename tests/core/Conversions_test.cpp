@@ -5,15 +5,17 @@
 #include "core/Array.h"
 #include "core/Conversions.h"
 #include "core/Struct.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 namespace {
 
-RValue Num(double d) { RValue v; RValue_InitReal(&v, d); return v; }
 RValue I32(int32_t i) { RValue v; RValue_InitInt32(&v, i); return v; }
 RValue I64(int64_t i) { RValue v; RValue_InitInt64(&v, i); return v; }
 RValue Bool(int b) { RValue v; RValue_InitBool(&v, b); return v; }
 RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
-RValue Undef() { RValue v; RValue_InitUndefined(&v); return v; }
 RValue Unset() { RValue v; RValue_InitUnset(&v); return v; }
 RValue Ref(uint32_t type, int32_t index) { RValue v; RValue_InitRef(&v, type, index); return v; }
 RValue Ptr(void* p) { RValue v; RValue_InitPtr(&v, p); return v; }

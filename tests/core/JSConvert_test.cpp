@@ -5,14 +5,16 @@
 #include "core/Array.h"
 #include "core/JS_Convert.h"
 #include "core/Struct.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 namespace {
 
-RValue Num(double d) { RValue v; RValue_InitReal(&v, d); return v; }
 RValue I32(int32_t i) { RValue v; RValue_InitInt32(&v, i); return v; }
 RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
 RValue Bool(int b) { RValue v; RValue_InitBool(&v, b); return v; }
-RValue Undef() { RValue v; RValue_InitUndefined(&v); return v; }
 RValue Null() { RValue v; RValue_InitUndefined(&v); v.kind = VALUE_NULL; return v; }
 
 }  // namespace

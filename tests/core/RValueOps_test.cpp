@@ -4,15 +4,17 @@
 #include "ValueTest.h"
 #include "core/Conversions.h"
 #include "core/IntMath.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 namespace {
 
-RValue Num(double d) { RValue v; RValue_InitReal(&v, d); return v; }
 RValue I32(int32_t i) { RValue v; RValue_InitInt32(&v, i); return v; }
 RValue I64(int64_t i) { RValue v; RValue_InitInt64(&v, i); return v; }
 RValue Bool(int b) { RValue v; RValue_InitBool(&v, b); return v; }
 RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
-RValue Undef() { RValue v; RValue_InitUndefined(&v); return v; }
 
 // The value as "kind:payload" for compact expectations.
 std::string Show(const RValue& v)

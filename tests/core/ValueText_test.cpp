@@ -8,10 +8,13 @@
 #include "core/ValueText.h"
 #include "library/IBuffer.h"
 #include "platform/MemoryManager.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 namespace {
 
-RValue Num(double d) { RValue v; RValue_InitReal(&v, d); return v; }
 RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
 
 std::string Text(const RValue& v)

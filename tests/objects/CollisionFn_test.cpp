@@ -14,6 +14,10 @@
 #include "objects/Game_Builtins.h"
 #include "objects/Geometry.h"
 #include "ConsoleCapture.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 using namespace objtest;
 
@@ -83,18 +87,6 @@ struct CollisionFns : GameTest {
         return lists.back();
     }
 
-    static RValue Num(double d)
-    {
-        RValue v;
-        RValue_InitReal(&v, d);
-        return v;
-    }
-    static RValue Undef()
-    {
-        RValue v;
-        RValue_InitUndefined(&v);
-        return v;
-    }
     static RValue Targets(std::vector<int32_t> targets)
     {
         RValue v;

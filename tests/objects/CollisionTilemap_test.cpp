@@ -17,6 +17,10 @@
 #include "rooms/Tilemap_Collision.h"
 #include "runner/Runner_Backgrounds.h"
 #include "sprites/Sprite_TileCollision.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 using namespace objtest;
 
@@ -116,18 +120,6 @@ struct TilemapTargets : GameTest {
         return lists.back();
     }
 
-    static RValue Num(double d)
-    {
-        RValue v;
-        RValue_InitReal(&v, d);
-        return v;
-    }
-    static RValue Undef()
-    {
-        RValue v;
-        RValue_InitUndefined(&v);
-        return v;
-    }
     static RValue Map(const CLayerTilemapElement* m)
     {
         RValue v;

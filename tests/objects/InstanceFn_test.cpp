@@ -9,6 +9,10 @@
 #include "objects/Function_Game.h"
 #include "objects/Function_Instance.h"
 #include "ConsoleCapture.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Undef;
 
 // The variable layer's target functions (its header's target constants clash
 // with the iterator's, which the test game includes).
@@ -56,12 +60,6 @@ struct InstanceFns : BuiltinVarTest {
         BuiltinVarTest::TearDown();
     }
 
-    static RValue Num(double d)
-    {
-        RValue v;
-        RValue_InitReal(&v, d);
-        return v;
-    }
     RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr, CInstance* other = nullptr)
     {
         struct Release {  // also when the built-in throws
