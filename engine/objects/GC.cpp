@@ -1,4 +1,5 @@
 #include "objects/GC.h"
+#include "objects/Instance.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1164,6 +1165,7 @@ void GC_ClearGlobalRoots()
     s_earlyRoots.clear();
     g_pObjectPrototype = nullptr;
     g_pMethodPrototype = nullptr;
+    Instance_ForgetPrototype();
 }
 
 void GC_ResetGenerations()

@@ -34,6 +34,8 @@ ZBObjectBase* Instance_GetPrototype()
     return s_instancePrototype;
 }
 
+void Instance_ForgetPrototype() { s_instancePrototype = nullptr; }
+
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToTypeLists)
     : ZBObjectBase(g_InstanceVariableCount, VALUE_UNSET),
       m_createStamp(g_EventStamp),
@@ -60,7 +62,7 @@ CInstance::~CInstance()
     delete m_pathTimeline;
     m_pathTimeline = nullptr;
     RemoveFromCollisionTree();
-    if (m_pObject) m_pObject->RemoveInstance(this);
+    LeaveTypeLists();
     m_pObject = nullptr;
     m_sequenceInstance = nullptr;
     Instance_RemoveFromIdMap(this);
@@ -70,7 +72,7 @@ void CInstance::PreFree()
 {
     RemoveFromActiveLists(this);
     RemoveFromCollisionTree();
-    if (m_pObject) m_pObject->RemoveInstance(this);
+    LeaveTypeLists();
     m_pObject = nullptr;
     ZBObjectBase::PreFree();
 }
@@ -92,6 +94,17 @@ void CInstance::ReleaseFromRoom()
 {
     RemoveFromActiveLists(this);
     RemoveFromCollisionTree();
+    LeaveTypeLists();
+}
+
+// Until the deferred type change is applied the instance is still on the
+// lists of its previous type, not yet on its new type's.
+void CInstance::LeaveTypeLists()
+{
+    if (m_previousObject) {
+        m_previousObject->RemoveInstance(this);
+        m_previousObject = nullptr;
+    }
     if (m_pObject) m_pObject->RemoveInstance(this);
 }
 
@@ -164,7 +177,7 @@ void CInstance::UpdateTypeLists()
 
 void CInstance::CopyFrom(const CInstance* source, bool addToTypeLists)
 {
-    if (m_pObject) m_pObject->RemoveInstance(this);
+    LeaveTypeLists();
     m_cachedFrameCount = -1;
     m_id = source->m_id;
     m_spriteIndex = source->m_spriteIndex;

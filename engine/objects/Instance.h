@@ -86,6 +86,8 @@ public:
     void SetObjectIndex(int32_t objectIndex, bool addToTypeLists);
     void ChangeObject(int32_t objectIndex);
     void UpdateTypeLists();
+    // Leaves the lists of its type (and of a type it is changing from).
+    void LeaveTypeLists();
 
     void Activate();
     void Deactivate();
@@ -203,6 +205,9 @@ constexpr int32_t INSTANCE_LINK_WITH = 2;
 
 // The shared "[[Instance]]" prototype of every instance (made on first use).
 ZBObjectBase* Instance_GetPrototype();
+// The prototype is rooted in the global roots: when they go, the next
+// instance makes a new one.
+void Instance_ForgetPrototype();
 
 // The instance-id map: instances by id (512 buckets, keyed by the id itself).
 CInstance* Instance_FindById(int32_t id);

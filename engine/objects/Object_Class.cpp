@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/RValue.h"
+#include "objects/GC.h"
 #include "objects/Instance.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -180,6 +181,21 @@ void CObjectType::MarkCollisionTracked()
 // ---------------------------------------------------------------------------
 // The object table
 
+// Every instance still alive stops pointing at the type (null: at any type),
+// as its type or as the type a pending change takes it from. Instances the
+// room has let go of are on no list but live on until the collector sweeps
+// them, so the collector's table is walked, not the type's lists.
+static void DetachInstances(const CObjectType* t)
+{
+    for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s) {
+        ZBObjectBase* o = g_GCObjectTable.objects[s];
+        if (o == nullptr || o->m_kind != OBJECT_KIND_INSTANCE) continue;
+        auto* i = static_cast<CInstance*>(o);
+        if (t == nullptr || i->m_pObject == t) i->m_pObject = nullptr;
+        if (t == nullptr || i->m_previousObject == t) i->m_previousObject = nullptr;
+    }
+}
+
 void Object_InitTable()
 {
     Object_FreeTable();
@@ -189,6 +205,9 @@ void Object_InitTable()
 void Object_FreeTable()
 {
     if (g_ObjectHash) {
+        // Instances the collector still holds outlive their types: they must
+        // not reach back into a freed type when they are swept.
+        DetachInstances(nullptr);
         g_ObjectHash->Clear(CHASH_RELEASE_DELETE);
         delete g_ObjectHash;
         g_ObjectHash = nullptr;
@@ -249,10 +268,9 @@ bool Object_Delete(int32_t index)
     if (t == nullptr) return true;
     // Nothing may keep pointing at the type: its instances lose it (and leave
     // the ancestors' lists), its children lose their parent pointer.
-    for (CInstance* inst : t->m_instances) {
+    for (CInstance* inst : t->m_instances)
         for (CObjectType* a = t->m_parent; a; a = a->m_parent) a->m_instancesRecursive.Remove(inst);
-        inst->m_pObject = nullptr;
-    }
+    DetachInstances(t);
     for (auto& c : t->m_children) c.value->m_parent = nullptr;
     if (t->m_parent) t->m_parent->m_children.Delete(index);
     delete t;

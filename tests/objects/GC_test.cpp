@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "GC_Support.h"
+#include "objects/Instance.h"
 #include "runner/Runner_CommandLine.h"
 
 namespace {
@@ -457,6 +458,24 @@ TEST_P(GCTest, RootEnteredBeforeTheContainerExistsIsKept)
     GC_RemoveRoot(o);
     GC_Collect();
     EXPECT_FALSE(inTable(o));
+}
+
+// Clearing the roots lets the instance prototype go; the next instance gets a
+// new, live one (a restart in the same process must not reuse the freed one).
+TEST_P(GCTest, InstancePrototypeIsMadeAgainAfterTheRootsGo)
+{
+    ZBObjectBase* before = Instance_GetPrototype();
+    ASSERT_TRUE(g_pGCRootContainer->Contains(before));
+    GC_ClearGlobalRoots();
+    GC_Collect();
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    GC_DeletePendingFrees();
+    GC_CreateGlobalRoots(0, false);
+    ZBObjectBase* after = Instance_GetPrototype();
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after->m_className, "[[Instance]]");
+    EXPECT_TRUE(g_pGCRootContainer->Contains(after));
 }
 
 // The same program with the thread off and on leaves the same survivors,

@@ -196,4 +196,26 @@ TEST_F(Instances, IdMapAndRemovalFromTheTypeLists)
     Object_Delete(2);
     EXPECT_EQ(g->m_pObject, nullptr);
     EXPECT_FALSE(Object_FindByIndex(0)->m_instancesRecursive.Contains(g));
+    // An instance freed while a change of type is pending leaves the lists of
+    // the type it was changing from.
+    CInstance* k = Create(3);
+    k->ChangeObject(1);
+    EXPECT_TRUE(Object_FindByIndex(3)->m_instances.Contains(k));
+    room->m_active.Remove(k);
+    delete k;
+    EXPECT_FALSE(Object_FindByIndex(3)->m_instances.Contains(k));
+    EXPECT_FALSE(Object_FindByIndex(1)->m_instances.Contains(k));
+    // Freeing the whole table at shut-down does the same for every instance
+    // the collector still holds: freeing one later never reaches a freed type.
+    // That includes one the room has already let go of (on no type list).
+    CInstance* h = Create(1);
+    CInstance* released = Create(4);
+    room->m_active.Remove(released);
+    released->ReleaseFromRoom();
+    Object_FreeTable();
+    EXPECT_EQ(h->m_pObject, nullptr);
+    EXPECT_EQ(released->m_pObject, nullptr);
+    room->m_active.Remove(h);
+    delete h;
+    released->Free(false);
 }
