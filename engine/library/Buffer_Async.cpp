@@ -384,21 +384,28 @@ BUILTIN(F_BufferAsyncGroupOption)
 
 }  // namespace
 
+// The buffer of a new request; null, reported, when requests of the other
+// kind are pending in the group (a group is all saves or all loads) or the
+// index names no buffer.
+static IBuffer* RequestBuffer(int32_t index, bool otherKindPending)
+{
+    if (otherKindPending) {
+        Error_Report("mixing async save and loads in the same group");
+        return nullptr;
+    }
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) Error_Report("Illegal Buffer Index %d", index);
+    return b;
+}
+
 bool Buffer_InAsyncGroup() { return s_pending.groupOpen; }
 
 int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
                                      const char* groupName)
 {
-    if (s_pending.loads) {
-        Error_Report("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* b = Buffer_Get(index);
-    if (b == nullptr) {
-        Error_Report("Illegal Buffer Index %d", index);
-        return -1;
-    }
+    IBuffer* b = RequestBuffer(index, s_pending.loads != nullptr);
+    if (b == nullptr) return -1;
     const int32_t used = b->UsedSize();
     if (offset < 0) offset = 0;
     if (offset > used) offset = used;
@@ -425,15 +432,8 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
                                      const char* groupName)
 {
-    if (s_pending.saves) {
-        Error_Report("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* b = Buffer_Get(index);
-    if (b == nullptr) {
-        Error_Report("Illegal Buffer Index %d", index);
-        return -1;
-    }
+    IBuffer* b = RequestBuffer(index, s_pending.saves != nullptr);
+    if (b == nullptr) return -1;
     ++b->m_pendingOperations;
     auto* item = new AsyncItem();
     item->bufferIndex = index;

@@ -360,7 +360,10 @@ BUILTIN(F_ArrayForeach)
     }
 }
 
-BUILTIN(F_ArrayFilter)
+// The elements the predicate accepts, in walk order; with stopAtFirstMiss the
+// copy ends at the first element it rejects.
+static void CopyAccepted(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args,
+                         bool stopAtFirstMiss)
 {
     RefArray* out = Array_NewResult(result);
     Walk w;
@@ -370,7 +373,11 @@ BUILTIN(F_ArrayFilter)
     for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
         RValue* e = ElementAt(w.array, i);
         if (e == nullptr) break;
-        if (!Predicate(self, other, w.method, e, i)) continue;
+        if (!Predicate(self, other, w.method, e, i)) {
+            if (stopAtFirstMiss) break;
+            continue;
+        }
+        // The predicate may have changed the array.
         e = ElementAt(w.array, i);
         if (e == nullptr) break;
         Array_SetValueDirect(&result, e, self, written++);
@@ -378,22 +385,9 @@ BUILTIN(F_ArrayFilter)
     Array_SetLength(out, written);
 }
 
-BUILTIN(F_ArrayCopyWhile)
-{
-    RefArray* out = Array_NewResult(result);
-    Walk w;
-    if (!StartWalk(w, self, other, argc, args, false)) return;
-    Array_Resize(out, w.range.count);
-    int32_t written = 0;
-    for (int32_t k = 0, i = w.range.start; k < w.range.count; ++k, i += w.range.step) {
-        RValue* e = ElementAt(w.array, i);
-        if (e == nullptr || !Predicate(self, other, w.method, e, i)) break;
-        e = ElementAt(w.array, i);
-        if (e == nullptr) break;
-        Array_SetValueDirect(&result, e, self, written++);
-    }
-    Array_SetLength(out, written);
-}
+BUILTIN(F_ArrayFilter) { CopyAccepted(result, self, other, argc, args, false); }
+
+BUILTIN(F_ArrayCopyWhile) { CopyAccepted(result, self, other, argc, args, true); }
 
 BUILTIN(F_ArrayMap)
 {
