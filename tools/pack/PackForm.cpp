@@ -84,6 +84,21 @@ PackLabel PackForm::NewLabel()
     return static_cast<PackLabel>(m_labels.size() - 1);
 }
 
+std::vector<PackLabel> PackForm::OffsetList(size_t count, const std::function<bool(size_t)>& present)
+{
+    U32(static_cast<uint32_t>(count));
+    std::vector<PackLabel> labels(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (present && !present(i)) {
+            U32(0);
+            continue;
+        }
+        labels[i] = NewLabel();
+        LabelRef(labels[i]);
+    }
+    return labels;
+}
+
 PackLabel PackForm::NamedLabel(const std::string& key)
 {
     auto it = m_namedLabels.find(key);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,15 @@ public:
     // NamedLabel gives the same label for the same key, so writers of
     // different chunks can agree on one ("TPAG:3", "CODE:12").
     PackLabel NewLabel();
+    // A list head: the u32 count, then a reference to a new label for each
+    // record (0 for a slot the filter says is absent). The caller places the
+    // labels at its records.
+    std::vector<PackLabel> OffsetList(size_t count, const std::function<bool(size_t)>& present = {});
+    template <typename T>
+    std::vector<PackLabel> OffsetList(const std::vector<std::optional<T>>& slots)
+    {
+        return OffsetList(slots.size(), [&](size_t i) { return slots[i].has_value(); });
+    }
     PackLabel NamedLabel(const std::string& key);
     void PlaceLabel(PackLabel label);
     // A u32 holding the label's absolute offset plus addend.

@@ -4,22 +4,6 @@
 
 namespace {
 
-template <typename T>
-std::vector<PackLabel> WriteOffsets(PackForm& form, const std::vector<std::optional<T>>& items)
-{
-    form.U32(static_cast<uint32_t>(items.size()));
-    std::vector<PackLabel> labels(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!items[i]) {
-            form.U32(0);
-            continue;
-        }
-        labels[i] = form.NewLabel();
-        form.LabelRef(labels[i]);
-    }
-    return labels;
-}
-
 void PageRef(PackForm& form, const std::optional<uint32_t>& entry)
 {
     if (entry) form.LabelRef(Pack_TPageLabel(form, *entry));
@@ -35,7 +19,7 @@ void Pack_WriteBGND(PackForm& form, const std::vector<std::optional<PackBackgrou
         return;
     }
     form.BeginChunk("BGND");
-    std::vector<PackLabel> records = WriteOffsets(form, backgrounds);
+    std::vector<PackLabel> records = form.OffsetList(backgrounds);
     for (size_t i = 0; i < backgrounds.size(); ++i) {
         if (!backgrounds[i]) continue;
         const PackBackground& b = *backgrounds[i];
@@ -68,7 +52,7 @@ void Pack_WriteFONT(PackForm& form, const std::vector<std::optional<PackFont>>& 
         return;
     }
     form.BeginChunk("FONT");
-    std::vector<PackLabel> records = WriteOffsets(form, fonts);
+    std::vector<PackLabel> records = form.OffsetList(fonts);
     for (size_t i = 0; i < fonts.size(); ++i) {
         if (!fonts[i]) continue;
         const PackFont& f = *fonts[i];

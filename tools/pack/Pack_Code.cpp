@@ -23,12 +23,7 @@ PackLabel Pack_BytecodeLabel(PackForm& form, uint32_t entry)
 void Pack_WriteCODE(PackForm& form, const std::vector<PackCodeEntry>& entries, uint8_t bytecodeVersion)
 {
     form.BeginChunk("CODE");
-    form.U32(static_cast<uint32_t>(entries.size()));
-    std::vector<PackLabel> records;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        records.push_back(form.NewLabel());
-        form.LabelRef(records.back());
-    }
+    const std::vector<PackLabel> records = form.OffsetList(entries.size());
 
     if (!NewLayout(bytecodeVersion)) {
         // {name, length, bytecode} with the bytecode inline.

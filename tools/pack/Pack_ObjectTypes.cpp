@@ -14,23 +14,13 @@ static int32_t EventTypeCount(const PackObjectType& o)
 static void WriteEventTable(PackForm& form, const PackObjectType& o)
 {
     const int32_t types = EventTypeCount(o);
-    form.I32(types);
-    std::vector<PackLabel> lists;
-    for (int32_t t = 0; t < types; ++t) {
-        lists.push_back(form.NewLabel());
-        form.LabelRef(lists.back());
-    }
+    const std::vector<PackLabel> lists = form.OffsetList(static_cast<size_t>(types));
     for (int32_t t = 0; t < types; ++t) {
         std::vector<const PackObjectEvent*> ofType;
         for (const PackObjectEvent& e : o.events)
             if (e.type == t) ofType.push_back(&e);
         form.PlaceLabel(lists[t]);
-        form.I32(static_cast<int32_t>(ofType.size()));
-        std::vector<PackLabel> records;
-        for (size_t i = 0; i < ofType.size(); ++i) {
-            records.push_back(form.NewLabel());
-            form.LabelRef(records.back());
-        }
+        const std::vector<PackLabel> records = form.OffsetList(ofType.size());
         for (size_t i = 0; i < ofType.size(); ++i) {
             // {sub-kind, action count 1, action offset}, then the action:
             // eight words the loader ignores and the code entry at 0x20.

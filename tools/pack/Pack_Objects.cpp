@@ -7,16 +7,7 @@ void Pack_WriteSCPT(PackForm& form, const std::vector<std::optional<PackScript>>
         return;
     }
     form.BeginChunk("SCPT");
-    form.U32(static_cast<uint32_t>(scripts.size()));
-    std::vector<PackLabel> records(scripts.size());
-    for (size_t i = 0; i < scripts.size(); ++i) {
-        if (!scripts[i]) {
-            form.U32(0);
-            continue;
-        }
-        records[i] = form.NewLabel();
-        form.LabelRef(records[i]);
-    }
+    const std::vector<PackLabel> records = form.OffsetList(scripts);
     for (size_t i = 0; i < scripts.size(); ++i) {
         if (!scripts[i]) continue;
         const PackScript& s = *scripts[i];

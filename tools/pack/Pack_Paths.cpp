@@ -7,16 +7,7 @@ void Pack_WritePATH(PackForm& form, const std::vector<std::optional<PackPath>>& 
         return;
     }
     form.BeginChunk("PATH");
-    form.U32(static_cast<uint32_t>(paths.size()));
-    std::vector<PackLabel> records(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (!paths[i]) {
-            form.U32(0);
-            continue;
-        }
-        records[i] = form.NewLabel();
-        form.LabelRef(records[i]);
-    }
+    const std::vector<PackLabel> records = form.OffsetList(paths);
     for (size_t i = 0; i < paths.size(); ++i) {
         if (!paths[i]) continue;
         const PackPath& p = *paths[i];

@@ -6,12 +6,7 @@ namespace {
 template <typename T, typename W>
 void WriteList(PackForm& form, const std::vector<T>& items, W write)
 {
-    form.I32(static_cast<int32_t>(items.size()));
-    std::vector<PackLabel> labels;
-    for (size_t i = 0; i < items.size(); ++i) {
-        labels.push_back(form.NewLabel());
-        form.LabelRef(labels.back());
-    }
+    const std::vector<PackLabel> labels = form.OffsetList(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         form.PlaceLabel(labels[i]);
         write(items[i]);
@@ -72,17 +67,7 @@ void WriteRoom(PackForm& form, const PackRoom& r)
 void Pack_WriteROOM(PackForm& form, const std::vector<std::optional<PackRoom>>& rooms)
 {
     form.BeginChunk("ROOM");
-    form.U32(static_cast<uint32_t>(rooms.size()));
-    std::vector<PackLabel> labels;
-    for (const auto& r : rooms) {
-        if (r) {
-            labels.push_back(form.NewLabel());
-            form.LabelRef(labels.back());
-        } else {
-            labels.push_back(0);
-            form.U32(0);
-        }
-    }
+    const std::vector<PackLabel> labels = form.OffsetList(rooms);
     for (size_t i = 0; i < rooms.size(); ++i) {
         if (!rooms[i]) continue;
         form.PlaceLabel(labels[i]);

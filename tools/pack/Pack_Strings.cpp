@@ -10,12 +10,7 @@ void Pack_WriteSTRG(PackForm& form, const std::vector<std::string>& constants)
         if (seen.insert(s).second) order.push_back(s);
 
     form.BeginChunk("STRG");
-    form.U32(static_cast<uint32_t>(order.size()));
-    std::vector<PackLabel> records;
-    for (size_t i = 0; i < order.size(); ++i) {
-        records.push_back(form.NewLabel());
-        form.LabelRef(records.back());
-    }
+    const std::vector<PackLabel> records = form.OffsetList(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         form.Align(4);
         form.PlaceLabel(records[i]);

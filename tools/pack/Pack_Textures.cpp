@@ -51,13 +51,9 @@ std::vector<uint8_t> Pack_RawImage(uint32_t width, uint32_t height, uint32_t pix
 void Pack_WriteTXTR(PackForm& form, const std::vector<PackTexturePage>& pages)
 {
     form.BeginChunk("TXTR");
-    form.U32(static_cast<uint32_t>(pages.size()));
-    std::vector<PackLabel> records, images;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        records.push_back(form.NewLabel());
-        images.push_back(form.NewLabel());
-        form.LabelRef(records.back());
-    }
+    const std::vector<PackLabel> records = form.OffsetList(pages.size());
+    std::vector<PackLabel> images;
+    for (size_t i = 0; i < pages.size(); ++i) images.push_back(form.NewLabel());
     for (size_t i = 0; i < pages.size(); ++i) {
         const PackTexturePage& p = pages[i];
         if (!p.external && Pack_ImageKindOf(p.image) != p.kind)
