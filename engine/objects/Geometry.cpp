@@ -243,6 +243,19 @@ bool RotatedBox::IntersectsEllipse(float cx, float cy, float rx, float ry)
 
 static bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
 
+// The first rejection of the line and ellipse tests: true when the shape's
+// box (x1, y1)-(x2, y2) misses the instance's box or the instance is gone.
+// right and bottom are the box's far edges as those tests compare them (one
+// pixel further in whole-pixel mode, a hair inside otherwise).
+static bool MissesBox(const CInstance* i, float x1, float y1, float x2, float y2, float& right, float& bottom)
+{
+    const float e = Geometry_WholePixel() ? 1.0f : -0.00001f;
+    right = i->m_bboxRight + e;
+    bottom = i->m_bboxBottom + e;
+    return std::min(x1, x2) >= right || i->m_bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= bottom ||
+           i->m_bboxTop > std::max(y1, y2) || Gone(i);
+}
+
 static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
 {
     return MaskPlacement{sprite,
@@ -310,11 +323,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const float f = Geometry_WholePixel() ? 1.0f : -0.00001f;
-    const float R = m_bboxRight + f, Bm = m_bboxBottom + f;
-    if (std::min(x1, x2) >= R || m_bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= Bm ||
-        m_bboxTop > std::max(y1, y2) || Gone(this))
-        return false;
+    float R, Bm;
+    if (MissesBox(this, x1, y1, x2, y2, R, Bm)) return false;
     if (x2 < x1) {
         std::swap(x1, x2);
         std::swap(y1, y2);
@@ -345,11 +355,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
 {
     EnsureBoundingBox(true);
-    const float e = Geometry_WholePixel() ? 1.0f : -0.00001f;
-    const float R = m_bboxRight + e, Bm = m_bboxBottom + e;
-    if (std::min(x1, x2) >= R || m_bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= Bm ||
-        m_bboxTop > std::max(y1, y2) || Gone(this))
-        return false;
+    float R, Bm;
+    if (MissesBox(this, x1, y1, x2, y2, R, Bm)) return false;
     if (Round(x1) == Round(x2) || Round(y1) == Round(y2)) return CollisionRectangle(x1, y1, x2, y2, precise);
     const float minX = Round(std::min(x1, x2)), maxX = Round(std::max(x1, x2));
     const float minY = Round(std::min(y1, y2)), maxY = Round(std::max(y1, y2));
