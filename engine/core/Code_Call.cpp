@@ -9,8 +9,8 @@
 #include "core/Struct.h"
 #include "objects/GC.h"
 #include "objects/ZBObjectBase.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 #include "runner/Error_Raise.h"
 #include "runner/Runner_CommandLine.h"
 

@@ -6,8 +6,8 @@
 #include "core/Code_Variable.h"
 #include "core/StackTrace.h"
 #include "objects/ZBObjectBase.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 #include "runner/Runner_CodeChunks.h"
 
 CompiledCodeLink* g_pCompiledLink = nullptr;

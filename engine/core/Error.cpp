@@ -14,8 +14,8 @@
 #include "core/ValueText.h"
 #include "objects/GC.h"
 #include "objects/ZBObjectBase.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 #include "runner/Error_Raise.h"
 
 bool g_ErrorSuppress = false;

@@ -14,7 +14,7 @@
 #include "core/Variable.h"
 #include "objects/GC.h"
 #include "objects/ZBObjectBase.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 namespace {
 

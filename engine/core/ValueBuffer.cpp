@@ -6,7 +6,7 @@
 #include "core/Conversions.h"
 #include "core/ValueText.h"
 #include "library/IBuffer.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 // Deeper nesting than this in a buffer is treated as corrupt data.
 static const int32_t kMaxReadDepth = 4096;

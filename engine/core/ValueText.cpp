@@ -10,8 +10,8 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "objects/ZBObjectBase.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 // Formatting state: the arrays and structs being formatted (ascending
 // addresses), the nesting of RValue_FormatText calls and of containers.

@@ -13,8 +13,8 @@
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 int32_t vbatches = 0;
 const GR_UserShader* g_GR_CurrentShader = nullptr;

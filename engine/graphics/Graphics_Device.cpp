@@ -10,7 +10,7 @@
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "sys/os/OsServices.h"
 
 GpuDevice* GR_D3D_Device = nullptr;

@@ -12,7 +12,7 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_Window.h"
 
 RenderStateManager g_RenderStateManager;

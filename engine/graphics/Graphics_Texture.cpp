@@ -11,8 +11,8 @@
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_States.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 int32_t tswaps = 0;
 

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "graphics/Graphics_Texture.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 CTexture** g_Textures = nullptr;
 int32_t g_TextureCount = 0;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "graphics/Graphics_Batch.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 namespace {
 

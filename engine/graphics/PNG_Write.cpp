@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "library/BufferBase64.h"
 #include "library/DsMap.h"
 #include "library/IBuffer.h"
+#include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "core/Error.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
+#include "platform/Console.h"
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "library/DsText.h"
+#include "platform/Console.h"
 #include "platform/Csv.h"
 #include "platform/Random.h"
-#include "runner/Console.h"
 
 DsPool<CDS_Grid> g_DsGridPool;
 DsGridToMpGridHook g_DsGridToMpGridHook = nullptr;

@@ -7,8 +7,8 @@
 #include "core/Error.h"
 #include "library/DsMap.h"
 #include "library/DsText.h"
+#include "platform/Console.h"
 #include "platform/Random.h"
-#include "runner/Console.h"
 
 DsPool<CDS_List> g_DsListPool;
 

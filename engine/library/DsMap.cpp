@@ -9,7 +9,7 @@
 #include "core/Error.h"
 #include "library/DsList.h"
 #include "library/DsText.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 DsPool<CDS_Map> g_DsMapPool;
 

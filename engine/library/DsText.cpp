@@ -16,9 +16,9 @@
 #include "library/DsMap.h"
 #include "library/DsPool.h"
 #include "library/DsQueue.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Stream.h"
-#include "runner/Console.h"
 
 namespace {
 

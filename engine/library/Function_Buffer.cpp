@@ -5,9 +5,9 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "library/Buffer_Manager.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "runner/Console.h"
 
 Mutex* Buffer_AllocMutex();
 

@@ -9,10 +9,10 @@
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "rooms/Room_Main.h"
-#include "runner/Console.h"
 #include "runner/Runner_Header.h"
 
 int32_t g_CollisionPass = 0;

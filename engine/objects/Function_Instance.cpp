@@ -16,8 +16,8 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
+#include "platform/Console.h"
 #include "rooms/Room_Main.h"
-#include "runner/Console.h"
 #include "runner/Run_Command.h"
 
 // The rollback session's restriction on managed objects (kept by the variable layer).

@@ -16,11 +16,11 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "objects/ZBObjectBase.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/StaticInit.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
-#include "runner/Console.h"
 #include "runner/Runner_CommandLine.h"
 
 GCObjectTable g_GCObjectTable;

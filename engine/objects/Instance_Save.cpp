@@ -13,7 +13,7 @@
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Path.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 #include "runner/Run_Collision.h"
 
 namespace {

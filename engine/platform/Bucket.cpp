@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "runner/Console.h"
 
 int64_t g_BucketCheckedElements = 0;
 int g_BucketCorrupt = 0;

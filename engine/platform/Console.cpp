@@ -1,4 +1,4 @@
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 #include <cstdio>
 #include <cstring>

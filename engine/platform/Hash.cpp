@@ -1,7 +1,7 @@
 // Hash functions of the engine's maps.
 #include "platform/Hash.h"
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 static inline uint32_t Rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 

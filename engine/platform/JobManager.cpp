@@ -5,10 +5,10 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
-#include "runner/Console.h"
 
 JobManager* g_pJobManager = nullptr;
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Console.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 #include "sys/os/OsFiles.h"
 #include "sys/os/OsServices.h"
 

@@ -10,9 +10,9 @@
 #include <new>
 
 #include "platform/Bucket.h"
+#include "platform/Console.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
-#include "runner/Console.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

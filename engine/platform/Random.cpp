@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 CStream::CStream(int32_t capacity)
 {

@@ -7,8 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/Console.h"
 #include "platform/Mutex.h"
-#include "runner/Console.h"
 
 // 0 means "not recorded": the process's initial thread (tid == pid) is main.
 static std::atomic<pid_t> s_mainThreadId{0};

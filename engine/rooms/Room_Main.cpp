@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/Code_Call.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_Form.h"
 

@@ -10,8 +10,8 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/StackTrace.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 ErrorContext g_ErrorContext;
 ErrorDisplaySettings g_ErrorDisplay;

@@ -17,9 +17,9 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
+#include "platform/Console.h"
 #include "rooms/Room_Main.h"
 #include "rooms/Tilemap_Collision.h"
-#include "runner/Console.h"
 #include "runner/Run_Command.h"
 
 // Set while a rollback game runs (kept by the variable layer, whose header

@@ -36,7 +36,7 @@
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Error_Raise.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"

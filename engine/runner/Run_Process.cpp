@@ -25,7 +25,7 @@
 #include "library/DsPool.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Error_Raise.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"

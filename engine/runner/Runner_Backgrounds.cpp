@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_AssetTable.h"
 #include "runner/Runner_Header.h"
 

@@ -1,6 +1,6 @@
 #include "runner/Runner_CodeChunks.h"
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_Header.h"
 
 std::vector<CodeEntryRecord> g_CodeEntries;

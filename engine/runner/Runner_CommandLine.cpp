@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 LaunchSettings g_LaunchSettings;
 std::vector<std::string> g_ProgramArguments;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_AssetTable.h"
 #include "runner/Runner_Header.h"
 

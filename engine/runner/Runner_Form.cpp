@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_Backgrounds.h"
 #include "runner/Runner_Fonts.h"
 #include "runner/Runner_CodeChunks.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_CommandLine.h"
 
 GameHeader g_GameHeader;

@@ -8,7 +8,7 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Error_Raise.h"
 #include "runner/Run_Main.h"
 #include "runner/Runner_CommandLine.h"

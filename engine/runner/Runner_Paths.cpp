@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "runner/Runner_Strings.h"
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 std::vector<const char*> g_StringTable;
 

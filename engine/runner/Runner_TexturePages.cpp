@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 std::vector<TPageEntryRecord> g_TPageEntries;
 std::vector<TexturePageRecord> g_TexturePages;

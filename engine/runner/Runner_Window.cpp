@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "input/IO_Main.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "sys/window/SysWindow.h"
 
 SharedRunnerBlock g_SharedRunnerBlock;

@@ -14,8 +14,8 @@
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/Code_Link.h"
 #include "core/Script.h"
 #include "core/StackTrace.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Error_Raise.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"

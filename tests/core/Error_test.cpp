@@ -5,7 +5,7 @@
 #include "core/Array.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Error_Raise.h"
 
 namespace {

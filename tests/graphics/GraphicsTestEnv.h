@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/Graphics_Texture.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "sys/gpu/Gpu.h"
 
 // The GL context and device, made once per test program.

@@ -8,7 +8,7 @@
 #include "DsTestUtil.h"
 #include "library/Buffer_Manager.h"
 #include "library/IBuffer.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 using namespace ds_test;
 

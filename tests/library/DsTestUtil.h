@@ -15,7 +15,7 @@
 #include "library/DsGrid.h"
 #include "library/DsPool.h"
 #include "objects/ZBObjectBase.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 namespace ds_test {
 

@@ -9,7 +9,7 @@
 #include "Pack_Game.h"
 #include "Pack_Strings.h"
 #include "LoaderFixture.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Bucket.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 namespace svc_test {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_CommandLine.h"
 
 namespace {

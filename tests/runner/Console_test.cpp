@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"

@@ -2,7 +2,7 @@
 // tests can read exactly what the engine reported.
 #pragma once
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 
 struct ConsoleCapture {
     TErrStreamConsole error, release, debug;

@@ -6,7 +6,7 @@
 
 #include "input/IO_Main.h"
 #include "ConsoleCapture.h"
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "runner/Runner_Window.h"
 #include "sys/window/SysWindow.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "sys/gpu/GpuInternal.h"
 
 namespace {

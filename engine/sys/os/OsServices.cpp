@@ -15,8 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Console.h"
 
 extern char** environ;
 

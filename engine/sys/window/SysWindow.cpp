@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "runner/Console.h"
+#include "platform/Console.h"
 #include "sys/window/KeyMap.h"
 
 namespace {
