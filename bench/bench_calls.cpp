@@ -11,7 +11,7 @@
 #include "core/Code_Link.h"
 #include "core/Script.h"
 #include "core/StackTrace.h"
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 
 namespace {
 

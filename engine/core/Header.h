@@ -1,5 +1,5 @@
-// The header chunk ("GEN8"; "GEN7" and "GENL" in the first pass) and the
-// options chunk ("OPTN"), read into plain records.
+// The records the header chunk ("GEN8"; "GEN7" and "GENL" in the first pass)
+// and the options chunk ("OPTN") are read into (the readers are the runner's).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "runner/Runner_Form.h"
 
 struct GameHeader {
     bool present = false;
@@ -82,16 +80,5 @@ struct GameOptions {
 
 extern GameOptions g_GameOptions;
 
-// First pass ("GEN7", "GEN8", "GENL").
-bool Header_LoadFirstPass(const WadChunk& chunk);
-// Second pass ("GEN8"): counters, window, room order and game speed.
-bool Header_LoadSecondPass(const WadChunk& chunk);
-// "OPTN". A new-layout chunk whose version is not 2 is ignored whole.
-bool Options_Load(const WadChunk& chunk);
-// The options reset at the start of the second pass; also turns showErrors back on.
-void Option_InitAll();
 // Both records back to their process-start values.
 void Header_Clear();
-
-// Where "GEN8" keeps the room order (count, then entries) for a bytecode version.
-uint32_t Header_RoomOrderOffset(uint8_t bytecodeVersion);

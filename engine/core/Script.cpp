@@ -8,13 +8,14 @@
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
+#include "core/Form.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "core/Wad.h"
 #include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Error_Raise.h"
-#include "runner/Runner_Form.h"
 #include "runner/Runner_GameLists.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/Header.h"
 #include "core/Script_Arguments.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "graphics/Graphics_Globals.h"
@@ -32,7 +33,6 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_Header.h"
 #include "runner/Runner_Paths.h"
 
 GlobalGameState g_GlobalGame;

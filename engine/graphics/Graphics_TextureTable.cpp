@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Form.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_Texture.h"

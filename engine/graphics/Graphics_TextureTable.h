@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 #include "runner/Runner_TexturePages.h"
 
 struct GRTexture;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Header.h"
 #include "core/Variable.h"
 #include "objects/CollisionTree.h"
 #include "objects/Event_Dispatch.h"
@@ -13,7 +14,6 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "rooms/Room_Main.h"
-#include "runner/Runner_Header.h"
 
 int32_t g_CollisionPass = 0;
 int32_t g_CollisionTestCount = 0;

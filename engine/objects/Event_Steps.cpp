@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/Header.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "rooms/Room_Main.h"
-#include "runner/Runner_Header.h"
 
 TimeSourceHooks g_TimeSourceHooks;
 void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub) = nullptr;

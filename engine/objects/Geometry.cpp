@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Header.h"
 #include "objects/Instance.h"
-#include "runner/Runner_Header.h"
 
 bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out) = nullptr;
 bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]) = nullptr;

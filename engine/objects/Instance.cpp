@@ -1,5 +1,6 @@
 #include "objects/Instance.h"
 
+#include "core/Header.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "objects/Event_Dispatch.h"
@@ -8,7 +9,6 @@
 #include "platform/Hash.h"
 #include "rooms/Room_Main.h"
 #include "runner/Run_Command.h"
-#include "runner/Runner_Header.h"
 
 bool (*g_pSpriteExists)(int32_t sprite) = nullptr;
 int32_t (*g_pSpriteFrameCount)(int32_t sprite) = nullptr;

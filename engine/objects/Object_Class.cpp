@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/Form.h"
+#include "core/Header.h"
 #include "core/RValue.h"
+#include "core/Wad.h"
 #include "objects/GC.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "runner/Runner_CodeChunks.h"
-#include "runner/Runner_Form.h"
-#include "runner/Runner_Header.h"
 
 CHash<CObjectType>* g_ObjectHash = nullptr;
 int32_t g_ObjectCount = 0;

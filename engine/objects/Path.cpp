@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Form.h"
+#include "core/Wad.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Form.h"
 
 // ---------------------------------------------------------------------------
 // CPath

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/Code_Call.h"
+#include "core/Wad.h"
 #include "platform/Console.h"
 #include "runner/Runner_CodeChunks.h"
-#include "runner/Runner_Form.h"
 
 #include "objects/Event_Dispatch.h"
 #include "objects/GC.h"

@@ -4,6 +4,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/Header.h"
 #include "graphics/Graphics_Display.h"
 #include "library/Buffer_Manager.h"
 #include "objects/ZBObjectBase.h"
@@ -15,7 +16,6 @@
 #include "runner/Run_GameStep.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/Runner_Header.h"
 
 FrameState g_FrameState;
 GameSpeed g_GameSpeed;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 
 template <class T>
 class AssetTable {

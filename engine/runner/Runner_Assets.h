@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 
 class CRoom;
 

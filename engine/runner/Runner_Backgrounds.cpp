@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Form.h"
+#include "core/Header.h"
+#include "core/Wad.h"
 #include "platform/Console.h"
 #include "runner/Runner_AssetTable.h"
-#include "runner/Runner_Header.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 #include "runner/Runner_TexturePages.h"
 
 class CBackground {

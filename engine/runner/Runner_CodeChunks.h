@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 
 struct CodeEntryRecord {
     const char* name = nullptr;

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "core/Form.h"
+#include "core/Header.h"
+#include "core/Wad.h"
 #include "platform/Console.h"
 #include "runner/Runner_AssetTable.h"
-#include "runner/Runner_Header.h"
 
 int32_t g_FontDefaultSDFSpread = 8;
 

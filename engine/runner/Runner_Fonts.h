@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 #include "runner/Runner_TexturePages.h"
 
 // One glyph record as the data file holds it.

@@ -1,9 +1,12 @@
 #include "runner/Runner_Form.h"
 
-#include <cstdarg>
 #include <cstdio>
-#include <vector>
+#include <cstring>
+#include <string>
 
+#include "core/Form.h"
+#include "core/Header.h"
+#include "core/Wad.h"
 #include "platform/MemoryManager.h"
 #include "platform/Console.h"
 #include "runner/Runner_Backgrounds.h"
@@ -14,58 +17,7 @@
 #include "runner/Runner_Strings.h"
 #include "runner/Runner_TexturePages.h"
 
-WadFile g_WadFile;
-
 static uint8_t* s_ownedData = nullptr;  // the block read by Runner_ReadGameFile
-
-uint32_t Wad_Tag(const char* text)
-{
-    uint32_t tag = 0;
-    memcpy(&tag, text, 4);
-    return tag;
-}
-
-std::string Wad_TagText(uint32_t tag)
-{
-    std::string text(4, '?');
-    for (int i = 0; i < 4; ++i) {
-        char c = static_cast<char>(tag >> (8 * i));
-        if (c >= 32 && c < 127) text[i] = c;
-    }
-    return text;
-}
-
-bool Wad_String(uint32_t reference, const char*& text)
-{
-    text = nullptr;
-    if (reference == 0) return true;
-    uint32_t length = 0;
-    WadSpan file = Wad_FileSpan();
-    if (reference < 4 || !file.Read(reference - 4, length)) return false;
-    if (!file.Has(reference, static_cast<uint64_t>(length) + 1) || file.data[reference + length] != 0) return false;
-    text = reinterpret_cast<const char*>(file.data + reference);
-    return true;
-}
-
-bool Wad_ChunkError(const WadChunk& chunk, const char* format, ...)
-{
-    char message[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    ErrorConsole_Output("Bad %s chunk: %s\n", Wad_TagText(chunk.tag).c_str(), message);
-    return false;
-}
-
-bool Wad_ReadCount(const WadChunk& chunk, const WadSpan& span, uint32_t at, uint32_t itemSize, uint32_t& count,
-                   const char* what)
-{
-    if (!span.Read(at, count)) return Wad_ChunkError(chunk, "no room for the %s count at %u", what, at);
-    if (!span.Has(static_cast<uint64_t>(at) + 4, static_cast<uint64_t>(count) * itemSize))
-        return Wad_ChunkError(chunk, "%u %s do not fit in %u bytes", count, what, span.size);
-    return true;
-}
 
 // The file the first pass just rejected: the second pass that follows does not
 // report the same fault again.
@@ -73,78 +25,10 @@ static bool s_rejected = false;
 static const uint8_t* s_rejectedData = nullptr;
 static uint32_t s_rejectedSize = 0;
 
-static bool ValidateContainer(const uint8_t* data, uint32_t size, bool report);
-
-bool Form_Validate(const uint8_t* data, uint32_t size) { return ValidateContainer(data, size, true); }
-
-static bool ValidateContainer(const uint8_t* data, uint32_t size, bool report)
-{
-    if (data == nullptr || size < 8) {
-        if (report) ErrorConsole_Output("Game data: a file of %u bytes is too short to hold a FORM header\n", size);
-        return false;
-    }
-    if (memcmp(data, "FORM", 4) != 0) {
-        if (report) ErrorConsole_Output("Game data: the file does not begin with \"FORM\"\n");
-        return false;
-    }
-    uint32_t formLength = 0;
-    memcpy(&formLength, data + 4, 4);
-    if (static_cast<uint64_t>(formLength) + 8 != size) {
-        if (report)
-            ErrorConsole_Output("Error attempting to load wad file with unexpected size %d szFORM %d\n",
-                                static_cast<int>(size), static_cast<int>(formLength));
-        return false;
-    }
-    WadSpan file{data, size};
-    for (uint32_t at = 8; at < size;) {
-        uint32_t tag = 0, length = 0;
-        if (!file.Read(at, tag) || !file.Read(at + 4, length)) {
-            if (report) ErrorConsole_Output("Game data: truncated chunk header at offset %u\n", at);
-            return false;
-        }
-        if (!file.Has(static_cast<uint64_t>(at) + 8, length)) {
-            if (report)
-                ErrorConsole_Output("Game data: chunk %s at offset %u has length %u, past the end of the file (%u bytes)\n",
-                                    Wad_TagText(tag).c_str(), at, length, size);
-            return false;
-        }
-        at += 8 + length;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Chunk-reader tables.
-
 namespace {
 
-struct LoaderEntry {
-    uint32_t tag = 0;
-    ChunkLoader loader;
-};
-
-std::vector<LoaderEntry> s_firstPass;
-std::vector<LoaderEntry> s_secondPass;
-bool s_tablesReady = false;
-
-void Register(std::vector<LoaderEntry>& table, const char* tag, ChunkLoader loader)
-{
-    uint32_t t = Wad_Tag(tag);
-    for (LoaderEntry& e : table) {
-        if (e.tag == t) {
-            e.loader = loader;
-            return;
-        }
-    }
-    table.push_back({t, loader});
-}
-
-const LoaderEntry* Find(const std::vector<LoaderEntry>& table, uint32_t tag)
-{
-    for (const LoaderEntry& e : table)
-        if (e.tag == tag) return &e;
-    return nullptr;
-}
+// Whether the default readers are in the tables; a reset puts them back.
+bool s_defaultsIn = false;
 
 bool NineSlice_Load(const WadChunk&)
 {
@@ -152,9 +36,49 @@ bool NineSlice_Load(const WadChunk&)
     return true;
 }
 
+// The runner's own readers, and the tags read by the first pass, skipped or
+// belonging to subsystems that register their readers (accepted until then).
+// With replace false, a tag that already has an entry keeps it.
+void RegisterDefaults(bool replace)
+{
+    auto put = [replace](bool firstPass, const char* tag, ChunkLoader loader) {
+        ChunkLoader existing;
+        if (!replace && Form_FindChunkLoader(firstPass, Wad_Tag(tag), &existing)) return;
+        if (firstPass)
+            Form_RegisterFirstPassLoader(tag, loader);
+        else
+            Form_RegisterChunkLoader(tag, loader);
+    };
+    put(true, "STRG", STRG_Load);
+    put(true, "GEN7", Header_LoadFirstPass);
+    put(true, "GEN8", Header_LoadFirstPass);
+    put(true, "GENL", Header_LoadFirstPass);
+    put(true, "CODE", CODE_Load);
+    put(true, "VARI", VARI_Load);
+    put(true, "EXTN", nullptr);  // the extension packages register their reader
+
+    put(false, "GEN8", Header_LoadSecondPass);
+    put(false, "OPTN", Options_Load);
+    put(false, "FUNC", FUNC_Load);
+    put(false, "GLOB", GLOB_Load);
+    put(false, "GMEN", GMEN_Load);
+    put(false, "FEAT", FEAT_Load);
+    put(false, "TPAG", TPAG_Load);
+    put(false, "TXTR", TXTR_Load);
+    put(false, "NINE", NineSlice_Load);
+    for (const char* tag : {"STRG", "VARI", "EXTN", "CODE", "LANG", "TAGS", "BGND", "FONT", "ROOM", "TGIN", "EMBI",
+                            "SHDR", "FEDS", "SPRT", "OBJT", "PATH", "SCPT", "SOND", "AGRP", "AUDO", "TMLN", "SEQN",
+                            "ACRV", "PSEM", "PSYS", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
+        put(false, tag, nullptr);
+}
+
+// The default reader of each tag nothing has registered yet: the same tables
+// as a reset followed by every registration made so far.
 void EnsureTables()
 {
-    if (!s_tablesReady) Form_ResetChunkLoaders();
+    if (s_defaultsIn) return;
+    s_defaultsIn = true;
+    RegisterDefaults(false);
 }
 
 // Walks the validated chunks; zero-length ones are skipped.
@@ -177,47 +101,11 @@ bool WalkChunks(const uint8_t* data, uint32_t size, Visit visit)
 
 }  // namespace
 
-void Form_RegisterChunkLoader(const char* tag, ChunkLoader loader)
-{
-    EnsureTables();
-    Register(s_secondPass, tag, loader);
-}
-
-void Form_RegisterFirstPassLoader(const char* tag, ChunkLoader loader)
-{
-    EnsureTables();
-    Register(s_firstPass, tag, loader);
-}
-
 void Form_ResetChunkLoaders()
 {
-    s_tablesReady = true;
-    s_firstPass.clear();
-    s_secondPass.clear();
-
-    Register(s_firstPass, "STRG", STRG_Load);
-    Register(s_firstPass, "GEN7", Header_LoadFirstPass);
-    Register(s_firstPass, "GEN8", Header_LoadFirstPass);
-    Register(s_firstPass, "GENL", Header_LoadFirstPass);
-    Register(s_firstPass, "CODE", CODE_Load);
-    Register(s_firstPass, "VARI", VARI_Load);
-    Register(s_firstPass, "EXTN", nullptr);  // the extension packages register their reader
-
-    Register(s_secondPass, "GEN8", Header_LoadSecondPass);
-    Register(s_secondPass, "OPTN", Options_Load);
-    Register(s_secondPass, "FUNC", FUNC_Load);
-    Register(s_secondPass, "GLOB", GLOB_Load);
-    Register(s_secondPass, "GMEN", GMEN_Load);
-    Register(s_secondPass, "FEAT", FEAT_Load);
-    Register(s_secondPass, "TPAG", TPAG_Load);
-    Register(s_secondPass, "TXTR", TXTR_Load);
-    Register(s_secondPass, "NINE", NineSlice_Load);
-    // Known tags whose readers belong to other subsystems (or that are read
-    // by the first pass, or skipped): accepted until a reader is registered.
-    for (const char* tag : {"STRG", "VARI", "EXTN", "CODE", "LANG", "TAGS", "BGND", "FONT", "ROOM", "TGIN", "EMBI",
-                            "SHDR", "FEDS", "SPRT", "OBJT", "PATH", "SCPT", "SOND", "AGRP", "AUDO", "TMLN", "SEQN",
-                            "ACRV", "PSEM", "PSYS", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
-        Register(s_secondPass, tag, nullptr);
+    Form_ClearChunkLoaders();
+    s_defaultsIn = true;
+    RegisterDefaults(true);
 }
 
 bool Code_Load(const uint8_t* data, uint32_t size)
@@ -232,8 +120,8 @@ bool Code_Load(const uint8_t* data, uint32_t size)
         return false;
     }
     return WalkChunks(data, size, [](const WadChunk& chunk) {
-        const LoaderEntry* e = Find(s_firstPass, chunk.tag);
-        return e == nullptr || e->loader == nullptr || e->loader(chunk);
+        ChunkLoader loader = nullptr;
+        return !Form_FindChunkLoader(true, chunk.tag, &loader) || loader == nullptr || loader(chunk);
     });
 }
 
@@ -245,17 +133,17 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     g_WadFile = {data, size};
     const bool reported = s_rejected && data == s_rejectedData && size == s_rejectedSize;
     s_rejected = false;
-    if (!ValidateContainer(data, size, !reported)) return false;
+    if (!Form_Validate(data, size, !reported)) return false;
     return WalkChunks(data, size, [](const WadChunk& chunk) {
         std::string tag = Wad_TagText(chunk.tag);
         DebugConsole_Output("Process Chunk: %s   %u  (%4.2fMB)\n", tag.c_str(), chunk.length,
                             static_cast<double>(static_cast<float>(chunk.length) * (1.0f / 1048576.0f)));
-        const LoaderEntry* e = Find(s_secondPass, chunk.tag);
-        if (e == nullptr) {
+        ChunkLoader loader = nullptr;
+        if (!Form_FindChunkLoader(false, chunk.tag, &loader)) {
             ErrorConsole_Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(chunk.tag));
             return false;
         }
-        return e->loader == nullptr || e->loader(chunk);
+        return loader == nullptr || loader(chunk);
     });
 }
 

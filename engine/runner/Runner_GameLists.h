@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 
 extern std::vector<uint32_t> g_GlobalInitCode;
 extern std::vector<uint32_t> g_GameEndCode;

@@ -3,17 +3,10 @@
 
 #include <cstdlib>
 
+#include "core/Header.h"
+#include "core/Wad.h"
 #include "platform/Console.h"
 #include "runner/Runner_CommandLine.h"
-
-GameHeader g_GameHeader;
-GameOptions g_GameOptions;
-
-void Header_Clear()
-{
-    g_GameHeader = GameHeader();
-    g_GameOptions = GameOptions();
-}
 
 namespace {
 

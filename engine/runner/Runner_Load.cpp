@@ -13,6 +13,7 @@
 #include "runner/Run_Main.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
+#include "runner/Runner_Header.h"
 #include "runner/Runner_Options.h"
 #include "runner/Runner_Paths.h"
 

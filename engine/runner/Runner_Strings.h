@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 
 extern std::vector<const char*> g_StringTable;
 

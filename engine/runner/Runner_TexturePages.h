@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runner/Runner_Form.h"
+#include "core/Wad.h"
 
 struct TPageEntry {
     int16_t sourceX, sourceY, sourceWidth, sourceHeight;

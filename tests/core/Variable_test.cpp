@@ -13,6 +13,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
+#include "core/Header.h"
 #include "core/Internal.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
@@ -21,7 +22,7 @@
 #include "library/IBuffer.h"
 #include "platform/Hash.h"
 #include "runner/Runner_CodeChunks.h"
-#include "runner/Runner_Header.h"
+#include "runner/Runner_Form.h"
 
 namespace {
 

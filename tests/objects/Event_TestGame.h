@@ -12,6 +12,7 @@
 #include "../core/ValueTest.h"
 #include "Pack_Game.h"
 #include "core/FunctionTypes.h"
+#include "core/Header.h"
 #include "core/Struct.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Names.h"
@@ -27,7 +28,6 @@
 #include "runner/Run_Command.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_Form.h"
-#include "runner/Runner_Header.h"
 
 namespace objtest {
 

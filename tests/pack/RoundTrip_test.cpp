@@ -12,9 +12,11 @@
 #include "platform/Console.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
+#include "core/Wad.h"
+#include "core/Form.h"
 #include "runner/Runner_Form.h"
+#include "core/Header.h"
 #include "runner/Runner_GameLists.h"
-#include "runner/Runner_Header.h"
 #include "runner/Runner_Strings.h"
 #include "runner/Runner_TexturePages.h"
 

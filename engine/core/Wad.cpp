@@ -1,0 +1,57 @@
+#include "core/Wad.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/Console.h"
+
+WadFile g_WadFile;
+
+uint32_t Wad_Tag(const char* text)
+{
+    uint32_t tag = 0;
+    memcpy(&tag, text, 4);
+    return tag;
+}
+
+std::string Wad_TagText(uint32_t tag)
+{
+    std::string text(4, '?');
+    for (int i = 0; i < 4; ++i) {
+        char c = static_cast<char>(tag >> (8 * i));
+        if (c >= 32 && c < 127) text[i] = c;
+    }
+    return text;
+}
+
+bool Wad_String(uint32_t reference, const char*& text)
+{
+    text = nullptr;
+    if (reference == 0) return true;
+    uint32_t length = 0;
+    WadSpan file = Wad_FileSpan();
+    if (reference < 4 || !file.Read(reference - 4, length)) return false;
+    if (!file.Has(reference, static_cast<uint64_t>(length) + 1) || file.data[reference + length] != 0) return false;
+    text = reinterpret_cast<const char*>(file.data + reference);
+    return true;
+}
+
+bool Wad_ChunkError(const WadChunk& chunk, const char* format, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    ErrorConsole_Output("Bad %s chunk: %s\n", Wad_TagText(chunk.tag).c_str(), message);
+    return false;
+}
+
+bool Wad_ReadCount(const WadChunk& chunk, const WadSpan& span, uint32_t at, uint32_t itemSize, uint32_t& count,
+                   const char* what)
+{
+    if (!span.Read(at, count)) return Wad_ChunkError(chunk, "no room for the %s count at %u", what, at);
+    if (!span.Has(static_cast<uint64_t>(at) + 4, static_cast<uint64_t>(count) * itemSize))
+        return Wad_ChunkError(chunk, "%u %s do not fit in %u bytes", count, what, span.size);
+    return true;
+}

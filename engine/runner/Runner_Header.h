@@ -1,0 +1,19 @@
+// The readers of the header chunk ("GEN8"; "GEN7" and "GENL" in the first
+// pass) and the options chunk ("OPTN"), filling the records of core/Header.h.
+#pragma once
+
+#include <cstdint>
+
+struct WadChunk;
+
+// First pass ("GEN7", "GEN8", "GENL").
+bool Header_LoadFirstPass(const WadChunk& chunk);
+// Second pass ("GEN8"): counters, window, room order and game speed.
+bool Header_LoadSecondPass(const WadChunk& chunk);
+// "OPTN". A new-layout chunk whose version is not 2 is ignored whole.
+bool Options_Load(const WadChunk& chunk);
+// The options reset at the start of the second pass; also turns showErrors back on.
+void Option_InitAll();
+
+// Where "GEN8" keeps the room order (count, then entries) for a bytecode version.
+uint32_t Header_RoomOrderOffset(uint8_t bytecodeVersion);
