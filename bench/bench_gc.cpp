@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "core/Code_Variable.h"
+#include "core/GC.h"
 #include "core/Struct.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 

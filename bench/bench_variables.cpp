@@ -12,7 +12,7 @@
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "core/Code_Variable.h"
 #include "core/Error.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 
 bool g_ArrayCopyOnWrite = true;

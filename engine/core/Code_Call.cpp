@@ -5,13 +5,13 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/Error_Raise.h"
+#include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Error_Raise.h"
 #include "runner/Runner_CommandLine.h"
 
 CCode* g_pFirstCode = nullptr;

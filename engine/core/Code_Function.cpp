@@ -8,7 +8,7 @@
 #include "core/Error.h"
 #include "core/JS_Convert.h"
 #include "core/ValueText.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;

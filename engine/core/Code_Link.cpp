@@ -5,7 +5,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/StackTrace.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_CodeChunks.h"

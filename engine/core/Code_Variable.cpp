@@ -4,7 +4,7 @@
 
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/CHashMap.h"
 #include "platform/MemoryManager.h"
 #include "runner/Runner_CodeChunks.h"

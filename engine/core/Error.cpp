@@ -8,15 +8,15 @@
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Conversions.h"
+#include "core/Error_Raise.h"
+#include "core/GC.h"
 #include "core/JS_Convert.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
 #include "core/ValueText.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Error_Raise.h"
 
 bool g_ErrorSuppress = false;
 bool g_ErrorFlag = false;

@@ -1,4 +1,4 @@
-#include "runner/Error_Raise.h"
+#include "core/Error_Raise.h"
 
 #include <cctype>
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/JS_Convert.h"
 #include "core/Struct.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 RValue g_PendingException = {{0}, 0, VALUE_UNDEFINED};
 bool g_ExceptionPending = false;

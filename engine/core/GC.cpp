@@ -1,4 +1,4 @@
-#include "objects/GC.h"
+#include "core/GC.h"
 #include "objects/Instance.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Struct.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/StaticInit.h"

@@ -9,11 +9,11 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Exception.h"
+#include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 
 namespace {

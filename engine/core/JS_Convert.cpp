@@ -10,7 +10,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Struct.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 static inline uint32_t KindOf(const RValue* v)
 {

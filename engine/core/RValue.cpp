@@ -5,8 +5,8 @@
 
 #include "core/Array.h"
 #include "core/Error.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 

@@ -8,6 +8,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
+#include "core/Error_Raise.h"
 #include "core/Form.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
@@ -15,7 +16,6 @@
 #include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Error_Raise.h"
 #include "runner/Runner_GameLists.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/Exception.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ValueText.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
 #include "platform/CHashMap.h"
 
 ZBObjectBase* g_pObjectPrototype = nullptr;

@@ -9,7 +9,7 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Struct.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 

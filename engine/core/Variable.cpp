@@ -6,9 +6,9 @@
 #include "core/Code_Variable.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Variable_BuiltIn.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 VariableInstanceHooks g_VariableInstanceHooks;
 uint8_t g_RollbackGameRunning = 0;

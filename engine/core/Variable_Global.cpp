@@ -8,11 +8,11 @@
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Struct.h"
 #include "core/ValueText.h"
+#include "core/ZBObjectBase.h"
 #include "library/IBuffer.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 
 namespace {

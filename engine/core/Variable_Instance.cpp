@@ -11,12 +11,12 @@
 #include "core/Error.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "graphics/Graphics_Caps.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "physics/Physics_BodyAccess.h"
 #include "rooms/Room_Main.h"
 #include "runner/Frame_Clock.h"
-#include "runner/Run_Command.h"
 #include "services/Async_State.h"
 #include "sprites/Sprite_Query.h"
 

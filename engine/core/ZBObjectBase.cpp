@@ -1,12 +1,12 @@
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 #include <cstring>
 
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Struct.h"
-#include "objects/GC.h"
 #include "platform/Bucket.h"
 #include "platform/MemoryManager.h"
 

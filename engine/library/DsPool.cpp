@@ -6,11 +6,11 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "library/DsQueue.h"
-#include "objects/GC.h"
 
 double g_DsPrecision = 1e-08;
 bool g_DsChecks = true;

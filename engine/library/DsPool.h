@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/RValue.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 

@@ -8,10 +8,10 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
 #include "library/Function_Math.h"
 #include "library/Function_Type.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
 #include "platform/Random.h"
 
 #define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)

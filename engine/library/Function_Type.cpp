@@ -9,10 +9,10 @@
 #include "core/Code_Variable.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "library/Utf8.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
 #include "platform/CHashMap.h"
 
 #define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)

@@ -1,7 +1,7 @@
 // Collision and placement queries: tree searches (or short walks) with a
 // shape or instance test per candidate, and the movement commands that test
 // free positions with them.
-#include "runner/Run_Collision.h"
+#include "objects/Command_Collision.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "core/RValue.h"
 #include "library/DsList.h"
 #include "objects/CollisionTree.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -20,7 +21,6 @@
 #include "platform/Console.h"
 #include "rooms/Room_Main.h"
 #include "rooms/Tilemap_Collision.h"
-#include "runner/Run_Command.h"
 
 // Set while a rollback game runs (kept by the variable layer, whose header
 // clashes with the iterator's target names).

@@ -1,9 +1,9 @@
-#include "runner/Run_Command.h"
+#include "objects/Command_Instance.h"
 
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/RValue.h"
 #include "objects/Event_Dispatch.h"
-#include "objects/GC.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "platform/StaticInit.h"

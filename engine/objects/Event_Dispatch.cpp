@@ -1,11 +1,11 @@
 #include "objects/Event_Dispatch.h"
 
 #include "core/Error.h"
+#include "core/Error_Raise.h"
 #include "objects/Event_Names.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "rooms/Room_Main.h"
-#include "runner/Error_Raise.h"
 
 int32_t Current_Object = 0;
 int32_t Current_Event_Type = 0;

@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "library/DsList.h"
+#include "objects/Command_Collision.h"
 #include "objects/Game_Builtins.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -19,7 +20,6 @@
 #include "rooms/Layer.h"
 #include "rooms/Room_Main.h"
 #include "rooms/Tilemap_Collision.h"
-#include "runner/Run_Collision.h"
 
 namespace {
 

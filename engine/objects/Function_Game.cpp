@@ -7,11 +7,11 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/Error_Raise.h"
 #include "core/RValue.h"
 #include "objects/Game_Builtins.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
-#include "runner/Error_Raise.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Paths.h"

@@ -9,16 +9,16 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Variable_Instance.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
-#include "objects/GC.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
 #include "platform/Console.h"
 #include "rooms/Room_Main.h"
-#include "runner/Run_Command.h"
 
 // The rollback session's restriction on managed objects (kept by the variable layer).
 extern int32_t g_ManagedLockDepth;

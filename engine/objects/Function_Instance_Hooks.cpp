@@ -1,11 +1,11 @@
 // The variable layer's view of instances: find by id, walk a target's lists,
 // names and flags. Installed by the instance built-ins' registrar.
 #include "core/Variable.h"
+#include "objects/Command_Instance.h"
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "rooms/Room_Main.h"
-#include "runner/Run_Command.h"
 
 namespace {
 

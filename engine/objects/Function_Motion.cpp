@@ -10,12 +10,12 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "objects/Command_Collision.h"
 #include "objects/Game_Builtins.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "platform/Random.h"
 #include "rooms/Room_Main.h"
-#include "runner/Run_Collision.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "objects/Instance.h"
 
+#include "core/GC.h"
 #include "core/Header.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
-#include "objects/GC.h"
 #include "objects/Object_Class.h"
 #include "platform/Hash.h"
 #include "rooms/Room_Main.h"
-#include "runner/Run_Command.h"
 
 bool (*g_pSpriteExists)(int32_t sprite) = nullptr;
 int32_t (*g_pSpriteFrameCount)(int32_t sprite) = nullptr;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 class CObjectType;
 class CCode;

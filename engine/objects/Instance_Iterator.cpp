@@ -1,10 +1,10 @@
 #include "objects/Instance_Iterator.h"
 
 #include "core/Code_Variable.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "rooms/Room_Main.h"
-#include "runner/Run_Command.h"
 
 bool Instance_MatchesObject(const CInstance* instance, int32_t objectIndex)
 {

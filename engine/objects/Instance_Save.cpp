@@ -6,10 +6,10 @@
 // touched, so a damaged save never leaves a half-loaded instance behind.
 #include <vector>
 
+#include "core/GC.h"
 #include "core/RValue.h"
 #include "core/ValueText.h"
 #include "library/IBuffer.h"
-#include "objects/GC.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"

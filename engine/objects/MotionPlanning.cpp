@@ -7,13 +7,13 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "library/DsGrid.h"
+#include "objects/Command_Collision.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Path.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Run_Collision.h"
 
 namespace {
 bool PlaceMeeting(CInstance* self, float x, float y, int32_t target)

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/Form.h"
+#include "core/GC.h"
 #include "core/Header.h"
 #include "core/RValue.h"
 #include "core/Wad.h"
-#include "objects/GC.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

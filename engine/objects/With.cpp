@@ -2,12 +2,12 @@
 
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
 #include "platform/MemoryManager.h"
 #include "rooms/Room_Main.h"
-#include "runner/Run_Command.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "platform/Console.h"
 #include "runner/Runner_CodeChunks.h"
 
+#include "core/GC.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
-#include "objects/GC.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "platform/MemoryManager.h"
 #include "rooms/Layer.h"
 #include "rooms/Room_Backgrounds.h"
-#include "runner/Run_Command.h"
 
 CRoom* Run_Room = nullptr;
 bool g_RoomActiveListDirty = false;

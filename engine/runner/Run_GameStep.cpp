@@ -1,14 +1,14 @@
 #include "runner/Run_GameStep.h"
 
+#include "core/Error_Raise.h"
+#include "core/GC.h"
 #include "objects/Collision.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Steps.h"
-#include "objects/GC.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "rooms/Room_Main.h"
-#include "runner/Error_Raise.h"
-#include "runner/Run_Command.h"
 #include "runner/Run_Frame.h"
 #include "services/Async_Queue.h"
 

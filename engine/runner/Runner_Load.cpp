@@ -9,7 +9,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "platform/Console.h"
-#include "runner/Error_Raise.h"
+#include "core/Error_Raise.h"
 #include "runner/Run_Main.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"

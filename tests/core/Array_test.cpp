@@ -1,7 +1,7 @@
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Struct.h"
-#include "objects/GC.h"
+#include "core/GC.h"
 #include "TestValues.h"
 
 using testval::Num;

@@ -3,10 +3,10 @@
 
 #include "ValueTest.h"
 #include "core/Array.h"
+#include "core/Error_Raise.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
 #include "platform/Console.h"
-#include "runner/Error_Raise.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "ValueTest.h"
 #include "core/Code_Function.h"
+#include "core/Error_Raise.h"
 #include "core/Exception.h"
 #include "core/Internal.h"
 #include "core/Struct.h"
-#include "runner/Error_Raise.h"
 
 namespace {
 

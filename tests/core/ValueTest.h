@@ -10,7 +10,7 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 // The text of a string value ("<null>" for none).
 inline std::string TextOf(const RValue& v)

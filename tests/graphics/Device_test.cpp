@@ -3,10 +3,10 @@
 // device that cannot be made.
 #include "Device_Support.h"
 
+#include "core/Error_Raise.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureTable.h"
-#include "runner/Error_Raise.h"
 #include "runner/Run_Main.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include "DsTestUtil.h"
 #include "core/Array.h"
+#include "core/GC.h"
 #include "core/Struct.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "library/DsQueue.h"
-#include "objects/GC.h"
 
 using namespace ds_test;
 

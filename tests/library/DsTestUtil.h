@@ -12,9 +12,9 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/ZBObjectBase.h"
 #include "library/DsGrid.h"
 #include "library/DsPool.h"
-#include "objects/ZBObjectBase.h"
 #include "platform/Console.h"
 
 namespace ds_test {

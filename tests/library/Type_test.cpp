@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "MathBuiltinFixture.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 namespace {
 

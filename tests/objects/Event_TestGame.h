@@ -11,9 +11,11 @@
 
 #include "../core/ValueTest.h"
 #include "Pack_Game.h"
+#include "core/Error_Raise.h"
 #include "core/FunctionTypes.h"
 #include "core/Header.h"
 #include "core/Struct.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Names.h"
 #include "objects/Event_Steps.h"
@@ -24,8 +26,6 @@
 #include "objects/With.h"
 #include "platform/Console.h"
 #include "rooms/Room_Main.h"
-#include "runner/Error_Raise.h"
-#include "runner/Run_Command.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_Form.h"
 

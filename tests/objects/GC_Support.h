@@ -4,9 +4,9 @@
 
 #include "../core/ValueTest.h"
 #include "core/Array.h"
+#include "core/GC.h"
 #include "core/Struct.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 // Leaves no roots, no objects and no thread behind.
 inline void GCTest_ResetCollector()

@@ -1,8 +1,8 @@
 #include "../core/ValueTest.h"
 #include "core/Array.h"
+#include "core/GC.h"
 #include "core/Struct.h"
-#include "objects/GC.h"
-#include "objects/ZBObjectBase.h"
+#include "core/ZBObjectBase.h"
 
 using ObjectsTest = ValueTest;
 

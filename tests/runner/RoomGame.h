@@ -12,11 +12,11 @@
 
 #include "../objects/Event_TestGame.h"
 #include "core/Code_Call.h"
-#include "objects/GC.h"
+#include "core/GC.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "rooms/Room_Main.h"
 #include "runner/Frame_Clock.h"
-#include "runner/Run_Command.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
