@@ -5,17 +5,16 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Error_Raise.h"
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_CommandLine.h"
 
 CCode* g_pFirstCode = nullptr;
 int32_t g_CodeCount = 0;
+bool g_CodeExecuteEnabled = true;
 
 static CCode** s_entries = nullptr;
 static int32_t s_entryCount = 0;
@@ -92,7 +91,7 @@ void Code_FreeEntries()
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, bool /*scriptFlag*/)
 {
-    if (!g_LaunchSettings.executeCode) return true;
+    if (!g_CodeExecuteEnabled) return true;
     g_ErrorFlag = false;
     if (code == nullptr || code->m_row == nullptr || code->m_row->fn == nullptr) return true;
     if (code->m_isScript) {

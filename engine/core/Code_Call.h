@@ -46,6 +46,8 @@ int32_t Code_GetEntryCount();
 // Deletes every entry of the table (shut-down and tests).
 void Code_FreeEntries();
 
+// Cleared by the runner for "-oldexec": Code_Execute then runs nothing.
+extern bool g_CodeExecuteEnabled;
 // Runs a code entry: a script-form row as fn(self, other, result, 0, null), an
 // event-form row as fn(self, other). True unless the entry failed.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, bool scriptFlag);

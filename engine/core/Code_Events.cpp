@@ -5,7 +5,6 @@
 #include "core/Code_Call.h"
 #include "core/Code_Link.h"
 #include "core/RValue.h"
-#include "objects/Event_Dispatch.h"
 
 namespace {
 
@@ -28,7 +27,5 @@ bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
     RValue_Release(&result);
     return ok;
 }
-
-void Code_InstallEventRunner() { g_pEventCodeRunner = Code_RunEntryByIndex; }
 
 void Code_ResetEventRunner() { s_positions.clear(); }

@@ -9,7 +9,5 @@ class CInstance;
 // Runs code entry codeIndex with self and other; false when it has no compiled
 // row or failed.
 bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other);
-// Makes event dispatch run object events through Code_RunEntryByIndex.
-void Code_InstallEventRunner();
 // Forgets the index-to-entry cache (with the code-entry table at shut-down).
 void Code_ResetEventRunner();

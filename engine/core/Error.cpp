@@ -1,16 +1,18 @@
 #include "core/Error.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Conversions.h"
-#include "core/Error_Raise.h"
 #include "core/GC.h"
 #include "core/JS_Convert.h"
+#include "core/RValue.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
 #include "core/ValueText.h"
@@ -160,4 +162,153 @@ void Exception_ReportUnhandled(const RValue* value)
     g_ExitCode = Exception_HandleUnhandled(value);
     fflush(stdout);
     exit(g_ExitCode);
+}
+
+// ---------------------------------------------------------------------------
+// The error raiser and the shown-error state.
+
+ErrorContext g_ErrorContext;
+ErrorDisplaySettings g_ErrorDisplay;
+bool g_ErrorAbortRequested = false;
+bool g_ErrorOccurred = false;
+RefString* g_ErrorLast = nullptr;
+int32_t RoomSwitchCode = -1;
+int32_t g_ExitCode = 0;
+void (*g_ErrorPostQuitHook)() = nullptr;
+void (*g_ErrorClearInputHook)() = nullptr;
+
+// The dialog's layout of a text: a rule, then each line ended with CR LF and
+// tabs opened to seven spaces.
+static std::string FormatForDialog(const char* text)
+{
+    std::string out = "\r\n___________________________________________\r\n";
+    std::string line;
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (c == '\t') {
+            line += "       ";
+        } else if (c == '\r' || c == '\n') {
+            if ((p[1] == '\r' || p[1] == '\n') && p[1] != c) ++p;
+            out += line;
+            out += "\r\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    out += line;
+    return out;
+}
+
+bool Error_ShowDialog(const char* text, bool ignoreAllowed)
+{
+    (void)ignoreAllowed;
+    std::string shown = FormatForDialog(text ? text : "");
+    ErrorConsole_Output("%s\n", shown.c_str());
+    return true;
+}
+
+void Error_ShowMessage(const char* text, bool abort)
+{
+    if (g_ErrorAbortRequested) return;
+    if (text == nullptr) text = "";
+    if (g_ErrorDisplay.abortOnErrors) abort = true;
+    if (!g_ErrorDisplay.headless && g_ErrorDisplay.showErrors) {
+        if (abort) Error_ShowDialog(text, false);
+        else abort = Error_ShowDialog(text, true);
+    }
+    if (g_ErrorClearInputHook) g_ErrorClearInputHook();
+
+    RefString* fresh = RefString_New(text);
+    RefString* old = g_ErrorLast;
+    g_ErrorLast = fresh;
+    if (old) RefString_Release(old);
+
+    if (!g_ErrorSuppress) ReleaseConsole_Output("ERROR!!! :: %s\n", text);
+    g_ErrorOccurred = true;
+    if (abort) {
+        g_ErrorAbortRequested = true;
+        RoomSwitchCode = -400;
+        if (g_ErrorPostQuitHook) g_ErrorPostQuitHook();
+    }
+}
+
+// The number formed by the trailing digits of a "txs_Object..." name, or -1.
+static int32_t TrailingNumber(const char* name)
+{
+    size_t n = strlen(name);
+    size_t i = n;
+    while (i > 0 && isdigit(static_cast<unsigned char>(name[i - 1]))) --i;
+    if (i == n) return -1;
+    return static_cast<int32_t>(strtol(name + i, nullptr, 10));
+}
+
+// The innermost frame of compiled code: the node with a line, else the innermost.
+static StackTraceNode* CurrentFrame()
+{
+    for (StackTraceNode* n = StackTraceHead; n; n = n->previous)
+        if (n->line >= 0) return n;
+    return StackTraceHead;
+}
+
+void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
+{
+    if (text == nullptr) text = "";
+    const ErrorContext& ctx = g_ErrorContext;
+    int32_t action = ctx.actionIndex + 1;
+
+    StackTraceNode* frame = CurrentFrame();
+    const char* function = frame ? frame->name : nullptr;
+    int32_t line = frame ? frame->line : -1;
+    bool hasLine = frame != nullptr && line >= 0;
+    if (function && strncmp(function, "txs_Object", 10) == 0) {
+        int32_t n = TrailingNumber(function);
+        if (n >= 0) action = n;
+    }
+
+    int32_t stackCount = 0;
+    char** stack = StackTrace_Collect(&stackCount);
+
+    const size_t reportSize = 32768;
+    char* report = static_cast<char*>(MEM_ALLOC(reportSize));
+    auto nameOr = [](const char* s) { return s ? s : ""; };
+    switch (ctx.eventType) {
+    case -2:
+        snprintf(report, reportSize, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "", nameOr(ctx.roomName), text);
+        break;
+    case -1:
+        snprintf(report, reportSize, "%s%s\n\n\n%s\n",
+                 ctx.fragmentStage ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                                   : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ",
+                 nameOr(ctx.shaderName), text);
+        break;
+    case 100000:
+        snprintf(report, reportSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "", action,
+                 ctx.eventSubtype, nameOr(ctx.objectName), text);
+        break;
+    default:
+        snprintf(report, reportSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "", action,
+                 nameOr(ctx.eventName), nameOr(ctx.objectName), text);
+        break;
+    }
+
+    TErrStreamConsole longReport;
+    longReport.Output("%s\n", report);
+    MEM_FREE(report);
+    const char* codeName = ctx.codeName ? ctx.codeName : function;
+    if (frame != nullptr || ctx.codeName != nullptr) {
+        if (hasLine) longReport.Output(" at %s (line %d) - %s\n", nameOr(function), line, "");
+        else longReport.Output("at %s\n", nameOr(codeName));
+    }
+
+    if (!showOnly && Code_Variable_NameMapExists()) {
+        RValue value;
+        const char* script = function ? function : (ctx.codeName ? ctx.codeName : "unknown");
+        Exception_CreateValue(&value, text, longReport.Text(), script, line < 0 ? 0 : line, stack, stackCount);
+        ZBTXSException exception(&value);
+        RValue_Release(&value);
+        throw exception;
+    }
+    StackTrace_FreeTexts(stack, stackCount);
+    Error_ShowMessage(longReport.Text(), abort);
 }

@@ -1,5 +1,4 @@
 #include "core/GC.h"
-#include "objects/Instance.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +20,6 @@
 #include "platform/StaticInit.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
-#include "runner/Runner_CommandLine.h"
 
 GCObjectTable g_GCObjectTable;
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) GCGeneration g_GCGenerations[GC_GENERATION_COUNT];
@@ -33,6 +31,8 @@ int32_t g_GCMarkedCount = 0;
 bool g_GCKeepDisposedFlag = false;
 int32_t (*g_GCGameSpeedHook)() = nullptr;
 void (*g_GCStepRootsHook)() = nullptr;
+void (*g_GCForgetRootsHook)() = nullptr;
+GCSettings g_GCSettings;
 
 // Switches and counters.
 static bool s_automatic = true;
@@ -1108,7 +1108,7 @@ void GC_CollectGenerations(int32_t depth)
 
 void GC_Collect()
 {
-    if (!g_GCEnabled || g_LaunchSettings.headless) return;
+    if (!g_GCEnabled || g_GCSettings.headless) return;
     bool saved = s_automatic;
     s_automatic = true;
     try {
@@ -1130,7 +1130,7 @@ void GC_Collect()
 void GC_CreateGlobalRoots(uint32_t slotCount, bool startThread)
 {
     // "-headless" runs without automatic collection.
-    if (!g_LaunchSettings.autoCollect) s_automatic = false;
+    if (!g_GCSettings.autoCollect) s_automatic = false;
     int32_t savedGeneration = s_allocGeneration;
     s_allocGeneration = GC_GENERATION_COUNT - 1;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].number = g;
@@ -1165,7 +1165,7 @@ void GC_ClearGlobalRoots()
     s_earlyRoots.clear();
     g_pObjectPrototype = nullptr;
     g_pMethodPrototype = nullptr;
-    Instance_ForgetPrototype();
+    if (g_GCForgetRootsHook) g_GCForgetRootsHook();
 }
 
 void GC_ResetGenerations()

@@ -160,6 +160,16 @@ void GC_GetStats(GCStats* out);
 extern int32_t (*g_GCGameSpeedHook)();
 extern void (*g_GCStepRootsHook)();
 void GC_AddStepRoot(ZBObjectBase* object);
+// Called when the global roots go, so that a module above that keeps a root
+// object of its own (the instance prototype) forgets it; set by that module.
+extern void (*g_GCForgetRootsHook)();
+
+// The launch settings the collector follows, handed in by the runner.
+struct GCSettings {
+    bool headless = false;    // GC_Collect does nothing
+    bool autoCollect = true;  // false: the collection is not automatic once the roots exist
+};
+extern GCSettings g_GCSettings;
 
 // Scope form: pushes a container (when the collector is enabled), pops it on exit.
 struct GCContainerScope {

@@ -8,7 +8,6 @@
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
-#include "core/Error_Raise.h"
 #include "core/Form.h"
 #include "core/RValue.h"
 #include "core/Struct.h"

@@ -14,7 +14,6 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Error_Raise.h"
 #include "core/Header.h"
 #include "core/Script_Arguments.h"
 #include "core/Variable_BuiltIn_Rows.h"

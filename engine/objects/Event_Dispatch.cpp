@@ -1,7 +1,6 @@
 #include "objects/Event_Dispatch.h"
 
 #include "core/Error.h"
-#include "core/Error_Raise.h"
 #include "objects/Event_Names.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"

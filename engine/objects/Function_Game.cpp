@@ -7,7 +7,6 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Error_Raise.h"
 #include "core/RValue.h"
 #include "objects/Game_Builtins.h"
 #include "platform/Console.h"

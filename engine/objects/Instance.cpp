@@ -30,6 +30,7 @@ ZBObjectBase* Instance_GetPrototype()
         proto->m_getProperty = JS_GetOwnProperty;
         GC_AddRoot(proto);
         s_instancePrototype = proto;
+        g_GCForgetRootsHook = Instance_ForgetPrototype;
     }
     return s_instancePrototype;
 }

@@ -4,7 +4,6 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Error_Raise.h"
 #include "core/Header.h"
 #include "core/ZBObjectBase.h"
 #include "graphics/Graphics_Display.h"

@@ -1,6 +1,6 @@
 #include "runner/Run_GameStep.h"
 
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "core/GC.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"

@@ -17,6 +17,7 @@
 #include "core/Internal.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
+#include "objects/Event_Dispatch.h"
 #include "objects/Function_Game.h"
 #include "objects/Function_Instance.h"
 #include "core/GC.h"
@@ -37,7 +38,6 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "platform/Console.h"
-#include "core/Error_Raise.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Backgrounds.h"
@@ -139,6 +139,10 @@ void InitTXSFunctions()
 bool Run_PreInit()
 {
     return Guarded([] {
+        // The lower layers follow their share of the launch settings.
+        g_GCSettings.headless = g_LaunchSettings.headless;
+        g_GCSettings.autoCollect = g_LaunchSettings.autoCollect;
+        g_CodeExecuteEnabled = g_LaunchSettings.executeCode;
         MemoryManager::SetFatalCallback(ReportAllocationFailure);
         Timing_Init();
         MemoryManager::Init();
@@ -226,7 +230,8 @@ void Run_Initialise()
         Background_RegisterChunkLoader();
         Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
-        Code_InstallEventRunner();
+        // Object events run through the code-entry table.
+        g_pEventCodeRunner = Code_RunEntryByIndex;
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");
             g_ExitCode = 1;

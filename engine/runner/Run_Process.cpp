@@ -26,7 +26,7 @@
 #include "platform/Thread.h"
 #include "platform/Timing.h"
 #include "platform/Console.h"
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"

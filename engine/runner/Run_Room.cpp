@@ -6,7 +6,6 @@
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
-#include "core/Error_Raise.h"
 #include "core/GC.h"
 #include "core/Struct.h"
 #include "objects/CollisionTree.h"

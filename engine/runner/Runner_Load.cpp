@@ -9,7 +9,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "platform/Console.h"
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "runner/Run_Main.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"

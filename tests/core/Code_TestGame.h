@@ -12,7 +12,7 @@
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "core/Script.h"
 #include "core/StackTrace.h"
 #include "platform/Console.h"

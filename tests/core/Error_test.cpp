@@ -3,7 +3,7 @@
 
 #include "ValueTest.h"
 #include "core/Array.h"
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
 #include "platform/Console.h"

@@ -6,7 +6,7 @@
 
 #include "ValueTest.h"
 #include "core/Code_Function.h"
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "core/Exception.h"
 #include "core/Internal.h"
 #include "core/Struct.h"

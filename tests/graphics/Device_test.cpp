@@ -3,7 +3,7 @@
 // device that cannot be made.
 #include "Device_Support.h"
 
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureTable.h"

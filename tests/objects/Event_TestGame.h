@@ -11,7 +11,7 @@
 
 #include "../core/ValueTest.h"
 #include "Pack_Game.h"
-#include "core/Error_Raise.h"
+#include "core/Error.h"
 #include "core/FunctionTypes.h"
 #include "core/Header.h"
 #include "core/Struct.h"

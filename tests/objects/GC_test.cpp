@@ -2,7 +2,6 @@
 
 #include "GC_Support.h"
 #include "objects/Instance.h"
-#include "runner/Runner_CommandLine.h"
 
 namespace {
 
@@ -414,8 +413,8 @@ TEST_P(GCTest, ObjectInTheWrongSlotIsReportedAndSwept)
 TEST_P(GCTest, HeadlessRunsWithoutAutomaticCollection)
 {
     GC_ClearGlobalRoots();
-    g_LaunchSettings.headless = true;
-    g_LaunchSettings.autoCollect = false;
+    g_GCSettings.headless = true;
+    g_GCSettings.autoCollect = false;
     GC_CreateGlobalRoots(0, false);
     EXPECT_FALSE(GC_IsAutomatic());
     ZBObjectBase* o = NewStruct();
@@ -429,8 +428,8 @@ TEST_P(GCTest, HeadlessRunsWithoutAutomaticCollection)
     GC_WaitForThread();
     GC_ProcessDecRefList();
     EXPECT_FALSE(IsLive(o, slot));
-    g_LaunchSettings.headless = false;
-    g_LaunchSettings.autoCollect = true;
+    g_GCSettings.headless = false;
+    g_GCSettings.autoCollect = true;
 }
 
 // A root entered before the root container exists is not lost: it survives
