@@ -1,9 +1,8 @@
-#include "runner/Runner_CodeChunks.h"
+#include "core/Code_Chunks.h"
 
 #include "core/Header.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
-#include "runner/Runner_Form.h"
 
 std::vector<CodeEntryRecord> g_CodeEntries;
 bool g_CodeChunkSeen = false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Wad.h"
+struct WadChunk;
 
 struct CodeEntryRecord {
     const char* name = nullptr;

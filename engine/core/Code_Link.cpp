@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "core/Code_Chunks.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/StackTrace.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_CodeChunks.h"
 
 CompiledCodeLink* g_pCompiledLink = nullptr;
 int32_t g_CompiledFunctionCount = 0;

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "core/Code_Chunks.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
 #include "platform/CHashMap.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_CodeChunks.h"
 
 ZBObjectBase* g_pGlobalObject = nullptr;
 ZBObjectBase* g_pCurrentVariableOwner = nullptr;

@@ -1,4 +1,6 @@
-#include "runner/Runner_GameLists.h"
+#include "core/Game_Lists.h"
+
+#include "core/Wad.h"
 
 std::vector<uint32_t> g_GlobalInitCode;
 std::vector<uint32_t> g_GameEndCode;

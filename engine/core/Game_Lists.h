@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Wad.h"
+struct WadChunk;
 
 extern std::vector<uint32_t> g_GlobalInitCode;
 extern std::vector<uint32_t> g_GameEndCode;

@@ -9,13 +9,13 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Form.h"
+#include "core/Game_Lists.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/Wad.h"
 #include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_GameLists.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Code_Chunks.h"
 #include "core/Form.h"
 #include "core/GC.h"
 #include "core/Header.h"
@@ -14,7 +15,6 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "runner/Runner_CodeChunks.h"
 
 CHash<CObjectType>* g_ObjectHash = nullptr;
 int32_t g_ObjectCount = 0;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/Code_Call.h"
+#include "core/Code_Chunks.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
-#include "runner/Runner_CodeChunks.h"
 
 #include "core/GC.h"
 #include "objects/Command_Instance.h"

@@ -42,7 +42,7 @@
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Backgrounds.h"
 #include "runner/Runner_Fonts.h"
-#include "runner/Runner_CodeChunks.h"
+#include "core/Code_Chunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "core/Wad.h"
 #include "runner/Runner_Form.h"

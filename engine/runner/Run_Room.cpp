@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "core/Code_Call.h"
+#include "core/Code_Chunks.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/Game_Lists.h"
 #include "core/Struct.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
@@ -19,8 +21,6 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_CodeChunks.h"
-#include "runner/Runner_GameLists.h"
 
 int32_t Run_RoomIndex = -1;
 bool g_GameEnding = false;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Code_TestGame.h"
+#include "core/Wad.h"
 
 using namespace testgame;
 

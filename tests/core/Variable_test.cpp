@@ -11,6 +11,7 @@
 #include "Pack_Game.h"
 #include "ValueTest.h"
 #include "core/Array.h"
+#include "core/Code_Chunks.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Header.h"
@@ -21,7 +22,6 @@
 #include "core/Variable_Global.h"
 #include "library/IBuffer.h"
 #include "platform/Hash.h"
-#include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_Form.h"
 
 namespace {

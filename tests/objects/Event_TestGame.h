@@ -11,6 +11,7 @@
 
 #include "../core/ValueTest.h"
 #include "Pack_Game.h"
+#include "core/Code_Chunks.h"
 #include "core/Error.h"
 #include "core/FunctionTypes.h"
 #include "core/Header.h"
@@ -26,7 +27,6 @@
 #include "objects/With.h"
 #include "platform/Console.h"
 #include "rooms/Room_Main.h"
-#include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_Form.h"
 
 namespace objtest {

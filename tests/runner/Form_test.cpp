@@ -10,13 +10,13 @@
 
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "core/Code_Chunks.h"
+#include "core/Game_Lists.h"
 #include "core/Header.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
-#include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
-#include "runner/Runner_GameLists.h"
 #include "runner/Runner_Strings.h"
 #include "runner/Runner_TexturePages.h"
 

@@ -13,6 +13,7 @@
 #include "../objects/Event_TestGame.h"
 #include "core/Code_Call.h"
 #include "core/GC.h"
+#include "core/Game_Lists.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "rooms/Room_Main.h"
@@ -21,7 +22,6 @@
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_GameLists.h"
 
 namespace roomtest {
 
