@@ -1,4 +1,4 @@
-#include "library/IBuffer.h"
+#include "core/IBuffer.h"
 
 #include <cmath>
 #include <cstring>

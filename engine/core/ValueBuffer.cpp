@@ -4,8 +4,8 @@
 
 #include "core/Array.h"
 #include "core/Conversions.h"
+#include "core/IBuffer.h"
 #include "core/ValueText.h"
-#include "library/IBuffer.h"
 #include "platform/Console.h"
 
 // Deeper nesting than this in a buffer is treated as corrupt data.

@@ -9,10 +9,10 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/IBuffer.h"
 #include "core/Struct.h"
 #include "core/ValueText.h"
 #include "core/ZBObjectBase.h"
-#include "library/IBuffer.h"
 #include "platform/MemoryManager.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
+#include "core/IBuffer.h"
 #include "library/BufferBase64.h"
 #include "library/DsMap.h"
-#include "library/IBuffer.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "library/IBuffer.h"
+#include "core/IBuffer.h"
 
 class Mutex;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/GC.h"
+#include "core/IBuffer.h"
 #include "core/RValue.h"
 #include "core/ValueText.h"
-#include "library/IBuffer.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"

@@ -6,7 +6,7 @@
 #include "core/Array.h"
 #include "core/Struct.h"
 #include "core/ValueText.h"
-#include "library/IBuffer.h"
+#include "core/IBuffer.h"
 #include "platform/MemoryManager.h"
 #include "TestValues.h"
 

@@ -15,12 +15,12 @@
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Header.h"
+#include "core/IBuffer.h"
 #include "core/Internal.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
-#include "library/IBuffer.h"
 #include "platform/Hash.h"
 #include "runner/Runner_Form.h"
 

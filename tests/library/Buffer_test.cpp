@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "DsTestUtil.h"
+#include "core/IBuffer.h"
 #include "library/Buffer_Manager.h"
-#include "library/IBuffer.h"
 #include "platform/Console.h"
 
 using namespace ds_test;

@@ -6,7 +6,7 @@
 #include "ConsoleCapture.h"
 #include "Event_TestGame.h"
 #include "core/Code_Variable.h"
-#include "library/IBuffer.h"
+#include "core/IBuffer.h"
 
 using namespace objtest;
 
