@@ -15,8 +15,8 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
+#include "objects/Room.h"
 #include "platform/MemoryManager.h"
-#include "rooms/Room_Main.h"
 
 #include "../tests/support/Square16Sprite.h"
 

@@ -1,4 +1,4 @@
-#include "runner/Runner_TexturePages.h"
+#include "core/TexturePages.h"
 
 #include <cstring>
 

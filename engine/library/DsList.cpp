@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "library/DsMap.h"
 #include "library/DsText.h"
+#include "objects/Command_Collision.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
 
@@ -389,8 +390,16 @@ static void F_DsListSetPost(RValue& result, CInstance*, CInstance*, int32_t, RVa
     result.kind &= KIND_MASK;
 }
 
+// The _list forms of the collision queries fill lists through these.
+static bool CollisionListCheck(int32_t index) { return DsList_GetOrError(index) != nullptr; }
+static void CollisionListAdd(int32_t index, const RValue* value)
+{
+    if (CDS_List* list = g_DsListPool.Get(index)) list->Add(value);
+}
+
 void DsList_RegisterBuiltins()
 {
+    g_CollisionListAccess = {CollisionListCheck, CollisionListAdd};
     Function_Add("ds_list_create", F_DsListCreate, 0);
     Function_Add("ds_list_destroy", F_DsListDestroy, 1);
     Function_Add("ds_list_clear", F_DsListClear, 1);

@@ -10,10 +10,10 @@
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "rooms/Room_Main.h"
 
 int32_t g_CollisionPass = 0;
 int32_t g_CollisionTestCount = 0;

@@ -9,7 +9,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 
 CollisionRTree* g_CollisionTree = nullptr;
 bool g_CollisionTrackAll = false;

@@ -10,7 +10,6 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "library/DsList.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -18,15 +17,17 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
 #include "platform/Console.h"
-#include "rooms/Room_Main.h"
-#include "rooms/Tilemap_Collision.h"
 
 // Set while a rollback game runs (kept by the variable layer, whose header
 // clashes with the iterator's target names).
 extern uint8_t g_RollbackGameRunning;
 
 const char* const kCollisionTestMessage = "Collision test being called with handle that isn't a tilemap, instance or object %d\n";
+
+TilemapCollision g_TilemapCollision = {};
+CollisionListAccess g_CollisionListAccess = {};
 
 namespace {
 
@@ -74,7 +75,7 @@ struct Query {
     bool notme;
     bool precise;
     float x1, y1, x2, y2;
-    CDS_List* list;
+    CollisionHits* list;
     CInstance* hit = nullptr;
 };
 
@@ -315,34 +316,34 @@ int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType)
 // Shape queries
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notme,
-                                  CDS_List* list)
+                                  CollisionHits* list)
 {
     Query q{SHAPE_POINT, target, self, notme, precise, x, y, x, y, list};
     return Run(q);
 }
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                      bool precise, bool notme, CDS_List* list)
+                                      bool precise, bool notme, CollisionHits* list)
 {
     Query q{SHAPE_RECT, target, self, notme, precise, x1, y1, x2, y2, list};
     return Run(q);
 }
 
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                    bool precise, bool notme, CDS_List* list)
+                                    bool precise, bool notme, CollisionHits* list)
 {
     Query q{SHAPE_ELLIPSE, target, self, notme, precise, x1, y1, x2, y2, list};
     return Run(q);
 }
 
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                 bool precise, bool notme, CDS_List* list)
+                                 bool precise, bool notme, CollisionHits* list)
 {
     Query q{SHAPE_LINE, target, self, notme, precise, x1, y1, x2, y2, list};
     return Run(q);
 }
 
-CInstance* Command_InstancePosition(float x, float y, int32_t target, CDS_List* list)
+CInstance* Command_InstancePosition(float x, float y, int32_t target, CollisionHits* list)
 {
     Query q{SHAPE_POINT, target, nullptr, false, true, x, y, x, y, list};
     return Run(q);
@@ -356,7 +357,7 @@ bool Command_PositionEmpty(float x, float y, int32_t target)
 // ---------------------------------------------------------------------------
 // Placement
 
-CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CDS_List* list)
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CollisionHits* list)
 {
     if (Run_Room == nullptr) return nullptr;
     if (!SelfIsInstance(self)) return nullptr;
@@ -419,7 +420,7 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
 void Command_PositionDestroy(float x, float y)
 {
     if (Run_Room == nullptr) return;
-    CDS_List hits;
+    CollisionHits hits;
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
     for (int32_t i = 0; i < hits.Size(); ++i) {
         CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
@@ -435,7 +436,7 @@ void Command_PositionChange(float x, float y, int32_t obj, bool performEvents)
         return;
     }
     if (Run_Room == nullptr) return;
-    CDS_List hits;
+    CollisionHits hits;
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
     for (int32_t i = 0; i < hits.Size(); ++i) {
         CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
@@ -585,7 +586,8 @@ bool CollideAtVisit(int32_t target, RValue* tilemap, void* context)
     auto* c = static_cast<CollideAtContext*>(context);
     if (tilemap) {
         if (!SelfIsInstance(c->self)) return false;
-        if (!Tilemap_InstancePlace(c->self, c->x, c->y, *tilemap, nullptr, true)) return false;
+        if (!g_TilemapCollision.place || !g_TilemapCollision.place(c->self, c->x, c->y, *tilemap, nullptr, true))
+            return false;
         RValue_Assign(c->hit, tilemap);
         return true;
     }

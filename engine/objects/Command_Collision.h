@@ -14,29 +14,43 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-struct RValue;
+#include "core/RValue.h"
+
 class CInstance;
 class CObjectType;
-class CDS_List;
+
+// The hits of a list query in the order found: instances as pointer values
+// (kind 3), tilemaps as their references. It holds no counted values.
+class CollisionHits {
+public:
+    void Add(const RValue* value) { m_items.push_back(*value); }
+    int32_t Size() const { return static_cast<int32_t>(m_items.size()); }
+    RValue* GetItem(int32_t position) { return &m_items[static_cast<size_t>(position)]; }
+    void Clear() { m_items.clear(); }
+
+private:
+    std::vector<RValue> m_items;
+};
 
 // -1 nothing can match; 1 search the tree; 2 walk the candidates. Tracks
 // (enters into the tree) what the target names when it is not yet tracked.
 int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType);
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notme,
-                                  CDS_List* list);
+                                  CollisionHits* list);
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                      bool precise, bool notme, CDS_List* list);
+                                      bool precise, bool notme, CollisionHits* list);
 // (x1, y1)-(x2, y2) is the ellipse's bounding rectangle.
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                    bool precise, bool notme, CDS_List* list);
+                                    bool precise, bool notme, CollisionHits* list);
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                 bool precise, bool notme, CDS_List* list);
+                                 bool precise, bool notme, CollisionHits* list);
 // Self tested as if placed at (x, y); self itself never counts.
-CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CDS_List* list);
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CollisionHits* list);
 // Instances whose mask precisely contains the point.
-CInstance* Command_InstancePosition(float x, float y, int32_t target, CDS_List* list);
+CInstance* Command_InstancePosition(float x, float y, int32_t target, CollisionHits* list);
 bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y);
 // True when an instance of the target contains the point (the built-in negates it).
 bool Command_PositionEmpty(float x, float y, int32_t target);
@@ -67,3 +81,27 @@ bool Collision_ForEachTarget(RValue* arg, const char* message, CollisionTargetVi
 bool Collision_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit);
 
 extern const char* const kCollisionTestMessage;
+
+// Tilemap targets, supplied by the rooms module (which keeps the layers);
+// without them no tilemap is ever hit. Each test returns true on a hit and,
+// with hits to fill, adds the tilemap reference to them once.
+struct TilemapCollision {
+    bool (*rect)(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* hits, bool precise);
+    bool (*ellipse)(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* hits, bool precise);
+    bool (*line)(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* hits, bool precise);
+    bool (*point)(float x, float y, const RValue& tilemap, CollisionHits* hits);
+    bool (*place)(CInstance* instance, float x, float y, const RValue& tilemap, CollisionHits* hits, bool precise);
+    // Squared distance from (x, y) to the tilemap element's position; 0 when
+    // it is gone, not a tilemap or has no cells.
+    double (*distance2)(const RValue& tilemap, float x, float y);
+};
+extern TilemapCollision g_TilemapCollision;
+
+// The ds_list the _list built-ins fill, reached through the data-structure
+// module, which installs these when it registers; without them no list index
+// is accepted.
+struct CollisionListAccess {
+    bool (*check)(int32_t list);                      // false after reporting a list that does not exist
+    void (*add)(int32_t list, const RValue* value);
+};
+extern CollisionListAccess g_CollisionListAccess;

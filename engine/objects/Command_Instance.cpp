@@ -6,8 +6,8 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
 #include "platform/StaticInit.h"
-#include "rooms/Room_Main.h"
 
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ActivationChangeList;
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ObjectChangeList;

@@ -4,7 +4,7 @@
 #include "objects/Event_Names.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 
 int32_t Current_Object = 0;
 int32_t Current_Event_Type = 0;

@@ -7,7 +7,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 
 TimeSourceHooks g_TimeSourceHooks;
 void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub) = nullptr;

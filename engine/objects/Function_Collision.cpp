@@ -11,15 +11,12 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "library/DsList.h"
 #include "objects/Command_Collision.h"
 #include "objects/Game_Builtins.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
-#include "rooms/Layer.h"
-#include "rooms/Room_Main.h"
-#include "rooms/Tilemap_Collision.h"
+#include "objects/Room.h"
 
 namespace {
 
@@ -54,17 +51,18 @@ struct ShapeQuery {
     float x1, y1, x2, y2;
     bool precise, notme;
     bool replaceSelfOther;  // -1 and -2 name self's and other's ids
-    CDS_List* list;         // list form: every hit goes here
+    CollisionHits* list;    // list form: every hit goes here
     RValue* result;         // single form: the first hit goes here
 };
 
 bool TilemapHit(ShapeQuery& q, RValue* tilemap)
 {
+    const TilemapCollision& t = g_TilemapCollision;
     switch (q.shape) {
-    case SHAPE_POINT: return Tilemap_PointPlace(q.x1, q.y1, *tilemap, q.list);
-    case SHAPE_RECT: return Tilemap_CollisionRect(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
-    case SHAPE_ELLIPSE: return Tilemap_CollisionEllipse(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
-    case SHAPE_LINE: return Tilemap_CollisionLine(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
+    case SHAPE_POINT: return t.point && t.point(q.x1, q.y1, *tilemap, q.list);
+    case SHAPE_RECT: return t.rect && t.rect(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
+    case SHAPE_ELLIPSE: return t.ellipse && t.ellipse(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
+    case SHAPE_LINE: return t.line && t.line(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
     case SHAPE_PLACE:
         // Only an instance can be placed: a struct or missing self is
         // reported as the instance queries do, and meets nothing.
@@ -72,7 +70,7 @@ bool TilemapHit(ShapeQuery& q, RValue* tilemap)
             Error_Report("current self is not an instance");
             return false;
         }
-        return Tilemap_InstancePlace(q.self, q.x1, q.y1, *tilemap, q.list, true);
+        return t.place && t.place(q.self, q.x1, q.y1, *tilemap, q.list, true);
     }
     return false;
 }
@@ -119,23 +117,9 @@ void Single(RValue& result, RValue* target, const char* message, ShapeQuery q)
     Collision_ForEachTarget(target, message, VisitTarget, &q);
 }
 
-// Squared distance from (rx, ry) to a tilemap element's own position in the
-// target room; 0 when the element is gone, not a tilemap or has no cells.
-double TilemapDistance2(const RValue& ref, float rx, float ry)
-{
-    CLayer* layer = nullptr;
-    const int32_t id = static_cast<int32_t>(ref.v64 & 0xFFFFFFFF);
-    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), id, &layer);
-    if (e == nullptr || e->m_type != eLayerElementType_Tilemap) return 0;
-    const auto* map = static_cast<const CLayerTilemapElement*>(e);
-    if (map->m_cells == nullptr) return 0;
-    const double dx = static_cast<double>(map->m_x) - rx, dy = static_cast<double>(map->m_y) - ry;
-    return dx * dx + dy * dy;
-}
-
-// Moves the hits of the temporary list into the user's list, ordered by
-// squared distance from (rx, ry) when asked.
-void Collision_AppendResults(CDS_List* temp, CDS_List* user, float rx, float ry, bool ordered)
+// Moves the hits into the user's list, ordered by squared distance from
+// (rx, ry) when asked.
+void Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, float ry, bool ordered)
 {
     struct Entry {
         RValue ref;
@@ -153,27 +137,26 @@ void Collision_AppendResults(CDS_List* temp, CDS_List* user, float rx, float ry,
             e.distance = dx * dx + dy * dy;
         } else {
             e.ref = *item;
-            e.distance = ordered ? TilemapDistance2(*item, rx, ry) : 0;
+            e.distance = ordered && g_TilemapCollision.distance2 ? g_TilemapCollision.distance2(*item, rx, ry) : 0;
         }
         entries.push_back(e);
     }
     if (ordered)
         std::sort(entries.begin(), entries.end(),
                   [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
-    for (Entry& e : entries) user->Add(&e.ref);
+    for (Entry& e : entries) g_CollisionListAccess.add(user, &e.ref);
 }
 
 void List(RValue& result, RValue* target, const char* message, ShapeQuery q, int32_t listIndex, bool ordered,
           float rx, float ry)
 {
-    CDS_List* user = DsList_GetOrError(listIndex);
-    if (user == nullptr) return;
-    CDS_List temp;
+    if (!g_CollisionListAccess.check || !g_CollisionListAccess.check(listIndex)) return;
+    CollisionHits temp;
     SetReal(result, kNoone);
     q.list = &temp;
     q.result = nullptr;
     Collision_ForEachTarget(target, message, VisitTarget, &q);
-    Collision_AppendResults(&temp, user, rx, ry, ordered);
+    Collision_AppendResults(&temp, listIndex, rx, ry, ordered);
     SetReal(result, temp.Size());
 }
 

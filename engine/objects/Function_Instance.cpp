@@ -17,8 +17,8 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
 #include "platform/Console.h"
-#include "rooms/Room_Main.h"
 
 // The rollback session's restriction on managed objects (kept by the variable layer).
 extern int32_t g_ManagedLockDepth;

@@ -5,7 +5,7 @@
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "objects/Game_Builtins.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
+#include "objects/Room.h"
 #include "platform/Random.h"
-#include "rooms/Room_Main.h"
 
 namespace {
 

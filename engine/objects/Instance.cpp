@@ -7,8 +7,8 @@
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
 #include "platform/Hash.h"
-#include "rooms/Room_Main.h"
 
 bool (*g_pSpriteExists)(int32_t sprite) = nullptr;
 int32_t (*g_pSpriteFrameCount)(int32_t sprite) = nullptr;

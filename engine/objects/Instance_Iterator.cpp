@@ -4,7 +4,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 
 bool Instance_MatchesObject(const CInstance* instance, int32_t objectIndex)
 {

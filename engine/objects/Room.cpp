@@ -1,4 +1,4 @@
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 
 #include <climits>
 #include <cstring>
@@ -14,13 +14,12 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "platform/MemoryManager.h"
-#include "rooms/Layer.h"
-#include "rooms/Room_Backgrounds.h"
 
 CRoom* Run_Room = nullptr;
 bool g_RoomActiveListDirty = false;
 bool g_RoomInactiveListDirty = false;
 int64_t (*g_pRollbackConfirmedFrame)(bool ending) = nullptr;
+void (*g_pRoomFreeHook)(CRoom* room) = nullptr;
 
 void RoomInstanceList::Append(CInstance* instance)
 {
@@ -65,8 +64,7 @@ CRoom::~CRoom()
 {
     ClearActiveInstances();
     ClearInactiveInstances();
-    Room_FreeLayers(this);
-    Room_ForgetBackgrounds(this);
+    if (g_pRoomFreeHook) g_pRoomFreeHook(this);
     MEM_FREE(m_caption);
     if (Run_Room == this) Run_Room = nullptr;
 }

@@ -105,3 +105,7 @@ extern bool g_RoomInactiveListDirty;
 CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex);
 // The destruction frame limit of the sweep (the rollback session supplies it).
 extern int64_t (*g_pRollbackConfirmedFrame)(bool ending);
+// Releases what the rooms module keeps beside a room (its layers and
+// background slots) when the room goes; the rooms module sets it once it
+// keeps anything for a room.
+extern void (*g_pRoomFreeHook)(CRoom* room);

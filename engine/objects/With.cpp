@@ -6,8 +6,8 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
 #include "platform/MemoryManager.h"
-#include "rooms/Room_Main.h"
 
 namespace {
 

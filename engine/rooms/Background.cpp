@@ -1,14 +1,14 @@
-#include "runner/Runner_Backgrounds.h"
+#include "rooms/Background.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/AssetTable.h"
 #include "core/Form.h"
 #include "core/Header.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
-#include "runner/Runner_AssetTable.h"
 
 namespace {
 

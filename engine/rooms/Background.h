@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "core/TexturePages.h"
 #include "core/Wad.h"
-#include "runner/Runner_TexturePages.h"
 
 class CBackground {
 public:

@@ -2,8 +2,10 @@
 
 #include <unordered_map>
 
+#include "objects/Room.h"
 #include "platform/MemoryManager.h"
-#include "rooms/Room_Main.h"
+#include "rooms/Room_Backgrounds.h"
+#include "rooms/Tilemap_Collision.h"
 
 uint32_t TilemapGlobalMask = 0x7FFFFFFF;
 CRoom* g_LayerTargetRoom = nullptr;
@@ -23,7 +25,19 @@ std::unordered_map<const CRoom*, RoomLayers> s_rooms;
 int32_t s_nextLayerId = 0;
 int32_t s_nextElementId = 0;
 
+void FreeRoom(CRoom* room)
+{
+    Room_FreeLayers(room);
+    Room_ForgetBackgrounds(room);
+}
+
 }  // namespace
+
+void Room_InstallHooks()
+{
+    g_pRoomFreeHook = FreeRoom;
+    Tilemap_InstallCollision();
+}
 
 CLayerTilemapElement::~CLayerTilemapElement()
 {
@@ -44,6 +58,7 @@ CRoom* Room_GetTargetRoom() { return g_LayerTargetRoom ? g_LayerTargetRoom : Run
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
 {
     if (room == nullptr) return nullptr;
+    Room_InstallHooks();
     RoomLayers& rl = s_rooms[room];
     auto* layer = new CLayer();
     layer->m_id = s_nextLayerId++;

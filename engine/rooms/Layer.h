@@ -82,3 +82,7 @@ CLayer* Room_FindLayer(CRoom* room, int32_t layerId);
 CLayerElementBase* Room_FindElement(CRoom* room, int32_t elementId, CLayer** layer);
 // Deletes every layer and element of the room.
 void Room_FreeLayers(CRoom* room);
+// Hands the modules below what they reach of rooms: the release of a room's
+// layers and background slots with the room, and the tilemap targets of the
+// collision queries. Done when the first layer or slot of a room is kept.
+void Room_InstallHooks();

@@ -3,9 +3,15 @@
 #include <array>
 #include <unordered_map>
 
+#include "rooms/Layer.h"
+
 namespace {
 std::unordered_map<const CRoom*, std::array<RoomBackground, ROOM_BACKGROUND_SLOTS>> s_backgrounds;
 }  // namespace
 
-RoomBackground* Room_GetBackgrounds(const CRoom* room) { return s_backgrounds[room].data(); }
+RoomBackground* Room_GetBackgrounds(const CRoom* room)
+{
+    Room_InstallHooks();
+    return s_backgrounds[room].data();
+}
 void Room_ForgetBackgrounds(const CRoom* room) { s_backgrounds.erase(room); }

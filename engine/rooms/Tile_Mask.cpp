@@ -1,4 +1,4 @@
-#include "sprites/Sprite_TileCollision.h"
+#include "rooms/Tile_Mask.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,12 +5,12 @@
 
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "library/DsList.h"
+#include "objects/Command_Collision.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
+#include "rooms/Background.h"
 #include "rooms/Layer.h"
-#include "runner/Runner_Backgrounds.h"
-#include "sprites/Sprite_TileCollision.h"
+#include "rooms/Tile_Mask.h"
 
 void Tilemap_GetTileRect(TileQuad& q, int32_t row, int32_t column, int32_t tw, int32_t th, uint32_t word)
 {
@@ -98,7 +98,7 @@ TileQuad SourceQuad(const MapContext& c, uint32_t image, uint32_t word)
     return q;
 }
 
-bool Hit(const RValue& ref, CDS_List* list)
+bool Hit(const RValue& ref, CollisionHits* list)
 {
     if (list) list->Add(&ref);
     return true;
@@ -131,7 +131,7 @@ bool Overlaps(const MapContext& c, int32_t i, int32_t j, float x1, float y1, flo
              Y > std::max(y1, y2));
 }
 
-bool RectOrEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list, bool precise,
+bool RectOrEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise,
                    bool ellipse)
 {
     MapContext c;
@@ -152,18 +152,18 @@ bool RectOrEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap
 
 }  // namespace
 
-bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list, bool precise)
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise)
 {
     return RectOrEllipse(x1, y1, x2, y2, tilemap, list, precise, false);
 }
 
-bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list,
+bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list,
                               bool precise)
 {
     return RectOrEllipse(x1, y1, x2, y2, tilemap, list, precise, true);
 }
 
-bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue& tilemap, CDS_List* list, bool precise)
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise)
 {
     MapContext c;
     if (!Prepare(tilemap, "Tilemap_CollisionLine", c)) return false;
@@ -190,7 +190,7 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue&
     return hit && Hit(tilemap, list);
 }
 
-bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CDS_List* list)
+bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* list)
 {
     MapContext c;
     if (!Prepare(tilemap, "Tilemap_PointPlace", c)) return false;
@@ -214,7 +214,7 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CDS_List* list)
     return Hit(tilemap, list);
 }
 
-bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tilemap, CDS_List* list, bool precise)
+bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tilemap, CollisionHits* list, bool precise)
 {
     MapContext c;
     if (!Prepare(tilemap, "Tilemap_InstancePlace", c)) return false;
@@ -272,4 +272,22 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
             }
         }
     return restore(false);
+}
+
+double Tilemap_Distance2(const RValue& ref, float rx, float ry)
+{
+    CLayer* layer = nullptr;
+    const int32_t id = static_cast<int32_t>(ref.v64 & 0xFFFFFFFF);
+    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), id, &layer);
+    if (e == nullptr || e->m_type != eLayerElementType_Tilemap) return 0;
+    const auto* map = static_cast<const CLayerTilemapElement*>(e);
+    if (map->m_cells == nullptr) return 0;
+    const double dx = static_cast<double>(map->m_x) - rx, dy = static_cast<double>(map->m_y) - ry;
+    return dx * dx + dy * dy;
+}
+
+void Tilemap_InstallCollision()
+{
+    g_TilemapCollision = {Tilemap_CollisionRect, Tilemap_CollisionEllipse, Tilemap_CollisionLine, Tilemap_PointPlace,
+                          Tilemap_InstancePlace, Tilemap_Distance2};
 }

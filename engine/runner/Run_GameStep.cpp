@@ -8,7 +8,7 @@
 #include "objects/Event_Steps.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 #include "runner/Run_Frame.h"
 #include "services/Async_Queue.h"
 

@@ -40,7 +40,7 @@
 #include "platform/Console.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_Backgrounds.h"
+#include "rooms/Background.h"
 #include "runner/Runner_Fonts.h"
 #include "core/Code_Chunks.h"
 #include "runner/Runner_CommandLine.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/AssetTable.h"
 #include "core/Form.h"
 #include "core/Header.h"
 #include "core/Wad.h"
-#include "rooms/Room_Main.h"
-#include "runner/Runner_AssetTable.h"
+#include "objects/Room.h"
 
 namespace {
 

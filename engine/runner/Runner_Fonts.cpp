@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "core/AssetTable.h"
 #include "core/Form.h"
 #include "core/Header.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
-#include "runner/Runner_AssetTable.h"
 
 int32_t g_FontDefaultSDFSpread = 8;
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/TexturePages.h"
 #include "core/Wad.h"
-#include "runner/Runner_TexturePages.h"
 
 // One glyph record as the data file holds it.
 struct FontGlyph {

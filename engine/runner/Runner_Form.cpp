@@ -9,13 +9,13 @@
 #include "core/Wad.h"
 #include "platform/MemoryManager.h"
 #include "platform/Console.h"
-#include "runner/Runner_Backgrounds.h"
+#include "rooms/Background.h"
 #include "runner/Runner_Fonts.h"
 #include "core/Code_Chunks.h"
 #include "core/Game_Lists.h"
 #include "runner/Runner_Header.h"
 #include "runner/Runner_Strings.h"
-#include "runner/Runner_TexturePages.h"
+#include "core/TexturePages.h"
 
 static uint8_t* s_ownedData = nullptr;  // the block read by Runner_ReadGameFile
 

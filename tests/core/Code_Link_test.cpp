@@ -90,10 +90,10 @@ TEST_F(CompiledGameTest, CodeEntriesRunBothCallingForms)
     EXPECT_EQ(StackTraceHead, nullptr);
 
     // "-oldexec": nothing runs.
-    g_LaunchSettings.executeCode = false;
+    g_CodeExecuteEnabled = false;
     EXPECT_TRUE(Code_Execute(self, self, e, &result, false));
     EXPECT_EQ(g_trace.eventRuns, 1);
-    g_LaunchSettings.executeCode = true;
+    g_CodeExecuteEnabled = true;
 
     // The static struct is made once.
     ZBObjectBase* st = e->GetStaticStruct();

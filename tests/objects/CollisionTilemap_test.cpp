@@ -15,8 +15,8 @@
 #include "objects/Geometry.h"
 #include "rooms/Layer.h"
 #include "rooms/Tilemap_Collision.h"
-#include "runner/Runner_Backgrounds.h"
-#include "sprites/Sprite_TileCollision.h"
+#include "rooms/Background.h"
+#include "rooms/Tile_Mask.h"
 #include "TestValues.h"
 
 using testval::Num;

@@ -24,9 +24,9 @@
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
+#include "objects/Room.h"
 #include "objects/With.h"
 #include "platform/Console.h"
-#include "rooms/Room_Main.h"
 #include "runner/Runner_Form.h"
 
 namespace objtest {

@@ -8,7 +8,7 @@
 #include "Pack_Header.h"
 #include "Pack_Strings.h"
 #include "Pack_Textures.h"
-#include "runner/Runner_Backgrounds.h"
+#include "rooms/Background.h"
 #include "runner/Runner_Fonts.h"
 
 namespace {

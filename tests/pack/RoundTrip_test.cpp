@@ -18,7 +18,7 @@
 #include "core/Header.h"
 #include "core/Game_Lists.h"
 #include "runner/Runner_Strings.h"
-#include "runner/Runner_TexturePages.h"
+#include "core/TexturePages.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "../objects/Event_TestGame.h"
 #include "library/DsList.h"
 #include "objects/Geometry.h"
+#include "rooms/Background.h"
 #include "rooms/Layer.h"
+#include "rooms/Tile_Mask.h"
 #include "rooms/Tilemap_Collision.h"
-#include "runner/Runner_Backgrounds.h"
-#include "sprites/Sprite_TileCollision.h"
 
 using namespace objtest;
 
@@ -212,7 +212,7 @@ TEST_F(Tilemaps, InstancePlaceLeavesTheInstanceAndListsOnce)
         EXPECT_EQ(inst->m_bboxRight, box[2]);
         EXPECT_EQ(inst->m_bboxBottom, box[3]);
     };
-    CDS_List list;
+    CollisionHits list;
     // Over two solid tiles: one hit, one entry.
     EXPECT_TRUE(Tilemap_InstancePlace(inst, 2, 0, ref, &list, false));
     unchanged();

@@ -13,12 +13,12 @@
 #include "core/Code_Chunks.h"
 #include "core/Game_Lists.h"
 #include "core/Header.h"
+#include "core/TexturePages.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Strings.h"
-#include "runner/Runner_TexturePages.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/Game_Lists.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 #include "runner/Frame_Clock.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"

@@ -20,7 +20,7 @@
 #include "core/GC.h"
 #include "platform/Mutex.h"
 #include "objects/Instance.h"
-#include "rooms/Room_Main.h"
+#include "objects/Room.h"
 #include "objects/Command_Instance.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
