@@ -12,6 +12,7 @@
 #include "core/RValue.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
+#include "runner/Run_Main.h"
 
 namespace {
 
@@ -95,7 +96,10 @@ void BM_StdUnorderedMap_Get(benchmark::State& st)
 // ds_map_set then ds_map_find_value of every key through Builtin_Call.
 void BM_DsMap_BuiltinSetGet(benchmark::State& st)
 {
-    if (Function_FindBuiltin("ds_map_create") < 0) InitDSFunctions();
+    if (Function_FindBuiltin("ds_map_create") < 0) {
+        Run_AttachBuiltins();
+        Function_AddArea(BUILTIN_AREA_DS);
+    }
     int32_t create = Function_FindBuiltin("ds_map_create");
     int32_t destroy = Function_FindBuiltin("ds_map_destroy");
     int32_t set = Function_FindBuiltin("ds_map_set");

@@ -1,6 +1,8 @@
 #include "core/Code_Function.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Array.h"
@@ -35,6 +37,31 @@ void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool /*fl
         s_builtinCapacity = capacity;
     }
     g_BuiltinFunctions[g_BuiltinFunctionCount++] = BuiltinFunctionEntry{name, fn, argc};
+}
+
+namespace {
+
+// Bodies attached by name, waiting for their area to be entered.
+std::unordered_map<std::string_view, BuiltinFunctionRow>& Attached()
+{
+    static std::unordered_map<std::string_view, BuiltinFunctionRow> rows;
+    return rows;
+}
+
+}  // namespace
+
+void Function_Attach(const BuiltinFunctionRow* rows, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) Attached()[rows[i].name] = rows[i];
+}
+
+void Function_AddArea(BuiltinAreaId area)
+{
+    const BuiltinArea& a = g_BuiltinAreas[area];
+    for (int32_t i = 0; i < a.count; ++i) {
+        auto row = Attached().find(a.names[i]);
+        if (row != Attached().end()) Function_Add(a.names[i], row->second.fn, row->second.argc);
+    }
 }
 
 int32_t Function_FindBuiltin(const char* name)

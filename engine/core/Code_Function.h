@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/Builtin_Names.h"
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
 
@@ -24,6 +25,21 @@ extern int32_t g_BuiltinFunctionCount;
 extern BuiltinFunctionEntry* CurrentBuiltin;
 
 void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool flag = false);
+
+// A module's body for one name of the area lists (core/Builtin_Names.h).
+struct BuiltinFunctionRow {
+    const char* name;
+    TBuiltinFunction fn;
+    int32_t argc;  // -1: any number of arguments
+};
+// Attaches bodies to their names; a later row for a name replaces the body.
+// The attachments outlive Function_Free.
+void Function_Attach(const BuiltinFunctionRow* rows, int32_t count);
+template <int32_t N>
+void Function_Attach(const BuiltinFunctionRow (&rows)[N]) { Function_Attach(rows, N); }
+// Enters the area's names in their order, each that has a body attached; a
+// name without one stays out of the table (a call reports the missing built-in).
+void Function_AddArea(BuiltinAreaId area);
 bool Function_Find(const char* name, int32_t* outId);
 // The first built-in row with that name (scripts and extensions not searched), or -1.
 int32_t Function_FindBuiltin(const char* name);

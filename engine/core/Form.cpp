@@ -32,8 +32,9 @@ bool Form_Validate(const uint8_t* data, uint32_t size, bool report)
         }
         if (!file.Has(static_cast<uint64_t>(at) + 8, length)) {
             if (report)
-                ErrorConsole_Output("Game data: chunk %s at offset %u has length %u, past the end of the file (%u bytes)\n",
-                                    Wad_TagText(tag).c_str(), at, length, size);
+                ErrorConsole_Output(
+                    "Game data: chunk %s at offset %u has length %u, past the end of the file (%u bytes)\n",
+                    Wad_TagText(tag).c_str(), at, length, size);
             return false;
         }
         at += 8 + length;

@@ -336,33 +336,36 @@ void F_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 // path checks a row's count.
 constexpr int32_t kAnyCount = -1;
 
-void Function_RegisterInternal()
+void Internal_RegisterBuiltins()
 {
-    Function_Add("@@NewTXSObject@@", F_NewTXSObject, kAnyCount);
-    Function_Add("@@NewTXSArray@@", F_NewTXSArray, kAnyCount);
-    Function_Add("@@This@@", F_This, 0);
-    Function_Add("@@Global@@", F_Global, 0);
-    Function_Add("@@try_hook@@", F_TryHook, 2);
-    Function_Add("@@try_unhook@@", F_TryUnhook, 0);
-    Function_Add("@@throw@@", F_Throw, 1);
-    Function_Add("@@finish_catch@@", F_FinishCatch, 0);
-    Function_Add("@@finish_finally@@", F_FinishFinally, 0);
-    Function_Add("$PRINT", F_Print, 1);
-    Function_Add("$FAIL", F_Fail, 1);
-    Function_Add("$ERROR", F_Fail, 1);
-    Function_Add("ERROR", F_Fail, 1);
-    Function_Add("testFailed", F_Fail, 1);
-    Function_Add("@@typeof@@", F_Typeof, 1);
-    Function_Add("@@new@@", F_New, kAnyCount);
-    Function_Add("@@delete@@", F_Delete, 1);
-    Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1);
-    Function_Add("@@instanceof@@", F_Instanceof, 2);
-    Function_Add("@@Null@@", F_Null, 0);
-    Function_Add("@@NullObject@@", F_NullObject, 0);
-    Function_Add("@@Other@@", F_Other, 0);
-    Function_Add("@@GetInstance@@", F_GetInstance, 1);
-    Function_Add("@@GlobalScope@@", F_Global, 0);
-    Function_Add("@@NewObject@@", F_NewObject, kAnyCount);
-    Function_Add("@@NewProperty@@", F_NewProperty, kAnyCount);
-    Function_Add("@@CopyStatic@@", F_CopyStatic, 1);
+    static const BuiltinFunctionRow kRows[] = {
+        {"@@NewTXSObject@@", F_NewTXSObject, kAnyCount},
+        {"@@NewTXSArray@@", F_NewTXSArray, kAnyCount},
+        {"@@This@@", F_This, 0},
+        {"@@Global@@", F_Global, 0},
+        {"@@try_hook@@", F_TryHook, 2},
+        {"@@try_unhook@@", F_TryUnhook, 0},
+        {"@@throw@@", F_Throw, 1},
+        {"@@finish_catch@@", F_FinishCatch, 0},
+        {"@@finish_finally@@", F_FinishFinally, 0},
+        {"$PRINT", F_Print, 1},
+        {"$FAIL", F_Fail, 1},
+        {"$ERROR", F_Fail, 1},
+        {"ERROR", F_Fail, 1},
+        {"testFailed", F_Fail, 1},
+        {"@@typeof@@", F_Typeof, 1},
+        {"@@new@@", F_New, kAnyCount},
+        {"@@delete@@", F_Delete, 1},
+        {"exception_unhandled_handler", F_ExceptionUnhandledHandler, 1},
+        {"@@instanceof@@", F_Instanceof, 2},
+        {"@@Null@@", F_Null, 0},
+        {"@@NullObject@@", F_NullObject, 0},
+        {"@@Other@@", F_Other, 0},
+        {"@@GetInstance@@", F_GetInstance, 1},
+        {"@@GlobalScope@@", F_Global, 0},
+        {"@@NewObject@@", F_NewObject, kAnyCount},
+        {"@@NewProperty@@", F_NewProperty, kAnyCount},
+        {"@@CopyStatic@@", F_CopyStatic, 1},
+    };
+    Function_Attach(kRows);
 }

@@ -4,5 +4,5 @@
 // static-struct inheritance, plus a few test and diagnostic names.
 #pragma once
 
-// Enters the rows into the built-in function table (start-up).
-void Function_RegisterInternal();
+// Attaches their bodies to their names (the "Misc.." area).
+void Internal_RegisterBuiltins();

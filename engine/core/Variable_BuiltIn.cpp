@@ -1,10 +1,17 @@
 #include "core/Variable_BuiltIn.h"
 
+#include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
+#include "core/Builtin_Names.h"
+#include "core/Conversions.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "core/Variable_Global.h"
+#include "core/Variable_GlobalBuiltIn.h"
 #include "platform/CHashMap.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "sys/os/OsServices.h"
 
@@ -18,21 +25,88 @@ namespace {
 // the texts, so a name that only shares a built-in's hash is not taken for it.
 CHashMap<const char*, int32_t>* s_nameMap = nullptr;
 
-constexpr BuiltinVariableGetter kUnsupplied = BuiltIn_GetUndefined;
-
-bool GetOsType(CInstance*, int32_t, RValue* result)
+// Accessors attached by name, waiting for the table to be built.
+std::unordered_map<std::string_view, BuiltinVariableRow>& Attached()
 {
-    RValue_Release(result);
-    RValue_InitReal(result, 0.0);
-    return true;
+    static std::unordered_map<std::string_view, BuiltinVariableRow> rows;
+    return rows;
 }
 
-void AddRows(const BuiltinRowInit* rows, int32_t count)
+void AddRows(const char* const* names, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) Variable_BuiltIn_Add(rows[i].name, rows[i].getter, rows[i].setter);
+    for (int32_t i = 0; i < count; ++i) {
+        auto row = Attached().find(names[i]);
+        if (row == Attached().end())
+            Variable_BuiltIn_Add(names[i], BuiltIn_GetUndefined, nullptr);
+        else
+            Variable_BuiltIn_Add(names[i], row->second.getter, row->second.setter);
+    }
 }
 
 }  // namespace
+
+double BuiltIn_ToReal(const RValue* value)
+{
+    if ((value->kind & KIND_MASK) == VALUE_NUMBER) return value->val;
+    return RValue_ToReal(value);
+}
+
+double BuiltIn_Round(double v) { return std::nearbyint(v); }
+bool BuiltIn_FlagRuleA(double v) { return std::nearbyint(static_cast<float>(v)) != 0; }
+bool BuiltIn_FlagRuleB(double v) { return std::nearbyint(v) >= 1; }
+int32_t BuiltIn_RoundInt(RValue* value) { return static_cast<int32_t>(BuiltIn_Round(BuiltIn_ToReal(value))); }
+float BuiltIn_Float(RValue* value) { return static_cast<float>(BuiltIn_ToReal(value)); }
+bool BuiltIn_RuleB(RValue* value) { return BuiltIn_FlagRuleB(BuiltIn_ToReal(value)); }
+
+const char* BuiltIn_StringOf(const RValue* value)
+{
+    const bool isString = (value->kind & KIND_MASK) == VALUE_STRING;
+    return isString && value->pRefString && value->pRefString->text ? value->pRefString->text : nullptr;
+}
+
+uint32_t BuiltIn_Slot(int32_t index)
+{
+    uint32_t u = static_cast<uint32_t>(index);
+    return u > 7 ? 0 : u;
+}
+
+bool BuiltIn_Real(RValue* result, double d)
+{
+    RValue_Release(result);
+    RValue_InitReal(result, d);
+    return true;
+}
+
+bool BuiltIn_Text(RValue* result, const char* text)
+{
+    RValue_Release(result);
+    RValue_InitString(result, text ? text : "");
+    return true;
+}
+
+bool BuiltIn_GetSharedText(RefString* stored, RValue* result)
+{
+    if (!stored) return BuiltIn_Text(result, "");
+    RValue_SetStringRecordCopy(result, stored);
+    return true;
+}
+
+bool BuiltIn_SetSharedText(RefString** stored, RValue* value, const char* name)
+{
+    if ((value->kind & KIND_MASK) != VALUE_STRING || !value->pRefString) {
+        ErrorConsole_Output("%s must be set to a string\n", name);
+        return false;
+    }
+    RefString_AddRef(value->pRefString);
+    if (*stored) RefString_Release(*stored);
+    *stored = value->pRefString;
+    return true;
+}
+
+void Variable_BuiltIn_Attach(const BuiltinVariableRow* rows, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) Attached()[rows[i].name] = rows[i];
+}
 
 bool BuiltIn_GetUndefined(CInstance*, int32_t, RValue* result)
 {
@@ -71,39 +145,6 @@ const char* Variable_BuiltIn_GetName(int32_t id)
     return g_BuiltinVariables[id].name;
 }
 
-void InitInstanceVariables()
-{
-    AddRows(g_InstanceVariableRows, g_InstanceVariableRowCount);
-}
-
-void InitZabroVariables()
-{
-    Variable_BuiltIn_Add("os_type", GetOsType, nullptr);
-    for (const char* name : {"os_device", "os_version", "os_browser", "browser_width", "browser_height"})
-        Variable_BuiltIn_Add(name, kUnsupplied, nullptr);
-}
-
-void InitRollbackVariables()
-{
-    for (const char* name : {"rollback_current_frame", "rollback_confirmed_frame", "rollback_event_id",
-                             "rollback_event_param", "rollback_game_running", "rollback_api_server"})
-        Variable_BuiltIn_Add(name, kUnsupplied, nullptr);
-}
-
-void InitWallpaperVariables()
-{
-    Variable_BuiltIn_Add("wallpaper_config", kUnsupplied, nullptr);
-}
-
-void InitGlobalVariables()
-{
-    BuiltinGlobalsStart = g_BuiltinVariableCount;
-    AddRows(g_GlobalVariableRows, g_GlobalVariableRowCount);
-    InitZabroVariables();
-    InitRollbackVariables();
-    InitWallpaperVariables();
-}
-
 void Variable_BuiltIn_Init()
 {
     delete s_nameMap;
@@ -113,8 +154,10 @@ void Variable_BuiltIn_Init()
         row = BuiltinVariableEntry{};
     }
     g_BuiltinVariableCount = 0;
-    InitInstanceVariables();
-    InitGlobalVariables();
+    Variable_RegisterBuiltins();  // core's own rows
+    AddRows(g_InstanceVariableNames, g_InstanceVariableNameCount);
+    BuiltinGlobalsStart = g_BuiltinVariableCount;
+    AddRows(g_GlobalVariableNames, g_GlobalVariableNameCount);
 }
 
 void Variable_BuiltIn_Free()

@@ -1,6 +1,7 @@
 // The built-in variable table: one row per engine variable that scripts can
-// name (instance rows first, then global rows), each a getter and an optional
-// setter. A built-in variable's id is its row index.
+// name (instance rows first, then global rows, in the order of
+// core/Builtin_Names.h), each a getter and an optional setter. A built-in
+// variable's id is its row index. The modules attach the accessors by name.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,20 @@ extern int32_t g_BuiltinVariableCount;
 // Index of the first global row; rows below it are instance variables.
 extern int32_t BuiltinGlobalsStart;
 
-// Builds the table: instance rows, then global rows (pre-initialisation).
+// A module's accessors for one name of the row lists.
+struct BuiltinVariableRow {
+    const char* name;
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;  // null: read-only
+};
+// Attaches accessors to their names; a later row for a name replaces them.
+// Attach before the table is built.
+void Variable_BuiltIn_Attach(const BuiltinVariableRow* rows, int32_t count);
+template <int32_t N>
+void Variable_BuiltIn_Attach(const BuiltinVariableRow (&rows)[N]) { Variable_BuiltIn_Attach(rows, N); }
+
+// Builds the table (pre-initialisation): instance rows, then global rows. A
+// row nothing attached to reads undefined and cannot be set.
 void Variable_BuiltIn_Init();
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 // The row of a name, or -1. Names are compared by text, not by hash alone.
@@ -43,14 +57,6 @@ void Variable_BuiltIn_Free();
 bool Variable_GetBuiltIn(CInstance* self, int32_t id, int32_t arrayIndex, RValue* result);
 bool Variable_SetBuiltIn(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value);
 
-// The two registrars (the global one also runs the platform, rollback and
-// wallpaper registrars).
-void InitInstanceVariables();
-void InitGlobalVariables();
-void InitZabroVariables();
-void InitRollbackVariables();
-void InitWallpaperVariables();
-
-// The accessor used for rows whose module has not supplied its own yet: the
-// result is undefined.
+// The accessor of rows whose module has not attached its own: the result is
+// undefined.
 bool BuiltIn_GetUndefined(CInstance* self, int32_t arrayIndex, RValue* result);

@@ -1,6 +1,7 @@
-// Engine-wide state behind the global built-in variables: score, lives and
-// health with their flags and captions, the cursor sprite, the transition kind
-// and the working directory.
+// The built-in variable rows core answers itself (arguments, constants, names,
+// folders, clocks, the last error), and the engine-wide state behind the
+// game's globals: score, lives and health with their flags and captions, the
+// cursor sprite, the transition kind and the working directory.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct GlobalGameState {
 };
 extern GlobalGameState g_GlobalGame;
 
+// Attaches core's rows (the table build does it first).
+void Variable_RegisterBuiltins();
 // Pre-initialisation and each game start: the initial values above.
 void Variable_GlobalReset();
 // Shut-down: releases the captions and the working directory.

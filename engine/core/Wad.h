@@ -18,9 +18,9 @@ struct WadFile {
 extern WadFile g_WadFile;
 
 struct WadChunk {
-    uint32_t tag;         // four ASCII characters read as a little-endian u32
-    uint32_t offset;      // absolute offset of the body
-    uint32_t length;      // body length
+    uint32_t tag;     // four ASCII characters read as a little-endian u32
+    uint32_t offset;  // absolute offset of the body
+    uint32_t length;  // body length
     const uint8_t* body;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Variable_BuiltIn_Rows.h"
 #include "input/IO_Main.h"
 #include "library/Utf8.h"
 
@@ -47,3 +48,84 @@ void IO_SetKeyboardString(const char* text)
     g_IOKeyboard.keyboardString[bytes] = '\0';
     g_IOKeyboard.keyboardStringLength = chars;
 }
+
+// ---------------------------------------------------------------------------
+// The rows, for mouse device 0.
+
+namespace {
+
+// Without views the room position of the mouse is its window position.
+bool Get_MouseX(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_IOMouse.x[0]); }
+bool Get_MouseY(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_IOMouse.y[0]); }
+bool Get_MouseButton(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, IO_GetMouseButton(0)); }
+bool Set_MouseButton(CInstance*, int32_t, RValue* v)
+{
+    IO_SetMouseButton(0, BuiltIn_RoundInt(v));
+    return true;
+}
+bool Get_MouseLastButton(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, IO_GetLastMouseButton(0)); }
+bool Set_MouseLastButton(CInstance*, int32_t, RValue* v)
+{
+    IO_SetLastMouseButton(0, BuiltIn_RoundInt(v));
+    return true;
+}
+bool Get_KeyboardKey(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, IO_GetKeyboardKey()); }
+bool Set_KeyboardKey(CInstance*, int32_t, RValue* v)
+{
+    IO_SetKeyboardKey(BuiltIn_RoundInt(v));
+    return true;
+}
+bool Get_KeyboardLastKey(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, IO_GetLastKey()); }
+bool Set_KeyboardLastKey(CInstance*, int32_t, RValue* v)
+{
+    IO_SetLastKey(BuiltIn_RoundInt(v));
+    return true;
+}
+bool Get_KeyboardLastChar(CInstance*, int32_t, RValue* r)
+{
+    uint32_t c = IO_GetLastChar();
+    char text[5] = {};
+    if (c < 0x80) {
+        text[0] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        text[0] = static_cast<char>(0xC0 | (c >> 6));
+        text[1] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text[0] = static_cast<char>(0xE0 | (c >> 12));
+        text[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text[2] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text[0] = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+        text[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text[3] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return BuiltIn_Text(r, text);
+}
+bool Set_KeyboardLastChar(CInstance*, int32_t, RValue* v)
+{
+    if (const char* text = BuiltIn_StringOf(v)) IO_SetLastChar(static_cast<uint8_t>(text[0]));
+    return true;
+}
+bool Get_KeyboardString(CInstance*, int32_t, RValue* r) { return BuiltIn_Text(r, IO_GetKeyboardString()); }
+bool Set_KeyboardString(CInstance*, int32_t, RValue* v)
+{
+    const char* text = BuiltIn_StringOf(v);
+    IO_SetKeyboardString(text ? text : "");
+    return true;
+}
+
+const BuiltinVariableRow kRows[] = {
+    {"mouse_x", Get_MouseX, nullptr},
+    {"mouse_y", Get_MouseY, nullptr},
+    {"mouse_button", Get_MouseButton, Set_MouseButton},
+    {"mouse_lastbutton", Get_MouseLastButton, Set_MouseLastButton},
+    {"keyboard_key", Get_KeyboardKey, Set_KeyboardKey},
+    {"keyboard_lastkey", Get_KeyboardLastKey, Set_KeyboardLastKey},
+    {"keyboard_lastchar", Get_KeyboardLastChar, Set_KeyboardLastChar},
+    {"keyboard_string", Get_KeyboardString, Set_KeyboardString},
+};
+
+}  // namespace
+
+void IO_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }

@@ -20,3 +20,7 @@ void IO_SetLastChar(uint32_t character);
 const char* IO_GetKeyboardString();
 // Copies at most the keyboard string's limit of characters.
 void IO_SetKeyboardString(const char* text);
+
+// Attaches the accessors of the input rows (mouse_x, keyboard_string, ...) to
+// the built-in variable names.
+void IO_RegisterVariables();

@@ -464,9 +464,12 @@ void Buffer_ResetAsync()
 
 void Buffer_RegisterAsyncBuiltins()
 {
-    Function_Add("buffer_save_async", F_BufferSaveAsync, 4);
-    Function_Add("buffer_load_async", F_BufferLoadAsync, 4);
-    Function_Add("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1);
-    Function_Add("buffer_async_group_end", F_BufferAsyncGroupEnd, 0);
-    Function_Add("buffer_async_group_option", F_BufferAsyncGroupOption, 2);
+    static const BuiltinFunctionRow kRows[] = {
+        {"buffer_save_async", F_BufferSaveAsync, 4},
+        {"buffer_load_async", F_BufferLoadAsync, 4},
+        {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+        {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+        {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
+    };
+    Function_Attach(kRows);
 }

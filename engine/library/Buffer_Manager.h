@@ -23,5 +23,6 @@ int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* valu
 // "g_pBufferMutex": held by the frame loop for the whole frame.
 Mutex* Buffer_FrameMutex();
 
-// Registers the "buffer_" built-ins (the "Buffers.." area).
-void InitBufferFunctions();
+// Attaches the bodies of the "buffer_" built-ins (the "Buffers.." area) to
+// their names; makes the buffer locks.
+void Buffer_RegisterBuiltins();

@@ -5,16 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "library/DsText.h"
+#include "objects/MotionPlanning.h"
 #include "platform/Console.h"
 #include "platform/Csv.h"
 #include "platform/Random.h"
 
 DsPool<CDS_Grid> g_DsGridPool;
-DsGridToMpGridHook g_DsGridToMpGridHook = nullptr;
 
 // ---- CDS_Grid ------------------------------------------------------------------
 
@@ -685,6 +686,69 @@ static void F_DsGridSort(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     g->m_cells = sorted;
 }
 
+static CDS_Grid* DsGridAt(int32_t index)
+{
+    int32_t used = 0;
+    CDS_Grid** pool = DsGrid_GetPool(&used);
+    return (pool && index >= 0 && index < used) ? pool[index] : nullptr;
+}
+
+void DsGrid_CopyFromMotionGrid(int32_t grid, int32_t dsGrid)
+{
+    CGrid* g = MotionGrid_Get(grid);
+    CDS_Grid* ds = DsGridAt(dsGrid);
+    if (g == nullptr || ds == nullptr) {
+        Error_Report("Invalid source or destination grid");
+        return;
+    }
+    if (g->m_columns != ds->m_width || g->m_rows != ds->m_height) {
+        Error_Report("Error, grid sizes do not match (mp_grid_to_ds_grid) ");
+        return;
+    }
+    for (int32_t x = 0; x < g->m_columns; ++x)
+        for (int32_t y = 0; y < g->m_rows; ++y) {
+            RValue* cell = ds->Cell(x, y);
+            RValue_Release(cell);
+            RValue_InitReal(cell, g->Cell(x, y));
+        }
+}
+
+void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* function)
+{
+    CGrid* g = MotionGrid_Get(grid);
+    CDS_Grid* ds = DsGridAt(dsGrid);
+    if (g == nullptr || ds == nullptr) {
+        Error_Report("ds_grid_to_mp_grid :: Invalid source or destination grid");
+        return;
+    }
+    if (g->m_columns != ds->m_width || g->m_rows != ds->m_height) {
+        Error_Report("ds_grid_to_mp_grid :: Error, grid sizes do not match");
+        return;
+    }
+    for (int32_t y = 0; y < g->m_rows; ++y)
+        for (int32_t x = 0; x < g->m_columns; ++x) {
+            const RValue* cell = ds->Cell(x, y);
+            bool blocked;
+            if (function) {
+                RValue args[3];
+                RValue_CopyConstructZeroed(&args[0], cell);
+                RValue_InitReal(&args[1], x);
+                RValue_InitReal(&args[2], y);
+                RValue* argp[3] = {&args[0], &args[1], &args[2]};
+                RValue result;
+                RValue_InitReal(&result, 0);
+                Method_CallValue(nullptr, nullptr, &result, 3, function, argp);
+                blocked = RValue_ToBoolWrapper(&result);
+                RValue_Release(&result);
+                for (RValue& a : args) RValue_Release(&a);
+            } else {
+                const double d = RValue_AsReal(cell);
+                blocked = d != 0 || std::isnan(d);
+            }
+            g->Cell(x, y) = blocked ? -1 : 0;
+        }
+}
+
 static void F_DsGridToMpGrid(RValue&, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     if (argc < 2) {
@@ -694,11 +758,12 @@ static void F_DsGridToMpGrid(RValue&, CInstance* self, CInstance* other, int32_t
     int32_t ds = ZBGetInt32(args, 0), mp = ZBGetInt32(args, 1);
     RValue* function = argc > 2 ? ZBGetMethod(args, 2, self, other) : nullptr;
     if (argc > 2 && function == nullptr) return;
-    if (g_DsGridToMpGridHook == nullptr) {
-        Error_Report("ds_grid_to_mp_grid :: Invalid source or destination grid");
-        return;
-    }
-    g_DsGridToMpGridHook(mp, ds, function);
+    DsGrid_CopyToMotionGrid(mp, ds, function);
+}
+
+static void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DsGrid_CopyFromMotionGrid(ZBGetInt32(args, 0), ZBGetInt32(args, 1));
 }
 
 void DsGrid_SetReleaseMode(bool checks)
@@ -706,49 +771,59 @@ void DsGrid_SetReleaseMode(bool checks)
     g_DsChecks = checks;
     Function_Replace("ds_grid_set", checks ? F_DsGridSet : F_DsGridSetUnchecked);
     Function_Replace("ds_grid_get", checks ? F_DsGridGet : F_DsGridGetUnchecked);
+    // A table entered later takes the same pair.
+    const BuiltinFunctionRow rows[] = {
+        {"ds_grid_set", checks ? F_DsGridSet : F_DsGridSetUnchecked, 4},
+        {"ds_grid_get", checks ? F_DsGridGet : F_DsGridGetUnchecked, 3},
+    };
+    Function_Attach(rows);
 }
 
 void DsGrid_RegisterBuiltins()
 {
-    Function_Add("ds_grid_create", F_DsGridCreate, 2);
-    Function_Add("ds_grid_destroy", F_DsGridDestroy, 1);
-    Function_Add("ds_grid_copy", F_DsGridCopy, 2);
-    Function_Add("ds_grid_resize", F_DsGridResize, 3);
-    Function_Add("ds_grid_width", F_DsGridWidth, 1);
-    Function_Add("ds_grid_height", F_DsGridHeight, 1);
-    Function_Add("ds_grid_clear", F_DsGridClear, 2);
-    Function_Add("ds_grid_set", g_DsChecks ? F_DsGridSet : F_DsGridSetUnchecked, 4);
-    Function_Add("ds_grid_set_pre", F_DsGridSetPre, 4);
-    Function_Add("ds_grid_set_post", F_DsGridSetPost, 4);
-    Function_Add("ds_grid_add", F_DsGridAdd, 4);
-    Function_Add("ds_grid_multiply", F_DsGridMultiply, 4);
-    Function_Add("ds_grid_set_region", F_DsGridSetRegion, 6);
-    Function_Add("ds_grid_add_region", F_DsGridAddRegion, 6);
-    Function_Add("ds_grid_multiply_region", F_DsGridMultiplyRegion, 6);
-    Function_Add("ds_grid_set_disk", F_DsGridSetDisk, 5);
-    Function_Add("ds_grid_add_disk", F_DsGridAddDisk, 5);
-    Function_Add("ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5);
-    Function_Add("ds_grid_set_grid_region", F_DsGridSetGridRegion, 8);
-    Function_Add("ds_grid_add_grid_region", F_DsGridAddGridRegion, 8);
-    Function_Add("ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8);
-    Function_Add("ds_grid_get", g_DsChecks ? F_DsGridGet : F_DsGridGetUnchecked, 3);
-    Function_Add("ds_grid_get_sum", F_DsGridGetSum, 5);
-    Function_Add("ds_grid_get_max", F_DsGridGetMax, 5);
-    Function_Add("ds_grid_get_min", F_DsGridGetMin, 5);
-    Function_Add("ds_grid_get_mean", F_DsGridGetMean, 5);
-    Function_Add("ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4);
-    Function_Add("ds_grid_get_disk_max", F_DsGridGetDiskMax, 4);
-    Function_Add("ds_grid_get_disk_min", F_DsGridGetDiskMin, 4);
-    Function_Add("ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4);
-    Function_Add("ds_grid_value_exists", F_DsGridValueExists, 6);
-    Function_Add("ds_grid_value_x", F_DsGridValueX, 6);
-    Function_Add("ds_grid_value_y", F_DsGridValueY, 6);
-    Function_Add("ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5);
-    Function_Add("ds_grid_value_disk_x", F_DsGridValueDiskX, 5);
-    Function_Add("ds_grid_value_disk_y", F_DsGridValueDiskY, 5);
-    Function_Add("ds_grid_shuffle", F_DsGridShuffle, 1);
-    Function_Add("ds_grid_write", F_DsGridWrite, 1);
-    Function_Add("ds_grid_read", F_DsGridRead, 2);
-    Function_Add("ds_grid_sort", F_DsGridSort, 3);
-    Function_Add("ds_grid_to_mp_grid", F_DsGridToMpGrid, -1);
+    const BuiltinFunctionRow kRows[] = {
+        {"ds_grid_create", F_DsGridCreate, 2},
+        {"ds_grid_destroy", F_DsGridDestroy, 1},
+        {"ds_grid_copy", F_DsGridCopy, 2},
+        {"ds_grid_resize", F_DsGridResize, 3},
+        {"ds_grid_width", F_DsGridWidth, 1},
+        {"ds_grid_height", F_DsGridHeight, 1},
+        {"ds_grid_clear", F_DsGridClear, 2},
+        {"ds_grid_set", g_DsChecks ? F_DsGridSet : F_DsGridSetUnchecked, 4},
+        {"ds_grid_set_pre", F_DsGridSetPre, 4},
+        {"ds_grid_set_post", F_DsGridSetPost, 4},
+        {"ds_grid_add", F_DsGridAdd, 4},
+        {"ds_grid_multiply", F_DsGridMultiply, 4},
+        {"ds_grid_set_region", F_DsGridSetRegion, 6},
+        {"ds_grid_add_region", F_DsGridAddRegion, 6},
+        {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6},
+        {"ds_grid_set_disk", F_DsGridSetDisk, 5},
+        {"ds_grid_add_disk", F_DsGridAddDisk, 5},
+        {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5},
+        {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
+        {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
+        {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
+        {"ds_grid_get", g_DsChecks ? F_DsGridGet : F_DsGridGetUnchecked, 3},
+        {"ds_grid_get_sum", F_DsGridGetSum, 5},
+        {"ds_grid_get_max", F_DsGridGetMax, 5},
+        {"ds_grid_get_min", F_DsGridGetMin, 5},
+        {"ds_grid_get_mean", F_DsGridGetMean, 5},
+        {"ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4},
+        {"ds_grid_get_disk_max", F_DsGridGetDiskMax, 4},
+        {"ds_grid_get_disk_min", F_DsGridGetDiskMin, 4},
+        {"ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4},
+        {"ds_grid_value_exists", F_DsGridValueExists, 6},
+        {"ds_grid_value_x", F_DsGridValueX, 6},
+        {"ds_grid_value_y", F_DsGridValueY, 6},
+        {"ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5},
+        {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5},
+        {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
+        {"ds_grid_shuffle", F_DsGridShuffle, 1},
+        {"ds_grid_write", F_DsGridWrite, 1},
+        {"ds_grid_read", F_DsGridRead, 2},
+        {"ds_grid_sort", F_DsGridSort, 3},
+        {"ds_grid_to_mp_grid", F_DsGridToMpGrid, -1},
+        {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},  // in the game area
+    };
+    Function_Attach(kRows);
 }

@@ -49,9 +49,12 @@ void DsGrid_SetReleaseMode(bool checks);
 // strings: its index, or -1 when the file is missing or empty.
 int32_t Support_LoadCSV(const char* name);
 
-// The motion-planning grid copy behind ds_grid_to_mp_grid, installed by the
-// motion-planning module (mp grid index, ds_grid index, function or null).
-using DsGridToMpGridHook = void (*)(int32_t mpGrid, int32_t dsGrid, RValue* function);
-extern DsGridToMpGridHook g_DsGridToMpGridHook;
+// The copies between a motion-planning grid and a ds_grid of the same size
+// (mp_grid_to_ds_grid, ds_grid_to_mp_grid): a blocked cell reads -1, a free
+// one 0; into the motion grid a cell is blocked when it (or what the function
+// answers for it, its x and its y) is non-zero. Reported and left alone when
+// either grid is missing or the sizes differ.
+void DsGrid_CopyFromMotionGrid(int32_t grid, int32_t dsGrid);
+void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* function);
 
 void DsGrid_RegisterBuiltins();

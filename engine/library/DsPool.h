@@ -183,5 +183,6 @@ constexpr int64_t DS_MAX_SLOTS = int64_t(1) << 27;
 // refused (false, nothing changed); n = 0 frees the block.
 bool DsValues_Resize(RValue** items, int32_t oldSlots, int64_t n);
 
-// Enters the 137 data-structure built-ins (start-up's "DS.." area).
-void InitDSFunctions();
+// Attaches the bodies of the data-structure built-ins (the "DS.." area, and
+// mp_grid_to_ds_grid of the game area) to their names.
+void DS_RegisterBuiltins();

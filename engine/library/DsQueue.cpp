@@ -494,51 +494,60 @@ static void F_DsPriorityFindMax(RValue& result, CInstance*, CInstance*, int32_t,
 
 void DsStack_RegisterBuiltins()
 {
-    Function_Add("ds_stack_create", F_DsStackCreate, 0);
-    Function_Add("ds_stack_destroy", F_DsStackDestroy, 1);
-    Function_Add("ds_stack_clear", F_DsStackClear, 1);
-    Function_Add("ds_stack_copy", F_DsStackCopy, 2);
-    Function_Add("ds_stack_size", F_DsStackSize, 1);
-    Function_Add("ds_stack_empty", F_DsStackEmpty, 1);
-    Function_Add("ds_stack_push", F_DsStackPush, -1);
-    Function_Add("ds_stack_pop", F_DsStackPop, 1);
-    Function_Add("ds_stack_top", F_DsStackTop, 1);
-    Function_Add("ds_stack_write", F_DsStackWrite, 1);
-    Function_Add("ds_stack_read", F_DsStackRead, 2);
+    static const BuiltinFunctionRow kRows[] = {
+        {"ds_stack_create", F_DsStackCreate, 0},
+        {"ds_stack_destroy", F_DsStackDestroy, 1},
+        {"ds_stack_clear", F_DsStackClear, 1},
+        {"ds_stack_copy", F_DsStackCopy, 2},
+        {"ds_stack_size", F_DsStackSize, 1},
+        {"ds_stack_empty", F_DsStackEmpty, 1},
+        {"ds_stack_push", F_DsStackPush, -1},
+        {"ds_stack_pop", F_DsStackPop, 1},
+        {"ds_stack_top", F_DsStackTop, 1},
+        {"ds_stack_write", F_DsStackWrite, 1},
+        {"ds_stack_read", F_DsStackRead, 2},
+    };
+    Function_Attach(kRows);
 }
 
 void DsQueue_RegisterBuiltins()
 {
-    Function_Add("ds_queue_create", F_DsQueueCreate, 0);
-    Function_Add("ds_queue_destroy", F_DsQueueDestroy, 1);
-    Function_Add("ds_queue_clear", F_DsQueueClear, 1);
-    Function_Add("ds_queue_copy", F_DsQueueCopy, 2);
-    Function_Add("ds_queue_size", F_DsQueueSize, 1);
-    Function_Add("ds_queue_empty", F_DsQueueEmpty, 1);
-    Function_Add("ds_queue_enqueue", F_DsQueueEnqueue, -1);
-    Function_Add("ds_queue_dequeue", F_DsQueueDequeue, 1);
-    Function_Add("ds_queue_head", F_DsQueueHead, 1);
-    Function_Add("ds_queue_tail", F_DsQueueTail, 1);
-    Function_Add("ds_queue_write", F_DsQueueWrite, 1);
-    Function_Add("ds_queue_read", F_DsQueueRead, 2);
+    static const BuiltinFunctionRow kRows[] = {
+        {"ds_queue_create", F_DsQueueCreate, 0},
+        {"ds_queue_destroy", F_DsQueueDestroy, 1},
+        {"ds_queue_clear", F_DsQueueClear, 1},
+        {"ds_queue_copy", F_DsQueueCopy, 2},
+        {"ds_queue_size", F_DsQueueSize, 1},
+        {"ds_queue_empty", F_DsQueueEmpty, 1},
+        {"ds_queue_enqueue", F_DsQueueEnqueue, -1},
+        {"ds_queue_dequeue", F_DsQueueDequeue, 1},
+        {"ds_queue_head", F_DsQueueHead, 1},
+        {"ds_queue_tail", F_DsQueueTail, 1},
+        {"ds_queue_write", F_DsQueueWrite, 1},
+        {"ds_queue_read", F_DsQueueRead, 2},
+    };
+    Function_Attach(kRows);
 }
 
 void DsPriority_RegisterBuiltins()
 {
-    Function_Add("ds_priority_create", F_DsPriorityCreate, 0);
-    Function_Add("ds_priority_destroy", F_DsPriorityDestroy, 1);
-    Function_Add("ds_priority_clear", F_DsPriorityClear, 1);
-    Function_Add("ds_priority_copy", F_DsPriorityCopy, 2);
-    Function_Add("ds_priority_size", F_DsPrioritySize, 1);
-    Function_Add("ds_priority_empty", F_DsPriorityEmpty, 1);
-    Function_Add("ds_priority_add", F_DsPriorityAdd, 3);
-    Function_Add("ds_priority_change_priority", F_DsPriorityChangePriority, 3);
-    Function_Add("ds_priority_find_priority", F_DsPriorityFindPriority, 2);
-    Function_Add("ds_priority_delete_value", F_DsPriorityDeleteValue, 2);
-    Function_Add("ds_priority_delete_min", F_DsPriorityDeleteMin, 1);
-    Function_Add("ds_priority_find_min", F_DsPriorityFindMin, 1);
-    Function_Add("ds_priority_delete_max", F_DsPriorityDeleteMax, 1);
-    Function_Add("ds_priority_find_max", F_DsPriorityFindMax, 1);
-    Function_Add("ds_priority_write", F_DsPriorityWrite, 1);
-    Function_Add("ds_priority_read", F_DsPriorityRead, 2);
+    static const BuiltinFunctionRow kRows[] = {
+        {"ds_priority_create", F_DsPriorityCreate, 0},
+        {"ds_priority_destroy", F_DsPriorityDestroy, 1},
+        {"ds_priority_clear", F_DsPriorityClear, 1},
+        {"ds_priority_copy", F_DsPriorityCopy, 2},
+        {"ds_priority_size", F_DsPrioritySize, 1},
+        {"ds_priority_empty", F_DsPriorityEmpty, 1},
+        {"ds_priority_add", F_DsPriorityAdd, 3},
+        {"ds_priority_change_priority", F_DsPriorityChangePriority, 3},
+        {"ds_priority_find_priority", F_DsPriorityFindPriority, 2},
+        {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2},
+        {"ds_priority_delete_min", F_DsPriorityDeleteMin, 1},
+        {"ds_priority_find_min", F_DsPriorityFindMin, 1},
+        {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
+        {"ds_priority_find_max", F_DsPriorityFindMax, 1},
+        {"ds_priority_write", F_DsPriorityWrite, 1},
+        {"ds_priority_read", F_DsPriorityRead, 2},
+    };
+    Function_Attach(kRows);
 }

@@ -667,3 +667,40 @@ BUILTIN(F_ArrayReverseExt)
     }
     RValue_SetReal(&result, r.count);
 }
+
+void Array_RegisterBuiltins()
+{
+    static const BuiltinFunctionRow kRows[] = {
+        {"array_length", F_ArrayLength, 1},
+        {"array_length_1d", F_ArrayLength, 1},
+        {"array_length_2d", F_ArrayLength2D, 2},
+        {"array_height_2d", F_ArrayHeight2D, 1},
+        {"array_get", F_ArrayGet, 2},
+        {"array_set", F_ArraySet, 3},
+        {"array_set_pre", F_ArraySetPre, 3},
+        {"array_set_post", F_ArraySetPost, 3},
+        {"array_get_2D", F_ArrayGet2D, 3},
+        {"array_set_2D", F_ArraySet2D, 4},
+        {"array_set_2D_pre", F_ArraySet2DPre, 4},
+        {"array_set_2D_post", F_ArraySet2DPost, 4},
+        {"array_equals", F_ArrayEquals, 2},
+        {"array_create", F_ArrayCreate, -1},
+        {"array_copy", F_ArrayCopy, 5},
+        {"array_resize", F_ArrayResize, 2},
+        {"array_push", F_ArrayPush, -1},
+        {"array_pop", F_ArrayPop, 1},
+        {"array_shift", F_ArrayShift, 1},
+        {"array_insert", F_ArrayInsert, -1},
+        {"array_delete", F_ArrayDelete, 3},
+        {"array_sort", F_ArraySort, 2},
+        {"array_shuffle", F_ArrayShuffle, -1},
+        {"array_shuffle_ext", F_ArrayShuffleExt, -1},
+        {"array_first", F_ArrayFirst, 1},
+        {"array_last", F_ArrayLast, 1},
+        {"array_reverse", F_ArrayReverse, -1},
+        {"array_reverse_ext", F_ArrayReverseExt, -1},
+        {"array_concat", F_ArrayConcat, -1},
+        {"@@array_set_owner@@", F_ArraySetOwner, 1},
+    };
+    Function_Attach(kRows);
+}

@@ -42,3 +42,8 @@ struct ArrayOwnerScope {
     ArrayOwnerScope(const ArrayOwnerScope&) = delete;
     ArrayOwnerScope& operator=(const ArrayOwnerScope&) = delete;
 };
+
+// Attach the bodies of the array built-ins, and of the searching and
+// higher-order ones, to their names (the "Math.." area).
+void Array_RegisterBuiltins();
+void ArraySearch_RegisterBuiltins();

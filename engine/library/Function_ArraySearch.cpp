@@ -444,3 +444,28 @@ BUILTIN(F_ArrayReduce)
     result = values[0];
     RValue_InitUndefined(&values[0]);
 }
+
+void ArraySearch_RegisterBuiltins()
+{
+    static const BuiltinFunctionRow kRows[] = {
+        {"array_create_ext", F_ArrayCreateExt, 2},
+        {"array_find_index", F_ArrayFindIndex, -1},
+        {"array_get_index", F_ArrayGetIndex, -1},
+        {"array_contains", F_ArrayContains, -1},
+        {"array_contains_ext", F_ArrayContainsExt, -1},
+        {"array_any", F_ArrayAny, -1},
+        {"array_all", F_ArrayAll, -1},
+        {"array_foreach", F_ArrayForeach, -1},
+        {"array_reduce", F_ArrayReduce, -1},
+        {"array_filter", F_ArrayFilter, -1},
+        {"array_filter_ext", F_ArrayFilterExt, -1},
+        {"array_map", F_ArrayMap, -1},
+        {"array_map_ext", F_ArrayMapExt, -1},
+        {"array_copy_while", F_ArrayCopyWhile, -1},
+        {"array_unique", F_ArrayUnique, -1},
+        {"array_unique_ext", F_ArrayUniqueExt, -1},
+        {"array_union", F_ArrayUnion, -1},
+        {"array_intersection", F_ArrayIntersection, -1},
+    };
+    Function_Attach(kRows);
+}

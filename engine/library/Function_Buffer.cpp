@@ -354,40 +354,43 @@ BUILTIN(F_BufferDecompress)
 
 void Buffer_RegisterAsyncBuiltins();
 
-void InitBufferFunctions()
+void Buffer_RegisterBuiltins()
 {
     Buffer_AllocMutex();
     Buffer_FrameMutex();
-    Function_Add("buffer_create", F_BufferCreate, 3);
-    Function_Add("buffer_delete", F_BufferDelete, 1);
-    Function_Add("buffer_write", F_BufferWrite, 3);
-    Function_Add("buffer_read", F_BufferRead, 2);
-    Function_Add("buffer_poke", F_BufferPoke, 4);
-    Function_Add("buffer_peek", F_BufferPeek, 3);
-    Function_Add("buffer_seek", F_BufferSeek, 3);
-    Function_Add("buffer_save", F_BufferSave, 2);
-    Function_Add("buffer_save_ext", F_BufferSaveExt, 4);
-    Function_Add("buffer_load", F_BufferLoad, 1);
-    Function_Add("buffer_load_ext", F_BufferLoadExt, 3);
-    Function_Add("buffer_load_partial", F_BufferLoadPartial, 5);
     Buffer_RegisterAsyncBuiltins();
-    Function_Add("buffer_copy", F_BufferCopy, 5);
-    Function_Add("buffer_exists", F_BufferExists, 1);
-    Function_Add("buffer_get_type", F_BufferGetType, 1);
-    Function_Add("buffer_get_alignment", F_BufferGetAlignment, 1);
-    Function_Add("buffer_fill", F_BufferFill, 5);
-    Function_Add("buffer_get_size", F_BufferGetSize, 1);
-    Function_Add("buffer_tell", F_BufferTell, 1);
-    Function_Add("buffer_resize", F_BufferResize, 2);
-    Function_Add("buffer_md5", F_BufferMd5, 3);
-    Function_Add("buffer_sha1", F_BufferSha1, 3);
-    Function_Add("buffer_crc32", F_BufferCrc32, 3);
-    Function_Add("buffer_base64_encode", F_BufferBase64Encode, 3);
-    Function_Add("buffer_base64_decode", F_BufferBase64Decode, 1);
-    Function_Add("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3);
-    Function_Add("buffer_sizeof", F_BufferSizeof, 1);
-    Function_Add("buffer_get_address", F_BufferGetAddress, 1);
-    Function_Add("buffer_set_used_size", F_BufferSetUsedSize, 2);
-    Function_Add("buffer_compress", F_BufferCompress, 3);
-    Function_Add("buffer_decompress", F_BufferDecompress, 1);
+    static const BuiltinFunctionRow kRows[] = {
+        {"buffer_create", F_BufferCreate, 3},
+        {"buffer_delete", F_BufferDelete, 1},
+        {"buffer_write", F_BufferWrite, 3},
+        {"buffer_read", F_BufferRead, 2},
+        {"buffer_poke", F_BufferPoke, 4},
+        {"buffer_peek", F_BufferPeek, 3},
+        {"buffer_seek", F_BufferSeek, 3},
+        {"buffer_save", F_BufferSave, 2},
+        {"buffer_save_ext", F_BufferSaveExt, 4},
+        {"buffer_load", F_BufferLoad, 1},
+        {"buffer_load_ext", F_BufferLoadExt, 3},
+        {"buffer_load_partial", F_BufferLoadPartial, 5},
+        {"buffer_copy", F_BufferCopy, 5},
+        {"buffer_exists", F_BufferExists, 1},
+        {"buffer_get_type", F_BufferGetType, 1},
+        {"buffer_get_alignment", F_BufferGetAlignment, 1},
+        {"buffer_fill", F_BufferFill, 5},
+        {"buffer_get_size", F_BufferGetSize, 1},
+        {"buffer_tell", F_BufferTell, 1},
+        {"buffer_resize", F_BufferResize, 2},
+        {"buffer_md5", F_BufferMd5, 3},
+        {"buffer_sha1", F_BufferSha1, 3},
+        {"buffer_crc32", F_BufferCrc32, 3},
+        {"buffer_base64_encode", F_BufferBase64Encode, 3},
+        {"buffer_base64_decode", F_BufferBase64Decode, 1},
+        {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
+        {"buffer_sizeof", F_BufferSizeof, 1},
+        {"buffer_get_address", F_BufferGetAddress, 1},
+        {"buffer_set_used_size", F_BufferSetUsedSize, 2},
+        {"buffer_compress", F_BufferCompress, 3},
+        {"buffer_decompress", F_BufferDecompress, 1},
+    };
+    Function_Attach(kRows);
 }

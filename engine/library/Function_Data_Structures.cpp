@@ -58,14 +58,17 @@ static void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int32_t, RValue* a
     g_DsPrecision = std::fabs(ZBGetReal(args, 0));
 }
 
-void InitDSFunctions()
+void DS_RegisterBuiltins()
 {
-    Function_Add("ds_set_precision", F_DsSetPrecision, 1);
-    Function_Add("ds_exists", F_DsExists, 2);
     DsStack_RegisterBuiltins();
     DsQueue_RegisterBuiltins();
     DsList_RegisterBuiltins();
     DsMap_RegisterBuiltins();
     DsPriority_RegisterBuiltins();
     DsGrid_RegisterBuiltins();
+    static const BuiltinFunctionRow kRows[] = {
+        {"ds_set_precision", F_DsSetPrecision, 1},
+        {"ds_exists", F_DsExists, 2},
+    };
+    Function_Attach(kRows);
 }

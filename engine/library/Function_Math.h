@@ -1,7 +1,6 @@
-// The number built-ins ("Math.." area of the built-in table): rounding,
-// elementary functions, plane geometry in single precision, the comparison
-// epsilon and the random built-ins; InitMathFunctions enters the whole area
-// (also the array, type and string built-ins) in its fixed order.
+// The number built-ins ("Math.." area of the built-in table, with the array,
+// type and string built-ins): rounding, elementary functions, plane geometry
+// in single precision, the comparison epsilon and the random built-ins.
 //
 // The direct forms are what compiled scripts call instead of going through the
 // table; each shares its algorithm with its built-in twin, so a script draws the
@@ -17,9 +16,6 @@
 extern double& MathEpsilon;
 // Set by rollback sessions: random_set_seed and randomize then report.
 extern bool RandomSeedReadOnly;
-
-// Enters the "Math.." area into the built-in table.
-void InitMathFunctions();
 
 // Shared algorithms.
 // Integer draw for a non-zero bound m: [0, m) for positive m, (m, 0] for negative m;
@@ -42,3 +38,6 @@ RValue* Math_Min(RValue* result, int32_t n, RValue** args);
 float Math_PointDirection(float x1, float y1, float x2, float y2);
 double Math_RandomRange(double a, double b);
 double Math_Sign(double x);
+
+// Attaches the bodies of the number built-ins (the "Math.." area) to their names.
+void Math_RegisterBuiltins();

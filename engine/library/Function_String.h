@@ -14,3 +14,6 @@ std::string String_FormatArgs(const char* format, const char* const* texts, int3
 std::string String_ReplaceText(const char* text, const char* sub, const char* replacement, bool all);
 // The text of a value as `string` gives it.
 std::string String_ValueText(const RValue* value);
+
+// Attaches the bodies of the string built-ins (the "Math.." area) to their names.
+void String_RegisterBuiltins();

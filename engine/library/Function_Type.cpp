@@ -479,3 +479,43 @@ BUILTIN(F_WeakRefAnyAlive)
         RValue_InitUndefined(&result);
     }
 }
+
+void Type_RegisterBuiltins()
+{
+    static const BuiltinFunctionRow kRows[] = {
+        {"is_bool", F_IsBool, 1},
+        {"is_real", F_IsReal, 1},
+        {"is_numeric", F_IsNumeric, 1},
+        {"is_string", F_IsString, 1},
+        {"is_array", F_IsArray, 1},
+        {"is_undefined", F_IsUndefined, 1},
+        {"is_int32", F_IsInt32, 1},
+        {"is_int64", F_IsInt64, 1},
+        {"is_ptr", F_IsPtr, 1},
+        {"is_struct", F_IsStruct, 1},
+        {"is_callable", F_IsCallable, 1},
+        {"is_handle", F_IsHandle, 1},
+        {"zbAsm", F_ZbAsm, 1},
+        {"method", F_Method, 2},
+        {"method_get_index", F_MethodGetIndex, 1},
+        {"method_get_self", F_MethodGetSelf, 1},
+        {"method_call", F_MethodCall, -1},
+        {"is_method", F_IsMethod, 1},
+        {"is_nan", F_IsNaN, 1},
+        {"is_infinity", F_IsInfinity, 1},
+        {"typeof", F_Typeof, 1},
+        {"instanceof", F_Instanceof, 1},
+        {"is_instanceof", F_IsInstanceof, 2},
+        {"real", F_Real, 1},
+        {"bool", F_Bool, 1},
+        {"int64", F_Int64, 1},
+        {"ptr", F_Ptr, 1},
+        {"chr", F_Chr, 1},
+        {"ansi_char", F_AnsiChar, 1},
+        {"ord", F_Ord, 1},
+        {"weak_ref_create", F_WeakRefCreate, 1},
+        {"weak_ref_alive", F_WeakRefAlive, 1},
+        {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
+    };
+    Function_Attach(kRows);
+}

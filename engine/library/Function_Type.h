@@ -26,3 +26,6 @@ struct RValueArrayGuard {
         for (int32_t i = 0; i < count; ++i) RValue_Release(&values[i]);
     }
 };
+
+// Attaches the bodies of the type, method and weak-reference built-ins (the "Math.." area) to their names.
+void Type_RegisterBuiltins();

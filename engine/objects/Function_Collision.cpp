@@ -520,9 +520,9 @@ void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RVal
 
 }  // namespace
 
-void Collision_GetBuiltins(std::vector<GameBuiltinRow>& rows)
+void Collision_RegisterBuiltins()
 {
-    static const GameBuiltinRow kRows[] = {
+    static const BuiltinFunctionRow kRows[] = {
         {"collision_point", F_CollisionPoint, 5},
         {"collision_point_list", F_CollisionPointList, 7},
         {"collision_rectangle", F_CollisionRectangle, 7},
@@ -553,5 +553,5 @@ void Collision_GetBuiltins(std::vector<GameBuiltinRow>& rows)
         {"rectangle_in_triangle", F_RectangleInTriangle, 10},
         {"rectangle_in_circle", F_RectangleInCircle, 7},
     };
-    rows.insert(rows.end(), std::begin(kRows), std::end(kRows));
+    Function_Attach(kRows);
 }

@@ -11,11 +11,11 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/RValue.h"
-#include "core/Variable_Instance.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
+#include "objects/Instance_Variables.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
@@ -531,10 +531,10 @@ int32_t Instance_CountTarget(int32_t target)
 CInstance* Instance_NearestOf(float x, float y, int32_t target) { return Closest(x, y, target, true); }
 CInstance* Instance_FurthestOf(float x, float y, int32_t target) { return Closest(x, y, target, false); }
 
-void Instance_GetBuiltins(std::vector<GameBuiltinRow>& rows)
+void Instance_RegisterBuiltins()
 {
     Instance_InstallVariableHooks();
-    rows.insert(rows.end(), {
+    static const BuiltinFunctionRow kRows[] = {
         {"instance_create_depth", F_InstanceCreateDepth, 4},
         {"instance_create_layer", F_InstanceCreateLayer, 4},
         {"instance_copy", F_InstanceCopy, 1},
@@ -552,5 +552,6 @@ void Instance_GetBuiltins(std::vector<GameBuiltinRow>& rows)
         {"instance_activate_all", F_InstanceActivateAll, 0},
         {"instance_activate_object", F_InstanceActivateObject, 1},
         {"instance_activate_region", F_InstanceActivateRegion, 5},
-    });
+    };
+    Function_Attach(kRows);
 }

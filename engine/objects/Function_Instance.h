@@ -29,7 +29,7 @@ CInstance* Instance_NearestOf(float x, float y, int32_t target);
 CInstance* Instance_FurthestOf(float x, float y, int32_t target);
 
 // Installs the variable layer's instance hooks (find by id, for-each over a
-// target, names); Instance_GetBuiltins does it too.
+// target, names); Instance_RegisterBuiltins does it too.
 void Instance_InstallVariableHooks();
 
 // What this module needs of modules built later; null until they supply it.

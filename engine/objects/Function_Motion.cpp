@@ -280,9 +280,9 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
 
 }  // namespace
 
-void Motion_GetBuiltins(std::vector<GameBuiltinRow>& rows)
+void Motion_RegisterBuiltins()
 {
-    static const GameBuiltinRow kRows[] = {
+    static const BuiltinFunctionRow kRows[] = {
         {"motion_set", F_MotionSet, 2},
         {"motion_add", F_MotionAdd, 2},
         {"move_towards_point", F_MoveTowardsPoint, 3},
@@ -302,5 +302,5 @@ void Motion_GetBuiltins(std::vector<GameBuiltinRow>& rows)
         {"path_start", F_PathStart, 4},
         {"path_end", F_PathEnd, 0},
     };
-    rows.insert(rows.end(), std::begin(kRows), std::end(kRows));
+    Function_Attach(kRows);
 }

@@ -177,20 +177,11 @@ void F_GridDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
     if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->Draw();
 }
 
-void F_GridToDsGrid(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
-{
-    CGrid::CopyToDsGrid(ZBGetInt32(a, 0), ZBGetInt32(a, 1));
-}
-
-void DsGridToMpGrid(int32_t mpGrid, int32_t dsGrid, RValue* function) { CGrid::CopyFromDsGrid(mpGrid, dsGrid, function); }
-
 }  // namespace
 
-void MotionPlanning_GetBuiltins(std::vector<GameBuiltinRow>& rows)
+void MotionPlanning_RegisterBuiltins()
 {
-    // ds_grid_to_mp_grid of the data-structure library copies through this module.
-    g_DsGridToMpGridHook = DsGridToMpGrid;
-    const GameBuiltinRow table[] = {
+    static const BuiltinFunctionRow kRows[] = {
         {"mp_linear_step", F_LinearStep, 4},
         {"mp_linear_step_object", F_LinearStepObject, 4},
         {"mp_linear_path", F_LinearPath, 5},
@@ -211,7 +202,6 @@ void MotionPlanning_GetBuiltins(std::vector<GameBuiltinRow>& rows)
         {"mp_grid_add_instances", F_GridAddInstances, 3},
         {"mp_grid_path", F_GridPath, 7},
         {"mp_grid_draw", F_GridDraw, 1},
-        {"mp_grid_to_ds_grid", F_GridToDsGrid, 2},
     };
-    rows.insert(rows.end(), std::begin(table), std::end(table));
+    Function_Attach(kRows);
 }

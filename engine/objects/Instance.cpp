@@ -12,6 +12,7 @@
 
 bool (*g_pSpriteExists)(int32_t sprite) = nullptr;
 int32_t (*g_pSpriteFrameCount)(int32_t sprite) = nullptr;
+bool (*g_pSpriteGetMetrics)(int32_t sprite, SpriteMetrics* out) = nullptr;
 
 static bool SpriteExists(int32_t sprite) { return g_pSpriteExists && g_pSpriteExists(sprite); }
 static int32_t SpriteFrameCount(int32_t sprite)

@@ -223,3 +223,8 @@ float Draw_GetSelfDepth(ZBObjectBase* self, float drawDepth);
 // The sprite module answers these; without it every sprite is missing.
 extern bool (*g_pSpriteExists)(int32_t sprite);
 extern int32_t (*g_pSpriteFrameCount)(int32_t sprite);
+struct SpriteMetrics {
+    int32_t width = 0, height = 0;
+    int32_t originX = 0, originY = 0;
+};
+extern bool (*g_pSpriteGetMetrics)(int32_t sprite, SpriteMetrics* out);

@@ -2,42 +2,25 @@
 // works on the CInstance that runs the code; a self that is not an instance
 // (a plain struct running a method) reads undefined and ignores writes, as
 // its memory holds no instance fields.
-#include "core/Variable_Instance.h"
+#include "objects/Instance_Variables.h"
 
 #include <cmath>
 
 #include "core/Code_Function.h"
-#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Variable_BuiltIn_Rows.h"
-#include "graphics/Graphics_Caps.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
-#include "physics/Physics_BodyAccess.h"
-#include "runner/Frame_Clock.h"
-#include "services/Async_State.h"
-#include "sprites/Sprite_Query.h"
 
 InstanceVariableServices g_InstanceVariableServices;
-
-double BuiltIn_ToReal(const RValue* value)
-{
-    if ((value->kind & KIND_MASK) == VALUE_NUMBER) return value->val;
-    return RValue_ToReal(value);
-}
-
-double BuiltIn_Round(double v) { return std::nearbyint(v); }
-bool BuiltIn_FlagRuleA(double v) { return std::nearbyint(static_cast<float>(v)) != 0; }
-bool BuiltIn_FlagRuleB(double v) { return std::nearbyint(v) >= 1; }
 
 namespace {
 
 constexpr uint32_t REF_OBJECT = 0x1000000;
 constexpr uint32_t REF_SPRITE = 0x1000001;
 constexpr uint32_t REF_PATH = 0x1000005;
-constexpr uint32_t REF_DS_MAP = 0x2000002;
 
 inline CInstance* Inst(CInstance* self)
 {
@@ -411,139 +394,30 @@ SETTER(TimelineRunning, PutFlag(i, INSTANCE_TIMELINE_RUNNING, BuiltIn_FlagRuleB(
 GETTER(TimelineLoop, Flag(r, i, INSTANCE_TIMELINE_LOOP))
 SETTER(TimelineLoop, PutFlag(i, INSTANCE_TIMELINE_LOOP, BuiltIn_FlagRuleB(BuiltIn_ToReal(v))))
 
-// ---------------------------------------------------------------------------
-// Engine values registered among the instance rows (the self is ignored).
-
-bool Get_AsyncLoad(CInstance*, int32_t, RValue* r) { return Ref(r, REF_DS_MAP, g_AsyncLoadMap); }
-bool Get_EventData(CInstance*, int32_t, RValue* r) { return Ref(r, REF_DS_MAP, g_EventDataMap); }
-bool Get_IapData(CInstance*, int32_t, RValue* r) { return Ref(r, REF_DS_MAP, -1); }
-bool Get_DisplayAA(CInstance*, int32_t, RValue* r) { return Real(r, g_DisplayAASampleSum); }
-bool Get_DeltaTime(CInstance*, int32_t, RValue* r) { return Real(r, static_cast<double>(FrameClock_GetDelta())); }
-bool Get_WebGLEnabled(CInstance*, int32_t, RValue* r) { return Real(r, 1); }
-
-// ---------------------------------------------------------------------------
-// Physics rows: checks of room, world and body, then the physics module's
-// accessor (none yet: the reads are undefined).
-
-enum PhysicsNeeds { PHY_BODY, PHY_WORLD, PHY_CONTACTS };
-
-bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, PhysicsNeeds needs)
-{
-    RValue_Release(r);
-    RValue_InitUndefined(r);
-    CInstance* i = Inst(self);
-    if (i == nullptr) return true;
-    bool room = Run_Room != nullptr;
-    bool world = room && Run_Room->m_physicsWorld != nullptr;
-    if (needs == PHY_CONTACTS) {
-        if (!world) return true;
-        if (index < 0) {
-            Error_Report("Invalid index passed to %s %d", row, index);
-            return false;
-        }
-        RValue_InitUnset(r);
-    } else if (i->m_physicsBody == nullptr || (needs == PHY_WORLD && !world)) {
-        return true;
-    }
-    if (g_PhysicsBodyAccess.read) g_PhysicsBodyAccess.read(i, row, index, r);
-    return true;
-}
-
-bool PhysicsWrite(CInstance* self, RValue* v, const char* row, PhysicsNeeds needs)
-{
-    CInstance* i = Inst(self);
-    if (i == nullptr) return true;
-    if (needs == PHY_WORLD) {
-        if (Run_Room == nullptr) return true;
-        if (Run_Room->m_physicsWorld == nullptr) {
-            Error_Report("Can not set any physics properties as physics has not been in this room.");
-            return false;
-        }
-    }
-    if (i->m_physicsBody == nullptr) {
-        const char* name = i->m_pObject && i->m_pObject->m_name ? i->m_pObject->m_name : "<undefined>";
-        Error_Report("Can not set the physics property for object \"%s\", as physics have not been enabled for "
-                     "this object.",
-                     name);
-        return false;
-    }
-    double d = BuiltIn_ToReal(v);
-    return g_PhysicsBodyAccess.write ? g_PhysicsBodyAccess.write(i, row, d) : true;
-}
-
-#define PHY_GET(NAME, ROW, NEEDS)                                                                              \
-    bool Get_##NAME(CInstance* s, int32_t index, RValue* r) { return PhysicsRead(s, index, r, ROW, NEEDS); }
-#define PHY_ROW(NAME, ROW, NEEDS)                                                                              \
-    PHY_GET(NAME, ROW, NEEDS)                                                                                  \
-    bool Set_##NAME(CInstance* s, int32_t, RValue* v) { return PhysicsWrite(s, v, ROW, NEEDS); }
-
-PHY_ROW(PhyRotation, "phy_rotation", PHY_BODY)
-PHY_ROW(PhyPositionX, "phy_position_x", PHY_WORLD)
-PHY_ROW(PhyPositionY, "phy_position_y", PHY_WORLD)
-PHY_ROW(PhyAngularVelocity, "phy_angular_velocity", PHY_BODY)
-PHY_ROW(PhyLinearVelocityX, "phy_linear_velocity_x", PHY_WORLD)
-PHY_ROW(PhyLinearVelocityY, "phy_linear_velocity_y", PHY_WORLD)
-PHY_ROW(PhySpeedX, "phy_speed_x", PHY_WORLD)
-PHY_ROW(PhySpeedY, "phy_speed_y", PHY_WORLD)
-PHY_ROW(PhyAngularDamping, "phy_angular_damping", PHY_BODY)
-PHY_ROW(PhyLinearDamping, "phy_linear_damping", PHY_BODY)
-PHY_ROW(PhyBullet, "phy_bullet", PHY_BODY)
-PHY_ROW(PhyFixedRotation, "phy_fixed_rotation", PHY_BODY)
-PHY_ROW(PhyActive, "phy_active", PHY_BODY)
-PHY_GET(PhyMass, "phy_mass", PHY_BODY)
-PHY_GET(PhyInertia, "phy_inertia", PHY_BODY)
-PHY_GET(PhyComX, "phy_com_x", PHY_WORLD)
-PHY_GET(PhyComY, "phy_com_y", PHY_WORLD)
-PHY_GET(PhySpeed, "phy_speed", PHY_WORLD)
-PHY_GET(PhyDynamic, "phy_dynamic", PHY_BODY)
-PHY_GET(PhyKinematic, "phy_kinematic", PHY_BODY)
-PHY_GET(PhySleeping, "phy_sleeping", PHY_BODY)
-PHY_GET(PhyPositionXPrevious, "phy_position_xprevious", PHY_WORLD)
-PHY_GET(PhyPositionYPrevious, "phy_position_yprevious", PHY_WORLD)
-PHY_GET(PhyCollisionPoints, "phy_collision_points", PHY_CONTACTS)
-PHY_GET(PhyCollisionX, "phy_collision_x", PHY_CONTACTS)
-PHY_GET(PhyCollisionY, "phy_collision_y", PHY_CONTACTS)
-PHY_GET(PhyColNormalX, "phy_col_normal_x", PHY_CONTACTS)
-PHY_GET(PhyColNormalY, "phy_col_normal_y", PHY_CONTACTS)
-
-}  // namespace
-
 #define RW(NAME, FN) {NAME, Get_##FN, Set_##FN}
 #define RO(NAME, FN) {NAME, Get_##FN, nullptr}
 
-// In id order.
-const BuiltinRowInit g_InstanceVariableRows[] = {
+const BuiltinVariableRow kRows[] = {
     RW("x", X), RW("y", Y), RW("xprevious", XPrevious), RW("yprevious", YPrevious), RW("xstart", XStart),
-    RW("ystart", YStart), RW("hspeed", HSpeed), RW("vspeed", VSpeed), RW("direction", Direction),
-    RW("speed", Speed), RW("friction", Friction), RW("gravity", Gravity),
-    RW("gravity_direction", GravityDirection), RO("in_collision_tree", InCollisionTree),
-    RO("object_index", ObjectIndex), RO("id", Id), RW("alarm", Alarm), RW("solid", Solid),
-    RW("visible", Visible), RO("managed", Managed), RW("persistent", Persistent), RW("depth", Depth),
-    RO("bbox_left", BBoxLeft), RO("bbox_right", BBoxRight), RO("bbox_top", BBoxTop),
+    RW("ystart", YStart), RW("hspeed", HSpeed), RW("vspeed", VSpeed), RW("direction", Direction), RW("speed", Speed),
+    RW("friction", Friction), RW("gravity", Gravity), RW("gravity_direction", GravityDirection),
+    RO("in_collision_tree", InCollisionTree), RO("object_index", ObjectIndex), RO("id", Id), RW("alarm", Alarm),
+    RW("solid", Solid), RW("visible", Visible), RO("managed", Managed), RW("persistent", Persistent),
+    RW("depth", Depth), RO("bbox_left", BBoxLeft), RO("bbox_right", BBoxRight), RO("bbox_top", BBoxTop),
     RO("bbox_bottom", BBoxBottom), RW("sprite_index", SpriteIndex), RW("image_index", ImageIndex),
     RW("image_single", ImageSingle), RO("image_number", ImageNumber), RO("sprite_width", SpriteWidth),
     RO("sprite_height", SpriteHeight), RO("sprite_xoffset", SpriteXOffset), RO("sprite_yoffset", SpriteYOffset),
     RW("image_xscale", ImageXScale), RW("image_yscale", ImageYScale), RW("image_angle", ImageAngle),
     RW("image_alpha", ImageAlpha), RW("image_blend", ImageBlend), RW("image_speed", ImageSpeed),
     RW("mask_index", MaskIndex), RO("path_index", PathIndex), RW("path_position", PathPosition),
-    RW("path_positionprevious", PathPositionPrevious), RW("path_speed", PathSpeed),
-    RW("path_scale", PathScale), RW("path_orientation", PathOrientation), RW("path_endaction", PathEndAction),
-    RW("timeline_index", TimelineIndex), RW("timeline_position", TimelinePosition),
-    RW("timeline_speed", TimelineSpeed), RW("timeline_running", TimelineRunning),
-    RW("timeline_loop", TimelineLoop), RO("async_load", AsyncLoad), RO("event_data", EventData),
-    RO("iap_data", IapData), RW("phy_rotation", PhyRotation), RW("phy_position_x", PhyPositionX),
-    RW("phy_position_y", PhyPositionY), RW("phy_angular_velocity", PhyAngularVelocity),
-    RW("phy_linear_velocity_x", PhyLinearVelocityX), RW("phy_linear_velocity_y", PhyLinearVelocityY),
-    RW("phy_speed_x", PhySpeedX), RW("phy_speed_y", PhySpeedY), RW("phy_angular_damping", PhyAngularDamping),
-    RW("phy_linear_damping", PhyLinearDamping), RW("phy_bullet", PhyBullet),
-    RW("phy_fixed_rotation", PhyFixedRotation), RW("phy_active", PhyActive), RO("phy_mass", PhyMass),
-    RO("phy_inertia", PhyInertia), RO("phy_com_x", PhyComX), RO("phy_com_y", PhyComY), RO("phy_speed", PhySpeed),
-    RO("phy_dynamic", PhyDynamic), RO("phy_kinematic", PhyKinematic), RO("phy_sleeping", PhySleeping),
-    RO("phy_position_xprevious", PhyPositionXPrevious), RO("phy_position_yprevious", PhyPositionYPrevious),
-    RO("phy_collision_points", PhyCollisionPoints), RO("phy_collision_x", PhyCollisionX),
-    RO("phy_collision_y", PhyCollisionY), RO("phy_col_normal_x", PhyColNormalX),
-    RO("phy_col_normal_y", PhyColNormalY), RO("display_aa", DisplayAA), RO("delta_time", DeltaTime),
-    RO("webgl_enabled", WebGLEnabled), RW("layer", Layer), RO("in_sequence", InSequence),
-    RO("sequence_instance", SequenceInstance), RW("drawn_by_sequence", DrawnBySequence),
+    RW("path_positionprevious", PathPositionPrevious), RW("path_speed", PathSpeed), RW("path_scale", PathScale),
+    RW("path_orientation", PathOrientation), RW("path_endaction", PathEndAction), RW("timeline_index", TimelineIndex),
+    RW("timeline_position", TimelinePosition), RW("timeline_speed", TimelineSpeed),
+    RW("timeline_running", TimelineRunning), RW("timeline_loop", TimelineLoop), RW("layer", Layer),
+    RO("in_sequence", InSequence), RO("sequence_instance", SequenceInstance),
+    RW("drawn_by_sequence", DrawnBySequence),
 };
-const int32_t g_InstanceVariableRowCount = sizeof g_InstanceVariableRows / sizeof g_InstanceVariableRows[0];
+
+}  // namespace
+
+void Instance_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }

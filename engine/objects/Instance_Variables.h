@@ -1,6 +1,7 @@
 // The instance built-in variables (x, y, alarm, depth, sprite_index, ...):
 // their getters and setters, and the few services of modules that supply
 // them later (layers, bounding boxes, the collision tree's track-all switch).
+// A self that is not an instance reads undefined and ignores writes.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,6 @@ struct InstanceVariableServices {
     void (*layerAddInstance)(int32_t layerId, CInstance* instance) = nullptr;
 };
 extern InstanceVariableServices g_InstanceVariableServices;
+
+// Attaches the accessors to the built-in variable names.
+void Instance_RegisterVariables();

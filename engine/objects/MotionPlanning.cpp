@@ -3,10 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Code_Call.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "library/DsGrid.h"
 #include "objects/Command_Collision.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -421,69 +419,6 @@ void CGrid::Draw()
             g_pMotionGridDrawRect(static_cast<float>(m_left + h * m_cellWidth), static_cast<float>(m_top + v * m_cellHeight),
                                   static_cast<float>(m_left + (h + 1) * m_cellWidth),
                                   static_cast<float>(m_top + (v + 1) * m_cellHeight), c, c, c, c, false);
-        }
-}
-
-static CDS_Grid* DsGridAt(int32_t index)
-{
-    int32_t used = 0;
-    CDS_Grid** pool = DsGrid_GetPool(&used);
-    return (pool && index >= 0 && index < used) ? pool[index] : nullptr;
-}
-
-void CGrid::CopyToDsGrid(int32_t grid, int32_t dsGrid)
-{
-    CGrid* g = MotionGrid_Get(grid);
-    CDS_Grid* ds = DsGridAt(dsGrid);
-    if (g == nullptr || ds == nullptr) {
-        Error_Report("Invalid source or destination grid");
-        return;
-    }
-    if (g->m_columns != ds->m_width || g->m_rows != ds->m_height) {
-        Error_Report("Error, grid sizes do not match (mp_grid_to_ds_grid) ");
-        return;
-    }
-    for (int32_t x = 0; x < g->m_columns; ++x)
-        for (int32_t y = 0; y < g->m_rows; ++y) {
-            RValue* cell = ds->Cell(x, y);
-            RValue_Release(cell);
-            RValue_InitReal(cell, g->Cell(x, y));
-        }
-}
-
-void CGrid::CopyFromDsGrid(int32_t grid, int32_t dsGrid, const RValue* function)
-{
-    CGrid* g = MotionGrid_Get(grid);
-    CDS_Grid* ds = DsGridAt(dsGrid);
-    if (g == nullptr || ds == nullptr) {
-        Error_Report("ds_grid_to_mp_grid :: Invalid source or destination grid");
-        return;
-    }
-    if (g->m_columns != ds->m_width || g->m_rows != ds->m_height) {
-        Error_Report("ds_grid_to_mp_grid :: Error, grid sizes do not match");
-        return;
-    }
-    for (int32_t y = 0; y < g->m_rows; ++y)
-        for (int32_t x = 0; x < g->m_columns; ++x) {
-            const RValue* cell = ds->Cell(x, y);
-            bool blocked;
-            if (function) {
-                RValue args[3];
-                RValue_CopyConstructZeroed(&args[0], cell);
-                RValue_InitReal(&args[1], x);
-                RValue_InitReal(&args[2], y);
-                RValue* argp[3] = {&args[0], &args[1], &args[2]};
-                RValue result;
-                RValue_InitReal(&result, 0);
-                Method_CallValue(nullptr, nullptr, &result, 3, function, argp);
-                blocked = RValue_ToBoolWrapper(&result);
-                RValue_Release(&result);
-                for (RValue& a : args) RValue_Release(&a);
-            } else {
-                const double d = RValue_AsReal(cell);
-                blocked = d != 0 || std::isnan(d);
-            }
-            g->Cell(x, y) = blocked ? -1 : 0;
         }
 }
 

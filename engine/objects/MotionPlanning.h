@@ -59,9 +59,6 @@ public:
     bool FindPath(CPath* path, float xstart, float ystart, float xgoal, float ygoal, bool allowdiag);
     void Draw();
 
-    static void CopyToDsGrid(int32_t grid, int32_t dsGrid);
-    static void CopyFromDsGrid(int32_t grid, int32_t dsGrid, const RValue* function);
-
     int32_t m_left, m_top;
     int32_t m_cellWidth, m_cellHeight;
     int32_t m_columns, m_rows;

@@ -1,16 +1,21 @@
-// The game and room built-ins: thin readers of their arguments that hand over
-// to the run commands and the room order. And the game area's registrar.
-#include "objects/Function_Game.h"
+// The runner's built-ins: the game and room functions (thin readers of their
+// arguments that hand over to the room switch and the room order), and the
+// built-in variables of the room order, the frame clock and the folders.
+#include "runner/Run_Builtins.h"
 
-#include <cstring>
-#include <vector>
+#include <string>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/Header.h"
 #include "core/RValue.h"
-#include "objects/Game_Builtins.h"
+#include "core/Variable_BuiltIn_Rows.h"
+#include "core/Variable_GlobalBuiltIn.h"
+#include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
+#include "runner/Frame_Clock.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Paths.h"
@@ -105,76 +110,107 @@ void F_SchedulerResolutionGet(RValue& result, CInstance*, CInstance*, int32_t, R
 
 void F_StubMinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, -1.0); }
 
-void Game_GetBuiltins(std::vector<GameBuiltinRow>& rows)
+const BuiltinFunctionRow kFunctions[] = {
+    {"room_goto", F_RoomGoto, 1},
+    {"room_goto_previous", F_RoomGotoPrevious, 0},
+    {"room_goto_next", F_RoomGotoNext, 0},
+    {"room_previous", F_RoomPrevious, 1},
+    {"room_next", F_RoomNext, 1},
+    {"room_restart", F_RoomRestart, 0},
+    {"game_end", F_GameEnd, -1},
+    {"game_restart", F_GameRestart, 0},
+    {"game_load", F_GameLoad, 1},
+    {"game_save", F_GameSave, 1},
+    {"game_save_buffer", F_GameSaveBuffer, 1},
+    {"game_load_buffer", F_GameLoadBuffer, 1},
+    {"game_change", F_GameChange, 2},
+    {"transition_define", F_StubMinusOne, 2},
+    {"transition_exists", F_StubMinusOne, 1},
+    {"sleep", F_Sleep, 1},
+    {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},
+    {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
+};
+
+// ---- variables ----
+bool Get_Room(CInstance*, int32_t, RValue* r)
 {
-    rows.insert(rows.end(), {
-        {"room_goto", F_RoomGoto, 1},
-        {"room_goto_previous", F_RoomGotoPrevious, 0},
-        {"room_goto_next", F_RoomGotoNext, 0},
-        {"room_previous", F_RoomPrevious, 1},
-        {"room_next", F_RoomNext, 1},
-        {"room_restart", F_RoomRestart, 0},
-        {"game_end", F_GameEnd, -1},
-        {"game_restart", F_GameRestart, 0},
-        {"game_load", F_GameLoad, 1},
-        {"game_save", F_GameSave, 1},
-        {"game_save_buffer", F_GameSaveBuffer, 1},
-        {"game_load_buffer", F_GameLoadBuffer, 1},
-        {"game_change", F_GameChange, 2},
-        {"transition_define", F_StubMinusOne, 2},
-        {"transition_exists", F_StubMinusOne, 1},
-        {"sleep", F_Sleep, 1},
-        {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},
-        {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
-    });
+    RValue_Release(r);
+    RValue_InitRef(r, REF_ROOM, Run_RoomIndex);
+    return true;
 }
+bool Set_Room(CInstance*, int32_t, RValue* v)
+{
+    Command_RoomGoto(ZBGetInt32(v, 0));
+    return true;
+}
+bool Get_RoomFirst(CInstance*, int32_t, RValue* r)
+{
+    RValue_Release(r);
+    RValue_InitRef(r, REF_ROOM, Room_First());
+    return true;
+}
+bool Get_RoomLast(CInstance*, int32_t, RValue* r)
+{
+    RValue_Release(r);
+    RValue_InitRef(r, REF_ROOM, Room_Last());
+    return true;
+}
+
+bool Get_RoomSpeed(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, GameSpeed_GetFPS(&g_GameSpeed)); }
+bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
+{
+    double speed = BuiltIn_ToReal(v);
+    if (BuiltIn_Round(speed) <= 0) {
+        Error_Report("Trying to set the room speed to a value <= 0.");
+        return false;
+    }
+    if (g_GameHeader.version2) GameSpeed_Set(&g_GameSpeed, speed);
+    else if (Run_Room) Run_Room->m_speed = static_cast<int32_t>(speed);
+    return true;
+}
+
+bool Get_GameSaveId(CInstance*, int32_t, RValue* r)
+{
+    RValue_SetPathString(r, GetSavePrePend());
+    return true;
+}
+
+bool Get_ProgramDirectory(CInstance*, int32_t, RValue* r)
+{
+    std::string path = GetProgramPath() ? GetProgramPath() : "";
+    size_t cut = path.find_last_of("/\\");
+    path = cut == std::string::npos ? std::string() : path.substr(0, cut);
+    RValue_SetPathString(r, path.c_str());
+    return true;
+}
+
+// ---- clocks ----
+bool Get_Fps(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_FrameFPS); }
+bool Get_FpsReal(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_FrameFPSReal); }
+
+bool Get_DeltaTime(CInstance*, int32_t, RValue* r)
+{
+    return BuiltIn_Real(r, static_cast<double>(FrameClock_GetDelta()));
+}
+
+const BuiltinVariableRow kVariables[] = {
+    {"room", Get_Room, Set_Room},
+    {"room_first", Get_RoomFirst, nullptr},
+    {"room_last", Get_RoomLast, nullptr},
+    {"game_save_id", Get_GameSaveId, nullptr},
+    {"program_directory", Get_ProgramDirectory, nullptr},
+    {"room_speed", Get_RoomSpeed, Set_RoomSpeed},
+    {"fps", Get_Fps, nullptr},
+    {"fps_real", Get_FpsReal, nullptr},
+    {"delta_time", Get_DeltaTime, nullptr},
+};
 
 }  // namespace
 
-const char* const g_GameBuiltinOrder[] = {
-    "move_random", "place_free", "place_empty", "place_meeting", "place_snapped", "move_snap",
-    "move_towards_point", "move_contact_solid", "move_contact_all", "move_outside_solid", "move_outside_all",
-    "move_and_collide", "move_bounce_solid", "move_bounce_all", "move_wrap", "motion_set", "motion_add",
-    "distance_to_point", "distance_to_object", "path_start", "path_end", "mp_linear_step", "mp_linear_path",
-    "mp_linear_step_object", "mp_linear_path_object", "mp_potential_settings", "mp_potential_step",
-    "mp_potential_path", "mp_potential_step_object", "mp_potential_path_object", "mp_grid_create",
-    "mp_grid_destroy", "mp_grid_clear_all", "mp_grid_clear_cell", "mp_grid_clear_rectangle", "mp_grid_add_cell",
-    "mp_grid_get_cell", "mp_grid_add_rectangle", "mp_grid_add_instances", "mp_grid_path", "mp_grid_draw",
-    "mp_grid_to_ds_grid", "collision_point", "collision_point_list", "collision_rectangle",
-    "collision_rectangle_list", "collision_circle", "collision_circle_list", "collision_ellipse",
-    "collision_ellipse_list", "collision_line", "collision_line_list", "instance_find", "instance_exists",
-    "instance_number", "instance_position", "instance_position_list", "instance_nearest", "instance_furthest",
-    "instance_place", "instance_place_list", "instance_create_depth", "instance_create_layer", "instance_copy",
-    "instance_change", "instance_destroy", "position_empty", "position_meeting", "position_destroy",
-    "position_change", "instance_id_get", "instance_deactivate_all", "instance_deactivate_object",
-    "instance_deactivate_region", "instance_activate_all", "instance_activate_object",
-    "instance_activate_region", "room_goto", "room_goto_previous", "room_goto_next", "room_previous",
-    "room_next", "room_restart", "game_end", "game_restart", "game_load", "game_save", "game_save_buffer",
-    "game_load_buffer", "game_change", "transition_define", "transition_exists", "sleep",
-    "scheduler_resolution_set", "scheduler_resolution_get", "point_in_rectangle", "point_in_triangle",
-    "point_in_circle", "rectangle_in_rectangle", "rectangle_in_triangle", "rectangle_in_circle",
-};
-const int32_t g_GameBuiltinOrderCount = sizeof g_GameBuiltinOrder / sizeof g_GameBuiltinOrder[0];
-
-void InitGameFunctions()
+void Run_RegisterBuiltins()
 {
-    std::vector<GameBuiltinRow> rows;
-    Motion_GetBuiltins(rows);
-    MotionPlanning_GetBuiltins(rows);
-    Collision_GetBuiltins(rows);
-    Instance_GetBuiltins(rows);
-    Game_GetBuiltins(rows);
-    // Walk the fixed order; a name that no module provides yet is skipped, and
-    // each name is entered once even if two modules offer it.
-    for (int32_t k = 0; k < g_GameBuiltinOrderCount; ++k) {
-        const char* name = g_GameBuiltinOrder[k];
-        for (const GameBuiltinRow& row : rows) {
-            if (std::strcmp(row.name, name) == 0) {
-                Function_Add(row.name, row.function, row.argc);
-                break;
-            }
-        }
-    }
+    Function_Attach(kFunctions);
+    Variable_BuiltIn_Attach(kVariables);
 }
 
 void Game_End(int32_t argc, RValue** args)

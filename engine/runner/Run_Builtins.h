@@ -1,13 +1,14 @@
-// The game and room built-ins (game_end, room_goto, sleep, ...) and the game
-// area's registrar, which enters every built-in of the area in its fixed order.
+// The runner's built-ins: the game and room functions (game_end, room_goto,
+// sleep, ...) and the built-in variables of the room order, the frame clock
+// and the folders (room, room_speed, fps, delta_time, game_save_id, ...).
 #pragma once
 
 #include <cstdint>
 
 struct RValue;
 
-// Enters the built-ins of the game area into the built-in table.
-void InitGameFunctions();
+// Attaches their bodies and accessors to the built-in names.
+void Run_RegisterBuiltins();
 
 // Direct entry for compiled code: the same as game_end.
 void Game_End(int32_t argc, RValue** args);

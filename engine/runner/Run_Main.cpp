@@ -7,48 +7,60 @@
 #include <vector>
 #include <ctime>
 
-#include "core/Variable_GlobalBuiltIn.h"
-#include "services/Json.h"
+#include "core/Builtin_Names.h"
 #include "core/Code_Call.h"
-#include "core/Code_Function.h"
+#include "core/Code_Chunks.h"
 #include "core/Code_Events.h"
+#include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/Header.h"
 #include "core/Internal.h"
+#include "core/Script.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
-#include "objects/Event_Dispatch.h"
-#include "objects/Function_Game.h"
-#include "objects/Function_Instance.h"
-#include "core/GC.h"
-#include "objects/Object_Class.h"
-#include "objects/Object_Lists.h"
-#include "objects/Command_Instance.h"
-#include "core/Script.h"
-#include "library/Buffer_Manager.h"
-#include "library/DsPool.h"
-#include "objects/Path.h"
-#include "library/Function_Math.h"
-#include "core/Error.h"
+#include "core/Variable_GlobalBuiltIn.h"
+#include "core/Wad.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_Variables.h"
+#include "input/IO_Builtin.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsPool.h"
+#include "library/Function_Array.h"
+#include "library/Function_Math.h"
+#include "library/Function_String.h"
+#include "library/Function_Type.h"
+#include "objects/Command_Instance.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Function_Instance.h"
+#include "objects/Game_Builtins.h"
+#include "objects/Game_Variables.h"
+#include "objects/Instance_Variables.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "objects/Path.h"
+#include "physics/Physics_Variables.h"
+#include "platform/Console.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "platform/Console.h"
+#include "rooms/Background.h"
+#include "rooms/Room_Variables.h"
+#include "runner/Run_Builtins.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
-#include "rooms/Background.h"
-#include "runner/Runner_Fonts.h"
-#include "core/Code_Chunks.h"
 #include "runner/Runner_CommandLine.h"
-#include "core/Wad.h"
+#include "runner/Runner_Fonts.h"
 #include "runner/Runner_Form.h"
-#include "core/Header.h"
 #include "runner/Runner_Splash.h"
 #include "runner/Runner_Window.h"
+#include "services/Async_Queue.h"
+#include "services/Json.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
 
@@ -69,40 +81,6 @@ void ReportAllocationFailure(const char* format, ...)
 
 TFillCompiledLink s_fillCompiledLink = nullptr;
 
-const AreaRegistrar s_gameRegistrars[] = {InitGameFunctions};
-const AreaRegistrar s_mathRegistrars[] = {InitMathFunctions};
-const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
-const AreaRegistrar s_miscRegistrars[] = {Function_RegisterInternal};
-const AreaRegistrar s_bufferRegistrars[] = {InitBufferFunctions};
-const AreaRegistrar s_fileRegistrars[] = {Json_RegisterBuiltins};
-
-// Registrars per area, in the order the areas come up. Areas whose built-ins do
-// not exist yet have no registrars; their lines still print in place.
-#define REGISTRARS(list) list, (int32_t)(sizeof list / sizeof list[0])
-const BuiltinArea s_areas[] = {
-    {"HighScore..", nullptr, 0},
-    {"Game..", REGISTRARS(s_gameRegistrars)},
-    {"Math..", REGISTRARS(s_mathRegistrars)},
-    {"Graphic..", nullptr, 0},
-    {"Action..", nullptr, 0},
-    {"File..", REGISTRARS(s_fileRegistrars)},
-    {"Resource..", nullptr, 0},
-    {"Interaction..", nullptr, 0},
-    {"3D..", nullptr, 0},
-    {"Particle..", nullptr, 0},
-    {"Misc..", REGISTRARS(s_miscRegistrars)},
-    {"Time..", nullptr, 0},
-    {"DS..", REGISTRARS(s_dsRegistrars)},
-    {"Sound..", nullptr, 0},
-    {"Physics..", nullptr, 0},
-    {"Gamepad..", nullptr, 0},
-    {"Buffers..", REGISTRARS(s_bufferRegistrars)},
-    {"Networking..", nullptr, 0},
-    {"Shaders..", nullptr, 0},
-    {"Zabro..", nullptr, 0},
-    {"Multiplayer..", nullptr, 0},
-};
-
 // Runs f; a script exception escaping it goes to the unhandled-exception report.
 template <typename F>
 bool Guarded(F f)
@@ -120,18 +98,43 @@ bool Guarded(F f)
 void Run_SetCompiledLinkSource(TFillCompiledLink fill) { s_fillCompiledLink = fill; }
 TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }
 
-const BuiltinArea* InitTXSFunctions_Areas(int32_t* count)
+void Run_AttachBuiltins()
 {
-    *count = (int32_t)(sizeof s_areas / sizeof s_areas[0]);
-    return s_areas;
+    // core
+    Internal_RegisterBuiltins();
+    // objects
+    Collision_RegisterBuiltins();
+    Motion_RegisterBuiltins();
+    MotionPlanning_RegisterBuiltins();
+    Instance_RegisterBuiltins();
+    Instance_RegisterVariables();
+    Game_RegisterVariables();
+    // rooms
+    Room_RegisterVariables();
+    // the subsystems
+    Graphics_RegisterVariables();
+    IO_RegisterVariables();
+    Physics_RegisterVariables();
+    Math_RegisterBuiltins();
+    String_RegisterBuiltins();
+    Array_RegisterBuiltins();
+    ArraySearch_RegisterBuiltins();
+    Type_RegisterBuiltins();
+    DS_RegisterBuiltins();
+    Buffer_RegisterBuiltins();
+    Json_RegisterBuiltins();
+    Async_RegisterVariables();
+    // runner
+    Run_RegisterBuiltins();
 }
 
 void InitTXSFunctions()
 {
-    // Once per pass: shut-down frees the table, and a restart registers again.
-    for (const BuiltinArea& area : s_areas) {
-        DebugConsole_Output("%s\n", area.line);
-        for (int32_t i = 0; i < area.count; ++i) area.registrars[i]();
+    // Once per pass: shut-down frees the table, and a restart enters it again.
+    Run_AttachBuiltins();
+    for (int32_t area = 0; area < BUILTIN_AREA_COUNT; ++area) {
+        DebugConsole_Output("%s\n", g_BuiltinAreas[area].line);
+        Function_AddArea(static_cast<BuiltinAreaId>(area));
     }
     DebugConsole_Output("Fini\n");
 }
@@ -150,6 +153,7 @@ bool Run_PreInit()
         g_RunState = RunState();
         // Variable names resolve to built-in rows first, so the table exists
         // before the data file is read.
+        Run_AttachBuiltins();
         Variable_BuiltIn_Init();
         Variable_GlobalReset();
         ProcessMessages();

@@ -8,7 +8,10 @@
 
 bool Run_PreInit();
 void Run_Initialise();
-// Registers every built-in area in its fixed order (called from the first pass
+// Every module attaches the bodies of its built-in functions and the
+// accessors of its built-in variables by name (again on each call).
+void Run_AttachBuiltins();
+// Enters every built-in area in its fixed order (called from the first pass
 // over the data file, once the header has been read).
 void InitTXSFunctions();
 bool GR_D3D_Init();
@@ -31,12 +34,3 @@ struct RunState {
 };
 extern RunState g_RunState;
 
-// One start-up area: its console line and the registrars that run for it.
-using AreaRegistrar = void (*)();
-struct BuiltinArea {
-    const char* line;
-    const AreaRegistrar* registrars;
-    int32_t count;
-};
-// The areas in registration order (for tests and diagnostics).
-const BuiltinArea* InitTXSFunctions_Areas(int32_t* count);

@@ -1,13 +1,13 @@
 #include "services/Async_Queue.h"
 
 #include "core/RValue.h"
+#include "core/Variable_BuiltIn.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
 #include "objects/Event_Steps.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "services/Async_State.h"
 
 #include <cstring>
 
@@ -221,3 +221,27 @@ int32_t Async_PendingCount()
     for (HTTP_REQ_CONTEXT* r = s_head; r; r = r->m_next) ++n;
     return n;
 }
+
+namespace {
+
+constexpr uint32_t REF_DS_MAP = 0x2000002;
+
+bool DsMapRef(RValue* r, int32_t index)
+{
+    RValue_Release(r);
+    RValue_InitRef(r, REF_DS_MAP, index);
+    return true;
+}
+bool Get_AsyncLoad(CInstance*, int32_t, RValue* r) { return DsMapRef(r, g_AsyncLoadMap); }
+bool Get_EventData(CInstance*, int32_t, RValue* r) { return DsMapRef(r, g_EventDataMap); }
+bool Get_IapData(CInstance*, int32_t, RValue* r) { return DsMapRef(r, -1); }
+
+const BuiltinVariableRow kRows[] = {
+    {"async_load", Get_AsyncLoad, nullptr},
+    {"event_data", Get_EventData, nullptr},
+    {"iap_data", Get_IapData, nullptr},
+};
+
+}  // namespace
+
+void Async_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }

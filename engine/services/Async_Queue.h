@@ -89,3 +89,11 @@ extern void (*g_pHttpPollThreads)();
 // Shut-down and game restart: pending records are deleted without delivery.
 void Async_ClearRequests();
 int32_t Async_PendingCount();
+
+// The data-structure maps handed to scripts by the asynchronous and data
+// events while they are delivered (-1 before the first one).
+inline int32_t g_AsyncLoadMap = -1;  // async_load
+inline int32_t g_EventDataMap = -1;  // event_data (gestures, skeletons, sequences)
+// Attaches the accessors of async_load, event_data and iap_data (no purchases:
+// always -1) to the built-in variable names.
+void Async_RegisterVariables();

@@ -319,6 +319,9 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
 void Json_RegisterBuiltins()
 {
-    Function_Add("json_encode", F_JsonEncode, -1);
-    Function_Add("json_decode", F_JsonDecode, 1);
+    static const BuiltinFunctionRow kRows[] = {
+        {"json_encode", F_JsonEncode, -1},
+        {"json_decode", F_JsonDecode, 1},
+    };
+    Function_Attach(kRows);
 }

@@ -31,5 +31,5 @@ int32_t DsMap_LoadJSON(const char* text, int32_t mapIndex);
 // The map's JSON text in the spaced form; empty when the map does not exist.
 bool DsMap_SaveJSON(int32_t mapIndex, std::string* text);
 
-// json_encode and json_decode (the file area registers them).
+// Attaches the bodies of json_encode and json_decode (the "File.." area).
 void Json_RegisterBuiltins();

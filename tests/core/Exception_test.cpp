@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ValueTest.h"
+#include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Exception.h"
@@ -15,7 +16,7 @@ namespace {
 
 int32_t Row(const char* name)
 {
-    if (Function_FindBuiltin("@@throw@@") < 0) Function_RegisterInternal();
+    if (Function_FindBuiltin("@@throw@@") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
     return Function_FindBuiltin(name);
 }
 

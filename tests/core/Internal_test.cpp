@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ValueTest.h"
+#include "Builtins.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
@@ -17,7 +18,7 @@ namespace {
 
 int32_t Row(const char* name)
 {
-    if (Function_FindBuiltin("@@NewTXSObject@@") < 0) Function_RegisterInternal();
+    if (Function_FindBuiltin("@@NewTXSObject@@") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
     return Function_FindBuiltin(name);
 }
 

@@ -10,6 +10,7 @@
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "ValueTest.h"
+#include "Builtins.h"
 #include "core/Array.h"
 #include "core/Code_Chunks.h"
 #include "core/Code_Function.h"
@@ -32,6 +33,7 @@ struct VariableTest : ValueTest {
     {
         Code_Variable_Free();
         Code_Variable_Init(0, 0);
+        Run_AttachBuiltins();
         Variable_BuiltIn_Init();
         ValueTest::SetUp();
     }
@@ -51,6 +53,7 @@ struct VariChunk : LoaderFixture {
     void SetUp() override
     {
         LoaderFixture::SetUp();
+        Run_AttachBuiltins();
         Variable_BuiltIn_Init();
     }
     void TearDown() override
@@ -509,7 +512,7 @@ TEST_F(GlobalsTest, UnsetGlobalNamedLikeABuiltInFunctionReadsAsIt)
     RValue out;
     RValue_InitUndefined(&out);
     const int32_t id = Code_Variable_Lookup("@@typeof@@");
-    if (Function_FindBuiltin("@@typeof@@") < 0) Function_RegisterInternal();
+    if (Function_FindBuiltin("@@typeof@@") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
     EXPECT_TRUE(Variable_Global_GetValue(id, NO_ARRAY_INDEX, &out, false, false));
     ASSERT_EQ(out.kind, VALUE_STRUCT);
     EXPECT_TRUE(JS_IsCallable(&out));

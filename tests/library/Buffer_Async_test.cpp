@@ -11,6 +11,7 @@
 
 #include "../platform/Services_TestUtil.h"
 #include "DsTestUtil.h"
+#include "Builtins.h"
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
@@ -18,7 +19,6 @@
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "services/Async_Queue.h"
-#include "services/Async_State.h"
 
 using namespace ds_test;
 
@@ -56,7 +56,7 @@ struct BufferAsyncTest : testing::Test {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
         g_ErrorFlag = false;
-        if (Function_FindBuiltin("buffer_create") < 0) InitBufferFunctions();
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         Buffer_FreeAll();
         Buffer_ResetAsync();
         Async_ClearRequests();

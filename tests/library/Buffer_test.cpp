@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DsTestUtil.h"
+#include "Builtins.h"
 #include "core/IBuffer.h"
 #include "library/Buffer_Manager.h"
 #include "platform/Console.h"
@@ -20,7 +21,7 @@ struct BufferTest : testing::Test {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
         g_ErrorFlag = false;
-        if (Function_FindBuiltin("buffer_create") < 0) InitBufferFunctions();
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         Buffer_FreeAll();
     }
     void TearDown() override { Buffer_FreeAll(); }

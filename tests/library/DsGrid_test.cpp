@@ -7,6 +7,7 @@
 
 #include "DsTestUtil.h"
 #include "library/DsGrid.h"
+#include "objects/MotionPlanning.h"
 #include "platform/LoadSave.h"
 #include "platform/Random.h"
 
@@ -290,29 +291,18 @@ TEST_F(DsGridTest, ShuffleDrawsFourNumbersPerRound)
     EXPECT_EQ(cells, (std::vector<double>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
 }
 
-namespace {
-int32_t s_hookMp = -1, s_hookDs = -1;
-bool s_hookFunction = false;
-void RecordHook(int32_t mp, int32_t ds, RValue* function)
-{
-    s_hookMp = mp;
-    s_hookDs = ds;
-    s_hookFunction = function != nullptr;
-}
-}  // namespace
-
-TEST_F(DsGridTest, MotionPlanningCopyGoesThroughItsHook)
+TEST_F(DsGridTest, MotionPlanningGridTakesTheCells)
 {
     V g = Call("ds_grid_create", {V(2), V(2)});
-    g_DsGridToMpGridHook = nullptr;
     EXPECT_EQ(ReportOf([&] { Call("ds_grid_to_mp_grid", {g, V(3)}); }),
               "ds_grid_to_mp_grid :: Invalid source or destination grid");
-    g_DsGridToMpGridHook = RecordHook;
-    Call("ds_grid_to_mp_grid", {g, V(3)});
-    EXPECT_EQ(s_hookMp, 3);
-    EXPECT_EQ(s_hookDs, g.Index());
-    EXPECT_FALSE(s_hookFunction);
-    g_DsGridToMpGridHook = nullptr;
+    const int32_t mp = MotionGrid_Create(0, 0, 2, 2, 8, 8);
+    ASSERT_GE(mp, 0);
+    Call("ds_grid_set", {g, V(1), V(0), V(7)});
+    Call("ds_grid_to_mp_grid", {g, V(mp)});
+    EXPECT_EQ(MotionGrid_Get(mp)->Cell(1, 0), -1);
+    EXPECT_EQ(MotionGrid_Get(mp)->Cell(0, 1), 0);
+    MotionGrid_Destroy(mp);
 }
 
 TEST_F(DsGridTest, CsvFilesLoadIntoGridsOfStrings)

@@ -8,6 +8,7 @@
 
 #include "../platform/Services_TestUtil.h"
 #include "DsTestUtil.h"
+#include "Builtins.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
@@ -22,7 +23,7 @@ struct SecureMapTest : DsTest {
     void SetUp() override
     {
         DsTest::SetUp();
-        if (Function_FindBuiltin("buffer_create") < 0) InitBufferFunctions();
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         std::filesystem::create_directories(root / "run");
         cwd = std::make_unique<svc_test::ChangeDir>(root / "run");
         LoadSave_SetBundleFolder((root / "bundle").c_str());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
@@ -127,7 +128,7 @@ struct DsTest : testing::Test {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
         g_ErrorFlag = false;
-        if (Function_FindBuiltin("ds_exists") < 0) InitDSFunctions();
+        if (Function_FindBuiltin("ds_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_DS);
         DsGrid_SetReleaseMode(true);
         g_DsPrecision = 1e-08;
         DS_FreeAll();

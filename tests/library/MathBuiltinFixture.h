@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/ValueTest.h"
+#include "Builtins.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Struct.h"
@@ -23,7 +24,7 @@ struct LibraryTest : ValueTest {
         ValueTest::SetUp();
         Function_Free();
         Function_SetScriptLookup(nullptr);
-        InitMathFunctions();
+        EnterBuiltinArea(BUILTIN_AREA_MATH);
         MathEpsilon = 0.00001;
         RandomSeedReadOnly = false;
     }

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "BuiltinVar_Support.h"
-#include "core/Variable_Instance.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Variables.h"
 #include "runner/Frame_Clock.h"
-#include "sprites/Sprite_Query.h"
 
 using namespace objtest;
 

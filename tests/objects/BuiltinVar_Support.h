@@ -6,6 +6,7 @@
 
 #include "Event_TestGame.h"
 #include "core/Variable_BuiltIn.h"
+#include "runner/Run_Main.h"
 
 namespace objtest {
 
@@ -13,6 +14,7 @@ struct BuiltinVarTest : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
+        Run_AttachBuiltins();
         Variable_BuiltIn_Init();
     }
     void TearDown() override

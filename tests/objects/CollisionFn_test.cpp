@@ -11,7 +11,7 @@
 #include "library/DsList.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
-#include "objects/Game_Builtins.h"
+#include "Builtins.h"
 #include "objects/Geometry.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
@@ -57,10 +57,7 @@ struct CollisionFns : GameTest {
         CollisionTree_Reset();
         g_CollisionTrackAll = false;
         Function_Free();
-        std::vector<GameBuiltinRow> rows;
-        Collision_GetBuiltins(rows);
-        Motion_GetBuiltins(rows);
-        for (const GameBuiltinRow& r : rows) Function_Add(r.name, r.function, r.argc);
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
     }
     void TearDown() override
     {

@@ -5,7 +5,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
-#include "objects/Function_Game.h"
+#include "Builtins.h"
 #include "runner/Frame_Clock.h"
 #include "runner/Run_Room.h"
 
@@ -20,7 +20,7 @@ struct GameGlobals : BuiltinVarTest {
         ASSERT_TRUE(LoadGame({ObjectDef{"watcher", -1, {{EVENT_OTHER, 6, LogEvent}, {EVENT_OTHER, 9, LogEvent}}}}));
         Variable_GlobalReset();
         Function_Free();
-        InitGameFunctions();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
     }
     void TearDown() override
     {

@@ -5,8 +5,8 @@
 #include "BuiltinVar_Support.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
-#include "core/Variable_Instance.h"
-#include "objects/Function_Game.h"
+#include "objects/Instance_Variables.h"
+#include "Builtins.h"
 #include "objects/Function_Instance.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
@@ -50,7 +50,7 @@ struct InstanceFns : BuiltinVarTest {
                                          {EVENT_CLEANUP, 0, LogEvent}}},
                               ObjectDef{"child", 0}, ObjectDef{"other", -1, {{EVENT_STEP, 0, Nop}}}}));
         Function_Free();
-        InitGameFunctions();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
     }
     void TearDown() override
     {

@@ -175,20 +175,20 @@ TEST_F(Planning, GridToDsGridCopiesCells)
     CGrid* g = MotionGrid_Get(MotionGrid_Create(0, 0, 3, 2, 8, 8));
     g->SetCell(2, 1, -1);
     int32_t ds = DsGrid_Create(3, 2);
-    CGrid::CopyToDsGrid(0, ds);
+    DsGrid_CopyFromMotionGrid(0, ds);
     int32_t used = 0;
     CDS_Grid* d = DsGrid_GetPool(&used)[ds];
     EXPECT_EQ(RValue_AsReal(d->Cell(2, 1)), -1.0);
     EXPECT_EQ(RValue_AsReal(d->Cell(0, 0)), 0.0);
     // And back, a non-zero value blocking.
     RValue_InitReal(d->Cell(0, 1), 5);
-    CGrid::CopyFromDsGrid(0, ds, nullptr);
+    DsGrid_CopyToMotionGrid(0, ds, nullptr);
     EXPECT_EQ(g->Cell(0, 1), -1);
     EXPECT_EQ(g->Cell(2, 1), -1);
     EXPECT_EQ(g->Cell(1, 1), 0);
     int32_t other = DsGrid_Create(2, 2);
-    EXPECT_NE(ReportOf([&] { CGrid::CopyToDsGrid(0, other); }).find("grid sizes do not match"), std::string::npos);
-    EXPECT_NE(ReportOf([&] { CGrid::CopyToDsGrid(7, ds); }).find("Invalid source or destination grid"),
+    EXPECT_NE(ReportOf([&] { DsGrid_CopyFromMotionGrid(0, other); }).find("grid sizes do not match"), std::string::npos);
+    EXPECT_NE(ReportOf([&] { DsGrid_CopyFromMotionGrid(7, ds); }).find("Invalid source or destination grid"),
               std::string::npos);
     DsGrid_DestroyIndex(ds);
     DsGrid_DestroyIndex(other);

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "../objects/Event_TestGame.h"
-#include "library/DsList.h"
+#include "objects/Command_Collision.h"
 #include "objects/Geometry.h"
 #include "rooms/Background.h"
 #include "rooms/Layer.h"

@@ -13,7 +13,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
-#include "objects/Function_Game.h"
+#include "Builtins.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ struct GameBuiltinsTest : roomtest::TwoRoomGameTest {
         g_gameEndSelf = nullptr;
         g_ExitCode = 0;
         Function_Free();
-        InitGameFunctions();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
     }
     void TearDown() override
     {

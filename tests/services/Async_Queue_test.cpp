@@ -11,7 +11,6 @@
 #include "library/DsPool.h"
 #include "objects/Event_Steps.h"
 #include "services/Async_Queue.h"
-#include "services/Async_State.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../library/DsTestUtil.h"
+#include "Builtins.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "services/Json.h"
@@ -19,7 +20,7 @@ struct JsonTest : DsTest {
     void SetUp() override
     {
         DsTest::SetUp();
-        if (Function_FindBuiltin("json_encode") < 0) Json_RegisterBuiltins();
+        if (Function_FindBuiltin("json_encode") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
     }
 };
 

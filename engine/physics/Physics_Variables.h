@@ -1,12 +1,12 @@
-// The instance physics body as the built-in variables reach it. The physics
-// module supplies the accessors; the callers have already checked that the
-// room, its world (where needed) and the body exist.
+// The instance physics rows of the built-in variable table, and the instance
+// physics body as they reach it: the physics world supplies the accessors;
+// the rows have already checked that the room, its world (where needed) and
+// the body exist.
 #pragma once
 
 #include <cstdint>
 
-#include "core/RValue.h"
-
+struct RValue;
 class CInstance;
 
 struct PhysicsBodyAccess {
@@ -16,4 +16,7 @@ struct PhysicsBodyAccess {
     // Writes the named row with the value.
     bool (*write)(CInstance* instance, const char* row, double value) = nullptr;
 };
-inline PhysicsBodyAccess g_PhysicsBodyAccess;
+extern PhysicsBodyAccess g_PhysicsBodyAccess;
+
+// Attaches the rows' accessors to the built-in variable names.
+void Physics_RegisterVariables();

@@ -1,0 +1,155 @@
+// The running room's built-in variables: its size, caption and persistence,
+// its background colour and the eight legacy background slots, and whether
+// its views are enabled. Each reads -1 (and ignores writes) without a room.
+#include "rooms/Room_Variables.h"
+
+#include "core/Variable_BuiltIn_Rows.h"
+#include "objects/Room.h"
+#include "platform/MemoryManager.h"
+#include "rooms/Room_Backgrounds.h"
+
+namespace {
+
+bool Get_RoomWidth(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Run_Room ? Run_Room->m_width : -1); }
+bool Set_RoomWidth(CInstance*, int32_t, RValue* v)
+{
+    if (Run_Room) Run_Room->m_width = BuiltIn_RoundInt(v);
+    return true;
+}
+bool Get_RoomHeight(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Run_Room ? Run_Room->m_height : -1); }
+bool Set_RoomHeight(CInstance*, int32_t, RValue* v)
+{
+    if (Run_Room) Run_Room->m_height = BuiltIn_RoundInt(v);
+    return true;
+}
+bool Get_RoomCaption(CInstance*, int32_t, RValue* r)
+{
+    return BuiltIn_Text(r, Run_Room ? Run_Room->m_caption : nullptr);
+}
+bool Set_RoomCaption(CInstance*, int32_t, RValue* v)
+{
+    if (!Run_Room) return true;
+    const char* text = BuiltIn_StringOf(v);
+    char* copy = text ? String_Duplicate(text) : nullptr;
+    MEM_FREE(Run_Room->m_caption);
+    Run_Room->m_caption = copy;
+    return true;
+}
+
+bool Get_RoomPersistent(CInstance*, int32_t, RValue* r)
+{
+    return BuiltIn_Real(r, Run_Room ? Run_Room->m_persistent : -1);
+}
+bool Set_RoomPersistent(CInstance*, int32_t, RValue* v)
+{
+    if (Run_Room) Run_Room->m_persistent = BuiltIn_RuleB(v);
+    return true;
+}
+
+// ---- backgrounds of the current room ----
+bool Get_BackgroundColour(CInstance*, int32_t, RValue* r)
+{
+    return BuiltIn_Real(r, Run_Room ? static_cast<double>(Run_Room->m_backgroundColour) : -1);
+}
+bool Set_BackgroundColour(CInstance*, int32_t, RValue* v)
+{
+    if (Run_Room)
+        Run_Room->m_backgroundColour = static_cast<uint32_t>(static_cast<int64_t>(BuiltIn_Round(BuiltIn_ToReal(v))));
+    return true;
+}
+bool Get_BackgroundShowColour(CInstance*, int32_t, RValue* r)
+{
+    return BuiltIn_Real(r, Run_Room ? Run_Room->m_showBackgroundColour : -1);
+}
+bool Set_BackgroundShowColour(CInstance*, int32_t, RValue* v)
+{
+    if (Run_Room) Run_Room->m_showBackgroundColour = BuiltIn_RuleB(v);
+    return true;
+}
+RoomBackground* Background(int32_t index)
+{
+    return Run_Room ? &Room_GetBackgrounds(Run_Room)[BuiltIn_Slot(index)] : nullptr;
+}
+
+#define BACKGROUND_FLAG(NAME, FIELD)                                        \
+    bool Get_Background_##NAME(CInstance*, int32_t i, RValue* r)            \
+    {                                                                       \
+        RoomBackground* b = Background(i);                                  \
+        return BuiltIn_Real(r, b ? b->FIELD : -1);                          \
+    }                                                                       \
+    bool Set_Background_##NAME(CInstance*, int32_t i, RValue* v)            \
+    {                                                                       \
+        if (RoomBackground* b = Background(i)) b->FIELD = BuiltIn_RuleB(v); \
+        return true;                                                        \
+    }
+#define BACKGROUND_VALUE(NAME, FIELD, CONVERT)                        \
+    bool Get_Background_##NAME(CInstance*, int32_t i, RValue* r)      \
+    {                                                                 \
+        RoomBackground* b = Background(i);                            \
+        return BuiltIn_Real(r, b ? b->FIELD : -1);                    \
+    }                                                                 \
+    bool Set_Background_##NAME(CInstance*, int32_t i, RValue* v)      \
+    {                                                                 \
+        if (RoomBackground* b = Background(i)) b->FIELD = CONVERT(v); \
+        return true;                                                  \
+    }
+BACKGROUND_FLAG(visible, visible)
+BACKGROUND_FLAG(foreground, foreground)
+BACKGROUND_FLAG(htiled, htiled)
+BACKGROUND_FLAG(vtiled, vtiled)
+BACKGROUND_VALUE(index, index, BuiltIn_RoundInt)
+BACKGROUND_VALUE(x, x, BuiltIn_Float)
+BACKGROUND_VALUE(y, y, BuiltIn_Float)
+BACKGROUND_VALUE(xscale, xscale, BuiltIn_Float)
+BACKGROUND_VALUE(yscale, yscale, BuiltIn_Float)
+BACKGROUND_VALUE(hspeed, hspeed, BuiltIn_Float)
+BACKGROUND_VALUE(vspeed, vspeed, BuiltIn_Float)
+BACKGROUND_VALUE(alpha, alpha, BuiltIn_Float)
+BACKGROUND_VALUE(blend, blend, BuiltIn_RoundInt)
+#undef BACKGROUND_FLAG
+#undef BACKGROUND_VALUE
+// Background assets are not loaded by this runner yet, so no slot index names
+// one: the size reads 0.
+bool Get_BackgroundSize(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, 0); }
+
+// ---- views of the current room ----
+bool Get_ViewEnabled(CInstance*, int32_t, RValue* r)
+{
+    return BuiltIn_Real(r, Run_Room ? Run_Room->m_viewsEnabled : -1);
+}
+bool Set_ViewEnabled(CInstance*, int32_t, RValue* v)
+{
+    if (Run_Room) Run_Room->m_viewsEnabled = BuiltIn_RuleB(v);
+    return true;
+}
+
+const BuiltinVariableRow kRows[] = {
+    {"room_width", Get_RoomWidth, Set_RoomWidth},
+    {"room_height", Get_RoomHeight, Set_RoomHeight},
+    {"room_caption", Get_RoomCaption, Set_RoomCaption},
+    {"room_persistent", Get_RoomPersistent, Set_RoomPersistent},
+    {"background_color", Get_BackgroundColour, Set_BackgroundColour},
+    {"background_showcolor", Get_BackgroundShowColour, Set_BackgroundShowColour},
+    {"background_colour", Get_BackgroundColour, Set_BackgroundColour},
+    {"background_showcolour", Get_BackgroundShowColour, Set_BackgroundShowColour},
+    {"background_visible", Get_Background_visible, Set_Background_visible},
+    {"background_foreground", Get_Background_foreground, Set_Background_foreground},
+    {"background_index", Get_Background_index, Set_Background_index},
+    {"background_x", Get_Background_x, Set_Background_x},
+    {"background_y", Get_Background_y, Set_Background_y},
+    {"background_width", Get_BackgroundSize, nullptr},
+    {"background_height", Get_BackgroundSize, nullptr},
+    {"background_htiled", Get_Background_htiled, Set_Background_htiled},
+    {"background_vtiled", Get_Background_vtiled, Set_Background_vtiled},
+    {"background_xscale", Get_Background_xscale, Set_Background_xscale},
+    {"background_yscale", Get_Background_yscale, Set_Background_yscale},
+    {"background_hspeed", Get_Background_hspeed, Set_Background_hspeed},
+    {"background_vspeed", Get_Background_vspeed, Set_Background_vspeed},
+    {"background_blend", Get_Background_blend, Set_Background_blend},
+    {"background_alpha", Get_Background_alpha, Set_Background_alpha},
+    {"view_enabled", Get_ViewEnabled, Set_ViewEnabled},
+};
+
+}  // namespace
+
+void Room_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
