@@ -8,7 +8,6 @@
 #include "objects/MotionPlanning.h"
 #include "objects/Path.h"
 #include "core/Error.h"
-#include "library/DsGrid.h"
 
 namespace {
 
