@@ -5,9 +5,9 @@
 #include <string>
 
 #include "link/Game_Link.h"
+#include "platform/Paths.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Process.h"
-#include "runner/Runner_Paths.h"
 
 #ifdef OSTREL_SANITIZE
 // Mesa's GL driver keeps allocations for the life of the process that

@@ -11,14 +11,14 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_Splash.h"
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
-#include "runner/Runner_Splash.h"
-#include "runner/Runner_Window.h"
+#include "platform/Window_State.h"
 #include "sys/window/SysWindow.h"
 
 GpuSwapChain* g_SwapChain = nullptr;
@@ -463,7 +463,7 @@ bool GR_D3D_Present()
         SysWindow_Show();
         const int times = (DisplayCreateFlags & DISPLAY_SHOW_ONCE) ? 1 : 10;
         for (int i = 0; i < times; ++i)
-            ProcessMessages();
+            WindowState_PumpMessages();
         WindowNotShown = false;
     }
     GR_D3D_CopyFrameToBackBuffer();

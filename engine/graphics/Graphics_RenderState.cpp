@@ -13,7 +13,7 @@
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Console.h"
-#include "runner/Runner_Window.h"
+#include "platform/Window_State.h"
 
 RenderStateManager g_RenderStateManager;
 

@@ -1,5 +1,5 @@
 // The splash image shown while the game loads.
-#include "runner/Runner_Splash.h"
+#include "graphics/Graphics_Splash.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Paths.h"
-#include "runner/Runner_Window.h"
+#include "platform/Paths.h"
+#include "platform/Window_State.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sys/SysHost.h"
 
 ConsoleSettings g_ConsoleSettings;
 ConsoleHook g_DebuggerConsoleHook = nullptr;
@@ -17,6 +18,15 @@ static DummyConsole s_dummyConsole;
 tagIConsole* g_pErrorConsole = &s_errorConsole;
 tagIConsole* g_pReleaseConsole = &s_releaseConsole;
 tagIConsole* g_pDebugConsole = &s_dummyConsole;
+
+// The OS layers report on these consoles.
+static void SysErrorLine(const char* text) { g_pErrorConsole->Output("%s", text); }
+static void SysDebugLine(const char* text) { g_pDebugConsole->Output("%s", text); }
+static const bool s_lentToSys = [] {
+    g_SysHost.errorLine = SysErrorLine;
+    g_SysHost.debugLine = SysDebugLine;
+    return true;
+}();
 
 void Console_EnableDebugConsole()
 {

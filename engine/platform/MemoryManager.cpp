@@ -13,6 +13,7 @@
 #include "platform/Console.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
+#include "sys/SysHost.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -620,6 +621,15 @@ bool MemoryBuffer::Reserve(int32_t extra)
 }
 
 // ---- global allocation operators -------------------------------------------
+
+// The OS layers hand back texts from this allocator.
+static void* SysAlloc(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); }
+static void SysFree(void* block) { MemoryManager::Free(block); }
+static const bool s_lentToSys = [] {
+    g_SysHost.alloc = SysAlloc;
+    g_SysHost.free = SysFree;
+    return true;
+}();
 
 void* MemoryManager_New(size_t size)
 {

@@ -1,5 +1,5 @@
 // Start-up platform services: paths and the timer resolution.
-#include "runner/Runner_Paths.h"
+#include "platform/Paths.h"
 
 #include <unistd.h>
 

@@ -13,12 +13,12 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
+#include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "runner/Frame_Clock.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_Paths.h"
 
 namespace {
 

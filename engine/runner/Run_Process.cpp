@@ -33,7 +33,7 @@
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"
-#include "runner/Runner_Paths.h"
+#include "platform/Paths.h"
 #include "runner/Runner_Window.h"
 
 std::string Run_JoinArguments(int argc, char** argv)

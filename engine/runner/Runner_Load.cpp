@@ -15,7 +15,7 @@
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Header.h"
 #include "runner/Runner_Options.h"
-#include "runner/Runner_Paths.h"
+#include "platform/Paths.h"
 
 namespace {
 

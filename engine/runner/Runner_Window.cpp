@@ -7,10 +7,6 @@
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
 
-SharedRunnerBlock g_SharedRunnerBlock;
-int32_t DisplayChangeCountdown = 0;
-WindowSettings g_WindowSettings;
-WindowState g_WindowState;
 PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
 
 namespace {
@@ -104,6 +100,7 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
 }
 
 bool Window_Create(int32_t width, int32_t height) {
+    g_pWindowPumpMessages = ProcessMessages;
     const WindowSettings& s = g_WindowSettings;
     g_WindowState = WindowState{};
     std::memset(g_PointerTable, 0, sizeof g_PointerTable);

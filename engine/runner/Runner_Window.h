@@ -1,53 +1,11 @@
 // The game window and its window procedure: how the window is made, what each
-// window message does to the engine state, the message pump of the main loop,
-// and the pointer (touch) table.
+// window message does to the engine state (platform/Window_State.h), the
+// message pump of the main loop, and the pointer (touch) table.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-// The window fields of the block shared with a parent or child game process.
-struct SharedRunnerBlock {
-    int32_t clientWidth = 0, clientHeight = 0;
-    int32_t outerWidth = 0, outerHeight = 0;
-    int32_t minTrackWidth = 0, minTrackHeight = 0;  // 0 = no limit
-    int32_t maxTrackWidth = 0, maxTrackHeight = 0;
-    uint8_t focus = 0;
-    uint8_t fullscreenWanted = 0;
-    uint8_t fullscreenActive = 0;
-};
-extern SharedRunnerBlock g_SharedRunnerBlock;
-
-// Frames until a pending window or display change is applied (0 = none).
-extern int32_t DisplayChangeCountdown;
-
-// What the header's window flags and the options say about the window.
-struct WindowSettings {
-    bool fullScreen = false;
-    bool borderless = false;
-    bool resizable = false;
-    bool keepAspect = false;
-    bool showCursor = true;         // header
-    int32_t optionsShowCursor = 1;  // the options' show-cursor setting
-    bool altEnterFullScreen = true;
-    std::string displayName;
-    bool openGL = true;             // the window carries the renderer's GL context
-};
-extern WindowSettings g_WindowSettings;
-
-struct WindowState {
-    bool created = false;
-    int32_t screenWidth = 0, screenHeight = 0;
-    int32_t captureCount = 0;
-    bool sizing = false;           // the user is dragging the frame
-    bool ignoreNextSize = false;   // the display code resized the window itself
-    int32_t pendingWidth = -1, pendingHeight = -1;
-    bool sizeChangedByUser = false;
-    bool fullscreenApplied = false;  // full-screen state of the last display change
-    int32_t cursorKind = 0;          // 0 arrow, -1 none
-    bool quitReceived = false;
-};
-extern WindowState g_WindowState;
+#include "platform/Window_State.h"
 
 // Touch pointers: state 0 free, POINTER_DOWN_THIS_FRAME, POINTER_MOVED.
 constexpr int32_t WINDOW_POINTER_SLOTS = 128;

@@ -9,7 +9,7 @@
 #include "Device_Support.h"
 #include "graphics/PNG_Write.h"
 #include "graphics/Graphics_RenderTarget.h"
-#include "runner/Runner_Splash.h"
+#include "graphics/Graphics_Splash.h"
 
 namespace {
 

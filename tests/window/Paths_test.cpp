@@ -4,7 +4,7 @@
 #include <string>
 
 #include "WindowTestSupport.h"
-#include "runner/Runner_Paths.h"
+#include "platform/Paths.h"
 
 namespace {
 

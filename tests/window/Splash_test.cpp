@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "runner/Runner_Paths.h"
-#include "runner/Runner_Splash.h"
+#include "graphics/Graphics_Splash.h"
+#include "platform/Paths.h"
 
 namespace {
 

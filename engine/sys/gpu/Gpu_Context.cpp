@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Console.h"
 #include "sys/gpu/GpuInternal.h"
 
 namespace {

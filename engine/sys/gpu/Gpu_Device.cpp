@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Console.h"
+#include "sys/SysHost_Names.h"
 #include "sys/gpu/GpuInternal.h"
 
 namespace {

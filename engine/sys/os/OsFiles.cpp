@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/MemoryManager.h"
+#include "sys/SysHost_Names.h"
 
 static char* DupText(const char* text, size_t length)
 {

@@ -15,8 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/Console.h"
-#include "platform/MemoryManager.h"
+#include "sys/SysHost_Names.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Console.h"
+#include "sys/SysHost_Names.h"
 #include "sys/window/KeyMap.h"
 
 namespace {
