@@ -190,7 +190,7 @@ int32_t SaveLoadCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad)
     *asyncLoad = DsMap_CreateWithPairs(3, "id", static_cast<double>(r->m_id), static_cast<const char*>(nullptr),
                                        "status", static_cast<double>(r->m_status), static_cast<const char*>(nullptr),
                                        "error", static_cast<double>(r->m_error), static_cast<const char*>(nullptr));
-    return ASYNC_EVENT_SAVE_LOAD;
+    return ASYNC_SAVE_LOAD;
 }
 
 int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, AsyncCompletion completion, void* user,

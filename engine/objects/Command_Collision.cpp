@@ -13,6 +13,7 @@
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
+#include "objects/Function_Instance.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
@@ -256,22 +257,6 @@ int32_t StepCount(float maxDistance)
     return static_cast<int32_t>(std::nearbyint(maxDistance));
 }
 
-void ChangeInto(CInstance* inst, int32_t obj, bool performEvents)
-{
-    if (inst->m_objectIndex == obj) return;
-    if (performEvents) {
-        if (!(inst->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
-            PerformEvent(inst, inst, inst->m_objectIndex, EVENT_DESTROY, 0);
-            PerformEvent(inst, inst, inst->m_objectIndex, EVENT_CLEANUP, 0);
-        }
-        inst->ChangeObject(obj);
-        PerformEvent(inst, inst, inst->m_objectIndex, EVENT_PRECREATE, 0);
-        PerformEvent(inst, inst, inst->m_objectIndex, EVENT_CREATE, 0);
-    } else {
-        inst->ChangeObject(obj);
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -440,7 +425,7 @@ void Command_PositionChange(float x, float y, int32_t obj, bool performEvents)
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
     for (int32_t i = 0; i < hits.Size(); ++i) {
         CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
-        if (!inst->IsSkipped()) ChangeInto(inst, obj, performEvents);
+        if (!inst->IsSkipped()) ChangeInstance(inst, obj, performEvents);
     }
 }
 

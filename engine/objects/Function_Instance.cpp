@@ -124,33 +124,6 @@ void SetRegion(RValue* args)
     s_region.inside = ZBGetBool(args, 4);
 }
 
-// ---------------------------------------------------------------------------
-// Changing an instance's object
-
-void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
-{
-    if (!Object_Exists(obj)) {
-        Error_Report("Asking to change into non-existing object: %d", obj);
-        return;
-    }
-    if (!IsInstance(self)) {
-        Error_Report("not an instance");
-        return;
-    }
-    if (self->m_objectIndex == obj) return;
-    if (performEvents) {
-        if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
-            PerformEvent(self, self, self->m_objectIndex, EVENT_DESTROY, 0);
-            PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0);
-        }
-        self->ChangeObject(obj);
-        PerformEvent(self, self, self->m_objectIndex, EVENT_PRECREATE, 0);
-        PerformEvent(self, self, self->m_objectIndex, EVENT_CREATE, 0);
-    } else {
-        self->ChangeObject(obj);
-    }
-}
-
 CInstance* Closest(float x, float y, int32_t target, bool nearest)
 {
     if (Run_Room == nullptr || target == TARGET_SELF || target == TARGET_OTHER || target >= 100000 || target < -3)
@@ -388,6 +361,33 @@ void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* 
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Changing an instance's object
+
+void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
+{
+    if (!Object_Exists(obj)) {
+        Error_Report("Asking to change into non-existing object: %d", obj);
+        return;
+    }
+    if (!IsInstance(self)) {
+        Error_Report("not an instance");
+        return;
+    }
+    if (self->m_objectIndex == obj) return;
+    if (performEvents) {
+        if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
+            PerformEvent(self, self, self->m_objectIndex, EVENT_DESTROY, 0);
+            PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0);
+        }
+        self->ChangeObject(obj);
+        PerformEvent(self, self, self->m_objectIndex, EVENT_PRECREATE, 0);
+        PerformEvent(self, self, self->m_objectIndex, EVENT_CREATE, 0);
+    } else {
+        self->ChangeObject(obj);
+    }
+}
 
 // ---------------------------------------------------------------------------
 

@@ -11,6 +11,11 @@ struct RValue;
 class CInstance;
 class ZBObjectBase;
 
+// Changes self into object obj (reported when obj does not exist or self is
+// not an instance); with performEvents, Destroy and CleanUp run first (unless
+// destruction has started) and PreCreate and Create after.
+void ChangeInstance(CInstance* self, int32_t obj, bool performEvents);
+
 // Direct entries for compiled code.
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t argc, RValue** args);
 int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target);

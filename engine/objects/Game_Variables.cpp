@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int32_t OTHER_NO_MORE_LIVES = 6;
-constexpr int32_t OTHER_NO_MORE_HEALTH = 9;
-
 // ---- score, lives, health ----
 bool Get_Score(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_GlobalGame.score); }
 bool Set_Score(CInstance*, int32_t, RValue* v)

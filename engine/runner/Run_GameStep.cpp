@@ -16,9 +16,6 @@ GameStepHooks g_GameStepHooks;
 
 namespace {
 
-constexpr int32_t EVENT_OTHER_ANIMATION_END = 7;
-constexpr int32_t EVENT_OTHER_END_OF_PATH = 8;
-
 // After every batch: apply the deferred changes; true when the update must stop.
 bool BatchDone()
 {
@@ -40,7 +37,7 @@ void Instance_AdvanceAnimation(CInstance* instance)
     if (instance->m_imageIndex >= n) instance->m_imageIndex -= n;
     else if (instance->m_imageIndex < 0) instance->m_imageIndex += n;
     else return;
-    Perform_EventCatch(instance, instance, EVENT_OTHER, EVENT_OTHER_ANIMATION_END);
+    Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_END);
 }
 
 void Run_Update()
@@ -87,7 +84,7 @@ void Run_Update()
             if (!i->IsSkipped()) {
                 i->ApplyFrictionAndGravity();
                 if (i->AdvancePath() && i->m_createStamp < stamp)
-                    Perform_EventCatch(i, i, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
+                    Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
                 i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
             }
             i = next;

@@ -88,7 +88,7 @@ void ProgressEvent(HTTP_REQ_CONTEXT* record)
                                         static_cast<const char*>(nullptr), "sizeDownloaded",
                                         static_cast<double>(record->m_received), static_cast<const char*>(nullptr));
     SetAsyncLoad(map);
-    Event_BroadcastAsync(ASYNC_EVENT_HTTP);
+    Event_BroadcastAsync(ASYNC_HTTP);
     DestroyMap(g_AsyncLoadMap);
     SetAsyncLoad(-1);
 }

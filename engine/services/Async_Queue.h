@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "objects/Event_Kinds.h"  // the sub-kinds raised through the queue
+
 // Record states.
 enum : int32_t {
     ASYNC_STATE_CREATED = 1,
@@ -20,15 +22,6 @@ enum : int32_t {
     ASYNC_STATE_WAIT_GENERAL = 10,
 };
 
-// Asynchronous event sub-kinds raised through the queue.
-enum : int32_t {
-    ASYNC_EVENT_IMAGE_LOADED = 60,
-    ASYNC_EVENT_HTTP = 62,
-    ASYNC_EVENT_DIALOG = 63,
-    ASYNC_EVENT_NETWORKING = 68,
-    ASYNC_EVENT_SAVE_LOAD = 72,
-    ASYNC_EVENT_SYSTEM = 75,
-};
 
 class HTTP_REQ_CONTEXT;
 // Called once when the record is ready: stores the result map's index through

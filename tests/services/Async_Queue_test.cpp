@@ -68,14 +68,14 @@ TEST_F(AsyncQueueTest, PostedEventsArriveInOrderWithTheirMapOnlyDuringTheEvent)
 {
     const int32_t first = Async_PeekNextId();
     int32_t a = MapWith(1), b = MapWith(2);
-    EXPECT_EQ(Async_PostEvent(a, ASYNC_EVENT_SAVE_LOAD)->m_id, first);
-    EXPECT_EQ(Async_PostEvent(b, ASYNC_EVENT_DIALOG)->m_id, first + 1);
+    EXPECT_EQ(Async_PostEvent(a, ASYNC_SAVE_LOAD)->m_id, first);
+    EXPECT_EQ(Async_PostEvent(b, ASYNC_DIALOG)->m_id, first + 1);
     Http_ProcessResponses();
     ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[0].sub, ASYNC_EVENT_SAVE_LOAD);
+    EXPECT_EQ(g_seen[0].sub, ASYNC_SAVE_LOAD);
     EXPECT_EQ(g_seen[0].map, a);
     EXPECT_EQ(g_seen[0].value, 1);
-    EXPECT_EQ(g_seen[1].sub, ASYNC_EVENT_DIALOG);
+    EXPECT_EQ(g_seen[1].sub, ASYNC_DIALOG);
     EXPECT_EQ(g_seen[1].value, 2);
     EXPECT_EQ(g_AsyncLoadMap, -1);
     EXPECT_EQ(DsMap_Get(a), nullptr);
@@ -119,14 +119,14 @@ TEST_F(AsyncQueueTest, ReceivingRecordRaisesProgressEveryFrameUntilReady)
     auto* r = new HTTP_REQ_CONTEXT();
     r->Construct("http://example.invalid/x", 16, [](HTTP_REQ_CONTEXT*, void*, int32_t* load) {
         *load = MapWith(9);
-        return static_cast<int32_t>(ASYNC_EVENT_HTTP);
+        return static_cast<int32_t>(ASYNC_HTTP);
     }, nullptr, nullptr, false);
     EXPECT_EQ(r->m_data[0], 0xFF);
     r->m_state.store(ASYNC_STATE_RECEIVING);
     Http_ProcessResponses();
     Http_ProcessResponses();
     ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[0].sub, ASYNC_EVENT_HTTP);
+    EXPECT_EQ(g_seen[0].sub, ASYNC_HTTP);
     EXPECT_EQ(DsMap_Get(g_seen[0].map), nullptr);
     r->m_state.store(ASYNC_STATE_READY);
     Http_ProcessResponses();
