@@ -48,7 +48,7 @@ void FillLink(CompiledCodeLink* link)
     link->functions = s_rows;
     link->functionRefs = s_functionRefs;
     link->variableRefs = s_variableRefs;
-    link->stackTraceHead = &StackTraceHead;
+    link->stackTraceHead = &g_StackTraceHead;
 }
 
 // A data file holding one "SCPT" chunk: one slot, the record, the name string.

@@ -61,7 +61,7 @@ struct World {
         }
         Object_RebuildEventLists();
         room = new CRoom();
-        Run_Room = room;
+        g_RunRoom = room;
         CollisionTree_Rebuild(true);
         std::mt19937 rng(12345);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -79,7 +79,7 @@ struct World {
     ~World()
     {
         delete room;
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         CollisionTree_Reset();
         CollisionTree_Free();
         FreeColPairs();

@@ -50,14 +50,14 @@ struct World {
         }
         Object_RebuildEventLists();
         room = new CRoom();
-        Run_Room = room;
+        g_RunRoom = room;
         for (int i = 0; i < kInstances; ++i) Instance_CreateAtDepth(room, 0, 0, 0, i % kTypes);
         g_pEventCodeRunner = CountRun;
     }
     ~World()
     {
         delete room;
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         Object_FreeEventLists();
         Object_FreeTable();
         for (CEvent* e : events) delete e;

@@ -11,7 +11,7 @@
 bool g_ArrayCopyOnWrite = true;
 ZBObjectBase* g_CurrentArrayOwner = nullptr;
 GCArrayThing* g_LastWrittenArray = nullptr;
-ArrayErrorStateRecord ArrayErrorState = {false, 0, 0};
+ArrayErrorStateRecord g_ArrayErrorState = {false, 0, 0};
 
 static inline uint32_t KindOf(const RValue* v)
 {
@@ -31,9 +31,9 @@ static ZBObjectBase* VariableOwnerOrGlobal()
 
 static void SetArrayError(int32_t index, int32_t length)
 {
-    ArrayErrorState.set = true;
-    ArrayErrorState.index = index;
-    ArrayErrorState.length = length;
+    g_ArrayErrorState.set = true;
+    g_ArrayErrorState.index = index;
+    g_ArrayErrorState.length = length;
 }
 
 // A struct value whose object is a property object (getter/setter pair).

@@ -28,7 +28,7 @@ struct ArrayErrorStateRecord {
 extern bool g_ArrayCopyOnWrite;
 extern ZBObjectBase* g_CurrentArrayOwner;
 extern GCArrayThing* g_LastWrittenArray;
-extern ArrayErrorStateRecord ArrayErrorState;
+extern ArrayErrorStateRecord g_ArrayErrorState;
 
 RefArray* Array_Create();
 RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32_t count);

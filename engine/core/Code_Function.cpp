@@ -16,7 +16,7 @@
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;
 int32_t g_BuiltinFunctionCount = 0;
 static int32_t s_builtinCapacity = 0;
-BuiltinFunctionEntry* CurrentBuiltin = nullptr;
+BuiltinFunctionEntry* g_CurrentBuiltin = nullptr;
 
 // Names of FunctionRefs bound to no function: id -2 - k names entry k.
 static std::vector<const char*> s_unresolved;
@@ -118,7 +118,7 @@ void Function_Free()
     g_BuiltinFunctions = nullptr;
     g_BuiltinFunctionCount = 0;
     s_builtinCapacity = 0;
-    CurrentBuiltin = nullptr;
+    g_CurrentBuiltin = nullptr;
     s_unresolved.clear();
 }
 
@@ -147,8 +147,8 @@ namespace {
 // Restores the running built-in on every way out, the script exception included.
 struct CurrentBuiltinScope {
     BuiltinFunctionEntry* saved;
-    explicit CurrentBuiltinScope(BuiltinFunctionEntry* row) : saved(CurrentBuiltin) { CurrentBuiltin = row; }
-    ~CurrentBuiltinScope() { CurrentBuiltin = saved; }
+    explicit CurrentBuiltinScope(BuiltinFunctionEntry* row) : saved(g_CurrentBuiltin) { g_CurrentBuiltin = row; }
+    ~CurrentBuiltinScope() { g_CurrentBuiltin = saved; }
 };
 
 constexpr int32_t STACK_ARGS = 16;
@@ -207,7 +207,7 @@ static bool IsGameInstance(const CInstance* self)
 
 static const char* CurrentName()
 {
-    return CurrentBuiltin ? CurrentBuiltin->name : "<unknown>";
+    return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>";
 }
 
 void Builtin_RequireInstance(CInstance* self)

@@ -22,7 +22,7 @@ constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 extern BuiltinFunctionEntry* g_BuiltinFunctions;
 extern int32_t g_BuiltinFunctionCount;
 // The row of the built-in that is running (null outside built-ins).
-extern BuiltinFunctionEntry* CurrentBuiltin;
+extern BuiltinFunctionEntry* g_CurrentBuiltin;
 
 void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool flag = false);
 

@@ -13,7 +13,7 @@
 CompiledCodeLink* g_pCompiledLink = nullptr;
 int32_t g_CompiledFunctionCount = 0;
 CompiledFunctionEntry* g_CompiledFunctions = nullptr;
-StackTraceNode** g_pStackTraceHeadAddress = &StackTraceHead;
+StackTraceNode** g_pStackTraceHeadAddress = &g_StackTraceHead;
 
 static constexpr uint32_t CODE_INDEX_MASK = 0x7FFFFFFFu;
 
@@ -28,7 +28,7 @@ void Code_LinkFree()
     g_pCompiledLink = nullptr;
     g_CompiledFunctionCount = 0;
     g_CompiledFunctions = nullptr;
-    g_pStackTraceHeadAddress = &StackTraceHead;
+    g_pStackTraceHeadAddress = &g_StackTraceHead;
 }
 
 bool Code_LinkLoad(TFillCompiledLink fill)
@@ -48,7 +48,7 @@ bool Code_LinkLoad(TFillCompiledLink fill)
     g_pCompiledLink = link;
     g_CompiledFunctionCount = link->functionCount;
     g_CompiledFunctions = link->functions;
-    g_pStackTraceHeadAddress = link->stackTraceHead ? link->stackTraceHead : &StackTraceHead;
+    g_pStackTraceHeadAddress = link->stackTraceHead ? link->stackTraceHead : &g_StackTraceHead;
 
     // The variable tables are sized for the game's names, and those names are
     // numbered first, in link order.

@@ -42,7 +42,7 @@ struct CompiledCodeLink {
     VariableRef** variableRefs;   // null-terminated
     FunctionRef** functionRefs;   // null-terminated
     CompiledFunctionEntry* functions;
-    StackTraceNode** stackTraceHead;  // the address of StackTraceHead
+    StackTraceNode** stackTraceHead;  // the address of g_StackTraceHead
 };
 
 // Filled by the compiled game (its Code_FillCompiledLink) into a cleared record.

@@ -172,7 +172,7 @@ ErrorDisplaySettings g_ErrorDisplay;
 bool g_ErrorAbortRequested = false;
 bool g_ErrorOccurred = false;
 RefString* g_ErrorLast = nullptr;
-int32_t RoomSwitchCode = -1;
+int32_t g_RoomSwitchCode = -1;
 int32_t g_ExitCode = 0;
 void (*g_ErrorPostQuitHook)() = nullptr;
 void (*g_ErrorClearInputHook)() = nullptr;
@@ -228,7 +228,7 @@ void Error_ShowMessage(const char* text, bool abort)
     g_ErrorOccurred = true;
     if (abort) {
         g_ErrorAbortRequested = true;
-        RoomSwitchCode = -400;
+        g_RoomSwitchCode = -400;
         if (g_ErrorPostQuitHook) g_ErrorPostQuitHook();
     }
 }
@@ -246,9 +246,9 @@ static int32_t TrailingNumber(const char* name)
 // The innermost frame of compiled code: the node with a line, else the innermost.
 static StackTraceNode* CurrentFrame()
 {
-    for (StackTraceNode* n = StackTraceHead; n; n = n->previous)
+    for (StackTraceNode* n = g_StackTraceHead; n; n = n->previous)
         if (n->line >= 0) return n;
-    return StackTraceHead;
+    return g_StackTraceHead;
 }
 
 void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)

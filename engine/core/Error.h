@@ -67,7 +67,7 @@ extern bool g_ErrorOccurred;
 extern RefString* g_ErrorLast;
 
 // The pending room change (-400: end at once) and the process exit code.
-extern int32_t RoomSwitchCode;
+extern int32_t g_RoomSwitchCode;
 extern int32_t g_ExitCode;
 
 // Answers whether the user chose to abort. Until the window layer supplies the

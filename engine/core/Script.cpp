@@ -191,7 +191,7 @@ bool Script_Prepare()
         }
     }
     auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
-    for (int32_t i = 0; i < s_globalInitCount && RoomSwitchCode != -100; ++i) {
+    for (int32_t i = 0; i < s_globalInitCount && g_RoomSwitchCode != -100; ++i) {
         int32_t index = static_cast<int32_t>(g_GlobalInitCode[static_cast<size_t>(i)]);
         if (Code_LinkRow(index, "Global initialisation entry") == nullptr) continue;  // refused
         s_globalInit[i] = new CCode(index, 0);

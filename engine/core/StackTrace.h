@@ -10,16 +10,16 @@ struct StackTraceNode {
     int32_t line;  // -1: an entry without a line
 };
 
-extern StackTraceNode* StackTraceHead;
+extern StackTraceNode* g_StackTraceHead;
 
 inline void StackTrace_Push(StackTraceNode* node, const char* name, int32_t line = 0)
 {
-    node->previous = StackTraceHead;
+    node->previous = g_StackTraceHead;
     node->name = name;
     node->line = line;
-    StackTraceHead = node;
+    g_StackTraceHead = node;
 }
-inline void StackTrace_Pop(StackTraceNode* node) { StackTraceHead = node->previous; }
+inline void StackTrace_Pop(StackTraceNode* node) { g_StackTraceHead = node->previous; }
 
 // Scope form for native code: pushes on construction, pops on destruction.
 struct StackTraceScope {

@@ -215,9 +215,9 @@ bool Variable_GetValueOnId(int32_t target, int32_t id, int32_t arrayIndex, RValu
 // The three messages of a failed read, in their order of precedence.
 static void ReportFailedRead(int32_t n, int32_t id, int32_t arrayIndex, bool thirdIsGet, const void* object)
 {
-    if (ArrayErrorState.set) {
-        Error_Report("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", ArrayErrorState.index,
-                     ArrayErrorState.length, n, id, id, arrayIndex);
+    if (g_ArrayErrorState.set) {
+        Error_Report("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_ArrayErrorState.index,
+                     g_ArrayErrorState.length, n, id, id, arrayIndex);
     } else if (g_VariableNotFound) {
         const char* name = ObjectName(n);
         Error_Report("Unable to find any instance for object index '%d' name '%s'", n, name ? name : "(null)");

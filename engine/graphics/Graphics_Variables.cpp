@@ -13,7 +13,7 @@
 namespace {
 
 bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_ViewCurrent); }
-RoomView* View(int32_t index) { return Run_Room ? &Run_Room->m_views[BuiltIn_Slot(index)] : nullptr; }
+RoomView* View(int32_t index) { return g_RunRoom ? &g_RunRoom->m_views[BuiltIn_Slot(index)] : nullptr; }
 
 #define VIEW_ROW(NAME, FIELD, CONVERT, MARK, NOROOM)            \
     bool Get_View_##NAME(CInstance*, int32_t i, RValue* r)      \

@@ -267,7 +267,7 @@ static void BoundsMessage(int32_t index, const CDS_Grid* g, int32_t x, int32_t y
 
 static const char* RunningName()
 {
-    return CurrentBuiltin ? CurrentBuiltin->name : "<unknown>";
+    return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>";
 }
 
 static void F_DsGridCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

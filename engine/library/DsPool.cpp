@@ -193,7 +193,7 @@ void Ds_DestroyMarked(const RValue* v)
 
 static const char* RunningName()
 {
-    return CurrentBuiltin ? CurrentBuiltin->name : "<unknown>";
+    return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>";
 }
 
 int32_t Ds_ResolveIndex(RValue* args, int32_t i, uint32_t refType, int32_t used, void* const* slots)

@@ -162,7 +162,7 @@ bool EqualArrays(RefArray* a, RefArray* b, int32_t depth)
         RValue* y = &b->items[i];
         if (IsArrayValue(x) && IsArrayValue(y)) {
             if (!EqualArrays(x->pRefArray, y->pRefArray, depth + 1)) return false;
-        } else if (RValue_Compare(x, y, MathEpsilon, false) != 0) {
+        } else if (RValue_Compare(x, y, g_MathEpsilon, false) != 0) {
             return false;
         }
     }
@@ -189,7 +189,7 @@ int32_t CompareForSort(RValue* x, RValue* y)
 {
     const SortContext& c = ArraySortStack().back();
     if (c.method == nullptr) {
-        int32_t r = RValue_Compare(x, y, MathEpsilon, false);
+        int32_t r = RValue_Compare(x, y, g_MathEpsilon, false);
         return c.ascending ? r : -r;
     }
     RValue values[3] = {*x, *y, {}};  // the elements themselves, not copies

@@ -38,7 +38,7 @@ public:
         auto range = m_index.equal_range(RValue_Hash(v));
         for (auto it = range.first; it != range.second; ++it) {
             Entry& e = m_entries[(size_t)it->second];
-            if (RValue_Compare(&e.value, v, MathEpsilon, false) == 0) return &e;
+            if (RValue_Compare(&e.value, v, g_MathEpsilon, false) == 0) return &e;
         }
         return nullptr;
     }
@@ -113,7 +113,7 @@ bool StartWalk(Walk& w, CInstance* self, CInstance* other, int32_t argc, RValue*
 int32_t FindValue(RefArray* a, const RValue* value, const ArrayRange& r)
 {
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step)
-        if (RValue_Compare(&a->items[i], value, MathEpsilon, false) == 0) return i;
+        if (RValue_Compare(&a->items[i], value, g_MathEpsilon, false) == 0) return i;
     return -1;
 }
 
@@ -298,7 +298,7 @@ BUILTIN(F_ArrayContainsExt)
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
         bool equal = false;
         for (int32_t v = 0; v < values->length && !equal; ++v)
-            equal = RValue_Compare(&a->items[i], &values->items[v], MathEpsilon, false) == 0;
+            equal = RValue_Compare(&a->items[i], &values->items[v], g_MathEpsilon, false) == 0;
         if (!equal) continue;
         if (!requireAll) {
             RValue_SetBool(&result, 1);

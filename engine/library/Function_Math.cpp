@@ -10,8 +10,8 @@
 #include "platform/Random.h"
 #include "platform/Timing.h"
 
-double& MathEpsilon = g_CompareEpsilon;
-bool RandomSeedReadOnly = false;
+double& g_MathEpsilon = g_CompareEpsilon;
+bool g_RandomSeedReadOnly = false;
 
 namespace {
 
@@ -108,7 +108,7 @@ int64_t RawCounterBase()
 
 bool CheckInverseTrig(double x, const char* name)
 {
-    if (x >= -1.0 - MathEpsilon && x <= 1.0 + MathEpsilon) return true;
+    if (x >= -1.0 - g_MathEpsilon && x <= 1.0 + g_MathEpsilon) return true;
     Error_Report("Error in function %s().", name);
     return false;
 }
@@ -468,12 +468,12 @@ BUILTIN(F_DotProduct3DNormalised)
 
 // ---- Epsilon ---------------------------------------------------------------------
 
-BUILTIN(F_MathGetEpsilon) { SetReal(result, MathEpsilon); }
+BUILTIN(F_MathGetEpsilon) { SetReal(result, g_MathEpsilon); }
 
 BUILTIN(F_MathSetEpsilon)
 {
     double e = ZBGetReal(args, 0);
-    if (e >= 0.0 && e < 1.0) MathEpsilon = e == 0.0 ? 0.00000000001 : e;
+    if (e >= 0.0 && e < 1.0) g_MathEpsilon = e == 0.0 ? 0.00000000001 : e;
 }
 
 // ---- Random numbers ------------------------------------------------------------------
@@ -504,7 +504,7 @@ BUILTIN(F_IRandomRange)
 BUILTIN(F_RandomSetSeed)
 {
     uint32_t seed = ZBGetUint32(args, 0);
-    if (RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
+    if (g_RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
     Random_SetSeed(seed);
     SetReal(result, 0.0);
 }
@@ -513,7 +513,7 @@ BUILTIN(F_RandomGetSeed) { SetReal(result, (double)Random_GetSeed()); }
 
 BUILTIN(F_Randomize)
 {
-    if (RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
+    if (g_RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
     uint64_t t = (uint64_t)(Timing_Time() + RawCounterBase());
     uint32_t high = (uint32_t)(uint64_t)((int64_t)t >> 32);
     uint32_t seed = (high + (uint32_t)t) ^ (uint32_t)((t >> 16) & 0xFFFF) ^ (uint32_t)(t << 16);

@@ -13,9 +13,9 @@
 
 // The tolerance of value comparisons in the math and array built-ins: the
 // core's comparison epsilon, which only math_set_epsilon changes.
-extern double& MathEpsilon;
+extern double& g_MathEpsilon;
 // Set by rollback sessions: random_set_seed and randomize then report.
-extern bool RandomSeedReadOnly;
+extern bool g_RandomSeedReadOnly;
 
 // Shared algorithms.
 // Integer draw for a non-zero bound m: [0, m) for positive m, (m, 0] for negative m;

@@ -189,12 +189,12 @@ void CollisionTree_Rebuild(bool clearTracking)
 {
     CollisionTree_Free();
     g_CollisionTree = new CollisionRTree(kBlockNodes);
-    if (Run_Room == nullptr) return;
+    if (g_RunRoom == nullptr) return;
     if (clearTracking) {
         g_CollisionTrackAll = false;
         Object_ForEach([](CObjectType* t) { t->m_flags &= ~OBJECT_COLLISION_TRACKED; });
     }
-    for (CInstance* inst = Run_Room->m_active.first; inst; inst = inst->m_roomNext) {
+    for (CInstance* inst = g_RunRoom->m_active.first; inst; inst = inst->m_roomNext) {
         inst->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
         inst->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
         CObjectType* t = inst->m_pObject;
@@ -207,6 +207,6 @@ void CollisionTree_Rebuild(bool clearTracking)
         if (!(inst->m_instanceFlags & g_CollisionRebuildExclusion) && (t->m_flags & OBJECT_COLLISION_ELIGIBLE))
             Compute_BoundingBox(inst, true);
     }
-    for (CInstance* inst = Run_Room->m_inactive.first; inst; inst = inst->m_roomNext)
+    for (CInstance* inst = g_RunRoom->m_inactive.first; inst; inst = inst->m_roomNext)
         inst->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
 }

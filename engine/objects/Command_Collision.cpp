@@ -194,7 +194,7 @@ void Walk(Query& q, CObjectType* type)
 // The query with the target's tree or walk.
 CInstance* Run(Query& q)
 {
-    if (Run_Room == nullptr) return nullptr;
+    if (g_RunRoom == nullptr) return nullptr;
     CObjectType* type = nullptr;
     int32_t how = Command_PrepareCollisionTree(q.target, &type);
     if (how < 0) return nullptr;
@@ -344,7 +344,7 @@ bool Command_PositionEmpty(float x, float y, int32_t target)
 
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CollisionHits* list)
 {
-    if (Run_Room == nullptr) return nullptr;
+    if (g_RunRoom == nullptr) return nullptr;
     if (!SelfIsInstance(self)) return nullptr;
     Query q{SHAPE_INSTANCE, target, self, true, true, 0, 0, 0, 0, list};
     CObjectType* type = nullptr;
@@ -366,7 +366,7 @@ bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
 
 bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
 {
-    if (Run_Room == nullptr) return true;
+    if (g_RunRoom == nullptr) return true;
     if (!SelfIsInstance(self)) return true;
     Query q{SHAPE_INSTANCE, target, self, true, true, 0, 0, 0, 0, nullptr};
     CObjectType* type = nullptr;
@@ -382,13 +382,13 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target)
 
 bool Command_PlaceFree(CInstance* self, float x, float y)
 {
-    if (Run_Room == nullptr) return true;
+    if (g_RunRoom == nullptr) return true;
     if (!SelfIsInstance(self)) return true;
     Query q{SHAPE_SOLID, TARGET_ALL, self, true, true, 0, 0, 0, 0, nullptr};
     if (g_RollbackGameRunning) {
         // Managed instances are kept out of the tree while a rollback game runs.
         SavedPlace saved = PlaceAt(self, x, y);
-        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (!Visit(q, i, true)) break;
         Restore(self, saved);
         return q.hit == nullptr;
@@ -404,7 +404,7 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
 
 void Command_PositionDestroy(float x, float y)
 {
-    if (Run_Room == nullptr) return;
+    if (g_RunRoom == nullptr) return;
     CollisionHits hits;
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
     for (int32_t i = 0; i < hits.Size(); ++i) {
@@ -420,7 +420,7 @@ void Command_PositionChange(float x, float y, int32_t obj, bool performEvents)
         Error_Report("Asking to change into non-existing object: %d", obj);
         return;
     }
-    if (Run_Room == nullptr) return;
+    if (g_RunRoom == nullptr) return;
     CollisionHits hits;
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
     for (int32_t i = 0; i < hits.Size(); ++i) {

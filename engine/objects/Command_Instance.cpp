@@ -12,7 +12,7 @@
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ActivationChangeList;
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ObjectChangeList;
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_OldObjectChangeList;
-ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> DepthChangeList;
+ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_DepthChangeList;
 
 // Instance ids start above the object-index range until the header gives the last id.
 int32_t g_InstanceIdCounter = 100000;
@@ -24,7 +24,7 @@ void Run_SetInstanceIdCounter(int32_t lastId) { g_InstanceIdCounter = lastId; }
 void UpdateActiveLists()
 {
     if (g_ActivationChangeList.Count() > 0) {
-        if (Run_Room) Run_Room->ApplyActivation();
+        if (g_RunRoom) g_RunRoom->ApplyActivation();
         g_ActivationChangeList.Clear();
     }
     if (g_ObjectChangeList.Count() > 0) {
@@ -35,10 +35,10 @@ void UpdateActiveLists()
         g_ObjectChangeList.Clear();
     }
     g_OldObjectChangeList.Clear();
-    if (DepthChangeList.Count() > 0) {
+    if (g_DepthChangeList.Count() > 0) {
         if (g_pRelayerInstance)
-            for (CInstance* i : DepthChangeList) g_pRelayerInstance(i);
-        DepthChangeList.Clear();
+            for (CInstance* i : g_DepthChangeList) g_pRelayerInstance(i);
+        g_DepthChangeList.Clear();
     }
 }
 
@@ -48,7 +48,7 @@ void RemoveFromActiveLists(CInstance* instance)
     g_ObjectChangeList.Remove(instance);
     g_OldObjectChangeList.Remove(instance);
     // A freed instance must not stay behind on the depth list either.
-    DepthChangeList.Remove(instance);
+    g_DepthChangeList.Remove(instance);
 }
 
 // Copies the members of the variables struct; a method bound to the struct
@@ -71,12 +71,12 @@ static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
 
 CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables)
 {
-    if (Run_Room == nullptr) return nullptr;
+    if (g_RunRoom == nullptr) return nullptr;
     if (!Object_Exists(obj)) {
         Error_Report("Creating instance for non-existing object: %d", obj);
         return nullptr;
     }
-    CInstance* instance = Instance_CreateAtDepth(Run_Room, x, y, depth, obj);
+    CInstance* instance = Instance_CreateAtDepth(g_RunRoom, x, y, depth, obj);
     if (owner) {
         instance->m_instanceFlags |= INSTANCE_SEQUENCE_A | INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
         instance->m_sequenceInstance = owner;
@@ -101,7 +101,7 @@ void Command_Destroy(ZBObjectBase* object)
     PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0);
     PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0);
     instance->m_instanceFlags |= INSTANCE_DESTROYED;
-    if (Run_Room) ++Run_Room->m_destroyedCount;
+    if (g_RunRoom) ++g_RunRoom->m_destroyedCount;
     if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) g_RoomInactiveListDirty = true;
     else g_RoomActiveListDirty = true;
 }

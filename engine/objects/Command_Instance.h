@@ -14,7 +14,7 @@ class ZBObjectBase;
 extern List<CInstance*> g_ActivationChangeList;  // activated or deactivated during the batch
 extern List<CInstance*> g_ObjectChangeList;      // changed object during the batch
 extern List<CInstance*> g_OldObjectChangeList;   // the same, for older data files
-extern List<CInstance*> DepthChangeList;         // depth changed since the last UpdateActiveLists
+extern List<CInstance*> g_DepthChangeList;         // depth changed since the last UpdateActiveLists
 
 // The instance-id counter: each new instance takes the next value.
 extern int32_t g_InstanceIdCounter;

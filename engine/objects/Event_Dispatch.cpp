@@ -6,9 +6,9 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 
-int32_t Current_Object = 0;
-int32_t Current_Event_Type = 0;
-int32_t Current_Event_Number = 0;
+int32_t g_CurrentObject = 0;
+int32_t g_CurrentEventType = 0;
+int32_t g_CurrentEventNumber = 0;
 int32_t g_PerformEventDepth = 0;
 int64_t g_EventStamp = 0;
 EventCodeRunner g_pEventCodeRunner = nullptr;
@@ -29,20 +29,20 @@ struct CurrentEventScope {
     ErrorContext context;
 
     CurrentEventScope(int32_t newObject, int32_t newType, int32_t newNumber)
-        : object(Current_Object), type(Current_Event_Type), number(Current_Event_Number), context(g_ErrorContext)
+        : object(g_CurrentObject), type(g_CurrentEventType), number(g_CurrentEventNumber), context(g_ErrorContext)
     {
-        Current_Object = newObject;
-        Current_Event_Type = newType;
-        Current_Event_Number = newNumber;
+        g_CurrentObject = newObject;
+        g_CurrentEventType = newType;
+        g_CurrentEventNumber = newNumber;
         g_ErrorContext.eventType = newType;
         g_ErrorContext.eventSubtype = newNumber;
         g_ErrorContext.actionIndex = 0;
     }
     ~CurrentEventScope()
     {
-        Current_Object = object;
-        Current_Event_Type = type;
-        Current_Event_Number = number;
+        g_CurrentObject = object;
+        g_CurrentEventType = type;
+        g_CurrentEventNumber = number;
         g_ErrorContext = context;
     }
 };
@@ -78,15 +78,15 @@ void PerformEvent(ZBObjectBase* selfObject, ZBObjectBase* otherObject, int32_t o
         Error_Report("Attempt to dispatch event on non-instance object");
         return;
     }
-    if (Run_Room == nullptr) return;
+    if (g_RunRoom == nullptr) return;
     auto* self = static_cast<CInstance*>(selfObject);
     if (type == EVENT_CLEANUP) {
         if (g_ErrorFlag) return;
-    } else if (RoomSwitchCode != -1) {
+    } else if (g_RoomSwitchCode != -1) {
         bool allowed = type == EVENT_CREATE || type == EVENT_DESTROY || type == EVENT_ALARM || type == EVENT_OTHER ||
                        type == EVENT_PRECREATE;
         if (!allowed) return;
-        if (!(self->m_instanceFlags & INSTANCE_PERSISTENT) && !Run_Room->m_persistent) return;
+        if (!(self->m_instanceFlags & INSTANCE_PERSISTENT) && !g_RunRoom->m_persistent) return;
     }
     // Other may be any object (a struct in a with-statement); it is handed on as is.
     RunEvent(self, reinterpret_cast<CInstance*>(otherObject), objectIndex, type, sub);
@@ -104,8 +104,8 @@ void Perform_EventCatch(CInstance* self, CInstance* other, int32_t type, int32_t
 
 void Perform_EventAll(int32_t type, int32_t sub)
 {
-    if (RoomSwitchCode != -1 || Run_Room == nullptr) return;
-    for (CInstance* i = Run_Room->m_active.first; i;) {
+    if (g_RoomSwitchCode != -1 || g_RunRoom == nullptr) return;
+    for (CInstance* i = g_RunRoom->m_active.first; i;) {
         CInstance* next = i->m_roomNext;
         if (!i->IsSkipped()) PerformEvent(i, i, i->m_objectIndex, type, sub);
         i = next;
@@ -119,7 +119,7 @@ void Perform_EventDirect(CInstance* self, CInstance* other, int32_t objectIndex,
 
 void Perform_TimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
 {
-    if (RoomSwitchCode != -1) return;
+    if (g_RoomSwitchCode != -1) return;
     const TimelineHooks& h = g_TimelineHooks;
     if (!h.exists || !h.exists(timeline) || !h.momentAction) return;
     uintptr_t action = h.momentAction(timeline, moment);

@@ -10,9 +10,9 @@ class CInstance;
 class ZBObjectBase;
 
 // The running event: the type that owns its code, its type and sub-kind.
-extern int32_t Current_Object;
-extern int32_t Current_Event_Type;
-extern int32_t Current_Event_Number;
+extern int32_t g_CurrentObject;
+extern int32_t g_CurrentEventType;
+extern int32_t g_CurrentEventNumber;
 
 // Nesting of PerformEvent and Perform_EventDirect runs; the limit is 32.
 extern int32_t g_PerformEventDepth;

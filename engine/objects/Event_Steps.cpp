@@ -192,7 +192,7 @@ void HandleAlarm()
 
 void HandleOther()
 {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     const float w = static_cast<float>(room->m_width), h = static_cast<float>(room->m_height);
     auto pointInside = [w, h](const CInstance* i) { return 0 <= i->m_x && i->m_x <= w && 0 <= i->m_y && i->m_y <= h; };
@@ -247,7 +247,7 @@ void HandleOther()
 
 void Instance_UpdateTimelines()
 {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     int64_t stamp = Event_TakeStamp();
     const TimelineHooks& h = g_TimelineHooks;
     if (room == nullptr || !h.exists || !h.momentCount || !h.momentTime || !h.findMoment || !h.findMomentAtOrBefore)
@@ -303,7 +303,7 @@ void Event_BroadcastAsync(int32_t sub)
 {
     bool delivered = (sub >= 60 && sub <= 64) || (sub >= 66 && sub <= 75) || sub == 80;
     if (!delivered) return;
-    if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(Run_Room, EVENT_OTHER, sub);
+    if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_OTHER, sub);
     ForEachListed(EVENT_OTHER, sub, Event_TakeStamp(), [sub](CInstance* i) {
         Perform_EventDirect(i, i, i->m_objectIndex, EVENT_OTHER, sub);
     });

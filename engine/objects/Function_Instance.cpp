@@ -126,7 +126,7 @@ void SetRegion(RValue* args)
 
 CInstance* Closest(float x, float y, int32_t target, bool nearest)
 {
-    if (Run_Room == nullptr || target == TARGET_SELF || target == TARGET_OTHER || target >= 100000 || target < -3)
+    if (g_RunRoom == nullptr || target == TARGET_SELF || target == TARGET_OTHER || target >= 100000 || target < -3)
         return nullptr;
     CInstance* best = nullptr;
     double bestDistance = nearest ? FLT_MAX : -1.0;
@@ -140,7 +140,7 @@ CInstance* Closest(float x, float y, int32_t target, bool nearest)
         }
     };
     if (target == TARGET_ALL) {
-        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext) consider(i);
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) consider(i);
     } else if (CObjectType* t = Object_FindByIndex(target)) {
         for (auto* n = t->m_instancesRecursive.First(); n && n->item; n = n->next) consider(n->item);
     }
@@ -183,7 +183,7 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc,
 void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     bool performEvent = ZBGetBool(args, 0);
-    if (Run_Room == nullptr) {
+    if (g_RunRoom == nullptr) {
         SetReal(result, -1.0);
         return;
     }
@@ -199,7 +199,7 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
     copy->m_id = id;
     copy->m_instanceFlags &= ~INSTANCE_ON_LAYER;
     if (g_GCEnabled) GC_AddRoot(copy);
-    Run_Room->m_active.Append(copy);
+    g_RunRoom->m_active.Append(copy);
     Instance_AddToIdMap(copy);
     if (performEvent) {
         Perform_EventCatch(copy, copy, EVENT_PRECREATE, 0);
@@ -294,8 +294,8 @@ void F_InstanceFurthest(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) {
 void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t n = ZBGetInt32(args, 0);
-    if (Run_Room && n >= 0 && n < Run_Room->m_active.count) {
-        CInstance* i = Run_Room->m_active.first;
+    if (g_RunRoom && n >= 0 && n < g_RunRoom->m_active.count) {
+        CInstance* i = g_RunRoom->m_active.first;
         for (int32_t k = 0; k < n && i; ++k) i = i->m_roomNext;
         if (i) {
             SetReal(result, i->m_id);
@@ -398,14 +398,14 @@ List<CInstance*>& Instance_GetActiveList(InstanceListFilter filter)
     // instances.
     s_activeList.Clear();
     g_RoomActiveListDirty = false;
-    if (Run_Room == nullptr) return s_activeList;
-    for (CInstance* i = Run_Room->m_active.first; i;) {
+    if (g_RunRoom == nullptr) return s_activeList;
+    for (CInstance* i = g_RunRoom->m_active.first; i;) {
         CInstance* next = i->m_roomNext;
         if (Live(i)) Collect(s_activeList, i, filter);
         i = next;
     }
     if (g_ActivationChangeList.Count() > 0)
-        for (CInstance* i = Run_Room->m_inactive.first; i;) {
+        for (CInstance* i = g_RunRoom->m_inactive.first; i;) {
             CInstance* next = i->m_roomNext;
             if (Live(i)) Collect(s_activeList, i, filter);
             i = next;
@@ -417,14 +417,14 @@ List<CInstance*>& Instance_GetDeactivatedList(InstanceListFilter filter)
 {
     s_deactivatedList.Clear();
     g_RoomInactiveListDirty = false;
-    if (Run_Room == nullptr) return s_deactivatedList;
+    if (g_RunRoom == nullptr) return s_deactivatedList;
     if (g_ActivationChangeList.Count() > 0)
-        for (CInstance* i = Run_Room->m_active.first; i;) {
+        for (CInstance* i = g_RunRoom->m_active.first; i;) {
             CInstance* next = i->m_roomNext;
             if (OnlyDeactivated(i)) Collect(s_deactivatedList, i, filter);
             i = next;
         }
-    for (CInstance* i = Run_Room->m_inactive.first; i;) {
+    for (CInstance* i = g_RunRoom->m_inactive.first; i;) {
         CInstance* next = i->m_roomNext;
         if (OnlyDeactivated(i)) Collect(s_deactivatedList, i, filter);
         i = next;
@@ -471,7 +471,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
         if (!immediate && (i->m_instanceFlags & INSTANCE_MANAGED) && rollback) {
             if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING)) {
                 i->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
-                if (Run_Room) ++Run_Room->m_pendingDestroyCount;
+                if (g_RunRoom) ++g_RunRoom->m_pendingDestroyCount;
                 i->m_destroyFrame =
                     g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
                 if (performEvent) i->m_instanceFlags |= INSTANCE_DESTROY_WITH_EVENT;
@@ -482,7 +482,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
         } else {
             Perform_EventCatch(i, i, EVENT_CLEANUP, 0);
             i->m_instanceFlags |= INSTANCE_DESTROYED;
-            if (Run_Room) ++Run_Room->m_destroyedCount;
+            if (g_RunRoom) ++g_RunRoom->m_destroyedCount;
         }
     }
 }
@@ -507,9 +507,9 @@ int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target)
 int32_t Instance_CountTarget(int32_t target)
 {
     if (target == TARGET_ALL) {
-        if (Run_Room == nullptr) return 0;
+        if (g_RunRoom == nullptr) return 0;
         int32_t count = 0;
-        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (Live(i)) ++count;
         for (CInstance* i : g_ActivationChangeList)
             if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Live(i)) ++count;

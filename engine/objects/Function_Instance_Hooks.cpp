@@ -22,7 +22,7 @@ ZBObjectBase* FindById(int32_t id, bool* exists)
     return i;
 }
 
-bool HasRoom() { return Run_Room != nullptr; }
+bool HasRoom() { return g_RunRoom != nullptr; }
 
 bool Matches(const CInstance* i, int32_t objectIndex)
 {
@@ -34,8 +34,8 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
 {
     int32_t count = 0;
     if (target == TARGET_ALL) {
-        if (Run_Room == nullptr) return 0;
-        for (CInstance* i = Run_Room->m_active.first; i;) {
+        if (g_RunRoom == nullptr) return 0;
+        for (CInstance* i = g_RunRoom->m_active.first; i;) {
             CInstance* next = i->m_roomNext;  // the visit may move the instance
             if (!i->IsSkipped()) {
                 ++count;

@@ -87,10 +87,10 @@ int32_t RandomOffset(int32_t range) { return range == 0 ? 0 : static_cast<int32_
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    if (Run_Room == nullptr || !IsInstance(self)) return;
+    if (g_RunRoom == nullptr || !IsInstance(self)) return;
     const int32_t hsnap = ZBGetInt32(args, 0), vsnap = ZBGetInt32(args, 1);
-    const float w = static_cast<float>(Run_Room->m_width), h = static_cast<float>(Run_Room->m_height);
-    int32_t xmin = 0, ymin = 0, xmax = Run_Room->m_width, ymax = Run_Room->m_height;
+    const float w = static_cast<float>(g_RunRoom->m_width), h = static_cast<float>(g_RunRoom->m_height);
+    int32_t xmin = 0, ymin = 0, xmax = g_RunRoom->m_width, ymax = g_RunRoom->m_height;
     if (g_pSpriteExists && (g_pSpriteExists(self->m_spriteIndex) || g_pSpriteExists(self->m_maskIndex))) {
         // Ranges that keep the bounding box inside the room; a room no larger
         // than the box leaves an empty (or inverted) range, never a division.
@@ -120,10 +120,10 @@ void F_MoveSnap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 
 void F_MoveWrap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    if (Run_Room == nullptr || !IsInstance(self)) return;
+    if (g_RunRoom == nullptr || !IsInstance(self)) return;
     const bool horizontal = ZBGetBool(args, 0), vertical = ZBGetBool(args, 1);
     const float margin = ZBGetFloat(args, 2);
-    const float w = static_cast<float>(Run_Room->m_width), h = static_cast<float>(Run_Room->m_height);
+    const float w = static_cast<float>(g_RunRoom->m_width), h = static_cast<float>(g_RunRoom->m_height);
     if (horizontal) {
         if (self->m_x < -margin) self->SetPosition(self->m_x + w + 2 * margin, self->m_y);
         if (self->m_x > w + margin) self->SetPosition(self->m_x - w - 2 * margin, self->m_y);

@@ -93,20 +93,20 @@ bool Set_TransitionSteps(CInstance*, int32_t, RValue*) { return true; }
 
 bool Get_InstanceCount(CInstance*, int32_t, RValue* r)
 {
-    return BuiltIn_Real(r, Run_Room ? Run_Room->m_active.count : 0);
+    return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_active.count : 0);
 }
 bool Get_InstanceId(CInstance*, int32_t index, RValue* r)
 {
-    if (!Run_Room || index < 0 || index >= Run_Room->m_active.count) return BuiltIn_Real(r, -4);
-    CInstance* i = Run_Room->m_active.first;
+    if (!g_RunRoom || index < 0 || index >= g_RunRoom->m_active.count) return BuiltIn_Real(r, -4);
+    CInstance* i = g_RunRoom->m_active.first;
     for (int32_t k = 0; k < index && i; ++k) i = i->m_roomNext;
     return BuiltIn_Real(r, i ? i->m_id : -4);
 }
 
 // ---- events and errors ----
-bool Get_EventType(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Current_Event_Type); }
-bool Get_EventNumber(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Current_Event_Number); }
-bool Get_EventObject(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Current_Object); }
+bool Get_EventType(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_CurrentEventType); }
+bool Get_EventNumber(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_CurrentEventNumber); }
+bool Get_EventObject(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_CurrentObject); }
 
 const BuiltinVariableRow kRows[] = {
     {"transition_kind", Get_TransitionKind, Set_TransitionKind},

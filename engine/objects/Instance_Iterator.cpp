@@ -24,8 +24,8 @@ void InstanceIterator::Start(int32_t target, ZBObjectBase* self, ZBObjectBase* o
     case TARGET_OTHER: m_singleInstance = other; return;
     case TARGET_GLOBAL: m_singleInstance = g_pGlobalObject; return;
     case TARGET_ALL:
-        if (Run_Room) {
-            m_roomInstance = Run_Room->m_active.first;
+        if (g_RunRoom) {
+            m_roomInstance = g_RunRoom->m_active.first;
             m_state = STATE_ROOM;
         }
         return;
@@ -68,8 +68,8 @@ ZBObjectBase* InstanceIterator::Next()
             }
             m_state = STATE_DEACTIVATED;
             m_index = 0;
-            if (!m_includeDeactivated || Run_Room == nullptr) return nullptr;
-            m_deactivatedInstance = Run_Room->m_inactive.first;
+            if (!m_includeDeactivated || g_RunRoom == nullptr) return nullptr;
+            m_deactivatedInstance = g_RunRoom->m_inactive.first;
             continue;
         case STATE_DEACTIVATED:
             if (!m_includeDeactivated) return nullptr;

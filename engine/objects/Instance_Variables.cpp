@@ -217,7 +217,7 @@ SETTER(Depth, {
     float d = F(v);
     if (d == i->m_depth) return true;
     i->m_depth = d;
-    DepthChangeList.AddUnique(i);
+    g_DepthChangeList.AddUnique(i);
 })
 
 bool Get_Layer(CInstance* self, int32_t, RValue* r)
@@ -232,7 +232,7 @@ bool Get_Layer(CInstance* self, int32_t, RValue* r)
 SETTER(Layer, {
     if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i);
     i->m_layerId = static_cast<int32_t>(std::trunc(BuiltIn_ToReal(v)));
-    if (Run_Room && g_InstanceVariableServices.layerKind && g_InstanceVariableServices.layerAddInstance &&
+    if (g_RunRoom && g_InstanceVariableServices.layerKind && g_InstanceVariableServices.layerAddInstance &&
         g_InstanceVariableServices.layerKind(i->m_layerId) != 0)
         g_InstanceVariableServices.layerAddInstance(i->m_layerId, i);
 })

@@ -15,7 +15,7 @@
 #include "objects/Object_Class.h"
 #include "platform/MemoryManager.h"
 
-CRoom* Run_Room = nullptr;
+CRoom* g_RunRoom = nullptr;
 bool g_RoomActiveListDirty = false;
 bool g_RoomInactiveListDirty = false;
 int64_t (*g_pRollbackConfirmedFrame)(bool ending) = nullptr;
@@ -66,7 +66,7 @@ CRoom::~CRoom()
     ClearInactiveInstances();
     if (g_pRoomFreeHook) g_pRoomFreeHook(this);
     MEM_FREE(m_caption);
-    if (Run_Room == this) Run_Room = nullptr;
+    if (g_RunRoom == this) g_RunRoom = nullptr;
 }
 
 // Takes a removed instance out of the id map and the collector's roots; the

@@ -94,7 +94,7 @@ public:
 };
 
 // The running room; none before the first room starts.
-extern CRoom* Run_Room;
+extern CRoom* g_RunRoom;
 // Raised when an instance's destruction or activation changes what the
 // room's active or inactive list holds.
 extern bool g_RoomActiveListDirty;

@@ -160,15 +160,15 @@ int32_t With_Begin(WithIterator* it, CInstance** self, CInstance** other, const 
         return 1;
     case TARGET_OTHER: return Single(it, self, other, it->savedOther);
     case TARGET_ALL: {
-        if (Run_Room == nullptr) return 0;
+        if (g_RunRoom == nullptr) return 0;
         int32_t n = 0;
-        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (Selected(i)) ++n;
         if (n == 0) return 0;
         return Many(it, self, other, n, [](ZBObjectBase** list) {
             int32_t k = 1;
             CInstance* last = nullptr;
-            for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext) {
+            for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
                 if (!Selected(i)) continue;
                 if (last) list[k++] = last;
                 last = i;

@@ -29,8 +29,8 @@ bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, Phy
     RValue_InitUndefined(r);
     CInstance* i = Inst(self);
     if (i == nullptr) return true;
-    bool room = Run_Room != nullptr;
-    bool world = room && Run_Room->m_physicsWorld != nullptr;
+    bool room = g_RunRoom != nullptr;
+    bool world = room && g_RunRoom->m_physicsWorld != nullptr;
     if (needs == PHY_CONTACTS) {
         if (!world) return true;
         if (index < 0) {
@@ -50,8 +50,8 @@ bool PhysicsWrite(CInstance* self, RValue* v, const char* row, PhysicsNeeds need
     CInstance* i = Inst(self);
     if (i == nullptr) return true;
     if (needs == PHY_WORLD) {
-        if (Run_Room == nullptr) return true;
-        if (Run_Room->m_physicsWorld == nullptr) {
+        if (g_RunRoom == nullptr) return true;
+        if (g_RunRoom->m_physicsWorld == nullptr) {
             Error_Report("Can not set any physics properties as physics has not been in this room.");
             return false;
         }

@@ -7,7 +7,7 @@
 #include "rooms/Room_Backgrounds.h"
 #include "rooms/Tilemap_Collision.h"
 
-uint32_t TilemapGlobalMask = 0x7FFFFFFF;
+uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
 CRoom* g_LayerTargetRoom = nullptr;
 
 namespace {
@@ -53,7 +53,7 @@ CLayer::~CLayer()
     }
 }
 
-CRoom* Room_GetTargetRoom() { return g_LayerTargetRoom ? g_LayerTargetRoom : Run_Room; }
+CRoom* Room_GetTargetRoom() { return g_LayerTargetRoom ? g_LayerTargetRoom : g_RunRoom; }
 
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
 {

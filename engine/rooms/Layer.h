@@ -62,7 +62,7 @@ public:
 };
 
 // ANDed with every tile word before it is drawn or tested; 0x7FFFFFFF at start.
-extern uint32_t TilemapGlobalMask;
+extern uint32_t g_TilemapGlobalMask;
 
 // The room that layer and tilemap operations work on: the script's target
 // room when one is set, else the running room.

@@ -10,65 +10,65 @@
 
 namespace {
 
-bool Get_RoomWidth(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Run_Room ? Run_Room->m_width : -1); }
+bool Get_RoomWidth(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_width : -1); }
 bool Set_RoomWidth(CInstance*, int32_t, RValue* v)
 {
-    if (Run_Room) Run_Room->m_width = BuiltIn_RoundInt(v);
+    if (g_RunRoom) g_RunRoom->m_width = BuiltIn_RoundInt(v);
     return true;
 }
-bool Get_RoomHeight(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Run_Room ? Run_Room->m_height : -1); }
+bool Get_RoomHeight(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_height : -1); }
 bool Set_RoomHeight(CInstance*, int32_t, RValue* v)
 {
-    if (Run_Room) Run_Room->m_height = BuiltIn_RoundInt(v);
+    if (g_RunRoom) g_RunRoom->m_height = BuiltIn_RoundInt(v);
     return true;
 }
 bool Get_RoomCaption(CInstance*, int32_t, RValue* r)
 {
-    return BuiltIn_Text(r, Run_Room ? Run_Room->m_caption : nullptr);
+    return BuiltIn_Text(r, g_RunRoom ? g_RunRoom->m_caption : nullptr);
 }
 bool Set_RoomCaption(CInstance*, int32_t, RValue* v)
 {
-    if (!Run_Room) return true;
+    if (!g_RunRoom) return true;
     const char* text = BuiltIn_StringOf(v);
     char* copy = text ? String_Duplicate(text) : nullptr;
-    MEM_FREE(Run_Room->m_caption);
-    Run_Room->m_caption = copy;
+    MEM_FREE(g_RunRoom->m_caption);
+    g_RunRoom->m_caption = copy;
     return true;
 }
 
 bool Get_RoomPersistent(CInstance*, int32_t, RValue* r)
 {
-    return BuiltIn_Real(r, Run_Room ? Run_Room->m_persistent : -1);
+    return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_persistent : -1);
 }
 bool Set_RoomPersistent(CInstance*, int32_t, RValue* v)
 {
-    if (Run_Room) Run_Room->m_persistent = BuiltIn_RuleB(v);
+    if (g_RunRoom) g_RunRoom->m_persistent = BuiltIn_RuleB(v);
     return true;
 }
 
 // ---- backgrounds of the current room ----
 bool Get_BackgroundColour(CInstance*, int32_t, RValue* r)
 {
-    return BuiltIn_Real(r, Run_Room ? static_cast<double>(Run_Room->m_backgroundColour) : -1);
+    return BuiltIn_Real(r, g_RunRoom ? static_cast<double>(g_RunRoom->m_backgroundColour) : -1);
 }
 bool Set_BackgroundColour(CInstance*, int32_t, RValue* v)
 {
-    if (Run_Room)
-        Run_Room->m_backgroundColour = static_cast<uint32_t>(static_cast<int64_t>(BuiltIn_Round(BuiltIn_ToReal(v))));
+    if (g_RunRoom)
+        g_RunRoom->m_backgroundColour = static_cast<uint32_t>(static_cast<int64_t>(BuiltIn_Round(BuiltIn_ToReal(v))));
     return true;
 }
 bool Get_BackgroundShowColour(CInstance*, int32_t, RValue* r)
 {
-    return BuiltIn_Real(r, Run_Room ? Run_Room->m_showBackgroundColour : -1);
+    return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_showBackgroundColour : -1);
 }
 bool Set_BackgroundShowColour(CInstance*, int32_t, RValue* v)
 {
-    if (Run_Room) Run_Room->m_showBackgroundColour = BuiltIn_RuleB(v);
+    if (g_RunRoom) g_RunRoom->m_showBackgroundColour = BuiltIn_RuleB(v);
     return true;
 }
 RoomBackground* Background(int32_t index)
 {
-    return Run_Room ? &Room_GetBackgrounds(Run_Room)[BuiltIn_Slot(index)] : nullptr;
+    return g_RunRoom ? &Room_GetBackgrounds(g_RunRoom)[BuiltIn_Slot(index)] : nullptr;
 }
 
 #define BACKGROUND_FLAG(NAME, FIELD)                                        \
@@ -115,11 +115,11 @@ bool Get_BackgroundSize(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r,
 // ---- views of the current room ----
 bool Get_ViewEnabled(CInstance*, int32_t, RValue* r)
 {
-    return BuiltIn_Real(r, Run_Room ? Run_Room->m_viewsEnabled : -1);
+    return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_viewsEnabled : -1);
 }
 bool Set_ViewEnabled(CInstance*, int32_t, RValue* v)
 {
-    if (Run_Room) Run_Room->m_viewsEnabled = BuiltIn_RuleB(v);
+    if (g_RunRoom) g_RunRoom->m_viewsEnabled = BuiltIn_RuleB(v);
     return true;
 }
 

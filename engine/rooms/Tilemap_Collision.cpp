@@ -76,7 +76,7 @@ bool Prepare(const RValue& ref, const char* who, MapContext& c)
 // The tile word of a cell, 0 when its tile is empty or has no image for the frame.
 uint32_t TileAt(const MapContext& c, int32_t i, int32_t j, uint32_t* image)
 {
-    const uint32_t word = c.map->m_cells[static_cast<int64_t>(j) * c.map->m_width + i] & c.map->m_mask & TilemapGlobalMask;
+    const uint32_t word = c.map->m_cells[static_cast<int64_t>(j) * c.map->m_width + i] & c.map->m_mask & g_TilemapGlobalMask;
     const uint32_t index = word & TILE_INDEX_MASK;
     if (index == 0) return 0;
     const int32_t fpt = std::max(c.tileset->m_framesPerTile, 1);

@@ -76,7 +76,7 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(RoomArg(args, 0)); }
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoNext(); }
 void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoPrevious(); }
-void F_RoomRestart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGoto(Run_RoomIndex); }
+void F_RoomRestart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGoto(g_RunRoomIndex); }
 
 void F_RoomNext(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -135,7 +135,7 @@ const BuiltinFunctionRow kFunctions[] = {
 bool Get_Room(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REF_ROOM, Run_RoomIndex);
+    RValue_InitRef(r, REF_ROOM, g_RunRoomIndex);
     return true;
 }
 bool Set_Room(CInstance*, int32_t, RValue* v)
@@ -165,7 +165,7 @@ bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
         return false;
     }
     if (g_GameHeader.version2) GameSpeed_Set(&g_GameSpeed, speed);
-    else if (Run_Room) Run_Room->m_speed = static_cast<int32_t>(speed);
+    else if (g_RunRoom) g_RunRoom->m_speed = static_cast<int32_t>(speed);
     return true;
 }
 

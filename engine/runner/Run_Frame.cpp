@@ -129,7 +129,7 @@ void Run_ResetFrameState()
 static int32_t CurrentRate()
 {
     if (g_GameHeader.version2) return static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
-    if (Run_Room) return Run_Room->m_speed < 1 ? 1 : Run_Room->m_speed;
+    if (g_RunRoom) return g_RunRoom->m_speed < 1 ? 1 : g_RunRoom->m_speed;
     return 60;
 }
 
@@ -148,9 +148,9 @@ static int32_t FrameBody()
         GameSpeed_Tick(&g_GameSpeed);
         if (g_GameSpeed.speed > 0) target = static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
         else unthrottled = true;
-    } else if (Run_Room) {
-        if (Run_Room->m_speed < 1) Run_Room->m_speed = 1;
-        target = Run_Room->m_speed;
+    } else if (g_RunRoom) {
+        if (g_RunRoom->m_speed < 1) g_RunRoom->m_speed = 1;
+        target = g_RunRoom->m_speed;
     }
     fs.targetRate = target;
 
@@ -183,7 +183,7 @@ static int32_t FrameBody()
     if (!fs.debuggerPaused) {
         Start_Frame();
         Run_GameStep();
-        End_Frame(fs.drawEnabled && RoomSwitchCode < 0);
+        End_Frame(fs.drawEnabled && g_RoomSwitchCode < 0);
         if (Run_ProcessRoomSwitch()) return 60;
     }
     return CurrentRate();

@@ -22,7 +22,7 @@ void Run_SetFrameClock(FrameClock* clock);
 FrameClock* Run_GetFrameClock();
 
 // The main loop's frame state (running and the room switch code live in
-// g_RunState and RoomSwitchCode).
+// g_RunState and g_RoomSwitchCode).
 struct FrameState {
     bool debuggerPaused = false;
     int32_t targetRate = 60;

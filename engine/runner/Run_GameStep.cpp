@@ -20,7 +20,7 @@ namespace {
 bool BatchDone()
 {
     UpdateActiveLists();
-    return RoomSwitchCode != -1;
+    return g_RoomSwitchCode != -1;
 }
 
 void Call(void (*hook)())
@@ -42,7 +42,7 @@ void Instance_AdvanceAnimation(CInstance* instance)
 
 void Run_Update()
 {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     bool timelines = false;
     for (CInstance* i = room->m_active.first; i;) {
@@ -77,9 +77,9 @@ void Run_Update()
     // Motion: friction and gravity, the path (End Of Path for instances that
     // existed before this batch), then the move by hspeed / vspeed. A room
     // with a physics world moves its instances through the world instead.
-    if (Run_Room && Run_Room->m_physicsWorld == nullptr) {
+    if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) {
         const int64_t stamp = Event_TakeStamp();
-        for (CInstance* i = Run_Room->m_active.first; i;) {
+        for (CInstance* i = g_RunRoom->m_active.first; i;) {
             CInstance* next = i->m_roomNext;
             if (!i->IsSkipped()) {
                 i->ApplyFrictionAndGravity();
@@ -95,7 +95,7 @@ void Run_Update()
     if (BatchDone()) return;
     Http_ProcessResponses();
     if (BatchDone()) return;
-    if (Run_Room && Run_Room->m_physicsWorld == nullptr) HandleCollision();
+    if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) HandleCollision();
     if (BatchDone()) return;
     HandleStep(2);
     BatchDone();
@@ -111,15 +111,15 @@ void Run_GameStep()
     Call(g_GameStepHooks.inputStep);
     Run_Update();
 
-    if (RoomSwitchCode != -1) return;
-    if (Run_Room) Run_Room->RemoveDestroyedInstances(false);
+    if (g_RoomSwitchCode != -1) return;
+    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
     if (fs.drawEnabled) {
         Call(g_GameStepHooks.drawRoom);
         UpdateActiveLists();
     }
-    if (RoomSwitchCode != -1) return;
+    if (g_RoomSwitchCode != -1) return;
     UpdateActiveLists();
-    if (RoomSwitchCode != -1) return;
+    if (g_RoomSwitchCode != -1) return;
     // One generational collector step within the frame's budget.
     GC_CollectGenerations(-1);
 }

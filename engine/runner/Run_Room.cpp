@@ -22,7 +22,7 @@
 #include "runner/Run_Main.h"
 #include "runner/Runner_Assets.h"
 
-int32_t Run_RoomIndex = -1;
+int32_t g_RunRoomIndex = -1;
 bool g_GameEnding = false;
 
 namespace {
@@ -51,7 +51,7 @@ void RunCode(CInstance* self, CCode* code)
 void Sweep(bool ending)
 {
     UpdateActiveLists();
-    if (Run_Room) Run_Room->RemoveDestroyedInstances(ending);
+    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(ending);
 }
 
 // Event code runs through the link record's rows unless a runner is installed.
@@ -97,7 +97,7 @@ void Run_StartGame()
         s_carried.clear();
         ReleaseConsole_Output("Done Persistent Instances\n");
     }
-    int32_t code = RoomSwitchCode;
+    int32_t code = g_RoomSwitchCode;
     if (code == -100 || code == -400) {
         ErrorConsole_Output("Game ended before loading first room\n");
         g_RunState.running = 0;
@@ -107,33 +107,33 @@ void Run_StartGame()
     if (!Room_Exists(code)) {
         ErrorConsole_Output("Unexisting room number: %d\n", code);
         g_RunState.running = 0;
-        RoomSwitchCode = -400;
+        g_RoomSwitchCode = -400;
         return;
     }
     ReleaseConsole_Output("About to startroom\n");
     Run_StartRoom(code, true);
-    if (RoomSwitchCode >= 0) SwitchRoom(RoomSwitchCode);
+    if (g_RoomSwitchCode >= 0) SwitchRoom(g_RoomSwitchCode);
 }
 
 void Run_StartRoom(int32_t index, bool first)
 {
-    RoomSwitchCode = -1;
+    g_RoomSwitchCode = -1;
     if (index >= static_cast<int32_t>(s_runRooms.size())) s_runRooms.resize(index + 1, nullptr);
-    Run_RoomIndex = index;
+    g_RunRoomIndex = index;
     bool fresh = s_runRooms[index] == nullptr;
     if (fresh) {
         auto* room = new CRoom();
         s_runRooms[index] = room;
-        Run_Room = room;
+        g_RunRoom = room;
         room->InitFromDefinition(Room_Get(index), true, IsCarried);
     } else {
-        Run_Room = s_runRooms[index];
-        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext) {
+        g_RunRoom = s_runRooms[index];
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
             if (i->m_pObject) i->m_pObject->AddInstance(i);
             Instance_AddToIdMap(i);
         }
     }
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
 
     // Carried persistent instances, in carry order.
     for (CInstance* carried : s_carried) {
@@ -180,33 +180,33 @@ void Run_StartRoom(int32_t index, bool first)
         Sweep(false);
     }
     if (fresh && room->m_creationCode) {
-        const int32_t savedObject = Current_Object, savedType = Current_Event_Type, savedNumber = Current_Event_Number;
-        Current_Object = -1;
-        Current_Event_Type = -2;
-        Current_Event_Number = -1;
+        const int32_t savedObject = g_CurrentObject, savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
+        g_CurrentObject = -1;
+        g_CurrentEventType = -2;
+        g_CurrentEventNumber = -1;
         RValue holder;
         JS_NewObject(&holder);
         RunCode(reinterpret_cast<CInstance*>(holder.pObj), room->m_creationCode);
         RValue_Release(&holder);
-        Current_Object = savedObject;
-        Current_Event_Type = savedType;
-        Current_Event_Number = savedNumber;
+        g_CurrentObject = savedObject;
+        g_CurrentEventType = savedType;
+        g_CurrentEventNumber = savedNumber;
     }
     // A change requested by the creation code waits for the frame's end.
-    const int32_t pending = RoomSwitchCode;
-    RoomSwitchCode = -1;
+    const int32_t pending = g_RoomSwitchCode;
+    g_RoomSwitchCode = -1;
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_START);
     Sweep(false);
-    if (RoomSwitchCode == -1) RoomSwitchCode = pending;
+    if (g_RoomSwitchCode == -1) g_RoomSwitchCode = pending;
 }
 
 void Run_EndRoom(bool gameEnding)
 {
-    CRoom* room = Run_Room;
+    CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     Sweep(true);
-    const int32_t saved = RoomSwitchCode;
-    RoomSwitchCode = -1;
+    const int32_t saved = g_RoomSwitchCode;
+    g_RoomSwitchCode = -1;
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
     Sweep(true);
     if (gameEnding) {
@@ -215,7 +215,7 @@ void Run_EndRoom(bool gameEnding)
             if (i->m_instanceFlags & INSTANCE_PERSISTENT) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
         Sweep(true);
     }
-    RoomSwitchCode = saved;
+    g_RoomSwitchCode = saved;
     room->ApplyActivation();
     g_ActivationChangeList.Clear();
 
@@ -237,14 +237,14 @@ void Run_EndRoom(bool gameEnding)
 
     if (!room->m_persistent || gameEnding) {
         delete room;  // frees its remaining instances
-        s_runRooms[Run_RoomIndex] = nullptr;
+        s_runRooms[g_RunRoomIndex] = nullptr;
     } else {
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
             if (i->m_pObject) i->m_pObject->RemoveInstance(i);
             Instance_RemoveFromIdMap(i);
         }
     }
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     g_ActivationChangeList.Clear();
     CollisionTree_Reset();
 }
@@ -257,14 +257,14 @@ void SwitchRoom(int32_t index)
 
 bool Run_ProcessRoomSwitch()
 {
-    const int32_t code = RoomSwitchCode;
+    const int32_t code = g_RoomSwitchCode;
     if (code == -100 || code == -400) {
         g_RunState.running = 0;
         return true;
     }
     if (code == -200) {
         Run_EndGame();
-        RoomSwitchCode = -1;
+        g_RoomSwitchCode = -1;
         Run_StartGame();
         return g_RunState.running != 1;
     }
@@ -274,14 +274,14 @@ bool Run_ProcessRoomSwitch()
 
 void Run_EndGame()
 {
-    if (Run_Room) Run_EndRoom(true);
+    if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;
         r = nullptr;
     }
     s_runRooms.clear();
-    Run_Room = nullptr;
-    Run_RoomIndex = -1;
+    g_RunRoom = nullptr;
+    g_RunRoomIndex = -1;
     Run_FreeCarriedInstances();
     // Whatever the ended game still held goes in one complete collection.
     try {
@@ -304,7 +304,7 @@ void Command_RoomGoto(int32_t index)
 {
     // The game-end code runs before the code becomes -100: a change it asks
     // for is refused as well.
-    if (g_GameEnding || RoomSwitchCode == -100 || RoomSwitchCode == -400) {
+    if (g_GameEnding || g_RoomSwitchCode == -100 || g_RoomSwitchCode == -400) {
         ErrorConsole_Output("Unable to change room when exiting the game\n");
         return;
     }
@@ -312,33 +312,33 @@ void Command_RoomGoto(int32_t index)
         // The report throws unless reports are suppressed; only then does the
         // game end at once, so a script that catches it keeps running.
         Error_Report("Unexisting room number: %d", index);
-        RoomSwitchCode = -400;
+        g_RoomSwitchCode = -400;
         return;
     }
-    RoomSwitchCode = index;
+    g_RoomSwitchCode = index;
 }
 
 void Command_RoomGotoNext()
 {
-    if (Run_RoomIndex == Room_Last()) {
+    if (g_RunRoomIndex == Room_Last()) {
         Error_Report("Moving to next room after the last room.");
-        RoomSwitchCode = -400;
+        g_RoomSwitchCode = -400;
         return;
     }
-    Command_RoomGoto(Room_Next(Run_RoomIndex));
+    Command_RoomGoto(Room_Next(g_RunRoomIndex));
 }
 
 void Command_RoomGotoPrevious()
 {
-    if (Run_RoomIndex == Room_First()) {
+    if (g_RunRoomIndex == Room_First()) {
         Error_Report("Moving to previous room before the first room.");
-        RoomSwitchCode = -400;
+        g_RoomSwitchCode = -400;
         return;
     }
-    Command_RoomGoto(Room_Previous(Run_RoomIndex));
+    Command_RoomGoto(Room_Previous(g_RunRoomIndex));
 }
 
-void Command_GameRestart() { RoomSwitchCode = -200; }
+void Command_GameRestart() { g_RoomSwitchCode = -200; }
 
 void Command_GameEnd()
 {
@@ -352,7 +352,7 @@ void Command_GameEnd()
         RunCode(reinterpret_cast<CInstance*>(g_pGlobalObject), &code);
     }
     g_GameEnding = false;
-    RoomSwitchCode = -100;
+    g_RoomSwitchCode = -100;
 }
 
 void Run_GameEndBuiltin(int32_t exitCode)

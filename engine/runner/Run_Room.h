@@ -1,13 +1,13 @@
 // Game start, room switching, game end and restart: run-time rooms built
 // from the asset rooms, the persistent carry list, and the room-change
-// commands, which only set RoomSwitchCode (carried out at the frame's end).
+// commands, which only set g_RoomSwitchCode (carried out at the frame's end).
 #pragma once
 
 #include <cstdint>
 
 class CRoom;
 
-extern int32_t Run_RoomIndex;   // the running room's index, -1 none
+extern int32_t g_RunRoomIndex;   // the running room's index, -1 none
 extern bool g_GameEnding;       // set while the game-end code entries run
 
 // Called once after loading: starts the frame state and the first room.

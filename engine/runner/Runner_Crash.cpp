@@ -50,7 +50,7 @@ void SayNumber(int fd, long value)
 void SayStack(int fd)
 {
     int depth = 0;
-    for (const StackTraceNode* n = StackTraceHead; n && depth < 256; n = n->previous, ++depth) {
+    for (const StackTraceNode* n = g_StackTraceHead; n && depth < 256; n = n->previous, ++depth) {
         Say(fd, n->name ? n->name : "<unknown>");
         if (n->line >= 0) {
             Say(fd, " (line ");
@@ -86,9 +86,9 @@ void OnFatalSignal(int sig)
     Say(1, "Exception detected during headless!\n");
     Say(1, "TXS stack frame is!\n");
     SayStack(1);
-    if (StackTraceHead && StackTraceHead->name) {
+    if (g_StackTraceHead && g_StackTraceHead->name) {
         Say(1, "Failing function is\n");
-        Say(1, StackTraceHead->name);
+        Say(1, g_StackTraceHead->name);
         Say(1, "\n");
     }
     if (s_writeReport) {

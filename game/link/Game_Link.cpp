@@ -20,5 +20,5 @@ void Game_FillCompiledLink(CompiledCodeLink* link)
     link->variableRefs = s_variableRefs;
     link->variableNameCount = 0;
     link->instanceVariableCount = 0;
-    link->stackTraceHead = &StackTraceHead;
+    link->stackTraceHead = &g_StackTraceHead;
 }

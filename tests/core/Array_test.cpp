@@ -17,7 +17,7 @@ struct ArrayTest : ValueTest {
         ValueTest::SetUp();
         g_ArrayCopyOnWrite = true;
         g_CurrentArrayOwner = nullptr;
-        ArrayErrorState = {false, 0, 0};
+        g_ArrayErrorState = {false, 0, 0};
     }
     void TearDown() override { g_CurrentArrayOwner = nullptr; }
 };
@@ -46,9 +46,9 @@ TEST_F(ArrayTest, NegativeIndexStoresNothing)
     RValue v = Num(0), x = Num(1);
     Array_SetValue(&v, &x, nullptr, 2);
     Array_SetValue(&v, &x, nullptr, -1);
-    EXPECT_TRUE(ArrayErrorState.set);
-    EXPECT_EQ(ArrayErrorState.index, -1);
-    EXPECT_EQ(ArrayErrorState.length, 3);
+    EXPECT_TRUE(g_ArrayErrorState.set);
+    EXPECT_EQ(g_ArrayErrorState.index, -1);
+    EXPECT_EQ(g_ArrayErrorState.length, 3);
     EXPECT_EQ(v.pRefArray->length, 3);
     EXPECT_EQ(Array_GetElementForWrite(&v, -1), nullptr);
 }
@@ -73,9 +73,9 @@ TEST_F(ArrayTest, ReadingPastTheEndGivesZeroAndSetsTheErrorState)
     EXPECT_FALSE(Array_GetElement(&out, &v, nullptr, 3, false, false));
     EXPECT_EQ(out.kind, static_cast<uint32_t>(VALUE_NUMBER));
     EXPECT_EQ(out.val, 0.0);
-    EXPECT_TRUE(ArrayErrorState.set);
-    EXPECT_EQ(ArrayErrorState.index, 3);
-    EXPECT_EQ(ArrayErrorState.length, 3);
+    EXPECT_TRUE(g_ArrayErrorState.set);
+    EXPECT_EQ(g_ArrayErrorState.index, 3);
+    EXPECT_EQ(g_ArrayErrorState.length, 3);
     EXPECT_TRUE(Array_GetElement(&out, &v, nullptr, 2, false, false));
     EXPECT_EQ(out.val, 7.0);
     EXPECT_EQ(g_LastWrittenArray, nullptr);

@@ -29,12 +29,12 @@ struct BuiltinTest : ValueTest {
         ValueTest::SetUp();
         Function_Free();
         Function_SetScriptLookup(nullptr);
-        CurrentBuiltin = &row;
+        g_CurrentBuiltin = &row;
         s_calls = 0;
     }
     void TearDown() override
     {
-        CurrentBuiltin = nullptr;
+        g_CurrentBuiltin = nullptr;
         Function_SetScriptLookup(nullptr);
         Function_Free();
         Scratch_Free();
@@ -99,7 +99,7 @@ TEST_F(BuiltinTest, CallCopiesArgumentsAndRestoresTheRunningBuiltin)
             EXPECT_EQ(s_lastFirst, 0.5);
         }
         EXPECT_EQ(result.val, 42);
-        EXPECT_EQ(CurrentBuiltin, &row);  // restored
+        EXPECT_EQ(g_CurrentBuiltin, &row);  // restored
     }
 }
 

@@ -53,7 +53,7 @@ TEST_F(CompiledGameTest, GlobalInitialiserRunsWithTheGlobalObject)
     LoadTestGame();
     EXPECT_EQ(g_trace.initRuns, 1);
     EXPECT_EQ(g_trace.initSelf, reinterpret_cast<CInstance*>(g_pGlobalObject));
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
 }
 
 TEST_F(CompiledGameTest, GlobalInitialiserThatEndsTheGameStopsTheRest)
@@ -63,7 +63,7 @@ TEST_F(CompiledGameTest, GlobalInitialiserThatEndsTheGameStopsTheRest)
     Load(game);
     ASSERT_TRUE(prepared) << errors.Text();
     EXPECT_EQ(g_trace.initRuns, 0);
-    EXPECT_EQ(RoomSwitchCode, -100);
+    EXPECT_EQ(g_RoomSwitchCode, -100);
 }
 
 TEST_F(CompiledGameTest, CodeEntriesRunBothCallingForms)
@@ -87,7 +87,7 @@ TEST_F(CompiledGameTest, CodeEntriesRunBothCallingForms)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->m_isScript, 1);
     EXPECT_NE(ReportOf([&] { Code_Execute(nullptr, nullptr, s, &result, true); }), "");
-    EXPECT_EQ(StackTraceHead, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
 
     // "-oldexec": nothing runs.
     g_CodeExecuteEnabled = false;
@@ -152,8 +152,8 @@ TEST_F(CompiledGameTest, ScriptCallsScriptAndBuiltinByReference)
     EXPECT_DOUBLE_EQ(result.val, 11.0);
     EXPECT_EQ(g_trace.builtinCalls, 2);
     EXPECT_EQ(g_trace.builtinArgc, 2);
-    EXPECT_EQ(StackTraceHead, nullptr);
-    EXPECT_EQ(CurrentBuiltin, nullptr);
+    EXPECT_EQ(g_StackTraceHead, nullptr);
+    EXPECT_EQ(g_CurrentBuiltin, nullptr);
 
     // Many arguments go the same way (pointers built past the stack block);
     // extras beyond the built-in's declared count are passed through.
@@ -192,7 +192,7 @@ TEST_F(CompiledGameTest, ErrorInsideShowsTheWholeStackTrace)
     }
     EXPECT_TRUE(caught);
     // Every compiled frame popped itself while the exception passed.
-    EXPECT_EQ(StackTraceHead, &catcher);
-    EXPECT_EQ(CurrentBuiltin, nullptr);
+    EXPECT_EQ(g_StackTraceHead, &catcher);
+    EXPECT_EQ(g_CurrentBuiltin, nullptr);
     StackTrace_Pop(&catcher);
 }

@@ -238,7 +238,7 @@ TEST_F(CompiledGameTest, MethodArgumentGetterTakesWhatIsCallable)
 {
     LoadTestGame();
     BuiltinFunctionEntry row{"array_map", F_Filler, -1};
-    CurrentBuiltin = &row;
+    g_CurrentBuiltin = &row;
     RValue args[4];
     RValue_InitUndefined(&args[0]);
     Method_Create(&args[0], txs_Script_scp_add, nullptr);
@@ -256,9 +256,9 @@ TEST_F(CompiledGameTest, MethodArgumentGetterTakesWhatIsCallable)
     RValue_InitUndefined(&result);
     Method_CallValue(nullptr, nullptr, &result, 1, made, one);
     EXPECT_DOUBLE_EQ(result.val, 14.0);
-    CurrentBuiltin = &row;
+    g_CurrentBuiltin = &row;
     EXPECT_EQ(ReportOf([&] { ZBGetMethod(args, 2, nullptr, nullptr); }), "array_map :: argument 2 is neither a method or a function");
     EXPECT_EQ(ReportOf([&] { ZBGetMethod(args, 3, nullptr, nullptr); }), "array_map :: argument 3 is neither a method or a function");
-    CurrentBuiltin = nullptr;
+    g_CurrentBuiltin = nullptr;
     RValue_Release(&args[3]);
 }

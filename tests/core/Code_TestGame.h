@@ -137,7 +137,7 @@ inline RValue* txs_Script_scp_deep(CInstance* self, CInstance* other, RValue* re
 inline RValue* txs_GlobalScript_end(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
 {
     StackTraceScope frame("txs_GlobalScript_end");
-    RoomSwitchCode = -100;
+    g_RoomSwitchCode = -100;
     return result;
 }
 
@@ -185,7 +185,7 @@ inline void FillTestLink(CompiledCodeLink* link)
     link->variableRefs = g_variableRefs;
     link->functionRefs = g_functionRefs;
     link->functions = g_rows;
-    link->stackTraceHead = &StackTraceHead;
+    link->stackTraceHead = &g_StackTraceHead;
 }
 
 // Script slots: 0 scp_add, 1 empty, 2 scp_outer, 3 scp_fail, 4 scp_mid, 5 scp_deep, 6 scp_self (marked).
@@ -230,8 +230,8 @@ struct CompiledGameTest : ValueTest {
         Function_Free();
         testgame::g_trace = testgame::Trace();
         testgame::g_linkRowCount = testgame::ROW_COUNT;
-        RoomSwitchCode = -1;
-        StackTraceHead = nullptr;
+        g_RoomSwitchCode = -1;
+        g_StackTraceHead = nullptr;
         testgame::RegisterBuiltins();
     }
     void TearDown() override
@@ -245,7 +245,7 @@ struct CompiledGameTest : ValueTest {
         RunnerUnloadGame();
         Form_ResetChunkLoaders();
         LaunchSettings_Reset();
-        RoomSwitchCode = -1;
+        g_RoomSwitchCode = -1;
         g_InstanceVariableCount = savedInstanceCount;
         g_pErrorConsole = savedError;
         Code_Variable_Init(0, 0);

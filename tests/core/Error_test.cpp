@@ -17,7 +17,7 @@ struct ErrorTest : ValueTest {
         g_ErrorContext = ErrorContext();
         g_ErrorAbortRequested = false;
         g_ErrorOccurred = false;
-        RoomSwitchCode = -1;
+        g_RoomSwitchCode = -1;
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ TEST_F(ErrorTest, ReportThrowsTheScriptException)
         EXPECT_EQ(ts->flags, 6u);
         EXPECT_TRUE(JS_IsCallable(ts));
     }
-    EXPECT_EQ(StackTraceHead, nullptr);  // every frame popped while unwinding
+    EXPECT_EQ(g_StackTraceHead, nullptr);  // every frame popped while unwinding
 }
 
 TEST_F(ErrorTest, ActionNumberComesFromTheEventName)
@@ -158,7 +158,7 @@ TEST_F(ErrorTest, UnhandledReportOfAnExceptionAndOfAString)
         EXPECT_NE(out.find(rule + "\ntxs_Script_s (line 5)\n"), std::string::npos) << out;
     }
     EXPECT_TRUE(g_ErrorAbortRequested);
-    EXPECT_EQ(RoomSwitchCode, -400);
+    EXPECT_EQ(g_RoomSwitchCode, -400);
 
     g_ErrorAbortRequested = false;
     RValue thrown;
@@ -206,7 +206,7 @@ TEST_F(ErrorTest, ReportBeforeTheGameCodeIsLoadedShowsAndAborts)
     EXPECT_NE(out.find("early 1"), std::string::npos);
     EXPECT_TRUE(g_ErrorOccurred);
     EXPECT_TRUE(g_ErrorAbortRequested);
-    EXPECT_EQ(RoomSwitchCode, -400);
+    EXPECT_EQ(g_RoomSwitchCode, -400);
     // Once aborting, a further error is neither shown nor recorded.
     g_ErrorOccurred = false;
     testing::internal::CaptureStdout();

@@ -377,7 +377,7 @@ TEST_F(VariableTest, TargetReads)
     // No instance with that id: the checked read succeeds with unset.
     EXPECT_TRUE(Variable_GetValueOnIdChecked(100123, id, NO_ARRAY_INDEX, &out, false, false));
     EXPECT_EQ(out.kind, VALUE_UNSET);
-    ArrayErrorState.set = false;
+    g_ArrayErrorState.set = false;
     EXPECT_EQ(ReportOf([&] { Variable_GetValueOnIdOrReport(-7, id, NO_ARRAY_INDEX, &out); }),
               "Unable to find any instance for object index '-7' name '(null)'");
     ZBObjectBase* s = NewStruct();

@@ -87,15 +87,15 @@ inline V CallRow(const char* name, std::vector<V> args)
     std::vector<RValue> flat;
     for (auto& a : args) flat.push_back(a.v);
     V result;
-    BuiltinFunctionEntry* saved = CurrentBuiltin;
-    CurrentBuiltin = &g_BuiltinFunctions[row];
+    BuiltinFunctionEntry* saved = g_CurrentBuiltin;
+    g_CurrentBuiltin = &g_BuiltinFunctions[row];
     try {
         g_BuiltinFunctions[row].fn(result.v, nullptr, nullptr, static_cast<int32_t>(flat.size()), flat.data());
     } catch (...) {
-        CurrentBuiltin = saved;
+        g_CurrentBuiltin = saved;
         throw;
     }
-    CurrentBuiltin = saved;
+    g_CurrentBuiltin = saved;
     return result;
 }
 

@@ -25,8 +25,8 @@ struct LibraryTest : ValueTest {
         Function_Free();
         Function_SetScriptLookup(nullptr);
         EnterBuiltinArea(BUILTIN_AREA_MATH);
-        MathEpsilon = 0.00001;
-        RandomSeedReadOnly = false;
+        g_MathEpsilon = 0.00001;
+        g_RandomSeedReadOnly = false;
     }
     void TearDown() override
     {
@@ -37,7 +37,7 @@ struct LibraryTest : ValueTest {
         owned.clear();
         Function_Free();
         Scratch_Free();
-        MathEpsilon = 0.00001;
+        g_MathEpsilon = 0.00001;
         g_CurrentArrayOwner = nullptr;
     }
 
@@ -117,11 +117,11 @@ struct LibraryTest : ValueTest {
         RValue* result = Own();
         std::vector<RValue> list;
         for (RValue* a : args) list.push_back(*a);
-        BuiltinFunctionEntry* saved = CurrentBuiltin;
-        CurrentBuiltin = &g_BuiltinFunctions[row];
+        BuiltinFunctionEntry* saved = g_CurrentBuiltin;
+        g_CurrentBuiltin = &g_BuiltinFunctions[row];
         struct Restore {
             BuiltinFunctionEntry* saved;
-            ~Restore() { CurrentBuiltin = saved; }
+            ~Restore() { g_CurrentBuiltin = saved; }
         } restore{saved};
         g_BuiltinFunctions[row].fn(*result, nullptr, nullptr, (int32_t)list.size(), list.data());
         return *result;

@@ -82,7 +82,7 @@ TEST_F(MathTest, EpsilonSetAndGet)
     }
     RValue& r = Call("math_set_epsilon", {N(0.5)});
     EXPECT_EQ(r.kind, (uint32_t)VALUE_UNDEFINED);
-    EXPECT_EQ(MathEpsilon, 0.5);
+    EXPECT_EQ(g_MathEpsilon, 0.5);
 }
 
 TEST_F(MathTest, PointDirectionQuadrantsAndAxes)
@@ -289,14 +289,14 @@ TEST_F(MathTest, DirectFormsDrawLikeTheirBuiltins)
 
 TEST_F(MathTest, SeedReadOnlyReportsButStillSeeds)
 {
-    RandomSeedReadOnly = true;
+    g_RandomSeedReadOnly = true;
     EXPECT_EQ(ReportOf([&] { Call("random_set_seed", {N(4)}); }), "The random number seed is set to be read-only");
     EXPECT_EQ(ReportOf([&] { Call("randomize"); }), "The random number seed is set to be read-only");
     g_ErrorSuppress = true;
     Call("random_set_seed", {N(4)});
     EXPECT_EQ(Random_GetSeed(), 4u);
     g_ErrorSuppress = false;
-    RandomSeedReadOnly = false;
+    g_RandomSeedReadOnly = false;
 
     double seed = Real("randomize");
     EXPECT_EQ(Real("random_get_seed"), seed);

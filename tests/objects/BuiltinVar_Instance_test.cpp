@@ -175,16 +175,16 @@ TEST_F(InstanceVars, DepthIsQueuedOncePerChange)
     CInstance* b = Create(0);
     UpdateActiveLists();
     EXPECT_TRUE(Set("depth", a, 0));  // the current depth: nothing queued
-    EXPECT_EQ(DepthChangeList.Count(), 0);
+    EXPECT_EQ(g_DepthChangeList.Count(), 0);
     Set("depth", a, 10);
     Set("depth", b, 5);
     Set("depth", a, -3);
-    ASSERT_EQ(DepthChangeList.Count(), 2);
-    EXPECT_EQ(DepthChangeList[0], a);  // in the order of first change
-    EXPECT_EQ(DepthChangeList[1], b);
+    ASSERT_EQ(g_DepthChangeList.Count(), 2);
+    EXPECT_EQ(g_DepthChangeList[0], a);  // in the order of first change
+    EXPECT_EQ(g_DepthChangeList[1], b);
     EXPECT_EQ(Real("depth", a), -3.0);
     UpdateActiveLists();
-    EXPECT_EQ(DepthChangeList.Count(), 0);
+    EXPECT_EQ(g_DepthChangeList.Count(), 0);
 }
 
 TEST_F(InstanceVars, AlarmsByIndex)
@@ -343,7 +343,7 @@ TEST_F(InstanceVars, PhysicsRowsWithoutBodyOrWorld)
     EXPECT_EQ(ReportOf([&] { Value("phy_col_normal_x", i, -1); }), "Invalid index passed to phy_col_normal_x -1");
     room->m_physicsWorld = nullptr;
     // Without a room, world rows ignore writes.
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     EXPECT_TRUE(Set("phy_position_x", i, 1));
-    Run_Room = room;
+    g_RunRoom = room;
 }

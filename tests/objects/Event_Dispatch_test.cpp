@@ -10,8 +10,8 @@ namespace {
 // that owns the running code.
 void Inherited(CInstance* self, CInstance* other)
 {
-    CObjectType* owner = Object_FindByIndex(Current_Object);
-    if (owner) PerformEvent(self, other, owner->m_parentIndex, Current_Event_Type, Current_Event_Number);
+    CObjectType* owner = Object_FindByIndex(g_CurrentObject);
+    if (owner) PerformEvent(self, other, owner->m_parentIndex, g_CurrentEventType, g_CurrentEventNumber);
 }
 
 void LogAndInherit(CInstance* self, CInstance* other)
@@ -54,11 +54,11 @@ TEST_F(Dispatch, CreatePerformsPreCreateThenCreate)
     EXPECT_TRUE(i->m_instanceFlags & INSTANCE_CREATED);
     EXPECT_EQ(Instance_FindById(i->m_id), i);
     EXPECT_EQ(room->m_active.last, i);
-    EXPECT_EQ(Current_Event_Type, 0);
+    EXPECT_EQ(g_CurrentEventType, 0);
     EXPECT_EQ(ReportOf([&] { Create(99); }), "Creating instance for non-existing object: 99");
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     EXPECT_EQ(Create(4), nullptr);
-    Run_Room = room;
+    g_RunRoom = room;
 }
 
 TEST_F(Dispatch, DestroyPerformsDestroyAndCleanUpOnce)
@@ -93,7 +93,7 @@ TEST_F(Dispatch, InheritedEventFoundThroughTwoParentsAndEventInheritedReachesThe
     // event (the grandparent's), which runs as a's.
     PerformEvent(d, d, d->m_objectIndex, EVENT_OTHER, 12);
     EXPECT_EQ(Log(), (std::vector<std::string>{"c:7:12:" + id, "a:7:12:" + id}));
-    EXPECT_EQ(Current_Object, 0);  // restored to the outer values
+    EXPECT_EQ(g_CurrentObject, 0);  // restored to the outer values
     EXPECT_EQ(g_PerformEventDepth, 0);
 }
 
@@ -101,13 +101,13 @@ TEST_F(Dispatch, RecursionStopsAtDepth32WithItsReport)
 {
     CInstance* r = Create(5);
     g_runs = 0;
-    Current_Object = 77;
+    g_CurrentObject = 77;
     std::string message = ReportOf([&] { PerformEvent(r, r, r->m_objectIndex, EVENT_OTHER, OTHER_USER0); });
     EXPECT_EQ(message, "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
     EXPECT_EQ(g_runs, 32);
     EXPECT_EQ(g_PerformEventDepth, 0);
-    EXPECT_EQ(Current_Object, 77);
-    Current_Object = 0;
+    EXPECT_EQ(g_CurrentObject, 77);
+    g_CurrentObject = 0;
 
     // With reports suppressed the 33rd run is skipped and the outer runs go on.
     g_runs = 0;
@@ -132,7 +132,7 @@ TEST_F(Dispatch, PendingRoomChangeLetsOnlySomeEventsThroughForPersistentInstance
 {
     CInstance* i = Create(4);
     Log().clear();
-    RoomSwitchCode = 3;
+    g_RoomSwitchCode = 3;
     PerformEvent(i, i, 4, EVENT_CREATE, 0);
     EXPECT_TRUE(Log().empty());  // neither the instance nor the room is persistent
     i->m_instanceFlags |= INSTANCE_PERSISTENT;
@@ -144,16 +144,16 @@ TEST_F(Dispatch, PendingRoomChangeLetsOnlySomeEventsThroughForPersistentInstance
     room->m_persistent = true;
     PerformEvent(i, i, 4, EVENT_PRECREATE, 0);
     EXPECT_EQ(Log().size(), 2u);
-    RoomSwitchCode = -1;
+    g_RoomSwitchCode = -1;
     // CleanUp waits while the error flag is set.
     g_ErrorFlag = true;
     PerformEvent(i, i, 4, EVENT_CLEANUP, 0);
     EXPECT_EQ(Log().size(), 2u);
     g_ErrorFlag = false;
     // No room: nothing.
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     PerformEvent(i, i, 4, EVENT_CREATE, 0);
-    Run_Room = room;
+    g_RunRoom = room;
     EXPECT_EQ(Log().size(), 2u);
 }
 

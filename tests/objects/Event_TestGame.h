@@ -40,8 +40,8 @@ inline std::vector<std::string>& Log()
 
 inline void LogEvent(CInstance* self, CInstance*)
 {
-    Log().push_back(std::string(Object_GetName(Current_Object)) + ":" + std::to_string(Current_Event_Type) + ":" +
-                    std::to_string(Current_Event_Number) + ":" + std::to_string(self->m_id));
+    Log().push_back(std::string(Object_GetName(g_CurrentObject)) + ":" + std::to_string(g_CurrentEventType) + ":" +
+                    std::to_string(g_CurrentEventNumber) + ":" + std::to_string(self->m_id));
 }
 
 // Code entry i runs Table()[i].
@@ -132,22 +132,22 @@ struct GameTest : ValueTest {
         ValueTest::SetUp();
         Log().clear();
         g_pEventCodeRunner = RunCode;
-        RoomSwitchCode = -1;
+        g_RoomSwitchCode = -1;
         room = new CRoom();
-        Run_Room = room;
+        g_RunRoom = room;
     }
     void TearDown() override
     {
         WithList_Clear();
         delete room;
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         UpdateActiveLists();
         g_pEventCodeRunner = nullptr;
         Object_FreeEventLists();
         Object_FreeTable();
         RunnerUnloadGame();
         Form_ResetChunkLoaders();
-        RoomSwitchCode = -1;
+        g_RoomSwitchCode = -1;
     }
     CInstance* Create(int32_t obj, float x = 0, float y = 0)
     {

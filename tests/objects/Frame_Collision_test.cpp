@@ -44,7 +44,7 @@ struct FrameCollision : GameTest {
         Path_FreeAll();
         delete room;
         room = nullptr;
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         CollisionTree_Reset();  // room end
         CollisionTree_Free();
         FreeColPairs();
@@ -140,6 +140,6 @@ TEST_F(FrameCollision, CreatedInstancesEnterTheTree)
     EXPECT_EQ(TreeCount(), 1);
     delete room;  // the room's instances leave the tree with it
     room = new CRoom();
-    Run_Room = room;
+    g_RunRoom = room;
     EXPECT_EQ(TreeCount(), 0);
 }

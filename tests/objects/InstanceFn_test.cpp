@@ -138,10 +138,10 @@ TEST_F(InstanceFns, CreationFailures)
     EXPECT_EQ(IdOf(r), -4);
     EXPECT_STREQ(capture.error.Text(), "Specified layer does not exist\n");
     // Without a room nothing is made.
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     r = Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(0)});
     EXPECT_EQ(IdOf(r), -1);
-    Run_Room = room;
+    g_RunRoom = room;
 }
 
 TEST_F(InstanceFns, DestroyWithAndWithoutEvents)
@@ -269,9 +269,9 @@ TEST_F(InstanceFns, CopyKeepsVariablesWithANewId)
     EXPECT_EQ(Log().size(), 2u);  // PreCreate and Create on the copy
     EXPECT_EQ(ReportOf([&] { Call("instance_copy", {Num(0)}, nullptr); }),
               "instance_copy : source is not an instance");
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     EXPECT_EQ(Call("instance_copy", {Num(0)}, a).val, -1.0);
-    Run_Room = room;
+    g_RunRoom = room;
 }
 
 TEST_F(InstanceFns, ChangeObject)

@@ -174,9 +174,9 @@ TEST_F(Instances, IteratorTargets)
     UpdateActiveLists();
     EXPECT_EQ(Walk(1), (std::vector<ZBObjectBase*>{g1, o1}));
     EXPECT_EQ(Walk(1, nullptr, true), (std::vector<ZBObjectBase*>{g1, o1, c1}));
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     EXPECT_TRUE(Walk(TARGET_ALL).empty());
-    Run_Room = room;
+    g_RunRoom = room;
 }
 
 TEST_F(Instances, IdMapAndRemovalFromTheTypeLists)

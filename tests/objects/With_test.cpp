@@ -111,9 +111,9 @@ TEST_F(With, AllOtherNooneSelfAndIds)
     Command_Destroy(c);
     EXPECT_EQ(Visit(c->m_id, a), V{});
     EXPECT_EQ(Visit(TARGET_ALL, a), (V{b, a}));
-    Run_Room = nullptr;
+    g_RunRoom = nullptr;
     EXPECT_EQ(Visit(TARGET_ALL, a), V{});
-    Run_Room = room;
+    g_RunRoom = room;
 }
 
 TEST_F(With, StructsUndefinedAndInvalidTargets)

@@ -110,7 +110,7 @@ TEST_F(Tilemaps, PreciseTilesSampleTheirImageTurned)
         {3u << 30, {{0, 3}, {0, 2}}},
         {TILE_MIRROR | TILE_FLIP, {{3, 3}, {2, 3}}},
     };
-    TilemapGlobalMask = 0xFFFFFFFF;  // let rotation 2 and 3 through
+    g_TilemapGlobalMask = 0xFFFFFFFF;  // let rotation 2 and 3 through
     map->m_mask = 0xFFFFFFFF;
     for (const TurnCase& c : cases) {
         // The tile at cell (1, 1): room pixels 4..7.
@@ -130,7 +130,7 @@ TEST_F(Tilemaps, PreciseTilesSampleTheirImageTurned)
         EXPECT_EQ(byEllipse, c.solid) << std::hex << c.bits;
         EXPECT_EQ(byLine, c.solid) << std::hex << c.bits;
     }
-    TilemapGlobalMask = 0x7FFFFFFF;
+    g_TilemapGlobalMask = 0x7FFFFFFF;
     // With the initial global mask bit 31 is cleared: rotation 3 reads as 1.
     Set(1, 1, 1 | (3u << 30));
     EXPECT_TRUE(Tilemap_PointPlace(7, 4, ref, nullptr));

@@ -54,7 +54,7 @@ void Step(CInstance* self, CInstance* other)
     if (g_plan == "end twice") {
         Call("game_end", {3}, self);
         Call("game_end", {3}, self);
-        g_switchAfterSecondEnd = RoomSwitchCode;
+        g_switchAfterSecondEnd = g_RoomSwitchCode;
     } else if (g_plan == "restart" && g_steps == 1) {
         Call("room_restart", {}, self);
     }
@@ -147,7 +147,7 @@ TEST_F(GameBuiltinsTest, GameEndTwiceInOneStepRunsTheGameEndCodeOnce)
     EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game\n"),
               std::string::npos);
     // No room change happened: room 1's instance was never made.
-    EXPECT_EQ(Run_RoomIndex, 0);
+    EXPECT_EQ(g_RunRoomIndex, 0);
     EXPECT_EQ(Count("obj_plain:0:0:100003"), 0);
 }
 
@@ -177,14 +177,14 @@ TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
     Log().clear();
     Run_Frame();
     EXPECT_EQ(g_RunState.running, 1);
-    EXPECT_EQ(Run_RoomIndex, 0);
+    EXPECT_EQ(g_RunRoomIndex, 0);
     const std::vector<std::string> expected = {
         "obj_ctl:3:0:100001",   // the step that asks for the restart
         "obj_ctl:7:5:100001",   "obj_plain:7:5:100002", "obj_ctl:0:0:100001",
         "obj_plain:0:0:100002", "obj_ctl:7:4:100001",   "obj_plain:7:4:100002",
     };
     EXPECT_EQ(Log(), expected);
-    EXPECT_EQ(RoomSwitchCode, -1);
+    EXPECT_EQ(g_RoomSwitchCode, -1);
     EXPECT_EQ(std::string(consoles.error.Text()), std::string());
 }
 

@@ -71,7 +71,7 @@ struct TwoRoomGameTest : objtest::GameTest {
         objtest::GameTest::SetUp();
         delete room;  // the game makes its own rooms
         room = nullptr;
-        Run_Room = nullptr;
+        g_RunRoom = nullptr;
         Run_SetFrameClock(&clock);
         // They outlive the test (the instance prototype is rooted in them).
         if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);

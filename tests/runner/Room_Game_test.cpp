@@ -46,7 +46,7 @@ void CollectorChurn(CInstance* self)
     ++g_stepCount;
     Command_Create(1, static_cast<float>(g_stepCount), 0, 0, nullptr, nullptr);
     if (g_stepCount % 2 == 0) {
-        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (i->m_objectIndex == 1 && !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING))) {
                 Command_Destroy(i);
                 break;
@@ -68,8 +68,8 @@ void CollectorChurn(CInstance* self)
 void RevisitSteps()
 {
     ++g_stepCount;
-    if (Run_RoomIndex == 1)
-        for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+    if (g_RunRoomIndex == 1)
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (i->m_id == 100003) i->SetPosition(i->m_x + 5, i->m_y);
     if (g_stepCount == 2 || g_stepCount == 6) Command_RoomGotoNext();
     if (g_stepCount == 4) Command_RoomGotoPrevious();
@@ -96,8 +96,8 @@ void StepController(CInstance* self, CInstance* other)
     objtest::LogEvent(self, other);
     if (g_plan == "gc") return CollectorChurn(self);
     if (g_plan == "revisit") return RevisitSteps();
-    if (Run_RoomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
-    if (Run_RoomIndex == 1) {
+    if (g_RunRoomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
+    if (g_RunRoomIndex == 1) {
         if (g_plan == "restart") {
             g_plan = "end";
             g_stepCount = 0;
@@ -147,7 +147,7 @@ TEST_F(RoomGameTest, EventOrderRoomChangesRestartAndEnd)
         "obj_keeper:7:2:100001",  "room0 creation code",   "obj_keeper:7:4:100001",
         "obj_plain:7:4:100002"};
     EXPECT_EQ(start, expectStart);
-    EXPECT_EQ(Room_GetName(Run_RoomIndex), std::string("room0"));
+    EXPECT_EQ(Room_GetName(g_RunRoomIndex), std::string("room0"));
 
     Log().clear();
     int frames = 0;
@@ -216,7 +216,7 @@ TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
         if (frames % 5 == 4) GC_RequestCollection();
         Run_Frame();
         ++frames;
-        ASSERT_TRUE(RoomInstancesLive(Run_Room)) << "frame " << frames;
+        ASSERT_TRUE(RoomInstancesLive(g_RunRoom)) << "frame " << frames;
     }
     EXPECT_EQ(g_RunState.running, 0);
     EXPECT_EQ(g_stepCount, 40);
@@ -241,7 +241,7 @@ TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
         if (g_GCObjectTable.objects[s] && g_GCObjectTable.objects[s]->m_kind == OBJECT_KIND_INSTANCE) ++instances;
     EXPECT_EQ(instances, 0);
     EXPECT_EQ(std::string(consoles.error.Text()), std::string());
-    RoomSwitchCode = -1;
+    g_RoomSwitchCode = -1;
 }
 
 // No budget spreads every marking over several frames; a large one finishes
@@ -261,7 +261,7 @@ TEST_F(RoomGameTest, PersistentRoomKeepsItsInstancesOnReturn)
     while (g_RunState.running == 1 && frames < 50) {
         Run_Frame();
         ++frames;
-        ASSERT_TRUE(RoomInstancesLive(Run_Room));
+        ASSERT_TRUE(RoomInstancesLive(g_RunRoom));
     }
     EXPECT_EQ(g_RunState.running, 0);
     const std::vector<std::string>& log = Log();
@@ -271,7 +271,7 @@ TEST_F(RoomGameTest, PersistentRoomKeepsItsInstancesOnReturn)
     EXPECT_EQ(count("obj_plain:0:0:100002"), 2);  // room 0 is not persistent: made again
     // Two steps in room 1 on each visit, 5 pixels each.
     CInstance* kept = nullptr;
-    for (CInstance* i = Run_Room->m_active.first; i; i = i->m_roomNext)
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
         if (i->m_id == 100003) kept = i;
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->m_x, 20.0f);
@@ -279,7 +279,7 @@ TEST_F(RoomGameTest, PersistentRoomKeepsItsInstancesOnReturn)
     // The keeper travelled with the room changes and is in room 1 too.
     CInstance* keeper = Instance_FindById(100001);
     ASSERT_NE(keeper, nullptr);
-    EXPECT_TRUE(Run_Room->m_active.Contains(keeper));
+    EXPECT_TRUE(g_RunRoom->m_active.Contains(keeper));
     EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###0"), std::string::npos);
 }
 
@@ -291,12 +291,12 @@ TEST_F(RoomGameTest, UnknownRoomEndsTheGameWithoutNamingIt)
     // The report comes first: a script that catches it finds no pending
     // change naming a room that does not exist.
     EXPECT_THROW(Command_RoomGoto(7), ZBTXSException);
-    EXPECT_EQ(RoomSwitchCode, -1);
-    RoomSwitchCode = -100;
+    EXPECT_EQ(g_RoomSwitchCode, -1);
+    g_RoomSwitchCode = -100;
     Command_RoomGoto(1);
-    EXPECT_EQ(RoomSwitchCode, -100);
+    EXPECT_EQ(g_RoomSwitchCode, -100);
     EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game"), std::string::npos);
-    RoomSwitchCode = -1;
+    g_RoomSwitchCode = -1;
 }
 
 TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
@@ -318,7 +318,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     EXPECT_EQ(g_FrameState.fps, 30);
     g_stepsBeforeNext = 3;
     SleepTiming = false;
-    RoomSwitchCode = -1;
+    g_RoomSwitchCode = -1;
 }
 
 // Room speed 30 on a 60 Hz display: the present waits two vertical blanks,
@@ -353,7 +353,7 @@ TEST_F(RoomGameTest, SwapIntervalPacesASpeedThatDividesTheRefreshRate)
     RefreshRate = savedRefresh;
     VBlanksPerFrame = savedBlanks;
     g_stepsBeforeNext = 3;
-    RoomSwitchCode = -1;
+    g_RoomSwitchCode = -1;
 }
 
 TEST_F(RoomGameTest, FrameHoldsTheBufferLockThroughItsStep)
