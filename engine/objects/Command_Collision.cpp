@@ -532,7 +532,7 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap)
 // ---------------------------------------------------------------------------
 // Target arguments of the built-ins
 
-bool Collision_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context)
+bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context)
 {
     const uint32_t kind = arg->kind & KIND_MASK;
     if (kind == VALUE_ARRAY) {
@@ -585,8 +585,8 @@ bool CollideAtVisit(int32_t target, RValue* tilemap, void* context)
 
 }  // namespace
 
-bool Collision_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit)
+bool Command_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit)
 {
     CollideAtContext c{self, x, y, hit};
-    return Collision_ForEachTarget(target, kCollisionTestMessage, CollideAtVisit, &c);
+    return Command_ForEachTarget(target, kCollisionTestMessage, CollideAtVisit, &c);
 }

@@ -74,11 +74,11 @@ void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
 // Calls visit(integer target, tilemap reference or null) for each target in
 // order until it returns true; returns whether any call did.
 using CollisionTargetVisit = bool (*)(int32_t target, RValue* tilemap, void* context);
-bool Collision_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context);
+bool Command_ForEachTarget(RValue* arg, const char* message, CollisionTargetVisit visit, void* context);
 
 // Self as if placed at (x, y) against the target argument; true on a hit,
 // with the hit's reference (instance or tilemap) in *hit.
-bool Collision_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit);
+bool Command_CollideAt(CInstance* self, float x, float y, RValue* target, RValue* hit);
 
 extern const char* const kCollisionTestMessage;
 

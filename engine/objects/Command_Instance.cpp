@@ -18,8 +18,8 @@ ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_DepthChangeList;
 int32_t g_InstanceIdCounter = 100000;
 void (*g_pRelayerInstance)(CInstance* instance) = nullptr;
 
-int32_t Run_NextInstanceId() { return ++g_InstanceIdCounter; }
-void Run_SetInstanceIdCounter(int32_t lastId) { g_InstanceIdCounter = lastId; }
+int32_t Command_NextInstanceId() { return ++g_InstanceIdCounter; }
+void Command_SetInstanceIdCounter(int32_t lastId) { g_InstanceIdCounter = lastId; }
 
 void UpdateActiveLists()
 {

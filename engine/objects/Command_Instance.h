@@ -18,8 +18,8 @@ extern List<CInstance*> g_DepthChangeList;         // depth changed since the la
 
 // The instance-id counter: each new instance takes the next value.
 extern int32_t g_InstanceIdCounter;
-int32_t Run_NextInstanceId();
-void Run_SetInstanceIdCounter(int32_t lastId);
+int32_t Command_NextInstanceId();
+void Command_SetInstanceIdCounter(int32_t lastId);
 
 // Moving an instance whose depth changed to the matching layer; set by the
 // layer module, nothing happens without it.

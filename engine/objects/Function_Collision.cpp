@@ -114,7 +114,7 @@ void Single(RValue& result, RValue* target, const char* message, ShapeQuery q)
     SetReal(result, kNoone);
     q.result = &result;
     q.list = nullptr;
-    Collision_ForEachTarget(target, message, VisitTarget, &q);
+    Command_ForEachTarget(target, message, VisitTarget, &q);
 }
 
 // Moves the hits into the user's list, ordered by squared distance from
@@ -155,7 +155,7 @@ void List(RValue& result, RValue* target, const char* message, ShapeQuery q, int
     SetReal(result, kNoone);
     q.list = &temp;
     q.result = nullptr;
-    Collision_ForEachTarget(target, message, VisitTarget, &q);
+    Command_ForEachTarget(target, message, VisitTarget, &q);
     Collision_AppendResults(&temp, listIndex, rx, ry, ordered);
     SetReal(result, temp.Size());
 }
@@ -269,7 +269,7 @@ void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValu
     }
     RValue hit;
     RValue_InitReal(&hit, kNoone);
-    if (Collision_CollideAt(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), &args[2], &hit)) RValue_Assign(&result, &hit);
+    if (Command_CollideAt(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), &args[2], &hit)) RValue_Assign(&result, &hit);
     RValue_Release(&hit);
 }
 
@@ -294,7 +294,7 @@ bool Meets(CInstance* self, float x, float y, RValue* target)
 {
     RValue hit;
     RValue_InitReal(&hit, kNoone);
-    bool found = Collision_CollideAt(self, x, y, target, &hit);
+    bool found = Command_CollideAt(self, x, y, target, &hit);
     RValue_Release(&hit);
     return found;
 }
@@ -344,7 +344,7 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_
     q.other = other;
     q.replaceSelfOther = true;
     q.result = &hit;
-    bool found = Collision_ForEachTarget(&args[2], HANDLE_MESSAGE("position_meeting"), VisitTarget, &q);
+    bool found = Command_ForEachTarget(&args[2], HANDLE_MESSAGE("position_meeting"), VisitTarget, &q);
     RValue_Release(&hit);
     SetReal(result, found ? 1.0 : 0.0);
 }

@@ -193,7 +193,7 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
         SetReal(result, -4.0);
         return;
     }
-    int32_t id = Run_NextInstanceId();
+    int32_t id = Command_NextInstanceId();
     auto* copy = new CInstance(self->m_x, self->m_y, id, self->m_objectIndex, true);
     copy->CopyFrom(self, true);
     copy->m_id = id;

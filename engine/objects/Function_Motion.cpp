@@ -187,7 +187,7 @@ struct Mover {
         y = ClampY(y);
         RValue hit;
         RValue_InitReal(&hit, -4.0);
-        if (Collision_CollideAt(self, x, y, target, &hit)) {
+        if (Command_CollideAt(self, x, y, target, &hit)) {
             PushUnique(*result, hit);
             RValue_Release(&hit);
             return false;
@@ -231,7 +231,7 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     }
     RValue hit;
     RValue_InitReal(&hit, -4.0);
-    const bool stuck = Collision_CollideAt(self, self->m_x, self->m_y, target, &hit);
+    const bool stuck = Command_CollideAt(self, self->m_x, self->m_y, target, &hit);
     RValue_Release(&hit);
     if (stuck) return;
     if (std::fabs(dx) < g_CompareEpsilon && std::fabs(dy) < g_CompareEpsilon) return;

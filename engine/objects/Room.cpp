@@ -144,7 +144,7 @@ void CRoom::ApplyActivation()
 
 CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex)
 {
-    CInstance* instance = new CInstance(x, y, Run_NextInstanceId(), objectIndex, true);
+    CInstance* instance = new CInstance(x, y, Command_NextInstanceId(), objectIndex, true);
     instance->m_depth = depth;
     if (g_GCEnabled) GC_AddRoot(instance);
     if (room) room->m_active.Append(instance);

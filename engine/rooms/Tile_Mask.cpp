@@ -30,14 +30,14 @@ bool InEllipse(float px, float py, float x1, float y1, float x2, float y2)
 
 }  // namespace
 
-bool Sprite_TestMaskBit(int32_t x, int32_t y, const TileSetSprite& s)
+bool TileMask_TestBit(int32_t x, int32_t y, const TileSetSprite& s)
 {
     if (s.mask == nullptr || x < 0 || y < 0 || x >= s.width || y >= s.height) return false;
     const int32_t stride = (s.width + 7) / 8;
     return (s.mask[y * stride + x / 8] & (0x80 >> (x & 7))) != 0;
 }
 
-bool Sprite_TileSample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py)
+bool TileMask_Sample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py)
 {
     const float tw = room.x[1] - room.x[0], th = room.y[3] - room.y[0];
     if (tw <= 0 || th <= 0) return false;
@@ -45,10 +45,10 @@ bool Sprite_TileSample(const TileSetSprite& s, const TileQuad& room, const TileQ
     if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1) return false;
     const float sx = (src.x[1] - src.x[0]) * fx + src.x[0] + (src.x[3] - src.x[0]) * fy;
     const float sy = (src.y[1] - src.y[0]) * fx + src.y[0] + (src.y[3] - src.y[0]) * fy;
-    return Sprite_TestMaskBit(static_cast<int32_t>(std::floor(sx)), static_cast<int32_t>(std::floor(sy)), s);
+    return TileMask_TestBit(static_cast<int32_t>(std::floor(sx)), static_cast<int32_t>(std::floor(sy)), s);
 }
 
-bool Sprite_TileCollisionInstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
                                       float y1, float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
@@ -58,11 +58,11 @@ bool Sprite_TileCollisionInstanceRect(const TileSetSprite& s, const TileQuad& ro
     const int32_t by = std::min(t.y1, static_cast<int32_t>(std::floor(std::max(y1, y2))));
     for (int32_t y = ay; y <= by; ++y)
         for (int32_t x = ax; x <= bx; ++x)
-            if (Sprite_TileSample(s, room, src, x + 0.5f, y + 0.5f)) return true;
+            if (TileMask_Sample(s, room, src, x + 0.5f, y + 0.5f)) return true;
     return false;
 }
 
-bool Sprite_TileCollisionEllipse(const TileQuad& room, float x1, float y1, float x2, float y2)
+bool TileMask_Ellipse(const TileQuad& room, float x1, float y1, float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
     for (int32_t y = t.y0; y <= t.y1; ++y)
@@ -71,24 +71,24 @@ bool Sprite_TileCollisionEllipse(const TileQuad& room, float x1, float y1, float
     return false;
 }
 
-bool Sprite_TileCollisionEllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
                                      float y1, float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
     for (int32_t y = t.y0; y <= t.y1; ++y)
         for (int32_t x = t.x0; x <= t.x1; ++x)
-            if (InEllipse(x + 0.5f, y + 0.5f, x1, y1, x2, y2) && Sprite_TileSample(s, room, src, x + 0.5f, y + 0.5f))
+            if (InEllipse(x + 0.5f, y + 0.5f, x1, y1, x2, y2) && TileMask_Sample(s, room, src, x + 0.5f, y + 0.5f))
                 return true;
     return false;
 }
 
-bool Sprite_TileCollisionLine(const TileQuad& room, float x1, float y1, float x2, float y2)
+bool TileMask_Line(const TileQuad& room, float x1, float y1, float x2, float y2)
 {
     RotatedBox box = RotatedBox::FromRect(room.x[0], room.y[0], room.x[2], room.y[2]);
     return box.IntersectsLine(x1, y1, x2, y2);
 }
 
-bool Sprite_TileCollisionLineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
                                   float y1, float x2, float y2)
 {
     // Walk the segment in quarter-pixel steps and sample the pixel under each point.
@@ -97,12 +97,12 @@ bool Sprite_TileCollisionLineMask(const TileSetSprite& s, const TileQuad& room, 
     for (int32_t i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / steps;
         const float px = std::floor(x1 + (x2 - x1) * t) + 0.5f, py = std::floor(y1 + (y2 - y1) * t) + 0.5f;
-        if (Sprite_TileSample(s, room, src, px, py)) return true;
+        if (TileMask_Sample(s, room, src, px, py)) return true;
     }
     return false;
 }
 
-bool Sprite_TileInstancePlace(const MaskPlacement& m, const TileQuad& room, const TileQuad& src, const TileSetSprite& s)
+bool TileMask_InstancePlace(const MaskPlacement& m, const TileQuad& room, const TileQuad& src, const TileSetSprite& s)
 {
     const PixelRange t = TilePixels(room);
     const int32_t ax = std::max(t.x0, static_cast<int32_t>(std::floor(m.box[0])));
@@ -111,7 +111,7 @@ bool Sprite_TileInstancePlace(const MaskPlacement& m, const TileQuad& room, cons
     const int32_t by = std::min(t.y1, static_cast<int32_t>(std::floor(m.box[3])));
     for (int32_t y = ay; y <= by; ++y)
         for (int32_t x = ax; x <= bx; ++x) {
-            if (!Sprite_TileSample(s, room, src, x + 0.5f, y + 0.5f)) continue;
+            if (!TileMask_Sample(s, room, src, x + 0.5f, y + 0.5f)) continue;
             if (g_SpriteMaskTests.point == nullptr || g_SpriteMaskTests.point(m, x, y)) return true;
         }
     return false;

@@ -22,18 +22,18 @@ struct TileSetSprite {
 };
 extern bool (*g_pSpriteGetTileSet)(int32_t sprite, TileSetSprite* out);
 
-bool Sprite_TestMaskBit(int32_t x, int32_t y, const TileSetSprite& sprite);
+bool TileMask_TestBit(int32_t x, int32_t y, const TileSetSprite& sprite);
 // The mask bit under room point (px, py) of the tile (pixel centres sampled).
-bool Sprite_TileSample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py);
+bool TileMask_Sample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py);
 
-bool Sprite_TileCollisionInstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
                                       float y1, float x2, float y2);
-bool Sprite_TileCollisionEllipse(const TileQuad& room, float x1, float y1, float x2, float y2);
-bool Sprite_TileCollisionEllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+bool TileMask_Ellipse(const TileQuad& room, float x1, float y1, float x2, float y2);
+bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
                                      float y1, float x2, float y2);
-bool Sprite_TileCollisionLine(const TileQuad& room, float x1, float y1, float x2, float y2);
-bool Sprite_TileCollisionLineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
+bool TileMask_Line(const TileQuad& room, float x1, float y1, float x2, float y2);
+bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
                                   float y1, float x2, float y2);
 // The instance's mask (through the sprite mask tests) against the tile's set bits.
-bool Sprite_TileInstancePlace(const MaskPlacement& instance, const TileQuad& room, const TileQuad& src,
+bool TileMask_InstancePlace(const MaskPlacement& instance, const TileQuad& room, const TileQuad& src,
                               const TileSetSprite& s);

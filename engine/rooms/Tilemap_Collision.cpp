@@ -142,10 +142,10 @@ bool RectOrEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap
         if (perPixel) {
             if (!Overlaps(c, i, j, x1, y1, x2, y2)) return false;
             const TileQuad src = SourceQuad(c, image, word);
-            return ellipse ? Sprite_TileCollisionEllipseMask(c.sprite, room, src, x1, y1, x2, y2)
-                           : Sprite_TileCollisionInstanceRect(c.sprite, room, src, x1, y1, x2, y2);
+            return ellipse ? TileMask_EllipseMask(c.sprite, room, src, x1, y1, x2, y2)
+                           : TileMask_InstanceRect(c.sprite, room, src, x1, y1, x2, y2);
         }
-        return ellipse ? Sprite_TileCollisionEllipse(room, x1, y1, x2, y2) : true;
+        return ellipse ? TileMask_Ellipse(room, x1, y1, x2, y2) : true;
     });
     return hit && Hit(tilemap, list);
 }
@@ -174,7 +174,7 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue&
     const bool perPixel = precise && c.sprite.collisionKind == COLLISION_KIND_PRECISE;
     const bool hit = ForCells(c, x1, y1, x2, y2, [&](int32_t i, int32_t j, uint32_t word, uint32_t image) {
         const TileQuad room = RoomQuad(c, i, j);
-        if (!perPixel) return Sprite_TileCollisionLine(room, x1, y1, x2, y2);
+        if (!perPixel) return TileMask_Line(room, x1, y1, x2, y2);
         if (!Overlaps(c, i, j, x1, y1, x2, y2)) return false;
         float ax = x1, ay = y1, bx = x2, by = y2;
         if (x1 != x2) {
@@ -185,7 +185,7 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue&
             by = y1 + (y2 - y1) * (bx - x1) / (x2 - x1);
             if ((Y > ay && Y > by) || (Y + c.th <= ay && Y + c.th <= by)) return false;
         }
-        return Sprite_TileCollisionLineMask(c.sprite, room, SourceQuad(c, image, word), ax, ay, bx, by);
+        return TileMask_LineMask(c.sprite, room, SourceQuad(c, image, word), ax, ay, bx, by);
     });
     return hit && Hit(tilemap, list);
 }
@@ -209,7 +209,7 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
         // compare as floats first so that -0.5 misses as a negative position.
         if (sxf < 0 || syf < 0) return false;
         const int32_t sx = static_cast<int32_t>(sxf), sy = static_cast<int32_t>(syf);
-        if (sx >= c.sprite.width || sy >= c.sprite.height || !Sprite_TestMaskBit(sx, sy, c.sprite)) return false;
+        if (sx >= c.sprite.width || sy >= c.sprite.height || !TileMask_TestBit(sx, sy, c.sprite)) return false;
     }
     return Hit(tilemap, list);
 }
@@ -260,7 +260,7 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
             const TileQuad room = RoomQuad(c, i, j);
             bool hit;
             if (perPixel) {
-                hit = Sprite_TileInstancePlace(m, room, SourceQuad(c, image, word), c.sprite);
+                hit = TileMask_InstancePlace(m, room, SourceQuad(c, image, word), c.sprite);
             } else {
                 const float X = room.x[0], Y = room.y[0];
                 hit = std::floor(std::max(l, X) + 0.49999f) != std::floor(std::min(r, X + c.tw) + 0.5f) &&

@@ -203,7 +203,7 @@ bool PrepareGame()
     if (!PrepareStep(Object_Prepare(), "Failed to compile the actions in the objects.")) return false;
     ReleaseConsole_Output("Room_Prepare() \n");
     Object_RebuildEventLists();
-    Run_SetInstanceIdCounter((int32_t)g_GameHeader.lastInstanceId);
+    Command_SetInstanceIdCounter((int32_t)g_GameHeader.lastInstanceId);
     ReleaseConsole_Output("Finished PrepareGame() \n");
     return true;
 }

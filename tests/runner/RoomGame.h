@@ -118,7 +118,7 @@ struct TwoRoomGameTest : objtest::GameTest {
         ASSERT_TRUE(ReadChunk(file, "ROOM", Room_LoadChunk));
         ASSERT_TRUE(ReadChunk(file, "GMEN", GMEN_Load));
         ASSERT_EQ(Room_Count(), 2);
-        Run_SetInstanceIdCounter(100010);
+        Command_SetInstanceIdCounter(100010);
     }
 };
 
