@@ -13,11 +13,9 @@
 #include "objects/CollisionTree.h"
 #include "Builtins.h"
 #include "objects/Geometry.h"
-#include "rooms/Layer.h"
 #include "rooms/Tilemap_Collision.h"
-#include "rooms/Background.h"
-#include "rooms/Tile_Mask.h"
 #include "TestValues.h"
+#include "TilemapRoom.h"
 
 using testval::Num;
 using testval::Undef;
@@ -55,7 +53,7 @@ const uint32_t kFrames[2] = {0, 1};
 enum : int32_t { PLAYER = 0, ENEMY = 1 };
 
 struct TilemapTargets : GameTest {
-    CLayer* layer = nullptr;
+    TilemapRoom tiles;
     CLayerTilemapElement* mapA = nullptr;  // element at (0, 0): room 0..12
     CLayerTilemapElement* mapB = nullptr;  // element at (100, 0): room 100..112
     std::vector<int32_t> lists;
@@ -63,45 +61,26 @@ struct TilemapTargets : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        g_pSpriteGetCollision = GetSprite;
-        g_pSpriteExists = Exists;
-        g_pSpriteFrameCount = Frames;
-        g_pSpriteGetTileSet = GetTileSet;
         ASSERT_TRUE(LoadGame({ObjectDef{"player"}, ObjectDef{"enemy"}}));
         CollisionTree_Reset();
         g_CollisionTrackAll = false;
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
 
-        Background_InitAll();
-        auto* tileset = new CBackground();
-        tileset->m_tileWidth = 4;
-        tileset->m_tileHeight = 4;
-        tileset->m_columns = 2;
-        tileset->m_framesPerTile = 1;
-        tileset->m_tileCount = 2;
-        tileset->m_frameTable = reinterpret_cast<const uint8_t*>(kFrames);
-        tileset->m_spriteIndex = 0;
-        const int32_t ts = Background_Add(tileset, "tiles");
-        layer = Layer_Create(room, 0, "Tiles");
-        mapA = Layer_AddTilemap(room, layer, ts, 0, 0, 3, 3);
-        mapB = Layer_AddTilemap(room, layer, ts, 100, 0, 3, 3);
+        tiles.SetUp(room, {GetTileSet, GetSprite, Exists, Frames}, kFrames, 2);
+        mapA = tiles.AddMap(0, 0, 3, 3);
+        mapB = tiles.AddMap(100, 0, 3, 3);
         for (CLayerTilemapElement* m : {mapA, mapB})
             for (int32_t c = 0; c < 9; ++c) m->m_cells[c] = 1;
     }
     void TearDown() override
     {
         for (int32_t l : lists) DsList_DestroyIndex(l);
-        Room_FreeLayers(room);
-        Background_InitAll();
+        tiles.TearDown();
         Function_Free();
         CollisionTree_Reset();
         CollisionTree_Free();
         g_CollisionTrackAll = false;
-        g_pSpriteGetTileSet = nullptr;
-        g_pSpriteGetCollision = nullptr;
-        g_pSpriteExists = nullptr;
-        g_pSpriteFrameCount = nullptr;
         GameTest::TearDown();
     }
 

@@ -5,10 +5,8 @@
 
 #include "../objects/Event_TestGame.h"
 #include "objects/Command_Collision.h"
+#include "TilemapRoom.h"
 #include "objects/Geometry.h"
-#include "rooms/Background.h"
-#include "rooms/Layer.h"
-#include "rooms/Tile_Mask.h"
 #include "rooms/Tilemap_Collision.h"
 
 using namespace objtest;
@@ -49,42 +47,22 @@ int32_t Frames(int32_t) { return 1; }
 const uint32_t kFrames[3] = {0, 1, 0};
 
 struct Tilemaps : GameTest {
-    CLayer* layer = nullptr;
+    TilemapRoom tiles;
     CLayerTilemapElement* map = nullptr;
-    CBackground* tileset = nullptr;
     RValue ref{};
 
     void SetUp() override
     {
         GameTest::SetUp();
         ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
-        g_pSpriteGetTileSet = GetTileSet;
-        g_pSpriteGetCollision = GetCollision;
-        g_pSpriteExists = Exists;
-        g_pSpriteFrameCount = Frames;
         s_tileKind = COLLISION_KIND_PRECISE;
-        Background_InitAll();
-        tileset = new CBackground();
-        tileset->m_tileWidth = 4;
-        tileset->m_tileHeight = 4;
-        tileset->m_columns = 2;
-        tileset->m_framesPerTile = 1;
-        tileset->m_tileCount = 3;
-        tileset->m_frameTable = reinterpret_cast<const uint8_t*>(kFrames);
-        tileset->m_spriteIndex = 0;
-        const int32_t ts = Background_Add(tileset, "tiles");
-        layer = Layer_Create(room, 0, "Tiles");
-        map = Layer_AddTilemap(room, layer, ts, 0, 0, 3, 3);
+        tiles.SetUp(room, {GetTileSet, GetCollision, Exists, Frames}, kFrames, 3);
+        map = tiles.AddMap(0, 0, 3, 3);
         RValue_InitRef(&ref, 0x1000004, map->m_id);
     }
     void TearDown() override
     {
-        Room_FreeLayers(room);
-        Background_InitAll();
-        g_pSpriteGetTileSet = nullptr;
-        g_pSpriteGetCollision = nullptr;
-        g_pSpriteExists = nullptr;
-        g_pSpriteFrameCount = nullptr;
+        tiles.TearDown();
         GameTest::TearDown();
     }
     void Set(int32_t i, int32_t j, uint32_t word) { map->m_cells[j * map->m_width + i] = word; }
@@ -175,7 +153,7 @@ TEST_F(Tilemaps, ShapesOutsideTheMapMeetNothing)
     EXPECT_FALSE(Tilemap_PointPlace(0, 12, ref, nullptr));
     EXPECT_TRUE(Tilemap_PointPlace(11.9f, 11.9f, ref, nullptr));
     // The layer's offset moves the map.
-    layer->m_x = 100;
+    tiles.layer->m_x = 100;
     EXPECT_FALSE(Tilemap_PointPlace(5, 5, ref, nullptr));
     EXPECT_TRUE(Tilemap_PointPlace(105, 5, ref, nullptr));
     EXPECT_TRUE(Tilemap_CollisionRect(95, 0, 100, 1, ref, nullptr, false));
