@@ -191,7 +191,10 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t 
     struct HeapArgs {
         RValue* array;
         RValue* local;
-        ~HeapArgs() { if (array != local) MemoryManager::Free(array); }
+        ~HeapArgs()
+        {
+            if (array != local) MemoryManager::Free(array);
+        }
     } heapArgs{array, local};
 
     CurrentBuiltinScope scope(row);
@@ -205,10 +208,7 @@ static bool IsGameInstance(const CInstance* self)
     return self && reinterpret_cast<const ZBObjectBase*>(self)->m_kind == OBJECT_KIND_INSTANCE;
 }
 
-static const char* CurrentName()
-{
-    return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>";
-}
+static const char* CurrentName() { return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>"; }
 
 void Builtin_RequireInstance(CInstance* self)
 {
@@ -220,12 +220,12 @@ void Builtin_RequireInstance(CInstance* self)
 namespace {
 
 struct ScratchState {
-    int32_t size = 0;        // size of the newest block
+    int32_t size = 0;  // size of the newest block
     char* base = nullptr;
     int32_t baseSize = 0;
-    char* next = nullptr;    // bump pointer
+    char* next = nullptr;  // bump pointer
     int32_t left = 0;
-    char* chain = nullptr;   // overflow blocks, linked through their first 8 bytes
+    char* chain = nullptr;  // overflow blocks, linked through their first 8 bytes
 };
 ScratchState s_scratch;
 
@@ -294,10 +294,7 @@ static bool StartsWithDigit(const RValue* v)
     return text && text[0] >= '0' && text[0] <= '9';
 }
 
-static bool IsStructObject(const RValue* v)
-{
-    return (v->kind & KIND_MASK) == VALUE_STRUCT && v->pObj != nullptr;
-}
+static bool IsStructObject(const RValue* v) { return (v->kind & KIND_MASK) == VALUE_STRUCT && v->pObj != nullptr; }
 
 // Converts a digit-led string or a struct through the to-number conversion into
 // out; false when the value is not one of those.

@@ -12,7 +12,7 @@
 struct BuiltinFunctionEntry {
     const char* name;  // script name; the text is not copied
     TBuiltinFunction fn;
-    int32_t argc;      // -1: any number of arguments
+    int32_t argc;  // -1: any number of arguments
 };
 
 // Function ids: a built-in row, a script index + 100000, an extension function + 500000.
@@ -36,7 +36,10 @@ struct BuiltinFunctionRow {
 // The attachments outlive Function_Free.
 void Function_Attach(const BuiltinFunctionRow* rows, int32_t count);
 template <int32_t N>
-void Function_Attach(const BuiltinFunctionRow (&rows)[N]) { Function_Attach(rows, N); }
+void Function_Attach(const BuiltinFunctionRow (&rows)[N])
+{
+    Function_Attach(rows, N);
+}
 // Enters the area's names in their order, each that has a body attached; a
 // name without one stays out of the table (a call reports the missing built-in).
 void Function_AddArea(BuiltinAreaId area);
@@ -75,16 +78,16 @@ void Scratch_Free();
 // Argument getters: convert argument i of the running built-in, report a wrong
 // kind with the built-in's name and the argument's position, and return the
 // default shown in each comment.
-double ZBGetReal(RValue* args, int32_t i);         // 0
-float ZBGetFloat(RValue* args, int32_t i);         // 0
-int32_t ZBGetInt32(RValue* args, int32_t i);       // 0
-uint32_t ZBGetUint32(RValue* args, int32_t i);     // 0
-int64_t ZBGetInt64(RValue* args, int32_t i);       // 0
-bool ZBGetBool(RValue* args, int32_t i);           // false
-const char* ZBGetString(RValue* args, int32_t i);  // "" (lives until the end of the frame)
-int64_t ZBGetPointer(RValue* args, int32_t i);     // -1
-void* ZBGetPtrOnly(RValue* args, int32_t i);       // null
-ZBObjectBase* ZBGetStruct(RValue* args, int32_t i);  // null
+double ZBGetReal(RValue* args, int32_t i);                       // 0
+float ZBGetFloat(RValue* args, int32_t i);                       // 0
+int32_t ZBGetInt32(RValue* args, int32_t i);                     // 0
+uint32_t ZBGetUint32(RValue* args, int32_t i);                   // 0
+int64_t ZBGetInt64(RValue* args, int32_t i);                     // 0
+bool ZBGetBool(RValue* args, int32_t i);                         // false
+const char* ZBGetString(RValue* args, int32_t i);                // "" (lives until the end of the frame)
+int64_t ZBGetPointer(RValue* args, int32_t i);                   // -1
+void* ZBGetPtrOnly(RValue* args, int32_t i);                     // null
+ZBObjectBase* ZBGetStruct(RValue* args, int32_t i);              // null
 RefArray* ZBGetArray(RValue* args, int32_t i, bool forWriting);  // null
 RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other);  // null
 int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet);

@@ -24,15 +24,9 @@ bool g_ErrorSuppress = false;
 bool g_ErrorFlag = false;
 RValue g_ExceptionUnhandledHandler = {{0}, 0, VALUE_UNDEFINED};
 
-ZBTXSException::ZBTXSException(const RValue* value)
-{
-    RValue_CopyConstruct(&m_value, value);
-}
+ZBTXSException::ZBTXSException(const RValue* value) { RValue_CopyConstruct(&m_value, value); }
 
-ZBTXSException::ZBTXSException(const ZBTXSException& other)
-{
-    RValue_CopyConstruct(&m_value, &other.m_value);
-}
+ZBTXSException::ZBTXSException(const ZBTXSException& other) { RValue_CopyConstruct(&m_value, &other.m_value); }
 
 ZBTXSException& ZBTXSException::operator=(const ZBTXSException& other)
 {
@@ -40,10 +34,7 @@ ZBTXSException& ZBTXSException::operator=(const ZBTXSException& other)
     return *this;
 }
 
-ZBTXSException::~ZBTXSException()
-{
-    RValue_Release(&m_value);
-}
+ZBTXSException::~ZBTXSException() { RValue_Release(&m_value); }
 
 void Error_Report(const char* format, ...)
 {
@@ -59,13 +50,10 @@ void Error_Report(const char* format, ...)
     if (!g_ErrorSuppress) Error_RaiseRunTime(text, true, false);
 }
 
-void Error_ReportText(const char* text)
-{
-    Error_Report("%s", text ? text : "");
-}
+void Error_ReportText(const char* text) { Error_Report("%s", text ? text : ""); }
 
-void Exception_CreateValue(RValue* out, const char* message, const char* longMessage, const char* script,
-                           int32_t line, char** stackTexts, int32_t count)
+void Exception_CreateValue(RValue* out, const char* message, const char* longMessage, const char* script, int32_t line,
+                           char** stackTexts, int32_t count)
 {
     JS_NewObject(out);
     ZBObjectBase* obj = out->pObj;
@@ -274,7 +262,8 @@ void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
     auto nameOr = [](const char* s) { return s ? s : ""; };
     switch (ctx.eventType) {
     case -2:
-        snprintf(report, reportSize, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "", nameOr(ctx.roomName), text);
+        snprintf(report, reportSize, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
+                 nameOr(ctx.roomName), text);
         break;
     case -1:
         snprintf(report, reportSize, "%s%s\n\n\n%s\n",
@@ -283,8 +272,8 @@ void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
                  nameOr(ctx.shaderName), text);
         break;
     case 100000:
-        snprintf(report, reportSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "", action,
-                 ctx.eventSubtype, nameOr(ctx.objectName), text);
+        snprintf(report, reportSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "",
+                 action, ctx.eventSubtype, nameOr(ctx.objectName), text);
         break;
     default:
         snprintf(report, reportSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "", action,

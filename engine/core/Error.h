@@ -28,8 +28,8 @@ void Error_ReportText(const char* text);
 
 // Builds the exception struct into out; takes ownership of the stack texts
 // (memory-manager blocks, freed once copied) and of the array holding them.
-void Exception_CreateValue(RValue* out, const char* message, const char* longMessage, const char* script,
-                           int32_t line, char** stackTexts, int32_t count);
+void Exception_CreateValue(RValue* out, const char* message, const char* longMessage, const char* script, int32_t line,
+                           char** stackTexts, int32_t count);
 
 // The user's unhandled-exception handler (set by exception_unhandled_handler).
 extern RValue g_ExceptionUnhandledHandler;
@@ -41,23 +41,23 @@ int32_t Exception_HandleUnhandled(const RValue* value);
 
 // Where the running code sits, set by event dispatch and the loaders.
 struct ErrorContext {
-    int32_t eventType = 0;      // -2 room creation code, -1 shader, 100000 time line, else an object event
-    int32_t eventSubtype = 0;   // the time step for time lines
+    int32_t eventType = 0;     // -2 room creation code, -1 shader, 100000 time line, else an object event
+    int32_t eventSubtype = 0;  // the time step for time lines
     int32_t actionIndex = 0;
     const char* eventName = nullptr;
-    const char* objectName = nullptr;    // the object (or time line) of the running event
+    const char* objectName = nullptr;  // the object (or time line) of the running event
     const char* roomName = nullptr;
     const char* shaderName = nullptr;
     bool fragmentStage = false;
-    const char* codeName = nullptr;      // the running code entry, when code runs
+    const char* codeName = nullptr;  // the running code entry, when code runs
 };
 extern ErrorContext g_ErrorContext;
 
 // Options that steer the error display.
 struct ErrorDisplaySettings {
-    bool showErrors = true;     // cleared by "-noerrors"
-    bool headless = false;      // "-headless"
-    bool abortOnErrors = false; // the options' abortOnErrors
+    bool showErrors = true;      // cleared by "-noerrors"
+    bool headless = false;       // "-headless"
+    bool abortOnErrors = false;  // the options' abortOnErrors
 };
 extern ErrorDisplaySettings g_ErrorDisplay;
 

@@ -11,31 +11,31 @@
 struct GameHeader {
     bool present = false;
     uint8_t debugDisable = 0;
-    uint8_t bytecodeVersion = 0;        // 15 and above: new code/function/variable layouts
+    uint8_t bytecodeVersion = 0;  // 15 and above: new code/function/variable layouts
     std::string configName = "Default";
     std::optional<std::string> projectName;
     std::optional<std::string> displayName;
-    uint32_t lastInstanceId = 0;        // the instance id counter starts here
-    uint32_t lastTileId = 0;            // the tile id counter starts here
+    uint32_t lastInstanceId = 0;  // the instance id counter starts here
+    uint32_t lastTileId = 0;      // the tile id counter starts here
     uint32_t gameId = 0;
     uint8_t identifier[16] = {};
     uint32_t majorVersion = 0;
-    bool version2 = false;              // major version 2 or more
-    bool newLayout = false;             // bytecode version 15 or more
-    bool debuggerMessages = false;      // debug-disable byte 0 with version-2 data
+    bool version2 = false;          // major version 2 or more
+    bool newLayout = false;         // bytecode version 15 or more
+    bool debuggerMessages = false;  // debug-disable byte 0 with version-2 data
     uint32_t windowWidth = 0, windowHeight = 0;
-    uint32_t windowFlags = 0;           // bit 0 cleared when "-inawindow"
+    uint32_t windowFlags = 0;  // bit 0 cleared when "-inawindow"
     uint32_t appSurfaceWidth = 0, appSurfaceHeight = 0;
-    bool extensionFlag = false;         // window flag bit 16, handed to native extensions
+    bool extensionFlag = false;  // window flag bit 16, handed to native extensions
     uint32_t kept72 = 0;
     uint8_t kept76[16] = {};
     uint64_t timeStamp = 0;
     uint64_t kept104 = 0;
-    uint64_t featureFlags = ~0ull;      // all set for files older than bytecode version 12
+    uint64_t featureFlags = ~0ull;  // all set for files older than bytecode version 12
     uint32_t kept120 = 0;
     uint32_t kept124 = 6502;
     std::vector<uint32_t> roomOrder;
-    double gameSpeed = 0;               // frames per second; 0 until a header gives one
+    double gameSpeed = 0;  // frames per second; 0 until a header gives one
     bool gameSpeedFromHeader = false;
 };
 

@@ -36,10 +36,8 @@ void AddRows(const char* const* names, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         auto row = Attached().find(names[i]);
-        if (row == Attached().end())
-            Variable_BuiltIn_Add(names[i], BuiltIn_GetUndefined, nullptr);
-        else
-            Variable_BuiltIn_Add(names[i], row->second.getter, row->second.setter);
+        if (row == Attached().end()) Variable_BuiltIn_Add(names[i], BuiltIn_GetUndefined, nullptr);
+        else Variable_BuiltIn_Add(names[i], row->second.getter, row->second.setter);
     }
 }
 

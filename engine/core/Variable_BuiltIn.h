@@ -39,7 +39,10 @@ struct BuiltinVariableRow {
 // Attach before the table is built.
 void Variable_BuiltIn_Attach(const BuiltinVariableRow* rows, int32_t count);
 template <int32_t N>
-void Variable_BuiltIn_Attach(const BuiltinVariableRow (&rows)[N]) { Variable_BuiltIn_Attach(rows, N); }
+void Variable_BuiltIn_Attach(const BuiltinVariableRow (&rows)[N])
+{
+    Variable_BuiltIn_Attach(rows, N);
+}
 
 // Builds the table (pre-initialisation): instance rows, then global rows. A
 // row nothing attached to reads undefined and cannot be set.

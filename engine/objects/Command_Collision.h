@@ -45,8 +45,8 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
 // (x1, y1)-(x2, y2) is the ellipse's bounding rectangle.
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                     bool precise, bool notme, CollisionHits* list);
-CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                 bool precise, bool notme, CollisionHits* list);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool precise,
+                                 bool notme, CollisionHits* list);
 // Self tested as if placed at (x, y); self itself never counts.
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, CollisionHits* list);
 // Instances whose mask precisely contains the point.
@@ -101,7 +101,7 @@ extern TilemapCollision g_TilemapCollision;
 // module, which installs these when it registers; without them no list index
 // is accepted.
 struct CollisionListAccess {
-    bool (*check)(int32_t list);                      // false after reporting a list that does not exist
+    bool (*check)(int32_t list);  // false after reporting a list that does not exist
     void (*add)(int32_t list, const RValue* value);
 };
 extern CollisionListAccess g_CollisionListAccess;

@@ -34,3 +34,15 @@ extern void (*g_pInstanceComputeBoundingBox)(CInstance* instance);
 // A camera view's four corners (clip-space corners through its inverse
 // view-projection); false when the camera does not exist.
 extern bool (*g_pViewCameraCorners)(int32_t cameraId, float corners[4][2]);
+
+// Subsystems that plug into the game step (the runner's frame loop calls
+// them at their places); each does nothing until its subsystem supplies it
+// when it registers.
+struct GameStepHooks {
+    void (*inputStep)() = nullptr;   // per-frame pressed / released state
+    void (*keyboard)() = nullptr;
+    void (*joystick)() = nullptr;
+    void (*mouse)() = nullptr;
+    void (*drawRoom)() = nullptr;
+};
+extern GameStepHooks g_GameStepHooks;

@@ -53,33 +53,33 @@ inline bool Undefined(RValue* result)
 inline float F(RValue* v) { return static_cast<float>(BuiltIn_ToReal(v)); }
 
 // Accessor pairs for plain fields: read the field, store the narrowed value.
-#define FIELD_ROW(NAME, FIELD)                                                   \
-    bool Get_##NAME(CInstance* self, int32_t, RValue* r)                         \
-    {                                                                            \
-        CInstance* i = Inst(self);                                               \
-        return i ? Real(r, i->FIELD) : Undefined(r);                             \
-    }                                                                            \
-    bool Set_##NAME(CInstance* self, int32_t, RValue* v)                         \
-    {                                                                            \
-        if (CInstance* i = Inst(self)) i->FIELD = F(v);                          \
-        return true;                                                             \
+#define FIELD_ROW(NAME, FIELD)                           \
+    bool Get_##NAME(CInstance* self, int32_t, RValue* r) \
+    {                                                    \
+        CInstance* i = Inst(self);                       \
+        return i ? Real(r, i->FIELD) : Undefined(r);     \
+    }                                                    \
+    bool Set_##NAME(CInstance* self, int32_t, RValue* v) \
+    {                                                    \
+        if (CInstance* i = Inst(self)) i->FIELD = F(v);  \
+        return true;                                     \
     }
 
-#define GETTER(NAME, EXPR)                                                       \
-    bool Get_##NAME(CInstance* self, int32_t, RValue* r)                         \
-    {                                                                            \
-        CInstance* i = Inst(self);                                               \
-        if (i == nullptr) return Undefined(r);                                   \
-        return EXPR;                                                             \
+#define GETTER(NAME, EXPR)                               \
+    bool Get_##NAME(CInstance* self, int32_t, RValue* r) \
+    {                                                    \
+        CInstance* i = Inst(self);                       \
+        if (i == nullptr) return Undefined(r);           \
+        return EXPR;                                     \
     }
 
-#define SETTER(NAME, BODY)                                                       \
-    bool Set_##NAME(CInstance* self, int32_t, RValue* v)                         \
-    {                                                                            \
-        CInstance* i = Inst(self);                                               \
-        if (i == nullptr) return true;                                           \
-        BODY;                                                                    \
-        return true;                                                             \
+#define SETTER(NAME, BODY)                               \
+    bool Set_##NAME(CInstance* self, int32_t, RValue* v) \
+    {                                                    \
+        CInstance* i = Inst(self);                       \
+        if (i == nullptr) return true;                   \
+        BODY;                                            \
+        return true;                                     \
     }
 
 // ---------------------------------------------------------------------------
@@ -264,8 +264,7 @@ bool Get_Alarm(CInstance* self, int32_t index, RValue* r)
 }
 bool Set_Alarm(CInstance* self, int32_t index, RValue* v)
 {
-    if (CInstance* i = Inst(self))
-        i->SetAlarm(AlarmIndex(index), static_cast<int32_t>(std::trunc(BuiltIn_ToReal(v))));
+    if (CInstance* i = Inst(self)) i->SetAlarm(AlarmIndex(index), static_cast<int32_t>(std::trunc(BuiltIn_ToReal(v))));
     return true;
 }
 
@@ -356,13 +355,13 @@ bool Get_SpriteYOffset(CInstance* s, int32_t, RValue* r) { return SpriteMetric(s
 // Paths and time lines: the record is made by the first write; before that
 // the getters answer with their defaults.
 
-#define PT_GETTER(NAME, EXPR, DEFAULT)                                           \
-    bool Get_##NAME(CInstance* self, int32_t, RValue* r)                         \
-    {                                                                            \
-        CInstance* i = Inst(self);                                               \
-        if (i == nullptr) return Undefined(r);                                   \
-        const InstancePathTimeline* p = i->m_pathTimeline;                       \
-        return Real(r, p ? static_cast<double>(EXPR) : (DEFAULT));               \
+#define PT_GETTER(NAME, EXPR, DEFAULT)                             \
+    bool Get_##NAME(CInstance* self, int32_t, RValue* r)           \
+    {                                                              \
+        CInstance* i = Inst(self);                                 \
+        if (i == nullptr) return Undefined(r);                     \
+        const InstancePathTimeline* p = i->m_pathTimeline;         \
+        return Real(r, p ? static_cast<double>(EXPR) : (DEFAULT)); \
     }
 
 bool Get_PathIndex(CInstance* self, int32_t, RValue* r)
@@ -394,27 +393,72 @@ SETTER(TimelineRunning, PutFlag(i, INSTANCE_TIMELINE_RUNNING, BuiltIn_FlagRuleB(
 GETTER(TimelineLoop, Flag(r, i, INSTANCE_TIMELINE_LOOP))
 SETTER(TimelineLoop, PutFlag(i, INSTANCE_TIMELINE_LOOP, BuiltIn_FlagRuleB(BuiltIn_ToReal(v))))
 
-#define RW(NAME, FN) {NAME, Get_##FN, Set_##FN}
-#define RO(NAME, FN) {NAME, Get_##FN, nullptr}
+#define RW(NAME, FN)             \
+    {                            \
+        NAME, Get_##FN, Set_##FN \
+    }
+#define RO(NAME, FN)            \
+    {                           \
+        NAME, Get_##FN, nullptr \
+    }
 
 const BuiltinVariableRow kRows[] = {
-    RW("x", X), RW("y", Y), RW("xprevious", XPrevious), RW("yprevious", YPrevious), RW("xstart", XStart),
-    RW("ystart", YStart), RW("hspeed", HSpeed), RW("vspeed", VSpeed), RW("direction", Direction), RW("speed", Speed),
-    RW("friction", Friction), RW("gravity", Gravity), RW("gravity_direction", GravityDirection),
-    RO("in_collision_tree", InCollisionTree), RO("object_index", ObjectIndex), RO("id", Id), RW("alarm", Alarm),
-    RW("solid", Solid), RW("visible", Visible), RO("managed", Managed), RW("persistent", Persistent),
-    RW("depth", Depth), RO("bbox_left", BBoxLeft), RO("bbox_right", BBoxRight), RO("bbox_top", BBoxTop),
-    RO("bbox_bottom", BBoxBottom), RW("sprite_index", SpriteIndex), RW("image_index", ImageIndex),
-    RW("image_single", ImageSingle), RO("image_number", ImageNumber), RO("sprite_width", SpriteWidth),
-    RO("sprite_height", SpriteHeight), RO("sprite_xoffset", SpriteXOffset), RO("sprite_yoffset", SpriteYOffset),
-    RW("image_xscale", ImageXScale), RW("image_yscale", ImageYScale), RW("image_angle", ImageAngle),
-    RW("image_alpha", ImageAlpha), RW("image_blend", ImageBlend), RW("image_speed", ImageSpeed),
-    RW("mask_index", MaskIndex), RO("path_index", PathIndex), RW("path_position", PathPosition),
-    RW("path_positionprevious", PathPositionPrevious), RW("path_speed", PathSpeed), RW("path_scale", PathScale),
-    RW("path_orientation", PathOrientation), RW("path_endaction", PathEndAction), RW("timeline_index", TimelineIndex),
-    RW("timeline_position", TimelinePosition), RW("timeline_speed", TimelineSpeed),
-    RW("timeline_running", TimelineRunning), RW("timeline_loop", TimelineLoop), RW("layer", Layer),
-    RO("in_sequence", InSequence), RO("sequence_instance", SequenceInstance),
+    RW("x", X),
+    RW("y", Y),
+    RW("xprevious", XPrevious),
+    RW("yprevious", YPrevious),
+    RW("xstart", XStart),
+    RW("ystart", YStart),
+    RW("hspeed", HSpeed),
+    RW("vspeed", VSpeed),
+    RW("direction", Direction),
+    RW("speed", Speed),
+    RW("friction", Friction),
+    RW("gravity", Gravity),
+    RW("gravity_direction", GravityDirection),
+    RO("in_collision_tree", InCollisionTree),
+    RO("object_index", ObjectIndex),
+    RO("id", Id),
+    RW("alarm", Alarm),
+    RW("solid", Solid),
+    RW("visible", Visible),
+    RO("managed", Managed),
+    RW("persistent", Persistent),
+    RW("depth", Depth),
+    RO("bbox_left", BBoxLeft),
+    RO("bbox_right", BBoxRight),
+    RO("bbox_top", BBoxTop),
+    RO("bbox_bottom", BBoxBottom),
+    RW("sprite_index", SpriteIndex),
+    RW("image_index", ImageIndex),
+    RW("image_single", ImageSingle),
+    RO("image_number", ImageNumber),
+    RO("sprite_width", SpriteWidth),
+    RO("sprite_height", SpriteHeight),
+    RO("sprite_xoffset", SpriteXOffset),
+    RO("sprite_yoffset", SpriteYOffset),
+    RW("image_xscale", ImageXScale),
+    RW("image_yscale", ImageYScale),
+    RW("image_angle", ImageAngle),
+    RW("image_alpha", ImageAlpha),
+    RW("image_blend", ImageBlend),
+    RW("image_speed", ImageSpeed),
+    RW("mask_index", MaskIndex),
+    RO("path_index", PathIndex),
+    RW("path_position", PathPosition),
+    RW("path_positionprevious", PathPositionPrevious),
+    RW("path_speed", PathSpeed),
+    RW("path_scale", PathScale),
+    RW("path_orientation", PathOrientation),
+    RW("path_endaction", PathEndAction),
+    RW("timeline_index", TimelineIndex),
+    RW("timeline_position", TimelinePosition),
+    RW("timeline_speed", TimelineSpeed),
+    RW("timeline_running", TimelineRunning),
+    RW("timeline_loop", TimelineLoop),
+    RW("layer", Layer),
+    RO("in_sequence", InSequence),
+    RO("sequence_instance", SequenceInstance),
     RW("drawn_by_sequence", DrawnBySequence),
 };
 

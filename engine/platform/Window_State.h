@@ -32,7 +32,7 @@ struct WindowSettings {
     int32_t optionsShowCursor = 1;  // the options' show-cursor setting
     bool altEnterFullScreen = true;
     std::string displayName;
-    bool openGL = true;             // the window carries the renderer's GL context
+    bool openGL = true;  // the window carries the renderer's GL context
 };
 extern WindowSettings g_WindowSettings;
 
@@ -40,8 +40,8 @@ struct WindowState {
     bool created = false;
     int32_t screenWidth = 0, screenHeight = 0;
     int32_t captureCount = 0;
-    bool sizing = false;           // the user is dragging the frame
-    bool ignoreNextSize = false;   // the display code resized the window itself
+    bool sizing = false;          // the user is dragging the frame
+    bool ignoreNextSize = false;  // the display code resized the window itself
     int32_t pendingWidth = -1, pendingHeight = -1;
     bool sizeChangedByUser = false;
     bool fullscreenApplied = false;  // full-screen state of the last display change

@@ -17,8 +17,8 @@ struct TileQuad {
 struct TileSetSprite {
     int32_t width = 0, height = 0;
     bool hasMasks = false;
-    int32_t collisionKind = 0;     // 1 precise
-    const uint8_t* mask = nullptr; // frame 0: 1 bit per pixel, rows padded to bytes, MSB first
+    int32_t collisionKind = 0;      // 1 precise
+    const uint8_t* mask = nullptr;  // frame 0: 1 bit per pixel, rows padded to bytes, MSB first
 };
 extern bool (*g_pSpriteGetTileSet)(int32_t sprite, TileSetSprite* out);
 
@@ -26,14 +26,14 @@ bool TileMask_TestBit(int32_t x, int32_t y, const TileSetSprite& sprite);
 // The mask bit under room point (px, py) of the tile (pixel centres sampled).
 bool TileMask_Sample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py);
 
-bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
-                                      float y1, float x2, float y2);
+bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1, float y1,
+                           float x2, float y2);
 bool TileMask_Ellipse(const TileQuad& room, float x1, float y1, float x2, float y2);
-bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
-                                     float y1, float x2, float y2);
+bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1, float y1,
+                          float x2, float y2);
 bool TileMask_Line(const TileQuad& room, float x1, float y1, float x2, float y2);
-bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
-                                  float y1, float x2, float y2);
+bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1, float y1, float x2,
+                       float y2);
 // The instance's mask (through the sprite mask tests) against the tile's set bits.
 bool TileMask_InstancePlace(const MaskPlacement& instance, const TileQuad& room, const TileQuad& src,
-                              const TileSetSprite& s);
+                            const TileSetSprite& s);

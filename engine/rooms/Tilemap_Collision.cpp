@@ -23,10 +23,10 @@ void Tilemap_GetTileRect(TileQuad& q, int32_t row, int32_t column, int32_t tw, i
     if (word & TILE_MIRROR) permute(1, 0, 3, 2);
     if (word & TILE_FLIP) permute(3, 2, 1, 0);
     switch ((word >> 30) & 3) {
-        case 1: permute(3, 0, 1, 2); break;
-        case 2: permute(2, 3, 0, 1); break;
-        case 3: permute(1, 2, 3, 0); break;
-        default: break;
+    case 1: permute(3, 0, 1, 2); break;
+    case 2: permute(2, 3, 0, 1); break;
+    case 3: permute(1, 2, 3, 0); break;
+    default: break;
     }
     q = b;
 }
@@ -60,7 +60,8 @@ bool Prepare(const RValue& ref, const char* who, MapContext& c)
         Error_Report("%s() - could not find tileset for this map", who);
         return false;
     }
-    if (g_pSpriteGetTileSet == nullptr || !g_pSpriteGetTileSet(c.tileset->m_spriteIndex, &c.sprite) || !c.sprite.hasMasks)
+    if (g_pSpriteGetTileSet == nullptr || !g_pSpriteGetTileSet(c.tileset->m_spriteIndex, &c.sprite) ||
+        !c.sprite.hasMasks)
         return false;
     c.tw = c.tileset->m_tileWidth;
     c.th = c.tileset->m_tileHeight;
@@ -76,7 +77,8 @@ bool Prepare(const RValue& ref, const char* who, MapContext& c)
 // The tile word of a cell, 0 when its tile is empty or has no image for the frame.
 uint32_t TileAt(const MapContext& c, int32_t i, int32_t j, uint32_t* image)
 {
-    const uint32_t word = c.map->m_cells[static_cast<int64_t>(j) * c.map->m_width + i] & c.map->m_mask & g_TilemapGlobalMask;
+    const uint32_t word =
+        c.map->m_cells[static_cast<int64_t>(j) * c.map->m_width + i] & c.map->m_mask & g_TilemapGlobalMask;
     const uint32_t index = word & TILE_INDEX_MASK;
     if (index == 0) return 0;
     const int32_t fpt = std::max(c.tileset->m_framesPerTile, 1);
@@ -152,7 +154,8 @@ bool RectOrEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap
 
 }  // namespace
 
-bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise)
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list,
+                           bool precise)
 {
     return RectOrEllipse(x1, y1, x2, y2, tilemap, list, precise, false);
 }
@@ -163,7 +166,8 @@ bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RVal
     return RectOrEllipse(x1, y1, x2, y2, tilemap, list, precise, true);
 }
 
-bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise)
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list,
+                           bool precise)
 {
     MapContext c;
     if (!Prepare(tilemap, "Tilemap_CollisionLine", c)) return false;
@@ -237,7 +241,8 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
     CollisionSprite cs;
     int32_t spriteIndex = -1;
     TileSetSprite own;
-    if (!Instance_GetCollisionSprite(inst, &cs, &spriteIndex) || !g_pSpriteGetTileSet(spriteIndex, &own) || !own.hasMasks)
+    if (!Instance_GetCollisionSprite(inst, &cs, &spriteIndex) || !g_pSpriteGetTileSet(spriteIndex, &own) ||
+        !own.hasMasks)
         return restore(false);
     const float l = inst->m_bboxLeft, t = inst->m_bboxTop, r = inst->m_bboxRight, b = inst->m_bboxBottom;
     const float areaR = c.ox + c.map->m_width * c.tw, areaB = c.oy + c.map->m_height * c.th;
@@ -249,9 +254,14 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
     const bool perPixel =
         precise && (c.sprite.collisionKind == COLLISION_KIND_PRECISE || cs.collisionKind == COLLISION_KIND_PRECISE);
     const float box[4] = {l, t, r, b};
-    const MaskPlacement m{spriteIndex, static_cast<int32_t>(inst->m_imageIndex), box,
-                          static_cast<int32_t>(std::nearbyint(inst->m_x)), static_cast<int32_t>(std::nearbyint(inst->m_y)),
-                          inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle};
+    const MaskPlacement m{spriteIndex,
+                          static_cast<int32_t>(inst->m_imageIndex),
+                          box,
+                          static_cast<int32_t>(std::nearbyint(inst->m_x)),
+                          static_cast<int32_t>(std::nearbyint(inst->m_y)),
+                          inst->m_imageXScale,
+                          inst->m_imageYScale,
+                          inst->m_imageAngle};
     for (int32_t i = c0; i <= c1; ++i)
         for (int32_t j = r0; j <= r1; ++j) {
             uint32_t image = 0;
@@ -288,6 +298,6 @@ double Tilemap_Distance2(const RValue& ref, float rx, float ry)
 
 void Tilemap_InstallCollision()
 {
-    g_TilemapCollision = {Tilemap_CollisionRect, Tilemap_CollisionEllipse, Tilemap_CollisionLine, Tilemap_PointPlace,
-                          Tilemap_InstancePlace, Tilemap_Distance2};
+    g_TilemapCollision = {Tilemap_CollisionRect, Tilemap_CollisionEllipse, Tilemap_CollisionLine,
+                          Tilemap_PointPlace,    Tilemap_InstancePlace,    Tilemap_Distance2};
 }

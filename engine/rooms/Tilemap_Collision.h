@@ -9,11 +9,15 @@ struct RValue;
 class CInstance;
 class CollisionHits;
 
-bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise);
-bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise);
-bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list, bool precise);
+bool Tilemap_CollisionRect(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list,
+                           bool precise);
+bool Tilemap_CollisionEllipse(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list,
+                              bool precise);
+bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue& tilemap, CollisionHits* list,
+                           bool precise);
 bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* list);
-bool Tilemap_InstancePlace(CInstance* instance, float x, float y, const RValue& tilemap, CollisionHits* list, bool precise);
+bool Tilemap_InstancePlace(CInstance* instance, float x, float y, const RValue& tilemap, CollisionHits* list,
+                           bool precise);
 // Squared distance from (x, y) to the tilemap element's own position in the
 // target room; 0 when the element is gone, not a tilemap or has no cells.
 double Tilemap_Distance2(const RValue& tilemap, float x, float y);

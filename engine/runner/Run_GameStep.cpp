@@ -12,8 +12,6 @@
 #include "runner/Run_Frame.h"
 #include "services/Async_Queue.h"
 
-GameStepHooks g_GameStepHooks;
-
 namespace {
 
 // After every batch: apply the deferred changes; true when the update must stop.

@@ -12,13 +12,3 @@ void Run_Update();
 // image_index advance and wrap with Animation End (older data and instances
 // without sprites: image_index += image_speed).
 void Instance_AdvanceAnimation(CInstance* instance);
-
-// Subsystems that plug into the step; each does nothing until supplied.
-struct GameStepHooks {
-    void (*inputStep)() = nullptr;   // per-frame pressed / released state
-    void (*keyboard)() = nullptr;
-    void (*joystick)() = nullptr;
-    void (*mouse)() = nullptr;
-    void (*drawRoom)() = nullptr;
-};
-extern GameStepHooks g_GameStepHooks;

@@ -22,7 +22,6 @@ enum : int32_t {
     ASYNC_STATE_WAIT_GENERAL = 10,
 };
 
-
 class HTTP_REQ_CONTEXT;
 // Called once when the record is ready: stores the result map's index through
 // asyncLoad and returns the sub-kind to raise (below 60: no event).

@@ -11,10 +11,8 @@ void* SysHost_Alloc(size_t size) { return g_SysHost.alloc ? g_SysHost.alloc(size
 
 void SysHost_Free(void* block)
 {
-    if (g_SysHost.free)
-        g_SysHost.free(block);
-    else
-        free(block);
+    if (g_SysHost.free) g_SysHost.free(block);
+    else free(block);
 }
 
 namespace {
@@ -29,10 +27,8 @@ void Line(void (*sink)(const char*), FILE* fallback, const char* format, va_list
     if (length < 0) return;
     std::string text(static_cast<size_t>(length), '\0');
     vsnprintf(text.data(), text.size() + 1, format, args);
-    if (sink)
-        sink(text.c_str());
-    else if (fallback)
-        fputs(text.c_str(), fallback);
+    if (sink) sink(text.c_str());
+    else if (fallback) fputs(text.c_str(), fallback);
 }
 
 }  // namespace
