@@ -164,8 +164,10 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         Run_EndGame();
 
         Run_Finalise();
+        // The period ends with its pass: the margin it lowered goes back to
+        // the value the pass began with, and the next pass sets its own.
+        Timing_SetSchedulerResolution(0);
         if (!Run_PrepareRestart(commandLine)) break;
     }
-    Timing_SetSchedulerResolution(0);
     return g_ExitCode;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Timing.h"
 #include "runner/Console.h"
 
 LaunchSettings g_LaunchSettings;
@@ -13,6 +14,7 @@ void LaunchSettings_Reset()
 {
     g_LaunchSettings = LaunchSettings();
     g_ProgramArguments.clear();
+    g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
 }
 
 static bool IsSeparator(unsigned char c) { return c >= 1 && c <= 32; }
@@ -144,7 +146,7 @@ const Switch kSwitches[] = {
      }},
     {"-sleepmargin", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) {
-         s.sleepMargin = Runner_ParseDecimal(a.c_str());
+         g_SleepMargin = Runner_ParseDecimal(a.c_str());
          s.sleepMarginFromCommandLine = true;
      }},
     {"-multivb", Operand::None,

@@ -44,8 +44,7 @@ struct LaunchSettings {
     bool autoCollect = true;
     std::optional<std::string> profileDumpFile;
     int32_t profileDumpFrames = 0;
-    int32_t sleepMargin = 10;
-    bool sleepMarginFromCommandLine = false;
+    bool sleepMarginFromCommandLine = false;  // "-sleepmargin" set g_SleepMargin (platform/Timing.h)
     bool vertexBufferFromCommandLine = false;
     bool singleVertexBuffer = true;
     bool noVertexBuffers = false;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/Timing.h"
 #include "runner/Console.h"
 #include "runner/Runner_CommandLine.h"
 
@@ -209,7 +210,7 @@ bool ReadConstants(const WadChunk& chunk, uint32_t at)
     GameOptions& o = g_GameOptions;
     for (const auto& [name, value] : list) {
         if (strcmp(name, "@@SleepMargin") == 0) {
-            g_LaunchSettings.sleepMargin = Runner_ParseDecimal(value);
+            g_SleepMargin = Runner_ParseDecimal(value);
         } else if (strcmp(name, "@@DrawColour") == 0) {
             o.drawColour = static_cast<uint32_t>(strtoul(value, nullptr, 0));
             o.hasDrawColour = true;

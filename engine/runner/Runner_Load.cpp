@@ -43,15 +43,14 @@ void Options_LoadIni(const IniFile& ini)
     s_iniOptions.vertexBufferGiven = ls.vertexBufferFromCommandLine;
     s_iniOptions.manualVSyncGiven = ls.manualVSync;
     s_iniOptions.sleepMarginGiven = ls.sleepMarginFromCommandLine;
-    s_iniOptions.sleepMargin = ls.sleepMargin;
+    s_iniOptions.sleepMargin = g_SleepMargin;
     Options_ReadIni(&ini, &s_iniOptions);
     if (!ls.vertexBufferFromCommandLine) {
         ls.singleVertexBuffer = s_iniOptions.vertexBufferMode == 0;
         ls.noVertexBuffers = s_iniOptions.vertexBufferMode == 2;
     }
     if (!ls.manualVSync) ls.manualVSync = s_iniOptions.manualVSync;
-    if (!ls.sleepMarginFromCommandLine) ls.sleepMargin = s_iniOptions.sleepMargin;
-    g_SleepMargin = ls.sleepMargin;
+    g_SleepMargin = s_iniOptions.sleepMargin;  // unchanged when the command line gave it
 
     s_orientations.landscape = IniFlag(ini, "OrientLandscape", true);
     s_orientations.landscapeFlipped = IniFlag(ini, "OrientLandscapeFlipped", true);

@@ -9,6 +9,7 @@
 #include "Pack_Game.h"
 #include "Pack_Strings.h"
 #include "LoaderFixture.h"
+#include "platform/Timing.h"
 #include "runner/Console.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_CommandLine.h"
@@ -167,7 +168,7 @@ TEST_F(RoundTrip, WholeGameReadsBack)
     EXPECT_EQ(o.stringD, "dee");
     EXPECT_FALSE(o.valueE);
     // The options' sleep margin wins over the command line's.
-    EXPECT_EQ(g_LaunchSettings.sleepMargin, 3);
+    EXPECT_EQ(g_SleepMargin, 3);
     EXPECT_TRUE(o.hasDrawColour);
     EXPECT_EQ(o.drawColour, 0x00FF00u);
     EXPECT_EQ(o.versionMajor, 1);
@@ -390,7 +391,7 @@ TEST_F(RoundTrip, OptionsOfAnotherLayoutVersionAreIgnoredWhole)
     EXPECT_TRUE(firstPass && secondPass) << errors.Text();
     EXPECT_FALSE(g_GameOptions.fullScreen);
     EXPECT_EQ(g_GameOptions.valueA, 100);
-    EXPECT_EQ(g_LaunchSettings.sleepMargin, 10);
+    EXPECT_EQ(g_SleepMargin, 10);
 }
 
 TEST_F(RoundTrip, DecimalAndHexadecimalDrawColoursAgree)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Timing.h"
 #include "runner/Console.h"
 #include "runner/Runner_CommandLine.h"
 
@@ -122,7 +123,7 @@ TEST_F(CommandLine, SwitchesSetTheirSettings)
     EXPECT_EQ(s.exitGameFile, "next.win");
     EXPECT_EQ(s.dirOption, "d");
     EXPECT_EQ(s.debugPathOption, "p");
-    EXPECT_EQ(s.sleepMargin, 4);
+    EXPECT_EQ(g_SleepMargin, 4);
     EXPECT_TRUE(s.sleepMarginFromCommandLine);
     EXPECT_EQ(s.profileDumpFile, "prof.txt");
     EXPECT_EQ(s.profileDumpFrames, 12);
@@ -211,7 +212,7 @@ TEST_F(CommandLine, OperandSwitches)
              {"-sleepmargin 99999999999", INT32_MAX}}) {
         LaunchSettings_Reset();
         CommandLineSwitches(text);
-        EXPECT_EQ(g_LaunchSettings.sleepMargin, value) << text;
+        EXPECT_EQ(g_SleepMargin, value) << text;
     }
 
     // An operand switch last on the line takes an empty operand.
