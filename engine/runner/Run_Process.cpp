@@ -121,6 +121,17 @@ void Run_Finalise()
     RunnerUnloadGame();
 }
 
+void Run_PrintUsage()
+{
+    // Line by line: a console line holds at most 4,096 bytes.
+    for (const char* line = CommandLine_UsageText(); *line;) {
+        const char* end = strchr(line, '\n');
+        const int length = end ? (int)(end - line + 1) : (int)strlen(line);
+        ReleaseConsole_Output("%.*s", length, line);
+        line += length;
+    }
+}
+
 // With "-exit" naming a follow-on game, the next pass runs it in this process.
 bool Run_PrepareRestart(std::string& commandLine)
 {
@@ -145,6 +156,10 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         CommandLine_FindDefaultGameFile(executablePath);
         CommandLineSwitches(commandLine.c_str());
         const LaunchSettings& ls = g_LaunchSettings;
+        if (ls.helpRequested) {
+            Run_PrintUsage();
+            return g_ExitCode;
+        }
         if (ls.crashDumps) Crash_Install(true, ls.minidumpDir ? ls.minidumpDir->c_str() : nullptr);
         CommandLine_MakeGameFileAbsolute();
 

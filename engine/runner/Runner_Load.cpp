@@ -71,6 +71,14 @@ bool RunnerLoadGame()
     if (!ls.gameFile || ls.gameFile->empty()) {
         // No file dialog on this platform: without a game file there is nothing to run.
         ErrorConsole_Output("Unable to find game!!: %s\n", "");
+        if (ls.gameFile)
+            ErrorConsole_Output("The -game switch was given no file name\n");
+        else if (!CommandLine_DefaultGameFile().empty())
+            ErrorConsole_Output("No -game switch was given, and the default game file %s cannot be opened: %s\n",
+                                CommandLine_DefaultGameFile().c_str(), CommandLine_DefaultGameFileProblem().c_str());
+        else
+            ErrorConsole_Output("No -game switch was given\n");
+        ErrorConsole_Output("Run with -help for the usage\n");
         return false;
     }
     const std::string path = *ls.gameFile;

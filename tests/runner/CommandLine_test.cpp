@@ -221,6 +221,27 @@ TEST_F(CommandLine, OperandSwitches)
     EXPECT_EQ(g_LaunchSettings.gameFile, "");
 }
 
+TEST_F(CommandLine, UnknownSwitchesAreWarnedAboutAndStillKept)
+{
+    CommandLineSwitches("-noaudio -fullscreen stray -Game x.win - --help");
+    EXPECT_TRUE(g_LaunchSettings.noAudio);
+    EXPECT_FALSE(g_LaunchSettings.gameFile) << "switch names are case-sensitive";
+    EXPECT_TRUE(g_LaunchSettings.helpRequested);
+    EXPECT_EQ(g_ProgramArguments, (std::vector<std::string>{"-noaudio", "-fullscreen", "stray", "-Game", "x.win", "-", "--help"}));
+    // Only tokens that look like switches are warned about; other tokens are
+    // the game's own arguments.
+    EXPECT_STREQ(errors.Text(),
+                 "Command line: unknown switch \"-fullscreen\" ignored (-help lists the switches)\n"
+                 "Command line: unknown switch \"-Game\" ignored (-help lists the switches)\n"
+                 "Command line: unknown switch \"-\" ignored (-help lists the switches)\n");
+
+    for (const char* help : {"-help", "--help", "-h"}) {
+        LaunchSettings_Reset();
+        CommandLineSwitches(help);
+        EXPECT_TRUE(g_LaunchSettings.helpRequested) << help;
+    }
+}
+
 TEST_F(CommandLine, HeadlessTurnsOnDumpsAndOffCollection)
 {
     CommandLineSwitches("-fullminidump -headless");
