@@ -232,6 +232,7 @@ void GR_Texture_ClearTable()
     MEM_FREE(g_Textures);
     g_Textures = nullptr;
     g_TextureCount = 0;
+    g_TexturePageMap.clear();
     g_WhiteTextureId = -1;
     g_fallbackId = -1;
 }

@@ -143,6 +143,7 @@ bool Run_PreInit()
         MemoryManager::Init();
         Support_GetTempDirectory();
         g_RunState = RunState();
+        RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists
         // before the data file is read.
         Variable_BuiltIn_Init();

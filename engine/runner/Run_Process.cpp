@@ -13,8 +13,10 @@
 #include "services/Async_Queue.h"
 #include "core/Code_Call.h"
 #include "core/Code_Events.h"
+#include "core/Code_Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_TextureTable.h"
 #include "objects/GC.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -114,6 +116,8 @@ void Run_Finalise()
     GC_ClearGlobalRoots();
     GC_Collect();
     GC_ResetGenerations();
+    Code_Variable_Free();  // the variable names the link and "VARI" entered
+    GR_Texture_FreeAll();
     Graphics_End();
     Function_SetScriptLookup(nullptr);
     Function_Free();

@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "graphics/Graphics_TextureTable.h"
+#include "objects/Path.h"
 #include "platform/MemoryManager.h"
 #include "runner/Console.h"
+#include "runner/Runner_Assets.h"
 #include "runner/Runner_Backgrounds.h"
 #include "runner/Runner_Fonts.h"
 #include "runner/Runner_CodeChunks.h"
 #include "runner/Runner_GameLists.h"
 #include "runner/Runner_Header.h"
+#include "runner/Runner_Options.h"
 #include "runner/Runner_Strings.h"
 #include "runner/Runner_TexturePages.h"
 
@@ -340,7 +344,12 @@ void RunnerUnloadGame()
     CodeChunks_Clear();
     TexturePages_Clear();
     GameLists_Clear();
-    // Their records point into the data block freed below.
+    Options_ForgetIni();
+    // Every asset table the second pass filled goes with the file: a game
+    // loaded next must not see them, and some point into the block freed below.
+    Room_InitAll();
+    Path_FreeAll();
+    EmbeddedImage_Clear();
     Background_FreeAll();
     Font_FreeAll();
     g_WadFile = WadFile();

@@ -36,6 +36,12 @@ bool IniFlag(const IniFile& ini, const char* key, bool fallback)
 const IniStartupOptions& Options_IniStartup() { return s_iniOptions; }
 const DisplayOrientations& Options_Orientations() { return s_orientations; }
 
+void Options_ForgetIni()
+{
+    s_iniOptions = IniStartupOptions();
+    s_orientations = DisplayOrientations();
+}
+
 void Options_LoadIni(const IniFile& ini)
 {
     LaunchSettings& ls = g_LaunchSettings;
