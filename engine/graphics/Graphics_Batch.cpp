@@ -15,6 +15,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "platform/MemoryManager.h"
 #include "runner/Console.h"
+#include "sys/gpu/GpuObjects.h"
 
 int32_t vbatches = 0;
 const GR_UserShader* g_GR_CurrentShader = nullptr;

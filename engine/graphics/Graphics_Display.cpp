@@ -19,6 +19,7 @@
 #include "runner/Console.h"
 #include "runner/Runner_Splash.h"
 #include "runner/Runner_Window.h"
+#include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 
 GpuSwapChain* g_SwapChain = nullptr;
