@@ -1,8 +1,6 @@
 // The display: device, swap chain, frame texture, present and display changes.
 #include "graphics/Graphics_Display.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -67,14 +65,12 @@ void ProviderSwap(void*)
 void ProviderSwapInterval(void*, int interval)
 {
     // Not every driver can pace swaps; the engine then paces by sleeping.
-    SDL_GL_SetSwapInterval(interval);
+    SysWindow_SetSwapInterval(interval);
 }
 
 void ProviderDrawableSize(void*, int* w, int* h)
 {
-    SDL_Window* window = SysWindow_Handle();
-    if (window)
-        SDL_GL_GetDrawableSize(window, w, h);
+    SysWindow_GetDrawableSize(w, h);
 }
 
 bool ProviderFullscreen(void*, bool on)
@@ -690,22 +686,22 @@ void Display_GetMonitorRect(int32_t* width, int32_t* height)
 
 int32_t Display_GetMouseX()
 {
-    int x = 0;
-    SDL_GetGlobalMouseState(&x, nullptr);
+    int32_t x = 0;
+    SysWindow_GetDesktopMousePosition(&x, nullptr);
     return x;
 }
 
 int32_t Display_GetMouseY()
 {
-    int y = 0;
-    SDL_GetGlobalMouseState(nullptr, &y);
+    int32_t y = 0;
+    SysWindow_GetDesktopMousePosition(nullptr, &y);
     return y;
 }
 
 void Display_SetMouse(int32_t x, int32_t y)
 {
     if (g_SharedRunnerBlock.focus)
-        SDL_WarpMouseGlobal(x, y);
+        SysWindow_SetDesktopMousePosition(x, y);
 }
 
 void GR_Display_Prepare() {}
