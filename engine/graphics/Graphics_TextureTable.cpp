@@ -479,7 +479,7 @@ bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const flo
     static const int order[6] = {0, 1, 2, 2, 3, 0};
     for (int i = 0; i < 6; ++i) {
         const int c = order[i];
-        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], CurrentDepth};
+        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], g_GR_View.depth};
     }
     return true;
 }

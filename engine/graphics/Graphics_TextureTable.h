@@ -87,7 +87,7 @@ void EmbeddedImage_Clear();
 // Graphics start-up registers the two readers above with the chunk table.
 void GR_Texture_RegisterChunkReaders();
 
-// Quads into the vertex batch at depth CurrentDepth; false when nothing was added.
+// Quads into the vertex batch at the depth of 2D drawing; false when nothing was added.
 // Angles in radians; alpha 0..1.
 bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
                      float angle, uint32_t colour, float alpha);
