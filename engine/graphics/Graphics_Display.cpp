@@ -65,6 +65,52 @@ void ClearTargets(uint32_t flags)
     GR_Clear(0, 1.0f, int32_t(flags));
 }
 
+void FreeFrameTexture()
+{
+    GRTexture* frame = g_GR_Display.frameTexture;
+    if (!frame)
+        return;
+    GR_Target_Forget(frame);
+    g_GR_Display.frameTexture = nullptr;
+    GR_Texture_FreeNative(frame);
+}
+
+// The back-end takes the new device and swap chain; then the frame texture is made.
+bool AttachDevice()
+{
+    GR_DisplayState& d = g_GR_Display;
+    if (!GR_Device_Attach(GR_D3D_Device, GR_D3D_Context, d.backBufferView, nullptr, d.backBufferWidth,
+                          d.backBufferHeight))
+        return false;
+    GR_FrameTexture_Create();
+    StateManager::pending = SM_ALL;
+    d.objectsValid = true;
+    return true;
+}
+
+// Everything made on the device (the frame texture, every texture's GPU copy, the
+// back-end's buffers, shaders and states), then the swap chain and the device: the
+// one tear-down for both the rebuild after a lost device and the game's end.
+void ReleaseDevice()
+{
+    GR_DisplayState& d = g_GR_Display;
+    d.objectsValid = false;
+    FreeFrameTexture();
+    GpuDevice* device = GR_D3D_Device;
+    if (GR_D3D_Device && GR_D3D_Context) {
+        GR_Texture_FlushAll(true);
+        GR_Device_Detach();
+    }
+    Gpu_SafeRelease(d.backBufferView);
+    Gpu_SafeRelease(d.backBuffer);
+    Gpu_SafeRelease(d.swapChain);
+    if (device)
+        device->Release();
+    GR_D3D_Device = nullptr;
+    GR_D3D_Context = nullptr;
+    g_GR_DeviceInfo.backBufferView = nullptr;
+}
+
 // ---- splash renderer ---------------------------------------------------------------------------
 
 void* SplashCreateTexture(const uint8_t* data, size_t size, int32_t* width, int32_t* height)
@@ -216,17 +262,10 @@ bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height
     if (!GR_D3D_CreateDevice())
         return false;
     GR_D3D_ResizeSwapChain(window, width, height, flags);
-    if (!d.swapChain || !d.backBufferView) {
+    if (!d.swapChain || !d.backBufferView || !AttachDevice()) {
         GR_ReleaseDeviceObjects();
         return false;
     }
-    if (!GR_Device_Attach(GR_D3D_Device, GR_D3D_Context, d.backBufferView, nullptr, width, height)) {
-        GR_ReleaseDeviceObjects();
-        return false;
-    }
-    GR_FrameTexture_Create();
-    StateManager::pending = SM_ALL;
-    d.objectsValid = true;
     g_GR_View.interpolate = (flags & DISPLAY_INTERPOLATE) != 0;
     d.keepAspect = (flags & DISPLAY_KEEP_ASPECT) != 0;
     d.supportedAAMask = 0;
@@ -301,10 +340,7 @@ void GR_FrameTexture_Recreate()
     const bool bound = g_GR_Display.frameBegun;
     if (g_GR_Display.frameTexture) {
         GR_Batch_Flush();
-        GR_Target_Forget(g_GR_Display.frameTexture);
-        GRTexture* old = g_GR_Display.frameTexture;
-        g_GR_Display.frameTexture = nullptr;
-        GR_Texture_FreeNative(old);
+        FreeFrameTexture();
     }
     GR_FrameTexture_Create();
     if (bound)
@@ -695,59 +731,18 @@ void GR_Display_Prepare() {}
 
 void GR_D3D_ResetDevice()
 {
-    GR_DisplayState& d = g_GR_Display;
-    d.objectsValid = false;
-    GR_Texture_FlushAll(true);
-    if (d.frameTexture) {
-        GR_Target_Forget(d.frameTexture);
-        GRTexture* frame = d.frameTexture;
-        d.frameTexture = nullptr;
-        GR_Texture_FreeNative(frame);
-    }
-    GpuDevice* device = GR_D3D_Device;
-    GR_Device_Detach();
-    Gpu_SafeRelease(d.backBufferView);
-    Gpu_SafeRelease(d.backBuffer);
-    Gpu_SafeRelease(d.swapChain);
-    if (device)
-        device->Release();
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
+    ReleaseDevice();
     if (!GR_D3D_CreateDevice())
         return;
+    const GR_DisplayState& d = g_GR_Display;
     GR_D3D_ResizeSwapChain(d.window, d.backBufferWidth, d.backBufferHeight, d.createFlags);
-    if (!GR_Device_Attach(GR_D3D_Device, GR_D3D_Context, d.backBufferView, nullptr, d.backBufferWidth,
-                          d.backBufferHeight))
-        return;
-    GR_FrameTexture_Create();
-    StateManager::pending = SM_ALL;
-    d.objectsValid = true;
+    AttachDevice();
 }
 
 void GR_ReleaseDeviceObjects()
 {
-    GR_DisplayState& d = g_GR_Display;
-    d.frameBegun = false;
-    if (d.frameTexture) {
-        GR_Target_Forget(d.frameTexture);
-        GRTexture* frame = d.frameTexture;
-        d.frameTexture = nullptr;
-        GR_Texture_FreeNative(frame);
-    }
-    GpuDevice* device = GR_D3D_Device;
-    if (GR_D3D_Device && GR_D3D_Context) {
-        GR_Texture_FlushAll(true);
-        GR_Device_Detach();
-    }
-    Gpu_SafeRelease(d.backBufferView);
-    Gpu_SafeRelease(d.backBuffer);
-    Gpu_SafeRelease(d.swapChain);
-    if (device)
-        device->Release();
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
-    g_GR_DeviceInfo.backBufferView = nullptr;
-    d.objectsValid = false;
+    g_GR_Display.frameBegun = false;
+    ReleaseDevice();
 }
 
 void Graphics_End()

@@ -126,6 +126,37 @@ TEST_F(DisplayTest, DisplayChangeResizesSwapChainFrameTextureAndDisplaySize)
     ASSERT_TRUE(End_Frame(true));
 }
 
+TEST_F(DisplayTest, LostDeviceIsRebuiltInPlaceAndDrawsAgain)
+{
+    // A page with a GPU copy: the rebuild frees every copy and the next use makes it again.
+    const uint32_t red[4] = {PackRGBA(255, 0, 0), PackRGBA(255, 0, 0), PackRGBA(255, 0, 0), PackRGBA(255, 0, 0)};
+    const int32_t id = GR_Texture_Create(2, 2, red, sizeof red, 6);
+    GRTexture* page = GR_Texture_GetNative(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GR_Texture_EnsureGPU(page, false, -1));
+    const int32_t generation = g_GR_DeviceInfo.generation;
+
+    GR_D3D_ResetDevice();
+    ASSERT_NE(GR_D3D_Device, nullptr);
+    EXPECT_NE(g_GR_DeviceInfo.generation, generation);
+    EXPECT_NE(g_GR_Display.swapChain, nullptr);
+    EXPECT_TRUE(g_GR_Display.objectsValid);
+    ASSERT_NE(g_GR_Display.frameTexture, nullptr);
+    EXPECT_EQ(g_GR_Display.frameTexture->width, kWidth);
+    EXPECT_EQ(page->gpu, nullptr);
+    EXPECT_TRUE(GR_Texture_EnsureGPU(page, false, -1));
+
+    // The rebuilt back-end starts from identity matrices: the view is set again.
+    GR_SetView2D(0, 0, float(kWidth), float(kHeight), 0);
+    ASSERT_TRUE(Start_Frame());
+    GR_Clear(0, 1.0f, 3);
+    DrawRect(0, 0, kWidth, kHeight, PackRGBA(0, 255, 0));
+    GR_D3D_FrameEnd();
+    EXPECT_EQ(ReadFrame(), std::vector<uint32_t>(size_t(kWidth) * kHeight, PackRGBA(0, 255, 0)));
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(capture.error.m_text.find("Win32 function failed"), std::string::npos);
+}
+
 TEST_F(DisplayTest, UnsupportedSampleCountGivesNoMultisampling)
 {
     GR_SetAALevel(3);
