@@ -182,6 +182,11 @@ void* GR_Batch_AllocVertices(int32_t kind, GRTexture* texture, uint32_t format, 
     return result;
 }
 
+GR_TexturedVertex* GR_Batch_AllocTextured(int32_t kind, GRTexture* texture, int32_t n)
+{
+    return static_cast<GR_TexturedVertex*>(GR_Batch_AllocVertices(kind, texture, sizeof(GR_TexturedVertex), n));
+}
+
 void GR_Batch_ReturnVertices(int32_t n)
 {
     g_batch.count -= n;

@@ -131,7 +131,8 @@ void SplashDraw(void* texture, const SplashVertex vertices[4], int32_t windowWid
     Matrix_Identity(identity);
     Matrix_BuildOrtho(projection, float(windowWidth), -float(windowHeight), 1.0f, 32000.0f);
     GR_Matrix_SetViewProj(identity, identity, projection);
-    void* v = GR_Batch_AllocVertices(PR_TRIANGLEFAN, static_cast<GRTexture*>(texture), 24, 4);
+    static_assert(sizeof(SplashVertex) == sizeof(GR_TexturedVertex));
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLEFAN, static_cast<GRTexture*>(texture), 4);
     if (v)
         memcpy(v, vertices, sizeof(SplashVertex) * 4);
 }
@@ -447,12 +448,7 @@ void GR_D3D_CopyFrameToBackBuffer()
     if (g_GR_Display.swapChain)
         g_GR_Display.swapChain->GetDesc(&desc);
     GR_D3D_SetViewPort(0, 0, int32_t(desc.width), int32_t(desc.height));
-    struct V {
-        float u, v;
-        uint32_t colour;
-        float x, y, z;
-    };
-    V* v = static_cast<V*>(GR_Batch_AllocVertices(PR_TRIANGLESTRIP, g_GR_Display.frameTexture, 24, 4));
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, g_GR_Display.frameTexture, 4);
     if (v) {
         v[0] = {0, 1, 0xFFFFFFFFu, -1, -1, 0};
         v[1] = {0, 0, 0xFFFFFFFFu, -1, 1, 0};
