@@ -15,6 +15,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "platform/MemoryManager.h"
 #include "runner/Console.h"
+#include "sys/gpu/GpuObjects.h"
 
 int32_t vbatches = 0;
 const GR_UserShader* g_GR_CurrentShader = nullptr;
@@ -179,6 +180,11 @@ void* GR_Batch_AllocVertices(int32_t kind, GRTexture* texture, uint32_t format, 
     void* result = b.block + size_t(b.count) * size_t(b.stride);
     b.count += n;
     return result;
+}
+
+GR_TexturedVertex* GR_Batch_AllocTextured(int32_t kind, GRTexture* texture, int32_t n)
+{
+    return static_cast<GR_TexturedVertex*>(GR_Batch_AllocVertices(kind, texture, sizeof(GR_TexturedVertex), n));
 }
 
 void GR_Batch_ReturnVertices(int32_t n)

@@ -18,6 +18,7 @@
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "runner/Runner_Window.h"
+#include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 
 // Pixels of a GPU texture as bytes in its own channel order, rows from the top.

@@ -771,4 +771,45 @@ TEST_F(TexturePagesOnDevice, FreedDataPageLoadsAgainAndDraws)
     EXPECT_EQ(px(19, 25) & 0xFFFFFF, 0u);  // outside the 8 x 4 quad
 }
 
+TEST_F(TexturePagesOnDevice, PageEntryQuadsShareOneSetup)
+{
+    std::vector<uint32_t> expected;
+    const std::vector<uint8_t> file = GameWithEveryPageKind(&expected);
+    ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())));
+    ASSERT_TRUE(LoadGameChunks(file.data(), uint32_t(file.size())));
+    TPageEntry* entry = &g_TPageEntries[2].entry;
+    const CTexture* t = GR_Texture_Get(entry->texturePage);
+    ASSERT_NE(t, nullptr);
+
+    GR_TexturedQuad quad;
+    EXPECT_FALSE(GR_Texture_SetupQuad(nullptr, 0xFFFFFF, 1.0f, &quad));
+    ASSERT_TRUE(GR_Texture_SetupQuad(entry, 0xAA112233u, 0.5f, &quad));
+    EXPECT_EQ(quad.texture, t->texture);
+    const float left = float(entry->sourceX) * t->texelWidth, top = float(entry->sourceY) * t->texelHeight;
+    const float right = float(entry->sourceX + entry->sourceWidth) * t->texelWidth;
+    const float bottom = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
+    const float uv[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(quad.uv[c][0], uv[c][0]) << c;
+        EXPECT_FLOAT_EQ(quad.uv[c][1], uv[c][1]) << c;
+        EXPECT_EQ(quad.colours[c], 0x7F112233u) << c;  // the alpha replaces the colour's top byte
+    }
+
+    // The reference quad and the same corners given freely draw the same pixels.
+    auto draw = [&](bool freeCorners) {
+        EXPECT_TRUE(Start_Frame());
+        GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+        if (freeCorners)
+            EXPECT_TRUE(GR_Texture_DrawPos(entry, 10, 20, 18, 20, 18, 24, 10, 24, 0xFFFFFF, 1.0f));
+        else
+            EXPECT_TRUE(GR_Texture_Draw(entry, 0, 0, 10, 20, 2, 2, 0, 0xFFFFFF, 1.0f));
+        GR_D3D_FrameEnd();
+        return ReadFrame();
+    };
+    const std::vector<uint32_t> reference = draw(false);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(reference[size_t(21) * kWidth + 11], kRed);
+    EXPECT_EQ(draw(true), reference);
+}
+
 }  // namespace
