@@ -12,6 +12,7 @@ setup:
 test: setup
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
 	cmake --build build/test -j $(JOBS)
+	bash scripts/check-unity build/test $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
 # Benchmarks: optimised build, every program under bench/.
