@@ -124,7 +124,7 @@ struct CurrentBuiltinScope {
     ~CurrentBuiltinScope() { CurrentBuiltin = saved; }
 };
 
-constexpr int32_t STACK_ARGS = 16;
+constexpr int32_t BUILTIN_STACK_ARGS = 16;
 
 }  // namespace
 
@@ -153,9 +153,9 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t 
 
     // The built-in reads a contiguous array; the values are copied bit for bit
     // (the caller keeps ownership).
-    RValue local[STACK_ARGS];
+    RValue local[BUILTIN_STACK_ARGS];
     RValue* array = local;
-    if (argc > STACK_ARGS) {
+    if (argc > BUILTIN_STACK_ARGS) {
         array = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * (uint64_t)argc, __FILE__, __LINE__, false));
         if (!array) return result;
     }

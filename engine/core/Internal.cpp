@@ -18,8 +18,6 @@
 
 namespace {
 
-inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
-
 void SetStruct(RValue& result, ZBObjectBase* o)
 {
     RValue_Release(&result);
@@ -148,7 +146,7 @@ void F_Fail(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     Error_Report("%s", ZBGetString(args, 0));
 }
 
-void F_Typeof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+void F_InternalTypeof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const char* name = "undefined";
     if (argc > 0) {
@@ -220,7 +218,7 @@ void F_Delete(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     RValue_InitUndefined(&result);
 }
 
-void F_Instanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+void F_InternalInstanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (argc < 2 || KindOf(&args[1]) == VALUE_UNSET) {
         Exception_ThrowReferenceError("lhs of instanceof does not exist");
@@ -352,11 +350,11 @@ void Function_RegisterInternal()
     Function_Add("$ERROR", F_Fail, 1);
     Function_Add("ERROR", F_Fail, 1);
     Function_Add("testFailed", F_Fail, 1);
-    Function_Add("@@typeof@@", F_Typeof, 1);
+    Function_Add("@@typeof@@", F_InternalTypeof, 1);
     Function_Add("@@new@@", F_New, kAnyCount);
     Function_Add("@@delete@@", F_Delete, 1);
     Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1);
-    Function_Add("@@instanceof@@", F_Instanceof, 2);
+    Function_Add("@@instanceof@@", F_InternalInstanceof, 2);
     Function_Add("@@Null@@", F_Null, 0);
     Function_Add("@@NullObject@@", F_NullObject, 0);
     Function_Add("@@Other@@", F_Other, 0);

@@ -16,7 +16,7 @@ namespace {
 
 // Name -> row. The keys point at the rows' own name copies; the traits compare
 // the texts, so a name that only shares a built-in's hash is not taken for it.
-CHashMap<const char*, int32_t>* s_nameMap = nullptr;
+CHashMap<const char*, int32_t>* s_builtInNameMap = nullptr;
 
 constexpr BuiltinVariableGetter kUnsupplied = BuiltIn_GetUndefined;
 
@@ -47,21 +47,21 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
         Common_ShowMessage("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    if (s_nameMap == nullptr) s_nameMap = new CHashMap<const char*, int32_t>(128);
+    if (s_builtInNameMap == nullptr) s_builtInNameMap = new CHashMap<const char*, int32_t>(128);
     BuiltinVariableEntry& row = g_BuiltinVariables[g_BuiltinVariableCount];
     MEM_FREE(row.name);
     row.name = String_Duplicate(name ? name : "");
     row.getter = getter;
     row.setter = setter;
     row.canSet = setter != nullptr;
-    s_nameMap->Insert(row.name, g_BuiltinVariableCount);
+    s_builtInNameMap->Insert(row.name, g_BuiltinVariableCount);
     g_BuiltinVariableCount++;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name)
 {
-    if (s_nameMap == nullptr || name == nullptr) return -1;
-    const int32_t* row = s_nameMap->FindValue(name);
+    if (s_builtInNameMap == nullptr || name == nullptr) return -1;
+    const int32_t* row = s_builtInNameMap->FindValue(name);
     return row ? *row : -1;
 }
 
@@ -106,8 +106,8 @@ void InitGlobalVariables()
 
 void Variable_BuiltIn_Init()
 {
-    delete s_nameMap;
-    s_nameMap = new CHashMap<const char*, int32_t>(128);
+    delete s_builtInNameMap;
+    s_builtInNameMap = new CHashMap<const char*, int32_t>(128);
     for (BuiltinVariableEntry& row : g_BuiltinVariables) {
         MEM_FREE(row.name);
         row = BuiltinVariableEntry{};
@@ -119,8 +119,8 @@ void Variable_BuiltIn_Init()
 
 void Variable_BuiltIn_Free()
 {
-    delete s_nameMap;
-    s_nameMap = nullptr;
+    delete s_builtInNameMap;
+    s_builtInNameMap = nullptr;
     for (BuiltinVariableEntry& row : g_BuiltinVariables) {
         MEM_FREE(row.name);
         row = BuiltinVariableEntry{};

@@ -25,3 +25,9 @@ double BuiltIn_Round(double v);
 // tests for at least 1.
 bool BuiltIn_FlagRuleA(double v);
 bool BuiltIn_FlagRuleB(double v);
+// A getter's result: r becomes the number d.
+inline bool BuiltIn_SetReal(RValue* r, double d)
+{
+    RValue_SetReal(r, d);
+    return true;
+}

@@ -39,19 +39,12 @@ GlobalGameState g_GlobalGame;
 
 namespace {
 
-constexpr uint32_t REF_ROOM = 0x1000003;
 constexpr int32_t OTHER_NO_MORE_LIVES = 6;
 constexpr int32_t OTHER_NO_MORE_HEALTH = 9;
 
 std::string s_workingDirectory;
 bool s_workingDirectorySet = false;
 
-inline bool Real(RValue* r, double d)
-{
-    RValue_Release(r);
-    RValue_InitReal(r, d);
-    return true;
-}
 inline bool Text(RValue* r, const char* text)
 {
     RValue_Release(r);
@@ -95,8 +88,8 @@ bool SetShared(RefString** stored, RValue* v, const char* name)
 }
 
 // ---- script arguments ----
-bool Get_Zero(CInstance*, int32_t, RValue* r) { return Real(r, 0); }
-bool Get_ArgumentCount(CInstance*, int32_t, RValue* r) { return Real(r, g_ScriptArgumentCount); }
+bool Get_Zero(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, 0); }
+bool Get_ArgumentCount(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_ScriptArgumentCount); }
 
 bool Get_Argument(CInstance*, int32_t index, RValue* r)
 {
@@ -148,7 +141,7 @@ ARGUMENT_ROW(12) ARGUMENT_ROW(13) ARGUMENT_ROW(14) ARGUMENT_ROW(15)
 #undef ARGUMENT_ROW
 
 // ---- constants ----
-bool Get_DebugMode(CInstance*, int32_t, RValue* r) { return Real(r, (g_GameHeader.debugDisable & 1) ? 0 : 1); }
+bool Get_DebugMode(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, (g_GameHeader.debugDisable & 1) ? 0 : 1); }
 bool Get_PointerInvalid(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
@@ -174,16 +167,16 @@ bool Get_NaN(CInstance*, int32_t, RValue* r)
     r->bits = 0x7FF8000000000000ull;
     return true;
 }
-bool Get_Infinity(CInstance*, int32_t, RValue* r) { return Real(r, std::numeric_limits<double>::infinity()); }
+bool Get_Infinity(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, std::numeric_limits<double>::infinity()); }
 
 // ---- score, lives, health ----
-bool Get_Score(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.score); }
+bool Get_Score(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.score); }
 bool Set_Score(CInstance*, int32_t, RValue* v)
 {
     g_GlobalGame.score = RoundInt(v);
     return true;
 }
-bool Get_Lives(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.lives); }
+bool Get_Lives(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.lives); }
 bool Set_Lives(CInstance*, int32_t, RValue* v)
 {
     int32_t old = g_GlobalGame.lives;
@@ -191,7 +184,7 @@ bool Set_Lives(CInstance*, int32_t, RValue* v)
     if (old > 0 && g_GlobalGame.lives <= 0) Perform_EventAll(EVENT_OTHER, OTHER_NO_MORE_LIVES);
     return true;
 }
-bool Get_Health(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.health); }
+bool Get_Health(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.health); }
 bool Set_Health(CInstance*, int32_t, RValue* v)
 {
     double old = g_GlobalGame.health;
@@ -199,20 +192,20 @@ bool Set_Health(CInstance*, int32_t, RValue* v)
     if (old > 0 && g_GlobalGame.health <= 0) Perform_EventAll(EVENT_OTHER, OTHER_NO_MORE_HEALTH);
     return true;
 }
-bool Get_ShowScore(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.showScore); }
+bool Get_ShowScore(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.showScore); }
 bool Set_ShowScore(CInstance*, int32_t, RValue* v)
 {
     g_GlobalGame.showScore = RuleB(v);
     g_GlobalGame.showScoreSet = true;
     return true;
 }
-bool Get_ShowLives(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.showLives); }
+bool Get_ShowLives(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.showLives); }
 bool Set_ShowLives(CInstance*, int32_t, RValue* v)
 {
     g_GlobalGame.showLives = RuleB(v);
     return true;
 }
-bool Get_ShowHealth(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.showHealth); }
+bool Get_ShowHealth(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.showHealth); }
 bool Set_ShowHealth(CInstance*, int32_t, RValue* v)
 {
     g_GlobalGame.showHealth = RuleB(v);
@@ -233,7 +226,7 @@ bool Set_CaptionHealth(CInstance*, int32_t, RValue* v)
 {
     return SetShared(&g_GlobalGame.captionHealth, v, "caption_health");
 }
-bool Get_CursorSprite(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.cursorSprite); }
+bool Get_CursorSprite(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.cursorSprite); }
 bool Set_CursorSprite(CInstance*, int32_t, RValue* v)
 {
     g_GlobalGame.cursorSprite = RoundInt(v);
@@ -244,7 +237,7 @@ bool Set_CursorSprite(CInstance*, int32_t, RValue* v)
 bool Get_Room(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REF_ROOM, Run_RoomIndex);
+    RValue_InitRef(r, REFTYPE_ROOM, Run_RoomIndex);
     return true;
 }
 bool Set_Room(CInstance*, int32_t, RValue* v)
@@ -255,16 +248,16 @@ bool Set_Room(CInstance*, int32_t, RValue* v)
 bool Get_RoomFirst(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REF_ROOM, Room_First());
+    RValue_InitRef(r, REFTYPE_ROOM, Room_First());
     return true;
 }
 bool Get_RoomLast(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REF_ROOM, Room_Last());
+    RValue_InitRef(r, REFTYPE_ROOM, Room_Last());
     return true;
 }
-bool Get_TransitionKind(CInstance*, int32_t, RValue* r) { return Real(r, g_GlobalGame.transitionKind); }
+bool Get_TransitionKind(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GlobalGame.transitionKind); }
 bool Set_TransitionKind(CInstance*, int32_t, RValue* v)
 {
     g_GlobalGame.transitionKind = RoundInt(v);
@@ -274,16 +267,16 @@ bool Set_TransitionKind(CInstance*, int32_t, RValue* v)
     g_GlobalGame.transitionKind = 0;
     return true;
 }
-bool Get_TransitionSteps(CInstance*, int32_t, RValue* r) { return Real(r, 0); }
+bool Get_TransitionSteps(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, 0); }
 bool Set_TransitionSteps(CInstance*, int32_t, RValue*) { return true; }
 
-bool Get_RoomWidth(CInstance*, int32_t, RValue* r) { return Real(r, Run_Room ? Run_Room->m_width : -1); }
+bool Get_RoomWidth(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Run_Room ? Run_Room->m_width : -1); }
 bool Set_RoomWidth(CInstance*, int32_t, RValue* v)
 {
     if (Run_Room) Run_Room->m_width = RoundInt(v);
     return true;
 }
-bool Get_RoomHeight(CInstance*, int32_t, RValue* r) { return Real(r, Run_Room ? Run_Room->m_height : -1); }
+bool Get_RoomHeight(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Run_Room ? Run_Room->m_height : -1); }
 bool Set_RoomHeight(CInstance*, int32_t, RValue* v)
 {
     if (Run_Room) Run_Room->m_height = RoundInt(v);
@@ -299,7 +292,7 @@ bool Set_RoomCaption(CInstance*, int32_t, RValue* v)
     Run_Room->m_caption = copy;
     return true;
 }
-bool Get_RoomSpeed(CInstance*, int32_t, RValue* r) { return Real(r, GameSpeed_GetFPS(&g_GameSpeed)); }
+bool Get_RoomSpeed(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, GameSpeed_GetFPS(&g_GameSpeed)); }
 bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
 {
     double speed = BuiltIn_ToReal(v);
@@ -313,25 +306,25 @@ bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
         Run_Room->m_speed = static_cast<int32_t>(speed);
     return true;
 }
-bool Get_RoomPersistent(CInstance*, int32_t, RValue* r) { return Real(r, Run_Room ? Run_Room->m_persistent : -1); }
+bool Get_RoomPersistent(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Run_Room ? Run_Room->m_persistent : -1); }
 bool Set_RoomPersistent(CInstance*, int32_t, RValue* v)
 {
     if (Run_Room) Run_Room->m_persistent = RuleB(v);
     return true;
 }
-bool Get_InstanceCount(CInstance*, int32_t, RValue* r) { return Real(r, Run_Room ? Run_Room->m_active.count : 0); }
+bool Get_InstanceCount(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Run_Room ? Run_Room->m_active.count : 0); }
 bool Get_InstanceId(CInstance*, int32_t index, RValue* r)
 {
-    if (!Run_Room || index < 0 || index >= Run_Room->m_active.count) return Real(r, -4);
+    if (!Run_Room || index < 0 || index >= Run_Room->m_active.count) return BuiltIn_SetReal(r, -4);
     CInstance* i = Run_Room->m_active.first;
     for (int32_t k = 0; k < index && i; ++k) i = i->m_roomNext;
-    return Real(r, i ? i->m_id : -4);
+    return BuiltIn_SetReal(r, i ? i->m_id : -4);
 }
 
 // ---- backgrounds of the current room ----
 bool Get_BackgroundColour(CInstance*, int32_t, RValue* r)
 {
-    return Real(r, Run_Room ? static_cast<double>(Run_Room->m_backgroundColour) : -1);
+    return BuiltIn_SetReal(r, Run_Room ? static_cast<double>(Run_Room->m_backgroundColour) : -1);
 }
 bool Set_BackgroundColour(CInstance*, int32_t, RValue* v)
 {
@@ -340,7 +333,7 @@ bool Set_BackgroundColour(CInstance*, int32_t, RValue* v)
 }
 bool Get_BackgroundShowColour(CInstance*, int32_t, RValue* r)
 {
-    return Real(r, Run_Room ? Run_Room->m_showBackgroundColour : -1);
+    return BuiltIn_SetReal(r, Run_Room ? Run_Room->m_showBackgroundColour : -1);
 }
 bool Set_BackgroundShowColour(CInstance*, int32_t, RValue* v)
 {
@@ -353,7 +346,7 @@ RoomBackground* Background(int32_t index) { return Run_Room ? &Room_GetBackgroun
     bool Get_Background_##NAME(CInstance*, int32_t i, RValue* r)                           \
     {                                                                                       \
         RoomBackground* b = Background(i);                                                  \
-        return Real(r, b ? b->FIELD : -1);                                                  \
+        return BuiltIn_SetReal(r, b ? b->FIELD : -1);                                                  \
     }                                                                                       \
     bool Set_Background_##NAME(CInstance*, int32_t i, RValue* v)                           \
     {                                                                                       \
@@ -364,7 +357,7 @@ RoomBackground* Background(int32_t index) { return Run_Room ? &Room_GetBackgroun
     bool Get_Background_##NAME(CInstance*, int32_t i, RValue* r)                           \
     {                                                                                       \
         RoomBackground* b = Background(i);                                                  \
-        return Real(r, b ? b->FIELD : -1);                                                  \
+        return BuiltIn_SetReal(r, b ? b->FIELD : -1);                                                  \
     }                                                                                       \
     bool Set_Background_##NAME(CInstance*, int32_t i, RValue* v)                           \
     {                                                                                       \
@@ -389,23 +382,23 @@ BACKGROUND_VALUE(blend, blend, RoundInt)
 #undef BACKGROUND_VALUE
 // Background assets are not loaded by this runner yet, so no slot index names
 // one: the size reads 0.
-bool Get_BackgroundSize(CInstance*, int32_t, RValue* r) { return Real(r, 0); }
+bool Get_BackgroundSize(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, 0); }
 
 // ---- views of the current room ----
-bool Get_ViewEnabled(CInstance*, int32_t, RValue* r) { return Real(r, Run_Room ? Run_Room->m_viewsEnabled : -1); }
+bool Get_ViewEnabled(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Run_Room ? Run_Room->m_viewsEnabled : -1); }
 bool Set_ViewEnabled(CInstance*, int32_t, RValue* v)
 {
     if (Run_Room) Run_Room->m_viewsEnabled = RuleB(v);
     return true;
 }
-bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return Real(r, g_ViewCurrent); }
+bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_ViewCurrent); }
 RoomView* View(int32_t index) { return Run_Room ? &Run_Room->m_views[Slot(index)] : nullptr; }
 
 #define VIEW_ROW(NAME, FIELD, CONVERT, MARK, NOROOM)                                        \
     bool Get_View_##NAME(CInstance*, int32_t i, RValue* r)                                 \
     {                                                                                       \
         RoomView* view = View(i);                                                           \
-        return Real(r, view ? view->FIELD : NOROOM);                                        \
+        return BuiltIn_SetReal(r, view ? view->FIELD : NOROOM);                                        \
     }                                                                                       \
     bool Set_View_##NAME(CInstance*, int32_t i, RValue* v)                                 \
     {                                                                                       \
@@ -434,27 +427,27 @@ VIEW_ROW(camera, cameraId, RoundInt, false, 0)
 
 // ---- input (mouse device 0) ----
 // Without views the room position of the mouse is its window position.
-bool Get_MouseX(CInstance*, int32_t, RValue* r) { return Real(r, g_IOMouse.x[0]); }
-bool Get_MouseY(CInstance*, int32_t, RValue* r) { return Real(r, g_IOMouse.y[0]); }
-bool Get_MouseButton(CInstance*, int32_t, RValue* r) { return Real(r, IO_GetMouseButton(0)); }
+bool Get_MouseX(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_IOMouse.x[0]); }
+bool Get_MouseY(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_IOMouse.y[0]); }
+bool Get_MouseButton(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, IO_GetMouseButton(0)); }
 bool Set_MouseButton(CInstance*, int32_t, RValue* v)
 {
     IO_SetMouseButton(0, RoundInt(v));
     return true;
 }
-bool Get_MouseLastButton(CInstance*, int32_t, RValue* r) { return Real(r, IO_GetLastMouseButton(0)); }
+bool Get_MouseLastButton(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, IO_GetLastMouseButton(0)); }
 bool Set_MouseLastButton(CInstance*, int32_t, RValue* v)
 {
     IO_SetLastMouseButton(0, RoundInt(v));
     return true;
 }
-bool Get_KeyboardKey(CInstance*, int32_t, RValue* r) { return Real(r, IO_GetKeyboardKey()); }
+bool Get_KeyboardKey(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, IO_GetKeyboardKey()); }
 bool Set_KeyboardKey(CInstance*, int32_t, RValue* v)
 {
     IO_SetKeyboardKey(RoundInt(v));
     return true;
 }
-bool Get_KeyboardLastKey(CInstance*, int32_t, RValue* r) { return Real(r, IO_GetLastKey()); }
+bool Get_KeyboardLastKey(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, IO_GetLastKey()); }
 bool Set_KeyboardLastKey(CInstance*, int32_t, RValue* v)
 {
     IO_SetLastKey(RoundInt(v));
@@ -495,7 +488,7 @@ bool Set_KeyboardString(CInstance*, int32_t, RValue* v)
 }
 
 // ---- names and folders ----
-bool Get_GameId(CInstance*, int32_t, RValue* r) { return Real(r, g_GameHeader.gameId); }
+bool Get_GameId(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_GameHeader.gameId); }
 bool Get_GameProjectName(CInstance*, int32_t, RValue* r)
 {
     return Text(r, g_GameHeader.projectName ? g_GameHeader.projectName->c_str() : "");
@@ -530,9 +523,9 @@ bool Get_ProgramDirectory(CInstance*, int32_t, RValue* r)
 }
 
 // ---- clocks ----
-bool Get_Fps(CInstance*, int32_t, RValue* r) { return Real(r, g_FrameFPS); }
-bool Get_FpsReal(CInstance*, int32_t, RValue* r) { return Real(r, g_FrameFPSReal); }
-bool Get_CurrentTime(CInstance*, int32_t, RValue* r) { return Real(r, static_cast<double>(Timing_Time() / 1000)); }
+bool Get_Fps(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_FrameFPS); }
+bool Get_FpsReal(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_FrameFPSReal); }
+bool Get_CurrentTime(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, static_cast<double>(Timing_Time() / 1000)); }
 std::tm Now()
 {
     std::time_t t = std::time(nullptr);
@@ -540,19 +533,19 @@ std::tm Now()
     localtime_r(&t, &fields);
     return fields;
 }
-bool Get_Current_year(CInstance*, int32_t, RValue* r) { return Real(r, Now().tm_year + 1900); }
-bool Get_Current_month(CInstance*, int32_t, RValue* r) { return Real(r, Now().tm_mon + 1); }
-bool Get_Current_day(CInstance*, int32_t, RValue* r) { return Real(r, Now().tm_mday); }
-bool Get_Current_weekday(CInstance*, int32_t, RValue* r) { return Real(r, Now().tm_wday); }
-bool Get_Current_hour(CInstance*, int32_t, RValue* r) { return Real(r, Now().tm_hour); }
-bool Get_Current_minute(CInstance*, int32_t, RValue* r) { return Real(r, Now().tm_min); }
-bool Get_Current_second(CInstance*, int32_t, RValue* r) { return Real(r, Now().tm_sec); }
+bool Get_Current_year(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Now().tm_year + 1900); }
+bool Get_Current_month(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Now().tm_mon + 1); }
+bool Get_Current_day(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Now().tm_mday); }
+bool Get_Current_weekday(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Now().tm_wday); }
+bool Get_Current_hour(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Now().tm_hour); }
+bool Get_Current_minute(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Now().tm_min); }
+bool Get_Current_second(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Now().tm_sec); }
 
 // ---- events and errors ----
-bool Get_EventType(CInstance*, int32_t, RValue* r) { return Real(r, Current_Event_Type); }
-bool Get_EventNumber(CInstance*, int32_t, RValue* r) { return Real(r, Current_Event_Number); }
-bool Get_EventObject(CInstance*, int32_t, RValue* r) { return Real(r, Current_Object); }
-bool Get_ErrorOccurred(CInstance*, int32_t, RValue* r) { return Real(r, g_ErrorOccurred); }
+bool Get_EventType(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Current_Event_Type); }
+bool Get_EventNumber(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Current_Event_Number); }
+bool Get_EventObject(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, Current_Object); }
+bool Get_ErrorOccurred(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_ErrorOccurred); }
 bool Set_ErrorOccurred(CInstance*, int32_t, RValue* v)
 {
     g_ErrorOccurred = BuiltIn_ToReal(v) >= 0.5;
@@ -562,7 +555,7 @@ bool Get_ErrorLast(CInstance*, int32_t, RValue* r) { return GetShared(g_ErrorLas
 bool Set_ErrorLast(CInstance*, int32_t, RValue* v) { return SetShared(&g_ErrorLast, v, "error_last"); }
 
 // ---- graphics and audio ----
-bool Get_ApplicationSurface(CInstance*, int32_t, RValue* r) { return Real(r, g_ApplicationSurfaceId); }
+bool Get_ApplicationSurface(CInstance*, int32_t, RValue* r) { return BuiltIn_SetReal(r, g_ApplicationSurfaceId); }
 bool Get_FontTexturePageSize(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);

@@ -59,7 +59,7 @@ bool NoPending()
 void NoApply() {}
 GR_RenderStateHooks g_hooks = {NoPending, NoApply};
 
-uint32_t NextPowerOf2(uint32_t n)
+uint32_t RoundUpPowerOf2(uint32_t n)
 {
     uint32_t p = 1;
     while (p < n && p)
@@ -173,7 +173,7 @@ void* GR_Batch_AllocVertices(int32_t kind, GRTexture* texture, uint32_t format, 
     }
     uint64_t need = uint64_t(base + n) * uint64_t(b.stride);
     if (need > b.capacityBytes) {
-        b.capacityBytes = NextPowerOf2(uint32_t(need));
+        b.capacityBytes = RoundUpPowerOf2(uint32_t(need));
         b.block = static_cast<uint8_t*>(MEM_REALLOC(b.block, b.capacityBytes));
         b.capacityVertices = int32_t(b.capacityBytes / uint32_t(std::max(b.stride, 1)));
     }

@@ -444,3 +444,5 @@ BUILTIN(F_ArrayReduce)
     result = values[0];
     RValue_InitUndefined(&values[0]);
 }
+
+#undef BUILTIN

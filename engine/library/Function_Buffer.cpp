@@ -391,3 +391,5 @@ void InitBufferFunctions()
     Function_Add("buffer_compress", F_BufferCompress, 3);
     Function_Add("buffer_decompress", F_BufferDecompress, 1);
 }
+
+#undef BUILTIN

@@ -787,3 +787,5 @@ BUILTIN(F_StringForeach)
         Method_CallWithArgs(self, other, &values[2], method, 2, values);
     }
 }
+
+#undef BUILTIN

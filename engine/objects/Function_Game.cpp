@@ -18,10 +18,9 @@
 
 namespace {
 
-constexpr uint32_t REF_ROOM = 0x1000003;
 
 // A room argument: an asset reference of type room or a plain index.
-int32_t RoomArg(RValue* args, int32_t i) { return static_cast<int32_t>(ZBGetRefTyped(args, i, REF_ROOM, true)); }
+int32_t RoomArg(RValue* args, int32_t i) { return static_cast<int32_t>(ZBGetRefTyped(args, i, REFTYPE_ROOM, true)); }
 
 void F_GameEnd(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {

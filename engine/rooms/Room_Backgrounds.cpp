@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 namespace {
-std::unordered_map<const CRoom*, std::array<RoomBackground, ROOM_BACKGROUND_SLOTS>> s_backgrounds;
+std::unordered_map<const CRoom*, std::array<RoomBackground, ROOM_BACKGROUND_SLOTS>> s_roomBackgrounds;
 }  // namespace
 
-RoomBackground* Room_GetBackgrounds(const CRoom* room) { return s_backgrounds[room].data(); }
-void Room_ForgetBackgrounds(const CRoom* room) { s_backgrounds.erase(room); }
+RoomBackground* Room_GetBackgrounds(const CRoom* room) { return s_roomBackgrounds[room].data(); }
+void Room_ForgetBackgrounds(const CRoom* room) { s_roomBackgrounds.erase(room); }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "GLDriver.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Matrix.h"
@@ -65,6 +66,7 @@ bool TestGL::Ensure()
         return true;
     if (!error.empty())
         return false;
+    GLDriver_Pin();
     if (!getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

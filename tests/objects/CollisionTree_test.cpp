@@ -20,7 +20,9 @@ int CheckNode(const Tree::Node* n, bool isRoot, int expectLevel)
 {
     EXPECT_EQ(n->level, expectLevel);
     EXPECT_LE(n->count, 6);
-    if (!isRoot) EXPECT_GE(n->count, 2);
+    if (!isRoot) {
+        EXPECT_GE(n->count, 2);
+    }
     if (n->IsLeaf()) return n->count;
     int total = 0;
     for (int i = 0; i < n->count; ++i) {
@@ -103,7 +105,9 @@ TEST(CollisionTree_RTree, RandomOperationsKeepInvariantsAndMatchBruteForce)
         } else {
             // Move: the stale rectangle is searched with a wrong box first, as the instance code may.
             Rect moved = RandomRect(rng);
-            if (!t.Remove(moved, id)) ASSERT_TRUE(t.Remove(t.RootCover(), id));
+            if (!t.Remove(moved, id)) {
+                ASSERT_TRUE(t.Remove(t.RootCover(), id));
+            }
             boxes[id] = moved;
             t.Insert(moved, id);
         }

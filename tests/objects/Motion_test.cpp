@@ -130,7 +130,9 @@ TEST_F(Motion, EachEndActionAtTheEnd)
         EXPECT_NEAR(i->m_x, c.xAfter, 1e-3);
         // Speed ends at 0 with the direction along the last movement.
         EXPECT_EQ(i->m_speed, 0.0f);
-        if (c.action != 1) EXPECT_EQ(i->m_direction, 0.0f);
+        if (c.action != 1) {
+            EXPECT_EQ(i->m_direction, 0.0f);
+        }
     }
 }
 

@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "GLDriver.h"
 #include "WindowTestSupport.h"
 
 namespace {
 
-struct GameWindow : testing::Test {
+struct GameWindow : GLTest {
     ConsoleCapture consoles;
     void SetUp() override {
+        GLTest::SetUp();
         ResetWindowAndInput();
         g_WindowSettings.displayName = "Ostrel test";
     }
