@@ -7,10 +7,12 @@ CMAKE_GEN := -G Ninja
 setup:
 	@bash scripts/setup
 
-# Test build: AddressSanitizer + UndefinedBehaviorSanitizer, every test through CTest.
+# Test build: AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors,
+# every test through CTest.
 test: setup
-	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON
+	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
 	cmake --build build/test -j $(JOBS)
+	bash scripts/check-unity build/test $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
 # Benchmarks: optimised build, every program under bench/.

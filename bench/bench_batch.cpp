@@ -13,6 +13,7 @@
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
+#include "sys/gpu/GpuObjects.h"
 
 namespace {
 

@@ -29,7 +29,11 @@ struct Setup {
         Code_Variable_Init(kMembers, kMembers);
         Variable_BuiltIn_Init();
         g_InstanceVariableCount = kMembers;
-        for (int32_t i = 0; i < kMembers; ++i) ids[i] = Code_Variable_Lookup(("v" + std::to_string(i)).c_str());
+        for (int32_t i = 0; i < kMembers; ++i) {
+            std::string name = "v";
+            name += std::to_string(i);
+            ids[i] = Code_Variable_Lookup(name.c_str());
+        }
         instance = ZBObjectBase_Alloc(kMembers, VALUE_UNSET, OBJECT_KIND_INSTANCE, false);
         RValue s;
         JS_NewObject(&s);

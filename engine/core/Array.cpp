@@ -13,11 +13,6 @@ ZBObjectBase* g_CurrentArrayOwner = nullptr;
 GCArrayThing* g_LastWrittenArray = nullptr;
 ArrayErrorStateRecord g_ArrayErrorState = {false, 0, 0};
 
-static inline uint32_t KindOf(const RValue* v)
-{
-    return v->kind & KIND_MASK;
-}
-
 static ZBObjectBase* ContainerOrGlobal()
 {
     ZBObjectBase* c = GC_CurrentContainer();

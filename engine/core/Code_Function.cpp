@@ -42,7 +42,7 @@ void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool /*fl
 namespace {
 
 // Bodies attached by name, waiting for their area to be entered.
-std::unordered_map<std::string_view, BuiltinFunctionRow>& Attached()
+std::unordered_map<std::string_view, BuiltinFunctionRow>& AttachedFunctions()
 {
     static std::unordered_map<std::string_view, BuiltinFunctionRow> rows;
     return rows;
@@ -52,15 +52,15 @@ std::unordered_map<std::string_view, BuiltinFunctionRow>& Attached()
 
 void Function_Attach(const BuiltinFunctionRow* rows, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) Attached()[rows[i].name] = rows[i];
+    for (int32_t i = 0; i < count; ++i) AttachedFunctions()[rows[i].name] = rows[i];
 }
 
 void Function_AddArea(BuiltinAreaId area)
 {
     const BuiltinArea& a = g_BuiltinAreas[area];
     for (int32_t i = 0; i < a.count; ++i) {
-        auto row = Attached().find(a.names[i]);
-        if (row != Attached().end()) Function_Add(a.names[i], row->second.fn, row->second.argc);
+        auto row = AttachedFunctions().find(a.names[i]);
+        if (row != AttachedFunctions().end()) Function_Add(a.names[i], row->second.fn, row->second.argc);
     }
 }
 
@@ -151,7 +151,7 @@ struct CurrentBuiltinScope {
     ~CurrentBuiltinScope() { g_CurrentBuiltin = saved; }
 };
 
-constexpr int32_t STACK_ARGS = 16;
+constexpr int32_t BUILTIN_STACK_ARGS = 16;
 
 }  // namespace
 
@@ -180,9 +180,9 @@ RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t 
 
     // The built-in reads a contiguous array; the values are copied bit for bit
     // (the caller keeps ownership).
-    RValue local[STACK_ARGS];
+    RValue local[BUILTIN_STACK_ARGS];
     RValue* array = local;
-    if (argc > STACK_ARGS) {
+    if (argc > BUILTIN_STACK_ARGS) {
         array = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * (uint64_t)argc, __FILE__, __LINE__, false));
         if (!array) return result;
     }

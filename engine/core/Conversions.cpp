@@ -12,11 +12,6 @@
 
 double g_CompareEpsilon = 1e-05;
 
-static inline uint32_t KindOf(const RValue* v)
-{
-    return v->kind & KIND_MASK;
-}
-
 // The conversion of the machine's truncating instruction: NaN and values
 // outside the range give the lowest integer.
 static int32_t TruncToInt32(double d)

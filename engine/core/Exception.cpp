@@ -19,8 +19,6 @@ int32_t g_CompiledTryDepth = 0;
 
 namespace {
 
-inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
-
 bool IsNativeException(const RValue* v)
 {
     return KindOf(v) == VALUE_STRUCT && v->pObj && v->pObj->m_className &&

@@ -51,7 +51,7 @@ static bool s_statsValid = false;
 
 // The collection in progress.
 static bool s_inProgress = false;
-static int32_t s_depth = 0;
+static int32_t s_markDepth = 0;
 static int32_t s_rangeLo = 0;  // slot range being collected: [lo, hi)
 static int32_t s_rangeHi = 0;
 static int32_t s_countAtStepStart = 0;
@@ -393,7 +393,7 @@ void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
 {
     if (!g_GCEnabled || container == nullptr || child == nullptr) return;
     bool pushed = false;
-    bool childCandidate = s_inProgress && InRange(child->m_tableSlot) && !IsMarked(child) && child->m_generation <= s_depth;
+    bool childCandidate = s_inProgress && InRange(child->m_tableSlot) && !IsMarked(child) && child->m_generation <= s_markDepth;
     if (childCandidate && (IsMarked(container) || !InRange(container->m_tableSlot))) {
         child->PushToScanList(false, container);
         pushed = true;
@@ -468,7 +468,7 @@ void GC_RemoveRoot(ZBObjectBase* object)
 void GC_AddStepRoot(ZBObjectBase* object)
 {
     if (object == nullptr || !s_inProgress) return;
-    GCGeneration& g = g_GCGenerations[s_depth];
+    GCGeneration& g = g_GCGenerations[s_markDepth];
     GrowArray(g.roots, g.rootCapacity, g.rootCount + 1);
     g.roots[g.rootCount++] = object;
 }
@@ -942,7 +942,7 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     if (!s_inProgress) {
         if (k < 0 || k >= GC_GENERATION_COUNT) return;
         g_GCCollectionStamp++;
-        s_depth = k;
+        s_markDepth = k;
         g_GCGenerations[k].time = 0;
         int32_t lo = INT32_MAX, hi = -1;
         for (int32_t g = 0; g <= k; ++g) {
@@ -1085,7 +1085,7 @@ static void CollectStep(int32_t request)
             if (set.Capacity() > 16 && set.Count() * 16 < set.Capacity()) RebuildSet(set, 16);
         }
     }
-    int32_t depth = s_inProgress ? s_depth : s_nextDepth;
+    int32_t depth = s_inProgress ? s_markDepth : s_nextDepth;
     RunCollection(depth, s_gcFrame, complete);
     if (s_inProgress) return;
     s_lastDepth = depth;

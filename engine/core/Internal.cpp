@@ -18,8 +18,6 @@
 
 namespace {
 
-inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
-
 void SetStruct(RValue& result, ZBObjectBase* o)
 {
     RValue_Release(&result);
@@ -148,7 +146,7 @@ void F_Fail(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     Error_Report("%s", ZBGetString(args, 0));
 }
 
-void F_Typeof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+void F_InternalTypeof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const char* name = "undefined";
     if (argc > 0) {
@@ -220,7 +218,7 @@ void F_Delete(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args
     RValue_InitUndefined(&result);
 }
 
-void F_Instanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+void F_InternalInstanceof(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (argc < 2 || KindOf(&args[1]) == VALUE_UNSET) {
         Exception_ThrowReferenceError("lhs of instanceof does not exist");
@@ -353,11 +351,11 @@ void Internal_RegisterBuiltins()
         {"$ERROR", F_Fail, 1},
         {"ERROR", F_Fail, 1},
         {"testFailed", F_Fail, 1},
-        {"@@typeof@@", F_Typeof, 1},
+        {"@@typeof@@", F_InternalTypeof, 1},
         {"@@new@@", F_New, kAnyCount},
         {"@@delete@@", F_Delete, 1},
         {"exception_unhandled_handler", F_ExceptionUnhandledHandler, 1},
-        {"@@instanceof@@", F_Instanceof, 2},
+        {"@@instanceof@@", F_InternalInstanceof, 2},
         {"@@Null@@", F_Null, 0},
         {"@@NullObject@@", F_NullObject, 0},
         {"@@Other@@", F_Other, 0},

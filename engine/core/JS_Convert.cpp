@@ -12,11 +12,6 @@
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 
-static inline uint32_t KindOf(const RValue* v)
-{
-    return v->kind & KIND_MASK;
-}
-
 static bool IsPrimitiveKind(uint32_t k)
 {
     return k == VALUE_NUMBER || k == VALUE_STRING || k == VALUE_UNDEFINED || k == VALUE_INT32 || k == VALUE_INT64 ||

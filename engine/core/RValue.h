@@ -98,6 +98,8 @@ void MemoryManagerMutex_Unlock();
 
 // Release and copy.
 void RValue_Free(RValue* v);
+// The value's kind without its flag bits.
+inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
 inline bool RValue_NeedsRelease(const RValue* v) { return ((1u << (v->kind & 31)) & KIND_RELEASE_MASK) != 0; }
 inline void RValue_Release(RValue* v)
 {
@@ -150,7 +152,11 @@ uint32_t RValue_GetKind(const RValue* v);
 const char* RefType_Name(uint32_t type);
 
 // Reference types.
-constexpr uint32_t REFTYPE_ASSET = 0x1000000;
+constexpr uint32_t REFTYPE_ASSET = 0x1000000;  // the first asset type: objects
+constexpr uint32_t REFTYPE_OBJECT = 0x1000000;
+constexpr uint32_t REFTYPE_SPRITE = 0x1000001;
+constexpr uint32_t REFTYPE_ROOM = 0x1000003;
+constexpr uint32_t REFTYPE_PATH = 0x1000005;
 constexpr uint32_t REFTYPE_SCRIPT = 0x1000006;
 constexpr uint32_t REFTYPE_DS_LIST = 0x2000001;
 constexpr uint32_t REFTYPE_INSTANCE = 0x4000001;

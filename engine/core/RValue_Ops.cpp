@@ -7,11 +7,6 @@
 #include "core/RValue.h"
 #include "platform/MemoryManager.h"
 
-static inline uint32_t KindOf(const RValue* v)
-{
-    return v->kind & KIND_MASK;
-}
-
 static inline double ReadReal(const RValue* v)
 {
     return KindOf(v) == VALUE_NUMBER ? v->val : RValue_ToReal(v);

@@ -18,11 +18,6 @@
 ZBObjectBase* g_pObjectPrototype = nullptr;
 ZBObjectBase* g_pMethodPrototype = nullptr;
 
-static inline uint32_t KindOf(const RValue* v)
-{
-    return v->kind & KIND_MASK;
-}
-
 static void InstallDefaultHooks(ZBObjectBase* o)
 {
     o->m_getProperty = JS_GetOwnProperty;

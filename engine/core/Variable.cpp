@@ -18,10 +18,6 @@ bool g_VariableNotFound = false;
 
 namespace {
 
-inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
-
-inline bool IsInstance(const ZBObjectBase* o) { return o->m_kind == OBJECT_KIND_INSTANCE; }
-
 // The object's own slot for id, or null; creates nothing.
 inline RValue* OwnSlot(ZBObjectBase* o, int32_t id)
 {
@@ -71,7 +67,7 @@ constexpr uint32_t kAllLists = TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE |
 // Managed-instance check of a write; true when the write is refused.
 bool RefuseManagedWrite(ZBObjectBase* object, int32_t id, const RValue* value)
 {
-    if (!g_RollbackGameRunning || !IsInstance(object) || g_VariableInstanceHooks.isManaged == nullptr ||
+    if (!g_RollbackGameRunning || !ZBObject_IsInstance(object) || g_VariableInstanceHooks.isManaged == nullptr ||
         !g_VariableInstanceHooks.isManaged(object))
         return false;
     if (g_ManagedLockDepth > 0) {
@@ -119,7 +115,7 @@ bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
 {
     RValue_Release(out);
     RValue_InitUnset(out);
-    if (IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) {
+    if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) {
         if (id >= g_BuiltinVariableCount || g_BuiltinVariables[id].getter == nullptr) return false;
         return g_BuiltinVariables[id].getter(AsInstance(object), arrayIndex, out);
     }
@@ -152,7 +148,7 @@ bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
 bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value)
 {
     if (RefuseManagedWrite(object, id, value)) return true;
-    if (IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) {
+    if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) {
         if (id < g_BuiltinVariableCount && g_BuiltinVariables[id].setter)
             return g_BuiltinVariables[id].setter(AsInstance(object), arrayIndex, value);
         Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(id));
@@ -243,7 +239,7 @@ bool Variable_GetValueFromTarget(const RValue* target, int32_t id, int32_t array
         ZBObjectBase* by = nullptr;
         if (n == TARGET_OTHER) by = reinterpret_cast<ZBObjectBase*>(other);
         else if (n == TARGET_SELF) by = reinterpret_cast<ZBObjectBase*>(self);
-        if ((n == TARGET_OTHER || n == TARGET_SELF) && by && g_VariableInstanceHooks.idOf && IsInstance(by))
+        if ((n == TARGET_OTHER || n == TARGET_SELF) && by && g_VariableInstanceHooks.idOf && ZBObject_IsInstance(by))
             n = g_VariableInstanceHooks.idOf(by);
         return Variable_GetValueOnIdOrReport(n, id, arrayIndex, out);
     }
@@ -306,7 +302,7 @@ bool Variable_GetValueFromTargetChecked(const RValue* target, int32_t id, int32_
         ZBObjectBase* o = target->pObj;
         if (o && Variable_GetValue(o, id, arrayIndex, out, prepareWrite, grow)) return true;
         int32_t n = -1;
-        if (o && IsInstance(o) && g_VariableInstanceHooks.objectIndexOf) n = g_VariableInstanceHooks.objectIndexOf(o);
+        if (o && ZBObject_IsInstance(o) && g_VariableInstanceHooks.objectIndexOf) n = g_VariableInstanceHooks.objectIndexOf(o);
         ReportFailedRead(n, id, arrayIndex, false, o);
         return false;
     }
@@ -443,7 +439,7 @@ const char* Variable_GetTargetName(CInstance* self, CInstance* other, int32_t ta
     ZBObjectBase* o = Instance_FirstOfTarget(self, other, target);
     const char* name = nullptr;
     if (o != nullptr) {
-        if (IsInstance(o)) {
+        if (ZBObject_IsInstance(o)) {
             name = TypeName(o);
         } else if (o->m_kind == OBJECT_KIND_ACCESSOR_PAIR) {
             name = "accessor";

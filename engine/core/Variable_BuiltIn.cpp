@@ -23,10 +23,10 @@ namespace {
 
 // Name -> row. The keys point at the rows' own name copies; the traits compare
 // the texts, so a name that only shares a built-in's hash is not taken for it.
-CHashMap<const char*, int32_t>* s_nameMap = nullptr;
+CHashMap<const char*, int32_t>* s_builtInNameMap = nullptr;
 
 // Accessors attached by name, waiting for the table to be built.
-std::unordered_map<std::string_view, BuiltinVariableRow>& Attached()
+std::unordered_map<std::string_view, BuiltinVariableRow>& AttachedVariables()
 {
     static std::unordered_map<std::string_view, BuiltinVariableRow> rows;
     return rows;
@@ -35,8 +35,8 @@ std::unordered_map<std::string_view, BuiltinVariableRow>& Attached()
 void AddRows(const char* const* names, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
-        auto row = Attached().find(names[i]);
-        if (row == Attached().end()) Variable_BuiltIn_Add(names[i], BuiltIn_GetUndefined, nullptr);
+        auto row = AttachedVariables().find(names[i]);
+        if (row == AttachedVariables().end()) Variable_BuiltIn_Add(names[i], BuiltIn_GetUndefined, nullptr);
         else Variable_BuiltIn_Add(names[i], row->second.getter, row->second.setter);
     }
 }
@@ -103,7 +103,7 @@ bool BuiltIn_SetSharedText(RefString** stored, RValue* value, const char* name)
 
 void Variable_BuiltIn_Attach(const BuiltinVariableRow* rows, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) Attached()[rows[i].name] = rows[i];
+    for (int32_t i = 0; i < count; ++i) AttachedVariables()[rows[i].name] = rows[i];
 }
 
 bool BuiltIn_GetUndefined(CInstance*, int32_t, RValue* result)
@@ -119,21 +119,21 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
         Common_ShowMessage("INTERNAL ERROR: Adding too many variables");
         return;
     }
-    if (s_nameMap == nullptr) s_nameMap = new CHashMap<const char*, int32_t>(128);
+    if (s_builtInNameMap == nullptr) s_builtInNameMap = new CHashMap<const char*, int32_t>(128);
     BuiltinVariableEntry& row = g_BuiltinVariables[g_BuiltinVariableCount];
     MEM_FREE(row.name);
     row.name = String_Duplicate(name ? name : "");
     row.getter = getter;
     row.setter = setter;
     row.canSet = setter != nullptr;
-    s_nameMap->Insert(row.name, g_BuiltinVariableCount);
+    s_builtInNameMap->Insert(row.name, g_BuiltinVariableCount);
     g_BuiltinVariableCount++;
 }
 
 int32_t Variable_BuiltIn_Find(const char* name)
 {
-    if (s_nameMap == nullptr || name == nullptr) return -1;
-    const int32_t* row = s_nameMap->FindValue(name);
+    if (s_builtInNameMap == nullptr || name == nullptr) return -1;
+    const int32_t* row = s_builtInNameMap->FindValue(name);
     return row ? *row : -1;
 }
 
@@ -145,8 +145,8 @@ const char* Variable_BuiltIn_GetName(int32_t id)
 
 void Variable_BuiltIn_Init()
 {
-    delete s_nameMap;
-    s_nameMap = new CHashMap<const char*, int32_t>(128);
+    delete s_builtInNameMap;
+    s_builtInNameMap = new CHashMap<const char*, int32_t>(128);
     for (BuiltinVariableEntry& row : g_BuiltinVariables) {
         MEM_FREE(row.name);
         row = BuiltinVariableEntry{};
@@ -160,8 +160,8 @@ void Variable_BuiltIn_Init()
 
 void Variable_BuiltIn_Free()
 {
-    delete s_nameMap;
-    s_nameMap = nullptr;
+    delete s_builtInNameMap;
+    s_builtInNameMap = nullptr;
     for (BuiltinVariableEntry& row : g_BuiltinVariables) {
         MEM_FREE(row.name);
         row = BuiltinVariableEntry{};

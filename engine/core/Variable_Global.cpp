@@ -20,8 +20,6 @@ namespace {
 uint8_t* s_flags = nullptr;
 int32_t s_flagCount = 0;
 
-inline uint32_t KindOf(const RValue* v) { return v->kind & KIND_MASK; }
-
 // The global object's own slot for id, created when missing.
 RValue* GlobalSlot(int32_t id)
 {

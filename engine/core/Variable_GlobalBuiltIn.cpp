@@ -167,7 +167,7 @@ bool Set_ErrorLast(CInstance*, int32_t, RValue* v) { return BuiltIn_SetSharedTex
 
 bool Get_OsType(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, 0); }
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kGlobalVariableRows[] = {
     {"argument_relative", Get_Zero, nullptr},
     {"argument", Get_Argument, Set_Argument},
     {"argument0", Get_Argument0, Set_Argument0},
@@ -264,4 +264,4 @@ void Variable_SetWorkingDirectory(const char* dataFilePath)
 
 const char* Variable_GetWorkingDirectory() { return s_workingDirectorySet ? s_workingDirectory.c_str() : nullptr; }
 
-void Variable_RegisterBuiltins() { Variable_BuiltIn_Attach(kRows); }
+void Variable_RegisterBuiltins() { Variable_BuiltIn_Attach(kGlobalVariableRows); }

@@ -40,6 +40,7 @@ enum : uint32_t {
 };
 
 class ZBObjectBase;
+class CInstance;
 class CWeakRef;
 struct GCFreeBatch;
 
@@ -184,6 +185,15 @@ struct ZBPropertyInit {
     TCompiledScript getter;
     TCompiledScript setter;
 };
+
+// True for an instance (not a struct or another kind of object). Self and other
+// may be plain structs running a method, so an instance pointer is looked at
+// as the base.
+inline bool ZBObject_IsInstance(const ZBObjectBase* o) { return o && o->m_kind == OBJECT_KIND_INSTANCE; }
+inline bool ZBObject_IsInstance(const CInstance* i)
+{
+    return ZBObject_IsInstance(reinterpret_cast<const ZBObjectBase*>(i));
+}
 
 // Kinds whose collected objects are kept on a reuse list instead of deleted.
 inline bool ObjectKind_IsRecycled(int32_t kind)

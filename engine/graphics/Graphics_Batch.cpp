@@ -15,6 +15,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "sys/gpu/GpuObjects.h"
 
 int32_t vbatches = 0;
 const GR_UserShader* g_GR_CurrentShader = nullptr;
@@ -58,7 +59,7 @@ bool NoPending()
 void NoApply() {}
 GR_RenderStateHooks g_hooks = {NoPending, NoApply};
 
-uint32_t NextPowerOf2(uint32_t n)
+uint32_t RoundUpPowerOf2(uint32_t n)
 {
     uint32_t p = 1;
     while (p < n && p)
@@ -172,13 +173,18 @@ void* GR_Batch_AllocVertices(int32_t kind, GRTexture* texture, uint32_t format, 
     }
     uint64_t need = uint64_t(base + n) * uint64_t(b.stride);
     if (need > b.capacityBytes) {
-        b.capacityBytes = NextPowerOf2(uint32_t(need));
+        b.capacityBytes = RoundUpPowerOf2(uint32_t(need));
         b.block = static_cast<uint8_t*>(MEM_REALLOC(b.block, b.capacityBytes));
         b.capacityVertices = int32_t(b.capacityBytes / uint32_t(std::max(b.stride, 1)));
     }
     void* result = b.block + size_t(b.count) * size_t(b.stride);
     b.count += n;
     return result;
+}
+
+GR_TexturedVertex* GR_Batch_AllocTextured(int32_t kind, GRTexture* texture, int32_t n)
+{
+    return static_cast<GR_TexturedVertex*>(GR_Batch_AllocVertices(kind, texture, sizeof(GR_TexturedVertex), n));
 }
 
 void GR_Batch_ReturnVertices(int32_t n)

@@ -51,6 +51,16 @@ GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, cons
                                   GpuVertexShader* shader);
 
 void* GR_Batch_AllocVertices(int32_t kind, GRTexture* texture, uint32_t format, int32_t n);
+
+// The built-in textured vertex (plain stride 24): texture coordinates, colour, position.
+struct GR_TexturedVertex {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+static_assert(sizeof(GR_TexturedVertex) == 24);
+// Reserves n textured vertices drawn with the texture; null when none could be had.
+GR_TexturedVertex* GR_Batch_AllocTextured(int32_t kind, GRTexture* texture, int32_t n);
 void GR_Batch_ReturnVertices(int32_t n);
 void GR_Batch_Flush();
 void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t format, GpuBuffer* buffer);

@@ -11,6 +11,7 @@
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Console.h"
+#include "sys/gpu/GpuObjects.h"
 #include "sys/os/OsServices.h"
 
 GpuDevice* GR_D3D_Device = nullptr;

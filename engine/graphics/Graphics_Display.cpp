@@ -1,8 +1,6 @@
 // The display: device, swap chain, frame texture, present and display changes.
 #include "graphics/Graphics_Display.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -19,39 +17,15 @@
 #include "platform/Console.h"
 #include "platform/Timing.h"
 #include "platform/Window_State.h"
+#include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 
-GpuSwapChain* g_SwapChain = nullptr;
-GpuTexture2D* GR_D3D_BackBuffer = nullptr;
-GpuRenderTargetView* GR_D3D_BackBufferView = nullptr;
-uint32_t GR_D3D_FeatureLevel = 0;
-bool GR_D3D_ObjectsValid = false;
-uint32_t DisplayCreateFlags = 0;
-int32_t BackBufferWidth = 0, BackBufferHeight = 0;
-int32_t DisplayWidth = 0, DisplayHeight = 0;
-int32_t WindowedWidth = 0, WindowedHeight = 0;
-int32_t RestoreWidth = -1, RestoreHeight = -1;
-bool KeepWindowPosition = false, SwapChainResizing = false, FullscreenStyleActive = false, WindowNotShown = true;
-uint32_t SupportedAAMask = 0;
-int32_t AALevel = 0;
-bool VsyncEnabled = false, SleepTiming = false, VsyncTimingFailed = false;
-int32_t VBlanksPerFrame = 1;
-float RefreshRate = 60.0f, CompositionRate = 60.0f;
-int64_t PresentWaitTime = 0, LastPresentTime = -1, PrevPresentTime = -1, TimingDrift = 0;
-int64_t PresentCost = 0;
-bool KeepAspect = false;
-float GR_Display_FramesPerSecond = 60.0f;
-GRTexture* GR_FrameTexture = nullptr;
+GR_DisplayState g_GR_Display;
+GR_PacingState g_GR_Pacing;
 
 namespace {
 
-constexpr const char* kFile = "Graphics_DisplayM";
-
-bool g_frameBegun = false;
-void* g_window = nullptr;
-int32_t g_lastMonitor = -1;
-int64_t g_waitSamples[60];
-int32_t g_waitWrite = 0, g_waitOldest = 0, g_longWaitCount = 0;
+constexpr const char* kDisplayFile = "Graphics_DisplayM";
 
 bool ProviderMakeCurrent(void*)
 {
@@ -66,14 +40,12 @@ void ProviderSwap(void*)
 void ProviderSwapInterval(void*, int interval)
 {
     // Not every driver can pace swaps; the engine then paces by sleeping.
-    SDL_GL_SetSwapInterval(interval);
+    SysWindow_SetSwapInterval(interval);
 }
 
 void ProviderDrawableSize(void*, int* w, int* h)
 {
-    SDL_Window* window = SysWindow_Handle();
-    if (window)
-        SDL_GL_GetDrawableSize(window, w, h);
+    SysWindow_GetDrawableSize(w, h);
 }
 
 bool ProviderFullscreen(void*, bool on)
@@ -83,13 +55,60 @@ bool ProviderFullscreen(void*, bool on)
 
 void ResetWaitRing()
 {
-    g_waitWrite = g_waitOldest = g_longWaitCount = 0;
-    memset(g_waitSamples, 0, sizeof g_waitSamples);
+    GR_PacingState& pacing = g_GR_Pacing;
+    pacing.waitWrite = pacing.waitOldest = pacing.longWaitCount = 0;
+    memset(pacing.waitSamples, 0, sizeof pacing.waitSamples);
 }
 
 void ClearTargets(uint32_t flags)
 {
     GR_Clear(0, 1.0f, int32_t(flags));
+}
+
+void FreeFrameTexture()
+{
+    GRTexture* frame = g_GR_Display.frameTexture;
+    if (!frame)
+        return;
+    GR_Target_Forget(frame);
+    g_GR_Display.frameTexture = nullptr;
+    GR_Texture_FreeNative(frame);
+}
+
+// The back-end takes the new device and swap chain; then the frame texture is made.
+bool AttachDevice()
+{
+    GR_DisplayState& d = g_GR_Display;
+    if (!GR_Device_Attach(GR_D3D_Device, GR_D3D_Context, d.backBufferView, nullptr, d.backBufferWidth,
+                          d.backBufferHeight))
+        return false;
+    GR_FrameTexture_Create();
+    StateManager::pending = SM_ALL;
+    d.objectsValid = true;
+    return true;
+}
+
+// Everything made on the device (the frame texture, every texture's GPU copy, the
+// back-end's buffers, shaders and states), then the swap chain and the device: the
+// one tear-down for both the rebuild after a lost device and the game's end.
+void ReleaseDevice()
+{
+    GR_DisplayState& d = g_GR_Display;
+    d.objectsValid = false;
+    FreeFrameTexture();
+    GpuDevice* device = GR_D3D_Device;
+    if (GR_D3D_Device && GR_D3D_Context) {
+        GR_Texture_FlushAll(true);
+        GR_Device_Detach();
+    }
+    Gpu_SafeRelease(d.backBufferView);
+    Gpu_SafeRelease(d.backBuffer);
+    Gpu_SafeRelease(d.swapChain);
+    if (device)
+        device->Release();
+    GR_D3D_Device = nullptr;
+    GR_D3D_Context = nullptr;
+    g_GR_DeviceInfo.backBufferView = nullptr;
 }
 
 // ---- splash renderer ---------------------------------------------------------------------------
@@ -112,7 +131,8 @@ void SplashDraw(void* texture, const SplashVertex vertices[4], int32_t windowWid
     Matrix_Identity(identity);
     Matrix_BuildOrtho(projection, float(windowWidth), -float(windowHeight), 1.0f, 32000.0f);
     GR_Matrix_SetViewProj(identity, identity, projection);
-    void* v = GR_Batch_AllocVertices(PR_TRIANGLEFAN, static_cast<GRTexture*>(texture), 24, 4);
+    static_assert(sizeof(SplashVertex) == sizeof(GR_TexturedVertex));
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLEFAN, static_cast<GRTexture*>(texture), 4);
     if (v)
         memcpy(v, vertices, sizeof(SplashVertex) * 4);
 }
@@ -136,58 +156,58 @@ bool GR_D3D_CreateDevice()
     GpuContext* context = nullptr;
     // One driver here: OpenGL through the window's context (there is no software fallback).
     const GpuResult hr = Gpu_CreateDevice(&provider, &device, &context);
-    GR_D3D_CheckResult(hr, "", kFile, 231);
+    GR_D3D_CheckResult(hr, "", kDisplayFile, 231);
     if (Gpu_Failed(hr) || !device)
         return false;
     GR_D3D_Device = device;
     GR_D3D_Context = context;
-    GR_D3D_FeatureLevel = device->GetFeatureLevel();
     ErrorConsole_Output("DirectX11: Using hardware device\n");
     return true;
 }
 
 void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_t flags)
 {
-    g_window = window;
-    DisplayCreateFlags = flags;
-    BackBufferWidth = width;
-    BackBufferHeight = height;
+    GR_DisplayState& d = g_GR_Display;
+    d.window = window;
+    d.createFlags = flags;
+    d.backBufferWidth = width;
+    d.backBufferHeight = height;
     if (!GR_D3D_Device)
         return;
     SharedRunnerBlock& block = g_SharedRunnerBlock;
     GR_D3D_Context->OMSetRenderTargets(0, nullptr, nullptr);
-    Gpu_SafeRelease(GR_D3D_BackBufferView);
-    Gpu_SafeRelease(GR_D3D_BackBuffer);
+    Gpu_SafeRelease(d.backBufferView);
+    Gpu_SafeRelease(d.backBuffer);
     g_GR_DeviceInfo.backBufferView = nullptr;
-    if (g_SwapChain) {
+    if (d.swapChain) {
         DebugConsole_Output("Resizing swap chain...\n");
-        SwapChainResizing = true;
-        GpuResult hr = g_SwapChain->ResizeBuffers(2, uint32_t(width), uint32_t(height), GPU_FORMAT_B8G8R8A8_UNORM, 0);
+        d.swapChainResizing = true;
+        GpuResult hr = d.swapChain->ResizeBuffers(2, uint32_t(width), uint32_t(height), GPU_FORMAT_B8G8R8A8_UNORM, 0);
         if (block.fullscreenWanted) {
-            if (Gpu_Failed(g_SwapChain->SetFullscreenState(true))) {
+            if (Gpu_Failed(d.swapChain->SetFullscreenState(true))) {
                 ErrorConsole_Output("Couldn't set app to fullscreen as it's occluded by something. Will try again later...\n");
                 block.fullscreenActive = 0;
             } else {
                 block.fullscreenActive = 1;
             }
         } else {
-            g_SwapChain->SetFullscreenState(false);
+            d.swapChain->SetFullscreenState(false);
             block.fullscreenActive = 0;
         }
         if (!Gpu_Failed(hr))
-            hr = g_SwapChain->ResizeBuffers(2, uint32_t(width), uint32_t(height), GPU_FORMAT_B8G8R8A8_UNORM, 0);
-        SwapChainResizing = false;
+            hr = d.swapChain->ResizeBuffers(2, uint32_t(width), uint32_t(height), GPU_FORMAT_B8G8R8A8_UNORM, 0);
+        d.swapChainResizing = false;
         if (hr == GPU_E_DEVICE_REMOVED) {
             GR_D3D_ResetDevice();
             return;
         }
-        GR_D3D_CheckResult(hr, "", kFile, 374);
+        GR_D3D_CheckResult(hr, "", kDisplayFile, 374);
     } else {
         GR_D3D_Context->Flush();
         SysRect monitor;
         if (SysWindow_GetMonitorRect(0, &monitor)) {
-            DisplayWidth = monitor.right;
-            DisplayHeight = monitor.bottom;
+            d.displayWidth = monitor.right;
+            d.displayHeight = monitor.bottom;
         }
         GpuSwapChainDesc desc;
         desc.width = uint32_t(width);
@@ -195,24 +215,24 @@ void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_
         desc.format = GPU_FORMAT_B8G8R8A8_UNORM;
         desc.bufferCount = 1;
         desc.windowed = !block.fullscreenWanted;
-        GR_D3D_CheckResult(GR_D3D_Device->CreateSwapChain(desc, &g_SwapChain), "pDXGIFactory->CreateSwapChain", kFile, 0);
-        block.fullscreenActive = (block.fullscreenWanted && g_SwapChain) ? 1 : 0;
+        GR_D3D_CheckResult(GR_D3D_Device->CreateSwapChain(desc, &d.swapChain), "pDXGIFactory->CreateSwapChain", kDisplayFile, 0);
+        block.fullscreenActive = (block.fullscreenWanted && d.swapChain) ? 1 : 0;
     }
-    if (!g_SwapChain)
+    if (!d.swapChain)
         return;
-    GR_D3D_CheckResult(g_SwapChain->GetBuffer(0, &GR_D3D_BackBuffer), "g_SwapChain->GetBuffer", kFile, 0);
-    if (GR_D3D_BackBuffer)
-        GR_D3D_CheckResult(GR_D3D_Device->CreateRenderTargetView(GR_D3D_BackBuffer, &GR_D3D_BackBufferView),
-                           "GR_D3D_Device->CreateRenderTargetView", kFile, 0);
+    GR_D3D_CheckResult(d.swapChain->GetBuffer(0, &d.backBuffer), "g_SwapChain->GetBuffer", kDisplayFile, 0);
+    if (d.backBuffer)
+        GR_D3D_CheckResult(GR_D3D_Device->CreateRenderTargetView(d.backBuffer, &d.backBufferView),
+                           "GR_D3D_Device->CreateRenderTargetView", kDisplayFile, 0);
     GpuSwapChainDesc desc;
-    g_SwapChain->GetDesc(&desc);
+    d.swapChain->GetDesc(&desc);
     const GpuViewport vp{0, 0, float(desc.width), float(desc.height), 0, 1};
     GR_D3D_Context->RSSetViewports(1, &vp);
-    GR_D3D_Context->OMSetRenderTargets(1, &GR_D3D_BackBufferView, nullptr);
+    GR_D3D_Context->OMSetRenderTargets(1, &d.backBufferView, nullptr);
     const float black[4] = {0, 0, 0, 1};
-    if (GR_D3D_BackBufferView)
-        GR_D3D_Context->ClearRenderTargetView(GR_D3D_BackBufferView, black);
-    g_GR_DeviceInfo.backBufferView = GR_D3D_BackBufferView;
+    if (d.backBufferView)
+        GR_D3D_Context->ClearRenderTargetView(d.backBufferView, black);
+    g_GR_DeviceInfo.backBufferView = d.backBufferView;
     g_GR_DeviceInfo.backBufferWidth = int32_t(desc.width);
     g_GR_DeviceInfo.backBufferHeight = int32_t(desc.height);
     g_WindowState.pendingWidth = g_WindowState.pendingHeight = -1;
@@ -221,10 +241,11 @@ void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_
 bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height, uint32_t flags)
 {
     SharedRunnerBlock& block = g_SharedRunnerBlock;
+    GR_DisplayState& d = g_GR_Display;
     const bool fullscreen = (flags & DISPLAY_FULLSCREEN) != 0;
     if (fullscreen) {
-        RestoreWidth = width;
-        RestoreHeight = height;
+        d.restoreWidth = width;
+        d.restoreHeight = height;
         Display_GetMonitorRect(&width, &height);
         block.clientWidth = width;
         block.clientHeight = height;
@@ -232,44 +253,37 @@ bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height
     } else {
         block.fullscreenWanted = 0;
         block.fullscreenActive = 0;
-        WindowedWidth = width;
-        WindowedHeight = height;
+        d.windowedWidth = width;
+        d.windowedHeight = height;
     }
-    FullscreenStyleActive = fullscreen;
-    AALevel = 0;
-    VsyncEnabled = (flags & DISPLAY_VSYNC) != 0;
+    d.fullscreenStyleActive = fullscreen;
+    d.aaLevel = 0;
+    g_GR_Pacing.vsyncEnabled = (flags & DISPLAY_VSYNC) != 0;
     // A failed creation is reported and stops here: nothing can be drawn without a device.
     if (!GR_D3D_CreateDevice())
         return false;
     GR_D3D_ResizeSwapChain(window, width, height, flags);
-    if (!g_SwapChain || !GR_D3D_BackBufferView) {
+    if (!d.swapChain || !d.backBufferView || !AttachDevice()) {
         GR_ReleaseDeviceObjects();
         return false;
     }
-    if (!GR_Device_Attach(GR_D3D_Device, GR_D3D_Context, GR_D3D_BackBufferView, nullptr, width, height)) {
-        GR_ReleaseDeviceObjects();
-        return false;
-    }
-    GR_FrameTexture_Create();
-    StateManager::pending = SM_ALL;
-    GR_D3D_ObjectsValid = true;
-    Interpolate = (flags & DISPLAY_INTERPOLATE) != 0;
-    KeepAspect = (flags & DISPLAY_KEEP_ASPECT) != 0;
-    SupportedAAMask = 0;
+    g_GR_View.interpolate = (flags & DISPLAY_INTERPOLATE) != 0;
+    d.keepAspect = (flags & DISPLAY_KEEP_ASPECT) != 0;
+    d.supportedAAMask = 0;
     const uint32_t counts[4] = {2, 4, 8, 16};
     for (int i = 0; i < 4; ++i) {
         uint32_t quality = 0;
         GR_D3D_CheckResult(GR_D3D_Device->CheckMultisampleQualityLevels(GPU_FORMAT_R8G8B8A8_UNORM, counts[i], &quality),
-                           "GR_D3D_Device->CheckMultisampleQualityLevels", kFile, 0);
+                           "GR_D3D_Device->CheckMultisampleQualityLevels", kDisplayFile, 0);
         if (quality)
-            SupportedAAMask |= 2u << i;
+            d.supportedAAMask |= 2u << i;
     }
     for (int i = 0; i < 4; ++i) {
         uint32_t quality = 0;
         GR_D3D_CheckResult(GR_D3D_Device->CheckMultisampleQualityLevels(GPU_FORMAT_B8G8R8A8_UNORM, counts[i], &quality),
-                           "GR_D3D_Device->CheckMultisampleQualityLevels", kFile, 0);
+                           "GR_D3D_Device->CheckMultisampleQualityLevels", kDisplayFile, 0);
         if (!quality)
-            SupportedAAMask &= ~(2u << i);
+            d.supportedAAMask &= ~(2u << i);
     }
     return true;
 }
@@ -282,14 +296,15 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
     }
     width = std::min(width, g_SharedRunnerBlock.clientWidth);
     height = std::min(height, g_SharedRunnerBlock.clientHeight);
-    DisplayDrawWidth = width;
-    DisplayDrawHeight = height;
-    WindowNotShown = true;
-    VsyncTimingFailed = false;
-    LastPresentTime = PrevPresentTime = -1;
-    TimingDrift = 0;
+    g_GR_View.displayWidth = width;
+    g_GR_View.displayHeight = height;
+    g_GR_Display.windowNotShown = true;
+    GR_PacingState& pacing = g_GR_Pacing;
+    pacing.vsyncTimingFailed = false;
+    pacing.lastPresentTime = pacing.prevPresentTime = -1;
+    pacing.timingDrift = 0;
     // The monitor the window starts on: only a later move counts as a change.
-    g_lastMonitor = SysWindow_GetWindowMonitor();
+    pacing.lastMonitor = SysWindow_GetWindowMonitor();
     ResetWaitRing();
     GR_RenderState_InstallHooks();
     GR_Texture_RegisterChunkReaders();
@@ -303,8 +318,9 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
     GR_ResetRenderState();
     ClearTargets(1 | 2);
     GR_Batch_Flush();
-    GR_SetViewport(0, 0, BackBufferWidth, BackBufferHeight);
-    GR_SetView2D(0, 0, float(BackBufferWidth), float(BackBufferHeight), 0);
+    const GR_DisplayState& d = g_GR_Display;
+    GR_SetViewport(0, 0, d.backBufferWidth, d.backBufferHeight);
+    GR_SetView2D(0, 0, float(d.backBufferWidth), float(d.backBufferHeight), 0);
     GR_Texture_CreateWhitePage();
     Splash_SetRenderer(&kSplashRenderer);
     return true;
@@ -314,35 +330,33 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
 
 void GR_FrameTexture_Create()
 {
-    if (GR_FrameTexture)
+    if (g_GR_Display.frameTexture)
         return;
     const int32_t w = std::max(g_SharedRunnerBlock.clientWidth, 1), h = std::max(g_SharedRunnerBlock.clientHeight, 1);
-    GR_FrameTexture = GR_Texture_CreateNative(w, h, 0, 0x2 | 0x4, 6);
+    g_GR_Display.frameTexture = GR_Texture_CreateNative(w, h, 0, 0x2 | 0x4, 6);
 }
 
 void GR_FrameTexture_Recreate()
 {
-    const bool bound = g_frameBegun;
-    if (GR_FrameTexture) {
+    const bool bound = g_GR_Display.frameBegun;
+    if (g_GR_Display.frameTexture) {
         GR_Batch_Flush();
-        GR_Target_Forget(GR_FrameTexture);
-        GRTexture* old = GR_FrameTexture;
-        GR_FrameTexture = nullptr;
-        GR_Texture_FreeNative(old);
+        FreeFrameTexture();
     }
     GR_FrameTexture_Create();
     if (bound)
-        GR_Target_Set(0, GR_FrameTexture);
+        GR_Target_Set(0, g_GR_Display.frameTexture);
 }
 
 bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
 {
-    if (!GR_D3D_Device || !GR_FrameTexture || !out)
+    GRTexture* frame = g_GR_Display.frameTexture;
+    if (!GR_D3D_Device || !frame || !out)
         return false;
     GR_Batch_Flush();
-    if (!GR_Texture_EnsureGPU(GR_FrameTexture, true, -1) || !GR_FrameTexture->gpu->texture)
+    if (!GR_Texture_EnsureGPU(frame, true, -1) || !frame->gpu->texture)
         return false;
-    GpuTexture2DDesc d = GR_FrameTexture->gpu->desc;
+    GpuTexture2DDesc d = frame->gpu->desc;
     if (int32_t(d.width) != width || int32_t(d.height) != height)
         return false;
     d.usage = GPU_USAGE_STAGING;
@@ -352,7 +366,7 @@ bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
     GpuTexture2D* staging = nullptr;
     if (Gpu_Failed(GR_D3D_Device->CreateTexture2D(d, nullptr, &staging)))
         return false;
-    GR_D3D_Context->CopyResource(staging, GR_FrameTexture->gpu->texture);
+    GR_D3D_Context->CopyResource(staging, frame->gpu->texture);
     GpuMapped m;
     bool ok = !Gpu_Failed(GR_D3D_Context->Map(staging, 0, GPU_MAP_READ, 0, &m));
     if (ok) {
@@ -368,21 +382,21 @@ bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
 
 void GR_D3D_FrameBegin()
 {
-    if (g_frameBegun || !GR_D3D_Device)
+    if (g_GR_Display.frameBegun || !GR_D3D_Device)
         return;
-    GR_Target_Set(0, GR_FrameTexture);
-    g_frameBegun = true;
+    GR_Target_Set(0, g_GR_Display.frameTexture);
+    g_GR_Display.frameBegun = true;
 }
 
 void GR_D3D_FrameEnd()
 {
-    if (!g_frameBegun)
+    if (!g_GR_Display.frameBegun)
         return;
     if (GR_D3D_Device) {
         GR_Batch_Flush();
         GR_Batch_EndFrame();
     }
-    g_frameBegun = false;
+    g_GR_Display.frameBegun = false;
 }
 
 bool Start_Frame()
@@ -401,17 +415,17 @@ bool End_Frame(bool present)
     if (present) {
         const int64_t start = Timing_Time();
         GR_D3D_Present();
-        PresentCost = Timing_Time() - start - PresentWaitTime;
+        g_GR_Pacing.presentCost = Timing_Time() - start - g_GR_Pacing.presentWaitTime;
     } else {
         GR_D3D_WaitForVSync();
-        PresentCost = 0;
+        g_GR_Pacing.presentCost = 0;
     }
     return true;
 }
 
 void GR_D3D_CopyFrameToBackBuffer()
 {
-    if (!GR_D3D_Device || !GR_FrameTexture)
+    if (!GR_D3D_Device || !g_GR_Display.frameTexture)
         return;
     GR_Target_Push();
     for (int32_t slot = 0; slot < 4; ++slot)
@@ -431,15 +445,10 @@ void GR_D3D_CopyFrameToBackBuffer()
     StateBlock_SetRenderState(8, 0);
     StateBlock_SetRenderState(1, 0);
     GpuSwapChainDesc desc{};
-    if (g_SwapChain)
-        g_SwapChain->GetDesc(&desc);
+    if (g_GR_Display.swapChain)
+        g_GR_Display.swapChain->GetDesc(&desc);
     GR_D3D_SetViewPort(0, 0, int32_t(desc.width), int32_t(desc.height));
-    struct V {
-        float u, v;
-        uint32_t colour;
-        float x, y, z;
-    };
-    V* v = static_cast<V*>(GR_Batch_AllocVertices(PR_TRIANGLESTRIP, GR_FrameTexture, 24, 4));
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, g_GR_Display.frameTexture, 4);
     if (v) {
         v[0] = {0, 1, 0xFFFFFFFFu, -1, -1, 0};
         v[1] = {0, 0, 0xFFFFFFFFu, -1, 1, 0};
@@ -451,82 +460,86 @@ void GR_D3D_CopyFrameToBackBuffer()
     StateBlock_Restore();
     StateBlock_SetRenderState(12, 1);
     GR_Batch_SetShader(shader);
-    GR_D3D_SetViewPort(0, 0, BackBufferWidth, BackBufferHeight);
+    GR_D3D_SetViewPort(0, 0, g_GR_Display.backBufferWidth, g_GR_Display.backBufferHeight);
     GR_Target_Pop();
 }
 
 bool GR_D3D_Present()
 {
-    if (!GR_D3D_Device || !g_SwapChain)
+    GR_DisplayState& d = g_GR_Display;
+    GR_PacingState& pacing = g_GR_Pacing;
+    if (!GR_D3D_Device || !d.swapChain)
         return true;
-    if (WindowNotShown) {
+    if (d.windowNotShown) {
         SysWindow_Show();
-        const int times = (DisplayCreateFlags & DISPLAY_SHOW_ONCE) ? 1 : 10;
+        const int times = (d.createFlags & DISPLAY_SHOW_ONCE) ? 1 : 10;
         for (int i = 0; i < times; ++i)
             WindowState_PumpMessages();
-        WindowNotShown = false;
+        d.windowNotShown = false;
     }
     GR_D3D_CopyFrameToBackBuffer();
-    PresentWaitTime = 0;
+    pacing.presentWaitTime = 0;
     if (DisplayChangeCountdown != 1) {
         uint32_t interval;
-        if (SleepTiming || VsyncTimingFailed) {
-            interval = VsyncEnabled ? 1 : 0;
+        if (pacing.sleepTiming || pacing.vsyncTimingFailed) {
+            interval = pacing.vsyncEnabled ? 1 : 0;
         } else {
             const int64_t start = Timing_Time();
             const bool selfPaced = GR_D3D_WaitForVSync();
-            PresentWaitTime = Timing_Time() - start;
-            interval = (!selfPaced || VBlanksPerFrame != 0) ? 1 : 0;
+            pacing.presentWaitTime = Timing_Time() - start;
+            interval = (!selfPaced || pacing.vblanksPerFrame != 0) ? 1 : 0;
         }
-        const GpuResult hr = g_SwapChain->Present(interval, 0);
+        const GpuResult hr = d.swapChain->Present(interval, 0);
         if (hr == GPU_E_DEVICE_REMOVED)
             GR_D3D_ResetDevice();
         else
-            GR_D3D_CheckResult(hr, "", kFile, 2087);
+            GR_D3D_CheckResult(hr, "", kDisplayFile, 2087);
     }
     // Refresh tracking: a change of monitor re-enables the vertical-blank pacing.
     const int32_t monitor = SysWindow_GetWindowMonitor();
-    if (monitor != g_lastMonitor) {
-        g_lastMonitor = monitor;
-        VsyncTimingFailed = false;
+    if (monitor != pacing.lastMonitor) {
+        pacing.lastMonitor = monitor;
+        pacing.vsyncTimingFailed = false;
         ResetWaitRing();
     }
     SysDisplayMode mode;
     if (SysWindow_GetCurrentDisplayMode(monitor, &mode) && mode.refreshRate > 0) {
         const float rate = float(mode.refreshRate);
-        const float ratio = rate > RefreshRate ? rate / RefreshRate : RefreshRate / rate;
+        const float ratio = rate > pacing.refreshRate ? rate / pacing.refreshRate : pacing.refreshRate / rate;
         if (ratio > 1.01f)
-            RefreshRate = rate;
+            pacing.refreshRate = rate;
     }
-    CompositionRate = RefreshRate;
+    pacing.compositionRate = pacing.refreshRate;
     return true;
 }
 
 bool GR_D3D_WaitForVSync()
 {
-    PrevPresentTime = LastPresentTime;
+    GR_PacingState& pacing = g_GR_Pacing;
+    pacing.prevPresentTime = pacing.lastPresentTime;
     const int64_t now = Timing_Time();
-    if (LastPresentTime == -1)
-        LastPresentTime = now;
-    const int64_t frame = int64_t(1000000.0f / std::max(GR_Display_FramesPerSecond, 1.0f));
-    const int64_t refresh = int64_t(1000000.0f / std::max(RefreshRate, 1.0f));
+    if (pacing.lastPresentTime == -1)
+        pacing.lastPresentTime = now;
+    const int64_t frame = int64_t(1000000.0f / std::max(pacing.framesPerSecond, 1.0f));
+    const int64_t refresh = int64_t(1000000.0f / std::max(pacing.refreshRate, 1.0f));
     bool result;
     if (DisplayChangeCountdown == 1) {
         result = false;
-    } else if (VBlanksPerFrame < 1) {
+    } else if (pacing.vblanksPerFrame < 1) {
         result = true;
-    } else if (now - LastPresentTime - TimingDrift >= frame) {
+    } else if (now - pacing.lastPresentTime - pacing.timingDrift >= frame) {
         result = true;
     } else {
         // No output can be asked for its vertical blank here.
         ErrorConsole_Output("Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
-        VsyncTimingFailed = true;
+        pacing.vsyncTimingFailed = true;
         ResetWaitRing();
         result = false;
     }
-    LastPresentTime = Timing_Time();
-    if (PrevPresentTime != -1)
-        TimingDrift = std::clamp(PrevPresentTime + TimingDrift + frame - LastPresentTime, -refresh, refresh);
+    pacing.lastPresentTime = Timing_Time();
+    if (pacing.prevPresentTime != -1)
+        pacing.timingDrift =
+            std::clamp(pacing.prevPresentTime + pacing.timingDrift + frame - pacing.lastPresentTime, -refresh, refresh);
     return result;
 }
 
@@ -536,56 +549,57 @@ bool GR_Display_ApplyWindowChange()
 {
     SharedRunnerBlock& block = g_SharedRunnerBlock;
     WindowState& ws = g_WindowState;
-    VsyncTimingFailed = false;
+    GR_DisplayState& d = g_GR_Display;
+    g_GR_Pacing.vsyncTimingFailed = false;
     const bool wanted = block.fullscreenWanted != 0;
     bool leaving = false;
-    if (!wanted && RestoreWidth >= 0) {
+    if (!wanted && d.restoreWidth >= 0) {
         if (ws.pendingWidth < 0) {
-            ws.pendingWidth = RestoreWidth;
-            ws.pendingHeight = RestoreHeight;
+            ws.pendingWidth = d.restoreWidth;
+            ws.pendingHeight = d.restoreHeight;
         }
-        RestoreWidth = RestoreHeight = -1;
+        d.restoreWidth = d.restoreHeight = -1;
         leaving = true;
     } else {
         leaving = !wanted && block.fullscreenActive;
     }
     const bool stays = wanted && block.fullscreenActive;
-    const int32_t pendingW = ws.pendingWidth >= 0 ? ws.pendingWidth : BackBufferWidth;
-    const int32_t pendingH = ws.pendingHeight >= 0 ? ws.pendingHeight : BackBufferHeight;
-    const bool unchanged = stays || (pendingW == BackBufferWidth && pendingH == BackBufferHeight);
+    const int32_t pendingW = ws.pendingWidth >= 0 ? ws.pendingWidth : d.backBufferWidth;
+    const int32_t pendingH = ws.pendingHeight >= 0 ? ws.pendingHeight : d.backBufferHeight;
+    const bool unchanged = stays || (pendingW == d.backBufferWidth && pendingH == d.backBufferHeight);
     if (unchanged)
-        KeepWindowPosition = true;
-    int32_t width = BackBufferWidth, height = BackBufferHeight;
+        d.keepWindowPosition = true;
+    int32_t width = d.backBufferWidth, height = d.backBufferHeight;
     if (wanted) {
         if (!stays) {
-            FullscreenStyleActive = true;
-            RestoreWidth = ws.pendingWidth >= 0 ? ws.pendingWidth : WindowedWidth;
-            RestoreHeight = ws.pendingHeight >= 0 ? ws.pendingHeight : WindowedHeight;
+            d.fullscreenStyleActive = true;
+            d.restoreWidth = ws.pendingWidth >= 0 ? ws.pendingWidth : d.windowedWidth;
+            d.restoreHeight = ws.pendingHeight >= 0 ? ws.pendingHeight : d.windowedHeight;
             SysWindow_SetFullscreen(true);
             Display_GetMonitorRect(&width, &height);
-            DisplayWidth = width;
-            DisplayHeight = height;
+            d.displayWidth = width;
+            d.displayHeight = height;
             DebugConsole_Output("Resizing fullscreen window...\n");
         }
     } else {
         if (leaving) {
             SysWindow_SetFullscreen(false);
-            FullscreenStyleActive = false;
+            d.fullscreenStyleActive = false;
         }
         if (!unchanged) {
-            width = ws.pendingWidth >= 0 ? ws.pendingWidth : WindowedWidth;
-            height = ws.pendingHeight >= 0 ? ws.pendingHeight : WindowedHeight;
+            width = ws.pendingWidth >= 0 ? ws.pendingWidth : d.windowedWidth;
+            height = ws.pendingHeight >= 0 ? ws.pendingHeight : d.windowedHeight;
         } else if (leaving) {
-            width = WindowedWidth;
-            height = WindowedHeight;
+            width = d.windowedWidth;
+            height = d.windowedHeight;
         }
-        WindowedWidth = width;
-        WindowedHeight = height;
+        d.windowedWidth = width;
+        d.windowedHeight = height;
         int32_t x = 0, y = 0;
         SysWindow_GetPosition(&x, &y);
         ws.ignoreNextSize = true;
         SysWindow_SetClientSize(width, height);
-        if (KeepWindowPosition) {
+        if (d.keepWindowPosition) {
             SysWindow_SetPosition(x, y);
         } else {
             DebugConsole_Output("Resizing window...\n");
@@ -594,8 +608,8 @@ bool GR_Display_ApplyWindowChange()
     }
     block.clientWidth = width;
     block.clientHeight = height;
-    GR_D3D_ResizeSwapChain(g_window, width, height, DisplayCreateFlags);
-    KeepWindowPosition = false;
+    GR_D3D_ResizeSwapChain(d.window, width, height, d.createFlags);
+    d.keepWindowPosition = false;
     GR_FrameTexture_Recreate();
     GR_SetDisplaySize(width, height);
     ClearTargets(1 | 2);
@@ -641,25 +655,25 @@ void GR_SetAALevel(int32_t level)
     case 16: bit = 16; break;
     default: break;
     }
-    AALevel = (bit && (SupportedAAMask & uint32_t(bit))) ? level : 0;
-    g_GR_DeviceInfo.multisampleCount = AALevel;
+    g_GR_Display.aaLevel = (bit && (g_GR_Display.supportedAAMask & uint32_t(bit))) ? level : 0;
+    g_GR_DeviceInfo.multisampleCount = g_GR_Display.aaLevel;
     DisplayChangeCountdown = 1;
 }
 
 void GR_SetVsync(bool on)
 {
-    VsyncEnabled = on;
+    g_GR_Pacing.vsyncEnabled = on;
     DisplayChangeCountdown = 1;
 }
 
 int32_t Display_GetWidth()
 {
-    return DisplayWidth;
+    return g_GR_Display.displayWidth;
 }
 
 int32_t Display_GetHeight()
 {
-    return DisplayHeight;
+    return g_GR_Display.displayHeight;
 }
 
 int32_t WindowState_GetWidth()
@@ -689,22 +703,22 @@ void Display_GetMonitorRect(int32_t* width, int32_t* height)
 
 int32_t Display_GetMouseX()
 {
-    int x = 0;
-    SDL_GetGlobalMouseState(&x, nullptr);
+    int32_t x = 0;
+    SysWindow_GetDesktopMousePosition(&x, nullptr);
     return x;
 }
 
 int32_t Display_GetMouseY()
 {
-    int y = 0;
-    SDL_GetGlobalMouseState(nullptr, &y);
+    int32_t y = 0;
+    SysWindow_GetDesktopMousePosition(nullptr, &y);
     return y;
 }
 
 void Display_SetMouse(int32_t x, int32_t y)
 {
     if (g_SharedRunnerBlock.focus)
-        SDL_WarpMouseGlobal(x, y);
+        SysWindow_SetDesktopMousePosition(x, y);
 }
 
 void GR_Display_Prepare() {}
@@ -713,56 +727,18 @@ void GR_Display_Prepare() {}
 
 void GR_D3D_ResetDevice()
 {
-    GR_D3D_ObjectsValid = false;
-    GR_Texture_FlushAll(true);
-    if (GR_FrameTexture) {
-        GR_Target_Forget(GR_FrameTexture);
-        GRTexture* frame = GR_FrameTexture;
-        GR_FrameTexture = nullptr;
-        GR_Texture_FreeNative(frame);
-    }
-    GpuDevice* device = GR_D3D_Device;
-    GR_Device_Detach();
-    Gpu_SafeRelease(GR_D3D_BackBufferView);
-    Gpu_SafeRelease(GR_D3D_BackBuffer);
-    Gpu_SafeRelease(g_SwapChain);
-    if (device)
-        device->Release();
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
+    ReleaseDevice();
     if (!GR_D3D_CreateDevice())
         return;
-    GR_D3D_ResizeSwapChain(g_window, BackBufferWidth, BackBufferHeight, DisplayCreateFlags);
-    if (!GR_Device_Attach(GR_D3D_Device, GR_D3D_Context, GR_D3D_BackBufferView, nullptr, BackBufferWidth, BackBufferHeight))
-        return;
-    GR_FrameTexture_Create();
-    StateManager::pending = SM_ALL;
-    GR_D3D_ObjectsValid = true;
+    const GR_DisplayState& d = g_GR_Display;
+    GR_D3D_ResizeSwapChain(d.window, d.backBufferWidth, d.backBufferHeight, d.createFlags);
+    AttachDevice();
 }
 
 void GR_ReleaseDeviceObjects()
 {
-    g_frameBegun = false;
-    if (GR_FrameTexture) {
-        GR_Target_Forget(GR_FrameTexture);
-        GRTexture* frame = GR_FrameTexture;
-        GR_FrameTexture = nullptr;
-        GR_Texture_FreeNative(frame);
-    }
-    GpuDevice* device = GR_D3D_Device;
-    if (GR_D3D_Device && GR_D3D_Context) {
-        GR_Texture_FlushAll(true);
-        GR_Device_Detach();
-    }
-    Gpu_SafeRelease(GR_D3D_BackBufferView);
-    Gpu_SafeRelease(GR_D3D_BackBuffer);
-    Gpu_SafeRelease(g_SwapChain);
-    if (device)
-        device->Release();
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
-    g_GR_DeviceInfo.backBufferView = nullptr;
-    GR_D3D_ObjectsValid = false;
+    g_GR_Display.frameBegun = false;
+    ReleaseDevice();
 }
 
 void Graphics_End()

@@ -7,33 +7,54 @@
 
 #include <cstdint>
 
-#include "sys/gpu/Gpu.h"
-
 struct GRTexture;
+class GpuSwapChain;
+class GpuTexture2D;
+class GpuRenderTargetView;
 
-extern GpuSwapChain* g_SwapChain;
-extern GpuTexture2D* GR_D3D_BackBuffer;
-extern GpuRenderTargetView* GR_D3D_BackBufferView;
-extern uint32_t GR_D3D_FeatureLevel;
-extern bool GR_D3D_ObjectsValid;
-extern uint32_t DisplayCreateFlags;
-extern int32_t BackBufferWidth, BackBufferHeight;
-extern int32_t DisplayWidth, DisplayHeight;
-extern int32_t WindowedWidth, WindowedHeight;
-extern int32_t RestoreWidth, RestoreHeight;
-extern bool KeepWindowPosition, SwapChainResizing, FullscreenStyleActive, WindowNotShown;
-extern uint32_t SupportedAAMask;
-extern int32_t AALevel;
-extern bool VsyncEnabled, SleepTiming, VsyncTimingFailed;
-extern int32_t VBlanksPerFrame;
-extern float RefreshRate, CompositionRate;
-extern int64_t PresentWaitTime, LastPresentTime, PrevPresentTime, TimingDrift;
-extern int64_t PresentCost;
-extern bool KeepAspect;
-// Frames per second of the frame loop, for the vertical-blank pacing.
-extern float GR_Display_FramesPerSecond;
-// The texture every frame is drawn into (client size, RGBA8, with depth).
-extern GRTexture* GR_FrameTexture;
+// The game window's swap chain, its sizes and the display settings.
+struct GR_DisplayState {
+    void* window = nullptr;
+    GpuSwapChain* swapChain = nullptr;
+    GpuTexture2D* backBuffer = nullptr;  // buffer 0 of the swap chain
+    GpuRenderTargetView* backBufferView = nullptr;
+    // False while the device objects are released or rebuilt, true once they exist.
+    bool objectsValid = false;
+    uint32_t createFlags = 0;            // DISPLAY_* bits
+    int32_t backBufferWidth = 0, backBufferHeight = 0;
+    int32_t displayWidth = 0, displayHeight = 0;    // the monitor's size
+    int32_t windowedWidth = 0, windowedHeight = 0;  // last windowed client size
+    int32_t restoreWidth = -1, restoreHeight = -1;  // windowed size kept while full screen; -1 none
+    bool keepWindowPosition = false;     // the next display change does not centre the window
+    bool swapChainResizing = false;
+    bool fullscreenStyleActive = false;
+    bool windowNotShown = true;          // the first present shows the window
+    uint32_t supportedAAMask = 0;        // bit 1: 2 samples, bit 2: 4, bit 3: 8, bit 4: 16
+    int32_t aaLevel = 0;
+    bool keepAspect = false;
+    // The texture every frame is drawn into (client size, RGBA8, with depth).
+    GRTexture* frameTexture = nullptr;
+    bool frameBegun = false;
+};
+extern GR_DisplayState g_GR_Display;
+
+// How presents are paced: by the vertical blank or by sleeping, and the clock of
+// the last presents (microseconds).
+struct GR_PacingState {
+    bool vsyncEnabled = false;
+    bool sleepTiming = false;            // sleep pacing chosen by the game
+    bool vsyncTimingFailed = false;      // vertical-blank pacing proved unusable
+    int32_t vblanksPerFrame = 1;         // set by the frame loop each frame
+    float refreshRate = 60.0f, compositionRate = 60.0f;
+    float framesPerSecond = 60.0f;       // of the frame loop
+    int64_t presentWaitTime = 0, lastPresentTime = -1, prevPresentTime = -1, timingDrift = 0;
+    int64_t presentCost = 0;
+    int32_t lastMonitor = -1;            // the monitor of the last present
+    // Ring of the last vertical-blank wait times.
+    int64_t waitSamples[60] = {};
+    int32_t waitWrite = 0, waitOldest = 0, longWaitCount = 0;
+};
+extern GR_PacingState g_GR_Pacing;
 
 // Creation flag bits (the header's window flags).
 enum : uint32_t {

@@ -17,18 +17,8 @@
 
 RenderStateManager g_RenderStateManager;
 
-int32_t DisplayDrawWidth = 0, DisplayDrawHeight = 0;
-int32_t ViewportX = 0, ViewportY = 0, ViewportW = 0, ViewportH = 0;
-float ViewX = 0, ViewY = 0, ViewW = 0, ViewH = 0, ViewAngle = 0;
-float ViewBounds[4] = {0, 0, 0, 0};
-int32_t ProjectionFlipY = 1;
-int32_t ProjectionKind = 1, ProjectionNear = 1;
-float ProjectionFar = 32000.0f;
-bool FrustumDirty = true;
-float FrustumPlanes[6][4];
-bool FrustumCullOff = false;
-float CurrentDepth = 0.0f;
-bool Interpolate = false;
+GR_ViewState g_GR_View;
+GR_ProjectionState g_GR_Projection;
 
 namespace {
 
@@ -278,7 +268,7 @@ void GR_ResetRenderState()
     StateManager::pending = SM_ALL;
     g_RenderStateManager.SetRenderState(12, 1);
     GR_Texture_SetStage(0, nullptr);
-    GR_Sampler_SetInterpolationAll(Interpolate);
+    GR_Sampler_SetInterpolationAll(g_GR_View.interpolate);
     GR_Batch_Flush();
     g_RenderStateManager.DirtyAll();
 }
@@ -289,10 +279,10 @@ void GR_SetDisplaySize(int32_t width, int32_t height)
 {
     width = std::min(width, g_SharedRunnerBlock.clientWidth);
     height = std::min(height, g_SharedRunnerBlock.clientHeight);
-    if (width == DisplayDrawWidth && height == DisplayDrawHeight)
+    if (width == g_GR_View.displayWidth && height == g_GR_View.displayHeight)
         return;
-    DisplayDrawWidth = width;
-    DisplayDrawHeight = height;
+    g_GR_View.displayWidth = width;
+    g_GR_View.displayHeight = height;
     if (GR_D3D_Device) {
         GR_Batch_Flush();
         GR_SetViewport(0, 0, width, height);
@@ -303,9 +293,9 @@ void GR_SetDisplaySize(int32_t width, int32_t height)
 void GR_GetDisplaySize(int32_t* width, int32_t* height)
 {
     if (width)
-        *width = DisplayDrawWidth;
+        *width = g_GR_View.displayWidth;
     if (height)
-        *height = DisplayDrawHeight;
+        *height = g_GR_View.displayHeight;
 }
 
 void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
@@ -313,51 +303,58 @@ void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
     if (!GR_D3D_Device)
         return;
     GR_Batch_Flush();
-    ViewportX = x;
-    ViewportY = y;
-    ViewportW = w;
-    ViewportH = h;
+    g_GR_View.viewportX = x;
+    g_GR_View.viewportY = y;
+    g_GR_View.viewportW = w;
+    g_GR_View.viewportH = h;
     GR_D3D_SetViewPort(x, y, w, h);
 }
 
 void GR_ComputeViewBounds(float x, float y, float w, float h, float angle)
 {
+    float* bounds = g_GR_View.bounds;
     if (std::fabs(angle) < 0.001f) {
-        ViewBounds[0] = x - 0.999f;
-        ViewBounds[1] = y - 0.999f;
-        ViewBounds[2] = x + w + 0.999f;
-        ViewBounds[3] = y + h + 0.999f;
+        bounds[0] = x - 0.999f;
+        bounds[1] = y - 0.999f;
+        bounds[2] = x + w + 0.999f;
+        bounds[3] = y + h + 0.999f;
         return;
     }
     const float a = angle * 0.017453292f;
     const float s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
     const float rw = c * w + s * h, rh = s * w + c * h;
-    ViewBounds[0] = x + (w - rw) / 2;
-    ViewBounds[1] = y + (h - rh) / 2;
-    ViewBounds[2] = x + (w + rw) / 2;
-    ViewBounds[3] = y + (h + rh) / 2;
+    bounds[0] = x + (w - rw) / 2;
+    bounds[1] = y + (h - rh) / 2;
+    bounds[2] = x + (w + rw) / 2;
+    bounds[3] = y + (h + rh) / 2;
 }
 
 namespace {
 
+void SetViewRect(float x, float y, float w, float h, float angle)
+{
+    g_GR_View.x = x;
+    g_GR_View.y = y;
+    g_GR_View.w = w;
+    g_GR_View.h = h;
+    g_GR_View.angle = angle;
+    GR_ComputeViewBounds(x, y, w, h, angle);
+}
+
 void BuildView2D(float x, float y, float w, float h, float angle, float* view, float* projection)
 {
-    ViewX = x;
-    ViewY = y;
-    ViewW = w;
-    ViewH = h;
-    ViewAngle = angle;
-    GR_ComputeViewBounds(x, y, w, h, angle);
+    SetViewRect(x, y, w, h, angle);
     const float a = -angle * 0.017453292f;
     const float eye[3] = {x + w / 2, y + h / 2, -16000.0f};
     const float target[3] = {x + w / 2, y + h / 2, 0.0f};
     const float up[3] = {std::sin(a), std::cos(a), 0.0f};
     Matrix_BuildLookAt(view, eye, target, up);
-    ProjectionKind = 1;
-    ProjectionNear = 1;
-    ProjectionFar = 32000.0f;
-    Matrix_BuildOrtho(projection, w, float(ProjectionFlipY) * -h, 1.0f, 32000.0f);
-    FrustumDirty = true;
+    GR_ProjectionState& p = g_GR_Projection;
+    p.kind = 1;
+    p.zNear = 1;
+    p.zFar = 32000.0f;
+    Matrix_BuildOrtho(projection, w, float(p.flipY) * -h, 1.0f, 32000.0f);
+    p.frustumDirty = true;
 }
 
 }  // namespace
@@ -375,7 +372,7 @@ void GR_SetViewProjection2D(float x, float y, float w, float h, float angle)
     BuildView2D(x, y, w, h, angle, view, projection);
     GR_Matrix_Set(MATRIX_VIEW, view);
     GR_Matrix_Set(MATRIX_PROJECTION, projection);
-    FrustumCullOff = true;
+    g_GR_Projection.frustumCullOff = true;
 }
 
 void GR_SetRoomSizeQuery(GR_RoomSizeQuery query)
@@ -416,12 +413,7 @@ void GR_SetViewFromMatrices(const float* view, const float* projection, const fl
             w = 1;
             h = 1;
         }
-        ViewX = 0;
-        ViewY = 0;
-        ViewW = float(w);
-        ViewH = float(h);
-        ViewAngle = 0;
-        GR_ComputeViewBounds(0, 0, float(w), float(h), 0);
+        SetViewRect(0, 0, float(w), float(h), 0);
         return;
     }
     float iv[16], ivp[16];
@@ -454,12 +446,7 @@ void GR_SetViewFromMatrices(const float* view, const float* projection, const fl
         if (dx < 0.0f)
             angle = 360.0f - angle;
     }
-    ViewW = w;
-    ViewH = h;
-    ViewX = iv[12] - w / 2;
-    ViewY = iv[13] - h / 2;
-    ViewAngle = angle;
-    GR_ComputeViewBounds(ViewX, ViewY, ViewW, ViewH, ViewAngle);
+    SetViewRect(iv[12] - w / 2, iv[13] - h / 2, w, h, angle);
 }
 
 void Matrix_ExtractFrustumPlanes(float planes[6][4], const float* m)
@@ -491,13 +478,14 @@ const float* GR_GetFrustumPlanes()
     float vp[16];
     Matrix_Multiply(vp, g_GR_Matrices[MATRIX_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
     // The matrix setters may change the matrices without raising the flag.
-    if (FrustumDirty || !g_frustumSourceValid || memcmp(vp, g_frustumSource, sizeof vp) != 0) {
-        Matrix_ExtractFrustumPlanes(FrustumPlanes, vp);
+    GR_ProjectionState& p = g_GR_Projection;
+    if (p.frustumDirty || !g_frustumSourceValid || memcmp(vp, g_frustumSource, sizeof vp) != 0) {
+        Matrix_ExtractFrustumPlanes(p.frustumPlanes, vp);
         memcpy(g_frustumSource, vp, sizeof vp);
         g_frustumSourceValid = true;
-        FrustumDirty = false;
+        p.frustumDirty = false;
     }
-    return &FrustumPlanes[0][0];
+    return &p.frustumPlanes[0][0];
 }
 
 bool Matrix_Inverse(float* m)
@@ -551,5 +539,5 @@ float Depth_Clamp(float depth)
 
 void GR_SetDepth(float depth)
 {
-    CurrentDepth = Depth_Clamp(depth);
+    g_GR_View.depth = Depth_Clamp(depth);
 }

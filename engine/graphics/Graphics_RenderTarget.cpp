@@ -9,6 +9,7 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
+#include "sys/gpu/GpuObjects.h"
 
 GR_TargetEntry g_GR_TargetStack[GR_TARGET_STACK];
 int32_t g_GR_TargetDepth = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/Graphics_Device.h"
+#include "sys/gpu/GpuObjects.h"
 
 GpuVertexShader* g_GR_BuiltinVS[GR_PAIR_COUNT];
 GpuPixelShader* g_GR_BuiltinPS[GR_PAIR_COUNT];

@@ -9,6 +9,7 @@
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_Texture.h"
+#include "sys/gpu/GpuObjects.h"
 
 StateBlock g_StateBlock;
 GR_DeviceLightTable g_DeviceLightTable;

@@ -13,6 +13,7 @@
 #include "graphics/Graphics_States.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "sys/gpu/GpuObjects.h"
 
 int32_t tswaps = 0;
 

@@ -7,9 +7,13 @@
 // libjpeg's header needs FILE and size_t first.
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include "graphics/Graphics_Texture.h"
 #include "platform/Console.h"
@@ -26,6 +30,24 @@ bool SizeAcceptable(int64_t w, int64_t h, const char* what)
         return true;
     ErrorConsole_Output("%s :: image size %lld x %lld is not supported\n", what, static_cast<long long>(w),
                         static_cast<long long>(h));
+    return false;
+}
+
+// The most pixels (or decoded bytes) one input byte can give at the format's best
+// compression: deflate reaches 1032:1; a GIF code takes at least one bit and gives
+// at most 4096 pixels; a "fioq" run of two bytes gives at most 8224 pixels.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+constexpr uint64_t kLzwMaxPixelsPerByte = 4096 * 8;
+constexpr uint64_t kFioqMaxPixelsPerByte = 8224 / 2;
+
+// Whether `size` bytes can hold `need` units at `ratio` units a byte at most. An image
+// whose data cannot is refused before its pixels are allocated.
+bool InputHolds(uint64_t need, uint64_t size, uint64_t ratio, int64_t w, int64_t h, const char* what)
+{
+    if (need <= size * ratio)
+        return true;
+    ErrorConsole_Output("%s :: %lld x %lld image needs more than the %llu bytes of data given\n", what,
+                        static_cast<long long>(w), static_cast<long long>(h), static_cast<unsigned long long>(size));
     return false;
 }
 
@@ -104,6 +126,10 @@ bool PngDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, in
     const int depth = png_get_bit_depth(png, info);
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (!SizeAcceptable(w, h, "ReadPNG"))
+        png_error(png, "size");
+    // The filtered rows are deflated: the file must be long enough to inflate to them.
+    const uint64_t rawBytes = uint64_t(w) * h * png_get_channels(png, info) * uint64_t(depth) / 8;
+    if (pixels && !InputHolds(rawBytes, size, kDeflateMaxRatio, w, h, "ReadPNG"))
         png_error(png, "size");
     if (depth == 16)
         png_set_strip_16(png);
@@ -217,6 +243,54 @@ bool DecodeFioqOps(const uint8_t* data, size_t size, uint8_t* pixels, size_t cou
     return true;
 }
 
+// Decompresses a bzip2 stream into at most `cap` bytes (small-memory mode). The buffer
+// grows with what the stream gives, so a stream that holds little never costs the cap.
+// Null with a line when the stream is broken, ends early or holds more than `cap`.
+uint8_t* Bzip2Inflate(const uint8_t* source, size_t sourceSize, uint32_t cap, uint32_t* outSize)
+{
+    bz_stream stream;
+    memset(&stream, 0, sizeof stream);
+    if (BZ2_bzDecompressInit(&stream, 0, 1) != BZ_OK) {
+        ErrorConsole_Output("QOI_Decode :: bzip2 error %d\n", BZ_MEM_ERROR);
+        return nullptr;
+    }
+    stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(source));
+    stream.avail_in = unsigned(std::min<size_t>(sourceSize, UINT_MAX));
+    uint32_t capacity = std::min<uint32_t>(cap, 64 * 1024), used = 0;
+    uint8_t* out = static_cast<uint8_t*>(MEM_ALLOC(capacity));
+    int r = BZ_OK;
+    for (;;) {
+        stream.next_out = reinterpret_cast<char*>(out + used);
+        stream.avail_out = capacity - used;
+        r = BZ2_bzDecompress(&stream);
+        used = capacity - stream.avail_out;
+        if (r == BZ_STREAM_END) {
+            r = BZ_OK;
+            break;
+        }
+        if (r != BZ_OK)
+            break;
+        if (stream.avail_out != 0) {
+            r = BZ_UNEXPECTED_EOF;  // the input ran out inside the stream
+            break;
+        }
+        if (capacity == cap) {
+            r = BZ_OUTBUFF_FULL;  // more data than the header declares
+            break;
+        }
+        capacity = uint32_t(std::min<uint64_t>(cap, uint64_t(capacity) * 2));
+        out = static_cast<uint8_t*>(MEM_REALLOC(out, capacity));
+    }
+    BZ2_bzDecompressEnd(&stream);
+    if (r != BZ_OK) {
+        ErrorConsole_Output("QOI_Decode :: bzip2 error %d\n", r);
+        MEM_FREE(out);
+        return nullptr;
+    }
+    *outSize = used;
+    return out;
+}
+
 // ---- GIF ---------------------------------------------------------------------------------
 
 struct GifSource {
@@ -232,6 +306,96 @@ int GifRead(GifFileType* gif, GifByteType* out, int count)
     memcpy(out, s->cursor, size_t(count));
     s->cursor += count;
     return count;
+}
+
+// The first image of a GIF and the part of the logical screen it covers, which is all
+// that is decoded: the rest of the screen holds nothing of the first frame.
+struct GifFirstImage {
+    int transparent = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+};
+
+// Reads the records up to the first image's descriptor; the transparent index comes from
+// a graphics control block before it. False (with a line) when there is none or it lies
+// off the screen.
+bool GifReadToFirstImage(GifFileType* gif, GifFirstImage* first)
+{
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE) {
+            ErrorConsole_Output("ReadGIF :: a GIF error occured\n");
+            return false;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE)
+            break;
+        if (type != EXTENSION_RECORD_TYPE)
+            continue;
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) {
+            ErrorConsole_Output("ReadGIF :: a GIF error occured\n");
+            return false;
+        }
+        // block[0] is the length of the sub-block that follows.
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4 && (block[1] & 1))
+            first->transparent = block[4];
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                ErrorConsole_Output("ReadGIF :: a GIF error occured\n");
+                return false;
+            }
+        }
+    }
+    if (DGifGetImageDesc(gif) == GIF_ERROR) {
+        ErrorConsole_Output("ReadGIF :: a GIF error occured\n");
+        return false;
+    }
+    const GifImageDesc& d = gif->Image;
+    const int32_t x0 = std::max(d.Left, 0), y0 = std::max(d.Top, 0);
+    const int32_t x1 = std::min(d.Left + d.Width, gif->SWidth), y1 = std::min(d.Top + d.Height, gif->SHeight);
+    if (d.Width <= 0 || d.Height <= 0 || x1 <= x0 || y1 <= y0) {
+        ErrorConsole_Output("ReadGIF :: the first image (%d x %d at %d, %d) does not lie on the %d x %d screen\n", d.Width,
+                            d.Height, d.Left, d.Top, gif->SWidth, gif->SHeight);
+        return false;
+    }
+    first->left = x0;
+    first->top = y0;
+    first->width = x1 - x0;
+    first->height = y1 - y0;
+    return true;
+}
+
+// Decodes the first image's rows (in interlaced order when it is interlaced) and puts
+// the covered part on `pixels` (first->width x first->height, cleared).
+bool GifDecodeFirstImage(GifFileType* gif, const GifFirstImage& first, uint8_t* pixels)
+{
+    const GifImageDesc& d = gif->Image;
+    const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : d.ColorMap;
+    std::vector<GifPixelType> row(size_t(d.Width));
+    static const int32_t passStart[4] = {0, 4, 2, 1}, passStep[4] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int32_t start = d.Interlace ? passStart[pass] : 0, step = d.Interlace ? passStep[pass] : 1;
+        for (int32_t y = start; y < d.Height; y += step) {
+            if (DGifGetLine(gif, row.data(), d.Width) == GIF_ERROR)
+                return false;
+            const int32_t sy = d.Top + y - first.top;
+            if (!map || sy < 0 || sy >= first.height)
+                continue;
+            uint8_t* p = pixels + size_t(sy) * first.width * 4;
+            for (int32_t x = 0; x < first.width; ++x, p += 4) {
+                const int index = row[size_t(first.left - d.Left + x)];
+                if (index >= map->ColorCount)
+                    continue;
+                const GifColorType& c = map->Colors[index];
+                p[0] = c.Red;
+                p[1] = c.Green;
+                p[2] = c.Blue;
+                p[3] = index == first.transparent ? 0 : 255;
+            }
+        }
+    }
+    return true;
 }
 
 void SmoothTransparent(uint8_t* pixels, int32_t w, int32_t h)
@@ -285,7 +449,40 @@ void JpegErrorExit(j_common_ptr info)
     longjmp(e->jump, 1);
 }
 
-void JpegSilent(j_common_ptr, int) {}
+// Warnings are quiet, except that entropy data ending before the image does is an
+// error: the library would pad the rest of the image and decode it in full.
+void JpegMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+        info->err->error_exit(info);
+}
+
+// At the end of the data: an end-of-image marker, as the memory source gives, so that
+// a file cut after its last scan still finishes; missing scan data stops at the marker.
+boolean JpegFillAtEnd(j_decompress_ptr info)
+{
+    static const JOCTET eoi[2] = {0xFF, JPEG_EOI};
+    info->src->next_input_byte = eoi;
+    info->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void ConvertJpegRow(const uint8_t* s, int components, int32_t w, uint8_t* dst)
+{
+    for (int32_t x = 0; x < w; ++x, dst += 4, s += components) {
+        if (components == 1) {
+            dst[0] = dst[1] = dst[2] = s[0];
+            dst[3] = 255;
+        } else if (components == 3) {
+            dst[0] = s[0];
+            dst[1] = s[1];
+            dst[2] = s[2];
+            dst[3] = 255;
+        } else {
+            memcpy(dst, s, 4);
+        }
+    }
+}
 
 // Decodes (pixels true) or reads only the size.
 bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, int32_t* height, uint8_t** out)
@@ -296,7 +493,7 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
     JpegError error;
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = JpegErrorExit;
-    error.mgr.emit_message = JpegSilent;
+    error.mgr.emit_message = JpegMessage;
     uint8_t* volatile buffer = nullptr;
     uint8_t* volatile row = nullptr;
     if (setjmp(error.jump)) {
@@ -309,6 +506,7 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    info.src->fill_input_buffer = JpegFillAtEnd;
     int result;
     while ((result = jpeg_read_header(&info, FALSE)) == JPEG_HEADER_TABLES_ONLY) {
     }
@@ -331,26 +529,20 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
         return false;
     }
     row = static_cast<uint8_t*>(MEM_ALLOC(size_t(w) * components));
-    buffer = static_cast<uint8_t*>(MEM_ALLOC(size_t(w) * h * 4));
+    // The pixels grow with the rows decoded, so data that stops early never costs the
+    // whole declared image.
+    const size_t rowBytes = size_t(w) * 4;
+    int32_t capacity = std::min(h, 64);
+    buffer = static_cast<uint8_t*>(MEM_ALLOC(rowBytes * size_t(capacity)));
     while (info.output_scanline < info.output_height) {
-        const uint32_t y = info.output_scanline;
+        const int32_t y = int32_t(info.output_scanline);
+        if (y == capacity) {
+            capacity = int32_t(std::min<int64_t>(h, int64_t(capacity) * 2));
+            buffer = static_cast<uint8_t*>(MEM_REALLOC(buffer, rowBytes * size_t(capacity)));
+        }
         JSAMPROW rows[1] = {row};
         jpeg_read_scanlines(&info, rows, 1);
-        uint8_t* dst = buffer + size_t(y) * w * 4;
-        for (int32_t x = 0; x < w; ++x, dst += 4) {
-            const uint8_t* s = row + size_t(x) * components;
-            if (components == 1) {
-                dst[0] = dst[1] = dst[2] = s[0];
-                dst[3] = 255;
-            } else if (components == 3) {
-                dst[0] = s[0];
-                dst[1] = s[1];
-                dst[2] = s[2];
-                dst[3] = 255;
-            } else {
-                memcpy(dst, s, 4);
-            }
-        }
+        ConvertJpegRow(row, components, w, buffer + size_t(y) * rowBytes);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -403,7 +595,7 @@ uint8_t* QOI_Decode(const uint8_t* image, size_t size, int32_t* width, int32_t* 
         return Fail(width, height);
     const uint8_t* data = image;
     size_t dataSize = size;
-    char* inflated = nullptr;
+    uint8_t* inflated = nullptr;
     if (memcmp(image, "2zoq", 4) == 0) {
         // The inflated image cannot be longer than its header plus five bytes a pixel.
         const uint64_t declared = ReadU32(image + 8);
@@ -412,24 +604,26 @@ uint8_t* QOI_Decode(const uint8_t* image, size_t size, int32_t* width, int32_t* 
             ErrorConsole_Output("QOI_Decode :: bad decompressed size %llu\n", static_cast<unsigned long long>(declared));
             return Fail(width, height);
         }
-        unsigned int length = unsigned(declared);
-        inflated = static_cast<char*>(MEM_ALLOC(length));
-        const int r = BZ2_bzBuffToBuffDecompress(inflated, &length, const_cast<char*>(reinterpret_cast<const char*>(image + 12)),
-                                                 unsigned(size - 12), 1, 0);
-        if (r != BZ_OK) {
-            ErrorConsole_Output("QOI_Decode :: bzip2 error %d\n", r);
-            MEM_FREE(inflated);
+        uint32_t length = 0;
+        inflated = Bzip2Inflate(image + 12, size - 12, uint32_t(declared), &length);
+        if (!inflated)
             return Fail(width, height);
-        }
-        data = reinterpret_cast<const uint8_t*>(inflated);
+        data = inflated;
         dataSize = length;
         if (dataSize < 12 || memcmp(data, "fioq", 4) != 0 || ReadU16(data + 4) == 0 || ReadU16(data + 6) == 0) {
+            ErrorConsole_Output("QOI_Decode :: the decompressed data is not an image\n");
             MEM_FREE(inflated);
             return Fail(width, height);
         }
     }
     const size_t count = size_t(w) * size_t(h);
-    uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(count * 4));
+    if (!InputHolds(count, dataSize - 12, kFioqMaxPixelsPerByte, w, h, "QOI_Decode")) {
+        if (inflated)
+            MEM_FREE(inflated);
+        return Fail(width, height);
+    }
+    // Every pixel is written before the decode succeeds.
+    uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC(count * 4));
     const bool ok = DecodeFioqOps(data, dataSize, pixels, count);
     if (inflated)
         MEM_FREE(inflated);
@@ -452,51 +646,24 @@ uint8_t* ReadGIF(const uint8_t* data, size_t size, int32_t* width, int32_t* heig
     GifFileType* gif = DGifOpen(&source, GifRead, &error);
     if (!gif)
         return Fail(width, height);
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+    GifFirstImage first;
+    if (!GifReadToFirstImage(gif, &first) || !SizeAcceptable(first.width, first.height, "ReadGIF") ||
+        !InputHolds(uint64_t(gif->Image.Width) * uint64_t(gif->Image.Height), size, kLzwMaxPixelsPerByte,
+                    gif->Image.Width, gif->Image.Height, "ReadGIF")) {
         DGifCloseFile(gif, &error);
+        return Fail(width, height);
+    }
+    const int32_t w = first.width, h = first.height;
+    uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(w) * h * 4));
+    if (!GifDecodeFirstImage(gif, first, pixels)) {
+        DGifCloseFile(gif, &error);
+        MEM_FREE(pixels);
         ErrorConsole_Output("ReadGIF :: a GIF error occured\n");
         return Fail(width, height);
     }
-    const int32_t w = gif->SWidth, h = gif->SHeight;
-    if (!SizeAcceptable(w, h, "ReadGIF")) {
-        DGifCloseFile(gif, &error);
-        return Fail(width, height);
-    }
-    const SavedImage& image = gif->SavedImages[0];
-    int transparent = -1;
-    for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& e = image.ExtensionBlocks[i];
-        if (e.Function == GRAPHICS_EXT_FUNC_CODE && e.ByteCount == 4 && (e.Bytes[0] & 1))
-            transparent = e.Bytes[3];
-    }
-    uint8_t* pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(w) * h * 4));
-    const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : image.ImageDesc.ColorMap;
-    if (map && image.RasterBits) {
-        // The first image sits at its own place on the logical screen.
-        const GifImageDesc& d = image.ImageDesc;
-        for (int32_t y = 0; y < d.Height; ++y) {
-            const int32_t sy = d.Top + y;
-            if (sy < 0 || sy >= h)
-                continue;
-            for (int32_t x = 0; x < d.Width; ++x) {
-                const int32_t sx = d.Left + x;
-                if (sx < 0 || sx >= w)
-                    continue;
-                const int index = image.RasterBits[size_t(y) * d.Width + x];
-                uint8_t* p = pixels + (size_t(sy) * w + sx) * 4;
-                if (index >= map->ColorCount)
-                    continue;
-                const GifColorType& c = map->Colors[index];
-                p[0] = c.Red;
-                p[1] = c.Green;
-                p[2] = c.Blue;
-                p[3] = index == transparent ? 0 : 255;
-            }
-        }
-        if (smooth)
-            SmoothTransparent(pixels, w, h);
-    }
     DGifCloseFile(gif, &error);
+    if (smooth)
+        SmoothTransparent(pixels, w, h);
     *width = w;
     *height = h;
     return pixels;
@@ -511,9 +678,13 @@ bool GIF_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* heig
     GifFileType* gif = DGifOpen(&source, GifRead, &error);
     if (!gif)
         return false;
-    *width = gif->SWidth;
-    *height = gif->SHeight;
+    GifFirstImage first;
+    const bool ok = GifReadToFirstImage(gif, &first);
     DGifCloseFile(gif, &error);
+    if (!ok)
+        return false;
+    *width = first.width;
+    *height = first.height;
     return true;
 }
 
@@ -597,8 +768,10 @@ GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t
         pixels = ReadGIF(blob, length, &w, &h, true);
     else if (memcmp(blob, "fioq", 4) == 0 || memcmp(blob, "2zoq", 4) == 0)
         pixels = QOI_Decode(blob, length, &w, &h);
-    else
+    else if (blob[0] == 0xFF && blob[1] == 0xD8 && blob[2] == 0xFF)
         pixels = ReadJPEG(blob, length, &w, &h);
+    else
+        ErrorConsole_Output("Texture image :: unknown image kind %02X %02X %02X %02X\n", blob[0], blob[1], blob[2], blob[3]);
     if (!pixels)
         return nullptr;
     GRTexture* t = GR_Texture_CreateFromPixels(pixels, size_t(w) * h * 4, w, h, 6);

@@ -90,12 +90,6 @@ uint32_t AlphaByte(float alpha)
     return a >= 256.0f ? 255u : std::min(uint32_t(a), 255u);
 }
 
-struct TexVertex {
-    float u, v;
-    uint32_t colour;
-    float x, y, z;
-};
-
 }  // namespace
 
 // ---- table management -----------------------------------------------------------------------
@@ -233,6 +227,7 @@ void GR_Texture_ClearTable()
     MEM_FREE(g_Textures);
     g_Textures = nullptr;
     g_TextureCount = 0;
+    g_TexturePageMap.clear();
     g_WhiteTextureId = -1;
     g_fallbackId = -1;
 }
@@ -474,24 +469,41 @@ void GR_Texture_RegisterChunkReaders()
 
 bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const float uv[4][2], const uint32_t colours[4])
 {
-    TexVertex* v = static_cast<TexVertex*>(GR_Batch_AllocVertices(PR_TRIANGLELIST, texture, 24, 6));
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLELIST, texture, 6);
     if (!v)
         return false;
     static const int order[6] = {0, 1, 2, 2, 3, 0};
     for (int i = 0; i < 6; ++i) {
         const int c = order[i];
-        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], CurrentDepth};
+        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], g_GR_View.depth};
     }
+    return true;
+}
+
+bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out)
+{
+    if (!entry)
+        return false;
+    CTexture* t = GR_Texture_Get(entry->texturePage, false, false, false, true);
+    if (!t || !t->texture)
+        return false;
+    out->texture = t->texture;
+    const float u0 = float(entry->sourceX) * t->texelWidth, v0 = float(entry->sourceY) * t->texelHeight;
+    const float u1 = float(entry->sourceX + entry->sourceWidth) * t->texelWidth;
+    const float v1 = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    memcpy(out->uv, uv, sizeof uv);
+    const uint32_t c = AlphaByte(alpha) << 24 | (colour & 0xFFFFFFu);
+    for (uint32_t& corner : out->colours)
+        corner = c;
     return true;
 }
 
 bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
                      float angle, uint32_t colour, float alpha)
 {
-    if (!entry)
-        return false;
-    CTexture* t = GR_Texture_Get(entry->texturePage, false, false, false, true);
-    if (!t || !t->texture)
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(entry, colour, alpha, &quad))
         return false;
     if (entry->targetWidth == 0)
         entry->targetWidth = 1;
@@ -515,13 +527,7 @@ bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, f
             c[1] = y - sn * px + cs * py;
         }
     }
-    const float u0 = float(entry->sourceX) * t->texelWidth, v0 = float(entry->sourceY) * t->texelHeight;
-    const float u1 = float(entry->sourceX + entry->sourceWidth) * t->texelWidth;
-    const float v1 = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
-    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    const uint32_t c = AlphaByte(alpha) << 24 | (colour & 0xFFFFFFu);
-    const uint32_t colours[4] = {c, c, c, c};
-    return GR_Texture_AddQuad(t->texture, corners, uv, colours);
+    return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
 }
 
 bool GR_Texture_DrawById(int32_t id, float originX, float originY, float x, float y, float xScale, float yScale, float angle,
@@ -544,17 +550,9 @@ bool GR_Texture_DrawById(int32_t id, float originX, float originY, float x, floa
 bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                         uint32_t colour, float alpha)
 {
-    if (!entry)
-        return false;
-    CTexture* t = GR_Texture_Get(entry->texturePage, false, false, false, true);
-    if (!t || !t->texture)
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(entry, colour, alpha, &quad))
         return false;
     const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    const float u0 = float(entry->sourceX) * t->texelWidth, v0 = float(entry->sourceY) * t->texelHeight;
-    const float u1 = float(entry->sourceX + entry->sourceWidth) * t->texelWidth;
-    const float v1 = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
-    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-    const uint32_t c = AlphaByte(alpha) << 24 | (colour & 0xFFFFFFu);
-    const uint32_t colours[4] = {c, c, c, c};
-    return GR_Texture_AddQuad(t->texture, corners, uv, colours);
+    return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
 }

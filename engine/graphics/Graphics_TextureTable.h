@@ -87,7 +87,18 @@ void EmbeddedImage_Clear();
 // Graphics start-up registers the two readers above with the chunk table.
 void GR_Texture_RegisterChunkReaders();
 
-// Quads into the vertex batch at depth CurrentDepth; false when nothing was added.
+// What every quad drawn from a page entry starts from: the page's texture, the
+// entry's source rectangle in texture coordinates and the colour with the alpha,
+// corners top-left, top-right, bottom-right, bottom-left.
+struct GR_TexturedQuad {
+    GRTexture* texture;
+    float uv[4][2];
+    uint32_t colours[4];
+};
+// False when there is no entry or its page's texture cannot be had.
+bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out);
+
+// Quads into the vertex batch at the depth of 2D drawing; false when nothing was added.
 // Angles in radians; alpha 0..1.
 bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
                      float angle, uint32_t colour, float alpha);

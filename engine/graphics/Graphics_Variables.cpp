@@ -62,7 +62,7 @@ bool Set_FontTexturePageSize(CInstance*, int32_t, RValue* v)
 bool Get_DisplayAA(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_DisplayAASampleSum); }
 bool Get_WebGLEnabled(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, 1); }
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kGraphicsVariableRows[] = {
     {"view_current", Get_ViewCurrent, nullptr},
     {"view_visible", Get_View_visible, Set_View_visible},
     {"view_xview", Get_View_xview, Set_View_xview},
@@ -89,4 +89,4 @@ const BuiltinVariableRow kRows[] = {
 
 }  // namespace
 
-void Graphics_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
+void Graphics_RegisterVariables() { Variable_BuiltIn_Attach(kGraphicsVariableRows); }

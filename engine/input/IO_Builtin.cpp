@@ -115,7 +115,7 @@ bool Set_KeyboardString(CInstance*, int32_t, RValue* v)
     return true;
 }
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kInputVariableRows[] = {
     {"mouse_x", Get_MouseX, nullptr},
     {"mouse_y", Get_MouseY, nullptr},
     {"mouse_button", Get_MouseButton, Set_MouseButton},
@@ -128,4 +128,4 @@ const BuiltinVariableRow kRows[] = {
 
 }  // namespace
 
-void IO_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
+void IO_RegisterVariables() { Variable_BuiltIn_Attach(kInputVariableRows); }

@@ -253,25 +253,20 @@ bool InGroup(bool grouped, const char* groupName)
     return s_pending.groupOpen;
 }
 
-void SetReal(RValue& result, double d)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, d);
-}
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 BUILTIN(F_BufferSaveAsync)
 {
     (void)argc;
-    SetReal(result, Buffer_SaveAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
+    RValue_SetReal(&result, Buffer_SaveAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
                                                  ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
 }
 
 BUILTIN(F_BufferLoadAsync)
 {
     (void)argc;
-    SetReal(result, Buffer_LoadAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
+    RValue_SetReal(&result, Buffer_LoadAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
                                                  ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
 }
 
@@ -297,7 +292,7 @@ BUILTIN(F_BufferAsyncGroupEnd)
 {
     (void)argc;
     (void)args;
-    SetReal(result, -1);
+    RValue_SetReal(&result, -1);
     if (!s_pending.groupOpen) {
         Error_Report("no matching buffer_group_begin");
         return;
@@ -320,14 +315,14 @@ BUILTIN(F_BufferAsyncGroupEnd)
     s_options.accountIndex = -1;
     s_pending.groupOpen = false;
     s_pending.groupName.clear();
-    SetReal(result, id);
+    RValue_SetReal(&result, id);
     if (mixed) ReportMixedLoad();
 }
 
 BUILTIN(F_BufferAsyncGroupOption)
 {
     (void)argc;
-    SetReal(result, 0);
+    RValue_SetReal(&result, 0);
     const char* name = ZBGetString(args, 0);
     if (name == nullptr) name = "";
     const std::string option = name;
@@ -335,7 +330,7 @@ BUILTIN(F_BufferAsyncGroupOption)
         const char* t = ZBGetString(args, 1);
         if (t == nullptr || (emptyClears && *t == '\0')) field->clear();
         else *field = t;
-        SetReal(result, 1);
+        RValue_SetReal(&result, 1);
     };
     struct IntOption {
         const char* name;
@@ -352,7 +347,7 @@ BUILTIN(F_BufferAsyncGroupOption)
             LoadSave_AddAllowed(&g_LoadSaveReadAllowList, t);
             LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, t);
         }
-        SetReal(result, 1);
+        RValue_SetReal(&result, 1);
     } else if (option == "subtitle") {
         text(&s_options.subtitle, false);
     } else if (option == "slottitle") {
@@ -367,7 +362,7 @@ BUILTIN(F_BufferAsyncGroupOption)
         text(&s_options.ps5Fingerprint, true);
     } else if (option == "showdialog") {
         s_options.showDialog = ZBGetBool(args, 1);
-        SetReal(result, 1);
+        RValue_SetReal(&result, 1);
     } else if (option == "ps5_nospace_dialog") {
         s_options.ps5NoSpaceDialog = ZBGetInt32(args, 1) != 0;
     } else if (option == "ps5_retrysavewhennospace") {
@@ -473,3 +468,5 @@ void Buffer_RegisterAsyncBuiltins()
     };
     Function_Attach(kRows);
 }
+
+#undef BUILTIN

@@ -7,7 +7,7 @@
 namespace {
 
 IBuffer** s_slots = nullptr;
-int32_t s_capacity = 0;
+int32_t s_bufferCapacity = 0;
 Mutex* s_allocMutex = nullptr;
 Mutex* s_frameMutex = nullptr;
 
@@ -17,16 +17,16 @@ IBuffer* const kPlaceholder = reinterpret_cast<IBuffer*>(static_cast<uintptr_t>(
 int32_t TakeSlot()
 {
     MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
-    for (int32_t i = 0; i < s_capacity; ++i)
+    for (int32_t i = 0; i < s_bufferCapacity; ++i)
         if (s_slots[i] == nullptr) {
             s_slots[i] = kPlaceholder;
             return i;
         }
-    int32_t grown = s_capacity == 0 ? 32 : s_capacity * 2;
+    int32_t grown = s_bufferCapacity == 0 ? 32 : s_bufferCapacity * 2;
     s_slots = static_cast<IBuffer**>(MEM_REALLOC(s_slots, sizeof(IBuffer*) * static_cast<uint64_t>(grown)));
-    for (int32_t i = s_capacity; i < grown; ++i) s_slots[i] = nullptr;
-    int32_t index = s_capacity;
-    s_capacity = grown;
+    for (int32_t i = s_bufferCapacity; i < grown; ++i) s_slots[i] = nullptr;
+    int32_t index = s_bufferCapacity;
+    s_bufferCapacity = grown;
     s_slots[index] = kPlaceholder;
     return index;
 }
@@ -35,7 +35,7 @@ int32_t TakeSlot()
 
 IBuffer* Buffer_Get(int32_t index)
 {
-    if (index < 0 || index >= s_capacity) return nullptr;
+    if (index < 0 || index >= s_bufferCapacity) return nullptr;
     IBuffer* b = s_slots[index];
     return b == kPlaceholder ? nullptr : b;
 }
@@ -80,7 +80,7 @@ void Buffer_Free(int32_t index)
 void Buffer_FreeAll()
 {
     MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
-    for (int32_t i = 0; i < s_capacity; ++i) {
+    for (int32_t i = 0; i < s_bufferCapacity; ++i) {
         if (s_slots[i] != kPlaceholder) delete s_slots[i];
         s_slots[i] = nullptr;
     }
@@ -89,13 +89,13 @@ void Buffer_FreeAll()
 int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity)
 {
     int32_t n = 0, last = -1;
-    for (int32_t i = 0; i < s_capacity; ++i)
+    for (int32_t i = 0; i < s_bufferCapacity; ++i)
         if (s_slots[i]) {
             ++n;
             last = i;
         }
     if (lastIndex) *lastIndex = last;
-    if (capacity) *capacity = s_capacity;
+    if (capacity) *capacity = s_bufferCapacity;
     return n;
 }
 

@@ -51,7 +51,7 @@ void CDS_Grid::SetSize(int32_t width, int32_t height)
 
 // ---- Cell operations -----------------------------------------------------------
 
-static double NumberOf(const RValue* v)
+static double GridNumberOf(const RValue* v)
 {
     return v->kind == VALUE_NUMBER ? v->val : RValue_ToReal(v);
 }
@@ -95,7 +95,7 @@ void DsGrid_ApplyOp(CDS_Grid* grid, int32_t op, RValue* cell, const RValue* valu
         }
         if (!cellString && !valueString && (cell->kind & KIND_MASK) != VALUE_STRUCT &&
             (value->kind & KIND_MASK) != VALUE_STRUCT) {
-            double sum = NumberOf(cell) + NumberOf(value);
+            double sum = GridNumberOf(cell) + GridNumberOf(value);
             RValue_Release(cell);
             RValue_InitReal(cell, sum);
             return;
@@ -103,7 +103,7 @@ void DsGrid_ApplyOp(CDS_Grid* grid, int32_t op, RValue* cell, const RValue* valu
         break;  // a struct or one string: the add acts as a set
     case DSGRID_MULTIPLY: {
         if (cellString || valueString) return;
-        double product = NumberOf(cell) * NumberOf(value);
+        double product = GridNumberOf(cell) * GridNumberOf(value);
         RValue_Release(cell);
         RValue_InitReal(cell, product);
         return;

@@ -15,7 +15,7 @@ DsPool<CDS_Map> g_DsMapPool;
 
 // ---- CRC-32 --------------------------------------------------------------------
 
-static uint32_t s_crcTable[256];
+static uint32_t s_mapCrcTable[256];
 static std::atomic<bool> s_crcTableBuilt{false};
 
 void Crc32_InitTable()
@@ -24,7 +24,7 @@ void Crc32_InitTable()
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        s_crcTable[i] = c;
+        s_mapCrcTable[i] = c;
     }
     s_crcTableBuilt.store(true, std::memory_order_release);
 }
@@ -34,7 +34,7 @@ uint32_t Crc32_Compute(const void* bytes, int64_t length)
     Crc32_InitTable();
     uint32_t crc = 0xFFFFFFFFu;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (int64_t i = 0; i < length; ++i) crc = s_crcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (int64_t i = 0; i < length; ++i) crc = s_mapCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 

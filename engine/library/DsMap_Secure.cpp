@@ -42,11 +42,6 @@ int32_t MapFromBody(const std::string& body)
     return DsMap_LoadJSON(reinterpret_cast<const char*>(bytes.data()), -1);
 }
 
-void SetReal(RValue& result, double d)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, d);
-}
 
 void SetMapHandle(RValue& result, int32_t index)
 {
@@ -90,12 +85,12 @@ void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 {
     std::string text = DsMap_SecureTag() + SecureBody(ArgMap(args));
     LoadSave_WriteFile(ZBGetString(args, 1), text.data(), static_cast<int64_t>(text.size()));
-    SetReal(result, 0);
+    RValue_SetReal(&result, 0);
 }
 
 void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, -1);
+    RValue_SetReal(&result, -1);
     char path[1024];
     if (LoadSave_SavePath(path, sizeof path, ZBGetString(args, 0)) != 0 || !path[0]) return;
     FILE* f = LoadSave_OpenFile(path, "rb");
@@ -115,7 +110,7 @@ void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, -1);
+    RValue_SetReal(&result, -1);
     int32_t index = ZBGetInt32(args, 1);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) {
@@ -127,12 +122,12 @@ void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, RV
     RValue_InitString(&value, text.c_str());
     int32_t written = b->Write(buffer_text, &value);
     RValue_Release(&value);
-    SetReal(result, written);
+    RValue_SetReal(&result, written);
 }
 
 void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, -1);
+    RValue_SetReal(&result, -1);
     IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
     if (b == nullptr) return;
     char tag[kTagLength];

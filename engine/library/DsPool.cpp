@@ -191,7 +191,7 @@ void Ds_DestroyMarked(const RValue* v)
 
 // ---- Handles -------------------------------------------------------------------
 
-static const char* RunningName()
+static const char* PoolRunningName()
 {
     return g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>";
 }
@@ -217,7 +217,7 @@ int32_t Ds_ResolveIndex(RValue* args, int32_t i, uint32_t refType, int32_t used,
         [[fallthrough]];
     }
     default:
-        Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", RunningName(), i + 1,
+        Error_Report("%s argument %d incorrect type (%s) expecting a Number (ZBGI32)", PoolRunningName(), i + 1,
                      RValue_KindName(v));
         return -1;
     }
@@ -284,7 +284,7 @@ void Ds_SortValues(RValue* items, int32_t n, int32_t (*cmp)(const RValue* a, con
 bool DsValues_Resize(RValue** items, int32_t oldSlots, int64_t n)
 {
     if (n < 0 || n > DS_MAX_SLOTS) {
-        Error_Report("%s :: data structure size %lld is too large", RunningName(), static_cast<long long>(n));
+        Error_Report("%s :: data structure size %lld is too large", PoolRunningName(), static_cast<long long>(n));
         return false;
     }
     if (n == 0) {

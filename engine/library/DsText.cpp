@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t kMaxDepth = 64;
+constexpr int32_t kTextMaxDepth = 64;
 
 // ---- writing ----
 
@@ -155,7 +155,7 @@ bool ReadRows(Reader& r, RValue* out, int32_t rows, int32_t depth)
 bool ReadValue(Reader& r, RValue* out, int32_t depth)
 {
     RValue_InitUndefined(out);
-    if (depth > kMaxDepth) return false;
+    if (depth > kTextMaxDepth) return false;
     int32_t kind = r.I32();
     if (r.form == 0) {
         double d = r.Real();
@@ -463,3 +463,5 @@ BUILTIN(F_DsGridRead)
         for (int32_t y = 0; y < h; ++y) StoreInto(g, DS_TYPE_GRID, g->Cell(x, y), &vals.items[i++]);
 }
 
+
+#undef BUILTIN

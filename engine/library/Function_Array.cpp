@@ -79,16 +79,14 @@ ArrayOwnerScope::~ArrayOwnerScope() { g_CurrentArrayOwner = saved; }
 
 namespace {
 
-inline uint32_t Kind(const RValue* v) { return v->kind & KIND_MASK; }
-
 // The element-access forms accept a pointer to the variable holding the array.
 RValue* Follow(RValue* v)
 {
-    if (Kind(v) == VALUE_PTR && v->ptr) return static_cast<RValue*>(v->ptr);
+    if (KindOf(v) == VALUE_PTR && v->ptr) return static_cast<RValue*>(v->ptr);
     return v;
 }
 
-bool IsArrayValue(const RValue* v) { return Kind(v) == VALUE_ARRAY; }
+bool IsArrayValue(const RValue* v) { return KindOf(v) == VALUE_ARRAY; }
 
 void CopyInto(RValue& result, const RValue* v)
 {
@@ -280,7 +278,7 @@ void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Na
         ArrayOwnerScope owner(outer);
         Array_GetElement(&slot, target, self, i, true, true);
     }
-    RValue* inner = Kind(&slot) == VALUE_PTR ? static_cast<RValue*>(slot.ptr) : nullptr;
+    RValue* inner = KindOf(&slot) == VALUE_PTR ? static_cast<RValue*>(slot.ptr) : nullptr;
     if (inner == nullptr || !IsArrayValue(inner) || inner->pRefArray == nullptr) {
         Error_Report("%s", names.entry);
         return;
@@ -628,7 +626,7 @@ BUILTIN(F_ArraySort)
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
     SortContext context{nullptr, true, self, other};
-    if (Kind(&args[1]) == VALUE_BOOL) {
+    if (KindOf(&args[1]) == VALUE_BOOL) {
         context.ascending = args[1].val != 0.0;
     } else {
         context.method = ZBGetMethod(args, 1, self, other);
@@ -704,3 +702,5 @@ void Array_RegisterBuiltins()
     };
     Function_Attach(kRows);
 }
+
+#undef BUILTIN

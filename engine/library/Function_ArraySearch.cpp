@@ -469,3 +469,5 @@ void ArraySearch_RegisterBuiltins()
     };
     Function_Attach(kRows);
 }
+
+#undef BUILTIN

@@ -215,7 +215,7 @@ BUILTIN(F_BufferFill)
     (void)argc;
     (void)result;
     if (IBuffer* b = ArgBuffer(args, 0))
-        b->Fill(ZBGetInt32(args, 1), ZBGetInt32(args, 4), ZBGetInt32(args, 2), &args[3], -1, false);
+        b->Fill(ZBGetInt32(args, 1), ZBGetInt32(args, 4), ZBGetInt32(args, 2), &args[3], -1, true);
 }
 
 BUILTIN(F_BufferGetSize)
@@ -394,3 +394,5 @@ void Buffer_RegisterBuiltins()
     };
     Function_Attach(kRows);
 }
+
+#undef BUILTIN

@@ -15,17 +15,16 @@ bool g_RandomSeedReadOnly = false;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kMathPi = 3.141592653589793;
 constexpr float kPiF = 3.1415927f;  // 0x40490FDB
 constexpr float k180F = 180.0f;
 constexpr float kSnapF = 0.0001f;
 
 #define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 
-inline void SetReal(RValue& result, double d) { RValue_SetReal(&result, d); }
 
 // Copies a value into the result, taking its reference.
-void CopyInto(RValue& result, const RValue* v)
+void CopyArgument(RValue& result, const RValue* v)
 {
     RValue copy;
     RValue_CopyConstruct(&copy, v);
@@ -154,12 +153,12 @@ RValue* Math_Choose(RValue* result, int32_t n, RValue** args)
         RValue_SetReal(result, 0.0);
         return result;
     }
-    CopyInto(*result, args[Math_ChooseIndex(n)]);
+    CopyArgument(*result, args[Math_ChooseIndex(n)]);
     return result;
 }
 
 double Math_Cos(double x) { return std::cos(x); }
-double Math_DegToRad(double x) { return x * kPi / 180.0; }
+double Math_DegToRad(double x) { return x * kMathPi / 180.0; }
 
 double Math_IRandom(int64_t n)
 {
@@ -192,7 +191,7 @@ RValue* Math_Max(RValue* result, int32_t n, RValue** args)
         RValue_SetReal(result, 0.0);
         return result;
     }
-    CopyInto(*result, args[PickExtreme(n, 1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
+    CopyArgument(*result, args[PickExtreme(n, 1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
     return result;
 }
 
@@ -202,7 +201,7 @@ RValue* Math_Min(RValue* result, int32_t n, RValue** args)
         RValue_SetReal(result, 0.0);
         return result;
     }
-    CopyInto(*result, args[PickExtreme(n, -1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
+    CopyArgument(*result, args[PickExtreme(n, -1, [&](int32_t i) { return RValue_ToReal(args[i]); })]);
     return result;
 }
 
@@ -223,16 +222,16 @@ double Math_Sign(double x)
 
 // ---- Built-ins: elementary functions ---------------------------------------------
 
-BUILTIN(F_Abs) { SetReal(result, std::fabs(ZBGetReal(args, 0))); }
-BUILTIN(F_Round) { SetReal(result, Math_Round(ZBGetReal(args, 0))); }
-BUILTIN(F_Floor) { SetReal(result, std::floor(ZBGetReal(args, 0))); }
-BUILTIN(F_Ceil) { SetReal(result, std::ceil(ZBGetReal(args, 0))); }
-BUILTIN(F_Sign) { SetReal(result, Math_Sign(ZBGetReal(args, 0))); }
+BUILTIN(F_Abs) { RValue_SetReal(&result, std::fabs(ZBGetReal(args, 0))); }
+BUILTIN(F_Round) { RValue_SetReal(&result, Math_Round(ZBGetReal(args, 0))); }
+BUILTIN(F_Floor) { RValue_SetReal(&result, std::floor(ZBGetReal(args, 0))); }
+BUILTIN(F_Ceil) { RValue_SetReal(&result, std::ceil(ZBGetReal(args, 0))); }
+BUILTIN(F_Sign) { RValue_SetReal(&result, Math_Sign(ZBGetReal(args, 0))); }
 
 BUILTIN(F_Frac)
 {
     double x = ZBGetReal(args, 0);
-    SetReal(result, x - std::trunc(x));
+    RValue_SetReal(&result, x - std::trunc(x));
 }
 
 BUILTIN(F_Sqrt)
@@ -240,88 +239,88 @@ BUILTIN(F_Sqrt)
     double x = ZBGetReal(args, 0);
     if (x != x) {
         Error_Report("Cannot apply sqrt to NaN");
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
     if (x < 0.0) {
         Error_Report("Cannot apply sqrt to negative number.");
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
-    SetReal(result, std::sqrt(x));
+    RValue_SetReal(&result, std::sqrt(x));
 }
 
 BUILTIN(F_Sqr)
 {
     double x = ZBGetReal(args, 0);
-    SetReal(result, x * x);
+    RValue_SetReal(&result, x * x);
 }
 
-BUILTIN(F_Exp) { SetReal(result, std::exp(ZBGetReal(args, 0))); }
-BUILTIN(F_Ln) { SetReal(result, std::log(ZBGetReal(args, 0))); }
-BUILTIN(F_Log2) { SetReal(result, std::log(ZBGetReal(args, 0)) / std::log(2.0)); }
-BUILTIN(F_Log10) { SetReal(result, std::log10(ZBGetReal(args, 0))); }
+BUILTIN(F_Exp) { RValue_SetReal(&result, std::exp(ZBGetReal(args, 0))); }
+BUILTIN(F_Ln) { RValue_SetReal(&result, std::log(ZBGetReal(args, 0))); }
+BUILTIN(F_Log2) { RValue_SetReal(&result, std::log(ZBGetReal(args, 0)) / std::log(2.0)); }
+BUILTIN(F_Log10) { RValue_SetReal(&result, std::log10(ZBGetReal(args, 0))); }
 
 BUILTIN(F_Logn)
 {
     double n = ZBGetReal(args, 0);
     double x = ZBGetReal(args, 1);
-    SetReal(result, std::log(x) / std::log(n));
+    RValue_SetReal(&result, std::log(x) / std::log(n));
 }
 
-BUILTIN(F_Power) { SetReal(result, std::pow(ZBGetReal(args, 0), ZBGetReal(args, 1))); }
-BUILTIN(F_Sin) { SetReal(result, std::sin(ZBGetReal(args, 0))); }
-BUILTIN(F_Cos) { SetReal(result, Math_Cos(ZBGetReal(args, 0))); }
-BUILTIN(F_Tan) { SetReal(result, std::tan(ZBGetReal(args, 0))); }
+BUILTIN(F_Power) { RValue_SetReal(&result, std::pow(ZBGetReal(args, 0), ZBGetReal(args, 1))); }
+BUILTIN(F_Sin) { RValue_SetReal(&result, std::sin(ZBGetReal(args, 0))); }
+BUILTIN(F_Cos) { RValue_SetReal(&result, Math_Cos(ZBGetReal(args, 0))); }
+BUILTIN(F_Tan) { RValue_SetReal(&result, std::tan(ZBGetReal(args, 0))); }
 
 BUILTIN(F_Arcsin)
 {
     double x = (double)ZBGetFloat(args, 0);
-    SetReal(result, CheckInverseTrig(x, "arcsin") ? std::asin(ClampUnit(x)) : 0.0);
+    RValue_SetReal(&result, CheckInverseTrig(x, "arcsin") ? std::asin(ClampUnit(x)) : 0.0);
 }
 
 BUILTIN(F_Arccos)
 {
     double x = ZBGetReal(args, 0);
-    SetReal(result, CheckInverseTrig(x, "arccos") ? std::acos(ClampUnit(x)) : 0.0);
+    RValue_SetReal(&result, CheckInverseTrig(x, "arccos") ? std::acos(ClampUnit(x)) : 0.0);
 }
 
-BUILTIN(F_Arctan) { SetReal(result, std::atan(ZBGetReal(args, 0))); }
+BUILTIN(F_Arctan) { RValue_SetReal(&result, std::atan(ZBGetReal(args, 0))); }
 
 BUILTIN(F_Arctan2)
 {
     double y = ZBGetReal(args, 0);
     double x = ZBGetReal(args, 1);
-    SetReal(result, std::atan2(y, x));
+    RValue_SetReal(&result, std::atan2(y, x));
 }
 
-BUILTIN(F_Dsin) { SetReal(result, std::sin(ZBGetReal(args, 0) * kPi / 180.0)); }
-BUILTIN(F_Dcos) { SetReal(result, std::cos(ZBGetReal(args, 0) * kPi / 180.0)); }
-BUILTIN(F_Dtan) { SetReal(result, std::tan(ZBGetReal(args, 0) * kPi / 180.0)); }
+BUILTIN(F_Dsin) { RValue_SetReal(&result, std::sin(ZBGetReal(args, 0) * kMathPi / 180.0)); }
+BUILTIN(F_Dcos) { RValue_SetReal(&result, std::cos(ZBGetReal(args, 0) * kMathPi / 180.0)); }
+BUILTIN(F_Dtan) { RValue_SetReal(&result, std::tan(ZBGetReal(args, 0) * kMathPi / 180.0)); }
 
 BUILTIN(F_Darcsin)
 {
     double x = ZBGetReal(args, 0);
-    SetReal(result, CheckInverseTrig(x, "arcsin") ? std::asin(ClampUnit(x)) * 180.0 / kPi : 0.0);
+    RValue_SetReal(&result, CheckInverseTrig(x, "arcsin") ? std::asin(ClampUnit(x)) * 180.0 / kMathPi : 0.0);
 }
 
 BUILTIN(F_Darccos)
 {
     double x = ZBGetReal(args, 0);
-    SetReal(result, CheckInverseTrig(x, "arccos") ? std::acos(ClampUnit(x)) * 180.0 / kPi : 0.0);
+    RValue_SetReal(&result, CheckInverseTrig(x, "arccos") ? std::acos(ClampUnit(x)) * 180.0 / kMathPi : 0.0);
 }
 
-BUILTIN(F_Darctan) { SetReal(result, std::atan(ZBGetReal(args, 0)) * 180.0 / kPi); }
+BUILTIN(F_Darctan) { RValue_SetReal(&result, std::atan(ZBGetReal(args, 0)) * 180.0 / kMathPi); }
 
 BUILTIN(F_Darctan2)
 {
     double y = ZBGetReal(args, 0);
     double x = ZBGetReal(args, 1);
-    SetReal(result, std::atan2(y, x) * 180.0 / kPi);
+    RValue_SetReal(&result, std::atan2(y, x) * 180.0 / kMathPi);
 }
 
-BUILTIN(F_DegToRad) { SetReal(result, Math_DegToRad(ZBGetReal(args, 0))); }
-BUILTIN(F_RadToDeg) { SetReal(result, ZBGetReal(args, 0) * 180.0 / kPi); }
+BUILTIN(F_DegToRad) { RValue_SetReal(&result, Math_DegToRad(ZBGetReal(args, 0))); }
+BUILTIN(F_RadToDeg) { RValue_SetReal(&result, ZBGetReal(args, 0) * 180.0 / kMathPi); }
 
 BUILTIN(F_Clamp)
 {
@@ -330,7 +329,7 @@ BUILTIN(F_Clamp)
     double high = ZBGetReal(args, 2);
     if (v < low) v = low;
     if (v > high) v = high;
-    SetReal(result, v);
+    RValue_SetReal(&result, v);
 }
 
 BUILTIN(F_Lerp)
@@ -338,7 +337,7 @@ BUILTIN(F_Lerp)
     double a = ZBGetReal(args, 0);
     double b = ZBGetReal(args, 1);
     double t = ZBGetReal(args, 2);
-    SetReal(result, t * (b - a) + a);
+    RValue_SetReal(&result, t * (b - a) + a);
 }
 
 // ---- Aggregates ------------------------------------------------------------------
@@ -346,36 +345,36 @@ BUILTIN(F_Lerp)
 BUILTIN(F_Max)
 {
     if (argc <= 0) {
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
-    CopyInto(result, &args[PickExtreme(argc, 1, [&](int32_t i) { return ZBGetReal(args, i); })]);
+    CopyArgument(result, &args[PickExtreme(argc, 1, [&](int32_t i) { return ZBGetReal(args, i); })]);
 }
 
 BUILTIN(F_Min)
 {
     if (argc <= 0) {
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
-    CopyInto(result, &args[PickExtreme(argc, -1, [&](int32_t i) { return ZBGetReal(args, i); })]);
+    CopyArgument(result, &args[PickExtreme(argc, -1, [&](int32_t i) { return ZBGetReal(args, i); })]);
 }
 
 BUILTIN(F_Mean)
 {
     if (argc <= 0) {
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
     double sum = 0.0;
     for (int32_t i = 0; i < argc; ++i) sum += ZBGetReal(args, i);
-    SetReal(result, sum / argc);
+    RValue_SetReal(&result, sum / argc);
 }
 
 BUILTIN(F_Median)
 {
     if (argc <= 0) {
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
     double local[64];
@@ -383,16 +382,16 @@ BUILTIN(F_Median)
     if (values == nullptr) return;
     for (int32_t i = 0; i < argc; ++i) values[i] = ZBGetReal(args, i);
     qsort(values, (size_t)argc, sizeof(double), CompareMedian);
-    SetReal(result, values[argc / 2]);
+    RValue_SetReal(&result, values[argc / 2]);
 }
 
 BUILTIN(F_Choose)
 {
     if (argc <= 0) {
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
-    CopyInto(result, &args[Math_ChooseIndex(argc)]);
+    CopyArgument(result, &args[Math_ChooseIndex(argc)]);
 }
 
 // ---- Geometry --------------------------------------------------------------------
@@ -400,14 +399,14 @@ BUILTIN(F_Choose)
 BUILTIN(F_PointDirection)
 {
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
-    SetReal(result, (double)PointDirectionF(x1, y1, x2, y2));
+    RValue_SetReal(&result, (double)PointDirectionF(x1, y1, x2, y2));
 }
 
 BUILTIN(F_PointDistance)
 {
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
     float dx = x2 - x1, dy = y2 - y1;
-    SetReal(result, (double)sqrtf(dx * dx + dy * dy));
+    RValue_SetReal(&result, (double)sqrtf(dx * dx + dy * dy));
 }
 
 BUILTIN(F_PointDistance3D)
@@ -415,38 +414,38 @@ BUILTIN(F_PointDistance3D)
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), z1 = ZBGetFloat(args, 2);
     float x2 = ZBGetFloat(args, 3), y2 = ZBGetFloat(args, 4), z2 = ZBGetFloat(args, 5);
     float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
-    SetReal(result, (double)sqrtf(dx * dx + dy * dy + dz * dz));
+    RValue_SetReal(&result, (double)sqrtf(dx * dx + dy * dy + dz * dz));
 }
 
 BUILTIN(F_LengthDirX)
 {
     float length = ZBGetFloat(args, 0), direction = ZBGetFloat(args, 1);
-    SetReal(result, (double)LengthDirXF(length, direction));
+    RValue_SetReal(&result, (double)LengthDirXF(length, direction));
 }
 
 BUILTIN(F_LengthDirY)
 {
     float length = ZBGetFloat(args, 0), direction = ZBGetFloat(args, 1);
-    SetReal(result, (double)LengthDirYF(length, direction));
+    RValue_SetReal(&result, (double)LengthDirYF(length, direction));
 }
 
 BUILTIN(F_AngleDifference)
 {
     float a = ZBGetFloat(args, 0), b = ZBGetFloat(args, 1);
-    SetReal(result, (double)(fmodf(fmodf(a - b, 360.0f) + 540.0f, 360.0f) - 180.0f));
+    RValue_SetReal(&result, (double)(fmodf(fmodf(a - b, 360.0f) + 540.0f, 360.0f) - 180.0f));
 }
 
 BUILTIN(F_DotProduct)
 {
     double x1 = ZBGetReal(args, 0), y1 = ZBGetReal(args, 1), x2 = ZBGetReal(args, 2), y2 = ZBGetReal(args, 3);
-    SetReal(result, x1 * x2 + y1 * y2);
+    RValue_SetReal(&result, x1 * x2 + y1 * y2);
 }
 
 BUILTIN(F_DotProduct3D)
 {
     double x1 = ZBGetReal(args, 0), y1 = ZBGetReal(args, 1), z1 = ZBGetReal(args, 2);
     double x2 = ZBGetReal(args, 3), y2 = ZBGetReal(args, 4), z2 = ZBGetReal(args, 5);
-    SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
+    RValue_SetReal(&result, x1 * x2 + y1 * y2 + z1 * z2);
 }
 
 BUILTIN(F_DotProductNormalised)
@@ -454,7 +453,7 @@ BUILTIN(F_DotProductNormalised)
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
     float dot = x1 * x2 + y1 * y2;
     float lengths = sqrtf(x1 * x1 + y1 * y1) * sqrtf(x2 * x2 + y2 * y2);
-    SetReal(result, (double)(dot / lengths));
+    RValue_SetReal(&result, (double)(dot / lengths));
 }
 
 BUILTIN(F_DotProduct3DNormalised)
@@ -463,12 +462,12 @@ BUILTIN(F_DotProduct3DNormalised)
     float x2 = ZBGetFloat(args, 3), y2 = ZBGetFloat(args, 4), z2 = ZBGetFloat(args, 5);
     float dot = x1 * x2 + y1 * y2 + z1 * z2;
     float lengths = sqrtf(x1 * x1 + y1 * y1 + z1 * z1) * sqrtf(x2 * x2 + y2 * y2 + z2 * z2);
-    SetReal(result, (double)(dot / lengths));
+    RValue_SetReal(&result, (double)(dot / lengths));
 }
 
 // ---- Epsilon ---------------------------------------------------------------------
 
-BUILTIN(F_MathGetEpsilon) { SetReal(result, g_MathEpsilon); }
+BUILTIN(F_MathGetEpsilon) { RValue_SetReal(&result, g_MathEpsilon); }
 
 BUILTIN(F_MathSetEpsilon)
 {
@@ -478,27 +477,27 @@ BUILTIN(F_MathSetEpsilon)
 
 // ---- Random numbers ------------------------------------------------------------------
 
-BUILTIN(F_Random) { SetReal(result, ZBGetReal(args, 0) * Random_Real(1.0)); }
+BUILTIN(F_Random) { RValue_SetReal(&result, ZBGetReal(args, 0) * Random_Real(1.0)); }
 
 BUILTIN(F_RandomRange)
 {
     double a = ZBGetReal(args, 0);
     double b = ZBGetReal(args, 1);
-    SetReal(result, Math_RandomRange(a, b));
+    RValue_SetReal(&result, Math_RandomRange(a, b));
 }
 
 BUILTIN(F_IRandom)
 {
     int64_t n = ZBGetInt64(args, 0);
     int64_t m = n >= 0 ? (n == INT64_MAX ? INT64_MAX : n + 1) : (n == INT64_MIN ? INT64_MIN : n - 1);
-    SetReal(result, (double)Math_IntegerDraw(m));
+    RValue_SetReal(&result, (double)Math_IntegerDraw(m));
 }
 
 BUILTIN(F_IRandomRange)
 {
     int64_t a = ZBGetInt64(args, 0);
     int64_t b = ZBGetInt64(args, 1);
-    SetReal(result, Math_IRandomRange(a, b));
+    RValue_SetReal(&result, Math_IRandomRange(a, b));
 }
 
 BUILTIN(F_RandomSetSeed)
@@ -506,10 +505,10 @@ BUILTIN(F_RandomSetSeed)
     uint32_t seed = ZBGetUint32(args, 0);
     if (g_RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
     Random_SetSeed(seed);
-    SetReal(result, 0.0);
+    RValue_SetReal(&result, 0.0);
 }
 
-BUILTIN(F_RandomGetSeed) { SetReal(result, (double)Random_GetSeed()); }
+BUILTIN(F_RandomGetSeed) { RValue_SetReal(&result, (double)Random_GetSeed()); }
 
 BUILTIN(F_Randomize)
 {
@@ -518,7 +517,7 @@ BUILTIN(F_Randomize)
     uint32_t high = (uint32_t)(uint64_t)((int64_t)t >> 32);
     uint32_t seed = (high + (uint32_t)t) ^ (uint32_t)((t >> 16) & 0xFFFF) ^ (uint32_t)(t << 16);
     Random_SetSeed(seed);
-    SetReal(result, (double)seed);
+    RValue_SetReal(&result, (double)seed);
 }
 
 void Math_RegisterBuiltins()
@@ -586,3 +585,5 @@ void Math_RegisterBuiltins()
     };
     Function_Attach(kRows);
 }
+
+#undef BUILTIN

@@ -832,3 +832,5 @@ void String_RegisterBuiltins()
     };
     Function_Attach(kRows);
 }
+
+#undef BUILTIN

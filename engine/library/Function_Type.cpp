@@ -19,9 +19,7 @@
 
 namespace {
 
-inline uint32_t Kind(const RValue* v) { return v->kind & KIND_MASK; }
-
-inline ZBObjectBase* ObjectOf(const RValue* v) { return Kind(v) == VALUE_STRUCT ? v->pObj : nullptr; }
+inline ZBObjectBase* ObjectOf(const RValue* v) { return KindOf(v) == VALUE_STRUCT ? v->pObj : nullptr; }
 
 inline CScriptRef* MethodOf(const RValue* v)
 {
@@ -31,7 +29,7 @@ inline CScriptRef* MethodOf(const RValue* v)
 
 inline ZBObjectBase* AsObject(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
 
-void SetStruct(RValue& result, ZBObjectBase* object)
+void SetStructResult(RValue& result, ZBObjectBase* object)
 {
     RValue_Release(&result);
     result.pObj = object;
@@ -76,14 +74,14 @@ CScriptRef* RebindCompiled(const CScriptRef* source, ZBObjectBase* self)
 
 bool IsCallableValue(const RValue* v)
 {
-    switch (Kind(v)) {
+    switch (KindOf(v)) {
     case VALUE_STRUCT: return MethodOf(v) != nullptr;
     case VALUE_NUMBER:
     case VALUE_BOOL:
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_REF: {
-        int64_t n = Kind(v) == VALUE_REF ? v->v32 : RValue_ToInt64(v);
+        int64_t n = KindOf(v) == VALUE_REF ? v->v32 : RValue_ToInt64(v);
         if (n < 0) return false;
         // Scripts (n >= 100000) are not known to the library: no script table.
         return n < g_BuiltinFunctionCount;
@@ -155,11 +153,11 @@ BUILTIN(F_IsUndefined) { RValue_SetBool(&result, args[0].kind == VALUE_UNDEFINED
 BUILTIN(F_IsInt32) { RValue_SetBool(&result, args[0].kind == VALUE_INT32); }
 BUILTIN(F_IsInt64) { RValue_SetBool(&result, args[0].kind == VALUE_INT64); }
 BUILTIN(F_IsBool) { RValue_SetBool(&result, args[0].kind == VALUE_BOOL); }
-BUILTIN(F_IsHandle) { RValue_SetBool(&result, Kind(&args[0]) == VALUE_REF); }
+BUILTIN(F_IsHandle) { RValue_SetBool(&result, KindOf(&args[0]) == VALUE_REF); }
 
 BUILTIN(F_IsNumeric)
 {
-    uint32_t k = Kind(&args[0]);
+    uint32_t k = KindOf(&args[0]);
     RValue_SetBool(&result, k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF);
 }
 
@@ -180,7 +178,7 @@ BUILTIN(F_IsCallable) { RValue_SetBool(&result, IsCallableValue(&args[0])); }
 BUILTIN(F_IsNaN)
 {
     const RValue* v = &args[0];
-    if (Kind(v) == VALUE_STRING) {
+    if (KindOf(v) == VALUE_STRING) {
         const char* text = RValue_GetText(v);
         double d;
         RValue_SetBool(&result, text == nullptr || !String_ToNumber(text, &d));
@@ -197,7 +195,7 @@ BUILTIN(F_IsInfinity) { RValue_SetBool(&result, std::isinf(QuietReal(args, 0)));
 
 BUILTIN(F_Typeof)
 {
-    if (Kind(&args[0]) == VALUE_UNSET) {
+    if (KindOf(&args[0]) == VALUE_UNSET) {
         Error_Report("typeof : argument is unset");
         return;
     }
@@ -308,7 +306,7 @@ BUILTIN(F_Method)
 {
     // 1. The self to bind.
     ZBObjectBase* bound = nullptr;
-    uint32_t selfKind = Kind(&args[0]);
+    uint32_t selfKind = KindOf(&args[0]);
     if (selfKind == VALUE_STRUCT) {
         bound = args[0].pObj;
     } else if (selfKind != VALUE_UNDEFINED) {
@@ -328,14 +326,14 @@ BUILTIN(F_Method)
     }
 
     // 2. An existing method value.
-    if (Kind(&args[1]) == VALUE_STRUCT) {
+    if (KindOf(&args[1]) == VALUE_STRUCT) {
         CScriptRef* m = MethodOf(&args[1]);
         if (m == nullptr) return;
         if (m->m_script == nullptr && m->m_compiled == nullptr) {
             RValue_CopyConstruct(&result, &args[1]);  // over a built-in: unchanged
             return;
         }
-        SetStruct(result, RebindCompiled(m, bound));
+        SetStructResult(result, RebindCompiled(m, bound));
         return;
     }
 
@@ -343,7 +341,7 @@ BUILTIN(F_Method)
     int32_t n = ZBGetInt32(args, 1);
     if (bound == nullptr) {
         if (CScriptRef* const* cached = MethodCache().FindValue(n)) {
-            SetStruct(result, *cached);
+            SetStructResult(result, *cached);
             return;
         }
     }
@@ -359,12 +357,12 @@ BUILTIN(F_Method)
             MethodCache().Insert(n, m);
             GC_AddRoot(m);
         }
-        SetStruct(result, m);
+        SetStructResult(result, m);
         return;
     }
     if (n & 0x1000000) return;
     // A script index: no script record is known here, so the value has no object.
-    SetStruct(result, nullptr);
+    SetStructResult(result, nullptr);
 }
 
 BUILTIN(F_MethodGetIndex)
@@ -377,14 +375,14 @@ BUILTIN(F_MethodGetSelf)
 {
     if (!JS_IsCallable(&args[0])) return;
     CScriptRef* m = MethodOf(&args[0]);
-    if (Kind(&m->m_boundSelf) != VALUE_STRUCT || m->m_boundSelf.pObj == nullptr) return;
+    if (KindOf(&m->m_boundSelf) != VALUE_STRUCT || m->m_boundSelf.pObj == nullptr) return;
     RValue_CopyConstruct(&result, &m->m_boundSelf);
 }
 
 BUILTIN(F_MethodCall)
 {
     if (argc < 2) return;
-    if (Kind(&args[1]) != VALUE_ARRAY || args[1].pRefArray == nullptr) {
+    if (KindOf(&args[1]) != VALUE_ARRAY || args[1].pRefArray == nullptr) {
         Error_Report("method_call : argument 1 must be an array");
         return;
     }
@@ -427,7 +425,7 @@ BUILTIN(F_WeakRefCreate)
     auto* weak = new CWeakRef();
     weak->SetTarget(target);
     target->AddWeakRef(weak);
-    SetStruct(result, weak);
+    SetStructResult(result, weak);
 }
 
 BUILTIN(F_WeakRefAlive)
@@ -447,7 +445,7 @@ BUILTIN(F_WeakRefAnyAlive)
         Error_Report("incorrect number of arguments to weak_ref_any_alive");
         return;
     }
-    if (Kind(&args[0]) != VALUE_ARRAY || args[0].pRefArray == nullptr) {
+    if (KindOf(&args[0]) != VALUE_ARRAY || args[0].pRefArray == nullptr) {
         Error_Report("first argument to weak_ref_any_alive is not an array");
         return;
     }
@@ -519,3 +517,5 @@ void Type_RegisterBuiltins()
     };
     Function_Attach(kRows);
 }
+
+#undef BUILTIN

@@ -22,16 +22,7 @@ namespace {
 
 constexpr double kNoone = -4.0;
 
-inline bool IsInstance(const CInstance* i)
-{
-    return i && reinterpret_cast<const ZBObjectBase*>(i)->m_kind == OBJECT_KIND_INSTANCE;
-}
 
-void SetReal(RValue& result, double d)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, d);
-}
 
 void SetInstance(RValue& result, const CInstance* inst)
 {
@@ -42,10 +33,10 @@ void SetInstance(RValue& result, const CInstance* inst)
 // ---------------------------------------------------------------------------
 // One shape query over the targets of the argument.
 
-enum Shape : int32_t { SHAPE_POINT, SHAPE_RECT, SHAPE_ELLIPSE, SHAPE_LINE, SHAPE_PLACE };
+enum QueryShape : int32_t { QUERY_POINT, QUERY_RECT, QUERY_ELLIPSE, QUERY_LINE, QUERY_PLACE };
 
 struct ShapeQuery {
-    Shape shape;
+    QueryShape shape;
     CInstance* self;
     CInstance* other;
     float x1, y1, x2, y2;
@@ -59,14 +50,14 @@ bool TilemapHit(ShapeQuery& q, RValue* tilemap)
 {
     const TilemapCollision& t = g_TilemapCollision;
     switch (q.shape) {
-    case SHAPE_POINT: return t.point && t.point(q.x1, q.y1, *tilemap, q.list);
-    case SHAPE_RECT: return t.rect && t.rect(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
-    case SHAPE_ELLIPSE: return t.ellipse && t.ellipse(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
-    case SHAPE_LINE: return t.line && t.line(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
-    case SHAPE_PLACE:
+    case QUERY_POINT: return t.point && t.point(q.x1, q.y1, *tilemap, q.list);
+    case QUERY_RECT: return t.rect && t.rect(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
+    case QUERY_ELLIPSE: return t.ellipse && t.ellipse(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
+    case QUERY_LINE: return t.line && t.line(q.x1, q.y1, q.x2, q.y2, *tilemap, q.list, q.precise);
+    case QUERY_PLACE:
         // Only an instance can be placed: a struct or missing self is
         // reported as the instance queries do, and meets nothing.
-        if (!IsInstance(q.self)) {
+        if (!ZBObject_IsInstance(q.self)) {
             Error_Report("current self is not an instance");
             return false;
         }
@@ -78,17 +69,17 @@ bool TilemapHit(ShapeQuery& q, RValue* tilemap)
 CInstance* InstanceHit(ShapeQuery& q, int32_t target)
 {
     if (q.replaceSelfOther) {
-        if (target == TARGET_SELF && IsInstance(q.self)) target = q.self->m_id;
-        else if (target == TARGET_OTHER && IsInstance(q.other)) target = q.other->m_id;
+        if (target == TARGET_SELF && ZBObject_IsInstance(q.self)) target = q.self->m_id;
+        else if (target == TARGET_OTHER && ZBObject_IsInstance(q.other)) target = q.other->m_id;
     }
     switch (q.shape) {
-    case SHAPE_POINT: return Command_CollisionPoint(q.self, q.x1, q.y1, target, q.precise, q.notme, q.list);
-    case SHAPE_RECT:
+    case QUERY_POINT: return Command_CollisionPoint(q.self, q.x1, q.y1, target, q.precise, q.notme, q.list);
+    case QUERY_RECT:
         return Command_CollisionRectangle(q.self, q.x1, q.y1, q.x2, q.y2, target, q.precise, q.notme, q.list);
-    case SHAPE_ELLIPSE:
+    case QUERY_ELLIPSE:
         return Command_CollisionEllipse(q.self, q.x1, q.y1, q.x2, q.y2, target, q.precise, q.notme, q.list);
-    case SHAPE_LINE: return Command_CollisionLine(q.self, q.x1, q.y1, q.x2, q.y2, target, q.precise, q.notme, q.list);
-    case SHAPE_PLACE: return Command_InstancePlace(q.self, q.x1, q.y1, target, q.list);
+    case QUERY_LINE: return Command_CollisionLine(q.self, q.x1, q.y1, q.x2, q.y2, target, q.precise, q.notme, q.list);
+    case QUERY_PLACE: return Command_InstancePlace(q.self, q.x1, q.y1, target, q.list);
     }
     return nullptr;
 }
@@ -111,7 +102,7 @@ bool VisitTarget(int32_t target, RValue* tilemap, void* context)
 
 void Single(RValue& result, RValue* target, const char* message, ShapeQuery q)
 {
-    SetReal(result, kNoone);
+    RValue_SetReal(&result, kNoone);
     q.result = &result;
     q.list = nullptr;
     Command_ForEachTarget(target, message, VisitTarget, &q);
@@ -147,20 +138,20 @@ void Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, float 
     for (Entry& e : entries) g_CollisionListAccess.add(user, &e.ref);
 }
 
-void List(RValue& result, RValue* target, const char* message, ShapeQuery q, int32_t listIndex, bool ordered,
+void ListResults(RValue& result, RValue* target, const char* message, ShapeQuery q, int32_t listIndex, bool ordered,
           float rx, float ry)
 {
     if (!g_CollisionListAccess.check || !g_CollisionListAccess.check(listIndex)) return;
     CollisionHits temp;
-    SetReal(result, kNoone);
+    RValue_SetReal(&result, kNoone);
     q.list = &temp;
     q.result = nullptr;
     Command_ForEachTarget(target, message, VisitTarget, &q);
     Collision_AppendResults(&temp, listIndex, rx, ry, ordered);
-    SetReal(result, temp.Size());
+    RValue_SetReal(&result, temp.Size());
 }
 
-ShapeQuery Query(Shape shape, CInstance* self, float x1, float y1, float x2, float y2, bool precise, bool notme)
+ShapeQuery MakeQuery(QueryShape shape, CInstance* self, float x1, float y1, float x2, float y2, bool precise, bool notme)
 {
     return ShapeQuery{shape, self, nullptr, x1, y1, x2, y2, precise, notme, false, nullptr, nullptr};
 }
@@ -168,62 +159,62 @@ ShapeQuery Query(Shape shape, CInstance* self, float x1, float y1, float x2, flo
 #define HANDLE_MESSAGE(name) name " being called with handle that isn't a tilemap, instance or object %d\n"
 
 // ---------------------------------------------------------------------------
-// Shape built-ins
+// QueryShape built-ins
 
 void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     Single(result, &args[2], HANDLE_MESSAGE("collision_point"),
-           Query(SHAPE_POINT, self, x, y, x, y, ZBGetBool(args, 3), ZBGetBool(args, 4)));
+           MakeQuery(QUERY_POINT, self, x, y, x, y, ZBGetBool(args, 3), ZBGetBool(args, 4)));
 }
 
 void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    List(result, &args[2], HANDLE_MESSAGE("collision_point_list"),
-         Query(SHAPE_POINT, self, x, y, x, y, ZBGetBool(args, 3), ZBGetBool(args, 4)), ZBGetInt32(args, 5),
+    ListResults(result, &args[2], HANDLE_MESSAGE("collision_point_list"),
+         MakeQuery(QUERY_POINT, self, x, y, x, y, ZBGetBool(args, 3), ZBGetBool(args, 4)), ZBGetInt32(args, 5),
          ZBGetBool(args, 6), x, y);
 }
 
 // Rectangle, ellipse and line forms share the argument layout.
-void Box(RValue& result, CInstance* self, RValue* args, Shape shape, const char* message)
+void Box(RValue& result, CInstance* self, RValue* args, QueryShape shape, const char* message)
 {
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
-    Single(result, &args[4], message, Query(shape, self, x1, y1, x2, y2, ZBGetBool(args, 5), ZBGetBool(args, 6)));
+    Single(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, ZBGetBool(args, 5), ZBGetBool(args, 6)));
 }
 
-void BoxList(RValue& result, CInstance* self, RValue* args, Shape shape, const char* message)
+void BoxList(RValue& result, CInstance* self, RValue* args, QueryShape shape, const char* message)
 {
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
     // Lines order from their first point, boxes from their centre.
-    float rx = shape == SHAPE_LINE ? x1 : (x1 + x2) / 2, ry = shape == SHAPE_LINE ? y1 : (y1 + y2) / 2;
-    List(result, &args[4], message, Query(shape, self, x1, y1, x2, y2, ZBGetBool(args, 5), ZBGetBool(args, 6)),
+    float rx = shape == QUERY_LINE ? x1 : (x1 + x2) / 2, ry = shape == QUERY_LINE ? y1 : (y1 + y2) / 2;
+    ListResults(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, ZBGetBool(args, 5), ZBGetBool(args, 6)),
          ZBGetInt32(args, 7), ZBGetBool(args, 8), rx, ry);
 }
 
 void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Box(result, self, args, SHAPE_RECT, HANDLE_MESSAGE("collision_rectangle"));
+    Box(result, self, args, QUERY_RECT, HANDLE_MESSAGE("collision_rectangle"));
 }
 void F_CollisionRectangleList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    BoxList(result, self, args, SHAPE_RECT, HANDLE_MESSAGE("collision_rectangle_list"));
+    BoxList(result, self, args, QUERY_RECT, HANDLE_MESSAGE("collision_rectangle_list"));
 }
 void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Box(result, self, args, SHAPE_ELLIPSE, kCollisionTestMessage);
+    Box(result, self, args, QUERY_ELLIPSE, kCollisionTestMessage);
 }
 void F_CollisionEllipseList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    BoxList(result, self, args, SHAPE_ELLIPSE, kCollisionTestMessage);
+    BoxList(result, self, args, QUERY_ELLIPSE, kCollisionTestMessage);
 }
 void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Box(result, self, args, SHAPE_LINE, HANDLE_MESSAGE("collision_line"));
+    Box(result, self, args, QUERY_LINE, HANDLE_MESSAGE("collision_line"));
 }
 void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    BoxList(result, self, args, SHAPE_LINE, HANDLE_MESSAGE("collision_line_list"));
+    BoxList(result, self, args, QUERY_LINE, HANDLE_MESSAGE("collision_line_list"));
 }
 
 // The circle is the ellipse query on its bounding box.
@@ -231,14 +222,14 @@ void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RVa
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), r = ZBGetFloat(args, 2);
     Single(result, &args[3], kCollisionTestMessage,
-           Query(SHAPE_ELLIPSE, self, x - r, y - r, x + r, y + r, ZBGetBool(args, 4), ZBGetBool(args, 5)));
+           MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, ZBGetBool(args, 4), ZBGetBool(args, 5)));
 }
 
 void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), r = ZBGetFloat(args, 2);
-    List(result, &args[3], kCollisionTestMessage,
-         Query(SHAPE_ELLIPSE, self, x - r, y - r, x + r, y + r, ZBGetBool(args, 4), ZBGetBool(args, 5)),
+    ListResults(result, &args[3], kCollisionTestMessage,
+         MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, ZBGetBool(args, 4), ZBGetBool(args, 5)),
          ZBGetInt32(args, 6), ZBGetBool(args, 7), x, y);
 }
 
@@ -246,14 +237,14 @@ void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t,
 void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    Single(result, &args[2], HANDLE_MESSAGE("instance_position"), Query(SHAPE_POINT, self, x, y, x, y, true, false));
+    Single(result, &args[2], HANDLE_MESSAGE("instance_position"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false));
 }
 
 void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     bool ordered = argc > 4 && ZBGetBool(args, 4);
-    List(result, &args[2], HANDLE_MESSAGE("instance_position_list"), Query(SHAPE_POINT, self, x, y, x, y, true, false),
+    ListResults(result, &args[2], HANDLE_MESSAGE("instance_position_list"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false),
          ZBGetInt32(args, 3), ordered, x, y);
 }
 
@@ -262,8 +253,8 @@ void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t
 
 void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, kNoone);
-    if (!IsInstance(self)) {
+    RValue_SetReal(&result, kNoone);
+    if (!ZBObject_IsInstance(self)) {
         Error_Report("current self is not an instance");
         return;
     }
@@ -276,7 +267,7 @@ void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValu
 void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    List(result, &args[2], HANDLE_MESSAGE("instance_place_list"), Query(SHAPE_PLACE, self, x, y, x, y, true, true),
+    ListResults(result, &args[2], HANDLE_MESSAGE("instance_place_list"), MakeQuery(QUERY_PLACE, self, x, y, x, y, true, true),
          ZBGetInt32(args, 3), ZBGetBool(args, 4), x, y);
 }
 
@@ -286,8 +277,8 @@ void ReplaceSelfOther(RValue* arg, CInstance* self, CInstance* other)
     const uint32_t kind = arg->kind & KIND_MASK;
     if (kind != VALUE_NUMBER && kind != VALUE_INT32 && kind != VALUE_INT64) return;
     int32_t v = ZBGetInt32(arg, 0);
-    if (v == TARGET_SELF && IsInstance(self)) RValue_SetReal(arg, self->m_id);
-    else if (v == TARGET_OTHER && IsInstance(other)) RValue_SetReal(arg, other->m_id);
+    if (v == TARGET_SELF && ZBObject_IsInstance(self)) RValue_SetReal(arg, self->m_id);
+    else if (v == TARGET_OTHER && ZBObject_IsInstance(other)) RValue_SetReal(arg, other->m_id);
 }
 
 bool Meets(CInstance* self, float x, float y, RValue* target)
@@ -301,38 +292,38 @@ bool Meets(CInstance* self, float x, float y, RValue* target)
 
 void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    SetReal(result, 0.0);
-    if (!IsInstance(self)) {
+    RValue_SetReal(&result, 0.0);
+    if (!ZBObject_IsInstance(self)) {
         Error_Report("current self is not an instance");
         return;
     }
     ReplaceSelfOther(&args[2], self, other);
-    SetReal(result, Meets(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), &args[2]) ? 1.0 : 0.0);
+    RValue_SetReal(&result, Meets(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), &args[2]) ? 1.0 : 0.0);
 }
 
 void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, Command_PlaceFree(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1)) ? 1.0 : 0.0);
+    RValue_SetReal(&result, Command_PlaceFree(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1)) ? 1.0 : 0.0);
 }
 
 void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     if (argc < 3) {
-        SetReal(result, Command_PlaceEmpty(self, x, y, TARGET_ALL) ? 1.0 : 0.0);
+        RValue_SetReal(&result, Command_PlaceEmpty(self, x, y, TARGET_ALL) ? 1.0 : 0.0);
         return;
     }
-    if (!IsInstance(self)) {
+    if (!ZBObject_IsInstance(self)) {
         Error_Report("current self is not an instance");
-        SetReal(result, 1.0);
+        RValue_SetReal(&result, 1.0);
         return;
     }
-    SetReal(result, Meets(self, x, y, &args[2]) ? 0.0 : 1.0);
+    RValue_SetReal(&result, Meets(self, x, y, &args[2]) ? 0.0 : 1.0);
 }
 
 void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, Command_PositionEmpty(ZBGetFloat(args, 0), ZBGetFloat(args, 1), TARGET_ALL) ? 0.0 : 1.0);
+    RValue_SetReal(&result, Command_PositionEmpty(ZBGetFloat(args, 0), ZBGetFloat(args, 1), TARGET_ALL) ? 0.0 : 1.0);
 }
 
 void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
@@ -340,13 +331,13 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     RValue hit;
     RValue_InitReal(&hit, kNoone);
-    ShapeQuery q = Query(SHAPE_POINT, self, x, y, x, y, true, false);
+    ShapeQuery q = MakeQuery(QUERY_POINT, self, x, y, x, y, true, false);
     q.other = other;
     q.replaceSelfOther = true;
     q.result = &hit;
     bool found = Command_ForEachTarget(&args[2], HANDLE_MESSAGE("position_meeting"), VisitTarget, &q);
     RValue_Release(&hit);
-    SetReal(result, found ? 1.0 : 0.0);
+    RValue_SetReal(&result, found ? 1.0 : 0.0);
 }
 
 void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -362,31 +353,31 @@ void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 // ---------------------------------------------------------------------------
 // Distances between bounding boxes
 
-void FreshBox(CInstance* i) { i->EnsureBoundingBox(true); }
+void EnsureBox(CInstance* i) { i->EnsureBoundingBox(true); }
 
 void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, 0.0);
-    if (!IsInstance(self)) return;
-    FreshBox(self);
+    RValue_SetReal(&result, 0.0);
+    if (!ZBObject_IsInstance(self)) return;
+    EnsureBox(self);
     double x = ZBGetReal(args, 0), y = ZBGetReal(args, 1);
     double dx = x < self->m_bboxLeft ? x - self->m_bboxLeft : (x > self->m_bboxRight ? x - self->m_bboxRight : 0);
     double dy = y < self->m_bboxTop ? y - self->m_bboxTop : (y > self->m_bboxBottom ? y - self->m_bboxBottom : 0);
-    SetReal(result, std::sqrt(dx * dx + dy * dy));
+    RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy));
 }
 
 void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     double best = 1000000.0;
-    if (IsInstance(self)) {
-        FreshBox(self);
+    if (ZBObject_IsInstance(self)) {
+        EnsureBox(self);
         InstanceIterator it;
         it.Start(ZBGetInt32(args, 0), self, other, false);
         for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next()) {
             if (o->m_kind != OBJECT_KIND_INSTANCE) continue;
             auto* i = static_cast<CInstance*>(o);
             if (i == self || i->IsSkipped()) continue;
-            FreshBox(i);
+            EnsureBox(i);
             double dx = 0, dy = 0;
             if (i->m_bboxLeft > self->m_bboxRight) dx = i->m_bboxLeft - self->m_bboxRight;
             else if (self->m_bboxLeft > i->m_bboxRight) dx = self->m_bboxLeft - i->m_bboxRight;
@@ -395,7 +386,7 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
             best = std::min(best, std::sqrt(dx * dx + dy * dy));
         }
     }
-    SetReal(result, best);
+    RValue_SetReal(&result, best);
 }
 
 // ---------------------------------------------------------------------------
@@ -428,7 +419,7 @@ bool InRect(float px, float py, float x1, float y1, float x2, float y2)
 
 void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, InRect(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
+    RValue_SetReal(&result, InRect(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
                            ZBGetFloat(args, 4), ZBGetFloat(args, 5))
                         ? 1.0
                         : 0.0);
@@ -438,13 +429,13 @@ void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 {
     float v[8];
     for (int32_t i = 0; i < 8; ++i) v[i] = ZBGetFloat(args, i);
-    SetReal(result, PointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1.0 : 0.0);
+    RValue_SetReal(&result, PointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1.0 : 0.0);
 }
 
 void F_PointInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     float dx = ZBGetFloat(args, 0) - ZBGetFloat(args, 2), dy = ZBGetFloat(args, 1) - ZBGetFloat(args, 3);
-    SetReal(result, std::sqrt(dx * dx + dy * dy) <= ZBGetFloat(args, 4) ? 1.0 : 0.0);
+    RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy) <= ZBGetFloat(args, 4) ? 1.0 : 0.0);
 }
 
 void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -458,7 +449,7 @@ void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RVa
     int32_t inside = 0;
     for (int32_t i = 0; i < 4; ++i) inside += InRect(sxs[i], sys[i], dx1, dy1, dx2, dy2);
     if (inside == 4) {
-        SetReal(result, 1);
+        RValue_SetReal(&result, 1);
         return;
     }
     bool touch = inside > 0;
@@ -471,7 +462,7 @@ void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RVa
     for (int32_t i = 0; i < 2 && !touch; ++i)
         for (int32_t j = 0; j < 2 && !touch; ++j)
             touch = InRect(sxe[i], dye[j], sx1, sy1, sx2, sy2) && InRect(sxe[i], dye[j], dx1, dy1, dx2, dy2);
-    SetReal(result, touch ? 2 : 0);
+    RValue_SetReal(&result, touch ? 2 : 0);
 }
 
 void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -482,11 +473,11 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue
     auto d2 = [&](float px, float py) { return (px - cx) * (px - cx) + (py - cy) * (py - cy); };
     float nx = std::min(sx2, std::max(sx1, cx)), ny = std::min(sy2, std::max(sy1, cy));
     if (d2(nx, ny) > r2) {
-        SetReal(result, 0);
+        RValue_SetReal(&result, 0);
         return;
     }
     bool all = d2(sx1, sy1) <= r2 && d2(sx2, sy1) <= r2 && d2(sx2, sy2) <= r2 && d2(sx1, sy2) <= r2;
-    SetReal(result, all ? 1 : 2);
+    RValue_SetReal(&result, all ? 1 : 2);
 }
 
 void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -498,7 +489,7 @@ void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RVal
     int32_t inside = 0;
     for (int32_t i = 0; i < 4; ++i) inside += PointInTriangle(rx[i], ry[i], tx[0], ty[0], tx[1], ty[1], tx[2], ty[2]);
     if (inside == 4 || inside > 0) {
-        SetReal(result, inside == 4 ? 1 : 2);
+        RValue_SetReal(&result, inside == 4 ? 1 : 2);
         return;
     }
     const float axes[5][2] = {{0, 1},
@@ -511,11 +502,11 @@ void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RVal
         ProjectPoints(tx, ty, 3, axis[0], axis[1], tmin, tmax);
         ProjectPoints(rx, ry, 4, axis[0], axis[1], rmin, rmax);
         if (tmin >= rmax || rmin >= tmax) {
-            SetReal(result, 0);
+            RValue_SetReal(&result, 0);
             return;
         }
     }
-    SetReal(result, 2);
+    RValue_SetReal(&result, 2);
 }
 
 }  // namespace

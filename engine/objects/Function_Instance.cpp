@@ -28,11 +28,7 @@ InstanceBuiltinServices g_InstanceBuiltinServices;
 
 namespace {
 
-constexpr uint32_t REF_OBJECT = 0x1000000;
 
-inline bool IsInstance(const ZBObjectBase* o) { return o && o->m_kind == OBJECT_KIND_INSTANCE; }
-// Self and other may be plain structs running a method: looked at as the base.
-inline bool IsInstance(const CInstance* i) { return IsInstance(reinterpret_cast<const ZBObjectBase*>(i)); }
 inline bool Live(const CInstance* i) { return !i->IsSkipped(); }
 inline bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
 // Destroyed, deactivated and pending-destroy bits are the deactivated bit alone.
@@ -44,11 +40,6 @@ void SetInstanceRef(RValue& result, int32_t id)
     RValue_InitRef(&result, REFTYPE_INSTANCE, id);
 }
 
-void SetReal(RValue& result, double d)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, d);
-}
 
 bool RestrictedManaged(const CInstance* i)
 {
@@ -75,9 +66,9 @@ List<CInstance*> s_deactivatedList;
 struct Region {
     float left = 0, top = 0, right = 0, bottom = 0;
     bool inside = false;
-} s_region;
+} s_regionBox;
 
-void FreshBox(CInstance* i)
+void FreshBoundingBox(CInstance* i)
 {
     if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_InstanceVariableServices.computeBoundingBox)
         g_InstanceVariableServices.computeBoundingBox(i, true);
@@ -85,24 +76,24 @@ void FreshBox(CInstance* i)
 
 bool BoxOutside(CInstance* i)
 {
-    FreshBox(i);
-    return i->m_bboxTop > s_region.bottom || s_region.top > i->m_bboxBottom || i->m_bboxLeft > s_region.right ||
-           s_region.left > i->m_bboxRight;
+    FreshBoundingBox(i);
+    return i->m_bboxTop > s_regionBox.bottom || s_regionBox.top > i->m_bboxBottom || i->m_bboxLeft > s_regionBox.right ||
+           s_regionBox.left > i->m_bboxRight;
 }
 
 void DeactivateRegionFilter(CInstance* i)
 {
     if (!Live(i)) return;
-    if (BoxOutside(i) != s_region.inside) i->Deactivate();
+    if (BoxOutside(i) != s_regionBox.inside) i->Deactivate();
 }
 
 void ActivateRegionFilter(CInstance* i)
 {
     bool shaped = (g_pSpriteExists && (g_pSpriteExists(i->m_spriteIndex) || g_pSpriteExists(i->m_maskIndex)));
     bool outside = shaped ? BoxOutside(i)
-                          : (i->m_y > s_region.bottom || s_region.top > i->m_y || i->m_x > s_region.right ||
-                             i->m_x < s_region.left);
-    if (outside != s_region.inside && (i->m_instanceFlags & INSTANCE_DEACTIVATED) && !Gone(i)) {
+                          : (i->m_y > s_regionBox.bottom || s_regionBox.top > i->m_y || i->m_x > s_regionBox.right ||
+                             i->m_x < s_regionBox.left);
+    if (outside != s_regionBox.inside && (i->m_instanceFlags & INSTANCE_DEACTIVATED) && !Gone(i)) {
         g_ActivationChangeList.AddUnique(i);
         i->SetActive(false);
     }
@@ -117,11 +108,11 @@ void Collect(List<CInstance*>& list, CInstance* i, InstanceListFilter filter)
 void SetRegion(RValue* args)
 {
     float left = ZBGetFloat(args, 0), top = ZBGetFloat(args, 1);
-    s_region.left = left;
-    s_region.top = top;
-    s_region.right = left + ZBGetFloat(args, 2);
-    s_region.bottom = top + ZBGetFloat(args, 3);
-    s_region.inside = ZBGetBool(args, 4);
+    s_regionBox.left = left;
+    s_regionBox.top = top;
+    s_regionBox.right = left + ZBGetFloat(args, 2);
+    s_regionBox.bottom = top + ZBGetFloat(args, 3);
+    s_regionBox.inside = ZBGetBool(args, 4);
 }
 
 CInstance* Closest(float x, float y, int32_t target, bool nearest)
@@ -184,13 +175,13 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
 {
     bool performEvent = ZBGetBool(args, 0);
     if (g_RunRoom == nullptr) {
-        SetReal(result, -1.0);
+        RValue_SetReal(&result, -1.0);
         return;
     }
-    if (!IsInstance(self)) {
+    if (!ZBObject_IsInstance(self)) {
         // Nothing is copied from a value that is not an instance.
         Error_Report("instance_copy : source is not an instance");
-        SetReal(result, -4.0);
+        RValue_SetReal(&result, -4.0);
         return;
     }
     int32_t id = Command_NextInstanceId();
@@ -213,7 +204,7 @@ void F_InstanceChange(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
 {
     int32_t obj = ZBGetInt32(args, 0);
     bool performEvents = ZBGetBool(args, 1);
-    if (IsInstance(self) && RestrictedManaged(self))
+    if (ZBObject_IsInstance(self) && RestrictedManaged(self))
         Error_Report("Unable to change managed object: %s", g_ManagedLockReason);
     ChangeInstance(self, obj, performEvents);
 }
@@ -234,21 +225,21 @@ void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int32_t
     uint32_t kind = args[0].kind & KIND_MASK;
     bool refused = kind == VALUE_UNDEFINED || kind == VALUE_ARRAY ||
                    (kind == VALUE_REF && static_cast<uint32_t>(args[0].v64 >> 32) != REFTYPE_INSTANCE &&
-                    static_cast<uint32_t>(args[0].v64 >> 32) != REF_OBJECT);
+                    static_cast<uint32_t>(args[0].v64 >> 32) != REFTYPE_OBJECT);
     if (refused) {
-        SetReal(result, 0.0);
+        RValue_SetReal(&result, 0.0);
         return;
     }
     int32_t target = ZBGetInt32(args, 0);
     InstanceIterator it;
     it.Start(target, self, other, false);
     for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next()) {
-        if (IsInstance(o) && Live(static_cast<CInstance*>(o))) {
-            SetReal(result, 1.0);
+        if (ZBObject_IsInstance(o) && Live(static_cast<CInstance*>(o))) {
+            RValue_SetReal(&result, 1.0);
             return;
         }
     }
-    SetReal(result, 0.0);
+    RValue_SetReal(&result, 0.0);
 }
 
 void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
@@ -256,10 +247,10 @@ void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int32_t
     int32_t target = ZBGetInt32(args, 0);
     if (target == TARGET_OTHER || target == TARGET_SELF) {
         CInstance* i = target == TARGET_OTHER ? other : self;
-        SetReal(result, IsInstance(i) && Live(i) ? 1.0 : 0.0);
+        RValue_SetReal(&result, ZBObject_IsInstance(i) && Live(i) ? 1.0 : 0.0);
         return;
     }
-    SetReal(result, Instance_CountTarget(target));
+    RValue_SetReal(&result, Instance_CountTarget(target));
 }
 
 void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
@@ -270,14 +261,14 @@ void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int32_t, 
     it.Start(target, self, other, false);
     int32_t count = 0;
     for (ZBObjectBase* o = it.Next(); o && n >= 0; it.Advance(), o = it.Next()) {
-        if (!IsInstance(o) || !Live(static_cast<CInstance*>(o))) continue;
+        if (!ZBObject_IsInstance(o) || !Live(static_cast<CInstance*>(o))) continue;
         if (count == n) {
             SetInstanceRef(result, static_cast<CInstance*>(o)->m_id);
             return;
         }
         ++count;
     }
-    SetReal(result, TARGET_NOONE);
+    RValue_SetReal(&result, TARGET_NOONE);
 }
 
 void ClosestBuiltin(RValue& result, RValue* args, bool nearest)
@@ -286,7 +277,7 @@ void ClosestBuiltin(RValue& result, RValue* args, bool nearest)
     int32_t target = ZBGetInt32(args, 2);
     CInstance* i = Closest(x, y, target, nearest);
     if (i) SetInstanceRef(result, i->m_id);
-    else SetReal(result, TARGET_NOONE);
+    else RValue_SetReal(&result, TARGET_NOONE);
 }
 void F_InstanceNearest(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { ClosestBuiltin(r, a, true); }
 void F_InstanceFurthest(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { ClosestBuiltin(r, a, false); }
@@ -298,16 +289,16 @@ void F_InstanceIdGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         CInstance* i = g_RunRoom->m_active.first;
         for (int32_t k = 0; k < n && i; ++k) i = i->m_roomNext;
         if (i) {
-            SetReal(result, i->m_id);
+            RValue_SetReal(&result, i->m_id);
             return;
         }
     }
-    SetReal(result, TARGET_NOONE);
+    RValue_SetReal(&result, TARGET_NOONE);
 }
 
 void ReactivateSelf(CInstance* self)
 {
-    if (IsInstance(self) && !Gone(self)) self->Activate();
+    if (ZBObject_IsInstance(self) && !Gone(self)) self->Activate();
 }
 
 void F_InstanceDeactivateAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -326,7 +317,7 @@ void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int3
     it.Start(target, self, other, false);
     std::vector<CInstance*> found;  // deactivation changes the lists being walked
     for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
-        if (IsInstance(o) && Live(static_cast<CInstance*>(o))) found.push_back(static_cast<CInstance*>(o));
+        if (ZBObject_IsInstance(o) && Live(static_cast<CInstance*>(o))) found.push_back(static_cast<CInstance*>(o));
     for (CInstance* i : found) i->Deactivate();
 }
 
@@ -335,7 +326,7 @@ void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int32_t, R
     SetRegion(args);
     bool notme = ZBGetBool(args, 5);
     Instance_GetActiveList(DeactivateRegionFilter);
-    if (notme && IsInstance(self) && !Gone(self) && (self->m_instanceFlags & INSTANCE_DEACTIVATED)) self->Activate();
+    if (notme && ZBObject_IsInstance(self) && !Gone(self) && (self->m_instanceFlags & INSTANCE_DEACTIVATED)) self->Activate();
 }
 
 void F_InstanceActivateAll(RValue&, CInstance*, CInstance*, int32_t, RValue*)
@@ -371,7 +362,7 @@ void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
         Error_Report("Asking to change into non-existing object: %d", obj);
         return;
     }
-    if (!IsInstance(self)) {
+    if (!ZBObject_IsInstance(self)) {
         Error_Report("not an instance");
         return;
     }
@@ -436,7 +427,7 @@ void Instance_ActivateTarget(CInstance* self, CInstance* other, int32_t target)
 {
     if (target == TARGET_SELF || target == TARGET_OTHER) {
         CInstance* i = target == TARGET_SELF ? self : other;
-        if (IsInstance(i) && !Gone(i)) i->Activate();
+        if (ZBObject_IsInstance(i) && !Gone(i)) i->Activate();
         return;
     }
     if (target >= 100000) {
@@ -459,7 +450,7 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
     it.Start(target, self, other, false);
     std::vector<CInstance*> found;  // the events below may change the lists being walked
     for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
-        if (IsInstance(o)) found.push_back(static_cast<CInstance*>(o));
+        if (ZBObject_IsInstance(o)) found.push_back(static_cast<CInstance*>(o));
     for (CInstance* i : found) {
         if (RestrictedManaged(i)) {
             Error_Report("Unable to destroy managed object during draw or destroy event and before the rollback "
@@ -499,8 +490,8 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t argc, RValue** 
 
 int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target)
 {
-    if (target == TARGET_OTHER) return IsInstance(other) && Live(other) ? 1 : 0;
-    if (target == TARGET_SELF) return IsInstance(self) && Live(self) ? 1 : 0;
+    if (target == TARGET_OTHER) return ZBObject_IsInstance(other) && Live(other) ? 1 : 0;
+    if (target == TARGET_SELF) return ZBObject_IsInstance(self) && Live(self) ? 1 : 0;
     return Instance_CountTarget(target);
 }
 
@@ -524,7 +515,7 @@ int32_t Instance_CountTarget(int32_t target)
     it.Start(target, nullptr, nullptr, false);
     int32_t count = 0;
     for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
-        if (IsInstance(o) && Live(static_cast<CInstance*>(o))) ++count;
+        if (ZBObject_IsInstance(o) && Live(static_cast<CInstance*>(o))) ++count;
     return count;
 }
 

@@ -22,7 +22,7 @@ ZBObjectBase* FindById(int32_t id, bool* exists)
     return i;
 }
 
-bool HasRoom() { return g_RunRoom != nullptr; }
+bool HooksHasRoom() { return g_RunRoom != nullptr; }
 
 bool Matches(const CInstance* i, int32_t objectIndex)
 {
@@ -81,7 +81,7 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
     return count;
 }
 
-const char* ObjectName(int32_t index)
+const char* HooksObjectName(int32_t index)
 {
     CObjectType* t = Object_FindByIndex(index);
     return t ? (t->m_name ? t->m_name : "") : nullptr;
@@ -117,9 +117,9 @@ void Instance_InstallVariableHooks()
 {
     VariableInstanceHooks& h = g_VariableInstanceHooks;
     h.findById = FindById;
-    h.hasRoom = HasRoom;
+    h.hasRoom = HooksHasRoom;
     h.forEach = ForEach;
-    h.objectName = ObjectName;
+    h.objectName = HooksObjectName;
     h.objectIndexOf = ObjectIndexOf;
     h.typeNameOf = TypeNameOf;
     h.isManaged = IsManaged;

@@ -19,20 +19,11 @@
 
 namespace {
 
-inline bool IsInstance(const CInstance* i)
-{
-    return i && reinterpret_cast<const ZBObjectBase*>(i)->m_kind == OBJECT_KIND_INSTANCE;
-}
 
-void SetReal(RValue& result, double d)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, d);
-}
 
 // Motion built-ins change self only when self is an instance (a struct
 // running a method has no motion).
-bool RequireInstance(CInstance* self) { return IsInstance(self); }
+bool RequireInstance(CInstance* self) { return ZBObject_IsInstance(self); }
 
 void F_MotionSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
@@ -87,7 +78,7 @@ int32_t RandomOffset(int32_t range) { return range == 0 ? 0 : static_cast<int32_
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    if (g_RunRoom == nullptr || !IsInstance(self)) return;
+    if (g_RunRoom == nullptr || !ZBObject_IsInstance(self)) return;
     const int32_t hsnap = ZBGetInt32(args, 0), vsnap = ZBGetInt32(args, 1);
     const float w = static_cast<float>(g_RunRoom->m_width), h = static_cast<float>(g_RunRoom->m_height);
     int32_t xmin = 0, ymin = 0, xmax = g_RunRoom->m_width, ymax = g_RunRoom->m_height;
@@ -120,7 +111,7 @@ void F_MoveSnap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 
 void F_MoveWrap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    if (g_RunRoom == nullptr || !IsInstance(self)) return;
+    if (g_RunRoom == nullptr || !ZBObject_IsInstance(self)) return;
     const bool horizontal = ZBGetBool(args, 0), vertical = ZBGetBool(args, 1);
     const float margin = ZBGetFloat(args, 2);
     const float w = static_cast<float>(g_RunRoom->m_width), h = static_cast<float>(g_RunRoom->m_height);
@@ -138,10 +129,10 @@ bool OffGrid(double v, double snap) { return snap > 0 && std::fabs(v - std::near
 
 void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    SetReal(result, 1.0);
-    if (!IsInstance(self)) return;
+    RValue_SetReal(&result, 1.0);
+    if (!ZBObject_IsInstance(self)) return;
     const double hsnap = ZBGetReal(args, 0), vsnap = ZBGetReal(args, 1);
-    if (OffGrid(self->m_x, hsnap) || OffGrid(self->m_y, vsnap)) SetReal(result, 0.0);
+    if (OffGrid(self->m_x, hsnap) || OffGrid(self->m_y, vsnap)) RValue_SetReal(&result, 0.0);
 }
 
 void F_PathStart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -204,7 +195,7 @@ bool GivenArg(int32_t argc, RValue* args, int32_t i)
 
 void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    if (!IsInstance(self)) {
+    if (!ZBObject_IsInstance(self)) {
         Error_Report("Error:: move_and_collide::current self is not an instance");
         return;
     }
@@ -226,7 +217,7 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
         int32_t v = ZBGetInt32(target, 0);
         if (v == TARGET_SELF) RValue_SetReal(target, self->m_id);
-        else if (v == TARGET_OTHER && IsInstance(other)) RValue_SetReal(target, other->m_id);
+        else if (v == TARGET_OTHER && ZBObject_IsInstance(other)) RValue_SetReal(target, other->m_id);
         else if (v == TARGET_NOONE) return;
     }
     RValue hit;

@@ -108,7 +108,7 @@ bool Get_EventType(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Cu
 bool Get_EventNumber(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_CurrentEventNumber); }
 bool Get_EventObject(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_CurrentObject); }
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kGameVariableRows[] = {
     {"transition_kind", Get_TransitionKind, Set_TransitionKind},
     {"transition_steps", Get_TransitionSteps, Set_TransitionSteps},
     {"score", Get_Score, Set_Score},
@@ -130,4 +130,4 @@ const BuiltinVariableRow kRows[] = {
 
 }  // namespace
 
-void Game_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
+void Game_RegisterVariables() { Variable_BuiltIn_Attach(kGameVariableRows); }

@@ -10,7 +10,7 @@ bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out) = nullptr;
 bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]) = nullptr;
 SpriteMaskTests g_SpriteMaskTests;
 
-static constexpr float kPi = 3.1415927f;
+static constexpr float kGeometryPi = 3.1415927f;
 
 bool Geometry_WholePixel() { return g_GameOptions.inclusiveBoundingBoxes; }
 
@@ -91,7 +91,7 @@ void Compute_BoundingBox(CInstance* inst, bool updateTree)
         float r[4];
         ScaledFrameRect(inst, s, index, whole, r);
         const float l = r[0], t = r[1], rr = r[2], b = r[3];
-        const float th = a * kPi / 180.0f;
+        const float th = a * kGeometryPi / 180.0f;
         const float c = std::cos(th), sn = std::sin(th);
         left = x + std::min(c * l, c * rr) + std::min(sn * t, sn * b);
         right = x + std::max(c * l, c * rr) + std::max(sn * t, sn * b);
@@ -126,7 +126,7 @@ void CInstance::ComputeRotatedBox(RotatedBox& out) const
     float r[4] = {0, 0, 0, 0};
     if (Instance_GetCollisionSprite(this, &s, &index)) ScaledFrameRect(this, s, index, Geometry_WholePixel(), r);
     const float l = r[0], t = r[1], rr = r[2], b = r[3];
-    const float th = -m_imageAngle * kPi / 180.0f;
+    const float th = -m_imageAngle * kGeometryPi / 180.0f;
     const float c = std::cos(th), sn = std::sin(th);
     const float cx = m_x - 0.5f, cy = m_y - 0.5f;
     out.x[0] = cx + c * l - sn * t;
@@ -241,7 +241,7 @@ bool RotatedBox::IntersectsEllipse(float cx, float cy, float rx, float ry)
 // ---------------------------------------------------------------------------
 // Shape tests
 
-static bool Gone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
+static bool IsGone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
 
 // The first rejection of the line and ellipse tests: true when the shape's
 // box (x1, y1)-(x2, y2) misses the instance's box or the instance is gone.
@@ -253,7 +253,7 @@ static bool MissesBox(const CInstance* i, float x1, float y1, float x2, float y2
     right = i->m_bboxRight + e;
     bottom = i->m_bboxBottom + e;
     return std::min(x1, x2) >= right || i->m_bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= bottom ||
-           i->m_bboxTop > std::max(y1, y2) || Gone(i);
+           i->m_bboxTop > std::max(y1, y2) || IsGone(i);
 }
 
 static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
@@ -272,7 +272,7 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
     EnsureBoundingBox(true);
     const float e = Geometry_WholePixel() ? 1.0f : -0.00001f;
-    if (!(m_bboxLeft <= px && px < m_bboxRight + e && m_bboxTop <= py && py < m_bboxBottom + e) || Gone(this))
+    if (!(m_bboxLeft <= px && px < m_bboxRight + e && m_bboxTop <= py && py < m_bboxBottom + e) || IsGone(this))
         return false;
     CollisionSprite s;
     int32_t index;
@@ -294,7 +294,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     const bool whole = Geometry_WholePixel();
     const float e = whole ? 1.0f : 0.0f;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (minX >= m_bboxRight + e || m_bboxLeft > maxX || minY >= m_bboxBottom + e || m_bboxTop > maxY || Gone(this))
+    if (minX >= m_bboxRight + e || m_bboxLeft > maxX || minY >= m_bboxBottom + e || m_bboxTop > maxY || IsGone(this))
         return false;
     CollisionSprite s;
     int32_t index;
@@ -393,7 +393,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes)
 {
-    if (a == b || Gone(a) || Gone(b)) return false;
+    if (a == b || IsGone(a) || IsGone(b)) return false;
     if (recomputeBoxes) {
         b->EnsureBoundingBox(true);
         a->EnsureBoundingBox(true);

@@ -6,18 +6,15 @@
 
 #include <cstdint>
 
+#include "core/Variable.h"
 #include "platform/SLinkedList.h"
 
 class CInstance;
 class CObjectType;
 class ZBObjectBase;
 
+// Self, other, all, noone and global are in core/Variable.h.
 enum : int32_t {
-    TARGET_SELF = -1,
-    TARGET_OTHER = -2,
-    TARGET_ALL = -3,
-    TARGET_NOONE = -4,
-    TARGET_GLOBAL = -5,
     TARGET_BUILTIN = -6,
     TARGET_LOCAL = -7,
     TARGET_STACKTOP = -9,

@@ -17,14 +17,14 @@
 
 namespace {
 
-void WriteS32(IBuffer* b, int32_t v)
+void SaveWriteS32(IBuffer* b, int32_t v)
 {
     RValue r;
     RValue_InitReal(&r, v);
     b->Write(buffer_s32, &r);
 }
 
-void WriteU32(IBuffer* b, uint32_t v)
+void SaveWriteU32(IBuffer* b, uint32_t v)
 {
     RValue r;
     RValue_InitReal(&r, v);
@@ -39,7 +39,7 @@ void WriteF32(IBuffer* b, float v)
 }
 
 // Typed reads that fail (instead of delivering a stand-in) past the end.
-struct Reader {
+struct SaveReader {
     IBuffer* b;
     bool ok = true;
 
@@ -116,7 +116,7 @@ bool Refuse(const char* what, int32_t value)
 // Reads and checks the whole record; nothing outside `out` changes.
 bool ParseRecord(IBuffer* buffer, SavedRecord& out)
 {
-    Reader r{buffer};
+    SaveReader r{buffer};
     out.id = r.S32();
     out.flags = r.U32();
     out.objectIndex = r.S32();
@@ -175,40 +175,40 @@ bool ParseRecord(IBuffer* buffer, SavedRecord& out)
 void CInstance::Serialise(IBuffer* buffer)
 {
     if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, true);
-    WriteS32(buffer, m_id);
-    WriteU32(buffer, m_instanceFlags);
-    WriteS32(buffer, m_objectIndex);
-    WriteS32(buffer, m_spriteIndex);
+    SaveWriteS32(buffer, m_id);
+    SaveWriteU32(buffer, m_instanceFlags);
+    SaveWriteS32(buffer, m_objectIndex);
+    SaveWriteS32(buffer, m_spriteIndex);
     for (int32_t k = 0; k < kFloatsBeforeBlend; ++k) WriteF32(buffer, *FloatField(this, k));
-    WriteU32(buffer, m_imageBlend);
-    WriteS32(buffer, m_maskIndex);
+    SaveWriteU32(buffer, m_imageBlend);
+    SaveWriteS32(buffer, m_maskIndex);
     for (int32_t k = kFloatsBeforeBlend; k < kFloatCount; ++k) WriteF32(buffer, *FloatField(this, k));
-    WriteS32(buffer, (m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
-    for (int32_t a : m_alarms) WriteS32(buffer, a);
+    SaveWriteS32(buffer, (m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
+    for (int32_t a : m_alarms) SaveWriteS32(buffer, a);
     if (const InstancePathTimeline* p = m_pathTimeline) {
-        WriteS32(buffer, 1);
-        WriteS32(buffer, p->pathIndex);
+        SaveWriteS32(buffer, 1);
+        SaveWriteS32(buffer, p->pathIndex);
         WriteF32(buffer, p->pathPosition);
         WriteF32(buffer, p->pathPositionPrevious);
         WriteF32(buffer, p->pathSpeed);
         WriteF32(buffer, p->pathScale);
         WriteF32(buffer, p->pathOrientation);
-        WriteS32(buffer, p->pathEndAction);
+        SaveWriteS32(buffer, p->pathEndAction);
         WriteF32(buffer, p->pathStartX);
         WriteF32(buffer, p->pathStartY);
-        WriteS32(buffer, p->timelineIndex);
+        SaveWriteS32(buffer, p->timelineIndex);
         WriteF32(buffer, p->timelinePrevPosition);
         WriteF32(buffer, p->timelinePosition);
         WriteF32(buffer, p->timelineSpeed);
     } else {
-        WriteS32(buffer, 0);
+        SaveWriteS32(buffer, 0);
     }
-    WriteS32(buffer, m_layerId);
+    SaveWriteS32(buffer, m_layerId);
     std::vector<int32_t> ids;
     if (m_slotMap) m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
-    WriteS32(buffer, static_cast<int32_t>(ids.size()));
+    SaveWriteS32(buffer, static_cast<int32_t>(ids.size()));
     for (int32_t id : ids) {
-        WriteS32(buffer, id);
+        SaveWriteS32(buffer, id);
         RValue_WriteToBuffer(SlotById(id), buffer);
     }
 }

@@ -18,9 +18,6 @@ InstanceVariableServices g_InstanceVariableServices;
 
 namespace {
 
-constexpr uint32_t REF_OBJECT = 0x1000000;
-constexpr uint32_t REF_SPRITE = 0x1000001;
-constexpr uint32_t REF_PATH = 0x1000005;
 
 inline CInstance* Inst(CInstance* self)
 {
@@ -29,12 +26,6 @@ inline CInstance* Inst(CInstance* self)
     return (base && base->m_kind == OBJECT_KIND_INSTANCE) ? self : nullptr;
 }
 
-inline bool Real(RValue* result, double d)
-{
-    RValue_Release(result);
-    RValue_InitReal(result, d);
-    return true;
-}
 
 inline bool Ref(RValue* result, uint32_t type, int32_t index)
 {
@@ -57,7 +48,7 @@ inline float F(RValue* v) { return static_cast<float>(BuiltIn_ToReal(v)); }
     bool Get_##NAME(CInstance* self, int32_t, RValue* r) \
     {                                                    \
         CInstance* i = Inst(self);                       \
-        return i ? Real(r, i->FIELD) : Undefined(r);     \
+        return i ? BuiltIn_Real(r, i->FIELD) : Undefined(r);     \
     }                                                    \
     bool Set_##NAME(CInstance* self, int32_t, RValue* v) \
     {                                                    \
@@ -151,21 +142,21 @@ void SetVSpeed(CInstance* i, float v)
 // ---------------------------------------------------------------------------
 // Position and motion
 
-GETTER(X, Real(r, i->m_x))
+GETTER(X, BuiltIn_Real(r, i->m_x))
 SETTER(X, i->SetPosition(F(v), i->m_y))
-GETTER(Y, Real(r, i->m_y))
+GETTER(Y, BuiltIn_Real(r, i->m_y))
 SETTER(Y, i->SetPosition(i->m_x, F(v)))
 FIELD_ROW(XPrevious, m_xPrevious)
 FIELD_ROW(YPrevious, m_yPrevious)
 FIELD_ROW(XStart, m_xStart)
 FIELD_ROW(YStart, m_yStart)
-GETTER(HSpeed, Real(r, i->m_hspeed))
+GETTER(HSpeed, BuiltIn_Real(r, i->m_hspeed))
 SETTER(HSpeed, SetHSpeed(i, F(v)))
-GETTER(VSpeed, Real(r, i->m_vspeed))
+GETTER(VSpeed, BuiltIn_Real(r, i->m_vspeed))
 SETTER(VSpeed, SetVSpeed(i, F(v)))
-GETTER(Direction, Real(r, i->m_direction))
+GETTER(Direction, BuiltIn_Real(r, i->m_direction))
 SETTER(Direction, SetDirection(i, F(v)))
-GETTER(Speed, Real(r, i->m_speed))
+GETTER(Speed, BuiltIn_Real(r, i->m_speed))
 SETTER(Speed, SetSpeed(i, F(v)))
 FIELD_ROW(Friction, m_friction)
 FIELD_ROW(Gravity, m_gravity)
@@ -174,18 +165,18 @@ FIELD_ROW(GravityDirection, m_gravityDirection)
 // ---------------------------------------------------------------------------
 // Identity, flags and placement
 
-inline bool Flag(RValue* r, const CInstance* i, uint32_t flag) { return Real(r, (i->m_instanceFlags & flag) ? 1 : 0); }
+inline bool Flag(RValue* r, const CInstance* i, uint32_t flag) { return BuiltIn_Real(r, (i->m_instanceFlags & flag) ? 1 : 0); }
 inline void PutFlag(CInstance* i, uint32_t flag, bool on)
 {
     if (on) i->m_instanceFlags |= flag;
     else i->m_instanceFlags &= ~flag;
 }
 
-GETTER(ObjectIndex, Ref(r, REF_OBJECT, i->m_objectIndex))
+GETTER(ObjectIndex, Ref(r, REFTYPE_OBJECT, i->m_objectIndex))
 bool Get_Id(CInstance* self, int32_t, RValue* r)
 {
     CInstance* i = Inst(self);
-    return i ? Ref(r, REFTYPE_INSTANCE, i->m_id) : Real(r, -1);
+    return i ? Ref(r, REFTYPE_INSTANCE, i->m_id) : BuiltIn_Real(r, -1);
 }
 GETTER(InCollisionTree, Flag(r, i, INSTANCE_IN_COLLISION_TREE))
 GETTER(Managed, Flag(r, i, INSTANCE_MANAGED))
@@ -210,7 +201,7 @@ SETTER(Visible, PutFlag(i, INSTANCE_VISIBLE, BuiltIn_FlagRuleA(BuiltIn_ToReal(v)
 GETTER(Persistent, Flag(r, i, INSTANCE_PERSISTENT))
 SETTER(Persistent, PutFlag(i, INSTANCE_PERSISTENT, BuiltIn_FlagRuleA(BuiltIn_ToReal(v))))
 
-GETTER(Depth, Real(r, i->m_depth))
+GETTER(Depth, BuiltIn_Real(r, i->m_depth))
 // A new depth is queued once per step; UpdateActiveLists moves the instance
 // to its layer and empties the list.
 SETTER(Depth, {
@@ -227,7 +218,7 @@ bool Get_Layer(CInstance* self, int32_t, RValue* r)
     int32_t kind = (i->m_layerId >= 0 && g_InstanceVariableServices.layerKind)
                        ? g_InstanceVariableServices.layerKind(i->m_layerId)
                        : 0;
-    return Real(r, kind == 1 ? i->m_layerId : -1);
+    return BuiltIn_Real(r, kind == 1 ? i->m_layerId : -1);
 }
 SETTER(Layer, {
     if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i);
@@ -260,7 +251,7 @@ inline int32_t AlarmIndex(int32_t arrayIndex)
 bool Get_Alarm(CInstance* self, int32_t index, RValue* r)
 {
     CInstance* i = Inst(self);
-    return i ? Real(r, i->GetAlarm(AlarmIndex(index))) : Undefined(r);
+    return i ? BuiltIn_Real(r, i->GetAlarm(AlarmIndex(index))) : Undefined(r);
 }
 bool Set_Alarm(CInstance* self, int32_t index, RValue* v)
 {
@@ -276,10 +267,10 @@ inline void FreshBox(CInstance* i)
     if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_InstanceVariableServices.computeBoundingBox)
         g_InstanceVariableServices.computeBoundingBox(i, true);
 }
-GETTER(BBoxLeft, (FreshBox(i), Real(r, i->m_bboxLeft)))
-GETTER(BBoxRight, (FreshBox(i), Real(r, i->m_bboxRight)))
-GETTER(BBoxTop, (FreshBox(i), Real(r, i->m_bboxTop)))
-GETTER(BBoxBottom, (FreshBox(i), Real(r, i->m_bboxBottom)))
+GETTER(BBoxLeft, (FreshBox(i), BuiltIn_Real(r, i->m_bboxLeft)))
+GETTER(BBoxRight, (FreshBox(i), BuiltIn_Real(r, i->m_bboxRight)))
+GETTER(BBoxTop, (FreshBox(i), BuiltIn_Real(r, i->m_bboxTop)))
+GETTER(BBoxBottom, (FreshBox(i), BuiltIn_Real(r, i->m_bboxBottom)))
 
 // ---------------------------------------------------------------------------
 // Sprite and image
@@ -287,20 +278,20 @@ GETTER(BBoxBottom, (FreshBox(i), Real(r, i->m_bboxBottom)))
 int32_t SpriteArg(RValue* v)
 {
     // Out-of-range sprite indexes are allowed: no validation table.
-    return ZBGetRef(v, 0, REF_SPRITE, 0, nullptr, true);
+    return ZBGetRef(v, 0, REFTYPE_SPRITE, 0, nullptr, true);
 }
-GETTER(SpriteIndex, Ref(r, REF_SPRITE, i->m_spriteIndex))
+GETTER(SpriteIndex, Ref(r, REFTYPE_SPRITE, i->m_spriteIndex))
 SETTER(SpriteIndex, i->SetSpriteIndex(SpriteArg(v)))
-GETTER(MaskIndex, Ref(r, REF_SPRITE, i->m_maskIndex))
+GETTER(MaskIndex, Ref(r, REFTYPE_SPRITE, i->m_maskIndex))
 SETTER(MaskIndex, i->SetMaskIndex(SpriteArg(v)))
-GETTER(ImageIndex, Real(r, i->GetImageIndex()))
+GETTER(ImageIndex, BuiltIn_Real(r, i->GetImageIndex()))
 SETTER(ImageIndex, i->m_imageIndex = F(v))
 bool Get_ImageSingle(CInstance* self, int32_t, RValue* r)
 {
     CInstance* i = Inst(self);
     if (i == nullptr) return Undefined(r);
-    if (i->m_imageSpeed != 0 || std::isnan(i->m_imageSpeed)) return Real(r, -1);
-    return Real(r, i->GetImageIndex());
+    if (i->m_imageSpeed != 0 || std::isnan(i->m_imageSpeed)) return BuiltIn_Real(r, -1);
+    return BuiltIn_Real(r, i->GetImageIndex());
 }
 SETTER(ImageSingle, {
     double d = BuiltIn_ToReal(v);
@@ -311,20 +302,20 @@ SETTER(ImageSingle, {
         i->m_imageSpeed = 0;
     }
 })
-GETTER(ImageNumber, Real(r, i->GetImageNumber()))
+GETTER(ImageNumber, BuiltIn_Real(r, i->GetImageNumber()))
 FIELD_ROW(ImageSpeed, m_imageSpeed)
-GETTER(ImageXScale, Real(r, i->m_imageXScale))
+GETTER(ImageXScale, BuiltIn_Real(r, i->m_imageXScale))
 SETTER(ImageXScale, i->SetImageXScale(F(v)))
-GETTER(ImageYScale, Real(r, i->m_imageYScale))
+GETTER(ImageYScale, BuiltIn_Real(r, i->m_imageYScale))
 SETTER(ImageYScale, i->SetImageYScale(F(v)))
-GETTER(ImageAngle, Real(r, i->m_imageAngle))
+GETTER(ImageAngle, BuiltIn_Real(r, i->m_imageAngle))
 SETTER(ImageAngle, i->SetImageAngle(F(v)))
-GETTER(ImageAlpha, Real(r, i->m_imageAlpha))
+GETTER(ImageAlpha, BuiltIn_Real(r, i->m_imageAlpha))
 SETTER(ImageAlpha, {
     i->m_imageAlpha = F(v);
     i->UpdateSimpleDrawFlag();
 })
-GETTER(ImageBlend, Real(r, i->m_imageBlend))
+GETTER(ImageBlend, BuiltIn_Real(r, i->m_imageBlend))
 SETTER(ImageBlend, {
     i->m_imageBlend = ZBGetUint32(v, 0);
     i->UpdateSimpleDrawFlag();
@@ -338,12 +329,12 @@ bool SpriteMetric(CInstance* self, RValue* r, int which)
     SpriteMetrics m;
     bool exists = g_pSpriteExists && g_pSpriteExists(i->m_spriteIndex) && g_pSpriteGetMetrics &&
                   g_pSpriteGetMetrics(i->m_spriteIndex, &m);
-    if (!exists) return Real(r, 0);
+    if (!exists) return BuiltIn_Real(r, 0);
     switch (which) {
-    case 0: return Real(r, m.width * static_cast<double>(i->m_imageXScale));
-    case 1: return Real(r, m.height * static_cast<double>(i->m_imageYScale));
-    case 2: return Real(r, m.originX * static_cast<double>(i->m_imageXScale));
-    default: return Real(r, m.originY * static_cast<double>(i->m_imageYScale));
+    case 0: return BuiltIn_Real(r, m.width * static_cast<double>(i->m_imageXScale));
+    case 1: return BuiltIn_Real(r, m.height * static_cast<double>(i->m_imageYScale));
+    case 2: return BuiltIn_Real(r, m.originX * static_cast<double>(i->m_imageXScale));
+    default: return BuiltIn_Real(r, m.originY * static_cast<double>(i->m_imageYScale));
     }
 }
 bool Get_SpriteWidth(CInstance* s, int32_t, RValue* r) { return SpriteMetric(s, r, 0); }
@@ -361,14 +352,14 @@ bool Get_SpriteYOffset(CInstance* s, int32_t, RValue* r) { return SpriteMetric(s
         CInstance* i = Inst(self);                                 \
         if (i == nullptr) return Undefined(r);                     \
         const InstancePathTimeline* p = i->m_pathTimeline;         \
-        return Real(r, p ? static_cast<double>(EXPR) : (DEFAULT)); \
+        return BuiltIn_Real(r, p ? static_cast<double>(EXPR) : (DEFAULT)); \
     }
 
 bool Get_PathIndex(CInstance* self, int32_t, RValue* r)
 {
     CInstance* i = Inst(self);
     if (i == nullptr) return Undefined(r);
-    return Ref(r, REF_PATH, i->m_pathTimeline ? i->m_pathTimeline->pathIndex : -1);
+    return Ref(r, REFTYPE_PATH, i->m_pathTimeline ? i->m_pathTimeline->pathIndex : -1);
 }
 PT_GETTER(PathPosition, p->pathPosition, 0)
 SETTER(PathPosition, i->SetPathPosition(F(v)))
@@ -402,7 +393,7 @@ SETTER(TimelineLoop, PutFlag(i, INSTANCE_TIMELINE_LOOP, BuiltIn_FlagRuleB(BuiltI
         NAME, Get_##FN, nullptr \
     }
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kInstanceVariableRows[] = {
     RW("x", X),
     RW("y", Y),
     RW("xprevious", XPrevious),
@@ -464,4 +455,4 @@ const BuiltinVariableRow kRows[] = {
 
 }  // namespace
 
-void Instance_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
+void Instance_RegisterVariables() { Variable_BuiltIn_Attach(kInstanceVariableRows); }

@@ -5,9 +5,9 @@
 #include "objects/Instance.h"
 #include "objects/Path.h"
 
-static constexpr float kPi = 3.1415927f;
+static constexpr float kMotionPi = 3.1415927f;
 
-static float Radians(float degrees) { return degrees * kPi / 180.0f; }
+static float Radians(float degrees) { return degrees * kMotionPi / 180.0f; }
 
 // A value within 0.0001 of a whole number becomes that number.
 static float SnapWhole(float v)

@@ -323,7 +323,7 @@ void Object_LinkParents()
 
 namespace {
 
-struct Reader {
+struct ClassReader {
     const WadChunk& chunk;
     WadSpan file = Wad_FileSpan();
     bool ok = true;
@@ -351,7 +351,7 @@ struct Reader {
 };
 
 // A count followed by that many u32 offsets; false when they do not fit.
-bool ReadOffsetList(Reader& r, uint64_t at, int32_t& count, const char* what)
+bool ReadOffsetList(ClassReader& r, uint64_t at, int32_t& count, const char* what)
 {
     count = r.I32(at);
     if (!r.ok) return false;
@@ -359,7 +359,7 @@ bool ReadOffsetList(Reader& r, uint64_t at, int32_t& count, const char* what)
     return true;
 }
 
-bool LoadEvents(Reader& r, CObjectType* t, uint64_t at)
+bool LoadEvents(ClassReader& r, CObjectType* t, uint64_t at)
 {
     int32_t types = 0;
     if (!ReadOffsetList(r, at, types, "event-type table does not fit")) return false;
@@ -387,7 +387,7 @@ bool LoadEvents(Reader& r, CObjectType* t, uint64_t at)
     return r.ok;
 }
 
-bool LoadFromChunk(Reader& r, CObjectType* t, uint32_t at, const char*& name)
+bool LoadFromChunk(ClassReader& r, CObjectType* t, uint32_t at, const char*& name)
 {
     t->Reset();
     uint8_t version = g_GameHeader.bytecodeVersion;
@@ -454,7 +454,7 @@ bool Object_LoadChunk(const WadChunk& chunk)
     uint32_t count = 0;
     if (!Wad_ReadCount(chunk, body, 0, 4, count, "object")) return false;
     if (count > 99999) return Wad_ChunkError(chunk, "%u objects is more than object indices allow", count);
-    Reader r{chunk};
+    ClassReader r{chunk};
     g_ObjectCount = static_cast<int32_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0;

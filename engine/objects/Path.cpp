@@ -287,12 +287,12 @@ float CPath::GetSpeedAt(float t) const
 // ---------------------------------------------------------------------------
 // The path table
 
-static int32_t s_count = 0;
-static int32_t s_capacity = 0;
+static int32_t s_pathCount = 0;
+static int32_t s_pathCapacity = 0;
 static CPath** s_paths = nullptr;
-static char** s_names = nullptr;
+static char** s_pathNames = nullptr;
 
-static char* CopyName(const char* text)
+static char* CopyPathName(const char* text)
 {
     size_t n = strlen(text);
     char* c = static_cast<char*>(MEM_ALLOC(n + 1));
@@ -303,29 +303,29 @@ static char* CopyName(const char* text)
 static void ResizeTable(int32_t capacity)
 {
     s_paths = static_cast<CPath**>(MEM_REALLOC(s_paths, sizeof(CPath*) * std::max(capacity, 1)));
-    s_names = static_cast<char**>(MEM_REALLOC(s_names, sizeof(char*) * std::max(capacity, 1)));
-    for (int32_t i = s_capacity; i < capacity; ++i) {
+    s_pathNames = static_cast<char**>(MEM_REALLOC(s_pathNames, sizeof(char*) * std::max(capacity, 1)));
+    for (int32_t i = s_pathCapacity; i < capacity; ++i) {
         s_paths[i] = nullptr;
-        s_names[i] = nullptr;
+        s_pathNames[i] = nullptr;
     }
-    s_capacity = capacity;
+    s_pathCapacity = capacity;
 }
 
 void Path_InitTable()
 {
     s_paths = nullptr;
-    s_names = nullptr;
-    s_count = s_capacity = 0;
+    s_pathNames = nullptr;
+    s_pathCount = s_pathCapacity = 0;
 }
 
 void Path_FreeAll()
 {
-    for (int32_t i = 0; i < s_count; ++i) {
+    for (int32_t i = 0; i < s_pathCount; ++i) {
         delete s_paths[i];
-        MEM_FREE(s_names[i]);
+        MEM_FREE(s_pathNames[i]);
     }
     MEM_FREE(s_paths);
-    MEM_FREE(s_names);
+    MEM_FREE(s_pathNames);
     Path_InitTable();
 }
 
@@ -338,7 +338,7 @@ bool Path_LoadChunk(const WadChunk& chunk)
     if (!Wad_ReadCount(chunk, body, 0, 4, count, "path")) return false;
     Path_FreeAll();
     ResizeTable(static_cast<int32_t>(count));
-    s_count = static_cast<int32_t>(count);
+    s_pathCount = static_cast<int32_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0;
         body.Read(4 + 4ull * i, at);
@@ -364,7 +364,7 @@ bool Path_LoadChunk(const WadChunk& chunk)
         p->SetClosed(closed != 0);
         p->SetPrecision(static_cast<int32_t>(precision));
         s_paths[i] = p;
-        s_names[i] = CopyName(name ? name : "");
+        s_pathNames[i] = CopyPathName(name ? name : "");
     }
     return true;
 }
@@ -373,33 +373,33 @@ void Path_RegisterChunkLoader() { Form_RegisterChunkLoader("PATH", Path_LoadChun
 
 static int32_t AppendNew()
 {
-    int32_t index = s_count;
+    int32_t index = s_pathCount;
     CPath* p = new CPath();
     char name[32];
     snprintf(name, sizeof(name), "__newpath%d", index);
     s_paths[index] = p;
-    s_names[index] = CopyName(name);
-    ++s_count;
+    s_pathNames[index] = CopyPathName(name);
+    ++s_pathCount;
     return index;
 }
 
 int32_t Path_Add()
 {
-    if (s_count >= s_capacity) {
-        int32_t grown = s_capacity * 3 / 2;
-        ResizeTable(grown >= s_count + 1 ? grown : s_count + 1 + 10);
+    if (s_pathCount >= s_pathCapacity) {
+        int32_t grown = s_pathCapacity * 3 / 2;
+        ResizeTable(grown >= s_pathCount + 1 ? grown : s_pathCount + 1 + 10);
     }
     return AppendNew();
 }
 
-bool Path_Exists(int32_t index) { return index >= 0 && index < s_count && s_paths[index] != nullptr; }
+bool Path_Exists(int32_t index) { return index >= 0 && index < s_pathCount && s_paths[index] != nullptr; }
 
 CPath* Path_Data(int32_t index) { return Path_Exists(index) ? s_paths[index] : nullptr; }
 
 int32_t Path_Duplicate(int32_t index)
 {
     if (!Path_Exists(index)) return -1;
-    ResizeTable(s_count + 1);
+    ResizeTable(s_pathCount + 1);
     int32_t n = AppendNew();
     s_paths[n]->Assign(s_paths[index]);
     return n;
@@ -407,7 +407,7 @@ int32_t Path_Duplicate(int32_t index)
 
 bool Path_Assign(int32_t destination, int32_t source)
 {
-    if (!Path_Exists(source) || destination < 0 || destination >= s_count) return false;
+    if (!Path_Exists(source) || destination < 0 || destination >= s_pathCount) return false;
     if (destination == source) {
         ErrorConsole_Output("ERROR: Can not assign a path to itself!\n");
         return false;
@@ -421,32 +421,32 @@ bool Path_Delete(int32_t index)
 {
     if (!Path_Exists(index)) return false;
     delete s_paths[index];
-    MEM_FREE(s_names[index]);
+    MEM_FREE(s_pathNames[index]);
     s_paths[index] = nullptr;
-    s_names[index] = nullptr;
+    s_pathNames[index] = nullptr;
     return true;
 }
 
 const char* Path_GetName(int32_t index)
 {
-    if (!Path_Exists(index) || s_names[index] == nullptr) return "<undefined>";
-    return s_names[index];
+    if (!Path_Exists(index) || s_pathNames[index] == nullptr) return "<undefined>";
+    return s_pathNames[index];
 }
 
 int32_t Path_FindByName(const char* name)
 {
     if (name == nullptr) return -1;
-    for (int32_t i = 0; i < s_count; ++i)
-        if (s_paths[i] && s_names[i] && strcmp(s_names[i], name) == 0) return i;
+    for (int32_t i = 0; i < s_pathCount; ++i)
+        if (s_paths[i] && s_pathNames[i] && strcmp(s_pathNames[i], name) == 0) return i;
     return -1;
 }
 
-int32_t Path_GetCount() { return s_count; }
+int32_t Path_GetCount() { return s_pathCount; }
 
 int32_t Path_CountUsed()
 {
     int32_t n = 0;
-    for (int32_t i = 0; i < s_count; ++i)
+    for (int32_t i = 0; i < s_pathCount; ++i)
         if (s_paths[i]) ++n;
     return n;
 }

@@ -15,11 +15,7 @@ PhysicsBodyAccess g_PhysicsBodyAccess;
 namespace {
 
 // A self that is not an instance has no body.
-inline CInstance* Inst(CInstance* self)
-{
-    const auto* base = reinterpret_cast<const ZBObjectBase*>(self);
-    return (base && base->m_kind == OBJECT_KIND_INSTANCE) ? self : nullptr;
-}
+inline CInstance* BodyOwner(CInstance* self) { return ZBObject_IsInstance(self) ? self : nullptr; }
 
 enum PhysicsNeeds { PHY_BODY, PHY_WORLD, PHY_CONTACTS };
 
@@ -27,7 +23,7 @@ bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, Phy
 {
     RValue_Release(r);
     RValue_InitUndefined(r);
-    CInstance* i = Inst(self);
+    CInstance* i = BodyOwner(self);
     if (i == nullptr) return true;
     bool room = g_RunRoom != nullptr;
     bool world = room && g_RunRoom->m_physicsWorld != nullptr;
@@ -47,7 +43,7 @@ bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, Phy
 
 bool PhysicsWrite(CInstance* self, RValue* v, const char* row, PhysicsNeeds needs)
 {
-    CInstance* i = Inst(self);
+    CInstance* i = BodyOwner(self);
     if (i == nullptr) return true;
     if (needs == PHY_WORLD) {
         if (g_RunRoom == nullptr) return true;
@@ -103,7 +99,7 @@ PHY_GET(PhyCollisionY, "phy_collision_y", PHY_CONTACTS)
 PHY_GET(PhyColNormalX, "phy_col_normal_x", PHY_CONTACTS)
 PHY_GET(PhyColNormalY, "phy_col_normal_y", PHY_CONTACTS)
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kPhysicsVariableRows[] = {
     {"phy_rotation", Get_PhyRotation, Set_PhyRotation},
     {"phy_position_x", Get_PhyPositionX, Set_PhyPositionX},
     {"phy_position_y", Get_PhyPositionY, Set_PhyPositionY},
@@ -136,4 +132,4 @@ const BuiltinVariableRow kRows[] = {
 
 }  // namespace
 
-void Physics_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
+void Physics_RegisterVariables() { Variable_BuiltIn_Attach(kPhysicsVariableRows); }

@@ -22,7 +22,7 @@ tagIConsole* g_pDebugConsole = &s_dummyConsole;
 // The OS layers report on these consoles.
 static void SysErrorLine(const char* text) { g_pErrorConsole->Output("%s", text); }
 static void SysDebugLine(const char* text) { g_pDebugConsole->Output("%s", text); }
-static const bool s_lentToSys = [] {
+static const bool s_consolesLentToSys = [] {
     g_SysHost.errorLine = SysErrorLine;
     g_SysHost.debugLine = SysDebugLine;
     return true;

@@ -16,8 +16,8 @@ LoadSaveAllowList g_LoadSaveWriteAllowList;
 
 static std::string s_bundleFolder;
 static std::string s_saveFolder;
-static std::string s_workingDirectory;
-static bool s_workingDirectorySet = false;
+static std::string s_saveWorkingDirectory;
+static bool s_saveWorkingDirectorySet = false;
 static bool s_sandboxOff = false;
 
 // ---- Allow lists -----------------------------------------------------------
@@ -96,13 +96,13 @@ void LoadSave_SetSaveFolder(const char* folder) { s_saveFolder = WithTrailingSla
 
 void LoadSave_SetWorkingDirectory(const char* folder)
 {
-    s_workingDirectorySet = folder && *folder;
-    s_workingDirectory = s_workingDirectorySet ? folder : "";
+    s_saveWorkingDirectorySet = folder && *folder;
+    s_saveWorkingDirectory = s_saveWorkingDirectorySet ? folder : "";
 }
 
 const char* LoadSave_GetWorkingDirectory()
 {
-    return s_workingDirectorySet ? s_workingDirectory.c_str() : nullptr;
+    return s_saveWorkingDirectorySet ? s_saveWorkingDirectory.c_str() : nullptr;
 }
 
 void LoadSave_SetSandboxOff(bool off) { s_sandboxOff = off; }
@@ -191,7 +191,7 @@ int LoadSave_BundlePath(char* out, int outSize, const char* name)
         if (FolderRest(a, s_bundleFolder) != std::string::npos) return StoreMapped(out, outSize, a);
         return StoreMapped(out, outSize, s_bundleFolder + a.substr(rest));
     }
-    if (s_workingDirectorySet && (rest = FolderRest(a, s_workingDirectory)) != std::string::npos)
+    if (s_saveWorkingDirectorySet && (rest = FolderRest(a, s_saveWorkingDirectory)) != std::string::npos)
         return StoreMapped(out, outSize, s_bundleFolder + a.substr(rest));
     if (s_sandboxOff || LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, a.c_str()))
         return StoreMapped(out, outSize, a);
@@ -214,7 +214,7 @@ int LoadSave_SavePath(char* out, int outSize, const char* name)
         mapped = a;
     } else if ((rest = FolderRest(a, CurrentDirectory())) != std::string::npos) {
         mapped = s_saveFolder + a.substr(rest);
-    } else if (s_workingDirectorySet && (rest = FolderRest(a, s_workingDirectory)) != std::string::npos) {
+    } else if (s_saveWorkingDirectorySet && (rest = FolderRest(a, s_saveWorkingDirectory)) != std::string::npos) {
         mapped = s_saveFolder + a.substr(rest);
     } else {
         if (s_sandboxOff || allowed) return StoreMapped(out, outSize, a);

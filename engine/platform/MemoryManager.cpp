@@ -625,7 +625,7 @@ bool MemoryBuffer::Reserve(int32_t extra)
 // The OS layers hand back texts from this allocator.
 static void* SysAlloc(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); }
 static void SysFree(void* block) { MemoryManager::Free(block); }
-static const bool s_lentToSys = [] {
+static const bool s_allocatorLentToSys = [] {
     g_SysHost.alloc = SysAlloc;
     g_SysHost.free = SysFree;
     return true;

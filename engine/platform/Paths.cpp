@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Console.h"
+#include "platform/Timing.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ struct SchedulerState {
     int32_t savedSleepMargin = 0;
 };
 SchedulerState g_scheduler;
-int32_t g_sleepMargin = 10;
 
 bool IsSet(const char* value) { return value && value[0] != '\0'; }
 
@@ -115,7 +115,7 @@ void Timing_SetSchedulerResolution(int32_t period) {
     if (g_scheduler.inForce) {
         ErrorConsole_Output("Unsetting previous scheduler resolution of %d\n", g_scheduler.period);
         g_scheduler.inForce = false;
-        g_sleepMargin = g_scheduler.savedSleepMargin;
+        g_SleepMargin = g_scheduler.savedSleepMargin;
         g_scheduler.period = 0;
     }
     if (period <= 0) return;
@@ -124,10 +124,8 @@ void Timing_SetSchedulerResolution(int32_t period) {
     g_scheduler.inForce = true;
     g_scheduler.period = period;
     ErrorConsole_Output("Setting scheduler resolution to %d\n", period);
-    g_scheduler.savedSleepMargin = g_sleepMargin;
-    if (g_sleepMargin > period) g_sleepMargin = period;
+    g_scheduler.savedSleepMargin = g_SleepMargin;
+    if (g_SleepMargin > period) g_SleepMargin = period;
 }
 
 int32_t Timing_GetSchedulerResolution() { return g_scheduler.inForce ? g_scheduler.period : -1; }
-
-int32_t& Timing_SleepMargin() { return g_sleepMargin; }

@@ -31,11 +31,10 @@ void Paths_ResetSavePrePend();
 bool Paths_SaveFolderFor(const char* xdgDataHome, const char* home, const char* projectName, std::string* out);
 
 // Timer resolution of the frame wait. Linux sleeps have no system-wide timer
-// period, so the period is only recorded: its range is 1 to 1,000,000 ms, and
-// while one is in force the sleep margin is at most the period.
+// period, so the period is only recorded: its range is 1 to 1,000,000 ms.
+// Setting one saves the sleep margin (g_SleepMargin) and lowers it to the
+// period; ending it gives the saved margin back.
 constexpr int32_t TIMING_MIN_PERIOD = 1;
 constexpr int32_t TIMING_MAX_PERIOD = 1000000;
 void Timing_SetSchedulerResolution(int32_t period);
 int32_t Timing_GetSchedulerResolution();  // -1 when no period is in force
-// The frame wait's spun part in milliseconds (the "-sleepmargin" setting).
-int32_t& Timing_SleepMargin();

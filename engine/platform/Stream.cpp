@@ -162,7 +162,7 @@ char* CStream::ToHexString()
     return text;
 }
 
-static int HexDigit(char c)
+static int StreamHexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -174,7 +174,7 @@ void CStream::FromHexString(const char* text)
 {
     if (!text || !*text) return;
     int64_t pairs = 0;
-    while (text[2 * pairs] && HexDigit(text[2 * pairs]) >= 0 && HexDigit(text[2 * pairs + 1]) >= 0) ++pairs;
+    while (text[2 * pairs] && StreamHexDigit(text[2 * pairs]) >= 0 && StreamHexDigit(text[2 * pairs + 1]) >= 0) ++pairs;
 
     if (m_external) {
         // Never resize someone else's bytes: take a block of our own.
@@ -196,7 +196,7 @@ void CStream::FromHexString(const char* text)
     m_size = pairs;
     m_position = 0;
     for (int64_t i = 0; i < pairs; ++i)
-        m_data[i] = static_cast<uint8_t>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+        m_data[i] = static_cast<uint8_t>(StreamHexDigit(text[2 * i]) << 4 | StreamHexDigit(text[2 * i + 1]));
 }
 
 // ---- zlib ----------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "platform/Thread.h"
 
-int g_SleepMargin = 10;
+int g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
 
 static constexpr int64_t kMaxSleepUs = 3000000;
 
@@ -42,7 +42,9 @@ TimingSleepPlan Timing_PlanSleep(int64_t us, bool precise, int marginMs)
     if (us <= 0) return {0, 0};
     if (us > kMaxSleepUs) us = kMaxSleepUs;
     if (!precise) return {us, us};
-    // Whole milliseconds up to the margin before the deadline (truncating).
+    // Whole milliseconds up to the margin before the deadline (truncating); a
+    // negative margin never makes the timer wait outlast the sleep.
+    if (marginMs < 0) marginMs = 0;
     int64_t ms = (us - (int64_t)marginMs * 1000) / 1000;
     if (ms < 0) ms = 0;
     return {us, ms * 1000};

@@ -5,7 +5,10 @@
 #include <cstdint>
 
 // Milliseconds of a precise sleep that are spun rather than slept, so that the
-// wake-up is not late; "-sleepmargin" and the options file set it.
+// wake-up is not late. One value for the whole process: "-sleepmargin", the
+// options file and the options chunk set it, and a scheduler period in force
+// lowers it to that period.
+constexpr int TIMING_DEFAULT_SLEEP_MARGIN = 10;
 extern int g_SleepMargin;
 
 // Called during the spin of a precise sleep on the main thread (window

@@ -21,7 +21,7 @@ struct RoomLayers {
     std::unordered_map<int32_t, CLayerElementBase*> elements;
 };
 
-std::unordered_map<const CRoom*, RoomLayers> s_rooms;
+std::unordered_map<const CRoom*, RoomLayers> s_roomLayers;
 int32_t s_nextLayerId = 0;
 int32_t s_nextElementId = 0;
 
@@ -59,7 +59,7 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
 {
     if (room == nullptr) return nullptr;
     Room_InstallHooks();
-    RoomLayers& rl = s_rooms[room];
+    RoomLayers& rl = s_roomLayers[room];
     auto* layer = new CLayer();
     layer->m_id = s_nextLayerId++;
     layer->m_depth = depth;
@@ -86,7 +86,7 @@ int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElementBase* element)
     else layer->m_elementsHead = element;
     layer->m_elementsTail = element;
     ++layer->m_elementCount;
-    s_rooms[room].elements[element->m_id] = element;
+    s_roomLayers[room].elements[element->m_id] = element;
     return element->m_id;
 }
 
@@ -112,8 +112,8 @@ CLayerTilemapElement* Layer_AddTilemap(CRoom* room, CLayer* layer, int32_t tiles
 CLayer* Room_FindLayer(CRoom* room, int32_t layerId)
 {
     if (room == nullptr) return nullptr;
-    auto r = s_rooms.find(room);
-    if (r == s_rooms.end()) return nullptr;
+    auto r = s_roomLayers.find(room);
+    if (r == s_roomLayers.end()) return nullptr;
     auto l = r->second.layers.find(layerId);
     return l == r->second.layers.end() ? nullptr : l->second;
 }
@@ -122,8 +122,8 @@ CLayerElementBase* Room_FindElement(CRoom* room, int32_t elementId, CLayer** lay
 {
     if (layer) *layer = nullptr;
     if (room == nullptr) return nullptr;
-    auto r = s_rooms.find(room);
-    if (r == s_rooms.end()) return nullptr;
+    auto r = s_roomLayers.find(room);
+    if (r == s_roomLayers.end()) return nullptr;
     auto e = r->second.elements.find(elementId);
     if (e == r->second.elements.end()) return nullptr;
     if (layer) *layer = e->second->m_layer;
@@ -132,12 +132,12 @@ CLayerElementBase* Room_FindElement(CRoom* room, int32_t elementId, CLayer** lay
 
 void Room_FreeLayers(CRoom* room)
 {
-    auto r = s_rooms.find(room);
-    if (r == s_rooms.end()) return;
+    auto r = s_roomLayers.find(room);
+    if (r == s_roomLayers.end()) return;
     for (CLayer* l = r->second.first; l != nullptr;) {
         CLayer* next = l->m_next;
         delete l;
         l = next;
     }
-    s_rooms.erase(r);
+    s_roomLayers.erase(r);
 }

@@ -6,12 +6,12 @@
 #include "rooms/Layer.h"
 
 namespace {
-std::unordered_map<const CRoom*, std::array<RoomBackground, ROOM_BACKGROUND_SLOTS>> s_backgrounds;
+std::unordered_map<const CRoom*, std::array<RoomBackground, ROOM_BACKGROUND_SLOTS>> s_roomBackgrounds;
 }  // namespace
 
 RoomBackground* Room_GetBackgrounds(const CRoom* room)
 {
     Room_InstallHooks();
-    return s_backgrounds[room].data();
+    return s_roomBackgrounds[room].data();
 }
-void Room_ForgetBackgrounds(const CRoom* room) { s_backgrounds.erase(room); }
+void Room_ForgetBackgrounds(const CRoom* room) { s_roomBackgrounds.erase(room); }

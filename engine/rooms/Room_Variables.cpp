@@ -123,7 +123,7 @@ bool Set_ViewEnabled(CInstance*, int32_t, RValue* v)
     return true;
 }
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kRoomVariableRows[] = {
     {"room_width", Get_RoomWidth, Set_RoomWidth},
     {"room_height", Get_RoomHeight, Set_RoomHeight},
     {"room_caption", Get_RoomCaption, Set_RoomCaption},
@@ -152,4 +152,4 @@ const BuiltinVariableRow kRows[] = {
 
 }  // namespace
 
-void Room_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
+void Room_RegisterVariables() { Variable_BuiltIn_Attach(kRoomVariableRows); }

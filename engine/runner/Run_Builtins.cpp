@@ -22,10 +22,9 @@
 
 namespace {
 
-constexpr uint32_t REF_ROOM = 0x1000003;
 
 // A room argument: an asset reference of type room or a plain index.
-int32_t RoomArg(RValue* args, int32_t i) { return static_cast<int32_t>(ZBGetRefTyped(args, i, REF_ROOM, true)); }
+int32_t RoomArg(RValue* args, int32_t i) { return static_cast<int32_t>(ZBGetRefTyped(args, i, REFTYPE_ROOM, true)); }
 
 void F_GameEnd(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -135,7 +134,7 @@ const BuiltinFunctionRow kFunctions[] = {
 bool Get_Room(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REF_ROOM, g_RunRoomIndex);
+    RValue_InitRef(r, REFTYPE_ROOM, g_RunRoomIndex);
     return true;
 }
 bool Set_Room(CInstance*, int32_t, RValue* v)
@@ -146,13 +145,13 @@ bool Set_Room(CInstance*, int32_t, RValue* v)
 bool Get_RoomFirst(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REF_ROOM, Room_First());
+    RValue_InitRef(r, REFTYPE_ROOM, Room_First());
     return true;
 }
 bool Get_RoomLast(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REF_ROOM, Room_Last());
+    RValue_InitRef(r, REFTYPE_ROOM, Room_Last());
     return true;
 }
 

@@ -156,9 +156,10 @@ static int32_t FrameBody()
 
     int64_t budget = unthrottled ? 0 : Run_FrameBudget(fs.previousFrameTime - fs.frameStart, target);
     if (fs.framePacing) {
-        if (!SleepTiming && !VsyncTimingFailed) {
-            VBlanksPerFrame = VsyncEnabled ? 1 : 0;
-            if (!unthrottled && Run_MatchSwapInterval(RefreshRate, target, &VBlanksPerFrame)) budget = 0;
+        GR_PacingState& pacing = g_GR_Pacing;
+        if (!pacing.sleepTiming && !pacing.vsyncTimingFailed) {
+            pacing.vblanksPerFrame = pacing.vsyncEnabled ? 1 : 0;
+            if (!unthrottled && Run_MatchSwapInterval(pacing.refreshRate, target, &pacing.vblanksPerFrame)) budget = 0;
         }
         budget = s_clock->RunJobs(budget);
         if (budget < 0) budget = 0;

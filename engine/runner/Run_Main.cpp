@@ -95,6 +95,8 @@ bool Guarded(F f)
 
 }  // namespace
 
+const char* Run_VersionText() { return "Zabro Works Runner v2023.8(2)[r152]"; }
+
 void Run_SetCompiledLinkSource(TFillCompiledLink fill) { s_fillCompiledLink = fill; }
 TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }
 
@@ -151,6 +153,7 @@ bool Run_PreInit()
         MemoryManager::Init();
         Support_GetTempDirectory();
         g_RunState = RunState();
+        g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists
         // before the data file is read.
         Run_AttachBuiltins();
@@ -218,9 +221,9 @@ void Run_Initialise()
             g_pJobManager->StartWorkers();
         }
         MemoryManager::Init();
-        DebugConsole_Output("\n***************************************\n*     Zabro Works Runner v%d.%d(%d)[r%d]    "
+        DebugConsole_Output("\n***************************************\n*     %s    "
                             "*\n***************************************\t \n",
-                            2023, 8, 2, 152);
+                            Run_VersionText());
         if (!RunnerLoadGame()) {
             g_ExitCode = 1;
             return;

@@ -6,6 +6,10 @@
 
 #include "core/Code_Link.h"
 
+// "Zabro Works Runner v<year>.<month>(<build>)[r<revision>]": the start-up
+// banner and crash reports name the runner with it.
+const char* Run_VersionText();
+
 bool Run_PreInit();
 void Run_Initialise();
 // Every module attaches the bodies of its built-in functions and the

@@ -7,34 +7,36 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Variable_GlobalBuiltIn.h"
-#include "library/Buffer_Async.h"
-#include "objects/MotionPlanning.h"
-#include "services/Async_Queue.h"
 #include "core/Code_Call.h"
 #include "core/Code_Events.h"
-#include "core/Variable_BuiltIn.h"
-#include "graphics/Graphics_Display.h"
-#include "core/GC.h"
-#include "objects/Object_Class.h"
-#include "objects/Object_Lists.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/GC.h"
 #include "core/Script.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_GlobalBuiltIn.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
+#include "objects/MotionPlanning.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "platform/Console.h"
+#include "platform/Paths.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
-#include "platform/Console.h"
-#include "core/Error.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"
-#include "platform/Paths.h"
 #include "runner/Runner_Window.h"
+#include "services/Async_Queue.h"
 
 std::string Run_JoinArguments(int argc, char** argv)
 {
@@ -114,11 +116,24 @@ void Run_Finalise()
     GC_ClearGlobalRoots();
     GC_Collect();
     GC_ResetGenerations();
+    Code_Variable_Free();  // the variable names the link and "VARI" entered
+    GR_Texture_FreeAll();
     Graphics_End();
     Function_SetScriptLookup(nullptr);
     Function_Free();
     Scratch_Free();
     RunnerUnloadGame();
+}
+
+void Run_PrintUsage()
+{
+    // Line by line: a console line holds at most 4,096 bytes.
+    for (const char* line = CommandLine_UsageText(); *line;) {
+        const char* end = strchr(line, '\n');
+        const int length = end ? (int)(end - line + 1) : (int)strlen(line);
+        ReleaseConsole_Output("%.*s", length, line);
+        line += length;
+    }
 }
 
 // With "-exit" naming a follow-on game, the next pass runs it in this process.
@@ -145,6 +160,10 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         CommandLine_FindDefaultGameFile(executablePath);
         CommandLineSwitches(commandLine.c_str());
         const LaunchSettings& ls = g_LaunchSettings;
+        if (ls.helpRequested) {
+            Run_PrintUsage();
+            return g_ExitCode;
+        }
         if (ls.crashDumps) Crash_Install(true, ls.minidumpDir ? ls.minidumpDir->c_str() : nullptr);
         CommandLine_MakeGameFileAbsolute();
 
@@ -164,8 +183,10 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         Run_EndGame();
 
         Run_Finalise();
+        // The period ends with its pass: the margin it lowered goes back to
+        // the value the pass began with, and the next pass sets its own.
+        Timing_SetSchedulerResolution(0);
         if (!Run_PrepareRestart(commandLine)) break;
     }
-    Timing_SetSchedulerResolution(0);
     return g_ExitCode;
 }

@@ -1,18 +1,24 @@
 #include "runner/Runner_CommandLine.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/Console.h"
+#include "platform/Timing.h"
 
 LaunchSettings g_LaunchSettings;
 std::vector<std::string> g_ProgramArguments;
+
+static std::string s_defaultGameFile;
+static std::string s_defaultGameFileProblem;
 
 void LaunchSettings_Reset()
 {
     g_LaunchSettings = LaunchSettings();
     g_ProgramArguments.clear();
+    g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
 }
 
 static bool IsSeparator(unsigned char c) { return c >= 1 && c <= 32; }
@@ -144,7 +150,7 @@ const Switch kSwitches[] = {
      }},
     {"-sleepmargin", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) {
-         s.sleepMargin = Runner_ParseDecimal(a.c_str());
+         g_SleepMargin = Runner_ParseDecimal(a.c_str());
          s.sleepMarginFromCommandLine = true;
      }},
     {"-multivb", Operand::None,
@@ -156,6 +162,9 @@ const Switch kSwitches[] = {
     {"-nodirectinput", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.noDirectInput = true; }},
     {"-runTest", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.runTestOption = true; }},
     {"-wallpaper", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.wallpaperMode = true; }},
+    {"-help", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.helpRequested = true; }},
+    {"--help", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.helpRequested = true; }},
+    {"-h", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.helpRequested = true; }},
     {"-monitor", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) {
          if (a == "span") {
@@ -218,8 +227,10 @@ void CommandLineSwitches(const char* text)
     while (text[parser.position] != '\0') {
         if (!parser.Next(token)) continue;
         if (token.empty() && text[parser.position] == '\0') break;
+        bool known = false;
         for (const Switch& sw : kSwitches) {
             if (token != sw.name) continue;
+            known = true;
             bool ok = true;
             a.clear();
             b.clear();
@@ -231,20 +242,68 @@ void CommandLineSwitches(const char* text)
                 ErrorConsole_Output("Command line: %s ignored: its operand was refused\n", sw.name);
             break;
         }
+        // Other tokens stay in the argument list for the game to read; one that
+        // looks like a switch is most likely a typing mistake.
+        if (!known && token[0] == '-')
+            ErrorConsole_Output("Command line: unknown switch \"%s\" ignored (-help lists the switches)\n", token.c_str());
     }
 }
 
 void CommandLine_FindDefaultGameFile(const char* executablePath)
 {
+    s_defaultGameFile.clear();
+    s_defaultGameFileProblem.clear();
     if (executablePath == nullptr) return;
     std::string path = executablePath;
     size_t slash = path.find_last_of('/');
     path = (slash == std::string::npos) ? std::string() : path.substr(0, slash + 1);
     path += "data.win";
+    s_defaultGameFile = path;
     if (FILE* f = fopen(path.c_str(), "rb")) {
         fclose(f);
         g_LaunchSettings.gameFile = path;
+    } else {
+        s_defaultGameFileProblem = errno == ENOENT ? "not found" : strerror(errno);
     }
+}
+
+const std::string& CommandLine_DefaultGameFile() { return s_defaultGameFile; }
+const std::string& CommandLine_DefaultGameFileProblem() { return s_defaultGameFileProblem; }
+
+const char* CommandLine_UsageText()
+{
+    return "Usage: ostrel [-game FILE] [switches]\n"
+           "Runs a game data file: the one named by -game, else data.win beside the runner.\n"
+           "  -game FILE            the game data file to run\n"
+           "  -exit FILE            when the game ends, run this game data file in the same process\n"
+           "  -headless             start the game and shut it down without running frames or showing dialogs\n"
+           "  -output FILE          append the release console's lines to FILE\n"
+           "  -debugoutput FILE     print the debug console's lines and append them, with the errors, to FILE\n"
+           "  -outputdebugstring    copy every console line to the debugger output\n"
+           "  -debug                debug mode (only before -game and without a data.win beside the runner)\n"
+           "  -trace                print each script as it is entered\n"
+           "  -vmtrace              trace the bytecode interpreter\n"
+           "  -noerrors             show no error dialog for errors raised before the game data is read\n"
+           "  -oldexec              run no code entries\n"
+           "  -ext                  calls of native extension functions return at once\n"
+           "  -steam                leave out the external_* built-ins\n"
+           "  -noaudio              do not start the audio system\n"
+           "  -audiodebug           audio debug messages\n"
+           "  -networkdebug         network debug messages\n"
+           "  -inawindow            run in a window even when the game asks for full screen\n"
+           "  -monitor main|span|N  the monitor to run on: the main one, all of them, or number N\n"
+           "  -wallpaper            live-wallpaper mode\n"
+           "  -sleepmargin MS       milliseconds of each frame wait spent spinning rather than sleeping\n"
+           "  -record FILE          record the input to FILE\n"
+           "  -playback FILE        play the input back from FILE\n"
+           "  -nodirectinput        no legacy joystick input\n"
+           "  -profiledump FILE N   write a profile of N frames to FILE\n"
+           "  -minidump             write a crash report when the runner crashes (-headless sets it too)\n"
+           "  -fullminidump         the same\n"
+           "  -minidumpdir DIR      folder for crash reports (default: the game's save folder)\n"
+           "  -help, --help, -h     print this text and run nothing\n"
+           "Accepted and kept for the game to read, with no effect of their own: -dir TEXT, -zbdebugpath TEXT,\n"
+           "-software, -intel, -vanillaGFX, -compresstextures, -runTest, -multivb, -novb, -manualvsync.\n";
 }
 
 void CommandLine_MakeGameFileAbsolute()

@@ -44,8 +44,7 @@ struct LaunchSettings {
     bool autoCollect = true;
     std::optional<std::string> profileDumpFile;
     int32_t profileDumpFrames = 0;
-    int32_t sleepMargin = 10;
-    bool sleepMarginFromCommandLine = false;
+    bool sleepMarginFromCommandLine = false;  // "-sleepmargin" set g_SleepMargin (platform/Timing.h)
     bool vertexBufferFromCommandLine = false;
     bool singleVertexBuffer = true;
     bool noVertexBuffers = false;
@@ -54,6 +53,7 @@ struct LaunchSettings {
     bool wallpaperMode = false;
     int32_t monitorMode = 0;  // 0 main monitor, 1 by index, 2 span all monitors
     int32_t monitorIndex = -1;
+    bool helpRequested = false;  // "-help", "--help" or "-h": print the usage text and run nothing
 };
 
 extern LaunchSettings g_LaunchSettings;
@@ -82,6 +82,13 @@ void CommandLineSwitches(const char* text);
 // "data.win" in the executable's folder becomes the game file when it can be
 // opened; "-game" on the command line replaces it later.
 void CommandLine_FindDefaultGameFile(const char* executablePath);
+// The "data.win" path the last search tried (empty when no executable path was
+// known) and why it could not be opened (empty when it could).
+const std::string& CommandLine_DefaultGameFile();
+const std::string& CommandLine_DefaultGameFileProblem();
+
+// The switches and what they do, for "-help".
+const char* CommandLine_UsageText();
 // The game file in its absolute form.
 void CommandLine_MakeGameFileAbsolute();
 

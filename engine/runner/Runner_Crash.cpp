@@ -1,5 +1,6 @@
 #include "runner/Runner_Crash.h"
 
+#include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -11,8 +12,11 @@
 #include <initializer_list>
 
 #include "core/StackTrace.h"
+#include "runner/Run_Main.h"
 
 namespace {
+
+constexpr int kMaxNativeFrames = 64;
 
 bool s_writeReport = false;
 char s_folder[1024];
@@ -126,8 +130,16 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
     }
     Say(fd, "Reason: ");
     Say(fd, reason ? reason : "unknown");
+    Say(fd, "\nRunner: ");
+    Say(fd, Run_VersionText());
     Say(fd, "\nScript call stack:\n");
     SayStack(fd);
+    // The native frames, innermost first (the handler's own frames lead).
+    // backtrace_symbols_fd writes straight to the file without allocating.
+    void* frames[kMaxNativeFrames];
+    const int depth = backtrace(frames, kMaxNativeFrames);
+    Say(fd, "Native backtrace:\n");
+    backtrace_symbols_fd(frames, depth, fd);
     close(fd);
     Say(2, "Minidump created.\n");
     Say(2, "Minidump filepath is ");
@@ -140,6 +152,10 @@ void Crash_Install(bool crashDumps, const char* folder)
 {
     s_writeReport = crashDumps;
     snprintf(s_folder, sizeof s_folder, "%s", folder ? folder : "");
+    // The first backtrace loads the unwinder, which allocates: done here, not
+    // in the signal handler.
+    void* frame[1];
+    backtrace(frame, 1);
     stack_t ss = {};
     ss.ss_sp = s_altStack;
     ss.ss_size = sizeof s_altStack;

@@ -1,5 +1,6 @@
 // Crash handling: on a fatal signal print the script call stack, write a crash
-// report file when asked, and end the process with exit code 1.
+// report file when asked (the reason, the runner's version, the script call
+// stack and the native backtrace), and end the process with exit code 1.
 #pragma once
 
 // Installs the handlers (on an alternate signal stack). crashDumps asks for the

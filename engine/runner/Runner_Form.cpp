@@ -1,21 +1,30 @@
 #include "runner/Runner_Form.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/Form.h"
-#include "core/Header.h"
-#include "core/Wad.h"
-#include "platform/MemoryManager.h"
-#include "platform/Console.h"
-#include "rooms/Background.h"
-#include "runner/Runner_Fonts.h"
 #include "core/Code_Chunks.h"
+#include "core/Form.h"
 #include "core/Game_Lists.h"
-#include "runner/Runner_Header.h"
-#include "runner/Runner_Strings.h"
+#include "core/Header.h"
 #include "core/TexturePages.h"
+#include "core/Wad.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "objects/Path.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "rooms/Background.h"
+#include "runner/Runner_Assets.h"
+#include "runner/Runner_Fonts.h"
+#include "runner/Runner_Header.h"
+#include "runner/Runner_Options.h"
+#include "runner/Runner_Strings.h"
 
 static uint8_t* s_ownedData = nullptr;  // the block read by Runner_ReadGameFile
 
@@ -147,24 +156,69 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     });
 }
 
+namespace {
+
+// Reads the whole of a regular file into a new block; on failure `reason`
+// says why in a few words.
+uint8_t* ReadWholeFile(const char* path, uint32_t& length, std::string& reason)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = (errno == ENOENT || errno == ENOTDIR) ? std::string("not found")
+                                                       : std::string("unreadable (") + strerror(errno) + ")";
+        return nullptr;
+    }
+    struct stat st = {};
+    uint8_t* block = nullptr;
+    if (fstat(fd, &st) != 0) {
+        reason = std::string("unreadable (") + strerror(errno) + ")";
+    } else if (S_ISDIR(st.st_mode)) {
+        reason = "a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+    } else if (st.st_size == 0) {
+        reason = "empty";
+    } else if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+        reason = "too large (" + std::to_string(static_cast<uint64_t>(st.st_size)) + " bytes; at most 4 GiB)";
+    } else {
+        length = static_cast<uint32_t>(st.st_size);
+        block = static_cast<uint8_t*>(MEM_ALLOC(length));
+        uint32_t done = 0;
+        while (block && done < length) {
+            const ssize_t n = read(fd, block + done, length - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                reason = n < 0 ? std::string("unreadable (") + strerror(errno) + ")"
+                               : "unreadable (it ended after " + std::to_string(done) + " of " +
+                                     std::to_string(length) + " bytes)";
+                MEM_FREE(block);
+                block = nullptr;
+                break;
+            }
+            done += static_cast<uint32_t>(n);
+        }
+        if (!block && reason.empty()) reason = "out of memory for " + std::to_string(length) + " bytes";
+    }
+    close(fd);
+    return block;
+}
+
+}  // namespace
+
 bool Runner_ReadGameFile(const char* path)
 {
     DebugConsole_Output("Reading File %s\n", path);
     RunnerUnloadGame();
-    FILE* f = fopen(path, "rb");
-    long length = -1;
-    if (f && fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-    bool ok = f && length > 0 && static_cast<uint64_t>(length) <= UINT32_MAX && fseek(f, 0, SEEK_SET) == 0;
-    uint8_t* block = ok ? static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(length))) : nullptr;
-    ok = block && fread(block, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
-    if (f) fclose(f);
-    if (!ok) {
-        if (block) MEM_FREE(block);
+    uint32_t length = 0;
+    std::string reason;
+    uint8_t* block = ReadWholeFile(path, length, reason);
+    if (!block) {
         ReleaseConsole_Output("FAILED to load File %s\n", path);
+        ErrorConsole_Output("Reason: %s\n", reason.c_str());
         return false;
     }
     s_ownedData = block;
-    g_WadFile = {block, static_cast<uint32_t>(length)};
+    g_WadFile = {block, length};
     DebugConsole_Output("Loaded File %s(%d)\n", path, static_cast<int>(length));
     if (length >= 4 && (memcmp(block, "FORM", 4) == 0 || memcmp(block, "MROF", 4) == 0))
         DebugConsole_Output("IFF wad found\n");
@@ -178,7 +232,12 @@ void RunnerUnloadGame()
     CodeChunks_Clear();
     TexturePages_Clear();
     GameLists_Clear();
-    // Their records point into the data block freed below.
+    Options_ForgetIni();
+    // Every asset table the second pass filled goes with the file: a game
+    // loaded next must not see them, and some point into the block freed below.
+    Room_InitAll();
+    Path_FreeAll();
+    EmbeddedImage_Clear();
     Background_FreeAll();
     Font_FreeAll();
     g_WadFile = WadFile();

@@ -19,8 +19,9 @@ bool Code_Load(const uint8_t* data, uint32_t size);
 // %s:%d\n"; the walk goes on) or a chunk its reader rejects.
 bool LoadGameChunks(const uint8_t* data, uint32_t size);
 
-// Reads the whole game file into memory as g_WadFile. False with "FAILED to
-// load File %s\n" on the release console when it cannot be read.
+// Reads the whole game file into memory as g_WadFile. When it cannot be read:
+// false, "FAILED to load File %s\n" on the release console and "Reason: %s\n"
+// (not found, a directory, empty, unreadable, ...) on the error console.
 bool Runner_ReadGameFile(const char* path);
 // Frees the loaded file and forgets every table read from it.
 void RunnerUnloadGame();

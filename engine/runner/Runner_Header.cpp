@@ -6,6 +6,7 @@
 #include "core/Header.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
+#include "platform/Timing.h"
 #include "runner/Runner_CommandLine.h"
 
 namespace {
@@ -202,7 +203,7 @@ bool ReadConstants(const WadChunk& chunk, uint32_t at)
     GameOptions& o = g_GameOptions;
     for (const auto& [name, value] : list) {
         if (strcmp(name, "@@SleepMargin") == 0) {
-            g_LaunchSettings.sleepMargin = Runner_ParseDecimal(value);
+            g_SleepMargin = Runner_ParseDecimal(value);
         } else if (strcmp(name, "@@DrawColour") == 0) {
             o.drawColour = static_cast<uint32_t>(strtoul(value, nullptr, 0));
             o.hasDrawColour = true;

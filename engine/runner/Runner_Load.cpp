@@ -37,6 +37,12 @@ bool IniFlag(const IniFile& ini, const char* key, bool fallback)
 const IniStartupOptions& Options_IniStartup() { return s_iniOptions; }
 const DisplayOrientations& Options_Orientations() { return s_orientations; }
 
+void Options_ForgetIni()
+{
+    s_iniOptions = IniStartupOptions();
+    s_orientations = DisplayOrientations();
+}
+
 void Options_LoadIni(const IniFile& ini)
 {
     LaunchSettings& ls = g_LaunchSettings;
@@ -44,15 +50,14 @@ void Options_LoadIni(const IniFile& ini)
     s_iniOptions.vertexBufferGiven = ls.vertexBufferFromCommandLine;
     s_iniOptions.manualVSyncGiven = ls.manualVSync;
     s_iniOptions.sleepMarginGiven = ls.sleepMarginFromCommandLine;
-    s_iniOptions.sleepMargin = ls.sleepMargin;
+    s_iniOptions.sleepMargin = g_SleepMargin;
     Options_ReadIni(&ini, &s_iniOptions);
     if (!ls.vertexBufferFromCommandLine) {
         ls.singleVertexBuffer = s_iniOptions.vertexBufferMode == 0;
         ls.noVertexBuffers = s_iniOptions.vertexBufferMode == 2;
     }
     if (!ls.manualVSync) ls.manualVSync = s_iniOptions.manualVSync;
-    if (!ls.sleepMarginFromCommandLine) ls.sleepMargin = s_iniOptions.sleepMargin;
-    g_SleepMargin = ls.sleepMargin;
+    g_SleepMargin = s_iniOptions.sleepMargin;  // unchanged when the command line gave it
 
     s_orientations.landscape = IniFlag(ini, "OrientLandscape", true);
     s_orientations.landscapeFlipped = IniFlag(ini, "OrientLandscapeFlipped", true);
@@ -73,6 +78,14 @@ bool RunnerLoadGame()
     if (!ls.gameFile || ls.gameFile->empty()) {
         // No file dialog on this platform: without a game file there is nothing to run.
         ErrorConsole_Output("Unable to find game!!: %s\n", "");
+        if (ls.gameFile)
+            ErrorConsole_Output("The -game switch was given no file name\n");
+        else if (!CommandLine_DefaultGameFile().empty())
+            ErrorConsole_Output("No -game switch was given, and the default game file %s cannot be opened: %s\n",
+                                CommandLine_DefaultGameFile().c_str(), CommandLine_DefaultGameFileProblem().c_str());
+        else
+            ErrorConsole_Output("No -game switch was given\n");
+        ErrorConsole_Output("Run with -help for the usage\n");
         return false;
     }
     const std::string path = *ls.gameFile;

@@ -16,3 +16,5 @@ struct DisplayOrientations {
 void Options_LoadIni(const IniFile& ini);
 const IniStartupOptions& Options_IniStartup();
 const DisplayOrientations& Options_Orientations();
+// Back to the values without an options.ini (the game is unloaded).
+void Options_ForgetIni();

@@ -236,7 +236,7 @@ bool Get_AsyncLoad(CInstance*, int32_t, RValue* r) { return DsMapRef(r, g_AsyncL
 bool Get_EventData(CInstance*, int32_t, RValue* r) { return DsMapRef(r, g_EventDataMap); }
 bool Get_IapData(CInstance*, int32_t, RValue* r) { return DsMapRef(r, -1); }
 
-const BuiltinVariableRow kRows[] = {
+const BuiltinVariableRow kAsyncVariableRows[] = {
     {"async_load", Get_AsyncLoad, nullptr},
     {"event_data", Get_EventData, nullptr},
     {"iap_data", Get_IapData, nullptr},
@@ -244,4 +244,4 @@ const BuiltinVariableRow kRows[] = {
 
 }  // namespace
 
-void Async_RegisterVariables() { Variable_BuiltIn_Attach(kRows); }
+void Async_RegisterVariables() { Variable_BuiltIn_Attach(kAsyncVariableRows); }

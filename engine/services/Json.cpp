@@ -96,7 +96,9 @@ json_object* Parse(const char* text)
 {
     json_tokener* tok = json_tokener_new_ex(kMaxDepth);
     if (tok == nullptr) return nullptr;
-    json_object* json = json_tokener_parse_ex(tok, text, static_cast<int>(std::strlen(text)));
+    // Length -1: the terminator ends the text, so a lone number or literal at its end
+    // completes instead of waiting for more characters.
+    json_object* json = json_tokener_parse_ex(tok, text, -1);
     if (json_tokener_get_error(tok) != json_tokener_success) {
         if (json) json_object_put(json);
         json = nullptr;

@@ -8,14 +8,14 @@
 #include "TestValues.h"
 
 using testval::Num;
+using testval::I32;
+using testval::I64;
+using testval::Bool;
+using testval::Str;
 using testval::Undef;
 
 namespace {
 
-RValue I32(int32_t i) { RValue v; RValue_InitInt32(&v, i); return v; }
-RValue I64(int64_t i) { RValue v; RValue_InitInt64(&v, i); return v; }
-RValue Bool(int b) { RValue v; RValue_InitBool(&v, b); return v; }
-RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
 RValue Unset() { RValue v; RValue_InitUnset(&v); return v; }
 RValue Ref(uint32_t type, int32_t index) { RValue v; RValue_InitRef(&v, type, index); return v; }
 RValue Ptr(void* p) { RValue v; RValue_InitPtr(&v, p); return v; }

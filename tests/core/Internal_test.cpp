@@ -13,10 +13,14 @@
 #include "core/Internal.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
+#include "TestValues.h"
+
+using testval::Num;
+using testval::Str;
 
 namespace {
 
-int32_t Row(const char* name)
+int32_t InternalRow(const char* name)
 {
     if (Function_FindBuiltin("@@NewTXSObject@@") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
     return Function_FindBuiltin(name);
@@ -29,23 +33,9 @@ RValue Call(const char* name, std::vector<RValue> values, CInstance* self = null
     for (RValue& v : values) pointers.push_back(&v);
     RValue result;
     RValue_InitUndefined(&result);
-    Builtin_Call(self, nullptr, result, static_cast<int32_t>(values.size()), Row(name), pointers.data());
+    Builtin_Call(self, nullptr, result, static_cast<int32_t>(values.size()), InternalRow(name), pointers.data());
     for (RValue& v : values) RValue_Release(&v);
     return result;
-}
-
-RValue Num(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue Str(const char* s)
-{
-    RValue v;
-    RValue_InitString(&v, s);
-    return v;
 }
 
 RValue StructOf(ZBObjectBase* o)

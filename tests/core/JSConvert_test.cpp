@@ -8,13 +8,13 @@
 #include "TestValues.h"
 
 using testval::Num;
+using testval::I32;
+using testval::Str;
+using testval::Bool;
 using testval::Undef;
 
 namespace {
 
-RValue I32(int32_t i) { RValue v; RValue_InitInt32(&v, i); return v; }
-RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
-RValue Bool(int b) { RValue v; RValue_InitBool(&v, b); return v; }
 RValue Null() { RValue v; RValue_InitUndefined(&v); v.kind = VALUE_NULL; return v; }
 
 }  // namespace

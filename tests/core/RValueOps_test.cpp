@@ -7,14 +7,14 @@
 #include "TestValues.h"
 
 using testval::Num;
+using testval::I32;
+using testval::I64;
+using testval::Bool;
+using testval::Str;
 using testval::Undef;
 
 namespace {
 
-RValue I32(int32_t i) { RValue v; RValue_InitInt32(&v, i); return v; }
-RValue I64(int64_t i) { RValue v; RValue_InitInt64(&v, i); return v; }
-RValue Bool(int b) { RValue v; RValue_InitBool(&v, b); return v; }
-RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
 
 // The value as "kind:payload" for compact expectations.
 std::string Show(const RValue& v)

@@ -11,11 +11,11 @@
 #include "TestValues.h"
 
 using testval::Num;
+using testval::Str;
 using testval::Undef;
 
 namespace {
 
-RValue Str(const char* s) { RValue v; RValue_InitString(&v, s); return v; }
 
 std::string Text(const RValue& v)
 {

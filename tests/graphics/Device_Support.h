@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "GLDriver.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_VertexFormat.h"
 #include "runner/Runner_Window.h"
+#include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 
 // Pixels of a GPU texture as bytes in its own channel order, rows from the top.
@@ -54,12 +56,13 @@ constexpr uint32_t PackRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public GLTest {
 protected:
     static constexpr int32_t kWidth = 128, kHeight = 64;
 
     void SetUp() override
     {
+        GLTest::SetUp();
         // Another GL context of this process (the renderer tests' one) is put back afterwards.
         m_previousWindow = SDL_GL_GetCurrentWindow();
         m_previousContext = SDL_GL_GetCurrentContext();

@@ -26,13 +26,13 @@ void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour)
 TEST_F(DisplayTest, StartsWithDeviceSwapChainAndFrameTextureOfTheWindowSize)
 {
     ASSERT_NE(GR_D3D_Device, nullptr);
-    ASSERT_NE(g_SwapChain, nullptr);
-    ASSERT_NE(GR_FrameTexture, nullptr);
-    EXPECT_EQ(BackBufferWidth, kWidth);
-    EXPECT_EQ(BackBufferHeight, kHeight);
-    EXPECT_EQ(GR_FrameTexture->width, kWidth);
-    EXPECT_EQ(GR_FrameTexture->height, kHeight);
-    EXPECT_TRUE(GR_D3D_ObjectsValid);
+    ASSERT_NE(g_GR_Display.swapChain, nullptr);
+    ASSERT_NE(g_GR_Display.frameTexture, nullptr);
+    EXPECT_EQ(g_GR_Display.backBufferWidth, kWidth);
+    EXPECT_EQ(g_GR_Display.backBufferHeight, kHeight);
+    EXPECT_EQ(g_GR_Display.frameTexture->width, kWidth);
+    EXPECT_EQ(g_GR_Display.frameTexture->height, kHeight);
+    EXPECT_TRUE(g_GR_Display.objectsValid);
     EXPECT_GE(g_WhiteTextureId, 0);
     int32_t w = 0, h = 0;
     GR_GetDisplaySize(&w, &h);
@@ -58,7 +58,7 @@ TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneQuad)
     GR_D3D_CopyFrameToBackBuffer();
     EXPECT_EQ(int64_t(GR_D3D_Context->DrawCount()) - drawsBefore, 1);
     // The back buffer holds blue, green, red, alpha bytes.
-    const std::vector<uint8_t> back = ReadGpuTexture(GR_D3D_BackBuffer);
+    const std::vector<uint8_t> back = ReadGpuTexture(g_GR_Display.backBuffer);
     ASSERT_EQ(back.size(), size_t(kWidth) * kHeight * 4);
     auto at = [&](int x, int y) { return &back[(size_t(y) * kWidth + x) * 4]; };
     EXPECT_EQ(at(20, 10)[2], 255);
@@ -69,19 +69,19 @@ TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneQuad)
 
     // The frame texture is the target again, with the back buffer's viewport.
     EXPECT_EQ(g_GR_TargetDepth, 0);
-    EXPECT_EQ(g_GR_TargetStack[0].colour[0], GR_FrameTexture);
+    EXPECT_EQ(g_GR_TargetStack[0].colour[0], g_GR_Display.frameTexture);
     EXPECT_EQ(g_GR_DeviceInfo.viewportW, kWidth);
     EXPECT_EQ(g_GR_DeviceInfo.viewportH, kHeight);
 }
 
 TEST_F(DisplayTest, FirstPresentShowsTheWindowAndFallsBackToSleepPacing)
 {
-    EXPECT_TRUE(WindowNotShown);
+    EXPECT_TRUE(g_GR_Display.windowNotShown);
     ASSERT_TRUE(Start_Frame());
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_FALSE(WindowNotShown);
+    EXPECT_FALSE(g_GR_Display.windowNotShown);
     const char* line = "Vsync timing not supported in this output configuration - reverting to sleep-based timing";
-    EXPECT_TRUE(VsyncTimingFailed);
+    EXPECT_TRUE(g_GR_Pacing.vsyncTimingFailed);
     size_t first = capture.error.m_text.find(line);
     EXPECT_NE(first, std::string::npos);
     // Sleep pacing from now on: no further vertical-blank attempt.
@@ -93,14 +93,14 @@ TEST_F(DisplayTest, FirstPresentShowsTheWindowAndFallsBackToSleepPacing)
 
 TEST_F(DisplayTest, WaitForVSyncWithoutVBlanksPerFrameDoesNotWait)
 {
-    const int32_t saved = VBlanksPerFrame;
-    VBlanksPerFrame = 0;
+    const int32_t saved = g_GR_Pacing.vblanksPerFrame;
+    g_GR_Pacing.vblanksPerFrame = 0;
     EXPECT_TRUE(GR_D3D_WaitForVSync());
-    EXPECT_FALSE(VsyncTimingFailed);
-    VBlanksPerFrame = saved;
+    EXPECT_FALSE(g_GR_Pacing.vsyncTimingFailed);
+    g_GR_Pacing.vblanksPerFrame = saved;
     DisplayChangeCountdown = 1;
     EXPECT_FALSE(GR_D3D_WaitForVSync());
-    EXPECT_FALSE(VsyncTimingFailed);
+    EXPECT_FALSE(g_GR_Pacing.vsyncTimingFailed);
     DisplayChangeCountdown = 0;
 }
 
@@ -109,30 +109,61 @@ TEST_F(DisplayTest, DisplayChangeResizesSwapChainFrameTextureAndDisplaySize)
     g_WindowState.pendingWidth = 160;
     g_WindowState.pendingHeight = 96;
     ASSERT_TRUE(Graphics_ApplyDisplayChange());
-    EXPECT_EQ(BackBufferWidth, 160);
-    EXPECT_EQ(BackBufferHeight, 96);
+    EXPECT_EQ(g_GR_Display.backBufferWidth, 160);
+    EXPECT_EQ(g_GR_Display.backBufferHeight, 96);
     EXPECT_EQ(g_SharedRunnerBlock.clientWidth, 160);
-    ASSERT_NE(GR_FrameTexture, nullptr);
-    EXPECT_EQ(GR_FrameTexture->width, 160);
-    EXPECT_EQ(GR_FrameTexture->height, 96);
-    EXPECT_EQ(DisplayDrawWidth, 160);
-    EXPECT_EQ(DisplayDrawHeight, 96);
+    ASSERT_NE(g_GR_Display.frameTexture, nullptr);
+    EXPECT_EQ(g_GR_Display.frameTexture->width, 160);
+    EXPECT_EQ(g_GR_Display.frameTexture->height, 96);
+    EXPECT_EQ(g_GR_View.displayWidth, 160);
+    EXPECT_EQ(g_GR_View.displayHeight, 96);
     EXPECT_EQ(g_WindowState.pendingWidth, -1);
     GpuSwapChainDesc desc;
-    g_SwapChain->GetDesc(&desc);
+    g_GR_Display.swapChain->GetDesc(&desc);
     EXPECT_EQ(desc.width, 160u);
     EXPECT_EQ(desc.height, 96u);
     ASSERT_TRUE(Start_Frame());
     ASSERT_TRUE(End_Frame(true));
 }
 
+TEST_F(DisplayTest, LostDeviceIsRebuiltInPlaceAndDrawsAgain)
+{
+    // A page with a GPU copy: the rebuild frees every copy and the next use makes it again.
+    const uint32_t red[4] = {PackRGBA(255, 0, 0), PackRGBA(255, 0, 0), PackRGBA(255, 0, 0), PackRGBA(255, 0, 0)};
+    const int32_t id = GR_Texture_Create(2, 2, red, sizeof red, 6);
+    GRTexture* page = GR_Texture_GetNative(id);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GR_Texture_EnsureGPU(page, false, -1));
+    const int32_t generation = g_GR_DeviceInfo.generation;
+
+    GR_D3D_ResetDevice();
+    ASSERT_NE(GR_D3D_Device, nullptr);
+    EXPECT_NE(g_GR_DeviceInfo.generation, generation);
+    EXPECT_NE(g_GR_Display.swapChain, nullptr);
+    EXPECT_TRUE(g_GR_Display.objectsValid);
+    ASSERT_NE(g_GR_Display.frameTexture, nullptr);
+    EXPECT_EQ(g_GR_Display.frameTexture->width, kWidth);
+    EXPECT_EQ(page->gpu, nullptr);
+    EXPECT_TRUE(GR_Texture_EnsureGPU(page, false, -1));
+
+    // The rebuilt back-end starts from identity matrices: the view is set again.
+    GR_SetView2D(0, 0, float(kWidth), float(kHeight), 0);
+    ASSERT_TRUE(Start_Frame());
+    GR_Clear(0, 1.0f, 3);
+    DrawRect(0, 0, kWidth, kHeight, PackRGBA(0, 255, 0));
+    GR_D3D_FrameEnd();
+    EXPECT_EQ(ReadFrame(), std::vector<uint32_t>(size_t(kWidth) * kHeight, PackRGBA(0, 255, 0)));
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(capture.error.m_text.find("Win32 function failed"), std::string::npos);
+}
+
 TEST_F(DisplayTest, UnsupportedSampleCountGivesNoMultisampling)
 {
     GR_SetAALevel(3);
-    EXPECT_EQ(AALevel, 0);
+    EXPECT_EQ(g_GR_Display.aaLevel, 0);
     EXPECT_EQ(DisplayChangeCountdown, 1);
     GR_SetAALevel(2);
-    EXPECT_EQ(AALevel, (SupportedAAMask & 2) ? 2 : 0);
+    EXPECT_EQ(g_GR_Display.aaLevel, (g_GR_Display.supportedAAMask & 2) ? 2 : 0);
     DisplayChangeCountdown = 0;
     GR_SetAALevel(0);
     DisplayChangeCountdown = 0;
@@ -157,7 +188,7 @@ TEST(Display, DeviceThatCannotBeMadeStopsGraphicsStartUp)
     EXPECT_FALSE(GR_D3D_Init());
     EXPECT_EQ(g_ExitCode, 1);
     EXPECT_EQ(GR_D3D_Device, nullptr);
-    EXPECT_EQ(g_SwapChain, nullptr);
+    EXPECT_EQ(g_GR_Display.swapChain, nullptr);
     EXPECT_NE(capture.error.m_text.find("Failed to start graphics"), std::string::npos) << capture.error.m_text;
     EXPECT_FALSE(Start_Frame());
     EXPECT_FALSE(End_Frame(true));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "GLDriver.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Matrix.h"
@@ -65,6 +66,7 @@ bool TestGL::Ensure()
         return true;
     if (!error.empty())
         return false;
+    GLDriver_Pin();
     if (!getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -252,12 +254,7 @@ void RenderTest::DrawRect(float x0, float y0, float x1, float y1, uint32_t colou
 
 void RenderTest::DrawTexturedRect(GRTexture* texture, float x0, float y0, float x1, float y1, uint32_t colour, float z)
 {
-    struct V {
-        float u, v;
-        uint32_t c;
-        float x, y, z;
-    };
-    V* v = static_cast<V*>(GR_Batch_AllocVertices(4, texture, 24, 6));
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLELIST, texture, 6);
     v[0] = {0, 0, colour, x0, y0, z};
     v[1] = {1, 0, colour, x1, y0, z};
     v[2] = {1, 1, colour, x1, y1, z};

@@ -10,7 +10,7 @@
 
 #include "graphics/Graphics_Texture.h"
 #include "platform/Console.h"
-#include "sys/gpu/Gpu.h"
+#include "sys/gpu/GpuObjects.h"
 
 // The GL context and device, made once per test program.
 struct TestGL {

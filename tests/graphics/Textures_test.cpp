@@ -4,6 +4,7 @@
 #include <bzlib.h>
 #include <gif_lib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -48,8 +49,15 @@ int GifWrite(GifFileType* gif, const GifByteType* data, int count)
     return count;
 }
 
-// A GIF of palette indices; `transparent` is the transparent index or -1.
-std::vector<uint8_t> MakeGIF(int32_t w, int32_t h, const std::vector<uint8_t>& indices, const std::vector<GifColorType>& colours,
+// Where a GIF's one image sits on its logical screen.
+struct GifLayout {
+    int32_t screenW, screenH, left, top, w, h;
+    bool interlace = false;
+};
+
+// A GIF of palette indices (rows top to bottom); `transparent` is the transparent
+// index or -1.
+std::vector<uint8_t> MakeGIF(const GifLayout& l, const std::vector<uint8_t>& indices, const std::vector<GifColorType>& colours,
                              int transparent)
 {
     std::vector<uint8_t> out;
@@ -59,18 +67,30 @@ std::vector<uint8_t> MakeGIF(int32_t w, int32_t h, const std::vector<uint8_t>& i
         return out;
     ColorMapObject* map = GifMakeMapObject(4, colours.data());
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, w, h, 8, 0, map);
+    EGifPutScreenDesc(gif, l.screenW, l.screenH, 8, 0, map);
     GraphicsControlBlock gcb{};
     gcb.TransparentColor = transparent < 0 ? NO_TRANSPARENT_COLOR : transparent;
     GifByteType ext[4];
     const size_t n = EGifGCBToExtension(&gcb, ext);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
-    EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
-    for (int32_t y = 0; y < h; ++y)
-        EGifPutLine(gif, const_cast<GifPixelType*>(&indices[size_t(y) * w]), w);
+    EGifPutImageDesc(gif, l.left, l.top, l.w, l.h, l.interlace, nullptr);
+    // An interlaced image stores its rows pass by pass.
+    std::vector<int32_t> order;
+    const int32_t starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (l.interlace ? 4 : 1); ++pass)
+        for (int32_t y = l.interlace ? starts[pass] : 0; y < l.h; y += l.interlace ? steps[pass] : 1)
+            order.push_back(y);
+    for (int32_t y : order)
+        EGifPutLine(gif, const_cast<GifPixelType*>(&indices[size_t(y) * l.w]), l.w);
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+std::vector<uint8_t> MakeGIF(int32_t w, int32_t h, const std::vector<uint8_t>& indices, const std::vector<GifColorType>& colours,
+                             int transparent)
+{
+    return MakeGIF(GifLayout{w, h, 0, 0, w, h}, indices, colours, transparent);
 }
 
 std::vector<uint8_t> MakeJPEG(int32_t w, int32_t h, int components, const uint8_t* colour)
@@ -289,6 +309,220 @@ TEST(TexturesDecode, RawImagesOfBothPixelKinds)
     EXPECT_NE(capture.error.m_text.find("RAW image"), std::string::npos);
 }
 
+// ---- images whose data cannot hold their declared size --------------------------------------------
+
+// The allocator's peak of large blocks. Before a decoder bounded its work by its data,
+// each image below cost a gigabyte or more; now none comes near this.
+uint64_t PeakLargeBytes()
+{
+    uint64_t used = 0, freeBytes = 0, peak = 0;
+    MemoryManager::GetHeapUsage(&used, &freeBytes, &peak);
+    return peak;
+}
+constexpr uint64_t kSmallPeak = uint64_t(256) << 20;
+
+const std::vector<GifColorType> kGifColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+
+// About fifty bytes: a 16384 x 16384 logical screen holding one 1 x 1 image.
+std::vector<uint8_t> TinyImageOnHugeScreenGIF()
+{
+    return MakeGIF(GifLayout{16384, 16384, 0, 0, 1, 1}, {1}, kGifColours, -1);
+}
+
+void PutU16BigEndian(std::vector<uint8_t>& b, size_t at, uint16_t v)
+{
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
+// A grey baseline JPEG whose frame says 16384 x 16384, cut a few bytes into its scan
+// data; `eoi` ends it with an end-of-image marker.
+std::vector<uint8_t> HugeFrameCutJPEG(bool eoi)
+{
+    const uint8_t grey = 90;
+    std::vector<uint8_t> j = MakeJPEG(16, 16, 1, &grey);
+    size_t cut = j.size();
+    for (size_t i = 2; i + 8 < j.size(); ++i) {
+        if (j[i] != 0xFF)
+            continue;
+        if (j[i + 1] == 0xC0) {  // frame header: length, precision, height, width
+            PutU16BigEndian(j, i + 5, 16384);
+            PutU16BigEndian(j, i + 7, 16384);
+        } else if (j[i + 1] == 0xDA) {  // scan header, then the scan data
+            cut = i + 2 + (size_t(j[i + 2]) << 8 | j[i + 3]) + 4;
+            break;
+        }
+    }
+    j.resize(std::min(cut, j.size()));
+    if (eoi) {
+        j.push_back(0xFF);
+        j.push_back(0xD9);
+    }
+    return j;
+}
+
+// A PNG whose header says 16384 x 16384 over the pixel data of a 1 x 1 image.
+std::vector<uint8_t> HugeHeaderPNG()
+{
+    std::vector<uint8_t> png = MakePNG(1, 1, {kRed});
+    if (png.size() < 33)
+        return png;
+    // IHDR: length at 8, type at 12, width and height (big-endian) at 16 and 20, CRC at 29.
+    for (size_t at : {size_t(16), size_t(20)}) {
+        png[at] = 0;
+        png[at + 1] = 0;
+        PutU16BigEndian(png, at + 2, 16384);
+    }
+    const uint32_t crc = uint32_t(crc32(0, png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// A "2zoq" image of 16384 x 16384 whose stream inflates to a few run operations while
+// its header declares a gigabyte.
+std::vector<uint8_t> HugeDeclared2zoq()
+{
+    std::vector<uint8_t> fioq = FioqHeader(16384, 16384);
+    fioq.insert(fioq.end(), {0x5F, 0x5F, 0x7F, 0xFF});
+    std::vector<uint8_t> z = Compress2zoq(fioq);
+    z[11] = 0x40;  // 0x40000000 bytes declared, within five bytes a pixel
+    z[8] = z[9] = z[10] = 0;
+    return z;
+}
+
+TEST(TexturesDecodeBounds, HugeDeclaredSizesAreRefusedWithoutTheirMemory)
+{
+    ConsoleCapture capture;
+    std::vector<uint8_t> hugeGifImage = TinyImageOnHugeScreenGIF();
+    // The image descriptor (after the header, the four colours and the control block)
+    // also claims the whole screen; its data holds one pixel.
+    ASSERT_EQ(hugeGifImage[33], 0x2C);
+    hugeGifImage[38] = hugeGifImage[40] = 0;
+    hugeGifImage[39] = hugeGifImage[41] = 0x40;
+    std::vector<uint8_t> fioq = FioqHeader(16384, 16384);
+    fioq.insert(fioq.end(), {0x7F, 0xFF});
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+        const char* message;
+    } cases[] = {
+        {"JPEG cut in its scan", HugeFrameCutJPEG(false), "ReadJPEG :: Corrupt JPEG data: premature end of data segment"},
+        {"JPEG cut, then closed", HugeFrameCutJPEG(true), "ReadJPEG :: Corrupt JPEG data: premature end of data segment"},
+        {"PNG", HugeHeaderPNG(), "ReadPNG :: 16384 x 16384 image needs more than"},
+        {"2zoq", HugeDeclared2zoq(), "QOI_Decode :: 16384 x 16384 image needs more than"},
+        {"fioq", fioq, "QOI_Decode :: 16384 x 16384 image needs more than"},
+        {"GIF image", hugeGifImage, "ReadGIF :: 16384 x 16384 image needs more than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.error.m_text.clear();
+        int32_t w = 0, h = 0;
+        GRTexture* t = GR_Texture_CreateFromBlob(c.image.data(), c.image.size(), &w, &h);
+        EXPECT_EQ(t, nullptr);
+        if (t)
+            GR_Texture_FreeNative(t);
+        EXPECT_EQ(w, -1);
+        EXPECT_NE(capture.error.m_text.find(c.message), std::string::npos) << capture.error.m_text;
+    }
+    EXPECT_LT(PeakLargeBytes(), kSmallPeak);
+}
+
+TEST(TexturesDecodeBounds, GifDecodesOnlyTheScreenItsFirstImageCovers)
+{
+    ConsoleCapture capture;
+    {
+        const std::vector<uint8_t> gif = TinyImageOnHugeScreenGIF();
+        Decoded d;
+        d.pixels = ReadGIF(gif.data(), gif.size(), &d.w, &d.h, true);
+        ASSERT_NE(d.pixels, nullptr);
+        EXPECT_EQ(d.w, 1);
+        EXPECT_EQ(d.h, 1);
+        EXPECT_EQ(d.At(0, 0), PackRGBA(0, 255, 0));
+        int32_t w = 0, h = 0;
+        EXPECT_TRUE(GIF_GetSize(gif.data(), gif.size(), &w, &h));
+        EXPECT_EQ(w, 1);
+        EXPECT_EQ(h, 1);
+        EXPECT_LT(PeakLargeBytes(), kSmallPeak);
+    }
+    {
+        // A 3 x 2 image at (2, 1) on a 4 x 4 screen: its left 2 x 2 lies on the screen.
+        const std::vector<uint8_t> gif = MakeGIF(GifLayout{4, 4, 2, 1, 3, 2}, {0, 1, 2, 3, 0, 1}, kGifColours, -1);
+        Decoded d;
+        d.pixels = ReadGIF(gif.data(), gif.size(), &d.w, &d.h, false);
+        ASSERT_NE(d.pixels, nullptr);
+        ASSERT_EQ(d.w, 2);
+        ASSERT_EQ(d.h, 2);
+        EXPECT_EQ(d.At(0, 0), kRed);
+        EXPECT_EQ(d.At(1, 0), PackRGBA(0, 255, 0));
+        EXPECT_EQ(d.At(0, 1), PackRGBA(9, 9, 9));
+        EXPECT_EQ(d.At(1, 1), kRed);
+        // Wholly off the screen: nothing to decode.
+        const std::vector<uint8_t> off = MakeGIF(GifLayout{4, 4, 4, 0, 1, 1}, {0}, kGifColours, -1);
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(ReadGIF(off.data(), off.size(), &w, &h, false), nullptr);
+        EXPECT_FALSE(GIF_GetSize(off.data(), off.size(), &w, &h));
+        EXPECT_NE(capture.error.m_text.find("does not lie on the 4 x 4 screen"), std::string::npos);
+    }
+    {
+        // Interlaced rows arrive pass by pass and land on their own rows.
+        std::vector<uint8_t> indices(2 * 11);
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = uint8_t((i / 2) % 4);
+        const std::vector<uint8_t> gif = MakeGIF(GifLayout{2, 11, 0, 0, 2, 11, true}, indices, kGifColours, -1);
+        Decoded d;
+        d.pixels = ReadGIF(gif.data(), gif.size(), &d.w, &d.h, false);
+        ASSERT_NE(d.pixels, nullptr);
+        ASSERT_EQ(d.h, 11);
+        for (int y = 0; y < 11; ++y) {
+            const GifColorType& c = kGifColours[size_t(y % 4)];
+            EXPECT_EQ(d.At(1, y), PackRGBA(c.Red, c.Green, c.Blue)) << y;
+        }
+    }
+}
+
+TEST(TexturesDecodeBounds, CompressedPagesInflateWithinTheirDeclaredSize)
+{
+    ConsoleCapture capture;
+    // 256 x 256 pixels of four bytes each: the inflated stream outgrows any first guess.
+    std::vector<uint8_t> fioq = FioqHeader(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            fioq.insert(fioq.end(), {0xFE, uint8_t(x), uint8_t(y), uint8_t(x ^ y)});
+    std::vector<uint8_t> z = Compress2zoq(fioq);
+    Decoded d;
+    d.pixels = QOI_Decode(z.data(), z.size(), &d.w, &d.h);
+    ASSERT_NE(d.pixels, nullptr);
+    EXPECT_EQ(d.At(255, 200), PackRGBA(255, 200, 255 ^ 200));
+    EXPECT_EQ(d.At(3, 255), PackRGBA(3, 255, 3 ^ 255));
+    // One byte less declared than the stream holds: refused.
+    const uint32_t shortBy1 = uint32_t(fioq.size() - 1);
+    for (int i = 0; i < 4; ++i)
+        z[8 + size_t(i)] = uint8_t(shortBy1 >> (8 * i));
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(QOI_Decode(z.data(), z.size(), &w, &h), nullptr);
+    EXPECT_NE(capture.error.m_text.find("bzip2 error -8"), std::string::npos);  // BZ_OUTBUFF_FULL
+}
+
+TEST(TexturesDecodeBounds, JpegThatOnlyLacksItsEndMarkerStillDecodes)
+{
+    const uint8_t white[3] = {255, 255, 255};
+    std::vector<uint8_t> jpeg = MakeJPEG(24, 24, 3, white);
+    ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+    jpeg.resize(jpeg.size() - 2);
+    Decoded d;
+    d.pixels = ReadJPEG(jpeg.data(), jpeg.size(), &d.w, &d.h);
+    ASSERT_NE(d.pixels, nullptr);
+    EXPECT_EQ(d.h, 24);
+    EXPECT_NEAR(double(d.At(23, 23) & 0xFF), 255.0, 3.0);
+    // Neither a JPEG nor any other kind: no texture.
+    ConsoleCapture capture;
+    const uint8_t junk[] = {'B', 'M', 0, 0, 1, 2, 3, 4};
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(GR_Texture_CreateFromBlob(junk, sizeof junk, &w, &h), nullptr);
+    EXPECT_NE(capture.error.m_text.find("unknown image kind 42 4D 00 00"), std::string::npos);
+}
+
 // ---- the table ----------------------------------------------------------------------------------
 
 struct TextureTableTest : LoaderFixture {
@@ -356,6 +590,32 @@ TEST_F(TextureTableTest, BorrowedFallbackIsNeverFreedThroughTheBorrower)
     EXPECT_EQ(g_Textures[fallback]->texture, shared);
     EXPECT_EQ(g_Textures[id]->texture, nullptr);
     EXPECT_EQ(GR_Texture_GetNative(fallback), shared);
+}
+
+TEST_F(TextureTableTest, DataFileWithTinyImagesOnHugeScreensLoadsSmall)
+{
+    PackGame g;
+    g.header.projectName = "TinyGifPages";
+    g.link = {{"txs_Script_first"}};
+    for (int i = 0; i < 2; ++i) {
+        PackTexturePage p;
+        p.kind = PackImageKind::Gif;
+        p.image = TinyImageOnHugeScreenGIF();
+        g.texturePages.push_back(std::move(p));
+    }
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    ASSERT_TRUE(LoadPasses(file)) << errors.m_text;
+    ASSERT_EQ(g_TexturePageMap.size(), 2u);
+    for (int32_t id : g_TexturePageMap) {
+        CTexture* t = GR_Texture_Get(id);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->texture, nullptr);
+        EXPECT_EQ(t->width, 1);
+        EXPECT_EQ(t->texture->height, 1);
+    }
+    EXPECT_LT(PeakLargeBytes(), kSmallPeak);
 }
 
 std::vector<uint8_t> GameWithEveryPageKind(std::vector<uint32_t>* expectedTopLeft)
@@ -509,6 +769,47 @@ TEST_F(TexturePagesOnDevice, FreedDataPageLoadsAgainAndDraws)
     EXPECT_EQ(px(9, 21), PackRGBA(0, 0, 0));
     EXPECT_EQ(px(18, 21), PackRGBA(0, 0, 0));
     EXPECT_EQ(px(19, 25) & 0xFFFFFF, 0u);  // outside the 8 x 4 quad
+}
+
+TEST_F(TexturePagesOnDevice, PageEntryQuadsShareOneSetup)
+{
+    std::vector<uint32_t> expected;
+    const std::vector<uint8_t> file = GameWithEveryPageKind(&expected);
+    ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())));
+    ASSERT_TRUE(LoadGameChunks(file.data(), uint32_t(file.size())));
+    TPageEntry* entry = &g_TPageEntries[2].entry;
+    const CTexture* t = GR_Texture_Get(entry->texturePage);
+    ASSERT_NE(t, nullptr);
+
+    GR_TexturedQuad quad;
+    EXPECT_FALSE(GR_Texture_SetupQuad(nullptr, 0xFFFFFF, 1.0f, &quad));
+    ASSERT_TRUE(GR_Texture_SetupQuad(entry, 0xAA112233u, 0.5f, &quad));
+    EXPECT_EQ(quad.texture, t->texture);
+    const float left = float(entry->sourceX) * t->texelWidth, top = float(entry->sourceY) * t->texelHeight;
+    const float right = float(entry->sourceX + entry->sourceWidth) * t->texelWidth;
+    const float bottom = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
+    const float uv[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(quad.uv[c][0], uv[c][0]) << c;
+        EXPECT_FLOAT_EQ(quad.uv[c][1], uv[c][1]) << c;
+        EXPECT_EQ(quad.colours[c], 0x7F112233u) << c;  // the alpha replaces the colour's top byte
+    }
+
+    // The reference quad and the same corners given freely draw the same pixels.
+    auto draw = [&](bool freeCorners) {
+        EXPECT_TRUE(Start_Frame());
+        GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+        if (freeCorners)
+            EXPECT_TRUE(GR_Texture_DrawPos(entry, 10, 20, 18, 20, 18, 24, 10, 24, 0xFFFFFF, 1.0f));
+        else
+            EXPECT_TRUE(GR_Texture_Draw(entry, 0, 0, 10, 20, 2, 2, 0, 0xFFFFFF, 1.0f));
+        GR_D3D_FrameEnd();
+        return ReadFrame();
+    };
+    const std::vector<uint32_t> reference = draw(false);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_EQ(reference[size_t(21) * kWidth + 11], kRed);
+    EXPECT_EQ(draw(true), reference);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // alignment and wrap, digests, base64 and zlib.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,10 @@ TEST_F(BufferTest, FillResizeUsedSizeAndCopy)
     IBuffer* buf = Buffer_Get(b);
     EXPECT_EQ(buf->m_data[3], 1);
     EXPECT_EQ(buf->m_data[4], 0);
+    // The zeroed tail after the last value that fits is written too; the used size
+    // can only be raised.
     Call("buffer_set_used_size", {V(b), V(0)});
-    EXPECT_EQ(buf->m_usedSize, 4);
+    EXPECT_EQ(buf->m_usedSize, 6);
     Call("buffer_seek", {V(b), V(0), V(5)});
     Call("buffer_resize", {V(b), V(3)});
     EXPECT_EQ(buf->m_position, 0);
@@ -132,6 +135,22 @@ TEST_F(BufferTest, FillResizeUsedSizeAndCopy)
     EXPECT_EQ(Buffer_Get(d)->m_data[2], 1);
     EXPECT_EQ(ReportOf([&] { Call("buffer_copy", {V(b), V(0), V(3), V(b), V(0)}); }),
               "Source and Destination buffers can't be the same");
+}
+
+TEST_F(BufferTest, FillZeroesTheBytesBetweenAlignedValues)
+{
+    int32_t b = Create(16, buffer_fixed, 4);
+    IBuffer* buf = Buffer_Get(b);
+    memset(buf->m_data, 0xFF, 16);
+    Call("buffer_fill", {V(b), V(0), V(buffer_u8), V(7), V(16)});
+    const std::vector<uint8_t> expected = {7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(buf->m_data, buf->m_data + 16), expected);
+    // An offset off the alignment: the gap before the first value and the tail after
+    // the last one that fits are zeroed, bytes outside the range are kept.
+    memset(buf->m_data, 0xFF, 16);
+    Call("buffer_fill", {V(b), V(2), V(buffer_u16), V(0x0102), V(11)});
+    const std::vector<uint8_t> offset = {0xFF, 0xFF, 0, 0, 2, 1, 0, 0, 2, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::vector<uint8_t>(buf->m_data, buf->m_data + 16), offset);
 }
 
 TEST_F(BufferTest, RegistryReusesSlotsGrowsAndGuardsPendingLoads)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/ValueTest.h"
 #include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
@@ -100,17 +101,7 @@ inline V CallRow(const char* name, std::vector<V> args)
 }
 
 // The message of the script exception f raised, or "" when none.
-inline std::string ReportOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ZBTXSException& e) {
-        RValue* m = e.m_value.pObj ? e.m_value.pObj->FindValue("message") : nullptr;
-        const char* t = m ? RValue_GetText(m) : nullptr;
-        return t ? t : "<no message>";
-    }
-    return "";
-}
+using ::ReportOf;
 
 // Collects the release console while it lives.
 struct CaptureRelease {

@@ -25,7 +25,7 @@ namespace {
 
 // Sprite 0: a 16x16 box centred on the position; sprite 1: the same with a
 // precise mask whose pixel test the tests choose.
-bool GetSprite(int32_t s, CollisionSprite* out)
+bool CollisionFnSprite(int32_t s, CollisionSprite* out)
 {
     if (s != 0 && s != 1) return false;
     *out = CollisionSprite{};
@@ -37,8 +37,8 @@ bool GetSprite(int32_t s, CollisionSprite* out)
     out->collisionKind = s == 1 ? COLLISION_KIND_PRECISE : 0;
     return true;
 }
-bool Exists(int32_t s) { return s == 0 || s == 1; }
-int32_t Frames(int32_t) { return 1; }
+bool CollisionFnExists(int32_t s) { return s == 0 || s == 1; }
+int32_t CollisionFnFrames(int32_t) { return 1; }
 bool MaskEmpty(const MaskPlacement&, int32_t, int32_t) { return false; }
 bool MaskEmptyRect(const MaskPlacement&, int32_t, int32_t, int32_t, int32_t) { return false; }
 
@@ -48,9 +48,9 @@ struct CollisionFns : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        g_pSpriteGetCollision = GetSprite;
-        g_pSpriteExists = Exists;
-        g_pSpriteFrameCount = Frames;
+        g_pSpriteGetCollision = CollisionFnSprite;
+        g_pSpriteExists = CollisionFnExists;
+        g_pSpriteFrameCount = CollisionFnFrames;
         ObjectDef wall{"wall"};
         wall.solid = true;
         ASSERT_TRUE(LoadGame({ObjectDef{"player"}, wall, ObjectDef{"enemy"}, ObjectDef{"child", ENEMY}}));

@@ -5,17 +5,17 @@
 // its element's position.
 #include <cmath>
 
+#include "Builtins.h"
 #include "Event_TestGame.h"
+#include "TestValues.h"
+#include "TilemapRoom.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "library/DsList.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
-#include "Builtins.h"
 #include "objects/Geometry.h"
 #include "rooms/Tilemap_Collision.h"
-#include "TestValues.h"
-#include "TilemapRoom.h"
 
 using testval::Num;
 using testval::Undef;
@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kTilemapRef = 0x1000004;
 
 // Instance sprite 0: a 16x16 box centred on the position.
-bool GetSprite(int32_t s, CollisionSprite* out)
+bool TilemapSprite(int32_t s, CollisionSprite* out)
 {
     if (s != 0) return false;
     *out = CollisionSprite{};
@@ -38,8 +38,8 @@ bool GetSprite(int32_t s, CollisionSprite* out)
     out->frameCount = 1;
     return true;
 }
-bool Exists(int32_t s) { return s == 0; }
-int32_t Frames(int32_t) { return 1; }
+bool TilemapExists(int32_t s) { return s == 0; }
+int32_t TilemapFrames(int32_t) { return 1; }
 
 // Tile set image 8 x 4 without precise masks: every non-empty tile is solid.
 bool GetTileSet(int32_t sprite, TileSetSprite* out)
@@ -50,7 +50,7 @@ bool GetTileSet(int32_t sprite, TileSetSprite* out)
 }
 const uint32_t kFrames[2] = {0, 1};
 
-enum : int32_t { PLAYER = 0, ENEMY = 1 };
+enum : int32_t { TILE_PLAYER = 0, TILE_ENEMY = 1 };
 
 struct TilemapTargets : GameTest {
     TilemapRoom tiles;
@@ -67,7 +67,7 @@ struct TilemapTargets : GameTest {
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
 
-        tiles.SetUp(room, {GetTileSet, GetSprite, Exists, Frames}, kFrames, 2);
+        tiles.SetUp(room, {GetTileSet, TilemapSprite, TilemapExists, TilemapFrames}, kFrames, 2);
         mapA = tiles.AddMap(0, 0, 3, 3);
         mapB = tiles.AddMap(100, 0, 3, 3);
         for (CLayerTilemapElement* m : {mapA, mapB})
@@ -201,41 +201,41 @@ TEST_F(TilemapTargets, ShapeQueriesHitAndMissTilemaps)
 
 TEST_F(TilemapTargets, ArrayTargetsMixTilemapsWithObjects)
 {
-    CInstance* enemy = Make(ENEMY, 6, 6);
-    CInstance* far = Make(ENEMY, 50, 6);
+    CInstance* enemy = Make(TILE_ENEMY, 6, 6);
+    CInstance* far = Make(TILE_ENEMY, 50, 6);
     // The first target that hits decides, tilemap or object.
-    EXPECT_EQ(Payload(Call("collision_point", {Num(5), Num(5), Targets({Map(mapA), Num(ENEMY)}), Num(0), Num(0)})),
+    EXPECT_EQ(Payload(Call("collision_point", {Num(5), Num(5), Targets({Map(mapA), Num(TILE_ENEMY)}), Num(0), Num(0)})),
               PayloadOf(mapA));
-    EXPECT_EQ(Payload(Call("collision_point", {Num(5), Num(5), Targets({Num(ENEMY), Map(mapA)}), Num(0), Num(0)})),
+    EXPECT_EQ(Payload(Call("collision_point", {Num(5), Num(5), Targets({Num(TILE_ENEMY), Map(mapA)}), Num(0), Num(0)})),
               PayloadOf(enemy));
     EXPECT_EQ(Payload(Call("collision_rectangle",
-                           {Num(45), Num(0), Num(55), Num(10), Targets({Map(mapA), Num(ENEMY)}), Num(0), Num(0)})),
+                           {Num(45), Num(0), Num(55), Num(10), Targets({Map(mapA), Num(TILE_ENEMY)}), Num(0), Num(0)})),
               PayloadOf(far));
     EXPECT_EQ(Payload(Call("collision_line",
-                           {Num(20), Num(30), Num(90), Num(30), Targets({Map(mapA), Num(ENEMY)}), Num(0), Num(0)})),
+                           {Num(20), Num(30), Num(90), Num(30), Targets({Map(mapA), Num(TILE_ENEMY)}), Num(0), Num(0)})),
               kNoone);
-    EXPECT_EQ(Payload(Call("collision_circle", {Num(30), Num(30), Num(2), Targets({Map(mapA), Map(mapB), Num(ENEMY)}),
+    EXPECT_EQ(Payload(Call("collision_circle", {Num(30), Num(30), Num(2), Targets({Map(mapA), Map(mapB), Num(TILE_ENEMY)}),
                                                  Num(0), Num(0)})),
               kNoone);
 }
 
 TEST_F(TilemapTargets, PlacementAgainstTilemaps)
 {
-    CInstance* self = Make(PLAYER, 40, 40);
-    CInstance* enemy = Make(ENEMY, 70, 40);
+    CInstance* self = Make(TILE_PLAYER, 40, 40);
+    CInstance* enemy = Make(TILE_ENEMY, 70, 40);
     // Self's 16x16 box placed at (0, 0) covers tiles of map A.
     EXPECT_EQ(Real("place_meeting", {Num(0), Num(0), Map(mapA)}, self), 1.0);
     EXPECT_EQ(Real("place_meeting", {Num(40), Num(40), Map(mapA)}, self), 0.0);
     EXPECT_EQ(Real("place_meeting", {Num(30), Num(6), Map(mapA)}, self), 0.0);
-    EXPECT_EQ(Real("place_meeting", {Num(70), Num(40), Targets({Map(mapA), Num(ENEMY)})}, self), 1.0);
+    EXPECT_EQ(Real("place_meeting", {Num(70), Num(40), Targets({Map(mapA), Num(TILE_ENEMY)})}, self), 1.0);
     EXPECT_EQ(Real("place_empty", {Num(100), Num(0), Map(mapB)}, self), 0.0);
     EXPECT_EQ(Real("place_empty", {Num(100), Num(30), Map(mapB)}, self), 1.0);
 
     EXPECT_EQ(Payload(Call("instance_place", {Num(10), Num(10), Map(mapA)}, self)), PayloadOf(mapA));
-    EXPECT_EQ(Payload(Call("instance_place", {Num(40), Num(40), Targets({Map(mapA), Num(ENEMY)})}, self)), kNoone);
-    EXPECT_EQ(Payload(Call("instance_place", {Num(65), Num(40), Targets({Map(mapA), Num(ENEMY)})}, self)),
+    EXPECT_EQ(Payload(Call("instance_place", {Num(40), Num(40), Targets({Map(mapA), Num(TILE_ENEMY)})}, self)), kNoone);
+    EXPECT_EQ(Payload(Call("instance_place", {Num(65), Num(40), Targets({Map(mapA), Num(TILE_ENEMY)})}, self)),
               PayloadOf(enemy));
-    EXPECT_EQ(Payload(Call("instance_place", {Num(105), Num(5), Targets({Num(ENEMY), Map(mapB)})}, self)),
+    EXPECT_EQ(Payload(Call("instance_place", {Num(105), Num(5), Targets({Num(TILE_ENEMY), Map(mapB)})}, self)),
               PayloadOf(mapB));
     // The tests leave self where it was.
     EXPECT_EQ(self->m_x, 40);
@@ -244,7 +244,7 @@ TEST_F(TilemapTargets, PlacementAgainstTilemaps)
 
 TEST_F(TilemapTargets, MoveAndCollideStopsAtATilemapListingItOnce)
 {
-    CInstance* self = Make(PLAYER, 40, 6);
+    CInstance* self = Make(TILE_PLAYER, 40, 6);
     RValue r = Call("move_and_collide", {Num(-40), Num(0), Map(mapA), Num(8), Undef()}, self);
     ASSERT_EQ(r.kind & KIND_MASK, static_cast<uint32_t>(VALUE_ARRAY));
     ASSERT_EQ(Array_Length(r.pRefArray), 1);
@@ -266,8 +266,8 @@ TEST_F(TilemapTargets, MoveAndCollideStopsAtATilemapListingItOnce)
 
 TEST_F(TilemapTargets, ListFormsAddATilemapOnce)
 {
-    CInstance* self = Make(PLAYER, 200, 200);
-    Make(ENEMY, 6, 6);
+    CInstance* self = Make(TILE_PLAYER, 200, 200);
+    Make(TILE_ENEMY, 6, 6);
     const int32_t l1 = NewList();
     // Nine solid tiles meet the rectangle; the map is one hit.
     EXPECT_EQ(Real("collision_rectangle_list", {Num(0), Num(0), Num(11), Num(11), Map(mapA), Num(0), Num(0), Num(l1),
@@ -276,13 +276,13 @@ TEST_F(TilemapTargets, ListFormsAddATilemapOnce)
     EXPECT_EQ(Contents(l1), std::vector<uint64_t>{PayloadOf(mapA)});
     // A miss adds nothing and counts 0.
     const int32_t l2 = NewList();
-    EXPECT_EQ(Real("collision_point_list", {Num(50), Num(50), Targets({Map(mapA), Num(ENEMY)}), Num(0), Num(0),
+    EXPECT_EQ(Real("collision_point_list", {Num(50), Num(50), Targets({Map(mapA), Num(TILE_ENEMY)}), Num(0), Num(0),
                                             Num(l2), Num(0)}),
               0.0);
     EXPECT_TRUE(Contents(l2).empty());
     // Mixed: the map and the instance each counted once.
     const int32_t l3 = NewList();
-    EXPECT_EQ(Real("collision_line_list", {Num(-5), Num(6), Num(20), Num(6), Targets({Map(mapA), Num(ENEMY)}), Num(0),
+    EXPECT_EQ(Real("collision_line_list", {Num(-5), Num(6), Num(20), Num(6), Targets({Map(mapA), Num(TILE_ENEMY)}), Num(0),
                                            Num(0), Num(l3), Num(0)}),
               2.0);
     EXPECT_EQ(Contents(l3).size(), 2u);
@@ -299,9 +299,9 @@ TEST_F(TilemapTargets, ListFormsAddATilemapOnce)
 
 TEST_F(TilemapTargets, OrderedListsPlaceTilemapsByTheirElementPosition)
 {
-    CInstance* enemy = Make(ENEMY, 50, 6);
+    CInstance* enemy = Make(TILE_ENEMY, 50, 6);
     const uint64_t a = PayloadOf(mapA), b = PayloadOf(mapB), e = PayloadOf(enemy);
-    auto targets = [&] { return Targets({Map(mapB), Num(ENEMY), Map(mapA)}); };
+    auto targets = [&] { return Targets({Map(mapB), Num(TILE_ENEMY), Map(mapA)}); };
 
     // From the box centre (95, 5): map B at (100, 0), the enemy at (50, 6), map A at (0, 0).
     const int32_t l1 = NewList();

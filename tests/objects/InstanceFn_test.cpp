@@ -26,7 +26,7 @@ using namespace objtest;
 
 namespace {
 
-void Nop(CInstance*, CInstance*) {}
+void InstanceFnNop(CInstance*, CInstance*) {}
 
 // Create writes a member so the tests can see the order of events and writes.
 void CreateMark(CInstance* self, CInstance*)
@@ -48,7 +48,7 @@ struct InstanceFns : BuiltinVarTest {
                                          {EVENT_PRECREATE, 0, LogEvent},
                                          {EVENT_DESTROY, 0, LogEvent},
                                          {EVENT_CLEANUP, 0, LogEvent}}},
-                              ObjectDef{"child", 0}, ObjectDef{"other", -1, {{EVENT_STEP, 0, Nop}}}}));
+                              ObjectDef{"child", 0}, ObjectDef{"other", -1, {{EVENT_STEP, 0, InstanceFnNop}}}}));
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
     }

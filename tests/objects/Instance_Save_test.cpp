@@ -12,16 +12,16 @@ using namespace objtest;
 
 namespace {
 
-bool SpriteExists(int32_t s) { return s >= 0 && s < 3; }
-int32_t FrameCount(int32_t) { return 1; }
+bool SaveSpriteExists(int32_t s) { return s >= 0 && s < 3; }
+int32_t SaveFrameCount(int32_t) { return 1; }
 
 // 0 "plain", 1 "solid"
 struct InstanceSave : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        g_pSpriteExists = SpriteExists;
-        g_pSpriteFrameCount = FrameCount;
+        g_pSpriteExists = SaveSpriteExists;
+        g_pSpriteFrameCount = SaveFrameCount;
         ObjectDef solid{"solid"};
         solid.solid = true;
         ASSERT_TRUE(LoadGame({ObjectDef{"plain"}, solid}));

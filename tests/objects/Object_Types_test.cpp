@@ -8,7 +8,7 @@ using namespace objtest;
 
 namespace {
 
-void Nop(CInstance*, CInstance*) {}
+void TypesNop(CInstance*, CInstance*) {}
 
 struct ObjectTypes : GameTest {};
 
@@ -93,8 +93,8 @@ TEST_F(ObjectTypes, FieldsFlagsSpriteMarkerAndPhysicsByVersion)
 
 TEST_F(ObjectTypes, InheritanceNearestDefinitionWinsAndOwnerIsTheDefiningType)
 {
-    ASSERT_TRUE(LoadGame({ObjectDef{"base", -1, {{0, 0, Nop}, {3, 0, Nop}, {7, 10, Nop}}},
-                          ObjectDef{"child", 0, {{3, 0, Nop}}},
+    ASSERT_TRUE(LoadGame({ObjectDef{"base", -1, {{0, 0, TypesNop}, {3, 0, TypesNop}, {7, 10, TypesNop}}},
+                          ObjectDef{"child", 0, {{3, 0, TypesNop}}},
                           ObjectDef{"grandchild", 1, {}}}));
     CObjectType* g = Object_FindByIndex(2);
     ASSERT_NE(g, nullptr);
@@ -124,7 +124,7 @@ TEST_F(ObjectTypes, CollisionEventsCoverDescendantsUnlessANearerOneExists)
     // 4 the collider (events with 0 and with 3), 5 a type inheriting from the collider.
     ASSERT_TRUE(LoadGame({ObjectDef{"target"}, ObjectDef{"target_child", 0}, ObjectDef{"target_grandchild", 1},
                           ObjectDef{"target_other", 1},
-                          ObjectDef{"collider", -1, {{4, 0, Nop}, {4, 3, Nop}}}, ObjectDef{"collider_child", 4}}));
+                          ObjectDef{"collider", -1, {{4, 0, TypesNop}, {4, 3, TypesNop}}}, ObjectDef{"collider_child", 4}}));
     CObjectType* c = Object_FindByIndex(4);
     CEvent* withTarget = c->GetEvent(4, 0);
     CEvent* withOther = c->GetEvent(4, 3);
@@ -140,7 +140,7 @@ TEST_F(ObjectTypes, CollisionEventsCoverDescendantsUnlessANearerOneExists)
 TEST_F(ObjectTypes, ParentCycleIsRefusedWithALine)
 {
     std::string errors;
-    ASSERT_TRUE(LoadGame({ObjectDef{"a", 1, {{3, 0, Nop}}}, ObjectDef{"b", 0}}, &errors));
+    ASSERT_TRUE(LoadGame({ObjectDef{"a", 1, {{3, 0, TypesNop}}}, ObjectDef{"b", 0}}, &errors));
     EXPECT_NE(errors.find("makes a cycle"), std::string::npos) << errors;
     CObjectType* a = Object_FindByIndex(0);
     CObjectType* b = Object_FindByIndex(1);

@@ -5,20 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "LoaderFixture.h"
 #include "PackForm.h"
 #include "Pack_Game.h"
 #include "Pack_Strings.h"
-#include "LoaderFixture.h"
-#include "platform/Console.h"
 #include "core/Code_Chunks.h"
-#include "runner/Runner_CommandLine.h"
-#include "core/Wad.h"
 #include "core/Form.h"
-#include "runner/Runner_Form.h"
-#include "core/Header.h"
 #include "core/Game_Lists.h"
-#include "runner/Runner_Strings.h"
+#include "core/Header.h"
 #include "core/TexturePages.h"
+#include "core/Wad.h"
+#include "platform/Console.h"
+#include "platform/Timing.h"
+#include "runner/Runner_CommandLine.h"
+#include "runner/Runner_Form.h"
+#include "runner/Runner_Strings.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(RoundTrip, WholeGameReadsBack)
     EXPECT_EQ(o.stringD, "dee");
     EXPECT_FALSE(o.valueE);
     // The options' sleep margin wins over the command line's.
-    EXPECT_EQ(g_LaunchSettings.sleepMargin, 3);
+    EXPECT_EQ(g_SleepMargin, 3);
     EXPECT_TRUE(o.hasDrawColour);
     EXPECT_EQ(o.drawColour, 0x00FF00u);
     EXPECT_EQ(o.versionMajor, 1);
@@ -392,7 +393,7 @@ TEST_F(RoundTrip, OptionsOfAnotherLayoutVersionAreIgnoredWhole)
     EXPECT_TRUE(firstPass && secondPass) << errors.Text();
     EXPECT_FALSE(g_GameOptions.fullScreen);
     EXPECT_EQ(g_GameOptions.valueA, 100);
-    EXPECT_EQ(g_LaunchSettings.sleepMargin, 10);
+    EXPECT_EQ(g_SleepMargin, 10);
 }
 
 TEST_F(RoundTrip, DecimalAndHexadecimalDrawColoursAgree)

@@ -359,7 +359,7 @@ TEST_F(PooledManager, FailedAllocationReportsOnMainThreadOnly)
     MemoryManager::SetFatalCallback(nullptr);
 }
 
-struct StderrConsole : tagIConsole {
+struct MemoryStderrConsole : tagIConsole {
     void Output(const char* format, ...) override
     {
         va_list args;
@@ -373,7 +373,7 @@ TEST(MemoryManagerDeath, ReallocOfAForeignPointerStopsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     static char notOurs[128];
-    static StderrConsole console;
+    static MemoryStderrConsole console;
     EXPECT_DEATH(
         {
             g_pErrorConsole = &console;

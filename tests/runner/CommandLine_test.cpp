@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/Timing.h"
 #include "runner/Runner_CommandLine.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(CommandLine, SwitchesSetTheirSettings)
     EXPECT_EQ(s.exitGameFile, "next.win");
     EXPECT_EQ(s.dirOption, "d");
     EXPECT_EQ(s.debugPathOption, "p");
-    EXPECT_EQ(s.sleepMargin, 4);
+    EXPECT_EQ(g_SleepMargin, 4);
     EXPECT_TRUE(s.sleepMarginFromCommandLine);
     EXPECT_EQ(s.profileDumpFile, "prof.txt");
     EXPECT_EQ(s.profileDumpFrames, 12);
@@ -211,13 +212,34 @@ TEST_F(CommandLine, OperandSwitches)
              {"-sleepmargin 99999999999", INT32_MAX}}) {
         LaunchSettings_Reset();
         CommandLineSwitches(text);
-        EXPECT_EQ(g_LaunchSettings.sleepMargin, value) << text;
+        EXPECT_EQ(g_SleepMargin, value) << text;
     }
 
     // An operand switch last on the line takes an empty operand.
     LaunchSettings_Reset();
     CommandLineSwitches("-game");
     EXPECT_EQ(g_LaunchSettings.gameFile, "");
+}
+
+TEST_F(CommandLine, UnknownSwitchesAreWarnedAboutAndStillKept)
+{
+    CommandLineSwitches("-noaudio -fullscreen stray -Game x.win - --help");
+    EXPECT_TRUE(g_LaunchSettings.noAudio);
+    EXPECT_FALSE(g_LaunchSettings.gameFile) << "switch names are case-sensitive";
+    EXPECT_TRUE(g_LaunchSettings.helpRequested);
+    EXPECT_EQ(g_ProgramArguments, (std::vector<std::string>{"-noaudio", "-fullscreen", "stray", "-Game", "x.win", "-", "--help"}));
+    // Only tokens that look like switches are warned about; other tokens are
+    // the game's own arguments.
+    EXPECT_STREQ(errors.Text(),
+                 "Command line: unknown switch \"-fullscreen\" ignored (-help lists the switches)\n"
+                 "Command line: unknown switch \"-Game\" ignored (-help lists the switches)\n"
+                 "Command line: unknown switch \"-\" ignored (-help lists the switches)\n");
+
+    for (const char* help : {"-help", "--help", "-h"}) {
+        LaunchSettings_Reset();
+        CommandLineSwitches(help);
+        EXPECT_TRUE(g_LaunchSettings.helpRequested) << help;
+    }
 }
 
 TEST_F(CommandLine, HeadlessTurnsOnDumpsAndOffCollection)

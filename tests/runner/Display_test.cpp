@@ -20,7 +20,7 @@
 
 namespace {
 
-struct RunResult {
+struct DisplayRunResult {
     int exitCode = -1;
     std::string output;
     bool started = false;
@@ -28,9 +28,9 @@ struct RunResult {
 
 // Starts the runner, waits (at most 60 s) for the game to start, then asks it to
 // quit the way a desktop session would (SIGTERM becomes a close request).
-RunResult RunUntilStarted(const std::vector<std::string>& arguments)
+DisplayRunResult RunUntilStarted(const std::vector<std::string>& arguments)
 {
-    RunResult r;
+    DisplayRunResult r;
     int fds[2];
     if (pipe(fds) != 0)
         return r;
@@ -137,7 +137,7 @@ TEST(RunnerDisplay, SplashFramesArePresentedAndTheGameStartsAndEndsCleanly)
     std::vector<uint32_t> splash(40 * 30, 0xFF3080C0u);
     ASSERT_TRUE(PNG_WriteFile((folder.path + "/splash.png").c_str(), reinterpret_cast<const uint8_t*>(splash.data()), 40, 30));
 
-    const RunResult r = RunUntilStarted({"-game", folder.path + "/data.win", "-debugoutput", "/dev/null"});
+    const DisplayRunResult r = RunUntilStarted({"-game", folder.path + "/data.win", "-debugoutput", "/dev/null"});
     EXPECT_TRUE(r.started) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("ERROR: AddressSanitizer"), std::string::npos) << r.output;

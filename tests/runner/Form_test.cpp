@@ -68,7 +68,7 @@ struct BrokenFiles : LoaderFixture {
     // Both passes; true only when both succeed.
     bool Load(const std::vector<uint8_t>& f)
     {
-        RunnerUnloadGame();
+        UnloadGame();
         errors.Clear();
         return LoadPasses(f);
     }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RoomGame.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
-#include "Builtins.h"
 
 namespace {
 
@@ -40,22 +40,22 @@ double Call(const char* name, std::vector<double> numbers = {}, CInstance* self 
     return d;
 }
 
-std::string g_plan;
+std::string g_builtinsPlan;
 int g_steps = 0;
 int g_switchAfterSecondEnd = 0;
 CInstance* g_gameEndSelf = nullptr;
 
-void Ev(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
+void BuiltinsEv(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
 
 void Step(CInstance* self, CInstance* other)
 {
     objtest::LogEvent(self, other);
     ++g_steps;
-    if (g_plan == "end twice") {
+    if (g_builtinsPlan == "end twice") {
         Call("game_end", {3}, self);
         Call("game_end", {3}, self);
         g_switchAfterSecondEnd = g_RoomSwitchCode;
-    } else if (g_plan == "restart" && g_steps == 1) {
+    } else if (g_builtinsPlan == "restart" && g_steps == 1) {
         Call("room_restart", {}, self);
     }
 }
@@ -80,7 +80,7 @@ struct GameBuiltinsTest : roomtest::TwoRoomGameTest {
     void SetUp() override
     {
         roomtest::TwoRoomGameTest::SetUp();
-        g_plan.clear();
+        g_builtinsPlan.clear();
         g_steps = 0;
         g_switchAfterSecondEnd = 0;
         g_gameEndSelf = nullptr;
@@ -99,10 +99,10 @@ struct GameBuiltinsTest : roomtest::TwoRoomGameTest {
     void Load()
     {
         objtest::ObjectDef ctl("obj_ctl", -1,
-                               {{EVENT_CREATE, 0, Ev}, {EVENT_OTHER, OTHER_ROOM_START, Ev},
-                                {EVENT_OTHER, OTHER_ROOM_END, Ev}, {EVENT_STEP, 0, Step}});
-        objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Ev}, {EVENT_OTHER, OTHER_ROOM_START, Ev},
-                                                   {EVENT_OTHER, OTHER_ROOM_END, Ev}});
+                               {{EVENT_CREATE, 0, BuiltinsEv}, {EVENT_OTHER, OTHER_ROOM_START, BuiltinsEv},
+                                {EVENT_OTHER, OTHER_ROOM_END, BuiltinsEv}, {EVENT_STEP, 0, Step}});
+        objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, BuiltinsEv}, {EVENT_OTHER, OTHER_ROOM_START, BuiltinsEv},
+                                                   {EVENT_OTHER, OTHER_ROOM_END, BuiltinsEv}});
         const uint32_t gameEndEntry = 7;
         ASSERT_NO_FATAL_FAILURE(LoadRooms({ctl, plain}, false, {gameEndEntry}));
         ASSERT_EQ(objtest::Table().size(), gameEndEntry);
@@ -131,7 +131,7 @@ struct GameBuiltinsTest : roomtest::TwoRoomGameTest {
 TEST_F(GameBuiltinsTest, GameEndTwiceInOneStepRunsTheGameEndCodeOnce)
 {
     Load();
-    g_plan = "end twice";
+    g_builtinsPlan = "end twice";
     ConsoleCapture consoles;
     Run_Start();
     ASSERT_EQ(g_RunState.running, 1);
@@ -171,7 +171,7 @@ TEST_F(GameBuiltinsTest, RoomNextAndPreviousStopAtTheEndsOfTheRoomOrder)
 TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
 {
     Load();
-    g_plan = "restart";
+    g_builtinsPlan = "restart";
     ConsoleCapture consoles;
     Run_Start();
     Log().clear();

@@ -9,9 +9,11 @@
 
 #include "ConsoleCapture.h"
 #include "platform/IniFile.h"
+#include "platform/Timing.h"
 #include "runner/Run_Process.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Options.h"
+#include "platform/Paths.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +65,7 @@ TEST(Process, CommandLineWinsOverOptionsIni)
     LaunchSettings_Reset();
     CommandLineSwitches("-sleepmargin 7 -debug");
     Options_LoadIni(ini);
-    EXPECT_EQ(g_LaunchSettings.sleepMargin, 7);
+    EXPECT_EQ(g_SleepMargin, 7);
     EXPECT_TRUE(g_LaunchSettings.manualVSync);
     EXPECT_TRUE(g_LaunchSettings.traceRunner);
     EXPECT_FALSE(g_LaunchSettings.debugMode);  // "Debug" present overrides the switch
@@ -73,6 +75,43 @@ TEST(Process, CommandLineWinsOverOptionsIni)
     LaunchSettings_Reset();
     CommandLineSwitches("");
     Options_LoadIni(ini);
-    EXPECT_EQ(g_LaunchSettings.sleepMargin, 3);
+    EXPECT_EQ(g_SleepMargin, 3);
+    LaunchSettings_Reset();
+}
+
+// The start-up's order: the command line, then the scheduler period, then
+// options.ini; every one of them moves the margin the frame wait reads.
+TEST(Process, OneSleepMarginForCommandLineOptionsIniAndSchedulerPeriod)
+{
+    ConsoleCapture capture;
+    Timing_SetSchedulerResolution(0);
+    IniFile ini;
+    ini.OpenFromString("[Windows]\nSleepMargin=6\n");
+
+    LaunchSettings_Reset();
+    EXPECT_EQ(g_SleepMargin, TIMING_DEFAULT_SLEEP_MARGIN);
+    CommandLineSwitches("-sleepmargin 4");
+    EXPECT_EQ(g_SleepMargin, 4);
+    Timing_SetSchedulerResolution(1);
+    EXPECT_EQ(g_SleepMargin, 1) << "lowered to the period";
+    Options_LoadIni(ini);
+    EXPECT_EQ(g_SleepMargin, 1) << "the command line keeps options.ini out";
+    Timing_SetSchedulerResolution(0);
+    EXPECT_EQ(g_SleepMargin, 4) << "the period's end gives the command line's value back";
+
+    LaunchSettings_Reset();
+    CommandLineSwitches("");
+    Timing_SetSchedulerResolution(1);
+    EXPECT_EQ(g_SleepMargin, 1);
+    Options_LoadIni(ini);
+    EXPECT_EQ(g_SleepMargin, 6) << "options.ini, read after the period was set";
+    Timing_SetSchedulerResolution(0);
+    EXPECT_EQ(g_SleepMargin, TIMING_DEFAULT_SLEEP_MARGIN);
+
+    // A negative value in the file is no margin at all.
+    IniFile negative;
+    negative.OpenFromString("[Windows]\nSleepMargin=-3\n");
+    Options_LoadIni(negative);
+    EXPECT_EQ(g_SleepMargin, 0);
     LaunchSettings_Reset();
 }

@@ -13,21 +13,21 @@
 #include <vector>
 
 #include "../objects/Event_TestGame.h"
+#include "ConsoleCapture.h"
+#include "RoomGame.h"
 #include "core/Code_Call.h"
+#include "core/GC.h"
 #include "core/Struct.h"
 #include "graphics/Graphics_Display.h"
 #include "library/Buffer_Manager.h"
-#include "core/GC.h"
-#include "platform/Mutex.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
-#include "objects/Command_Instance.h"
+#include "platform/Mutex.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
-#include "ConsoleCapture.h"
-#include "RoomGame.h"
 
 namespace {
 
@@ -303,7 +303,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
 {
     Load();
     g_stepsBeforeNext = 1000;
-    SleepTiming = true;  // pacing by the clock only
+    g_GR_Pacing.sleepTiming = true;  // pacing by the clock only
     Run_Start();
     clock.jobCost = 5000;
     clock.now += 1000;  // 1 ms spent since the frame start
@@ -317,7 +317,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     for (int i = 0; i < 60; ++i) Run_Frame();
     EXPECT_EQ(g_FrameState.fps, 30);
     g_stepsBeforeNext = 3;
-    SleepTiming = false;
+    g_GR_Pacing.sleepTiming = false;
     g_RoomSwitchCode = -1;
 }
 
@@ -327,31 +327,31 @@ TEST_F(RoomGameTest, SwapIntervalPacesASpeedThatDividesTheRefreshRate)
 {
     Load();
     g_stepsBeforeNext = 1000;
-    const float savedRefresh = RefreshRate;
-    const int32_t savedBlanks = VBlanksPerFrame;
-    SleepTiming = false;
-    VsyncTimingFailed = false;
-    RefreshRate = 60.0f;
+    const float savedRefresh = g_GR_Pacing.refreshRate;
+    const int32_t savedBlanks = g_GR_Pacing.vblanksPerFrame;
+    g_GR_Pacing.sleepTiming = false;
+    g_GR_Pacing.vsyncTimingFailed = false;
+    g_GR_Pacing.refreshRate = 60.0f;
     Run_Start();
     Run_Frame();
-    EXPECT_EQ(VBlanksPerFrame, 2);
+    EXPECT_EQ(g_GR_Pacing.vblanksPerFrame, 2);
     EXPECT_TRUE(clock.sleeps.empty());
     ASSERT_EQ(clock.jobBudgets.size(), 1u);
     EXPECT_EQ(clock.jobBudgets[0], 0);
     // 144 Hz is no near multiple of 30 (4.8): the frame sleeps again.
-    RefreshRate = 144.0f;
+    g_GR_Pacing.refreshRate = 144.0f;
     clock.now += 1000;
     Run_Frame();
     ASSERT_EQ(clock.sleeps.size(), 1u);
     EXPECT_EQ(clock.sleeps[0], 1000000 / 30 - 1000);
     // A failed vertical-blank wait turns the matching off.
-    RefreshRate = 60.0f;
-    VsyncTimingFailed = true;
+    g_GR_Pacing.refreshRate = 60.0f;
+    g_GR_Pacing.vsyncTimingFailed = true;
     Run_Frame();
     EXPECT_EQ(clock.sleeps.size(), 2u);
-    VsyncTimingFailed = false;
-    RefreshRate = savedRefresh;
-    VBlanksPerFrame = savedBlanks;
+    g_GR_Pacing.vsyncTimingFailed = false;
+    g_GR_Pacing.refreshRate = savedRefresh;
+    g_GR_Pacing.vblanksPerFrame = savedBlanks;
     g_stepsBeforeNext = 3;
     g_RoomSwitchCode = -1;
 }

@@ -99,6 +99,21 @@ TEST_F(JsonTest, DecodeWrapsWhatIsNotAnObjectAndEncodeWritesPlainText)
     EXPECT_TRUE(Call("ds_map_is_list", {a, V("default")}).Num() != 0);
     EXPECT_EQ(Call("json_decode", {V(5)}).Index(), -1);
 
+    // A lone scalar is its value, not its text; bad JSON stays text.
+    const struct {
+        const char* text;
+        double value;
+    } scalars[] = {{"5", 5}, {"true", 1}, {"false", 0}, {"-1.5", -1.5}, {" 12 ", 12}, {"1e3", 1000}};
+    for (const auto& s : scalars) {
+        V d = Call("json_decode", {V(s.text)});
+        V value = Call("ds_map_find_value", {d, V("default")});
+        EXPECT_EQ(value.Kind(), VALUE_NUMBER) << s.text;
+        EXPECT_EQ(value.Num(), s.value) << s.text;
+    }
+    EXPECT_EQ(Call("ds_map_find_value", {Call("json_decode", {V("\"s\"")}), V("default")}).Text(), "s");
+    for (const char* bad : {"tru", "-", "", "{\"a\": "})
+        EXPECT_EQ(Call("ds_map_find_value", {Call("json_decode", {V(bad)}), V("default")}).Text(), bad);
+
     V e = Call("ds_map_create");
     Call("ds_map_add", {e, V("k"), V("v")});
     EXPECT_EQ(Call("json_encode", {e}).Text(), "{\"k\":\"v\"}");

@@ -1,6 +1,6 @@
-// A fixture for tests that load data files: launch settings, chunk loaders and
-// the loaded file start clean and are reset afterwards; the error console is
-// collected in `errors`.
+// A fixture for tests that load data files: launch settings, chunk loaders,
+// the built-in function table and the loaded file start clean and are reset
+// afterwards; the error console is collected in `errors`.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "core/Code_Function.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
 
@@ -19,14 +20,23 @@ struct LoaderFixture : testing::Test {
     void SetUp() override
     {
         LaunchSettings_Reset();
-        RunnerUnloadGame();
+        UnloadGame();
         Form_ResetChunkLoaders();
     }
     void TearDown() override
     {
-        RunnerUnloadGame();
+        UnloadGame();
         LaunchSettings_Reset();
         Form_ResetChunkLoaders();
+    }
+
+    // What the runner's shut-down does between two games: the first pass
+    // registers the built-in functions again, so their table goes too (else
+    // every load adds another copy of it).
+    static void UnloadGame()
+    {
+        RunnerUnloadGame();
+        Function_Free();
     }
 
     // Runs both chunk passes over a file image; true only when both succeed.

@@ -12,6 +12,35 @@ inline RValue Num(double d)
     return v;
 }
 
+inline RValue I32(int32_t i)
+{
+    RValue v;
+    RValue_InitInt32(&v, i);
+    return v;
+}
+
+inline RValue I64(int64_t i)
+{
+    RValue v;
+    RValue_InitInt64(&v, i);
+    return v;
+}
+
+inline RValue Bool(int b)
+{
+    RValue v;
+    RValue_InitBool(&v, b);
+    return v;
+}
+
+// A new string value (the caller releases it).
+inline RValue Str(const char* s)
+{
+    RValue v;
+    RValue_InitString(&v, s);
+    return v;
+}
+
 inline RValue Undef()
 {
     RValue v;

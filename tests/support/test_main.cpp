@@ -1,16 +1,11 @@
 // Shared entry point of every test binary.
-//
-// Mesa's GL driver keeps allocations for the life of the process (LLVM
-// options, shader caches) that LeakSanitizer reports after the driver has been
-// unloaded, when their frames can no longer be named. Every test binary keeps
-// the driver loaded and names it in the suppressions, so leaks of our own code
-// are still reported.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "GLDriver.h"
 
-#include <initializer_list>
-
+// Mesa's GL driver keeps allocations for the life of the process; tests that
+// make GL contexts keep the driver loaded (GLDriver.h) so that these lines can
+// name it, and leaks of our own code are still reported.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\n"
            "leak:libLLVM\n"
@@ -20,20 +15,24 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-struct PinGLDriver {
-    PinGLDriver() {
-        for (const char* lib : {"libEGL_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-            dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+// Fails a test that loaded the GL driver without pinning it first: the leak
+// report at exit would otherwise blame frames that can no longer be named.
+class GLDriverCheck : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (!GLDriver_Pinned() && GLDriver_Loaded()) {
+            GLDriver_Pin();  // report it once
+            ADD_FAILURE() << "this test loaded the GL driver without GLDriver_Pin() first: derive its fixture "
+                             "from GLTest or call GLDriver_Pin() before the first GL context (tests/support/GLDriver.h)";
         }
     }
 };
-const PinGLDriver s_pin;
 
 }  // namespace
-
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new GLDriverCheck);
     return RUN_ALL_TESTS();
 }

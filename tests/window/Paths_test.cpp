@@ -5,6 +5,7 @@
 
 #include "WindowTestSupport.h"
 #include "platform/Paths.h"
+#include "platform/Timing.h"
 
 namespace {
 
@@ -103,28 +104,28 @@ TEST(Paths, SavePrePendIsCachedUntilARestart) {
 TEST(Timing, SchedulerResolutionLowersTheSleepMarginWhileInForce) {
     ConsoleCapture consoles;
     Timing_SetSchedulerResolution(0);
-    Timing_SleepMargin() = 10;
+    g_SleepMargin = 10;
     consoles.error.Clear();
 
     Timing_SetSchedulerResolution(TIMING_MIN_PERIOD);
     EXPECT_EQ(Timing_GetSchedulerResolution(), 1);
-    EXPECT_EQ(Timing_SleepMargin(), 1);
+    EXPECT_EQ(g_SleepMargin, 1);
     EXPECT_STREQ(consoles.error.Text(), "Setting scheduler resolution to 1\n");
 
     consoles.error.Clear();
     Timing_SetSchedulerResolution(0);
     EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
-    EXPECT_EQ(Timing_SleepMargin(), 10);
+    EXPECT_EQ(g_SleepMargin, 10);
     EXPECT_STREQ(consoles.error.Text(), "Unsetting previous scheduler resolution of 1\n");
 
     // A period above the margin leaves the margin; out-of-range periods are clamped.
     Timing_SetSchedulerResolution(16);
-    EXPECT_EQ(Timing_SleepMargin(), 10);
+    EXPECT_EQ(g_SleepMargin, 10);
     Timing_SetSchedulerResolution(TIMING_MAX_PERIOD + 5);
     EXPECT_EQ(Timing_GetSchedulerResolution(), TIMING_MAX_PERIOD);
     Timing_SetSchedulerResolution(-3);
     EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
-    EXPECT_EQ(Timing_SleepMargin(), 10);
+    EXPECT_EQ(g_SleepMargin, 10);
 }
 
 }  // namespace

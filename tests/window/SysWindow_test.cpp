@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "GLDriver.h"
 #include "WindowTestSupport.h"
 
 namespace {
 
-struct GameWindow : testing::Test {
+struct GameWindow : GLTest {
     ConsoleCapture consoles;
     void SetUp() override {
+        GLTest::SetUp();
         ResetWindowAndInput();
         g_WindowSettings.displayName = "Ostrel test";
     }
@@ -89,6 +91,21 @@ TEST_F(GameWindow, CreatesAWindowWithAGL33CoreContext) {
     EXPECT_TRUE(SysWindow_GetCurrentDisplayMode(0, &mode));
     EXPECT_GT(mode.width, 0);
     EXPECT_GE(Display_GetFrequency(), 0.0);
+}
+
+TEST_F(GameWindow, DrawableSizeFollowsTheClientSize) {
+    int32_t w = -1, h = -1;
+    SysWindow_GetDrawableSize(&w, &h);
+    EXPECT_EQ(w, 0);  // no window yet
+    EXPECT_EQ(h, 0);
+    ASSERT_TRUE(Window_Create(320, 240)) << consoles.error.Text();
+    SysWindow_GetDrawableSize(&w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    SysWindow_SetClientSize(160, 96);
+    SysWindow_GetDrawableSize(&w, &h);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 96);
 }
 
 TEST_F(GameWindow, WorksWithoutGL) {

@@ -2,11 +2,8 @@
 
 #include <cstring>
 
-PackForm::PackForm()
-{
-    Bytes("FORM", 4);
-    U32(0);
-}
+// The container header: "FORM" and a length patched by Finish.
+PackForm::PackForm() : m_bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0} {}
 
 void PackForm::BeginChunk(std::string_view tag)
 {

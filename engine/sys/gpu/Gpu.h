@@ -221,9 +221,23 @@ protected:
     explicit GpuResource(GpuResourceKind k) : kind(k) {}
 };
 
+// The objects themselves are defined in GpuObjects.h; code that only passes them
+// around needs no more than these names.
+class GpuBuffer;
+class GpuTexture2D;
+class GpuShaderResourceView;
+class GpuRenderTargetView;
+class GpuDepthStencilView;
+class GpuBlendState;
+class GpuDepthStencilState;
+class GpuRasterizerState;
+class GpuSamplerState;
+class GpuVertexShader;
+class GpuPixelShader;
+class GpuInputLayout;
+class GpuSwapChain;
 class GpuDevice;
 class GpuContext;
-class GpuSwapChain;
 struct GpuContextProvider;
 
 // Creates the device on the OpenGL context the provider makes current (or on the
@@ -242,5 +256,3 @@ struct GpuContextProvider {
     // Optional: enters or leaves full screen; false when that cannot be done now.
     bool (*setFullscreen)(void* user, bool on) = nullptr;
 };
-
-#include "sys/gpu/GpuObjects.h"

@@ -4,7 +4,7 @@
 
 #include <epoxy/gl.h>
 
-#include "sys/gpu/Gpu.h"
+#include "sys/gpu/GpuObjects.h"
 
 struct GpuGLFormat {
     GLenum internalFormat;

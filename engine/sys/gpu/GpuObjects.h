@@ -1,8 +1,12 @@
-// The GPU layer's objects, device, immediate context and swap chain (included by Gpu.h).
+// The GPU layer's objects, device, immediate context and swap chain: what code
+// that calls the layer includes (Gpu.h alone only names them).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "sys/gpu/Gpu.h"
 
 class GpuBuffer final : public GpuResource {
 public:

@@ -417,6 +417,17 @@ void SysWindow_GetMousePosition(int32_t* x, int32_t* y) {
     if (y) *y = py;
 }
 
+void SysWindow_GetDesktopMousePosition(int32_t* x, int32_t* y) {
+    int px = 0, py = 0;
+    if (g_layer.videoStarted) SDL_GetGlobalMouseState(&px, &py);
+    if (x) *x = px;
+    if (y) *y = py;
+}
+
+void SysWindow_SetDesktopMousePosition(int32_t x, int32_t y) {
+    if (g_layer.videoStarted) SDL_WarpMouseGlobal(x, y);
+}
+
 void* SysWindow_GetGLContext() { return g_layer.gl; }
 
 bool SysWindow_MakeGLCurrent() {
@@ -425,6 +436,17 @@ bool SysWindow_MakeGLCurrent() {
 
 void SysWindow_SwapGL() {
     if (g_layer.gl) SDL_GL_SwapWindow(g_layer.window);
+}
+
+bool SysWindow_SetSwapInterval(int32_t interval) {
+    return g_layer.videoStarted && SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void SysWindow_GetDrawableSize(int32_t* width, int32_t* height) {
+    int w = 0, h = 0;
+    if (g_layer.window) SDL_GL_GetDrawableSize(g_layer.window, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
 }
 
 void* SysWindow_GLGetProcAddress(const char* name) {

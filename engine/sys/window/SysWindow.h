@@ -75,11 +75,19 @@ constexpr int32_t SYSCURSOR_COUNT = 16;
 void SysWindow_SetCursor(int32_t kind);
 void SysWindow_CaptureMouse(bool capture);
 void SysWindow_GetMousePosition(int32_t* x, int32_t* y);
+// The cursor on the desktop (not relative to the window); 0s without video.
+void SysWindow_GetDesktopMousePosition(int32_t* x, int32_t* y);
+void SysWindow_SetDesktopMousePosition(int32_t x, int32_t y);
 
 // OpenGL context of the window (null when the window was made without GL).
 void* SysWindow_GetGLContext();
 bool SysWindow_MakeGLCurrent();
 void SysWindow_SwapGL();
+// Vertical blanks per swap of the window's context (0: swap at once); false when
+// the driver cannot pace swaps.
+bool SysWindow_SetSwapInterval(int32_t interval);
+// Size in pixels of what the window's context draws into (0s without a window).
+void SysWindow_GetDrawableSize(int32_t* width, int32_t* height);
 void* SysWindow_GLGetProcAddress(const char* name);
 
 // Monitors in SDL's display order; index 0 is the primary one.
