@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/Audio_Interface.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "graphics/Graphics_Display.h"
@@ -170,6 +171,7 @@ static int32_t FrameBody()
 
     // Native extensions' buffer calls wait for the frame boundary.
     MutexGuard bufferLock(Buffer_FrameMutex());
+    Audio_ProcessAsyncEvents();
 
     const int64_t start = s_clock->Now();
     fs.frameStart = start;

@@ -7,6 +7,9 @@
 #include <vector>
 #include <ctime>
 
+#include "audio/Audio_Interface.h"
+#include "audio/Audio_Load.h"
+#include "audio/Function_Sound.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "services/Json.h"
 #include "core/Code_Call.h"
@@ -74,6 +77,7 @@ const AreaRegistrar s_dsRegistrars[] = {InitDSFunctions};
 const AreaRegistrar s_miscRegistrars[] = {Function_RegisterInternal};
 const AreaRegistrar s_bufferRegistrars[] = {InitBufferFunctions};
 const AreaRegistrar s_fileRegistrars[] = {Json_RegisterBuiltins};
+const AreaRegistrar s_soundRegistrars[] = {InitSoundFunctions};
 
 // Registrars per area, in the order the areas come up. Areas whose built-ins do
 // not exist yet have no registrars; their lines still print in place.
@@ -92,7 +96,7 @@ const BuiltinArea s_areas[] = {
     {"Misc..", REGISTRARS(s_miscRegistrars)},
     {"Time..", nullptr, 0},
     {"DS..", REGISTRARS(s_dsRegistrars)},
-    {"Sound..", nullptr, 0},
+    {"Sound..", REGISTRARS(s_soundRegistrars)},
     {"Physics..", nullptr, 0},
     {"Gamepad..", nullptr, 0},
     {"Buffers..", REGISTRARS(s_bufferRegistrars)},
@@ -186,6 +190,7 @@ static bool PrepareStep(bool ok, const char* message)
 bool PrepareGame()
 {
     ReleaseConsole_Output("Audio_Init()\n");
+    Audio_Startup();
     ReleaseConsole_Output("Game_Prepare()\n");
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
@@ -195,6 +200,7 @@ bool PrepareGame()
     ReleaseConsole_Output("Room_Prepare() \n");
     Object_RebuildEventLists();
     Run_SetInstanceIdCounter((int32_t)g_GameHeader.lastInstanceId);
+    Audio_PrepareSounds();
     ReleaseConsole_Output("Finished PrepareGame() \n");
     return true;
 }
@@ -218,6 +224,7 @@ void Run_Initialise()
         }
 
         DebugConsole_Output("Get Resolution\n");
+        Audio_SetOff(g_LaunchSettings.noAudio);
         Object_InitTable();
         Object_RegisterChunkLoader();
         Script_RegisterChunkLoader();
@@ -225,6 +232,7 @@ void Run_Initialise()
         Background_RegisterChunkLoader();
         Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
+        Audio_RegisterChunkLoaders();
         Code_InstallEventRunner();
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");
@@ -296,5 +304,6 @@ void Run_Initialise()
         }
         ReleaseConsole_Output("Run_Start\n");
         Run_Start();
+        Audio_PostSystemStatus();
     });
 }

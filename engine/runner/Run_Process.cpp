@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/Audio_Interface.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "library/Buffer_Async.h"
 #include "objects/MotionPlanning.h"
@@ -98,6 +99,8 @@ namespace {
 
 void Run_Finalise()
 {
+    // The sounds reference the game file's bytes: audio goes before the file.
+    Audio_Shutdown();
     Async_ClearRequests();
     Buffer_ResetAsync();
     MotionGrid_FreeAll();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "audio/Audio_Interface.h"
 #include "core/Code_Call.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
@@ -275,6 +276,7 @@ bool Run_ProcessRoomSwitch()
 
 void Run_EndGame()
 {
+    Audio_StopAll(true);
     if (Run_Room) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;
