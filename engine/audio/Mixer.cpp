@@ -1,5 +1,6 @@
 #include "audio/Mixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -74,33 +75,46 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
         p -= b->frameCount;
         b = next;
     }
-    const ALbuffer* qb = b;
-    uint32_t q = p;
-    auto partner = [&] {
-        qb = b;
+    constexpr uint32_t frameBytes = C * Sample::bytes;
+    auto emit = [&](int32_t i, const ALbuffer* qb, uint32_t q) {
+        const float t = static_cast<float>(f) / FRACTION_ONE;
+        const uint8_t* x = b->data + static_cast<size_t>(p) * frameBytes;
+        const uint8_t* z = qb->data + static_cast<size_t>(q) * frameBytes;
+        for (int ch = 0; ch < C; ++ch)
+            out[i * C + ch] = Sample::Read(x + ch * Sample::bytes) * (1.0f - t) + Sample::Read(z + ch * Sample::bytes) * t;
+    };
+    int32_t i = 0;
+    while (i < n) {
+        // A run of frames whose partner is the next frame of the same buffer
+        // and after which no wrap or buffer change can be due: no checks.
+        const uint32_t end = Loops(s, b) && p < b->loopEnd ? b->loopEnd : b->frameCount;
+        if (p + 2 < end) {
+            int64_t run = n - i;
+            if (step > 0) {
+                const uint64_t room = (static_cast<uint64_t>(end - 1 - p) << FRACTION_BITS) - f;
+                run = std::min<int64_t>(run, static_cast<int64_t>((room + step - 1) / step) - 1);
+            }
+            for (; run > 0; --run, ++i) {
+                emit(i, b, p + 1);
+                f += step;
+                p += f >> FRACTION_BITS;
+                f &= FRACTION_MASK;
+            }
+            if (i >= n) break;
+        }
+        // One frame by the full rules. Its partner: the next frame, the loop
+        // start before the loop end, the next queued buffer's first frame at
+        // the end of the data, or the frame itself when nothing follows.
+        const ALbuffer* qb = b;
+        uint32_t q = p + 1;
         if (Loops(s, b) && p < b->loopEnd && p + 1 >= b->loopEnd) {
             q = b->loopStart;
         } else if (p + 1 >= b->frameCount) {
             const ALbuffer* next = NextReadable(b);
-            if (next) {
-                qb = next;
-                q = 0;
-            } else {
-                q = p;
-            }
-        } else {
-            q = p + 1;
+            qb = next ? next : b;
+            q = next ? 0 : p;
         }
-    };
-    partner();
-    constexpr uint32_t frameBytes = C * Sample::bytes;
-    for (int32_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(f) / FRACTION_ONE;
-        const uint8_t* a = b->data + static_cast<size_t>(p) * frameBytes;
-        const uint8_t* z = qb->data + static_cast<size_t>(q) * frameBytes;
-        for (int ch = 0; ch < C; ++ch) {
-            out[i * C + ch] = Sample::Read(a + ch * Sample::bytes) * (1.0f - t) + Sample::Read(z + ch * Sample::bytes) * t;
-        }
+        emit(i, qb, q);
         f += step;
         const uint32_t before = p;
         p += f >> FRACTION_BITS;
@@ -109,13 +123,14 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
             p = (p - b->loopEnd) % LoopLength(b) + b->loopStart;
         } else {
             while (p >= b->frameCount) {
+                // The frame just written is not counted when nothing follows.
                 const ALbuffer* next = NextReadable(b);
                 if (!next) return i;
                 p -= b->frameCount;
                 b = next;
             }
         }
-        partner();
+        ++i;
     }
     return n;
 }
