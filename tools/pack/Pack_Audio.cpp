@@ -81,31 +81,26 @@ bool Pack_WriteAudioGroupFile(const std::vector<std::optional<std::vector<uint8_
 
 std::vector<uint8_t> Pack_WaveImage(uint16_t channels, uint16_t bits, uint32_t rate, const std::vector<uint8_t>& samples)
 {
-    std::vector<uint8_t> out;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
     const uint32_t size = static_cast<uint32_t>(samples.size());
     const uint16_t block = static_cast<uint16_t>(channels * (bits / 8));
-    tag("RIFF");
-    u32(4 + 8 + 16 + 8 + size + (size & 1));
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * block);
-    u16(block);
-    u16(bits);
-    tag("data");
-    u32(size);
-    out.insert(out.end(), samples.begin(), samples.end());
-    if (size & 1) out.push_back(0);
+    // The canonical 44-byte header: "RIFF", "WAVE", a 16-byte "fmt " chunk, "data".
+    uint8_t header[44];
+    auto u32 = [&](size_t at, uint32_t v) { memcpy(header + at, &v, 4); };
+    auto u16 = [&](size_t at, uint16_t v) { memcpy(header + at, &v, 2); };
+    memcpy(header, "RIFF", 4);
+    u32(4, 36 + size + (size & 1));
+    memcpy(header + 8, "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);
+    u16(22, channels);
+    u32(24, rate);
+    u32(28, rate * block);
+    u16(32, block);
+    u16(34, bits);
+    memcpy(header + 36, "data", 4);
+    u32(40, size);
+    std::vector<uint8_t> out(sizeof header + size + (size & 1), 0);
+    memcpy(out.data(), header, sizeof header);
+    if (size) memcpy(out.data() + sizeof header, samples.data(), size);
     return out;
 }
