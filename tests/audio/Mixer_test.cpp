@@ -2,6 +2,7 @@
 // and at half rate, loops and queues, the sample-accurate start, gain ramps,
 // stereo sources on surround layouts, clipping, and the sources it stops.
 #include <cmath>
+#include <deque>
 
 #include "AudioTest.h"
 #include "ConsoleCapture.h"
@@ -248,6 +249,85 @@ TEST_F(Mixer, WithoutABusManagerTheBlockIsLeftAsItWas)
     Play(Buffer(AL_FORMAT_MONO16, pcm));
     const std::vector<float> out = Mix(2);
     EXPECT_EQ(out[0], -99.0f);
+}
+
+// The resampling rules frame by frame, as plainly as they can be written.
+int32_t ReferenceResample(float* out, int32_t n, const ALbuffer* b, const ALsource* s, uint32_t step)
+{
+    uint32_t p = s->playPosition, f = s->positionFraction;
+    auto loops = [&](const ALbuffer* x) { return s->looping && x->loopEnd > x->loopStart; };
+    auto sample = [](const ALbuffer* x, uint32_t at) {
+        int16_t v;
+        memcpy(&v, x->data + 2 * at, 2);
+        return v * Q;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        const ALbuffer* qb = b;
+        uint32_t q = p + 1;
+        if (loops(b) && p < b->loopEnd && p + 1 >= b->loopEnd) {
+            q = b->loopStart;
+        } else if (p + 1 >= b->frameCount) {
+            qb = b->queueNext ? b->queueNext : b;
+            q = b->queueNext ? 0 : p;
+        }
+        const float t = f / 16384.0f;
+        out[i] = sample(b, p) * (1.0f - t) + sample(qb, q) * t;
+        const uint32_t before = p;
+        f += step;
+        p += f >> 14;
+        f &= 16383;
+        if (loops(b) && before < b->loopEnd && p >= b->loopEnd) {
+            p = (p - b->loopEnd) % (b->loopEnd - b->loopStart) + b->loopStart;
+        } else {
+            while (p >= b->frameCount) {
+                if (!b->queueNext) return i;
+                p -= b->frameCount;
+                b = b->queueNext;
+            }
+        }
+    }
+    return n;
+}
+
+TEST_F(Mixer, RunsOfFramesMatchTheFrameByFrameRules)
+{
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    const std::vector<int16_t> a = Ramp(40, 300), b = Ramp(40, -200);
+    std::deque<std::vector<int16_t>> kept;  // the buffers' samples
+    auto part = [&](const std::vector<int16_t>& from) -> const std::vector<int16_t>& {
+        return kept.emplace_back(from.begin(), from.begin() + 1 + next(39));
+    };
+    for (int32_t round = 0; round < 300; ++round) {
+        const uint32_t s = Source();
+        const uint32_t first = Buffer(AL_FORMAT_MONO16, part(a));
+        if (next(3) == 0) {
+            const uint32_t second = Buffer(AL_FORMAT_MONO16, part(b));
+            const uint32_t queue[2] = {first, second};
+            alSourceQueueBuffers(s, 2, queue);
+        } else {
+            alSourcei(s, AL_BUFFER, static_cast<int32_t>(first));
+            alSourcei(s, AL_LOOPING, next(2));
+        }
+        ALsource* r = Record(s);
+        ALbuffer* buffer = r->currentBuffer;
+        buffer->loopStart = next(buffer->frameCount);
+        buffer->loopEnd = buffer->loopStart + 1 + next(buffer->frameCount - buffer->loopStart);
+        r->playPosition = next(buffer->frameCount);
+        r->positionFraction = next(16384);
+        r->pitch = 0.05f * static_cast<float>(1 + next(120));
+        r->dopplerRatio = 1.0f;
+        const uint32_t step = static_cast<uint32_t>(Mixer_Step(r, buffer, device));
+        const int32_t frames = 1 + static_cast<int32_t>(next(64));
+        std::vector<float> fast(static_cast<size_t>(frames), -9), plain(static_cast<size_t>(frames), -9);
+        const int32_t produced = Mixer_ResampleMono16(fast.data(), frames, buffer, r, device);
+        const int32_t expected = ReferenceResample(plain.data(), frames, buffer, r, step);
+        ASSERT_EQ(produced, expected) << "round " << round;
+        for (int32_t i = 0; i < produced; ++i) ASSERT_FLOAT_EQ(fast[i], plain[i]) << "round " << round << " frame " << i;
+    }
 }
 
 TEST(MixerParts, AccumulateRampsEachPairFromItsOwnStart)
