@@ -103,6 +103,39 @@ const char* const kDataStructures[] = {
     "ds_grid_write", "ds_grid_read", "ds_grid_sort", "ds_grid_to_mp_grid"
 };
 
+// "Sound..": function indices in this order.
+const char* const kSound[] = {
+    "MCI_command", "audio_listener_position", "audio_listener_velocity", "audio_listener_orientation",
+    "audio_emitter_create", "audio_emitter_free", "audio_emitter_exists", "audio_emitter_get_x",
+    "audio_emitter_get_y", "audio_emitter_get_z", "audio_emitter_position", "audio_emitter_get_vx",
+    "audio_emitter_get_vy", "audio_emitter_get_vz", "audio_emitter_velocity", "audio_emitter_falloff",
+    "audio_emitter_get_gain", "audio_emitter_gain", "audio_emitter_get_pitch", "audio_emitter_pitch",
+    "audio_emitter_get_listener_mask", "audio_emitter_set_listener_mask", "audio_emitter_get_bus",
+    "audio_emitter_bus", "audio_system", "audio_play_sound", "audio_play_sound_on", "audio_play_sound_at",
+    "audio_play_sound_ext", "audio_falloff_set_model", "audio_stop_sound", "audio_pause_sound", "audio_resume_sound",
+    "audio_pause_all", "audio_resume_all", "audio_is_playing", "audio_is_paused", "audio_exists",
+    "audio_system_is_available", "audio_system_is_initialised", "audio_sound_is_playable", "audio_master_gain",
+    "audio_get_type", "audio_channel_num", "audio_play_music", "audio_stop_music", "audio_pause_music",
+    "audio_resume_music", "audio_music_is_playing", "audio_music_gain", "audio_sound_gain", "audio_sound_pitch",
+    "audio_stop_all", "audio_sound_length", "audio_listener_set_position", "audio_listener_set_velocity",
+    "audio_listener_set_orientation", "audio_listener_get_data", "audio_set_master_gain", "audio_get_master_gain",
+    "audio_sound_get_gain", "audio_sound_get_pitch", "audio_get_name", "audio_sound_set_track_position",
+    "audio_sound_get_track_position", "audio_sound_loop", "audio_sound_get_loop", "audio_sound_loop_start",
+    "audio_sound_get_loop_start", "audio_sound_loop_end", "audio_sound_get_loop_end", "audio_group_load",
+    "audio_group_unload", "audio_group_is_loaded", "audio_group_load_progress", "audio_group_name",
+    "audio_group_stop_all", "audio_group_set_gain", "audio_group_get_gain", "audio_group_get_assets",
+    "audio_sound_get_audio_group", "audio_create_buffer_sound", "audio_free_buffer_sound", "audio_create_play_queue",
+    "audio_free_play_queue", "audio_queue_sound", "audio_start_recording", "audio_stop_recording",
+    "audio_get_recorder_count", "audio_get_recorder_info", "audio_sound_get_listener_mask",
+    "audio_sound_set_listener_mask", "audio_get_listener_mask", "audio_set_listener_mask", "audio_get_listener_info",
+    "audio_get_listener_count", "audio_create_sync_group", "audio_destroy_sync_group", "audio_play_in_sync_group",
+    "audio_start_sync_group", "audio_pause_sync_group", "audio_resume_sync_group", "audio_stop_sync_group",
+    "audio_sync_group_get_track_pos", "audio_sync_group_debug", "audio_sync_group_is_playing",
+    "audio_sync_group_is_paused", "audio_create_stream", "audio_destroy_stream", "audio_bus_create",
+    "audio_effect_create", "audio_bus_get_emitters", "audio_bus_clear_emitters", "audio_debug", "lin_to_db",
+    "db_to_lin"
+};
+
 // "Buffers..": function indices in this order.
 const char* const kBuffers[] = {
     "buffer_create", "buffer_delete", "buffer_write", "buffer_read", "buffer_poke", "buffer_peek", "buffer_seek",
@@ -123,7 +156,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"Graphic..", nullptr, 0},       {"Action..", nullptr, 0},      {"File..", AREA(kFile)},
     {"Resource..", nullptr, 0},      {"Interaction..", nullptr, 0}, {"3D..", nullptr, 0},
     {"Particle..", nullptr, 0},      {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
-    {"DS..", AREA(kDataStructures)}, {"Sound..", nullptr, 0},       {"Physics..", nullptr, 0},
+    {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", nullptr, 0},
     {"Gamepad..", nullptr, 0},       {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
     {"Shaders..", nullptr, 0},       {"Zabro..", nullptr, 0},       {"Multiplayer..", nullptr, 0}};
 #undef AREA

@@ -44,5 +44,6 @@ struct GameStepHooks {
     void (*joystick)() = nullptr;
     void (*mouse)() = nullptr;
     void (*drawRoom)() = nullptr;
+    void (*audio)() = nullptr;  // once a frame before the step: the audio tick and its events
 };
 extern GameStepHooks g_GameStepHooks;

@@ -8,6 +8,7 @@
 #include "core/ZBObjectBase.h"
 #include "graphics/Graphics_Display.h"
 #include "library/Buffer_Manager.h"
+#include "objects/Event_Steps.h"
 #include "objects/Room.h"
 #include "platform/JobManager.h"
 #include "platform/Mutex.h"
@@ -170,6 +171,7 @@ static int32_t FrameBody()
 
     // Native extensions' buffer calls wait for the frame boundary.
     MutexGuard bufferLock(Buffer_FrameMutex());
+    if (g_GameStepHooks.audio) g_GameStepHooks.audio();
 
     const int64_t start = s_clock->Now();
     fs.frameStart = start;

@@ -7,6 +7,9 @@
 #include <vector>
 #include <ctime>
 
+#include "audio/Audio_Interface.h"
+#include "audio/Audio_Load.h"
+#include "audio/Function_Sound.h"
 #include "core/Builtin_Names.h"
 #include "core/Code_Call.h"
 #include "core/Code_Chunks.h"
@@ -125,6 +128,7 @@ void Run_AttachBuiltins()
     DS_RegisterBuiltins();
     Buffer_RegisterBuiltins();
     Json_RegisterBuiltins();
+    Sound_RegisterBuiltins();
     Async_RegisterVariables();
     // runner
     Run_RegisterBuiltins();
@@ -198,6 +202,7 @@ static bool PrepareStep(bool ok, const char* message)
 bool PrepareGame()
 {
     ReleaseConsole_Output("Audio_Init()\n");
+    Audio_Startup();
     ReleaseConsole_Output("Game_Prepare()\n");
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
@@ -207,6 +212,7 @@ bool PrepareGame()
     ReleaseConsole_Output("Room_Prepare() \n");
     Object_RebuildEventLists();
     Command_SetInstanceIdCounter((int32_t)g_GameHeader.lastInstanceId);
+    Audio_PrepareSounds();
     ReleaseConsole_Output("Finished PrepareGame() \n");
     return true;
 }
@@ -230,6 +236,7 @@ void Run_Initialise()
         }
 
         DebugConsole_Output("Get Resolution\n");
+        Audio_SetOff(g_LaunchSettings.noAudio);
         Object_InitTable();
         Object_RegisterChunkLoader();
         Script_RegisterChunkLoader();
@@ -237,6 +244,7 @@ void Run_Initialise()
         Background_RegisterChunkLoader();
         Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
+        Audio_RegisterChunkLoaders();
         // Object events run through the code-entry table.
         g_pEventCodeRunner = Code_RunEntryByIndex;
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
@@ -309,5 +317,6 @@ void Run_Initialise()
         }
         ReleaseConsole_Output("Run_Start\n");
         Run_Start();
+        Audio_PostSystemStatus();
     });
 }

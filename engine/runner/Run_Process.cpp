@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/Audio_Interface.h"
 #include "core/Code_Call.h"
 #include "core/Code_Events.h"
 #include "core/Code_Function.h"
@@ -100,6 +101,8 @@ namespace {
 
 void Run_Finalise()
 {
+    // The sounds reference the game file's bytes: audio goes before the file.
+    Audio_Shutdown();
     Async_ClearRequests();
     Buffer_ResetAsync();
     MotionGrid_FreeAll();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "audio/Audio_Interface.h"
 #include "core/Code_Call.h"
 #include "core/Code_Chunks.h"
 #include "core/Code_Link.h"
@@ -274,6 +275,7 @@ bool Run_ProcessRoomSwitch()
 
 void Run_EndGame()
 {
+    Audio_StopAll(true);
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;

@@ -20,8 +20,8 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteOPTN(form, g.options);
     Pack_WriteLANG(form);
     Pack_WriteEXTN(form);
-    Pack_WriteSOND(form);
-    Pack_WriteAGRP(form);
+    Pack_WriteSOND(form, g.sounds);
+    Pack_WriteAGRP(form, g.audioGroups);
     Pack_WriteSPRT(form);
     Pack_WriteBGND(form);
     Pack_WritePATH(form, g.paths);
@@ -48,6 +48,6 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WritePSYS(form);
     Pack_WriteSTRG(form, g.stringConstants);
     Pack_WriteTXTR(form, g.texturePages);
-    Pack_WriteAUDO(form);
+    Pack_WriteAUDO(form, g.audio);
     return form.Finish(out, error);
 }

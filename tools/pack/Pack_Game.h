@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Pack_Audio.h"
 #include "Pack_Code.h"
 #include "Pack_Header.h"
 #include "Pack_ObjectTypes.h"
@@ -33,6 +34,9 @@ struct PackGame {
     std::vector<std::optional<PackObjectType>> objects;  // "OBJT", by object index
     std::vector<std::optional<PackRoom>> rooms;          // "ROOM", by room index
     std::vector<std::optional<PackPath>> paths;          // "PATH", by path index
+    std::vector<std::optional<PackSound>> sounds;        // "SOND", by sound index
+    std::vector<std::optional<std::string>> audioGroups;  // "AGRP", by group index
+    std::vector<std::optional<std::vector<uint8_t>>> audio;  // "AUDO": group 0's data, by audio index
 };
 
 // Builds the file; false with a reason when a writer could not.

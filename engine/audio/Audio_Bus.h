@@ -1,0 +1,69 @@
+// Buses: every voice is heard through one. A bus sums its voices into a float
+// buffer, runs it through up to eight effects and its own gain, and the buses
+// are summed into the main bus, whose result is the output. The manager owns
+// the buses and the mixer's float buffer; the mixer holds MixerMutex for the
+// whole block while it prepares and mixes them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/Audio_Effect.h"
+
+class CAudioEmitter;
+
+constexpr int32_t AUDIO_BUS_SLOTS = 8;
+
+class CAudioBus {
+public:
+    CAudioBus();
+
+    int32_t Id() const { return m_id; }
+    // Slots 0 to 7 (others are ignored); takes MixerMutex.
+    void SetEffect(int32_t slot, std::shared_ptr<AudioEffect> effect);
+    std::shared_ptr<AudioEffect> GetEffect(int32_t slot) const;
+    // Clamped to [0, 3.4028235e38]; from the next block, without a ramp.
+    void SetGain(float gain);
+    float GetGain() const { return m_gain.Gain(); }
+    void SetBypass(bool bypass) { m_bypass.store(bypass, std::memory_order_relaxed); }
+    bool GetBypass() const { return m_bypass.load(std::memory_order_relaxed); }
+    std::vector<CAudioEmitter*>& Emitters() { return m_emitters; }
+    AudioBuffer& Buffer() { return m_buffer; }
+
+    // Runs the chain (unless bypassed, or a bus other than the main one with
+    // no emitter) and adds the buffer into destination.
+    void MixInto(float* destination, int32_t channels, int32_t frames, bool isMain);
+
+private:
+    int32_t m_id;
+    std::atomic<bool> m_bypass{false};
+    GainEffect m_gain;
+    std::shared_ptr<AudioEffect> m_slots[AUDIO_BUS_SLOTS];
+    AudioBuffer m_buffer;
+    std::vector<CAudioEmitter*> m_emitters;
+};
+
+class CAudioBusManager {
+public:
+    CAudioBusManager();
+    ~CAudioBusManager();
+
+    CAudioBus* MainBus() { return m_main.get(); }
+    AudioBuffer& MixBuffer() { return m_mix; }
+    // The block's buffers: the mix buffer as resampling scratch for
+    // sourceChannels, every bus at outputChannels x frames, all cleared.
+    void PrepareBuffers(int32_t sourceChannels, int32_t outputChannels, int32_t frames);
+    // Each listed bus into the main bus, then the main bus into output.
+    void MixBuses(float* output, int32_t channels, int32_t frames);
+    // Deletes the buses and frees the mix buffer.
+    void Shutdown();
+
+private:
+    std::unique_ptr<CAudioBus> m_main;
+    std::vector<std::unique_ptr<CAudioBus>> m_buses;
+    AudioBuffer m_mix;
+};
+
+// The one manager, made by the audio start-up and deleted at shut-down.
+extern CAudioBusManager* g_pAudioBusManager;

@@ -1,0 +1,62 @@
+// The mixer: renders one block for an output device. Every playing source of
+// the current context is resampled from its buffer into floats, spread over
+// the device's channels with gains that ramp across the block, and summed into
+// its bus; the buses are mixed and the sum converted to the device's format.
+// After each block the device advances the sources by the frames rendered,
+// following loops and queues and stopping those that run out.
+//
+// Lock order: MixerMutex, then the context's lock; never the other way round.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+struct ALCdevice_struct;
+struct ALbuffer;
+struct ALsource;
+
+extern std::mutex MixerMutex;
+// When the previous block finished, on the audio clock (0 until the first).
+extern std::atomic<int64_t> Mixer_LastMixTime;
+
+// The blocks rendered since the last advance (the debug overlay plots them).
+struct MixerBlock {
+    const void* output;
+    int32_t frames;
+    int32_t channels;
+    int32_t bytesPerSample;
+};
+struct MixerBlockLogRecord {
+    std::vector<MixerBlock> blocks;  // capacity = blocks.size()
+    std::atomic<int32_t> count{0};
+    int32_t largest = 0;
+};
+extern MixerBlockLogRecord Mixer_BlockLog;
+
+void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool pan);
+void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames);
+
+// The advance per output frame in 1/16384 frames.
+int32_t Mixer_Step(const ALsource* source, const ALbuffer* buffer, const ALCdevice_struct* device);
+
+// (out, frames, buffer, source, device) -> frames produced.
+using MixerResampler = int32_t (*)(float*, int32_t, const ALbuffer*, const ALsource*, const ALCdevice_struct*);
+int32_t Mixer_ResampleMono8(float*, int32_t, const ALbuffer*, const ALsource*, const ALCdevice_struct*);
+int32_t Mixer_ResampleMono16(float*, int32_t, const ALbuffer*, const ALsource*, const ALCdevice_struct*);
+int32_t Mixer_ResampleMonoFloat(float*, int32_t, const ALbuffer*, const ALsource*, const ALCdevice_struct*);
+int32_t Mixer_ResampleStereo8(float*, int32_t, const ALbuffer*, const ALsource*, const ALCdevice_struct*);
+int32_t Mixer_ResampleStereo16(float*, int32_t, const ALbuffer*, const ALsource*, const ALCdevice_struct*);
+int32_t Mixer_ResampleStereoFloat(float*, int32_t, const ALbuffer*, const ALsource*, const ALCdevice_struct*);
+// [source channels][bytes per sample]; null where there is no resampler.
+extern const MixerResampler Mixer_ResampleTable[3][5];
+
+// The fixed weight of source channel j in output channel k.
+float Mixer_ChannelGain(const ALCdevice_struct* device, int32_t srcChannels, int32_t dstChannels, int32_t srcChannel,
+                        int32_t dstChannel);
+// Adds a resampled block into a bus buffer, each (source, output) channel pair
+// ramping from its previous gain to its target over rampFrames.
+void Mixer_AccumulateRamped(const ALCdevice_struct* device, int32_t srcChannels, const float* src,
+                            int32_t dstChannels, float* dst, const float* previousGains, const float* targetGains,
+                            int32_t rampFrames, int32_t dstOffsetFrames, int32_t frames);

@@ -1,0 +1,35 @@
+// The system's default audio output endpoint, on SDL2 audio. The engine asks
+// for 48 kHz float stereo and SDL converts to whatever the hardware takes, so
+// the mix format reported back is the one asked for. Once started, the
+// endpoint calls the render function on its own thread for every block it
+// needs, with the block already filled with silence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct AudioEndpoint;
+
+struct AudioEndpointFormat {
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint32_t bitsPerSample = 0;
+    bool isFloat = false;
+    uint32_t bufferFrames = 0;  // frames per block the endpoint asks for
+};
+
+// Runs on the endpoint's thread; must not throw.
+using AudioEndpointRender = void (*)(void* user, uint8_t* block, uint32_t frames);
+
+// Opens the default render endpoint, stopped. Null on failure, with the
+// system's reason in *error.
+AudioEndpoint* AudioEndpoint_OpenRender(AudioEndpointRender render, void* user, AudioEndpointFormat* mixFormat,
+                                        std::string* error);
+// The render calls begin.
+void AudioEndpoint_Start(AudioEndpoint* endpoint);
+// Returns once no render call is running and none will start until the next
+// AudioEndpoint_Start. Must not be called while holding a lock that the
+// render function takes.
+void AudioEndpoint_Stop(AudioEndpoint* endpoint);
+// Stops and closes the endpoint (null is ignored).
+void AudioEndpoint_Close(AudioEndpoint* endpoint);
