@@ -295,13 +295,26 @@ TEST(TexturesDecode, RawImagesOfBothPixelKinds)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->format, 6u);
     EXPECT_EQ(w, 2);
-    EXPECT_EQ(t->pixels[15], 0x11);
+    // Only the header is read: the texture keeps its own copy of the blob until first use.
+    EXPECT_EQ(t->pixels, nullptr);
+    ASSERT_TRUE(t->ownsBlob);
+    EXPECT_NE(t->blob, raw32.data());
+    int32_t dw = 0, dh = 0;
+    uint32_t format = 0;
+    bool owned = true;
+    const uint8_t* px = GR_Texture_DecodeBlob(t->blob, t->blobSize, true, &dw, &dh, &format, &owned);
+    ASSERT_NE(px, nullptr);
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(px[15], 0x11);
     GR_Texture_FreeNative(t);
     const std::vector<uint8_t> raw16 = Pack_RawImage(3, 1, 1, {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB});
     t = GR_Texture_CreateFromBlob(raw16.data(), raw16.size(), &w, &h);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->format, 11u);
-    EXPECT_EQ(t->pixels[5], 0xCB);
+    px = GR_Texture_DecodeBlob(t->blob, t->blobSize, true, &dw, &dh, &format, &owned);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(format, 11u);
+    EXPECT_EQ(px[5], 0xCB);
     GR_Texture_FreeNative(t);
     // Fewer pixel bytes than the header states.
     std::vector<uint8_t> shortRaw(raw32.begin(), raw32.end() - 1);
@@ -417,11 +430,14 @@ TEST(TexturesDecodeBounds, HugeDeclaredSizesAreRefusedWithoutTheirMemory)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         capture.error.m_text.clear();
+        // The header alone may pass; the decode at first use refuses.
         int32_t w = 0, h = 0;
-        GRTexture* t = GR_Texture_CreateFromBlob(c.image.data(), c.image.size(), &w, &h);
-        EXPECT_EQ(t, nullptr);
-        if (t)
-            GR_Texture_FreeNative(t);
+        uint32_t format = 0;
+        bool owned = false;
+        uint8_t* pixels = GR_Texture_DecodeBlob(c.image.data(), c.image.size(), true, &w, &h, &format, &owned);
+        EXPECT_EQ(pixels, nullptr);
+        if (pixels && owned)
+            MEM_FREE(pixels);
         EXPECT_EQ(w, -1);
         EXPECT_NE(capture.error.m_text.find(c.message), std::string::npos) << capture.error.m_text;
     }
@@ -569,9 +585,13 @@ TEST_F(TextureTableTest, LengthThatIsNotRawPixelsIsDecodedAsAnImage)
     ASSERT_NE(t, nullptr);
     ASSERT_NE(t->texture, nullptr);
     EXPECT_EQ(t->texture->width, 3);
-    uint32_t p;
-    memcpy(&p, t->texture->pixels + 20, 4);
-    EXPECT_EQ(p, kRed);
+    Decoded d;
+    uint32_t format = 0;
+    bool owned = false;
+    d.pixels = GR_Texture_DecodeBlob(t->texture->blob, t->texture->blobSize, true, &d.w, &d.h, &format, &owned);
+    ASSERT_NE(d.pixels, nullptr);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(d.At(2, 1), kRed);
 }
 
 TEST_F(TextureTableTest, BorrowedFallbackIsNeverFreedThroughTheBorrower)
