@@ -353,7 +353,10 @@ bool Shader_SetUniform4(int32_t uniform, int32_t n, const double v[4], bool inte
     uint32_t words[4] = {0, 0, 0, 0};
     for (int32_t i = 0; i < n; ++i)
         words[i] = ShaderWord(v[i], integer);
-    return GRShader_SetUniformData(shader, uniform, words, n * 4);
+    // A single value gets all four words, so that the ones not given read as zero;
+    // arrays take only what was given.
+    const GRShaderUniform& u = g_GRShaders[size_t(shader)]->uniforms[size_t(uniform)];
+    return GRShader_SetUniformData(shader, uniform, words, u.elements == 0 ? 16 : n * 4);
 }
 
 bool Shader_SetUniformArray(int32_t uniform, int32_t count, const double* values, bool integer)
@@ -566,6 +569,11 @@ void Shader_ReportError(const CShader* r)
 {
     if (!r || !r->errorText)
         return;
+    // The report names the shader and its stage; the code that runs next keeps its own place.
+    struct ContextRestore {
+        ErrorContext saved = g_ErrorContext;
+        ~ContextRestore() { g_ErrorContext = saved; }
+    } restore;
     g_ErrorContext.eventType = -1;
     g_ErrorContext.shaderName = r->name;
     g_ErrorContext.fragmentStage = r->errorStage == 1;

@@ -2,8 +2,6 @@
 // surface copies with border texels, region uploads, clipped reads and writes, and the
 // refusal to sample the texture being drawn into. Frames are also written as PNG files
 // under the build folder ("frames/") to look at.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,18 +15,9 @@
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
-#include "graphics/PNG_Write.h"
 #include "platform/MemoryManager.h"
 
 namespace {
-
-// Writes pixels (red in bits 0-7) as frames/<name>.png under the test's working folder.
-void TextureGpu_SaveFrame(const char* name, const std::vector<uint32_t>& pixels, int32_t w, int32_t h)
-{
-    mkdir("frames", 0755);
-    const std::string path = std::string("frames/") + name + ".png";
-    PNG_WriteFile(path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), w, h);
-}
 
 std::vector<uint32_t> TextureGpu_ReadAll(GRTexture* t)
 {
@@ -88,7 +77,7 @@ TEST_F(RenderTest, CheckerboardAtAnEighthOfItsSizeReadsTheAveragedGreyWithMips)
         const uint32_t grey = Pixel(11, 11) & 0xFF;
         if (mode == 1) {
             EXPECT_NEAR(double(grey), 127.0, 2.0);
-            TextureGpu_SaveFrame("checkerboard_mips", Read(target), W, H);
+            SaveFramePNG("checkerboard_mips", Read(target), W, H);
         } else {
             EXPECT_TRUE(grey == 0 || grey == 255) << grey;
         }
