@@ -16,7 +16,7 @@ void TexturePages_Clear()
 TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
 {
     static const uint8_t png[4] = {0x89, 'P', 'N', 'G'};
-    if (image == nullptr) return TextureImageKind::None;
+    if (image == nullptr || length < 3) return TextureImageKind::None;
     if (length >= 4) {
         if (memcmp(image, "RAW ", 4) == 0) return TextureImageKind::Raw;
         if (memcmp(image, "GIF8", 4) == 0) return TextureImageKind::Gif;
@@ -24,7 +24,8 @@ TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
         if (memcmp(image, "fioq", 4) == 0) return TextureImageKind::Qoi;
         if (memcmp(image, "2zoq", 4) == 0) return TextureImageKind::QoiBzip2;
     }
-    return TextureImageKind::Jpeg;
+    if (image[0] == 0xFF && image[1] == 0xD8 && image[2] == 0xFF) return TextureImageKind::Jpeg;
+    return TextureImageKind::None;
 }
 
 bool TPAG_Load(const WadChunk& chunk)

@@ -35,7 +35,8 @@ struct TexturePageRecord {
 extern std::vector<TPageEntryRecord> g_TPageEntries;
 extern std::vector<TexturePageRecord> g_TexturePages;
 
-// The decoder an image goes to, by its first four bytes.
+// The decoder an image goes to, by its first four bytes ("RAW ", "GIF8", the PNG
+// signature, "fioq", "2zoq", FF D8 FF JPEG); None for anything else.
 TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length);
 
 bool TPAG_Load(const WadChunk& chunk);

@@ -10,6 +10,7 @@
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_UserShader.h"
 #include "platform/Console.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/os/OsServices.h"
@@ -80,7 +81,9 @@ bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetVie
     info.backBufferHeight = height;
     GR_Matrix_InitIdentity();
     GR_CreateBuiltinInputLayouts();
+    GR_Texture_UpdateSizeLimit();
     GR_Texture_CreateWhite();
+    GRShader_RecreateAll();
     StateBlock_SetDefaults();
     StateManager::pending = SM_ALL;
     GR_Target_Reset();
@@ -98,6 +101,7 @@ void GR_Device_Detach()
     GR_Target_Reset();
     GR_Texture_FreeWhite();
     GR_Texture_ReleaseAllGPU();
+    GRShader_ReleaseAll();
     GR_Batch_ReleaseBuffers();
     StateManager::ReleaseAll();
     GR_D3D_Context->ClearState();

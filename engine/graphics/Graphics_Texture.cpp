@@ -5,19 +5,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_States.h"
+#include "graphics/Graphics_TextureDecode.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "sys/gpu/GpuObjects.h"
 
 int32_t tswaps = 0;
+int32_t g_GR_TextureSizeLimit = 16384;
 
 namespace {
+
+constexpr int32_t kGR_MaxTextureSide = 16384;
 
 GRTexture* g_list = nullptr;
 GRTexture* g_stages[GR_TEXTURE_STAGES] = {};
@@ -31,27 +36,65 @@ void BindWhiteView(int32_t stage)
     GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &view);
 }
 
-void SetupGPU(GRTexture* t, const void* pixels, int32_t w, int32_t h)
+// Decoded or given pixels for a GPU object: `owned` when they must be freed after upload.
+struct GR_TextureSource {
+    const uint8_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    bool owned = false;
+};
+
+GR_TextureSource TexturePixelSource(GRTexture* t, const void* pixels, int32_t w, int32_t h)
 {
-    const void* source = pixels ? pixels : t->pixels;
-    if (!pixels) {
-        w = t->width;
-        h = t->height;
+    GR_TextureSource s;
+    if (pixels) {
+        s.pixels = static_cast<const uint8_t*>(pixels);
+        s.w = w;
+        s.h = h;
+    } else if (!t->blob) {
+        s.pixels = t->pixels;
+        s.w = t->width;
+        s.h = t->height;
+    } else {
+        uint32_t format = t->format;
+        s.pixels = GR_Texture_DecodeBlob(t->blob, t->blobSize, !(t->flags & 0x2), &s.w, &s.h, &format, &s.owned);
     }
-    if (w <= 0 || h <= 0)
+    return s;
+}
+
+void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int32_t h)
+{
+    const bool target = !pixels && !t->blob && !t->pixels;
+    GR_TextureSource src = TexturePixelSource(t, pixels, w, h);
+    if (target) {
+        src.w = t->width;
+        src.h = t->height;
+    }
+    auto freeSource = [&]() {
+        if (src.owned)
+            MEM_FREE(const_cast<uint8_t*>(src.pixels));
+    };
+    if ((!target && !src.pixels) || src.w <= 0 || src.h <= 0) {
+        freeSource();
         return;
-    if (w > 16384 || h > 16384) {
+    }
+    if (src.w > kGR_MaxTextureSide || src.h > kGR_MaxTextureSide) {
         ErrorConsole_Output("Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum allowable dimension (%d)\n",
-                            t->width, t->height, 16384);
+                            t->width, t->height, kGR_MaxTextureSide);
+        freeSource();
         return;
     }
     GpuFormat format = GR_Texture_GpuFormat(t->format);
-    bool target = source == nullptr;
+    const uint32_t bpp = GR_Texture_BytesPerPixel(t->format);
     GRTextureD3D* gpu = new GRTextureD3D();
+    if (!target && t->format == 6)
+        gpu->flags |= 4;
+    int32_t levels = 1;
+    if ((gpu->flags & 4) && (mipMode == 1 || (mipMode == 2 && (t->flags & 0x10))))
+        levels = GR_Mip_LevelCount(src.w, src.h, t->mipLimit);
     GpuTexture2DDesc& d = gpu->desc;
-    d.width = uint32_t(w);
-    d.height = uint32_t(h);
-    d.mipLevels = 1;
+    d.width = uint32_t(src.w);
+    d.height = uint32_t(src.h);
+    d.mipLevels = uint32_t(levels);
     d.format = format;
     d.bindFlags = GPU_BIND_SHADER_RESOURCE;
     uint32_t samples = uint32_t(std::max(g_GR_DeviceInfo.multisampleCount, 0));
@@ -71,9 +114,29 @@ void SetupGPU(GRTexture* t, const void* pixels, int32_t w, int32_t h)
             d.bindFlags |= GPU_BIND_RENDER_TARGET;
         }
     }
-    GpuSubresourceData initial{source, uint32_t(w) * GR_Texture_BytesPerPixel(t->format)};
-    GR_CheckHResult(GR_D3D_Device->CreateTexture2D(d, source ? &initial : nullptr, &gpu->texture), "GR_D3D_Device->CreateTexture2D",
-                    "TexturesM", source ? 522 : 680);
+    std::vector<GpuSubresourceData> initial;
+    uint8_t* chain = nullptr;
+    if (src.pixels) {
+        initial.push_back({src.pixels, uint32_t(src.w) * bpp});
+        if (levels > 1) {
+            chain = static_cast<uint8_t*>(MEM_ALLOC(GR_Mip_ChainBytes(src.w, src.h, levels)));
+            GR_Mip_Build(src.pixels, src.w, src.h, levels, chain);
+            size_t at = 0;
+            int32_t lw = src.w, lh = src.h;
+            for (int32_t l = 1; l < levels; ++l) {
+                lw = std::max(1, lw / 2);
+                lh = std::max(1, lh / 2);
+                initial.push_back({chain + at, uint32_t(lw) * 4});
+                at += size_t(lw) * size_t(lh) * 4;
+            }
+            gpu->flags |= 8;
+        }
+    }
+    GR_CheckHResult(GR_D3D_Device->CreateTexture2D(d, src.pixels ? initial.data() : nullptr, &gpu->texture),
+                    "GR_D3D_Device->CreateTexture2D", "TexturesM", src.pixels ? 522 : 680);
+    if (chain)
+        MEM_FREE(chain);
+    freeSource();
     if (gpu->texture)
         GR_CheckHResult(GR_D3D_Device->CreateShaderResourceView(gpu->texture, &gpu->view),
                         "GR_D3D_Device->CreateShaderResourceView", "TexturesM", 720);
@@ -97,6 +160,18 @@ void SetupGPU(GRTexture* t, const void* pixels, int32_t w, int32_t h)
     gpu->generation = g_GR_DeviceInfo.generation;
     t->gpu = gpu;
     t->flags |= 0x80;
+}
+
+// Whether the GPU object's mip state differs from what the mode asks for.
+bool MipStateMismatch(const GRTexture* t, int32_t mipMode)
+{
+    const uint32_t f = t->gpu->flags;
+    switch (mipMode) {
+    case 0: return (f & 8) != 0;
+    case 1: return (f & 4) && !(f & 8);
+    case 2: return bool(t->flags & 0x10) != bool(f & 8);
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -151,11 +226,12 @@ GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint3
         if (flags & 0x4)
             t->flags |= 0x200;
     } else {
-        int32_t limit = GR_D3D_Device ? int32_t(GR_D3D_Device->MaxTextureSize()) : 16384;
-        t->width = std::min(w, limit);
-        t->height = std::min(h, limit);
+        t->width = std::min(w, g_GR_TextureSizeLimit);
+        t->height = std::min(h, g_GR_TextureSizeLimit);
         t->pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(t->width) * size_t(t->height) * GR_Texture_BytesPerPixel(format)));
     }
+    if (flags & 0x20)
+        t->flags |= 0x10;
     if (flags & 0x40)
         t->flags |= 0x100;
     return t;
@@ -183,14 +259,14 @@ void GR_Texture_ReleaseAllGPU()
         GR_Texture_ReleaseGPU(t);
 }
 
-bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t, const void* pixels, int32_t w, int32_t h)
+bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t mipMode, const void* pixels, int32_t w, int32_t h)
 {
     if (!t || !GR_D3D_Device)
         return false;
-    bool stale = !t->gpu || t->gpu->generation != g_GR_DeviceInfo.generation;
-    if (pixels || stale) {
+    const bool stale = !t->gpu || t->gpu->generation != g_GR_DeviceInfo.generation;
+    if (pixels || stale || MipStateMismatch(t, mipMode)) {
         GR_Texture_ReleaseGPU(t);
-        SetupGPU(t, pixels, w, h);
+        SetupGPU(t, mipMode, pixels, w, h);
     }
     GRTextureD3D* g = t->gpu;
     if (resolve && g && (g->flags & 3) == 3) {
@@ -198,6 +274,158 @@ bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t, const void* pixel
         g->flags &= ~1u;
     }
     return t->gpu != nullptr;
+}
+
+void GR_Texture_Flush(GRTexture* t)
+{
+    if (!t)
+        return;
+    GR_Batch_ForgetTexture(t);
+    GR_Target_Forget(t);
+    GR_Texture_ReleaseGPU(t);
+}
+
+void GR_Texture_Prefetch(GRTexture* t)
+{
+    GR_Texture_EnsureGPU(t, true, GR_Texture_StageMipMode(0));
+}
+
+void GR_Texture_UploadPixels(GRTexture* t, const void* pixels, int32_t w, int32_t h)
+{
+    if (pixels)
+        GR_Texture_EnsureGPU(t, true, -1, pixels, w, h);
+}
+
+int32_t GR_Texture_StageMipMode(int32_t stage)
+{
+    if (stage < 0 || stage >= GR_TEXTURE_STAGES)
+        return 0;
+    return int32_t(g_RenderStateManager.GetAppliedSamplerState(stage, 9));
+}
+
+void GR_Texture_UpdateSizeLimit()
+{
+    const uint32_t level = GR_D3D_Device ? GR_D3D_Device->GetFeatureLevel() : 0;
+    if (level >= 0xb000 && level <= 0xb100)
+        g_GR_TextureSizeLimit = 16384;
+    else if (level >= 0xa000 && level <= 0xa100)
+        g_GR_TextureSizeLimit = 8192;
+    else if (level == 0x9300)
+        g_GR_TextureSizeLimit = 4096;
+    else
+        g_GR_TextureSizeLimit = 2048;
+    // The GL device may take less than its level promises.
+    if (GR_D3D_Device)
+        g_GR_TextureSizeLimit = std::min(g_GR_TextureSizeLimit, int32_t(GR_D3D_Device->MaxTextureSize()));
+}
+
+// ---- mip chains -------------------------------------------------------------------------
+
+int32_t GR_Mip_LevelCount(int32_t w, int32_t h, int32_t limit)
+{
+    int32_t side = std::max(w, h), levels = 1;
+    while (side > 1) {
+        side /= 2;
+        ++levels;
+    }
+    if (limit >= 1)
+        levels = std::min(levels, limit + 1);
+    return levels;
+}
+
+size_t GR_Mip_ChainBytes(int32_t w, int32_t h, int32_t levels)
+{
+    size_t bytes = 0;
+    for (int32_t l = 1; l < levels; ++l) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        bytes += size_t(w) * size_t(h) * 4;
+    }
+    return bytes;
+}
+
+void GR_Mip_Build(const uint8_t* level0, int32_t w, int32_t h, int32_t levels, uint8_t* out)
+{
+    const uint8_t* prev = level0;
+    for (int32_t l = 1; l < levels; ++l) {
+        if (w == 1 && h == 1)
+            break;
+        const int32_t nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        // One texel wide or high: the mean of two neighbours along the other side.
+        const int32_t sx = w > 1 ? 1 : 0, sy = h > 1 ? 1 : 0;
+        const uint32_t shift = uint32_t(sx + sy);
+        for (int32_t y = 0; y < nh; ++y) {
+            const uint8_t* r0 = prev + size_t(y * (sy + 1)) * size_t(w) * 4;
+            const uint8_t* r1 = r0 + size_t(sy) * size_t(w) * 4;
+            uint8_t* dst = out + size_t(y) * size_t(nw) * 4;
+            for (int32_t x = 0; x < nw; ++x) {
+                const size_t a = size_t(x * (sx + 1)) * 4, b = a + size_t(sx) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    uint32_t sum = uint32_t(r0[a + c]) + r0[b + c];
+                    if (shift == 2)
+                        sum += uint32_t(r1[a + c]) + r1[b + c];
+                    dst[size_t(x) * 4 + c] = uint8_t(sum >> shift);
+                }
+            }
+        }
+        prev = out;
+        out += size_t(nw) * size_t(nh) * 4;
+        w = nw;
+        h = nh;
+    }
+}
+
+// ---- CPU copies -------------------------------------------------------------------------
+
+bool GR_Texture_CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixels, size_t byteCount, uint32_t format)
+{
+    if (!t || t->width == 0 || t->height == 0 || w <= 0 || h <= 0)
+        return true;
+    if (format != t->format) {
+        ErrorConsole_Output("Graphics::CopySurface - source buffer does not match format of destination texture\n");
+        return false;
+    }
+    const size_t bpp = GR_Texture_BytesPerPixel(format);
+    const int32_t rows = std::min(t->height, h), cols = std::min(t->width, w);
+    if (!pixels || byteCount < bpp * size_t(rows) * size_t(w)) {
+        ErrorConsole_Output("Graphics::CopySurface - source buffer does not have enough data for specified width/height\n");
+        return false;
+    }
+    if (!t->pixels)
+        return false;
+    const uint8_t* src = static_cast<const uint8_t*>(pixels);
+    const size_t pitch = size_t(t->width) * bpp;
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* dst = t->pixels + size_t(y) * pitch;
+        memcpy(dst, src + size_t(y) * size_t(w) * bpp, size_t(cols) * bpp);
+        if (w < t->width)
+            memcpy(dst + size_t(w) * bpp, dst + size_t(w - 1) * bpp, bpp);
+    }
+    if (h < t->height)
+        memcpy(t->pixels + size_t(h) * pitch, t->pixels + size_t(h - 1) * pitch, pitch);
+    if (t->gpu && t->gpu->texture)
+        GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, nullptr, t->pixels, uint32_t(pitch), 0);
+    return true;
+}
+
+bool GR_Texture_UploadRegion(GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (!t || !t->pixels)
+        return false;
+    if (!t->gpu || !t->gpu->texture)
+        return true;
+    const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int32_t x1 = std::min(x + w, t->width), y1 = std::min(y + h, t->height);
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    const size_t bpp = GR_Texture_BytesPerPixel(t->format);
+    const size_t rowBytes = size_t(x1 - x0) * bpp;
+    std::vector<uint8_t> block(rowBytes * size_t(y1 - y0));
+    for (int32_t r = y0; r < y1; ++r)
+        memcpy(&block[size_t(r - y0) * rowBytes], t->pixels + (size_t(r) * size_t(t->width) + size_t(x0)) * bpp, rowBytes);
+    const GpuBox box{uint32_t(x0), uint32_t(y0), 0, uint32_t(x1), uint32_t(y1), 1};
+    GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, &box, block.data(), uint32_t(rowBytes), 0);
+    return true;
 }
 
 GRTexture* GR_Texture_GetStage(int32_t stage)
@@ -242,7 +470,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         g_stages[stage] = texture;
         StateManager::pending |= SM_SAMPLER0 << stage;
     }
-    if (GR_Texture_EnsureGPU(texture, true, -1) && texture->gpu->view) {
+    if (GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(stage)) && texture->gpu->view) {
         GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
     } else {
         BindWhiteView(stage);
@@ -266,7 +494,8 @@ void GR_Texture_CreateWhite()
 {
     GR_Texture_FreeWhite();
     g_white = GR_Texture_CreateNative(16, 16, 1, 0, 6);
-    memset(g_white->pixels, 0xFF, 16 * 16 * 4);
+    std::vector<uint8_t> white(16 * 16 * 4, 0xFF);
+    GR_Texture_CopySurface(g_white, 16, 16, white.data(), white.size(), 6);
 }
 
 void GR_Texture_FreeWhite()
@@ -298,6 +527,8 @@ void GR_Texture_FreeNative(GRTexture* t)
             GR_Texture_BindStage(s, nullptr, false);
     }
     GR_Texture_ReleaseGPU(t);
+    if (t->ownsBlob)
+        MEM_FREE(const_cast<uint8_t*>(t->blob));
     MEM_FREE(t->pixels);
     for (GRTexture** p = &g_list; *p; p = &(*p)->next) {
         if (*p == t) {

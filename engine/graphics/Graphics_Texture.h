@@ -1,6 +1,7 @@
-// The back-end texture object and sampler-stage binding, reduced to what the batch,
-// the state objects and the render targets use: CPU pixels or render targets (with an
-// optional depth buffer), GPU objects made on first use, the white texture, stage binds.
+// The back-end texture object and sampler-stage binding: the pixel source (an encoded
+// image blob decoded on first use, a CPU copy, or nothing for a render target with an
+// optional depth buffer), GPU objects made on first use with CPU-built mip chains, the
+// white texture and the eight sampler stages.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct GRTextureD3D {
     GpuTexture2D* depth = nullptr;
     GpuDepthStencilView* depthView = nullptr;
     int32_t generation = 0;
-    uint32_t flags = 0;  // bit 0 resolve pending, bit 1 multisampled
+    uint32_t flags = 0;  // bit 0 resolve pending, bit 1 multisampled, bit 2 mip-capable, bit 3 mips generated
 };
 
 struct GRTexture {
@@ -24,26 +25,63 @@ struct GRTexture {
     int32_t width = 0, height = 0;
     int32_t mipLimit = 0;
     int32_t textureId = -1;
-    uint32_t flags = 0;       // 0x80 GPU copy exists, 0x100 kept on flush, 0x200 has a depth buffer
+    // 0x2 blob decoded without the global texture scale, 0x10 mips wanted under the
+    // marked-only mip mode, 0x80 GPU copy exists, 0x100 kept on flush, 0x200 has a depth buffer
+    uint32_t flags = 0;
     GRTextureD3D* gpu = nullptr;
-    uint8_t* pixels = nullptr;  // CPU copy; null for render targets
+    uint8_t* pixels = nullptr;  // CPU copy; null for blobs and render targets
+    // Encoded image decoded when the GPU object is made; inside the data file or the
+    // embedded images, or a copy the texture owns.
+    const uint8_t* blob = nullptr;
+    uint32_t blobSize = 0;
+    bool ownsBlob = false;
     GRTexture* next = nullptr;
 };
 
 constexpr int GR_TEXTURE_STAGES = 8;
 
-// Flags: 0x2 render target, 0x4 with a depth buffer, 0x40 kept on flush.
+// Flags: 0x2 render target, 0x4 with a depth buffer, 0x20 mips under the marked-only
+// mode, 0x40 kept on flush.
 GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint32_t flags, uint32_t format);
 void GR_Texture_FreeNative(GRTexture* texture);
-// Builds (or rebuilds, when stale) the GPU object; resolves a pending multisample target.
+// Builds the GPU object when missing, stale or of the wrong mip state for the mip mode
+// (0 never, 1 always, 2 marked textures only, -1 as it is); explicit pixels rebuild it
+// from them. Resolves a pending multisample target when asked.
 bool GR_Texture_EnsureGPU(GRTexture* texture, bool resolve, int32_t mipMode, const void* pixels = nullptr, int32_t w = 0, int32_t h = 0);
 void GR_Texture_ReleaseGPU(GRTexture* texture);
 void GR_Texture_ReleaseAllGPU();
+// Drops the texture from the batch and the render-target stack, then its GPU object.
+void GR_Texture_Flush(GRTexture* texture);
+// Makes the GPU object now, with the mip mode of stage 0.
+void GR_Texture_Prefetch(GRTexture* texture);
+// Rebuilds the GPU object from 32-bit pixels of the given size.
+void GR_Texture_UploadPixels(GRTexture* texture, const void* pixels, int32_t w, int32_t h);
+// Copies pixels of the texture's format into its CPU copy (and its GPU object when it has
+// one), repeating the last column and row once where the texture is larger, so that
+// filtering at the image's edge does not bleed in what lies beyond it.
+bool GR_Texture_CopySurface(GRTexture* texture, int32_t w, int32_t h, const void* pixels, size_t byteCount, uint32_t format);
+// Writes a rectangle of the CPU copy to the GPU object (glyph caches). False without a CPU
+// copy; true without a GPU object or when the clipped rectangle is empty.
+bool GR_Texture_UploadRegion(GRTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+
+// Mip chains: the number of levels for a size (limit >= 1 caps them at limit + 1) and the
+// levels below level 0, each the truncated 2 x 2 (or 2 x 1) mean of the one above, laid
+// out one after another in `out`.
+int32_t GR_Mip_LevelCount(int32_t w, int32_t h, int32_t limit);
+void GR_Mip_Build(const uint8_t* level0, int32_t w, int32_t h, int32_t levels, uint8_t* out);
+size_t GR_Mip_ChainBytes(int32_t w, int32_t h, int32_t levels);
+
+// The largest side a texture is made with, by the device's feature level (16384 before a
+// device exists); GPU objects are never made larger than 16384.
+extern int32_t g_GR_TextureSizeLimit;
+void GR_Texture_UpdateSizeLimit();
 
 void GR_Texture_SetStage(int32_t stage, GRTexture* texture);
 void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force);
 void GR_Texture_BindWhiteToAll();
 GRTexture* GR_Texture_GetStage(int32_t stage);
+// The stage's mip mode as the render-state manager last applied it ("mipenable").
+int32_t GR_Texture_StageMipMode(int32_t stage);
 void GR_Texture_CreateWhite();
 void GR_Texture_FreeWhite();
 

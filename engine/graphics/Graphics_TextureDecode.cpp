@@ -15,6 +15,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/TexturePages.h"
+#include "core/Wad.h"
+#include "graphics/Graphics_EmbeddedImages.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -729,56 +732,172 @@ GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_
     return t;
 }
 
-GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height)
+namespace {
+
+// The header of a "RAW " blob, checked against its length.
+bool RawHeader(const uint8_t* blob, size_t length, int32_t* w, int32_t* h, uint32_t* format)
 {
-    static const uint8_t pngSignature[4] = {0x89, 'P', 'N', 'G'};
+    if (length < 16) {
+        ErrorConsole_Output("RAW image :: header truncated\n");
+        return false;
+    }
+    const uint32_t rw = ReadU32(blob + 4), rh = ReadU32(blob + 8), kind = ReadU32(blob + 12);
+    *format = kind == 1 ? 11 : 6;
+    if (!SizeAcceptable(rw, rh, "RAW image"))
+        return false;
+    const uint64_t need = uint64_t(rw) * rh * GR_Texture_BytesPerPixel(*format);
+    if (need > length - 16) {
+        ErrorConsole_Output("RAW image :: %llu pixel bytes needed, %llu present\n", static_cast<unsigned long long>(need),
+                            static_cast<unsigned long long>(length - 16));
+        return false;
+    }
+    *w = int32_t(rw);
+    *h = int32_t(rh);
+    return true;
+}
+
+// The size a blob decodes to, from its header only.
+bool BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
+{
+    *format = 6;
+    switch (kind) {
+    case TextureImageKind::Raw: return RawHeader(blob, length, w, h, format);
+    case TextureImageKind::Png: return PNG_GetSize(blob, length, w, h);
+    case TextureImageKind::Gif: return GIF_GetSize(blob, length, w, h);
+    case TextureImageKind::Qoi:
+    case TextureImageKind::QoiBzip2:
+        return length >= 12 && ImageBlob_GetSize(blob, length, w, h) && SizeAcceptable(*w, *h, "QOI_Decode");
+    case TextureImageKind::Jpeg: return JPEG_GetSize(blob, length, w, h);
+    default: return false;
+    }
+}
+
+}  // namespace
+
+int32_t g_TextureGlobalScale = 1;
+
+void Image_Halve(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh, const uint8_t* src)
+{
+    if (dw <= 0 || dh <= 0)
+        return;
+    const uint32_t stepX = uint32_t((int64_t(sw) << 16) / dw), stepY = uint32_t((int64_t(sh) << 16) / dh);
+    for (int32_t y = 0; y < dh; ++y) {
+        const int32_t sy = int32_t((uint64_t(y) * stepY) >> 16);
+        const uint8_t* r0 = src + size_t(sy) * size_t(sw) * 4;
+        const uint8_t* r1 = r0 + (sy + 1 < sh ? size_t(sw) * 4 : 0);
+        for (int32_t x = 0; x < dw; ++x) {
+            const int32_t sx = int32_t((uint64_t(x) * stepX) >> 16);
+            const size_t a = size_t(sx) * 4, b = a + (sx + 1 < sw ? 4 : 0);
+            uint8_t* d = dst + (size_t(y) * size_t(dw) + size_t(x)) * 4;
+            for (int c = 0; c < 4; ++c)
+                d[c] = uint8_t((uint32_t(r0[a + c]) + r0[b + c] + r1[a + c] + r1[b + c]) >> 2);
+        }
+    }
+}
+
+void Image_ScaledSize(int32_t* w, int32_t* h)
+{
+    for (int32_t d = g_TextureGlobalScale; d >= 2 && *w >= 2 && *h >= 2; d /= 2) {
+        *w /= 2;
+        *h /= 2;
+    }
+}
+
+uint8_t* GR_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height, bool scaled)
+{
     int32_t w = -1, h = -1;
+    uint8_t* pixels = Image_DecodePNG(data, size, &w, &h);
+    if (!pixels)
+        return Fail(width, height);
+    if (scaled) {
+        for (int32_t d = g_TextureGlobalScale; d >= 2 && w >= 2 && h >= 2; d /= 2) {
+            Image_Halve(w / 2, h / 2, pixels, w, h, pixels);
+            w /= 2;
+            h /= 2;
+        }
+    }
+    *width = w;
+    *height = h;
+    return pixels;
+}
+
+uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, int32_t* w, int32_t* h, uint32_t* format,
+                               bool* owned)
+{
+    *owned = true;
+    *format = 6;
+    switch (TexturePage_ImageKind(blob, uint32_t(std::min<size_t>(length, UINT32_MAX)))) {
+    case TextureImageKind::Raw:
+        *owned = false;
+        return RawHeader(blob, length, w, h, format) ? const_cast<uint8_t*>(blob + 16) : Fail(w, h);
+    case TextureImageKind::Png: return GR_DecodePNG(blob, length, w, h, scaled);
+    case TextureImageKind::Gif: return ReadGIF(blob, length, w, h, true);
+    case TextureImageKind::Qoi:
+    case TextureImageKind::QoiBzip2: return QOI_Decode(blob, length, w, h);
+    case TextureImageKind::Jpeg: return ReadJPEG(blob, length, w, h);
+    default: return Fail(w, h);
+    }
+}
+
+GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled)
+{
+    int32_t w = -1, h = -1;
+    uint32_t format = 6;
     if (width)
         *width = -1;
     if (height)
         *height = -1;
-    if (!blob || length < 4)
+    const TextureImageKind kind = TexturePage_ImageKind(blob, uint32_t(std::min<size_t>(length, UINT32_MAX)));
+    if (kind == TextureImageKind::None) {
+        if (blob && length >= 4)
+            ErrorConsole_Output("Texture image :: unknown image kind %02X %02X %02X %02X\n", blob[0], blob[1], blob[2], blob[3]);
         return nullptr;
-    if (memcmp(blob, "RAW ", 4) == 0) {
-        if (length < 16) {
-            ErrorConsole_Output("RAW image :: header truncated\n");
-            return nullptr;
-        }
-        const uint32_t rw = ReadU32(blob + 4), rh = ReadU32(blob + 8), kind = ReadU32(blob + 12);
-        const uint32_t format = kind == 1 ? 11 : 6;
-        const uint64_t need = uint64_t(rw) * rh * GR_Texture_BytesPerPixel(format);
-        if (!SizeAcceptable(rw, rh, "RAW image"))
-            return nullptr;
-        if (need > length - 16) {
-            ErrorConsole_Output("RAW image :: %llu pixel bytes needed, %llu present\n", static_cast<unsigned long long>(need),
-                                static_cast<unsigned long long>(length - 16));
-            return nullptr;
-        }
-        GRTexture* t = GR_Texture_CreateFromPixels(blob + 16, size_t(need), int32_t(rw), int32_t(rh), format);
-        if (width)
-            *width = int32_t(rw);
-        if (height)
-            *height = int32_t(rh);
-        return t;
     }
-    uint8_t* pixels = nullptr;
-    if (memcmp(blob, pngSignature, 4) == 0)
-        pixels = Image_DecodePNG(blob, length, &w, &h);
-    else if (memcmp(blob, "GIF8", 4) == 0)
-        pixels = ReadGIF(blob, length, &w, &h, true);
-    else if (memcmp(blob, "fioq", 4) == 0 || memcmp(blob, "2zoq", 4) == 0)
-        pixels = QOI_Decode(blob, length, &w, &h);
-    else if (blob[0] == 0xFF && blob[1] == 0xD8 && blob[2] == 0xFF)
-        pixels = ReadJPEG(blob, length, &w, &h);
-    else
-        ErrorConsole_Output("Texture image :: unknown image kind %02X %02X %02X %02X\n", blob[0], blob[1], blob[2], blob[3]);
-    if (!pixels)
+    if (length > UINT32_MAX || !BlobHeader(blob, length, kind, &w, &h, &format)) {
+        ErrorConsole_Output("an error occured\n");
         return nullptr;
-    GRTexture* t = GR_Texture_CreateFromPixels(pixels, size_t(w) * h * 4, w, h, 6);
-    MEM_FREE(pixels);
+    }
+    // The pixels are decoded when the GPU object is first made; the texture's size is the
+    // image's, whatever the global scale makes of the GPU copy.
+    GRTexture* t = GR_Texture_CreateNative(0, 0, 0, 0, format);
+    t->width = w;
+    t->height = h;
+    if (!scaled)
+        t->flags |= 0x2;
+    const WadSpan file = Wad_FileSpan();
+    const bool inFile = file.data && blob >= file.data && blob + length <= file.data + file.size;
+    if (inFile || EmbeddedImage_Contains(blob)) {
+        t->blob = blob;
+    } else {
+        uint8_t* copy = static_cast<uint8_t*>(MEM_ALLOC(length));
+        memcpy(copy, blob, length);
+        t->blob = copy;
+        t->ownsBlob = true;
+    }
+    t->blobSize = uint32_t(length);
     if (width)
         *width = w;
     if (height)
         *height = h;
     return t;
+}
+
+uint32_t GR_SurfaceFormatToDXGI(uint32_t kind)
+{
+    switch (kind) {
+    case 1:
+    case 2: return 71;
+    case 3:
+    case 4: return 74;
+    case 5: return 77;
+    case 6: return 28;
+    case 9: return 54;
+    case 10: return 41;
+    case 11: return 115;
+    case 12: return 61;
+    case 13: return 49;
+    case 14: return 10;
+    case 15: return 2;
+    default: return 0;
+    }
 }

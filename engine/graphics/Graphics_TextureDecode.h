@@ -14,6 +14,16 @@
 struct GRTexture;
 
 uint8_t* Image_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
+// Image_DecodePNG, then, when scaled, halved while the global texture scale allows
+// (scale 4 halves twice; an image 1 pixel wide or high is not halved).
+uint8_t* GR_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height, bool scaled);
+// The texture scale (`texture_global_scale`): 1 none, else a power of two.
+extern int32_t g_TextureGlobalScale;
+// The size an image of w x h takes after the halvings of the global scale.
+void Image_ScaledSize(int32_t* w, int32_t* h);
+// Each destination pixel is the mean of the 2 x 2 source block at (x sw / dw, y sh / dh);
+// may work in place.
+void Image_Halve(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh, const uint8_t* src);
 bool PNG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
 
 uint8_t* QOI_Decode(const uint8_t* image, size_t size, int32_t* width, int32_t* height);
@@ -32,7 +42,15 @@ bool JPEG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* hei
 
 // Back-end texture from raw pixels of a surface format (6 RGBA8, 11 B4G4R4A4, ...).
 GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_t width, int32_t height, uint32_t format);
-// Back-end texture from an encoded image, chosen by its first four bytes: "RAW ",
-// "GIF8", the PNG signature, "fioq", "2zoq", FF D8 FF JPEG. Null (with a line on
-// the error console) for any other kind or when it cannot be decoded.
-GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height);
+// Back-end texture from an encoded image: only its header is read now, and the pixels are
+// decoded when the GPU object is first made (and freed after upload). Null (with a line on
+// the error console) for a blob of no known kind or whose header cannot be read. A blob
+// outside the loaded data file and the embedded images is copied and owned by the texture.
+// scaled: PNG pixels are halved under the global texture scale.
+GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
+// Pixels of a blob (format 6, or the stored format of "RAW "); `owned` when the caller
+// frees them ("RAW " pixels point into the blob).
+uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, int32_t* w, int32_t* h, uint32_t* format,
+                               bool* owned);
+// The DXGI format number of a surface format kind (0 for none).
+uint32_t GR_SurfaceFormatToDXGI(uint32_t kind);

@@ -64,7 +64,7 @@ bool LoadPage(CTexture* t)
         return false;
     }
     int32_t w = 0, h = 0;
-    GRTexture* texture = GR_Texture_CreateFromBlob(page.image, page.imageLength, &w, &h);
+    GRTexture* texture = GR_Texture_CreateFromBlob(page.image, page.imageLength, &w, &h, (page.flags & 1) != 0);
     if (!texture) {
         t->loadFailed = -1;
         return false;
@@ -124,7 +124,7 @@ int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height)
     return id;
 }
 
-int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_t)
+int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_t flags)
 {
     const int32_t id = GR_Texture_Alloc();
     CTexture* t = g_Textures[id];
@@ -133,7 +133,7 @@ int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_
     t->texelWidth = t->texelHeight = 1.0f;
     if (image) {
         int32_t w = 0, h = 0;
-        GRTexture* texture = GR_Texture_CreateFromBlob(image, length, &w, &h);
+        GRTexture* texture = GR_Texture_CreateFromBlob(image, length, &w, &h, (flags & 1) != 0);
         if (texture) {
             AdoptTexture(t, texture);
             texture->textureId = id;

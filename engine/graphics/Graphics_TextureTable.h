@@ -39,8 +39,9 @@ extern bool g_TextureAutoLoad;
 
 int32_t GR_Texture_Alloc();
 int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height);
-// flags bit 0 is handed to the image decoding. Without image data the entry has
-// no texture and a 1 x 1 size until the reader sets the stated size.
+// flags bit 0 set: the image is halved under the global texture scale. Only the image's
+// header is read; its pixels are decoded when the page is first drawn. Without image data
+// the entry has no texture and a 1 x 1 size until the reader sets the stated size.
 int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_t flags);
 int32_t GR_Texture_Create(int32_t width, int32_t height, const void* data, size_t length, uint32_t format);
 int32_t GR_Texture_CreateFromImage(const uint8_t* image, size_t length);

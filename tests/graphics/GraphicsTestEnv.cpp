@@ -1,6 +1,7 @@
 #include "GraphicsTestEnv.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_States.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "graphics/PNG_Write.h"
 
 GpuDevice* TestGL::device = nullptr;
 GpuContext* TestGL::context = nullptr;
@@ -271,4 +273,11 @@ GRTexture* RenderTest::MakeTexture(int w, int h, uint32_t rgba)
         p[i] = rgba;
     textures.push_back(t);
     return t;
+}
+
+void SaveFramePNG(const char* name, const std::vector<uint32_t>& pixels, int32_t w, int32_t h)
+{
+    mkdir("frames", 0755);
+    const std::string path = std::string("frames/") + name + ".png";
+    PNG_WriteFile(path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), w, h);
 }

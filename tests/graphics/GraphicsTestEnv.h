@@ -62,6 +62,10 @@ protected:
     std::vector<GRTexture*> textures;
 };
 
+// Writes pixels (red in bits 0-7) as frames/<name>.png under the test's working folder
+// (inside the build folder), to look at.
+void SaveFramePNG(const char* name, const std::vector<uint32_t>& pixels, int32_t w, int32_t h);
+
 constexpr uint32_t RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
 {
     return r | (g << 8) | (b << 16) | (a << 24);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Device_Support.h"
+#include "ImageFixtures.h"
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "graphics/Graphics_RenderTarget.h"
@@ -26,21 +27,6 @@
 namespace {
 
 // ---- image builders ----------------------------------------------------------------------------
-
-std::vector<uint8_t> MakePNG(int32_t w, int32_t h, const std::vector<uint32_t>& pixels)
-{
-    char name[] = "/tmp/ostrel_png_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0)
-        close(fd);
-    std::vector<uint8_t> bytes;
-    if (PNG_WriteFile(name, reinterpret_cast<const uint8_t*>(pixels.data()), w, h)) {
-        std::ifstream in(name, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    unlink(name);
-    return bytes;
-}
 
 int GifWrite(GifFileType* gif, const GifByteType* data, int count)
 {
@@ -91,72 +77,6 @@ std::vector<uint8_t> MakeGIF(int32_t w, int32_t h, const std::vector<uint8_t>& i
                              int transparent)
 {
     return MakeGIF(GifLayout{w, h, 0, 0, w, h}, indices, colours, transparent);
-}
-
-std::vector<uint8_t> MakeJPEG(int32_t w, int32_t h, int components, const uint8_t* colour)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(w) * components);
-    for (int32_t x = 0; x < w; ++x)
-        memcpy(&row[size_t(x) * components], colour, size_t(components));
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return out;
-}
-
-std::vector<uint8_t> FioqHeader(uint16_t w, uint16_t h)
-{
-    return {'f', 'i', 'o', 'q', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 0, 0, 0};
-}
-
-// 4 x 2: a red row, then (0,0,255,128), (1,0,255,128), red, red.
-std::vector<uint8_t> MakeFioq()
-{
-    std::vector<uint8_t> f = FioqHeader(4, 2);
-    const uint8_t ops[] = {
-        0xFE, 255, 0, 0,   // set red, green, blue
-        0x42,              // run of 3
-        0xFF, 0, 0, 255, 128,  // set all four
-        0x90,              // red + 1
-        0x00,              // index 0: red (255 ^ 255 = 0)
-        0x40,              // run of 1
-    };
-    f.insert(f.end(), std::begin(ops), std::end(ops));
-    return f;
-}
-
-std::vector<uint8_t> Compress2zoq(const std::vector<uint8_t>& fioq)
-{
-    std::vector<char> packed(fioq.size() * 2 + 600);
-    unsigned int length = unsigned(packed.size());
-    if (BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(fioq.data())),
-                                 unsigned(fioq.size()), 9, 0, 0) != BZ_OK)
-        return {};
-    std::vector<uint8_t> out = {'2', 'z', 'o', 'q', fioq[4], fioq[5], fioq[6], fioq[7]};
-    const uint32_t n = uint32_t(fioq.size());
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(n >> (8 * i)));
-    out.insert(out.end(), packed.begin(), packed.begin() + length);
-    return out;
 }
 
 struct Decoded {
@@ -295,13 +215,26 @@ TEST(TexturesDecode, RawImagesOfBothPixelKinds)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->format, 6u);
     EXPECT_EQ(w, 2);
-    EXPECT_EQ(t->pixels[15], 0x11);
+    // Only the header is read: the texture keeps its own copy of the blob until first use.
+    EXPECT_EQ(t->pixels, nullptr);
+    ASSERT_TRUE(t->ownsBlob);
+    EXPECT_NE(t->blob, raw32.data());
+    int32_t dw = 0, dh = 0;
+    uint32_t format = 0;
+    bool owned = true;
+    const uint8_t* px = GR_Texture_DecodeBlob(t->blob, t->blobSize, true, &dw, &dh, &format, &owned);
+    ASSERT_NE(px, nullptr);
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(px[15], 0x11);
     GR_Texture_FreeNative(t);
     const std::vector<uint8_t> raw16 = Pack_RawImage(3, 1, 1, {0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB});
     t = GR_Texture_CreateFromBlob(raw16.data(), raw16.size(), &w, &h);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->format, 11u);
-    EXPECT_EQ(t->pixels[5], 0xCB);
+    px = GR_Texture_DecodeBlob(t->blob, t->blobSize, true, &dw, &dh, &format, &owned);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(format, 11u);
+    EXPECT_EQ(px[5], 0xCB);
     GR_Texture_FreeNative(t);
     // Fewer pixel bytes than the header states.
     std::vector<uint8_t> shortRaw(raw32.begin(), raw32.end() - 1);
@@ -417,11 +350,14 @@ TEST(TexturesDecodeBounds, HugeDeclaredSizesAreRefusedWithoutTheirMemory)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         capture.error.m_text.clear();
+        // The header alone may pass; the decode at first use refuses.
         int32_t w = 0, h = 0;
-        GRTexture* t = GR_Texture_CreateFromBlob(c.image.data(), c.image.size(), &w, &h);
-        EXPECT_EQ(t, nullptr);
-        if (t)
-            GR_Texture_FreeNative(t);
+        uint32_t format = 0;
+        bool owned = false;
+        uint8_t* pixels = GR_Texture_DecodeBlob(c.image.data(), c.image.size(), true, &w, &h, &format, &owned);
+        EXPECT_EQ(pixels, nullptr);
+        if (pixels && owned)
+            MEM_FREE(pixels);
         EXPECT_EQ(w, -1);
         EXPECT_NE(capture.error.m_text.find(c.message), std::string::npos) << capture.error.m_text;
     }
@@ -569,9 +505,13 @@ TEST_F(TextureTableTest, LengthThatIsNotRawPixelsIsDecodedAsAnImage)
     ASSERT_NE(t, nullptr);
     ASSERT_NE(t->texture, nullptr);
     EXPECT_EQ(t->texture->width, 3);
-    uint32_t p;
-    memcpy(&p, t->texture->pixels + 20, 4);
-    EXPECT_EQ(p, kRed);
+    Decoded d;
+    uint32_t format = 0;
+    bool owned = false;
+    d.pixels = GR_Texture_DecodeBlob(t->texture->blob, t->texture->blobSize, true, &d.w, &d.h, &format, &owned);
+    ASSERT_NE(d.pixels, nullptr);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(d.At(2, 1), kRed);
 }
 
 TEST_F(TextureTableTest, BorrowedFallbackIsNeverFreedThroughTheBorrower)

@@ -60,6 +60,11 @@ enum : uint32_t {
     GPU_BIND_DEPTH_STENCIL = 0x40,
 };
 enum : uint32_t { GPU_CPU_ACCESS_WRITE = 0x10000, GPU_CPU_ACCESS_READ = 0x20000 };
+// Format support bits.
+enum : uint32_t {
+    GPU_SUPPORT_TEXTURE2D = 0x20, GPU_SUPPORT_SHADER_SAMPLE = 0x200, GPU_SUPPORT_RENDER_TARGET = 0x4000,
+    GPU_SUPPORT_BLENDABLE = 0x8000,
+};
 
 enum GpuMapType : uint32_t {
     GPU_MAP_READ = 1,

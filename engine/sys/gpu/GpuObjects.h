@@ -216,6 +216,13 @@ public:
     GpuResult GetDeviceRemovedReason() const { return GPU_OK; }
     uint32_t GetFeatureLevel() const { return 0xb000; }  // the level of a full device
     uint32_t MaxTextureSize() const;
+    // What a format can be used for (GPU_SUPPORT_* bits).
+    GpuResult CheckFormatSupport(GpuFormat format, uint32_t* support);
+    // Links the program of a shader pair now (draws link on first use); GPU_E_FAIL when the
+    // stages do not link, with the driver's log in LastShaderLog.
+    GpuResult LinkProgram(GpuVertexShader* vs, GpuPixelShader* ps);
+    // The driver's log of the last shader that failed to compile or link.
+    const std::string& LastShaderLog() const;
     GpuContext* GetImmediateContext() { return m_context; }
     const GpuContextProvider& Provider() const { return m_provider; }
     void Release();

@@ -115,6 +115,9 @@ std::string WrapVertexSource(const std::string& source)
     return out;
 }
 
+// The driver's log of the last shader that failed to compile or link.
+std::string g_gpuLastShaderLog;
+
 GLuint CompileStage(GLenum stage, const std::string& source)
 {
     GLuint shader = glCreateShader(stage);
@@ -126,6 +129,7 @@ GLuint CompileStage(GLenum stage, const std::string& source)
     if (!ok) {
         char log[2048] = {};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        g_gpuLastShaderLog = log;
         ErrorConsole_Output("GPU: %s shader compile failed:\n%s\n", stage == GL_VERTEX_SHADER ? "vertex" : "pixel", log);
         glDeleteShader(shader);
         return 0;
@@ -279,6 +283,54 @@ void GpuDevice::Release()
 uint32_t GpuDevice::MaxTextureSize() const
 {
     return uint32_t(m_impl->maxTextureSize);
+}
+
+const std::string& GpuDevice::LastShaderLog() const
+{
+    return g_gpuLastShaderLog;
+}
+
+GpuResult GpuDevice::LinkProgram(GpuVertexShader* vs, GpuPixelShader* ps)
+{
+    if (!vs || !ps)
+        return GPU_E_INVALIDARG;
+    const GpuProgram* p = m_impl->ProgramFor(vs, ps);
+    return p && p->gl ? GPU_OK : GPU_E_FAIL;
+}
+
+GpuResult GpuDevice::CheckFormatSupport(GpuFormat format, uint32_t* support)
+{
+    if (!support)
+        return GPU_E_INVALIDARG;
+    *support = 0;
+    const GpuGLFormat& f = Gpu_GLFormat(format);
+    if (f.internalFormat == 0 || format == GPU_FORMAT_D24_UNORM_S8_UINT)
+        return GPU_E_INVALIDARG;
+    if (Gpu_FormatIsCompressed(format) && !m_impl->s3tc)
+        return GPU_OK;
+    *support = GPU_SUPPORT_TEXTURE2D | GPU_SUPPORT_SHADER_SAMPLE;
+    if (f.renderable) {
+        // Ask the driver whether a texture of the format completes a framebuffer.
+        GLuint texture = 0, framebuffer = 0;
+        GLint previous = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+        glActiveTexture(GL_TEXTURE0 + m_impl->scratchUnit);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(f.internalFormat), 4, 4, 0, f.format, f.type, nullptr);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            *support |= GPU_SUPPORT_RENDER_TARGET | GPU_SUPPORT_BLENDABLE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previous));
+        glDeleteFramebuffers(1, &framebuffer);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &texture);
+        Gpu_ForgetBindings(this);
+    }
+    Gpu_DrainGLErrors("CheckFormatSupport");
+    return GPU_OK;
 }
 
 GpuResult GpuDevice::CheckMultisampleQualityLevels(GpuFormat format, uint32_t sampleCount, uint32_t* qualityLevels)
@@ -677,6 +729,7 @@ GpuProgram* GpuDeviceImpl::ProgramFor(GpuShader* vs, GpuShader* ps)
     if (!ok) {
         char log[2048] = {};
         glGetProgramInfoLog(p.gl, sizeof log - 1, nullptr, log);
+        g_gpuLastShaderLog = log;
         ErrorConsole_Output("GPU: shader link failed:\n%s\n", log);
         glDeleteProgram(p.gl);
         p.gl = 0;
