@@ -95,9 +95,7 @@ void IORecorder_PostStopped()
 uint8_t* IORecorder_ReadFile(const char* file, int32_t* size)
 {
     if (uint8_t* data = LoadSave_ReadBundleFile(file, size)) return data;
-    char path[4096];
-    if (LoadSave_SavePath(path, sizeof path, file) <= 0) return nullptr;
-    return LoadSave_ReadFile(path, size);
+    return LoadSave_ReadSaveFile(file, size);
 }
 
 }  // namespace
