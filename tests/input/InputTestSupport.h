@@ -31,14 +31,12 @@ inline void Input_ResetAll()
 
 struct InputWindow : GLTest {
     ConsoleCapture consoles;
-    bool withGL = false;
 
     void SetUp() override
     {
         GLTest::SetUp();
         g_WindowState = WindowState{};
         g_WindowSettings = WindowSettings{};
-        g_WindowSettings.openGL = withGL;
         SysWindow_ClearMessages();
         ASSERT_TRUE(Window_Create(320, 240)) << consoles.error.Text();
         ProcessMessages();
