@@ -65,6 +65,20 @@ const char* const kFile[] = {
     "json_encode", "json_decode"
 };
 
+// "Interaction..": function indices in this order.
+const char* const kInteraction[] = {
+    "show_message", "show_question", "show_message_async", "show_question_async", "show_error", "show_info",
+    "load_info", "highscore_clear", "highscore_add", "highscore_value", "highscore_name", "draw_highscore",
+    "get_integer", "get_integer_async", "get_string", "get_string_async", "get_login_async", "get_open_filename",
+    "get_save_filename", "get_open_filename_ext", "get_save_filename_ext", "keyboard_get_numlock",
+    "keyboard_set_numlock", "keyboard_key_press", "keyboard_key_release", "keyboard_set_map", "keyboard_get_map",
+    "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed", "keyboard_check_released",
+    "keyboard_check_direct", "mouse_check_button", "mouse_check_button_pressed", "mouse_check_button_released",
+    "mouse_wheel_up", "mouse_wheel_down", "keyboard_virtual_show", "keyboard_virtual_hide", "keyboard_virtual_status",
+    "keyboard_virtual_height", "keyboard_clear", "mouse_clear", "io_clear", "device_mouse_dbclick_enable",
+    "browser_input_capture"
+};
+
 // "Misc..": function indices in this order.
 const char* const kMisc[] = {
     "@@NewTXSObject@@", "@@NewTXSArray@@", "@@This@@", "@@Global@@", "@@try_hook@@", "@@try_unhook@@", "@@throw@@",
@@ -154,7 +168,7 @@ const char* const kBuffers[] = {
 const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"HighScore..", nullptr, 0},     {"Game..", AREA(kGame)},       {"Math..", AREA(kMath)},
     {"Graphic..", nullptr, 0},       {"Action..", nullptr, 0},      {"File..", AREA(kFile)},
-    {"Resource..", nullptr, 0},      {"Interaction..", nullptr, 0}, {"3D..", nullptr, 0},
+    {"Resource..", nullptr, 0},      {"Interaction..", AREA(kInteraction)}, {"3D..", nullptr, 0},
     {"Particle..", nullptr, 0},      {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", nullptr, 0},
     {"Gamepad..", nullptr, 0},       {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},

@@ -1,72 +1,360 @@
+// Interaction built-ins and the keyboard and mouse variables.
 #include "input/IO_Builtin.h"
 
-#include <cstring>
+#include <cmath>
 
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Header.h"
 #include "core/Variable_BuiltIn_Rows.h"
+#include "input/IO_Events.h"
 #include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
+#include "input/IO_Recorder.h"
+#include "input/IO_VirtualKeys.h"
 #include "library/Utf8.h"
+#include "objects/Event_Steps.h"
+#include "platform/Console.h"
+#include "platform/Window_State.h"
+#include "sys/window/SysWindow.h"
 
 namespace {
-bool ValidDevice(int32_t device) { return device >= 0 && device < IO_MOUSE_DEVICES; }
-}  // namespace
 
-int32_t IO_GetMouseButton(int32_t device)
+#define IO_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+
+bool s_ioDoubleClick = false;
+
+// Key 0: nothing held; 1: anything held; 2-255 that key; others 0.
+bool IOBuiltin_CheckTable(const uint8_t* table, int32_t key)
 {
-    if (!ValidDevice(device)) return 0;
-    for (int32_t b = 1; b < IO_MOUSE_BUTTONS; ++b)
-        if (g_IOMouse.held[device][b]) return b;
-    return 0;
-}
-
-void IO_SetMouseButton(int32_t device, int32_t button)
-{
-    if (!ValidDevice(device)) return;
-    for (int32_t b = 1; b < IO_MOUSE_BUTTONS; ++b) g_IOMouse.held[device][b] = (b == button);
-}
-
-int32_t IO_GetLastMouseButton(int32_t) { return g_IOMouse.lastButton; }
-void IO_SetLastMouseButton(int32_t, int32_t button) { g_IOMouse.lastButton = button; }
-int32_t IO_GetKeyboardKey() { return g_IOKeyboardKey; }
-void IO_SetKeyboardKey(int32_t key) { g_IOKeyboardKey = key; }
-int32_t IO_GetLastKey() { return g_IOKeyboard.lastKey; }
-void IO_SetLastKey(int32_t key) { g_IOKeyboard.lastKey = key; }
-uint32_t IO_GetLastChar() { return g_IOKeyboard.lastChar; }
-void IO_SetLastChar(uint32_t character) { g_IOKeyboard.lastChar = character; }
-const char* IO_GetKeyboardString() { return g_IOKeyboard.keyboardString; }
-
-void IO_SetKeyboardString(const char* text)
-{
-    const char* p = text ? text : "";
-    int32_t chars = 0;
-    const char* end = p;
-    while (*end && chars < IO_KEYBOARD_STRING_MAX) {
-        end = UTF8_Next(end);
-        ++chars;
+    if (key == 0 || key == 1) {
+        bool any = false;
+        for (int32_t k = 0; k < IO_KEY_COUNT && !any; ++k) any = table[k] != 0;
+        return key == 1 ? any : !any;
     }
-    size_t bytes = static_cast<size_t>(end - p);
-    std::memcpy(g_IOKeyboard.keyboardString, p, bytes);
-    g_IOKeyboard.keyboardString[bytes] = '\0';
-    g_IOKeyboard.keyboardStringLength = chars;
+    return key >= 2 && key < IO_KEY_COUNT && table[key] != 0;
 }
+
+bool IOBuiltin_CheckButtons(const uint8_t* table, int32_t button, int32_t device)
+{
+    if (device < 0 || device >= IO_DEVICE_COUNT) return false;
+    const uint8_t* b = table + device * IO_BUTTON_COUNT;
+    if (button == 0 || button == -1) {
+        bool any = false;
+        for (int32_t i = 0; i < IO_BUTTON_COUNT && !any; ++i) any = b[i] != 0;
+        return button == -1 ? any : !any;
+    }
+    return button >= 1 && button <= IO_BUTTON_COUNT && b[button - 1] != 0;
+}
+
+void IOBuiltin_Flag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 : 0.0); }
+
+// Dialogs and the high-score table live in the services; until they are here
+// the rows say so.
+void IOBuiltin_NotAvailable(const char* name) { ErrorConsole_Output("%s() is not available in this build\n", name); }
+
+IO_BUILTIN(F_ShowMessage) { IOBuiltin_NotAvailable("show_message"), IO_Clear(); }
+IO_BUILTIN(F_ShowQuestion)
+{
+    IOBuiltin_NotAvailable("show_question");
+    IO_Clear();
+    RValue_SetReal(&result, 0.0);
+}
+IO_BUILTIN(F_ShowMessageAsync)
+{
+    IOBuiltin_NotAvailable("show_message_async");
+    IO_Clear();
+    RValue_SetReal(&result, -1.0);
+}
+IO_BUILTIN(F_ShowQuestionAsync)
+{
+    IOBuiltin_NotAvailable("show_question_async");
+    IO_Clear();
+    RValue_SetReal(&result, -1.0);
+}
+IO_BUILTIN(F_ShowError) { Error_ReportText(ZBGetString(args, 0)); }
+IO_BUILTIN(F_ShowInfo)
+{
+    ErrorConsole_Output("show_info(str) not supported\n");
+    IO_Clear();
+}
+IO_BUILTIN(F_LoadInfo)
+{
+    ErrorConsole_Output("load_info(str) not supported\n");
+    RValue_SetReal(&result, 0.0);
+}
+IO_BUILTIN(F_HighscoreClear) { IOBuiltin_NotAvailable("highscore_clear"); }
+IO_BUILTIN(F_HighscoreAdd) { IOBuiltin_NotAvailable("highscore_add"); }
+IO_BUILTIN(F_HighscoreValue)
+{
+    IOBuiltin_NotAvailable("highscore_value");
+    RValue_SetReal(&result, 0.0);
+}
+IO_BUILTIN(F_HighscoreName)
+{
+    IOBuiltin_NotAvailable("highscore_name");
+    RValue_SetString(&result, "");
+}
+IO_BUILTIN(F_DrawHighscore) { IOBuiltin_NotAvailable("draw_highscore"); }
+IO_BUILTIN(F_GetInteger)
+{
+    IOBuiltin_NotAvailable("get_integer");
+    IO_Clear();
+}
+IO_BUILTIN(F_GetString)
+{
+    IOBuiltin_NotAvailable("get_string");
+    RValue_SetString(&result, "");
+    IO_Clear();
+}
+IO_BUILTIN(F_DialogAsync)
+{
+    IOBuiltin_NotAvailable("get_async dialog");
+    RValue_SetReal(&result, -1.0);
+}
+IO_BUILTIN(F_GetFilename)
+{
+    IOBuiltin_NotAvailable("file dialog");
+    RValue_SetString(&result, "");
+    IO_Clear();
+}
+
+IO_BUILTIN(F_KeyboardGetNumlock) { IOBuiltin_Flag(result, SysWindow_GetNumLock()); }
+IO_BUILTIN(F_KeyboardSetNumlock)
+{
+    const bool on = ZBGetBool(args, 0);
+    if (on != SysWindow_GetNumLock()) SysWindow_SetNumLock(on);
+}
+IO_BUILTIN(F_KeyboardKeyPress) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), true); }
+IO_BUILTIN(F_KeyboardKeyRelease) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), false); }
+IO_BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(ZBGetInt32(args, 0), ZBGetInt32(args, 1)); }
+IO_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_MapKey(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+IO_BUILTIN(F_KeyboardCheck) { IOBuiltin_Flag(result, IO_KeyboardCheck(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_KeyboardCheckPressed) { IOBuiltin_Flag(result, IO_KeyboardCheckPressed(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_KeyboardCheckReleased) { IOBuiltin_Flag(result, IO_KeyboardCheckReleased(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_KeyboardCheckDirect)
+{
+    const int32_t key = ZBGetInt32(args, 0);
+    bool down = false;
+    if (key == 1) {
+        for (uint32_t k = 8; k <= 254 && !down; ++k) down = SysWindow_IsVirtualKeyDown(k);
+    } else if (key >= 0 && key < IO_KEY_COUNT) {
+        down = SysWindow_IsVirtualKeyDown(static_cast<uint32_t>(key));
+    }
+    IOBuiltin_Flag(result, down);
+}
+IO_BUILTIN(F_MouseCheckButton) { IOBuiltin_Flag(result, IO_MouseCheckButton(ZBGetInt32(args, 0), 0)); }
+IO_BUILTIN(F_MouseCheckButtonPressed) { IOBuiltin_Flag(result, IO_MouseCheckButtonPressed(ZBGetInt32(args, 0), 0)); }
+IO_BUILTIN(F_MouseCheckButtonReleased) { IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(ZBGetInt32(args, 0), 0)); }
+IO_BUILTIN(F_MouseWheelUp) { IOBuiltin_Flag(result, IO_WheelUp(0)); }
+IO_BUILTIN(F_MouseWheelDown) { IOBuiltin_Flag(result, IO_WheelDown(0)); }
+IO_BUILTIN(F_Nothing) {}
+IO_BUILTIN(F_KeyboardClear)
+{
+    WindowState_PumpMessages();
+    IO_ClearKey(ZBGetInt32(args, 0));
+}
+IO_BUILTIN(F_MouseClear)
+{
+    const int32_t button = ZBGetInt32(args, 0);
+    WindowState_PumpMessages();
+    if (button == -1) {
+        for (int32_t b = 1; b <= IO_BUTTON_COUNT; ++b) IO_ClearMouseButton(b, 0);
+    } else {
+        IO_ClearMouseButton(button, 0);
+    }
+}
+IO_BUILTIN(F_IoClear)
+{
+    WindowState_PumpMessages();
+    IO_Clear();
+}
+IO_BUILTIN(F_DeviceMouseDbclickEnable) { s_ioDoubleClick = ZBGetBool(args, 0); }
+
+// "Zabro.." bodies.
+IO_BUILTIN(F_DeviceMouseCheckButton)
+{
+    IOBuiltin_Flag(result, IO_MouseCheckButton(ZBGetInt32(args, 1), ZBGetInt32(args, 0)));
+}
+IO_BUILTIN(F_DeviceMouseCheckButtonPressed)
+{
+    IOBuiltin_Flag(result, IO_MouseCheckButtonPressed(ZBGetInt32(args, 1), ZBGetInt32(args, 0)));
+}
+IO_BUILTIN(F_DeviceMouseCheckButtonReleased)
+{
+    IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(ZBGetInt32(args, 1), ZBGetInt32(args, 0)));
+}
+IO_BUILTIN(F_DeviceMouseX) { RValue_SetReal(&result, Input_GetMouseRoomX(ZBGetInt32(args, 0))); }
+IO_BUILTIN(F_DeviceMouseY) { RValue_SetReal(&result, Input_GetMouseRoomY(ZBGetInt32(args, 0))); }
+
+int32_t IOBuiltin_RawPosition(int32_t device, bool y)
+{
+    if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
+    return y ? g_IOFrame.deviceY[device] : g_IOFrame.deviceX[device];
+}
+IO_BUILTIN(F_DeviceMouseRawX) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), false)); }
+IO_BUILTIN(F_DeviceMouseRawY) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), true)); }
+
+void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
+{
+    if (device < 0 || device >= IO_DEVICE_COUNT) return;  // undefined
+    float m[16];
+    IO_GetGUIInverse(m);
+    const float px = static_cast<float>(g_IOFrame.deviceX[device]), py = static_cast<float>(g_IOFrame.deviceY[device]);
+    const float v = y ? px * m[1] + py * m[5] + m[13] : px * m[0] + py * m[4] + m[12];
+    RValue_SetReal(&result, std::floor(v));
+}
+IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), false); }
+IO_BUILTIN(F_DeviceMouseYToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), true); }
+
+IO_BUILTIN(F_VirtualKeyAdd)
+{
+    const int32_t slot = IO_FindFreeVirtualKey();
+    IOVirtualKey* k = IO_GetVirtualKey(slot);
+    if (k == nullptr) {
+        RValue_SetReal(&result, -1.0);
+        return;
+    }
+    const int32_t x = ZBGetInt32(args, 0), y = ZBGetInt32(args, 1), w = ZBGetInt32(args, 2), h = ZBGetInt32(args, 3);
+    const uint16_t index = k->index;
+    *k = IOVirtualKey{};
+    k->index = index;
+    k->left = x, k->top = y, k->width = w, k->height = h;
+    k->right = x + w, k->bottom = y + h;
+    k->key = ZBGetInt32(args, 4);
+    k->flags = IO_VIRTUAL_KEY_IN_USE;
+    RValue_SetReal(&result, slot + 1);
+}
+
+IOVirtualKey* IOBuiltin_VirtualKeyHandle(RValue* args)
+{
+    IOVirtualKey* k = IO_GetVirtualKey(ZBGetInt32(args, 0) - 1);
+    if (k == nullptr) Error_Report("Illegal virtual key handle");
+    return k;
+}
+IO_BUILTIN(F_VirtualKeyDelete)
+{
+    if (IOVirtualKey* k = IOBuiltin_VirtualKeyHandle(args)) k->flags = 0;
+}
+IO_BUILTIN(F_VirtualKeyShow)
+{
+    if (IOVirtualKey* k = IOBuiltin_VirtualKeyHandle(args)) k->flags |= IO_VIRTUAL_KEY_SHOWN;
+}
+IO_BUILTIN(F_VirtualKeyHide)
+{
+    if (IOVirtualKey* k = IOBuiltin_VirtualKeyHandle(args)) k->flags &= static_cast<uint16_t>(~IO_VIRTUAL_KEY_SHOWN);
+}
+
+IO_BUILTIN(F_VtkRecordInputPlayback) { IORecorder_StartRecording(ZBGetInt32(args, 0)); }
+IO_BUILTIN(F_VtkSaveInputPlayback) { IORecorder_SaveRecording(ZBGetString(args, 0)); }
+IO_BUILTIN(F_VtkInputPlayback)
+{
+    IORecorder_LoadPlayback(ZBGetString(args, 0));
+    IORecorder_StartPlayback();
+}
+
+#undef IO_BUILTIN
+
+const BuiltinFunctionRow kIOInteractionRows[] = {
+    {"show_message", F_ShowMessage, 1},
+    {"show_question", F_ShowQuestion, 1},
+    {"show_message_async", F_ShowMessageAsync, 1},
+    {"show_question_async", F_ShowQuestionAsync, 1},
+    {"show_error", F_ShowError, 2},
+    {"show_info", F_ShowInfo, 0},
+    {"load_info", F_LoadInfo, 1},
+    {"highscore_clear", F_HighscoreClear, 0},
+    {"highscore_add", F_HighscoreAdd, 2},
+    {"highscore_value", F_HighscoreValue, 1},
+    {"highscore_name", F_HighscoreName, 1},
+    {"draw_highscore", F_DrawHighscore, 4},
+    {"get_integer", F_GetInteger, 2},
+    {"get_integer_async", F_DialogAsync, 2},
+    {"get_string", F_GetString, 2},
+    {"get_string_async", F_DialogAsync, 2},
+    {"get_login_async", F_DialogAsync, 2},
+    {"get_open_filename", F_GetFilename, 2},
+    {"get_save_filename", F_GetFilename, 2},
+    {"get_open_filename_ext", F_GetFilename, 4},
+    {"get_save_filename_ext", F_GetFilename, 4},
+    {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
+    {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
+    {"keyboard_key_press", F_KeyboardKeyPress, 1},
+    {"keyboard_key_release", F_KeyboardKeyRelease, 1},
+    {"keyboard_set_map", F_KeyboardSetMap, 2},
+    {"keyboard_get_map", F_KeyboardGetMap, 1},
+    {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+    {"keyboard_check", F_KeyboardCheck, 1},
+    {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
+    {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+    {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
+    {"mouse_check_button", F_MouseCheckButton, 1},
+    {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
+    {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
+    {"mouse_wheel_up", F_MouseWheelUp, 0},
+    {"mouse_wheel_down", F_MouseWheelDown, 0},
+    {"keyboard_clear", F_KeyboardClear, 1},
+    {"mouse_clear", F_MouseClear, 1},
+    {"io_clear", F_IoClear, 0},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1},
+    {"browser_input_capture", F_Nothing, 1},
+};
+
+// The on-screen keyboard of other platforms: these exist only for data files
+// of version 2 or later, and do nothing here.
+const BuiltinFunctionRow kIOVirtualKeyboardRows[] = {
+    {"keyboard_virtual_show", F_Nothing, 4},
+    {"keyboard_virtual_hide", F_Nothing, 0},
+    {"keyboard_virtual_status", F_Nothing, 0},
+    {"keyboard_virtual_height", F_Nothing, 0},
+};
+
+const BuiltinFunctionRow kIOZabroRows[] = {
+    {"Zabro_AddVirtualKey", F_VirtualKeyAdd, 5},
+    {"Zabro_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"Zabro_ShowVirtualKey", F_VirtualKeyShow, 1},
+    {"Zabro_HideVirtualKey", F_VirtualKeyHide, 1},
+    {"virtual_key_add", F_VirtualKeyAdd, 5},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1},
+    {"virtual_key_hide", F_VirtualKeyHide, 1},
+    {"Zabro_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"Zabro_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"Zabro_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"Zabro_MouseX", F_DeviceMouseX, 1},
+    {"Zabro_MouseY", F_DeviceMouseY, 1},
+    {"Zabro_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"Zabro_MouseYRaw", F_DeviceMouseRawY, 1},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", F_DeviceMouseX, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
+    {"vtk_record_input_playback", F_VtkRecordInputPlayback, 1},
+    {"vtk_save_input_playback", F_VtkSaveInputPlayback, 1},
+    {"vtk_input_playback", F_VtkInputPlayback, 1},
+};
 
 // ---------------------------------------------------------------------------
-// The rows, for mouse device 0.
+// The variables, for device 0.
 
-namespace {
-
-// Without views the room position of the mouse is its window position.
-bool Get_MouseX(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_IOMouse.x[0]); }
-bool Get_MouseY(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_IOMouse.y[0]); }
+bool Get_MouseX(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Input_GetMouseRoomX(0)); }
+bool Get_MouseY(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Input_GetMouseRoomY(0)); }
 bool Get_MouseButton(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, IO_GetMouseButton(0)); }
 bool Set_MouseButton(CInstance*, int32_t, RValue* v)
 {
-    IO_SetMouseButton(0, BuiltIn_RoundInt(v));
+    IO_SetMouseButton(BuiltIn_RoundInt(v), 0);
     return true;
 }
 bool Get_MouseLastButton(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, IO_GetLastMouseButton(0)); }
 bool Set_MouseLastButton(CInstance*, int32_t, RValue* v)
 {
-    IO_SetLastMouseButton(0, BuiltIn_RoundInt(v));
+    IO_SetLastMouseButton(BuiltIn_RoundInt(v), 0);
     return true;
 }
 bool Get_KeyboardKey(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, IO_GetKeyboardKey()); }
@@ -83,23 +371,10 @@ bool Set_KeyboardLastKey(CInstance*, int32_t, RValue* v)
 }
 bool Get_KeyboardLastChar(CInstance*, int32_t, RValue* r)
 {
-    uint32_t c = IO_GetLastChar();
-    char text[5] = {};
-    if (c < 0x80) {
-        text[0] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        text[0] = static_cast<char>(0xC0 | (c >> 6));
-        text[1] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text[0] = static_cast<char>(0xE0 | (c >> 12));
-        text[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text[2] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text[0] = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-        text[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text[3] = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    const int32_t c = IO_GetLastChar();
+    char text[8] = {};
+    char* w = text;
+    if (c > 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) UTF8_EncodeChar(&w, static_cast<uint32_t>(c));
     return BuiltIn_Text(r, text);
 }
 bool Set_KeyboardLastChar(CInstance*, int32_t, RValue* v)
@@ -110,12 +385,11 @@ bool Set_KeyboardLastChar(CInstance*, int32_t, RValue* v)
 bool Get_KeyboardString(CInstance*, int32_t, RValue* r) { return BuiltIn_Text(r, IO_GetKeyboardString()); }
 bool Set_KeyboardString(CInstance*, int32_t, RValue* v)
 {
-    const char* text = BuiltIn_StringOf(v);
-    IO_SetKeyboardString(text ? text : "");
+    IO_SetKeyboardString(BuiltIn_StringOf(v));
     return true;
 }
 
-const BuiltinVariableRow kInputVariableRows[] = {
+const BuiltinVariableRow kIOVariableRows[] = {
     {"mouse_x", Get_MouseX, nullptr},
     {"mouse_y", Get_MouseY, nullptr},
     {"mouse_button", Get_MouseButton, Set_MouseButton},
@@ -128,4 +402,45 @@ const BuiltinVariableRow kInputVariableRows[] = {
 
 }  // namespace
 
-void IO_RegisterVariables() { Variable_BuiltIn_Attach(kInputVariableRows); }
+bool IO_KeyboardCheck(int32_t key) { return IOBuiltin_CheckTable(g_IOFrame.keyHeld, key); }
+bool IO_KeyboardCheckPressed(int32_t key) { return IOBuiltin_CheckTable(g_IOFrame.keyPressed, key); }
+bool IO_KeyboardCheckReleased(int32_t key) { return IOBuiltin_CheckTable(g_IOFrame.keyReleased, key); }
+
+bool IO_MouseCheckButton(int32_t button, int32_t device)
+{
+    return IOBuiltin_CheckButtons(g_IOFrame.mouseHeld, button, device);
+}
+bool IO_MouseCheckButtonPressed(int32_t button, int32_t device)
+{
+    return IOBuiltin_CheckButtons(g_IOFrame.mousePressed, button, device);
+}
+bool IO_MouseCheckButtonReleased(int32_t button, int32_t device)
+{
+    return IOBuiltin_CheckButtons(g_IOFrame.mouseReleased, button, device);
+}
+
+const BuiltinFunctionRow* IO_ZabroRows(int32_t* count)
+{
+    *count = static_cast<int32_t>(sizeof kIOZabroRows / sizeof kIOZabroRows[0]);
+    return kIOZabroRows;
+}
+
+const BuiltinFunctionRow* IO_InteractionRows(int32_t* count)
+{
+    *count = static_cast<int32_t>(sizeof kIOInteractionRows / sizeof kIOInteractionRows[0]);
+    return kIOInteractionRows;
+}
+
+void IO_RegisterVariables() { Variable_BuiltIn_Attach(kIOVariableRows); }
+
+void IO_RegisterBuiltins()
+{
+    Function_Attach(kIOInteractionRows);
+    if (g_GameHeader.majorVersion >= 2) Function_Attach(kIOVirtualKeyboardRows);
+    Function_Attach(kIOZabroRows);
+    IO_RegisterVariables();
+    g_GameStepHooks.inputStep = IO_StartStep;
+    g_GameStepHooks.keyboard = HandleKeyboard;
+    g_GameStepHooks.joystick = HandleJoystick;
+    g_GameStepHooks.mouse = HandleMouse;
+}

@@ -1,26 +1,28 @@
-// Keyboard and mouse values that scripts read and write as built-in
-// variables, over the input state of IO_Main.
+// The interaction built-ins (keyboard, mouse and dialog functions of the
+// "Interaction.." area), the device-mouse, virtual-key and input-playback
+// bodies of the "Zabro.." area, and the keyboard and mouse built-in variables.
 #pragma once
 
 #include <cstdint>
 
-// The key held now (0 none), as the key events last left it or a script set it.
-inline int32_t g_IOKeyboardKey = 0;
+struct BuiltinFunctionRow;
 
-int32_t IO_GetMouseButton(int32_t device);
-void IO_SetMouseButton(int32_t device, int32_t button);
-int32_t IO_GetLastMouseButton(int32_t device);
-void IO_SetLastMouseButton(int32_t device, int32_t button);
-int32_t IO_GetKeyboardKey();
-void IO_SetKeyboardKey(int32_t key);
-int32_t IO_GetLastKey();
-void IO_SetLastKey(int32_t key);
-uint32_t IO_GetLastChar();
-void IO_SetLastChar(uint32_t character);
-const char* IO_GetKeyboardString();
-// Copies at most the keyboard string's limit of characters.
-void IO_SetKeyboardString(const char* text);
+// keyboard_check as compiled game code calls it.
+bool IO_KeyboardCheck(int32_t key);
+bool IO_KeyboardCheckPressed(int32_t key);
+bool IO_KeyboardCheckReleased(int32_t key);
+// Mouse checks: button 0 none of 1-5, -1 any of them, 1-5 that button.
+bool IO_MouseCheckButton(int32_t button, int32_t device);
+bool IO_MouseCheckButtonPressed(int32_t button, int32_t device);
+bool IO_MouseCheckButtonReleased(int32_t button, int32_t device);
 
-// Attaches the accessors of the input rows (mouse_x, keyboard_string, ...) to
-// the built-in variable names.
+// The "Zabro.." rows this module has bodies for.
+const BuiltinFunctionRow* IO_ZabroRows(int32_t* count);
+// The "Interaction.." rows.
+const BuiltinFunctionRow* IO_InteractionRows(int32_t* count);
+
+// Attaches the function bodies and the variable accessors, and plugs the
+// input step and the keyboard, joystick and mouse events into the game step.
+void IO_RegisterBuiltins();
+// The variable accessors only.
 void IO_RegisterVariables();

@@ -4,6 +4,7 @@
 
 #include "core/Header.h"
 #include "objects/Event_Dispatch.h"
+#include "objects/Event_Walk.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -16,26 +17,6 @@ void (*g_pInstanceComputeBoundingBox)(CInstance* instance) = nullptr;
 bool (*g_pViewCameraCorners)(int32_t cameraId, float corners[4][2]) = nullptr;
 
 namespace {
-
-// The per-event step pattern: every listed type in order, each type's own
-// instances in creation order, the successor taken before the event, and
-// destroyed, deactivated, destroy-pending and newer instances skipped.
-template <typename F>
-void ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
-{
-    // The count and the array are read afresh each time round: an event may rebuild the lists.
-    for (int32_t k = 0; k < EventList_Count(type, sub); ++k) {
-        CObjectType* t = Object_FindByIndex(EventList_Objects(type, sub)[k]);
-        if (t == nullptr) continue;
-        for (auto* node = t->m_instances.First(); node;) {
-            CInstance* inst = node->item;
-            if (inst == nullptr) break;
-            node = node->next;
-            if (inst->IsSkipped() || inst->m_createStamp > stamp) continue;
-            f(inst);
-        }
-    }
-}
 
 bool SpriteOrMaskExists(const CInstance* i)
 {
@@ -177,14 +158,14 @@ void BoundaryView(CInstance* i, const ViewGeometry& g, int32_t sub)
 void HandleStep(int32_t sub)
 {
     int64_t stamp = Event_TakeStamp();
-    ForEachListed(EVENT_STEP, sub, stamp, [sub](CInstance* i) { Perform_EventCatch(i, i, EVENT_STEP, sub); });
+    Event_ForEachListed(EVENT_STEP, sub, stamp, [sub](CInstance* i) { Perform_EventCatch(i, i, EVENT_STEP, sub); });
 }
 
 void HandleAlarm()
 {
     int64_t stamp = Event_TakeStamp();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
-        ForEachListed(EVENT_ALARM, a, stamp, [a](CInstance* i) {
+        Event_ForEachListed(EVENT_ALARM, a, stamp, [a](CInstance* i) {
             if (i->m_alarms[a] >= 0) --i->m_alarms[a];
             if (i->m_alarms[a] == 0) Perform_EventCatch(i, i, EVENT_ALARM, a);
         });
@@ -198,7 +179,7 @@ void HandleOther()
     const float w = static_cast<float>(room->m_width), h = static_cast<float>(room->m_height);
     auto pointInside = [w, h](const CInstance* i) { return 0 <= i->m_x && i->m_x <= w && 0 <= i->m_y && i->m_y <= h; };
 
-    ForEachListed(EVENT_OTHER, OTHER_OUTSIDE_ROOM, Event_TakeStamp(), [&](CInstance* i) {
+    Event_ForEachListed(EVENT_OTHER, OTHER_OUTSIDE_ROOM, Event_TakeStamp(), [&](CInstance* i) {
         bool inside;
         if (SpriteOrMaskExists(i)) {
             UpdateBoundingBox(i);
@@ -214,7 +195,7 @@ void HandleOther()
         }
     });
 
-    ForEachListed(EVENT_OTHER, OTHER_INTERSECT_BOUNDARY, Event_TakeStamp(), [&](CInstance* i) {
+    Event_ForEachListed(EVENT_OTHER, OTHER_INTERSECT_BOUNDARY, Event_TakeStamp(), [&](CInstance* i) {
         bool within;
         if (SpriteOrMaskExists(i)) {
             UpdateBoundingBox(i);
@@ -236,13 +217,13 @@ void HandleOther()
     for (int32_t j = 0; j < 8; ++j) {
         if (!visible[j]) continue;
         int32_t sub = OTHER_OUTSIDE_VIEW0 + j;
-        ForEachListed(EVENT_OTHER, sub, stamp, [&](CInstance* i) { OutsideView(i, views[j], sub); });
+        Event_ForEachListed(EVENT_OTHER, sub, stamp, [&](CInstance* i) { OutsideView(i, views[j], sub); });
     }
     stamp = Event_TakeStamp();
     for (int32_t j = 0; j < 8; ++j) {
         if (!visible[j]) continue;
         int32_t sub = OTHER_BOUNDARY_VIEW0 + j;
-        ForEachListed(EVENT_OTHER, sub, stamp, [&](CInstance* i) { BoundaryView(i, views[j], sub); });
+        Event_ForEachListed(EVENT_OTHER, sub, stamp, [&](CInstance* i) { BoundaryView(i, views[j], sub); });
     }
 }
 
@@ -305,7 +286,7 @@ void Event_BroadcastAsync(int32_t sub)
     bool delivered = (sub >= 60 && sub <= 64) || (sub >= 66 && sub <= 75) || sub == 80;
     if (!delivered) return;
     if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_OTHER, sub);
-    ForEachListed(EVENT_OTHER, sub, Event_TakeStamp(), [sub](CInstance* i) {
+    Event_ForEachListed(EVENT_OTHER, sub, Event_TakeStamp(), [sub](CInstance* i) {
         Perform_EventDirect(i, i, i->m_objectIndex, EVENT_OTHER, sub);
     });
 }

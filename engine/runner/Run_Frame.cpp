@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/ZBObjectBase.h"
+#include "input/IO_VirtualKeys.h"
 #include "graphics/Graphics_Display.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Event_Steps.h"
@@ -186,6 +187,7 @@ static int32_t FrameBody()
     if (!fs.debuggerPaused) {
         Start_Frame();
         Run_GameStep();
+        if (fs.drawEnabled) IO_DrawVirtualKeys();
         End_Frame(fs.drawEnabled && g_RoomSwitchCode < 0);
         if (Run_ProcessRoomSwitch()) return 60;
     }

@@ -33,6 +33,8 @@
 #include "graphics/Graphics_Splash.h"
 #include "graphics/Graphics_Variables.h"
 #include "input/IO_Builtin.h"
+#include "input/IO_Events.h"
+#include "input/IO_Main.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
 #include "library/Function_Array.h"
@@ -118,7 +120,7 @@ void Run_AttachBuiltins()
     Room_RegisterVariables();
     // the subsystems
     Graphics_RegisterVariables();
-    IO_RegisterVariables();
+    IO_RegisterBuiltins();
     Physics_RegisterVariables();
     Math_RegisterBuiltins();
     String_RegisterBuiltins();
@@ -263,6 +265,12 @@ void Run_Initialise()
         if (!GR_D3D_Init()) return;
 
         DebugConsole_Output("IO Init\n");
+        g_IOLegacyJoystickOff = g_LaunchSettings.noDirectInput;
+        {
+            const char* inputFile = g_LaunchSettings.inputFile ? g_LaunchSettings.inputFile->c_str() : nullptr;
+            IO_Init(g_LaunchSettings.recordInput ? inputFile : nullptr,
+                    g_LaunchSettings.playbackInput ? inputFile : nullptr);
+        }
         DebugConsole_Output("Process Messages\n");
         ProcessMessages();
         DebugConsole_Output("Splash!\n");

@@ -11,6 +11,7 @@
 #include "core/GC.h"
 #include "core/Game_Lists.h"
 #include "core/Struct.h"
+#include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -219,6 +220,7 @@ void Run_EndRoom(bool gameEnding)
     g_RoomSwitchCode = saved;
     room->ApplyActivation();
     g_ActivationChangeList.Clear();
+    IO_ResetVirtualKeys();  // virtual keys never outlive their room
 
     s_carried.clear();
     if (!gameEnding) {

@@ -38,10 +38,8 @@ void MouseButtonUp(int32_t button, int64_t lParam) {
 int32_t XButton(uint64_t wParam) { return ((wParam >> 16) & 0xFFFF) == XBUTTON1 ? 4 : 5; }
 
 void MirrorPointer(int32_t slot) {
-    if (slot >= WINDOW_POINTER_MIRRORED) return;
     const PointerSlot& p = g_PointerTable[slot];
-    IO_SetMousePosition(slot, p.x, p.y);
-    IO_SetDeviceDown(slot, p.state != 0);
+    IO_OnPointer(slot, p.state, p.x, p.y, p.id);
 }
 
 int32_t FindPointer(int32_t id) {
@@ -285,7 +283,7 @@ void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
         IO_OnChar(static_cast<uint32_t>(wParam));
         break;
     case WM_MOUSEMOVE:
-        IO_SetMousePosition(0, PointLParamX(lParam), PointLParamY(lParam));
+        IO_OnMouseMove(PointLParamX(lParam), PointLParamY(lParam));
         break;
     case WM_MOUSEWHEEL: {
         const int16_t delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);

@@ -5,13 +5,28 @@
 #include <string>
 
 #include "input/IO_Main.h"
+#include "library/Utf8.h"
 #include "ConsoleCapture.h"
 #include "platform/Console.h"
 #include "runner/Runner_Window.h"
 #include "sys/window/SysWindow.h"
 
+// The raw keyboard string as UTF-8.
+inline std::string RawKeyboardText() {
+    std::string out;
+    for (int i = 0; i < IO_KEYBOARD_STRING_MAX && g_IORaw.keyboardString[i] != 0; ++i) {
+        char buffer[8];
+        char* w = buffer;
+        UTF8_EncodeChar(&w, g_IORaw.keyboardString[i]);
+        out.append(buffer, w);
+    }
+    return out;
+}
+
 inline void ResetWindowAndInput() {
     IO_Clear();
+    IO_ResetKeyMap();
+    std::memset(g_IOPointers, 0, sizeof g_IOPointers);
     g_WindowState = WindowState{};
     g_SharedRunnerBlock = SharedRunnerBlock{};
     g_WindowSettings = WindowSettings{};

@@ -118,6 +118,39 @@ uint32_t Keys_SDLToVirtualKey(SDL_Scancode scancode, SDL_Keycode sym, uint16_t m
     return e.vk;
 }
 
+SDL_Scancode Keys_VirtualKeyToScancode(uint32_t vk) {
+    switch (vk) {
+    case VK_LSHIFT: return SDL_SCANCODE_LSHIFT;
+    case VK_RSHIFT: return SDL_SCANCODE_RSHIFT;
+    case VK_LCONTROL: return SDL_SCANCODE_LCTRL;
+    case VK_RCONTROL: return SDL_SCANCODE_RCTRL;
+    case VK_LMENU: return SDL_SCANCODE_LALT;
+    case VK_RMENU: return SDL_SCANCODE_RALT;
+    default: break;
+    }
+    if (vk == 0) return SDL_SCANCODE_UNKNOWN;
+    const auto& table = PositionTable();
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        if (table[sc].vk == vk) return static_cast<SDL_Scancode>(sc);
+    }
+    for (const KeypadEntry& k : kKeypad) {
+        if (k.numLockOn == vk) return k.scancode;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+uint32_t Keys_SideKey(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
+    case SDL_SCANCODE_LALT: return VK_LMENU;
+    case SDL_SCANCODE_RALT: return VK_RMENU;
+    default: return 0;
+    }
+}
+
 uint32_t Keys_ModifierMask(uint16_t mod) {
     uint32_t mask = 0;
     if (mod & KMOD_SHIFT) mask |= KEYMOD_SHIFT;

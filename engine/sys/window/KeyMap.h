@@ -15,6 +15,12 @@
 // the key is one of the extended keys.
 uint32_t Keys_SDLToVirtualKey(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod, bool* extended);
 
+// The SDL scan code that gives the virtual key (the first in the table), or
+// SDL_SCANCODE_UNKNOWN. Side keys give their own side.
+SDL_Scancode Keys_VirtualKeyToScancode(uint32_t vk);
+// The side virtual key of a Shift, Ctrl or Alt scan code (VK_LSHIFT ...), else 0.
+uint32_t Keys_SideKey(SDL_Scancode scancode);
+
 // The key mask (KEYMOD_*) of an SDL modifier state.
 uint32_t Keys_ModifierMask(uint16_t mod);
 

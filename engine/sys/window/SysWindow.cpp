@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ struct WindowLayer {
     bool cursorsLoaded = false;
     uint32_t modifiers = 0;
     std::deque<SysMessage> translated;  // pump thread only
+    uint8_t keyDown[256] = {};          // by virtual key, as key events were translated
 };
 WindowLayer g_layer;
 
@@ -152,6 +154,11 @@ void Translate(const SDL_Event& e) {
         SysMessage m;
         if (!Keys_MessageFromEvent(e.key, &m)) break;
         g_layer.translated.push_back(m);
+        {
+            const uint8_t state = e.type == SDL_KEYDOWN ? 1 : 0;
+            g_layer.keyDown[m.wParam & 0xFF] = state;
+            if (const uint32_t side = Keys_SideKey(e.key.keysym.scancode)) g_layer.keyDown[side] = state;
+        }
         if (e.type != SDL_KEYDOWN) break;
         // Characters that text input does not report but the keyboard string
         // needs (backspace removes the last character).
@@ -428,6 +435,49 @@ void SysWindow_SetDesktopMousePosition(int32_t x, int32_t y) {
     if (g_layer.videoStarted) SDL_WarpMouseGlobal(x, y);
 }
 
+void SysWindow_SetMousePosition(int32_t x, int32_t y) {
+    if (g_layer.window) SDL_WarpMouseInWindow(g_layer.window, x, y);
+}
+
+bool SysWindow_IsShown() {
+    return g_layer.window && (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool SysWindow_IsVirtualKeyDown(uint32_t vk) {
+    if (vk >= 256) return false;
+    if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
+        if (!g_layer.videoStarted) return false;
+        const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+        const uint32_t mask = vk == VK_LBUTTON ? SDL_BUTTON_LMASK : vk == VK_RBUTTON ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK;
+        return (buttons & mask) != 0;
+    }
+    if (vk == VK_SHIFT) return g_layer.keyDown[VK_LSHIFT] || g_layer.keyDown[VK_RSHIFT] || g_layer.keyDown[VK_SHIFT];
+    if (vk == VK_CONTROL) return g_layer.keyDown[VK_LCONTROL] || g_layer.keyDown[VK_RCONTROL] || g_layer.keyDown[VK_CONTROL];
+    if (vk == VK_MENU) return g_layer.keyDown[VK_LMENU] || g_layer.keyDown[VK_RMENU] || g_layer.keyDown[VK_MENU];
+    return g_layer.keyDown[vk] != 0;
+}
+
+bool SysWindow_PushKeyEvent(uint32_t vk, bool down) {
+    if (!g_layer.videoStarted) return false;
+    const SDL_Scancode sc = Keys_VirtualKeyToScancode(vk);
+    if (sc == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = g_layer.window ? SDL_GetWindowID(g_layer.window) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    e.key.keysym.mod = static_cast<uint16_t>(SDL_GetModState());
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool SysWindow_GetNumLock() { return (SDL_GetModState() & KMOD_NUM) != 0; }
+
+void SysWindow_SetNumLock(bool on) {
+    const int mod = SDL_GetModState();
+    SDL_SetModState(static_cast<SDL_Keymod>(on ? (mod | KMOD_NUM) : (mod & ~KMOD_NUM)));
+}
+
 void* SysWindow_GetGLContext() { return g_layer.gl; }
 
 bool SysWindow_MakeGLCurrent() {
@@ -561,6 +611,7 @@ void SysWindow_ClearMessages() {
     }
     g_layer.translated.clear();
     g_layer.modifiers = 0;
+    std::memset(g_layer.keyDown, 0, sizeof g_layer.keyDown);
 }
 
 uint32_t SysWindow_GetModifierMask() { return g_layer.modifiers; }

@@ -78,6 +78,19 @@ void SysWindow_GetMousePosition(int32_t* x, int32_t* y);
 // The cursor on the desktop (not relative to the window); 0s without video.
 void SysWindow_GetDesktopMousePosition(int32_t* x, int32_t* y);
 void SysWindow_SetDesktopMousePosition(int32_t x, int32_t y);
+// Moves the pointer to a window-client position.
+void SysWindow_SetMousePosition(int32_t x, int32_t y);
+bool SysWindow_IsShown();
+
+// Key state by virtual-key code as the queued key events leave it (synthetic
+// events included); the side keys (VK_LSHIFT ... VK_RMENU) are told apart, and
+// VK_LBUTTON / VK_RBUTTON / VK_MBUTTON read the mouse.
+bool SysWindow_IsVirtualKeyDown(uint32_t vk);
+// Queues a synthetic key event for the key (false when it has no SDL key).
+bool SysWindow_PushKeyEvent(uint32_t vk, bool down);
+bool SysWindow_GetNumLock();
+// Changes only SDL's modifier state: the keyboard's own light is not touched.
+void SysWindow_SetNumLock(bool on);
 
 // OpenGL context of the window (null when the window was made without GL).
 void* SysWindow_GetGLContext();

@@ -1,0 +1,20 @@
+// Keyboard, legacy joystick and mouse events: once per frame the room update
+// turns the frame input state into Keyboard, KeyPress, KeyRelease and Mouse
+// events on the instances whose objects handle them.
+#pragma once
+
+#include <cstdint>
+
+void HandleKeyboard();
+void HandleJoystick();
+void HandleMouse();
+// Re-reads which legacy joysticks are present (device-change messages).
+void Joystick_Poll();
+
+// "-nodirectinput": no legacy joystick events.
+extern bool g_IOLegacyJoystickOff;
+// Whether the game window is shown (mouse events run only then); the window
+// layer by default.
+extern bool (*g_pIOWindowVisible)();
+// Forgets the joystick state and the cached answer (a new game).
+void Joystick_Reset();

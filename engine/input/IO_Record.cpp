@@ -1,0 +1,138 @@
+// The command line's input recorder and player.
+#include "input/IO_Record.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "input/IO_Main.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+
+namespace {
+
+FILE* s_recordFile = nullptr;
+bool s_recordPlayback = false;
+
+// One field of the block: its bytes in the frame state and how they are stored.
+struct IORecordField {
+    void* data;
+    int32_t bytes;
+    bool integers;  // 32-bit integers (stored little-endian), else raw bytes
+};
+
+template <typename F>
+void IORecord_ForEachField(F&& f)
+{
+    IOFrameState& s = g_IOFrame;
+    const IORecordField fields[] = {
+        {&s.lastChar, 4, true},
+        {s.keyboardString, 4 * (IO_KEYBOARD_STRING_MAX + 1), true},
+        {&s.lastKey, 4, true},
+        {&s.currentKey, 4, true},
+        {s.keyHeld, IO_KEY_COUNT, false},
+        {s.keyReleased, IO_KEY_COUNT, false},
+        {s.keyPressed, IO_KEY_COUNT, false},
+        {s.lastButton, 4 * IO_DEVICE_COUNT, true},
+        {s.currentButton, 4 * IO_DEVICE_COUNT, true},
+        {s.mouseHeld, IO_MOUSE_SLOTS, false},
+        {s.mouseReleased, IO_MOUSE_SLOTS, false},
+        {s.mousePressed, IO_MOUSE_SLOTS, false},
+        {s.wheelUp, IO_DEVICE_COUNT, false},
+        {s.wheelDown, IO_DEVICE_COUNT, false},
+        {&s.cursorX, 4, true},
+        {&s.cursorY, 4, true},
+        {&s.mouseX, 4, true},
+        {&s.mouseY, 4, true},
+    };
+    int32_t offset = 0;
+    for (const IORecordField& field : fields) {
+        f(field, offset);
+        offset += field.bytes;
+    }
+}
+
+void IORecord_PutWord(uint8_t* out, uint32_t v)
+{
+    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t IORecord_GetWord(const uint8_t* in)
+{
+    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
+           static_cast<uint32_t>(in[3]) << 24;
+}
+
+}  // namespace
+
+void IOFrameRecord_Encode(uint8_t* out)
+{
+    IORecord_ForEachField([out](const IORecordField& f, int32_t offset) {
+        if (!f.integers) {
+            std::memcpy(out + offset, f.data, static_cast<size_t>(f.bytes));
+            return;
+        }
+        const uint32_t* words = static_cast<const uint32_t*>(f.data);
+        for (int32_t i = 0; i < f.bytes / 4; ++i) IORecord_PutWord(out + offset + 4 * i, words[i]);
+    });
+}
+
+void IOFrameRecord_Decode(const uint8_t* in, int32_t count)
+{
+    IORecord_ForEachField([in, count](const IORecordField& f, int32_t offset) {
+        if (offset + f.bytes > count) return;
+        if (!f.integers) {
+            // Held / pressed / released bytes are flags.
+            uint8_t* bytes = static_cast<uint8_t*>(f.data);
+            for (int32_t i = 0; i < f.bytes; ++i) bytes[i] = in[offset + i] != 0;
+            return;
+        }
+        uint32_t* words = static_cast<uint32_t*>(f.data);
+        for (int32_t i = 0; i < f.bytes / 4; ++i) words[i] = IORecord_GetWord(in + offset + 4 * i);
+    });
+    // The stored string is read as written; it stays terminated.
+    g_IOFrame.keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
+}
+
+void IOFileRecord_Open(const char* recordFile, const char* playbackFile)
+{
+    IOFileRecord_Close();
+    const bool playback = playbackFile && *playbackFile;
+    const char* name = playback ? playbackFile : recordFile;
+    if (!name || !*name) return;
+    s_recordFile = LoadSave_OpenFile(name, playback ? "rb" : "w+b");
+    if (!s_recordFile) {
+        ErrorConsole_Output(playback ? "Unable to open input playback file %s; using live input\n"
+                                     : "Unable to open input record file %s; not recording\n",
+                            name);
+        return;
+    }
+    setvbuf(s_recordFile, nullptr, _IONBF, 0);
+    s_recordPlayback = playback;
+}
+
+void IOFileRecord_Close()
+{
+    if (s_recordFile) std::fclose(s_recordFile);
+    s_recordFile = nullptr;
+    s_recordPlayback = false;
+}
+
+bool IOFileRecord_IsPlayback() { return s_recordFile && s_recordPlayback; }
+bool IOFileRecord_IsRecording() { return s_recordFile && !s_recordPlayback; }
+
+void IOFileRecord_ReadFrame()
+{
+    if (!IOFileRecord_IsPlayback() || std::feof(s_recordFile)) return;
+    uint8_t block[IO_FRAME_RECORD_BYTES];
+    const size_t n = std::fread(block, 1, sizeof block, s_recordFile);
+    if (n > 0) IOFrameRecord_Decode(block, static_cast<int32_t>(n));
+}
+
+void IOFileRecord_WriteFrame()
+{
+    if (!IOFileRecord_IsRecording()) return;
+    uint8_t block[IO_FRAME_RECORD_BYTES];
+    IOFrameRecord_Encode(block);
+    std::fwrite(block, 1, sizeof block, s_recordFile);
+    std::fflush(s_recordFile);
+}

@@ -1,0 +1,26 @@
+// The file recorder of the command line ("-record" / "-playback"): every
+// step's frame state is written to, or read from, a file of fixed-size frame
+// blocks (IO_FRAME_RECORD_BYTES each, integers little-endian, no padding).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t IO_FRAME_RECORD_BYTES = 5146;
+
+// Writes the frame state as one block.
+void IOFrameRecord_Encode(uint8_t* out);
+// Reads the fields of a block that lie wholly inside the first `count` bytes
+// into the frame state; the others keep their values.
+void IOFrameRecord_Decode(const uint8_t* in, int32_t count);
+
+// Playback wins over record. A playback file that cannot be opened is
+// reported and live input is used; a record file that cannot be opened is
+// reported and nothing is recorded.
+void IOFileRecord_Open(const char* recordFile, const char* playbackFile);
+void IOFileRecord_Close();
+bool IOFileRecord_IsPlayback();
+bool IOFileRecord_IsRecording();
+// One block into the frame state; at the end of the file nothing changes.
+void IOFileRecord_ReadFrame();
+// The frame state as one block, flushed.
+void IOFileRecord_WriteFrame();

@@ -1,0 +1,300 @@
+// The buffer recorder (see IO_Recorder.h).
+#include "input/IO_Recorder.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "core/IBuffer.h"
+#include "input/IO_Main.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "platform/Random.h"
+#include "services/Async_Queue.h"
+
+namespace {
+
+constexpr int32_t IORECORDER_ASYNC_SUBKIND = 75;
+// tag, seed, index, 16 state words, reserved, frame count, flags
+constexpr int32_t IORECORDER_HEADER_WORDS = 22;
+
+struct IORecorderState {
+    char* name = nullptr;
+    int32_t reserved = 0;
+    int32_t recordBuffer = -1;
+    int32_t playBuffer = -1;
+    int32_t frameCount = 0;
+    int32_t frameCountPosition = 0;
+    int32_t playSize = 0;
+    int32_t flags = 0;
+    int32_t frameCounter = 0;
+    bool playing = false;
+    bool recording = false;
+};
+IORecorderState s_recorder;
+
+void IORecorder_PutInt(IBuffer* b, int32_t v) { b->WriteData(&v, 1, 4); }
+
+int32_t IORecorder_DeviceCount(int32_t flags)
+{
+    if (flags & IORECORDER_ALL_DEVICES) return IO_DEVICE_COUNT;
+    return (flags & IORECORDER_MOUSE) ? 1 : 0;
+}
+
+// Walks one frame record's values in order: f(int32_t& value, bool flag).
+template <typename F>
+void IORecorder_ForEachValue(int32_t flags, F&& f)
+{
+    IOFrameState& s = g_IOFrame;
+    const int32_t devices = IORecorder_DeviceCount(flags);
+    for (int32_t d = 0; d < devices; ++d) {
+        f(s.deviceX[d], false);
+        f(s.deviceY[d], false);
+        f(s.lastButton[d], false);
+        f(s.currentButton[d], false);
+        for (int32_t b = 0; b < IO_BUTTON_COUNT; ++b) {
+            const int32_t slot = d * IO_BUTTON_COUNT + b;
+            f(s.mouseHeld[slot], true);
+            f(s.mouseReleased[slot], true);
+            f(s.mousePressed[slot], true);
+        }
+        f(s.wheelUp[d], true);
+        f(s.wheelDown[d], true);
+    }
+    if (!(flags & IORECORDER_KEYBOARD)) return;
+    f(s.lastKey, false);
+    f(s.currentKey, false);
+    for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
+        f(s.keyHeld[k], true);
+        f(s.keyReleased[k], true);
+        f(s.keyPressed[k], true);
+    }
+    f(s.anyKeyOverride[0], true);
+    f(s.anyKeyOverride[1], true);
+    f(s.anyKeyOverride[2], true);
+}
+
+void IORecorder_FreePlay()
+{
+    if (s_recorder.playBuffer >= 0) Buffer_Free(s_recorder.playBuffer);
+    s_recorder.playBuffer = -1;
+    s_recorder.playSize = 0;
+}
+
+void IORecorder_PostStopped()
+{
+    const int32_t map = DsMap_CreateWithPairs(0);
+    if (map < 0) return;
+    DsMap_AddStringLocked(map, "type", "ReplayPlaybackStopped");
+    Async_PostEvent(map, IORECORDER_ASYNC_SUBKIND);
+}
+
+// The whole file from the bundle, else from the save area (memory manager block).
+uint8_t* IORecorder_ReadFile(const char* file, int32_t* size)
+{
+    if (uint8_t* data = LoadSave_ReadBundleFile(file, size)) return data;
+    return LoadSave_ReadSaveFile(file, size);
+}
+
+}  // namespace
+
+// Each value a flag byte or an integer: both are one stored s32.
+int32_t IORecorder_ValuesPerFrame(int32_t flags)
+{
+    return IORecorder_DeviceCount(flags) * IORECORDER_DEVICE_VALUES +
+           ((flags & IORECORDER_KEYBOARD) ? IORECORDER_KEYBOARD_VALUES : 0);
+}
+
+bool IORecorder_StartRecording(int32_t flags)
+{
+    if (s_recorder.playing) {
+        ErrorConsole_Output("Input already playing back, can't record\n");
+        return false;
+    }
+    if (s_recorder.recording) {
+        ErrorConsole_Output("Input already recording, can't record\n");
+        return false;
+    }
+    if (s_recorder.recordBuffer >= 0) {
+        ErrorConsole_Output("Record buffer already set, can't record\n");
+        return false;
+    }
+    s_recorder.recordBuffer = Buffer_Create(1024, buffer_grow, 1);
+    IBuffer* b = Buffer_Get(s_recorder.recordBuffer);
+    if (b == nullptr) {
+        s_recorder.recordBuffer = -1;
+        return false;
+    }
+    s_recorder.recording = true;
+    s_recorder.flags = flags;
+    RandomState random;
+    Random_GetState(&random);
+    IORecorder_PutInt(b, IORECORDER_TAG);
+    IORecorder_PutInt(b, random.seed);
+    IORecorder_PutInt(b, random.index);
+    for (uint32_t w : random.words) IORecorder_PutInt(b, static_cast<int32_t>(w));
+    IORecorder_PutInt(b, s_recorder.reserved);
+    s_recorder.frameCountPosition = b->Position();
+    IORecorder_PutInt(b, 0);
+    IORecorder_PutInt(b, flags);
+    if (s_recorder.name) {
+        b->WriteString(s_recorder.name);
+    } else {
+        const char missing[2] = {4, 0};
+        b->WriteString(missing);
+    }
+    s_recorder.frameCount = s_recorder.frameCounter = 0;
+    return true;
+}
+
+void IORecorder_RecordFrame()
+{
+    if (!s_recorder.recording) {
+        ErrorConsole_Output("Not recording, can't record frame\n");
+        return;
+    }
+    IBuffer* b = Buffer_Get(s_recorder.recordBuffer);
+    if (b == nullptr) {
+        ErrorConsole_Output("Unable to find RecordBuffer, can't record frame\n");
+        return;
+    }
+    ++s_recorder.frameCount;
+    ++s_recorder.frameCounter;
+    IORecorder_ForEachValue(s_recorder.flags, [b](auto& value, bool flag) {
+        IORecorder_PutInt(b, flag ? (value != 0 ? 1 : 0) : static_cast<int32_t>(value));
+    });
+}
+
+bool IORecorder_SaveRecording(const char* file)
+{
+    s_recorder.recording = false;
+    IBuffer* b = s_recorder.recordBuffer >= 0 ? Buffer_Get(s_recorder.recordBuffer) : nullptr;
+    if (b == nullptr) {
+        ErrorConsole_Output("Unable to find RecordBuffer, can't save recording\n");
+        return false;
+    }
+    std::memcpy(b->Data() + s_recorder.frameCountPosition, &s_recorder.frameCount, 4);
+    int32_t length = 0;
+    uint8_t* packed = b->Compress(0, b->UsedSize(), &length);
+    if (packed == nullptr || length <= 0) {
+        ErrorConsole_Output("Unable to Compress buffer\n");
+        if (packed) MemoryManager::Free(packed);
+        return false;
+    }
+    const bool written = LoadSave_WriteFile(file, packed, length);
+    MemoryManager::Free(packed);
+    if (!written) ErrorConsole_Output("Unable to write input recording %s\n", file ? file : "");
+    Buffer_Free(s_recorder.recordBuffer);
+    s_recorder.recordBuffer = -1;
+    return written;
+}
+
+bool IORecorder_LoadPlayback(const char* file)
+{
+    int32_t size = 0;
+    uint8_t* data = file && *file ? IORecorder_ReadFile(file, &size) : nullptr;
+    if (data == nullptr) {
+        ErrorConsole_Output("Unable to load file unable to playback input %s\n", file ? file : "");
+        return false;
+    }
+    IBuffer packed(data, size, buffer_fixed, 1, false);
+    packed.m_usedSize = size;
+    int32_t unpackedSize = 0;
+    uint8_t* unpacked = packed.Decompress(&unpackedSize);
+    MemoryManager::Free(data);
+    IORecorder_FreePlay();
+    if (unpacked == nullptr) {
+        ErrorConsole_Output("Unable to decompress input playback %s\n", file);
+        return false;
+    }
+    const int32_t index = Buffer_CreateFromMemory(unpacked, unpackedSize, true, buffer_fixed, 1);
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) {
+        MemoryManager::Free(unpacked);
+        return false;
+    }
+    int32_t words[IORECORDER_HEADER_WORDS];
+    if (unpackedSize < static_cast<int32_t>(sizeof words)) {
+        ErrorConsole_Output("Input playback %s is too short\n", file);
+        Buffer_Free(index);
+        return false;
+    }
+    b->ReadData(words, IORECORDER_HEADER_WORDS, 4);
+    if (words[0] != IORECORDER_TAG) {
+        ErrorConsole_Output("Version mismatch in input playback %d to %d \n", words[0], IORECORDER_TAG);
+        Buffer_Free(index);
+        return false;
+    }
+    RandomState random;
+    random.seed = words[1];
+    random.index = words[2] & 15;
+    for (int32_t i = 0; i < 16; ++i) random.words[i] = static_cast<uint32_t>(words[3 + i]);
+    Random_SetState(&random);
+    s_recorder.reserved = words[19];
+    s_recorder.frameCount = words[20];
+    s_recorder.flags = words[21];
+    if (s_recorder.name) MemoryManager::Free(s_recorder.name);
+    s_recorder.name = b->ReadString();
+    s_recorder.playBuffer = index;
+    s_recorder.playSize = unpackedSize;
+    s_recorder.frameCounter = 0;
+    ErrorConsole_Output("Found input playback of %d frames \n", s_recorder.frameCount);
+    return true;
+}
+
+bool IORecorder_StartPlayback()
+{
+    if (s_recorder.playing) {
+        ErrorConsole_Output("Input already playing back\n");
+        return false;
+    }
+    if (s_recorder.recording) {
+        ErrorConsole_Output("Input already recording, can't playback\n");
+        return false;
+    }
+    s_recorder.playing = true;
+    return true;
+}
+
+void IORecorder_PlaybackFrame()
+{
+    if (s_recorder.recording) {
+        ErrorConsole_Output("Recording, can't playback frame\n");
+        return;
+    }
+    IBuffer* b = s_recorder.playBuffer >= 0 ? Buffer_Get(s_recorder.playBuffer) : nullptr;
+    if (b == nullptr) {
+        ErrorConsole_Output("Unable to find PlayBuffer, can't playback frame\n");
+        return;
+    }
+    // Stop at the stored frame count or when a whole frame is no longer there.
+    const int32_t frameBytes = IORecorder_ValuesPerFrame(s_recorder.flags) * 4;
+    const bool ended = s_recorder.frameCounter >= s_recorder.frameCount ||
+                       b->Position() + frameBytes > s_recorder.playSize || b->Position() >= s_recorder.playSize - 16;
+    if (ended) {
+        ErrorConsole_Output("Ending playback as we have reached the end of the buffer %d\n", s_recorder.playSize);
+        s_recorder.playing = false;
+        IORecorder_PostStopped();
+        return;
+    }
+    ++s_recorder.frameCounter;
+    IORecorder_ForEachValue(s_recorder.flags, [b](auto& value, bool flag) {
+        int32_t v = 0;
+        b->ReadData(&v, 1, 4);
+        value = static_cast<std::remove_reference_t<decltype(value)>>(flag ? (v != 0) : v);
+    });
+}
+
+bool IORecorder_IsRecording() { return s_recorder.recording; }
+bool IORecorder_IsPlaying() { return s_recorder.playing; }
+int32_t IORecorder_FrameCount() { return s_recorder.frameCount; }
+
+void IORecorder_Reset()
+{
+    IORecorder_FreePlay();
+    if (s_recorder.recordBuffer >= 0) Buffer_Free(s_recorder.recordBuffer);
+    if (s_recorder.name) MemoryManager::Free(s_recorder.name);
+    s_recorder = IORecorderState{};
+}

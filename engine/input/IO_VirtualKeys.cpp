@@ -1,0 +1,207 @@
+// On-screen virtual keys (see IO_VirtualKeys.h).
+#include "input/IO_VirtualKeys.h"
+
+#include <cstring>
+
+#include "core/IBuffer.h"
+#include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Matrix.h"
+#include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
+
+namespace {
+
+IOVirtualKey* s_vkSlots = nullptr;
+int32_t s_vkCount = 0;
+uint32_t s_vkPreviousMask = 0;
+
+// Only 32 slots fit the touch mask; the others never respond.
+constexpr int32_t IO_VIRTUAL_KEY_MASK_BITS = 32;
+constexpr int32_t IO_VIRTUAL_KEY_SAVED_BYTES = 2 + 2 + 10 * 4;
+
+void VirtualKeys_Mark(const IOVirtualKey& k, bool touched, bool changed)
+{
+    uint8_t* held;
+    uint8_t* pressed;
+    uint8_t* released;
+    int32_t at;
+    if (k.key != 0) {
+        if (k.key < 0 || k.key >= IO_KEY_COUNT) return;
+        held = g_IOFrame.keyHeld, pressed = g_IOFrame.keyPressed, released = g_IOFrame.keyReleased;
+        at = k.key;
+    } else {
+        if (k.button < 1 || k.button > IO_BUTTON_COUNT) return;
+        held = g_IOFrame.mouseHeld, pressed = g_IOFrame.mousePressed, released = g_IOFrame.mouseReleased;
+        at = k.button - 1;
+    }
+    if (touched && changed) pressed[at] = 1;
+    else if (touched) held[at] = 1;
+    else if (changed) released[at] = 1;
+}
+
+// Screen-space drawing over the window: the matrices are saved and restored.
+struct VirtualKeys_Overlay {
+    float saved[3][16];
+    VirtualKeys_Overlay(int32_t w, int32_t h)
+    {
+        GR_Batch_Flush();
+        for (int32_t i = 0; i < 3; ++i) GR_Matrix_Get(i, saved[i]);
+        float world[16], view[16], projection[16];
+        Matrix_Identity(world);
+        const float eye[3] = {w / 2.0f, h / 2.0f, -16000.0f};
+        const float target[3] = {w / 2.0f, h / 2.0f, 0.0f};
+        const float up[3] = {0.0f, 1.0f, 0.0f};
+        Matrix_BuildLookAt(view, eye, target, up);
+        Matrix_BuildOrtho(projection, float(w), -float(h), 1.0f, 32000.0f);
+        GR_Matrix_SetViewProj(world, view, projection);
+    }
+    ~VirtualKeys_Overlay()
+    {
+        GR_Batch_Flush();
+        GR_Matrix_SetViewProj(saved[MATRIX_WORLD], saved[MATRIX_VIEW], saved[MATRIX_PROJECTION]);
+    }
+};
+
+}  // namespace
+
+void IO_CreateVirtualKeys()
+{
+    IO_FreeVirtualKeys();
+    s_vkSlots = new IOVirtualKey[IO_VIRTUAL_KEY_SLOTS];
+    s_vkCount = IO_VIRTUAL_KEY_SLOTS;
+    for (int32_t i = 0; i < s_vkCount; ++i) {
+        s_vkSlots[i] = IOVirtualKey{};
+        s_vkSlots[i].index = static_cast<uint16_t>(i);
+    }
+}
+
+void IO_FreeVirtualKeys()
+{
+    delete[] s_vkSlots;
+    s_vkSlots = nullptr;
+    s_vkCount = 0;
+    s_vkPreviousMask = 0;
+}
+
+int32_t IO_VirtualKeyCount() { return s_vkCount; }
+
+IOVirtualKey* IO_GetVirtualKey(int32_t index)
+{
+    return s_vkSlots && index >= 0 && index < s_vkCount ? &s_vkSlots[index] : nullptr;
+}
+
+int32_t IO_FindFreeVirtualKey()
+{
+    for (int32_t i = 0; i < s_vkCount; ++i)
+        if (s_vkSlots[i].flags == 0) return i;
+    return -1;
+}
+
+void IO_DeleteVirtualKey(int32_t index)
+{
+    if (IOVirtualKey* k = IO_GetVirtualKey(index)) k->flags = 0;
+}
+
+void IO_ResetVirtualKeys()
+{
+    for (int32_t i = 0; i < s_vkCount; ++i) s_vkSlots[i].flags = 0;
+}
+
+void IO_UpdateVirtualKeys()
+{
+    if (!s_vkSlots) return;
+    float m[16];
+    IO_GetGUIInverse(m);
+    uint32_t mask = 0;
+    const int32_t tested = s_vkCount < IO_VIRTUAL_KEY_MASK_BITS ? s_vkCount : IO_VIRTUAL_KEY_MASK_BITS;
+    for (const IOPointerSlot& p : g_IOPointerCopy) {
+        if (p.flags >= 0) continue;
+        const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+        const int32_t gx = static_cast<int32_t>(x * m[0] + y * m[4] + m[12]);
+        const int32_t gy = static_cast<int32_t>(x * m[1] + y * m[5] + m[13]);
+        for (int32_t i = 0; i < tested; ++i) {
+            const IOVirtualKey& k = s_vkSlots[i];
+            if ((k.flags & IO_VIRTUAL_KEY_IN_USE) && k.left <= gx && gx < k.right && k.top <= gy && gy < k.bottom)
+                mask |= 1u << i;
+        }
+    }
+    const uint32_t changed = mask ^ s_vkPreviousMask;
+    for (int32_t i = 0; i < tested; ++i) {
+        if (s_vkSlots[i].flags & IO_VIRTUAL_KEY_IN_USE)
+            VirtualKeys_Mark(s_vkSlots[i], (mask >> i) & 1, (changed >> i) & 1);
+    }
+    s_vkPreviousMask = mask;
+}
+
+void IO_DrawVirtualKeys()
+{
+    int32_t shown = 0;
+    for (int32_t i = 0; i < s_vkCount; ++i)
+        if (s_vkSlots[i].flags & IO_VIRTUAL_KEY_SHOWN) ++shown;
+    if (shown == 0) return;
+    const int32_t bw = g_GR_Display.backBufferWidth, bh = g_GR_Display.backBufferHeight;
+    VirtualKeys_Overlay overlay(bw, bh);
+    int32_t gw = 0, gh = 0, ax = 0, ay = 0, ar = 0, ab = 0;
+    IO_GetGUISize(&gw, &gh);
+    if (gw == -1) gw = bw;
+    if (gh == -1) gh = bh;
+    if (gw == 0 || gh == 0) return;
+    IO_GetAppSurfaceRect(&ax, &ay, &ar, &ab);
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLELIST, nullptr, shown * 6);
+    if (v == nullptr) return;
+    const float sx = float(bw - 2 * ax) / float(gw), sy = float(bh - 2 * ay) / float(gh);
+    for (int32_t i = 0; i < s_vkCount; ++i) {
+        const IOVirtualKey& k = s_vkSlots[i];
+        if (!(k.flags & IO_VIRTUAL_KEY_SHOWN)) continue;
+        const float x0 = float(k.left) * sx + float(ax), x1 = float(k.right) * sx + float(ax);
+        const float y0 = float(k.top) * sy + float(ay), y1 = float(k.bottom) * sy + float(ay);
+        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
+        for (const auto& c : corners) *v++ = GR_TexturedVertex{0.0f, 0.0f, 0xFFFFFFFFu, c[0], c[1], 0.5f};
+    }
+}
+
+void IO_SaveVirtualKeys(IBuffer* buffer)
+{
+    if (!buffer) return;
+    const int32_t head[2] = {IO_VIRTUAL_KEY_SAVE_TAG, s_vkCount};
+    buffer->WriteData(head, 2, 4);
+    for (int32_t i = 0; i < s_vkCount; ++i) {
+        const IOVirtualKey& k = s_vkSlots[i];
+        const int16_t shorts[2] = {static_cast<int16_t>(k.flags), static_cast<int16_t>(k.index)};
+        const int32_t ints[10] = {k.left, k.top, k.right, k.bottom, k.width, k.height,
+                                  k.reserved[0], k.reserved[1], k.key, k.button};
+        buffer->WriteData(shorts, 2, 2);
+        buffer->WriteData(ints, 10, 4);
+    }
+}
+
+bool IO_LoadVirtualKeys(IBuffer* buffer)
+{
+    if (!buffer || !s_vkSlots) return false;
+    const int32_t start = buffer->Position();
+    const int32_t available = buffer->UsedSize() - start;
+    int32_t head[2] = {};
+    if (available < 8) return false;
+    buffer->ReadData(head, 2, 4);
+    const int32_t count = head[1];
+    if (head[0] != IO_VIRTUAL_KEY_SAVE_TAG || count < 0 || count > IO_VIRTUAL_KEY_SLOTS ||
+        static_cast<int64_t>(count) * IO_VIRTUAL_KEY_SAVED_BYTES > available - 8) {
+        buffer->Seek(0, start);
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int16_t shorts[2];
+        int32_t ints[10];
+        buffer->ReadData(shorts, 2, 2);
+        buffer->ReadData(ints, 10, 4);
+        IOVirtualKey& k = s_vkSlots[i];
+        k.flags = static_cast<uint16_t>(shorts[0]);
+        k.index = static_cast<uint16_t>(shorts[1]);
+        k.left = ints[0], k.top = ints[1], k.right = ints[2], k.bottom = ints[3];
+        k.width = ints[4], k.height = ints[5], k.reserved[0] = ints[6], k.reserved[1] = ints[7];
+        k.key = ints[8], k.button = ints[9];
+    }
+    s_vkCount = count;
+    return true;
+}

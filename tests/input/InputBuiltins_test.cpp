@@ -1,0 +1,176 @@
+// The interaction built-ins and the device-mouse and virtual-key bodies, as
+// game code calls them through the built-in table.
+#include <vector>
+
+#include "Builtins.h"
+#include "InputTestSupport.h"
+#include "TestValues.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "input/IO_Builtin.h"
+#include "input/IO_Events.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+struct Interaction : InputWindow {
+    void SetUp() override
+    {
+        InputWindow::SetUp();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        int32_t count = 0;
+        const BuiltinFunctionRow* rows = IO_ZabroRows(&count);
+        for (int32_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].fn, rows[i].argc);
+        g_ErrorSuppress = true;
+        g_ErrorFlag = false;
+    }
+    void TearDown() override
+    {
+        g_ErrorSuppress = false;
+        Function_Free();
+        InputWindow::TearDown();
+    }
+    static RValue Call(const char* name, std::vector<RValue> args = {})
+    {
+        const int32_t index = Function_FindBuiltin(name);
+        EXPECT_GE(index, 0) << name;
+        std::vector<RValue*> ptrs;
+        for (RValue& a : args) ptrs.push_back(&a);
+        RValue result{};
+        result.kind = VALUE_UNDEFINED;
+        if (index >= 0) Builtin_Call(nullptr, nullptr, result, static_cast<int32_t>(args.size()), index, ptrs.data());
+        for (RValue& a : args) RValue_Release(&a);
+        return result;
+    }
+    static double Real(const char* name, std::vector<RValue> args = {}) { return Call(name, std::move(args)).val; }
+};
+
+TEST_F(Interaction, KeyboardCheckTable)
+{
+    struct Case {
+        const char* fn;
+        int32_t key;
+        double expect;
+    };
+    // Nothing at all held.
+    for (const Case& c : {Case{"keyboard_check", 0, 1}, Case{"keyboard_check", 1, 0}, Case{"keyboard_check", 'A', 0}})
+        EXPECT_EQ(Real(c.fn, {Num(c.key)}), c.expect) << c.fn << " " << c.key;
+    // Only key 5 held: codes 0-7 count here.
+    g_IOFrame.keyHeld[5] = 1;
+    EXPECT_EQ(Real("keyboard_check", {Num(0)}), 0);
+    EXPECT_EQ(Real("keyboard_check", {Num(1)}), 1);
+    g_IOFrame.keyHeld[5] = 0;
+
+    g_IOFrame.keyHeld['A'] = 1;
+    g_IOFrame.keyPressed['B'] = 1;
+    g_IOFrame.keyReleased['C'] = 1;
+    const Case cases[] = {
+        {"keyboard_check", 'A', 1},           {"keyboard_check", 'B', 0},
+        {"keyboard_check", 300, 0},           {"keyboard_check", -5, 0},
+        {"keyboard_check_pressed", 'B', 1},   {"keyboard_check_pressed", 1, 1},
+        {"keyboard_check_pressed", 0, 0},     {"keyboard_check_pressed", 'A', 0},
+        {"keyboard_check_released", 'C', 1},  {"keyboard_check_released", 'A', 0},
+        {"keyboard_check_released", 1, 1},    {"keyboard_check_released", 256, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Real(c.fn, {Num(c.key)}), c.expect) << c.fn << " " << c.key;
+    EXPECT_TRUE(IO_KeyboardCheck('A'));
+}
+
+TEST_F(Interaction, MouseCheckTable)
+{
+    g_IOFrame.mouseHeld[4] = 1;  // X2 of device 0
+    g_IOFrame.mousePressed[2 * IO_BUTTON_COUNT + 0] = 1;  // device 2, button 1
+    struct Case {
+        const char* fn;
+        std::vector<double> args;
+        double expect;
+    };
+    const Case cases[] = {
+        {"mouse_check_button", {-1}, 1},
+        {"mouse_check_button", {0}, 0},
+        {"mouse_check_button", {5}, 1},
+        {"mouse_check_button", {1}, 0},
+        {"mouse_check_button", {6}, 0},
+        {"mouse_check_button_pressed", {0}, 1},
+        {"device_mouse_check_button_pressed", {2, 1}, 1},
+        {"device_mouse_check_button_pressed", {2, -1}, 1},
+        {"device_mouse_check_button", {2, 0}, 1},
+        {"device_mouse_check_button_released", {10, -1}, 0},
+        {"Zabro_MouseCheckButton", {0, 5}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Num(a));
+        EXPECT_EQ(Real(c.fn, args), c.expect) << c.fn;
+    }
+
+    // mouse_clear(-1) releases every button until a new press.
+    Push(Button(true, SDL_BUTTON_LEFT, 1, 1));
+    Step();
+    ASSERT_EQ(Real("mouse_check_button", {Num(1)}), 1);
+    Call("mouse_clear", {Num(-1)});
+    EXPECT_EQ(Real("mouse_check_button", {Num(-1)}), 0);
+    Step();
+    EXPECT_EQ(Real("mouse_check_button", {Num(-1)}), 0);
+}
+
+TEST_F(Interaction, KeyMapDirectChecksAndSynthesis)
+{
+    Call("keyboard_set_map", {Num('A'), Num('B')});
+    EXPECT_EQ(Real("keyboard_get_map", {Num('A')}), 'B');
+    Call("keyboard_unset_map");
+    EXPECT_EQ(Real("keyboard_get_map", {Num('A')}), 'A');
+
+    // A synthesised key travels through the event queue like a real one.
+    Call("keyboard_key_press", {Num('G')});
+    Step();
+    EXPECT_EQ(Real("keyboard_check_pressed", {Num('G')}), 1);
+    EXPECT_EQ(Real("keyboard_check_direct", {Num('G')}), 1);
+    EXPECT_EQ(Real("keyboard_check_direct", {Num(1)}), 1);
+    Call("keyboard_key_release", {Num('G')});
+    Step();
+    EXPECT_EQ(Real("keyboard_check_released", {Num('G')}), 1);
+    EXPECT_EQ(Real("keyboard_check_direct", {Num('G')}), 0);
+
+    // keyboard_clear and io_clear pump the queue, then clear.
+    Call("keyboard_key_press", {Num('H')});
+    Call("keyboard_clear", {Num('H')});
+    Step();
+    EXPECT_EQ(Real("keyboard_check", {Num('H')}), 0);
+    Call("keyboard_key_press", {Num('J')});
+    Call("io_clear");
+    Step();
+    EXPECT_EQ(Real("keyboard_check", {Num(1)}), 0);
+
+    const bool numLock = Real("keyboard_get_numlock") != 0;
+    Call("keyboard_set_numlock", {Num(numLock ? 0 : 1)});
+    EXPECT_EQ(Real("keyboard_get_numlock") != 0, !numLock);
+}
+
+TEST_F(Interaction, DeviceMousePositions)
+{
+    g_IOFrame.deviceX[3] = 17;
+    g_IOFrame.deviceY[3] = 29;
+    EXPECT_EQ(Real("device_mouse_x", {Num(3)}), 17);
+    EXPECT_EQ(Real("Zabro_MouseY", {Num(3)}), 29);
+    EXPECT_EQ(Real("device_mouse_raw_x", {Num(3)}), 17);
+    EXPECT_EQ(Real("device_mouse_raw_y", {Num(10)}), 0);
+    EXPECT_EQ(Real("device_mouse_x_to_gui", {Num(3)}), 17);
+    EXPECT_EQ(KindOf(&static_cast<const RValue&>(Call("device_mouse_y_to_gui", {Num(10)}))), VALUE_UNDEFINED);
+}
+
+TEST_F(Interaction, DialogsAndHighScoresSayTheyAreMissing)
+{
+    Push(Key(true, SDL_SCANCODE_A));
+    Step();
+    Call("show_message", {Str("hi")});
+    EXPECT_EQ(Real("keyboard_check", {Num('A')}), 0);  // cleared as after a dialog
+    EXPECT_NE(std::string(consoles.error.Text()).find("show_message() is not available"), std::string::npos);
+    Call("show_info");
+    EXPECT_NE(std::string(consoles.error.Text()).find("show_info(str) not supported\n"), std::string::npos);
+}
+
+}  // namespace
