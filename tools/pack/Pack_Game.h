@@ -13,6 +13,7 @@
 #include "Pack_Objects.h"
 #include "Pack_Paths.h"
 #include "Pack_Rooms.h"
+#include "Pack_Sprites.h"
 #include "Pack_Textures.h"
 
 struct PackGame {
@@ -33,6 +34,7 @@ struct PackGame {
     std::vector<std::optional<PackObjectType>> objects;  // "OBJT", by object index
     std::vector<std::optional<PackRoom>> rooms;          // "ROOM", by room index
     std::vector<std::optional<PackPath>> paths;          // "PATH", by path index
+    std::vector<std::optional<PackSprite>> sprites;      // "SPRT", by sprite index
 };
 
 // Builds the file; false with a reason when a writer could not.
