@@ -61,6 +61,7 @@
 #include "runner/Runner_Window.h"
 #include "services/Async_Queue.h"
 #include "services/Json.h"
+#include "sprites/Sprite_Main.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
 
@@ -175,6 +176,7 @@ bool GR_D3D_Init()
     }
     DebugConsole_Output("Background_InitTextures()\n");
     DebugConsole_Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
     return true;
 }
 
@@ -235,6 +237,8 @@ void Run_Initialise()
         Script_RegisterChunkLoader();
         Room_RegisterChunkLoader();
         Background_RegisterChunkLoader();
+        Sprite_RegisterChunkLoader();
+        Sprite_InstallHooks();
         Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
         // Object events run through the code-entry table.
