@@ -90,7 +90,34 @@ struct SpriteSampler {
             return false;
         return sprite.TestMaskBit(static_cast<int32_t>(fx), static_cast<int32_t>(fy), mask);
     }
+    // Unscaled and unrotated, room column c samples frame pixel c - x + x origin
+    // (at its centre): narrows the room range to the pixels that can count.
+    void NarrowUnit(int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const
+    {
+        float lo = l, hi = r, to = t, bo = b;
+        if (mask != nullptr) {
+            lo = std::max(lo, 0.0f);
+            hi = std::min(hi, static_cast<float>(sprite.m_width));
+            to = std::max(to, 0.0f);
+            bo = std::min(bo, static_cast<float>(sprite.m_height));
+        }
+        const float ox = static_cast<float>(m.x - sprite.m_xOrigin), oy = static_cast<float>(m.y - sprite.m_yOrigin);
+        auto whole = [](float v) { return static_cast<int32_t>(std::clamp(std::ceil(v), -1.0e9f, 1.0e9f)); };
+        c0 = std::max(c0, whole(lo + ox - 0.5f));
+        c1 = std::min(c1, whole(hi + ox - 0.5f) - 1);
+        r0 = std::max(r0, whole(to + oy - 0.5f));
+        r1 = std::min(r1, whole(bo + oy - 0.5f) - 1);
+    }
+    bool UnitBit(int32_t c, int32_t row) const
+    {
+        return mask == nullptr || sprite.TestMaskBit(c - m.x + sprite.m_xOrigin, row - m.y + sprite.m_yOrigin, mask);
+    }
 };
+
+bool SpriteCollision_Unit(const MaskPlacement& p)
+{
+    return p.xscale == 1 && p.yscale == 1 && !SpriteCollision_Rotated(p.angle);
+}
 
 // The whole-pixel test's side: pixel of sample (i, k) in the frame.
 struct SpritePixelSampler {
@@ -241,6 +268,19 @@ bool CSprite::CollisionSprite(const MaskPlacement& a, CSprite* other, const Mask
 {
     if (other == nullptr || SpriteCollision_ZeroScale(a) || SpriteCollision_ZeroScale(b)) return false;
     const SpriteSampler s1(*this, a), s2(*other, b);
+    if (SpriteCollision_Unit(a) && SpriteCollision_Unit(b)) {
+        auto whole = [](float v) { return static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)); };
+        int32_t c0 = whole(std::floor(std::max(a.box[0], b.box[0])));
+        int32_t c1 = whole(std::ceil(std::min(a.box[2], b.box[2]))) - 1;
+        int32_t r0 = whole(std::floor(std::max(a.box[1], b.box[1])));
+        int32_t r1 = whole(std::ceil(std::min(a.box[3], b.box[3]))) - 1;
+        s1.NarrowUnit(c0, c1, r0, r1);
+        s2.NarrowUnit(c0, c1, r0, r1);
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t c = c0; c <= c1; ++c)
+                if (s1.UnitBit(c, row) && s2.UnitBit(c, row)) return true;
+        return false;
+    }
     const float xEnd = std::ceil(std::min(a.box[2], b.box[2])), yEnd = std::ceil(std::min(a.box[3], b.box[3]));
     const float x0 = std::floor(std::max(a.box[0], b.box[0])) + 0.5f;
     for (float Y = std::floor(std::max(a.box[1], b.box[1])) + 0.5f; Y < yEnd; Y += 1)

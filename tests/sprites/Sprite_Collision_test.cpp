@@ -78,6 +78,37 @@ TEST_F(PreciseTests, InstanceAgainstInstanceEdgesMirrorsAndZeroScales)
     EXPECT_FALSE(b->CollisionRectangle(Place(block, boxA, 0, 0, 1, 0), 0, 0, 5, 5));
 }
 
+TEST_F(PreciseTests, UnscaledInstancesMatchAPixelByPixelReference)
+{
+    // Two rings (radius 4..7 in 16 x 16 frames, origin 8, 8) at many offsets:
+    // the answer must be whether any room pixel is set in both frames.
+    auto ringPixel = [](int32_t x, int32_t y) {
+        const float dx = x + 0.5f - 8, dy = y + 0.5f - 8, d = std::sqrt(dx * dx + dy * dy);
+        return d >= 4 && d <= 7;
+    };
+    const int32_t ring = AddSprite(16, 16, 8, 8, ringPixel);
+    CSprite* s = Sprite_Data(ring);
+    const float boxA[4] = {42, 42, 57, 57};
+    int32_t hits = 0, misses = 0;
+    for (int32_t dy = -16; dy <= 16; dy += 3)
+        for (int32_t dx = -16; dx <= 16; dx += 2) {
+            const int32_t bx = 50 + dx, by = 50 + dy;
+            const float boxB[4] = {float(bx - 8), float(by - 8), float(bx + 7), float(by + 7)};
+            bool expected = false;
+            for (int32_t y = 0; y < 16 && !expected; ++y)
+                for (int32_t x = 0; x < 16 && !expected; ++x) {
+                    const int32_t ox = x + 50 - 8 - (bx - 8), oy = y + 50 - 8 - (by - 8);
+                    expected = ringPixel(x, y) && ox >= 0 && oy >= 0 && ox < 16 && oy < 16 && ringPixel(ox, oy);
+                }
+            const bool got = s->CollisionSprite(Place(ring, boxA, 50, 50), s, Place(ring, boxB, bx, by));
+            EXPECT_EQ(got, expected) << dx << ", " << dy;
+            EXPECT_EQ(s->CollisionSpriteAlt(Place(ring, boxA, 50, 50), s, Place(ring, boxB, bx, by)), expected);
+            (got ? hits : misses)++;
+        }
+    EXPECT_GT(hits, 10);
+    EXPECT_GT(misses, 10);
+}
+
 TEST_F(PreciseTests, ShapesAgainstAMask)
 {
     // A 10 x 10 frame with only its right half set (columns 5..9), origin (0, 0), at (20, 20).
