@@ -224,6 +224,22 @@ TEST_F(SpriteDrawTest, PackedFramesKeepTheirPlaceInTheFrame)
     EXPECT_EQ(s->m_bboxRight, 6);
     EXPECT_TRUE(s->TestMaskBit(3, 5, s->GetMaskData(1)));
     EXPECT_FALSE(s->TestMaskBit(3, 5, s->GetMaskData(0)));
+    // Frame pixels read back from the page, in place in the whole frame.
+    const std::unique_ptr<SpriteBitmap> bitmap = s->GenerateBitmapDataForFrame(0);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width, 8);
+    EXPECT_EQ(bitmap->height, 8);
+    EXPECT_EQ(bitmap->At(4, 5), kFrameColours[0]);
+    EXPECT_EQ(bitmap->At(6, 6), kFrameColours[0]);
+    EXPECT_EQ(bitmap->At(3, 5), 0u);
+    EXPECT_EQ(bitmap->At(7, 6), 0u);
+    // The automatic box from those pixels; the bitmaps made for it go again.
+    s->m_bboxLeft = s->m_bboxTop = 0;
+    s->UpdateBBox();
+    EXPECT_EQ(s->m_bboxLeft, 3);
+    EXPECT_EQ(s->m_bboxTop, 5);
+    EXPECT_EQ(s->m_bboxBottom, 6);
+    EXPECT_TRUE(s->m_bitmaps.empty());
     Clear();
     s->Draw(0, 2, 2, 1, 1, 0, 0xFFFFFF, 1);
     s->Draw(1, 12, 2, 1, 1, 0, 0xFFFFFF, 1);
