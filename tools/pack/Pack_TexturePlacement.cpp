@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,7 @@ std::vector<uint32_t> Pack_PlaceFrames(PackGame& game, const std::vector<PackFra
 
     std::vector<uint32_t> entries(frames.size(), 0);
     std::vector<std::vector<uint32_t>> pages;
+    std::vector<std::pair<int32_t, int32_t>> used;  // the extent of each page in use
     int32_t shelfX = 0, shelfY = 0, shelfH = 0;
     for (size_t k : order) {
         const PlacementRect& r = trims[k];
@@ -55,6 +57,7 @@ std::vector<uint32_t> Pack_PlaceFrames(PackGame& game, const std::vector<PackFra
         }
         if (pages.empty() || shelfY + r.h > pageSize) {
             pages.emplace_back(static_cast<size_t>(pageSize) * pageSize, 0u);
+            used.emplace_back(1, 1);
             shelfX = shelfY = shelfH = 0;
         }
         std::vector<uint32_t>& page = pages.back();
@@ -75,16 +78,23 @@ std::vector<uint32_t> Pack_PlaceFrames(PackGame& game, const std::vector<PackFra
         e.page = static_cast<int16_t>(game.texturePages.size() + pages.size() - 1);
         entries[k] = static_cast<uint32_t>(game.texturePageEntries.size());
         game.texturePageEntries.push_back(e);
+        used.back().first = std::max(used.back().first, shelfX + r.w);
+        used.back().second = std::max(used.back().second, shelfY + r.h);
         shelfX += r.w + 1;
         shelfH = std::max(shelfH, r.h + 1);
     }
-    for (const std::vector<uint32_t>& p : pages) {
+    // Each page is cut to the part in use.
+    for (size_t k = 0; k < pages.size(); ++k) {
+        const auto [w, h] = used[k];
         PackTexturePage page;
         page.kind = PackImageKind::Raw;
-        std::vector<uint8_t> bytes(p.size() * 4);
-        for (size_t i = 0; i < p.size(); ++i)
-            for (int c = 0; c < 4; ++c) bytes[4 * i + c] = static_cast<uint8_t>(p[i] >> (8 * c));
-        page.image = Pack_RawImage(static_cast<uint32_t>(pageSize), static_cast<uint32_t>(pageSize), 0, bytes);
+        std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    bytes[(static_cast<size_t>(y) * w + x) * 4 + c] =
+                        static_cast<uint8_t>(pages[k][static_cast<size_t>(y) * pageSize + x] >> (8 * c));
+        page.image = Pack_RawImage(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, bytes);
         game.texturePages.push_back(std::move(page));
     }
     return entries;

@@ -2,7 +2,8 @@
 // rectangle of its visible pixels (alpha above 0), the trimmed rectangles are
 // packed on shelves of square pages with a one-texel gap, and every frame
 // gets a texture-page entry whose target rectangle says where the trimmed
-// pixels sit inside the frame. Pages are written as raw RGBA images.
+// pixels sit inside the frame. Pages are written as raw RGBA images cut to
+// the part in use.
 #pragma once
 
 #include <cstdint>
