@@ -167,6 +167,41 @@ TEST_F(SpriteLoaderTest, RecordsTheFileCannotHoldFailTheLoad)
     }
 }
 
+TEST_F(SpriteLoaderTest, NoWordOfTheChunkMakesTheLoaderReadOutsideTheFile)
+{
+    PackSprite a = Sprite("spr_a", 10, 3, 2);
+    a.masks = {Mask(10, 3, [](int32_t x, int32_t) { return x == 9; }), Mask(10, 3, [](int32_t, int32_t) { return true; })};
+    a.nineSlice = PackNineSlice{};
+    PackSprite b = Sprite("spr_b", 4, 4, 1);
+    b.extended = false;
+    const std::vector<uint8_t> good = Pack(Game({a, b}));
+    const uint32_t body = ChunkBody(good, "SPRT");
+    uint32_t length;
+    memcpy(&length, good.data() + body - 4, 4);
+    const uint32_t values[] = {0, 0xFFFFFFFFu, 0x7FFFFFF0u, static_cast<uint32_t>(good.size()) - 2, 1000};
+    for (uint32_t at = body; at + 4 <= body + length; at += 4)
+        for (uint32_t v : values) {
+            file = good;
+            PutU32(file, at, v);
+            LoadPasses(file);
+            // Whatever loaded can be read whole: its masks lie inside the file.
+            for (int32_t i = 0; i < Sprite_Count(); ++i) {
+                const CSprite* s = Sprite_Data(i);
+                if (s == nullptr) continue;
+                for (int32_t f = 0; f < std::min(s->m_frameCount, 4); ++f) {
+                    const uint8_t* m = s->GetMaskData(f);
+                    if (m != nullptr && s->MaskBytes() > 0) {
+                        volatile uint8_t last = m[s->MaskBytes() - 1];
+                        (void)last;
+                    }
+                }
+            }
+            LoaderFixture::UnloadGame();
+            Form_ResetChunkLoaders();
+            Sprite_RegisterChunkLoader();
+        }
+}
+
 #ifdef OSTREL_EXECUTABLE
 TEST_F(SpriteLoaderTest, RunnerRefusesATruncatedRecord)
 {
