@@ -14,6 +14,7 @@
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/PNG_Write.h"
+#include "objects/Instance.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -113,6 +114,28 @@ TEST_F(SpriteDrawTest, SimpleDrawUsesTheDrawAlpha)
     EXPECT_NEAR(static_cast<int>(half & 0xFF), 127, 2);
     EXPECT_EQ(half & 0xFF00, 0u);
     EXPECT_EQ(At(p, 13, 5), kFrameColours[0]);
+}
+
+TEST_F(SpriteDrawTest, InstancesDrawWithTheirOwnTransformOrTheSimpleWay)
+{
+    CSprite* s = Make(4, 4, 4, 2, 2);
+    auto* inst = new CInstance(6, 6, 1, -1, false);
+    inst->m_imageIndex = -1;  // the last frame
+    inst->m_imageXScale = 2;
+    inst->m_imageAlpha = 1;
+    Clear();
+    Draw_SetAlpha(0.5f);
+    s->DrawInstance(inst);  // 8 x 4 from (2, 4), frame 3, its own alpha
+    inst->m_x = 24;
+    inst->m_imageIndex = 1.7f;
+    s->DrawInstanceSimple(inst);  // 4 x 4 from (22, 4), frame 1, the draw alpha
+    const auto p = Frame("instances");
+    EXPECT_EQ(At(p, 2, 4), kFrameColours[3]);
+    EXPECT_EQ(At(p, 9, 7), kFrameColours[3]);
+    EXPECT_EQ(At(p, 10, 7), RGBA(0, 0, 0));
+    EXPECT_NEAR(static_cast<int>((At(p, 23, 5) >> 8) & 0xFF), 127, 2);
+    EXPECT_EQ(At(p, 23, 5) & 0xFF, 0u);
+    delete inst;
 }
 
 TEST_F(SpriteDrawTest, CullingRejectsBeforeAnyVertex)
