@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/Header.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -11,6 +12,7 @@
 #include "objects/Room.h"
 #include "runner/Run_Frame.h"
 #include "services/Async_Queue.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -30,7 +32,11 @@ void Call(void (*hook)())
 
 void Instance_AdvanceAnimation(CInstance* instance)
 {
-    instance->m_imageIndex += instance->m_imageSpeed;
+    // With version-2 data the sprite's own speed paces the animation.
+    float step = instance->m_imageSpeed;
+    if (g_GameHeader.version2)
+        Sprite_AnimationIncrement(instance->m_spriteIndex, instance->m_imageSpeed, GameSpeed_GetFPS(&g_GameSpeed), step);
+    instance->m_imageIndex += step;
     const float n = static_cast<float>(instance->GetImageNumber());
     if (instance->m_imageIndex >= n) instance->m_imageIndex -= n;
     else if (instance->m_imageIndex < 0) instance->m_imageIndex += n;

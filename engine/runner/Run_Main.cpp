@@ -66,6 +66,7 @@
 #include "runner/Runner_Window.h"
 #include "services/Async_Queue.h"
 #include "services/Json.h"
+#include "sprites/Sprite_Main.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
 
@@ -181,6 +182,7 @@ bool GR_D3D_Init()
     }
     DebugConsole_Output("Background_InitTextures()\n");
     DebugConsole_Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
     return true;
 }
 
@@ -244,6 +246,8 @@ void Run_Initialise()
         Script_RegisterChunkLoader();
         Room_RegisterChunkLoader();
         Background_RegisterChunkLoader();
+        Sprite_RegisterChunkLoader();
+        Sprite_InstallHooks();
         Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
         Audio_RegisterChunkLoaders();

@@ -25,6 +25,7 @@
 #include "runner/Runner_Header.h"
 #include "runner/Runner_Options.h"
 #include "runner/Runner_Strings.h"
+#include "sprites/Sprite_Main.h"
 
 static uint8_t* s_ownedData = nullptr;  // the block read by Runner_ReadGameFile
 
@@ -240,6 +241,7 @@ void RunnerUnloadGame()
     EmbeddedImage_Clear();
     Background_FreeAll();
     Font_FreeAll();
+    Sprite_FreeAll();
     g_WadFile = WadFile();
     if (s_ownedData) MEM_FREE(s_ownedData);
     s_ownedData = nullptr;

@@ -2,16 +2,6 @@
 
 #include "Pack_Textures.h"
 
-namespace {
-
-void PageRef(PackForm& form, const std::optional<uint32_t>& entry)
-{
-    if (entry) form.LabelRef(Pack_TPageLabel(form, *entry));
-    else form.U32(0);
-}
-
-}  // namespace
-
 void Pack_WriteBGND(PackForm& form, const std::vector<std::optional<PackBackground>>& backgrounds)
 {
     if (backgrounds.empty()) {
@@ -28,7 +18,7 @@ void Pack_WriteBGND(PackForm& form, const std::vector<std::optional<PackBackgrou
         form.U32(b.transparent);
         form.U32(b.smooth);
         form.U32(b.preload);
-        PageRef(form, b.pageEntry);
+        Pack_TPageRef(form, b.pageEntry);
         form.U32(b.tileSetVersion);
         if (b.tileSetVersion < 2) continue;
         const PackTileSet t = b.tileSet.value_or(PackTileSet{});
@@ -65,7 +55,7 @@ void Pack_WriteFONT(PackForm& form, const std::vector<std::optional<PackFont>>& 
         form.U32(f.italic);
         form.U32(f.first | (uint32_t(f.charset) << 16) | (uint32_t(f.antialias + 1) << 24));
         form.U32(f.last);
-        PageRef(form, f.pageEntry);
+        Pack_TPageRef(form, f.pageEntry);
         form.F32(f.scaleX);
         form.F32(f.scaleY);
         if (!oldLayout) {

@@ -22,7 +22,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteEXTN(form);
     Pack_WriteSOND(form, g.sounds);
     Pack_WriteAGRP(form, g.audioGroups);
-    Pack_WriteSPRT(form);
+    Pack_WriteSPRT(form, g.sprites, g.header.majorVersion >= 2);
     Pack_WriteBGND(form);
     Pack_WritePATH(form, g.paths);
     Pack_WriteSCPT(form, g.scripts);

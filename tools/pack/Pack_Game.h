@@ -14,6 +14,7 @@
 #include "Pack_Objects.h"
 #include "Pack_Paths.h"
 #include "Pack_Rooms.h"
+#include "Pack_Sprites.h"
 #include "Pack_Textures.h"
 
 struct PackGame {
@@ -37,6 +38,7 @@ struct PackGame {
     std::vector<std::optional<PackSound>> sounds;        // "SOND", by sound index
     std::vector<std::optional<std::string>> audioGroups;  // "AGRP", by group index
     std::vector<std::optional<std::vector<uint8_t>>> audio;  // "AUDO": group 0's data, by audio index
+    std::vector<std::optional<PackSprite>> sprites;      // "SPRT", by sprite index
 };
 
 // Builds the file; false with a reason when a writer could not.

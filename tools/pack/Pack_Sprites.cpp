@@ -1,3 +1,84 @@
 #include "Pack_Sprites.h"
 
-void Pack_WriteSPRT(PackForm& form) { form.WriteEmptyChunk("SPRT"); }
+#include "Pack_Textures.h"
+
+namespace {
+
+void WriteFrameBlock(PackForm& form, const PackSprite& s, bool countWord)
+{
+    if (countWord) form.U32(static_cast<uint32_t>(s.frames.size()));
+    for (const std::optional<uint32_t>& f : s.frames) Pack_TPageRef(form, f);
+    form.U32(static_cast<uint32_t>(s.masks.size()));
+    const size_t size = Pack_MaskSize(s.width, s.height);
+    for (const std::vector<uint8_t>& m : s.masks) {
+        if (m.size() != size) {
+            form.Fail("sprite " + s.name + ": a mask must hold ((width + 7) >> 3) x height bytes");
+            return;
+        }
+        form.Bytes(m.data(), m.size());
+    }
+    form.Align(4);
+}
+
+}  // namespace
+
+void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>& sprites, bool version2)
+{
+    if (sprites.empty()) {
+        form.WriteEmptyChunk("SPRT");
+        return;
+    }
+    form.BeginChunk("SPRT");
+    const std::vector<PackLabel> records = form.OffsetList(sprites);
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        if (!sprites[i]) continue;
+        const PackSprite& s = *sprites[i];
+        if (s.kind != 0) {
+            form.Fail("sprite " + s.name + ": only bitmap sprites are written");
+            continue;
+        }
+        form.PlaceLabel(records[i]);
+        form.StringRef(s.name);
+        for (int32_t v : {s.width, s.height, s.bboxLeft, s.bboxRight, s.bboxBottom, s.bboxTop,
+                          static_cast<int32_t>(s.transparent), static_cast<int32_t>(s.smooth),
+                          static_cast<int32_t>(s.preload), s.bboxMode, s.collisionKind, s.originX, s.originY})
+            form.I32(v);
+        if (!s.extended) {
+            form.I32(static_cast<int32_t>(s.frames.size()));
+            WriteFrameBlock(form, s, version2 && s.frames.empty());
+            continue;
+        }
+        form.I32(-1);
+        form.I32(s.version);
+        form.I32(s.kind);
+        PackLabel nine = 0;
+        if (version2) {
+            form.F32(s.playbackSpeed);
+            form.I32(s.playbackSpeedType);
+            if (s.version >= 2) form.U32(0);  // no sequence
+            if (s.version >= 3) {
+                if (s.nineSlice) {
+                    nine = form.NewLabel();
+                    form.LabelRef(nine);
+                } else {
+                    form.U32(0);
+                }
+            }
+        }
+        // Read without version-2 data an extended record has no frames.
+        if (version2) {
+            WriteFrameBlock(form, s, true);
+        } else {
+            PackSprite noFrames = s;
+            noFrames.frames.clear();
+            WriteFrameBlock(form, noFrames, false);
+        }
+        if (nine) {
+            const PackNineSlice& n = *s.nineSlice;
+            form.PlaceLabel(nine);
+            for (int32_t v : {n.left, n.top, n.right, n.bottom, static_cast<int32_t>(n.enabled)}) form.I32(v);
+            for (int32_t m : n.tileModes) form.I32(m);
+        }
+    }
+    form.EndChunk();
+}

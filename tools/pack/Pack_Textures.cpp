@@ -8,6 +8,12 @@ PackLabel Pack_TPageLabel(PackForm& form, uint32_t entry)
     return form.NamedLabel("TPAG:" + std::to_string(entry));
 }
 
+void Pack_TPageRef(PackForm& form, const std::optional<uint32_t>& entry)
+{
+    if (entry) form.LabelRef(Pack_TPageLabel(form, *entry));
+    else form.U32(0);
+}
+
 void Pack_WriteTPAG(PackForm& form, const std::vector<PackTPageEntry>& entries)
 {
     form.BeginChunk("TPAG");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "PackForm.h"
@@ -19,6 +20,8 @@ struct PackTPageEntry {
 // form.LabelRef(Pack_TPageLabel(form, i)), before or after "TPAG".
 PackLabel Pack_TPageLabel(PackForm& form, uint32_t entry);
 void Pack_WriteTPAG(PackForm& form, const std::vector<PackTPageEntry>& entries);
+// A u32 holding the offset of the entry, 0 for none.
+void Pack_TPageRef(PackForm& form, const std::optional<uint32_t>& entry);
 
 // Image kinds; the loader chooses the decoder by the image's first four bytes.
 enum class PackImageKind {

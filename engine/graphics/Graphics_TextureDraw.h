@@ -1,0 +1,45 @@
+// Texture draws beyond the plain quad: unscaled white draws at the draw
+// alpha, a part of a frame, a part with four corner colours, and a frame
+// tiled over the view, each from a texture-page entry or a whole texture id.
+// All write quads into the vertex batch at the depth of 2D drawing and
+// answer false when the entry is null or its texture cannot be had.
+#pragma once
+
+#include <cstdint>
+
+struct TPageEntry;
+
+// The draw alpha (0..1) of the simple draws; 1 at start.
+float Draw_GetAlpha();
+void Draw_SetAlpha(float alpha);
+// Colour (0x00BBGGRR) with the alpha byte: trunc(alpha x 255), 255 from 256
+// up, 0 below 0.
+uint32_t GR_PackColour(uint32_t colour, float alpha);
+
+// Unscaled and unrotated at (x + target x, y + target y), white, draw alpha.
+bool GR_Texture_DrawSimple(TPageEntry* entry, float x, float y);
+bool GR_Texture_DrawSimpleById(int32_t id, float x, float y);
+// The part (left, top, width, height in frame pixels) clipped to the frame's
+// target rectangle, its top-left corner at (x, y), scaled and turned about
+// (x, y) by the angle (radians).
+bool GR_Texture_DrawPart(TPageEntry* entry, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawPartById(int32_t id, float left, float top, float width, float height, float x, float y,
+                             float xScale, float yScale, float angle, uint32_t colour, float alpha);
+// As the part draw with four corner colours (top-left, top-right,
+// bottom-right, bottom-left); alpha clamped to 0..1.
+bool GR_Texture_DrawGeneral(TPageEntry* entry, float left, float top, float width, float height, float x, float y,
+                            float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha);
+bool GR_Texture_DrawGeneralById(int32_t id, float left, float top, float width, float height, float x, float y,
+                                float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                                uint32_t c4, float alpha);
+// Repeats the frame over the view on the tiled axes, one tile starting at the
+// drawn position; without tiling it is the plain draw. The by-id form tiles
+// over the given region instead of the view. False for a scale under 0.0001.
+bool GR_Texture_DrawTiled(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
+                          bool tileX, bool tileY, float left, float top, float width, float height, uint32_t colour,
+                          float alpha);
+bool GR_Texture_DrawTiledById(int32_t id, float originX, float originY, float x, float y, float xScale, float yScale,
+                              bool tileX, bool tileY, float left, float top, float width, float height, uint32_t colour,
+                              float alpha);

@@ -1,0 +1,522 @@
+#include "sprites/Sprite_Class.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/Error.h"
+#include "core/Header.h"
+#include "core/Wad.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureTable.h"
+
+namespace {
+
+// The data file's page entry at a file offset; null when the page-entry
+// table has none there. The index is rebuilt whenever the table changes.
+TPageEntry* SpritePages_Find(uint32_t offset)
+{
+    static const void* indexedFrom = nullptr;
+    static size_t indexedCount = 0;
+    static std::unordered_map<uint32_t, size_t> index;
+    if (indexedFrom != g_TPageEntries.data() || indexedCount != g_TPageEntries.size()) {
+        index.clear();
+        for (size_t i = 0; i < g_TPageEntries.size(); ++i) index.emplace(g_TPageEntries[i].fileOffset, i);
+        indexedFrom = g_TPageEntries.data();
+        indexedCount = g_TPageEntries.size();
+    }
+    auto it = index.find(offset);
+    return it == index.end() ? nullptr : &g_TPageEntries[it->second].entry;
+}
+
+int32_t SpriteRecord_I32(const WadSpan& f, uint64_t at)
+{
+    int32_t v = 0;
+    f.Read(at, v);
+    return v;
+}
+
+}  // namespace
+
+CSprite::CSprite() = default;
+
+CSprite::~CSprite() { Destroy(); }
+
+void CSprite::Destroy()
+{
+    m_ownedEntries.clear();
+    m_ownsPageEntries = false;
+    m_bitmaps.clear();
+    m_nineSlice.reset();
+    FreeTextures();
+    m_textures.clear();
+    m_frameCount = 0;
+    m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
+    m_width = m_height = 1;
+    m_xOrigin = m_yOrigin = 0;
+    m_transparent = true;
+    m_smooth = false;
+    m_preload = true;
+    m_bboxMode = BBOX_MODE_AUTOMATIC;
+    m_collisionKind = 1;
+    m_pageEntries.clear();
+    m_entryOffsets.clear();
+    m_entriesResolvedFrom = nullptr;
+    FreeMasks();
+    m_name = nullptr;
+    m_index = 0;
+    m_kind = SPRITE_KIND_BITMAP;
+    m_kindBlockOffset = 0;
+    m_sequenceOffset = 0;
+}
+
+bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySize)
+{
+    const WadSpan f = Wad_FileSpan();
+    if (!f.Has(at, 60)) {
+        snprintf(why, whySize, "the record at offset %u is cut short", at);
+        return false;
+    }
+    Destroy();
+    m_fromDataFile = true;
+    m_width = SpriteRecord_I32(f, at + 4);
+    m_height = SpriteRecord_I32(f, at + 8);
+    if (m_width < 0 || m_height < 0) {
+        snprintf(why, whySize, "negative size %d x %d", m_width, m_height);
+        return false;
+    }
+    // Stored left, right, bottom, top.
+    m_bboxLeft = static_cast<float>(SpriteRecord_I32(f, at + 12));
+    m_bboxRight = static_cast<float>(SpriteRecord_I32(f, at + 16));
+    m_bboxBottom = static_cast<float>(SpriteRecord_I32(f, at + 20));
+    m_bboxTop = static_cast<float>(SpriteRecord_I32(f, at + 24));
+    m_transparent = SpriteRecord_I32(f, at + 28) != 0;
+    m_smooth = SpriteRecord_I32(f, at + 32) != 0;
+    m_preload = SpriteRecord_I32(f, at + 36) != 0;
+    m_bboxMode = SpriteRecord_I32(f, at + 40);
+    m_collisionKind = SpriteRecord_I32(f, at + 44);
+    m_xOrigin = SpriteRecord_I32(f, at + 48);
+    m_yOrigin = SpriteRecord_I32(f, at + 52);
+    const int32_t legacyCount = SpriteRecord_I32(f, at + 56);
+
+    uint64_t block = at + 60;
+    bool countWord = false;
+    uint32_t frames = 0;
+    uint32_t nineAt = 0;
+    if (legacyCount != -1) {
+        m_kind = SPRITE_KIND_BITMAP;
+        if (legacyCount < 0) {
+            snprintf(why, whySize, "frame count %d", legacyCount);
+            return false;
+        }
+        frames = static_cast<uint32_t>(legacyCount);
+        countWord = version2 && legacyCount == 0;
+    } else {
+        if (!f.Has(at, 68) || (version2 && !f.Has(at, 76))) {
+            snprintf(why, whySize, "the extended record at offset %u is cut short", at);
+            return false;
+        }
+        const int32_t version = SpriteRecord_I32(f, at + 60);
+        m_kind = SpriteRecord_I32(f, at + 64);
+        block = at + 68;
+        if (version2) {
+            f.Read(at + 68, m_playbackSpeed);
+            m_playbackSpeedType = SpriteRecord_I32(f, at + 72);
+            block = at + 76;
+            if (version >= 2) {
+                if (!f.Read(block, m_sequenceOffset)) {
+                    snprintf(why, whySize, "the record at offset %u is cut short", at);
+                    return false;
+                }
+                block += 4;
+            }
+            if (version >= 3) {
+                if (!f.Read(block, nineAt)) {
+                    snprintf(why, whySize, "the record at offset %u is cut short", at);
+                    return false;
+                }
+                block += 4;
+            }
+            countWord = true;
+        }
+        m_frameCount = 0;
+        if (m_kind != SPRITE_KIND_BITMAP) {
+            // Vector and skeleton data are read by their own loaders.
+            m_kindBlockOffset = static_cast<uint32_t>(block);
+            countWord = false;
+        }
+    }
+
+    if (m_kind == SPRITE_KIND_BITMAP) {
+        if (countWord) {
+            if (!f.Read(block, frames)) {
+                snprintf(why, whySize, "the frame count at offset %llu lies outside the file",
+                         static_cast<unsigned long long>(block));
+                return false;
+            }
+            block += 4;
+        }
+        if (!f.Has(block, static_cast<uint64_t>(frames) * 4 + 4)) {
+            snprintf(why, whySize, "%u frames do not fit in the file", frames);
+            return false;
+        }
+        m_entryOffsets.resize(frames);
+        for (uint32_t i = 0; i < frames; ++i) {
+            uint32_t e = 0;
+            f.Read(block + 4ull * i, e);
+            if (e != 0 && !f.Has(e, 22)) {
+                snprintf(why, whySize, "frame %u: the page entry at offset %u lies outside the file", i, e);
+                return false;
+            }
+            m_entryOffsets[i] = e;
+        }
+        block += 4ull * frames;
+        uint32_t masks = 0;
+        f.Read(block, masks);
+        block += 4;
+        m_fileMaskCount = static_cast<int32_t>(std::min<uint32_t>(masks, INT32_MAX));
+        m_fileMasks = nullptr;
+        if (masks >= 1) {
+            const uint64_t bytes = static_cast<uint64_t>(MaskBytes()) * masks;
+            if (masks > INT32_MAX || !f.Has(block, bytes)) {
+                snprintf(why, whySize, "%u masks of %d x %d do not fit in the file", masks, m_width, m_height);
+                return false;
+            }
+            m_maskPerFrame = masks == frames;
+            m_fileMasks = f.data + block;
+        }
+        m_frameCount = static_cast<int32_t>(std::min<uint32_t>(frames, INT32_MAX));
+        UpdateCornerDistance();
+    }
+
+    if (version2 && nineAt != 0) {
+        if (!f.Has(nineAt, 40)) {
+            snprintf(why, whySize, "the nine-slice block at offset %u lies outside the file", nineAt);
+            return false;
+        }
+        auto nine = std::make_unique<CNineSliceData>();
+        nine->left = SpriteRecord_I32(f, nineAt);
+        nine->top = SpriteRecord_I32(f, nineAt + 4);
+        nine->right = SpriteRecord_I32(f, nineAt + 8);
+        nine->bottom = SpriteRecord_I32(f, nineAt + 12);
+        nine->enabled = SpriteRecord_I32(f, nineAt + 16) != 0;
+        for (int k = 0; k < 5; ++k) nine->tileModes[k] = SpriteRecord_I32(f, nineAt + 20 + 4 * k);
+        nine->geometryDirty = true;
+        SetNineSlice(std::move(nine));
+    }
+    return true;
+}
+
+void CSprite::SetBitmapFrames(std::vector<SpriteBitmap> frames, int32_t xOrigin, int32_t yOrigin)
+{
+    Destroy();
+    m_fromDataFile = false;
+    m_bitmaps = std::move(frames);
+    m_frameCount = static_cast<int32_t>(m_bitmaps.size());
+    if (!m_bitmaps.empty()) {
+        m_width = m_bitmaps[0].width;
+        m_height = m_bitmaps[0].height;
+    }
+    m_xOrigin = xOrigin;
+    m_yOrigin = yOrigin;
+    InitTextures();
+    InitTPEs();
+    UpdateBBox();
+    BuildPreciseMasks();
+}
+
+// ---- frames ----
+
+int32_t CSprite::WrapFrame(int64_t frame) const
+{
+    if (m_frameCount <= 0) return 0;
+    int64_t i = frame % m_frameCount;
+    if (i < 0) i += m_frameCount;
+    return static_cast<int32_t>(i);
+}
+
+void CSprite::ResolvePageEntries()
+{
+    if (m_ownsPageEntries || m_entryOffsets.empty()) return;
+    if (m_pageEntries.size() == m_entryOffsets.size() && m_entriesResolvedFrom == g_TPageEntries.data()) return;
+    m_pageEntries.resize(m_entryOffsets.size());
+    for (size_t i = 0; i < m_entryOffsets.size(); ++i)
+        m_pageEntries[i] = m_entryOffsets[i] ? SpritePages_Find(m_entryOffsets[i]) : nullptr;
+    m_entriesResolvedFrom = g_TPageEntries.data();
+}
+
+TPageEntry* CSprite::GetPageEntry(int32_t frame)
+{
+    ResolvePageEntries();
+    if (m_pageEntries.empty()) return nullptr;
+    const int64_t n = static_cast<int64_t>(m_pageEntries.size());
+    int64_t i = frame % n;
+    if (i < 0) i += n;
+    return m_pageEntries[static_cast<size_t>(i)];
+}
+
+SpriteFrameTexture CSprite::GetTPE(int32_t frame)
+{
+    SpriteFrameTexture t;
+    if (m_kind == SPRITE_KIND_VECTOR || m_frameCount < 1) return t;
+    const int32_t i = WrapFrame(frame);
+    if (HasPageEntries()) t.entry = GetPageEntry(i);
+    else if (static_cast<size_t>(i) < m_textures.size()) t.textureId = m_textures[static_cast<size_t>(i)];
+    return t;
+}
+
+SpriteRect CSprite::GetFrameBBox(int32_t frame)
+{
+    SpriteRect r;
+    if (frame < 0 || frame >= m_frameCount) return r;
+    if (HasPageEntries()) {
+        const TPageEntry* e = GetPageEntry(frame);
+        if (e == nullptr) return r;
+        r.left = e->targetX;
+        r.top = e->targetY;
+        r.right = static_cast<float>(e->targetX + e->sourceWidth);
+        r.bottom = static_cast<float>(e->targetY + e->sourceHeight);
+        return r;
+    }
+    int32_t l, t, rr, b;
+    if (static_cast<size_t>(frame) < m_bitmaps.size() && m_bitmaps[static_cast<size_t>(frame)].ComputeBBox(l, t, rr, b))
+        r = SpriteRect{static_cast<float>(l), static_cast<float>(t), static_cast<float>(rr), static_cast<float>(b)};
+    return r;
+}
+
+// ---- textures ----
+
+void CSprite::FreeTextures()
+{
+    for (int32_t& id : m_textures) {
+        if (id >= 0) GR_Texture_Free(id);
+        id = -1;
+    }
+}
+
+void CSprite::InitTextures()
+{
+    FreeTextures();
+    if (HasPageEntries() && !m_ownsPageEntries) return;
+    m_textures.assign(static_cast<size_t>(std::max(m_frameCount, 0)), -1);
+    for (size_t i = 0; i < m_textures.size() && i < m_bitmaps.size(); ++i) {
+        const SpriteBitmap& b = m_bitmaps[i];
+        if (b.width <= 0 || b.height <= 0) continue;
+        m_textures[i] = GR_Texture_Create(b.width, b.height, b.pixels.data(), b.pixels.size() * 4, 6);
+        if (m_preload && m_textures[i] >= 0) GR_Texture_Preload(m_textures[i]);
+    }
+}
+
+void CSprite::InitTPEs()
+{
+    if (HasPageEntries() && !m_ownsPageEntries) return;
+    m_ownedEntries.assign(m_bitmaps.size(), TPageEntry{});
+    m_pageEntries.assign(m_bitmaps.size(), nullptr);
+    for (size_t i = 0; i < m_bitmaps.size(); ++i) {
+        TPageEntry& e = m_ownedEntries[i];
+        const int16_t w = static_cast<int16_t>(m_bitmaps[i].width), h = static_cast<int16_t>(m_bitmaps[i].height);
+        e.sourceWidth = e.targetWidth = e.boundingWidth = w;
+        e.sourceHeight = e.targetHeight = e.boundingHeight = h;
+        e.texturePage = static_cast<int16_t>(i < m_textures.size() ? m_textures[i] & 0xFFFF : -1);
+        m_pageEntries[i] = &e;
+    }
+    m_ownsPageEntries = true;
+}
+
+bool CSprite::MakeBitmapsFromTextures()
+{
+    if (m_kind != SPRITE_KIND_BITMAP) return false;
+    m_bitmaps.clear();
+    for (int32_t i = 0; i < m_frameCount; ++i) {
+        std::unique_ptr<SpriteBitmap> b = GenerateBitmapDataForFrame(i);
+        if (!b) return false;
+        m_bitmaps.push_back(std::move(*b));
+    }
+    return true;
+}
+
+std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
+{
+    if (m_kind != SPRITE_KIND_BITMAP || frame < 0 || frame >= m_frameCount) return nullptr;
+    const TPageEntry* e = GetPageEntry(frame);
+    if (e == nullptr) return nullptr;
+    CTexture* t = GR_Texture_Get(e->texturePage);
+    if (t == nullptr || t->texture == nullptr) return nullptr;
+    const GRTexture* native = t->texture;
+    if (native->format != 6) {
+        Error_Report("GenerateBitmapDataForFrame() - can't use texture with format %s, must be %s",
+                     native->format == 6 ? "surface_rgba8unorm" : "another format", "surface_rgba8unorm");
+        return nullptr;
+    }
+    // The source rectangle from the texture's pixels.
+    const int32_t sw = e->sourceWidth, sh = e->sourceHeight;
+    if (native->pixels == nullptr || sw <= 0 || sh <= 0 || e->sourceX < 0 || e->sourceY < 0 ||
+        e->sourceX + sw > native->width || e->sourceY + sh > native->height)
+        return nullptr;
+    auto pixel = [&](int32_t x, int32_t y) {
+        uint32_t v;
+        memcpy(&v, native->pixels + (static_cast<size_t>(e->sourceY + y) * native->width + e->sourceX + x) * 4, 4);
+        return v;
+    };
+    const int32_t tw = e->targetWidth, th = e->targetHeight;
+    const float sx = static_cast<float>(tw) / static_cast<float>(sw),
+                sy = static_cast<float>(th) / static_cast<float>(sh);
+    const int32_t ow = std::max(static_cast<int32_t>(e->boundingWidth * sx), tw);
+    const int32_t oh = std::max(static_cast<int32_t>(e->boundingHeight * sy), th);
+    auto out = std::make_unique<SpriteBitmap>(ow, oh, 0u);
+    int32_t ox = static_cast<int32_t>(e->targetX * sx), oy = static_cast<int32_t>(e->targetY * sy);
+    if (ox + tw > ow) ox = ow - tw;
+    if (oy + th > oh) oy = oh - th;
+    if (tw == sw && th == sh) {
+        for (int32_t y = 0; y < sh; ++y)
+            for (int32_t x = 0; x < sw; ++x)
+                if (ox + x >= 0 && oy + y >= 0) out->At(ox + x, oy + y) = pixel(x, y);
+        return out;
+    }
+    // Nearest-neighbour resampling into the target rectangle.
+    const float stepY = sy > 0 ? 1.0f / sy : 1.0f, stepX = sx > 0 ? 1.0f / sx : 1.0f;
+    float fy = e->targetY * sy - std::floor(e->targetY * sy);
+    for (int32_t y = 0; y < th; ++y, fy += stepY) {
+        const int32_t row = std::min(static_cast<int32_t>(fy), sh - 1);
+        float fx = e->targetX * sx - std::floor(e->targetX * sx);
+        for (int32_t x = 0; x < tw; ++x, fx += stepX) {
+            const int32_t col = std::min(static_cast<int32_t>(fx), sw - 1);
+            if (ox + x >= 0 && oy + y >= 0) out->At(ox + x, oy + y) = pixel(col, row);
+        }
+    }
+    return out;
+}
+
+// ---- boxes ----
+
+void CSprite::UpdateCornerDistance()
+{
+    const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+    const float xo = static_cast<float>(m_xOrigin), yo = static_cast<float>(m_yOrigin);
+    int32_t best = 0;
+    for (float cx : {0.0f, w})
+        for (float cy : {0.0f, h}) {
+            const float dx = cx - xo, dy = cy - yo;
+            best = std::max(best, static_cast<int32_t>(std::ceil(std::sqrt(dx * dx + dy * dy))));
+        }
+    m_cornerDistance = best;
+}
+
+void CSprite::UpdateBBox()
+{
+    UpdateCornerDistance();
+    if (m_bboxMode == BBOX_MODE_MANUAL) return;
+    if (!m_transparent || m_bboxMode == BBOX_MODE_FULL) {
+        m_bboxLeft = m_bboxTop = 0;
+        m_bboxRight = static_cast<float>(m_width - 1);
+        m_bboxBottom = static_cast<float>(m_height - 1);
+        return;
+    }
+    if (m_frameCount == 0) {
+        m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
+        return;
+    }
+    const bool madeHere = m_bitmaps.empty() && m_kind == SPRITE_KIND_BITMAP;
+    if (madeHere) MakeBitmapsFromTextures();
+    if (!m_bitmaps.empty()) {
+        int32_t l = m_width - 1, t = m_height - 1, r = 0, b = 0;
+        for (const SpriteBitmap& bm : m_bitmaps) {
+            int32_t bl, bt, br, bb;
+            if (!bm.ComputeBBox(bl, bt, br, bb)) continue;
+            l = std::min(l, bl);
+            t = std::min(t, bt);
+            r = std::max(r, br);
+            b = std::max(b, bb);
+        }
+        m_bboxLeft = static_cast<float>(l);
+        m_bboxTop = static_cast<float>(t);
+        m_bboxRight = static_cast<float>(r);
+        m_bboxBottom = static_cast<float>(b);
+    }
+    if (madeHere) m_bitmaps.clear();
+}
+
+SpriteRect CSprite::ComputeBBox(float sx, float sy) const
+{
+    const float e = g_GameOptions.inclusiveBoundingBoxes ? 1.0f : 0.0f;
+    float left = m_bboxLeft, top = m_bboxTop, right = m_bboxRight + 1, bottom = m_bboxBottom + 1;
+    const float ax = std::fabs(sx), ay = std::fabs(sy);
+    if (m_nineSlice && m_nineSlice->enabled) {
+        const CNineSliceData& n = *m_nineSlice;
+        // One axis through the stretched slices: borders lo and hi of size
+        // `size`, drawn scaled to `scaled`.
+        auto map = [](float v, float lo, float hi, float size, float scaled) {
+            const float first = lo > scaled ? scaled : lo;
+            const float centre = (lo > scaled || scaled < lo + hi) ? 0.0f : scaled - (lo + hi);
+            if (v <= lo) return v;
+            if (v >= size - hi) return v - (size - hi) + first + centre;
+            return (v - lo) / (size - hi - lo) * centre + first;
+        };
+        const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
+        const float ws = w * ax, hs = h * ay;
+        const float L = static_cast<float>(n.left), R = static_cast<float>(n.right);
+        const float T = static_cast<float>(n.top), B = static_cast<float>(n.bottom);
+        left = std::min(map(left, L, R, w, ws), ws) - m_xOrigin * ax;
+        right = std::min(map(right, L, R, w, ws), ws) - m_xOrigin * ax;
+        top = std::min(map(top, T, B, h, hs), hs) - m_yOrigin * ay;
+        bottom = std::min(map(bottom, T, B, h, hs), hs) - m_yOrigin * ay;
+    } else {
+        left = (left - m_xOrigin) * ax;
+        right = (right - m_xOrigin) * ax;
+        top = (top - m_yOrigin) * ay;
+        bottom = (bottom - m_yOrigin) * ay;
+    }
+    if (sx < 0) {
+        left = -left;
+        right = -right;
+    }
+    if (sy < 0) {
+        top = -top;
+        bottom = -bottom;
+    }
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    return SpriteRect{left, top, right - e, bottom - e};
+}
+
+void CSprite::SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice) { m_nineSlice = std::move(nineSlice); }
+
+// ---- box and alpha settings ----
+
+void CSprite::SetBBoxMode(uint32_t mode)
+{
+    if (mode > BBOX_MODE_MANUAL || static_cast<int32_t>(mode) == m_bboxMode) return;
+    m_bboxMode = static_cast<int32_t>(mode);
+    UpdateBBox();
+}
+
+void CSprite::SetBBox(float left, float top, float right, float bottom)
+{
+    if (m_bboxMode != BBOX_MODE_MANUAL) return;
+    m_bboxLeft = left;
+    m_bboxTop = top;
+    m_bboxRight = right;
+    m_bboxBottom = bottom;
+}
+
+void CSprite::SetAlphaFromSprite(CSprite* source)
+{
+    if (source == nullptr || source->m_frameCount <= 0) return;
+    if (HasPageEntries() && !m_ownsPageEntries) {
+        Error_Report("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
+        return;
+    }
+    if (source->HasPageEntries() && !source->m_ownsPageEntries) {
+        Error_Report("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated");
+        return;
+    }
+    for (int32_t i = 0; i < m_frameCount; ++i) {
+        const size_t from = static_cast<size_t>(i % source->m_frameCount);
+        if (static_cast<size_t>(i) >= m_bitmaps.size() || from >= source->m_bitmaps.size()) continue;
+        m_bitmaps[static_cast<size_t>(i)].SetAlphaFrom(source->m_bitmaps[from]);
+    }
+    InitTextures();
+    InitTPEs();
+}

@@ -1,0 +1,161 @@
+// One sprite asset: size, origin, bounding box, collision settings, animation
+// speed and, per frame, where its pixels are (a texture-page entry of the
+// data file, or a bitmap with a texture and a page entry of its own). The
+// sprite table owns every CSprite; scripts name them by index. Also the
+// collision masks (one bit per pixel, rows of (width + 7) >> 3 bytes, the
+// leftmost pixel in the most significant bit), the per-pixel collision tests
+// and the drawing operations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/TexturePages.h"
+#include "sprites/Sprite_Bitmap.h"
+
+class CInstance;
+struct MaskPlacement;
+struct TileQuad;
+
+enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2 };
+enum : int32_t { BBOX_MODE_AUTOMATIC = 0, BBOX_MODE_FULL = 1, BBOX_MODE_MANUAL = 2 };
+enum : int32_t { MASK_SHAPE_PRECISE = 0, MASK_SHAPE_RECTANGLE = 1, MASK_SHAPE_ELLIPSE = 2, MASK_SHAPE_DIAMOND = 3 };
+
+// Nine-slice settings: border widths and whether the sprite draws in nine slices.
+struct CNineSliceData {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = false;
+    int32_t tileModes[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, centre
+    bool geometryDirty = true;
+};
+
+struct SpriteRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What a frame is drawn from: a page entry, else a whole texture (-1: none).
+struct SpriteFrameTexture {
+    TPageEntry* entry = nullptr;
+    int32_t textureId = -1;
+};
+
+class CSprite {
+public:
+    CSprite();
+    virtual ~CSprite();
+
+    // Back to the constructed state; speed, speed type, the data-file mark
+    // and the stored masks stay.
+    void Destroy();
+
+    // Fills the sprite from its "SPRT" record; false (the caller reports)
+    // with the reason in `why` when the record does not lie whole inside the
+    // file.
+    bool LoadFromChunk(uint32_t recordOffset, bool version2, char* why, size_t whySize);
+    // Makes the sprite a run-time bitmap sprite of these frames (all of the
+    // first frame's size): textures, page entries, box and precise masks.
+    void SetBitmapFrames(std::vector<SpriteBitmap> frames, int32_t xOrigin, int32_t yOrigin);
+
+    // Frames: the index wraps with a positive modulo.
+    int32_t WrapFrame(int64_t frame) const;
+    bool HasPageEntries() const { return !m_pageEntries.empty() || !m_entryOffsets.empty(); }
+    TPageEntry* GetPageEntry(int32_t frame);
+    SpriteFrameTexture GetTPE(int32_t frame);
+    SpriteRect GetFrameBBox(int32_t frame);
+
+    void FreeTextures();
+    void InitTextures();
+    void InitTPEs();
+    bool MakeBitmapsFromTextures();
+    std::unique_ptr<SpriteBitmap> GenerateBitmapDataForFrame(int32_t frame);
+
+    void UpdateCornerDistance();
+    void UpdateBBox();
+    // An instance's box relative to its position before rotation.
+    SpriteRect ComputeBBox(float xScale, float yScale) const;
+    // Attaches (or with null detaches) the nine-slice settings.
+    void SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice);
+
+    // Box and alpha settings.
+    void SetBBoxMode(uint32_t mode);
+    void SetBBox(float left, float top, float right, float bottom);
+    void SetAlphaFromSprite(CSprite* source);
+
+    // Collision masks.
+    const uint8_t* GetMaskData(int32_t frame) const;
+    bool TestMaskBit(int32_t x, int32_t y, const uint8_t* mask) const;
+    int32_t MaskRowBytes() const { return (m_width + 7) >> 3; }
+    size_t MaskBytes() const;
+    void SetCollisionMask(bool separate, int32_t bboxMode, const SpriteRect& box, int32_t shape, uint32_t tolerance);
+    void BuildFrameMask(const uint8_t* other, uint8_t* mask, const SpriteBitmap* bitmap, int32_t shape) const;
+    void BuildPreciseMasks();
+    void BuildVectorMasks(const uint8_t* const* blobs, const uint32_t* lengths, int32_t count);
+    void FreeMasks();
+    static bool TileCollisionEllipse(const float rect[4][2], float x1, float y1, float x2, float y2);
+    static bool TileCollisionLine(const float rect[4][2], float x1, float y1, float x2, float y2);
+
+    // Per-pixel tests (the caller has met the boxes already).
+    bool CollisionSprite(const MaskPlacement& self, CSprite* other, const MaskPlacement& b);
+    bool CollisionSpriteAlt(const MaskPlacement& self, CSprite* other, const MaskPlacement& b);
+    bool CollisionPoint(const MaskPlacement& m, int32_t px, int32_t py);
+    bool CollisionRectangle(const MaskPlacement& m, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    bool CollisionLine(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    bool CollisionEllipse(const MaskPlacement& m, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+    // Drawing (angles in degrees, colours 0x00BBGGRR, alpha 0..1).
+    void Draw(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+    void DrawSimple(float frame, float x, float y);
+    void DrawInstance(CInstance* instance);
+    void DrawInstanceSimple(CInstance* instance);
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
+                     float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
+                  float yScale, uint32_t colour, float alpha);
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha);
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha);
+    void DrawTiled(int32_t frame, float x, float y, float xScale, float yScale, bool tileX, bool tileY, float left,
+                   float top, float width, float height, uint32_t colour, float alpha);
+
+    // Built masks (run time) take precedence over the stored ones.
+    std::vector<std::vector<uint8_t>> m_builtMasks;
+    bool m_masksBuilt = false;
+    std::vector<SpriteBitmap> m_bitmaps;
+    std::vector<int32_t> m_textures;  // texture ids the sprite made, -1 for a freed one
+    // Page entries: those of the data file are named by their file offset and
+    // found in the page-entry table on first use; owned ones live here.
+    std::vector<uint32_t> m_entryOffsets;
+    std::vector<TPageEntry*> m_pageEntries;
+    const void* m_entriesResolvedFrom = nullptr;
+    std::vector<TPageEntry> m_ownedEntries;
+    bool m_ownsPageEntries = false;
+    const uint8_t* m_fileMasks = nullptr;
+    int32_t m_fileMaskCount = 0;
+    bool m_maskPerFrame = true;
+    std::unique_ptr<CNineSliceData> m_nineSlice;
+    const char* m_name = nullptr;  // the table's string
+    int32_t m_index = 0;
+
+    int32_t m_bboxMode = BBOX_MODE_AUTOMATIC;
+    float m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+    int32_t m_frameCount = 0;
+    int32_t m_width = 1, m_height = 1;
+    int32_t m_xOrigin = 0, m_yOrigin = 0;
+    int32_t m_cornerDistance = 0;
+    float m_playbackSpeed = 30.0f;
+    int32_t m_playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
+    int32_t m_kind = SPRITE_KIND_BITMAP;
+    bool m_fromDataFile = false;
+    int32_t m_collisionKind = 1;  // 0 box, 1 precise, 2 rotated rectangle
+    bool m_transparent = true, m_smooth = false, m_preload = true;
+    // Blocks the loaders of other kinds read later (absolute file offsets, 0: none).
+    uint32_t m_kindBlockOffset = 0;
+    uint32_t m_sequenceOffset = 0;
+
+private:
+    void ResolvePageEntries();
+    bool NineSliceEnabled() const { return m_nineSlice && m_nineSlice->enabled; }
+    bool NineSliceRefused() const;
+    void DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId);
+};

@@ -1,0 +1,387 @@
+// Precise collision: each test walks the pixels where the shapes' boxes
+// overlap, maps every sample into the sprite's frame (undoing position,
+// rotation and scale) and looks the pixel up in the frame's mask. The answer
+// is true at the first sample set in every mask concerned. Unscaled,
+// unrotated cases stay in integers; zero scales never collide.
+#include "sprites/Sprite_Collision.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Conversions.h"
+#include "objects/Geometry.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+constexpr float kPreciseAngleLimit = 0.0001f;
+
+// Maps a room offset from an instance's position into its frame.
+struct SpriteFrameMapping {
+    bool rotated = false;
+    float s = 0, c = 1;
+    float xscale = 1, yscale = 1;
+    float xo = 0, yo = 0;
+
+    SpriteFrameMapping(const CSprite& sprite, const MaskPlacement& m, bool rotate)
+        : rotated(rotate),
+          xscale(m.xscale),
+          yscale(m.yscale),
+          xo(static_cast<float>(sprite.m_xOrigin)),
+          yo(static_cast<float>(sprite.m_yOrigin))
+    {
+        if (rotate) {
+            const float a = -m.angle * 3.1415927f / 180.0f;
+            s = std::sin(a);
+            c = std::cos(a);
+        }
+    }
+    void Map(float dx, float dy, float& fx, float& fy) const
+    {
+        if (rotated) {
+            fx = (dy * s + dx * c) / xscale + xo;
+            fy = (dy * c - dx * s) / yscale + yo;
+        } else {
+            fx = dx / xscale + xo;
+            fy = dy / yscale + yo;
+        }
+    }
+};
+
+bool SpriteCollision_ZeroScale(const MaskPlacement& m) { return m.xscale == 0 || m.yscale == 0; }
+
+bool SpriteCollision_Rotated(float angle)
+{
+    const double eps = g_CompareEpsilon;
+    return angle < -eps || angle > eps;
+}
+
+// One instance's side of the instance-against-instance test.
+struct SpriteSampler {
+    const CSprite& sprite;
+    const MaskPlacement& m;
+    SpriteFrameMapping map;
+    const uint8_t* mask;
+    float l, t, r, b;  // sampling area in frame pixels
+
+    SpriteSampler(const CSprite& s, const MaskPlacement& p)
+        : sprite(s), m(p), map(s, p, SpriteCollision_Rotated(p.angle)), mask(s.GetMaskData(p.frame))
+    {
+        l = s.m_bboxLeft;
+        t = s.m_bboxTop;
+        r = s.m_bboxRight + 1;
+        b = s.m_bboxBottom + 1;
+        if (s.m_collisionKind == 1) {
+            l = std::clamp(l, 0.0f, static_cast<float>(s.m_width));
+            r = std::clamp(r, 0.0f, static_cast<float>(s.m_width));
+            t = std::clamp(t, 0.0f, static_cast<float>(s.m_height));
+            b = std::clamp(b, 0.0f, static_cast<float>(s.m_height));
+        }
+    }
+    bool Counts(float X, float Y) const
+    {
+        float fx, fy;
+        map.Map(X - static_cast<float>(m.x), Y - static_cast<float>(m.y), fx, fy);
+        if (!(fx >= l && fx < r && fy >= t && fy < b)) return false;
+        if (mask == nullptr) return true;
+        // A box sprite's area may reach past its frame, where it has no bits.
+        if (fx < 0 || fy < 0 || fx >= static_cast<float>(sprite.m_width) || fy >= static_cast<float>(sprite.m_height))
+            return false;
+        return sprite.TestMaskBit(static_cast<int32_t>(fx), static_cast<int32_t>(fy), mask);
+    }
+    // Unscaled and unrotated, room column c samples frame pixel c - x + x origin
+    // (at its centre): narrows the room range to the pixels that can count.
+    void NarrowUnit(int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const
+    {
+        float lo = l, hi = r, to = t, bo = b;
+        if (mask != nullptr) {
+            lo = std::max(lo, 0.0f);
+            hi = std::min(hi, static_cast<float>(sprite.m_width));
+            to = std::max(to, 0.0f);
+            bo = std::min(bo, static_cast<float>(sprite.m_height));
+        }
+        const float ox = static_cast<float>(m.x - sprite.m_xOrigin), oy = static_cast<float>(m.y - sprite.m_yOrigin);
+        auto whole = [](float v) { return static_cast<int32_t>(std::clamp(std::ceil(v), -1.0e9f, 1.0e9f)); };
+        c0 = std::max(c0, whole(lo + ox - 0.5f));
+        c1 = std::min(c1, whole(hi + ox - 0.5f) - 1);
+        r0 = std::max(r0, whole(to + oy - 0.5f));
+        r1 = std::min(r1, whole(bo + oy - 0.5f) - 1);
+    }
+    bool UnitBit(int32_t c, int32_t row) const
+    {
+        return mask == nullptr || sprite.TestMaskBit(c - m.x + sprite.m_xOrigin, row - m.y + sprite.m_yOrigin, mask);
+    }
+};
+
+bool SpriteCollision_Unit(const MaskPlacement& p)
+{
+    return p.xscale == 1 && p.yscale == 1 && !SpriteCollision_Rotated(p.angle);
+}
+
+// The whole-pixel test's side: pixel of sample (i, k) in the frame.
+struct SpritePixelSampler {
+    const CSprite& sprite;
+    const MaskPlacement& m;
+    const uint8_t* mask;
+    bool rotated;
+    float s = 0, c = 1, ix, iy, x0, y0;
+
+    SpritePixelSampler(const CSprite& sp, const MaskPlacement& p)
+        : sprite(sp),
+          m(p),
+          mask(sp.GetMaskData(p.frame)),
+          rotated(SpriteCollision_Rotated(p.angle)),
+          ix(1 / p.xscale),
+          iy(1 / p.yscale)
+    {
+        x0 = static_cast<float>(p.xscale < 0 ? p.x - 1 : p.x);
+        y0 = static_cast<float>(p.yscale < 0 ? p.y - 1 : p.y);
+        if (rotated) {
+            const float a = -p.angle * 3.1415927f / 180.0f;
+            s = std::sin(a);
+            c = std::cos(a);
+        }
+    }
+    bool Bit(int32_t px, int32_t py) const
+    {
+        if (px < 0 || py < 0 || px >= sprite.m_width || py >= sprite.m_height) return false;
+        return sprite.TestMaskBit(px, py, mask);
+    }
+    bool CountsUnit(int32_t i, int32_t k) const { return Bit(i + sprite.m_xOrigin - m.x, k + sprite.m_yOrigin - m.y); }
+    bool Counts(int32_t i, int32_t k) const
+    {
+        const float dx = static_cast<float>(i) - x0, dy = static_cast<float>(k) - y0;
+        float fx, fy;
+        if (rotated) {
+            fx = (dy * s + dx * c) * ix + static_cast<float>(sprite.m_xOrigin);
+            fy = (dy * c - dx * s) * iy + static_cast<float>(sprite.m_yOrigin);
+            if (!(fx >= 0 && fy >= 0 && fx < static_cast<float>(sprite.m_width) &&
+                  fy < static_cast<float>(sprite.m_height)))
+                return false;
+        } else {
+            fx = dx * ix + static_cast<float>(sprite.m_xOrigin);
+            fy = dy * iy + static_cast<float>(sprite.m_yOrigin);
+            if (!(fx > -1 && fy > -1 && fx < static_cast<float>(sprite.m_width) &&
+                  fy < static_cast<float>(sprite.m_height)))
+                return false;
+        }
+        return Bit(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+    }
+};
+
+bool SpriteCollision_NearOne(float v)
+{
+    const double eps = g_CompareEpsilon;
+    return v >= 1 - eps && v <= 1 + eps;
+}
+
+// The pixel of the frame under a whole-number room point of the shape tests.
+struct SpriteShapeSampler {
+    const CSprite& sprite;
+    const MaskPlacement& m;
+    const uint8_t* mask;
+    bool unit;
+    SpriteFrameMapping map;
+
+    SpriteShapeSampler(const CSprite& s, const MaskPlacement& p, const uint8_t* bits, bool forceMapping = false)
+        : sprite(s),
+          m(p),
+          mask(bits),
+          unit(!forceMapping && p.xscale == 1 && p.yscale == 1 && std::fabs(p.angle) < kPreciseAngleLimit),
+          map(s, p, true)
+    {
+    }
+    bool At(float X, float Y) const
+    {
+        int32_t px, py;
+        if (unit) {
+            px = static_cast<int32_t>(X) - m.x + sprite.m_xOrigin;
+            py = static_cast<int32_t>(Y) - m.y + sprite.m_yOrigin;
+        } else {
+            float fx, fy;
+            map.Map(X - (static_cast<float>(m.x) - 0.5f), Y - (static_cast<float>(m.y) - 0.5f), fx, fy);
+            if (!(fx >= 0 && fy >= 0 && fx < static_cast<float>(sprite.m_width) &&
+                  fy < static_cast<float>(sprite.m_height)))
+                return false;
+            px = static_cast<int32_t>(std::floor(fx));
+            py = static_cast<int32_t>(std::floor(fy));
+        }
+        if (px < 0 || py < 0 || px >= sprite.m_width || py >= sprite.m_height) return false;
+        return sprite.TestMaskBit(px, py, mask);
+    }
+};
+
+int32_t SpriteCollision_Trunc(float v) { return static_cast<int32_t>(v); }
+
+// ---- the hooks ----
+
+bool SpriteMask_Point(const MaskPlacement& m, int32_t px, int32_t py)
+{
+    CSprite* s = Sprite_Data(m.sprite);
+    return s != nullptr && s->CollisionPoint(m, px, py);
+}
+
+bool SpriteMask_Rectangle(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    CSprite* s = Sprite_Data(m.sprite);
+    return s != nullptr && s->CollisionRectangle(m, x1, y1, x2, y2);
+}
+
+bool SpriteMask_Line(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    CSprite* s = Sprite_Data(m.sprite);
+    return s != nullptr && s->CollisionLine(m, x1, y1, x2, y2);
+}
+
+bool SpriteMask_Ellipse(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    CSprite* s = Sprite_Data(m.sprite);
+    return s != nullptr && s->CollisionEllipse(m, x1, y1, x2, y2);
+}
+
+bool SpriteMask_Sprite(const MaskPlacement& a, const MaskPlacement& b)
+{
+    CSprite* s = Sprite_Data(a.sprite);
+    return s != nullptr && s->CollisionSprite(a, Sprite_Data(b.sprite), b);
+}
+
+bool SpriteMask_SpriteAlt(const MaskPlacement& a, const MaskPlacement& b)
+{
+    CSprite* s = Sprite_Data(a.sprite);
+    return s != nullptr && s->CollisionSpriteAlt(a, Sprite_Data(b.sprite), b);
+}
+
+}  // namespace
+
+void SpriteCollision_InstallMaskTests()
+{
+    g_SpriteMaskTests.point = SpriteMask_Point;
+    g_SpriteMaskTests.rectangle = SpriteMask_Rectangle;
+    g_SpriteMaskTests.line = SpriteMask_Line;
+    g_SpriteMaskTests.ellipse = SpriteMask_Ellipse;
+    g_SpriteMaskTests.sprite = SpriteMask_Sprite;
+    g_SpriteMaskTests.spriteAlt = SpriteMask_SpriteAlt;
+}
+
+bool CSprite::CollisionSprite(const MaskPlacement& a, CSprite* other, const MaskPlacement& b)
+{
+    if (other == nullptr || SpriteCollision_ZeroScale(a) || SpriteCollision_ZeroScale(b)) return false;
+    const SpriteSampler s1(*this, a), s2(*other, b);
+    if (SpriteCollision_Unit(a) && SpriteCollision_Unit(b)) {
+        auto whole = [](float v) { return static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)); };
+        int32_t c0 = whole(std::floor(std::max(a.box[0], b.box[0])));
+        int32_t c1 = whole(std::ceil(std::min(a.box[2], b.box[2]))) - 1;
+        int32_t r0 = whole(std::floor(std::max(a.box[1], b.box[1])));
+        int32_t r1 = whole(std::ceil(std::min(a.box[3], b.box[3]))) - 1;
+        s1.NarrowUnit(c0, c1, r0, r1);
+        s2.NarrowUnit(c0, c1, r0, r1);
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t c = c0; c <= c1; ++c)
+                if (s1.UnitBit(c, row) && s2.UnitBit(c, row)) return true;
+        return false;
+    }
+    const float xEnd = std::ceil(std::min(a.box[2], b.box[2])), yEnd = std::ceil(std::min(a.box[3], b.box[3]));
+    const float x0 = std::floor(std::max(a.box[0], b.box[0])) + 0.5f;
+    for (float Y = std::floor(std::max(a.box[1], b.box[1])) + 0.5f; Y < yEnd; Y += 1)
+        for (float X = x0; X < xEnd; X += 1)
+            if (s1.Counts(X, Y) && s2.Counts(X, Y)) return true;
+    return false;
+}
+
+bool CSprite::CollisionSpriteAlt(const MaskPlacement& a, CSprite* other, const MaskPlacement& b)
+{
+    if (other == nullptr || m_frameCount <= 0 || other->m_frameCount <= 0 || SpriteCollision_ZeroScale(a) ||
+        SpriteCollision_ZeroScale(b))
+        return false;
+    const SpritePixelSampler s1(*this, a), s2(*other, b);
+    const int32_t i0 = SpriteCollision_Trunc(std::max(a.box[0], b.box[0])),
+                  i1 = SpriteCollision_Trunc(std::min(a.box[2], b.box[2]));
+    const int32_t k0 = SpriteCollision_Trunc(std::max(a.box[1], b.box[1])),
+                  k1 = SpriteCollision_Trunc(std::min(a.box[3], b.box[3]));
+    const bool unit = SpriteCollision_NearOne(a.xscale) && SpriteCollision_NearOne(a.yscale) &&
+                      SpriteCollision_NearOne(b.xscale) && SpriteCollision_NearOne(b.yscale) &&
+                      !SpriteCollision_Rotated(a.angle) && !SpriteCollision_Rotated(b.angle);
+    for (int32_t k = k0; k <= k1; ++k)
+        for (int32_t i = i0; i <= i1; ++i) {
+            if (unit ? s1.CountsUnit(i, k) && s2.CountsUnit(i, k) : s1.Counts(i, k) && s2.Counts(i, k)) return true;
+        }
+    return false;
+}
+
+bool CSprite::CollisionPoint(const MaskPlacement& m, int32_t px, int32_t py)
+{
+    if (m_frameCount <= 0 || SpriteCollision_ZeroScale(m)) return false;
+    const SpriteFrameMapping map(*this, m, std::fabs(m.angle) >= kPreciseAngleLimit);
+    float fx, fy;
+    map.Map(static_cast<float>(px) - (static_cast<float>(m.x) - 0.5f),
+            static_cast<float>(py) - (static_cast<float>(m.y) - 0.5f), fx, fy);
+    if (!(fx >= 0 && fy >= 0 && fx < static_cast<float>(m_width) && fy < static_cast<float>(m_height))) return false;
+    return TestMaskBit(static_cast<int32_t>(std::floor(fx)), static_cast<int32_t>(std::floor(fy)),
+                       GetMaskData(m.frame));
+}
+
+bool CSprite::CollisionRectangle(const MaskPlacement& m, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const uint8_t* mask = GetMaskData(m.frame);
+    if (mask == nullptr) return true;
+    if (m_frameCount <= 0 || SpriteCollision_ZeroScale(m)) return false;
+    const SpriteShapeSampler s(*this, m, mask);
+    const int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], static_cast<float>(left)));
+    const int32_t i1 = SpriteCollision_Trunc(std::min(m.box[2], static_cast<float>(right)));
+    const int32_t j0 = SpriteCollision_Trunc(std::max(m.box[1], static_cast<float>(top)));
+    const int32_t j1 = SpriteCollision_Trunc(std::min(m.box[3], static_cast<float>(bottom)));
+    for (int32_t j = j0; j <= j1; ++j)
+        for (int32_t i = i0; i <= i1; ++i)
+            if (s.At(static_cast<float>(i), static_cast<float>(j))) return true;
+    return false;
+}
+
+bool CSprite::CollisionEllipse(const MaskPlacement& m, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const uint8_t* mask = GetMaskData(m.frame);
+    if (mask == nullptr) return true;
+    if (m_frameCount <= 0 || SpriteCollision_ZeroScale(m)) return false;
+    const SpriteShapeSampler s(*this, m, mask);
+    const float cx = (left + right) / 2.0f, cy = (top + bottom) / 2.0f;
+    const float hx = (right - left) / 2.0f, hy = (bottom - top) / 2.0f;
+    const int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], static_cast<float>(left)));
+    const int32_t i1 = SpriteCollision_Trunc(std::min(m.box[2], static_cast<float>(right)));
+    const int32_t j0 = SpriteCollision_Trunc(std::max(m.box[1], static_cast<float>(top)));
+    const int32_t j1 = SpriteCollision_Trunc(std::min(m.box[3], static_cast<float>(bottom)));
+    for (int32_t j = j0; j <= j1; ++j)
+        for (int32_t i = i0; i <= i1; ++i) {
+            const float u = (i - cx) / hx, v = (j - cy) / hy;
+            if (u * u + v * v > 1) continue;
+            if (s.At(static_cast<float>(i), static_cast<float>(j))) return true;
+        }
+    return false;
+}
+
+bool CSprite::CollisionLine(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const uint8_t* mask = GetMaskData(m.frame);
+    if (mask == nullptr) return true;
+    if (m_frameCount <= 0 || SpriteCollision_ZeroScale(m)) return false;
+    if (x1 == x2 || y1 == y2) return CollisionRectangle(m, x1, std::min(y1, y2), x2, std::max(y1, y2));
+    const SpriteShapeSampler s(*this, m, mask, true);
+    const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+    const float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
+    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+        const bool firstLower = fy1 < fy2;
+        const float lx = firstLower ? fx1 : fx2, ly = firstLower ? fy1 : fy2;
+        const float uy = firstLower ? fy2 : fy1;
+        const float slope = (fx2 - fx1) / (fy2 - fy1);
+        for (int32_t i = SpriteCollision_Trunc(std::max(m.box[1], ly));
+             i <= SpriteCollision_Trunc(std::min(m.box[3], uy)); ++i)
+            if (s.At(lx + (static_cast<float>(i) - ly) * slope, static_cast<float>(i))) return true;
+        return false;
+    }
+    const float slope = (fy2 - fy1) / (fx2 - fx1);
+    const float lx = std::min(fx1, fx2), ux = std::max(fx1, fx2);
+    const float ly = fx1 < fx2 ? fy1 : fy2;
+    for (int32_t i = SpriteCollision_Trunc(std::max(m.box[0], lx)); i <= SpriteCollision_Trunc(std::min(m.box[2], ux));
+         ++i)
+        if (s.At(static_cast<float>(i), ly + (static_cast<float>(i) - lx) * slope)) return true;
+    return false;
+}

@@ -1,0 +1,291 @@
+// The sprite drawing operations: frame choice, the visibility test, the
+// dispatch on kind and nine-slice, and the texture draw of a bitmap frame
+// from its page entry or texture id. A frame whose texture cannot be had
+// prints a numbered line on the error console and drawing goes on.
+#include "sprites/Sprite_Draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Error.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_RenderState.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "objects/Instance.h"
+#include "platform/Console.h"
+#include "sprites/Sprite_Class.h"
+
+bool g_SpriteCullingDisabled = false;
+CInstance* g_DrawCurrentInstance = nullptr;
+SpriteKindDraws g_SpriteKindDraws;
+
+namespace {
+
+constexpr float kSpriteDrawPi = 3.1415927f;
+
+// floor or trunc of a frame argument as a whole number (0 for NaN, clamped).
+int64_t SpriteDraw_FrameNumber(double v)
+{
+    if (!(v == v)) return 0;
+    return static_cast<int64_t>(std::clamp(v, -9.0e18, 9.0e18));
+}
+
+void SpriteDraw_Error(const CSprite* s, int32_t number)
+{
+    if (number > 0)
+        ErrorConsole_Output("Error attempting to draw sprite (%d) %s\n", number, s->m_name ? s->m_name : "");
+    else ErrorConsole_Output("Error attempting to draw sprite %s\n", s->m_name ? s->m_name : "");
+}
+
+}  // namespace
+
+float Float_WrapMod(float a, float b)
+{
+    if (b <= 0 || (a >= 0 && a < b)) return a;
+    return std::fmod(std::fmod(a, b) + b, b);
+}
+
+bool Sprite_IsVisible(float x, float y, float z, float radius)
+{
+    float w[16];
+    GR_Matrix_Get(MATRIX_WORLD, w);
+    float s = 0;
+    for (int c = 0; c < 3; ++c) s = std::max(s, std::sqrt(w[c] * w[c] + w[c + 4] * w[c + 4] + w[c + 8] * w[c + 8]));
+    const float cx = x * w[0] + y * w[4] + z * w[8] + w[12];
+    const float cy = x * w[1] + y * w[5] + z * w[9] + w[13];
+    const float cz = x * w[2] + y * w[6] + z * w[10] + w[14];
+    const float* planes = GR_GetFrustumPlanes();
+    for (int p = 0; p < 6; ++p) {
+        const float* q = planes + 4 * p;
+        if (q[0] * cx + q[1] * cy + q[2] * cz + q[3] < -(s * radius)) return false;
+    }
+    return true;
+}
+
+bool CSprite::NineSliceRefused() const
+{
+    if (!NineSliceEnabled()) return false;
+    Error_Report("This function can't be used to draw sprites that have nine-slice drawing enabled");
+    return true;
+}
+
+void CSprite::Draw(float frame, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha)
+{
+    if (m_frameCount <= 0 || (m_sequenceOffset != 0 && frame < 0)) return;
+    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::floor(static_cast<double>(frame))));
+    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
+        !Sprite_IsVisible(x, y, g_GR_View.depth, m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
+        return;
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        if (g_SpriteKindDraws.vectorFrame)
+            g_SpriteKindDraws.vectorFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x,
+                                          y, xs, ys, angle, colour, alpha);
+        return;
+    }
+    if (m_kind == SPRITE_KIND_SKELETON) {
+        if (g_SpriteKindDraws.skeleton)
+            g_SpriteKindDraws.skeleton(this, g_DrawCurrentInstance, frame, x, y, xs, ys, angle, colour, alpha);
+        return;
+    }
+    if (NineSliceEnabled()) {
+        if (g_SpriteKindDraws.nineSlice)
+            g_SpriteKindDraws.nineSlice(this, index, x, y, m_width * xs, m_height * ys, angle, colour, alpha, true);
+        return;
+    }
+    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
+    const SpriteFrameTexture t = GetTPE(index);
+    const bool ok = HasPageEntries() ? GR_Texture_Draw(t.entry, ox, oy, x, y, xs, ys, radians, colour, alpha)
+                                     : GR_Texture_DrawById(t.textureId, ox, oy, x, y, xs, ys, radians, colour, alpha);
+    if (!ok) SpriteDraw_Error(this, 0);
+}
+
+void CSprite::DrawInstance(CInstance* inst)
+{
+    const float xs = inst->m_imageXScale, ys = inst->m_imageYScale;
+    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
+        !Sprite_IsVisible(inst->m_x, inst->m_y, g_GR_View.depth,
+                          m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
+        return;
+    if (m_frameCount <= 0) return;
+    const float image = inst->GetImageIndex();
+    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(image))));
+    const float angle = inst->m_imageAngle;
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        if (g_SpriteKindDraws.vectorFrame)
+            g_SpriteKindDraws.vectorFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin),
+                                          inst->m_x, inst->m_y, xs, ys, angle, inst->m_imageBlend, inst->m_imageAlpha);
+        return;
+    }
+    if (m_kind == SPRITE_KIND_SKELETON) {
+        if (g_SpriteKindDraws.skeleton) {
+            g_DrawCurrentInstance = inst;
+            g_SpriteKindDraws.skeleton(this, inst, image, inst->m_x, inst->m_y, xs, ys, angle, inst->m_imageBlend,
+                                       inst->m_imageAlpha);
+            g_DrawCurrentInstance = nullptr;
+        }
+        return;
+    }
+    if (NineSliceEnabled()) {
+        if (g_SpriteKindDraws.nineSlice)
+            g_SpriteKindDraws.nineSlice(this, index, inst->m_x, inst->m_y, m_width * xs, m_height * ys, angle,
+                                        inst->m_imageBlend, inst->m_imageAlpha, true);
+        return;
+    }
+    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
+    const SpriteFrameTexture t = GetTPE(index);
+    if (HasPageEntries()) {
+        if (!GR_Texture_Draw(t.entry, ox, oy, inst->m_x, inst->m_y, xs, ys, radians, inst->m_imageBlend,
+                             inst->m_imageAlpha))
+            SpriteDraw_Error(this, 3);
+    } else if (!GR_Texture_DrawById(t.textureId, ox, oy, inst->m_x, inst->m_y, xs, ys, radians, inst->m_imageBlend,
+                                    inst->m_imageAlpha)) {
+        SpriteDraw_Error(this, 4);
+    }
+}
+
+void CSprite::DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId)
+{
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        if (g_SpriteKindDraws.vectorFrame)
+            g_SpriteKindDraws.vectorFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x,
+                                          y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
+    if (m_kind == SPRITE_KIND_SKELETON) return;  // drawn by the callers' skeleton branch
+    if (NineSliceEnabled()) {
+        if (g_SpriteKindDraws.nineSlice)
+            g_SpriteKindDraws.nineSlice(this, index, x, y, static_cast<float>(m_width), static_cast<float>(m_height), 0,
+                                        0xFFFFFF, 1, true);
+        return;
+    }
+    const float px = x - static_cast<float>(m_xOrigin), py = y - static_cast<float>(m_yOrigin);
+    const SpriteFrameTexture t = GetTPE(index);
+    if (HasPageEntries()) {
+        if (!GR_Texture_DrawSimple(t.entry, px, py)) SpriteDraw_Error(this, errorEntry);
+    } else if (!GR_Texture_DrawSimpleById(t.textureId, px, py)) {
+        SpriteDraw_Error(this, errorId);
+    }
+}
+
+void CSprite::DrawSimple(float frame, float x, float y)
+{
+    if (m_frameCount <= 0) return;
+    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(frame))));
+    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
+        !Sprite_IsVisible(x, y, g_GR_View.depth, static_cast<float>(m_cornerDistance)))
+        return;
+    if (m_kind == SPRITE_KIND_SKELETON) {
+        if (g_SpriteKindDraws.skeleton) g_SpriteKindDraws.skeleton(this, nullptr, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
+    DrawSimpleFrame(index, x, y, 7, 6);
+}
+
+void CSprite::DrawInstanceSimple(CInstance* inst)
+{
+    if (m_frameCount <= 0) return;
+    const float image = inst->GetImageIndex();
+    const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(image))));
+    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
+        !Sprite_IsVisible(inst->m_x, inst->m_y, g_GR_View.depth, static_cast<float>(m_cornerDistance)))
+        return;
+    if (m_kind == SPRITE_KIND_SKELETON) {
+        if (g_SpriteKindDraws.skeleton) {
+            g_DrawCurrentInstance = inst;
+            g_SpriteKindDraws.skeleton(this, inst, image, inst->m_x, inst->m_y, 1, 1, 0, 0xFFFFFF, 1);
+            g_DrawCurrentInstance = nullptr;
+        }
+        return;
+    }
+    DrawSimpleFrame(index, inst->m_x, inst->m_y, 9, 8);
+}
+
+void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xs,
+                          float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    if (m_frameCount <= 0) return;
+    const int32_t index = WrapFrame(frame);
+    if (!g_SpriteCullingDisabled) {
+        const double W = static_cast<double>(width) * xs, H = static_cast<double>(height) * ys;
+        const double a = static_cast<double>(angle) * 3.141592653589793 / 180.0;
+        const double cx = x + (W * std::cos(a) + H * std::sin(a)) / 2, cy = y + (H * std::cos(a) - W * std::sin(a)) / 2;
+        if (!Sprite_IsVisible(static_cast<float>(cx), static_cast<float>(cy), g_GR_View.depth,
+                              static_cast<float>(std::sqrt(W * W + H * H) / 2)))
+            return;
+    }
+    if (NineSliceRefused() || m_kind != SPRITE_KIND_BITMAP) return;
+    const float radians = angle * kSpriteDrawPi / 180.0f;
+    const SpriteFrameTexture t = GetTPE(index);
+    if (HasPageEntries()) {
+        if (!GR_Texture_DrawGeneral(t.entry, left, top, width, height, x, y, xs, ys, radians, c1, c2, c3, c4, alpha))
+            SpriteDraw_Error(this, 14);
+    } else if (!GR_Texture_DrawGeneralById(t.textureId, left, top, width, height, x, y, xs, ys, radians, c1, c2, c3, c4,
+                                           alpha)) {
+        SpriteDraw_Error(this, 15);
+    }
+}
+
+void CSprite::DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xs,
+                       float ys, uint32_t colour, float alpha)
+{
+    if (m_frameCount <= 0 || NineSliceRefused() || m_kind != SPRITE_KIND_BITMAP) return;
+    const SpriteFrameTexture t = GetTPE(WrapFrame(frame));
+    if (HasPageEntries()) {
+        if (!GR_Texture_DrawPart(t.entry, left, top, width, height, x, y, xs, ys, 0, colour, alpha))
+            SpriteDraw_Error(this, 12);
+    } else if (!GR_Texture_DrawPartById(t.textureId, left, top, width, height, x, y, xs, ys, 0, colour, alpha)) {
+        SpriteDraw_Error(this, 13);
+    }
+}
+
+void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                      uint32_t colour, float alpha)
+{
+    if (m_frameCount <= 0 || NineSliceRefused() || !HasPageEntries()) return;
+    if (!GR_Texture_DrawPos(GetTPE(WrapFrame(frame)).entry, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha))
+        SpriteDraw_Error(this, 5);
+}
+
+void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha)
+{
+    if (m_frameCount <= 0 || !(width > 0) || !(height > 0) || m_width <= 0 || m_height <= 0) return;
+    const int32_t index = WrapFrame(frame);
+    const float xs = width / static_cast<float>(m_width), ys = height / static_cast<float>(m_height);
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        if (g_SpriteKindDraws.vectorFrame)
+            g_SpriteKindDraws.vectorFrame(this, index, 0, 0, x, y, xs, ys, 0, colour, alpha);
+        return;
+    }
+    if (m_kind != SPRITE_KIND_BITMAP) return;
+    if (NineSliceEnabled()) {
+        if (g_SpriteKindDraws.nineSlice)
+            g_SpriteKindDraws.nineSlice(this, index, x, y, width, height, 0, colour, alpha, false);
+        return;
+    }
+    const SpriteFrameTexture t = GetTPE(index);
+    if (HasPageEntries()) {
+        if (!GR_Texture_Draw(t.entry, 0, 0, x, y, xs, ys, 0, colour, alpha)) SpriteDraw_Error(this, 10);
+    } else if (!GR_Texture_DrawById(t.textureId, 0, 0, x, y, xs, ys, 0, colour, alpha)) {
+        SpriteDraw_Error(this, 11);
+    }
+}
+
+void CSprite::DrawTiled(int32_t frame, float x, float y, float xs, float ys, bool tileX, bool tileY, float left,
+                        float top, float width, float height, uint32_t colour, float alpha)
+{
+    if (m_frameCount <= 0 || m_kind == SPRITE_KIND_SKELETON) return;
+    if (m_kind == SPRITE_KIND_VECTOR) return;  // the vector module tiles its own frames
+    if (NineSliceRefused()) return;
+    const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
+    const SpriteFrameTexture t = GetTPE(WrapFrame(frame));
+    if (HasPageEntries()) {
+        if (!GR_Texture_DrawTiled(t.entry, ox, oy, x, y, xs, ys, tileX, tileY, left, top, width, height, colour, alpha))
+            SpriteDraw_Error(this, 16);
+    } else if (!GR_Texture_DrawTiledById(t.textureId, ox, oy, x, y, xs, ys, tileX, tileY, left, top, width, height,
+                                         colour, alpha)) {
+        SpriteDraw_Error(this, 17);
+    }
+}

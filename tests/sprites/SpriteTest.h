@@ -1,0 +1,112 @@
+// Data files with sprites for the sprite tests: the writer packs them, the
+// loader reads them back through both chunk passes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LoaderFixture.h"
+#include "Pack_Game.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace spritetest {
+
+// A mask of w x h with the pixels for which `set` answers true.
+template <typename F>
+std::vector<uint8_t> Mask(int32_t w, int32_t h, F set)
+{
+    std::vector<uint8_t> m(Pack_MaskSize(w, h));
+    const int32_t stride = (w + 7) >> 3;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (set(x, y)) m[static_cast<size_t>(y) * stride + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    return m;
+}
+
+inline PackSprite Sprite(const std::string& name, int32_t w, int32_t h, uint32_t frames)
+{
+    PackSprite s;
+    s.name = name;
+    s.width = w;
+    s.height = h;
+    s.bboxRight = w - 1;
+    s.bboxBottom = h - 1;
+    for (uint32_t i = 0; i < frames; ++i) s.frames.push_back(i % 4);
+    return s;
+}
+
+// A game with four page entries on one 16 x 16 page and the given sprites.
+inline PackGame Game(std::vector<std::optional<PackSprite>> sprites, uint32_t majorVersion = 2)
+{
+    PackGame g;
+    g.header.majorVersion = majorVersion;
+    for (int16_t i = 0; i < 4; ++i) {
+        PackTPageEntry e;
+        e.sourceX = static_cast<int16_t>(4 * i);
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 4;
+        g.texturePageEntries.push_back(e);
+    }
+    PackTexturePage page;
+    page.kind = PackImageKind::Raw;
+    page.image = Pack_RawImage(16, 16, 0, std::vector<uint8_t>(16 * 16 * 4, 0xFF));
+    g.texturePages.push_back(page);
+    g.sprites = std::move(sprites);
+    return g;
+}
+
+inline std::vector<uint8_t> Pack(const PackGame& g)
+{
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    return file;
+}
+
+// The body offset of the first chunk with the tag; 0 when there is none.
+inline uint32_t ChunkBody(const std::vector<uint8_t>& f, const char* tag)
+{
+    for (uint32_t at = 8; at + 8 <= f.size();) {
+        uint32_t length;
+        memcpy(&length, f.data() + at + 4, 4);
+        if (memcmp(f.data() + at, tag, 4) == 0) return at + 8;
+        at += 8 + length;
+    }
+    return 0;
+}
+
+inline uint32_t U32At(const std::vector<uint8_t>& f, uint32_t at)
+{
+    uint32_t v;
+    memcpy(&v, f.data() + at, 4);
+    return v;
+}
+
+inline void PutU32(std::vector<uint8_t>& f, uint32_t at, uint32_t v) { memcpy(f.data() + at, &v, 4); }
+
+// The record offset of sprite i in a packed file.
+inline uint32_t RecordOffset(const std::vector<uint8_t>& f, uint32_t i)
+{
+    return U32At(f, ChunkBody(f, "SPRT") + 4 + 4 * i);
+}
+
+struct SpriteLoaderTest : LoaderFixture {
+    std::vector<uint8_t> file;  // stays loaded while the test runs
+
+    void SetUp() override
+    {
+        LoaderFixture::SetUp();
+        Sprite_RegisterChunkLoader();
+    }
+    bool Load(const PackGame& g)
+    {
+        file = Pack(g);
+        return LoadPasses(file);
+    }
+};
+
+}  // namespace spritetest

@@ -1,0 +1,291 @@
+// Precise collision: the instance tests in both modes, point, rectangle,
+// line and ellipse against sprite masks, with their edge cases; place_meeting
+// through the built-in table on a ring-shaped mask; the animation step paced
+// by the sprite's speed.
+#include <cmath>
+
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "TilemapRoom.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "objects/CollisionTree.h"
+#include "objects/Geometry.h"
+#include "rooms/Tilemap_Collision.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_GameStep.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+using namespace objtest;
+
+namespace {
+
+// A run-time sprite whose pixels `on` says are opaque.
+template <typename F>
+int32_t AddSprite(int32_t w, int32_t h, int32_t xo, int32_t yo, F on, int32_t frames = 1)
+{
+    std::vector<SpriteBitmap> bitmaps;
+    for (int32_t f = 0; f < frames; ++f) {
+        SpriteBitmap b(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (on(x, y)) b.At(x, y) = 0xFFFFFFFFu;
+        bitmaps.push_back(std::move(b));
+    }
+    auto* s = new CSprite();
+    s->SetBitmapFrames(std::move(bitmaps), xo, yo);
+    return Sprite_Add(s);
+}
+
+bool Full(int32_t, int32_t) { return true; }
+
+MaskPlacement Place(int32_t sprite, const float* box, int32_t x, int32_t y, float xs = 1, float ys = 1, float a = 0)
+{
+    return MaskPlacement{sprite, 0, box, x, y, xs, ys, a};
+}
+
+struct PreciseTests : testing::Test {
+    void TearDown() override { Sprite_Init(); }
+};
+
+TEST_F(PreciseTests, InstanceAgainstInstanceEdgesMirrorsAndZeroScales)
+{
+    const int32_t block = AddSprite(10, 10, 0, 0, Full);
+    const int32_t left = AddSprite(4, 1, 0, 0, [](int32_t x, int32_t) { return x == 0; });
+    const int32_t dot = AddSprite(1, 1, 0, 0, Full);
+    CSprite* b = Sprite_Data(block);
+    CSprite* l = Sprite_Data(left);
+
+    // Boxes touching along x = 10: no column centre lies in [10, 10).
+    const float boxA[4] = {0, 0, 10, 10}, boxB[4] = {10, 0, 20, 10};
+    EXPECT_FALSE(b->CollisionSprite(Place(block, boxA, 0, 0), b, Place(block, boxB, 10, 0)));
+    const float boxC[4] = {9, 0, 19, 10};
+    EXPECT_TRUE(b->CollisionSprite(Place(block, boxA, 0, 0), b, Place(block, boxC, 9, 0)));
+
+    // Mirrored: the one set pixel of `left` drawn at x = 10 with scale -1 lies in column 9 in both modes.
+    const float mirrorBox[4] = {6, 0, 10, 1};
+    for (int32_t column : {9, 10}) {
+        const float dotBox[4] = {static_cast<float>(column), 0, static_cast<float>(column + 1), 1};
+        const MaskPlacement m = Place(left, mirrorBox, 10, 0, -1, 1), d = Place(dot, dotBox, column, 0);
+        EXPECT_EQ(l->CollisionSprite(m, Sprite_Data(dot), d), column == 9) << column;
+        EXPECT_EQ(l->CollisionSpriteAlt(m, Sprite_Data(dot), d), column == 9) << column;
+    }
+    // Scale 0 never collides, in either mode.
+    EXPECT_FALSE(b->CollisionSprite(Place(block, boxA, 0, 0, 0, 1), b, Place(block, boxC, 9, 0)));
+    EXPECT_FALSE(b->CollisionSpriteAlt(Place(block, boxA, 0, 0, 1, 0), b, Place(block, boxC, 9, 0)));
+    EXPECT_FALSE(b->CollisionPoint(Place(block, boxA, 0, 0, 0, 1), 3, 3));
+    EXPECT_FALSE(b->CollisionRectangle(Place(block, boxA, 0, 0, 1, 0), 0, 0, 5, 5));
+}
+
+TEST_F(PreciseTests, UnscaledInstancesMatchAPixelByPixelReference)
+{
+    // Two rings (radius 4..7 in 16 x 16 frames, origin 8, 8) at many offsets:
+    // the answer must be whether any room pixel is set in both frames.
+    auto ringPixel = [](int32_t x, int32_t y) {
+        const float dx = x + 0.5f - 8, dy = y + 0.5f - 8, d = std::sqrt(dx * dx + dy * dy);
+        return d >= 4 && d <= 7;
+    };
+    const int32_t ring = AddSprite(16, 16, 8, 8, ringPixel);
+    CSprite* s = Sprite_Data(ring);
+    const float boxA[4] = {42, 42, 57, 57};
+    int32_t hits = 0, misses = 0;
+    for (int32_t dy = -16; dy <= 16; dy += 3)
+        for (int32_t dx = -16; dx <= 16; dx += 2) {
+            const int32_t bx = 50 + dx, by = 50 + dy;
+            const float boxB[4] = {float(bx - 8), float(by - 8), float(bx + 7), float(by + 7)};
+            bool expected = false;
+            for (int32_t y = 0; y < 16 && !expected; ++y)
+                for (int32_t x = 0; x < 16 && !expected; ++x) {
+                    const int32_t ox = x + 50 - 8 - (bx - 8), oy = y + 50 - 8 - (by - 8);
+                    expected = ringPixel(x, y) && ox >= 0 && oy >= 0 && ox < 16 && oy < 16 && ringPixel(ox, oy);
+                }
+            const bool got = s->CollisionSprite(Place(ring, boxA, 50, 50), s, Place(ring, boxB, bx, by));
+            EXPECT_EQ(got, expected) << dx << ", " << dy;
+            EXPECT_EQ(s->CollisionSpriteAlt(Place(ring, boxA, 50, 50), s, Place(ring, boxB, bx, by)), expected);
+            (got ? hits : misses)++;
+        }
+    EXPECT_GT(hits, 10);
+    EXPECT_GT(misses, 10);
+}
+
+TEST_F(PreciseTests, ShapesAgainstAMask)
+{
+    // A 10 x 10 frame with only its right half set (columns 5..9), origin (0, 0), at (20, 20).
+    const int32_t half = AddSprite(10, 10, 0, 0, [](int32_t x, int32_t) { return x >= 5; });
+    CSprite* s = Sprite_Data(half);
+    const float box[4] = {20, 20, 29, 29};
+    g_CompareEpsilon = 0.00001;
+    struct Case {
+        const char* what;
+        float angle;
+        bool point3, point7, rectLeft, rectRight, lineLeft, lineRight, ellipseRight;
+    };
+    // 0.00005 degrees counts as unrotated in these tests (below 0.0001).
+    const Case cases[] = {{"unrotated", 0, false, true, false, true, false, true, true},
+                          {"0.00005", 0.00005f, false, true, false, true, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MaskPlacement m = Place(half, box, 20, 20, 1, 1, c.angle);
+        EXPECT_EQ(s->CollisionPoint(m, 23, 25), c.point3);
+        EXPECT_EQ(s->CollisionPoint(m, 27, 25), c.point7);
+        EXPECT_EQ(s->CollisionRectangle(m, 18, 18, 24, 30), c.rectLeft);
+        EXPECT_EQ(s->CollisionRectangle(m, 24, 26, 25, 27), c.rectRight);
+        EXPECT_EQ(s->CollisionLine(m, 21, 20, 24, 28), c.lineLeft);
+        EXPECT_EQ(s->CollisionLine(m, 25, 20, 28, 28), c.lineRight);
+        EXPECT_EQ(s->CollisionEllipse(m, 25, 22, 29, 26), c.ellipseRight);
+    }
+    // A point on the frame's right edge (fx = width) does not collide.
+    EXPECT_TRUE(s->CollisionPoint(Place(half, box, 20, 20), 29, 25));
+    EXPECT_FALSE(s->CollisionPoint(Place(half, box, 20, 20), 30, 25));
+    // A one-pixel-wide vertical line is a degenerate rectangle.
+    EXPECT_FALSE(s->CollisionLine(Place(half, box, 20, 20), 24, 18, 24, 30));
+    EXPECT_TRUE(s->CollisionLine(Place(half, box, 20, 20), 25, 18, 25, 30));
+    // Turned by 180 degrees about its origin the set half lies to the left.
+    const float turned[4] = {11, 11, 20, 20};
+    EXPECT_TRUE(s->CollisionPoint(Place(half, turned, 20, 20, 1, 1, 180), 13, 15));
+    EXPECT_FALSE(s->CollisionPoint(Place(half, turned, 20, 20, 1, 1, 180), 18, 15));
+}
+
+TEST_F(PreciseTests, WithoutAMaskTheBoxDecides)
+{
+    const int32_t plain = AddSprite(4, 4, 0, 0, Full);
+    CSprite* s = Sprite_Data(plain);
+    s->FreeMasks();
+    const float box[4] = {0, 0, 3, 3};
+    const MaskPlacement m = Place(plain, box, 0, 0);
+    EXPECT_TRUE(s->CollisionRectangle(m, 100, 100, 101, 101));
+    EXPECT_TRUE(s->CollisionLine(m, 100, 100, 120, 101));
+    EXPECT_TRUE(s->CollisionEllipse(m, 100, 100, 120, 110));
+    EXPECT_TRUE(s->CollisionPoint(m, 3, 3));
+    EXPECT_FALSE(s->CollisionPoint(m, 4, 3));  // the point must still lie in the frame
+}
+
+TEST_F(PreciseTests, TileTestsOfTheSprite)
+{
+    const float tile[4][2] = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+    EXPECT_TRUE(CSprite::TileCollisionLine(tile, 4, 4, 4, 4));
+    EXPECT_FALSE(CSprite::TileCollisionLine(tile, 16, 4, 16, 4));
+    EXPECT_TRUE(CSprite::TileCollisionLine(tile, -10, 20, 10, 10));
+    EXPECT_FALSE(CSprite::TileCollisionLine(tile, -10, 30, 10, 25));
+    EXPECT_TRUE(CSprite::TileCollisionLine(tile, 5, 30, 6, -4));  // steep, ends swapped
+    EXPECT_TRUE(CSprite::TileCollisionEllipse(tile, 10, 10, 30, 30));
+    EXPECT_FALSE(CSprite::TileCollisionEllipse(tile, 17, 17, 30, 30));
+}
+
+// Through the game: instances of two objects, the built-in table, the step.
+struct PreciseGame : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(
+            LoadGame({ObjectDef{"ring", -1, {{EVENT_OTHER, OTHER_ANIMATION_END, LogEvent}}}, ObjectDef{"dot"}}));
+        Sprite_InstallHooks();
+        CollisionTree_Reset();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        CollisionTree_Reset();
+        CollisionTree_Free();
+        Sprite_Init();
+        g_GameHeader.version2 = false;
+        GameTest::TearDown();
+    }
+    double Call(const char* name, std::vector<double> args, CInstance* self)
+    {
+        std::vector<RValue> values(args.size());
+        std::vector<RValue*> ptrs;
+        for (size_t k = 0; k < args.size(); ++k) {
+            RValue_InitReal(&values[k], args[k]);
+            ptrs.push_back(&values[k]);
+        }
+        RValue result;
+        RValue_InitUndefined(&result);
+        const int32_t index = Function_FindBuiltin(name);
+        EXPECT_GE(index, 0) << name;
+        Builtin_Call(self, self, result, static_cast<int32_t>(args.size()), index, ptrs.data());
+        const double d = (result.kind & KIND_MASK) == VALUE_NUMBER ? result.val : std::nan("");
+        RValue_Release(&result);
+        return d;
+    }
+};
+
+TEST_F(PreciseGame, PlaceMeetingFollowsARingShapedMask)
+{
+    // A ring: pixels between radius 8 and 14 around the centre of a 32 x 32 frame.
+    const int32_t ring = AddSprite(32, 32, 16, 16, [](int32_t x, int32_t y) {
+        const float dx = x + 0.5f - 16, dy = y + 0.5f - 16, d = std::sqrt(dx * dx + dy * dy);
+        return d >= 8 && d <= 14;
+    });
+    const int32_t dot = AddSprite(2, 2, 1, 1, Full);
+    CInstance* r = Create(0, 100, 100);
+    r->SetSpriteIndex(ring);
+    CInstance* d = Create(1, 0, 0);
+    d->SetSpriteIndex(dot);
+    struct Case {
+        float x, y;
+        bool hit;
+    };
+    // The hole, the band, outside the ring but inside its box, far away.
+    const Case cases[] = {{100, 100, false}, {111, 100, true}, {100, 89, true}, {88, 88, false}, {200, 200, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Call("place_meeting", {c.x, c.y, 0}, d), c.hit ? 1.0 : 0.0) << c.x << ", " << c.y;
+    // The same through the mask sprite's own test when the ring turns: the band stays a band.
+    r->SetImageAngle(45);
+    EXPECT_EQ(Call("place_meeting", {100, 100, 0}, d), 0.0);
+    EXPECT_EQ(Call("place_meeting", {108, 108, 0}, d), 1.0);
+}
+
+TEST_F(PreciseGame, AnimationLandsOnTheLastFrameThenEnds)
+{
+    g_GameHeader.version2 = true;
+    GameSpeed_Set(&g_GameSpeed, 60);
+    struct Case {
+        float fps;
+        int32_t type;
+        float imageSpeed;
+    };
+    const Case cases[] = {{60, 0, 1}, {30, 0, 1}, {15, 0, 1}, {7.5f, 0, 1}, {0.25f, 1, 1}, {15, 0, 2}};
+    for (const Case& c : cases) {
+        const int32_t s = AddSprite(2, 2, 0, 0, Full, 8);
+        Sprite_Data(s)->m_playbackSpeed = c.fps;
+        Sprite_Data(s)->m_playbackSpeedType = c.type;
+        CInstance* i = Create(0);
+        i->SetSpriteIndex(s);
+        i->m_imageSpeed = c.imageSpeed;
+        const float step = c.type == 1 ? c.fps * c.imageSpeed : c.fps / 60 * c.imageSpeed;
+        const int32_t steps = static_cast<int32_t>(8 / step);
+        Log().clear();
+        for (int32_t k = 0; k < steps - 1; ++k) Instance_AdvanceAnimation(i);
+        EXPECT_EQ(i->m_imageIndex, 8 - step) << c.fps;
+        EXPECT_TRUE(Log().empty());
+        Instance_AdvanceAnimation(i);
+        EXPECT_EQ(i->m_imageIndex, 0) << c.fps;
+        EXPECT_EQ(Log().size(), 1u) << c.fps;  // Animation End
+    }
+}
+
+TEST_F(PreciseGame, MirroredTileReadsTheMirroredColumnOfTheSpriteMask)
+{
+    // Tile set 8 x 4 of two 4 x 4 images; image 1 shows its pixels (0, 0) and (1, 0).
+    AddSprite(8, 4, 0, 0, [](int32_t x, int32_t y) { return y == 0 && (x == 4 || x == 5); });
+    static const uint32_t frames[2] = {0, 1};
+    TilemapRoom tiles;
+    tiles.SetUp(room, {g_pSpriteGetTileSet, g_pSpriteGetCollision, g_pSpriteExists, g_pSpriteFrameCount}, frames, 2);
+    CLayerTilemapElement* map = tiles.AddMap(0, 0, 2, 1);
+    RValue ref;
+    RValue_InitRef(&ref, 0x1000004, map->m_id);
+    map->m_cells[1] = 1;  // room pixels 4..7
+    EXPECT_TRUE(Tilemap_PointPlace(4, 0, ref, nullptr));
+    EXPECT_FALSE(Tilemap_PointPlace(7, 0, ref, nullptr));
+    map->m_cells[1] = 1 | TILE_MIRROR;
+    EXPECT_FALSE(Tilemap_PointPlace(4, 0, ref, nullptr));
+    EXPECT_TRUE(Tilemap_PointPlace(6, 0, ref, nullptr));
+    EXPECT_TRUE(Tilemap_PointPlace(7, 0, ref, nullptr));
+    tiles.TearDown();
+}
+
+}  // namespace
