@@ -92,6 +92,13 @@ void PngRead(png_structp png, png_bytep out, png_size_t count)
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng's own message goes to the engine's console instead of standard error.
+void PngError(png_structp png, png_const_charp message)
+{
+    ErrorConsole_Output("ReadPNG :: %s\n", message);
+    png_longjmp(png, 1);
+}
+
 // Decodes (pixels true) or reads only the size (pixels false). Everything that must
 // survive the long jump lives in the caller's frame or in `out`.
 bool PngDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, int32_t* height, uint8_t** out)
@@ -102,7 +109,7 @@ bool PngDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, in
         ErrorConsole_Output("ReadPNG :: a PNG error occured\n");
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
