@@ -15,6 +15,7 @@
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_EmbeddedImages.h"
 #include "graphics/Graphics_ImageJobs.h"
+#include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "platform/JobManager.h"
@@ -405,4 +406,16 @@ TEST(Colours, ArithmeticTable)
     ColourRGB rgb;
     ColourRGB_Set(&rgb, 1, 2, 3);
     EXPECT_EQ(ColourRGB_Pack(rgb), 3u * 65536 + 2 * 256 + 1);
+}
+
+TEST(Colours, SurfaceFormatsBeforeTheDevice)
+{
+    const uint32_t dxgi[][2] = {{1, 71}, {4, 74}, {5, 77}, {6, 28}, {9, 54}, {10, 41}, {11, 115},
+                                {12, 61}, {13, 49}, {14, 10}, {15, 2}, {7, 0}, {99, 0}};
+    for (const auto& d : dxgi)
+        EXPECT_EQ(GR_SurfaceFormatToDXGI(d[0]), d[1]) << d[0];
+    for (int32_t kind : {6, 9, 10, 12, 13, 14, 15})
+        EXPECT_TRUE(GR_SurfaceFormatSupported(kind)) << kind;
+    for (int32_t kind : {11, 1, 7, -1})
+        EXPECT_FALSE(GR_SurfaceFormatSupported(kind)) << kind;
 }
