@@ -742,7 +742,7 @@ GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_
 namespace {
 
 // The header of a "RAW " blob, checked against its length.
-bool RawHeader(const uint8_t* blob, size_t length, int32_t* w, int32_t* h, uint32_t* format)
+bool TextureDecode_RawHeader(const uint8_t* blob, size_t length, int32_t* w, int32_t* h, uint32_t* format)
 {
     if (length < 16) {
         ErrorConsole_Output("RAW image :: header truncated\n");
@@ -764,11 +764,11 @@ bool RawHeader(const uint8_t* blob, size_t length, int32_t* w, int32_t* h, uint3
 }
 
 // The size a blob decodes to, from its header only.
-bool BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
+bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
 {
     *format = 6;
     switch (kind) {
-    case TextureImageKind::Raw: return RawHeader(blob, length, w, h, format);
+    case TextureImageKind::Raw: return TextureDecode_RawHeader(blob, length, w, h, format);
     case TextureImageKind::Png: return PNG_GetSize(blob, length, w, h);
     case TextureImageKind::Gif: return GIF_GetSize(blob, length, w, h);
     case TextureImageKind::Qoi:
@@ -836,7 +836,7 @@ uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, 
     switch (TexturePage_ImageKind(blob, uint32_t(std::min<size_t>(length, UINT32_MAX)))) {
     case TextureImageKind::Raw:
         *owned = false;
-        return RawHeader(blob, length, w, h, format) ? const_cast<uint8_t*>(blob + 16) : Fail(w, h);
+        return TextureDecode_RawHeader(blob, length, w, h, format) ? const_cast<uint8_t*>(blob + 16) : Fail(w, h);
     case TextureImageKind::Png: return GR_DecodePNG(blob, length, w, h, scaled);
     case TextureImageKind::Gif: return ReadGIF(blob, length, w, h, true);
     case TextureImageKind::Qoi:
@@ -860,7 +860,7 @@ GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t
             ErrorConsole_Output("Texture image :: unknown image kind %02X %02X %02X %02X\n", blob[0], blob[1], blob[2], blob[3]);
         return nullptr;
     }
-    if (length > UINT32_MAX || !BlobHeader(blob, length, kind, &w, &h, &format)) {
+    if (length > UINT32_MAX || !TextureDecode_BlobHeader(blob, length, kind, &w, &h, &format)) {
         ErrorConsole_Output("an error occured\n");
         return nullptr;
     }
