@@ -19,7 +19,7 @@ struct EmbeddedImageEntry {
 
 const uint8_t* g_embeddedTable = nullptr;
 size_t g_embeddedSpanStart = 0, g_embeddedSpanEnd = 0;  // the images, as offsets into the table
-std::vector<EmbeddedImageEntry> g_embeddedImageEntries;
+std::vector<EmbeddedImageEntry> g_embeddedImageTable;
 
 void EmbeddedImage_EnsureTable()
 {
@@ -39,7 +39,7 @@ int32_t EmbeddedImage_ReadI32(const uint8_t* p)
 bool EmbeddedImage_InitTable(const uint8_t* table, size_t size)
 {
     g_embeddedTable = nullptr;
-    g_embeddedImageEntries.clear();
+    g_embeddedImageTable.clear();
     g_embeddedSpanStart = g_embeddedSpanEnd = 0;
     if (!table || size < 4)
         return false;
@@ -61,7 +61,7 @@ bool EmbeddedImage_InitTable(const uint8_t* table, size_t size)
         end = std::max(end, size_t(o) + size_t(s));
     }
     g_embeddedTable = table;
-    g_embeddedImageEntries = std::move(entries);
+    g_embeddedImageTable = std::move(entries);
     g_embeddedSpanStart = start < end ? start : 0;
     g_embeddedSpanEnd = end;
     return true;
@@ -70,16 +70,16 @@ bool EmbeddedImage_InitTable(const uint8_t* table, size_t size)
 int32_t EmbeddedImage_Count()
 {
     EmbeddedImage_EnsureTable();
-    return int32_t(g_embeddedImageEntries.size());
+    return int32_t(g_embeddedImageTable.size());
 }
 
 bool EmbeddedImage_Get(int32_t n, const uint8_t** data, uint32_t* size)
 {
     EmbeddedImage_EnsureTable();
-    if (n < 0 || size_t(n) >= g_embeddedImageEntries.size())
+    if (n < 0 || size_t(n) >= g_embeddedImageTable.size())
         return false;
-    *data = g_embeddedTable + g_embeddedImageEntries[size_t(n)].offset;
-    *size = g_embeddedImageEntries[size_t(n)].size;
+    *data = g_embeddedTable + g_embeddedImageTable[size_t(n)].offset;
+    *size = g_embeddedImageTable[size_t(n)].size;
     return true;
 }
 

@@ -1,6 +1,7 @@
-// Back-end textures: GPU objects made on first use from the CPU copy (or as render
-// targets with an optional depth buffer), the white texture and the eight sampler
-// stages. Textures are built with one level.
+// Back-end textures: GPU objects made on first use from the image blob (decoded then and
+// the pixels freed after upload) or the CPU copy, or as render targets with an optional
+// depth buffer; mip chains built on the CPU when the stage's mip mode asks for them; the
+// white texture and the eight sampler stages.
 #include "graphics/Graphics_Texture.h"
 
 #include <algorithm>

@@ -92,6 +92,13 @@ void PngRead(png_structp png, png_bytep out, png_size_t count)
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng's own message goes to the engine's console instead of standard error.
+void PngError(png_structp png, png_const_charp message)
+{
+    ErrorConsole_Output("ReadPNG :: %s\n", message);
+    png_longjmp(png, 1);
+}
+
 // Decodes (pixels true) or reads only the size (pixels false). Everything that must
 // survive the long jump lives in the caller's frame or in `out`.
 bool PngDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, int32_t* height, uint8_t** out)
@@ -102,7 +109,7 @@ bool PngDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, in
         ErrorConsole_Output("ReadPNG :: a PNG error occured\n");
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(png ? &png : nullptr, nullptr, nullptr);
@@ -735,7 +742,7 @@ GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_
 namespace {
 
 // The header of a "RAW " blob, checked against its length.
-bool RawHeader(const uint8_t* blob, size_t length, int32_t* w, int32_t* h, uint32_t* format)
+bool TextureDecode_RawHeader(const uint8_t* blob, size_t length, int32_t* w, int32_t* h, uint32_t* format)
 {
     if (length < 16) {
         ErrorConsole_Output("RAW image :: header truncated\n");
@@ -757,11 +764,11 @@ bool RawHeader(const uint8_t* blob, size_t length, int32_t* w, int32_t* h, uint3
 }
 
 // The size a blob decodes to, from its header only.
-bool BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
+bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
 {
     *format = 6;
     switch (kind) {
-    case TextureImageKind::Raw: return RawHeader(blob, length, w, h, format);
+    case TextureImageKind::Raw: return TextureDecode_RawHeader(blob, length, w, h, format);
     case TextureImageKind::Png: return PNG_GetSize(blob, length, w, h);
     case TextureImageKind::Gif: return GIF_GetSize(blob, length, w, h);
     case TextureImageKind::Qoi:
@@ -829,7 +836,7 @@ uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, 
     switch (TexturePage_ImageKind(blob, uint32_t(std::min<size_t>(length, UINT32_MAX)))) {
     case TextureImageKind::Raw:
         *owned = false;
-        return RawHeader(blob, length, w, h, format) ? const_cast<uint8_t*>(blob + 16) : Fail(w, h);
+        return TextureDecode_RawHeader(blob, length, w, h, format) ? const_cast<uint8_t*>(blob + 16) : Fail(w, h);
     case TextureImageKind::Png: return GR_DecodePNG(blob, length, w, h, scaled);
     case TextureImageKind::Gif: return ReadGIF(blob, length, w, h, true);
     case TextureImageKind::Qoi:
@@ -853,7 +860,7 @@ GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t
             ErrorConsole_Output("Texture image :: unknown image kind %02X %02X %02X %02X\n", blob[0], blob[1], blob[2], blob[3]);
         return nullptr;
     }
-    if (length > UINT32_MAX || !BlobHeader(blob, length, kind, &w, &h, &format)) {
+    if (length > UINT32_MAX || !TextureDecode_BlobHeader(blob, length, kind, &w, &h, &format)) {
         ErrorConsole_Output("an error occured\n");
         return nullptr;
     }

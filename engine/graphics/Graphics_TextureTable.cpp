@@ -259,7 +259,7 @@ void GR_Texture_FlushAll(bool all)
     for (int32_t i = 0; i < g_TextureCount; ++i) {
         CTexture* t = g_Textures[i];
         if (t->texture && !t->borrowed && (all || !(t->texture->flags & 0x100)))
-            GR_Texture_ReleaseGPU(t->texture);
+            GR_Texture_Flush(t->texture);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_EmbeddedImages.h"
 #include "graphics/Graphics_ImageJobs.h"
+#include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "platform/JobManager.h"
@@ -78,6 +79,40 @@ TEST(ImageDecode, PngIsHalvedWhileTheTextureScaleAllows)
     MEM_FREE(pixels);
     EXPECT_EQ(GR_DecodePNG(strip.data(), 20, &w, &h, true), nullptr);
     EXPECT_EQ(w, -1);
+}
+
+TEST(ImageDecode, ThePackersFioqEncoderRoundTripsThroughTheDecoder)
+{
+    // Runs (short and long), index hits, small and large steps, alpha changes.
+    const int32_t w = 97, h = 91;
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t kind = (seed >> 16) % 8;
+        uint8_t* p = &px[i * 4];
+        if (i > 0 && kind < 3) {
+            memcpy(p, p - 4, 4);
+        } else if (i > 0 && kind < 5) {
+            for (int c = 0; c < 4; ++c)
+                p[c] = uint8_t(p[c - 4] + int((seed >> (4 + c * 3)) % 5) - 2);
+        } else {
+            for (int c = 0; c < 4; ++c)
+                p[c] = uint8_t(seed >> (c * 8));
+        }
+        if (i >= 300 && i < 300 + 8300)
+            memcpy(p, "\x10\x20\x30\x40", 4);  // a run longer than one operation holds
+    }
+    const std::vector<uint8_t> fioq = Pack_EncodeFioq(px.data(), w, h);
+    for (const std::vector<uint8_t>& image : {fioq, Pack_Compress2zoq(fioq)}) {
+        int32_t dw = 0, dh = 0;
+        uint8_t* decoded = QOI_Decode(image.data(), image.size(), &dw, &dh);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(dw, w);
+        EXPECT_EQ(dh, h);
+        EXPECT_EQ(memcmp(decoded, px.data(), px.size()), 0);
+        MEM_FREE(decoded);
+    }
 }
 
 TEST(ImageDecode, BlobsOfNoKnownKindGiveNoTextureAndUnreadableHeadersAreNotLoaded)
@@ -371,4 +406,16 @@ TEST(Colours, ArithmeticTable)
     ColourRGB rgb;
     ColourRGB_Set(&rgb, 1, 2, 3);
     EXPECT_EQ(ColourRGB_Pack(rgb), 3u * 65536 + 2 * 256 + 1);
+}
+
+TEST(Colours, SurfaceFormatsBeforeTheDevice)
+{
+    const uint32_t dxgi[][2] = {{1, 71}, {4, 74}, {5, 77}, {6, 28}, {9, 54}, {10, 41}, {11, 115},
+                                {12, 61}, {13, 49}, {14, 10}, {15, 2}, {7, 0}, {99, 0}};
+    for (const auto& d : dxgi)
+        EXPECT_EQ(GR_SurfaceFormatToDXGI(d[0]), d[1]) << d[0];
+    for (int32_t kind : {6, 9, 10, 12, 13, 14, 15})
+        EXPECT_TRUE(GR_SurfaceFormatSupported(kind)) << kind;
+    for (int32_t kind : {11, 1, 7, -1})
+        EXPECT_FALSE(GR_SurfaceFormatSupported(kind)) << kind;
 }

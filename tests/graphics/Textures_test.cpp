@@ -654,6 +654,9 @@ TEST_F(TexturePagesOnDevice, EveryImageKindIsUploadedAndReadBack)
         ASSERT_NE(t, nullptr) << page;
         EXPECT_EQ(t->pageNumber, int32_t(page));
         ASSERT_NE(t->texture, nullptr) << page;
+        // Pages point into the loaded file and are not decoded before their first use.
+        EXPECT_FALSE(t->texture->ownsBlob) << page;
+        EXPECT_EQ(t->texture->gpu, nullptr) << page;
         const uint32_t got = GpuTopLeft(t);
         if (page == 5) {  // JPEG: lossy
             for (int c = 0; c < 3; ++c)

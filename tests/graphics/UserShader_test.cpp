@@ -249,3 +249,26 @@ TEST_F(UserShaderTest, HitFlashDrawsTheVertexColourThroughTheTexelsAlphaAlsoAfte
     }
     EXPECT_EQ(capture.error.m_text.find("Shader could not be made again"), std::string::npos);
 }
+
+TEST_F(UserShaderTest, TheWritersOffsetsAreTheOnesTheDriverLaysOut)
+{
+    // Each channel reads a member that follows a differently aligned one.
+    std::string ps = kFlashPS;
+    ps.replace(ps.find("  SV_Target0 = vec4(v_colour.rgb"), std::string::npos,
+               "  SV_Target0 = vec4(f.u_strength, f._u_flash.y, f.u_offsets[3].y + f.u_after, 1.0);\n}\n");
+    UserShaderRecord s(UserShaderTest_Blob(kFlashVS, true), UserShaderTest_Blob(ps.c_str(), false));
+    ASSERT_TRUE(Shader_Create(&s.record)) << (s.record.errorText ? s.record.errorText : "");
+    Shader_MakeCurrent(&s.record);
+    const double offsets[8] = {0, 0, 0, 0, 0, 0, 0, 0.25};
+    ASSERT_TRUE(Shader_SetUniformF(Shader_GetUniform(&s.record, "u_strength"), 1, 0.5, 0, 0, 0));
+    ASSERT_TRUE(Shader_SetUniformF(Shader_GetUniform(&s.record, "u_flash"), 4, 0, 0.75, 0, 0));
+    ASSERT_TRUE(Shader_SetUniformFArray(Shader_GetUniform(&s.record, "u_offsets"), 8, offsets));
+    ASSERT_TRUE(Shader_SetUniformF(Shader_GetUniform(&s.record, "u_after"), 1, 0.5, 0, 0, 0));
+    GRTexture* sprite = MakeTexture(2, 2, RGBA(255, 255, 255, 255));
+    DrawTexturedRect(sprite, 0, 0, 8, 8, RGBA(255, 255, 255, 255));
+    GR_Batch_Flush();
+    const uint32_t p = Pixel(4, 4);
+    EXPECT_NEAR(double(p & 0xFF), 128.0, 1.0);
+    EXPECT_NEAR(double((p >> 8) & 0xFF), 191.0, 1.0);
+    EXPECT_NEAR(double((p >> 16) & 0xFF), 191.0, 1.0);
+}

@@ -1,7 +1,6 @@
 // Small images of every kind the decoders read, built in memory for tests and benchmarks.
 #pragma once
 
-#include <bzlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "Pack_ImageEncode.h"
 #include "graphics/PNG_Write.h"
 
 constexpr uint32_t ImageFixture_RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
@@ -89,15 +89,5 @@ inline std::vector<uint8_t> MakeFioq()
 
 inline std::vector<uint8_t> Compress2zoq(const std::vector<uint8_t>& fioq)
 {
-    std::vector<char> packed(fioq.size() * 2 + 600);
-    unsigned int length = unsigned(packed.size());
-    if (BZ2_bzBuffToBuffCompress(packed.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(fioq.data())),
-                                 unsigned(fioq.size()), 9, 0, 0) != BZ_OK)
-        return {};
-    std::vector<uint8_t> out = {'2', 'z', 'o', 'q', fioq[4], fioq[5], fioq[6], fioq[7]};
-    const uint32_t n = uint32_t(fioq.size());
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(n >> (8 * i)));
-    out.insert(out.end(), packed.begin(), packed.begin() + length);
-    return out;
+    return Pack_Compress2zoq(fioq);
 }
