@@ -9,8 +9,10 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/Wad.h"
+#include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureTable.h"
+#include "platform/MemoryManager.h"
 
 namespace {
 
@@ -342,7 +344,8 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     if (m_kind != SPRITE_KIND_BITMAP || frame < 0 || frame >= m_frameCount) return nullptr;
     const TPageEntry* e = GetPageEntry(frame);
     if (e == nullptr) return nullptr;
-    CTexture* t = GR_Texture_Get(e->texturePage);
+    // The pixels are needed now: the page is decoded if it was not yet.
+    CTexture* t = GR_Texture_Get(e->texturePage, false, true, true);
     if (t == nullptr || t->texture == nullptr) return nullptr;
     const GRTexture* native = t->texture;
     if (native->format != 6) {
@@ -352,12 +355,27 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     }
     // The source rectangle from the texture's pixels.
     const int32_t sw = e->sourceWidth, sh = e->sourceHeight;
-    if (native->pixels == nullptr || sw <= 0 || sh <= 0 || e->sourceX < 0 || e->sourceY < 0 ||
-        e->sourceX + sw > native->width || e->sourceY + sh > native->height)
+    if (sw <= 0 || sh <= 0 || e->sourceX < 0 || e->sourceY < 0 || e->sourceX + sw > native->width ||
+        e->sourceY + sh > native->height)
         return nullptr;
+    // The page's CPU copy when it keeps one, else the rectangle read back from the GPU.
+    struct ReadBlock {
+        uint8_t* p = nullptr;
+        ~ReadBlock() { MEM_FREE(p); }
+    } read;
+    const uint8_t* base = native->pixels;
+    size_t stride = static_cast<size_t>(native->width);
+    int32_t baseX = e->sourceX, baseY = e->sourceY;
+    if (base == nullptr) {
+        read.p = GR_Texture_ReadPixels(const_cast<GRTexture*>(native), e->sourceX, e->sourceY, sw, sh);
+        if (read.p == nullptr) return nullptr;
+        base = read.p;
+        stride = static_cast<size_t>(sw);
+        baseX = baseY = 0;
+    }
     auto pixel = [&](int32_t x, int32_t y) {
         uint32_t v;
-        memcpy(&v, native->pixels + (static_cast<size_t>(e->sourceY + y) * native->width + e->sourceX + x) * 4, 4);
+        memcpy(&v, base + (static_cast<size_t>(baseY + y) * stride + static_cast<size_t>(baseX + x)) * 4, 4);
         return v;
     };
     const int32_t tw = e->targetWidth, th = e->targetHeight;
