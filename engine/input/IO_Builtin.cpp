@@ -51,24 +51,31 @@ void IOBuiltin_Flag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 
 
 // Dialogs and the high-score table live in the services; until they are here
 // the rows say so.
-void IOBuiltin_NotAvailable(const char* name) { ErrorConsole_Output("%s() is not available in this build\n", name); }
+void IOBuiltin_NotAvailable()
+{
+    ErrorConsole_Output("%s() is not available in this build\n", g_CurrentBuiltin ? g_CurrentBuiltin->name : "");
+}
 
-IO_BUILTIN(F_ShowMessage) { IOBuiltin_NotAvailable("show_message"), IO_Clear(); }
+IO_BUILTIN(F_ShowMessage)
+{
+    IOBuiltin_NotAvailable();
+    IO_Clear();
+}
 IO_BUILTIN(F_ShowQuestion)
 {
-    IOBuiltin_NotAvailable("show_question");
+    IOBuiltin_NotAvailable();
     IO_Clear();
     RValue_SetReal(&result, 0.0);
 }
 IO_BUILTIN(F_ShowMessageAsync)
 {
-    IOBuiltin_NotAvailable("show_message_async");
+    IOBuiltin_NotAvailable();
     IO_Clear();
     RValue_SetReal(&result, -1.0);
 }
 IO_BUILTIN(F_ShowQuestionAsync)
 {
-    IOBuiltin_NotAvailable("show_question_async");
+    IOBuiltin_NotAvailable();
     IO_Clear();
     RValue_SetReal(&result, -1.0);
 }
@@ -83,38 +90,38 @@ IO_BUILTIN(F_LoadInfo)
     ErrorConsole_Output("load_info(str) not supported\n");
     RValue_SetReal(&result, 0.0);
 }
-IO_BUILTIN(F_HighscoreClear) { IOBuiltin_NotAvailable("highscore_clear"); }
-IO_BUILTIN(F_HighscoreAdd) { IOBuiltin_NotAvailable("highscore_add"); }
+IO_BUILTIN(F_HighscoreClear) { IOBuiltin_NotAvailable(); }
+IO_BUILTIN(F_HighscoreAdd) { IOBuiltin_NotAvailable(); }
 IO_BUILTIN(F_HighscoreValue)
 {
-    IOBuiltin_NotAvailable("highscore_value");
+    IOBuiltin_NotAvailable();
     RValue_SetReal(&result, 0.0);
 }
 IO_BUILTIN(F_HighscoreName)
 {
-    IOBuiltin_NotAvailable("highscore_name");
+    IOBuiltin_NotAvailable();
     RValue_SetString(&result, "");
 }
-IO_BUILTIN(F_DrawHighscore) { IOBuiltin_NotAvailable("draw_highscore"); }
+IO_BUILTIN(F_DrawHighscore) { IOBuiltin_NotAvailable(); }
 IO_BUILTIN(F_GetInteger)
 {
-    IOBuiltin_NotAvailable("get_integer");
+    IOBuiltin_NotAvailable();
     IO_Clear();
 }
 IO_BUILTIN(F_GetString)
 {
-    IOBuiltin_NotAvailable("get_string");
+    IOBuiltin_NotAvailable();
     RValue_SetString(&result, "");
     IO_Clear();
 }
-IO_BUILTIN(F_DialogAsync)
+IO_BUILTIN(F_IODialogAsync)
 {
-    IOBuiltin_NotAvailable("get_async dialog");
+    IOBuiltin_NotAvailable();
     RValue_SetReal(&result, -1.0);
 }
-IO_BUILTIN(F_GetFilename)
+IO_BUILTIN(F_IOGetFilename)
 {
-    IOBuiltin_NotAvailable("file dialog");
+    IOBuiltin_NotAvailable();
     RValue_SetString(&result, "");
     IO_Clear();
 }
@@ -149,7 +156,7 @@ IO_BUILTIN(F_MouseCheckButtonPressed) { IOBuiltin_Flag(result, IO_MouseCheckButt
 IO_BUILTIN(F_MouseCheckButtonReleased) { IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(ZBGetInt32(args, 0), 0)); }
 IO_BUILTIN(F_MouseWheelUp) { IOBuiltin_Flag(result, IO_WheelUp(0)); }
 IO_BUILTIN(F_MouseWheelDown) { IOBuiltin_Flag(result, IO_WheelDown(0)); }
-IO_BUILTIN(F_Nothing) {}
+IO_BUILTIN(F_IONothing) {}
 IO_BUILTIN(F_KeyboardClear)
 {
     WindowState_PumpMessages();
@@ -270,14 +277,14 @@ const BuiltinFunctionRow kIOInteractionRows[] = {
     {"highscore_name", F_HighscoreName, 1},
     {"draw_highscore", F_DrawHighscore, 4},
     {"get_integer", F_GetInteger, 2},
-    {"get_integer_async", F_DialogAsync, 2},
+    {"get_integer_async", F_IODialogAsync, 2},
     {"get_string", F_GetString, 2},
-    {"get_string_async", F_DialogAsync, 2},
-    {"get_login_async", F_DialogAsync, 2},
-    {"get_open_filename", F_GetFilename, 2},
-    {"get_save_filename", F_GetFilename, 2},
-    {"get_open_filename_ext", F_GetFilename, 4},
-    {"get_save_filename_ext", F_GetFilename, 4},
+    {"get_string_async", F_IODialogAsync, 2},
+    {"get_login_async", F_IODialogAsync, 2},
+    {"get_open_filename", F_IOGetFilename, 2},
+    {"get_save_filename", F_IOGetFilename, 2},
+    {"get_open_filename_ext", F_IOGetFilename, 4},
+    {"get_save_filename_ext", F_IOGetFilename, 4},
     {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
     {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},
@@ -298,16 +305,16 @@ const BuiltinFunctionRow kIOInteractionRows[] = {
     {"mouse_clear", F_MouseClear, 1},
     {"io_clear", F_IoClear, 0},
     {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1},
-    {"browser_input_capture", F_Nothing, 1},
+    {"browser_input_capture", F_IONothing, 1},
 };
 
 // The on-screen keyboard of other platforms: these exist only for data files
 // of version 2 or later, and do nothing here.
 const BuiltinFunctionRow kIOVirtualKeyboardRows[] = {
-    {"keyboard_virtual_show", F_Nothing, 4},
-    {"keyboard_virtual_hide", F_Nothing, 0},
-    {"keyboard_virtual_status", F_Nothing, 0},
-    {"keyboard_virtual_height", F_Nothing, 0},
+    {"keyboard_virtual_show", F_IONothing, 4},
+    {"keyboard_virtual_hide", F_IONothing, 0},
+    {"keyboard_virtual_status", F_IONothing, 0},
+    {"keyboard_virtual_height", F_IONothing, 0},
 };
 
 const BuiltinFunctionRow kIOZabroRows[] = {

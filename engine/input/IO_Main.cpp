@@ -65,6 +65,18 @@ bool IOMain_SideKeyDown(int32_t key)
     return SysWindow_IsVirtualKeyDown(static_cast<uint32_t>(key));
 }
 
+// Held is copied; the raw edges are added to the frame's (which virtual keys
+// and playback may have set already).
+void IOMain_TakeEdges(uint8_t* held, uint8_t* pressed, uint8_t* released, const uint8_t* rawHeld,
+                      const uint8_t* rawPressed, const uint8_t* rawReleased, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        held[i] = rawHeld[i];
+        if (rawPressed[i]) pressed[i] = 1;
+        if (rawReleased[i]) released[i] = 1;
+    }
+}
+
 void IOMain_CopyRawToFrame()
 {
     if (!s_ioFirstStepDone) {
@@ -95,19 +107,13 @@ void IOMain_CopyRawToFrame()
     std::memcpy(g_IOFrame.keyboardString, g_IORaw.keyboardString, sizeof g_IOFrame.keyboardString);
     g_IOFrame.lastKey = g_IORaw.lastKey;
     g_IOFrame.currentKey = g_IORaw.currentKey;
-    for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
-        g_IOFrame.keyHeld[k] = g_IORaw.keyHeld[k];
-        if (g_IORaw.keyPressed[k]) g_IOFrame.keyPressed[k] = 1;
-        if (g_IORaw.keyReleased[k]) g_IOFrame.keyReleased[k] = 1;
-    }
+    IOMain_TakeEdges(g_IOFrame.keyHeld, g_IOFrame.keyPressed, g_IOFrame.keyReleased, g_IORaw.keyHeld, g_IORaw.keyPressed,
+                     g_IORaw.keyReleased, IO_KEY_COUNT);
 
     g_IOFrame.currentButton[0] = g_IORaw.currentButton;
     g_IOFrame.lastButton[0] = g_IORaw.lastButton;
-    for (int32_t b = 0; b < IO_BUTTON_COUNT; ++b) {
-        g_IOFrame.mouseHeld[b] = g_IORaw.mouseHeld[b];
-        if (g_IORaw.mousePressed[b]) g_IOFrame.mousePressed[b] = 1;
-        if (g_IORaw.mouseReleased[b]) g_IOFrame.mouseReleased[b] = 1;
-    }
+    IOMain_TakeEdges(g_IOFrame.mouseHeld, g_IOFrame.mousePressed, g_IOFrame.mouseReleased, g_IORaw.mouseHeld,
+                     g_IORaw.mousePressed, g_IORaw.mouseReleased, IO_BUTTON_COUNT);
     g_IOFrame.wheelUp[0] = g_IORaw.wheelUp;
     g_IOFrame.wheelDown[0] = g_IORaw.wheelDown;
 

@@ -1,6 +1,7 @@
 // The buffer recorder (see IO_Recorder.h).
 #include "input/IO_Recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -162,9 +163,16 @@ void IORecorder_RecordFrame()
     }
     ++s_recorder.frameCount;
     ++s_recorder.frameCounter;
-    IORecorder_ForEachValue(s_recorder.flags, [b](auto& value, bool flag) {
-        IORecorder_PutInt(b, flag ? (value != 0 ? 1 : 0) : static_cast<int32_t>(value));
+    int32_t values[IO_DEVICE_COUNT * IORECORDER_DEVICE_VALUES + IORECORDER_KEYBOARD_VALUES];
+    int32_t n = 0;
+    IORecorder_ForEachValue(s_recorder.flags, [&values, &n](auto& value, bool flag) {
+        values[n++] = flag ? (value != 0 ? 1 : 0) : static_cast<int32_t>(value);
     });
+    // The buffer grows by doubling: growing to each frame's end would copy the
+    // whole recording every frame.
+    const int64_t end = static_cast<int64_t>(b->Position()) + 4 * n;
+    if (end > b->Size()) b->Resize(static_cast<int32_t>(std::min<int64_t>(INT32_MAX, std::max<int64_t>(end, 2LL * b->Size()))));
+    b->WriteData(values, n, 4);
 }
 
 bool IORecorder_SaveRecording(const char* file)

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "input/IO_Events.h"
 #include "input/IO_Main.h"
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
@@ -261,6 +262,9 @@ int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_POINTERUP:
         PointerMessage(message, wParam, lParam);
         return 0;
+    case WM_DEVICECHANGE:
+        Run_HandleParentMessage(message, wParam, lParam);
+        return 0;
     default:
         return Window_DefProc(message, wParam, lParam);
     }
@@ -281,6 +285,9 @@ void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
         break;
     case WM_CHAR:
         IO_OnChar(static_cast<uint32_t>(wParam));
+        break;
+    case WM_DEVICECHANGE:
+        Joystick_Poll();
         break;
     case WM_MOUSEMOVE:
         IO_OnMouseMove(PointLParamX(lParam), PointLParamY(lParam));

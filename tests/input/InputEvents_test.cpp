@@ -194,6 +194,17 @@ TEST_F(InputEvents, LegacyJoystickThresholds)
     HandleJoystick();
     EXPECT_EQ(Subs(6), (std::vector<std::string>{"21", "28"}));
 
+    // A joystick that goes away is polled again on the device-change message.
+    Joystick_Poll();
+    SDL_JoystickClose(stick.joystick);
+    stick.joystick = nullptr;
+    SDL_JoystickDetachVirtual(stick.index);
+    stick.index = -1;
+    Joystick_Poll();
+    Log().clear();
+    HandleJoystick();
+    EXPECT_TRUE(Log().empty());
+
     // Off with "-nodirectinput".
     g_IOLegacyJoystickOff = true;
     Log().clear();

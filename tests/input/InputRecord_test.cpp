@@ -90,6 +90,19 @@ TEST_F(Recording, FileBlocksRoundTripFieldByField)
     EXPECT_STREQ(IO_GetKeyboardString(), "x");
 }
 
+TEST_F(Recording, PlaybackWinsOverRecord)
+{
+    std::vector<uint8_t> block(IO_FRAME_RECORD_BYTES, 0);
+    block[4112 + 'P'] = 1;
+    Write(File("in.rec"), block);
+    IOFileRecord_Open(File("out.rec").c_str(), File("in.rec").c_str());
+    EXPECT_TRUE(IOFileRecord_IsPlayback());
+    EXPECT_FALSE(IOFileRecord_IsRecording());
+    Step();
+    EXPECT_TRUE(IO_KeyDown('P'));
+    EXPECT_FALSE(fs::exists(File("out.rec")));
+}
+
 TEST_F(Recording, ShortLastBlockAndMissingPlaybackFile)
 {
     // A block cut inside the released-key table: the whole fields before the cut are read.

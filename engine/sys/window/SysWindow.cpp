@@ -207,6 +207,10 @@ void Translate(const SDL_Event& e) {
         Queue(WM_MOUSEWHEEL, w, MakePointLParam(x, y), mods);
         break;
     }
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+        if (g_layer.window) Queue(WM_DEVICECHANGE, 0x0007, 0, mods);  // the devices changed
+        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {

@@ -1,0 +1,62 @@
+// The keyboard and mouse built-in variables over the frame state.
+#include "../objects/BuiltinVar_Support.h"
+#include "TestValues.h"
+#include "core/Variable_BuiltIn_Rows.h"
+#include "input/IO_Main.h"
+
+using namespace objtest;
+
+namespace {
+
+struct InputVariables : BuiltinVarTest {
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
+        std::memset(&g_IORaw, 0, sizeof g_IORaw);
+    }
+    static std::string Text(const char* name)
+    {
+        RValue v = Value(name, nullptr);
+        const char* s = BuiltIn_StringOf(&v);
+        std::string out = s ? s : "<none>";
+        RValue_Release(&v);
+        return out;
+    }
+    static void SetText(const char* name, const char* text)
+    {
+        RValue v = testval::Str(text);
+        SetValue(name, nullptr, &v);
+        RValue_Release(&v);
+    }
+};
+
+TEST_F(InputVariables, ReadAndAssign)
+{
+    g_IOFrame.deviceX[0] = 40;
+    g_IOFrame.deviceY[0] = 50;
+    EXPECT_EQ(Real("mouse_x", nullptr), 40);
+    EXPECT_EQ(Real("mouse_y", nullptr), 50);
+
+    EXPECT_TRUE(Set("mouse_button", nullptr, 2.6));  // rounded
+    EXPECT_EQ(Real("mouse_button", nullptr), 3);
+    Set("mouse_button", nullptr, 0);  // 0 cannot be assigned
+    EXPECT_EQ(Real("mouse_button", nullptr), 3);
+    Set("mouse_lastbutton", nullptr, 1);
+    EXPECT_EQ(Real("mouse_lastbutton", nullptr), 1);
+
+    Set("keyboard_key", nullptr, 65);
+    EXPECT_EQ(Real("keyboard_key", nullptr), 65);
+    Set("keyboard_lastkey", nullptr, 66);
+    EXPECT_EQ(Real("keyboard_lastkey", nullptr), 66);
+    EXPECT_EQ(g_IORaw.lastKey, 66);
+
+    SetText("keyboard_lastchar", "xyz");
+    EXPECT_EQ(Text("keyboard_lastchar"), "x");
+    SetText("keyboard_string", "h\xC3\xA9llo");
+    EXPECT_EQ(Text("keyboard_string"), "h\xC3\xA9llo");
+    EXPECT_EQ(g_IOKeyboardStringLength, 5);
+    EXPECT_EQ(g_IORaw.keyboardString[1], 0xE9u);
+}
+
+}  // namespace
