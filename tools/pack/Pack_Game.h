@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Pack_Animation.h"
 #include "Pack_Code.h"
 #include "Pack_Header.h"
+#include "Pack_Languages.h"
 #include "Pack_ObjectTypes.h"
 #include "Pack_Objects.h"
 #include "Pack_Paths.h"
@@ -33,6 +35,9 @@ struct PackGame {
     std::vector<std::optional<PackObjectType>> objects;  // "OBJT", by object index
     std::vector<std::optional<PackRoom>> rooms;          // "ROOM", by room index
     std::vector<std::optional<PackPath>> paths;          // "PATH", by path index
+    std::vector<std::optional<PackTimeline>> timelines;  // "TMLN", by timeline index
+    PackLanguages languages;                             // "LANG"
+    PackTags tags;                                       // "TAGS"
 };
 
 // Builds the file; false with a reason when a writer could not.
