@@ -7,6 +7,7 @@
 #include "core/Function_Script.h"
 #include "core/RValue.h"
 #include "core/Script.h"
+#include "core/TextureDebug.h"
 #include "objects/Function_ObjectAssets.h"
 #include "objects/Function_PathAssets.h"
 #include "objects/Object_Class.h"
@@ -16,8 +17,6 @@
 #include "runner/Function_Tags.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Fonts.h"
-
-int32_t g_TextureDebugLevel = 0;
 
 namespace {
 

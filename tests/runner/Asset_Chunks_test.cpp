@@ -1,6 +1,6 @@
 // Hand-made "TAGS", "LANG" and "TMLN" bodies whose counts or offsets point
-// past what is there: each is refused with a line, nothing is read outside
-// the file, and the tables stay empty.
+// past what is there (each is refused with a line, nothing is read outside
+// the file, and the tables stay empty), and the texture debug lines.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "ConsoleCapture.h"
 #include "animation/TimeLine.h"
+#include "core/TextureDebug.h"
 #include "core/Wad.h"
 #include "runner/Asset_Tags.h"
 #include "runner/Runner_Languages.h"
@@ -56,6 +57,38 @@ TEST(AssetChunks, BrokenBodiesAreRefusedWithALine)
     }
     Tags_Clear();
     TimeLine_FreeAll();
+}
+
+}  // namespace
+
+namespace {
+
+const char* GroupOfEvenTextures(int32_t id) { return id % 2 == 0 ? "grp_stage" : nullptr; }
+
+// texture_debug_messages 1: lines for textures of a group; 2: also for the
+// others; no line for a page without a texture.
+TEST(AssetChunks, TextureLinesFollowTheDebugLevel)
+{
+    g_pTextureGroupNameOf = GroupOfEvenTextures;
+    struct {
+        int32_t level;
+        std::string lines;
+    } cases[] = {
+        {1, "Texture unpacked - Group: \"grp_stage\", Texture ID: 2, Width: 64, Height 32\n"},
+        {2,
+         "Texture unpacked - Group: \"grp_stage\", Texture ID: 2, Width: 64, Height 32\n"
+         "Texture flushed - Group: None, Texture ID: 3, Width: 16, Height 16\n"},
+    };
+    for (const auto& c : cases) {
+        g_TextureDebugLevel = c.level;
+        ConsoleCapture capture;
+        Texture_LogUnpacked(2, 64, 32);
+        Texture_LogFlushed(3, 16, 16);
+        Texture_LogFlushed(-1, 16, 16);
+        EXPECT_EQ(capture.release.m_text, c.lines) << c.level;
+    }
+    g_pTextureGroupNameOf = nullptr;
+    g_TextureDebugLevel = 0;
 }
 
 }  // namespace
