@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AssetNameIndex.h"
 #include "core/Wad.h"
 
 template <class T>
@@ -19,6 +20,7 @@ public:
         for (std::string* name : m_names) delete name;
         m_items.clear();
         m_names.clear();
+        m_index.Invalidate();
     }
 
     // The chunk: u32 count, then count record offsets (0 = empty slot); each
@@ -54,6 +56,7 @@ public:
             }
             m_items[i] = item;
             m_names[i] = new std::string(name);
+            m_index.Invalidate();
         }
         return ok;
     }
@@ -74,12 +77,12 @@ public:
     }
 
     // First non-empty slot with exactly that name, else -1.
-    int32_t Find(const char* name) const
+    int32_t Find(const char* name)
     {
-        if (name == nullptr) return -1;
-        for (size_t i = 0; i < m_items.size(); ++i)
-            if (m_items[i] && m_names[i] && *m_names[i] == name) return static_cast<int32_t>(i);
-        return -1;
+        return m_index.Find(name, [this](auto visit) {
+            for (size_t i = 0; i < m_items.size(); ++i)
+                if (m_items[i] && m_names[i]) visit(m_names[i]->c_str(), static_cast<int32_t>(i));
+        });
     }
 
     // Appends an asset; its index.
@@ -87,6 +90,7 @@ public:
     {
         m_items.push_back(item);
         m_names.push_back(new std::string(name ? name : ""));
+        m_index.Invalidate();
         return Count() - 1;
     }
 
@@ -98,6 +102,7 @@ public:
         delete m_names[index];
         m_items[index] = nullptr;
         m_names[index] = nullptr;
+        m_index.Invalidate();
         return true;
     }
 
@@ -106,4 +111,5 @@ public:
 private:
     std::vector<T*> m_items;
     std::vector<std::string*> m_names;
+    AssetNameIndex m_index;
 };

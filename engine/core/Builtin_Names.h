@@ -40,6 +40,9 @@ struct BuiltinArea {
     int32_t count;
 };
 extern const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT];
+// Names of the area lists that are entered only with version-2 data.
+extern const char* const g_Version2OnlyNames[];
+extern const int32_t g_Version2OnlyNameCount;
 
 extern const char* const g_InstanceVariableNames[];
 extern const int32_t g_InstanceVariableNameCount;

@@ -8,6 +8,7 @@
 #include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Error.h"
+#include "core/Header.h"
 #include "core/JS_Convert.h"
 #include "core/ValueText.h"
 #include "core/ZBObjectBase.h"
@@ -48,6 +49,17 @@ std::unordered_map<std::string_view, BuiltinFunctionRow>& AttachedFunctions()
     return rows;
 }
 
+// Whether the name is entered only with version-2 data.
+bool IsVersion2OnlyName(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, bool> names = [] {
+        std::unordered_map<std::string_view, bool> m;
+        for (int32_t i = 0; i < g_Version2OnlyNameCount; ++i) m[g_Version2OnlyNames[i]] = true;
+        return m;
+    }();
+    return names.count(name) != 0;
+}
+
 }  // namespace
 
 void Function_Attach(const BuiltinFunctionRow* rows, int32_t count)
@@ -59,6 +71,7 @@ void Function_AddArea(BuiltinAreaId area)
 {
     const BuiltinArea& a = g_BuiltinAreas[area];
     for (int32_t i = 0; i < a.count; ++i) {
+        if (!g_GameHeader.version2 && IsVersion2OnlyName(a.names[i])) continue;
         auto row = AttachedFunctions().find(a.names[i]);
         if (row != AttachedFunctions().end()) Function_Add(a.names[i], row->second.fn, row->second.argc);
     }

@@ -41,7 +41,8 @@ void Function_Attach(const BuiltinFunctionRow (&rows)[N])
     Function_Attach(rows, N);
 }
 // Enters the area's names in their order, each that has a body attached; a
-// name without one stays out of the table (a call reports the missing built-in).
+// name without one stays out of the table (a call reports the missing built-in),
+// and so does a version-2 name without version-2 data (core/Header.h).
 void Function_AddArea(BuiltinAreaId area);
 bool Function_Find(const char* name, int32_t* outId);
 // The first built-in row with that name (scripts and extensions not searched), or -1.

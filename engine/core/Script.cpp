@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/AssetNameIndex.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
@@ -22,6 +23,10 @@ namespace {
 CScript** s_scripts = nullptr;
 char** s_names = nullptr;  // copies; null for an empty slot
 int32_t s_count = 0;
+
+// Names as Script_FindWithPrefix matches them: each name whole and without
+// the script prefix, the last slot first.
+AssetNameIndex s_prefixedNames;
 
 CCode** s_globalInit = nullptr;
 int32_t s_globalInitCount = 0;
@@ -52,6 +57,7 @@ void FreeTables()
     s_scripts = nullptr;
     s_names = nullptr;
     s_count = 0;
+    s_prefixedNames.Invalidate();
     ClearCaches();
 }
 
@@ -155,6 +161,7 @@ bool Script_Load(const WadChunk& chunk)
         s_scripts[i] = scripts[i];
         if (scripts[i] && scripts[i]->m_name) s_names[i] = CopyName(scripts[i]->m_name);
     }
+    s_prefixedNames.Invalidate();
     return true;
 }
 
@@ -257,14 +264,14 @@ int32_t Script_Find(const char* name)
 
 int32_t Script_FindWithPrefix(const char* name)
 {
-    if (name == nullptr) return -1;
-    char prefixed[1024];
-    snprintf(prefixed, sizeof prefixed, "%s%s", SCRIPT_PREFIX, name);
-    for (int32_t i = s_count - 1; i >= 0; --i) {
-        const char* n = s_names[i];
-        if (n && (strcmp(n, prefixed) == 0 || strcmp(n, name) == 0)) return i + FUNCTION_ID_SCRIPT_BASE;
-    }
-    return -1;
+    return s_prefixedNames.Find(name, [](auto visit) {
+        for (int32_t i = s_count - 1; i >= 0; --i) {
+            const char* n = s_names[i];
+            if (n == nullptr) continue;
+            visit(n, i + FUNCTION_ID_SCRIPT_BASE);
+            if (strncmp(n, SCRIPT_PREFIX, SCRIPT_PREFIX_LENGTH) == 0) visit(n + SCRIPT_PREFIX_LENGTH, i + FUNCTION_ID_SCRIPT_BASE);
+        }
+    });
 }
 
 const char* Script_GetName(int32_t id)

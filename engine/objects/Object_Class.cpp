@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AssetNameIndex.h"
 #include "core/Code_Chunks.h"
 #include "core/Form.h"
 #include "core/GC.h"
@@ -24,6 +25,9 @@ bool g_HasManagedObjects = false;
 // Every CEvent made while loading. Inherited and expanded entries share them,
 // so they live until the table is freed, whatever happens to their owner.
 static std::vector<CEvent*> s_allEvents;
+
+// Object names by name, for the lookups by name.
+static AssetNameIndex s_objectNames;
 
 static CEvent* NewEvent(int32_t codeIndex, int32_t owner)
 {
@@ -69,12 +73,14 @@ void CObjectType::SetName(const char* text)
 {
     MEM_FREE(m_name);
     m_name = (text && *text) ? String_Duplicate(text) : nullptr;
+    s_objectNames.Invalidate();
 }
 
 void CObjectType::AdoptName(char* text)
 {
     MEM_FREE(m_name);
     m_name = text;
+    s_objectNames.Invalidate();
 }
 
 CEvent* CObjectType::FindEvent(int32_t type, int32_t sub) const
@@ -219,18 +225,16 @@ void Object_FreeTable()
     g_ObjectCount = 0;
     g_InternalObjectIndex = -1;
     g_HasManagedObjects = false;
+    s_objectNames.Invalidate();
 }
 
 bool Object_Exists(int32_t index) { return Object_FindByIndex(index) != nullptr; }
 
 int32_t Object_FindByName(const char* name)
 {
-    if (name == nullptr) return -1;
-    int32_t found = -1;
-    Object_ForEach([&](CObjectType* t) {
-        if (found < 0 && t->m_name && strcmp(t->m_name, name) == 0) found = t->m_index;
+    return s_objectNames.Find(name, [](auto visit) {
+        Object_ForEach([&](CObjectType* t) { visit(t->m_name, t->m_index); });
     });
-    return found;
 }
 
 const char* Object_GetName(int32_t index)
@@ -259,6 +263,7 @@ int32_t Object_Add()
     t->AdoptName(InternalObjectName(index));
     g_ObjectHash->Insert(index, t);
     ++g_ObjectCount;
+    s_objectNames.Invalidate();
     return index;
 }
 
@@ -267,6 +272,7 @@ bool Object_Delete(int32_t index)
     if (g_ObjectHash == nullptr) return true;
     CObjectType* t = g_ObjectHash->Delete(index);
     if (t == nullptr) return true;
+    s_objectNames.Invalidate();
     // Nothing may keep pointing at the type: its instances lose it (and leave
     // the ancestors' lists), its children lose their parent pointer.
     for (CInstance* inst : t->m_instances)
@@ -469,6 +475,7 @@ bool Object_LoadChunk(const WadChunk& chunk)
         t->SetName(name);
         delete g_ObjectHash->Delete(static_cast<int32_t>(i));  // a reloaded index replaces its type
         g_ObjectHash->Insert(static_cast<int32_t>(i), t);
+        s_objectNames.Invalidate();
     }
     Object_LinkParents();
     g_InternalObjectIndex = Object_Add();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/AssetNameIndex.h"
 #include "core/Form.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
@@ -291,6 +292,7 @@ static int32_t s_pathCount = 0;
 static int32_t s_pathCapacity = 0;
 static CPath** s_paths = nullptr;
 static char** s_pathNames = nullptr;
+static AssetNameIndex s_pathNameIndex;
 
 static char* CopyPathName(const char* text)
 {
@@ -316,6 +318,7 @@ void Path_InitTable()
     s_paths = nullptr;
     s_pathNames = nullptr;
     s_pathCount = s_pathCapacity = 0;
+    s_pathNameIndex.Invalidate();
 }
 
 void Path_FreeAll()
@@ -366,6 +369,7 @@ bool Path_LoadChunk(const WadChunk& chunk)
         s_paths[i] = p;
         s_pathNames[i] = CopyPathName(name ? name : "");
     }
+    s_pathNameIndex.Invalidate();
     return true;
 }
 
@@ -380,6 +384,7 @@ static int32_t AppendNew()
     s_paths[index] = p;
     s_pathNames[index] = CopyPathName(name);
     ++s_pathCount;
+    s_pathNameIndex.Invalidate();
     return index;
 }
 
@@ -412,7 +417,10 @@ bool Path_Assign(int32_t destination, int32_t source)
         ErrorConsole_Output("ERROR: Can not assign a path to itself!\n");
         return false;
     }
-    if (s_paths[destination] == nullptr) s_paths[destination] = new CPath();
+    if (s_paths[destination] == nullptr) {
+        s_paths[destination] = new CPath();
+        s_pathNameIndex.Invalidate();
+    }
     s_paths[destination]->Assign(s_paths[source]);
     return true;
 }
@@ -424,6 +432,7 @@ bool Path_Delete(int32_t index)
     MEM_FREE(s_pathNames[index]);
     s_paths[index] = nullptr;
     s_pathNames[index] = nullptr;
+    s_pathNameIndex.Invalidate();
     return true;
 }
 
@@ -435,10 +444,10 @@ const char* Path_GetName(int32_t index)
 
 int32_t Path_FindByName(const char* name)
 {
-    if (name == nullptr) return -1;
-    for (int32_t i = 0; i < s_pathCount; ++i)
-        if (s_paths[i] && s_pathNames[i] && strcmp(s_pathNames[i], name) == 0) return i;
-    return -1;
+    return s_pathNameIndex.Find(name, [](auto visit) {
+        for (int32_t i = 0; i < s_pathCount; ++i)
+            if (s_paths[i]) visit(s_pathNames[i], i);
+    });
 }
 
 int32_t Path_GetCount() { return s_pathCount; }

@@ -7,6 +7,7 @@
 #include <vector>
 #include <ctime>
 
+#include "animation/TimeLine.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Load.h"
 #include "audio/Function_Sound.h"
@@ -57,6 +58,7 @@
 #include "platform/Timing.h"
 #include "rooms/Background.h"
 #include "rooms/Room_Variables.h"
+#include "runner/Function_Resource.h"
 #include "runner/Run_Builtins.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
@@ -135,6 +137,7 @@ void Run_AttachBuiltins()
     Async_RegisterVariables();
     // runner
     Run_RegisterBuiltins();
+    Resource_RegisterBuiltins();
 }
 
 void InitTXSFunctions()
@@ -211,6 +214,7 @@ bool PrepareGame()
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");
+    if (!PrepareStep(TimeLine_Prepare(), "Failed to compile the actions in the time lines.")) return false;
     ReleaseConsole_Output("Object_Prepare() \n");
     if (!PrepareStep(Object_Prepare(), "Failed to compile the actions in the objects.")) return false;
     ReleaseConsole_Output("Room_Prepare() \n");

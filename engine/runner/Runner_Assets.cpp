@@ -1,5 +1,6 @@
 #include "runner/Runner_Assets.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,43 @@ bool Room_Exists(int32_t index) { return s_rooms.Exists(index); }
 int32_t Room_Count() { return s_rooms.Count(); }
 const char* Room_GetName(int32_t index) { return s_rooms.GetName(index); }
 int32_t Room_Find(const char* name) { return s_rooms.Find(name); }
+
+namespace {
+
+// A new room at the end of the table under its "__newroom<index>" name.
+int32_t AppendRoom(CRoom* room)
+{
+    char name[32];
+    snprintf(name, sizeof name, "__newroom%d", s_rooms.Count());
+    return s_rooms.Add(room, name);
+}
+
+}  // namespace
+
+int32_t Room_Add()
+{
+    CRoom* room = new CRoom();
+    room->m_speed = 30;
+    return AppendRoom(room);
+}
+
+int32_t Room_Duplicate(int32_t index)
+{
+    const CRoom* source = s_rooms.Get(index);
+    if (source == nullptr) return -1;
+    CRoom* room = new CRoom();
+    room->InitFromDefinition(source, false, nullptr);
+    return AppendRoom(room);
+}
+
+bool Room_Assign(int32_t index, int32_t source)
+{
+    const CRoom* from = s_rooms.Get(source);
+    if (from == nullptr || !s_rooms.Exists(index)) return false;
+    if (index == source) return true;
+    s_rooms.Get(index)->InitFromDefinition(from, false, nullptr);
+    return true;
+}
 
 int32_t Room_First()
 {

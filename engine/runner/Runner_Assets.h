@@ -22,6 +22,13 @@ int32_t Room_Count();
 const char* Room_GetName(int32_t index);
 // First non-empty slot with exactly that name, else -1.
 int32_t Room_Find(const char* name);
+// Appends an empty room named "__newroom<index>"; its index.
+int32_t Room_Add();
+// Appends "__newroom<index>" filled from the room's definition; -1 without one.
+int32_t Room_Duplicate(int32_t index);
+// The destination gets a new room filled from the source's definition;
+// false unless both slots hold rooms.
+bool Room_Assign(int32_t index, int32_t source);
 
 // The room order; -1 entries when the order is empty.
 int32_t Room_First();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "animation/TimeLine.h"
 #include "core/Code_Chunks.h"
 #include "core/Form.h"
 #include "core/Game_Lists.h"
@@ -20,9 +21,11 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "rooms/Background.h"
+#include "runner/Asset_Tags.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Fonts.h"
 #include "runner/Runner_Header.h"
+#include "runner/Runner_Languages.h"
 #include "runner/Runner_Options.h"
 #include "runner/Runner_Strings.h"
 #include "sprites/Sprite_Main.h"
@@ -76,8 +79,11 @@ void RegisterDefaults(bool replace)
     put(false, "TPAG", TPAG_Load);
     put(false, "TXTR", TXTR_Load);
     put(false, "NINE", NineSlice_Load);
-    for (const char* tag : {"STRG", "VARI", "EXTN", "CODE", "LANG", "TAGS", "BGND", "FONT", "ROOM", "TGIN", "EMBI",
-                            "SHDR", "FEDS", "SPRT", "OBJT", "PATH", "SCPT", "SOND", "AGRP", "AUDO", "TMLN", "SEQN",
+    put(false, "LANG", Language_LoadChunk);
+    put(false, "TAGS", Tags_LoadChunk);
+    put(false, "TMLN", TimeLine_LoadChunk);
+    for (const char* tag : {"STRG", "VARI", "EXTN", "CODE", "BGND", "FONT", "ROOM", "TGIN", "EMBI",
+                            "SHDR", "FEDS", "SPRT", "OBJT", "PATH", "SCPT", "SOND", "AGRP", "AUDO", "SEQN",
                             "ACRV", "PSEM", "PSYS", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         put(false, tag, nullptr);
 }
@@ -242,6 +248,9 @@ void RunnerUnloadGame()
     Background_FreeAll();
     Font_FreeAll();
     Sprite_FreeAll();
+    Language_Clear();
+    Tags_Clear();
+    TimeLine_FreeAll();
     g_WadFile = WadFile();
     if (s_ownedData) MEM_FREE(s_ownedData);
     s_ownedData = nullptr;

@@ -15,6 +15,7 @@
 #include "core/Code_Link.h"
 #include "core/Error.h"
 #include "core/Script.h"
+#include "core/Script_Arguments.h"
 #include "core/StackTrace.h"
 #include "platform/Console.h"
 #include "runner/Runner_CommandLine.h"
@@ -30,6 +31,7 @@ struct Trace {
     CInstance* lastSelf = nullptr;
     int builtinCalls = 0;
     int32_t builtinArgc = -1;
+    int32_t argumentCount = -1;  // argument_count as probe_add saw it
 };
 inline Trace g_trace;
 
@@ -39,6 +41,7 @@ inline void F_ProbeAdd(RValue& result, CInstance*, CInstance*, int32_t argc, RVa
 {
     ++g_trace.builtinCalls;
     g_trace.builtinArgc = argc;
+    g_trace.argumentCount = g_ScriptArgumentCount;
     RValue_SetReal(&result, ZBGetReal(args, 0) + ZBGetReal(args, 1));
 }
 inline void F_RealTwice(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

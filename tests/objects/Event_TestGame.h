@@ -76,6 +76,31 @@ struct ObjectDef {
     bool solid = false;
 };
 
+// Writes the game and loads it in start-up order, objects included; the
+// error console's lines go to errors.
+inline bool LoadPacked(const PackGame& g, std::string* errors = nullptr)
+{
+    static std::vector<uint8_t> file;  // the loaded file stays in memory
+    std::string error;
+    if (!Pack_WriteDataFile(g, file, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+    Object_RegisterChunkLoader();
+    Object_InitTable();
+    bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
+              LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
+    g_pErrorConsole = saved;
+    if (errors) *errors = console.Text();
+    Object_RebuildEventLists();
+    return ok;
+}
+
 // Packs the objects into a data file (one code entry per event) and loads it.
 inline bool LoadGame(const std::vector<std::optional<ObjectDef>>& objects, std::string* errors = nullptr,
                      uint8_t bytecodeVersion = 17)
@@ -102,25 +127,7 @@ inline bool LoadGame(const std::vector<std::optional<ObjectDef>>& objects, std::
         }
         g.objects.push_back(t);
     }
-    static std::vector<uint8_t> file;  // the loaded file stays in memory
-    std::string error;
-    if (!Pack_WriteDataFile(g, file, &error)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    TErrStreamConsole console;
-    tagIConsole* saved = g_pErrorConsole;
-    g_pErrorConsole = &console;
-    RunnerUnloadGame();
-    Form_ResetChunkLoaders();
-    Object_RegisterChunkLoader();
-    Object_InitTable();
-    bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
-              LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
-    g_pErrorConsole = saved;
-    if (errors) *errors = console.Text();
-    Object_RebuildEventLists();
-    return ok;
+    return LoadPacked(g, errors);
 }
 
 // Every test starts with an empty room as the running room and a clean log.
@@ -149,10 +156,7 @@ struct GameTest : ValueTest {
         Form_ResetChunkLoaders();
         g_RoomSwitchCode = -1;
     }
-    CInstance* Create(int32_t obj, float x = 0, float y = 0)
-    {
-        return Command_Create(obj, x, y, 0, nullptr, nullptr);
-    }
+    CInstance* Create(int32_t obj, float x = 0, float y = 0) { return Command_Create(obj, x, y, 0, nullptr, nullptr); }
 };
 
 }  // namespace objtest

@@ -18,7 +18,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     PackForm form;
     Pack_WriteGEN8(form, g.header);
     Pack_WriteOPTN(form, g.options);
-    Pack_WriteLANG(form);
+    Pack_WriteLANG(form, g.languages);
     Pack_WriteEXTN(form);
     Pack_WriteSOND(form, g.sounds);
     Pack_WriteAGRP(form, g.audioGroups);
@@ -30,12 +30,12 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteGMEN(form, g.gameEndCode);
     Pack_WriteSHDR(form);
     Pack_WriteFONT(form);
-    Pack_WriteTMLN(form);
+    Pack_WriteTMLN(form, g.timelines);
     Pack_WriteOBJT(form, g.objects, version);
     Pack_WriteFEDS(form);
     Pack_WriteACRV(form);
     Pack_WriteSEQN(form);
-    Pack_WriteTAGS(form);
+    Pack_WriteTAGS(form, g.tags);
     Pack_WriteROOM(form, g.rooms);
     Pack_WriteEMBI(form);
     Pack_WriteTPAG(form, g.texturePageEntries);

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Pack_Animation.h"
 #include "Pack_Audio.h"
 #include "Pack_Code.h"
 #include "Pack_Header.h"
+#include "Pack_Languages.h"
 #include "Pack_ObjectTypes.h"
 #include "Pack_Objects.h"
 #include "Pack_Paths.h"
@@ -39,6 +41,9 @@ struct PackGame {
     std::vector<std::optional<std::string>> audioGroups;  // "AGRP", by group index
     std::vector<std::optional<std::vector<uint8_t>>> audio;  // "AUDO": group 0's data, by audio index
     std::vector<std::optional<PackSprite>> sprites;      // "SPRT", by sprite index
+    std::vector<std::optional<PackTimeline>> timelines;  // "TMLN", by timeline index
+    PackLanguages languages;                             // "LANG"
+    PackTags tags;                                       // "TAGS"
 };
 
 // Builds the file; false with a reason when a writer could not.

@@ -11,6 +11,16 @@ static int32_t EventTypeCount(const PackObjectType& o)
     return count;
 }
 
+void Pack_WriteEventActions(PackForm& form, int32_t codeIndex)
+{
+    form.I32(1);
+    PackLabel action = form.NewLabel();
+    form.LabelRef(action);
+    form.PlaceLabel(action);
+    form.Zeros(0x20);
+    form.I32(codeIndex);
+}
+
 static void WriteEventTable(PackForm& form, const PackObjectType& o)
 {
     const int32_t types = EventTypeCount(o);
@@ -22,16 +32,10 @@ static void WriteEventTable(PackForm& form, const PackObjectType& o)
         form.PlaceLabel(lists[t]);
         const std::vector<PackLabel> records = form.OffsetList(ofType.size());
         for (size_t i = 0; i < ofType.size(); ++i) {
-            // {sub-kind, action count 1, action offset}, then the action:
-            // eight words the loader ignores and the code entry at 0x20.
+            // {sub-kind, the action list}.
             form.PlaceLabel(records[i]);
             form.I32(ofType[i]->sub);
-            form.I32(1);
-            PackLabel action = form.NewLabel();
-            form.LabelRef(action);
-            form.PlaceLabel(action);
-            form.Zeros(0x20);
-            form.I32(ofType[i]->codeIndex);
+            Pack_WriteEventActions(form, ofType[i]->codeIndex);
         }
     }
 }

@@ -42,5 +42,10 @@ struct PackObjectType {
     std::vector<PackObjectEvent> events;  // written grouped by type, in this order within a type
 };
 
+// An event's action list as object events and timeline moments share it:
+// {action count 1, action offset}, then the action: eight words the loader
+// ignores and the code entry at 0x20.
+void Pack_WriteEventActions(PackForm& form, int32_t codeIndex);
+
 // An empty slot leaves that object index without a type (offset 0).
 void Pack_WriteOBJT(PackForm& form, const std::vector<std::optional<PackObjectType>>& objects, uint8_t bytecodeVersion);

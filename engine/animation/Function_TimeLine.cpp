@@ -1,0 +1,147 @@
+#include "animation/Function_TimeLine.h"
+
+#include "animation/TimeLine.h"
+#include "core/Assets.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Function_Script.h"
+#include "core/RValue.h"
+#include "objects/Event_Dispatch.h"
+#include "platform/Console.h"
+
+namespace {
+
+constexpr uint32_t REFTYPE_TIMELINE = 0x1000008;
+
+int32_t TimeLineFn_Arg(RValue* args, int32_t i, bool quiet = false)
+{
+    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_TIMELINE, TimeLine_Exists, quiet));
+}
+
+CTimeLine* TimeLineFn_Of(RValue* args, int32_t i) { return TimeLine_Get(TimeLineFn_Arg(args, i)); }
+
+void F_TimeLineExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetBool(&result, TimeLine_Exists(TimeLineFn_Arg(args, 0, true)));
+}
+
+void F_TimeLineGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetString(&result, TimeLine_GetName(TimeLineFn_Arg(args, 0, true)));
+}
+
+void F_TimeLineAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Release(&result);
+    RValue_InitRef(&result, REFTYPE_TIMELINE, TimeLine_Add());
+}
+
+void F_TimeLineDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Asset_DeleteBuiltin(result, TimeLineFn_Arg(args, 0), TimeLine_Exists, TimeLine_Delete,
+                        "Trying to delete non-existing timeline.");
+}
+
+void F_TimeLineClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CTimeLine* t = TimeLineFn_Of(args, 0)) t->Clear();
+}
+
+void F_TimeLineMomentClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CTimeLine* t = TimeLineFn_Of(args, 0)) t->DeleteMoment(ZBGetInt32(args, 1));
+}
+
+void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CTimeLine* t = TimeLineFn_Of(args, 0);
+    if (t == nullptr) return;
+    const int32_t step = ZBGetInt32(args, 1);
+    int32_t id = Callable_IdOfMethod(&args[2]);
+    if (id < 0 && !(KindOf(&args[2]) == VALUE_STRUCT)) id = ZBGetInt32(args, 2);
+    // A step that has a moment keeps its action.
+    if (t->FindMomentExact(step) < 0) t->AddMoment(step, id);
+}
+
+void F_TimeLineMomentAdd(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ErrorConsole_Output("timeline_moment_add :: deprecated function\n");
+}
+
+void F_TimeLineSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CTimeLine* t = TimeLineFn_Of(args, 0);
+    RValue_SetReal(&result, t ? t->GetMomentCount() : -1);
+}
+
+void F_TimeLineMaxMoment(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CTimeLine* t = TimeLineFn_Of(args, 0);
+    RValue_SetReal(&result, t ? t->GetMomentTime(t->GetMomentCount() - 1) : -1);
+}
+
+const BuiltinFunctionRow kTimeLineFunctions[] = {
+    {"timeline_exists", F_TimeLineExists, 1},
+    {"timeline_get_name", F_TimeLineGetName, 1},
+    {"timeline_add", F_TimeLineAdd, 0},
+    {"timeline_delete", F_TimeLineDelete, 1},
+    {"timeline_moment_clear", F_TimeLineMomentClear, 2},
+    {"timeline_clear", F_TimeLineClear, 1},
+    {"timeline_moment_add", F_TimeLineMomentAdd, 3},
+    {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3},
+    {"timeline_size", F_TimeLineSize, 1},
+    {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+};
+
+// The moment lookups of the instances' timeline step. A moment's action may
+// delete its own timeline, so every lookup checks it is still there.
+int32_t TimeLineFn_MomentCount(int32_t line)
+{
+    CTimeLine* t = TimeLine_Get(line);
+    return t ? t->GetMomentCount() : 0;
+}
+int32_t TimeLineFn_MomentTime(int32_t line, int32_t moment)
+{
+    CTimeLine* t = TimeLine_Get(line);
+    return t ? t->GetMomentTime(moment) : 0;
+}
+uintptr_t TimeLineFn_MomentAction(int32_t line, int32_t moment)
+{
+    CTimeLine* t = TimeLine_Get(line);
+    return t ? t->GetMomentEvent(moment) : 0;
+}
+int32_t TimeLineFn_FindMoment(int32_t line, double at)
+{
+    CTimeLine* t = TimeLine_Get(line);
+    return t ? t->FindMoment(at) : 0;
+}
+int32_t TimeLineFn_FindMomentAtOrBefore(int32_t line, double at)
+{
+    CTimeLine* t = TimeLine_Get(line);
+    return t ? t->FindMomentAtOrBefore(at) : -1;
+}
+void TimeLineFn_RunCallable(int32_t id, CInstance* self, CInstance* other)
+{
+    RValue result;
+    RValue_InitUndefined(&result);
+    struct Release {
+        RValue& v;
+        ~Release() { RValue_Release(&v); }
+    } release{result};
+    Callable_Run(id, self, other, result, 0, nullptr);
+}
+
+}  // namespace
+
+void TimeLine_RegisterBuiltins()
+{
+    Function_Attach(kTimeLineFunctions);
+    TimelineHooks& h = g_TimelineHooks;
+    h.exists = TimeLine_Exists;
+    h.momentCount = TimeLineFn_MomentCount;
+    h.momentTime = TimeLineFn_MomentTime;
+    h.momentAction = TimeLineFn_MomentAction;
+    h.findMoment = TimeLineFn_FindMoment;
+    h.findMomentAtOrBefore = TimeLineFn_FindMomentAtOrBefore;
+    h.runScript = TimeLineFn_RunCallable;
+}

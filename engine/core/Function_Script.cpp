@@ -1,0 +1,177 @@
+#include "core/Function_Script.h"
+
+#include <vector>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "core/Script.h"
+#include "core/Script_Arguments.h"
+#include "core/ZBObjectBase.h"
+
+namespace {
+
+CScriptRef* ScriptFn_MethodOf(const RValue* v)
+{
+    if (KindOf(v) != VALUE_STRUCT || v->pObj == nullptr || !v->pObj->IsMethod()) return nullptr;
+    return static_cast<CScriptRef*>(v->pObj);
+}
+
+// The script index of a record, else -1.
+int32_t ScriptFn_IndexOf(const CScript* script)
+{
+    if (script == nullptr) return -1;
+    for (int32_t i = 0; i < Script_GetCount(); ++i)
+        if (Script_Get(i) == script) return i;
+    return -1;
+}
+
+// Puts the running built-in or argument count back however the call ends.
+struct ScriptFn_CallScope {
+    BuiltinFunctionEntry* builtin = g_CurrentBuiltin;
+    int32_t argumentCount = g_ScriptArgumentCount;
+    ~ScriptFn_CallScope()
+    {
+        g_CurrentBuiltin = builtin;
+        g_ScriptArgumentCount = argumentCount;
+    }
+};
+
+// A callable id read quietly as a script reference.
+int32_t ScriptFn_CallableArg(RValue* args, int32_t i)
+{
+    return ZBGetRef(args, i, REFTYPE_SCRIPT, Script_GetCount() + FUNCTION_ID_SCRIPT_BASE, nullptr, true);
+}
+
+void F_ScriptExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetReal(&result, Script_Exists(ScriptFn_CallableArg(args, 0)) ? 1 : 0);
+}
+
+void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CScriptRef* m = ScriptFn_MethodOf(&args[0])) {
+        if (m->m_name == nullptr) {
+            CScript* s = static_cast<CScript*>(m->m_script);
+            if (s == nullptr && m->m_compiled)
+                s = Script_FromFunction(reinterpret_cast<TCompiledFunction>(m->m_compiled));
+            if (s) m->m_name = Script_GetName(ScriptFn_IndexOf(s));
+        }
+        if (m->m_name) RValue_SetString(&result, m->m_name);
+        return;
+    }
+    const int32_t id = ScriptFn_CallableArg(args, 0);
+    if (id < 0) RValue_SetString(&result, "<undefined>");
+    else if (id < FUNCTION_ID_SCRIPT_BASE)
+        RValue_SetString(&result, id < g_BuiltinFunctionCount ? g_BuiltinFunctions[id].name : "<unknown>");
+    else RValue_SetString(&result, Script_GetName(id));
+}
+
+void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    const int32_t id = ScriptFn_CallableArg(args, 0);
+    if (!Callable_Run(id, self, other, result, argc > 1 ? argc - 1 : 0, args + 1))
+        Error_Report("Trying to execute non-existing script.");
+}
+
+void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    RValue* items = nullptr;
+    int32_t count = 0;
+    const bool isArray = argc >= 2 && KindOf(&args[1]) == VALUE_ARRAY;
+    if (isArray && args[1].pRefArray && args[1].pRefArray->items) {
+        items = args[1].pRefArray->items;
+        count = args[1].pRefArray->length;
+    }
+    if (argc >= 3) {
+        const int32_t offset = ZBGetInt32(args, 2);
+        if (offset < 0 || offset > count) {
+            Error_Report("array base offset %d is out of range 0..%d", offset, count);
+            return;
+        }
+        items += offset;
+        count -= offset;
+    }
+    if (argc >= 4) {
+        const int32_t limit = ZBGetInt32(args, 3);
+        if (limit < count) count = limit;
+    }
+    if (!isArray) {
+        Error_Report("script_execute_ext : argument 2 is not an array");
+        return;
+    }
+    const int32_t id = ScriptFn_CallableArg(args, 0);
+    if (count < 0) count = 0;
+    // The callee gets copies: it may change the array while it runs.
+    std::vector<RValue> list(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) RValue_CopyConstructZeroed(&list[i], &items[i]);
+    struct Release {
+        std::vector<RValue>& list;
+        ~Release()
+        {
+            for (RValue& v : list) RValue_Release(&v);
+        }
+    } release{list};
+    RValue_Release(&result);
+    RValue_InitReal(&result, 0);
+    if (!Callable_Run(id, self, other, result, count, list.data()))
+        Error_Report("Trying to execute non-existing script.");
+}
+
+const BuiltinFunctionRow kScriptFunctions[] = {
+    {"script_exists", F_ScriptExists, 1},
+    {"script_get_name", F_ScriptGetName, 1},
+    {"script_execute", F_ScriptExecute, -1},
+    {"script_execute_ext", F_ScriptExecuteExt, -1},
+};
+
+}  // namespace
+
+bool Callable_Run(int32_t id, CInstance* self, CInstance* other, RValue& result, int32_t argc, RValue* args)
+{
+    if (argc < 0) argc = 0;
+    if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE && id < g_BuiltinFunctionCount) {
+        // As Builtin_Call: a body must not read past the arguments it declares.
+        BuiltinFunctionEntry* row = &g_BuiltinFunctions[id];
+        if (row->argc >= 0 && argc < row->argc) {
+            Error_Report("%s() - wrong number of arguments", row->name);
+            return true;
+        }
+        ScriptFn_CallScope scope;
+        g_CurrentBuiltin = row;
+        g_CurrentBuiltin->fn(result, self, other, argc, args);
+        return true;
+    }
+    if (id < FUNCTION_ID_SCRIPT_BASE || !Script_Exists(id)) return false;
+    // The script starts from the caller's starting result.
+    RValue value;
+    RValue_CopyConstruct(&value, &result);
+    struct Release {
+        RValue& v;
+        ~Release() { RValue_Release(&v); }
+    } release{value};
+    {
+        ScriptFn_CallScope scope;
+        g_ScriptArgumentCount = argc;
+        Script_Run(id, self, other, argc, &value, args);
+    }
+    RValue_Release(&result);
+    RValue_CopyConstruct(&result, &value);
+    return true;
+}
+
+int32_t Callable_IdOfMethod(const RValue* value)
+{
+    CScriptRef* m = ScriptFn_MethodOf(value);
+    if (m == nullptr) return -1;
+    CScript* s = static_cast<CScript*>(m->m_script);
+    if (s == nullptr && m->m_compiled) s = Script_FromFunction(reinterpret_cast<TCompiledFunction>(m->m_compiled));
+    if (int32_t index = ScriptFn_IndexOf(s); index >= 0) return index + FUNCTION_ID_SCRIPT_BASE;
+    if (m->m_builtin)
+        for (int32_t row = g_BuiltinFunctionCount - 1; row >= 0; --row)
+            if (g_BuiltinFunctions[row].fn == m->m_builtin) return row;
+    return -1;
+}
+
+void Script_RegisterBuiltins() { Function_Attach(kScriptFunctions); }

@@ -1,0 +1,228 @@
+#include "objects/Function_ObjectAssets.h"
+
+#include <vector>
+
+#include "core/Assets.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+
+void Run_MarkSpriteUsersDirty(int32_t sprite)
+{
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    for (RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+        for (CInstance* i = list->first; i; i = i->m_roomNext)
+            if (i->m_spriteIndex == sprite) {
+                i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+                i->UpdateCollisionTree();
+            }
+}
+
+namespace {
+
+int32_t ObjAsset_Arg(RValue* args, int32_t i, bool quiet = false)
+{
+    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_OBJECT, Object_Exists, quiet));
+}
+
+CObjectType* ObjAsset_TypeOfArg(RValue* args, int32_t i) { return Object_FindByIndex(ObjAsset_Arg(args, i)); }
+
+void F_ObjectExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetBool(&result, Object_Exists(ObjAsset_Arg(args, 0, true)));
+}
+
+void F_ObjectGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CObjectType* t = Object_FindByIndex(ObjAsset_Arg(args, 0, true));
+    RValue_SetString(&result, t && t->m_name ? t->m_name : "<undefined>");
+}
+
+// A getter of one field; the default when there is no such object type.
+template <typename Get>
+void ObjAsset_Getter(RValue& result, RValue* args, double fallback, Get get)
+{
+    CObjectType* t = ObjAsset_TypeOfArg(args, 0);
+    RValue_SetReal(&result, t ? get(t) : fallback);
+}
+
+void F_ObjectGetSprite(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    ObjAsset_Getter(r, a, -1, [](CObjectType* t) { return t->m_spriteIndex; });
+}
+void F_ObjectGetMask(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    ObjAsset_Getter(r, a, -1, [](CObjectType* t) { return t->m_maskIndex; });
+}
+void F_ObjectGetParent(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    ObjAsset_Getter(r, a, -1, [](CObjectType* t) { return t->m_parentIndex; });
+}
+void F_ObjectGetSolid(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    ObjAsset_Getter(r, a, 0, [](CObjectType* t) { return t->IsSolid() ? 1 : 0; });
+}
+void F_ObjectGetVisible(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    ObjAsset_Getter(r, a, 0, [](CObjectType* t) { return t->IsVisible() ? 1 : 0; });
+}
+void F_ObjectGetPersistent(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    ObjAsset_Getter(r, a, 0, [](CObjectType* t) { return t->IsPersistent() ? 1 : 0; });
+}
+void F_ObjectGetPhysics(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
+{
+    ObjAsset_Getter(r, a, 0, [](CObjectType* t) { return t->m_usesPhysics ? 1 : 0; });
+}
+
+// True when `ancestor` is among the parents, grandparents, ... of `object`.
+bool ObjAsset_IsAncestor(int32_t object, int32_t ancestor)
+{
+    CObjectType* t = Object_FindByIndex(object);
+    for (int32_t steps = 0; t && steps <= g_ObjectCount; ++steps) {
+        if (t->m_parentIndex == ancestor) return true;
+        t = Object_FindByIndex(t->m_parentIndex);
+    }
+    return false;
+}
+
+void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t object = ObjAsset_Arg(args, 0), ancestor = ObjAsset_Arg(args, 1);
+    RValue_SetReal(&result, ObjAsset_IsAncestor(object, ancestor) ? 1 : 0);
+}
+
+void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CObjectType* t = ObjAsset_TypeOfArg(args, 0)) t->m_spriteIndex = ZBGetInt32(args, 1);
+}
+
+void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CObjectType* t = ObjAsset_TypeOfArg(args, 0)) t->m_maskIndex = ZBGetInt32(args, 1);
+}
+
+void ObjAsset_SetFlag(RValue* args, int32_t flag)
+{
+    CObjectType* t = ObjAsset_TypeOfArg(args, 0);
+    if (t == nullptr) return;
+    if (ZBGetBool(args, 1)) t->m_flags |= flag;
+    else t->m_flags &= ~flag;
+}
+
+void F_ObjectSetSolid(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { ObjAsset_SetFlag(args, OBJECT_SOLID); }
+void F_ObjectSetVisible(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ObjAsset_SetFlag(args, OBJECT_VISIBLE);
+}
+void F_ObjectSetPersistent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ObjAsset_SetFlag(args, OBJECT_PERSISTENT);
+}
+
+// Gives the type its new parent (-1 none): the links both ways, the events
+// inherited through the new chain, the per-event lists.
+void ObjAsset_Reparent(CObjectType* t, int32_t parent)
+{
+    t->DropInheritedEvents();
+    if (t->m_parent) t->m_parent->m_children.Delete(t->m_index);
+    t->m_parent = nullptr;
+    t->m_parentIndex = parent < 0 ? -1 : parent;
+    if (parent >= 0 && parent < 1000000) {
+        if (CObjectType* p = Object_FindByIndex(parent)) {
+            t->m_parent = p;
+            p->m_children.Insert(t->m_index, t);
+        }
+    }
+    t->InheritParentEvents();
+    Object_RebuildEventLists();
+}
+
+void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t object = ObjAsset_Arg(args, 0);
+    const bool noParent = KindOf(&args[1]) != VALUE_REF && ZBGetInt32(args, 1) == -1;
+    const int32_t parent = noParent ? -1 : ObjAsset_Arg(args, 1);
+    if (object == parent) return;
+    CObjectType* t = Object_FindByIndex(object);
+    if (t == nullptr) return;
+    // Refusals come before anything changes: the report may throw.
+    if (parent >= 0 && !Object_Exists(parent)) {
+        Error_Report("Setting a non-existing parent.");
+        return;
+    }
+    if (parent >= 0 && ObjAsset_IsAncestor(parent, object)) {
+        Error_Report("Creating a cycle in the parent relation.");
+        return;
+    }
+    ObjAsset_Reparent(t, parent);
+}
+
+void F_ObjectAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Release(&result);
+    RValue_InitRef(&result, REFTYPE_OBJECT, Object_Add());
+}
+
+void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Asset_DeleteBuiltin(result, ObjAsset_Arg(args, 0), Object_Exists, Object_Delete,
+                        "Trying to delete non-existing object.");
+}
+
+// Removes the type's own event: from its map and from every type that took
+// the same event by inheritance, which then inherit again what shows through.
+void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CObjectType* t = ObjAsset_TypeOfArg(args, 0);
+    if (t == nullptr) return;
+    const int32_t type = ZBGetInt32(args, 1), sub = ZBGetInt32(args, 2);
+    CEvent* e = t->FindEvent(type, sub);
+    if (e == nullptr) return;
+    Object_ForEach([e](CObjectType* o) {
+        std::vector<int64_t> keys;
+        for (auto& entry : o->m_events)
+            if (entry.value == e) keys.push_back(entry.key);
+        for (int64_t k : keys) o->m_events.Delete(k);
+    });
+    Object_ForEach([](CObjectType* o) { o->InheritParentEvents(); });
+    Object_RebuildEventLists();
+}
+
+void F_ObjectEventAdd(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ErrorConsole_Output("object_event_add :: deprecated function\n");
+}
+
+const BuiltinFunctionRow kObjectAssetFunctions[] = {
+    {"object_exists", F_ObjectExists, 1},
+    {"object_get_name", F_ObjectGetName, 1},
+    {"object_get_sprite", F_ObjectGetSprite, 1},
+    {"object_get_solid", F_ObjectGetSolid, 1},
+    {"object_get_visible", F_ObjectGetVisible, 1},
+    {"object_get_persistent", F_ObjectGetPersistent, 1},
+    {"object_get_mask", F_ObjectGetMask, 1},
+    {"object_get_parent", F_ObjectGetParent, 1},
+    {"object_get_physics", F_ObjectGetPhysics, 1},
+    {"object_is_ancestor", F_ObjectIsAncestor, 2},
+    {"object_set_sprite", F_ObjectSetSprite, 2},
+    {"object_set_solid", F_ObjectSetSolid, 2},
+    {"object_set_visible", F_ObjectSetVisible, 2},
+    {"object_set_persistent", F_ObjectSetPersistent, 2},
+    {"object_set_mask", F_ObjectSetMask, 2},
+    {"object_set_parent", F_ObjectSetParent, 2},
+    {"object_add", F_ObjectAdd, 0},
+    {"object_delete", F_ObjectDelete, 1},
+    {"object_event_clear", F_ObjectEventClear, 3},
+    {"object_event_add", F_ObjectEventAdd, 4},
+};
+
+}  // namespace
+
+void ObjectAssets_RegisterBuiltins() { Function_Attach(kObjectAssetFunctions); }

@@ -1,0 +1,150 @@
+#include "objects/Function_PathAssets.h"
+
+#include "core/Assets.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Path.h"
+
+namespace {
+
+int32_t PathFn_Arg(RValue* args, int32_t i, bool quiet = false)
+{
+    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_PATH, Path_Exists, quiet));
+}
+
+CPath* PathFn_Of(RValue* args, int32_t i) { return Path_Data(PathFn_Arg(args, i)); }
+
+void F_PathExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetReal(&result, Path_Exists(PathFn_Arg(args, 0, true)) ? 1 : 0);
+}
+
+void F_PathGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetString(&result, Path_GetName(PathFn_Arg(args, 0, true)));
+}
+
+// A getter: the value of the path, or the default without one.
+template <typename Get>
+void PathFn_Getter(RValue& result, RValue* args, double fallback, Get get)
+{
+    CPath* p = PathFn_Of(args, 0);
+    RValue_SetReal(&result, p ? get(p) : fallback);
+}
+
+#define PATH_GETTER(fn, fallback, expr)                                                     \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)                  \
+    {                                                                                       \
+        PathFn_Getter(result, args, fallback, [args](CPath* p) -> double { return expr; }); \
+    }
+
+PATH_GETTER(F_PathGetLength, -1, p->GetLength())
+PATH_GETTER(F_PathGetKind, -1, p->GetKind())
+PATH_GETTER(F_PathGetClosed, 0, p->GetClosed() ? 1 : 0)
+PATH_GETTER(F_PathGetPrecision, -1, p->GetPrecision())
+PATH_GETTER(F_PathGetNumber, -1, p->GetNumPoints())
+PATH_GETTER(F_PathGetPointX, -1, p->GetPoint(ZBGetInt32(args, 1)).x)
+PATH_GETTER(F_PathGetPointY, -1, p->GetPoint(ZBGetInt32(args, 1)).y)
+PATH_GETTER(F_PathGetPointSpeed, -1, p->GetPoint(ZBGetInt32(args, 1)).speed)
+PATH_GETTER(F_PathGetX, -1, p->GetXAt(ZBGetFloat(args, 1)))
+PATH_GETTER(F_PathGetY, -1, p->GetYAt(ZBGetFloat(args, 1)))
+PATH_GETTER(F_PathGetSpeed, -1, p->GetSpeedAt(ZBGetFloat(args, 1)))
+#undef PATH_GETTER
+
+// An edit: runs on the path, nothing without one.
+#define PATH_EDIT(fn, stmt)                                         \
+    void fn(RValue&, CInstance*, CInstance*, int32_t, RValue* args) \
+    {                                                               \
+        if (CPath* p = PathFn_Of(args, 0)) stmt;                    \
+    }
+
+PATH_EDIT(F_PathSetKind, p->SetKind(ZBGetInt32(args, 1)))
+PATH_EDIT(F_PathSetClosed, p->SetClosed(ZBGetBool(args, 1)))
+PATH_EDIT(F_PathSetPrecision, p->SetPrecision(ZBGetInt32(args, 1)))
+PATH_EDIT(F_PathAddPoint, p->AddPoint(ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3)))
+PATH_EDIT(F_PathInsertPoint,
+          p->InsertPoint(ZBGetInt32(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4)))
+PATH_EDIT(F_PathChangePoint,
+          p->ChangePoint(ZBGetInt32(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4)))
+PATH_EDIT(F_PathDeletePoint, p->DeletePoint(ZBGetInt32(args, 1)))
+PATH_EDIT(F_PathClearPoints, p->Clear())
+PATH_EDIT(F_PathReverse, p->Reverse())
+PATH_EDIT(F_PathMirror, p->Mirror())
+PATH_EDIT(F_PathFlip, p->Flip())
+PATH_EDIT(F_PathRotate, p->Rotate(ZBGetFloat(args, 1)))
+PATH_EDIT(F_PathRescale, p->Rescale(ZBGetFloat(args, 1), ZBGetFloat(args, 2)))
+PATH_EDIT(F_PathShift, p->Shift(ZBGetFloat(args, 1), ZBGetFloat(args, 2)))
+#undef PATH_EDIT
+
+void F_PathAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Path_Add()); }
+
+void F_PathDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t path = PathFn_Arg(args, 0);
+    RValue_SetReal(&result, 0);
+    if (!Path_Exists(path)) {
+        Error_Report("Trying to duplicate non-existing path.");
+        return;
+    }
+    RValue_SetReal(&result, Path_Duplicate(path));
+}
+
+void F_PathAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t destination = PathFn_Arg(args, 0), source = PathFn_Arg(args, 1);
+    if (!Path_Assign(destination, source)) Error_Report("Error assigning a path.");
+}
+
+void F_PathAppend(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CPath* destination = PathFn_Of(args, 0);
+    CPath* source = PathFn_Of(args, 1);
+    if (destination == nullptr) Error_Report("Appending to non-existing path.");
+    else if (source == nullptr) Error_Report("Appending a non-existing path.");
+    else destination->Append(source);
+}
+
+void F_PathDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Asset_DeleteBuiltin(result, PathFn_Arg(args, 0), Path_Exists, Path_Delete, "Trying to delete non-existing path.");
+}
+
+const BuiltinFunctionRow kPathAssetFunctions[] = {
+    {"path_exists", F_PathExists, 1},
+    {"path_get_name", F_PathGetName, 1},
+    {"path_get_length", F_PathGetLength, 1},
+    {"path_get_kind", F_PathGetKind, 1},
+    {"path_get_closed", F_PathGetClosed, 1},
+    {"path_get_precision", F_PathGetPrecision, 1},
+    {"path_get_number", F_PathGetNumber, 1},
+    {"path_get_point_x", F_PathGetPointX, 2},
+    {"path_get_point_y", F_PathGetPointY, 2},
+    {"path_get_point_speed", F_PathGetPointSpeed, 2},
+    {"path_get_x", F_PathGetX, 2},
+    {"path_get_y", F_PathGetY, 2},
+    {"path_get_speed", F_PathGetSpeed, 2},
+    {"path_set_kind", F_PathSetKind, 2},
+    {"path_set_closed", F_PathSetClosed, 2},
+    {"path_set_precision", F_PathSetPrecision, 2},
+    {"path_add", F_PathAdd, 0},
+    {"path_duplicate", F_PathDuplicate, 1},
+    {"path_assign", F_PathAssign, 2},
+    {"path_append", F_PathAppend, 2},
+    {"path_delete", F_PathDelete, 1},
+    {"path_add_point", F_PathAddPoint, 4},
+    {"path_insert_point", F_PathInsertPoint, 5},
+    {"path_change_point", F_PathChangePoint, 5},
+    {"path_delete_point", F_PathDeletePoint, 2},
+    {"path_clear_points", F_PathClearPoints, 1},
+    {"path_reverse", F_PathReverse, 1},
+    {"path_mirror", F_PathMirror, 1},
+    {"path_flip", F_PathFlip, 1},
+    {"path_rotate", F_PathRotate, 2},
+    {"path_rescale", F_PathRescale, 3},
+    {"path_shift", F_PathShift, 3},
+};
+
+}  // namespace
+
+void PathAssets_RegisterBuiltins() { Function_Attach(kPathAssetFunctions); }

@@ -1,0 +1,200 @@
+#include "runner/Asset_Tags.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/Assets.h"
+#include "core/Wad.h"
+#include "platform/Console.h"
+
+namespace {
+
+struct TagNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+// The canonical names: set elements never move, so their texts serve as the
+// canonical pointers.
+std::unordered_set<std::string, TagNameHash, std::equal_to<>> s_tagNames;
+// Per asset key, its tags; walked in key order.
+std::map<int32_t, std::vector<const char*>> s_assetTags;
+
+const char* Tags_Intern(const char* name, bool add)
+{
+    if (name == nullptr) return nullptr;
+    auto it = s_tagNames.find(std::string_view(name));
+    if (it != s_tagNames.end()) return it->c_str();
+    if (!add || *name == '\0') return nullptr;
+    return s_tagNames.emplace(name).first->c_str();
+}
+
+bool Tags_Contains(const std::vector<const char*>& tags, const char* tag)
+{
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+std::vector<const char*>* Tags_Entry(int32_t index, int32_t kind)
+{
+    auto it = s_assetTags.find(Tags_AssetKey(index, kind));
+    return it == s_assetTags.end() ? nullptr : &it->second;
+}
+
+// Visits every asset that carries any of the canonical names.
+template <typename F>
+void Tags_ForEachCarrier(const std::vector<const char*>& names, F f)
+{
+    for (const auto& [key, tags] : s_assetTags)
+        for (const char* n : names)
+            if (Tags_Contains(tags, n)) {
+                f(key);
+                break;
+            }
+}
+
+}  // namespace
+
+void Tags_Clear()
+{
+    s_assetTags.clear();
+    s_tagNames.clear();
+}
+
+bool Tags_LoadChunk(const WadChunk& chunk)
+{
+    Tags_Clear();
+    const WadSpan body = Wad_BodySpan(chunk);
+    uint32_t version = 0;
+    if (!body.Read(0, version)) return Wad_ChunkError(chunk, "no version");
+    if (version != 1) {
+        ReleaseConsole_Output("unknown TAGS_VERSION:%d expected:%d\n", static_cast<int32_t>(version), 1);
+        return true;
+    }
+    uint32_t tagCount = 0;
+    if (!Wad_ReadCount(chunk, body, 4, 4, tagCount, "tags")) return false;
+    auto name = [&](uint32_t ref, const char*& out) {
+        return Wad_String(ref, out) && out != nullptr ? true
+                                                      : Wad_ChunkError(chunk, "tag name reference %u is bad", ref);
+    };
+    for (uint32_t i = 0; i < tagCount; ++i) {
+        uint32_t ref = 0;
+        const char* text = nullptr;
+        body.Read(8 + 4ull * i, ref);
+        if (!name(ref, text)) return false;
+        Tags_Intern(text, true);
+    }
+    const uint32_t at = 8 + 4 * tagCount;
+    uint32_t assetCount = 0;
+    if (!Wad_ReadCount(chunk, body, at, 4, assetCount, "tagged assets")) return false;
+    const WadSpan file = Wad_FileSpan();
+    for (uint32_t i = 0; i < assetCount; ++i) {
+        uint32_t record = 0, n = 0;
+        int32_t key = 0;
+        body.Read(at + 4 + 4ull * i, record);
+        if (!file.Read(record, key) || !file.Read(record + 4ull, n) || !file.Has(record + 8ull, 4ull * n))
+            return Wad_ChunkError(chunk, "tagged asset %u: record at %u lies outside the file", i, record);
+        std::vector<const char*>& tags = s_assetTags[key];
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t ref = 0;
+            const char* text = nullptr;
+            file.Read(record + 8ull + 4ull * k, ref);
+            if (!name(ref, text)) return false;
+            const char* tag = Tags_Intern(text, true);
+            if (tag && !Tags_Contains(tags, tag)) tags.push_back(tag);
+        }
+    }
+    return true;
+}
+
+int32_t Tags_Canonicalise(std::vector<const char*>& names, bool add)
+{
+    size_t n = 0;
+    for (const char* name : names)
+        if (const char* tag = Tags_Intern(name, add)) names[n++] = tag;
+    names.resize(n);
+    return static_cast<int32_t>(n);
+}
+
+bool Tags_Add(int32_t index, int32_t kind, std::vector<const char*> names)
+{
+    if (index < 0) return false;
+    std::vector<const char*>& tags = s_assetTags[Tags_AssetKey(index, kind)];
+    Tags_Canonicalise(names, true);
+    bool added = false;
+    for (const char* tag : names)
+        if (!Tags_Contains(tags, tag)) {
+            tags.push_back(tag);
+            added = true;
+        }
+    return added;
+}
+
+bool Tags_Has(int32_t index, int32_t kind, std::vector<const char*> names, bool all)
+{
+    const std::vector<const char*>* tags = Tags_Entry(index, kind);
+    if (tags == nullptr) return false;
+    const size_t given = names.size();
+    const int32_t n = Tags_Canonicalise(names, false);
+    if (all && static_cast<size_t>(n) < given) return false;
+    if (n == 0) return all;
+    for (const char* tag : names) {
+        const bool has = Tags_Contains(*tags, tag);
+        if (all && !has) return false;
+        if (!all && has) return true;
+    }
+    return all;
+}
+
+const std::vector<const char*>* Tags_Get(int32_t index, int32_t kind) { return Tags_Entry(index, kind); }
+
+bool Tags_ClearAsset(int32_t index, int32_t kind)
+{
+    std::vector<const char*>* tags = index < 0 ? nullptr : Tags_Entry(index, kind);
+    if (tags == nullptr) return false;
+    tags->clear();
+    return true;
+}
+
+bool Tags_Remove(int32_t index, int32_t kind, std::vector<const char*> names)
+{
+    std::vector<const char*>* tags = index < 0 ? nullptr : Tags_Entry(index, kind);
+    if (tags == nullptr) return false;
+    Tags_Canonicalise(names, false);
+    bool removed = false;
+    for (const char* tag : names) {
+        auto it = std::find(tags->begin(), tags->end(), tag);
+        if (it == tags->end()) continue;
+        // The last tag takes the removed one's place.
+        *it = tags->back();
+        tags->pop_back();
+        removed = true;
+    }
+    return removed;
+}
+
+std::vector<const char*> Tags_GetAssets(std::vector<const char*> names)
+{
+    std::vector<const char*> out;
+    if (Tags_Canonicalise(names, false) == 0) return out;
+    Tags_ForEachCarrier(names, [&](int32_t key) {
+        const uint32_t k = static_cast<uint32_t>(key);
+        if (const char* name = Asset_GetName(static_cast<int32_t>(k & 0xFFFFFFu), static_cast<int32_t>(k >> 24)))
+            out.push_back(name);
+    });
+    return out;
+}
+
+std::vector<std::pair<int32_t, int32_t>> Tags_GetAssetIds(std::vector<const char*> names, int32_t kind)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    if (Tags_Canonicalise(names, false) == 0) return out;
+    Tags_ForEachCarrier(names, [&](int32_t key) {
+        const uint32_t k = static_cast<uint32_t>(key);
+        const int32_t assetKind = static_cast<int32_t>(k >> 24);
+        if (kind == -1 || assetKind == kind) out.emplace_back(assetKind, static_cast<int32_t>(k & 0xFFFFFFu));
+    });
+    return out;
+}

@@ -1,0 +1,88 @@
+#include "runner/Function_Resource.h"
+
+#include "animation/Function_TimeLine.h"
+#include "animation/TimeLine.h"
+#include "core/Assets.h"
+#include "core/Code_Function.h"
+#include "core/Function_Script.h"
+#include "core/RValue.h"
+#include "core/Script.h"
+#include "core/TextureDebug.h"
+#include "objects/Function_ObjectAssets.h"
+#include "objects/Function_PathAssets.h"
+#include "objects/Object_Class.h"
+#include "objects/Path.h"
+#include "rooms/Background.h"
+#include "runner/Function_RoomAssets.h"
+#include "runner/Function_Tags.h"
+#include "runner/Runner_Assets.h"
+#include "runner/Runner_Fonts.h"
+
+namespace {
+
+const char* Resource_ObjectName(int32_t index)
+{
+    CObjectType* t = Object_FindByIndex(index);
+    return t ? t->m_name : nullptr;
+}
+const char* Resource_RoomName(int32_t index) { return Room_Exists(index) ? Room_GetName(index) : nullptr; }
+const char* Resource_BackgroundName(int32_t index)
+{
+    return Background_Exists(index) ? Background_GetName(index) : nullptr;
+}
+const char* Resource_PathName(int32_t index) { return Path_Exists(index) ? Path_GetName(index) : nullptr; }
+const char* Resource_ScriptName(int32_t id) { return Script_Exists(id) ? Script_GetName(id) : nullptr; }
+const char* Resource_FontName(int32_t index) { return Font_Exists(index) ? Font_GetName(index) : nullptr; }
+const char* Resource_TimeLineName(int32_t index) { return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr; }
+
+void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Asset_GetIndexRef(ZBGetString(args, 0), &result);
+}
+
+void F_AssetGetType(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t kind = -1;
+    Asset_FindByName(ZBGetString(args, 0), &kind);
+    RValue_SetReal(&result, kind);
+}
+
+void F_TextureDebugMessages(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_TextureDebugLevel = ZBGetInt32(args, 0);
+    RValue_SetReal(&result, -1);
+}
+
+// Cache sizes and the texture-page entry are not kept apart here: the rows
+// answer 0.
+void F_ResourceStubZero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, 0); }
+
+const BuiltinFunctionRow kResourceFunctions[] = {
+    {"sprite_set_cache_size", F_ResourceStubZero, 2},
+    {"sprite_set_cache_size_ext", F_ResourceStubZero, 3},
+    {"font_set_cache_size", F_ResourceStubZero, 2},
+    {"sprite_get_tpe", F_ResourceStubZero, 2},
+    {"texture_debug_messages", F_TextureDebugMessages, 1},
+    {"asset_get_index", F_AssetGetIndex, 1},
+    {"asset_get_type", F_AssetGetType, 1},
+};
+
+}  // namespace
+
+void Resource_RegisterBuiltins()
+{
+    Asset_RegisterKind(ASSET_OBJECT, {Object_FindByName, Resource_ObjectName});
+    Asset_RegisterKind(ASSET_ROOM, {Room_Find, Resource_RoomName});
+    Asset_RegisterKind(ASSET_BACKGROUND, {Background_Find, Resource_BackgroundName});
+    Asset_RegisterKind(ASSET_PATH, {Path_FindByName, Resource_PathName});
+    Asset_RegisterKind(ASSET_SCRIPT, {Script_FindWithPrefix, Resource_ScriptName});
+    Asset_RegisterKind(ASSET_FONT, {Font_Find, Resource_FontName});
+    Asset_RegisterKind(ASSET_TIMELINE, {TimeLine_FindByName, Resource_TimeLineName});
+    Function_Attach(kResourceFunctions);
+    Script_RegisterBuiltins();
+    TimeLine_RegisterBuiltins();
+    ObjectAssets_RegisterBuiltins();
+    PathAssets_RegisterBuiltins();
+    RoomAssets_RegisterBuiltins();
+    Tags_RegisterBuiltins();
+}

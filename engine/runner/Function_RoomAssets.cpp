@@ -1,0 +1,168 @@
+#include "runner/Function_RoomAssets.h"
+
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Command_Instance.h"
+#include "objects/Room.h"
+#include "platform/MemoryManager.h"
+#include "runner/Runner_Assets.h"
+
+namespace {
+
+int32_t RoomFn_Arg(RValue* args, int32_t i, bool quiet = false)
+{
+    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_ROOM, Room_Exists, quiet));
+}
+
+CRoom* RoomFn_Of(RValue* args, int32_t i) { return Room_Get(RoomFn_Arg(args, i)); }
+
+// The view slot of argument i (0..7, compared unsigned), else null.
+RoomView* RoomFn_View(CRoom* room, RValue* args, int32_t i)
+{
+    const uint32_t slot = static_cast<uint32_t>(ZBGetInt32(args, i));
+    return (room == nullptr || slot >= 8) ? nullptr : &room->m_views[slot];
+}
+
+void F_RoomExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetReal(&result, Room_Exists(RoomFn_Arg(args, 0, true)) ? 1 : 0);
+}
+
+void F_RoomGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetString(&result, Room_GetName(RoomFn_Arg(args, 0, true)));
+}
+
+void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CRoom* r = RoomFn_Of(args, 0)) r->m_width = ZBGetInt32(args, 1);
+}
+
+void F_RoomSetHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CRoom* r = RoomFn_Of(args, 0)) r->m_height = ZBGetInt32(args, 1);
+}
+
+void F_RoomSetPersistent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CRoom* r = RoomFn_Of(args, 0)) r->m_persistent = ZBGetBool(args, 1);
+}
+
+void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CRoom* r = RoomFn_Of(args, 0);
+    if (r == nullptr) return;
+    const char* text = ZBGetString(args, 1);
+    MEM_FREE(r->m_caption);
+    r->m_caption = String_Duplicate(text);
+}
+
+void F_RoomSetBackgroundColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CRoom* r = RoomFn_Of(args, 0);
+    if (r == nullptr) return;
+    r->m_backgroundColour = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    r->m_showBackgroundColour = ZBGetBool(args, 2);
+}
+
+void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CRoom* r = RoomFn_Of(args, 0)) r->m_viewsEnabled = ZBGetBool(args, 1);
+}
+
+void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1);
+    if (v == nullptr) return;
+    v->visible = ZBGetBool(args, 2);
+    v->portX = ZBGetInt32(args, 3);
+    v->portY = ZBGetInt32(args, 4);
+    v->portWidth = ZBGetInt32(args, 5);
+    v->portHeight = ZBGetInt32(args, 6);
+}
+
+void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1);
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, 5);
+    if (v == nullptr) return;
+    const double values[5] = {v->visible ? 1.0 : 0.0, double(v->portX), double(v->portY), double(v->portWidth),
+                              double(v->portHeight)};
+    for (int32_t i = 0; i < 5; ++i) RValue_SetReal(Array_ItemPtr(a, i), values[i]);
+}
+
+void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1);
+    RValue_SetReal(&result, v ? v->cameraId : -1);
+}
+
+void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1)) v->cameraId = ZBGetInt32(args, 2);
+}
+
+void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CRoom* r = RoomFn_Of(args, 0);
+    int32_t id = -1;
+    if (r != nullptr) {
+        RoomInstanceDef d;
+        d.x = static_cast<int32_t>(ZBGetFloat(args, 1));
+        d.y = static_cast<int32_t>(ZBGetFloat(args, 2));
+        d.objectIndex = ZBGetInt32(args, 3);
+        d.id = id = Command_NextInstanceId();
+        r->m_definition.push_back(d);
+    }
+    RValue_Release(&result);
+    RValue_InitRef(&result, REFTYPE_INSTANCE, id);
+}
+
+void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (CRoom* r = RoomFn_Of(args, 0)) r->m_definition.clear();
+}
+
+void F_RoomAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Room_Add()); }
+
+void F_RoomDuplicate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetReal(&result, Room_Duplicate(RoomFn_Arg(args, 0)));
+}
+
+void F_RoomAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t destination = RoomFn_Arg(args, 0), source = RoomFn_Arg(args, 1);
+    if (!Room_Assign(destination, source)) Error_Report("Error assigning a room.");
+}
+
+const BuiltinFunctionRow kRoomAssetFunctions[] = {
+    {"room_exists", F_RoomExists, 1},
+    {"room_get_name", F_RoomGetName, 1},
+    {"room_set_width", F_RoomSetWidth, 2},
+    {"room_set_height", F_RoomSetHeight, 2},
+    {"room_set_caption", F_RoomSetCaption, 2},
+    {"room_set_persistent", F_RoomSetPersistent, 2},
+    {"room_set_background_color", F_RoomSetBackgroundColour, 3},
+    {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
+    {"room_set_viewport", F_RoomSetViewport, 7},
+    {"room_get_viewport", F_RoomGetViewport, 2},
+    {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
+    {"room_add", F_RoomAdd, 0},
+    {"room_duplicate", F_RoomDuplicate, 1},
+    {"room_assign", F_RoomAssign, 2},
+    {"room_instance_add", F_RoomInstanceAdd, 4},
+    {"room_instance_clear", F_RoomInstanceClear, 1},
+    {"room_get_camera", F_RoomGetCamera, 2},
+    {"room_set_camera", F_RoomSetCamera, 3},
+};
+
+}  // namespace
+
+void RoomAssets_RegisterBuiltins() { Function_Attach(kRoomAssetFunctions); }
