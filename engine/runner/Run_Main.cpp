@@ -60,6 +60,8 @@
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Window.h"
 #include "services/Async_Queue.h"
+#include "services/Function_Date.h"
+#include "services/Function_Misc.h"
 #include "services/Json.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
@@ -125,6 +127,8 @@ void Run_AttachBuiltins()
     DS_RegisterBuiltins();
     Buffer_RegisterBuiltins();
     Json_RegisterBuiltins();
+    Misc_RegisterBuiltins();
+    Date_RegisterBuiltins();
     Async_RegisterVariables();
     // runner
     Run_RegisterBuiltins();
