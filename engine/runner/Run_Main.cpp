@@ -62,6 +62,7 @@
 #include "services/Async_Queue.h"
 #include "services/Function_Date.h"
 #include "services/Function_Misc.h"
+#include "services/Function_Variable.h"
 #include "services/Json.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
@@ -129,6 +130,7 @@ void Run_AttachBuiltins()
     Json_RegisterBuiltins();
     Misc_RegisterBuiltins();
     Date_RegisterBuiltins();
+    VariableStruct_RegisterBuiltins();
     Async_RegisterVariables();
     // runner
     Run_RegisterBuiltins();
