@@ -63,6 +63,7 @@
 #include "services/Function_Date.h"
 #include "services/Function_Misc.h"
 #include "services/Function_Variable.h"
+#include "services/HighScore.h"
 #include "services/Json.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
@@ -142,6 +143,7 @@ void InitTXSFunctions()
     Run_AttachBuiltins();
     for (int32_t area = 0; area < BUILTIN_AREA_COUNT; ++area) {
         DebugConsole_Output("%s\n", g_BuiltinAreas[area].line);
+        if (area == BUILTIN_AREA_HIGHSCORE) HighScore_Load();
         Function_AddArea(static_cast<BuiltinAreaId>(area));
     }
     DebugConsole_Output("Fini\n");
@@ -158,6 +160,7 @@ bool Run_PreInit()
         Timing_Init();
         MemoryManager::Init();
         Support_GetTempDirectory();
+        HighScore_Clear();
         g_RunState = RunState();
         g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists

@@ -37,6 +37,7 @@
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Window.h"
 #include "services/Async_Queue.h"
+#include "services/HighScore.h"
 
 std::string Run_JoinArguments(int argc, char** argv)
 {
@@ -100,6 +101,7 @@ namespace {
 
 void Run_Finalise()
 {
+    HighScore_Save();
     Async_ClearRequests();
     Buffer_ResetAsync();
     MotionGrid_FreeAll();
