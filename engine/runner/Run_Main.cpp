@@ -63,6 +63,7 @@
 #include "services/Function_Date.h"
 #include "services/Function_Misc.h"
 #include "services/Function_Variable.h"
+#include "services/Function_Zabro.h"
 #include "services/HighScore.h"
 #include "services/Json.h"
 #include "sys/os/OsFiles.h"
@@ -132,6 +133,8 @@ void Run_AttachBuiltins()
     Misc_RegisterBuiltins();
     Date_RegisterBuiltins();
     VariableStruct_RegisterBuiltins();
+    Zabro_RegisterBuiltins();
+    OS_RegisterBuiltins();
     Async_RegisterVariables();
     // runner
     Run_RegisterBuiltins();
