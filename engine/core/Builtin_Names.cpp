@@ -62,7 +62,9 @@ const char* const kMath[] = {
 
 // "File..": function indices in this order.
 const char* const kFile[] = {
-    "json_encode", "json_decode"
+    "json_encode", "json_decode",
+    "http_get", "http_get_file", "http_post_string", "http_request", "http_get_request_crossorigin",
+    "http_set_request_crossorigin"
 };
 
 // "Misc..": function indices in this order.

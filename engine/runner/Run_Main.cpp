@@ -65,6 +65,7 @@
 #include "services/Function_Variable.h"
 #include "services/Function_Zabro.h"
 #include "services/HighScore.h"
+#include "services/Http_Requests.h"
 #include "services/Json.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
@@ -135,6 +136,7 @@ void Run_AttachBuiltins()
     VariableStruct_RegisterBuiltins();
     Zabro_RegisterBuiltins();
     OS_RegisterBuiltins();
+    Http_RegisterBuiltins();
     Async_RegisterVariables();
     // runner
     Run_RegisterBuiltins();

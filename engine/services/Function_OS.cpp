@@ -23,6 +23,8 @@ bool (*g_pAppSurfaceSize)(int32_t* width, int32_t* height) = nullptr;
 
 namespace {
 
+const char* const kOsNoText = nullptr;  // a number pair of DsMap_CreateWithPairs
+
 void Os_Real(RValue& result, double value) { RValue_InitReal(&result, value); }
 
 void F_OsGetLanguage(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitString(&r, OS_GetLanguage()); }
@@ -59,10 +61,10 @@ std::string Os_DeviceDigest()
 void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     const int32_t map = DsMap_CreateWithPairs(
-        8, "video_adapter_description", 0.0, "OpenGL", "video_adapter_vendorid", 0.0, nullptr,
-        "video_adapter_deviceid", 0.0, nullptr, "video_adapter_subsysid", 0.0, nullptr, "video_adapter_revision", 0.0,
-        nullptr, "video_adapter_dedicatedvideomemory", 0.0, nullptr, "video_adapter_dedicatedsystemmemory", 0.0,
-        nullptr, "video_adapter_sharedsystemmemory", 0.0, nullptr);
+        8, "video_adapter_description", 0.0, "OpenGL", "video_adapter_vendorid", 0.0, kOsNoText,
+        "video_adapter_deviceid", 0.0, kOsNoText, "video_adapter_subsysid", 0.0, kOsNoText, "video_adapter_revision", 0.0,
+        kOsNoText, "video_adapter_dedicatedvideomemory", 0.0, kOsNoText, "video_adapter_dedicatedsystemmemory", 0.0,
+        kOsNoText, "video_adapter_sharedsystemmemory", 0.0, kOsNoText);
     if (map >= 0) {
         const std::string udid = Os_DeviceDigest();
         if (!udid.empty()) DsMap_AddStringLocked(map, "udid", udid.c_str());
