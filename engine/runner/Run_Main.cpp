@@ -23,6 +23,7 @@
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "core/Wad.h"
+#include "debug/Debug_OverlayFlags.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -138,6 +139,7 @@ void Run_AttachBuiltins()
     OS_RegisterBuiltins();
     Http_RegisterBuiltins();
     Async_RegisterVariables();
+    DebugOverlay_RegisterBuiltins();
     // runner
     Run_RegisterBuiltins();
 }

@@ -1,6 +1,7 @@
 // Debug output, debug_event, the game speed and the order of the areas' names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/Array.h"
 #include "core/Builtin_Names.h"
 #include "core/GC.h"
+#include "debug/Debug_OverlayFlags.h"
 #include "runner/Run_Frame.h"
 #include "services/Function_Misc.h"
 
@@ -163,6 +165,24 @@ TEST_F(MiscTest, CollectorSettings)
     V gens = Member(stats, "num_objects_in_generation");
     ASSERT_EQ(gens.Kind(), VALUE_ARRAY);
     EXPECT_EQ(gens.v.pRefArray->length, 5);
+}
+
+TEST_F(MiscTest, OverlayFlags)
+{
+    DebugOverlayFlags = DebugOverlayCollapsedFlags = 0;
+    CallRow("show_debug_overlay", {V(true), V(), V(10)});
+    EXPECT_EQ(DebugOverlayFlags, 0x40000002u);
+    EXPECT_EQ(DebugOverlayCollapsedFlags, 0x40000002u);
+    EXPECT_EQ(DebugOverlayScale, 4.0f);
+    EXPECT_TRUE(Call("is_debug_overlay_open").v.val != 0);
+    Call("show_debug_log", {V(false)});
+    EXPECT_FALSE(Call("is_debug_overlay_open").v.val != 0);
+    CallRow("show_debug_overlay", {V(false), V(false), V(NAN), V(-3)});
+    EXPECT_EQ(DebugOverlayCollapsedFlags, 0x40000000u);
+    EXPECT_EQ(DebugOverlayScale, 0.5f);
+    EXPECT_EQ(DebugOverlayAlpha, 0.0f);
+    DebugOverlayScale = DebugOverlayAlpha = 1.0f;
+    DebugOverlayFlags = DebugOverlayCollapsedFlags = 0;
 }
 
 // The areas' lists start and end where compiled code expects them.
