@@ -133,6 +133,8 @@ void Run_AttachBuiltins()
     Buffer_RegisterBuiltins();
     Json_RegisterBuiltins();
     Misc_RegisterBuiltins();
+    g_ResourceCountHooks.fonts = Font_CountInUse;
+    g_ResourceCountHooks.rooms = Room_Count;
     Date_RegisterBuiltins();
     VariableStruct_RegisterBuiltins();
     Zabro_RegisterBuiltins();
