@@ -48,3 +48,10 @@ extern const char* const g_InstanceVariableNames[];
 extern const int32_t g_InstanceVariableNameCount;
 extern const char* const g_GlobalVariableNames[];
 extern const int32_t g_GlobalVariableNameCount;
+
+// The rows of other platforms inside the "Zabro.." list: names that keep
+// scripts written for those targets running and only answer 0 or -1.
+extern const char* const* const g_OtherPlatformZeroNames;
+extern const int32_t g_OtherPlatformZeroCount;
+extern const char* const* const g_OtherPlatformMinusOneNames;
+extern const int32_t g_OtherPlatformMinusOneCount;

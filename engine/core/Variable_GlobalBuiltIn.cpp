@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <string>
 
@@ -141,20 +140,6 @@ bool Get_CurrentTime(CInstance*, int32_t, RValue* r)
 {
     return BuiltIn_Real(r, static_cast<double>(Timing_Time() / 1000));
 }
-std::tm Now()
-{
-    std::time_t t = std::time(nullptr);
-    std::tm fields{};
-    localtime_r(&t, &fields);
-    return fields;
-}
-bool Get_Current_year(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Now().tm_year + 1900); }
-bool Get_Current_month(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Now().tm_mon + 1); }
-bool Get_Current_day(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Now().tm_mday); }
-bool Get_Current_weekday(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Now().tm_wday); }
-bool Get_Current_hour(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Now().tm_hour); }
-bool Get_Current_minute(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Now().tm_min); }
-bool Get_Current_second(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Now().tm_sec); }
 
 bool Get_ErrorOccurred(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_ErrorOccurred); }
 bool Set_ErrorOccurred(CInstance*, int32_t, RValue* v)
@@ -199,13 +184,6 @@ const BuiltinVariableRow kGlobalVariableRows[] = {
     {"working_directory", Get_WorkingDirectory, nullptr},
     {"temp_directory", Get_TempDirectory, nullptr},
     {"current_time", Get_CurrentTime, nullptr},
-    {"current_year", Get_Current_year, nullptr},
-    {"current_month", Get_Current_month, nullptr},
-    {"current_day", Get_Current_day, nullptr},
-    {"current_weekday", Get_Current_weekday, nullptr},
-    {"current_hour", Get_Current_hour, nullptr},
-    {"current_minute", Get_Current_minute, nullptr},
-    {"current_second", Get_Current_second, nullptr},
     {"event_action", Get_Zero, nullptr},
     {"error_occurred", Get_ErrorOccurred, Set_ErrorOccurred},
     {"error_last", Get_ErrorLast, Set_ErrorLast},

@@ -72,6 +72,16 @@ public:
             if (e.hash != 0) f(e.key, e.value);
         }
     }
+    // The entry in storage slot i (0 .. Capacity() - 1); false for an empty slot.
+    bool EntryAt(int32_t i, int32_t* id, RValue** value) const
+    {
+        if (!m_map.HasStorage() || i < 0 || i >= m_map.Capacity()) return false;
+        const auto& e = m_map.ElementAt(i);
+        if (e.hash == 0) return false;
+        *id = e.key;
+        *value = e.value;
+        return true;
+    }
     // Empties the map (the records are the caller's to release).
     void Clear() { m_map.ClearWithCallback(); }
 

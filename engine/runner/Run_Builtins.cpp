@@ -109,6 +109,31 @@ void F_SchedulerResolutionGet(RValue& result, CInstance*, CInstance*, int32_t, R
 
 void F_StubMinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, -1.0); }
 
+// game_set_speed(value, kind): kind 0 frames per second, kind 1 microseconds per frame.
+void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const double value = ZBGetReal(args, 0);
+    const int32_t kind = ZBGetInt32(args, 1);
+    if (value < 0) {
+        Error_Report("game_set_speed() - game time can't run backwards");
+        return;
+    }
+    if (value == 0) GameSpeed_Set(&g_GameSpeed, 0);
+    else if (kind == 0) GameSpeed_Set(&g_GameSpeed, value);
+    else if (kind == 1) GameSpeed_Set(&g_GameSpeed, 1000000.0 / value);
+}
+
+void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t kind = ZBGetInt32(args, 0);
+    double answer = 0;
+    if (g_GameSpeed.speed > 0) {
+        const double fps = GameSpeed_GetFPS(&g_GameSpeed);
+        answer = kind == 0 ? fps : 1000000.0 / fps;
+    }
+    RValue_InitReal(&result, answer);
+}
+
 const BuiltinFunctionRow kFunctions[] = {
     {"room_goto", F_RoomGoto, 1},
     {"room_goto_previous", F_RoomGotoPrevious, 0},
@@ -128,6 +153,8 @@ const BuiltinFunctionRow kFunctions[] = {
     {"sleep", F_Sleep, 1},
     {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},
     {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
+    {"game_set_speed", F_GameSetSpeed, 2},
+    {"game_get_speed", F_GameGetSpeed, 2},
 };
 
 // ---- variables ----

@@ -27,6 +27,7 @@
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "core/Wad.h"
+#include "debug/Debug_OverlayFlags.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -67,6 +68,12 @@
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Window.h"
 #include "services/Async_Queue.h"
+#include "services/Function_Date.h"
+#include "services/Function_Misc.h"
+#include "services/Function_Variable.h"
+#include "services/Function_Zabro.h"
+#include "services/HighScore.h"
+#include "services/Http_Requests.h"
 #include "services/Json.h"
 #include "sprites/Sprite_Main.h"
 #include "sys/os/OsFiles.h"
@@ -134,7 +141,16 @@ void Run_AttachBuiltins()
     Buffer_RegisterBuiltins();
     Json_RegisterBuiltins();
     Sound_RegisterBuiltins();
+    Misc_RegisterBuiltins();
+    g_ResourceCountHooks.fonts = Font_CountInUse;
+    g_ResourceCountHooks.rooms = Room_Count;
+    Date_RegisterBuiltins();
+    VariableStruct_RegisterBuiltins();
+    Zabro_RegisterBuiltins();
+    OS_RegisterBuiltins();
+    Http_RegisterBuiltins();
     Async_RegisterVariables();
+    DebugOverlay_RegisterBuiltins();
     // runner
     Run_RegisterBuiltins();
     Resource_RegisterBuiltins();
@@ -146,6 +162,7 @@ void InitTXSFunctions()
     Run_AttachBuiltins();
     for (int32_t area = 0; area < BUILTIN_AREA_COUNT; ++area) {
         DebugConsole_Output("%s\n", g_BuiltinAreas[area].line);
+        if (area == BUILTIN_AREA_HIGHSCORE) HighScore_Load();
         Function_AddArea(static_cast<BuiltinAreaId>(area));
     }
     DebugConsole_Output("Fini\n");
@@ -162,6 +179,7 @@ bool Run_PreInit()
         Timing_Init();
         MemoryManager::Init();
         Support_GetTempDirectory();
+        HighScore_Clear();
         g_RunState = RunState();
         g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists

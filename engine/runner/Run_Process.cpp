@@ -39,6 +39,7 @@
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Window.h"
 #include "services/Async_Queue.h"
+#include "services/HighScore.h"
 
 std::string Run_JoinArguments(int argc, char** argv)
 {
@@ -104,6 +105,7 @@ void Run_Finalise()
 {
     // The sounds reference the game file's bytes: audio goes before the file.
     Audio_Shutdown();
+    HighScore_Save();
     Async_ClearRequests();
     Buffer_ResetAsync();
     MotionGrid_FreeAll();

@@ -16,7 +16,7 @@ namespace {
 
 int32_t Row(const char* name)
 {
-    if (Function_FindBuiltin("@@throw@@") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
+    if (Function_FindBuiltin("@@throw@@") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
     return Function_FindBuiltin(name);
 }
 

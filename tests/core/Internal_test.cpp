@@ -22,7 +22,7 @@ namespace {
 
 int32_t InternalRow(const char* name)
 {
-    if (Function_FindBuiltin("@@NewTXSObject@@") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
+    if (Function_FindBuiltin("@@NewTXSObject@@") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
     return Function_FindBuiltin(name);
 }
 

@@ -512,7 +512,7 @@ TEST_F(GlobalsTest, UnsetGlobalNamedLikeABuiltInFunctionReadsAsIt)
     RValue out;
     RValue_InitUndefined(&out);
     const int32_t id = Code_Variable_Lookup("@@typeof@@");
-    if (Function_FindBuiltin("@@typeof@@") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
+    if (Function_FindBuiltin("@@typeof@@") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
     EXPECT_TRUE(Variable_Global_GetValue(id, NO_ARRAY_INDEX, &out, false, false));
     ASSERT_EQ(out.kind, VALUE_STRUCT);
     EXPECT_TRUE(JS_IsCallable(&out));

@@ -1,0 +1,18 @@
+// The debug overlay's flag words and settings, and the built-ins that open
+// and close it (show_debug_overlay, show_debug_log, is_debug_overlay_open).
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+    DEBUG_OVERLAY_OPEN = 0x40000000,
+    DEBUG_OVERLAY_FPS = 0x2,
+    DEBUG_OVERLAY_LOG = 0x4,
+};
+
+extern uint32_t DebugOverlayFlags;           // windows shown (and the overlay itself)
+extern uint32_t DebugOverlayCollapsedFlags;  // windows collapsed
+extern float DebugOverlayScale;
+extern float DebugOverlayAlpha;
+
+void DebugOverlay_RegisterBuiltins();

@@ -1,0 +1,295 @@
+// Dialog requests: the asynchronous ones are records of the asynchronous list
+// whose dialogs run one at a time on a dialog thread (a dialog program blocks
+// while it is open), so the game keeps running; the record's per-frame hook
+// sees the answer and makes the record ready.
+#include "services/Dialogs.h"
+
+#include <csignal>
+#include <cstdio>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "services/Async_Queue.h"
+#include "services/Function_Misc.h"
+#include "sys/window/SysDialogs.h"
+
+namespace {
+
+const char* const kDialogNoText = nullptr;  // a number pair of DsMap_CreateWithPairs
+
+struct DialogJob {
+    SysDialogRequest request;
+    SysDialogAnswer answer;
+    std::atomic<bool> done{false};
+};
+
+class DIALOG_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
+public:
+    ~DIALOG_REQ_CONTEXT() override;
+    std::shared_ptr<DialogJob> job;
+};
+
+// The asynchronous dialogs not yet shown, oldest first, and the one on show
+// (main thread only): the next is shown once the last one's event is out.
+std::deque<std::shared_ptr<DialogJob>> s_dialogWaiting;
+std::shared_ptr<DialogJob> s_dialogOnShow;
+void Dialog_ShowNext();
+
+// The dialog thread lives until the process ends, so what it waits on is
+// never destroyed.
+struct DialogLine {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<DialogJob>> queue;
+    int32_t pending = 0;
+    bool threadStarted = false;
+};
+DialogLine& Dialog_Line()
+{
+    static DialogLine* line = new DialogLine();
+    return *line;
+}
+
+void Dialog_ThreadLoop()
+{
+    for (;;) {
+        std::shared_ptr<DialogJob> job;
+        DialogLine& line = Dialog_Line();
+        {
+            std::unique_lock<std::mutex> lock(line.lock);
+            line.wake.wait(lock, [&line] { return !line.queue.empty(); });
+            job = line.queue.front();
+            line.queue.pop_front();
+        }
+        SysDialog_Run(job->request, &job->answer);
+        {
+            std::lock_guard<std::mutex> lock(line.lock);
+            job->done = true;
+            --line.pending;
+        }
+        line.wake.notify_all();
+    }
+}
+
+void Dialog_Enqueue(const std::shared_ptr<DialogJob>& job)
+{
+    DialogLine& line = Dialog_Line();
+    std::lock_guard<std::mutex> lock(line.lock);
+    if (!line.threadStarted) {
+        std::thread(Dialog_ThreadLoop).detach();
+        line.threadStarted = true;
+    }
+    line.queue.push_back(job);
+    ++line.pending;
+    line.wake.notify_all();
+}
+
+void Dialog_ShowNext()
+{
+    if (s_dialogOnShow || s_dialogWaiting.empty()) return;
+    s_dialogOnShow = s_dialogWaiting.front();
+    s_dialogWaiting.pop_front();
+    Dialog_Enqueue(s_dialogOnShow);
+}
+
+// The request's dialog has been answered and delivered (or dropped).
+void Dialog_Finished(const std::shared_ptr<DialogJob>& job)
+{
+    for (auto it = s_dialogWaiting.begin(); it != s_dialogWaiting.end(); ++it)
+        if (*it == job) {
+            s_dialogWaiting.erase(it);
+            break;
+        }
+    if (s_dialogOnShow == job) s_dialogOnShow.reset();
+    Dialog_ShowNext();
+}
+
+DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
+{
+    if (!job) return;
+    SysDialog_Wipe(job->answer.password);
+    SysDialog_Wipe(job->answer.text);
+    Dialog_Finished(job);
+}
+
+void Dialog_Step(HTTP_REQ_CONTEXT* base)
+{
+    auto* r = static_cast<DIALOG_REQ_CONTEXT*>(base);
+    if (r->m_state.load() != ASYNC_STATE_READY && r->job->done) r->m_state.store(ASYNC_STATE_READY);
+}
+
+// Input and question dialogs: "id", "result", "value", "status".
+int32_t Dialog_TextResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
+{
+    auto* r = static_cast<DIALOG_REQ_CONTEXT*>(base);
+    const SysDialogAnswer& a = r->job->answer;
+    const std::string text = a.ok ? a.text : "";
+    *asyncLoad = DsMap_CreateWithPairs(4, "id", double(r->m_id), kDialogNoText, "result", 0.0, text.c_str(), "value",
+                                       atof(text.c_str()), kDialogNoText, "status", a.ok ? 1.0 : 0.0, kDialogNoText);
+    return ASYNC_DIALOG;
+}
+
+int32_t Dialog_MessageResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
+{
+    *asyncLoad = DsMap_CreateWithPairs(2, "id", double(base->m_id), kDialogNoText, "status", 1.0, kDialogNoText);
+    return ASYNC_DIALOG;
+}
+
+// Login: "id", "username", "password", "status" (user-name length + 1 after OK
+// with a name, else 0). The password is wiped once the map has it.
+int32_t Dialog_LoginResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncLoad)
+{
+    auto* r = static_cast<DIALOG_REQ_CONTEXT*>(base);
+    SysDialogAnswer& a = r->job->answer;
+    const std::string user = a.ok ? a.text : "";
+    const double status = a.ok && !user.empty() ? static_cast<double>(user.size() + 1) : 0.0;
+    *asyncLoad = DsMap_CreateWithPairs(4, "id", double(r->m_id), kDialogNoText, "username", 0.0, user.c_str(),
+                                       "password", 0.0, a.ok ? a.password.c_str() : "", "status", status,
+                                       kDialogNoText);
+    SysDialog_Wipe(a.password);
+    a.password.clear();
+    return ASYNC_DIALOG;
+}
+
+int32_t Dialog_StartAsync(SysDialogKind kind, AsyncCompletion completion, const char* caption, const char* prompt,
+                          const char* defaultText, const char* password = nullptr)
+{
+    auto job = std::make_shared<DialogJob>();
+    job->request.kind = kind;
+    job->request.caption = caption ? caption : "";
+    job->request.prompt = prompt ? prompt : "";
+    job->request.defaultText = defaultText ? defaultText : "";
+    if (job->request.defaultText.size() > SYS_DIALOG_TEXT_MAX) job->request.defaultText.resize(SYS_DIALOG_TEXT_MAX);
+    job->request.defaultPassword = password ? password : "";
+    if (job->request.defaultPassword.size() > SYS_DIALOG_TEXT_MAX)
+        job->request.defaultPassword.resize(SYS_DIALOG_TEXT_MAX);
+    auto* r = new DIALOG_REQ_CONTEXT();
+    r->job = job;
+    r->Construct(nullptr, 0, completion, nullptr, nullptr, false);
+    r->m_step = Dialog_Step;
+    s_dialogWaiting.push_back(job);
+    Dialog_ShowNext();
+    return r->m_id;
+}
+
+std::string s_dialogChosenPath;
+
+const char* Dialog_File(SysDialogKind kind, const char* filter, const char* name, const char* folder,
+                        const char* title)
+{
+    SysDialogRequest request;
+    request.kind = kind;
+    request.filter = filter ? filter : "";
+    request.defaultText = name ? name : "";
+    if (request.defaultText.size() > 259) request.defaultText.resize(259);
+    request.folder = folder ? folder : "";
+    request.caption = title ? title : "";
+    SysDialogAnswer answer;
+    if (!SysDialog_Run(request, &answer) || !answer.ok || answer.text.empty()) return nullptr;
+    s_dialogChosenPath = answer.text;
+    return s_dialogChosenPath.c_str();
+}
+
+// A tracer (debugger) is attached to the process.
+bool Dialog_DebuggerAttached()
+{
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == nullptr) return false;
+    char line[256];
+    bool attached = false;
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, "TracerPid:", 10) == 0) attached = atoi(line + 10) != 0;
+    fclose(f);
+    return attached;
+}
+
+}  // namespace
+
+bool InputQuery_Show(const char* caption, const char* prompt, const char* defaultText, char** out)
+{
+    SysDialogRequest request;
+    request.kind = SYS_DIALOG_INPUT;
+    request.caption = caption ? caption : "";
+    request.prompt = prompt ? prompt : "";
+    request.defaultText = defaultText ? defaultText : "";
+    if (request.defaultText.size() > SYS_DIALOG_TEXT_MAX) request.defaultText.resize(SYS_DIALOG_TEXT_MAX);
+    SysDialogAnswer answer;
+    if (!SysDialog_Run(request, &answer) || !answer.ok) return false;
+    if (*out) MemoryManager::Free(*out);
+    *out = static_cast<char*>(MemoryManager::Alloc(answer.text.size() + 1, __FILE__, __LINE__, false));
+    memcpy(*out, answer.text.c_str(), answer.text.size() + 1);
+    return true;
+}
+
+bool Dialog_ShowQuestion(const char* caption, const char* question)
+{
+    SysDialogRequest request;
+    request.kind = SYS_DIALOG_QUESTION;
+    request.caption = caption ? caption : "";
+    request.prompt = question ? question : "";
+    SysDialogAnswer answer;
+    SysDialog_Run(request, &answer);
+    ErrorConsole_Output(answer.ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    return answer.ok;
+}
+
+int32_t InputQuery_ShowAsync(const char* caption, const char* prompt, const char* defaultText)
+{
+    return Dialog_StartAsync(SYS_DIALOG_INPUT, Dialog_TextResult, caption, prompt, defaultText);
+}
+
+int32_t Dialog_ShowQuestionAsync(const char* caption, const char* question)
+{
+    return Dialog_StartAsync(SYS_DIALOG_QUESTION, Dialog_TextResult, caption, question, nullptr);
+}
+
+int32_t Dialog_ShowMessageAsync(const char* caption, const char* message)
+{
+    return Dialog_StartAsync(SYS_DIALOG_MESSAGE, Dialog_MessageResult, caption, message, nullptr);
+}
+
+int32_t Dialog_LoginAsync(const char* userName, const char* password)
+{
+    return Dialog_StartAsync(SYS_DIALOG_LOGIN, Dialog_LoginResult, "Login", "", userName, password);
+}
+
+const char* Dialog_GetOpenFileName(const char* filter, const char* name, const char* folder, const char* title)
+{
+    return Dialog_File(SYS_DIALOG_OPEN_FILE, filter, name, folder, title);
+}
+
+const char* Dialog_GetSaveFileName(const char* filter, const char* name, const char* folder, const char* title)
+{
+    return Dialog_File(SYS_DIALOG_SAVE_FILE, filter, name, folder, title);
+}
+
+int32_t Dialog_ShowErrorCode(const char* text, bool canIgnore)
+{
+    // "BreakOnError": a breakpoint trap, but only when a debugger can take it;
+    // without one the trap would end the process.
+    if (g_DebugBreakOnError && Dialog_DebuggerAttached()) raise(SIGTRAP);
+    SysDialogRequest request;
+    request.kind = SYS_DIALOG_ERROR;
+    request.caption = "Code Error";
+    request.prompt = text ? text : "";
+    request.canIgnore = canIgnore;
+    SysDialogAnswer answer;
+    SysDialog_Run(request, &answer);
+    return answer.ok || !canIgnore ? 1 : 0;
+}
+
+void Dialog_WaitIdle()
+{
+    DialogLine& line = Dialog_Line();
+    std::unique_lock<std::mutex> lock(line.lock);
+    line.wake.wait(lock, [&line] { return line.pending == 0; });
+}

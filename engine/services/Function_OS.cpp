@@ -1,0 +1,252 @@
+// OS, device and display built-ins of the "Zabro.." area, and the built-in
+// variables os_device, os_version, os_browser, browser_width, browser_height.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Header.h"
+#include "core/RValue.h"
+#include "core/Variable_BuiltIn.h"
+#include "graphics/Graphics_Display.h"
+#include "input/IO_Main.h"
+#include "library/DsMap.h"
+#include "platform/MemoryManager.h"
+#include "platform/Timing.h"
+#include "services/Function_Zabro.h"
+#include "sys/os/OsServices.h"
+#include "sys/window/SysWindow.h"
+
+GUISettings g_GUISettings;
+bool (*g_pAppSurfaceSize)(int32_t* width, int32_t* height) = nullptr;
+
+namespace {
+
+const char* const kOsNoText = nullptr;  // a number pair of DsMap_CreateWithPairs
+
+void Os_Real(RValue& result, double value) { RValue_InitReal(&result, value); }
+
+void F_OsGetLanguage(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitString(&r, OS_GetLanguage()); }
+void F_OsGetRegion(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitString(&r, OS_GetRegion()); }
+void F_OsGetConfig(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitString(&r, g_GameHeader.configName.empty() ? "Default" : g_GameHeader.configName.c_str());
+}
+void F_ZabroGetDevice(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, -1); }
+void F_OsZero(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, 0); }
+void F_OsNothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+void F_CodeIsCompiled(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, 1); }
+void F_GetTimer(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, static_cast<double>(Timing_Time())); }
+void F_WindowHasFocus(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, SysWindow_HasFocus() ? 1 : 0); }
+void F_DisplayGetDpiX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, Display_GetDPIX()); }
+void F_DisplayGetDpiY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, Display_GetDPIY()); }
+
+// "udid": a digest of the machine id and the game's name, so the raw machine
+// id never leaves the process and two games see different ids.
+std::string Os_DeviceDigest()
+{
+    char* id = OS_GetDeviceId();
+    if (id == nullptr || strcmp(id, "NOT SUPPORTED") == 0) {
+        MemoryManager::Free(id);
+        return "";
+    }
+    std::string material(id);
+    MemoryManager::Free(id);
+    material += '\n';
+    material += g_GameHeader.projectName.value_or(g_GameHeader.displayName.value_or(""));
+    return Zabro_Sha256Hex(material.data(), material.size());
+}
+
+void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    const int32_t map = DsMap_CreateWithPairs(
+        8, "video_adapter_description", 0.0, "OpenGL", "video_adapter_vendorid", 0.0, kOsNoText,
+        "video_adapter_deviceid", 0.0, kOsNoText, "video_adapter_subsysid", 0.0, kOsNoText, "video_adapter_revision", 0.0,
+        kOsNoText, "video_adapter_dedicatedvideomemory", 0.0, kOsNoText, "video_adapter_dedicatedsystemmemory", 0.0,
+        kOsNoText, "video_adapter_sharedsystemmemory", 0.0, kOsNoText);
+    if (map >= 0) {
+        const std::string udid = Os_DeviceDigest();
+        if (!udid.empty()) DsMap_AddStringLocked(map, "udid", udid.c_str());
+        DsMap_AddRealLocked(map, "is64bit", 1);
+    }
+    Os_Real(result, map);
+}
+
+void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const int32_t attempt = argc > 0 ? ZBGetInt32(args, 0) : 1;
+    if (attempt < 0 || attempt > 3) {
+        Error_Report("os_is_network_connected called with unsupported attempt_connection parameter (%d)\n", attempt);
+        RValue_InitBool(&result, 0);
+        return;
+    }
+    RValue_InitBool(&result, OS_IsNetworkConnected() ? 1 : 0);
+}
+
+// ---- GUI layer ----
+
+int32_t Os_GuiSize(int32_t set, bool width)
+{
+    if (set >= 0) return set;
+    int32_t w = Display_GetWidth(), h = Display_GetHeight();
+    int32_t sw = 0, sh = 0;
+    if (!g_GUISettings.maximise && g_pAppSurfaceSize && g_pAppSurfaceSize(&sw, &sh)) {
+        w = sw;
+        h = sh;
+    }
+    float scale = width ? g_GUISettings.xScale : g_GUISettings.yScale;
+    if (scale == 0) scale = 1;
+    return static_cast<int32_t>(static_cast<float>(width ? w : h) / scale);
+}
+
+void F_DisplayGetGuiWidth(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, Display_GetGUIWidth()); }
+void F_DisplayGetGuiHeight(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, Display_GetGUIHeight()); }
+
+void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    GUISettings& g = g_GUISettings;
+    g.width = ZBGetInt32(args, 0);
+    g.height = ZBGetInt32(args, 1);
+    g.maximise = false;
+    g.xOffset = g.yOffset = GUI_OFFSET_NOT_SET;
+    g.xScale = g.yScale = 1;
+    Display_UpdateGUIMatrix();
+    Os_Real(result, 0);
+}
+
+void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    GUISettings& g = g_GUISettings;
+    g.maximise = true;
+    g.xOffset = g.yOffset = GUI_OFFSET_NOT_SET;
+    g.xScale = g.yScale = 1;
+    g.width = g.height = -1;
+    const bool bothMinusOne = argc == 2 && ZBGetReal(args, 0) == -1 && ZBGetReal(args, 1) == -1;
+    if (!bothMinusOne) {
+        if (argc >= 1) g.xScale = ZBGetFloat(args, 0);
+        if (argc >= 2) g.yScale = ZBGetFloat(args, 1);
+        if (argc >= 3) g.xOffset = ZBGetFloat(args, 2);
+        if (argc >= 4) g.yOffset = ZBGetFloat(args, 3);
+    }
+    Display_UpdateGUIMatrix();
+}
+
+bool Os_RawMouse(int32_t device, int32_t* x, int32_t* y)
+{
+    if (device < 0 || device >= IO_MOUSE_DEVICES) return false;
+    *x = g_IOMouse.x[device];
+    *y = g_IOMouse.y[device];
+    return true;
+}
+
+void Os_MouseToGui(RValue& result, RValue* args, bool yAxis)
+{
+    int32_t x = 0, y = 0;
+    if (!Os_RawMouse(ZBGetInt32(args, 0), &x, &y)) return;
+    float gx = 0, gy = 0;
+    Gesture_TransformPoint(static_cast<float>(x), static_cast<float>(y), &gx, &gy);
+    Os_Real(result, std::floor(yAxis ? gy : gx));
+}
+void F_DeviceMouseXToGui(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseToGui(r, a, false); }
+void F_DeviceMouseYToGui(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseToGui(r, a, true); }
+
+void Os_MouseRaw(RValue& result, RValue* args, bool yAxis)
+{
+    int32_t x = 0, y = 0;
+    Os_RawMouse(ZBGetInt32(args, 0), &x, &y);
+    Os_Real(result, yAxis ? y : x);
+}
+void F_DeviceMouseRawX(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseRaw(r, a, false); }
+void F_DeviceMouseRawY(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseRaw(r, a, true); }
+
+const BuiltinFunctionRow kOsRows[] = {
+    {"Zabro_GetTimer", F_GetTimer, 0},
+    {"Zabro_GetDevice", F_ZabroGetDevice, 0},
+    {"Zabro_GetCPUDetails", F_OsZero, 0},
+    {"Zabro_GetConfig", F_OsGetConfig, 0},
+    {"get_timer", F_GetTimer, 0},
+    {"os_get_config", F_OsGetConfig, 0},
+    {"os_get_info", F_OsGetInfo, 0},
+    {"os_get_language", F_OsGetLanguage, 0},
+    {"os_get_region", F_OsGetRegion, 0},
+    {"code_is_compiled", F_CodeIsCompiled, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
+    {"display_set_gui_size", F_DisplaySetGuiSize, 2},
+    {"display_get_gui_width", F_DisplayGetGuiWidth, 0},
+    {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
+    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, -1},
+    {"display_set_gui_maximize", F_DisplaySetGuiMaximise, -1},
+    {"Zabro_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"Zabro_MouseYRaw", F_DeviceMouseRawY, 1},
+    {"Zabro_GetTiltX", F_OsZero, 0},
+    {"Zabro_GetTiltY", F_OsZero, 0},
+    {"Zabro_GetTiltZ", F_OsZero, 0},
+    {"Zabro_IsKeypadOpen", F_OsZero, 0},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
+    {"device_get_tilt_x", F_OsZero, 0},
+    {"device_get_tilt_y", F_OsZero, 0},
+    {"device_get_tilt_z", F_OsZero, 0},
+    {"device_is_keypad_open", F_OsZero, 0},
+    {"os_is_paused", F_OsZero, 0},
+    {"window_has_focus", F_WindowHasFocus, 0},
+    {"os_is_network_connected", F_OsIsNetworkConnected, -1},
+    {"os_powersave_enable", F_OsNothing, 1},
+    {"os_lock_orientation", F_OsZero, 1},
+    {"os_set_orientation_lock", F_OsZero, 2},
+};
+
+bool Os_VarReal(RValue* r, double d)
+{
+    RValue_Release(r);
+    RValue_InitReal(r, d);
+    return true;
+}
+bool Get_OsDevice(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, -1); }
+bool Get_OsVersion(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, OS_GetVersion()); }
+bool Get_OsBrowser(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, -1); }
+bool Get_BrowserWidth(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, Display_GetWidth()); }
+bool Get_BrowserHeight(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, Display_GetHeight()); }
+
+const BuiltinVariableRow kOsVariables[] = {
+    {"os_device", Get_OsDevice, nullptr},         {"os_version", Get_OsVersion, nullptr},
+    {"os_browser", Get_OsBrowser, nullptr},       {"browser_width", Get_BrowserWidth, nullptr},
+    {"browser_height", Get_BrowserHeight, nullptr},
+};
+
+}  // namespace
+
+int32_t Display_GetGUIWidth() { return Os_GuiSize(g_GUISettings.width, true); }
+int32_t Display_GetGUIHeight() { return Os_GuiSize(g_GUISettings.height, false); }
+
+void Display_UpdateGUIMatrix()
+{
+    GUISettings& g = g_GUISettings;
+    GUITransform t;
+    const float dw = static_cast<float>(Display_GetWidth() > 0 ? Display_GetWidth() : 1);
+    const float dh = static_cast<float>(Display_GetHeight() > 0 ? Display_GetHeight() : 1);
+    t.m00 = static_cast<float>(Display_GetGUIWidth()) / dw;
+    t.m11 = static_cast<float>(Display_GetGUIHeight()) / dh;
+    if (g.maximise) {
+        if (g.xOffset != GUI_OFFSET_NOT_SET) t.m30 = -g.xOffset * t.m00;
+        if (g.yOffset != GUI_OFFSET_NOT_SET) t.m31 = -g.yOffset * t.m11;
+    }
+    g.transform = t;
+}
+
+void Gesture_TransformPoint(float x, float y, float* gx, float* gy)
+{
+    const GUITransform& t = g_GUISettings.transform;
+    *gx = x * t.m00 + y * t.m10 + t.m30;
+    *gy = x * t.m01 + y * t.m11 + t.m31;
+}
+
+void OS_RegisterBuiltins()
+{
+    Function_Attach(kOsRows);
+    Variable_BuiltIn_Attach(kOsVariables);
+}

@@ -1,0 +1,528 @@
+// The variable and struct built-ins over the object model's member slots.
+#include "services/Function_Variable.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/RValue.h"
+#include "core/Struct.h"
+#include "core/Variable.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Global.h"
+#include "core/ZBObjectBase.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+
+namespace {
+
+// Ids below this mark are the instance built-ins (x, sprite_index, ...).
+int32_t Variable_FirstArgumentMark()
+{
+    const int32_t id = Variable_BuiltIn_Find("argument_relative");
+    return id >= 0 ? id : BuiltinGlobalsStart;
+}
+
+int32_t Variable_IdForRead(const char* name)
+{
+    const int32_t id = Variable_BuiltIn_Find(name);
+    return id >= 0 ? id : Code_Variable_Find(name);
+}
+
+int32_t Variable_IdForWrite(const char* name)
+{
+    const int32_t id = Variable_BuiltIn_Find(name);
+    return id >= 0 ? id : Code_Variable_Lookup(name);
+}
+
+// The first object a target names: a struct value is itself, anything else
+// an instance target (id, object, self, other, all).
+ZBObjectBase* Variable_Target(RValue* args, CInstance* self, CInstance* other)
+{
+    if (KindOf(&args[0]) == VALUE_STRUCT) return args[0].pObj;
+    return Instance_FirstOfTarget(self, other, ZBGetInt32(args, 0));
+}
+
+// Reads a member; false when it cannot be read or is unset.
+bool Variable_Read(ZBObjectBase* object, int32_t id, RValue* out)
+{
+    RValue_InitUnset(out);
+    if (!Variable_GetValue(object, id, NO_ARRAY_INDEX, out, false, false)) {
+        RValue_Release(out);
+        RValue_InitUndefined(out);
+        return false;
+    }
+    if (KindOf(out) == VALUE_UNSET) {
+        RValue_InitUndefined(out);
+        return false;
+    }
+    return true;
+}
+
+bool Variable_HasOwnSlot(ZBObjectBase* o, int32_t id)
+{
+    if (o->m_directSlots) {
+        return id >= 0 && static_cast<uint32_t>(id) < o->m_directCapacity &&
+               KindOf(&o->m_directSlots[id]) != VALUE_UNSET;
+    }
+    return o->m_slotMap && o->m_slotMap->Find(id) != nullptr;
+}
+
+bool Variable_HasSlotOnChain(ZBObjectBase* o, int32_t id)
+{
+    for (; o != nullptr; o = o->m_prototype)
+        if (Variable_HasOwnSlot(o, id)) return true;
+    return false;
+}
+
+bool Variable_InstanceHas(ZBObjectBase* o, int32_t id)
+{
+    RValue value;
+    const bool has = Variable_Read(o, id, &value);
+    RValue_Release(&value);
+    return has;
+}
+
+void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = Variable_IdForRead(ZBGetString(args, 0));
+    RValue_InitBool(&result, id >= 0 && g_pGlobalObject && Variable_InstanceHas(g_pGlobalObject, id));
+}
+
+void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* name = ZBGetString(args, 0);
+    int32_t id = Variable_BuiltIn_Find(name);
+    if (id >= 0 && id < Variable_FirstArgumentMark()) return;
+    if (id < 0) id = Code_Variable_Find(name);
+    if (id < 0 || g_pGlobalObject == nullptr) return;
+    RValue value;
+    Variable_Read(g_pGlobalObject, id, &value);
+    RValue_Release(&result);
+    result = value;
+}
+
+void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* name = ZBGetString(args, 0);
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    if (builtin < 0) Variable_Global_SetElement(Code_Variable_Lookup(name), NO_ARRAY_INDEX, &args[1]);
+    else if (builtin >= Variable_FirstArgumentMark() && g_pGlobalObject)
+        Variable_SetValue(g_pGlobalObject, builtin, NO_ARRAY_INDEX, &args[1]);
+}
+
+void F_VariableExists(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    RValue_InitBool(&result, 0);
+    if (KindOf(&args[0]) == VALUE_STRUCT) {
+        RValue_SetBool(&result, Struct_HasMember(args[0].pObj, ZBGetString(args, 1)));
+        return;
+    }
+    const int32_t target = ZBGetInt32(args, 0);
+    const std::string name = ZBGetString(args, 1);
+    InstanceIterator it;
+    it.Start(target, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), false);
+    for (ZBObjectBase* o = it.Next(); o != nullptr; it.Advance(), o = it.Next()) {
+        if (ZBObject_IsInstance(o) &&
+            (reinterpret_cast<CInstance*>(o)->m_instanceFlags & INSTANCE_SKIP_MASK) != 0)
+            continue;
+        const int32_t id = Variable_IdForRead(name.c_str());
+        if (id < 0) continue;
+        const bool has = ZBObject_IsInstance(o) ? Variable_InstanceHas(o, id) : Variable_HasSlotOnChain(o, id);
+        if (has) {
+            RValue_SetBool(&result, 1);
+            return;
+        }
+    }
+}
+
+void F_VariableGet(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    if (object == nullptr) return;
+    const int32_t id = Variable_IdForRead(ZBGetString(args, 1));
+    if (id < 0) return;
+    RValue value;
+    Variable_Read(object, id, &value);
+    RValue_Release(&result);
+    result = value;
+}
+
+// The name checks of the writers: reported, and the write still goes on when
+// the report returns.
+void Variable_CheckWriteName(const char* name, const char* emptyMessage)
+{
+    if (name[0] == '@' && name[1] == '@') Error_Report("illegal to use internal names (names that start with @@)");
+    else if (name[0] == '\0') Error_ReportText(emptyMessage);
+}
+
+void F_VariableSet(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    const std::string name = ZBGetString(args, 1);
+    Variable_CheckWriteName(name.c_str(), "variable_struct_set: illegal to use empty names");
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    if (object == nullptr) return;
+    Variable_SetValue(object, Variable_IdForWrite(name.c_str()), NO_ARRAY_INDEX, &args[2]);
+}
+
+// set_pre answers the written value, set_post the value before the write.
+void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RValue* args, bool post)
+{
+    const std::string name = ZBGetString(args, 1);
+    Variable_CheckWriteName(name.c_str(),
+                            post ? "variable_struct_set: illegal to use empty names" : "illegal to use empty names");
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    if (object == nullptr) return;
+    const int32_t id = Variable_IdForWrite(name.c_str());
+    if (object != g_pGlobalObject && id > Variable_FirstArgumentMark()) {
+        GC_PushContainer(object);
+        RValue* slot = object->LookupOwnSlot(id);
+        if (post) RValue_Assign(&result, slot);
+        Array_SetValue(slot, &args[2], reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX);
+        GC_PopContainers(1);
+    } else {
+        if (post) {
+            RValue old;
+            Variable_Read(object, id, &old);
+            RValue_Release(&result);
+            result = old;
+        }
+        Variable_SetValue(object, id, NO_ARRAY_INDEX, &args[2]);
+    }
+    if (!post) RValue_Assign(&result, &args[2]);
+}
+
+void F_VariableStructSetPre(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, false); }
+void F_VariableStructSetPost(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, true); }
+
+// A hash is a name's id: a value no name was ever given is refused.
+bool Variable_IsKnownId(int32_t id)
+{
+    if (id < 0) return false;
+    if (id < BUILTIN_VARIABLE_ID_LIMIT) return id < g_BuiltinVariableCount;
+    const char* name = Code_Variable_GetName(0, id);
+    return name != nullptr && !(name[0] == '<' && name[1] == 'u');
+}
+
+void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    const int32_t id = ZBGetInt32(args, 1);
+    if (object == nullptr || !Variable_IsKnownId(id)) return;
+    RValue value;
+    Variable_Read(object, id, &value);
+    RValue_Release(&result);
+    result = value;
+}
+
+void F_StructSetFromHash(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    const int32_t id = ZBGetInt32(args, 1);
+    if (object == nullptr) return;
+    if (!Variable_IsKnownId(id)) {
+        Error_Report("struct_set_from_hash :: %d is not a variable hash", id);
+        return;
+    }
+    Variable_SetValue(object, id, NO_ARRAY_INDEX, &args[2]);
+}
+
+
+void F_VariableGetNames(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    RValue_Release(&result);
+    RValue_InitArray(&result);
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    if (object == nullptr || object->m_slotMap == nullptr) return;
+    std::vector<int32_t> ids;
+    object->m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
+    int32_t index = 0;
+    for (int32_t id : ids) {
+        const char* name = Code_Variable_GetName(0, id);
+        if (name == nullptr || (name[0] == '<' && name[1] == 'u')) continue;
+        RValue text;
+        RValue_InitString(&text, name);
+        Array_SetValueDirect(&result, &text, nullptr, index++);
+        RValue_Release(&text);
+    }
+}
+
+void F_VariableNamesCount(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    RValue_InitReal(&result, object == nullptr ? -1 : (object->m_slotMap ? object->m_slotMap->Count() : 0));
+}
+
+void Struct_RemoveMember(ZBObjectBase* object, const char* name)
+{
+    if (object == nullptr || object->m_slotMap == nullptr) return;
+    int32_t id = Variable_IdForRead(name);
+    RValue* record = id >= 0 ? object->m_slotMap->Find(id) : nullptr;
+    if (record == nullptr) {
+        id = Code_Variable_Find(name);
+        record = id >= 0 ? object->m_slotMap->Find(id) : nullptr;
+    }
+    if (record == nullptr) return;
+    object->m_slotMap->Remove(id);
+    RValue_Release(record);
+    RValue_InitUndefined(record);
+    ValueSlot_Free(record);
+}
+
+void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    ZBObjectBase* object = Variable_Target(args, self, other);
+    Struct_RemoveMember(object, ZBGetString(args, 1));
+}
+
+void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    if (KindOf(&args[0]) != VALUE_STRUCT || args[0].pObj == nullptr) {
+        Error_Report("struct_foreach :: argument 0 should be of type struct");
+        return;
+    }
+    ZBObjectBase* object = args[0].pObj;
+    RValue* method = ZBGetMethod(args, 1, self, other);
+    if (method == nullptr || KindOf(method) != VALUE_STRUCT || method->pObj == nullptr ||
+        method->pObj->m_kind != OBJECT_KIND_METHOD)
+        return;
+    ZBObjectBase* callable = method->pObj;
+    // The map is read again at every step, so members the callback adds or
+    // removes are seen in their slots; each value is held while it is called.
+    for (int32_t i = 0; object->m_slotMap && i < object->m_slotMap->Capacity(); ++i) {
+        int32_t id = -1;
+        RValue* record = nullptr;
+        if (!object->m_slotMap->EntryAt(i, &id, &record)) continue;
+        RValue call[2];
+        RValue_InitString(&call[0], Code_Variable_GetName(0, id) ? Code_Variable_GetName(0, id) : "");
+        RValue_CopyConstruct(&call[1], record);
+        RValue out;
+        RValue_InitUndefined(&out);
+        JS_CallMethod(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), &out, callable, 2,
+                      call);
+        RValue_Release(&out);
+        RValue_Release(&call[0]);
+        RValue_Release(&call[1]);
+    }
+}
+
+// ---- variable_clone ----
+
+// Source container -> its clone, for shared parts and cycles.
+std::unordered_map<const void*, RValue>* s_cloneVisited = nullptr;
+
+// Installs a visited map for one clone and empties it afterwards, also when a
+// report unwinds through the clone.
+struct CloneVisitedScope {
+    std::unordered_map<const void*, RValue> visited;
+    explicit CloneVisitedScope(size_t reserve)
+    {
+        visited.reserve(reserve);
+        s_cloneVisited = &visited;
+    }
+    ~CloneVisitedScope()
+    {
+        for (auto& entry : visited) RValue_Release(&entry.second);
+        s_cloneVisited = nullptr;
+    }
+    CloneVisitedScope(const CloneVisitedScope&) = delete;
+    CloneVisitedScope& operator=(const CloneVisitedScope&) = delete;
+};
+
+void Variable_CloneStruct(RValue* out, const RValue* source, int32_t depth)
+{
+    ZBObjectBase* from = source->pObj;
+    if (from->m_kind == OBJECT_KIND_PROTOTYPE) Error_Report("Unable to clone a static structure");
+    if (depth <= 0) {
+        RValue_CopyConstruct(out, source);
+        return;
+    }
+    RValue_InitUndefined(out);
+    ZBObjectBase* clone = RValue_SetNewStruct(out);
+    clone->m_className = from->m_className;
+    clone->m_prototype = from->m_prototype;
+    if (from->m_prototype) GC_WriteBarrier(clone, from->m_prototype);
+    RValue_CopyConstruct(&(*s_cloneVisited)[from], out);
+    if (from->m_slotMap == nullptr) return;
+    std::vector<std::pair<int32_t, RValue*>> members;
+    from->m_slotMap->ForEach([&](int32_t id, RValue* value) { members.emplace_back(id, value); });
+    for (auto& [id, value] : members) {
+        if (KindOf(value) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_METHOD) {
+            auto* method = static_cast<CScriptRef*>(value->pObj);
+            if (KindOf(&method->m_boundSelf) == VALUE_STRUCT && method->m_boundSelf.pObj == from) {
+                RValue rebound;
+                RValue_InitUndefined(&rebound);
+                CScriptRef* copy = Method_NewEmpty(&rebound);
+                copy->m_script = method->m_script;
+                copy->m_builtin = method->m_builtin;
+                copy->m_compiled = method->m_compiled;
+                RValue_CopyConstruct(&copy->m_kept, &method->m_kept);
+                copy->m_boundSelf.pObj = clone;
+                copy->m_boundSelf.flags = 0;
+                copy->m_boundSelf.kind = VALUE_STRUCT;
+                copy->m_staticStruct = method->m_staticStruct;
+                copy->m_hasInstance = method->m_hasInstance;
+                copy->m_construct = method->m_construct;
+                copy->m_name = method->m_name;
+                copy->m_flags = method->m_flags;
+                GC_WriteBarrier(copy, clone);
+                Variable_SetValue(clone, id, NO_ARRAY_INDEX, &rebound);
+                RValue_Release(&rebound);
+            } else {
+                Variable_SetValue(clone, id, NO_ARRAY_INDEX, value);
+            }
+            continue;
+        }
+        RValue member;
+        Variable_CloneValue(&member, value, depth - 1);
+        Variable_SetValue(clone, id, NO_ARRAY_INDEX, &member);
+        RValue_Release(&member);
+    }
+}
+
+void Variable_CloneArray(RValue* out, const RValue* source, int32_t depth)
+{
+    if (depth <= 0 || source->pRefArray == nullptr) {
+        RValue_CopyConstruct(out, source);
+        return;
+    }
+    RValue_InitArray(out);
+    RValue_CopyConstruct(&(*s_cloneVisited)[source->pRefArray], out);
+    for (int32_t i = source->pRefArray->length - 1; i >= 0; --i) {
+        RValue element;
+        Variable_CloneValue(&element, Array_ItemPtr(source->pRefArray, i), depth - 1);
+        Array_SetValueDirect(out, &element, nullptr, i);
+        RValue_Release(&element);
+    }
+}
+
+void F_VariableClone(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    double asked = argc >= 2 ? ZBGetReal(args, 1) : 128;
+    if (!(asked > 0)) asked = 0;
+    if (asked > VARIABLE_CLONE_MAX_DEPTH) asked = VARIABLE_CLONE_MAX_DEPTH;
+    RValue clone;
+    {
+        CloneVisitedScope scope(static_cast<size_t>(asked));
+        Variable_CloneValue(&clone, &args[0], static_cast<int32_t>(asked));
+    }
+    RValue_Release(&result);
+    result = clone;
+}
+
+void F_VariableGetHash(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* name = ZBGetString(args, 0);
+    RValue_InitReal(&result, strcmp(name, "@@Dispose@@") == 0 ? -1 : Code_Variable_Lookup(name));
+}
+
+void F_StaticGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ZBObjectBase* found = nullptr;
+    if (KindOf(&args[0]) == VALUE_STRUCT && args[0].pObj && args[0].pObj->m_kind != OBJECT_KIND_INSTANCE)
+        found = args[0].pObj->m_prototype;
+    else
+        found = Function_GetStaticStruct(ZBGetInt32(args, 0));
+    if (found == nullptr) return;
+    RValue_Release(&result);
+    result.pObj = found;
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+void F_StaticSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    ZBObjectBase* target = ZBGetStruct(args, 0);
+    ZBObjectBase* prototype = ZBGetStruct(args, 1);
+    if (target == nullptr) return;
+    target->m_prototype = prototype;
+    if (prototype) GC_WriteBarrier(target, prototype);
+}
+
+const BuiltinFunctionRow kVariableRows[] = {
+    {"variable_global_exists", F_VariableGlobalExists, 1},
+    {"variable_global_get", F_VariableGlobalGet, 1},
+    {"variable_global_set", F_VariableGlobalSet, 2},
+    {"variable_instance_exists", F_VariableExists, 2},
+    {"variable_instance_get", F_VariableGet, 2},
+    {"variable_instance_set", F_VariableSet, 3},
+    {"variable_instance_get_names", F_VariableGetNames, 1},
+    {"variable_instance_names_count", F_VariableNamesCount, 1},
+    {"variable_struct_exists", F_VariableExists, 2},
+    {"variable_struct_get", F_VariableGet, 2},
+    {"variable_struct_set", F_VariableSet, 3},
+    {"variable_struct_set_pre", F_VariableStructSetPre, 3},
+    {"variable_struct_set_post", F_VariableStructSetPost, 3},
+    {"variable_struct_get_names", F_VariableGetNames, 1},
+    {"variable_struct_names_count", F_VariableNamesCount, 1},
+    {"variable_struct_remove", F_VariableStructRemove, 2},
+    {"variable_clone", F_VariableClone, -1},
+    {"variable_get_hash", F_VariableGetHash, 1},
+    {"struct_exists", F_VariableExists, 2},
+    {"struct_get", F_VariableGet, 2},
+    {"struct_get_from_hash", F_StructGetFromHash, 2},
+    {"struct_set", F_VariableSet, 3},
+    {"struct_set_from_hash", F_StructSetFromHash, 3},
+    {"struct_get_names", F_VariableGetNames, 1},
+    {"struct_names_count", F_VariableNamesCount, 1},
+    {"struct_remove", F_VariableStructRemove, 2},
+    {"struct_foreach", F_StructForeach, 2},
+    {"static_get", F_StaticGet, 1},
+    {"static_set", F_StaticSet, 2},
+};
+
+}  // namespace
+
+bool Struct_HasMember(ZBObjectBase* object, const char* name)
+{
+    const int32_t id = Variable_IdForRead(name);
+    if (id < 0 || object == nullptr) return false;
+    if (ZBObject_IsInstance(object)) return Variable_InstanceHas(object, id);
+    return Variable_HasSlotOnChain(object, id);
+}
+
+void Variable_CloneValue(RValue* out, const RValue* source, int32_t depth)
+{
+    if (s_cloneVisited == nullptr) {
+        CloneVisitedScope scope(16);
+        Variable_CloneValue(out, source, depth);
+        return;
+    }
+    const uint32_t kind = KindOf(source);
+    if ((kind == VALUE_ARRAY || kind == VALUE_STRUCT)) {
+        auto found = s_cloneVisited->find(kind == VALUE_ARRAY ? static_cast<const void*>(source->pRefArray)
+                                                              : static_cast<const void*>(source->pObj));
+        if (found != s_cloneVisited->end()) {
+            RValue_CopyConstruct(out, &found->second);
+            return;
+        }
+    }
+    switch (kind) {
+    case VALUE_ARRAY: Variable_CloneArray(out, source, depth); return;
+    case VALUE_STRUCT:
+        if (source->pObj == nullptr) break;
+        Variable_CloneStruct(out, source, depth);
+        return;
+    case VALUE_UNSET:
+        RValue_InitUndefined(out);
+        Error_Report("STRING argument is unset");
+        return;
+    case VALUE_VEC3:
+    case VALUE_VEC4:
+    case VALUE_VEC44:
+    case VALUE_ACCESSOR:
+    case VALUE_NULL:
+    case VALUE_ITERATOR: RValue_InitUndefined(out); return;
+    default: break;
+    }
+    RValue_CopyConstruct(out, source);
+}
+
+void VariableStruct_RegisterBuiltins() { Function_Attach(kVariableRows); }

@@ -1,0 +1,34 @@
+// HTTP requests as asynchronous records: at most 8 transfers run at once, the
+// rest wait (states 8, 9, 10) and start oldest first; the HTTP built-ins that
+// start them and deliver text, file and buffer results.
+#pragma once
+
+#include <cstdint>
+
+#include "services/Async_Queue.h"
+
+constexpr int32_t HTTP_MAX_RUNNING = 8;
+
+// The starters: each makes a record (front of the asynchronous list) and
+// starts it or lets it wait; false when the request was refused.
+bool HTTP_Get(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* user);
+bool HTTP_PostString(const char* url, const char* body, AsyncCompletion completion, AsyncCleanup cleanup,
+                     void* user);
+bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body, int64_t bodySize,
+                  AsyncCompletion completion, AsyncCleanup cleanup, void* user, bool noCookies);
+// Once per frame, from the asynchronous step: finished transfers become ready
+// records and waiting ones start.
+void HTTP_PollThreads();
+int32_t HTTP_RunningCount();
+// The state of the request with that id while it runs or waits, else -1.
+int32_t HTTP_StateOf(int32_t id);
+
+// The header lines of a ds_map (see Http_Requests.cpp); false when a name or
+// value holds CR, LF or NUL. contentLength (in/out) is clamped to bodySize
+// when bodySize is not negative.
+bool Http_BuildHeaders(int32_t map, int64_t* contentLength, int64_t bodySize, bool* noCookies, char** text);
+
+// Set by every HTTP built-in; while set, failed requests are logged.
+extern bool g_HttpErrorLog;
+
+void Http_RegisterBuiltins();

@@ -1,0 +1,294 @@
+// The HTTP worker: one thread, one curl multi handle, every transfer the
+// owners submitted. Only this thread touches curl handles, so the shared
+// cookie jar needs no lock of its own.
+#include "sys/http/SysHttp.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "sys/SysHost_Names.h"
+
+namespace {
+
+struct SysHttpRunning {
+    std::shared_ptr<SysHttpTransfer> transfer;
+    curl_slist* headers = nullptr;
+    std::string headerText;  // the response being received, reset at every status line
+    bool tooLarge = false;
+};
+
+std::mutex s_httpLock;
+std::deque<std::shared_ptr<SysHttpTransfer>> s_httpQueue;
+std::thread s_httpWorker;
+bool s_httpStop = false;
+bool s_httpStarted = false;
+CURLM* s_httpMulti = nullptr;
+std::string s_httpExtraCA;
+
+size_t SysHttp_OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* run = static_cast<SysHttpRunning*>(user);
+    const size_t n = size * count;
+    if (n >= 5 && strncmp(data, "HTTP/", 5) == 0) run->headerText.clear();  // a new response (redirect, 100)
+    run->headerText.append(data, n);
+    return n;
+}
+
+size_t SysHttp_OnData(char* data, size_t size, size_t count, void* user)
+{
+    auto* run = static_cast<SysHttpRunning*>(user);
+    SysHttpTransfer& t = *run->transfer;
+    const size_t n = size * count;
+    if (t.cancelled) return 0;
+    t.phase = SYS_HTTP_RECEIVING;  // the final response's status and headers are in
+    if (static_cast<int64_t>(t.data.size() + n) > SYS_HTTP_MAX_BODY) {
+        run->tooLarge = true;
+        return 0;
+    }
+    // The body grows as it arrives; the announced length reserves at most 1 MiB.
+    if (t.data.empty()) {
+        const int64_t announced = t.contentLength;
+        if (announced > 0) t.data.reserve(static_cast<size_t>(announced < (1 << 20) ? announced : (1 << 20)));
+    }
+    t.data.insert(t.data.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
+    t.received = static_cast<int64_t>(t.data.size());
+    return n;
+}
+
+// Status and announced length, once the final response's headers are in.
+int SysHttp_OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* run = static_cast<SysHttpRunning*>(user);
+    return run->transfer->cancelled ? 1 : 0;
+}
+
+void SysHttp_Fail(SysHttpTransfer& t, const char* operation, const char* message)
+{
+    if (t.error.empty()) t.error = std::string(operation) + ": " + message + "\n";
+}
+
+// A url of scheme http on port 443 is asked for with TLS.
+std::string SysHttp_EffectiveUrl(const std::string& url)
+{
+    CURLU* u = curl_url();
+    std::string out = url;
+    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK && strcasecmp(scheme, "http") == 0 &&
+            strcmp(port, "443") == 0) {
+            char* rewritten = nullptr;
+            curl_url_set(u, CURLUPART_SCHEME, "https", 0);
+            if (curl_url_get(u, CURLUPART_URL, &rewritten, 0) == CURLUE_OK) out = rewritten;
+            curl_free(rewritten);
+        }
+        curl_free(scheme);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return out;
+}
+
+CURLSH* SysHttp_CookieShare()
+{
+    static CURLSH* share = [] {
+        CURLSH* s = curl_share_init();
+        if (s) curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        return s;
+    }();
+    return share;
+}
+
+bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
+                   std::unordered_map<CURL*, SysHttpRunning*>& running)
+{
+    SysHttpTransfer& t = *transfer;
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        SysHttp_Fail(t, "InternetConnect", "cannot create a transfer");
+        return false;
+    }
+    auto* run = new SysHttpRunning();
+    run->transfer = transfer;
+    curl_easy_setopt(easy, CURLOPT_URL, SysHttp_EffectiveUrl(t.url).c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, t.caFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tessel HTTP");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    if (!t.noCookies) {
+        curl_easy_setopt(easy, CURLOPT_SHARE, SysHttp_CookieShare());
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, SysHttp_OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, run);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, SysHttp_OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, run);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, SysHttp_OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, run);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, run);
+
+    // Always from the server, never kept.
+    run->headers = curl_slist_append(run->headers, "Cache-Control: no-cache");
+    run->headers = curl_slist_append(run->headers, "Pragma: no-cache");
+    for (const std::string& h : t.headers) run->headers = curl_slist_append(run->headers, h.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
+
+    if (t.method == "GET" && !t.hasBody) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        t.phase = SYS_HTTP_SENDING;
+    } else if (t.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.empty() ? "" : reinterpret_cast<const char*>(t.body.data()));
+        if (t.method == "GET") t.phase = SYS_HTTP_SENDING;
+        else if (t.method == "POST") t.phase = SYS_HTTP_SENDING_POST;
+    }
+    if (curl_multi_add_handle(s_httpMulti, easy) != CURLM_OK) {
+        SysHttp_Fail(t, "HttpSendRequest", "cannot start the transfer");
+        curl_slist_free_all(run->headers);
+        delete run;
+        curl_easy_cleanup(easy);
+        return false;
+    }
+    running[easy] = run;
+    return true;
+}
+
+void SysHttp_Finish(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysHttpRunning*>& running)
+{
+    auto found = running.find(easy);
+    if (found == running.end()) return;
+    SysHttpRunning* run = found->second;
+    running.erase(found);
+    SysHttpTransfer& t = *run->transfer;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    t.httpStatus = static_cast<int32_t>(status);
+    if (run->tooLarge) SysHttp_Fail(t, "InternetReadFile", "the response is larger than allowed");
+    else if (code != CURLE_OK) SysHttp_Fail(t, code == CURLE_WRITE_ERROR ? "InternetReadFile" : "HttpSendRequest",
+                                            curl_easy_strerror(code));
+    t.rawHeaders = std::move(run->headerText);
+    curl_multi_remove_handle(s_httpMulti, easy);
+    curl_slist_free_all(run->headers);
+    curl_easy_cleanup(easy);
+    run->transfer->done = true;
+    delete run;
+}
+
+// The announced length and status, as soon as the headers are complete.
+void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run)
+{
+    SysHttpTransfer& t = *run->transfer;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+        t.contentLength = static_cast<int64_t>(length);
+        if (length > SYS_HTTP_MAX_BODY) run->tooLarge = true;
+    }
+    long status = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) t.httpStatus = static_cast<int32_t>(status);
+}
+
+void SysHttp_WorkerLoop()
+{
+    std::unordered_map<CURL*, SysHttpRunning*> running;
+    for (;;) {
+        std::deque<std::shared_ptr<SysHttpTransfer>> fresh;
+        {
+            std::lock_guard<std::mutex> lock(s_httpLock);
+            if (s_httpStop) break;
+            fresh.swap(s_httpQueue);
+        }
+        for (auto& t : fresh)
+            if (!SysHttp_Begin(t, running)) t->done = true;
+        int active = 0;
+        curl_multi_perform(s_httpMulti, &active);
+        for (auto& [easy, run] : running) {
+            if (run->transfer->cancelled) continue;
+            SysHttp_ReadHead(easy, run);
+        }
+        // Oversize bodies announced by the server fail before any is kept.
+        std::vector<CURL*> aborted;
+        for (auto& [easy, run] : running)
+            if (run->tooLarge || run->transfer->cancelled) aborted.push_back(easy);
+        for (CURL* easy : aborted) SysHttp_Finish(easy, CURLE_ABORTED_BY_CALLBACK, running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(s_httpMulti, &left))
+            if (msg->msg == CURLMSG_DONE) SysHttp_Finish(msg->easy_handle, msg->data.result, running);
+        curl_multi_poll(s_httpMulti, nullptr, 0, 50, nullptr);
+    }
+    std::vector<CURL*> all;
+    for (auto& entry : running) all.push_back(entry.first);
+    for (CURL* easy : all) SysHttp_Finish(easy, CURLE_ABORTED_BY_CALLBACK, running);
+}
+
+}  // namespace
+
+bool SysHttp_Submit(const std::shared_ptr<SysHttpTransfer>& transfer)
+{
+    std::lock_guard<std::mutex> lock(s_httpLock);
+    if (transfer->caFile.empty()) transfer->caFile = s_httpExtraCA;
+    if (!s_httpStarted) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        s_httpMulti = curl_multi_init();
+        if (s_httpMulti == nullptr) {
+            SysHttp_Fail(*transfer, "InternetOpen", "cannot start the HTTP worker");
+            transfer->done = true;
+            return false;
+        }
+        s_httpStop = false;
+        try {
+            s_httpWorker = std::thread(SysHttp_WorkerLoop);
+        } catch (...) {
+            SysHttp_Fail(*transfer, "Create Http Thread", "cannot start the HTTP worker");
+            transfer->done = true;
+            return false;
+        }
+        s_httpStarted = true;
+        static bool s_atExit = (std::atexit(SysHttp_Shutdown), true);
+        (void)s_atExit;
+    }
+    s_httpQueue.push_back(transfer);
+    curl_multi_wakeup(s_httpMulti);
+    return true;
+}
+
+void SysHttp_Shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(s_httpLock);
+        if (!s_httpStarted) return;
+        s_httpStop = true;
+        curl_multi_wakeup(s_httpMulti);
+    }
+    s_httpWorker.join();
+    std::lock_guard<std::mutex> lock(s_httpLock);
+    for (auto& t : s_httpQueue) t->done = true;
+    s_httpQueue.clear();
+    curl_multi_cleanup(s_httpMulti);
+    s_httpMulti = nullptr;
+    s_httpStarted = false;
+}
+
+void SysHttp_SetExtraCAFile(const char* path)
+{
+    std::lock_guard<std::mutex> lock(s_httpLock);
+    s_httpExtraCA = path ? path : "";
+}

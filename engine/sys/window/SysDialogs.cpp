@@ -1,0 +1,213 @@
+// The dialogs on SDL message boxes and on the desktop's dialog programs.
+#include "sys/window/SysDialogs.h"
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sys/SysHost_Names.h"
+#include "sys/os/OsServices.h"
+
+extern char** environ;
+
+namespace {
+
+std::atomic<SysDialogBackend> s_dialogBackend{nullptr};
+
+bool SysDialog_OnPath(const char* program)
+{
+    const char* path = getenv("PATH");
+    if (path == nullptr) return false;
+    std::string dirs(path);
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs the program with the arguments and reads at most max bytes of what it
+// prints. Returns its exit status, or -1 when it could not run.
+int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size_t max)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[1024];
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (out->size() < max) out->append(buffer, std::min(static_cast<size_t>(n), max - out->size()));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void SysDialog_TrimLine(std::string* text)
+{
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+}
+
+// The first pattern of a "description|pattern|..." filter.
+std::string SysDialog_FirstPattern(const std::string& filter)
+{
+    const size_t bar = filter.find('|');
+    if (bar == std::string::npos) return "";
+    const size_t end = filter.find('|', bar + 1);
+    return filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+}
+
+bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
+{
+    const bool zenity = SysDialog_OnPath("zenity");
+    if (!zenity && !SysDialog_OnPath("kdialog")) {
+        ErrorConsole_Output("Dialog \"%s\" cancelled: neither zenity nor kdialog is installed\n", r.caption.c_str());
+        return false;
+    }
+    std::vector<std::string> args;
+    std::string out;
+    const std::string title = r.caption.empty() ? "Tessel" : r.caption;
+    switch (r.kind) {
+    case SYS_DIALOG_INPUT:
+        if (zenity) args = {"zenity", "--entry", "--title=" + title, "--text=" + r.prompt, "--entry-text=" + r.defaultText};
+        else args = {"kdialog", "--title", title, "--inputbox", r.prompt, r.defaultText};
+        break;
+    case SYS_DIALOG_LOGIN:
+        if (zenity) args = {"zenity", "--password", "--username", "--title=Login"};
+        else args = {"kdialog", "--title", "Login", "--password", "Password"};
+        break;
+    case SYS_DIALOG_OPEN_FILE:
+    case SYS_DIALOG_SAVE_FILE: {
+        const bool save = r.kind == SYS_DIALOG_SAVE_FILE;
+        const std::string pattern = SysDialog_FirstPattern(r.filter);
+        if (zenity) {
+            args = {"zenity", "--file-selection", "--title=" + title};
+            if (save) args.push_back("--save");
+            if (!r.folder.empty() || !r.defaultText.empty())
+                args.push_back("--filename=" + (r.folder.empty() ? "" : r.folder + "/") + r.defaultText);
+            if (!pattern.empty()) args.push_back("--file-filter=" + pattern);
+        } else {
+            args = {"kdialog", "--title", title, save ? "--getsavefilename" : "--getopenfilename",
+                    r.folder.empty() ? r.defaultText : r.folder + "/" + r.defaultText};
+            if (!pattern.empty()) args.push_back(pattern);
+        }
+        break;
+    }
+    default: return false;
+    }
+    const int status = SysDialog_Spawn(args, &out, SYS_DIALOG_TEXT_MAX * 2 + 2);
+    if (status < 0) {
+        ErrorConsole_Output("Dialog \"%s\" cancelled: the dialog program could not be started\n", r.caption.c_str());
+        SysDialog_Wipe(out);
+        return false;
+    }
+    SysDialog_TrimLine(&out);
+    a->ok = status == 0;
+    if (a->ok && r.kind == SYS_DIALOG_LOGIN && zenity) {
+        // zenity prints "user|password".
+        const size_t bar = out.find('|');
+        a->text = out.substr(0, bar);
+        a->password = bar == std::string::npos ? "" : out.substr(bar + 1);
+    } else if (a->ok && r.kind == SYS_DIALOG_LOGIN) {
+        a->password = out;
+    } else if (a->ok) {
+        a->text = out;
+    }
+    SysDialog_Wipe(out);
+    return true;
+}
+
+bool SysDialog_RunBox(const SysDialogRequest& r, SysDialogAnswer* a)
+{
+    const std::string title = r.caption.empty() ? "Tessel" : r.caption;
+    if (!OS_HasDisplay()) {
+        ErrorConsole_Output("%s: %s\n", title.c_str(), r.prompt.c_str());
+        a->ok = r.kind == SYS_DIALOG_ERROR;  // no one to ask: an error aborts, a question is answered No
+        return false;
+    }
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if (r.kind == SYS_DIALOG_QUESTION) {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"};
+        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"};
+        count = 2;
+    } else if (r.kind == SYS_DIALOG_ERROR) {
+        flags = SDL_MESSAGEBOX_ERROR;
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Abort"};
+        count = 1;
+        if (r.canIgnore) buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Ignore"};
+    } else {
+        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
+        count = 1;
+    }
+    SDL_MessageBoxData data{flags, nullptr, title.c_str(), r.prompt.c_str(), count, buttons, nullptr};
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        ErrorConsole_Output("%s: %s\n", title.c_str(), r.prompt.c_str());
+        a->ok = r.kind == SYS_DIALOG_ERROR;
+        return false;
+    }
+    a->ok = pressed == 1;
+    if (r.kind == SYS_DIALOG_QUESTION && a->ok) a->text = "1";
+    if (r.kind == SYS_DIALOG_MESSAGE) a->text = "OK";
+    return true;
+}
+
+}  // namespace
+
+void SysDialog_SetBackend(SysDialogBackend backend) { s_dialogBackend = backend; }
+
+bool SysDialog_Run(const SysDialogRequest& request, SysDialogAnswer* answer)
+{
+    *answer = SysDialogAnswer();
+    bool shown;
+    if (SysDialogBackend backend = s_dialogBackend.load()) shown = backend(request, answer);
+    else if (request.kind == SYS_DIALOG_QUESTION || request.kind == SYS_DIALOG_MESSAGE ||
+             request.kind == SYS_DIALOG_ERROR)
+        shown = SysDialog_RunBox(request, answer);
+    else
+        shown = SysDialog_RunProgram(request, answer);
+    if (answer->text.size() > SYS_DIALOG_TEXT_MAX) answer->text.resize(SYS_DIALOG_TEXT_MAX);
+    if (answer->password.size() > SYS_DIALOG_TEXT_MAX) {
+        for (size_t i = SYS_DIALOG_TEXT_MAX; i < answer->password.size(); ++i) answer->password[i] = 0;
+        answer->password.resize(SYS_DIALOG_TEXT_MAX);
+    }
+    return shown;
+}
+
+void SysDialog_Wipe(std::string& text)
+{
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+}

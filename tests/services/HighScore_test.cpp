@@ -1,0 +1,117 @@
+// The high-score table: insertion order and the "hiscore.dat" byte image.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/MemoryManager.h"
+#include "services/HighScore.h"
+
+namespace {
+
+std::vector<uint8_t> Image()
+{
+    uint8_t* bytes = nullptr;
+    int32_t size = 0;
+    HighScore_Serialise(&bytes, &size);
+    std::vector<uint8_t> out(bytes, bytes + size);
+    MemoryManager::Free(bytes);
+    return out;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+struct HighScoreTest : testing::Test {
+    void SetUp() override
+    {
+        HighScore_Clear();
+        HighScore_Load();  // no file in the test's save area: only clears the mark
+    }
+};
+
+TEST_F(HighScoreTest, InsertionKeepsDescendingOrder)
+{
+    EXPECT_FALSE(HighScore_Add("zero", 0));
+    EXPECT_FALSE(HighScore_Changed());
+    EXPECT_TRUE(HighScore_Add("first", 100));
+    EXPECT_TRUE(HighScore_Add("second", 100));
+    EXPECT_STREQ(HighScore_GetName(1), "first");
+    EXPECT_STREQ(HighScore_GetName(2), "second");
+    EXPECT_STREQ(HighScore_GetName(3), "<nobody>");
+    EXPECT_TRUE(HighScore_Changed());
+
+    HighScore_Clear();
+    for (int i = 0; i < 10; ++i) HighScore_Add("p", 500);
+    EXPECT_FALSE(HighScore_Add("low", 400));
+    EXPECT_TRUE(HighScore_Add("top", 600));
+    EXPECT_STREQ(HighScore_GetName(1), "top");
+    EXPECT_EQ(HighScore_GetValue(10), 500);
+    EXPECT_EQ(HighScore_GetValue(11), 0);
+    EXPECT_EQ(HighScore_GetName(0), nullptr);
+}
+
+TEST_F(HighScoreTest, ByteImageOfAFiveByteName)
+{
+    HighScore_Add("Alice", 1234);
+    HighScore_Add("Bobby123", 7);
+    std::vector<uint8_t> image = Image();
+    ASSERT_GE(image.size(), 40u);
+    EXPECT_EQ(std::string(image.begin(), image.begin() + 4), "HISC");
+    EXPECT_EQ(image[4] | image[5] << 8, static_cast<int>(image.size()));
+    const uint8_t row1[] = {5, 0, 0, 0, 'A', 'l', 'i', 'c', 'e', 0xF0, 0xF0, 0xF0, 0xD2, 0x04, 0, 0};
+    EXPECT_EQ(memcmp(image.data() + 8, row1, sizeof row1), 0);
+    const uint8_t row2[] = {8, 0, 0, 0, 'B', 'o', 'b', 'b', 'y', '1', '2', '3', 7, 0, 0, 0};
+    EXPECT_EQ(memcmp(image.data() + 24, row2, sizeof row2), 0);
+
+    HighScore_Clear();
+    ASSERT_TRUE(HighScore_Deserialise(image.data(), static_cast<int32_t>(image.size())));
+    EXPECT_STREQ(HighScore_GetName(1), "Alice");
+    EXPECT_EQ(HighScore_GetValue(1), 1234);
+    EXPECT_STREQ(HighScore_GetName(2), "Bobby123");
+}
+
+TEST_F(HighScoreTest, ForeignTruncatedAndLongNameFiles)
+{
+    HighScore_Add("Alice", 99);
+    std::vector<uint8_t> good = Image();
+    HighScore_Clear();
+
+    std::vector<uint8_t> foreign = good;
+    foreign[0] = 'X';
+    EXPECT_FALSE(HighScore_Deserialise(foreign.data(), static_cast<int32_t>(foreign.size())));
+    std::vector<uint8_t> truncated(good.begin(), good.end() - 3);  // shorter than its length word
+    EXPECT_FALSE(HighScore_Deserialise(truncated.data(), static_cast<int32_t>(truncated.size())));
+    EXPECT_FALSE(HighScore_Deserialise(good.data(), 6));
+    EXPECT_STREQ(HighScore_GetName(1), "<nobody>");
+
+    // A row that claims more bytes than the file has stops the reading there.
+    std::vector<uint8_t> lying = {'H', 'I', 'S', 'C'};
+    PutU32(lying, 0);
+    PutU32(lying, 0xFFFFFFF0u);
+    PutU32(lying, 1);
+    lying[4] = static_cast<uint8_t>(lying.size());
+    EXPECT_TRUE(HighScore_Deserialise(lying.data(), static_cast<int32_t>(lying.size())));
+    EXPECT_STREQ(HighScore_GetName(1), "<nobody>");
+
+    // A 300-byte name loads, and so do the rows after it.
+    std::vector<uint8_t> longName = {'H', 'I', 'S', 'C', 0, 0, 0, 0};
+    PutU32(longName, 300);
+    longName.insert(longName.end(), 300, 'n');
+    PutU32(longName, 50);
+    PutU32(longName, 2);
+    longName.insert(longName.end(), {'B', 'o', 0xF0, 0xF0});
+    PutU32(longName, 40);
+    const uint32_t total = static_cast<uint32_t>(longName.size());
+    memcpy(longName.data() + 4, &total, 4);
+    EXPECT_TRUE(HighScore_Deserialise(longName.data(), static_cast<int32_t>(longName.size())));
+    EXPECT_EQ(std::string(HighScore_GetName(1)), std::string(300, 'n'));
+    EXPECT_STREQ(HighScore_GetName(2), "Bo");
+    EXPECT_EQ(HighScore_GetValue(2), 40);
+    EXPECT_STREQ(HighScore_GetName(3), "<nobody>");
+}
+
+}  // namespace
