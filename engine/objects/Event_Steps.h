@@ -44,5 +44,6 @@ struct GameStepHooks {
     void (*joystick)() = nullptr;
     void (*mouse)() = nullptr;
     void (*drawRoom)() = nullptr;
+    void (*updateLayers)(double fps) = nullptr;  // layer scrolling and element animation
 };
 extern GameStepHooks g_GameStepHooks;

@@ -51,6 +51,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "rooms/Background.h"
+#include "rooms/Function_Layer.h"
 #include "rooms/Room_Variables.h"
 #include "runner/Run_Builtins.h"
 #include "runner/Run_Room.h"
@@ -113,6 +114,7 @@ void Run_AttachBuiltins()
     Game_RegisterVariables();
     // rooms
     Room_RegisterVariables();
+    Layer_RegisterBuiltins();
     // the subsystems
     Graphics_RegisterVariables();
     IO_RegisterVariables();
