@@ -96,8 +96,9 @@ char* LayerCopyText(const char* text)
 
 void LayerFreeName(CLayer* layer)
 {
-    if (layer->m_name && !Layer_InGameData(layer->m_name)) MEM_FREE(const_cast<char*>(layer->m_name));
+    if (layer->m_ownsName) MEM_FREE(const_cast<char*>(layer->m_name));
     layer->m_name = nullptr;
+    layer->m_ownsName = false;
 }
 
 // Stores a script or effect value into a layer slot under the layer's proxy.
@@ -504,6 +505,7 @@ CLayer* Layer_CreateInRoom(CRoom* room, int32_t depth, const char* name)
     layer->m_id = Layer_NextId();
     layer->m_depth = depth;
     layer->m_name = LayerCopyText(name);
+    layer->m_ownsName = name != nullptr;
     if (room) Room_InsertLayer(room, layer);
     return layer;
 }
@@ -588,6 +590,7 @@ void Layer_SetName(CLayer* layer, const char* name)
 {
     LayerFreeName(layer);
     layer->m_name = LayerCopyText(name);
+    layer->m_ownsName = name != nullptr;
 }
 
 void Room_DestroyLayer(CRoom* room, int32_t layerId)
@@ -722,7 +725,7 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
     }
     case eLayerElementType_Tilemap: {
         auto* t = static_cast<CLayerTilemapElement*>(element);
-        if (!Layer_InGameData(t->m_cells)) MEM_FREE(t->m_cells);
+        if (t->m_ownsCells) MEM_FREE(t->m_cells);
         t->m_cells = nullptr;
         break;
     }

@@ -111,7 +111,8 @@ struct CLayerTilemapElement : CLayerElementBase {
     float m_x = 0, m_y = 0;
     int32_t m_width = 0, m_height = 0;  // cells
     float m_frame = 0;
-    uint32_t* m_cells = nullptr;  // row by row: (c, r) at c + r × width; owned unless inside the game data
+    uint32_t* m_cells = nullptr;  // row by row: (c, r) at c + r × width
+    bool m_ownsCells = true;      // false: the cells lie in the game data
     uint32_t m_mask = 0x7FFFFFFF;
 };
 
@@ -191,7 +192,8 @@ public:
     bool m_visible = true;
     bool m_destroying = false;
     bool m_dynamic = false;
-    const char* m_name = nullptr;  // owned unless inside the game data
+    const char* m_name = nullptr;
+    bool m_ownsName = false;  // false: the name lies in the game data (or there is none)
     RValue m_beginScript;
     RValue m_endScript;
     bool m_effectActive = true;

@@ -416,6 +416,7 @@ void BuildLayer(CRoom* room, const DataLayer& l)
             e->m_width = l.width;
             e->m_height = l.height;
             e->m_cells = DataCells(l.cells, l.width, l.height);
+            e->m_ownsCells = !Layer_InGameData(e->m_cells);
             LinkNew(room, layer, e);
         }
         break;
@@ -487,7 +488,8 @@ void Room_CopyLayers(CRoom* room, const CRoom* source)
         Layer_SetEffect(to, &from->m_effect);
         to->m_effectInfo = LayerEffectInfo_Copy(from->m_effectInfo);
         if (to->HasBeginScript() || to->HasEndScript()) Layer_EnsureScriptInstance();
-        to->m_name = (from->m_name == nullptr || Layer_InGameData(from->m_name)) ? from->m_name : CopyOwned(from->m_name);
+        to->m_name = from->m_ownsName ? CopyOwned(from->m_name) : from->m_name;
+        to->m_ownsName = from->m_ownsName;
         for (const CLayerElementBase* e = from->m_elementsHead; e; e = e->m_next) {
             CLayerElementBase* copy = nullptr;
             switch (e->m_type) {
@@ -823,6 +825,7 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
     CLayer* layer = Layer_AllocLayer();
     layer->m_id = s->id;
     layer->m_name = s->name.empty() ? nullptr : CopyOwned(s->name.c_str());
+    layer->m_ownsName = layer->m_name != nullptr;
     layer->m_depth = s->depth;
     layer->m_x = s->x;
     layer->m_y = s->y;
