@@ -493,7 +493,9 @@ const BuiltinFunctionRow kLayerFunctions[] = {
     {"layer_get_id", F_LayerGetId, 1},
     {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1},
     {"layer_get_depth", F_LayerGetDepth, 1},
-    {"layer_create", F_LayerCreate, 2},
+    // One argument is enough (the name is optional): the table refuses fewer
+    // than a row declares.
+    {"layer_create", F_LayerCreate, 1},
     {"layer_destroy", F_LayerDestroy, 1},
     {"layer_destroy_instances", F_LayerDestroyInstances, 1},
     {"layer_add_instance", F_LayerAddInstance, 2},

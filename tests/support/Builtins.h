@@ -21,6 +21,14 @@ inline void EnterBuiltinArea(BuiltinAreaId area)
 inline RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance* self = nullptr,
                           CInstance* other = nullptr)
 {
+    // The arguments go also when the built-in raises a script error.
+    struct Release {
+        std::vector<RValue>& args;
+        ~Release()
+        {
+            for (RValue& a : args) RValue_Release(&a);
+        }
+    } release{args};
     std::vector<RValue*> ptrs;
     for (RValue& a : args) ptrs.push_back(&a);
     RValue result;
@@ -28,6 +36,5 @@ inline RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance*
     const int32_t index = Function_FindBuiltin(name);
     EXPECT_GE(index, 0) << name;
     if (index >= 0) Builtin_Call(self, other, result, static_cast<int32_t>(args.size()), index, ptrs.data());
-    for (RValue& a : args) RValue_Release(&a);
     return result;
 }
