@@ -85,15 +85,6 @@ LayerPools& Pools()
     return *s_layerPools;
 }
 
-char* LayerCopyText(const char* text)
-{
-    if (text == nullptr) return nullptr;
-    const size_t n = strlen(text) + 1;
-    auto* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
-
 void LayerFreeName(CLayer* layer)
 {
     if (layer->m_ownsName) MEM_FREE(const_cast<char*>(layer->m_name));
@@ -293,20 +284,20 @@ CLayerEffectInfo* LayerEffectInfo_Copy(const CLayerEffectInfo* source)
 {
     if (source == nullptr) return nullptr;
     auto* info = new CLayerEffectInfo();
-    info->type = LayerCopyText(source->type);
+    info->type = String_Duplicate(source->type);
     info->affectsSingleLayer = source->affectsSingleLayer;
     info->paramCount = source->paramCount;
     info->params = source->paramCount > 0 ? new CLayerEffectParam[static_cast<size_t>(source->paramCount)] : nullptr;
     for (int32_t p = 0; p < source->paramCount; ++p) {
         const CLayerEffectParam& from = source->params[p];
         CLayerEffectParam& to = info->params[p];
-        to.name = LayerCopyText(from.name);
+        to.name = String_Duplicate(from.name);
         to.kind = from.kind;
         to.count = from.count;
         if (from.count <= 0 || from.values == nullptr) continue;
         if (from.kind == 4) {
             auto** texts = static_cast<char**>(MEM_ALLOC_CLEAR(sizeof(char*) * static_cast<size_t>(from.count)));
-            for (int32_t v = 0; v < from.count; ++v) texts[v] = LayerCopyText(static_cast<char**>(from.values)[v]);
+            for (int32_t v = 0; v < from.count; ++v) texts[v] = String_Duplicate(static_cast<char**>(from.values)[v]);
             to.values = texts;
         } else {
             const size_t width = from.kind == 3 ? 1 : 4;
@@ -504,7 +495,7 @@ CLayer* Layer_CreateInRoom(CRoom* room, int32_t depth, const char* name)
     CLayer* layer = Layer_AllocLayer();
     layer->m_id = Layer_NextId();
     layer->m_depth = depth;
-    layer->m_name = LayerCopyText(name);
+    layer->m_name = String_Duplicate(name);
     layer->m_ownsName = name != nullptr;
     if (room) Room_InsertLayer(room, layer);
     return layer;
@@ -589,7 +580,7 @@ void Layer_Free(CLayer* layer)
 void Layer_SetName(CLayer* layer, const char* name)
 {
     LayerFreeName(layer);
-    layer->m_name = LayerCopyText(name);
+    layer->m_name = String_Duplicate(name);
     layer->m_ownsName = name != nullptr;
 }
 

@@ -240,9 +240,7 @@ void AppendValues(CLayerEffectParam& p, const void* values, int32_t count, size_
 CLayerEffectInfo* BuildEffectInfo(const DataLayer& l)
 {
     auto* info = new CLayerEffectInfo();
-    const size_t n = strlen(l.effectType) + 1;
-    info->type = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(info->type, l.effectType, n);
+    info->type = String_Duplicate(l.effectType);
     std::vector<const DataEffectEntry*> counting;
     for (const DataEffectEntry& e : l.effect) {
         if (e.value == nullptr || e.type < 0 || e.type > 2) continue;
@@ -254,9 +252,7 @@ CLayerEffectInfo* BuildEffectInfo(const DataLayer& l)
         const DataEffectEntry& e = *counting[k];
         if (k == 0 || counting[k - 1]->nameOffset != e.nameOffset) {
             CLayerEffectParam p;
-            const size_t len = strlen(e.name ? e.name : "") + 1;
-            p.name = static_cast<char*>(MEM_ALLOC(len));
-            memcpy(p.name, e.name ? e.name : "", len);
+            p.name = String_Duplicate(e.name ? e.name : "");
             p.kind = e.type == 2 ? 4 : 1;
             params.push_back(p);
         }
@@ -275,9 +271,7 @@ CLayerEffectInfo* BuildEffectInfo(const DataLayer& l)
             }
             AppendValues(p, rgba, 4, 4);
         } else {
-            const size_t len = strlen(e.value) + 1;
-            char* text = static_cast<char*>(MEM_ALLOC(len));
-            memcpy(text, e.value, len);
+            char* text = String_Duplicate(e.value);
             AppendValues(p, &text, 1, sizeof(char*));
         }
     }
@@ -438,15 +432,6 @@ const char* InternName(const char* text)
     return names->insert(text).first->c_str();
 }
 
-char* CopyOwned(const char* text)
-{
-    if (text == nullptr) return nullptr;
-    const size_t n = strlen(text) + 1;
-    auto* copy = static_cast<char*>(MEM_ALLOC(n));
-    memcpy(copy, text, n);
-    return copy;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -488,7 +473,7 @@ void Room_CopyLayers(CRoom* room, const CRoom* source)
         Layer_SetEffect(to, &from->m_effect);
         to->m_effectInfo = LayerEffectInfo_Copy(from->m_effectInfo);
         if (to->HasBeginScript() || to->HasEndScript()) Layer_EnsureScriptInstance();
-        to->m_name = from->m_ownsName ? CopyOwned(from->m_name) : from->m_name;
+        to->m_name = from->m_ownsName ? String_Duplicate(from->m_name) : from->m_name;
         to->m_ownsName = from->m_ownsName;
         for (const CLayerElementBase* e = from->m_elementsHead; e; e = e->m_next) {
             CLayerElementBase* copy = nullptr;
@@ -824,7 +809,7 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
     std::unique_ptr<SavedLayer> s(saved);
     CLayer* layer = Layer_AllocLayer();
     layer->m_id = s->id;
-    layer->m_name = s->name.empty() ? nullptr : CopyOwned(s->name.c_str());
+    layer->m_name = s->name.empty() ? nullptr : String_Duplicate(s->name.c_str());
     layer->m_ownsName = layer->m_name != nullptr;
     layer->m_depth = s->depth;
     layer->m_x = s->x;
