@@ -69,14 +69,15 @@ static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
     });
 }
 
-CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables)
+CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables,
+                          int32_t layerId)
 {
     if (g_RunRoom == nullptr) return nullptr;
     if (!Object_Exists(obj)) {
         Error_Report("Creating instance for non-existing object: %d", obj);
         return nullptr;
     }
-    CInstance* instance = Instance_CreateAtDepth(g_RunRoom, x, y, depth, obj);
+    CInstance* instance = Instance_CreateAtDepth(g_RunRoom, x, y, depth, obj, layerId);
     if (owner) {
         instance->m_instanceFlags |= INSTANCE_SEQUENCE_A | INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
         instance->m_sequenceInstance = owner;

@@ -34,6 +34,8 @@ void RemoveFromActiveLists(CInstance* instance);
 // Makes an instance of obj at (x, y) with that depth in the current room and
 // performs PreCreate, copies the members of `variables` (a struct or null)
 // and performs Create. Null without a room or for an unknown object (reported).
-CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables);
+// With a layer id the instance goes onto that layer (and takes its depth).
+CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables,
+                          int32_t layerId = -1);
 // Performs Destroy and CleanUp once and marks the instance destroyed.
 void Command_Destroy(ZBObjectBase* instance);

@@ -45,5 +45,6 @@ struct GameStepHooks {
     void (*mouse)() = nullptr;
     void (*drawRoom)() = nullptr;
     void (*audio)() = nullptr;  // once a frame before the step: the audio tick and its events
+    void (*updateLayers)(double fps) = nullptr;  // layer scrolling and element animation
 };
 extern GameStepHooks g_GameStepHooks;

@@ -68,6 +68,8 @@ CInstance::~CInstance()
     m_pObject = nullptr;
     m_sequenceInstance = nullptr;
     Instance_RemoveFromIdMap(this);
+    // No layer element of the running room may keep a freed instance.
+    if (g_RunRoom && g_RoomLayerHooks.removeInstance) g_RoomLayerHooks.removeInstance(g_RunRoom, this);
 }
 
 void CInstance::PreFree()

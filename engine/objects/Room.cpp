@@ -20,6 +20,7 @@ bool g_RoomActiveListDirty = false;
 bool g_RoomInactiveListDirty = false;
 int64_t (*g_pRollbackConfirmedFrame)(bool ending) = nullptr;
 void (*g_pRoomFreeHook)(CRoom* room) = nullptr;
+RoomLayerHooks g_RoomLayerHooks;
 
 void RoomInstanceList::Append(CInstance* instance)
 {
@@ -71,8 +72,9 @@ CRoom::~CRoom()
 
 // Takes a removed instance out of the id map and the collector's roots; the
 // collector frees it once nothing refers to it.
-static void ForgetInstance(CInstance* instance)
+static void ForgetInstance(CRoom* room, CInstance* instance)
 {
+    if (g_RoomLayerHooks.removeInstance) g_RoomLayerHooks.removeInstance(room, instance);
     Instance_RemoveFromIdMap(instance);
     GC_RemoveRoot(instance);
     instance->ReleaseFromRoom();
@@ -103,7 +105,7 @@ void CRoom::RemoveDestroyedInstances(bool ending)
             CInstance* next = i->m_roomNext;
             if (i->m_instanceFlags & INSTANCE_DESTROYED) {
                 list->Remove(i);
-                ForgetInstance(i);
+                ForgetInstance(this, i);
             }
             i = next;
         }
@@ -111,9 +113,10 @@ void CRoom::RemoveDestroyedInstances(bool ending)
     m_destroyedCount = 0;
 }
 
-static void ClearList(RoomInstanceList& list)
+static void ClearList(CRoom* room, RoomInstanceList& list)
 {
     while (CInstance* i = list.first) {
+        if (g_RoomLayerHooks.removeInstance) g_RoomLayerHooks.removeInstance(room, i);
         list.Remove(i);
         Instance_RemoveFromIdMap(i);
         GC_RemoveRoot(i);
@@ -121,8 +124,8 @@ static void ClearList(RoomInstanceList& list)
     }
 }
 
-void CRoom::ClearActiveInstances() { ClearList(m_active); }
-void CRoom::ClearInactiveInstances() { ClearList(m_inactive); }
+void CRoom::ClearActiveInstances() { ClearList(this, m_active); }
+void CRoom::ClearInactiveInstances() { ClearList(this, m_inactive); }
 
 void CRoom::ApplyActivation()
 {
@@ -133,22 +136,26 @@ void CRoom::ApplyActivation()
             m_inactive.Append(i);
             i->m_instanceFlags |= INSTANCE_ON_INACTIVE_LIST;
             if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+            if (g_RoomLayerHooks.reorderInstance) g_RoomLayerHooks.reorderInstance(this, i);
         } else if (!(i->m_instanceFlags & INSTANCE_DEACTIVATED) && inactive) {
             m_inactive.Remove(i);
             m_active.Append(i);
             i->m_instanceFlags &= ~INSTANCE_ON_INACTIVE_LIST;
             if (i->m_pObject) i->m_pObject->AddInstance(i);
+            if (g_RoomLayerHooks.reorderInstance) g_RoomLayerHooks.reorderInstance(this, i);
         }
     }
 }
 
-CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex)
+CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex, int32_t layerId)
 {
     CInstance* instance = new CInstance(x, y, Command_NextInstanceId(), objectIndex, true);
     instance->m_depth = depth;
+    instance->m_layerId = layerId;
     if (g_GCEnabled) GC_AddRoot(instance);
     if (room) room->m_active.Append(instance);
     Instance_AddToIdMap(instance);
+    if (room && g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(room, instance);
     return instance;
 }
 
@@ -262,6 +269,17 @@ bool CRoom::LoadFromData(uint32_t at)
         d.preCreateCode = CodePosition(code);
         m_definition.push_back(d);
     }
+
+    // Records of version 2 and above carry a layer list at offset 88.
+    int16_t version = 1;
+    file.Read(uint64_t(at) + 38, version);
+    if (version > 1 && g_RoomLayerHooks.loadLayers) {
+        if (!file.Has(at, 92)) {
+            ErrorConsole_Output("Bad ROOM record at %u: its layer list field leaves the file\n", at);
+            return false;
+        }
+        if (!g_RoomLayerHooks.loadLayers(this, static_cast<uint32_t>(i32(88)))) return false;
+    }
     return true;
 }
 
@@ -288,6 +306,7 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
     for (int v = 0; v < 8; ++v) m_views[v] = source->m_views[v];
     m_definition = source->m_definition;
     m_createdIds.clear();
+    if (g_RoomLayerHooks.copyLayers) g_RoomLayerHooks.copyLayers(this, source);
     if (createInstances) {
         for (const RoomInstanceDef& d : m_definition) {
             if (d.objectIndex < 0) continue;
@@ -304,6 +323,7 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
             instance->m_imageAlpha = float(d.colour >> 24) / 255.0f;
             instance->UpdateSimpleDrawFlag();
             instance->SetImageAngle(d.angle);
+            if (g_RoomLayerHooks.placeInstance) g_RoomLayerHooks.placeInstance(this, instance);
             if (g_GCEnabled) GC_AddRoot(instance);
             m_active.Append(instance);
             Instance_AddToIdMap(instance);

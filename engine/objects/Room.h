@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/CHashMap.h"
+
 class CInstance;
 class CCode;
+class CLayer;
+struct CLayerElementBase;
 
 // One placed instance of a room definition; the code fields are positions in
 // the code-entry table (-1 none).
@@ -45,6 +49,21 @@ struct RoomInstanceList {
     void Prepend(CInstance* instance);
     void Remove(CInstance* instance);
     bool Contains(const CInstance* instance) const;
+};
+
+// The room's layers as the rooms module keeps them: the list in ascending
+// depth, the maps from layer, element and instance ids, the element found
+// last, and the ids of sequence elements and of layers with effects.
+struct RoomLayers {
+    CLayer* first = nullptr;
+    CLayer* last = nullptr;
+    int32_t count = 0;
+    CHashMap<int32_t, CLayer*> layerMap{128};
+    CHashMap<int32_t, CLayerElementBase*> elementMap{128};
+    CLayerElementBase* elementCache = nullptr;
+    CHashMap<int32_t, CLayerElementBase*> instanceMap{128};
+    std::vector<int32_t> sequenceElementIds;
+    std::vector<int32_t> effectLayerIds;
 };
 
 class CRoom {
@@ -89,6 +108,8 @@ public:
     std::vector<RoomInstanceDef> m_definition;   // placed instances
     std::vector<int32_t> m_createdIds;           // made by InitFromDefinition, awaiting their events
 
+    RoomLayers m_layers;
+
     int32_t m_pendingDestroyCount = 0;  // instances flagged destruction-pending
     int32_t m_destroyedCount = 0;       // destroyed instances still on the lists
 };
@@ -102,10 +123,29 @@ extern bool g_RoomInactiveListDirty;
 
 // Makes an instance (next id) without performing any event: collector root,
 // the room's active list, the id map, the object type's lists.
-CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex);
+// With a layer id, the instance goes onto that layer instead of one of its depth.
+CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex,
+                                  int32_t layerId = -1);
 // The destruction frame limit of the sweep (the rollback session supplies it).
 extern int64_t (*g_pRollbackConfirmedFrame)(bool ending);
 // Releases what the rooms module keeps beside a room (its layers and
 // background slots) when the room goes; the rooms module sets it once it
 // keeps anything for a room.
 extern void (*g_pRoomFreeHook)(CRoom* room);
+
+// The layer work of rooms and instances, supplied by the rooms module; each
+// does nothing until it does.
+struct RoomLayerHooks {
+    // Builds the layers of a room definition from its layer list.
+    bool (*loadLayers)(CRoom* room, uint32_t listOffset) = nullptr;
+    // Replaces the room's layers with copies of the source's.
+    void (*copyLayers)(CRoom* room, const CRoom* source) = nullptr;
+    // A placed instance takes over the instance element that names its id.
+    void (*placeInstance)(CRoom* room, CInstance* instance) = nullptr;
+    // Onto the layer its layer id names, else one of its depth.
+    void (*addInstance)(CRoom* room, CInstance* instance) = nullptr;
+    void (*removeInstance)(CRoom* room, CInstance* instance) = nullptr;
+    // After an activation change: to the end (deactivated) or head of its layer.
+    void (*reorderInstance)(CRoom* room, CInstance* instance) = nullptr;
+};
+extern RoomLayerHooks g_RoomLayerHooks;

@@ -59,6 +59,7 @@ void Run_Update()
         if (!i->IsSkipped()) Instance_AdvanceAnimation(i);
         i = next;
     }
+    if (g_GameStepHooks.updateLayers) g_GameStepHooks.updateLayers(GameSpeed_GetFPS(&g_GameSpeed));
     if (BatchDone()) return;
 
     HandleStep(1);

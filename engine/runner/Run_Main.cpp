@@ -58,6 +58,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "rooms/Background.h"
+#include "rooms/Function_Layer.h"
 #include "rooms/Room_Variables.h"
 #include "runner/Function_Resource.h"
 #include "runner/Run_Builtins.h"
@@ -128,6 +129,7 @@ void Run_AttachBuiltins()
     Game_RegisterVariables();
     // rooms
     Room_RegisterVariables();
+    Layer_RegisterBuiltins();
     // the subsystems
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();

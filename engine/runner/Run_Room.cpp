@@ -1,5 +1,6 @@
 #include "runner/Run_Room.h"
 
+#include <string>
 #include <vector>
 
 #include "audio/Audio_Interface.h"
@@ -20,6 +21,7 @@
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
+#include "rooms/Layer.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Runner_Assets.h"
@@ -32,6 +34,8 @@ namespace {
 
 std::vector<CRoom*> s_runRooms;
 std::vector<CInstance*> s_carried;
+// The name of each carried instance's layer (empty: none, or a dynamic layer).
+std::vector<std::string> s_carriedLayers;
 std::vector<int32_t> s_carriedOver;  // ids that entered this room start through the carry list
 
 bool IsCarried(int32_t id)
@@ -70,6 +74,24 @@ bool RunLinkedEvent(int32_t codeIndex, CInstance* self, CInstance* other)
         reinterpret_cast<TCompiledEvent>(row->fn)(self, other);
     }
     return true;
+}
+
+// The room layer built-ins address by index: a persistent run-time room,
+// else the room's definition.
+CRoom* LayerRoomByIndex(int32_t index)
+{
+    CRoom* room = Run_GetRoom(index);
+    return (room && room->m_persistent) ? room : Room_Get(index);
+}
+
+// The layer a carried instance joins: the new room's layer of the carried
+// name, else a new layer of that name at the instance's depth.
+int32_t CarriedLayerId(CRoom* room, const std::string& name, const CInstance* instance)
+{
+    if (name.empty()) return -1;
+    CLayer* layer = Room_FindLayerByName(room, name.c_str());
+    if (layer == nullptr) layer = Layer_CreateInRoom(room, static_cast<int32_t>(instance->m_depth), name.c_str());
+    return layer ? layer->m_id : -1;
 }
 
 }  // namespace
@@ -136,25 +158,38 @@ void Run_StartRoom(int32_t index, bool first)
         }
     }
     CRoom* room = g_RunRoom;
+    g_pLayerRoomByIndex = LayerRoomByIndex;
+    Room_StartLayers(room);
 
     // Carried persistent instances, in carry order.
-    for (CInstance* carried : s_carried) {
+    for (size_t c = 0; c < s_carried.size(); ++c) {
+        CInstance* carried = s_carried[c];
+        const int32_t layerId = CarriedLayerId(room, c < s_carriedLayers.size() ? s_carriedLayers[c] : "", carried);
         CInstance* found = nullptr;
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
             if (i != carried && i->m_id == carried->m_id) found = i;
         if (found) {
+            if (Layer_InUse()) found->m_depth = carried->m_depth;
+            Room_RemoveInstanceFromLayer(room, found);
             found->CopyFrom(carried, false);
             s_carriedOver.push_back(found->m_id);
             GC_RemoveRoot(carried);
             delete carried;
         } else {
+            if (CLayerElementBase* const* e = room->m_layers.instanceMap.FindValue(carried->m_id))
+                Room_DestroyElement(room, (*e)->m_id, false, false);
             if (carried->m_pObject) carried->m_pObject->AddInstance(carried);
             room->m_active.Prepend(carried);
             Instance_AddToIdMap(carried);
             s_carriedOver.push_back(carried->m_id);
+            found = carried;
         }
+        found->m_instanceFlags &= ~INSTANCE_ON_LAYER;
+        found->m_layerId = layerId;
+        Room_AddInstanceToLayer(room, found);
     }
     s_carried.clear();
+    s_carriedLayers.clear();
     CollisionTree_Rebuild(true);
 
     if (fresh) {
@@ -223,11 +258,16 @@ void Run_EndRoom(bool gameEnding)
     IO_ResetVirtualKeys();  // virtual keys never outlive their room
 
     s_carried.clear();
+    s_carriedLayers.clear();
     if (!gameEnding) {
         for (CInstance* i = room->m_active.first; i;) {
             CInstance* next = i->m_roomNext;
             if ((i->m_instanceFlags & INSTANCE_PERSISTENT) && !i->IsSkipped()) {
-                // The carried instance leaves this room's list; it joins the next room.
+                // The carried instance leaves this room's list and layer; it
+                // joins the next room on the layer of the same name.
+                CLayer* layer = (i->m_instanceFlags & INSTANCE_ON_LAYER) ? Room_FindLayer(room, i->m_layerId) : nullptr;
+                s_carriedLayers.emplace_back((layer && !layer->m_dynamic && layer->m_name) ? layer->m_name : "");
+                Room_RemoveInstanceFromLayer(room, i);
                 room->m_active.Remove(i);
                 Instance_RemoveFromIdMap(i);
                 if (i->m_pObject) i->m_pObject->RemoveInstance(i);
@@ -239,13 +279,19 @@ void Run_EndRoom(bool gameEnding)
     Sweep(true);
 
     if (!room->m_persistent || gameEnding) {
+        Room_ReleaseLayerElements(room);
         delete room;  // frees its remaining instances
         s_runRooms[g_RunRoomIndex] = nullptr;
     } else {
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
             if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+            // Off its layer, keeping the layer id it returns to.
+            const int32_t layerId = i->m_layerId;
+            Room_RemoveInstanceFromLayer(room, i);
+            i->m_layerId = layerId;
             Instance_RemoveFromIdMap(i);
         }
+        Room_ReleaseLayerElements(room);
     }
     g_RunRoom = nullptr;
     g_ActivationChangeList.Clear();
@@ -302,6 +348,7 @@ void Run_FreeCarriedInstances()
         delete i;
     }
     s_carried.clear();
+    s_carriedLayers.clear();
 }
 
 void Command_RoomGoto(int32_t index)

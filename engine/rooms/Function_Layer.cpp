@@ -1,0 +1,544 @@
+// The layer built-ins (layer_*) and the layer instance built-ins. Every call
+// resolves the target room anew; a layer argument that is a string names a
+// layer (ignoring case), any other value is a layer id; each body sets its
+// default result, then checks its argument count.
+#include "rooms/Function_Layer.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "objects/Command_Instance.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "rooms/Layer.h"
+
+namespace {
+
+CLayer* LayerArg(CRoom* room, RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) == VALUE_STRING) return Room_FindLayerByName(room, ZBGetString(args, i));
+    return Room_FindLayer(room, ZBGetInt32(args, i));
+}
+
+// Sets the default; false (after the report) for a wrong argument count.
+bool LayerBegin(RValue& result, double fallback, int32_t argc, int32_t want, const char* message)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, fallback);
+    if (argc == want) return true;
+    Error_Report("%s", message);
+    return false;
+}
+
+void LayerReal(RValue& result, double v)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, v);
+}
+
+void LayerIdArray(RValue& result, const std::vector<int32_t>& ids)
+{
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, static_cast<int32_t>(ids.size()));
+    for (size_t k = 0; k < ids.size(); ++k) RValue_InitReal(Array_ItemPtr(a, static_cast<int32_t>(k)), ids[k]);
+}
+
+#define LAYER_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+LAYER_FN(F_LayerGetId)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_get_id() - wrong number of arguments")) return;
+    CLayer* l = Room_FindLayerByName(Room_GetTargetRoom(), ZBGetString(args, 0));
+    if (l) LayerReal(result, l->m_id);
+}
+
+LAYER_FN(F_LayerGetIdAtDepth)
+{
+    std::vector<int32_t> ids;
+    if (argc != 1) {
+        LayerIdArray(result, {-1});
+        Error_Report("layer_get_id_at_depth() - takes a single argument");
+        return;
+    }
+    const int32_t depth = ZBGetInt32(args, 0);
+    if (CRoom* room = Room_GetTargetRoom())
+        for (CLayer* l = room->m_layers.first; l && l->m_depth <= depth; l = l->m_next)
+            if (l->m_depth == depth && !l->m_dynamic) ids.push_back(l->m_id);
+    if (ids.empty()) ids.push_back(-1);
+    LayerIdArray(result, ids);
+}
+
+LAYER_FN(F_LayerGetDepth)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_get_depth() - wrong number of arguments")) return;
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l == nullptr) ErrorConsole_Output("layer_get_depth() - layer not found in current room\n");
+    else LayerReal(result, l->m_depth);
+}
+
+LAYER_FN(F_LayerCreate)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, -1);
+    if (argc < 1) {
+        Error_Report("layer_create() - must have at least 1 argument");
+        return;
+    }
+    const int32_t depth = ZBGetInt32(args, 0);
+    const char* name = argc >= 2 ? ZBGetString(args, 1) : nullptr;
+    CLayer* layer = Layer_CreateInRoom(Room_GetTargetRoom(), depth, name);
+    if (name == nullptr) {
+        char made[16];
+        snprintf(made, sizeof made, "%s_%x", "_layer", static_cast<uint32_t>(layer->m_id));
+        Layer_SetName(layer, made);
+    }
+    LayerReal(result, layer->m_id);
+}
+
+LAYER_FN(F_LayerDestroy)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_destroy() - wrong number of arguments")) return;
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* l = LayerArg(room, args, 0);
+    if (l == nullptr) ErrorConsole_Output("layer_destroy() - layer not found in current room\n");
+    else Room_DestroyLayer(room, l->m_id);
+}
+
+LAYER_FN(F_LayerSetVisible)
+{
+    if (!LayerBegin(result, -1, argc, 2, "layer_set_visible() - wrong number of arguments")) return;
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l == nullptr) ErrorConsole_Output("layer_set_visible() - could not find specified layer in current room\n");
+    else l->m_visible = ZBGetBool(args, 1);
+}
+
+LAYER_FN(F_LayerGetVisible)
+{
+    if (!LayerBegin(result, 0, argc, 1, "layer_get_visible() - wrong number of arguments")) return;
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l == nullptr) ErrorConsole_Output("layer_get_visible() - could not find specified layer in current room\n");
+    else LayerReal(result, l->m_visible ? 1 : 0);
+}
+
+LAYER_FN(F_LayerExists)
+{
+    if (!LayerBegin(result, 0, argc, 1, "layer_exists() - wrong number of arguments")) return;
+    if (LayerArg(Room_GetTargetRoom(), args, 0)) LayerReal(result, 1);
+}
+
+// The float fields that the setters and getters share.
+template <float CLayer::*Field>
+void LayerSetFloat(RValue& result, int32_t argc, RValue* args, const char* message)
+{
+    if (!LayerBegin(result, -1, argc, 2, message)) return;
+    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) l->*Field = ZBGetFloat(args, 1);
+}
+
+template <float CLayer::*Field>
+void LayerGetFloat(RValue& result, int32_t argc, RValue* args, const char* message)
+{
+    if (!LayerBegin(result, 0, argc, 1, message)) return;
+    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) LayerReal(result, l->*Field);
+}
+
+LAYER_FN(F_LayerX) { LayerSetFloat<&CLayer::m_x>(result, argc, args, "layer_x() - wrong number of arguments"); }
+LAYER_FN(F_LayerY) { LayerSetFloat<&CLayer::m_y>(result, argc, args, "layer_y() - wrong number of arguments"); }
+LAYER_FN(F_LayerHspeed)
+{
+    LayerSetFloat<&CLayer::m_hspeed>(result, argc, args, "layer_hspeed() - wrong number of arguments");
+}
+LAYER_FN(F_LayerVspeed)
+{
+    LayerSetFloat<&CLayer::m_vspeed>(result, argc, args, "layer_vspeed() - wrong number of arguments");
+}
+LAYER_FN(F_LayerGetX) { LayerGetFloat<&CLayer::m_x>(result, argc, args, "layer_get_x() - wrong number of arguments"); }
+LAYER_FN(F_LayerGetY) { LayerGetFloat<&CLayer::m_y>(result, argc, args, "layer_get_y() - wrong number of arguments"); }
+LAYER_FN(F_LayerGetHspeed)
+{
+    LayerGetFloat<&CLayer::m_hspeed>(result, argc, args, "layer_get_hspeed() - wrong number of arguments");
+}
+LAYER_FN(F_LayerGetVspeed)
+{
+    LayerGetFloat<&CLayer::m_vspeed>(result, argc, args, "layer_get_vspeed() - wrong number of arguments");
+}
+
+void LayerScript(RValue& result, int32_t argc, RValue* args, bool begin)
+{
+    if (!LayerBegin(result, -1, argc, 2,
+                    begin ? "layer_script_begin() - wrong number of arguments"
+                          : "layer_script_end() - wrong number of arguments"))
+        return;
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l == nullptr) return;
+    if (begin) l->SetBeginScript(&args[1]);
+    else l->SetEndScript(&args[1]);
+    if (begin ? l->HasBeginScript() : l->HasEndScript()) Layer_EnsureScriptInstance();
+}
+
+LAYER_FN(F_LayerScriptBegin) { LayerScript(result, argc, args, true); }
+LAYER_FN(F_LayerScriptEnd) { LayerScript(result, argc, args, false); }
+
+void LayerGetScript(RValue& result, int32_t argc, RValue* args, bool begin)
+{
+    if (!LayerBegin(result, -1, argc, 1,
+                    begin ? "layer_get_script_begin() - wrong number of arguments"
+                          : "layer_get_script_end() - wrong number of arguments"))
+        return;
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l) RValue_Assign(&result, begin ? &l->m_beginScript : &l->m_endScript);
+}
+
+LAYER_FN(F_LayerGetScriptBegin) { LayerGetScript(result, argc, args, true); }
+LAYER_FN(F_LayerGetScriptEnd) { LayerGetScript(result, argc, args, false); }
+
+LAYER_FN(F_LayerShader)
+{
+    if (!LayerBegin(result, -1, argc, 2, "layer_shader() - wrong number of arguments")) return;
+    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) l->m_shader = ZBGetInt32(args, 1);
+}
+
+LAYER_FN(F_LayerGetShader)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_get_shader() - wrong number of arguments")) return;
+    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) LayerReal(result, l->m_shader);
+}
+
+LAYER_FN(F_LayerSetTargetRoom)
+{
+    // Called without its room nothing changes (there is no argument to read).
+    if (argc >= 1) g_LayerTargetRoomIndex = ZBGetInt32(args, 0);
+}
+
+LAYER_FN(F_LayerGetTargetRoom) { LayerReal(result, g_LayerTargetRoomIndex); }
+LAYER_FN(F_LayerResetTargetRoom) { g_LayerTargetRoomIndex = -1; }
+
+LAYER_FN(F_LayerGetAll)
+{
+    if (!LayerBegin(result, -1, argc, 0, "layer_get_all() - doesn't take any arguments")) return;
+    CRoom* room = Room_GetTargetRoom();
+    if (room == nullptr) return;
+    std::vector<int32_t> ids;
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next)
+        if (!l->m_dynamic) ids.push_back(l->m_id);
+    LayerIdArray(result, ids);
+}
+
+LAYER_FN(F_LayerGetAllElements)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_get_all_elements() - takes one argument")) return;
+    CRoom* room = Room_GetTargetRoom();
+    if (room == nullptr) return;
+    CLayer* l = LayerArg(room, args, 0);
+    if (l == nullptr) {
+        ErrorConsole_Output("layer_get_all_elements() - can't find specified layer\n");
+        return;
+    }
+    std::vector<int32_t> ids;
+    for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type == eLayerElementType_Instance) {
+            const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
+            if (i && (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING))) continue;
+        }
+        ids.push_back(e->m_id);
+    }
+    LayerIdArray(result, ids);
+}
+
+LAYER_FN(F_LayerGetName)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_get_name() - takes a layer name or ID")) return;
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l == nullptr) return;
+    RValue_Release(&result);
+    RValue_InitString(&result, l->m_name ? l->m_name : "");
+}
+
+LAYER_FN(F_LayerDepth)
+{
+    if (!LayerBegin(result, -1, argc, 2, "layer_depth() - wrong number of parameters")) return;
+    CRoom* room = Room_GetTargetRoom();
+    if (room == nullptr) return;
+    CLayer* l = LayerArg(room, args, 0);
+    if (l == nullptr) {
+        ErrorConsole_Output("layer_depth() - can't find specified layer\n");
+        return;
+    }
+    const int32_t depth = ZBGetInt32(args, 1);
+    if (depth == l->m_depth) return;
+    Layer_SetDepth(room, l, depth, false);
+    for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type != eLayerElementType_Instance) continue;
+        CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
+        if (i == nullptr) continue;
+        i->m_depth = static_cast<float>(depth);
+        g_DepthChangeList.AddUnique(i);
+    }
+}
+
+// The element of argument 0 in the target room, or null after the console line.
+CLayerElementBase* ElementArg(RValue* args, const char* name, CRoom** roomOut)
+{
+    CRoom* room = Room_GetTargetRoom();
+    if (roomOut) *roomOut = room;
+    if (room == nullptr) {
+        ErrorConsole_Output("%s() - room is invalid\n", name);
+        return nullptr;
+    }
+    CLayerElementBase* e = Room_FindElement(room, ZBGetInt32(args, 0), nullptr);
+    if (e == nullptr) ErrorConsole_Output("%s() - can't find specified element\n", name);
+    return e;
+}
+
+LAYER_FN(F_LayerGetElementLayer)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_get_element_layer() - takes a single parameter")) return;
+    CLayerElementBase* e = ElementArg(args, "layer_get_element_layer", nullptr);
+    if (e == nullptr) return;
+    if (e->m_layer == nullptr) ErrorConsole_Output("layer_get_element_layer() - element is not on a valid layer\n");
+    else LayerReal(result, e->m_layer->m_id);
+}
+
+LAYER_FN(F_LayerGetElementType)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_get_element_type() - takes a single parameter")) return;
+    if (CLayerElementBase* e = ElementArg(args, "layer_get_element_type", nullptr)) LayerReal(result, e->m_type);
+}
+
+LAYER_FN(F_LayerElementMove)
+{
+    if (!LayerBegin(result, -1, argc, 2, "layer_element_move() - takes two parameters")) return;
+    CRoom* room = nullptr;
+    CLayerElementBase* e = ElementArg(args, "layer_element_move", &room);
+    if (e == nullptr) return;
+    CLayer* target = Room_FindLayer(room, ZBGetInt32(args, 1));
+    if (target == nullptr) {
+        ErrorConsole_Output("layer_element_move() - can't find target layer\n");
+        return;
+    }
+    if (e->m_layer == target) return;
+    if (e->m_layer) Layer_UnlinkElement(e->m_layer, e);
+    CInstance* instance = nullptr;
+    if (e->m_type == eLayerElementType_Instance) {
+        instance = static_cast<CLayerInstanceElement*>(e)->m_instance;
+        if (instance) {
+            instance->m_layerId = target->m_id;
+            instance->m_instanceFlags |= INSTANCE_ON_LAYER;
+        }
+    }
+    Room_LinkLayerElement(room, target, e, false);
+    if (instance) Layer_ReorderInstanceElement(room, instance);
+}
+
+LAYER_FN(F_LayerForceDrawDepth)
+{
+    if (argc != 2) {
+        Error_Report("layer_force_draw_depth() - takes two parameters");
+        return;
+    }
+    g_LayerForceDepth = ZBGetBool(args, 0);
+    float depth = static_cast<float>(ZBGetInt32(args, 1));
+    if (depth < -16000.0f) depth = -16000.0f;
+    if (depth > 16000.0f) depth = 16000.0f;
+    g_LayerForcedDepth = depth;
+}
+
+LAYER_FN(F_LayerIsDrawDepthForced) { LayerReal(result, g_LayerForceDepth ? 1 : 0); }
+LAYER_FN(F_LayerGetForcedDepth) { LayerReal(result, g_LayerForcedDepth); }
+
+// ---------------------------------------------------------------------------
+// Instances on layers
+
+LAYER_FN(F_LayerAddInstance)
+{
+    if (!LayerBegin(result, -1, argc, 2, "layer_add_instance() - wrong number of arguments")) return;
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg(room, args, 0);
+    if (layer == nullptr) {
+        Error_Report("layer_add_instance() - could not find specified layer in current room");
+        return;
+    }
+    if (room == g_RunRoom) {
+        CInstance* i = Instance_FindById(ZBGetInt32(args, 1));
+        if (i == nullptr) {
+            Error_Report("layer_add_instance() - could not find specified instance");
+            return;
+        }
+        Room_RemoveInstanceFromLayer(room, i);
+        Layer_AddInstance(room, layer, i);
+        return;
+    }
+    // Another room: the element holds the id until that room starts.
+    const int32_t id = ZBGetInt32(args, 1);
+    if (CLayerElementBase* const* found = room->m_layers.instanceMap.FindValue(id)) {
+        CLayerElementBase* old = *found;
+        CLayer* owner = old->m_layer ? Room_FindLayer(room, old->m_layer->m_id) : nullptr;
+        if (owner && owner == old->m_layer) {
+            Room_ForgetElement(room, old);
+            room->m_layers.instanceMap.Delete(id);
+            Layer_UnlinkElement(owner, old);
+            Layer_FreeElement(old);
+            if (owner->m_dynamic && owner->m_elementCount == 0) Room_DestroyLayer(room, owner->m_id);
+        } else {
+            ErrorConsole_Output("Layer system integrity compromised, instance %d not on layer %d\n", id,
+                                old->m_layer ? old->m_layer->m_id : -1);
+        }
+    }
+    CLayerInstanceElement* e = Layer_AllocInstanceElement();
+    e->m_instanceId = id;
+    e->m_id = g_ElementIdCounter++;
+    Room_LinkLayerElement(room, layer, e, false);
+}
+
+void LayerActivate(RValue& result, int32_t argc, RValue* args, bool deactivate)
+{
+    if (!LayerBegin(result, 0, argc, 1,
+                    deactivate ? "instance_deactivate_layer() - wrong number of arguments"
+                               : "instance_activate_layer() - wrong number of arguments"))
+        return;
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l == nullptr) return;
+    std::vector<CInstance*> changed;
+    for (CLayerElementBase* e = deactivate ? l->m_elementsHead : l->m_elementsTail; e;
+         e = deactivate ? e->m_next : e->m_prev) {
+        if (e->m_type != eLayerElementType_Instance) continue;
+        CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
+        if (i == nullptr) continue;
+        // Deactivated instances stand at the end of the list: the walk stops at the first already done.
+        if (((i->m_instanceFlags & INSTANCE_DEACTIVATED) != 0) == deactivate) break;
+        changed.push_back(i);
+    }
+    for (CInstance* i : changed) {
+        i->SetActive(deactivate);
+        g_ActivationChangeList.AddUnique(i);
+    }
+}
+
+LAYER_FN(F_InstanceDeactivateLayer) { LayerActivate(result, argc, args, true); }
+LAYER_FN(F_InstanceActivateLayer) { LayerActivate(result, argc, args, false); }
+
+LAYER_FN(F_LayerHasInstance)
+{
+    RValue_Release(&result);
+    RValue_InitBool(&result, 0);
+    if (argc != 2) {
+        Error_Report("layer_has_instance() - wrong number of arguments");
+        return;
+    }
+    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (l == nullptr) {
+        ErrorConsole_Output("layer_has_instance() - could not find specified layer in current room\n");
+        return;
+    }
+    const int32_t value = ZBGetInt32(args, 1);
+    if (value >= 100000) {
+        CInstance* i = Instance_FindById(value);
+        if (i == nullptr) {
+            ErrorConsole_Output("layer_has_instance() - could not find specified instance\n");
+            return;
+        }
+        RValue_SetBool(&result, (i->m_instanceFlags & INSTANCE_ON_LAYER) && i->m_layerId == l->m_id);
+        return;
+    }
+    for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type != eLayerElementType_Instance) continue;
+        const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
+        if (i == nullptr) continue;
+        for (const CObjectType* t = i->m_pObject; t; t = t->m_parent) {
+            if (t->m_index != value) continue;
+            RValue_SetBool(&result, 1);
+            return;
+        }
+    }
+}
+
+LAYER_FN(F_LayerInstanceGetInstance)
+{
+    if (!LayerBegin(result, -4, argc, 1, "layer_instance_get_instance() - wrong number of arguments")) return;
+    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr);
+    if (e == nullptr || e->m_type != eLayerElementType_Instance) return;
+    RValue_Release(&result);
+    RValue_InitRef(&result, REFTYPE_INSTANCE, static_cast<CLayerInstanceElement*>(e)->m_instanceId);
+}
+
+LAYER_FN(F_LayerDestroyInstances)
+{
+    if (!LayerBegin(result, -1, argc, 1, "layer_destroy_instances() - takes one argument")) return;
+    CRoom* room = Room_GetTargetRoom();
+    if (room == nullptr) return;
+    CLayer* l = LayerArg(room, args, 0);
+    if (l == nullptr) {
+        ErrorConsole_Output("layer_destroy_instances() - can't find specified layer\n");
+        return;
+    }
+    for (CLayerElementBase* e = l->m_elementsHead; e;) {
+        if (e->m_type != eLayerElementType_Instance) {
+            e = e->m_next;
+            continue;
+        }
+        CLayerElementBase* before = e->m_prev;
+        Room_DestroyElement(room, e->m_id, false, true);
+        e = before ? before->m_next : l->m_elementsHead;
+    }
+}
+
+#undef LAYER_FN
+
+const BuiltinFunctionRow kLayerFunctions[] = {
+    {"layer_get_id", F_LayerGetId, 1},
+    {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1},
+    {"layer_get_depth", F_LayerGetDepth, 1},
+    // One argument is enough (the name is optional): the table refuses fewer
+    // than a row declares.
+    {"layer_create", F_LayerCreate, 1},
+    {"layer_destroy", F_LayerDestroy, 1},
+    {"layer_destroy_instances", F_LayerDestroyInstances, 1},
+    {"layer_add_instance", F_LayerAddInstance, 2},
+    {"layer_has_instance", F_LayerHasInstance, 2},
+    {"layer_set_visible", F_LayerSetVisible, 2},
+    {"layer_get_visible", F_LayerGetVisible, 1},
+    {"layer_exists", F_LayerExists, 1},
+    {"layer_x", F_LayerX, 2},
+    {"layer_y", F_LayerY, 2},
+    {"layer_get_x", F_LayerGetX, 1},
+    {"layer_get_y", F_LayerGetY, 1},
+    {"layer_hspeed", F_LayerHspeed, 2},
+    {"layer_vspeed", F_LayerVspeed, 2},
+    {"layer_get_hspeed", F_LayerGetHspeed, 1},
+    {"layer_get_vspeed", F_LayerGetVspeed, 1},
+    {"layer_script_begin", F_LayerScriptBegin, 2},
+    {"layer_script_end", F_LayerScriptEnd, 2},
+    {"layer_shader", F_LayerShader, 2},
+    {"layer_get_script_begin", F_LayerGetScriptBegin, 1},
+    {"layer_get_script_end", F_LayerGetScriptEnd, 1},
+    {"layer_get_shader", F_LayerGetShader, 1},
+    {"layer_set_target_room", F_LayerSetTargetRoom, 1},
+    {"layer_get_target_room", F_LayerGetTargetRoom, 0},
+    {"layer_reset_target_room", F_LayerResetTargetRoom, 0},
+    {"layer_get_all", F_LayerGetAll, 0},
+    {"layer_get_all_elements", F_LayerGetAllElements, 1},
+    {"layer_get_name", F_LayerGetName, 1},
+    {"layer_depth", F_LayerDepth, 2},
+    {"layer_get_element_layer", F_LayerGetElementLayer, 1},
+    {"layer_get_element_type", F_LayerGetElementType, 1},
+    {"layer_element_move", F_LayerElementMove, 2},
+    {"layer_force_draw_depth", F_LayerForceDrawDepth, 2},
+    {"layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0},
+    {"layer_get_forced_depth", F_LayerGetForcedDepth, 0},
+    {"instance_activate_layer", F_InstanceActivateLayer, 1},
+    {"instance_deactivate_layer", F_InstanceDeactivateLayer, 1},
+    {"layer_instance_get_instance", F_LayerInstanceGetInstance, 1},
+};
+
+}  // namespace
+
+void Layer_RegisterBuiltins()
+{
+    Room_InstallHooks();
+    Function_Attach(kLayerFunctions);
+}

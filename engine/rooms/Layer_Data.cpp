@@ -1,0 +1,884 @@
+#include "rooms/Layer_Data.h"
+
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/IBuffer.h"
+#include "core/Wad.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "rooms/Layer.h"
+#include "rooms/Room_SaveValues.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Layer records of the game data, read into plain records and checked
+// before anything is built.
+
+struct DataEffectEntry {
+    int32_t type;
+    uint32_t nameOffset;
+    const char* name;
+    const char* value;
+};
+
+struct DataSprite {
+    const char* name;
+    int32_t sprite, x, y;
+    float xscale, yscale;
+    uint32_t colour;
+    float imageSpeed;
+    int32_t speedType;
+    float imageIndex, angle;
+};
+
+struct DataSequence {
+    const char* name;
+    int32_t sequence, x, y;
+    float xscale, yscale;
+    uint32_t colour;
+    float speed;
+    int32_t speedType;
+    float headPosition, angle;
+};
+
+struct DataParticles {
+    const char* name;
+    int32_t asset, x, y;
+    float xscale, yscale;
+    uint32_t colour;
+    float angle;
+};
+
+struct DataLayer {
+    const char* name = nullptr;
+    int32_t id = 0, type = 0, depth = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0;
+    bool visible = true, effectEnabled = true;
+    const char* effectType = nullptr;
+    std::vector<DataEffectEntry> effect;
+    int32_t background[10] = {};
+    std::vector<int32_t> instanceIds;
+    std::vector<LegacyTileRecord> tiles;
+    std::vector<DataSprite> sprites;
+    std::vector<DataSequence> sequences;
+    std::vector<DataParticles> particles;
+    int32_t tileset = -1, width = 0, height = 0;
+    const uint8_t* cells = nullptr;
+};
+
+bool LayerDataError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool LayerDataError(const char* format, ...)
+{
+    char text[256];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    ErrorConsole_Output("Bad ROOM chunk: %s\n", text);
+    return false;
+}
+
+struct LayerDataReader {
+    WadSpan file = Wad_FileSpan();
+
+    template <typename T>
+    T At(uint64_t at) const
+    {
+        T v{};
+        file.Read(at, v);
+        return v;
+    }
+    bool Text(uint32_t ref, const char*& out, const char* what) const
+    {
+        if (Wad_String(ref, out)) return true;
+        return LayerDataError("a layer's %s is not a string (reference %u)", what, ref);
+    }
+    // A list: u32 count, then count u32 offsets of records of recordSize bytes.
+    bool List(uint32_t at, uint32_t recordSize, std::vector<uint32_t>& out, const char* what) const
+    {
+        out.clear();
+        if (at == 0) return true;
+        uint32_t count = 0;
+        if (!file.Read(at, count) || !file.Has(uint64_t(at) + 4, uint64_t(count) * 4))
+            return LayerDataError("the %s list at %u leaves the file", what, at);
+        if (static_cast<int32_t>(count) <= 0) return true;
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto r = At<uint32_t>(uint64_t(at) + 4 + uint64_t(i) * 4);
+            if (!file.Has(r, recordSize)) return LayerDataError("a %s record at %u leaves the file", what, r);
+            out.push_back(r);
+        }
+        return true;
+    }
+
+    bool Layer(uint32_t at, DataLayer& l) const
+    {
+        if (!file.Has(at, 48)) return LayerDataError("the layer record at %u leaves the file", at);
+        if (!Text(At<uint32_t>(at), l.name, "name")) return false;
+        l.id = At<int32_t>(at + 4);
+        l.type = At<int32_t>(at + 8);
+        l.depth = At<int32_t>(at + 12);
+        l.x = At<float>(at + 16);
+        l.y = At<float>(at + 20);
+        l.hspeed = At<float>(at + 24);
+        l.vspeed = At<float>(at + 28);
+        l.visible = At<int32_t>(at + 32) != 0;
+        l.effectEnabled = At<int32_t>(at + 36) != 0;
+        const auto effectType = At<uint32_t>(at + 40);
+        const auto entries = At<uint32_t>(at + 44);
+        if (!file.Has(uint64_t(at) + 48, uint64_t(entries) * 12))
+            return LayerDataError("the effect parameters of layer %d leave the file", l.id);
+        if (effectType != 0) {
+            if (!Text(effectType, l.effectType, "effect type")) return false;
+            if (l.effectType == nullptr) l.effectType = "";
+            for (uint32_t e = 0; e < entries; ++e) {
+                const uint64_t p = uint64_t(at) + 48 + uint64_t(e) * 12;
+                DataEffectEntry entry{At<int32_t>(p), At<uint32_t>(p + 4), nullptr, nullptr};
+                if (!Text(entry.nameOffset, entry.name, "effect parameter name")) return false;
+                if (!Text(At<uint32_t>(p + 8), entry.value, "effect parameter value")) return false;
+                l.effect.push_back(entry);
+            }
+        }
+        const uint64_t data = uint64_t(at) + 48 + uint64_t(entries) * 12;
+        std::vector<uint32_t> records;
+        switch (l.type) {
+        case 1:
+            if (!file.Has(data, 40)) return LayerDataError("the background of layer %d leaves the file", l.id);
+            for (int32_t k = 0; k < 10; ++k) l.background[k] = At<int32_t>(data + uint64_t(k) * 4);
+            break;
+        case 2: {
+            const auto count = At<int32_t>(data);
+            if (!file.Has(data, 4) || count < 0 || !file.Has(data + 4, uint64_t(count) * 4))
+                return LayerDataError("the instance list of layer %d leaves the file", l.id);
+            for (int32_t k = 0; k < count; ++k) l.instanceIds.push_back(At<int32_t>(data + 4 + uint64_t(k) * 4));
+            break;
+        }
+        case 3: {
+            if (!file.Has(data, 16)) return LayerDataError("the asset lists of layer %d leave the file", l.id);
+            if (!List(At<uint32_t>(data), 48, records, "legacy tile")) return false;
+            for (uint32_t r : records) {
+                LegacyTileRecord t;
+                memcpy(&t, file.data + r, sizeof t);
+                l.tiles.push_back(t);
+            }
+            if (!List(At<uint32_t>(data + 4), 44, records, "sprite")) return false;
+            for (uint32_t r : records) {
+                DataSprite s{nullptr,           At<int32_t>(r + 4),  At<int32_t>(r + 8),  At<int32_t>(r + 12),
+                             At<float>(r + 16), At<float>(r + 20),   At<uint32_t>(r + 24), At<float>(r + 28),
+                             At<int32_t>(r + 32), At<float>(r + 36), At<float>(r + 40)};
+                if (!Text(At<uint32_t>(r), s.name, "sprite name")) return false;
+                l.sprites.push_back(s);
+            }
+            if (!List(At<uint32_t>(data + 8), 44, records, "sequence")) return false;
+            for (uint32_t r : records) {
+                DataSequence s{nullptr,           At<int32_t>(r + 4),  At<int32_t>(r + 8),  At<int32_t>(r + 12),
+                               At<float>(r + 16), At<float>(r + 20),   At<uint32_t>(r + 24), At<float>(r + 28),
+                               At<int32_t>(r + 32), At<float>(r + 36), At<float>(r + 40)};
+                if (!Text(At<uint32_t>(r), s.name, "sequence name")) return false;
+                l.sequences.push_back(s);
+            }
+            if (!List(At<uint32_t>(data + 12), 32, records, "particle system")) return false;
+            for (uint32_t r : records) {
+                DataParticles s{nullptr,           At<int32_t>(r + 4), At<int32_t>(r + 8),   At<int32_t>(r + 12),
+                                At<float>(r + 16), At<float>(r + 20),  At<uint32_t>(r + 24), At<float>(r + 28)};
+                if (!Text(At<uint32_t>(r), s.name, "particle system name")) return false;
+                l.particles.push_back(s);
+            }
+            break;
+        }
+        case 4: {
+            if (!file.Has(data, 12)) return LayerDataError("the tilemap of layer %d leaves the file", l.id);
+            l.tileset = At<int32_t>(data);
+            l.width = At<int32_t>(data + 4);
+            l.height = At<int32_t>(data + 8);
+            if (l.tileset < 0) break;
+            if (l.width < 0 || l.height < 0 ||
+                !file.Has(data + 12, uint64_t(uint32_t(l.width)) * uint64_t(uint32_t(l.height)) * 4))
+                return LayerDataError("the tilemap of layer %d (%d x %d cells) leaves the file", l.id, l.width,
+                                      l.height);
+            l.cells = file.data + data + 12;
+            break;
+        }
+        default: break;
+        }
+        return true;
+    }
+};
+
+float ColourAlpha(uint32_t colour) { return static_cast<float>(colour >> 24) / 255.0f; }
+
+// A float from a parameter's text, as a string converts to a number (0 when none).
+float EffectFloat(const char* text)
+{
+    while (*text == ' ' || *text == '\t') ++text;
+    double v = 0;
+    std::from_chars(text, text + strlen(text), v);
+    return static_cast<float>(v);
+}
+
+void AppendValues(CLayerEffectParam& p, const void* values, int32_t count, size_t width)
+{
+    auto* grown = static_cast<uint8_t*>(MEM_ALLOC(width * static_cast<size_t>(p.count + count)));
+    if (p.values) memcpy(grown, p.values, width * static_cast<size_t>(p.count));
+    memcpy(grown + width * static_cast<size_t>(p.count), values, width * static_cast<size_t>(count));
+    MEM_FREE(p.values);
+    p.values = grown;
+    p.count += count;
+}
+
+// The effect definition of a layer record (entries without a value, with a
+// ".png" or ".jpg" texture or of an unknown type are left out).
+CLayerEffectInfo* BuildEffectInfo(const DataLayer& l)
+{
+    auto* info = new CLayerEffectInfo();
+    info->type = String_Duplicate(l.effectType);
+    std::vector<const DataEffectEntry*> counting;
+    for (const DataEffectEntry& e : l.effect) {
+        if (e.value == nullptr || e.type < 0 || e.type > 2) continue;
+        if (strstr(e.value, ".png") || strstr(e.value, ".jpg")) continue;
+        counting.push_back(&e);
+    }
+    std::vector<CLayerEffectParam> params;
+    for (size_t k = 0; k < counting.size(); ++k) {
+        const DataEffectEntry& e = *counting[k];
+        if (k == 0 || counting[k - 1]->nameOffset != e.nameOffset) {
+            CLayerEffectParam p;
+            p.name = String_Duplicate(e.name ? e.name : "");
+            p.kind = e.type == 2 ? 4 : 1;
+            params.push_back(p);
+        }
+        CLayerEffectParam& p = params.back();
+        if (e.type == 0) {
+            const float v = EffectFloat(e.value);
+            AppendValues(p, &v, 1, 4);
+        } else if (e.type == 1) {
+            float rgba[4] = {0, 0, 0, 0};
+            if (e.value[0] == '#') {
+                // "0x" and the digits, cut to the 16-byte buffer the text is formatted into.
+                char digits[16];
+                snprintf(digits, sizeof digits, "0x%s", e.value + 1);
+                const auto v = static_cast<uint32_t>(strtoull(digits, nullptr, 16));
+                for (int32_t c = 0; c < 4; ++c) rgba[c] = static_cast<float>((v >> (8 * c)) & 0xFF) / 255.0f;
+            }
+            AppendValues(p, rgba, 4, 4);
+        } else {
+            char* text = String_Duplicate(e.value);
+            AppendValues(p, &text, 1, sizeof(char*));
+        }
+    }
+    info->paramCount = static_cast<int32_t>(params.size());
+    info->params = params.empty() ? nullptr : new CLayerEffectParam[params.size()];
+    for (size_t k = 0; k < params.size(); ++k) info->params[k] = params[k];
+    return info;
+}
+
+// Cells inside the data file are used in place when aligned; otherwise copied.
+uint32_t* DataCells(const uint8_t* cells, int32_t width, int32_t height)
+{
+    if (reinterpret_cast<uintptr_t>(cells) % alignof(uint32_t) == 0)
+        return reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(cells));
+    const size_t bytes = size_t(uint32_t(width)) * size_t(uint32_t(height)) * 4;
+    auto* copy = static_cast<uint32_t*>(MEM_ALLOC(bytes ? bytes : 4));
+    memcpy(copy, cells, bytes);
+    return copy;
+}
+
+void LinkNew(CRoom* room, CLayer* layer, CLayerElementBase* e)
+{
+    e->m_id = g_ElementIdCounter++;
+    Room_LinkLayerElement(room, layer, e, false);
+}
+
+void BuildLayer(CRoom* room, const DataLayer& l)
+{
+    CLayer* layer = Layer_AllocLayer();
+    layer->m_name = l.name;
+    layer->m_id = l.id;
+    layer->m_depth = l.depth;
+    layer->m_x = l.x;
+    layer->m_y = l.y;
+    layer->m_hspeed = l.hspeed;
+    layer->m_vspeed = l.vspeed;
+    layer->m_visible = l.visible;
+    layer->m_effectActive = layer->m_effectEnabled = l.effectEnabled;
+    if (l.effectType) layer->m_effectInfo = BuildEffectInfo(l);
+    switch (l.type) {
+    case 1: {
+        CLayerBackgroundElement* b = Layer_AllocBackgroundElement();
+        b->m_name = l.name;
+        auto* d = new CLayerBackgroundData();
+        const int32_t* f = l.background;
+        d->visible = f[0] != 0;
+        d->foreground = f[1] != 0;
+        d->sprite = f[2];
+        d->htiled = f[3] != 0;
+        d->vtiled = f[4] != 0;
+        d->stretch = f[5] != 0;
+        d->blend = static_cast<uint32_t>(f[6]) & 0xFFFFFF;
+        d->alpha = ColourAlpha(static_cast<uint32_t>(f[6]));
+        memcpy(&d->imageIndex, &f[7], 4);
+        memcpy(&d->imageSpeed, &f[8], 4);
+        d->speedType = f[9];
+        b->m_data = d;
+        LinkNew(room, layer, b);
+        break;
+    }
+    case 2:
+        for (int32_t id : l.instanceIds) {
+            CLayerInstanceElement* e = Layer_AllocInstanceElement();
+            e->m_instanceId = id;
+            LinkNew(room, layer, e);
+        }
+        break;
+    case 3:
+        for (const LegacyTileRecord& t : l.tiles) {
+            CLayerTileElement* e = Layer_AllocTileElement();
+            e->m_visible = true;
+            e->m_sprite = t.background;
+            e->m_x = static_cast<float>(t.x);
+            e->m_y = static_cast<float>(t.y);
+            e->m_width = t.width;
+            e->m_height = t.height;
+            e->m_left = t.left;
+            e->m_top = t.top;
+            e->m_xscale = t.xscale;
+            e->m_yscale = t.yscale;
+            e->m_blend = t.colour & 0xFFFFFF;
+            e->m_alpha = ColourAlpha(t.colour);
+            LinkNew(room, layer, e);
+        }
+        for (const DataSprite& s : l.sprites) {
+            CLayerSpriteElement* e = Layer_AllocSpriteElement();
+            e->m_name = s.name;
+            e->m_sprite = s.sprite;
+            e->m_x = static_cast<float>(s.x);
+            e->m_y = static_cast<float>(s.y);
+            e->m_xscale = s.xscale;
+            e->m_yscale = s.yscale;
+            e->m_blend = s.colour & 0xFFFFFF;
+            e->m_alpha = ColourAlpha(s.colour);
+            e->m_imageSpeed = s.imageSpeed;
+            e->m_speedType = s.speedType;
+            e->m_imageIndex = e->m_sequencePos = s.imageIndex;
+            e->m_angle = s.angle;
+            LinkNew(room, layer, e);
+        }
+        for (const DataSequence& s : l.sequences) {
+            CLayerSequenceElement* e = Layer_AllocSequenceElement();
+            e->m_name = s.name;
+            e->m_sequence = s.sequence;
+            e->m_x = static_cast<float>(s.x);
+            e->m_y = static_cast<float>(s.y);
+            e->m_xscale = s.xscale;
+            e->m_yscale = s.yscale;
+            e->m_blend = s.colour & 0xFFFFFF;
+            e->m_alpha = ColourAlpha(s.colour);
+            e->m_speed = s.speed;
+            e->m_speedType = s.speedType;
+            e->m_headPosition = s.headPosition;
+            e->m_angle = s.angle;
+            LinkNew(room, layer, e);
+        }
+        for (const DataParticles& s : l.particles) {
+            CLayerParticleElement* e = Layer_AllocParticleElement();
+            e->m_name = s.name;
+            e->m_particleAsset = s.asset;
+            e->m_x = static_cast<float>(s.x);
+            e->m_y = static_cast<float>(s.y);
+            e->m_xscale = s.xscale;
+            e->m_yscale = s.yscale;
+            e->m_blend = s.colour & 0xFFFFFF;
+            e->m_alpha = ColourAlpha(s.colour);
+            e->m_angle = s.angle;
+            LinkNew(room, layer, e);
+        }
+        break;
+    case 4:
+        if (l.tileset >= 0) {
+            CLayerTilemapElement* e = Layer_AllocTilemapElement();
+            e->m_name = l.name;
+            e->m_tileset = l.tileset;
+            e->m_width = l.width;
+            e->m_height = l.height;
+            e->m_cells = DataCells(l.cells, l.width, l.height);
+            e->m_ownsCells = !Layer_InGameData(e->m_cells);
+            LinkNew(room, layer, e);
+        }
+        break;
+    case 6:
+        if (layer->m_effectInfo) layer->m_effectInfo->affectsSingleLayer = false;
+        break;
+    default: break;
+    }
+    Room_InsertLayer(room, layer);
+    if (l.id > g_LastDataLayerId) g_LastDataLayerId = l.id;
+}
+
+// Texts read from saves that elements name; kept for the run (elements do
+// not own their names).
+const char* InternName(const char* text)
+{
+    static std::unordered_set<std::string>* names = new std::unordered_set<std::string>();
+    if (text == nullptr) return nullptr;
+    return names->insert(text).first->c_str();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Room data and copies
+
+bool Room_LoadLayersAt(CRoom* room, uint32_t listOffset)
+{
+    if (room == nullptr || listOffset == 0) return true;
+    LayerDataReader reader;
+    std::vector<uint32_t> records;
+    if (!reader.List(listOffset, 48, records, "layer")) return false;
+    std::vector<DataLayer> layers(records.size());
+    for (size_t k = 0; k < records.size(); ++k)
+        if (!reader.Layer(records[k], layers[k])) return false;
+    if (layers.empty()) return true;
+    Layer_InitPools();
+    for (const DataLayer& l : layers) BuildLayer(room, l);
+    return true;
+}
+
+void Room_CopyLayers(CRoom* room, const CRoom* source)
+{
+    if (room == nullptr || source == nullptr) return;
+    Room_DestroyAllLayers(room);
+    for (CLayer* from = source->m_layers.first; from; from = from->m_next) {
+        CLayer* to = Layer_AllocLayer();
+        to->m_id = from->m_id;
+        to->m_depth = from->m_depth;
+        to->m_x = from->m_x;
+        to->m_y = from->m_y;
+        to->m_hspeed = from->m_hspeed;
+        to->m_vspeed = from->m_vspeed;
+        to->m_visible = from->m_visible;
+        to->m_effectActive = from->m_effectActive;
+        to->m_effectEnabled = from->m_effectEnabled;
+        to->m_shader = from->m_shader;
+        to->SetBeginScript(&from->m_beginScript);
+        to->SetEndScript(&from->m_endScript);
+        Layer_SetEffect(to, &from->m_effect);
+        to->m_effectInfo = LayerEffectInfo_Copy(from->m_effectInfo);
+        if (to->HasBeginScript() || to->HasEndScript()) Layer_EnsureScriptInstance();
+        to->m_name = from->m_ownsName ? String_Duplicate(from->m_name) : from->m_name;
+        to->m_ownsName = from->m_ownsName;
+        for (const CLayerElementBase* e = from->m_elementsHead; e; e = e->m_next) {
+            CLayerElementBase* copy = nullptr;
+            switch (e->m_type) {
+            case eLayerElementType_Background: {
+                const auto* b = static_cast<const CLayerBackgroundElement*>(e);
+                if (b->m_data == nullptr) continue;
+                CLayerBackgroundElement* c = Layer_AllocBackgroundElement();
+                c->m_data = new CLayerBackgroundData(*b->m_data);
+                copy = c;
+                break;
+            }
+            case eLayerElementType_Instance: {
+                CLayerInstanceElement* c = Layer_AllocInstanceElement();
+                c->m_instanceId = static_cast<const CLayerInstanceElement*>(e)->m_instanceId;
+                copy = c;
+                break;
+            }
+            case eLayerElementType_OldTilemap: {
+                const auto* o = static_cast<const CLayerOldTilemapElement*>(e);
+                if (o->m_tiles == nullptr && o->m_blocksHead == nullptr) continue;
+                CLayerOldTilemapElement* c = Layer_AllocOldTilemapElement();
+                if (o->m_tiles && o->m_tileCount > 0) {
+                    const size_t bytes = sizeof(LegacyTileRecord) * static_cast<size_t>(o->m_tileCount);
+                    c->m_tiles = static_cast<LegacyTileRecord*>(MEM_ALLOC(bytes));
+                    memcpy(c->m_tiles, o->m_tiles, bytes);
+                    c->m_tileCount = o->m_tileCount;
+                }
+                for (const CLayerOldTileBlock* b = o->m_blocksHead; b; b = b->next) {
+                    CLayerOldTileBlock* nb = Layer_AllocOldTileBlock();
+                    memcpy(nb->slots, b->slots, sizeof nb->slots);
+                    nb->used = b->used;
+                    nb->prev = c->m_blocksTail;
+                    if (c->m_blocksTail) c->m_blocksTail->next = nb;
+                    else c->m_blocksHead = nb;
+                    c->m_blocksTail = nb;
+                    ++c->m_blockCount;
+                    c->m_instantiated = true;
+                }
+                copy = c;
+                break;
+            }
+            case eLayerElementType_Sprite: {
+                const auto* s = static_cast<const CLayerSpriteElement*>(e);
+                CLayerSpriteElement* c = Layer_AllocSpriteElement();
+                *c = *s;
+                c->m_sequencePos = s->m_imageIndex;
+                c->m_sequenceDir = 1;
+                copy = c;
+                break;
+            }
+            case eLayerElementType_Tilemap: {
+                const auto* t = static_cast<const CLayerTilemapElement*>(e);
+                CLayerTilemapElement* c = Layer_AllocTilemapElement();
+                c->m_tileset = t->m_tileset;
+                c->m_x = t->m_x;
+                c->m_y = t->m_y;
+                c->m_width = t->m_width;
+                c->m_height = t->m_height;
+                c->m_frame = t->m_frame;
+                const size_t n = size_t(uint32_t(t->m_width)) * size_t(uint32_t(t->m_height));
+                if (t->m_cells && n > 0) {
+                    c->m_cells = static_cast<uint32_t*>(MEM_ALLOC(n * 4));
+                    memcpy(c->m_cells, t->m_cells, n * 4);
+                }
+                copy = c;
+                break;
+            }
+            case eLayerElementType_ParticleSystem: {
+                CLayerParticleElement* c = Layer_AllocParticleElement();
+                *c = *static_cast<const CLayerParticleElement*>(e);
+                copy = c;
+                break;
+            }
+            case eLayerElementType_Tile: {
+                CLayerTileElement* c = Layer_AllocTileElement();
+                *c = *static_cast<const CLayerTileElement*>(e);
+                copy = c;
+                break;
+            }
+            case eLayerElementType_Sequence: {
+                CLayerSequenceElement* c = Layer_AllocSequenceElement();
+                *c = *static_cast<const CLayerSequenceElement*>(e);
+                c->m_dirty = 0;
+                copy = c;
+                break;
+            }
+            default: continue;
+            }
+            // The head fields of a whole-record copy belong to the source.
+            copy->m_id = e->m_id;
+            copy->m_name = e->m_name;
+            copy->m_instantiated = e->m_type == eLayerElementType_OldTilemap && copy->m_instantiated;
+            copy->m_layer = nullptr;
+            copy->m_next = copy->m_prev = nullptr;
+            Room_LinkLayerElement(room, to, copy, false);
+        }
+        Room_InsertLayer(room, to);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The saved layer record
+
+namespace {
+
+int32_t ScriptNumber(const RValue& v)
+{
+    const uint32_t k = KindOf(&v);
+    if (k == VALUE_STRUCT) return -1;
+    if (k == VALUE_INT32) return v.v32;
+    if (k == VALUE_INT64) return static_cast<int32_t>(v.v64);
+    if (k == VALUE_NUMBER || k == VALUE_BOOL) return static_cast<int32_t>(v.val);
+    return -1;
+}
+
+}  // namespace
+
+struct SavedTilemap {
+    int32_t tileset;
+    std::string name;
+    float x, y;
+    int32_t width, height;
+    float frame;
+    std::vector<uint32_t> cells;
+    uint32_t mask;
+};
+
+struct SavedLayer {
+    int32_t id = -1;
+    std::string name;
+    int32_t depth = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0;
+    bool visible = true, dynamic = false;
+    int32_t beginScript = -1, endScript = -1, effect = -1, shader = -1;
+    std::vector<CLayerBackgroundData> backgrounds;
+    std::vector<SavedTilemap> tilemaps;
+    std::vector<CLayerSpriteElement> sprites;
+    std::vector<CLayerTileElement> tiles;
+};
+
+void Room_SerialiseLayer(const CLayer* l, IBuffer* b)
+{
+    SaveI32(b, l->m_id);
+    SaveText(b, l->m_name ? l->m_name : "");
+    SaveI32(b, l->m_depth);
+    SaveF32(b, l->m_x);
+    SaveF32(b, l->m_y);
+    SaveF32(b, l->m_hspeed);
+    SaveF32(b, l->m_vspeed);
+    SaveI32(b, l->m_visible ? 1 : 0);
+    SaveI32(b, l->m_dynamic ? 1 : 0);
+    SaveI32(b, ScriptNumber(l->m_beginScript));
+    SaveI32(b, ScriptNumber(l->m_endScript));
+    SaveI32(b, ScriptNumber(l->m_effect));
+    SaveI32(b, l->m_shader);
+    auto count = [&](uint32_t type) {
+        int32_t n = 0;
+        for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next)
+            if (e->m_type == type && (type != eLayerElementType_Background ||
+                                      static_cast<const CLayerBackgroundElement*>(e)->m_data))
+                ++n;
+        return n;
+    };
+    SaveI32(b, count(eLayerElementType_Background));
+    for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type != eLayerElementType_Background) continue;
+        const CLayerBackgroundData* d = static_cast<const CLayerBackgroundElement*>(e)->m_data;
+        if (d == nullptr) continue;
+        SaveI32(b, d->visible);
+        SaveI32(b, d->foreground);
+        SaveI32(b, d->sprite);
+        SaveI32(b, d->htiled);
+        SaveI32(b, d->vtiled);
+        SaveF32(b, d->xscale);
+        SaveF32(b, d->yscale);
+        SaveI32(b, d->stretch);
+        SaveI32(b, static_cast<int32_t>(d->blend));
+        SaveF32(b, d->alpha);
+        SaveF32(b, d->imageIndex);
+        SaveF32(b, d->imageSpeed);
+        SaveI32(b, d->speedType);
+    }
+    SaveI32(b, count(eLayerElementType_Tilemap));
+    for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type != eLayerElementType_Tilemap) continue;
+        const auto* t = static_cast<const CLayerTilemapElement*>(e);
+        SaveI32(b, t->m_tileset);
+        SaveText(b, t->m_name ? t->m_name : "");
+        SaveF32(b, t->m_x);
+        SaveF32(b, t->m_y);
+        const bool cells = t->m_cells != nullptr;
+        SaveI32(b, cells ? t->m_width : 0);
+        SaveI32(b, cells ? t->m_height : 0);
+        SaveF32(b, t->m_frame);
+        const int64_t n = cells ? int64_t(t->m_width) * t->m_height : 0;
+        for (int64_t c = 0; c < n; ++c) SaveU32(b, t->m_cells[c]);
+        SaveU32(b, t->m_mask);
+    }
+    SaveI32(b, count(eLayerElementType_Sprite));
+    for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type != eLayerElementType_Sprite) continue;
+        const auto* s = static_cast<const CLayerSpriteElement*>(e);
+        SaveI32(b, s->m_sprite);
+        SaveF32(b, s->m_imageSpeed);
+        SaveI32(b, s->m_speedType);
+        SaveF32(b, s->m_xscale);
+        SaveF32(b, s->m_yscale);
+        SaveF32(b, s->m_angle);
+        SaveU32(b, s->m_blend);
+        SaveF32(b, s->m_alpha);
+        SaveF32(b, s->m_x);
+        SaveF32(b, s->m_y);
+    }
+    SaveI32(b, count(eLayerElementType_Tile));
+    for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type != eLayerElementType_Tile) continue;
+        const auto* t = static_cast<const CLayerTileElement*>(e);
+        SaveI32(b, t->m_visible);
+        SaveI32(b, t->m_sprite);
+        SaveF32(b, t->m_x);
+        SaveF32(b, t->m_y);
+        SaveI32(b, t->m_width);
+        SaveI32(b, t->m_height);
+        SaveF32(b, t->m_xscale);
+        SaveF32(b, t->m_yscale);
+        SaveF32(b, t->m_extra);
+        SaveU32(b, t->m_blend);
+        SaveF32(b, t->m_alpha);
+        SaveI32(b, t->m_left);
+        SaveI32(b, t->m_top);
+    }
+}
+
+SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
+{
+    auto saved = std::make_unique<SavedLayer>();
+    LayerSaveReader r{buffer};
+    SavedLayer& s = *saved;
+    s.id = r.S32();
+    s.name = r.Text();
+    s.depth = r.S32();
+    s.x = r.F32();
+    s.y = r.F32();
+    s.hspeed = r.F32();
+    s.vspeed = r.F32();
+    s.visible = r.S32() != 0;
+    s.dynamic = r.S32() != 0;
+    s.beginScript = r.S32();
+    s.endScript = r.S32();
+    s.effect = r.S32();
+    s.shader = r.S32();
+    // Each record's least size bounds its count by the bytes left.
+    const int32_t backgrounds = r.Count(52);
+    for (int32_t k = 0; k < backgrounds && r.ok; ++k) {
+        CLayerBackgroundData d;
+        d.visible = r.S32() != 0;
+        d.foreground = r.S32() != 0;
+        d.sprite = r.S32();
+        d.htiled = r.S32() != 0;
+        d.vtiled = r.S32() != 0;
+        d.xscale = r.F32();
+        d.yscale = r.F32();
+        d.stretch = r.S32() != 0;
+        d.blend = static_cast<uint32_t>(r.S32());
+        d.alpha = r.F32();
+        d.imageIndex = r.F32();
+        d.imageSpeed = r.F32();
+        d.speedType = r.S32();
+        s.backgrounds.push_back(d);
+    }
+    const int32_t tilemaps = r.Count(33);
+    for (int32_t k = 0; k < tilemaps && r.ok; ++k) {
+        SavedTilemap t;
+        t.tileset = r.S32();
+        t.name = r.Text();
+        t.x = r.F32();
+        t.y = r.F32();
+        t.width = r.S32();
+        t.height = r.S32();
+        t.frame = r.F32();
+        if (r.ok && (t.width < 0 || t.height < 0 || int64_t(t.width) * t.height * 4 > r.Left())) r.ok = false;
+        if (r.ok) t.cells.resize(size_t(t.width) * size_t(t.height));
+        for (uint32_t& c : t.cells) c = r.U32();
+        t.mask = r.U32();
+        s.tilemaps.push_back(std::move(t));
+    }
+    const int32_t sprites = r.Count(40);
+    for (int32_t k = 0; k < sprites && r.ok; ++k) {
+        CLayerSpriteElement e;
+        e.m_sprite = r.S32();
+        e.m_imageSpeed = r.F32();
+        e.m_speedType = r.S32();
+        e.m_xscale = r.F32();
+        e.m_yscale = r.F32();
+        e.m_angle = r.F32();
+        e.m_blend = r.U32();
+        e.m_alpha = r.F32();
+        e.m_x = r.F32();
+        e.m_y = r.F32();
+        s.sprites.push_back(e);
+    }
+    const int32_t tiles = r.Count(52);
+    for (int32_t k = 0; k < tiles && r.ok; ++k) {
+        CLayerTileElement e;
+        e.m_visible = r.S32() != 0;
+        e.m_sprite = r.S32();
+        e.m_x = r.F32();
+        e.m_y = r.F32();
+        e.m_width = r.S32();
+        e.m_height = r.S32();
+        e.m_xscale = r.F32();
+        e.m_yscale = r.F32();
+        e.m_extra = r.F32();
+        e.m_blend = r.U32();
+        e.m_alpha = r.F32();
+        e.m_left = r.S32();
+        e.m_top = r.S32();
+        s.tiles.push_back(e);
+    }
+    if (!r.ok) {
+        ErrorConsole_Output("Saved layer record refused: it is truncated or its counts exceed the data (byte %d)\n",
+                            buffer->Position());
+        return nullptr;
+    }
+    return saved.release();
+}
+
+void Room_FreeSavedLayer(SavedLayer* saved) { delete saved; }
+
+CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
+{
+    std::unique_ptr<SavedLayer> s(saved);
+    CLayer* layer = Layer_AllocLayer();
+    layer->m_id = s->id;
+    layer->m_name = s->name.empty() ? nullptr : String_Duplicate(s->name.c_str());
+    layer->m_ownsName = layer->m_name != nullptr;
+    layer->m_depth = s->depth;
+    layer->m_x = s->x;
+    layer->m_y = s->y;
+    layer->m_hspeed = s->hspeed;
+    layer->m_vspeed = s->vspeed;
+    layer->m_visible = s->visible;
+    layer->m_dynamic = s->dynamic;
+    RValue v;
+    RValue_InitReal(&v, s->beginScript);
+    layer->SetBeginScript(&v);
+    RValue_InitReal(&v, s->endScript);
+    layer->SetEndScript(&v);
+    RValue_InitInt32(&v, s->effect);
+    Layer_SetEffect(layer, &v);
+    if (layer->HasBeginScript() || layer->HasEndScript()) Layer_EnsureScriptInstance();
+    layer->m_shader = s->shader;
+    if (room) Room_InsertLayer(room, layer);
+    auto place = [&](CLayerElementBase* e) {
+        if (room == nullptr) {
+            // An unplaced layer still holds its elements.
+            e->m_layer = layer;
+            e->m_next = layer->m_elementsHead;
+            if (layer->m_elementsHead) layer->m_elementsHead->m_prev = e;
+            else layer->m_elementsTail = e;
+            layer->m_elementsHead = e;
+            ++layer->m_elementCount;
+            return;
+        }
+        e->m_id = g_ElementIdCounter++;
+        Room_LinkLayerElement(room, layer, e, false);
+        if (running) Layer_InstantiateElement(room, layer, e);
+    };
+    for (const CLayerBackgroundData& d : s->backgrounds) {
+        CLayerBackgroundElement* e = Layer_AllocBackgroundElement();
+        e->m_data = new CLayerBackgroundData(d);
+        place(e);
+    }
+    for (SavedTilemap& t : s->tilemaps) {
+        CLayerTilemapElement* e = Layer_AllocTilemapElement();
+        e->m_tileset = t.tileset;
+        e->m_name = InternName(t.name.c_str());
+        e->m_x = t.x;
+        e->m_y = t.y;
+        e->m_width = t.width;
+        e->m_height = t.height;
+        e->m_frame = t.frame;
+        if (!t.cells.empty()) {
+            e->m_cells = static_cast<uint32_t*>(MEM_ALLOC(t.cells.size() * 4));
+            memcpy(e->m_cells, t.cells.data(), t.cells.size() * 4);
+        }
+        e->m_mask = t.mask;
+        place(e);
+    }
+    for (const CLayerSpriteElement& from : s->sprites) {
+        CLayerSpriteElement* e = Layer_AllocSpriteElement();
+        *e = from;
+        place(e);
+    }
+    for (const CLayerTileElement& from : s->tiles) {
+        CLayerTileElement* e = Layer_AllocTileElement();
+        *e = from;
+        place(e);
+    }
+    return layer;
+}
+
+CLayer* Room_DeserialiseLayer(CRoom* room, IBuffer* buffer, bool running)
+{
+    SavedLayer* saved = Room_ReadSavedLayer(buffer);
+    return saved ? Room_ApplySavedLayer(room, saved, running) : nullptr;
+}

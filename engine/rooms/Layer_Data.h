@@ -1,0 +1,30 @@
+// Room layers from the game data's room records, deep copies of a room
+// definition's layers for a running room, and the saved layer record of the
+// room state.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+class CLayer;
+class IBuffer;
+
+// Builds a room definition's layers from the layer list at an absolute
+// offset of the loaded data file. The whole list is checked first: false,
+// with a "Bad ROOM chunk" line and nothing built, when any record, list or
+// text leaves the file.
+bool Room_LoadLayersAt(CRoom* room, uint32_t listOffset);
+// Replaces the room's layers with deep copies of the source's (ids kept).
+void Room_CopyLayers(CRoom* room, const CRoom* source);
+void Room_SerialiseLayer(const CLayer* layer, IBuffer* buffer);
+
+// A saved layer record read and checked, not yet applied.
+struct SavedLayer;
+// Reads one saved layer record into a holding copy; null (with a console
+// line) when it is truncated or its counts and sizes exceed the bytes left.
+SavedLayer* Room_ReadSavedLayer(IBuffer* buffer);
+// Builds the layer into the room (null: unplaced, returned); frees the copy.
+CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running);
+void Room_FreeSavedLayer(SavedLayer* saved);
+// Reads and applies one record (the two steps above).
+CLayer* Room_DeserialiseLayer(CRoom* room, IBuffer* buffer, bool running);

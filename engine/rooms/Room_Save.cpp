@@ -1,0 +1,252 @@
+#include "rooms/Room_Save.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/GC.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "rooms/Layer.h"
+#include "rooms/Layer_Data.h"
+#include "rooms/Room_Backgrounds.h"
+#include "rooms/Room_SaveValues.h"
+
+namespace {
+
+constexpr int32_t kSavedBackgroundBytes = 13 * 4;
+constexpr int32_t kSavedViewBytes = 17 * 4;
+constexpr int32_t kSavedTileBytes = 14 * 4;
+// A saved layer takes at least its 17 four-byte values and a one-byte name.
+constexpr int32_t kSavedLayerLeast = 17 * 4 + 1;
+// A saved instance takes well over 64 bytes.
+constexpr int32_t kSavedInstanceLeast = 64;
+
+// The saved record, read and checked; applied only when whole.
+struct SavedRoom {
+    std::string caption;
+    bool hasCaption = false;
+    int32_t width = 0, height = 0, speed = 0, persistent = 0;
+    uint32_t colour = 0;
+    int32_t showColour = 0;
+    RoomBackground backgrounds[ROOM_BACKGROUND_SLOTS];
+    int32_t viewsEnabled = 0;
+    RoomView views[8];
+    std::vector<SavedLayer*> layers;
+    std::vector<CInstance*> active, inactive;
+
+    ~SavedRoom()
+    {
+        for (SavedLayer* l : layers) Room_FreeSavedLayer(l);
+        for (CInstance* i : active) DeleteLoose(i);
+        for (CInstance* i : inactive) DeleteLoose(i);
+    }
+    static void DeleteLoose(CInstance* i)
+    {
+        if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+        delete i;
+    }
+};
+
+bool RoomSaveRefuse(const char* what, IBuffer* buffer)
+{
+    ErrorConsole_Output("Saved room record refused: %s (byte %d)\n", what, buffer->Position());
+    return false;
+}
+
+bool ReadInstances(LayerSaveReader& r, IBuffer* buffer, std::vector<CInstance*>& out)
+{
+    const int32_t n = r.Count(kSavedInstanceLeast);
+    if (!r.ok) return RoomSaveRefuse("bad instance count", buffer);
+    for (int32_t k = 0; k < n; ++k) {
+        auto* i = new CInstance(0, 0, 0, -1, false);
+        if (!i->Deserialise(buffer, false)) {
+            SavedRoom::DeleteLoose(i);
+            return RoomSaveRefuse("an instance record is damaged", buffer);
+        }
+        out.push_back(i);
+    }
+    return true;
+}
+
+bool ParseRoom(IBuffer* buffer, SavedRoom& s)
+{
+    LayerSaveReader r{buffer};
+    s.caption = r.Text();
+    s.hasCaption = s.caption != "\x04";
+    s.width = r.S32();
+    s.height = r.S32();
+    s.speed = r.S32();
+    s.persistent = r.S32();
+    s.colour = r.U32();
+    s.showColour = r.S32();
+    r.Text();  // the creation code text: rooms keep their code from the definition
+    if (!r.ok || r.Left() < ROOM_BACKGROUND_SLOTS * kSavedBackgroundBytes + 4 + 8 * kSavedViewBytes)
+        return RoomSaveRefuse("the record ends early", buffer);
+    for (RoomBackground& b : s.backgrounds) {
+        b.visible = r.S32() != 0;
+        b.foreground = r.S32() != 0;
+        b.index = r.S32();
+        b.x = r.F32();
+        b.y = r.F32();
+        b.htiled = r.S32() != 0;
+        b.vtiled = r.S32() != 0;
+        b.hspeed = r.F32();
+        b.vspeed = r.F32();
+        b.xscale = r.F32();
+        b.yscale = r.F32();
+        b.blend = r.S32();
+        b.alpha = r.F32();
+    }
+    s.viewsEnabled = r.S32();
+    for (RoomView& v : s.views) {
+        v.visible = r.S32() != 0;
+        v.x = static_cast<float>(r.S32());
+        v.y = static_cast<float>(r.S32());
+        v.width = static_cast<float>(r.S32());
+        v.height = static_cast<float>(r.S32());
+        v.portX = r.S32();
+        v.portY = r.S32();
+        v.portWidth = r.S32();
+        v.portHeight = r.S32();
+        v.angle = r.F32();
+        v.hborder = r.S32();
+        v.vborder = r.S32();
+        v.hspeed = r.S32();
+        v.vspeed = r.S32();
+        v.followObject = r.S32();
+        v.surfaceId = r.S32();
+        v.cameraId = r.S32();
+    }
+    // Legacy tiles: this runner keeps none in its rooms; the records are read past.
+    const int32_t tiles = r.Count(kSavedTileBytes);
+    for (int32_t k = 0; k < tiles * 14 && r.ok; ++k) r.S32();
+    const int32_t layers = r.Count(kSavedLayerLeast);
+    if (!r.ok) return RoomSaveRefuse("bad tile or layer count", buffer);
+    for (int32_t k = 0; k < layers; ++k) {
+        SavedLayer* l = Room_ReadSavedLayer(buffer);
+        if (l == nullptr) return RoomSaveRefuse("a layer record is damaged", buffer);
+        s.layers.push_back(l);
+    }
+    return ReadInstances(r, buffer, s.active) && ReadInstances(r, buffer, s.inactive);
+}
+
+void WriteInstances(IBuffer* b, const RoomInstanceList& list)
+{
+    SaveI32(b, list.count);
+    for (CInstance* i = list.first; i; i = i->m_roomNext) i->Serialise(b);
+}
+
+}  // namespace
+
+void Room_Serialise(CRoom* room, IBuffer* b)
+{
+    SaveText(b, room->m_caption);
+    SaveI32(b, room->m_width);
+    SaveI32(b, room->m_height);
+    SaveI32(b, room->m_speed);
+    SaveI32(b, room->m_persistent ? 1 : 0);
+    SaveU32(b, room->m_backgroundColour);
+    SaveI32(b, room->m_showBackgroundColour ? 1 : 0);
+    SaveText(b, nullptr);  // no creation code text
+    const RoomBackground* backgrounds = Room_GetBackgrounds(room);
+    for (int32_t k = 0; k < ROOM_BACKGROUND_SLOTS; ++k) {
+        const RoomBackground& bg = backgrounds[k];
+        SaveI32(b, bg.visible);
+        SaveI32(b, bg.foreground);
+        SaveI32(b, bg.index);
+        SaveF32(b, bg.x);
+        SaveF32(b, bg.y);
+        SaveI32(b, bg.htiled);
+        SaveI32(b, bg.vtiled);
+        SaveF32(b, bg.hspeed);
+        SaveF32(b, bg.vspeed);
+        SaveF32(b, bg.xscale);
+        SaveF32(b, bg.yscale);
+        SaveI32(b, bg.blend);
+        SaveF32(b, bg.alpha);
+    }
+    SaveI32(b, room->m_viewsEnabled ? 1 : 0);
+    for (const RoomView& v : room->m_views) {
+        SaveI32(b, v.visible);
+        SaveI32(b, static_cast<int32_t>(v.x));
+        SaveI32(b, static_cast<int32_t>(v.y));
+        SaveI32(b, static_cast<int32_t>(v.width));
+        SaveI32(b, static_cast<int32_t>(v.height));
+        SaveI32(b, v.portX);
+        SaveI32(b, v.portY);
+        SaveI32(b, v.portWidth);
+        SaveI32(b, v.portHeight);
+        SaveF32(b, v.angle);
+        SaveI32(b, v.hborder);
+        SaveI32(b, v.vborder);
+        SaveI32(b, v.hspeed);
+        SaveI32(b, v.vspeed);
+        SaveI32(b, v.followObject);
+        SaveI32(b, v.surfaceId);
+        SaveI32(b, v.cameraId);
+    }
+    SaveI32(b, 0);  // legacy tiles
+    SaveI32(b, room->m_layers.count);
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next) Room_SerialiseLayer(l, b);
+    WriteInstances(b, room->m_active);
+    WriteInstances(b, room->m_inactive);
+    // Reported once the record is whole, so a caught report leaves a readable save.
+    if (room->m_physicsWorld) Error_Report("ERROR: game_save unavailable for rooms using physics");
+}
+
+bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)
+{
+    if (room == nullptr || buffer == nullptr) return false;
+    SavedRoom s;
+    if (!ParseRoom(buffer, s)) return false;
+
+    room->ClearActiveInstances();
+    room->ClearInactiveInstances();
+    Room_DestroyAllLayers(room);
+    MEM_FREE(room->m_caption);
+    room->m_caption = nullptr;
+    if (s.hasCaption) {
+        room->m_caption = static_cast<char*>(MEM_ALLOC(s.caption.size() + 1));
+        memcpy(room->m_caption, s.caption.c_str(), s.caption.size() + 1);
+    }
+    room->m_width = s.width;
+    room->m_height = s.height;
+    room->m_speed = s.speed;
+    room->m_persistent = s.persistent != 0;
+    room->m_backgroundColour = s.colour;
+    room->m_showBackgroundColour = s.showColour != 0;
+    RoomBackground* backgrounds = Room_GetBackgrounds(room);
+    for (int32_t k = 0; k < ROOM_BACKGROUND_SLOTS; ++k) backgrounds[k] = s.backgrounds[k];
+    room->m_viewsEnabled = s.viewsEnabled != 0;
+    for (int32_t v = 0; v < 8; ++v) room->m_views[v] = s.views[v];
+    for (SavedLayer*& l : s.layers) {
+        Room_ApplySavedLayer(room, l, running);
+        l = nullptr;
+    }
+    s.layers.clear();
+    for (std::vector<CInstance*>* list : {&s.active, &s.inactive}) {
+        const bool inactive = list == &s.inactive;
+        for (CInstance* i : *list) {
+            if (g_GCEnabled) GC_AddRoot(i);
+            if (inactive) {
+                i->m_instanceFlags |= INSTANCE_ON_INACTIVE_LIST;
+                room->m_inactive.Append(i);
+            } else {
+                room->m_active.Append(i);
+            }
+            if (!running) continue;
+            if (!inactive && i->m_pObject) i->m_pObject->AddInstance(i);
+            Instance_AddToIdMap(i);
+            i->m_instanceFlags &= ~INSTANCE_ON_LAYER;
+            Room_AddInstanceToLayer(room, i);
+        }
+        list->clear();
+    }
+    return true;
+}

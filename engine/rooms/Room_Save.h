@@ -1,0 +1,15 @@
+// The saved room record of a game save: the room's settings, legacy
+// backgrounds, views, legacy tiles, layers and every instance, as typed
+// buffer values.
+#pragma once
+
+class CRoom;
+class IBuffer;
+
+void Room_Serialise(CRoom* room, IBuffer* buffer);
+// Reads a saved room record into the room, replacing its state. The whole
+// record is read and checked first: false (with a console line) and the
+// room unchanged when it is truncated or its counts exceed the bytes left.
+// running: the room is the running room (its instances join the id map and
+// their layers).
+bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running);
