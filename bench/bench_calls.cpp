@@ -16,7 +16,8 @@
 
 namespace {
 
-void F_Sum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+// Never inlined: the table call and the direct baseline both reach it by a call.
+[[gnu::noinline]] void F_Sum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     double sum = 0;
     for (int32_t i = 0; i < argc; ++i) sum += args[i].val;

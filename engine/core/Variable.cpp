@@ -121,6 +121,15 @@ bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
     }
 
     RValue* slot = OwnSlot(object, id);
+    // A plain value of the object's own (not an array, a struct or a property)
+    // is copied out directly: the element path below would do the same.
+    if (slot && arrayIndex == NO_ARRAY_INDEX) [[likely]] {
+        const uint32_t kind = KindOf(slot);
+        if (kind != VALUE_ARRAY && kind != VALUE_STRUCT) {
+            RValue_CopyConstruct(out, slot);
+            return true;
+        }
+    }
     ZBObjectBase* savedOwner = g_pCurrentVariableOwner;
     g_pCurrentVariableOwner = object;
     if (slot == nullptr) {
