@@ -1016,6 +1016,9 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     if (useThread) {
         if (s_toFreeCount > 0) {
             s_thread->requested.fetch_add(1, std::memory_order_release);
+            // The pass starts now, not when the thread's rest would end: the
+            // next step must not find it still busy.
+            Thread_Wake();
         } else {
             s_thread->lastPassTime.store(0, std::memory_order_relaxed);
         }
