@@ -1,5 +1,6 @@
 // Call paths of compiled code: a built-in through Builtin_Call by table index
-// (1, 3 and 8 arguments), a compiled script called directly with its stack
+// (1, 3 and 8 arguments) beside a direct non-inlined call that copies its
+// arguments into an array the same way, a compiled script called directly with its stack
 // node, by id through the script table, and through a method value.
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,8 @@
 
 namespace {
 
-void F_Sum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+// Never inlined: the table call and the direct baseline both reach it by a call.
+[[gnu::noinline]] void F_Sum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     double sum = 0;
     for (int32_t i = 0; i < argc; ++i) sum += args[i].val;
@@ -102,6 +104,35 @@ void BM_BuiltinCall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuiltinCall)->Arg(1)->Arg(3)->Arg(8);
+
+// Baseline: the same built-in called directly, its arguments copied into a
+// local array first (what any call convention over pointers must do).
+[[gnu::noinline]] RValue& DirectCopyingCall(RValue& result, int32_t argc, RValue** args)
+{
+    RValue array[8];
+    for (int32_t i = 0; i < argc; ++i) array[i] = *args[i];
+    F_Sum(result, nullptr, nullptr, argc, array);
+    return result;
+}
+
+void BM_DirectCallBaseline(benchmark::State& state)
+{
+    const int32_t argc = static_cast<int32_t>(state.range(0));
+    RValue values[8];
+    RValue* args[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        RValue_InitReal(&values[i], i);
+        args[i] = &values[i];
+    }
+    RValue result;
+    RValue_InitUndefined(&result);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(args);
+        DirectCopyingCall(result, argc, args);
+        benchmark::DoNotOptimize(result.val);
+    }
+}
+BENCHMARK(BM_DirectCallBaseline)->Arg(1)->Arg(3)->Arg(8);
 
 // Compiled code calling a compiled script directly (stack node + a built-in inside).
 void BM_CompiledScriptCall(benchmark::State& state)

@@ -19,6 +19,7 @@
 #include "platform/MemoryManager.h"
 
 #include "../tests/support/Square16Sprite.h"
+#include "../tests/support/WrappedField.h"
 
 namespace {
 
@@ -90,19 +91,7 @@ struct World {
         square16::Remove();
     }
     // The motion part of a frame; the instances wrap round the field.
-    void Move()
-    {
-        for (CInstance* i : instances) {
-            i->m_xPrevious = i->m_x;
-            i->m_yPrevious = i->m_y;
-            float x = i->m_x + i->m_hspeed, y = i->m_y + i->m_vspeed;
-            if (x < 0) x += kField;
-            if (x >= kField) x -= kField;
-            if (y < 0) y += kField;
-            if (y >= kField) y -= kField;
-            i->SetPosition(x, y);
-        }
-    }
+    void Move() { wrappedfield::Move(instances, kField); }
 };
 
 void BM_CollisionTreeFrame(benchmark::State& state)

@@ -1,11 +1,13 @@
 // Variable access by id, the path compiled code takes for every variable:
 // an instance variable read and write (member map of an instance-kind object),
-// a built-in instance row through its getter, a struct member read (own and
+// a built-in instance row through its getter, a std::unordered_map<int, RValue>
+// find as the baseline of the instance read, a struct member read (own and
 // through the prototype), and a global read.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "core/Code_Variable.h"
 #include "core/Struct.h"
@@ -82,6 +84,24 @@ void BM_InstanceVariableRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InstanceVariableRead);
+
+// Baseline of the instance read: the same ids found in a standard hash map.
+void BM_UnorderedMapReadBaseline(benchmark::State& state)
+{
+    Setup& s = S();
+    std::unordered_map<int, RValue> map;
+    for (int32_t i = 0; i < kMembers; ++i) RValue_InitReal(&map[s.ids[i]], i);
+    RValue out;
+    RValue_InitUndefined(&out);
+    int32_t i = 0;
+    for (auto _ : state) {
+        auto it = map.find(s.ids[i]);
+        if (it != map.end()) out = it->second;
+        benchmark::DoNotOptimize(out.val);
+        i = (i + 1) & (kMembers - 1);
+    }
+}
+BENCHMARK(BM_UnorderedMapReadBaseline);
 
 void BM_InstanceVariableWrite(benchmark::State& state)
 {

@@ -166,52 +166,61 @@ struct CurrentBuiltinScope {
 
 constexpr int32_t BUILTIN_STACK_ARGS = 16;
 
+[[gnu::noinline, gnu::cold]] RValue& BuiltinCall_ReportBadIndex(RValue& result, int32_t index)
+{
+    if (const char* missing = Function_UnresolvedName(index)) {
+        Error_Report("Call to the built-in function %s, which this runner does not have", missing);
+        return result;
+    }
+    Error_Report("Call to an unknown built-in function (index %d)", index);
+    return result;
+}
+
+// More arguments than the stack array holds: the copies go to the heap.
+[[gnu::noinline]] RValue& BuiltinCall_HeapArgs(BuiltinFunctionEntry* row, CInstance* self, CInstance* other,
+                                               RValue& result, int32_t argc, RValue** args)
+{
+    auto* array = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * (uint64_t)argc, __FILE__, __LINE__, false));
+    if (!array) return result;
+    for (int32_t i = 0; i < argc; ++i) memcpy(&array[i], args[i], sizeof(RValue));
+    struct HeapArgs {
+        RValue* array;
+        ~HeapArgs() { MemoryManager::Free(array); }
+    } heapArgs{array};
+    CurrentBuiltinScope scope(row);
+    row->fn(result, self, other, argc, array);
+    return result;
+}
+
 }  // namespace
 
-RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** args)
+RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
+                            RValue** args)
 {
     RValue_Release(&result);
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
 
-    if (index < 0 || index >= g_BuiltinFunctionCount) {
-        if (const char* missing = Function_UnresolvedName(index)) {
-            Error_Report("Call to the built-in function %s, which this runner does not have", missing);
-            return result;
-        }
-        Error_Report("Call to an unknown built-in function (index %d)", index);
-        return result;
-    }
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_BuiltinFunctionCount)) [[unlikely]]
+        return BuiltinCall_ReportBadIndex(result, index);
     BuiltinFunctionEntry* row = &g_BuiltinFunctions[index];
     // Fewer arguments than the row declares would make the built-in read past
     // the array; more are allowed (several built-ins take optional extras).
-    if (argc < 0 || (row->argc >= 0 && argc < row->argc)) {
+    if (argc < 0 || argc < row->argc) [[unlikely]] {
         Error_Report("%s() - wrong number of arguments", row->name);
         return result;
     }
+    if (argc > BUILTIN_STACK_ARGS) [[unlikely]]
+        return BuiltinCall_HeapArgs(row, self, other, result, argc, args);
 
     // The built-in reads a contiguous array; the values are copied bit for bit
     // (the caller keeps ownership).
     RValue local[BUILTIN_STACK_ARGS];
-    RValue* array = local;
-    if (argc > BUILTIN_STACK_ARGS) {
-        array = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * (uint64_t)argc, __FILE__, __LINE__, false));
-        if (!array) return result;
-    }
-    for (int32_t i = 0; i < argc; ++i) memcpy(&array[i], args[i], sizeof(RValue));
-
-    struct HeapArgs {
-        RValue* array;
-        RValue* local;
-        ~HeapArgs()
-        {
-            if (array != local) MemoryManager::Free(array);
-        }
-    } heapArgs{array, local};
+    for (int32_t i = 0; i < argc; ++i) local[i] = *args[i];
 
     CurrentBuiltinScope scope(row);
-    row->fn(result, self, other, argc, array);
+    row->fn(result, self, other, argc, local);
     return result;
 }
 

@@ -67,7 +67,39 @@ void Function_SetExtensionLookup(FunctionNameLookup lookup);
 // Calls row index with the argument values that args points to. An index outside
 // the table, or fewer arguments than the row declares, is reported by name
 // (an unresolved FunctionRef's id by the built-in's name).
-RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index, RValue** args);
+RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
+                            RValue** args);
+
+// The common call, compiled in at the call site: a row of the table, the
+// declared number of arguments or more (up to 8) and a result that holds
+// nothing to release. Everything else takes the checked path.
+inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
+                            RValue** args)
+{
+    constexpr int32_t kInlineArgs = 8;
+    if (static_cast<uint32_t>(argc) > static_cast<uint32_t>(kInlineArgs) ||
+        static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_BuiltinFunctionCount) || RValue_NeedsRelease(&result))
+        [[unlikely]]
+        return Builtin_CallChecked(self, other, result, argc, index, args);
+    BuiltinFunctionEntry* row = &g_BuiltinFunctions[index];
+    if (argc < row->argc) [[unlikely]]
+        return Builtin_CallChecked(self, other, result, argc, index, args);
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    // The built-in reads a contiguous array; the values are copied bit for bit
+    // (the caller keeps ownership).
+    RValue local[kInlineArgs];
+    for (int32_t i = 0; i < argc; ++i) local[i] = *args[i];
+    // The running built-in is restored on every way out, the script exception included.
+    struct Scope {
+        BuiltinFunctionEntry* saved;
+        ~Scope() { g_CurrentBuiltin = saved; }
+    } scope{g_CurrentBuiltin};
+    g_CurrentBuiltin = row;
+    row->fn(result, self, other, argc, local);
+    return result;
+}
 // Reports "<name>() must be called in an instance context" unless self is a game instance.
 void Builtin_RequireInstance(CInstance* self);
 

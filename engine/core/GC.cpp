@@ -991,20 +991,25 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
         return;
     }
 
-    // The collector thread must be done with its last pass before this sweep.
+    // The collector thread must be done with its last pass before it takes
+    // more. A step that must complete while the thread is still at work does
+    // not wait for it: it frees its own garbage on the main thread, and the
+    // thread's results are taken in by a later step.
+    bool threadBusy = false;
     if (s_thread) {
         if (!ThreadIdle()) {
             if (!complete) {
                 EndStep(k, t0);
                 return;
             }
-            GC_WaitForThread();
+            threadBusy = true;
+        } else {
+            GC_ProcessDecRefList();
         }
-        GC_ProcessDecRefList();
     }
     s_freeOnThread = s_threadRequested;
     g_GCMarkLimit = GC_GENERATION_COUNT;
-    bool useThread = s_freeOnThread && s_thread != nullptr;
+    bool useThread = s_freeOnThread && s_thread != nullptr && !threadBusy;
 
     // Dispose hooks; what they keep alive survives, the rest is swept now.
     RunDisposeHooks(k);
@@ -1016,6 +1021,9 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     if (useThread) {
         if (s_toFreeCount > 0) {
             s_thread->requested.fetch_add(1, std::memory_order_release);
+            // The pass starts now, not when the thread's rest would end: the
+            // next step must not find it still busy.
+            Thread_Wake();
         } else {
             s_thread->lastPassTime.store(0, std::memory_order_relaxed);
         }

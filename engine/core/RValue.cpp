@@ -167,18 +167,6 @@ void RValue_CopyPayload(uint64_t* dstPayload, const RValue* src)
     }
 }
 
-void RValue_CopyConstruct(RValue* dst, const RValue* src)
-{
-    dst->kind = src->kind;
-    // A copy never owns the pointee: only the value that made it may delete it.
-    dst->flags = src->flags & ~RVALUE_FLAG_OWNED;
-    if (RValue_NeedsRelease(src)) {
-        RValue_CopyPayload(&dst->bits, src);
-    } else {
-        dst->bits = src->bits;
-    }
-}
-
 void RValue_CopyConstructZeroed(RValue* dst, const RValue* src)
 {
     memset(static_cast<void*>(dst), 0, sizeof(RValue));
@@ -203,13 +191,6 @@ void RValue_AssignUnchecked(RValue* dst, const RValue* src)
     RValue_CopyConstruct(&copy, src);
     RValue_Release(dst);
     memcpy(static_cast<void*>(dst), &copy, sizeof(RValue));
-}
-
-void RValue_InitUnset(RValue* v)
-{
-    v->bits = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNSET;
 }
 
 // ---------------------------------------------------------------------------

@@ -106,11 +106,27 @@ inline void RValue_Release(RValue* v)
     if (RValue_NeedsRelease(v)) RValue_Free(v);
 }
 void RValue_CopyPayload(uint64_t* dstPayload, const RValue* src);
-void RValue_CopyConstruct(RValue* dst, const RValue* src);
+// dst becomes a copy of src (dst holds nothing yet): a new reference for the
+// kinds that count them, the payload's bits for the others.
+inline void RValue_CopyConstruct(RValue* dst, const RValue* src)
+{
+    const uint32_t kind = src->kind;
+    // A copy never owns the pointee: only the value that made it may delete it.
+    const uint32_t flags = src->flags & ~RVALUE_FLAG_OWNED;
+    if (RValue_NeedsRelease(src)) RValue_CopyPayload(&dst->bits, src);
+    else dst->bits = src->bits;
+    dst->flags = flags;
+    dst->kind = kind;
+}
 void RValue_CopyConstructZeroed(RValue* dst, const RValue* src);
 void RValue_Assign(RValue* dst, const RValue* src);
 void RValue_AssignUnchecked(RValue* dst, const RValue* src);
-void RValue_InitUnset(RValue* v);
+inline void RValue_InitUnset(RValue* v)
+{
+    v->bits = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNSET;
+}
 
 // Making values.
 void RValue_InitReal(RValue* v, double d);

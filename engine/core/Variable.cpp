@@ -111,15 +111,21 @@ bool IsNumericTarget(const RValue* target)
 // ---------------------------------------------------------------------------
 // On an object
 
-bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+// The built-in row of an instance variable id.
+[[gnu::noinline]] static bool Variable_GetBuiltIn(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out)
+{
+    if (id >= g_BuiltinVariableCount || g_BuiltinVariables[id].getter == nullptr) return false;
+    return g_BuiltinVariables[id].getter(AsInstance(object), arrayIndex, out);
+}
+
+// Everything but a plain own value: prototypes, arrays, properties, creation.
+[[gnu::noinline]] static bool Variable_GetValueSlow(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
+                                                    bool prepareWrite, bool grow)
 {
     RValue_Release(out);
     RValue_InitUnset(out);
-    if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) {
-        if (id >= g_BuiltinVariableCount || g_BuiltinVariables[id].getter == nullptr) return false;
-        return g_BuiltinVariables[id].getter(AsInstance(object), arrayIndex, out);
-    }
-
+    if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart)
+        return Variable_GetBuiltIn(object, id, arrayIndex, out);
     RValue* slot = OwnSlot(object, id);
     ZBObjectBase* savedOwner = g_pCurrentVariableOwner;
     g_pCurrentVariableOwner = object;
@@ -143,6 +149,29 @@ bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
     bool ok = Array_GetElement(out, slot, AsInstance(object), arrayIndex, prepareWrite, grow);
     g_pCurrentVariableOwner = savedOwner;
     return ok;
+}
+
+// The plain value's copy into an out value that holds something to release.
+[[gnu::noinline]] static bool Variable_CopyOverHeld(RValue* out, const RValue* slot)
+{
+    RValue_Release(out);
+    RValue_CopyConstruct(out, slot);
+    return true;
+}
+
+bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+{
+    // A plain value of the object's own (not an array, a struct or a property)
+    // is copied out directly: the element path would do the same.
+    if (!(ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) && arrayIndex == NO_ARRAY_INDEX) {
+        RValue* slot = OwnSlot(object, id);
+        if (slot && slot != out && KindOf(slot) != VALUE_ARRAY && KindOf(slot) != VALUE_STRUCT) [[likely]] {
+            if (RValue_NeedsRelease(out)) return Variable_CopyOverHeld(out, slot);
+            RValue_CopyConstruct(out, slot);
+            return true;
+        }
+    }
+    return Variable_GetValueSlow(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
 bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value)

@@ -1,5 +1,7 @@
 #include "library/DsMap.h"
 
+#include <endian.h>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -15,26 +17,50 @@ DsPool<CDS_Map> g_DsMapPool;
 
 // ---- CRC-32 --------------------------------------------------------------------
 
-static uint32_t s_mapCrcTable[256];
-static std::atomic<bool> s_crcTableBuilt{false};
+namespace {
 
-void Crc32_InitTable()
+// Slice-by-8 tables: row 0 is the byte table, row k advances a byte k more
+// bytes through the register, so eight bytes take one step.
+struct DsMapCrcTables {
+    uint32_t row[8][256];
+};
+
+constexpr DsMapCrcTables DsMap_MakeCrcTables()
 {
-    if (s_crcTableBuilt.load(std::memory_order_acquire)) return;
+    DsMapCrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        s_mapCrcTable[i] = c;
+        t.row[0][i] = c;
     }
-    s_crcTableBuilt.store(true, std::memory_order_release);
+    for (int k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i) t.row[k][i] = (t.row[k - 1][i] >> 8) ^ t.row[0][t.row[k - 1][i] & 0xFF];
+    return t;
 }
+
+constexpr DsMapCrcTables kDsMapCrc = DsMap_MakeCrcTables();
+static_assert(kDsMapCrc.row[0][1] == 0x77073096u, "the reflected CRC-32 table");
+
+}  // namespace
+
+// The tables are built at compile time; kept for callers that prepare them.
+void Crc32_InitTable() {}
 
 uint32_t Crc32_Compute(const void* bytes, int64_t length)
 {
-    Crc32_InitTable();
+    const auto& t = kDsMapCrc.row;
     uint32_t crc = 0xFFFFFFFFu;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (int64_t i = 0; i < length; ++i) crc = s_mapCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (; length >= 8; length -= 8, p += 8) {
+        uint32_t lo, hi;
+        memcpy(&lo, p, 4);
+        memcpy(&hi, p + 4, 4);
+        lo = le32toh(lo) ^ crc;
+        hi = le32toh(hi);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (int64_t i = 0; i < length; ++i) crc = t[0][(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
@@ -112,11 +138,24 @@ CDS_Map::~CDS_Map()
     DsProxy_Detach(&m_proxy);
 }
 
+// Two string keys are equal when their texts are (the comparison's rule for
+// two strings, without its kind dispatch); other keys go through the comparison.
+static bool DsMap_KeyEquals(const RValue* stored, const RValue* key)
+{
+    if (KindOf(stored) == VALUE_STRING && KindOf(key) == VALUE_STRING) {
+        if (stored->pRefString == key->pRefString) return true;
+        const char* a = RValue_GetText(stored);
+        const char* b = RValue_GetText(key);
+        return strcmp(a ? a : "", b ? b : "") == 0;
+    }
+    return RValue_Compare(stored, key, g_DsPrecision, false) == 0;
+}
+
 CHash<DsMapEntry>::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const
 {
     int32_t h = static_cast<int32_t>(hash);
     for (auto* n = m_hash.BucketAt(h & m_hash.Mask()).head; n; n = n->next) {
-        if (n->key == h && RValue_Compare(&n->value->key, key, g_DsPrecision, false) == 0) return n;
+        if (n->key == h && DsMap_KeyEquals(&n->value->key, key)) return n;
     }
     return nullptr;
 }

@@ -90,12 +90,15 @@ static bool HasCollisionWith(const CInstance* a, const CInstance* b)
 namespace {
 struct SearchContext {
     CInstance* mover;
+    CollisionRTree::Rect rect;
 };
 }  // namespace
 
 static bool VisitOverlap(CInstance* v, void* context)
 {
-    CInstance* e = static_cast<SearchContext*>(context)->mover;
+    auto* ctx = static_cast<SearchContext*>(context);
+    if (!CollisionTree_EntryOverlaps(v, ctx->rect)) return true;
+    CInstance* e = ctx->mover;
     ++g_CollisionTestCount;
     if (v == e || v->m_lastSearchedPass == g_CollisionPass) return true;
     if (!HasCollisionWith(e, v) && !HasCollisionWith(v, e)) return true;
@@ -112,17 +115,9 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
             continue;
         }
         const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
-        SearchContext ctx{e};
-        const CollisionRTree::Node* root = tree.Root();
-        if (root->IsLeaf()) {
-            for (int32_t i = 0; i < root->count; ++i)
-                if (CollisionRTree::Overlap(r, root->branch[i].rect)) VisitOverlap(root->branch[i].data, &ctx);
-        } else {
-            int32_t count = 0;
-            for (int32_t i = 0; i < root->count; ++i)
-                if (CollisionRTree::Overlap(r, root->branch[i].rect))
-                    tree.SearchNode(root->branch[i].child, r, count, VisitOverlap, &ctx);
-        }
+        SearchContext ctx{e, r};
+        auto visit = [&ctx](CInstance* v) { return VisitOverlap(v, &ctx); };
+        tree.ForEachOverlap(tree.Root(), r, visit);
         CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
         if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
             int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;

@@ -94,6 +94,27 @@ CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* i)
             std::max(i->m_bboxLeft, i->m_bboxRight), std::max(i->m_bboxTop, i->m_bboxBottom)};
 }
 
+// The margin by which an entry's box is larger than the instance's box.
+static constexpr float kCollisionTreeMargin = 8.0f;
+
+static CollisionRTree::Rect CollisionTree_RectOf(const float box[4]) { return {box[0], box[1], box[2], box[3]}; }
+
+static void CollisionTree_Store(float box[4], const CollisionRTree::Rect& r)
+{
+    box[0] = r.minX;
+    box[1] = r.minY;
+    box[2] = r.maxX;
+    box[3] = r.maxY;
+}
+
+static bool CollisionTree_Contains(const CollisionRTree::Rect& outer, const CollisionRTree::Rect& inner)
+{
+    return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
+           inner.maxY <= outer.maxY;
+}
+
+CollisionRTree::Rect CollisionTree_EntryRect(const CInstance* i) { return CollisionTree_RectOf(i->m_treeBox); }
+
 static CollisionRTree& Tree()
 {
     if (g_CollisionTree == nullptr) g_CollisionTree = new CollisionRTree(kBlockNodes);
@@ -131,16 +152,25 @@ static void RemoveEntry(CInstance* inst, const CollisionRTree::Rect& old)
     if (!tree.Remove(old, inst)) tree.Remove(tree.RootCover(), inst);
 }
 
-void CInstance::ReinsertInCollisionTree(const float oldBox[4])
+void CInstance::ReinsertInCollisionTree(const float /*oldBox*/[4])
 {
     if (!MayEnter(this)) return;
     CollisionRTree& tree = Tree();
+    const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
     if (m_instanceFlags & INSTANCE_IN_COLLISION_TREE) {
-        CollisionRTree::Rect old = {std::min(oldBox[0], oldBox[2]), std::min(oldBox[1], oldBox[3]),
-                                    std::max(oldBox[0], oldBox[2]), std::max(oldBox[1], oldBox[3])};
-        RemoveEntry(this, old);
+        // A box still inside its entry's enlarged box keeps the entry.
+        const CollisionRTree::Rect entry = CollisionTree_RectOf(m_treeFatBox);
+        if (CollisionTree_Contains(entry, box)) {
+            CollisionTree_Store(m_treeBox, box);
+            return;
+        }
+        RemoveEntry(this, entry);
     }
-    tree.Insert(CollisionTree_InstanceRect(this), this);
+    const CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
+                                        box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
+    tree.Insert(entry, this);
+    CollisionTree_Store(m_treeBox, box);
+    CollisionTree_Store(m_treeFatBox, entry);
     m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
 }
 
@@ -163,7 +193,7 @@ void CInstance::UpdateCollisionTree()
 void CInstance::RemoveFromCollisionTree()
 {
     if (g_CollisionTree && (m_instanceFlags & INSTANCE_IN_COLLISION_TREE))
-        RemoveEntry(this, CollisionTree_InstanceRect(this));
+        RemoveEntry(this, CollisionTree_RectOf(m_treeFatBox));
     m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
     CollisionList_Unlink(g_CollisionMoved, INSTANCE_LINK_MOVED, this);
     CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, this);

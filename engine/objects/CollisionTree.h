@@ -50,3 +50,12 @@ void CollisionTree_Rebuild(bool clearTracking);
 void CollisionTree_Free();
 // Normalised bounding box of the instance.
 CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* instance);
+
+// An entry holds the instance's box enlarged on every side, so an instance
+// that moves a little keeps its entry; searches test the box it was entered
+// with (CollisionTree_EntryRect) on the entries they find.
+CollisionRTree::Rect CollisionTree_EntryRect(const CInstance* instance);
+inline bool CollisionTree_EntryOverlaps(const CInstance* instance, const CollisionRTree::Rect& rect)
+{
+    return CollisionRTree::Overlap(rect, CollisionTree_EntryRect(instance));
+}

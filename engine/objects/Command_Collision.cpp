@@ -125,7 +125,18 @@ bool Visit(Query& q, CInstance* inst, bool recompute)
     return false;
 }
 
-bool TreeVisitor(CInstance* inst, void* context) { return Visit(*static_cast<Query*>(context), inst, false); }
+// A tree search: the query and the rectangle each found entry's box must meet.
+struct TreeSearch {
+    Query* query;
+    CollisionRTree::Rect rect;
+};
+
+bool TreeVisitor(CInstance* inst, void* context)
+{
+    auto* search = static_cast<TreeSearch*>(context);
+    if (!CollisionTree_EntryOverlaps(inst, search->rect)) return true;
+    return Visit(*search->query, inst, false);
+}
 
 // Segment (start, extent, running left to right) against an entry box.
 bool SegmentMeetsBox(float x0, float y0, float dx, float dy, const CollisionRTree::Rect& r)
@@ -151,6 +162,7 @@ bool SearchSegment(const CollisionRTree::Node* node, float x0, float y0, float d
         const auto& b = node->branch[i];
         if (!SegmentMeetsBox(x0, y0, dx, dy, b.rect)) continue;
         if (node->IsLeaf()) {
+            if (!SegmentMeetsBox(x0, y0, dx, dy, CollisionTree_EntryRect(b.data))) continue;
             if (!Visit(q, b.data, false)) return false;
         } else if (!SearchSegment(b.child, x0, y0, dx, dy, q)) {
             return false;
@@ -174,7 +186,8 @@ void SearchTree(Query& q)
         else SearchSegment(tree.Root(), q.x2, q.y2, q.x1 - q.x2, q.y1 - q.y2, q);
         return;
     }
-    tree.Search(QueryRect(q), TreeVisitor, &q);
+    TreeSearch search{&q, QueryRect(q)};
+    tree.Search(search.rect, TreeVisitor, &search);
 }
 
 // The candidates of a walk: one instance by id, or a type's instances with

@@ -199,6 +199,10 @@ public:
     float m_depth = 0;
     float m_cachedFrameCount = -1;
     int32_t m_lastSearchedPass = -1;
+    // The collision tree's record of the instance (valid while it has an entry):
+    // the box it was last entered with, and the enlarged box its entry holds.
+    float m_treeBox[4] = {0, 0, 0, 0};
+    float m_treeFatBox[4] = {0, 0, 0, 0};
 };
 
 constexpr int32_t INSTANCE_LINK_WITH = 2;

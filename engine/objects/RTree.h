@@ -92,6 +92,19 @@ public:
         }
         return true;
     }
+    // The same visit with a function object (inlined); f returns false to stop.
+    template <typename F>
+    bool ForEachOverlap(const Node* node, const Rect& rect, F& f) const
+    {
+        if (node->IsLeaf()) {
+            for (int32_t i = 0; i < node->count; ++i)
+                if (Overlap(rect, node->branch[i].rect) && !f(node->branch[i].data)) return false;
+            return true;
+        }
+        for (int32_t i = 0; i < node->count; ++i)
+            if (Overlap(rect, node->branch[i].rect) && !ForEachOverlap(node->branch[i].child, rect, f)) return false;
+        return true;
+    }
     int32_t Search(const Rect& rect, Callback callback, void* context) const
     {
         int32_t count = 0;

@@ -49,8 +49,27 @@ protected:
     bool FreeElementBase(void* element, int pageSize, bool registered);
     void ValidateBase(int pageSize);
 
+    // Takes the next free element (lock held): the free list first, then the
+    // newest page's untouched elements from the highest down; null when none.
+    void* TakeFree(int elementSize);
+
     void* m_pPages = nullptr;     // newest page; each page links to the one before
     void* m_pFreeList = nullptr;  // first free element; its first word is the next
+    // The newest page's elements not yet handed out (they follow the free list):
+    // each is filled and linked when it is taken, so a new page touches no memory.
+    char* m_pFreshNext = nullptr;
+    int32_t m_freshLeft = 0;
+    // Chains returned whole by the per-thread caches, handed out whole again
+    // (no walk of their elements under the lock); spliced onto the free list
+    // when the table is full or a single element is taken.
+    struct Chain {
+        void* head;
+        void* tail;
+        int32_t count;
+    };
+    static constexpr int32_t kChainSlots = 32;
+    Chain m_chains[kChainSlots] = {};
+    int32_t m_chainCount = 0;
     int32_t m_usedCount = 0;
     int32_t m_freeCount = 0;
     Mutex* m_pLock = nullptr;     // "BucketMutex"

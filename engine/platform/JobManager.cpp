@@ -92,6 +92,7 @@ int64_t JobWorker::PushJob(JobEntry entry, void* data, int32_t token, const int3
             m_count.fetch_add(1);
         }
     }
+    if (id >= 0 && m_withThread) Wake(false);
     if (id < 0) {
         ErrorConsole_Output("JobManager: out of memory for a job queue\n");
         if (job->token >= 0) m_manager->ReleaseTaskToken(job->token);
@@ -153,9 +154,31 @@ int64_t JobWorker::ThreadMain(CThread* thread)
         } catch (...) {
             ErrorConsole_Output("JobManager: worker %d: unexpected exception\n", worker->m_index);
         }
-        if (!ran) Timing_Sleep(250, false);
+        if (!ran) worker->WaitForWork();
     }
     return 0;
+}
+
+void JobWorker::WaitForWork()
+{
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    if (m_wakeStop) return;
+    if (m_count.load() == 0) {
+        m_wake.wait(lock, [this] { return m_wakeStop || m_count.load() != 0; });
+        return;
+    }
+    // Every queued job waits for a token: look again shortly, as a released
+    // token does not signal the queues.
+    m_wake.wait_for(lock, std::chrono::microseconds(250), [this] { return m_wakeStop; });
+}
+
+void JobWorker::Wake(bool stop)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        if (stop) m_wakeStop = true;
+    }
+    m_wake.notify_one();
 }
 
 void JobWorker::Start()
@@ -165,6 +188,10 @@ void JobWorker::Start()
         MutexGuard guard(m_thread.m_pTermMutex);
         m_thread.m_stop = false;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_wakeStop = false;
+    }
     m_thread.Start(ThreadMain, this, "Job Worker Thread", 1);
 }
 
@@ -172,6 +199,7 @@ void JobWorker::Stop()
 {
     if (!m_thread.m_handle.joinable()) return;
     m_thread.RequestStop();
+    Wake(true);
     m_thread.Join();
 }
 

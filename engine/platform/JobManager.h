@@ -4,9 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include "platform/Thread.h"
+#include <mutex>
 #include <unordered_map>
+
+#include "platform/Thread.h"
 
 class Mutex;
 
@@ -41,6 +44,9 @@ public:
     void Start();
     void Stop();  // asks the thread to end and joins it
     static int64_t ThreadMain(CThread* thread);
+    // The thread's rest between rounds: until a job is queued or a stop is
+    // asked when the queue is empty, a short while when its jobs wait for tokens.
+    void WaitForWork();
 
     int32_t Count() const { return m_count.load(); }
     int32_t Capacity() const { return m_capacity; }
@@ -59,6 +65,12 @@ private:
     // The worker's thread and its stop request (read and written under "TermMutex").
     bool m_withThread;
     CThread m_thread;  // "Job Worker Thread" with its "TermMutex" stop flag
+
+    // Wakes the resting thread: a push or a stop signals it under m_wakeLock.
+    void Wake(bool stop);
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    bool m_wakeStop = false;
 };
 
 class JobManager {

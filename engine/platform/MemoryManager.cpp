@@ -73,6 +73,21 @@ constexpr int kRetiredMax = 64;
 constinit PagePair* s_retiredPages[kRetiredMax] = {};
 constinit int s_retiredCount = 0;
 
+// The owner map: constant-time lookup of the pool page holding an address.
+// The address space is cut into 64 KiB chunks; every page is larger than a
+// chunk, so at most two pages touch one chunk, and each chunk keeps the spans
+// of those pages. Leaves (one per 4 GiB of addresses) are made on demand under
+// the manager's lock and never freed; readers take no lock: a span's last
+// address is stored before its first, and a first seen non-zero brings its last.
+constexpr int kOwnerChunkBits = 16;
+constexpr int kOwnerLeafBits = 16;
+constexpr int kOwnerRootBits = 47 - kOwnerChunkBits - kOwnerLeafBits;
+struct OwnerLeaf {
+    PagePair spans[1 << kOwnerLeafBits][2];
+};
+constinit OwnerLeaf* s_ownerRoot[1 << kOwnerRootBits] = {};
+static_assert(131072 > (1 << kOwnerChunkBits), "a page must be larger than an owner chunk");
+
 constinit int64_t s_largeBytes = 0;
 constinit int64_t s_largePeak = 0;
 constinit std::atomic<int64_t> s_frameCount{0};
@@ -391,6 +406,46 @@ void* AllocAligned(uint64_t size, int alignment, const char* file, int line, boo
 CBucketBase* FindBucket(const void* ptr)
 {
     if (!s_poolsCreated.load(std::memory_order_acquire)) return nullptr;
+    const uintptr_t p = (uintptr_t)ptr;
+    const uintptr_t chunk = p >> kOwnerChunkBits;
+    if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return nullptr;
+    OwnerLeaf* leaf = std::atomic_ref<OwnerLeaf*>(s_ownerRoot[chunk >> kOwnerLeafBits]).load(std::memory_order_acquire);
+    if (leaf == nullptr) return nullptr;
+    PagePair* spans = leaf->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
+    for (int k = 0; k < 2; ++k) {
+        const uintptr_t first = std::atomic_ref<uintptr_t>(spans[k].first).load(std::memory_order_acquire);
+        if (first == 0) break;
+        const uintptr_t last = std::atomic_ref<uintptr_t>(spans[k].last).load(std::memory_order_relaxed);
+        // The owner word was written before the page was entered.
+        if (p >= first && p <= last) return ((CBucketBase**)first)[1];
+    }
+    return nullptr;
+}
+
+// Enters a page's span in every chunk it touches (manager's lock held).
+static bool EnterOwnerSpan(uintptr_t first, uintptr_t last)
+{
+    for (uintptr_t chunk = first >> kOwnerChunkBits; chunk <= (last >> kOwnerChunkBits); ++chunk) {
+        if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return false;
+        OwnerLeaf*& leafCell = s_ownerRoot[chunk >> kOwnerLeafBits];
+        if (leafCell == nullptr) {
+            auto* leaf = (OwnerLeaf*)calloc(1, sizeof(OwnerLeaf));
+            if (leaf == nullptr) return false;
+            std::atomic_ref<OwnerLeaf*>(leafCell).store(leaf, std::memory_order_release);
+        }
+        PagePair* spans = leafCell->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
+        int k = spans[0].first == 0 ? 0 : 1;
+        if (spans[k].first != 0) return false;  // pages overlap: cannot happen
+        std::atomic_ref<uintptr_t>(spans[k].last).store(last, std::memory_order_relaxed);
+        std::atomic_ref<uintptr_t>(spans[k].first).store(first, std::memory_order_release);
+    }
+    return true;
+}
+
+// The sorted page table's lookup (the owner map's cross-check in tests).
+CBucketBase* FindBucketInPageTable(const void* ptr)
+{
+    if (!s_poolsCreated.load(std::memory_order_acquire)) return nullptr;
     uintptr_t p = (uintptr_t)ptr;
     for (;;) {
         uint64_t seq = s_pageSeq.load(std::memory_order_acquire);
@@ -434,6 +489,7 @@ bool RegisterPage(void* first, void* last, CBucketBase* /*pool*/)
         s_pageCapacity = capacity;
     }
     uintptr_t f = (uintptr_t)first;
+    if (!EnterOwnerSpan(f, (uintptr_t)last)) return false;
     int64_t at = 0;
     while (at < s_pageCount && pages[at].first <= f) ++at;
 

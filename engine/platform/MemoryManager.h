@@ -53,7 +53,10 @@ bool PoolsEnabled();
 // Internal, exposed for the pools and for tests.
 void* AllocBlock(uint64_t size, const char* file, int line, bool clear);
 void* AllocFromBucket(uint64_t size, bool clear);
+// The pool owning an element, in constant time; null for any other address.
 CBucketBase* FindBucket(const void* p);
+// The same answer from the sorted page table (a cross-check for tests).
+CBucketBase* FindBucketInPageTable(const void* p);
 bool RegisterPage(void* first, void* last, CBucketBase* pool);
 // Number of registered pages and whether the page table is sorted and disjoint.
 int64_t PageCount();

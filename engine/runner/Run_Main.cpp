@@ -33,6 +33,7 @@
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Splash.h"
+#include "graphics/Graphics_TextureTable.h"
 #include "graphics/Graphics_Variables.h"
 #include "input/IO_Builtin.h"
 #include "input/IO_Events.h"
@@ -284,13 +285,17 @@ void Run_Initialise()
         }
 
         DebugConsole_Output("Create Window\n");
-        if (!Window_Create((int32_t)g_GameHeader.windowWidth, (int32_t)g_GameHeader.windowHeight)) {
+        // A headless run draws nothing: it makes no window and no GPU device
+        // (the graphics calls do nothing without one), but reads the same chunks.
+        if (!g_LaunchSettings.headless &&
+            !Window_Create((int32_t)g_GameHeader.windowWidth, (int32_t)g_GameHeader.windowHeight)) {
             ErrorConsole_Output("Failed to create the game window\n");
             g_ExitCode = 1;
             return;
         }
         DebugConsole_Output("Init Graphics\n");
-        if (!GR_D3D_Init()) return;
+        if (g_LaunchSettings.headless) GR_Texture_RegisterChunkReaders();
+        else if (!GR_D3D_Init()) return;
 
         DebugConsole_Output("IO Init\n");
         g_IOLegacyJoystickOff = g_LaunchSettings.noDirectInput;

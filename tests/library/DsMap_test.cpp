@@ -44,6 +44,26 @@ TEST_F(DsMapTest, Crc32IsTheReflectedRegisterWithoutFinalInversion)
     EXPECT_EQ(~Crc32_ComputeString("123456789"), 0xCBF43926u);  // the published check value
 }
 
+// Eight bytes at a time must give the byte-at-a-time register for every
+// length and start (the bucket of every key, and so the iteration order, hangs on it).
+TEST_F(DsMapTest, Crc32MatchesTheByteWiseRegisterAtEveryLengthAndOffset)
+{
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        table[i] = c;
+    }
+    uint8_t bytes[80];
+    for (int i = 0; i < 80; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (int offset = 0; offset < 8; ++offset)
+        for (int length = 0; length + offset <= 80; ++length) {
+            uint32_t crc = 0xFFFFFFFFu;
+            for (int i = 0; i < length; ++i) crc = table[(crc ^ bytes[offset + i]) & 0xFF] ^ (crc >> 8);
+            ASSERT_EQ(Crc32_Compute(bytes + offset, length), crc) << "offset " << offset << " length " << length;
+        }
+}
+
 TEST_F(DsMapTest, NumericFormsOfOneValueAreOneKey)
 {
     struct {

@@ -1,12 +1,18 @@
 // Collision events: the pair set and the type marks, mover-then-other event
 // order, solid instances moved back, repeated events while overlapping,
-// deactivated instances, and the instance bookkeeping of the tree.
+// deactivated instances, the instance bookkeeping of the tree, and a
+// randomized scene checked against every pair frame by frame.
+#include <algorithm>
+#include <random>
+#include <utility>
+
 #include "Event_TestGame.h"
 #include "Square16Sprite.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
 #include "objects/Geometry.h"
 #include "ConsoleCapture.h"
+#include "WrappedField.h"
 
 using namespace objtest;
 
@@ -168,4 +174,85 @@ TEST_F(Collisions, RebuildEntersTheRoomsInstances)
     EXPECT_TRUE(CollisionList_Contains(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, m));
     HandleCollision();
     EXPECT_EQ(Log().size(), 2u);
+}
+
+namespace {
+
+using SceneEvent = std::pair<int32_t, int32_t>;  // self id, other id
+std::vector<SceneEvent> g_sceneEvents;
+void RecordSceneEvent(CInstance* self, CInstance* other) { g_sceneEvents.push_back({self->m_id, other->m_id}); }
+
+bool SceneHasEvent(const CInstance* self, const CInstance* other)
+{
+    return self->m_pObject && self->m_pObject->GetEvent(EVENT_COLLISION, other->m_objectIndex) != nullptr;
+}
+
+// Types 0 and 1 collide with each other, 2 with itself, 3 with 0 (one way),
+// 4 has no collision event; nothing is solid.
+struct RandomScene : Collisions {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        square16::Install();
+        ConsoleCapture capture;
+        ASSERT_TRUE(LoadGame({ObjectDef{"a", -1, {{EVENT_COLLISION, 1, RecordSceneEvent}}},
+                              ObjectDef{"b", -1, {{EVENT_COLLISION, 0, RecordSceneEvent}}},
+                              ObjectDef{"c", -1, {{EVENT_COLLISION, 2, RecordSceneEvent}}},
+                              ObjectDef{"d", -1, {{EVENT_COLLISION, 0, RecordSceneEvent}}}, ObjectDef{"e"}}));
+        CollisionTree_Reset();
+        g_sceneEvents.clear();
+    }
+};
+
+}  // namespace
+
+// The pass over the tree performs exactly the events that testing every pair
+// of instances finds (as sets: the tree decides the order of the others).
+TEST_F(RandomScene, TreePassPerformsTheEventsOfEveryPairFrameByFrame)
+{
+    constexpr float kField = 300;
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<CInstance*> all;
+    for (int i = 0; i < 150; ++i) {
+        CInstance* inst = Create(i % 5, unit(rng) * kField, unit(rng) * kField);
+        inst->SetSpriteIndex(0);
+        // Every instance moves every frame (a still pair is not tested again).
+        float hs = 0.5f + unit(rng) * 4, vs = 0.5f + unit(rng) * 4;
+        inst->SetHSpeed(rng() % 2 ? hs : -hs);
+        inst->SetVSpeed(rng() % 2 ? vs : -vs);
+        // Some instances are scaled or turned, so boxes of several sizes mix.
+        if (i % 7 == 0) {
+            inst->SetImageXScale(2.5f);
+            inst->SetImageYScale(0.5f);
+        }
+        if (i % 11 == 0) inst->SetImageAngle(30);
+        all.push_back(inst);
+    }
+    HandleCollision();  // enters everything
+    int64_t total = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        wrappedfield::Move(all, kField);
+        for (CInstance* i : all)
+            if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(i, false);
+        std::vector<SceneEvent> expected;
+        for (size_t a = 0; a < all.size(); ++a)
+            for (size_t b = a + 1; b < all.size(); ++b) {
+                CInstance* m = all[a];
+                CInstance* o = all[b];
+                if (!SceneHasEvent(m, o) && !SceneHasEvent(o, m)) continue;
+                if (!Collision_Instance(m, o, false)) continue;
+                if (SceneHasEvent(m, o)) expected.push_back({m->m_id, o->m_id});
+                if (SceneHasEvent(o, m)) expected.push_back({o->m_id, m->m_id});
+            }
+        g_sceneEvents.clear();
+        HandleCollision();
+        std::vector<SceneEvent> got = g_sceneEvents;
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, expected) << "frame " << frame;
+        total += static_cast<int64_t>(got.size());
+    }
+    // The scene is dense enough for the comparison to mean something.
+    EXPECT_GT(total, 200);
 }

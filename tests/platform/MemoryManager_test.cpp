@@ -41,6 +41,8 @@ uint32_t U32At(const void* p, int offset)
     return v;
 }
 
+void OwnerMapProbeAnchor() {}
+
 int PoolOf(const void* p)
 {
     CBucketBase* pool = MemoryManager::FindBucket(p);
@@ -238,6 +240,31 @@ TEST_F(PooledManager, PageTableStaysSortedAsPoolsGrow)
     // A page's own first byte is no element.
     for (void* p : blocks) MEM_FREE(p);
     EXPECT_TRUE(MemoryManager::PageTableSorted());
+}
+
+// The constant-time owner map answers as the sorted page table does: for every
+// element (and the bytes at both of its ends), for large blocks and for
+// addresses that were never the manager's (the bytes around each page included).
+TEST_F(PooledManager, OwnerMapAgreesWithThePageTable)
+{
+    std::vector<std::pair<void*, uint64_t>> blocks;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 40000; ++i) {
+        uint64_t size = rng() % 16 == 0 ? (rng() % 2 ? 16384 : 600 + rng() % 4000) : 1 + rng() % 512;
+        blocks.push_back({MEM_ALLOC(size), size});
+    }
+    int stack = 0;
+    std::vector<const void*> probes = {&stack, &blocks, nullptr, (const void*)&OwnerMapProbeAnchor};
+    for (auto [p, size] : blocks) {
+        const char* c = static_cast<const char*>(p);
+        probes.insert(probes.end(), {c, c + size - 1, c - 1, c + 8});
+        if (size <= 512 || size == 16384) {
+            EXPECT_NE(MemoryManager::FindBucket(p), nullptr) << size;
+        }
+    }
+    for (const void* q : probes)
+        ASSERT_EQ(MemoryManager::FindBucket(q), MemoryManager::FindBucketInPageTable(q)) << q;
+    for (auto [p, size] : blocks) MEM_FREE(p);
 }
 
 TEST_F(PooledManager, ConcurrentAllocationAndFree)
