@@ -134,9 +134,9 @@ void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int32_t argc, RVal
 
 bool Os_RawMouse(int32_t device, int32_t* x, int32_t* y)
 {
-    if (device < 0 || device >= IO_MOUSE_DEVICES) return false;
-    *x = g_IOMouse.x[device];
-    *y = g_IOMouse.y[device];
+    if (device < 0 || device >= IO_DEVICE_COUNT) return false;
+    *x = g_IOFrame.deviceX[device];
+    *y = g_IOFrame.deviceY[device];
     return true;
 }
 
