@@ -11,6 +11,7 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
+#include "audio/Audio_Ogg.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Mixer.h"
 #include "platform/Console.h"
@@ -64,6 +65,7 @@ void Audio_GenerateSources(int32_t count)
     g_AudioSources.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
     if (count > 0) alGenSources(count, g_AudioSources.data());
     Audio_CheckError("Generating AL sources");
+    OggPlayer_Init(OGG_THREAD_COUNT, count);
     g_AudioVoiceLimit = count;
 }
 
@@ -78,6 +80,7 @@ void Audio_SetChannelCount(int32_t n)
     if (n == g_AudioSourceCount) return;
     ReleaseConsole_Output("Audio setting channel count to %d\n", n);
     Audio_StopAllVoices(true);
+    OggPlayer_Shutdown();
     for (uint32_t src : g_AudioSources) alSourcei(src, AL_BUFFER, 0);
     DeleteSources(nullptr);
     DeleteVoices();
@@ -95,6 +98,7 @@ void Audio_Tick()
     Audio_UpdateGroupGains();
     if (g_pAudioListener && alcGetCurrentContext()) g_pAudioListener->Push();
     Audio_CheckError("Audio_Tick Start");
+    OggPlayer_Update();
 
     for (std::vector<CSound*>* table : {&g_AudioSoundAssets, &g_AudioBufferSounds, &g_AudioPlayQueues, &g_AudioStreams})
         for (CSound* s : *table)
@@ -119,6 +123,7 @@ void Audio_Tick()
 void Audio_Quit()
 {
     Audio_StopAllVoices(true);
+    OggPlayer_Shutdown();
     if (ALCcontext* c = alcGetCurrentContext()) {
         alcCloseDevice(alcGetContextsDevice(c));
         c->device = nullptr;

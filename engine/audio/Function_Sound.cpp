@@ -8,6 +8,7 @@
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Listener.h"
+#include "audio/Function_SoundSettings.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -385,5 +386,7 @@ const BuiltinFunctionRow kSoundPlaybackFunctions[] = {
 void Sound_RegisterBuiltins()
 {
     Function_Attach(kSoundPlaybackFunctions);
+    SoundSettings_RegisterBuiltins();
     g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
+    g_GameStepHooks.audioPoll = Audio_PollStreams;
 }

@@ -45,5 +45,6 @@ struct GameStepHooks {
     void (*mouse)() = nullptr;
     void (*drawRoom)() = nullptr;
     void (*audio)() = nullptr;  // once a frame before the step: the audio tick and its events
+    void (*audioPoll)() = nullptr;  // after every event batch: audio work polled on the main thread
 };
 extern GameStepHooks g_GameStepHooks;
