@@ -117,6 +117,7 @@ void Audio_Tick()
                 alSourcef(Audio_SourceOfSlot(v->sourceIndex), AL_GAIN, v->GetGain());
         }
     }
+    Audio_UpdateEmitters();
     Audio_CheckError("Audio_Tick End");
 }
 

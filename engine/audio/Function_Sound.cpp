@@ -8,6 +8,8 @@
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Listener.h"
+#include "audio/Audio_Sound.h"
+#include "audio/Function_SoundEmitter.h"
 #include "audio/Function_SoundSettings.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t REF_SOUND = 0x1000002;
-
 using Args = RValue*;
 
 bool AudioOn() { return !Audio_IsOff(); }
@@ -29,7 +29,7 @@ bool SoundExists(int32_t id) { return Audio_Exists(id); }
 // that exist (quietly with audio off, when no sound exists).
 int32_t SoundArg(Args args, int32_t i, bool quiet = false)
 {
-    return static_cast<int32_t>(ZBGetRefChecked(args, i, REF_SOUND, SoundExists, quiet || !AudioOn()));
+    return static_cast<int32_t>(ZBGetRefChecked(args, i, AUDIO_SOUND_REF, SoundExists, quiet || !AudioOn()));
 }
 
 void Number(RValue& result, double v) { RValue_InitReal(&result, v); }
@@ -387,6 +387,7 @@ void Sound_RegisterBuiltins()
 {
     Function_Attach(kSoundPlaybackFunctions);
     SoundSettings_RegisterBuiltins();
+    SoundEmitter_RegisterBuiltins();
     g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
     g_GameStepHooks.audioPoll = Audio_PollStreams;
 }

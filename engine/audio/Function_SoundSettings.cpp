@@ -3,6 +3,7 @@
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_Settings.h"
+#include "audio/Audio_Sound.h"
 #include "core/Code_Function.h"
 #include "core/RValue.h"
 #include "platform/Console.h"
@@ -84,7 +85,7 @@ void F_SoundGetAudioGroup(RValue& result, CInstance*, CInstance*, int32_t, Setti
 void F_CreateStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     const char* name = ZBGetString(args, 0);
-    SettingsNumber(result, -1);
+    RValue_InitRef(&result, AUDIO_SOUND_REF, -1);
     if (!SettingsOn() || !name) return;
     char path[1024] = {};
     if (LoadSave_SaveFileExists(name)) {
@@ -96,7 +97,7 @@ void F_CreateStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArg
         ReleaseConsole_Output("audio_create_stream: could not find file '%s'\n", name);
         return;
     }
-    SettingsNumber(result, Audio_CreateStream(path));
+    RValue_InitRef(&result, AUDIO_SOUND_REF, Audio_CreateStream(path));
 }
 
 void F_DestroyStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)

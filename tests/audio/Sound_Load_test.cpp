@@ -309,7 +309,7 @@ TEST_F(SoundLoad, TheSoundAreaEntersItsBuiltInsInTheFixedOrder)
         previous = index;
         ++entered;
     }
-    EXPECT_EQ(entered, 63);
+    EXPECT_EQ(entered, 81);
     RValue command;
     RValue_InitString(&command, "play cdaudio");
     RValue reply = Call("MCI_command", {command});
