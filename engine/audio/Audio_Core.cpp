@@ -1,6 +1,8 @@
 #include "audio/Audio_Core.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 #include "audio/AL.h"
@@ -23,6 +25,8 @@ std::vector<uint32_t> g_AudioSources;
 
 namespace {
 
+thread_local std::string* t_audioMessageSink = nullptr;
+
 void DeleteSources(const char* label)
 {
     if (g_AudioSources.empty()) return;
@@ -41,6 +45,19 @@ void DeleteVoices()
 }
 
 }  // namespace
+
+void Audio_Print(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (t_audioMessageSink) t_audioMessageSink->append(text);
+    else ReleaseConsole_Output("%s", text);
+}
+
+void Audio_SetThreadMessageSink(std::string* sink) { t_audioMessageSink = sink; }
 
 void Audio_Init()
 {
@@ -95,7 +112,7 @@ void Audio_Tick()
     int64_t zero = 0;
     Mixer_LastMixTime.compare_exchange_strong(zero, now);
     alSetTickTime(now);
-    Audio_UpdateGroupGains();
+    Audio_UpdateGroups();
     if (g_pAudioListener && alcGetCurrentContext()) g_pAudioListener->Push();
     Audio_CheckError("Audio_Tick Start");
     OggPlayer_Update();

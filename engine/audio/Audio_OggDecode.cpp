@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "audio/AL.h"
+#include "audio/Audio_Core.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_OggOpen.h"
 #include "audio/Audio_Sound.h"
-#include "platform/Console.h"
 
 namespace {
 
@@ -102,14 +102,14 @@ uint32_t DecompressOgg(CSound* sound)
 {
     if (!sound || !sound->oggBytes || sound->oggByteCount == 0) return 0;
     const char* name = sound->name.c_str();
-    ReleaseConsole_Output("Decoding ogg %s ...\n", name);
+    Audio_Print("Decoding ogg %s ...\n", name);
     OggMemoryReader reader;
     reader.bytes = sound->oggBytes;
     reader.count = sound->oggByteCount;
     OggVorbis_File file;
     const int32_t error = Ogg_OpenMemory(&file, &reader);
     if (error != 0) {
-        ReleaseConsole_Output("Error %d opening ogg stream for %s\n", error, name);
+        Audio_Print("Error %d opening ogg stream for %s\n", error, name);
         return 0;
     }
     const vorbis_info* info = ov_info(&file, -1);
@@ -117,7 +117,7 @@ uint32_t DecompressOgg(CSound* sound)
     const int64_t total = ov_pcm_total(&file, -1);
     // Two bytes per sample of each channel; the layer takes mono and stereo only.
     if (channels < 1 || channels > 2 || total < 0 || total > INT32_MAX / 4) {
-        ReleaseConsole_Output("Error: cannot decode ogg %s (%d channels, %lld samples)\n", name, channels,
+        Audio_Print("Error: cannot decode ogg %s (%d channels, %lld samples)\n", name, channels,
                               static_cast<long long>(total));
         ov_clear(&file);
         return 0;
@@ -125,7 +125,7 @@ uint32_t DecompressOgg(CSound* sound)
     const int64_t size = total * channels * 2;
     auto* pcm = static_cast<char*>(Audio_AllocAligned(static_cast<size_t>(size > 0 ? size : 1)));
     if (!pcm) {
-        ReleaseConsole_Output("ERROR: failed to allocate buffer of %lld bytes for sound %s\n",
+        Audio_Print("ERROR: failed to allocate buffer of %lld bytes for sound %s\n",
                               static_cast<long long>(size), name);
         ov_clear(&file);
         return 0;
@@ -136,13 +136,13 @@ uint32_t DecompressOgg(CSound* sound)
         int bitstream = 0;
         const long c = ov_read(&file, pcm + n, left, &bitstream);
         if (c < 1) {
-            if (c < 0) ReleaseConsole_Output("ov_read error: %d\n", static_cast<int32_t>(c));
+            if (c < 0) Audio_Print("ov_read error: %d\n", static_cast<int32_t>(c));
             break;
         }
         n += c;
     }
     if (n != size)
-        ReleaseConsole_Output("Ogg unexpected decompressed size: %d (expected: %lld)\n", static_cast<int32_t>(n),
+        Audio_Print("Ogg unexpected decompressed size: %d (expected: %lld)\n", static_cast<int32_t>(n),
                               static_cast<long long>(size));
     uint32_t buffer = 0;
     alGenBuffers(1, &buffer);
@@ -158,7 +158,7 @@ void Audio_ReadOggInfo(CSound* sound)
 {
     if (!sound) return;
     if (sound->streamed && sound->path.empty()) {
-        ReleaseConsole_Output("Warning: No path found for asset '%s'\n", sound->name.c_str());
+        Audio_Print("Warning: No path found for asset '%s'\n", sound->name.c_str());
         return;
     }
     OggVorbis_File file;

@@ -581,8 +581,8 @@ uint32_t Audio_CheckError(const char* label)
 {
     const uint32_t error = alGetError();
     if (error == AL_NO_ERROR) return error;
-    if (label) ReleaseConsole_Output("OpenAL error: %d (%s)\n", static_cast<int32_t>(error), label);
-    else ReleaseConsole_Output("OpenAL error: %d\n", static_cast<int32_t>(error));
+    if (label) Audio_Print("OpenAL error: %d (%s)\n", static_cast<int32_t>(error), label);
+    else Audio_Print("OpenAL error: %d\n", static_cast<int32_t>(error));
     return error;
 }
 

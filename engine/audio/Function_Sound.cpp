@@ -10,6 +10,7 @@
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Function_SoundEmitter.h"
+#include "audio/Function_SoundGroup.h"
 #include "audio/Function_SoundSettings.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -388,6 +389,7 @@ void Sound_RegisterBuiltins()
     Function_Attach(kSoundPlaybackFunctions);
     SoundSettings_RegisterBuiltins();
     SoundEmitter_RegisterBuiltins();
+    SoundGroup_RegisterBuiltins();
     g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
     g_GameStepHooks.audioPoll = Audio_PollStreams;
 }
