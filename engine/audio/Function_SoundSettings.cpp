@@ -1,5 +1,6 @@
 #include "audio/Function_SoundSettings.h"
 
+#include "audio/Audio_BufferSound.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_Settings.h"
@@ -106,6 +107,20 @@ void F_DestroyStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsAr
     SettingsNumber(result, SettingsOn() ? Audio_DestroyStream(id) : -1);
 }
 
+void F_CreateBufferSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
+{
+    int32_t a[6];
+    for (int32_t i = 0; i < 6; ++i) a[i] = ZBGetInt32(args, i);
+    RValue_InitRef(&result, AUDIO_SOUND_REF,
+                   SettingsOn() ? Audio_CreateBufferSoundChecked(a[0], a[1], a[2], a[3], a[4], a[5]) : -1);
+}
+
+void F_FreeBufferSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
+{
+    const int32_t id = ZBGetInt32(args, 0);
+    RValue_InitBool(&result, SettingsOn() && Audio_FreeBufferSoundChecked(id));
+}
+
 const BuiltinFunctionRow kSoundSettingsFunctions[] = {
     {"audio_sound_gain", F_SoundGain, 3},
     {"audio_sound_pitch", F_SoundPitch, 2},
@@ -125,6 +140,8 @@ const BuiltinFunctionRow kSoundSettingsFunctions[] = {
     {"audio_sound_set_listener_mask", F_SoundSetListenerMask, 2},
     {"audio_create_stream", F_CreateStream, 1},
     {"audio_destroy_stream", F_DestroyStream, 1},
+    {"audio_create_buffer_sound", F_CreateBufferSound, 6},
+    {"audio_free_buffer_sound", F_FreeBufferSound, 1},
 };
 
 }  // namespace
