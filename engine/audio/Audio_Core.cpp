@@ -1,6 +1,8 @@
 #include "audio/Audio_Core.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 #include "audio/AL.h"
@@ -11,6 +13,7 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
+#include "audio/Audio_Ogg.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Mixer.h"
 #include "platform/Console.h"
@@ -21,6 +24,8 @@ int32_t g_AudioVoiceLimit = 0;
 std::vector<uint32_t> g_AudioSources;
 
 namespace {
+
+thread_local std::string* t_audioMessageSink = nullptr;
 
 void DeleteSources(const char* label)
 {
@@ -40,6 +45,19 @@ void DeleteVoices()
 }
 
 }  // namespace
+
+void Audio_Print(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (t_audioMessageSink) t_audioMessageSink->append(text);
+    else ReleaseConsole_Output("%s", text);
+}
+
+void Audio_SetThreadMessageSink(std::string* sink) { t_audioMessageSink = sink; }
 
 void Audio_Init()
 {
@@ -64,6 +82,7 @@ void Audio_GenerateSources(int32_t count)
     g_AudioSources.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
     if (count > 0) alGenSources(count, g_AudioSources.data());
     Audio_CheckError("Generating AL sources");
+    OggPlayer_Init(OGG_THREAD_COUNT, count);
     g_AudioVoiceLimit = count;
 }
 
@@ -78,6 +97,7 @@ void Audio_SetChannelCount(int32_t n)
     if (n == g_AudioSourceCount) return;
     ReleaseConsole_Output("Audio setting channel count to %d\n", n);
     Audio_StopAllVoices(true);
+    OggPlayer_Shutdown();
     for (uint32_t src : g_AudioSources) alSourcei(src, AL_BUFFER, 0);
     DeleteSources(nullptr);
     DeleteVoices();
@@ -92,9 +112,10 @@ void Audio_Tick()
     int64_t zero = 0;
     Mixer_LastMixTime.compare_exchange_strong(zero, now);
     alSetTickTime(now);
-    Audio_UpdateGroupGains();
+    Audio_UpdateGroups();
     if (g_pAudioListener && alcGetCurrentContext()) g_pAudioListener->Push();
     Audio_CheckError("Audio_Tick Start");
+    OggPlayer_Update();
 
     for (std::vector<CSound*>* table : {&g_AudioSoundAssets, &g_AudioBufferSounds, &g_AudioPlayQueues, &g_AudioStreams})
         for (CSound* s : *table)
@@ -113,12 +134,14 @@ void Audio_Tick()
                 alSourcef(Audio_SourceOfSlot(v->sourceIndex), AL_GAIN, v->GetGain());
         }
     }
+    Audio_UpdateEmitters();
     Audio_CheckError("Audio_Tick End");
 }
 
 void Audio_Quit()
 {
     Audio_StopAllVoices(true);
+    OggPlayer_Shutdown();
     if (ALCcontext* c = alcGetCurrentContext()) {
         alcCloseDevice(alcGetContextsDevice(c));
         c->device = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "audio/Audio_PlaybackEnd.h"
@@ -18,6 +19,12 @@ extern int32_t g_AudioVoiceLimit;
 extern std::vector<uint32_t> g_AudioSources;
 // The most sources audio_channel_num may ask for.
 constexpr int32_t AUDIO_MAX_SOURCES = 1024;
+
+// Prints a line on the release console; on a thread that collects its
+// messages for the main thread (a group's loader), appends it to them.
+void Audio_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The calling thread's message sink (null: print at once).
+void Audio_SetThreadMessageSink(std::string* sink);
 
 // Opens the output device, makes the bus manager, the listener and the pool.
 void Audio_Init();

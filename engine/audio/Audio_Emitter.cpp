@@ -1,5 +1,8 @@
 #include "audio/Audio_Emitter.h"
 
+#include "audio/AL.h"
+#include "audio/Audio_Bus.h"
+#include "audio/Audio_Listener.h"
 #include "audio/Audio_Sound.h"
 #include "platform/Console.h"
 
@@ -42,4 +45,103 @@ void Audio_FreeEmitters()
 {
     for (CAudioEmitter* e : g_AudioEmitters) delete e;
     g_AudioEmitters.clear();
+}
+
+namespace {
+
+// Voices on the emitter whose sources can be changed now.
+template <typename F>
+void Emitter_ForLiveVoices(CAudioEmitter* e, F f)
+{
+    for (CAudioVoice* v : e->voices)
+        if (v && v->active && v->fadeCounter == 0 && Audio_SourceOfSlot(v->sourceIndex) != 0)
+            f(v, Audio_SourceOfSlot(v->sourceIndex));
+}
+
+void Emitter_Reset(CAudioEmitter* e)
+{
+    *e = CAudioEmitter();
+    e->listenerMask = Audio_GetListenerMask();
+    e->bus = g_pAudioBusManager ? g_pAudioBusManager->MainBus() : nullptr;
+    e->active = true;
+}
+
+}  // namespace
+
+int32_t Audio_CreateEmitter()
+{
+    for (size_t i = 0; i < g_AudioEmitters.size(); ++i) {
+        if (g_AudioEmitters[i]->active) continue;
+        Emitter_Reset(g_AudioEmitters[i]);
+        return static_cast<int32_t>(i);
+    }
+    auto* e = new CAudioEmitter();
+    Emitter_Reset(e);
+    g_AudioEmitters.push_back(e);
+    return static_cast<int32_t>(g_AudioEmitters.size()) - 1;
+}
+
+void Audio_FreeEmitter(CAudioEmitter* e)
+{
+    for (CAudioVoice* v : e->voices)
+        if (v && v->active && v->fadeCounter == 0 && Audio_SourceOfSlot(v->sourceIndex) != 0) Audio_StopVoice(v, false);
+    e->bus = g_pAudioBusManager ? g_pAudioBusManager->MainBus() : nullptr;
+    e->active = false;
+}
+
+void Audio_EmitterFalloff(CAudioEmitter* e, float reference, float maximum, float factor)
+{
+    e->falloffRef = reference;
+    e->falloffMax = maximum;
+    e->falloffFactor = factor;
+    Emitter_ForLiveVoices(e, [&](CAudioVoice*, uint32_t src) {
+        alSourcef(src, AL_REFERENCE_DISTANCE, reference);
+        alSourcef(src, AL_MAX_DISTANCE, maximum);
+        alSourcef(src, AL_ROLLOFF_FACTOR, factor);
+    });
+}
+
+void Audio_EmitterGain(CAudioEmitter* e, float gain)
+{
+    e->gain = gain >= 0 ? gain : 0;  // below 0 or not a number
+    Emitter_ForLiveVoices(e, [](CAudioVoice* v, uint32_t src) { alSourcef(src, AL_GAIN, v->GetGain()); });
+}
+
+void Audio_EmitterPitch(CAudioEmitter* e, float pitch)
+{
+    e->pitch = pitch >= 0 ? pitch : 0;
+    Emitter_ForLiveVoices(e, [](CAudioVoice* v, uint32_t src) { alSourcef(src, AL_PITCH, v->GetPitch()); });
+}
+
+void Audio_EmitterListenerMask(CAudioEmitter* e, uint32_t mask)
+{
+    e->listenerMask = mask;
+    Emitter_ForLiveVoices(e, [mask](CAudioVoice* v, uint32_t src) {
+        v->listenerMask = mask;
+        alSourceListenerMask(src, mask);
+    });
+}
+
+void Audio_UpdateEmitters()
+{
+    for (CAudioEmitter* e : g_AudioEmitters) {
+        if (!e->active) continue;
+        for (CAudioVoice*& v : e->voices) {
+            if (!v) continue;
+            if (v->active && Audio_GetSound(static_cast<int32_t>(v->soundId)) && Audio_VoiceIsPlaying(v)) {
+                const uint32_t src = Audio_SourceOfSlot(v->sourceIndex);
+                alSource3f(src, AL_POSITION, e->x, e->y, e->z);
+                alSource3f(src, AL_VELOCITY, e->vx, e->vy, e->vz);
+                const uint32_t error = alGetError();
+                if (error != AL_NO_ERROR) ReleaseConsole_Output("Error updating audio emitter %d\n", static_cast<int32_t>(error));
+                continue;
+            }
+            // No longer playing: idle on the spot.
+            v->active = false;
+            v->fadeCounter = 0;
+            v->stopRequested = false;
+            v->emitter = nullptr;
+            v = nullptr;
+        }
+    }
 }

@@ -36,3 +36,17 @@ extern std::vector<CAudioEmitter*> g_AudioEmitters;
 CAudioEmitter* Audio_GetEmitter(int32_t index);
 // Shut-down: every emitter deleted.
 void Audio_FreeEmitters();
+
+// Script operations. Create reuses the first inactive slot (reset to its
+// defaults, on the main bus) or appends one; the index.
+int32_t Audio_CreateEmitter();
+// Soft-stops the emitter's voices and makes its slot inactive.
+void Audio_FreeEmitter(CAudioEmitter* emitter);
+// Setters that reach the emitter's live voices at once.
+void Audio_EmitterFalloff(CAudioEmitter* emitter, float reference, float maximum, float factor);
+void Audio_EmitterGain(CAudioEmitter* emitter, float gain);
+void Audio_EmitterPitch(CAudioEmitter* emitter, float pitch);
+void Audio_EmitterListenerMask(CAudioEmitter* emitter, uint32_t mask);
+// The tick: each emitter's playing voices move to its position and velocity;
+// voices that no longer play leave its list.
+void Audio_UpdateEmitters();

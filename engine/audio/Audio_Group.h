@@ -5,27 +5,38 @@
 // multiplies the gain of its sounds' voices.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/Audio_Sound.h"
 
 class CAudioGroup {
 public:
-    enum State : int32_t { UNLOADED = 0, LOADING = 1, LOADED = 2 };
+    enum State : int32_t { UNLOADED = 0, LOADING = 1, LOADED = 2, UNLOADING = 3 };
 
+    ~CAudioGroup();
+
+    int32_t id = 0;
     bool hasName = false;
     std::string name;
     State state = UNLOADED;
     AudioGainRamp gain;
     uint8_t* fileData = nullptr;  // the side file (memory-manager block), owned once loading starts
     std::vector<int32_t> sounds;  // sound asset indices of the group
+    std::atomic<uint32_t> progress{0};  // 0 to 100 while loading
+    std::atomic<bool> loadDone{false};
+    std::thread loader;
+    std::string loaderMessages;  // printed by the main thread once the load is done
 
-    // Takes the side file's memory and makes the group's sounds playable.
-    // The sounds' data already points into that memory.
+    // Takes the side file's memory and decodes the group's sounds on a loader
+    // thread (the sounds' data already points into that memory); the group
+    // counts as loaded from the first tick after the loader finished.
     bool StartLoad(int32_t index, uint8_t* memory);
+    void SetState(State to);
 };
 
 extern std::vector<CAudioGroup*> g_AudioGroups;
@@ -41,6 +52,15 @@ bool Audio_GroupIsLoading(int32_t index);
 void Audio_BuildGroupSoundLists();
 // The next group whose loading finished since the last call, or -1.
 int32_t Audio_NextLoadedGroup();
-void Audio_UpdateGroupGains();
+// Each tick: finished loads become Loaded, unloading groups whose sounds are
+// all silent release their sounds and side file, and the gains ramp.
+void Audio_UpdateGroups();
+// Starts unloading a loaded group (its voices fade); false otherwise.
+bool Audio_UnloadGroup(int32_t index);
+// Fades every voice of the group's sounds.
+void Audio_StopGroup(int32_t index);
+void Audio_SetGroupGain(int32_t index, float gain, double milliseconds);
+// 0 to 100 (group 0 and loaded groups 100).
+int32_t Audio_GroupLoadProgress(int32_t index);
 // Shut-down: the groups and their side-file memory.
 void Audio_FreeGroups();

@@ -3,6 +3,7 @@
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
+#include "audio/Audio_Ogg.h"
 #include "audio/Audio_Sound.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
@@ -122,6 +123,7 @@ void Audio_ProcessAsyncEvents()
 void Audio_PollStreams()
 {
     // Ogg channels that fell back to main-thread polling are served here.
+    if (!g_AudioOff) OggPlayer_Poll();
 }
 
 void Audio_StopAll(bool immediately)

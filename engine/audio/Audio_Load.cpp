@@ -159,9 +159,9 @@ bool Audio_LoadGroupsChunk(const WadChunk& chunk)
 
 bool Audio_LoadGroupFile(int32_t group)
 {
-    if (g_AudioOff || group == 0 || group < 0 || group >= Audio_GroupCount() || Audio_GroupIsLoaded(group) ||
-        Audio_GroupIsLoading(group))
-        return false;
+    // Only an unloaded group with sounds reads its side file.
+    const CAudioGroup* g = g_AudioOff || group <= 0 ? nullptr : Audio_GetGroup(group);
+    if (!g || g->state != CAudioGroup::UNLOADED || g->sounds.empty()) return false;
     char name[128];
     snprintf(name, sizeof name, "audiogroup%d.dat", group);
     int32_t size = 0;
@@ -184,7 +184,9 @@ bool Audio_LoadGroupFile(int32_t group)
     }
     for (size_t i = 0; i < offsets.size(); ++i)
         Audio_SetSoundData(group, static_cast<int32_t>(i), offsets[i] ? data + offsets[i] : nullptr);
-    return Audio_GetGroup(group)->StartLoad(group, data);
+    if (Audio_GetGroup(group)->StartLoad(group, data)) return true;
+    MEM_FREE(data);
+    return false;
 }
 
 void Audio_RegisterChunkLoaders()

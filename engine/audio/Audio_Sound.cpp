@@ -9,6 +9,7 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
+#include "audio/Audio_Ogg.h"
 #include "platform/Console.h"
 
 std::vector<CSound*> g_AudioSoundAssets;
@@ -122,8 +123,8 @@ bool Voice_Play(CSound* sound, CAudioVoice* v)
         alSourcePlay(src);
         ok = true;
     } else if (sound->OggDriven()) {
-        // Played by an Ogg channel; without one the sound does not play.
-        ok = false;
+        // Played by the voice's Ogg channel; a voice no channel covers cannot play.
+        ok = OggPlayer_PlaySound(sound, v) >= 0;
     } else if (sound->alBuffer > 0) {
         alBufferName(static_cast<uint32_t>(sound->alBuffer), sound->name.c_str());
         alSourcePlay(src);
@@ -398,7 +399,11 @@ void Audio_StopVoice(CAudioVoice* v, bool immediately)
     if (immediately) {
         if (!v->PlaysQueue() && v->fadeCounter == 0) g_PlaybackEndTracker.VoiceStopped(src);
         v->stopRequested = true;
-        if (v->oggDriven) return;  // its channel reports the stop and frees it
+        if (v->oggDriven) {
+            // Its channel stops; the next tick frees the voice.
+            OggPlayer_Stop(v);
+            return;
+        }
         alSourceStop(src);
         ReportVoiceError("Error stopping sound %d error code %d\n", v);
         Audio_FreeVoice(v);
@@ -415,7 +420,10 @@ void Audio_StopVoice(CAudioVoice* v, bool immediately)
 void Audio_PauseVoice(CAudioVoice* v)
 {
     if (g_AudioOff || !v || !v->active || !Audio_GetSound(static_cast<int32_t>(v->soundId))) return;
-    if (v->oggDriven) return;
+    if (v->oggDriven) {
+        OggPlayer_Pause(v);
+        return;
+    }
     if (SourceState(v) != AL_PLAYING) return;
     alSourcePause(Audio_SourceOfSlot(v->sourceIndex));
     ReportVoiceError("Error pausing sound %d error code %d\n", v);
@@ -424,7 +432,10 @@ void Audio_PauseVoice(CAudioVoice* v)
 void Audio_ResumeVoice(CAudioVoice* v)
 {
     if (g_AudioOff || !v || !v->active || !Audio_GetSound(static_cast<int32_t>(v->soundId))) return;
-    if (v->oggDriven) return;
+    if (v->oggDriven) {
+        OggPlayer_Resume(v);
+        return;
+    }
     if (SourceState(v) != AL_PAUSED) return;
     alSourcePlayMask(v->listenerMask);
     alSourcePlay(Audio_SourceOfSlot(v->sourceIndex));
@@ -552,9 +563,13 @@ void Audio_LoadSoundData(CSound* sound, int32_t group)
     memcpy(&n, sound->storedData, 4);
     const uint8_t* bytes = sound->storedData + 4;
     if (sound->decodeAtLoad || sound->compressed) {
-        // Ogg Vorbis data: decoded by the Ogg player (at load or while playing).
+        // Ogg Vorbis data: decoded whole now, or by the Ogg player while it plays.
         sound->oggBytes = bytes;
         sound->oggByteCount = n;
+        if (sound->decodeAtLoad && !sound->compressed) {
+            const uint32_t buffer = DecompressOgg(sound);
+            if (buffer != 0) sound->alBuffer = static_cast<int32_t>(buffer);
+        }
         return;
     }
     if (n > static_cast<uint32_t>(INT32_MAX)) return;
@@ -566,8 +581,8 @@ uint32_t Audio_CheckError(const char* label)
 {
     const uint32_t error = alGetError();
     if (error == AL_NO_ERROR) return error;
-    if (label) ReleaseConsole_Output("OpenAL error: %d (%s)\n", static_cast<int32_t>(error), label);
-    else ReleaseConsole_Output("OpenAL error: %d\n", static_cast<int32_t>(error));
+    if (label) Audio_Print("OpenAL error: %d (%s)\n", static_cast<int32_t>(error), label);
+    else Audio_Print("OpenAL error: %d\n", static_cast<int32_t>(error));
     return error;
 }
 

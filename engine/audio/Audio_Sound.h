@@ -16,6 +16,8 @@ constexpr int32_t AUDIO_QUEUE_BASE = 200000;
 constexpr int32_t AUDIO_STREAM_BASE = 300000;
 constexpr int32_t AUDIO_VOICE_BASE = 400000;
 constexpr float AUDIO_FADING_PRIORITY = -1000000000.0f;
+// The reference type of sound values handed to scripts.
+constexpr uint32_t AUDIO_SOUND_REF = 0x1000002;
 
 // A linear gain ramp over milliseconds on the audio clock.
 struct AudioGainRamp {

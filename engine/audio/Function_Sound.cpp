@@ -8,6 +8,10 @@
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Listener.h"
+#include "audio/Audio_Sound.h"
+#include "audio/Function_SoundEmitter.h"
+#include "audio/Function_SoundGroup.h"
+#include "audio/Function_SoundSettings.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -16,8 +20,6 @@
 #include "platform/Console.h"
 
 namespace {
-
-constexpr uint32_t REF_SOUND = 0x1000002;
 
 using Args = RValue*;
 
@@ -28,7 +30,7 @@ bool SoundExists(int32_t id) { return Audio_Exists(id); }
 // that exist (quietly with audio off, when no sound exists).
 int32_t SoundArg(Args args, int32_t i, bool quiet = false)
 {
-    return static_cast<int32_t>(ZBGetRefChecked(args, i, REF_SOUND, SoundExists, quiet || !AudioOn()));
+    return static_cast<int32_t>(ZBGetRefChecked(args, i, AUDIO_SOUND_REF, SoundExists, quiet || !AudioOn()));
 }
 
 void Number(RValue& result, double v) { RValue_InitReal(&result, v); }
@@ -385,5 +387,9 @@ const BuiltinFunctionRow kSoundPlaybackFunctions[] = {
 void Sound_RegisterBuiltins()
 {
     Function_Attach(kSoundPlaybackFunctions);
+    SoundSettings_RegisterBuiltins();
+    SoundEmitter_RegisterBuiltins();
+    SoundGroup_RegisterBuiltins();
     g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
+    g_GameStepHooks.audioPoll = Audio_PollStreams;
 }

@@ -236,7 +236,13 @@ BUILTIN(F_BufferResize)
 {
     (void)argc;
     (void)result;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->Resize(ZBGetInt32(args, 1));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b && b->m_pendingOperations > 0) {
+        // A sound or a request reads the block in place: it must not move.
+        Error_Report("Cannot resize buffer, it's in use by %d others", b->m_pendingOperations);
+        return;
+    }
+    if (b) b->Resize(ZBGetInt32(args, 1));
 }
 
 BUILTIN(F_BufferMd5)

@@ -46,5 +46,6 @@ struct GameStepHooks {
     void (*drawRoom)() = nullptr;
     void (*audio)() = nullptr;  // once a frame before the step: the audio tick and its events
     void (*updateLayers)(double fps) = nullptr;  // layer scrolling and element animation
+    void (*audioPoll)() = nullptr;  // after every event batch: audio work polled on the main thread
 };
 extern GameStepHooks g_GameStepHooks;

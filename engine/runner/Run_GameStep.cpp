@@ -20,6 +20,7 @@ namespace {
 bool BatchDone()
 {
     UpdateActiveLists();
+    if (g_GameStepHooks.audioPoll) g_GameStepHooks.audioPoll();
     return g_RoomSwitchCode != -1;
 }
 

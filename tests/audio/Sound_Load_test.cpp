@@ -4,6 +4,9 @@
 // values of the built-ins.
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "SoundTest.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Load.h"
+#include "core/Array.h"
 #include "platform/LoadSave.h"
 #include "core/Builtin_Names.h"
 #include "core/Wad.h"
@@ -197,14 +201,60 @@ TEST_F(SoundLoad, GroupSideFilesAreReadAndChecked)
     EXPECT_EQ(PlaySound(5), -1);
 
     WriteSideFile(good);
-    EXPECT_TRUE(Audio_LoadGroupFile(1));
-    EXPECT_TRUE(Audio_GroupIsLoaded(1));
+    EXPECT_EQ(Number("audio_group_load_progress", {N(0)}), 100);
+    EXPECT_EQ(Number("audio_group_load_progress", {N(1)}), 0);
+    EXPECT_TRUE(Number("audio_group_load", {N(1)}));
+    EXPECT_NE(Release().find("Audio group 1 -> Loading...\n"), std::string::npos);
+    EXPECT_FALSE(Number("audio_group_load", {N(1)}));  // already loading
     EXPECT_EQ(StoredLength(5), Wave(20).size());
+    // The group counts as loaded from the first tick after its loader finished.
+    for (int32_t i = 0; i < 200 && !Audio_GroupIsLoaded(1); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame();
+    }
+    EXPECT_TRUE(Number("audio_group_is_loaded", {N(1)}));
+    EXPECT_EQ(Number("audio_group_load_progress", {N(1)}), 100);
     EXPECT_FALSE(Audio_LoadGroupFile(1));
-    EXPECT_GT(PlaySound(5), 0);
     Frame();
     ASSERT_EQ(SeenEvents().size(), 1u);
     EXPECT_EQ(SeenEvents()[0].sub, 72);
+    EXPECT_EQ(audiotest::CountOf(Release(), "Audio group 1 -> Loaded\n"), 1);
+
+    // Unloading while a sound of the group plays fades it first.
+    const int32_t voice = PlaySound(5);
+    ASSERT_GT(voice, 0);
+    EXPECT_TRUE(Number("audio_group_unload", {N(1)}));
+    EXPECT_FALSE(Number("audio_group_unload", {N(1)}));
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 0);
+    EXPECT_EQ(PlaySound(5), -1);  // not loaded any more
+    Frame();
+    EXPECT_EQ(audiotest::CountOf(Release(), "Audio group 1 -> Unloaded\n"), 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(audiotest::CountOf(Release(), "Audio group 1 -> Unloaded\n"), 1);
+    EXPECT_FALSE(Number("audio_group_is_loaded", {N(1)}));
+    // It loads again from its side file.
+    EXPECT_TRUE(Number("audio_group_load", {N(1)}));
+}
+
+TEST_F(SoundLoad, GroupQueriesAndGain)
+{
+    ASSERT_TRUE(Load(Game()));
+    Start();
+    RValue first = Call("audio_group_name", {N(0)});
+    EXPECT_STREQ(RValue_GetText(&first), Audio_GetGroup(0)->name.c_str());
+    RValue_Release(&first);
+    RValue none = Call("audio_group_name", {N(9)});
+    EXPECT_STREQ(RValue_GetText(&none), "<undefined>");
+    RValue_Release(&none);
+    RValue assets = Call("audio_group_get_assets", {N(1)});
+    ASSERT_EQ(Array_Length(assets.pRefArray), 1);
+    EXPECT_EQ(RValue_ToReal(Array_ItemPtr(assets.pRefArray, 0)), 5);
+    RValue_Release(&assets);
+    EXPECT_TRUE(Number("audio_group_is_loaded", {N(0)}));
+    Call("audio_group_set_gain", {N(0), N(-1), N(0)});
+    EXPECT_EQ(Number("audio_group_get_gain", {N(0)}), 0);
+    EXPECT_EQ(Number("audio_group_get_gain", {N(9)}), 1);
 }
 
 TEST_F(SoundLoad, BrokenChunksAreRefusedWithTheirReason)
@@ -309,7 +359,7 @@ TEST_F(SoundLoad, TheSoundAreaEntersItsBuiltInsInTheFixedOrder)
         previous = index;
         ++entered;
     }
-    EXPECT_EQ(entered, 45);
+    EXPECT_EQ(entered, 92);
     RValue command;
     RValue_InitString(&command, "play cdaudio");
     RValue reply = Call("MCI_command", {command});

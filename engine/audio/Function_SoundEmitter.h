@@ -1,0 +1,4 @@
+// The audio emitter built-ins.
+#pragma once
+
+void SoundEmitter_RegisterBuiltins();

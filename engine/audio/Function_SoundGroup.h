@@ -1,0 +1,4 @@
+// The audio group built-ins.
+#pragma once
+
+void SoundGroup_RegisterBuiltins();

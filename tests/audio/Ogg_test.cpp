@@ -1,0 +1,258 @@
+// Ogg Vorbis sounds on the silent device and the virtual clock: whole
+// decoding at load, the channel slots that decode compressed and streamed
+// sounds while they play (loop points, seeks, pauses before the first block),
+// streams, and the channel threads running on threads of their own.
+#include <thread>
+
+#include "OggFixture.h"
+#include "SoundTest.h"
+#include "audio/Audio_Ogg.h"
+
+namespace {
+
+using audiotest::EncodeOgg;
+using audiotest::SeenEvents;
+using audiotest::SinePcm;
+using audiotest::SoundTest;
+
+constexpr int32_t KIND_STREAMED = 100;
+constexpr int32_t KIND_COMPRESSED = 102;
+constexpr int32_t KIND_DECODED_AT_LOAD = 103;
+
+struct OggSounds : SoundTest {
+    std::vector<std::string> files;
+
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        OggPlayer_SetMainThreadPolling(true);
+    }
+    void TearDown() override
+    {
+        SoundTest::TearDown();
+        OggPlayer_SetMainThreadPolling(false);
+        for (const std::string& f : files) unlink(f.c_str());
+    }
+    // A sound of the kind over the Ogg bytes (streamed: from a file of them).
+    int32_t AddOgg(const char* fileName, const std::vector<uint8_t>& ogg, int32_t kind)
+    {
+        EXPECT_FALSE(ogg.empty());
+        std::vector<uint8_t> stored(4);
+        const uint32_t n = static_cast<uint32_t>(ogg.size());
+        memcpy(stored.data(), &n, 4);
+        stored.insert(stored.end(), ogg.begin(), ogg.end());
+        data.push_back(std::make_unique<std::vector<uint8_t>>(std::move(stored)));
+        std::string path;
+        if (kind == KIND_STREAMED) {
+            path = audiotest::WriteTempFile(ogg, ".ogg");
+            files.push_back(path);
+        }
+        SoundDesc d;
+        d.fileName = fileName;
+        d.kind = kind;
+        d.path = kind == KIND_STREAMED ? path.c_str() : nullptr;
+        Audio_AddSound(&d);
+        g_AudioSoundAssets.back()->storedData = data.back()->data();
+        return static_cast<int32_t>(g_AudioSoundAssets.size()) - 1;
+    }
+    double Position(int32_t id) { return Number("audio_sound_get_track_position", {N(id)}); }
+    // Frames until the sound's playback-ended event; -1 when none came.
+    int32_t FramesUntilEnd(int32_t limit)
+    {
+        for (int32_t frame = 1; frame <= limit; ++frame) {
+            Frame();
+            for (const auto& e : SeenEvents())
+                if (e.sub == 80) return frame;
+        }
+        return -1;
+    }
+};
+
+TEST_F(OggSounds, DecodedAtLoadIntoOneBufferOfTwoBytesASample)
+{
+    const int32_t mono = AddOgg("snd_mono.ogg", EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100), KIND_DECODED_AT_LOAD);
+    const int32_t stereo =
+        AddOgg("snd_stereo.ogg", EncodeOgg(SinePcm(22050, 2, 44100), 2, 44100), KIND_DECODED_AT_LOAD);
+    const int32_t three = AddOgg("snd_three.ogg", EncodeOgg(SinePcm(4410, 3, 44100), 3, 44100), KIND_DECODED_AT_LOAD);
+    Start();
+    struct {
+        int32_t sound;
+        int32_t size, channels;
+    } rows[] = {{mono, 88200, 1}, {stereo, 88200, 2}};
+    for (const auto& r : rows) {
+        const int32_t buffer = g_AudioSoundAssets[static_cast<size_t>(r.sound)]->alBuffer;
+        ASSERT_GT(buffer, 0);
+        int32_t size = 0, channels = 0, bits = 0;
+        alGetBufferi(static_cast<uint32_t>(buffer), AL_SIZE, &size);
+        alGetBufferi(static_cast<uint32_t>(buffer), AL_CHANNELS, &channels);
+        alGetBufferi(static_cast<uint32_t>(buffer), AL_BITS, &bits);
+        EXPECT_EQ(size, r.size);
+        EXPECT_EQ(channels, r.channels);
+        EXPECT_EQ(bits, 16);
+    }
+    EXPECT_NEAR(Number("audio_sound_length", {N(mono)}), 1.0, 1e-6);
+    EXPECT_NE(Release().find("Decoding ogg snd_mono.ogg ...\n"), std::string::npos);
+    // More than two channels cannot be held by one buffer: refused, nothing plays.
+    EXPECT_EQ(g_AudioSoundAssets[static_cast<size_t>(three)]->alBuffer, 0);
+    EXPECT_NE(Release().find("cannot decode ogg snd_three.ogg (3 channels"), std::string::npos);
+    EXPECT_EQ(PlaySound(three), -1);
+    EXPECT_GT(PlaySound(mono), 0);
+}
+
+TEST_F(OggSounds, DamagedDataIsRefusedWithTheDecodersCode)
+{
+    std::vector<uint8_t> ogg = EncodeOgg(SinePcm(4410, 1, 44100), 1, 44100);
+    for (size_t i = 0; i < ogg.size(); ++i) ogg[i] = static_cast<uint8_t>(i * 7);
+    const int32_t decoded = AddOgg("snd_bad.ogg", ogg, KIND_DECODED_AT_LOAD);
+    const int32_t compressed = AddOgg("snd_bad2.ogg", ogg, KIND_COMPRESSED);
+    Start();
+    EXPECT_EQ(g_AudioSoundAssets[static_cast<size_t>(decoded)]->alBuffer, 0);
+    EXPECT_NE(Release().find("opening ogg stream for snd_bad.ogg\n"), std::string::npos);
+    EXPECT_EQ(PlaySound(decoded), -1);
+    // A compressed sound fails on its channel: the voice ends and the thread's message follows.
+    const int32_t voice = PlaySound(compressed);
+    ASSERT_GT(voice, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 0);
+    EXPECT_NE(Release().find("Error (thread index 0): ov_open_callbacks returned"), std::string::npos);
+}
+
+TEST_F(OggSounds, EachKindPlaysAndEndsInTime)
+{
+    // 0.5 s at 44.1 kHz; the end comes once the last block has played.
+    const std::vector<uint8_t> ogg = EncodeOgg(SinePcm(22050, 1, 44100), 1, 44100);
+    for (int32_t kind : {KIND_STREAMED, KIND_COMPRESSED, KIND_DECODED_AT_LOAD}) {
+        SCOPED_TRACE(kind);
+        Audio_FreeSounds();
+        SeenEvents().clear();
+        const int32_t snd = AddOgg("snd_half.ogg", ogg, kind);
+        Start();
+        Frame(0);
+        const int32_t voice = PlaySound(snd);
+        ASSERT_GT(voice, 0);
+        Frame();
+        Frame();
+        EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 1);
+        const int32_t ended = FramesUntilEnd(60);
+        EXPECT_GE(ended, 29);
+        EXPECT_LE(ended, 34);
+        Frame();
+        EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 0);
+        EXPECT_NEAR(Number("audio_sound_length", {N(snd)}), 0.5, 1e-6);
+        Audio_Shutdown();
+    }
+}
+
+TEST_F(OggSounds, ALoopBetweenItsPointsReportsPositionsInsideIt)
+{
+    // Stereo, 3 s: the loop of 1.0-2.0 s turns inside one 4,096-frame block.
+    const int32_t snd = AddOgg("snd_loop.ogg", EncodeOgg(SinePcm(3 * 44100, 2, 44100), 2, 44100), KIND_COMPRESSED);
+    Start();
+    Call("audio_sound_loop_end", {N(snd), N(2.0)});
+    Call("audio_sound_loop_start", {N(snd), N(1.0)});
+    EXPECT_EQ(Number("audio_sound_get_loop_start", {N(snd)}), 1.0);
+    EXPECT_EQ(Number("audio_sound_get_loop_end", {N(snd)}), 2.0);
+    Frame(0);
+    const int32_t voice = static_cast<int32_t>(Number("audio_play_sound", {N(snd), N(1), N(1)}));
+    ASSERT_GT(voice, 0);
+    EXPECT_TRUE(Number("audio_sound_get_loop", {N(voice)}));
+    Frame();  // the channel starts on this frame's pass
+    for (int32_t frame = 1; frame <= 200; ++frame) {
+        Frame();
+        const double t = frame * 0.016666667;
+        const double expected = t < 2.0 ? t : 1.0 + std::fmod(t - 2.0, 1.0);
+        const double position = Position(voice);
+        if (std::fabs(expected - std::round(expected)) < 0.05) continue;  // near a turn
+        EXPECT_NEAR(position, expected, 0.04) << "frame " << frame;
+    }
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 1);
+    // Without the loop flag the sound plays on to its end.
+    Call("audio_sound_loop", {N(voice), N(0)});
+    EXPECT_GT(FramesUntilEnd(200), 0);
+}
+
+TEST_F(OggSounds, PausesHoldThroughSeeksAndTheFirstBlock)
+{
+    const int32_t snd = AddOgg("snd_long.ogg", EncodeOgg(SinePcm(3 * 44100, 1, 44100), 1, 44100), KIND_COMPRESSED);
+    Start();
+    Frame(0);
+    // Paused before the channel queued anything: it starts paused.
+    const int32_t early = PlaySound(snd);
+    Call("audio_pause_sound", {N(early)});
+    for (int32_t i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(Number("audio_is_paused", {N(early)}), 1);
+    EXPECT_NEAR(Position(early), 0.0, 1e-9);
+    Call("audio_resume_sound", {N(early)});
+    for (int32_t i = 0; i < 30; ++i) Frame();
+    EXPECT_NEAR(Position(early), 0.5, 0.04);
+
+    // A seek while paused restarts at the target and stays paused.
+    Call("audio_pause_sound", {N(early)});
+    Call("audio_sound_set_track_position", {N(early), N(2.0)});
+    for (int32_t i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(Number("audio_is_paused", {N(early)}), 1);
+    EXPECT_NEAR(Position(early), 2.0, 1e-3);
+    Call("audio_resume_sound", {N(early)});
+    for (int32_t i = 0; i < 30; ++i) Frame();
+    EXPECT_NEAR(Position(early), 2.5, 0.04);
+}
+
+TEST_F(OggSounds, StreamsPlayFromTheirFileAndGoWhenDestroyed)
+{
+    const std::string path = audiotest::WriteTempFile(EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100), ".ogg");
+    files.push_back(path);
+    Start();
+    Frame(0);
+    const int32_t stream = Audio_CreateStream(path.c_str());
+    EXPECT_EQ(stream, AUDIO_STREAM_BASE);
+    EXPECT_EQ(Number("audio_get_type", {N(stream)}), 1);
+    const int32_t voice = PlaySound(stream);
+    ASSERT_GT(voice, 0);
+    for (int32_t i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 1);
+    EXPECT_EQ(Number("audio_destroy_stream", {N(stream)}), 1);
+    EXPECT_EQ(Number("audio_exists", {N(stream)}), 0);
+    EXPECT_EQ(Number("audio_destroy_stream", {N(stream)}), -1);
+    // The slot is reused once the channel has let the stream go.
+    Frame();
+    Frame();
+    EXPECT_EQ(Audio_CreateStream(path.c_str()), AUDIO_STREAM_BASE);
+    EXPECT_EQ(Number("audio_destroy_stream", {N(5)}), -1);
+    EXPECT_NE(Release().find("audio_destroy_stream : Invalid stream id: 5\n"), std::string::npos);
+    // A stream whose file is gone reports it from its channel.
+    const int32_t missing = Audio_CreateStream("/tmp/ostrel-no-such-file.ogg");
+    const int32_t lost = PlaySound(missing);
+    ASSERT_GT(lost, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(lost)}), 0);
+    EXPECT_NE(Release().find("Could not open Ogg file /tmp/ostrel-no-such-file.ogg\n"), std::string::npos);
+}
+
+TEST_F(OggSounds, ChannelThreadsOfTheirOwnPlayASoundToItsEnd)
+{
+    OggPlayer_SetMainThreadPolling(false);
+    const int32_t snd = AddOgg("snd_short.ogg", EncodeOgg(SinePcm(11025, 1, 44100), 1, 44100), KIND_COMPRESSED);
+    Start();
+    Frame(0);
+    const int32_t voice = PlaySound(snd);
+    ASSERT_GT(voice, 0);
+    bool ended = false;
+    for (int32_t i = 0; i < 1000 && !ended; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Frame(4000000);
+        for (const auto& e : SeenEvents()) ended = ended || (e.sub == 80 && e.soundId == voice);
+    }
+    EXPECT_TRUE(ended);
+    // The thread's next pass lets the voice go.
+    bool playing = true;
+    for (int32_t i = 0; i < 500 && playing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Frame(4000000);
+        playing = Number("audio_is_playing", {N(voice)}) != 0;
+    }
+    EXPECT_FALSE(playing);
+}
+
+}  // namespace
