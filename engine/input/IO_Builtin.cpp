@@ -195,26 +195,6 @@ IO_BUILTIN(F_DeviceMouseCheckButtonReleased)
 IO_BUILTIN(F_DeviceMouseX) { RValue_SetReal(&result, Input_GetMouseRoomX(ZBGetInt32(args, 0))); }
 IO_BUILTIN(F_DeviceMouseY) { RValue_SetReal(&result, Input_GetMouseRoomY(ZBGetInt32(args, 0))); }
 
-int32_t IOBuiltin_RawPosition(int32_t device, bool y)
-{
-    if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
-    return y ? g_IOFrame.deviceY[device] : g_IOFrame.deviceX[device];
-}
-IO_BUILTIN(F_DeviceMouseRawX) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), false)); }
-IO_BUILTIN(F_DeviceMouseRawY) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), true)); }
-
-void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
-{
-    if (device < 0 || device >= IO_DEVICE_COUNT) return;  // undefined
-    float m[16];
-    IO_GetGUIInverse(m);
-    const float px = static_cast<float>(g_IOFrame.deviceX[device]), py = static_cast<float>(g_IOFrame.deviceY[device]);
-    const float v = y ? px * m[1] + py * m[5] + m[13] : px * m[0] + py * m[4] + m[12];
-    RValue_SetReal(&result, std::floor(v));
-}
-IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), false); }
-IO_BUILTIN(F_DeviceMouseYToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), true); }
-
 IO_BUILTIN(F_VirtualKeyAdd)
 {
     const int32_t slot = IO_FindFreeVirtualKey();
@@ -331,17 +311,11 @@ const BuiltinFunctionRow kIOZabroRows[] = {
     {"Zabro_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
     {"Zabro_MouseX", F_DeviceMouseX, 1},
     {"Zabro_MouseY", F_DeviceMouseY, 1},
-    {"Zabro_MouseXRaw", F_DeviceMouseRawX, 1},
-    {"Zabro_MouseYRaw", F_DeviceMouseRawY, 1},
     {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
     {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
     {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
     {"device_mouse_x", F_DeviceMouseX, 1},
     {"device_mouse_y", F_DeviceMouseY, 1},
-    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
-    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
-    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
-    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
     {"vtk_record_input_playback", F_VtkRecordInputPlayback, 1},
     {"vtk_save_input_playback", F_VtkSaveInputPlayback, 1},
     {"vtk_input_playback", F_VtkInputPlayback, 1},

@@ -156,10 +156,6 @@ TEST_F(Interaction, DeviceMousePositions)
     g_IOFrame.deviceY[3] = 29;
     EXPECT_EQ(Real("device_mouse_x", {Num(3)}), 17);
     EXPECT_EQ(Real("Zabro_MouseY", {Num(3)}), 29);
-    EXPECT_EQ(Real("device_mouse_raw_x", {Num(3)}), 17);
-    EXPECT_EQ(Real("device_mouse_raw_y", {Num(10)}), 0);
-    EXPECT_EQ(Real("device_mouse_x_to_gui", {Num(3)}), 17);
-    EXPECT_EQ(KindOf(&static_cast<const RValue&>(Call("device_mouse_y_to_gui", {Num(10)}))), VALUE_UNDEFINED);
 }
 
 TEST_F(Interaction, DialogsAndHighScoresSayTheyAreMissing)

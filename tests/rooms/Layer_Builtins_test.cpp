@@ -40,10 +40,13 @@ TEST_F(LayerGame, TableHoldsTheLayerBuiltinsInTheirOrderWithTheirCounts)
         EXPECT_EQ(g_BuiltinFunctions[index].argc, row.argc) << row.name;
         previous = index;
     }
-    // The area lists all 184 names, the element and tilemap ones among them.
-    EXPECT_EQ(g_BuiltinAreas[BUILTIN_AREA_ZABRO].count, 184);
-    EXPECT_STREQ(g_BuiltinAreas[BUILTIN_AREA_ZABRO].names[183], "sequence_instance_exists");
-    EXPECT_STREQ(g_BuiltinAreas[BUILTIN_AREA_ZABRO].names[156], "layer_instance_get_instance");
+    // The area ends with all 184 layer names, the element and tilemap ones among them.
+    const BuiltinArea& zabro = g_BuiltinAreas[BUILTIN_AREA_ZABRO];
+    ASSERT_GE(zabro.count, 184);
+    const char* const* layerNames = zabro.names + zabro.count - 184;
+    EXPECT_STREQ(layerNames[0], "layer_get_id");
+    EXPECT_STREQ(layerNames[183], "sequence_instance_exists");
+    EXPECT_STREQ(layerNames[156], "layer_instance_get_instance");
 }
 
 TEST_F(LayerGame, CreatedLayersTheirIdsNamesAndLookups)

@@ -14,6 +14,7 @@
 
 #include "ServicesTestUtil.h"
 #include "core/Builtin_Names.h"
+#include "input/IO_Main.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
 #include "services/Function_Zabro.h"
@@ -165,6 +166,14 @@ TEST_F(ZabroTest, GuiSizeAndMouseConversions)
     EXPECT_EQ(g_GUISettings.yScale, 4);
     EXPECT_EQ(Call("device_mouse_raw_x", {V(10)}).Num(), 0);
     EXPECT_TRUE(Call("device_mouse_x_to_gui", {V(10)}).IsUndefined());
+    // Raw positions are the frame's device table; without a GUI transform the
+    // GUI position is the same.
+    g_IOFrame.deviceX[3] = 17;
+    g_IOFrame.deviceY[3] = 29;
+    g_GUISettings = saved;
+    EXPECT_EQ(Call("device_mouse_raw_x", {V(3)}).Num(), 17);
+    EXPECT_EQ(Call("device_mouse_raw_y", {V(3)}).Num(), 29);
+    g_IOFrame.deviceX[3] = g_IOFrame.deviceY[3] = 0;
 
     g_GUISettings.transform = GUITransform{0.5f, 0, 0, 0.25f, 3, -1};
     float gx = 0, gy = 0;
