@@ -61,6 +61,7 @@
 #include "rooms/Background.h"
 #include "rooms/Function_Layer.h"
 #include "rooms/Room_Variables.h"
+#include "rooms/Tilemap.h"
 #include "runner/Function_Resource.h"
 #include "runner/Run_Builtins.h"
 #include "runner/Run_Room.h"
@@ -131,6 +132,7 @@ void Run_AttachBuiltins()
     // rooms
     Room_RegisterVariables();
     Layer_RegisterBuiltins();
+    Tilemap_RegisterBuiltins();
     // the subsystems
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();
