@@ -60,6 +60,7 @@
 #include "platform/Timing.h"
 #include "rooms/Background.h"
 #include "rooms/Function_Layer.h"
+#include "rooms/Function_LayerElements.h"
 #include "rooms/Room_Variables.h"
 #include "rooms/Tilemap.h"
 #include "runner/Function_Resource.h"
@@ -133,6 +134,7 @@ void Run_AttachBuiltins()
     Room_RegisterVariables();
     Layer_RegisterBuiltins();
     Tilemap_RegisterBuiltins();
+    LayerElements_RegisterBuiltins();
     // the subsystems
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();
