@@ -16,30 +16,9 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "rooms/Layer.h"
+#include "rooms/Layer_Args.h"
 
 namespace {
-
-CLayer* LayerArg(CRoom* room, RValue* args, int32_t i)
-{
-    if (KindOf(&args[i]) == VALUE_STRING) return Room_FindLayerByName(room, ZBGetString(args, i));
-    return Room_FindLayer(room, ZBGetInt32(args, i));
-}
-
-// Sets the default; false (after the report) for a wrong argument count.
-bool LayerBegin(RValue& result, double fallback, int32_t argc, int32_t want, const char* message)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, fallback);
-    if (argc == want) return true;
-    Error_Report("%s", message);
-    return false;
-}
-
-void LayerReal(RValue& result, double v)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, v);
-}
 
 void LayerIdArray(RValue& result, const std::vector<int32_t>& ids)
 {
@@ -53,9 +32,9 @@ void LayerIdArray(RValue& result, const std::vector<int32_t>& ids)
 
 LAYER_FN(F_LayerGetId)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_get_id() - wrong number of arguments")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_get_id() - wrong number of arguments")) return;
     CLayer* l = Room_FindLayerByName(Room_GetTargetRoom(), ZBGetString(args, 0));
-    if (l) LayerReal(result, l->m_id);
+    if (l) LayerArg_Real(result, l->m_id);
 }
 
 LAYER_FN(F_LayerGetIdAtDepth)
@@ -76,10 +55,10 @@ LAYER_FN(F_LayerGetIdAtDepth)
 
 LAYER_FN(F_LayerGetDepth)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_get_depth() - wrong number of arguments")) return;
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_get_depth() - wrong number of arguments")) return;
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l == nullptr) ErrorConsole_Output("layer_get_depth() - layer not found in current room\n");
-    else LayerReal(result, l->m_depth);
+    else LayerArg_Real(result, l->m_depth);
 }
 
 LAYER_FN(F_LayerCreate)
@@ -98,53 +77,53 @@ LAYER_FN(F_LayerCreate)
         snprintf(made, sizeof made, "%s_%x", "_layer", static_cast<uint32_t>(layer->m_id));
         Layer_SetName(layer, made);
     }
-    LayerReal(result, layer->m_id);
+    LayerArg_Real(result, layer->m_id);
 }
 
 LAYER_FN(F_LayerDestroy)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_destroy() - wrong number of arguments")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_destroy() - wrong number of arguments")) return;
     CRoom* room = Room_GetTargetRoom();
-    CLayer* l = LayerArg(room, args, 0);
+    CLayer* l = LayerArg_Find(room, args, 0);
     if (l == nullptr) ErrorConsole_Output("layer_destroy() - layer not found in current room\n");
     else Room_DestroyLayer(room, l->m_id);
 }
 
 LAYER_FN(F_LayerSetVisible)
 {
-    if (!LayerBegin(result, -1, argc, 2, "layer_set_visible() - wrong number of arguments")) return;
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_set_visible() - wrong number of arguments")) return;
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l == nullptr) ErrorConsole_Output("layer_set_visible() - could not find specified layer in current room\n");
     else l->m_visible = ZBGetBool(args, 1);
 }
 
 LAYER_FN(F_LayerGetVisible)
 {
-    if (!LayerBegin(result, 0, argc, 1, "layer_get_visible() - wrong number of arguments")) return;
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (!LayerArg_Begin(result, 0, argc, 1, "layer_get_visible() - wrong number of arguments")) return;
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l == nullptr) ErrorConsole_Output("layer_get_visible() - could not find specified layer in current room\n");
-    else LayerReal(result, l->m_visible ? 1 : 0);
+    else LayerArg_Real(result, l->m_visible ? 1 : 0);
 }
 
 LAYER_FN(F_LayerExists)
 {
-    if (!LayerBegin(result, 0, argc, 1, "layer_exists() - wrong number of arguments")) return;
-    if (LayerArg(Room_GetTargetRoom(), args, 0)) LayerReal(result, 1);
+    if (!LayerArg_Begin(result, 0, argc, 1, "layer_exists() - wrong number of arguments")) return;
+    if (LayerArg_Find(Room_GetTargetRoom(), args, 0)) LayerArg_Real(result, 1);
 }
 
 // The float fields that the setters and getters share.
 template <float CLayer::*Field>
 void LayerSetFloat(RValue& result, int32_t argc, RValue* args, const char* message)
 {
-    if (!LayerBegin(result, -1, argc, 2, message)) return;
-    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) l->*Field = ZBGetFloat(args, 1);
+    if (!LayerArg_Begin(result, -1, argc, 2, message)) return;
+    if (CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0)) l->*Field = ZBGetFloat(args, 1);
 }
 
 template <float CLayer::*Field>
 void LayerGetFloat(RValue& result, int32_t argc, RValue* args, const char* message)
 {
-    if (!LayerBegin(result, 0, argc, 1, message)) return;
-    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) LayerReal(result, l->*Field);
+    if (!LayerArg_Begin(result, 0, argc, 1, message)) return;
+    if (CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0)) LayerArg_Real(result, l->*Field);
 }
 
 LAYER_FN(F_LayerX) { LayerSetFloat<&CLayer::m_x>(result, argc, args, "layer_x() - wrong number of arguments"); }
@@ -170,11 +149,11 @@ LAYER_FN(F_LayerGetVspeed)
 
 void LayerScript(RValue& result, int32_t argc, RValue* args, bool begin)
 {
-    if (!LayerBegin(result, -1, argc, 2,
+    if (!LayerArg_Begin(result, -1, argc, 2,
                     begin ? "layer_script_begin() - wrong number of arguments"
                           : "layer_script_end() - wrong number of arguments"))
         return;
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l == nullptr) return;
     if (begin) l->SetBeginScript(&args[1]);
     else l->SetEndScript(&args[1]);
@@ -186,11 +165,11 @@ LAYER_FN(F_LayerScriptEnd) { LayerScript(result, argc, args, false); }
 
 void LayerGetScript(RValue& result, int32_t argc, RValue* args, bool begin)
 {
-    if (!LayerBegin(result, -1, argc, 1,
+    if (!LayerArg_Begin(result, -1, argc, 1,
                     begin ? "layer_get_script_begin() - wrong number of arguments"
                           : "layer_get_script_end() - wrong number of arguments"))
         return;
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l) RValue_Assign(&result, begin ? &l->m_beginScript : &l->m_endScript);
 }
 
@@ -199,14 +178,14 @@ LAYER_FN(F_LayerGetScriptEnd) { LayerGetScript(result, argc, args, false); }
 
 LAYER_FN(F_LayerShader)
 {
-    if (!LayerBegin(result, -1, argc, 2, "layer_shader() - wrong number of arguments")) return;
-    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) l->m_shader = ZBGetInt32(args, 1);
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_shader() - wrong number of arguments")) return;
+    if (CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0)) l->m_shader = ZBGetInt32(args, 1);
 }
 
 LAYER_FN(F_LayerGetShader)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_get_shader() - wrong number of arguments")) return;
-    if (CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0)) LayerReal(result, l->m_shader);
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_get_shader() - wrong number of arguments")) return;
+    if (CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0)) LayerArg_Real(result, l->m_shader);
 }
 
 LAYER_FN(F_LayerSetTargetRoom)
@@ -215,12 +194,12 @@ LAYER_FN(F_LayerSetTargetRoom)
     if (argc >= 1) g_LayerTargetRoomIndex = ZBGetInt32(args, 0);
 }
 
-LAYER_FN(F_LayerGetTargetRoom) { LayerReal(result, g_LayerTargetRoomIndex); }
+LAYER_FN(F_LayerGetTargetRoom) { LayerArg_Real(result, g_LayerTargetRoomIndex); }
 LAYER_FN(F_LayerResetTargetRoom) { g_LayerTargetRoomIndex = -1; }
 
 LAYER_FN(F_LayerGetAll)
 {
-    if (!LayerBegin(result, -1, argc, 0, "layer_get_all() - doesn't take any arguments")) return;
+    if (!LayerArg_Begin(result, -1, argc, 0, "layer_get_all() - doesn't take any arguments")) return;
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
     std::vector<int32_t> ids;
@@ -231,10 +210,10 @@ LAYER_FN(F_LayerGetAll)
 
 LAYER_FN(F_LayerGetAllElements)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_get_all_elements() - takes one argument")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_get_all_elements() - takes one argument")) return;
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
-    CLayer* l = LayerArg(room, args, 0);
+    CLayer* l = LayerArg_Find(room, args, 0);
     if (l == nullptr) {
         ErrorConsole_Output("layer_get_all_elements() - can't find specified layer\n");
         return;
@@ -252,8 +231,8 @@ LAYER_FN(F_LayerGetAllElements)
 
 LAYER_FN(F_LayerGetName)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_get_name() - takes a layer name or ID")) return;
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_get_name() - takes a layer name or ID")) return;
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l == nullptr) return;
     RValue_Release(&result);
     RValue_InitString(&result, l->m_name ? l->m_name : "");
@@ -261,10 +240,10 @@ LAYER_FN(F_LayerGetName)
 
 LAYER_FN(F_LayerDepth)
 {
-    if (!LayerBegin(result, -1, argc, 2, "layer_depth() - wrong number of parameters")) return;
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_depth() - wrong number of parameters")) return;
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
-    CLayer* l = LayerArg(room, args, 0);
+    CLayer* l = LayerArg_Find(room, args, 0);
     if (l == nullptr) {
         ErrorConsole_Output("layer_depth() - can't find specified layer\n");
         return;
@@ -297,22 +276,22 @@ CLayerElementBase* ElementArg(RValue* args, const char* name, CRoom** roomOut)
 
 LAYER_FN(F_LayerGetElementLayer)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_get_element_layer() - takes a single parameter")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_get_element_layer() - takes a single parameter")) return;
     CLayerElementBase* e = ElementArg(args, "layer_get_element_layer", nullptr);
     if (e == nullptr) return;
     if (e->m_layer == nullptr) ErrorConsole_Output("layer_get_element_layer() - element is not on a valid layer\n");
-    else LayerReal(result, e->m_layer->m_id);
+    else LayerArg_Real(result, e->m_layer->m_id);
 }
 
 LAYER_FN(F_LayerGetElementType)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_get_element_type() - takes a single parameter")) return;
-    if (CLayerElementBase* e = ElementArg(args, "layer_get_element_type", nullptr)) LayerReal(result, e->m_type);
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_get_element_type() - takes a single parameter")) return;
+    if (CLayerElementBase* e = ElementArg(args, "layer_get_element_type", nullptr)) LayerArg_Real(result, e->m_type);
 }
 
 LAYER_FN(F_LayerElementMove)
 {
-    if (!LayerBegin(result, -1, argc, 2, "layer_element_move() - takes two parameters")) return;
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_element_move() - takes two parameters")) return;
     CRoom* room = nullptr;
     CLayerElementBase* e = ElementArg(args, "layer_element_move", &room);
     if (e == nullptr) return;
@@ -348,17 +327,17 @@ LAYER_FN(F_LayerForceDrawDepth)
     g_LayerForcedDepth = depth;
 }
 
-LAYER_FN(F_LayerIsDrawDepthForced) { LayerReal(result, g_LayerForceDepth ? 1 : 0); }
-LAYER_FN(F_LayerGetForcedDepth) { LayerReal(result, g_LayerForcedDepth); }
+LAYER_FN(F_LayerIsDrawDepthForced) { LayerArg_Real(result, g_LayerForceDepth ? 1 : 0); }
+LAYER_FN(F_LayerGetForcedDepth) { LayerArg_Real(result, g_LayerForcedDepth); }
 
 // ---------------------------------------------------------------------------
 // Instances on layers
 
 LAYER_FN(F_LayerAddInstance)
 {
-    if (!LayerBegin(result, -1, argc, 2, "layer_add_instance() - wrong number of arguments")) return;
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_add_instance() - wrong number of arguments")) return;
     CRoom* room = Room_GetTargetRoom();
-    CLayer* layer = LayerArg(room, args, 0);
+    CLayer* layer = LayerArg_Find(room, args, 0);
     if (layer == nullptr) {
         Error_Report("layer_add_instance() - could not find specified layer in current room");
         return;
@@ -397,11 +376,11 @@ LAYER_FN(F_LayerAddInstance)
 
 void LayerActivate(RValue& result, int32_t argc, RValue* args, bool deactivate)
 {
-    if (!LayerBegin(result, 0, argc, 1,
+    if (!LayerArg_Begin(result, 0, argc, 1,
                     deactivate ? "instance_deactivate_layer() - wrong number of arguments"
                                : "instance_activate_layer() - wrong number of arguments"))
         return;
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l == nullptr) return;
     std::vector<CInstance*> changed;
     for (CLayerElementBase* e = deactivate ? l->m_elementsHead : l->m_elementsTail; e;
@@ -430,7 +409,7 @@ LAYER_FN(F_LayerHasInstance)
         Error_Report("layer_has_instance() - wrong number of arguments");
         return;
     }
-    CLayer* l = LayerArg(Room_GetTargetRoom(), args, 0);
+    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
     if (l == nullptr) {
         ErrorConsole_Output("layer_has_instance() - could not find specified layer in current room\n");
         return;
@@ -459,7 +438,7 @@ LAYER_FN(F_LayerHasInstance)
 
 LAYER_FN(F_LayerInstanceGetInstance)
 {
-    if (!LayerBegin(result, -4, argc, 1, "layer_instance_get_instance() - wrong number of arguments")) return;
+    if (!LayerArg_Begin(result, -4, argc, 1, "layer_instance_get_instance() - wrong number of arguments")) return;
     CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr);
     if (e == nullptr || e->m_type != eLayerElementType_Instance) return;
     RValue_Release(&result);
@@ -468,10 +447,10 @@ LAYER_FN(F_LayerInstanceGetInstance)
 
 LAYER_FN(F_LayerDestroyInstances)
 {
-    if (!LayerBegin(result, -1, argc, 1, "layer_destroy_instances() - takes one argument")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_destroy_instances() - takes one argument")) return;
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
-    CLayer* l = LayerArg(room, args, 0);
+    CLayer* l = LayerArg_Find(room, args, 0);
     if (l == nullptr) {
         ErrorConsole_Output("layer_destroy_instances() - can't find specified layer\n");
         return;

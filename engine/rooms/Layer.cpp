@@ -751,7 +751,7 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
 }
 
 CLayerTilemapElement* Layer_AddTilemap(CRoom* room, CLayer* layer, int32_t tileset, float x, float y, int32_t width,
-                                       int32_t height)
+                                       int32_t height, bool instantiate)
 {
     if (room == nullptr || layer == nullptr || width < 0 || height < 0) return nullptr;
     CLayerTilemapElement* t = Layer_AllocTilemapElement();
@@ -762,7 +762,7 @@ CLayerTilemapElement* Layer_AddTilemap(CRoom* room, CLayer* layer, int32_t tiles
     t->m_height = height;
     const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     if (n > 0) t->m_cells = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(n * sizeof(uint32_t)));
-    Layer_AddNewElement(room, layer, t, true);
+    Layer_AddNewElement(room, layer, t, instantiate);
     return t;
 }
 

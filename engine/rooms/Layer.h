@@ -322,7 +322,7 @@ extern LayerRuntimeHooks g_LayerRuntimeHooks;
 // width x height empty cells (owned) added to a layer.
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name);
 CLayerTilemapElement* Layer_AddTilemap(CRoom* room, CLayer* layer, int32_t tileset, float x, float y, int32_t width,
-                                       int32_t height);
+                                       int32_t height, bool instantiate = true);
 // Deletes every layer and element of the room.
 void Room_FreeLayers(CRoom* room);
 // Hands the modules below what they reach of rooms: the release of a room's

@@ -60,7 +60,9 @@
 #include "platform/Timing.h"
 #include "rooms/Background.h"
 #include "rooms/Function_Layer.h"
+#include "rooms/Function_LayerElements.h"
 #include "rooms/Room_Variables.h"
+#include "rooms/Tilemap.h"
 #include "runner/Function_Resource.h"
 #include "runner/Run_Builtins.h"
 #include "runner/Run_Room.h"
@@ -131,6 +133,8 @@ void Run_AttachBuiltins()
     // rooms
     Room_RegisterVariables();
     Layer_RegisterBuiltins();
+    Tilemap_RegisterBuiltins();
+    LayerElements_RegisterBuiltins();
     // the subsystems
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();

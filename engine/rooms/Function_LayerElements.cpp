@@ -1,0 +1,314 @@
+// The sprite-element (layer_sprite_*) and tile-element (layer_tile_*)
+// built-ins. Each body sets its default result, checks its count, then finds
+// its element by id in the target room (through the element cache); an
+// element of another kind counts as missing.
+#include "rooms/Function_LayerElements.h"
+
+#include <strings.h>
+
+#include <type_traits>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "rooms/Layer.h"
+#include "rooms/Layer_Args.h"
+
+namespace {
+
+template <typename E>
+E* ElemFind(RValue* args)
+{
+    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr);
+    return e && e->m_type == E().m_type ? static_cast<E*>(e) : nullptr;
+}
+
+// Argument 2 converted for a field of type T.
+template <typename T>
+T ElemValue(RValue* args)
+{
+    if constexpr (std::is_same_v<T, float>) return ZBGetFloat(args, 1);
+    else return static_cast<T>(ZBGetInt32(args, 1));
+}
+
+template <typename E, auto Field>
+void ElemSet(RValue& result, int32_t argc, RValue* args, const char* message, double fallback = -1)
+{
+    if (!LayerArg_Begin(result, fallback, argc, 2, message)) return;
+    if (E* e = ElemFind<E>(args)) e->*Field = ElemValue<std::remove_reference_t<decltype(e->*Field)>>(args);
+}
+
+// A getter: -1 after a wrong count, `missing` when there is no such element.
+template <typename E, auto Field>
+void ElemGet(RValue& result, int32_t argc, RValue* args, const char* message, double missing)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, message)) return;
+    LayerArg_Real(result, missing);
+    if (E* e = ElemFind<E>(args)) LayerArg_Real(result, static_cast<double>(e->*Field));
+}
+
+// Links a new element into the layer (instantiated now only in the running room).
+int32_t ElemAdd(CRoom* room, CLayer* layer, CLayerElementBase* e)
+{
+    return Layer_AddNewElement(room, layer, e, room == g_RunRoom);
+}
+
+// 1 when the layer's first element of that id is of the kind.
+void ElemExistsOnLayer(RValue& result, RValue* args, uint32_t kind)
+{
+    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    if (layer == nullptr) return;
+    const int32_t id = ZBGetInt32(args, 1);
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
+        if (e->m_id == id) {
+            if (e->m_type == kind) LayerArg_Real(result, 1);
+            return;
+        }
+}
+
+void ElemDestroy(RValue& result, int32_t argc, RValue* args, const char* message)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, message)) return;
+    if (CRoom* room = Room_GetTargetRoom()) Room_DestroyElement(room, ZBGetInt32(args, 0), true, false);
+}
+
+#define ELEM_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+// ---- sprite elements ----
+
+ELEM_FN(F_LayerSpriteCreate)
+{
+    if (!LayerArg_Begin(result, -1, argc, 4, "layer_sprite_create() - wrong number of arguments")) return;
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    if (layer == nullptr) {
+        Error_Report("layer_sprite_create() - could not find specified layer in current room\n");
+        return;
+    }
+    CLayerSpriteElement* s = Layer_AllocSpriteElement();
+    s->m_sprite = ZBGetInt32(args, 3);
+    s->m_x = ZBGetFloat(args, 1);
+    s->m_y = ZBGetFloat(args, 2);
+    LayerArg_Real(result, ElemAdd(room, layer, s));
+}
+
+ELEM_FN(F_LayerSpriteDestroy) { ElemDestroy(result, argc, args, "layer_sprite_destroy() - wrong number of arguments"); }
+
+ELEM_FN(F_LayerSpriteExists)
+{
+    if (!LayerArg_Begin(result, 0, argc, 2, "layer_sprite_exists() - wrong number of arguments")) return;
+    ElemExistsOnLayer(result, args, eLayerElementType_Sprite);
+}
+
+ELEM_FN(F_LayerSpriteGetId)
+{
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_sprite_get_id() - wrong number of arguments")) return;
+    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    const char* name = ZBGetString(args, 1);
+    if (layer == nullptr || name == nullptr) return;
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
+        if (e->m_name && strcasecmp(e->m_name, name) == 0) {
+            if (e->m_type == eLayerElementType_Sprite) LayerArg_Real(result, e->m_id);
+            return;
+        }
+}
+
+// Frames of sequence-driven sprites come with the sequences; here the index is stored as given.
+ELEM_FN(F_LayerSpriteIndex)
+{
+    ElemSet<CLayerSpriteElement, &CLayerSpriteElement::m_imageIndex>(
+        result, argc, args, "layer_sprite_index() - wrong number of arguments", 0);
+}
+
+#define SPRITE_SET(fn, field, name)                                                                         \
+    ELEM_FN(fn)                                                                                            \
+    {                                                                                                      \
+        ElemSet<CLayerSpriteElement, &CLayerSpriteElement::field>(result, argc, args,                      \
+                                                                  name "() - wrong number of arguments"); \
+    }
+#define SPRITE_GET(fn, field, name, missing)                                                                \
+    ELEM_FN(fn)                                                                                            \
+    {                                                                                                      \
+        ElemGet<CLayerSpriteElement, &CLayerSpriteElement::field>(result, argc, args,                      \
+                                                                  name "() - wrong number of arguments", \
+                                                                  missing);                                \
+    }
+
+SPRITE_SET(F_LayerSpriteChange, m_sprite, "layer_sprite_change")
+SPRITE_SET(F_LayerSpriteSpeed, m_imageSpeed, "layer_sprite_speed")
+SPRITE_SET(F_LayerSpriteXscale, m_xscale, "layer_sprite_xscale")
+SPRITE_SET(F_LayerSpriteYscale, m_yscale, "layer_sprite_yscale")
+SPRITE_SET(F_LayerSpriteAngle, m_angle, "layer_sprite_angle")
+SPRITE_SET(F_LayerSpriteBlend, m_blend, "layer_sprite_blend")
+SPRITE_SET(F_LayerSpriteAlpha, m_alpha, "layer_sprite_alpha")
+SPRITE_SET(F_LayerSpriteX, m_x, "layer_sprite_x")
+SPRITE_SET(F_LayerSpriteY, m_y, "layer_sprite_y")
+SPRITE_GET(F_LayerSpriteGetSprite, m_sprite, "layer_sprite_get_sprite", -1)
+SPRITE_GET(F_LayerSpriteGetIndex, m_imageIndex, "layer_sprite_get_index", -1)
+SPRITE_GET(F_LayerSpriteGetSpeed, m_imageSpeed, "layer_sprite_get_speed", 0)
+SPRITE_GET(F_LayerSpriteGetXscale, m_xscale, "layer_sprite_get_xscale", 1)
+SPRITE_GET(F_LayerSpriteGetYscale, m_yscale, "layer_sprite_get_yscale", 1)
+SPRITE_GET(F_LayerSpriteGetAngle, m_angle, "layer_sprite_get_angle", 0)
+SPRITE_GET(F_LayerSpriteGetBlend, m_blend, "layer_sprite_get_blend", 0)
+SPRITE_GET(F_LayerSpriteGetAlpha, m_alpha, "layer_sprite_get_alpha", 0)
+SPRITE_GET(F_LayerSpriteGetX, m_x, "layer_sprite_get_x", 0)
+SPRITE_GET(F_LayerSpriteGetY, m_y, "layer_sprite_get_y", 0)
+
+// ---- tile elements ----
+
+ELEM_FN(F_LayerTileCreate)
+{
+    if (!LayerArg_Begin(result, -1, argc, 8, "layer_tile_create() - wrong number of arguments")) return;
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    if (layer == nullptr) {
+        ErrorConsole_Output("layer_tile_create() - could not find specified layer in current room\n");
+        return;
+    }
+    CLayerTileElement* t = Layer_AllocTileElement();
+    t->m_visible = true;
+    t->m_sprite = ZBGetInt32(args, 3);
+    t->m_x = ZBGetFloat(args, 1);
+    t->m_y = ZBGetFloat(args, 2);
+    t->m_left = ZBGetInt32(args, 4);
+    t->m_top = ZBGetInt32(args, 5);
+    t->m_width = ZBGetInt32(args, 6);
+    t->m_height = ZBGetInt32(args, 7);
+    LayerArg_Real(result, ElemAdd(room, layer, t));
+}
+
+ELEM_FN(F_LayerTileDestroy) { ElemDestroy(result, argc, args, "layer_tile_destroy() - wrong number of arguments"); }
+
+ELEM_FN(F_LayerTileExists)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, 0);
+    if (argc == 1) {
+        if (Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr)) LayerArg_Real(result, 1);
+    } else if (argc == 2) {
+        ElemExistsOnLayer(result, args, eLayerElementType_Tile);
+    } else {
+        Error_Report("layer_tile_exists() - takes one or two parameters");
+    }
+}
+
+ELEM_FN(F_LayerTileRegion)
+{
+    if (!LayerArg_Begin(result, -1, argc, 5, "layer_tile_region() - wrong number of arguments")) return;
+    if (CLayerTileElement* t = ElemFind<CLayerTileElement>(args)) {
+        t->m_left = ZBGetInt32(args, 1);
+        t->m_top = ZBGetInt32(args, 2);
+        t->m_width = ZBGetInt32(args, 3);
+        t->m_height = ZBGetInt32(args, 4);
+    }
+}
+
+ELEM_FN(F_LayerTileGetRegion)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_tile_get_region() - wrong number of arguments")) return;
+    CLayerTileElement* t = ElemFind<CLayerTileElement>(args);
+    if (t == nullptr) return;
+    const int32_t region[4] = {t->m_left, t->m_top, t->m_width, t->m_height};
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, 4);
+    for (int32_t k = 0; k < 4; ++k) RValue_InitReal(Array_ItemPtr(a, k), region[k]);
+}
+
+ELEM_FN(F_LayerTileVisible)
+{
+    if (!LayerArg_Begin(result, -1, argc, 2, "\"layer_tile_visible\"() - wrong number of arguments")) return;
+    // Only exactly 0 hides the tile; a value that is no number counts as not 0.
+    if (CLayerTileElement* t = ElemFind<CLayerTileElement>(args)) t->m_visible = !(ZBGetFloat(args, 1) == 0.0f);
+}
+
+#define TILE_SET(fn, field, name)                                                                               \
+    ELEM_FN(fn)                                                                                                \
+    {                                                                                                          \
+        ElemSet<CLayerTileElement, &CLayerTileElement::field>(result, argc, args,                              \
+                                                              "\"" name "\"() - wrong number of arguments");   \
+    }
+#define TILE_GET(fn, field, name, missing)                                                                      \
+    ELEM_FN(fn)                                                                                                \
+    {                                                                                                          \
+        ElemGet<CLayerTileElement, &CLayerTileElement::field>(result, argc, args,                              \
+                                                              "\"" name "\"() - wrong number of arguments",    \
+                                                              missing);                                        \
+    }
+
+TILE_SET(F_LayerTileChange, m_sprite, "layer_tile_change")
+TILE_SET(F_LayerTileXscale, m_xscale, "layer_tile_xscale")
+TILE_SET(F_LayerTileYscale, m_yscale, "layer_tile_yscale")
+TILE_SET(F_LayerTileBlend, m_blend, "layer_tile_blend")
+TILE_SET(F_LayerTileAlpha, m_alpha, "layer_tile_alpha")
+TILE_SET(F_LayerTileX, m_x, "layer_tile_x")
+TILE_SET(F_LayerTileY, m_y, "layer_tile_y")
+TILE_GET(F_LayerTileGetSprite, m_sprite, "layer_tile_get_sprite", -1)
+TILE_GET(F_LayerTileGetXscale, m_xscale, "layer_tile_get_xscale", 1)
+TILE_GET(F_LayerTileGetYscale, m_yscale, "layer_tile_get_yscale", 1)
+TILE_GET(F_LayerTileGetBlend, m_blend, "layer_tile_get_blend", 0)
+TILE_GET(F_LayerTileGetAlpha, m_alpha, "layer_tile_get_alpha", 0)
+TILE_GET(F_LayerTileGetX, m_x, "layer_tile_get_x", 0)
+TILE_GET(F_LayerTileGetY, m_y, "layer_tile_get_y", 0)
+TILE_GET(F_LayerTileGetVisible, m_visible, "layer_tile_get_visible", 0)
+
+const BuiltinFunctionRow kLayerElementFunctions[] = {
+    {"layer_sprite_create", F_LayerSpriteCreate, 4},
+    {"layer_sprite_destroy", F_LayerSpriteDestroy, 1},
+    {"layer_sprite_exists", F_LayerSpriteExists, 2},
+    {"layer_sprite_get_id", F_LayerSpriteGetId, 2},
+    {"layer_sprite_change", F_LayerSpriteChange, 2},
+    {"layer_sprite_index", F_LayerSpriteIndex, 2},
+    {"layer_sprite_speed", F_LayerSpriteSpeed, 2},
+    {"layer_sprite_xscale", F_LayerSpriteXscale, 2},
+    {"layer_sprite_yscale", F_LayerSpriteYscale, 2},
+    {"layer_sprite_angle", F_LayerSpriteAngle, 2},
+    {"layer_sprite_blend", F_LayerSpriteBlend, 2},
+    {"layer_sprite_alpha", F_LayerSpriteAlpha, 2},
+    {"layer_sprite_x", F_LayerSpriteX, 2},
+    {"layer_sprite_y", F_LayerSpriteY, 2},
+    {"layer_sprite_get_sprite", F_LayerSpriteGetSprite, 1},
+    {"layer_sprite_get_index", F_LayerSpriteGetIndex, 1},
+    {"layer_sprite_get_speed", F_LayerSpriteGetSpeed, 1},
+    {"layer_sprite_get_xscale", F_LayerSpriteGetXscale, 1},
+    {"layer_sprite_get_yscale", F_LayerSpriteGetYscale, 1},
+    {"layer_sprite_get_angle", F_LayerSpriteGetAngle, 1},
+    {"layer_sprite_get_blend", F_LayerSpriteGetBlend, 1},
+    {"layer_sprite_get_alpha", F_LayerSpriteGetAlpha, 1},
+    {"layer_sprite_get_x", F_LayerSpriteGetX, 1},
+    {"layer_sprite_get_y", F_LayerSpriteGetY, 1},
+    {"layer_tile_create", F_LayerTileCreate, 8},
+    {"layer_tile_destroy", F_LayerTileDestroy, 1},
+    {"layer_tile_exists", F_LayerTileExists, -1},
+    {"layer_tile_region", F_LayerTileRegion, 5},
+    {"layer_tile_visible", F_LayerTileVisible, 2},
+    {"layer_tile_change", F_LayerTileChange, 2},
+    {"layer_tile_x", F_LayerTileX, 2},
+    {"layer_tile_y", F_LayerTileY, 2},
+    {"layer_tile_xscale", F_LayerTileXscale, 2},
+    {"layer_tile_yscale", F_LayerTileYscale, 2},
+    {"layer_tile_blend", F_LayerTileBlend, 2},
+    {"layer_tile_alpha", F_LayerTileAlpha, 2},
+    {"layer_tile_get_region", F_LayerTileGetRegion, 1},
+    {"layer_tile_get_sprite", F_LayerTileGetSprite, 1},
+    {"layer_tile_get_x", F_LayerTileGetX, 1},
+    {"layer_tile_get_y", F_LayerTileGetY, 1},
+    {"layer_tile_get_xscale", F_LayerTileGetXscale, 1},
+    {"layer_tile_get_yscale", F_LayerTileGetYscale, 1},
+    {"layer_tile_get_blend", F_LayerTileGetBlend, 1},
+    {"layer_tile_get_alpha", F_LayerTileGetAlpha, 1},
+    {"layer_tile_get_visible", F_LayerTileGetVisible, 1},
+};
+
+#undef ELEM_FN
+#undef SPRITE_SET
+#undef SPRITE_GET
+#undef TILE_SET
+#undef TILE_GET
+
+}  // namespace
+
+void LayerElements_RegisterBuiltins() { Function_Attach(kLayerElementFunctions); }

@@ -1,0 +1,551 @@
+// The tilemap and tile built-ins. Every body sets its default result first,
+// then checks its argument count; a tilemap argument is an element id looked
+// up in the target room through its one-entry element cache, and an element
+// of another kind counts as missing. Stored tile words are never masked: the
+// masks only decide whether a new word's index fits the tile set.
+#include "rooms/Tilemap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "rooms/Background.h"
+#include "rooms/Layer.h"
+#include "rooms/Layer_Args.h"
+#include "rooms/Tilemap_Collision.h"
+
+TilemapDrawHooks g_TilemapDrawHooks;
+
+void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height)
+{
+    if (map == nullptr || (width == map->m_width && height == map->m_height)) return;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    auto* cells = static_cast<uint32_t*>(
+        MEM_ALLOC_CLEAR(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * sizeof(uint32_t)));
+    if (map->m_cells) {
+        const int32_t rows = std::min(height, map->m_height), cols = std::min(width, map->m_width);
+        for (int32_t r = 0; r < rows; ++r)
+            std::copy_n(map->m_cells + static_cast<int64_t>(r) * map->m_width, cols,
+                        cells + static_cast<int64_t>(r) * width);
+        if (map->m_ownsCells && !Layer_InGameData(map->m_cells)) MEM_FREE(map->m_cells);
+    }
+    map->m_cells = cells;
+    map->m_ownsCells = true;
+    map->m_width = width;
+    map->m_height = height;
+}
+
+namespace {
+
+constexpr uint32_t TILEMAP_REFTYPE = 0x1000004;  // "background"
+constexpr uint32_t TILE_ROTATE_BIT = 0x40000000;
+
+#define TILEMAP_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+void TmBool(RValue& result, bool v)
+{
+    RValue_Release(&result);
+    RValue_InitBool(&result, v ? 1 : 0);
+}
+
+void TmRef(RValue& result, int32_t id)
+{
+    RValue_Release(&result);
+    RValue_InitRef(&result, TILEMAP_REFTYPE, id);
+}
+
+// The tilemap of that id in the target room; onLayer asks for its layer too.
+CLayerTilemapElement* TmFind(RValue* args, int32_t i, CLayer** layer = nullptr)
+{
+    CRoom* room = Room_GetTargetRoom();
+    if (room == nullptr) return nullptr;
+    CLayer* owner = nullptr;
+    CLayerElementBase* e = Room_FindElement(room, ZBGetInt32(args, i), &owner);
+    if (e == nullptr || e->m_type != eLayerElementType_Tilemap) return nullptr;
+    if (layer) {
+        if (owner == nullptr) return nullptr;
+        *layer = owner;
+    }
+    return static_cast<CLayerTilemapElement*>(e);
+}
+
+// The depth draw_tile and draw_tilemap draw at.
+float TmDrawDepth(CInstance* self)
+{
+    if (g_LayerForceDepth) return g_LayerForcedDepth;
+    if (self == nullptr) return 0;
+    return std::clamp(self->m_depth, -16000.0f, 16000.0f);
+}
+
+// ---- layer_tilemap_* ----
+
+TILEMAP_FN(F_LayerTilemapCreate)
+{
+    RValue_Release(&result);
+    RValue_InitRef(&result, TILEMAP_REFTYPE, -1);
+    if (argc != 6) {
+        Error_Report("layer_tilemap_create() - wrong number of arguments");
+        return;
+    }
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    if (layer == nullptr) {
+        Error_Report("layer_tilemap_create() - could not find specified layer in current room\n");
+        return;
+    }
+    const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
+    const int32_t tileset = ZBGetInt32(args, 3), width = ZBGetInt32(args, 4), height = ZBGetInt32(args, 5);
+    if (width < 0 || height < 0) {
+        ErrorConsole_Output("layer_tilemap_create() - width and height must not be negative\n");
+        return;
+    }
+    // Instantiated now only in the running room; another room's elements are when it starts.
+    if (CLayerTilemapElement* t = Layer_AddTilemap(room, layer, tileset, x, y, width, height, room == g_RunRoom))
+        TmRef(result, t->m_id);
+}
+
+TILEMAP_FN(F_LayerTilemapDestroy)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_tilemap_destroy() - wrong number of arguments")) return;
+    if (CRoom* room = Room_GetTargetRoom()) Room_DestroyElement(room, ZBGetInt32(args, 0), true, false);
+}
+
+TILEMAP_FN(F_LayerTilemapExists)
+{
+    if (!LayerArg_Begin(result, 0, argc, 2, "layer_tilemap_exists() - wrong number of arguments")) return;
+    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    if (layer == nullptr) {
+        ErrorConsole_Output("layer_tilemap_exists() - specified tilemap not found\n");
+        return;
+    }
+    const int32_t id = ZBGetInt32(args, 1);
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
+        if (e->m_id == id) {
+            if (e->m_type == eLayerElementType_Tilemap) LayerArg_Real(result, 1);
+            return;
+        }
+}
+
+TILEMAP_FN(F_LayerTilemapGetId)
+{
+    RValue_Release(&result);
+    RValue_InitRef(&result, TILEMAP_REFTYPE, -1);
+    if (argc != 1) {
+        Error_Report("layer_tilemap_get_id() - wrong number of arguments");
+        return;
+    }
+    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    if (layer == nullptr) {
+        ErrorConsole_Output("layer_tilemap_get_id() - specified tilemap not found\n");
+        return;
+    }
+    for (CLayerElementBase* e = layer->m_elementsTail; e; e = e->m_prev)
+        if (e->m_type == eLayerElementType_Tilemap) {
+            TmRef(result, e->m_id);
+            return;
+        }
+}
+
+// ---- tilemap fields ----
+
+template <typename Apply>
+void TmWith(RValue& result, int32_t argc, RValue* args, int32_t want, const char* message, Apply apply)
+{
+    if (!LayerArg_Begin(result, -1, argc, want, message)) return;
+    if (CLayerTilemapElement* t = TmFind(args, 0)) apply(t);
+}
+
+TILEMAP_FN(F_TilemapTileset)
+{
+    TmWith(result, argc, args, 2, "tilemap_tileset() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { t->m_tileset = ZBGetInt32(args, 1); });
+}
+TILEMAP_FN(F_TilemapX)
+{
+    TmWith(result, argc, args, 2, "tilemap_x() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { t->m_x = ZBGetFloat(args, 1); });
+}
+TILEMAP_FN(F_TilemapY)
+{
+    TmWith(result, argc, args, 2, "tilemap_y() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { t->m_y = ZBGetFloat(args, 1); });
+}
+TILEMAP_FN(F_TilemapGetTileset)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_tileset() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { LayerArg_Real(result, t->m_tileset); });
+}
+TILEMAP_FN(F_TilemapGetX)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_x() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { LayerArg_Real(result, t->m_x); });
+}
+TILEMAP_FN(F_TilemapGetY)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_y() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { LayerArg_Real(result, t->m_y); });
+}
+TILEMAP_FN(F_TilemapGetWidth)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_width() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { LayerArg_Real(result, t->m_width); });
+}
+TILEMAP_FN(F_TilemapGetHeight)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_height() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { LayerArg_Real(result, t->m_height); });
+}
+TILEMAP_FN(F_TilemapGetTileWidth)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_tile_width() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) {
+               if (CBackground* b = Background_Get(t->m_tileset)) LayerArg_Real(result, b->m_tileWidth);
+               else Error_Report("tilemap_get_tile_width() - could not find tileset for this map");
+           });
+}
+TILEMAP_FN(F_TilemapGetTileHeight)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_tile_height() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) {
+               if (CBackground* b = Background_Get(t->m_tileset)) LayerArg_Real(result, b->m_tileHeight);
+               else Error_Report("tilemap_get_tile_height() - could not find tileset for this map");
+           });
+}
+TILEMAP_FN(F_TilemapSetWidth)
+{
+    TmWith(result, argc, args, 2, "tilemap_set_width() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { Tilemap_Resize(t, ZBGetInt32(args, 1), t->m_height); });
+}
+TILEMAP_FN(F_TilemapSetHeight)
+{
+    TmWith(result, argc, args, 2, "tilemap_set_height() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { Tilemap_Resize(t, t->m_width, ZBGetInt32(args, 1)); });
+}
+TILEMAP_FN(F_TilemapGetFrame)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "tilemap_get_frame() - wrong number of arguments")) return;
+    if (CLayerTilemapElement* t = TmFind(args, 0)) LayerArg_Real(result, t->m_frame);
+    else ErrorConsole_Output("tilemap_get_frame() - couldn't find specified tilemap\n");
+}
+TILEMAP_FN(F_TilemapGetMask)
+{
+    TmWith(result, argc, args, 1, "tilemap_get_mask() - wrong number of arguments",
+           [&](CLayerTilemapElement* t) { LayerArg_Real(result, t->m_mask); });
+}
+TILEMAP_FN(F_TilemapSetMask)
+{
+    if (!LayerArg_Begin(result, -1, argc, 2, "tilemap_set_mask() - wrong number of arguments")) return;
+    if (CLayerTilemapElement* t = TmFind(args, 0)) t->m_mask = ZBGetUint32(args, 1);
+    else ErrorConsole_Output("tilemap_set_mask() - couldn't find specified tilemap\n");
+}
+TILEMAP_FN(F_TilemapSetGlobalMask)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "tilemap_set_global_mask() - wrong number of arguments")) return;
+    g_TilemapGlobalMask = ZBGetUint32(args, 0);
+}
+TILEMAP_FN(F_TilemapGetGlobalMask) { LayerArg_Real(result, g_TilemapGlobalMask); }
+
+// ---- cells ----
+
+// Cells that lie in the game data are never written: before a write the map
+// takes its own copy of them.
+void TmOwnCells(CLayerTilemapElement* t)
+{
+    if (t->m_ownsCells && !Layer_InGameData(t->m_cells)) return;
+    const uint64_t n = static_cast<uint64_t>(t->m_width) * static_cast<uint64_t>(t->m_height);
+    auto* copy = static_cast<uint32_t*>(MEM_ALLOC(n * sizeof(uint32_t)));
+    std::copy_n(t->m_cells, n, copy);
+    t->m_cells = copy;
+    t->m_ownsCells = true;
+}
+
+TILEMAP_FN(F_TilemapClear)
+{
+    if (!LayerArg_Begin(result, -1, argc, 2, "tilemap_clear() - wrong number of arguments")) return;
+    CLayer* layer = nullptr;
+    CLayerTilemapElement* t = TmFind(args, 0, &layer);
+    if (t == nullptr) return;
+    if (t->m_cells == nullptr) {
+        Error_Report("tilemap_clear() - tilemap element corrupted");
+        return;
+    }
+    TmOwnCells(t);
+    std::fill_n(t->m_cells, static_cast<int64_t>(t->m_width) * t->m_height,
+                static_cast<uint32_t>(ZBGetInt32(args, 1)));
+}
+
+TILEMAP_FN(F_TilemapGet)
+{
+    if (!LayerArg_Begin(result, -1, argc, 3, "tilemap_get() - wrong number of arguments")) return;
+    CLayerTilemapElement* t = TmFind(args, 0);
+    if (t == nullptr) {
+        ErrorConsole_Output("tilemap_get() - couldn't find specified tilemap\n");
+        return;
+    }
+    if (t->m_cells == nullptr) {
+        Error_Report("tilemap_get() - tilemap element corrupted");
+        return;
+    }
+    const int32_t cx = ZBGetInt32(args, 1), cy = ZBGetInt32(args, 2);
+    if (cx >= 0 && cx < t->m_width && cy >= 0 && cy < t->m_height)
+        LayerArg_Real(result, t->m_cells[cx + static_cast<int64_t>(cy) * t->m_width]);
+}
+
+void TmStore(CLayerTilemapElement* t, int64_t cell, uint32_t word)
+{
+    TmOwnCells(t);
+    t->m_cells[cell] = word;
+}
+
+bool TmIndexFits(const CLayerTilemapElement* t, const CBackground* b, uint32_t word)
+{
+    return static_cast<int64_t>(t->m_mask & g_TilemapGlobalMask & word & TILE_INDEX_MASK) < b->m_tileCount;
+}
+
+TILEMAP_FN(F_TilemapSet)
+{
+    RValue_Release(&result);
+    RValue_InitBool(&result, 0);
+    if (argc != 4) {
+        Error_Report("tilemap_set() - wrong number of arguments\n");
+        return;
+    }
+    CLayerTilemapElement* t = TmFind(args, 0);
+    if (t == nullptr) {
+        ErrorConsole_Output("tilemap_set() - couldn't find specified tilemap\n");
+        return;
+    }
+    if (t->m_cells == nullptr) {
+        ErrorConsole_Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
+        return;
+    }
+    const uint32_t word = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    const int32_t cx = ZBGetInt32(args, 2), cy = ZBGetInt32(args, 3);
+    if (cx < 0 || cx >= t->m_width || cy < 0 || cy >= t->m_height) return;
+    if (CBackground* b = Background_Get(t->m_tileset); b && !TmIndexFits(t, b, word)) {
+        ErrorConsole_Output("tilemap_set() - tile index outside tile set size\n");
+        return;
+    }
+    TmStore(t, cx + static_cast<int64_t>(cy) * t->m_width, word);
+    TmBool(result, true);
+}
+
+enum TmPixelOp { TM_PIXEL_GET, TM_PIXEL_SET, TM_PIXEL_CELL_X, TM_PIXEL_CELL_Y };
+
+void TmAtPixel(RValue& result, int32_t argc, RValue* args, TmPixelOp op, const char* name)
+{
+    const int32_t want = op == TM_PIXEL_SET ? 4 : 3;
+    RValue_Release(&result);
+    if (op == TM_PIXEL_SET) RValue_InitBool(&result, 0);
+    else RValue_InitReal(&result, -1);
+    if (argc != want) {
+        Error_Report("%s() - wrong number of arguments", name);
+        return;
+    }
+    CLayer* layer = nullptr;
+    CLayerTilemapElement* t = TmFind(args, 0, &layer);
+    if (t == nullptr) {
+        ErrorConsole_Output("%s() - couldn't find specified tilemap\n", name);
+        return;
+    }
+    const char* end = op == TM_PIXEL_SET ? "\n" : "";
+    if (t->m_cells == nullptr) {
+        Error_Report("%s() - tilemap element corrupted%s", name, end);
+        return;
+    }
+    CBackground* b = Background_Get(t->m_tileset);
+    if (b == nullptr || b->m_tileWidth < 1 || b->m_tileHeight < 1) {
+        Error_Report("%s() - could not find tileset for this map%s", name, end);
+        return;
+    }
+    const int32_t a = op == TM_PIXEL_SET ? 2 : 1;
+    const float tw = static_cast<float>(b->m_tileWidth), th = static_cast<float>(b->m_tileHeight);
+    const float dx = ZBGetFloat(args, a) - (t->m_x + layer->m_x);
+    const float dy = ZBGetFloat(args, a + 1) - (t->m_y + layer->m_y);
+    if (!(dx >= 0) || dx >= tw * t->m_width || !(dy >= 0) || dy >= th * t->m_height) return;
+    const int32_t column = static_cast<int32_t>(std::floor(dx * (1 / tw)));
+    const int32_t row = static_cast<int32_t>(std::floor(dy * (1 / th)));
+    if (op == TM_PIXEL_CELL_X) return LayerArg_Real(result, column);
+    if (op == TM_PIXEL_CELL_Y) return LayerArg_Real(result, row);
+    const int64_t cell =
+        std::clamp(column, 0, t->m_width - 1) + static_cast<int64_t>(std::clamp(row, 0, t->m_height - 1)) * t->m_width;
+    if (op == TM_PIXEL_GET) return LayerArg_Real(result, t->m_cells[cell]);
+    const uint32_t word = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    if (!TmIndexFits(t, b, word)) {
+        ErrorConsole_Output("%s() - tile index outside tile set count\n", name);
+        return;
+    }
+    TmStore(t, cell, word);
+    TmBool(result, true);
+}
+
+TILEMAP_FN(F_TilemapGetAtPixel) { TmAtPixel(result, argc, args, TM_PIXEL_GET, "tilemap_get_at_pixel"); }
+TILEMAP_FN(F_TilemapSetAtPixel) { TmAtPixel(result, argc, args, TM_PIXEL_SET, "tilemap_set_at_pixel"); }
+TILEMAP_FN(F_TilemapGetCellXAtPixel) { TmAtPixel(result, argc, args, TM_PIXEL_CELL_X, "tilemap_get_cell_x_at_pixel"); }
+TILEMAP_FN(F_TilemapGetCellYAtPixel) { TmAtPixel(result, argc, args, TM_PIXEL_CELL_Y, "tilemap_get_cell_y_at_pixel"); }
+
+// ---- tile words ----
+
+template <typename Op>
+void TmWord(RValue& result, int32_t argc, RValue* args, int32_t want, const char* message, Op op)
+{
+    if (!LayerArg_Begin(result, -1, argc, want, message)) return;
+    LayerArg_Real(result, op(static_cast<uint32_t>(ZBGetInt32(args, 0))));
+}
+
+double TmSigned(uint32_t word) { return static_cast<int32_t>(word); }
+
+uint32_t TmFlag(RValue* args, uint32_t word, uint32_t bit)
+{
+    return ZBGetFloat(args, 1) > 0.5f ? (word | bit) : (word & ~bit);
+}
+
+TILEMAP_FN(F_TileSetEmpty)
+{
+    TmWord(result, argc, args, 1, "tile_set_empty() - wrong number of arguments",
+           [](uint32_t w) { return TmSigned(w & ~TILE_INDEX_MASK); });
+}
+TILEMAP_FN(F_TileSetIndex)
+{
+    TmWord(result, argc, args, 2, "tile_set_index() - wrong number of arguments", [&](uint32_t w) {
+        return TmSigned((w & 0xFFF80000u) | static_cast<uint32_t>(ZBGetInt32(args, 1)));
+    });
+}
+TILEMAP_FN(F_TileSetMirror)
+{
+    TmWord(result, argc, args, 2, "tile_set_mirror() - wrong number of arguments",
+           [&](uint32_t w) { return TmSigned(TmFlag(args, w, TILE_MIRROR)); });
+}
+TILEMAP_FN(F_TileSetFlip)
+{
+    TmWord(result, argc, args, 2, "tile_set_flip() - wrong number of arguments",
+           [&](uint32_t w) { return TmSigned(TmFlag(args, w, TILE_FLIP)); });
+}
+TILEMAP_FN(F_TileSetRotate)
+{
+    TmWord(result, argc, args, 2, "tile_set_rotate() - wrong number of arguments",
+           [&](uint32_t w) { return TmSigned(TmFlag(args, w, TILE_ROTATE_BIT)); });
+}
+TILEMAP_FN(F_TileGetEmpty)
+{
+    TmWord(result, argc, args, 1, "tilemap_tile_get_empty() - wrong number of arguments",
+           [](uint32_t w) { return (w & TILE_INDEX_MASK) == 0 ? 1.0 : 0.0; });
+}
+TILEMAP_FN(F_TileGetIndex)
+{
+    TmWord(result, argc, args, 1, "tilemap_tile_get_index() - wrong number of arguments",
+           [](uint32_t w) { return static_cast<double>(w & TILE_INDEX_MASK); });
+}
+TILEMAP_FN(F_TileGetMirror)
+{
+    TmWord(result, argc, args, 1, "tilemap_tile_get_mirror() - wrong number of arguments",
+           [](uint32_t w) { return (w & TILE_MIRROR) ? 1.0 : 0.0; });
+}
+TILEMAP_FN(F_TileGetFlip)
+{
+    TmWord(result, argc, args, 1, "tilemap_tile_get_flip() - wrong number of arguments",
+           [](uint32_t w) { return (w & TILE_FLIP) ? 1.0 : 0.0; });
+}
+TILEMAP_FN(F_TileGetRotate)
+{
+    TmWord(result, argc, args, 1, "tilemap_tile_get_rotate() - wrong number of arguments",
+           [](uint32_t w) { return (w & TILE_ROTATE_BIT) ? 1.0 : 0.0; });
+}
+
+// ---- drawing ----
+
+void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
+    if (!LayerArg_Begin(result, -1, argc, 5, "draw_tile() - wrong number of arguments")) return;
+    CBackground* b = Background_Get(ZBGetInt32(args, 0));
+    if (b == nullptr) {
+        ErrorConsole_Output("draw_tile() - couldn't find specified tilemap\n");
+        return;
+    }
+    const uint32_t word = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    if (static_cast<int64_t>(word & TILE_INDEX_MASK) >= b->m_tileCount) {
+        ErrorConsole_Output("draw_tile() - tile index outside tile set count\n");
+        return;
+    }
+    // A negative frame wraps into 0 .. frames - 1 so the entry stays the tile's own.
+    const int32_t frames = std::max(b->m_framesPerTile, 1);
+    int32_t frame = ZBGetInt32(args, 2) % frames;
+    if (frame < 0) frame += frames;
+    const uint32_t entry =
+        b->GetFrameEntry(static_cast<int64_t>(word & TILE_INDEX_MASK) * b->m_framesPerTile + frame);
+    if (g_TilemapDrawHooks.drawTile)
+        g_TilemapDrawHooks.drawTile(b, entry, word & (TILE_MIRROR | TILE_FLIP | TILE_ROTATE_BIT), ZBGetFloat(args, 3),
+                                    ZBGetFloat(args, 4), TmDrawDepth(self));
+}
+
+void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+{
+    if (!LayerArg_Begin(result, -1, argc, 3, "draw_tilemap() - wrong number of arguments")) return;
+    CLayerTilemapElement* t = TmFind(args, 0);
+    if (t == nullptr) {
+        ErrorConsole_Output("draw_tilemap() - couldn't find specified tilemap\n");
+        return;
+    }
+    if (t->m_cells == nullptr) {
+        Error_Report("draw_tilemap() - tilemap element corrupted");
+        return;
+    }
+    if (g_TilemapDrawHooks.drawTilemap)
+        g_TilemapDrawHooks.drawTilemap(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2), TmDrawDepth(self));
+}
+
+const BuiltinFunctionRow kTilemapFunctions[] = {
+    {"layer_tilemap_create", F_LayerTilemapCreate, 6},
+    {"layer_tilemap_destroy", F_LayerTilemapDestroy, 1},
+    {"layer_tilemap_exists", F_LayerTilemapExists, 2},
+    {"layer_tilemap_get_id", F_LayerTilemapGetId, 1},
+    {"tilemap_tileset", F_TilemapTileset, 2},
+    {"tilemap_x", F_TilemapX, 2},
+    {"tilemap_y", F_TilemapY, 2},
+    {"tilemap_set", F_TilemapSet, 4},
+    {"tilemap_set_at_pixel", F_TilemapSetAtPixel, 4},
+    {"tilemap_get_tileset", F_TilemapGetTileset, 1},
+    {"tilemap_get_tile_width", F_TilemapGetTileWidth, 1},
+    {"tilemap_get_tile_height", F_TilemapGetTileHeight, 1},
+    {"tilemap_get_width", F_TilemapGetWidth, 1},
+    {"tilemap_get_height", F_TilemapGetHeight, 1},
+    {"tilemap_set_width", F_TilemapSetWidth, 2},
+    {"tilemap_set_height", F_TilemapSetHeight, 2},
+    {"tilemap_get_x", F_TilemapGetX, 1},
+    {"tilemap_get_y", F_TilemapGetY, 1},
+    {"tilemap_get", F_TilemapGet, 3},
+    {"tilemap_get_at_pixel", F_TilemapGetAtPixel, 3},
+    {"tilemap_get_cell_x_at_pixel", F_TilemapGetCellXAtPixel, 3},
+    {"tilemap_get_cell_y_at_pixel", F_TilemapGetCellYAtPixel, 3},
+    {"tilemap_clear", F_TilemapClear, 2},
+    {"tilemap_get_frame", F_TilemapGetFrame, 1},
+    {"tilemap_set_global_mask", F_TilemapSetGlobalMask, 1},
+    {"tilemap_get_global_mask", F_TilemapGetGlobalMask, 0},
+    {"tilemap_set_mask", F_TilemapSetMask, 2},
+    {"tilemap_get_mask", F_TilemapGetMask, 1},
+    {"tile_set_empty", F_TileSetEmpty, 1},
+    {"tile_set_index", F_TileSetIndex, 2},
+    {"tile_set_flip", F_TileSetFlip, 2},
+    {"tile_set_mirror", F_TileSetMirror, 2},
+    {"tile_set_rotate", F_TileSetRotate, 2},
+    {"tile_get_empty", F_TileGetEmpty, 1},
+    {"tile_get_index", F_TileGetIndex, 1},
+    {"tile_get_flip", F_TileGetFlip, 1},
+    {"tile_get_mirror", F_TileGetMirror, 1},
+    {"tile_get_rotate", F_TileGetRotate, 1},
+    {"draw_tile", F_DrawTile, 5},
+    {"draw_tilemap", F_DrawTilemap, 3},
+};
+
+#undef TILEMAP_FN
+
+}  // namespace
+
+void Tilemap_RegisterBuiltins() { Function_Attach(kTilemapFunctions); }

@@ -1,0 +1,31 @@
+#include "rooms/Layer_Args.h"
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "rooms/Layer.h"
+
+bool LayerArg_Begin(RValue& result, double fallback, int32_t argc, int32_t want, const char* message)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, fallback);
+    if (argc == want) return true;
+    Error_Report("%s", message);
+    return false;
+}
+
+void LayerArg_Real(RValue& result, double v)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, v);
+}
+
+CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i)
+{
+    if (room == nullptr) return nullptr;
+    if (KindOf(&args[i]) == VALUE_STRING) {
+        const char* name = ZBGetString(args, i);
+        return name ? Room_FindLayerByName(room, name) : nullptr;
+    }
+    return Room_FindLayer(room, ZBGetInt32(args, i));
+}

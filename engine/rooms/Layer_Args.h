@@ -1,0 +1,16 @@
+// What the layer, tilemap and element built-ins share: the default result
+// with the argument-count check, a number result, and the layer argument
+// (a string names a layer, ignoring case; anything else is a layer id).
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+class CRoom;
+class CLayer;
+
+// Sets the default; false (after the report) for a wrong argument count.
+bool LayerArg_Begin(RValue& result, double fallback, int32_t argc, int32_t want, const char* message);
+void LayerArg_Real(RValue& result, double v);
+// The layer argument args[i] in the room; null when there is none.
+CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i);
