@@ -9,6 +9,7 @@
 namespace {
 
 float s_drawAlpha = 1.0f;
+uint32_t s_drawColour = 0;  // black at start
 
 // A texture id as a page entry covering the whole texture; false when the
 // texture is not ready.
@@ -123,6 +124,8 @@ bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, floa
 
 float Draw_GetAlpha() { return s_drawAlpha; }
 void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha; }
+uint32_t Draw_GetColour() { return s_drawColour; }
+void Draw_SetColour(uint32_t colour) { s_drawColour = colour; }
 
 uint32_t GR_PackColour(uint32_t colour, float alpha)
 {

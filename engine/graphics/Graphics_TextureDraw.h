@@ -12,6 +12,9 @@ struct TPageEntry;
 // The draw alpha (0..1) of the simple draws; 1 at start.
 float Draw_GetAlpha();
 void Draw_SetAlpha(float alpha);
+// The draw colour (0x00BBGGRR) of shapes and text; black at start.
+uint32_t Draw_GetColour();
+void Draw_SetColour(uint32_t colour);
 // Colour (0x00BBGGRR) with the alpha byte: trunc(alpha x 255), 255 from 256
 // up, 0 below 0.
 uint32_t GR_PackColour(uint32_t colour, float alpha);

@@ -28,6 +28,7 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "core/Wad.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "graphics/Function_Graphics.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -136,6 +137,7 @@ void Run_AttachBuiltins()
     Tilemap_RegisterBuiltins();
     LayerElements_RegisterBuiltins();
     // the subsystems
+    Graphics_RegisterBuiltins();
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();
     Physics_RegisterVariables();
