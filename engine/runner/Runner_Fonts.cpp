@@ -90,6 +90,20 @@ bool CFontTX::LoadFromChunk(uint32_t at)
             ErrorConsole_Output("Font record at %u: glyph %u lies outside the file\n", at, i);
             return false;
         }
+        // The kerning pairs must lie whole in the file as well.
+        if (g.kerningCount < 0 || !file.Has(m_glyphOffsets[i] + uint64_t(GLYPH_RECORD_SIZE), uint64_t(g.kerningCount) * 4)) {
+            ErrorConsole_Output("Font record at %u: kerning of glyph %u lies outside the file\n", at, i);
+            return false;
+        }
+        m_kerningFirst.push_back(static_cast<uint32_t>(m_kerningPairs.size()));
+        for (int32_t k = 0; k < g.kerningCount; ++k) {
+            FontKerningPair pair{};
+            const uint64_t pairAt = m_glyphOffsets[i] + uint64_t(GLYPH_RECORD_SIZE) + 4ull * static_cast<uint64_t>(k);
+            file.Read(pairAt, pair.character);
+            file.Read(pairAt + 2, pair.amount);
+            m_kerningPairs.push_back(pair);
+        }
+        m_glyphs.push_back(g);
         if (g.h > tallest) tallest = g.h;
     }
     if (m_lineHeight == 0) m_lineHeight = tallest;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/TexturePages.h"
@@ -18,11 +19,20 @@ struct FontGlyph {
     int16_t kerningCount;
 };
 
+// A kerning pair: applies when its glyph follows character.
+struct FontKerningPair {
+    int16_t character, amount;
+};
+
 class CFontTX {
 public:
     // Fills the font from its "FONT" record (absolute offset); false, with a
     // line on the error console, for a record that does not lie whole in the file.
     bool LoadFromChunk(uint32_t recordOffset);
+    // A font whose glyphs are the sprite's frames, one per character of the
+    // UTF-8 text (a space is added when missing); false, leaving the font
+    // invalid, for a missing sprite or one without page entries.
+    bool ConstructFromSprite(int32_t spriteIndex, const char* characters, bool proportional, int32_t separation);
 
     const char* m_name = nullptr;  // face name, inside the loaded file
     float m_size = 12;
@@ -41,6 +51,28 @@ public:
 
     // The glyph record n (copied out of the file); false outside the table.
     bool GetGlyph(int32_t n, FontGlyph* out) const;
+
+    // Glyphs sorted by character with their kerning pairs, copied in at load
+    // (bounds-checked once there) or built by the other constructors.
+    std::vector<FontGlyph> m_glyphs;
+    std::vector<uint32_t> m_kerningFirst;  // parallel to m_glyphs: first pair
+    std::vector<FontKerningPair> m_kerningPairs;
+    int32_t m_spriteIndex = -1;
+    std::string m_ownedName;  // the name of fonts not read from the file
+
+    // The glyph of ch, else the U+25AF glyph, else null.
+    const FontGlyph* FindGlyph(uint32_t ch) const;
+    // The pair of glyph for a preceding character, or null.
+    const FontKerningPair* FindKerning(const FontGlyph* glyph, uint32_t ch) const;
+    int32_t GetShift(uint32_t ch) const;
+    int32_t GetLineHeight() const;
+    // Width of a zero-terminated line: per character trunc(w + shift x scale x),
+    // between characters trunc(w + spacing); kerning is not counted.
+    int32_t GetLineWidth(const uint32_t* line, float spacing) const;
+    // Unscaled advance for text layout.
+    static int32_t ShiftOf(const void* font, uint32_t ch);
+    // Rebuilds the table from unsorted glyphs (no kerning); first and line height follow.
+    void SetGlyphs(std::vector<FontGlyph> glyphs);
 };
 
 // The spread that SDF fonts default to.

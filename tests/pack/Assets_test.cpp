@@ -171,6 +171,22 @@ TEST_F(Assets, FontsRoundTrip)
     ASSERT_TRUE(font->GetGlyph(2, &g));
     EXPECT_EQ(g.x, 16);
     EXPECT_FALSE(font->GetGlyph(3, &g));
+    ASSERT_NE(font->FindKerning(font->FindGlyph('A'), 'V'), nullptr);
+    EXPECT_EQ(font->FindKerning(font->FindGlyph('A'), 'V')->amount, -1);
+    EXPECT_EQ(font->FindGlyph('Z'), nullptr);  // no U+25AF glyph to fall back to
+    // A kerning count reaching past the end of the file refuses the record.
+    const uint32_t glyphAt = font->m_glyphOffsets[0];
+    RunnerUnloadGame();
+    auto broken = file;
+    const int16_t manyPairs = 0x7FFF;
+    memcpy(&broken[glyphAt + 14], &manyPairs, 2);
+    errors.Clear();
+    EXPECT_FALSE(LoadPasses(broken));
+    EXPECT_NE(std::string(errors.Text()).find("kerning of glyph 0 lies outside the file"), std::string::npos) << errors.Text();
+    RunnerUnloadGame();
+    ASSERT_TRUE(LoadPasses(file)) << std::string(errors.Text());
+    font = Font_Get(1);
+    ASSERT_NE(font, nullptr);
     EXPECT_TRUE(Font_Delete(1));
     EXPECT_FALSE(Font_Delete(1));
     EXPECT_EQ(Font_CountInUse(), 0);

@@ -1,0 +1,112 @@
+// Sprite fonts, glyph search with its fallback, kerning and line metrics.
+#include <gtest/gtest.h>
+
+#include "graphics/Graphics_TextLayout.h"
+#include "runner/Runner_Fonts.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+// A run-time sprite of `frames` 8 x 8 frames; frame i's opaque part is i + 1
+// wide and starts one pixel in.
+int32_t AddGlyphSprite(int32_t frames)
+{
+    auto* s = new CSprite();
+    s->m_frameCount = frames;
+    s->m_width = 8;
+    s->m_height = 8;
+    s->m_ownsPageEntries = true;
+    s->m_ownedEntries.resize(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i) {
+        TPageEntry& e = s->m_ownedEntries[static_cast<size_t>(i)];
+        e = TPageEntry{};
+        e.targetX = 1;
+        e.targetWidth = static_cast<int16_t>(i + 1);
+        e.sourceWidth = e.targetWidth;
+        e.sourceHeight = 8;
+        e.targetHeight = 8;
+        e.boundingWidth = 8;
+        e.boundingHeight = 8;
+    }
+    for (TPageEntry& e : s->m_ownedEntries) s->m_pageEntries.push_back(&e);
+    return Sprite_Add(s);
+}
+
+}  // namespace
+
+class Fonts : public ::testing::Test {
+protected:
+    void SetUp() override { Sprite_Init(); }
+    void TearDown() override { Sprite_FreeAll(); }
+};
+
+TEST_F(Fonts, SpriteFontAddsASpaceAndKeepsTheLastQuirk)
+{
+    const int32_t sprite = AddGlyphSprite(10);
+    CFontTX font;
+    ASSERT_TRUE(font.ConstructFromSprite(sprite, "!\"#$%&'()*+,", false, 0));
+    EXPECT_EQ(font.m_glyphs.size(), 11u);  // ten frames, then the added space
+    EXPECT_EQ(font.m_first, 32);
+    EXPECT_EQ(font.m_last, 43);
+    EXPECT_EQ(font.m_lineHeight, 8);
+    EXPECT_EQ(font.m_spriteIndex, sprite);
+    for (uint32_t ch = 32; ch <= 42; ++ch) {
+        const FontGlyph* g = font.FindGlyph(ch);
+        ASSERT_NE(g, nullptr) << ch;
+        EXPECT_EQ(g->character, ch);
+        EXPECT_EQ(g->shift, 8);
+        EXPECT_EQ(g->w, ch == 32 ? 10 : int32_t(ch) - 33);  // the frame index
+    }
+    EXPECT_EQ(font.FindGlyph('+'), nullptr);  // beyond the frames, no U+25AF glyph
+    EXPECT_EQ(font.GetShift('['), 0);
+}
+
+TEST_F(Fonts, ProportionalSpriteFontUsesFrameWidths)
+{
+    const int32_t sprite = AddGlyphSprite(4);
+    CFontTX font;
+    ASSERT_TRUE(font.ConstructFromSprite(sprite, "ABCD", true, 2));
+    for (int32_t i = 0; i < 4; ++i) {
+        const FontGlyph* g = font.FindGlyph(static_cast<uint32_t>('A' + i));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->shift, i + 1 + 2);
+        EXPECT_EQ(g->offset, -1);
+    }
+    EXPECT_EQ(font.GetShift(' '), 6);  // the widest of the others
+    const uint32_t line[] = {'A', 'B', 'D', 0};
+    EXPECT_EQ(font.GetLineWidth(line, 0), 3 + 4 + 6);
+    EXPECT_EQ(font.GetLineWidth(line, 1.5f), 3 + 1 + 4 + 1 + 6);  // each step truncated
+}
+
+TEST_F(Fonts, MissingSpriteOrEntriesMakeAnInvalidFont)
+{
+    CFontTX font;
+    EXPECT_FALSE(font.ConstructFromSprite(5, "A", false, 0));
+    EXPECT_FALSE(font.m_valid);
+    const int32_t bare = Sprite_Add(new CSprite());
+    EXPECT_FALSE(font.ConstructFromSprite(bare, "A", false, 0));
+    EXPECT_FALSE(font.m_valid);
+}
+
+TEST(FontGlyphs, FallbackKerningAndLayoutWidth)
+{
+    CFontTX font;
+    std::vector<FontGlyph> glyphs;
+    for (uint16_t c : {uint16_t('V'), uint16_t('A'), uint16_t(0x25AF)}) glyphs.push_back(FontGlyph{c, 0, 0, 8, 10, 9, 0, 0});
+    font.SetGlyphs(glyphs);
+    EXPECT_EQ(font.FindGlyph('Z')->character, 0x25AF);
+    EXPECT_EQ(font.FindGlyph('A')->character, 'A');
+    EXPECT_EQ(font.FindKerning(font.FindGlyph('A'), 'V'), nullptr);
+    // Kerning pairs sorted in signed order.
+    font.m_glyphs[0].kerningCount = 3;  // 'A'
+    font.m_kerningPairs = {{-5, 1}, {'T', -2}, {'V', -1}};
+    EXPECT_EQ(font.FindKerning(font.FindGlyph('A'), 'V')->amount, -1);
+    EXPECT_EQ(font.FindKerning(font.FindGlyph('A'), 0xFFFB)->amount, 1);
+    EXPECT_EQ(font.FindKerning(font.FindGlyph('A'), 'W'), nullptr);
+    font.m_scaleY = 1.5f;
+    EXPECT_EQ(font.GetLineHeight(), 15);
+    TStringList list;
+    Text_Layout("AV AV", 30, &list, CFontTX::ShiftOf, &font);
+    EXPECT_EQ(list.Count(), 2);
+}
