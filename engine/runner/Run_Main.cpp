@@ -36,6 +36,7 @@
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/Graphics_Variables.h"
 #include "input/IO_Builtin.h"
+#include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
 #include "library/Buffer_Manager.h"
@@ -134,6 +135,7 @@ void Run_AttachBuiltins()
     // the subsystems
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();
+    Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
     Math_RegisterBuiltins();
     String_RegisterBuiltins();
