@@ -38,6 +38,7 @@
 #include "input/IO_Builtin.h"
 #include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Events.h"
+#include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
@@ -306,6 +307,7 @@ void Run_Initialise()
             IO_Init(g_LaunchSettings.recordInput ? inputFile : nullptr,
                     g_LaunchSettings.playbackInput ? inputFile : nullptr);
         }
+        Gamepad_StartBackend(!g_LaunchSettings.noDirectInput);
         DebugConsole_Output("Process Messages\n");
         ProcessMessages();
         DebugConsole_Output("Splash!\n");
