@@ -286,6 +286,18 @@ const char* const kSound[] = {
 };
 
 // "Buffers..": function indices in this order.
+// "Gamepad..": function indices in this order.
+const char* const kGamepad[] = {
+    "gamepad_is_supported", "gamepad_get_device_count", "gamepad_is_connected", "gamepad_get_description",
+    "gamepad_get_button_threshold", "gamepad_set_button_threshold", "gamepad_get_axis_deadzone",
+    "gamepad_set_axis_deadzone", "gamepad_button_count", "gamepad_axis_count", "gamepad_hat_count",
+    "gamepad_button_check", "gamepad_button_check_pressed", "gamepad_button_check_released", "gamepad_button_value",
+    "gamepad_axis_value", "gamepad_hat_value", "gamepad_set_vibration", "gamepad_set_color", "gamepad_set_colour",
+    "gamepad_set_option", "gamepad_get_option", "gamepad_test_mapping", "gamepad_remove_mapping",
+    "gamepad_get_mapping", "gamepad_get_guid", "gamepad_add_hardware_mapping_from_string",
+    "gamepad_add_hardware_mapping_from_file", "gamepad_get_hardware_mappings"
+};
+
 const char* const kBuffers[] = {
     "buffer_create", "buffer_delete", "buffer_write", "buffer_read", "buffer_poke", "buffer_peek", "buffer_seek",
     "buffer_save", "buffer_save_ext", "buffer_load", "buffer_load_ext", "buffer_load_partial", "buffer_save_async",
@@ -540,7 +552,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"Resource..", AREA(kResource)}, {"Interaction..", AREA(kInteraction)}, {"3D..", nullptr, 0},
     {"Particle..", nullptr, 0},      {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", nullptr, 0},
-    {"Gamepad..", nullptr, 0},       {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
+    {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
     {"Shaders..", nullptr, 0},       {"Zabro..", AREA(kZabro)},       {"Multiplayer..", nullptr, 0}};
 #undef AREA
 

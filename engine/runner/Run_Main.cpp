@@ -37,7 +37,9 @@
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/Graphics_Variables.h"
 #include "input/IO_Builtin.h"
+#include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Events.h"
+#include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
@@ -140,6 +142,7 @@ void Run_AttachBuiltins()
     Graphics_RegisterBuiltins();
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();
+    Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
     Math_RegisterBuiltins();
     String_RegisterBuiltins();
@@ -310,6 +313,7 @@ void Run_Initialise()
             IO_Init(g_LaunchSettings.recordInput ? inputFile : nullptr,
                     g_LaunchSettings.playbackInput ? inputFile : nullptr);
         }
+        Gamepad_StartBackend(!g_LaunchSettings.noDirectInput);
         DebugConsole_Output("Process Messages\n");
         ProcessMessages();
         DebugConsole_Output("Splash!\n");

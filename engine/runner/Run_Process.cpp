@@ -18,6 +18,7 @@
 #include "core/Script.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_TextureTable.h"
@@ -125,6 +126,7 @@ void Run_Finalise()
     Code_Variable_Free();  // the variable names the link and "VARI" entered
     GR_Texture_FreeAll();
     IO_End();
+    Gamepad_StopBackend();
     Graphics_End();
     Function_SetScriptLookup(nullptr);
     Function_Free();
