@@ -23,8 +23,9 @@ void BufferSound_Destroy(size_t slot)
     g_AudioBufferSounds[slot] = nullptr;
 }
 
-// The core: one AL buffer over length bytes at bytes + offset; the id or -1.
-int32_t BufferSound_Create(const uint8_t* bytes, int32_t bufferIndex, int32_t sampleBytes, int32_t rate,
+}  // namespace
+
+int32_t Audio_CreateBufferSound(const uint8_t* bytes, int32_t bufferIndex, int32_t sampleBytes, int32_t rate,
                            int32_t offset, int32_t length, int32_t channelCode)
 {
     size_t slot = 0;
@@ -54,7 +55,31 @@ int32_t BufferSound_Create(const uint8_t* bytes, int32_t bufferIndex, int32_t sa
     return AUDIO_BUFFER_SOUND_BASE + static_cast<int32_t>(slot);
 }
 
-}  // namespace
+int32_t Audio_FreeBufferSound(int32_t id)
+{
+    const int64_t slot = static_cast<int64_t>(id) - AUDIO_BUFFER_SOUND_BASE;
+    if (slot < 0 || slot >= static_cast<int64_t>(g_AudioBufferSounds.size()) ||
+        !g_AudioBufferSounds[static_cast<size_t>(slot)])
+        return -1;
+    for (CAudioVoice* v : g_AudioVoices) {
+        if (v->soundId != static_cast<uint32_t>(id)) continue;
+        Audio_StopVoice(v, true);
+        // An ended voice's source still holds the buffer.
+        if (!v->active) alSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFER, 0);
+    }
+    const int32_t bufferIndex = static_cast<int32_t>(g_AudioBufferSounds[static_cast<size_t>(slot)]->bufferIndex);
+    BufferSound_Destroy(static_cast<size_t>(slot));
+    return bufferIndex;
+}
+
+void Audio_ReleaseScriptBuffer(int32_t bufferIndex)
+{
+    IBuffer* b = Buffer_Get(bufferIndex);
+    if (b && --b->m_pendingOperations < 0) {
+        DebugConsole_Output("Decrementing buffer ref count to less than zero\n");
+        b->m_pendingOperations = 0;
+    }
+}
 
 int32_t Audio_CreateBufferSoundChecked(int32_t buffer, int32_t format, int32_t rate, int32_t offset, int32_t length,
                                        int32_t channels)
@@ -87,30 +112,15 @@ int32_t Audio_CreateBufferSoundChecked(int32_t buffer, int32_t format, int32_t r
         return -1;
     }
     const int32_t id =
-        BufferSound_Create(b->Data(), buffer, format == buffer_u8 ? 1 : 2, rate, offset, length, channels);
+        Audio_CreateBufferSound(b->Data(), buffer, format == buffer_u8 ? 1 : 2, rate, offset, length, channels);
     if (id != -1) ++b->m_pendingOperations;
     return id;
 }
 
 bool Audio_FreeBufferSoundChecked(int32_t id)
 {
-    const int64_t slot = static_cast<int64_t>(id) - AUDIO_BUFFER_SOUND_BASE;
-    if (slot < 0 || slot >= static_cast<int64_t>(g_AudioBufferSounds.size()) ||
-        !g_AudioBufferSounds[static_cast<size_t>(slot)])
-        return false;
-    for (CAudioVoice* v : g_AudioVoices) {
-        if (v->soundId != static_cast<uint32_t>(id)) continue;
-        Audio_StopVoice(v, true);
-        // An ended voice's source still holds the buffer.
-        if (!v->active) alSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFER, 0);
-    }
-    const int32_t bufferIndex = static_cast<int32_t>(g_AudioBufferSounds[static_cast<size_t>(slot)]->bufferIndex);
-    BufferSound_Destroy(static_cast<size_t>(slot));
-    if (IBuffer* b = Buffer_Get(bufferIndex)) {
-        if (--b->m_pendingOperations < 0) {
-            DebugConsole_Output("Decrementing buffer ref count to less than zero\n");
-            b->m_pendingOperations = 0;
-        }
-    }
+    const int32_t bufferIndex = Audio_FreeBufferSound(id);
+    if (bufferIndex < 0) return false;
+    Audio_ReleaseScriptBuffer(bufferIndex);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_PlayQueue.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Mixer.h"
 #include "platform/Console.h"
@@ -42,6 +43,9 @@ void DeleteVoices()
         delete v;
     }
     g_AudioVoices.clear();
+    // A queue gets a new voice with its next buffer.
+    for (CSound* q : g_AudioPlayQueues)
+        if (q) q->queueVoice = nullptr;
 }
 
 }  // namespace
@@ -135,6 +139,7 @@ void Audio_Tick()
         }
     }
     Audio_UpdateEmitters();
+    Audio_CollectAllQueues();
     Audio_CheckError("Audio_Tick End");
 }
 

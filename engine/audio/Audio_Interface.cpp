@@ -4,6 +4,7 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_PlayQueue.h"
 #include "audio/Audio_Sound.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
@@ -113,6 +114,7 @@ void Audio_ProcessAsyncEvents()
                                                   r.stopped ? 1.0 : 0.0, NO_TEXT);
         Async_PostEvent(map, ASYNC_AUDIO_PLAYBACK_ENDED);
     }
+    Audio_PostQueueEvents();
     for (int32_t group = Audio_NextLoadedGroup(); group >= 0; group = Audio_NextLoadedGroup()) {
         const int32_t map = DsMap_CreateWithPairs(2, "type", 0.0, "audiogroup_load", "group_id",
                                                   static_cast<double>(group), NO_TEXT);

@@ -10,6 +10,7 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_PlayQueue.h"
 #include "platform/Console.h"
 
 std::vector<CSound*> g_AudioSoundAssets;
@@ -367,6 +368,8 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
     return kept;
 }
 
+void Audio_SetupVoice(CAudioVoice* v, const AudioPlayDesc& desc) { Setup(v, desc); }
+
 void Audio_FreeVoice(CAudioVoice* v)
 {
     if (!v) return;
@@ -374,6 +377,8 @@ void Audio_FreeVoice(CAudioVoice* v)
     v->fadeCounter = 0;
     v->stopRequested = false;
     if (v->emitter) v->emitter->RemoveVoice(v);
+    // Only a play queue's source has processed buffers to give back.
+    Audio_CollectQueueBuffers(v, static_cast<int32_t>(v->soundId), true);
     alSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFER, 0);
 }
 

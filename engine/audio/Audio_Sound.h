@@ -146,6 +146,8 @@ CAudioVoice* Audio_GetVoice(int32_t voiceId);
 CAudioVoice* Audio_GetVoiceForSound(int32_t soundId);
 CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority);
 void Audio_FreeVoice(CAudioVoice* voice);
+// Gives a voice a new id and the request's settings, without starting it.
+void Audio_SetupVoice(CAudioVoice* voice, const AudioPlayDesc& desc);
 int32_t Audio_PlaySound(AudioPlayDesc& desc);
 void Audio_StopVoice(CAudioVoice* voice, bool immediately);
 void Audio_PauseVoice(CAudioVoice* voice);

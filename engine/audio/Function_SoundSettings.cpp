@@ -3,6 +3,7 @@
 #include "audio/Audio_BufferSound.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_PlayQueue.h"
 #include "audio/Audio_Settings.h"
 #include "audio/Audio_Sound.h"
 #include "core/Code_Function.h"
@@ -121,6 +122,25 @@ void F_FreeBufferSound(RValue& result, CInstance*, CInstance*, int32_t, Settings
     RValue_InitBool(&result, SettingsOn() && Audio_FreeBufferSoundChecked(id));
 }
 
+void F_CreatePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
+{
+    const int32_t format = ZBGetInt32(args, 0), rate = ZBGetInt32(args, 1), channels = ZBGetInt32(args, 2);
+    RValue_InitRef(&result, AUDIO_SOUND_REF, SettingsOn() ? Audio_CreatePlayQueueChecked(format, rate, channels) : -1);
+}
+
+void F_FreePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
+{
+    const int32_t id = ZBGetInt32(args, 0);
+    RValue_InitBool(&result, SettingsOn() && Audio_FreePlayQueueChecked(id));
+}
+
+void F_QueueSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
+{
+    int32_t a[4];
+    for (int32_t i = 0; i < 4; ++i) a[i] = ZBGetInt32(args, i);
+    SettingsNumber(result, SettingsOn() ? Audio_QueueSoundChecked(a[0], a[1], a[2], a[3]) : -1);
+}
+
 const BuiltinFunctionRow kSoundSettingsFunctions[] = {
     {"audio_sound_gain", F_SoundGain, 3},
     {"audio_sound_pitch", F_SoundPitch, 2},
@@ -142,6 +162,9 @@ const BuiltinFunctionRow kSoundSettingsFunctions[] = {
     {"audio_destroy_stream", F_DestroyStream, 1},
     {"audio_create_buffer_sound", F_CreateBufferSound, 6},
     {"audio_free_buffer_sound", F_FreeBufferSound, 1},
+    {"audio_create_play_queue", F_CreatePlayQueue, 3},
+    {"audio_free_play_queue", F_FreePlayQueue, 1},
+    {"audio_queue_sound", F_QueueSound, 4},
 };
 
 }  // namespace

@@ -34,6 +34,7 @@ struct SeenEvent {
     int32_t sub;
     double soundId, assetId, wasStopped;
     std::string status;
+    double queueId = -1, bufferId = -1, queueShutdown = -1;
 };
 
 inline std::vector<SeenEvent>& SeenEvents()
@@ -69,7 +70,8 @@ inline void RecordEvent(CRoom*, int32_t, int32_t sub)
 {
     const int32_t map = g_AsyncLoadMap;
     SeenEvents().push_back({sub, MapNumber(map, "sound_id"), MapNumber(map, "asset_id"), MapNumber(map, "was_stopped"),
-                            MapText(map, "status")});
+                            MapText(map, "status"), MapNumber(map, "queue_id"), MapNumber(map, "buffer_id"),
+                            MapNumber(map, "queue_shutdown")});
 }
 
 // A sound's stored data: u32 byte count, then a 48 kHz mono 16-bit WAV image.

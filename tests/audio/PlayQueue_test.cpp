@@ -1,0 +1,143 @@
+// Play queues: regions of script buffers played one after another on one
+// voice, each released (and announced) once it has played or the queue goes.
+#include "SoundTest.h"
+#include "audio/Audio_PlayQueue.h"
+#include "core/Error.h"
+#include "library/Buffer_Manager.h"
+
+namespace {
+
+using audiotest::SeenEvent;
+using audiotest::SeenEvents;
+using audiotest::SoundTest;
+
+constexpr int32_t QUEUE_PART_BYTES = 4800;  // 50 ms of 48 kHz mono 16-bit
+
+struct PlayQueues : SoundTest {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(QUEUE_PART_BYTES * 3, 0);
+    int32_t buffer = -1;
+
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    }
+    void TearDown() override
+    {
+        Audio_ClearQueueEvents();
+        SoundTest::TearDown();
+        Buffer_FreeAll();
+    }
+    void StartWithBuffer()
+    {
+        Start();
+        buffer = Buffer_CreateFromMemory(bytes.data(), static_cast<int32_t>(bytes.size()), false, buffer_fixed, 1);
+    }
+    double NewQueue() { return Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)}); }
+    double Queue(double queue, int32_t part)
+    {
+        return Number("audio_queue_sound", {N(queue), N(buffer), N(part * QUEUE_PART_BYTES), N(QUEUE_PART_BYTES)});
+    }
+    std::vector<SeenEvent> QueueEvents() const
+    {
+        std::vector<SeenEvent> out;
+        for (const SeenEvent& e : SeenEvents())
+            if (e.sub == 74) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(PlayQueues, PlayedBuffersAreAnnouncedInOrderAndReleased)
+{
+    StartWithBuffer();
+    const double queue = NewQueue();
+    EXPECT_EQ(queue, AUDIO_QUEUE_BASE);
+    EXPECT_NE(Release().find("create queue 200000"), std::string::npos);
+    double queued = -1;
+    for (int32_t part = 0; part < 3; ++part) queued = Queue(queue, part);
+    ASSERT_GT(queued, 0);
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 3);
+    const int32_t voice = PlaySound(static_cast<int32_t>(queue));
+    ASSERT_GT(voice, 0);
+    EXPECT_NE(voice, queued);  // playing gives the queue's voice a new id
+    // Only one voice of a queue sounds at a time.
+    EXPECT_EQ(PlaySound(static_cast<int32_t>(queue)), -1);
+    EXPECT_NE(Release().find("Can only play one instance of each audio queue"), std::string::npos);
+
+    Frame(0);
+    for (int32_t frame = 0; frame < 20; ++frame) Frame();
+    const std::vector<SeenEvent> events = QueueEvents();
+    ASSERT_EQ(events.size(), 3u);
+    for (const SeenEvent& e : events) {
+        EXPECT_EQ(e.queueId, queue);
+        EXPECT_EQ(e.bufferId, buffer);
+        EXPECT_EQ(e.queueShutdown, 0);
+    }
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    for (const CSound* s : g_AudioBufferSounds) EXPECT_EQ(s, nullptr);
+    EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
+    EXPECT_FALSE(Number("audio_free_play_queue", {N(queue)}));
+}
+
+TEST_F(PlayQueues, FreeingAQueuePostsItsUnplayedBuffersAtOnce)
+{
+    StartWithBuffer();
+    const double queue = NewQueue();
+    ASSERT_GT(Queue(queue, 0), 0);
+    ASSERT_GT(Queue(queue, 1), 0);
+    Async_ClearRequests();
+    EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
+    // The events are waiting before any frame ran; the next frame delivers them.
+    EXPECT_TRUE(Audio_TakeQueueEvents().empty());
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    Frame();
+    const std::vector<SeenEvent> events = QueueEvents();
+    ASSERT_EQ(events.size(), 2u);
+    for (const SeenEvent& e : events) {
+        EXPECT_EQ(e.queueId, queue);
+        EXPECT_EQ(e.queueShutdown, 1);
+    }
+    // The buffer is free again: it can be deleted.
+    Call("buffer_delete", {N(buffer)});
+    EXPECT_EQ(Buffer_Get(buffer), nullptr);
+    // The slot is reused.
+    EXPECT_EQ(NewQueue(), AUDIO_QUEUE_BASE);
+}
+
+TEST_F(PlayQueues, BadArgumentsAreRefused)
+{
+    StartWithBuffer();
+    const double queue = NewQueue();
+    const int32_t grow = Buffer_Create(16, buffer_grow, 1);
+    struct {
+        const char* name;
+        std::vector<double> args;
+        const char* message;
+    } rows[] = {
+        {"audio_create_play_queue", {buffer_s16, 48000, 3}, "channels should be"},
+        {"audio_create_play_queue", {buffer_s16, 7999, 0}, "unsupported sample rate"},
+        {"audio_create_play_queue", {buffer_s16, 48001, 0}, "unsupported sample rate"},
+        {"audio_create_play_queue", {buffer_s32, 48000, 0}, "unsupported format"},
+        {"audio_queue_sound", {queue, 77, 0, 10}, "invalid buffer id: 77"},
+        {"audio_queue_sound", {queue, static_cast<double>(grow), 0, 10}, "unsupported buffer type"},
+        {"audio_queue_sound", {queue, static_cast<double>(buffer), -1, 10}, "offset cannot be a negative value"},
+        {"audio_queue_sound", {queue, static_cast<double>(buffer), 1, 2147483647}, "not enough data in buffer"},
+        {"audio_queue_sound", {queue, static_cast<double>(buffer), 0, 0}, "length must be greater than zero"},
+    };
+    g_ErrorSuppress = true;
+    for (const auto& r : rows) {
+        g_ErrorFlag = false;
+        std::vector<RValue> args;
+        for (double d : r.args) args.push_back(N(d));
+        EXPECT_EQ(Number(r.name, std::move(args)), -1) << r.message;
+        EXPECT_TRUE(g_ErrorFlag) << r.message;
+    }
+    g_ErrorSuppress = false;
+    // A queue id that names no queue is refused by the core.
+    EXPECT_EQ(Queue(AUDIO_QUEUE_BASE + 5, 0), -1);
+    EXPECT_NE(Release().find("audio_queue_buffer_sound: Invalid queue id: 200005"), std::string::npos);
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    EXPECT_TRUE(g_AudioBufferSounds.empty() || g_AudioBufferSounds[0] == nullptr);
+}
+
+}  // namespace
