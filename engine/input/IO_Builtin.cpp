@@ -2,6 +2,9 @@
 #include "input/IO_Builtin.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -15,7 +18,13 @@
 #include "library/Utf8.h"
 #include "objects/Event_Steps.h"
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
+#include "services/Dialogs.h"
+#include "services/Function_Zabro.h"
+#include "services/HighScore.h"
+#include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
 
 namespace {
@@ -49,35 +58,37 @@ bool IOBuiltin_CheckButtons(const uint8_t* table, int32_t button, int32_t device
 
 void IOBuiltin_Flag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 : 0.0); }
 
-// Dialogs and the high-score table live in the services; until they are here
-// the rows say so.
-void IOBuiltin_NotAvailable()
+// Every dialog of these rows shows the game's display name as its caption (a
+// copy made at registration) until the window is given a caption of its own.
+std::string s_ioDialogCaption;
+const char* IOBuiltin_Caption()
 {
-    ErrorConsole_Output("%s() is not available in this build\n", g_CurrentBuiltin ? g_CurrentBuiltin->name : "");
+    const char* window = Common_GetWindowCaption();
+    return window && *window ? window : s_ioDialogCaption.c_str();
 }
 
+// The modal dialogs end with the frame state cleared, so keys held when the
+// dialog opened are not seen as still held.
 IO_BUILTIN(F_ShowMessage)
 {
-    IOBuiltin_NotAvailable();
+    Common_ShowMessage(ZBGetString(args, 0));
     IO_Clear();
 }
 IO_BUILTIN(F_ShowQuestion)
 {
-    IOBuiltin_NotAvailable();
+    const bool yes = Dialog_ShowQuestion(IOBuiltin_Caption(), ZBGetString(args, 0));
     IO_Clear();
-    RValue_SetReal(&result, 0.0);
+    RValue_SetReal(&result, yes ? 1.0 : 0.0);
 }
 IO_BUILTIN(F_ShowMessageAsync)
 {
-    IOBuiltin_NotAvailable();
+    RValue_SetReal(&result, Dialog_ShowMessageAsync(IOBuiltin_Caption(), ZBGetString(args, 0)));
     IO_Clear();
-    RValue_SetReal(&result, -1.0);
 }
 IO_BUILTIN(F_ShowQuestionAsync)
 {
-    IOBuiltin_NotAvailable();
+    RValue_SetReal(&result, Dialog_ShowQuestionAsync(IOBuiltin_Caption(), ZBGetString(args, 0)));
     IO_Clear();
-    RValue_SetReal(&result, -1.0);
 }
 IO_BUILTIN(F_ShowError) { Error_ReportText(ZBGetString(args, 0)); }
 IO_BUILTIN(F_ShowInfo)
@@ -90,41 +101,67 @@ IO_BUILTIN(F_LoadInfo)
     ErrorConsole_Output("load_info(str) not supported\n");
     RValue_SetReal(&result, 0.0);
 }
-IO_BUILTIN(F_HighscoreClear) { IOBuiltin_NotAvailable(); }
-IO_BUILTIN(F_HighscoreAdd) { IOBuiltin_NotAvailable(); }
-IO_BUILTIN(F_HighscoreValue)
-{
-    IOBuiltin_NotAvailable();
-    RValue_SetReal(&result, 0.0);
-}
+IO_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
+IO_BUILTIN(F_HighscoreAdd) { HighScore_Add(ZBGetString(args, 0), ZBGetInt32(args, 1)); }
+IO_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetValue(ZBGetInt32(args, 0))); }
 IO_BUILTIN(F_HighscoreName)
 {
-    IOBuiltin_NotAvailable();
-    RValue_SetString(&result, "");
+    const char* name = HighScore_GetName(ZBGetInt32(args, 0));
+    RValue_SetString(&result, name ? name : "");
 }
-IO_BUILTIN(F_DrawHighscore) { IOBuiltin_NotAvailable(); }
+// Text drawing is not in this build yet, so the table cannot be drawn.
+IO_BUILTIN(F_DrawHighscore) { ErrorConsole_Output("draw_highscore() is not available in this build\n"); }
+
+// The modal input dialog: true with the entered text, false when cancelled.
+bool IOBuiltin_InputQuery(RValue* args, std::string* text)
+{
+    char* answer = nullptr;
+    const bool ok = InputQuery_Show(IOBuiltin_Caption(), ZBGetString(args, 0), ZBGetString(args, 1), &answer);
+    if (ok && answer) *text = answer;
+    MemoryManager::Free(answer);
+    IO_Clear();
+    return ok;
+}
+// A cancelled dialog leaves the result unset.
 IO_BUILTIN(F_GetInteger)
 {
-    IOBuiltin_NotAvailable();
-    IO_Clear();
+    std::string text;
+    if (IOBuiltin_InputQuery(args, &text)) RValue_SetReal(&result, atof(text.c_str()));
 }
 IO_BUILTIN(F_GetString)
 {
-    IOBuiltin_NotAvailable();
-    RValue_SetString(&result, "");
+    std::string text;
+    IOBuiltin_InputQuery(args, &text);
+    RValue_SetString(&result, text.c_str());
+}
+IO_BUILTIN(F_InputQueryAsync)
+{
+    RValue_SetReal(&result, InputQuery_ShowAsync(IOBuiltin_Caption(), ZBGetString(args, 0), ZBGetString(args, 1)));
+}
+IO_BUILTIN(F_GetLoginAsync) { RValue_SetReal(&result, Dialog_LoginAsync(ZBGetString(args, 0), ZBGetString(args, 1))); }
+
+// The file dialogs: the chosen name joins the sandbox's read (open) or write
+// (save) list. The list takes wildcard patterns, so a chosen name holding "*"
+// or "?" is not entered: it would open other files too.
+void IOBuiltin_FileDialog(RValue& result, RValue* args, int32_t argc, bool save)
+{
+    const char* filter = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
+    const char* folder = argc >= 4 ? ZBGetString(args, 2) : "";
+    const char* title = argc >= 4 ? ZBGetString(args, 3) : IOBuiltin_Caption();
+    const char* chosen = save ? Dialog_GetSaveFileName(filter, name, folder, title)
+                              : Dialog_GetOpenFileName(filter, name, folder, title);
+    if (chosen && strpbrk(chosen, "*?")) {
+        ErrorConsole_Output("%s: \"%s\" holds a wildcard character and is not opened to the game\n",
+                            save ? "get_save_filename" : "get_open_filename", chosen);
+    } else if (chosen) {
+        LoadSave_AddAllowed(save ? &g_LoadSaveWriteAllowList : &g_LoadSaveReadAllowList, chosen);
+    }
+    RValue_SetString(&result, chosen ? chosen : "");
     IO_Clear();
 }
-IO_BUILTIN(F_IODialogAsync)
-{
-    IOBuiltin_NotAvailable();
-    RValue_SetReal(&result, -1.0);
-}
-IO_BUILTIN(F_IOGetFilename)
-{
-    IOBuiltin_NotAvailable();
-    RValue_SetString(&result, "");
-    IO_Clear();
-}
+void F_GetOpenFilename(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) { IOBuiltin_FileDialog(r, a, argc, false); }
+void F_GetSaveFilename(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) { IOBuiltin_FileDialog(r, a, argc, true); }
 
 IO_BUILTIN(F_KeyboardGetNumlock) { IOBuiltin_Flag(result, SysWindow_GetNumLock()); }
 IO_BUILTIN(F_KeyboardSetNumlock)
@@ -195,6 +232,26 @@ IO_BUILTIN(F_DeviceMouseCheckButtonReleased)
 IO_BUILTIN(F_DeviceMouseX) { RValue_SetReal(&result, Input_GetMouseRoomX(ZBGetInt32(args, 0))); }
 IO_BUILTIN(F_DeviceMouseY) { RValue_SetReal(&result, Input_GetMouseRoomY(ZBGetInt32(args, 0))); }
 
+int32_t IOBuiltin_RawPosition(int32_t device, bool y)
+{
+    if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
+    return y ? g_IOFrame.deviceY[device] : g_IOFrame.deviceX[device];
+}
+IO_BUILTIN(F_DeviceMouseRawX) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), false)); }
+IO_BUILTIN(F_DeviceMouseRawY) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), true)); }
+
+// Through the same window-to-GUI matrix the virtual keys are touched with.
+void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
+{
+    if (device < 0 || device >= IO_DEVICE_COUNT) return;  // undefined
+    float gx = 0, gy = 0;
+    Gesture_TransformPoint(static_cast<float>(g_IOFrame.deviceX[device]), static_cast<float>(g_IOFrame.deviceY[device]),
+                           &gx, &gy);
+    RValue_SetReal(&result, std::floor(y ? gy : gx));
+}
+IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), false); }
+IO_BUILTIN(F_DeviceMouseYToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), true); }
+
 IO_BUILTIN(F_VirtualKeyAdd)
 {
     const int32_t slot = IO_FindFreeVirtualKey();
@@ -257,14 +314,14 @@ const BuiltinFunctionRow kIOInteractionRows[] = {
     {"highscore_name", F_HighscoreName, 1},
     {"draw_highscore", F_DrawHighscore, 4},
     {"get_integer", F_GetInteger, 2},
-    {"get_integer_async", F_IODialogAsync, 2},
+    {"get_integer_async", F_InputQueryAsync, 2},
     {"get_string", F_GetString, 2},
-    {"get_string_async", F_IODialogAsync, 2},
-    {"get_login_async", F_IODialogAsync, 2},
-    {"get_open_filename", F_IOGetFilename, 2},
-    {"get_save_filename", F_IOGetFilename, 2},
-    {"get_open_filename_ext", F_IOGetFilename, 4},
-    {"get_save_filename_ext", F_IOGetFilename, 4},
+    {"get_string_async", F_InputQueryAsync, 2},
+    {"get_login_async", F_GetLoginAsync, 2},
+    {"get_open_filename", F_GetOpenFilename, 2},
+    {"get_save_filename", F_GetSaveFilename, 2},
+    {"get_open_filename_ext", F_GetOpenFilename, 4},
+    {"get_save_filename_ext", F_GetSaveFilename, 4},
     {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
     {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},
@@ -311,11 +368,17 @@ const BuiltinFunctionRow kIOZabroRows[] = {
     {"Zabro_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
     {"Zabro_MouseX", F_DeviceMouseX, 1},
     {"Zabro_MouseY", F_DeviceMouseY, 1},
+    {"Zabro_MouseXRaw", F_DeviceMouseRawX, 1},
+    {"Zabro_MouseYRaw", F_DeviceMouseRawY, 1},
     {"device_mouse_check_button", F_DeviceMouseCheckButton, 2},
     {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2},
     {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2},
     {"device_mouse_x", F_DeviceMouseX, 1},
     {"device_mouse_y", F_DeviceMouseY, 1},
+    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
+    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
     {"vtk_record_input_playback", F_VtkRecordInputPlayback, 1},
     {"vtk_save_input_playback", F_VtkSaveInputPlayback, 1},
     {"vtk_input_playback", F_VtkInputPlayback, 1},
@@ -416,6 +479,7 @@ void IO_RegisterVariables() { Variable_BuiltIn_Attach(kIOVariableRows); }
 
 void IO_RegisterBuiltins()
 {
+    s_ioDialogCaption = g_GameHeader.displayName.value_or("");
     Function_Attach(kIOInteractionRows);
     if (g_GameHeader.majorVersion >= 2) Function_Attach(kIOVirtualKeyboardRows);
     Function_Attach(kIOZabroRows);

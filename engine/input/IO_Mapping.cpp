@@ -3,6 +3,7 @@
 
 #include "graphics/Graphics_Display.h"
 #include "input/IO_Main.h"
+#include "services/Function_Zabro.h"
 
 IOMappingHooks g_IOMappingHooks;
 
@@ -18,14 +19,7 @@ int32_t Input_GetMouseRoomY(int32_t device)
     return device >= 0 && device < IO_DEVICE_COUNT ? g_IOFrame.deviceY[device] : 0;
 }
 
-void IO_GetGUIInverse(float* m16)
-{
-    if (g_IOMappingHooks.guiInverse) {
-        g_IOMappingHooks.guiInverse(m16);
-        return;
-    }
-    for (int32_t i = 0; i < 16; ++i) m16[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
+void IO_GetGUIInverse(float* m16) { Display_GetGUIInverse(m16); }
 
 void IO_GetAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom)
 {
@@ -40,9 +34,6 @@ void IO_GetAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* botto
 
 void IO_GetGUISize(int32_t* width, int32_t* height)
 {
-    if (g_IOMappingHooks.guiSize) {
-        g_IOMappingHooks.guiSize(width, height);
-        return;
-    }
-    *width = *height = -1;
+    *width = g_GUISettings.width;
+    *height = g_GUISettings.height;
 }

@@ -1,7 +1,9 @@
 // Where input meets the room draw: pointer positions in room coordinates, the
-// GUI inverse transform, the application surface's rectangle in the window and
+// window-to-GUI matrix, the application surface's rectangle in the window and
 // the GUI size. The room draw fills these hooks when it registers; until then
-// the room is the window (no views, no letterboxing, GUI = window pixels).
+// the room is the window (no views, no letterboxing). The GUI matrix and size
+// come from the display's GUI settings (services/Function_Zabro.h), whose own
+// hook the room draw fills to replace the matrix.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +12,16 @@ struct IOMappingHooks {
     // A device's window position in room coordinates.
     int32_t (*roomX)(int32_t device) = nullptr;
     int32_t (*roomY)(int32_t device) = nullptr;
-    // Window pixels -> GUI coordinates (row-vector 4x4).
-    void (*guiInverse)(float* m16) = nullptr;
     // The window rectangle the application surface is shown in.
     void (*appSurfaceRect)(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom) = nullptr;
-    // display_set_gui_size's values, -1 when unset.
-    void (*guiSize)(int32_t* width, int32_t* height) = nullptr;
 };
 extern IOMappingHooks g_IOMappingHooks;
 
 int32_t Input_GetMouseRoomX(int32_t device);
 int32_t Input_GetMouseRoomY(int32_t device);
+// Window pixels -> GUI coordinates (row-vector 4x4), as device_mouse_*_to_gui
+// and gestures see it.
 void IO_GetGUIInverse(float* m16);
 void IO_GetAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom);
+// display_set_gui_size's values, -1 when unset.
 void IO_GetGUISize(int32_t* width, int32_t* height);

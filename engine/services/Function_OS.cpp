@@ -1,6 +1,5 @@
 // OS, device and display built-ins of the "Zabro.." area, and the built-in
 // variables os_device, os_version, os_browser, browser_width, browser_height.
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "graphics/Graphics_Display.h"
-#include "input/IO_Main.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -19,6 +17,7 @@
 #include "sys/window/SysWindow.h"
 
 GUISettings g_GUISettings;
+void (*g_pGUIInverseHook)(float* m16) = nullptr;
 bool (*g_pAppSurfaceSize)(int32_t* width, int32_t* height) = nullptr;
 
 namespace {
@@ -132,34 +131,6 @@ void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int32_t argc, RVal
     Display_UpdateGUIMatrix();
 }
 
-bool Os_RawMouse(int32_t device, int32_t* x, int32_t* y)
-{
-    if (device < 0 || device >= IO_DEVICE_COUNT) return false;
-    *x = g_IOFrame.deviceX[device];
-    *y = g_IOFrame.deviceY[device];
-    return true;
-}
-
-void Os_MouseToGui(RValue& result, RValue* args, bool yAxis)
-{
-    int32_t x = 0, y = 0;
-    if (!Os_RawMouse(ZBGetInt32(args, 0), &x, &y)) return;
-    float gx = 0, gy = 0;
-    Gesture_TransformPoint(static_cast<float>(x), static_cast<float>(y), &gx, &gy);
-    Os_Real(result, std::floor(yAxis ? gy : gx));
-}
-void F_DeviceMouseXToGui(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseToGui(r, a, false); }
-void F_DeviceMouseYToGui(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseToGui(r, a, true); }
-
-void Os_MouseRaw(RValue& result, RValue* args, bool yAxis)
-{
-    int32_t x = 0, y = 0;
-    Os_RawMouse(ZBGetInt32(args, 0), &x, &y);
-    Os_Real(result, yAxis ? y : x);
-}
-void F_DeviceMouseRawX(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseRaw(r, a, false); }
-void F_DeviceMouseRawY(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Os_MouseRaw(r, a, true); }
-
 const BuiltinFunctionRow kOsRows[] = {
     {"Zabro_GetTimer", F_GetTimer, 0},
     {"Zabro_GetDevice", F_ZabroGetDevice, 0},
@@ -178,16 +149,10 @@ const BuiltinFunctionRow kOsRows[] = {
     {"display_get_gui_height", F_DisplayGetGuiHeight, 0},
     {"display_set_gui_maximise", F_DisplaySetGuiMaximise, -1},
     {"display_set_gui_maximize", F_DisplaySetGuiMaximise, -1},
-    {"Zabro_MouseXRaw", F_DeviceMouseRawX, 1},
-    {"Zabro_MouseYRaw", F_DeviceMouseRawY, 1},
     {"Zabro_GetTiltX", F_OsZero, 0},
     {"Zabro_GetTiltY", F_OsZero, 0},
     {"Zabro_GetTiltZ", F_OsZero, 0},
     {"Zabro_IsKeypadOpen", F_OsZero, 0},
-    {"device_mouse_raw_x", F_DeviceMouseRawX, 1},
-    {"device_mouse_raw_y", F_DeviceMouseRawY, 1},
-    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1},
-    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1},
     {"device_get_tilt_x", F_OsZero, 0},
     {"device_get_tilt_y", F_OsZero, 0},
     {"device_get_tilt_z", F_OsZero, 0},
@@ -238,11 +203,23 @@ void Display_UpdateGUIMatrix()
     g.transform = t;
 }
 
+void Display_GetGUIInverse(float* m16)
+{
+    if (g_pGUIInverseHook) {
+        g_pGUIInverseHook(m16);
+        return;
+    }
+    const GUITransform& t = g_GUISettings.transform;
+    for (int32_t i = 0; i < 16; ++i) m16[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    m16[0] = t.m00, m16[1] = t.m01, m16[4] = t.m10, m16[5] = t.m11, m16[12] = t.m30, m16[13] = t.m31;
+}
+
 void Gesture_TransformPoint(float x, float y, float* gx, float* gy)
 {
-    const GUITransform& t = g_GUISettings.transform;
-    *gx = x * t.m00 + y * t.m10 + t.m30;
-    *gy = x * t.m01 + y * t.m11 + t.m31;
+    float m[16];
+    Display_GetGUIInverse(m);
+    *gx = x * m[0] + y * m[4] + m[12];
+    *gy = x * m[1] + y * m[5] + m[13];
 }
 
 void OS_RegisterBuiltins()

@@ -32,6 +32,12 @@ int32_t Display_GetGUIWidth();
 int32_t Display_GetGUIHeight();
 // Recomputes the window-to-GUI transform from the settings and the display size.
 void Display_UpdateGUIMatrix();
+// The room draw's window-to-GUI matrix (row-vector 4x4); while it is null the
+// GUI settings' transform is the one in use.
+extern void (*g_pGUIInverseHook)(float* m16);
+// The window-to-GUI matrix in use: the one source for virtual keys, gestures
+// and device_mouse_*_to_gui.
+void Display_GetGUIInverse(float* m16);
 // A window point in GUI coordinates (gestures and device_mouse_*_to_gui).
 void Gesture_TransformPoint(float x, float y, float* gx, float* gy);
 

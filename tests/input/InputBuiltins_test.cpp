@@ -1,5 +1,7 @@
 // The interaction built-ins and the device-mouse and virtual-key bodies, as
 // game code calls them through the built-in table.
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "Builtins.h"
@@ -9,6 +11,10 @@
 #include "core/Error.h"
 #include "input/IO_Builtin.h"
 #include "input/IO_Events.h"
+#include "input/IO_Mapping.h"
+#include "platform/LoadSave.h"
+#include "services/Function_Zabro.h"
+#include "sys/window/SysDialogs.h"
 
 namespace {
 
@@ -158,15 +164,147 @@ TEST_F(Interaction, DeviceMousePositions)
     EXPECT_EQ(Real("Zabro_MouseY", {Num(3)}), 29);
 }
 
-TEST_F(Interaction, DialogsAndHighScoresSayTheyAreMissing)
+// The scripted dialog: records what was asked and answers with g_reply.
+std::vector<SysDialogRequest> g_asked;
+SysDialogAnswer g_reply;
+bool ScriptedDialog(const SysDialogRequest& request, SysDialogAnswer* answer)
 {
-    Push(Key(true, SDL_SCANCODE_A));
-    Step();
+    g_asked.push_back(request);
+    *answer = g_reply;
+    return true;
+}
+
+struct InteractionDialogs : Interaction {
+    void SetUp() override
+    {
+        Interaction::SetUp();
+        SysDialog_SetBackend(ScriptedDialog);
+        g_asked.clear();
+        g_reply = SysDialogAnswer();
+    }
+    void TearDown() override
+    {
+        SysDialog_SetBackend(nullptr);
+        Interaction::TearDown();
+    }
+    void HoldA()
+    {
+        Push(Key(true, SDL_SCANCODE_A));
+        Step();
+        ASSERT_EQ(Real("keyboard_check", {Num('A')}), 1);
+    }
+};
+
+TEST_F(InteractionDialogs, ModalDialogsAnswerAndClearTheFrameState)
+{
+    HoldA();
     Call("show_message", {Str("hi")});
-    EXPECT_EQ(Real("keyboard_check", {Num('A')}), 0);  // cleared as after a dialog
-    EXPECT_NE(std::string(consoles.error.Text()).find("show_message() is not available"), std::string::npos);
+    EXPECT_EQ(Real("keyboard_check", {Num('A')}), 0);  // cleared after the dialog
+
+    g_reply.ok = true;
+    HoldA();
+    EXPECT_EQ(Real("show_question", {Str("Sure?")}), 1);
+    EXPECT_EQ(Real("keyboard_check", {Num('A')}), 0);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_EQ(g_asked[0].kind, SYS_DIALOG_QUESTION);
+    EXPECT_EQ(g_asked[0].prompt, "Sure?");
+
+    g_reply.text = "42.5";
+    EXPECT_EQ(Real("get_integer", {Str("How many?"), Num(7)}), 42.5);
+    EXPECT_EQ(g_asked.back().kind, SYS_DIALOG_INPUT);
+    EXPECT_EQ(g_asked.back().defaultText, "7");
+    RValue entered = Call("get_string", {Str("Name?"), Str("Ann")});
+    EXPECT_STREQ(RValue_GetText(&entered), "42.5");
+    RValue_Release(&entered);
+
+    g_reply.ok = false;  // cancelled
+    EXPECT_EQ(Call("get_integer", {Str("How many?"), Num(7)}).kind & KIND_MASK, VALUE_UNDEFINED);
+    RValue cancelled = Call("get_string", {Str("Name?"), Str("Ann")});
+    EXPECT_STREQ(RValue_GetText(&cancelled), "");
+    RValue_Release(&cancelled);
+    EXPECT_EQ(Real("show_question", {Str("Sure?")}), 0);
+
     Call("show_info");
     EXPECT_NE(std::string(consoles.error.Text()).find("show_info(str) not supported\n"), std::string::npos);
+}
+
+TEST_F(InteractionDialogs, FileDialogsOpenTheChosenNameToTheGame)
+{
+    LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
+    LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
+    g_reply.ok = true;
+    g_reply.text = "/elsewhere/level.txt";
+    RValue chosen = Call("get_open_filename", {Str("Text|*.txt"), Str("level.txt")});
+    EXPECT_STREQ(RValue_GetText(&chosen), "/elsewhere/level.txt");
+    RValue_Release(&chosen);
+    EXPECT_EQ(g_asked.back().kind, SYS_DIALOG_OPEN_FILE);
+    EXPECT_TRUE(LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, "/elsewhere/level.txt"));
+    EXPECT_FALSE(LoadSave_MatchAllowedList(&g_LoadSaveWriteAllowList, "/elsewhere/level.txt"));
+
+    g_reply.text = "/elsewhere/out.sav";
+    RValue saved = Call("get_save_filename_ext", {Str(""), Str("out.sav"), Str("/elsewhere"), Str("Save as")});
+    RValue_Release(&saved);
+    EXPECT_EQ(g_asked.back().kind, SYS_DIALOG_SAVE_FILE);
+    EXPECT_EQ(g_asked.back().caption, "Save as");
+    EXPECT_EQ(g_asked.back().folder, "/elsewhere");
+    EXPECT_TRUE(LoadSave_MatchAllowedList(&g_LoadSaveWriteAllowList, "/elsewhere/out.sav"));
+
+    // A chosen name with a wildcard would open other files too: not entered.
+    g_reply.text = "/elsewhere/*";
+    RValue wild = Call("get_open_filename", {Str(""), Str("")});
+    RValue_Release(&wild);
+    EXPECT_FALSE(LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, "/elsewhere/secret"));
+
+    g_reply.ok = false;
+    RValue none = Call("get_open_filename", {Str(""), Str("")});
+    EXPECT_STREQ(RValue_GetText(&none), "");
+    RValue_Release(&none);
+    LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
+    LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
+}
+
+TEST_F(Interaction, HighScoreRowsUseTheTable)
+{
+    Call("highscore_clear");
+    Call("highscore_add", {Str("Ann"), Num(500)});
+    Call("highscore_add", {Str("Bob"), Num(900)});
+    EXPECT_EQ(Real("highscore_value", {Num(1)}), 900);
+    EXPECT_EQ(Real("highscore_value", {Num(2)}), 500);
+    RValue name = Call("highscore_name", {Num(2)});
+    EXPECT_STREQ(RValue_GetText(&name), "Ann");
+    RValue_Release(&name);
+    RValue outside = Call("highscore_name", {Num(11)});
+    EXPECT_STREQ(RValue_GetText(&outside), "");
+    RValue_Release(&outside);
+    EXPECT_EQ(Real("highscore_value", {Num(0)}), 0);
+    Call("draw_highscore", {Num(0), Num(0), Num(200), Num(95)});
+    EXPECT_NE(std::string(consoles.error.Text()).find("draw_highscore() is not available"), std::string::npos);
+    Call("highscore_clear");
+}
+
+TEST_F(Interaction, RawAndGuiMousePositions)
+{
+    const GUISettings saved = g_GUISettings;
+    g_IOFrame.deviceX[3] = 17;
+    g_IOFrame.deviceY[3] = 29;
+    EXPECT_EQ(Real("device_mouse_raw_x", {Num(3)}), 17);
+    EXPECT_EQ(Real("Zabro_MouseYRaw", {Num(3)}), 29);
+    EXPECT_EQ(Real("device_mouse_raw_x", {Num(10)}), 0);
+    EXPECT_EQ(Call("device_mouse_x_to_gui", {Num(10)}).kind & KIND_MASK, VALUE_UNDEFINED);
+    // Without a GUI transform the GUI position is the window position.
+    g_GUISettings.transform = GUITransform{};
+    EXPECT_EQ(Real("device_mouse_x_to_gui", {Num(3)}), 17);
+    // The GUI settings' transform drives both the conversions and the matrix
+    // the virtual keys are touched through.
+    g_GUISettings.transform = GUITransform{0.5f, 0, 0, 0.25f, 3, -1};
+    EXPECT_EQ(Real("device_mouse_x_to_gui", {Num(3)}), std::floor(17 * 0.5 + 3));
+    EXPECT_EQ(Real("device_mouse_y_to_gui", {Num(3)}), std::floor(29 * 0.25 - 1));
+    float m[16];
+    IO_GetGUIInverse(m);
+    EXPECT_FLOAT_EQ(17 * m[0] + 29 * m[4] + m[12], 11.5f);
+    EXPECT_FLOAT_EQ(17 * m[1] + 29 * m[5] + m[13], 6.25f);
+    g_IOFrame.deviceX[3] = g_IOFrame.deviceY[3] = 0;
+    g_GUISettings = saved;
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include "ServicesTestUtil.h"
 #include "core/Builtin_Names.h"
-#include "input/IO_Main.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
 #include "services/Function_Zabro.h"
@@ -152,7 +151,7 @@ TEST_F(ZabroTest, OsInfoGivesADigestNeverTheMachineId)
               "os_is_network_connected called with unsupported attempt_connection parameter (4)\n");
 }
 
-TEST_F(ZabroTest, GuiSizeAndMouseConversions)
+TEST_F(ZabroTest, GuiSizeAndTransform)
 {
     GUISettings saved = g_GUISettings;
     Call("display_set_gui_size", {V(640), V(360)});
@@ -164,22 +163,21 @@ TEST_F(ZabroTest, GuiSizeAndMouseConversions)
     Call("display_set_gui_maximise", {V(2), V(4)});
     EXPECT_EQ(g_GUISettings.xScale, 2);
     EXPECT_EQ(g_GUISettings.yScale, 4);
-    EXPECT_EQ(Call("device_mouse_raw_x", {V(10)}).Num(), 0);
-    EXPECT_TRUE(Call("device_mouse_x_to_gui", {V(10)}).IsUndefined());
-    // Raw positions are the frame's device table; without a GUI transform the
-    // GUI position is the same.
-    g_IOFrame.deviceX[3] = 17;
-    g_IOFrame.deviceY[3] = 29;
     g_GUISettings = saved;
-    EXPECT_EQ(Call("device_mouse_raw_x", {V(3)}).Num(), 17);
-    EXPECT_EQ(Call("device_mouse_raw_y", {V(3)}).Num(), 29);
-    g_IOFrame.deviceX[3] = g_IOFrame.deviceY[3] = 0;
 
     g_GUISettings.transform = GUITransform{0.5f, 0, 0, 0.25f, 3, -1};
     float gx = 0, gy = 0;
     Gesture_TransformPoint(100, 40, &gx, &gy);
     EXPECT_FLOAT_EQ(gx, 53);
     EXPECT_FLOAT_EQ(gy, 9);
+    // The room draw's matrix, once it fills the hook, replaces the settings'.
+    g_pGUIInverseHook = [](float* m) {
+        for (int32_t i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 2.0f : 0.0f;
+    };
+    Gesture_TransformPoint(100, 40, &gx, &gy);
+    EXPECT_FLOAT_EQ(gx, 200);
+    EXPECT_FLOAT_EQ(gy, 80);
+    g_pGUIInverseHook = nullptr;
     g_GUISettings = saved;
 }
 
