@@ -47,5 +47,6 @@ struct GameStepHooks {
     void (*audio)() = nullptr;  // once a frame before the step: the audio tick and its events
     void (*updateLayers)(double fps) = nullptr;  // layer scrolling and element animation
     void (*audioPoll)() = nullptr;  // after every event batch: audio work polled on the main thread
+    void (*particles)(int64_t deltaTimeUs) = nullptr;  // after the End Step events: every particle system
 };
 extern GameStepHooks g_GameStepHooks;

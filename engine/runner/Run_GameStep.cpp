@@ -104,7 +104,8 @@ void Run_Update()
     if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) HandleCollision();
     if (BatchDone()) return;
     HandleStep(2);
-    BatchDone();
+    if (BatchDone()) return;
+    if (g_GameStepHooks.particles) g_GameStepHooks.particles(g_FrameState.stepDelta);
 }
 
 void Run_GameStep()

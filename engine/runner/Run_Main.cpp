@@ -55,6 +55,8 @@
 #include "objects/Instance_Variables.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
+#include "particles/Particle_Data.h"
+#include "particles/Particle_Main.h"
 #include "objects/Path.h"
 #include "physics/Physics_Variables.h"
 #include "platform/Console.h"
@@ -144,6 +146,7 @@ void Run_AttachBuiltins()
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
+    Particle_RegisterBuiltins();
     Math_RegisterBuiltins();
     String_RegisterBuiltins();
     Array_RegisterBuiltins();
@@ -192,6 +195,7 @@ bool Run_PreInit()
         MemoryManager::Init();
         Support_GetTempDirectory();
         HighScore_Clear();
+        Particle_ResetAll();
         g_RunState = RunState();
         g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists
@@ -284,6 +288,7 @@ void Run_Initialise()
         Sprite_InstallHooks();
         Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
+        Particle_RegisterChunkLoaders();
         Audio_RegisterChunkLoaders();
         // Object events run through the code-entry table.
         g_pEventCodeRunner = Code_RunEntryByIndex;

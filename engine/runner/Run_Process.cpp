@@ -28,6 +28,7 @@
 #include "objects/MotionPlanning.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
+#include "particles/Particle_Main.h"
 #include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/Thread.h"
@@ -110,6 +111,7 @@ void Run_Finalise()
     Async_ClearRequests();
     Buffer_ResetAsync();
     MotionGrid_FreeAll();
+    Particle_FreeAll();
     DS_FreeAll();
     Buffer_FreeAll();
     Object_FreeEventLists();

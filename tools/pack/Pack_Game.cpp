@@ -44,8 +44,8 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteVARI(form, g.variables, version);
     Pack_WriteFUNC(form, g.functions, g.codeLocals, version);
     Pack_WriteFEAT(form, g.features);
-    Pack_WritePSEM(form);
-    Pack_WritePSYS(form);
+    Pack_WritePSEM(form, g.particleEmitters);
+    Pack_WritePSYS(form, g.particleSystems);
     Pack_WriteSTRG(form, g.stringConstants);
     Pack_WriteTXTR(form, g.texturePages);
     Pack_WriteAUDO(form, g.audio);

@@ -14,6 +14,7 @@
 #include "Pack_Languages.h"
 #include "Pack_ObjectTypes.h"
 #include "Pack_Objects.h"
+#include "Pack_Particles.h"
 #include "Pack_Paths.h"
 #include "Pack_Rooms.h"
 #include "Pack_Sprites.h"
@@ -44,6 +45,8 @@ struct PackGame {
     std::vector<std::optional<PackTimeline>> timelines;  // "TMLN", by timeline index
     PackLanguages languages;                             // "LANG"
     PackTags tags;                                       // "TAGS"
+    std::vector<PackParticleEmitter> particleEmitters;   // "PSEM", by emitter asset number
+    std::vector<PackParticleSystem> particleSystems;     // "PSYS", by particle system asset
 };
 
 // Builds the file; false with a reason when a writer could not.
