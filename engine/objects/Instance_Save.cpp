@@ -9,6 +9,7 @@
 #include "core/GC.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
+#include "core/SaveValues.h"
 #include "core/ValueText.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -16,51 +17,6 @@
 #include "platform/Console.h"
 
 namespace {
-
-void SaveWriteS32(IBuffer* b, int32_t v)
-{
-    RValue r;
-    RValue_InitReal(&r, v);
-    b->Write(buffer_s32, &r);
-}
-
-void SaveWriteU32(IBuffer* b, uint32_t v)
-{
-    RValue r;
-    RValue_InitReal(&r, v);
-    b->Write(buffer_u32, &r);
-}
-
-void WriteF32(IBuffer* b, float v)
-{
-    RValue r;
-    RValue_InitReal(&r, v);
-    b->Write(buffer_f32, &r);
-}
-
-// Typed reads that fail (instead of delivering a stand-in) past the end.
-struct SaveReader {
-    IBuffer* b;
-    bool ok = true;
-
-    double Next(int32_t type)
-    {
-        if (!ok) return 0;
-        RValue r;
-        RValue_InitUndefined(&r);
-        if (b->Read(type, &r) != 0) {
-            ok = false;
-            RValue_Release(&r);
-            return 0;
-        }
-        double v = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return v;
-    }
-    int32_t S32() { return static_cast<int32_t>(Next(buffer_s32)); }
-    uint32_t U32() { return static_cast<uint32_t>(Next(buffer_u32)); }
-    float F32() { return static_cast<float>(Next(buffer_f32)); }
-};
 
 // Rows 5-10 precede blend and mask (rows 11, 12); depth (row 13) to the
 // bounding box (row 30) follow them.
@@ -175,40 +131,40 @@ bool ParseRecord(IBuffer* buffer, SavedRecord& out)
 void CInstance::Serialise(IBuffer* buffer)
 {
     if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, true);
-    SaveWriteS32(buffer, m_id);
-    SaveWriteU32(buffer, m_instanceFlags);
-    SaveWriteS32(buffer, m_objectIndex);
-    SaveWriteS32(buffer, m_spriteIndex);
-    for (int32_t k = 0; k < kFloatsBeforeBlend; ++k) WriteF32(buffer, *FloatField(this, k));
-    SaveWriteU32(buffer, m_imageBlend);
-    SaveWriteS32(buffer, m_maskIndex);
-    for (int32_t k = kFloatsBeforeBlend; k < kFloatCount; ++k) WriteF32(buffer, *FloatField(this, k));
-    SaveWriteS32(buffer, (m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
-    for (int32_t a : m_alarms) SaveWriteS32(buffer, a);
+    SaveI32(buffer, m_id);
+    SaveU32(buffer, m_instanceFlags);
+    SaveI32(buffer, m_objectIndex);
+    SaveI32(buffer, m_spriteIndex);
+    for (int32_t k = 0; k < kFloatsBeforeBlend; ++k) SaveF32(buffer, *FloatField(this, k));
+    SaveU32(buffer, m_imageBlend);
+    SaveI32(buffer, m_maskIndex);
+    for (int32_t k = kFloatsBeforeBlend; k < kFloatCount; ++k) SaveF32(buffer, *FloatField(this, k));
+    SaveI32(buffer, (m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
+    for (int32_t a : m_alarms) SaveI32(buffer, a);
     if (const InstancePathTimeline* p = m_pathTimeline) {
-        SaveWriteS32(buffer, 1);
-        SaveWriteS32(buffer, p->pathIndex);
-        WriteF32(buffer, p->pathPosition);
-        WriteF32(buffer, p->pathPositionPrevious);
-        WriteF32(buffer, p->pathSpeed);
-        WriteF32(buffer, p->pathScale);
-        WriteF32(buffer, p->pathOrientation);
-        SaveWriteS32(buffer, p->pathEndAction);
-        WriteF32(buffer, p->pathStartX);
-        WriteF32(buffer, p->pathStartY);
-        SaveWriteS32(buffer, p->timelineIndex);
-        WriteF32(buffer, p->timelinePrevPosition);
-        WriteF32(buffer, p->timelinePosition);
-        WriteF32(buffer, p->timelineSpeed);
+        SaveI32(buffer, 1);
+        SaveI32(buffer, p->pathIndex);
+        SaveF32(buffer, p->pathPosition);
+        SaveF32(buffer, p->pathPositionPrevious);
+        SaveF32(buffer, p->pathSpeed);
+        SaveF32(buffer, p->pathScale);
+        SaveF32(buffer, p->pathOrientation);
+        SaveI32(buffer, p->pathEndAction);
+        SaveF32(buffer, p->pathStartX);
+        SaveF32(buffer, p->pathStartY);
+        SaveI32(buffer, p->timelineIndex);
+        SaveF32(buffer, p->timelinePrevPosition);
+        SaveF32(buffer, p->timelinePosition);
+        SaveF32(buffer, p->timelineSpeed);
     } else {
-        SaveWriteS32(buffer, 0);
+        SaveI32(buffer, 0);
     }
-    SaveWriteS32(buffer, m_layerId);
+    SaveI32(buffer, m_layerId);
     std::vector<int32_t> ids;
     if (m_slotMap) m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
-    SaveWriteS32(buffer, static_cast<int32_t>(ids.size()));
+    SaveI32(buffer, static_cast<int32_t>(ids.size()));
     for (int32_t id : ids) {
-        SaveWriteS32(buffer, id);
+        SaveI32(buffer, id);
         RValue_WriteToBuffer(SlotById(id), buffer);
     }
 }

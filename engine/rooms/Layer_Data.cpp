@@ -16,7 +16,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "rooms/Layer.h"
-#include "rooms/Room_SaveValues.h"
+#include "core/SaveValues.h"
 
 namespace {
 
@@ -711,7 +711,7 @@ void Room_SerialiseLayer(const CLayer* l, IBuffer* b)
 SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
 {
     auto saved = std::make_unique<SavedLayer>();
-    LayerSaveReader r{buffer};
+    SaveReader r{buffer};
     SavedLayer& s = *saved;
     s.id = r.S32();
     s.name = r.Text();

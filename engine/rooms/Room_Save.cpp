@@ -15,7 +15,7 @@
 #include "rooms/Layer.h"
 #include "rooms/Layer_Data.h"
 #include "rooms/Room_Backgrounds.h"
-#include "rooms/Room_SaveValues.h"
+#include "core/SaveValues.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ bool RoomSaveRefuse(const char* what, IBuffer* buffer)
     return false;
 }
 
-bool ReadInstances(LayerSaveReader& r, IBuffer* buffer, std::vector<CInstance*>& out)
+bool ReadInstances(SaveReader& r, IBuffer* buffer, std::vector<CInstance*>& out)
 {
     const int32_t n = r.Count(kSavedInstanceLeast);
     if (!r.ok) return RoomSaveRefuse("bad instance count", buffer);
@@ -76,7 +76,7 @@ bool ReadInstances(LayerSaveReader& r, IBuffer* buffer, std::vector<CInstance*>&
 
 bool ParseRoom(IBuffer* buffer, SavedRoom& s)
 {
-    LayerSaveReader r{buffer};
+    SaveReader r{buffer};
     s.caption = r.Text();
     s.hasCaption = s.caption != "\x04";
     s.width = r.S32();

@@ -3,10 +3,10 @@
 // change, deactivation and activation by target and region; and the
 // variable layer's instance hooks.
 #include "BuiltinVar_Support.h"
+#include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "objects/Instance_Variables.h"
-#include "Builtins.h"
 #include "objects/Function_Instance.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
@@ -62,21 +62,7 @@ struct InstanceFns : BuiltinVarTest {
 
     RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr, CInstance* other = nullptr)
     {
-        struct Release {  // also when the built-in throws
-            std::vector<RValue>& args;
-            ~Release()
-            {
-                for (RValue& a : args) RValue_Release(&a);
-            }
-        } release{args};
-        std::vector<RValue*> ptrs;
-        for (RValue& a : args) ptrs.push_back(&a);
-        RValue result;
-        RValue_InitUndefined(&result);
-        int32_t index = Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        Builtin_Call(self, other, result, static_cast<int32_t>(args.size()), index, ptrs.data());
-        return result;
+        return CallBuiltin(name, std::move(args), self, other);
     }
     // An instance result's id; -4 for noone (a real), else a failure.
     static int32_t IdOf(const RValue& r)

@@ -1,4 +1,4 @@
-// Typed buffer values of the saved room and layer records: writers, and a
+// Typed buffer values of saved records (instances, rooms, layers): writers, and a
 // reader whose reads fail (instead of delivering a stand-in) past the end.
 #pragma once
 
@@ -38,7 +38,7 @@ inline void SaveText(IBuffer* b, const char* text)
     RValue_Release(&r);
 }
 
-struct LayerSaveReader {
+struct SaveReader {
     IBuffer* b;
     bool ok = true;
 
