@@ -542,6 +542,27 @@ const char* const kZabro[] = {
 };
 static_assert(sizeof kZabro / sizeof kZabro[0] >= kZabroOwnCount + kZabroStubZeroCount + kZabroStubMinusOneCount);
 
+// The particle and effect built-ins.
+const char* const kParticle[] = {
+    "part_type_create", "part_type_destroy", "part_type_exists", "part_type_clear", "part_type_shape",
+    "part_type_sprite", "part_type_subimage", "part_type_size", "part_type_size_x", "part_type_size_y",
+    "part_type_scale", "part_type_life", "part_type_step", "part_type_death", "part_type_speed",
+    "part_type_direction", "part_type_orientation", "part_type_gravity", "part_type_colour_mix",
+    "part_type_color_mix", "part_type_colour_rgb", "part_type_color_rgb", "part_type_colour_hsv",
+    "part_type_color_hsv", "part_type_colour1", "part_type_color1", "part_type_colour2", "part_type_color2",
+    "part_type_colour3", "part_type_color3", "part_type_alpha1", "part_type_alpha2", "part_type_alpha3",
+    "part_type_blend", "particle_get_info", "part_system_create", "part_system_create_layer", "part_system_destroy",
+    "part_system_exists", "part_system_clear", "part_system_draw_order", "part_system_depth", "part_system_colour",
+    "part_system_color", "part_system_position", "part_system_angle", "part_system_automatic_update",
+    "part_system_automatic_draw", "part_system_update", "part_system_drawit", "part_system_get_layer",
+    "part_system_layer", "part_system_global_space", "part_particles_create", "part_particles_create_colour",
+    "part_particles_create_color", "part_particles_burst", "part_particles_clear", "part_particles_count",
+    "part_emitter_create", "part_emitter_destroy", "part_emitter_destroy_all", "part_emitter_enable",
+    "part_emitter_exists", "part_emitter_clear", "part_emitter_region", "part_emitter_burst", "part_emitter_stream",
+    "part_emitter_delay", "part_emitter_interval", "part_emitter_relative", "effect_create_below",
+    "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear"
+};
+
 }  // namespace
 
 #define AREA(list) list, static_cast<int32_t>(sizeof list / sizeof list[0])
@@ -550,7 +571,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"HighScore..", nullptr, 0},     {"Game..", AREA(kGame)},       {"Math..", AREA(kMath)},
     {"Graphic..", AREA(kGraphic)}, {"Action..", nullptr, 0},      {"File..", AREA(kFile)},
     {"Resource..", AREA(kResource)}, {"Interaction..", AREA(kInteraction)}, {"3D..", nullptr, 0},
-    {"Particle..", nullptr, 0},      {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
+    {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", nullptr, 0},
     {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
     {"Shaders..", nullptr, 0},       {"Zabro..", AREA(kZabro)},       {"Multiplayer..", nullptr, 0}};

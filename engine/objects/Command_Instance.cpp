@@ -17,6 +17,7 @@ ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_DepthChangeList;
 // Instance ids start above the object-index range until the header gives the last id.
 int32_t g_InstanceIdCounter = 100000;
 void (*g_pRelayerInstance)(CInstance* instance) = nullptr;
+void (*g_pApplyParticleDepths)() = nullptr;
 
 int32_t Command_NextInstanceId() { return ++g_InstanceIdCounter; }
 void Command_SetInstanceIdCounter(int32_t lastId) { g_InstanceIdCounter = lastId; }
@@ -40,6 +41,7 @@ void UpdateActiveLists()
             for (CInstance* i : g_DepthChangeList) g_pRelayerInstance(i);
         g_DepthChangeList.Clear();
     }
+    if (g_pApplyParticleDepths) g_pApplyParticleDepths();
 }
 
 void RemoveFromActiveLists(CInstance* instance)

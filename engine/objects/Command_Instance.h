@@ -24,6 +24,9 @@ void Command_SetInstanceIdCounter(int32_t lastId);
 // Moving an instance whose depth changed to the matching layer; set by the
 // layer module, nothing happens without it.
 extern void (*g_pRelayerInstance)(CInstance* instance);
+// Moving particle systems whose depth changed to their new layers; set by the
+// particle module.
+extern void (*g_pApplyParticleDepths)();
 
 // Applies the deferred changes, emptying each list: activations, object
 // changes (type lists), depth changes.

@@ -9,6 +9,10 @@
 #include "graphics/Graphics_Colour.h"
 #include "objects/Event_Steps.h"
 #include "particles/Particle_Data.h"
+#include "particles/Particle_Draw.h"
+#include "particles/Particle_Effects.h"
+#include "particles/Function_Particle.h"
+#include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
 
@@ -17,6 +21,8 @@ namespace {
 std::vector<CParticleSystem*> s_partSystems;
 std::vector<CParticleType*> s_partTypes;
 int32_t s_partEmitterLive = 0;
+// The delta time of the last frame's step (a script's own update uses it).
+int64_t s_partFrameDelta = 1000000 / 60;
 
 // Spawns that lead back into their own chain (A spawns B spawns A, or death
 // spawns that die at once) would never end within one pass: each ageing pass
@@ -347,6 +353,7 @@ void ParticleSystem_Destroy(int32_t id)
 {
     if (!ParticleSystem_Exists(id)) return;
     ParticleSystem_Clear(id);
+    ParticleSystem_RemoveElement(id);
     delete s_partSystems[id];
     s_partSystems[id] = nullptr;
 }
@@ -451,6 +458,7 @@ void ParticleSystem_Update(int32_t id, int64_t deltaTimeUs)
 
 void ParticleSystem_UpdateAll(int64_t deltaTimeUs)
 {
+    s_partFrameDelta = deltaTimeUs;
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         const CParticleSystem* s = s_partSystems[id];
         if (s && s->autoUpdate) ParticleSystem_Update(id, deltaTimeUs);
@@ -893,6 +901,7 @@ void Particle_ResetAll()
     ParticleType_FreeAll();
     ParticleSystem_DestroyAll();
     ParticleAsset_FreeAll();
+    Effect_Reset();
 }
 
 void Particle_FreeAll()
@@ -904,6 +913,15 @@ void Particle_FreeAll()
     ParticleType_FreeAll();
     ParticleSystem_DestroyAll();
     ParticleAsset_FreeAll();
+    Effect_Reset();
+    Particle_FreeShapeTextures();
 }
 
-void Particle_RegisterBuiltins() { g_GameStepHooks.particles = ParticleSystem_UpdateAll; }
+int64_t ParticleSystem_FrameDelta() { return s_partFrameDelta; }
+
+void Particle_RegisterBuiltins()
+{
+    g_GameStepHooks.particles = ParticleSystem_UpdateAll;
+    ParticleLayer_InstallHooks();
+    ParticleFunctions_Attach();
+}

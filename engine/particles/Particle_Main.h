@@ -124,6 +124,8 @@ void ParticleSystem_SetMatrix(int32_t id, const float matrix[16]);
 // deltaTimeUs: the frame's elapsed time (seconds-unit countdowns).
 void ParticleSystem_Update(int32_t id, int64_t deltaTimeUs);
 void ParticleSystem_UpdateAll(int64_t deltaTimeUs);
+// The delta time the last ParticleSystem_UpdateAll stepped with.
+int64_t ParticleSystem_FrameDelta();
 void ParticleSystem_CreateParticles(int32_t id, float x, float y, int32_t type, int32_t n);
 void ParticleSystem_CreateParticlesColour(int32_t id, float x, float y, int32_t type, uint32_t colour, int32_t n);
 
@@ -185,5 +187,6 @@ void ParticleType_SetBlend(int32_t id, bool additive);
 void Particle_ResetAll();
 void Particle_FreeAll();
 float Particle_RandomInRange(float min, float max, int32_t distribution);
-// Fills the frame hook that steps every system after the End Step events.
+// Fills the frame hook that steps every system after the End Step events,
+// the layer hooks and the built-ins' bodies.
 void Particle_RegisterBuiltins();

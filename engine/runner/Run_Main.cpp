@@ -56,6 +56,8 @@
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "particles/Particle_Data.h"
+#include "particles/Particle_Draw.h"
+#include "particles/Particle_Effects.h"
 #include "particles/Particle_Main.h"
 #include "objects/Path.h"
 #include "physics/Physics_Variables.h"
@@ -68,8 +70,10 @@
 #include "rooms/Function_LayerElements.h"
 #include "rooms/Room_Variables.h"
 #include "rooms/Tilemap.h"
+#include "runner/Frame_Clock.h"
 #include "runner/Function_Resource.h"
 #include "runner/Run_Builtins.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_CommandLine.h"
@@ -147,6 +151,10 @@ void Run_AttachBuiltins()
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
     Particle_RegisterBuiltins();
+    g_pEffectFrameRates = [](double* gameSpeed, double* measured) {
+        *gameSpeed = GameSpeed_GetFPS(&g_GameSpeed);
+        *measured = g_FrameFPS;
+    };
     Math_RegisterBuiltins();
     String_RegisterBuiltins();
     Array_RegisterBuiltins();
@@ -227,6 +235,7 @@ bool LoadGameData()
 {
     DebugConsole_Output("LoadGameData()\n");
     if (!LoadGameChunks(g_WadFile.data, g_WadFile.size)) return false;
+    Particle_LoadShapeTextures();
     // Built-in and script references of the compiled code resolve once every
     // name is known.
     Code_LinkBindFunctions();
@@ -340,6 +349,7 @@ void Run_Initialise()
         DebugConsole_Output("Start Frame\n");
         Start_Frame();
         DebugConsole_Output("Part Create Textures\n");
+        if (!g_LaunchSettings.headless) Particle_Init();
         DebugConsole_Output("Debug Init Remote Interface\n");
         DebugConsole_Output("VM Init\n");
         DebugConsole_Output("Create Load Form\n");

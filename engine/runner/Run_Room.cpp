@@ -20,6 +20,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
+#include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "rooms/Layer.h"
 #include "runner/Run_Frame.h"
@@ -160,6 +161,7 @@ void Run_StartRoom(int32_t index, bool first)
     CRoom* room = g_RunRoom;
     g_pLayerRoomByIndex = LayerRoomByIndex;
     Room_StartLayers(room);
+    Particle_RoomStart();
 
     // Carried persistent instances, in carry order.
     for (size_t c = 0; c < s_carried.size(); ++c) {
@@ -253,6 +255,7 @@ void Run_EndRoom(bool gameEnding)
         Sweep(true);
     }
     g_RoomSwitchCode = saved;
+    Particle_RoomEnd();
     room->ApplyActivation();
     g_ActivationChangeList.Clear();
     IO_ResetVirtualKeys();  // virtual keys never outlive their room

@@ -1,0 +1,242 @@
+#include "particles/Particle_Layer.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objects/Command_Instance.h"
+#include "objects/Room.h"
+#include "particles/Particle_Data.h"
+#include "particles/Particle_Main.h"
+#include "rooms/Layer.h"
+
+namespace {
+
+// Systems whose depth changed since the last event batch ended, no repeats.
+std::vector<int32_t> s_partPendingDepth;
+// Per system slot, the name of the layer a persistent system left at room
+// end (none for a dynamic or unnamed layer).
+std::vector<std::optional<std::string>> s_partRoomLayerNames;
+
+// The system's element in the running room (and its layer), when it is one
+// of ours.
+CLayerParticleElement* PartElementOf(const CParticleSystem* s, CLayer** layer)
+{
+    if (layer) *layer = nullptr;
+    if (s == nullptr || s->elementId < 0 || g_RunRoom == nullptr) return nullptr;
+    CLayer* found = nullptr;
+    CLayerElementBase* e = Room_FindElement(g_RunRoom, s->elementId, &found);
+    if (e == nullptr || e->m_type != eLayerElementType_ParticleSystem) return nullptr;
+    if (layer) *layer = found;
+    return static_cast<CLayerParticleElement*>(e);
+}
+
+void PartLink(int32_t id, CParticleSystem* s, CLayerParticleElement* e)
+{
+    e->m_systemId = id;
+    s->elementId = e->m_id;
+}
+
+// A new element at the depth on a dynamic layer of the running room (a new
+// layer when there is none), linked with the system; false when it could not
+// be placed.
+bool PartPlaceAtDepth(int32_t id, CParticleSystem* s, int32_t depth)
+{
+    s->elementId = -1;
+    if (g_RunRoom == nullptr) return false;
+    CLayerParticleElement* e = Layer_AllocParticleElement();
+    if (Layer_AddElementAtDepth(g_RunRoom, depth, e, true, true) < 0) {
+        Layer_FreeElement(e);
+        return false;
+    }
+    PartLink(id, s, e);
+    return true;
+}
+
+bool PartPlaceOnLayer(int32_t id, CParticleSystem* s, CRoom* room, CLayer* layer)
+{
+    CLayerParticleElement* e = Layer_AllocParticleElement();
+    if (Layer_AddNewElement(room, layer, e, true) < 0) {
+        Layer_FreeElement(e);
+        return false;
+    }
+    PartLink(id, s, e);
+    return true;
+}
+
+void PartDropElement(CParticleSystem* s)
+{
+    if (PartElementOf(s, nullptr)) Room_DestroyElement(g_RunRoom, s->elementId, true, false);
+    s->elementId = -1;
+}
+
+// A room element that names a particle system asset gets its system when the
+// room's layers are built; an asset the data does not have counts as none.
+void PartCreateForElement(CRoom*, CLayer* layer, CLayerParticleElement* e)
+{
+    if (ParticleSystemAsset_Get(e->m_particleAsset) == nullptr) return;
+    ParticleSystem_Create(e->m_particleAsset, layer ? layer->m_id : -1, false, e);
+}
+
+}  // namespace
+
+int32_t ParticleSystem_NewInstanceOn(int32_t layerId, bool persistent, CLayerParticleElement* element)
+{
+    const int32_t id = ParticleSystem_NewInstance(persistent);
+    CParticleSystem* s = ParticleSystem_Get(id);
+    if (Layer_InUse() && element) {
+        PartLink(id, s, element);
+        if (layerId != -1 && element->m_layer) s->depth = static_cast<float>(element->m_layer->m_depth);
+    }
+    return id;
+}
+
+int32_t ParticleSystem_CreateOnLayer(int32_t layerId, bool persistent)
+{
+    CRoom* run = g_RunRoom;
+    if (!Layer_InUse() || run == nullptr) return -1;
+    CLayerParticleElement* e = Layer_AllocParticleElement();
+    CRoom* target = Room_GetTargetRoom();
+    CLayer* layer = layerId == -1 ? nullptr : Room_FindLayer(target, layerId);
+    if (layerId != -1 && layer == nullptr) {
+        Layer_FreeElement(e);
+        return -1;
+    }
+    const bool placed = (layer && target == run) ? Layer_AddNewElement(run, layer, e, true) >= 0
+                                                 : Layer_AddElementAtDepth(run, 0, e, true, true) >= 0;
+    if (!placed) {
+        Layer_FreeElement(e);
+        return -1;
+    }
+    return ParticleSystem_NewInstanceOn(layerId, persistent, e);
+}
+
+int32_t ParticleSystem_Create(int32_t asset, int32_t layerId, bool persistent, CLayerParticleElement* element)
+{
+    const int32_t id = element ? ParticleSystem_NewInstanceOn(-1, persistent, element)
+                               : ParticleSystem_CreateOnLayer(layerId, persistent);
+    if (id < 0) return -1;
+    ParticleSystem_ApplyAsset(id, asset);
+    return id;
+}
+
+void ParticleSystem_ClearRelayer(int32_t id)
+{
+    CParticleSystem* s = ParticleSystem_Get(id);
+    if (s == nullptr) return;
+    ParticleSystem_Clear(id);
+    if (!Layer_InUse() || g_RunRoom == nullptr) return;
+    CLayer* layer = nullptr;
+    if (PartElementOf(s, &layer) && layer && layer->m_depth == 0) return;
+    PartDropElement(s);
+    PartPlaceAtDepth(id, s, 0);
+}
+
+void ParticleSystem_SetDepth(int32_t id, float depth)
+{
+    CParticleSystem* s = ParticleSystem_Get(id);
+    if (s == nullptr) return;
+    s->depth = depth;
+    if (std::find(s_partPendingDepth.begin(), s_partPendingDepth.end(), id) == s_partPendingDepth.end()) {
+        if (s_partPendingDepth.capacity() == 0) s_partPendingDepth.reserve(32);
+        s_partPendingDepth.push_back(id);
+    }
+}
+
+void ParticleSystem_ApplyDepth(int32_t id)
+{
+    CParticleSystem* s = ParticleSystem_Get(id);
+    if (s == nullptr || !Layer_InUse() || g_RunRoom == nullptr) return;
+    PartDropElement(s);
+    PartPlaceAtDepth(id, s, static_cast<int32_t>(s->depth));
+}
+
+void ParticleSystem_ApplyPendingDepths()
+{
+    if (s_partPendingDepth.empty()) return;
+    std::vector<int32_t> ids;
+    ids.swap(s_partPendingDepth);
+    for (int32_t id : ids) ParticleSystem_ApplyDepth(id);
+}
+
+void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
+{
+    CParticleSystem* s = ParticleSystem_Get(id);
+    if (s == nullptr || !Layer_InUse() || g_RunRoom == nullptr) return;
+    PartDropElement(s);
+    CRoom* target = Room_GetTargetRoom();
+    CLayer* layer = Room_FindLayer(target, layerId);
+    if (layer && target == g_RunRoom && PartPlaceOnLayer(id, s, g_RunRoom, layer))
+        s->depth = static_cast<float>(layer->m_depth);
+    // A layer of another room cannot hold it while that room is not running:
+    // the system stays drawable at its depth in the running room.
+    if (s->elementId == -1) PartPlaceAtDepth(id, s, static_cast<int32_t>(s->depth));
+}
+
+int32_t ParticleSystem_GetLayer(int32_t id)
+{
+    CLayer* layer = nullptr;
+    return PartElementOf(ParticleSystem_Get(id), &layer) && layer ? layer->m_id : -1;
+}
+
+void ParticleSystem_RemoveElement(int32_t id)
+{
+    s_partPendingDepth.erase(std::remove(s_partPendingDepth.begin(), s_partPendingDepth.end(), id),
+                             s_partPendingDepth.end());
+    CParticleSystem* s = ParticleSystem_Get(id);
+    if (s == nullptr) return;
+    if (Layer_InUse()) PartDropElement(s);
+    s->elementId = -1;
+}
+
+void Particle_RoomEnd()
+{
+    if (!Layer_InUse()) return;
+    s_partRoomLayerNames.assign(static_cast<size_t>(ParticleSystem_Count()), std::nullopt);
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+        CParticleSystem* s = ParticleSystem_Get(id);
+        if (s == nullptr) continue;
+        CLayer* layer = nullptr;
+        CLayerParticleElement* e = PartElementOf(s, &layer);
+        if (!s->destroyAtRoomEnd) {
+            if (e && layer && layer->m_name && !layer->m_dynamic) s_partRoomLayerNames[id] = std::string(layer->m_name);
+            PartDropElement(s);
+            continue;
+        }
+        // A room layer keeps its own element (placed in the room's data); only
+        // the system goes.
+        if (e && layer && !layer->m_dynamic) {
+            e->m_systemId = -1;
+            s->elementId = -1;
+        }
+        ParticleSystem_Destroy(id);
+    }
+}
+
+void Particle_RoomStart()
+{
+    CRoom* room = g_RunRoom;
+    if (!Layer_InUse() || room == nullptr) return;
+    if (s_partRoomLayerNames.size() < static_cast<size_t>(ParticleSystem_Count()))
+        s_partRoomLayerNames.resize(static_cast<size_t>(ParticleSystem_Count()));
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+        CParticleSystem* s = ParticleSystem_Get(id);
+        if (s == nullptr || PartElementOf(s, nullptr)) continue;
+        s->elementId = -1;
+        const int32_t depth = static_cast<int32_t>(s->depth);
+        if (const std::optional<std::string>& name = s_partRoomLayerNames[id]) {
+            CLayer* layer = Room_FindLayerByName(room, name->c_str());
+            if (layer == nullptr) layer = Layer_CreateInRoom(room, depth, name->c_str());
+            if (layer && PartPlaceOnLayer(id, s, room, layer)) continue;
+        }
+        PartPlaceAtDepth(id, s, depth);
+    }
+    s_partRoomLayerNames.clear();
+}
+
+void ParticleLayer_InstallHooks()
+{
+    g_LayerRuntimeHooks.createParticleSystem = PartCreateForElement;
+    g_pApplyParticleDepths = ParticleSystem_ApplyPendingDepths;
+}

@@ -1,0 +1,40 @@
+// Where particle systems sit: with layer-based rooms every system owns one
+// particle element on a layer of the running room. Creation on a layer or at
+// depth 0, depth moves applied after each event batch, layer moves, the
+// element's removal with its system, and the room change (non-persistent
+// systems go with their room, persistent ones move into the next room).
+#pragma once
+
+#include <cstdint>
+
+struct CLayerParticleElement;
+
+// A new system whose element goes on the layer (-1: a dynamic layer at depth
+// 0 of the running room); -1 without layer-based rooms or a room, or for a
+// layer the target room does not have.
+int32_t ParticleSystem_CreateOnLayer(int32_t layerId, bool persistent);
+// A new system linked with an element already placed (null: none); with a
+// layer id the system takes the depth of the element's layer.
+int32_t ParticleSystem_NewInstanceOn(int32_t layerId, bool persistent, CLayerParticleElement* element);
+// A system made from a particle system asset, on the element when one is
+// given, else as by ParticleSystem_CreateOnLayer; -1 on failure.
+int32_t ParticleSystem_Create(int32_t asset, int32_t layerId, bool persistent, CLayerParticleElement* element);
+// Empties and resets the system, then moves its element back to depth 0.
+void ParticleSystem_ClearRelayer(int32_t id);
+// Stores the depth; the element moves at the next ParticleSystem_ApplyPendingDepths.
+void ParticleSystem_SetDepth(int32_t id, float depth);
+void ParticleSystem_ApplyDepth(int32_t id);
+void ParticleSystem_ApplyPendingDepths();
+void ParticleSystem_SetLayer(int32_t id, int32_t layerId);
+// The layer of the system's element in the running room, else -1.
+int32_t ParticleSystem_GetLayer(int32_t id);
+// Removes the system's element from the running room (an emptied dynamic
+// layer goes with it) and forgets any pending depth move.
+void ParticleSystem_RemoveElement(int32_t id);
+
+// Room change: after the Room End events, and once the next room's layers
+// and elements are built.
+void Particle_RoomEnd();
+void Particle_RoomStart();
+// Fills the layer module's element hook and the instance lists' depth hook.
+void ParticleLayer_InstallHooks();
