@@ -68,12 +68,10 @@ inline bool LoadParticleGame(const PackGame& g)
     return ok;
 }
 
-struct ParticleGame : objtest::GameTest {
-    ConsoleCapture capture;
-
+struct ParticleGame : layertest::LayerGame {
     void SetUp() override
     {
-        GameTest::SetUp();
+        objtest::GameTest::SetUp();
         ASSERT_TRUE(LoadParticleGame(StarGame()));
         g_GameHeader.version2 = true;
         Room_InstallHooks();
@@ -85,20 +83,9 @@ struct ParticleGame : objtest::GameTest {
     {
         Particle_ResetAll();
         g_pEffectFrameRates = nullptr;
-        Function_Free();
-        layertest::ResetLayerGlobals();
-        GameTest::TearDown();
+        LayerGame::TearDown();
     }
 
-    RValue Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)); }
-    double Real(const char* name, std::vector<RValue> args)
-    {
-        RValue r = Call(name, std::move(args));
-        const uint32_t k = r.kind & KIND_MASK;
-        const double d = (k == VALUE_NUMBER || k == VALUE_BOOL) ? r.val : std::nan("");
-        RValue_Release(&r);
-        return d;
-    }
     // The id of a returned handle (-1 for anything else).
     int32_t Handle(const char* name, std::vector<RValue> args)
     {
@@ -107,8 +94,8 @@ struct ParticleGame : objtest::GameTest {
         RValue_Release(&r);
         return id;
     }
-    std::string Errors() const { return capture.error.Text(); }
-    // The depth of the layer holding the system's element, or a note why none.
+    // The depth of the layer holding the system's element ("dynamic" when
+    // made at run time), or a note why there is none.
     std::string Placement(int32_t id) const
     {
         const CParticleSystem* s = ParticleSystem_Get(id);
@@ -118,12 +105,6 @@ struct ParticleGame : objtest::GameTest {
         if (e == nullptr || layer == nullptr) return "no element";
         if (static_cast<CLayerParticleElement*>(e)->m_systemId != id) return "unlinked";
         return (layer->m_dynamic ? "dynamic " : "") + std::to_string(layer->m_depth);
-    }
-    std::vector<int32_t> Depths() const
-    {
-        std::vector<int32_t> d;
-        for (const CLayer* l = room->m_layers.first; l; l = l->m_next) d.push_back(l->m_depth);
-        return d;
     }
 };
 
