@@ -116,6 +116,11 @@ const char* Particle_ShapeName(int32_t shape)
     return shape >= 0 && shape < PART_SHAPE_COUNT ? kPartShapeNames[shape] : nullptr;
 }
 
+const TPageEntry* Particle_ShapeImage(int32_t shape)
+{
+    return shape >= 0 && shape < PART_SHAPE_COUNT && s_partShapeImages[shape] ? &*s_partShapeImages[shape] : nullptr;
+}
+
 bool Particle_ShapeDrawable(int32_t shape)
 {
     return shape >= 0 && shape < PART_SHAPE_COUNT && (s_partShapeImages[shape] || s_partShapeTextures[shape]);

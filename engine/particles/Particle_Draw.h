@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct TPageEntry;
+
 constexpr int32_t PART_SHAPE_COUNT = 14;
 
 // Makes the built-in shape textures from the program's embedded images 1-14;
@@ -18,6 +20,8 @@ void Particle_FreeShapeTextures();
 void Particle_LoadShapeTextures();
 // The shape's name, null outside 0..13.
 const char* Particle_ShapeName(int32_t shape);
+// The game data's image the shape draws with, null when it has none.
+const TPageEntry* Particle_ShapeImage(int32_t shape);
 // Whether the shape has anything to draw with (a game-data image or a texture).
 bool Particle_ShapeDrawable(int32_t shape);
 

@@ -8,13 +8,14 @@
 #include "core/Error.h"
 #include "graphics/Graphics_Colour.h"
 #include "objects/Event_Steps.h"
+#include "particles/Function_Particle.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Effects.h"
-#include "particles/Function_Particle.h"
 #include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
+#include "services/Function_Misc.h"
 
 namespace {
 
@@ -922,6 +923,17 @@ int64_t ParticleSystem_FrameDelta() { return s_partFrameDelta; }
 void Particle_RegisterBuiltins()
 {
     g_GameStepHooks.particles = ParticleSystem_UpdateAll;
+    g_ResourceCountHooks.particleSystems = [](int32_t* last, int32_t* allocated) {
+        int32_t filled = 0;
+        ParticleSystem_CountLive(filled, *last, *allocated);
+        return filled;
+    };
+    g_ResourceCountHooks.particleTypes = [](int32_t* last, int32_t* allocated) {
+        int32_t filled = 0;
+        ParticleType_CountLive(filled, *last, *allocated);
+        return filled;
+    };
+    g_ResourceCountHooks.particleEmitters = ParticleEmitter_LiveCount;
     ParticleLayer_InstallHooks();
     ParticleFunctions_Attach();
 }

@@ -8,6 +8,7 @@
 #include "ParticleGame.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_TextureTable.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
@@ -203,6 +204,63 @@ TEST_F(ParticleDrawTest, AStarFieldFromAPackedAssetDriftsDown)
     EXPECT_NEAR(c - b, 10, 1);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), 20);
     Object_FreeTable();
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+}
+
+}  // namespace
+
+namespace {
+
+// Appends an "EMBI" chunk of images with the names; image k's page entry has
+// a source width of 10 (k + 1), to tell them apart.
+void AppendEmbeddedImages(std::vector<uint8_t>& file, const std::vector<std::string>& names)
+{
+    const uint32_t bodyAt = static_cast<uint32_t>(file.size()) + 8;
+    const uint32_t count = static_cast<uint32_t>(names.size());
+    std::vector<uint8_t> body(8 + 8 * count, 0);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(&body[at], &v, 4); };
+    put(0, 1);
+    put(4, count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t size = static_cast<uint32_t>(names[k].size());  // a text is led by its length
+        body.insert(body.end(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 4);
+        put(8 + 8 * k, bodyAt + static_cast<uint32_t>(body.size()));
+        body.insert(body.end(), names[k].begin(), names[k].end());
+        body.push_back(0);
+        put(12 + 8 * k, bodyAt + static_cast<uint32_t>(body.size()));
+        const size_t entry = body.size();
+        body.resize(entry + 22, 0);
+        const int16_t width = static_cast<int16_t>(10 * (k + 1));
+        std::memcpy(&body[entry + 4], &width, 2);
+    }
+    file.insert(file.end(), {'E', 'M', 'B', 'I'});
+    const uint32_t length = static_cast<uint32_t>(body.size());
+    file.insert(file.end(), reinterpret_cast<const uint8_t*>(&length), reinterpret_cast<const uint8_t*>(&length) + 4);
+    file.insert(file.end(), body.begin(), body.end());
+    const uint32_t formLength = static_cast<uint32_t>(file.size()) - 8;
+    std::memcpy(&file[4], &formLength, 4);
+}
+
+TEST(ParticleShapes, AnEmbeddedImageWhoseNameHoldsTheShapesNameReplacesIt)
+{
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(Pack_WriteDataFile(parttest::StarGame(), file));
+    AppendEmbeddedImages(file, {"glow", "big_pt_shape_star_2", "pt_shape_star", "pt_shape_snow"});
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+    Form_RegisterChunkLoader("EMBI", EmbeddedImage_LoadChunk);
+    ASSERT_TRUE(Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
+                LoadGameChunks(file.data(), static_cast<uint32_t>(file.size())));
+    Particle_LoadShapeTextures();
+    ASSERT_NE(Particle_ShapeImage(4), nullptr);
+    EXPECT_EQ(Particle_ShapeImage(4)->sourceWidth, 20);  // the first whose name holds it
+    EXPECT_EQ(Particle_ShapeImage(13)->sourceWidth, 40);
+    EXPECT_EQ(Particle_ShapeImage(0), nullptr);
+    EXPECT_EQ(Particle_ShapeImage(14), nullptr);
+    EXPECT_TRUE(Particle_ShapeDrawable(4));
+    Particle_FreeShapeTextures();
+    EXPECT_EQ(Particle_ShapeImage(4), nullptr);
     RunnerUnloadGame();
     Form_ResetChunkLoaders();
 }
