@@ -14,6 +14,7 @@
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_TextureHandle.h"
 #include "graphics/Graphics_TextureTable.h"
+#include "sprites/Sprite_Class.h"
 
 namespace {
 
@@ -160,6 +161,22 @@ TEST_F(PrimitiveTest, UserPrimitiveKeepsAThousandAndOneVerticesAndChecksItsTextu
         "Illegal texture supplied."));
     GR_Batch_EndFrame();
     GR_Texture_Free(id);
+
+    // A sprite's own entries stop being valid handles when the sprite goes.
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(2, 2, RGBA(255, 255, 255));
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int64_t spriteHandle = TextureHandle_FromEntry(sprite->GetPageEntry(0));
+    EXPECT_EQ(DrawReportOf([&] {
+                  CallBuiltin("draw_primitive_begin_texture", {Num(4), testval::Ptr(spriteHandle)});
+              }),
+              "");
+    delete sprite;
+    EXPECT_EQ(DrawReportOf([&] {
+                  CallBuiltin("draw_primitive_begin_texture", {Num(4), testval::Ptr(spriteHandle)});
+              }),
+              "Illegal texture supplied.");
 }
 
 TEST_F(PrimitiveTest, ColourTables)
