@@ -563,6 +563,14 @@ const char* const kParticle[] = {
     "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear"
 };
 
+// The shader built-ins and the texture-stage built-ins that go with them.
+const char* const kShaders[] = {
+    "shader_set", "shader_get_name", "shader_reset", "shader_current", "shader_get_uniform",
+    "shader_get_sampler_index", "shader_set_uniform_i", "shader_set_uniform_i_array", "shader_set_uniform_f",
+    "shader_set_uniform_f_array", "shader_set_uniform_f_buffer", "shader_set_uniform_matrix",
+    "shader_set_uniform_matrix_array", "shader_is_compiled", "shaders_are_supported", "texture_set_stage",
+    "texture_get_texel_width", "texture_get_texel_height"};
+
 }  // namespace
 
 #define AREA(list) list, static_cast<int32_t>(sizeof list / sizeof list[0])
@@ -574,7 +582,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", nullptr, 0},
     {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
-    {"Shaders..", nullptr, 0},       {"Zabro..", AREA(kZabro)},       {"Multiplayer..", nullptr, 0}};
+    {"Shaders..", AREA(kShaders)},   {"Zabro..", AREA(kZabro)},       {"Multiplayer..", nullptr, 0}};
 #undef AREA
 
 // Names entered only with version-2 data; the others' indices follow on

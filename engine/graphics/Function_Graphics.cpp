@@ -6,8 +6,11 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "graphics/Function_Draw.h"
+#include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "objects/Instance.h"
+#include "objects/Room.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -65,7 +68,7 @@ void F_DrawGetAlpha(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 void F_MakeColourRGB(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, static_cast<double>(
-        Colour_MakeRGBDirect(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2))));
+                                Colour_MakeRGBDirect(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2))));
 }
 
 void F_ColourGetRed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -114,21 +117,168 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
     g_DrawCurrentInstance = previous;
 }
 
+// The subimage of the sprite-reference draws: -1 stands for the floor of
+// self's frame.
+int32_t GraphicsFn_IntSubimage(CInstance* self, RValue* args, int32_t i)
+{
+    const int32_t subimage = ZBGetInt32(args, i);
+    return subimage == -1 ? static_cast<int32_t>(std::floor(GraphicsFn_SelfFrame(self))) : subimage;
+}
+
+enum : uint32_t { GRAPHICSFN_REFUSE_VECTOR = 1, GRAPHICSFN_REFUSE_SKELETON = 2, GRAPHICSFN_NEED_DATA = 4 };
+
+// The sprite of a sprite-reference argument (argument 0) that the built-in
+// may draw; null after the report.
+CSprite* GraphicsFn_RefSprite(RValue* args, const char* name, uint32_t rules)
+{
+    const auto index = static_cast<int32_t>(ZBGetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+    if (!Sprite_Exists(index)) {
+        Error_Report("Trying to draw non-existing sprite.");
+        return nullptr;
+    }
+    CSprite* sprite = Sprite_Data(index);
+    if (!sprite) {
+        if (rules & GRAPHICSFN_NEED_DATA) Error_Report("Unable to render sprite %d\n", index);
+        return nullptr;
+    }
+    if ((rules & GRAPHICSFN_REFUSE_VECTOR) && sprite->m_kind == SPRITE_KIND_VECTOR) {
+        Error_Report("%s: not supported for vector sprites", name);
+        return nullptr;
+    }
+    if ((rules & GRAPHICSFN_REFUSE_SKELETON) && sprite->m_kind == SPRITE_KIND_SKELETON) {
+        Error_Report("%s: not supported for skeleton based sprites", name);
+        return nullptr;
+    }
+    return sprite;
+}
+
+constexpr uint32_t kGraphicsFnBitmapOnly = GRAPHICSFN_REFUSE_VECTOR | GRAPHICSFN_REFUSE_SKELETON;
+
+void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
+    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_general", kGraphicsFnBitmapOnly);
+    if (!sprite) return;
+    sprite->DrawGeneral(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
+                        ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8), ZBGetFloat(args, 9),
+                        ZBGetFloat(args, 10), static_cast<uint32_t>(ZBGetInt32(args, 11)),
+                        static_cast<uint32_t>(ZBGetInt32(args, 12)), static_cast<uint32_t>(ZBGetInt32(args, 13)),
+                        static_cast<uint32_t>(ZBGetInt32(args, 14)), ZBGetFloat(args, 15));
+}
+
+void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
+    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_part", kGraphicsFnBitmapOnly);
+    if (!sprite) return;
+    sprite->DrawPart(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
+                     ZBGetFloat(args, 6), ZBGetFloat(args, 7), 1.0f, 1.0f, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
+    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_part_ext", kGraphicsFnBitmapOnly);
+    if (!sprite) return;
+    sprite->DrawPart(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
+                     ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8), ZBGetFloat(args, 9),
+                     static_cast<uint32_t>(ZBGetInt32(args, 10)), ZBGetFloat(args, 11));
+}
+
+void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    // The subimage goes to the sprite as it is (no -1 rule).
+    const int32_t subimage = ZBGetInt32(args, 1);
+    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_pos", kGraphicsFnBitmapOnly);
+    if (!sprite) return;
+    sprite->DrawPos(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
+                    ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8), ZBGetFloat(args, 9), 0xFFFFFFFFu,
+                    ZBGetFloat(args, 10));
+}
+
+void GraphicsFn_DrawStretched(CInstance* self, RValue* args, bool ext)
+{
+    const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
+    CSprite* sprite = GraphicsFn_RefSprite(args, ext ? "draw_sprite_stretched_ext" : "draw_sprite_stretched",
+                                           GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA);
+    if (!sprite) return;
+    const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
+    const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
+    sprite->DrawStretched(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
+                          colour, alpha);
+}
+
+void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    GraphicsFn_DrawStretched(self, args, false);
+}
+
+void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    GraphicsFn_DrawStretched(self, args, true);
+}
+
+// Tiled over the running room; nothing at all while no room runs.
+void GraphicsFn_DrawTiled(CInstance* self, RValue* args, bool ext)
+{
+    if (!g_RunRoom) return;
+    const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
+    CSprite* sprite = GraphicsFn_RefSprite(args, ext ? "draw_sprite_tiled_ext" : "draw_sprite_tiled",
+                                           GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA);
+    if (!sprite) return;
+    const float xScale = ext ? ZBGetFloat(args, 4) : 1.0f, yScale = ext ? ZBGetFloat(args, 5) : 1.0f;
+    const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
+    const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
+    sprite->DrawTiled(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), xScale, yScale, true, true, 0.0f, 0.0f,
+                      static_cast<float>(g_RunRoom->m_width), static_cast<float>(g_RunRoom->m_height), colour, alpha);
+}
+
+void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    GraphicsFn_DrawTiled(self, args, false);
+}
+
+void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    GraphicsFn_DrawTiled(self, args, true);
+}
+
 const BuiltinFunctionRow kGraphicsRows[] = {
-    {"draw_set_color", F_DrawSetColour, 1},   {"draw_set_colour", F_DrawSetColour, 1},
-    {"draw_set_alpha", F_DrawSetAlpha, 1},    {"draw_get_color", F_DrawGetColour, 0},
-    {"draw_get_colour", F_DrawGetColour, 0},  {"draw_get_alpha", F_DrawGetAlpha, 0},
-    {"make_color_rgb", F_MakeColourRGB, 3},   {"make_colour_rgb", F_MakeColourRGB, 3},
-    {"color_get_red", F_ColourGetRed, 1},     {"colour_get_red", F_ColourGetRed, 1},
-    {"color_get_green", F_ColourGetGreen, 1}, {"colour_get_green", F_ColourGetGreen, 1},
-    {"color_get_blue", F_ColourGetBlue, 1},   {"colour_get_blue", F_ColourGetBlue, 1},
-    {"draw_self", F_DrawSelf, 0},             {"draw_sprite", F_DrawSprite, 4},
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"make_color_rgb", F_MakeColourRGB, 3},
+    {"make_colour_rgb", F_MakeColourRGB, 3},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
 };
 
 }  // namespace
 
-void Graphics_RegisterBuiltins() { Function_Attach(kGraphicsRows); }
+void Graphics_RegisterBuiltins()
+{
+    Function_Attach(kGraphicsRows);
+    Draw_RegisterShapeBuiltins();
+    Shader_RegisterBuiltins();
+}
 
 void Instance_DrawSelf(CInstance* instance)
 {

@@ -123,9 +123,9 @@ bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, floa
 }  // namespace
 
 float Draw_GetAlpha() { return s_drawAlpha; }
-void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha; }
+void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha >= 0.0f ? std::min(alpha, 1.0f) : 0.0f; }
 uint32_t Draw_GetColour() { return s_drawColour; }
-void Draw_SetColour(uint32_t colour) { s_drawColour = colour; }
+void Draw_SetColour(uint32_t colour) { s_drawColour = colour & 0xFFFFFFu; }
 
 uint32_t GR_PackColour(uint32_t colour, float alpha)
 {

@@ -8,6 +8,7 @@
 
 #include "core/Form.h"
 #include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
@@ -80,14 +81,6 @@ bool LoadPage(CTexture* t)
 bool Ready(const CTexture* t)
 {
     return t->texture && !t->borrowed;
-}
-
-uint32_t AlphaByte(float alpha)
-{
-    const float a = alpha * 255.0f;
-    if (!(a >= 0.0f))
-        return 0;
-    return a >= 256.0f ? 255u : std::min(uint32_t(a), 255u);
 }
 
 }  // namespace
@@ -493,9 +486,7 @@ bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_Te
     const float v1 = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
     const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     memcpy(out->uv, uv, sizeof uv);
-    const uint32_t c = AlphaByte(alpha) << 24 | (colour & 0xFFFFFFu);
-    for (uint32_t& corner : out->colours)
-        corner = c;
+    GR_PackCornerColours(colour, alpha, out->colours);
     return true;
 }
 

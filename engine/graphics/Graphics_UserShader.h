@@ -20,12 +20,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t kShaderBlobHeaderSize = 52;
 
 // The record of one shader of the game (read from the data file's shaders).
 struct CShader {
+    int32_t index = -1;        // position in the shader table
     const char* name = nullptr;
+    int32_t type = 0;          // the entry's type word without bit 31
+    const char* sourceTexts[6] = {};                 // kept, not compiled here
+    std::vector<const char*> attributeNames;         // point into the data file
+    const uint8_t* extraBlobs[6] = {};               // the extended block's blobs
+    int32_t extraSizes[4] = {};
     int32_t languageKind = 0;  // 1: 4 x 4 matrices are written transposed
     const uint8_t* vertexBlob = nullptr;
     uint32_t vertexBlobSize = 0;

@@ -134,6 +134,13 @@ void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     RValue_InitReal(&result, answer);
 }
 
+// The draw switch: while off, the game step skips the room draw and the frame
+// is not presented; the step events go on.
+void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_FrameState.drawEnabled = ZBGetBool(args, 0);
+}
+
 const BuiltinFunctionRow kFunctions[] = {
     {"room_goto", F_RoomGoto, 1},
     {"room_goto_previous", F_RoomGotoPrevious, 0},
@@ -155,6 +162,7 @@ const BuiltinFunctionRow kFunctions[] = {
     {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
     {"game_set_speed", F_GameSetSpeed, 2},
     {"game_get_speed", F_GameGetSpeed, 2},
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
 };
 
 // ---- variables ----

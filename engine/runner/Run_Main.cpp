@@ -33,6 +33,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_Splash.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/Graphics_Variables.h"
@@ -297,6 +298,7 @@ void Run_Initialise()
         Sprite_InstallHooks();
         Font_RegisterChunkLoader();
         Path_RegisterChunkLoader();
+        Shader_RegisterChunkLoader();
         Particle_RegisterChunkLoaders();
         Audio_RegisterChunkLoaders();
         // Object events run through the code-entry table.

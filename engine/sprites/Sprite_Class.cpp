@@ -11,6 +11,7 @@
 #include "core/Wad.h"
 #include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureHandle.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "platform/MemoryManager.h"
 
@@ -44,10 +45,21 @@ int32_t SpriteRecord_I32(const WadSpan& f, uint64_t at)
 
 CSprite::CSprite() = default;
 
+namespace {
+
+// Handles given to scripts for these entries stop naming anything.
+void SpriteClass_ForgetEntries(const std::vector<TPageEntry>& entries)
+{
+    for (const TPageEntry& e : entries) TextureHandle_Forget(&e);
+}
+
+}  // namespace
+
 CSprite::~CSprite() { Destroy(); }
 
 void CSprite::Destroy()
 {
+    SpriteClass_ForgetEntries(m_ownedEntries);
     m_ownedEntries.clear();
     m_ownsPageEntries = false;
     m_bitmaps.clear();
@@ -314,6 +326,7 @@ void CSprite::InitTextures()
 void CSprite::InitTPEs()
 {
     if (HasPageEntries() && !m_ownsPageEntries) return;
+    SpriteClass_ForgetEntries(m_ownedEntries);
     m_ownedEntries.assign(m_bitmaps.size(), TPageEntry{});
     m_pageEntries.assign(m_bitmaps.size(), nullptr);
     for (size_t i = 0; i < m_bitmaps.size(); ++i) {

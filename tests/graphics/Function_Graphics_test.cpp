@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "Builtins.h"
-#include "TestValues.h"
+#include "DrawReport.h"
 #include "GraphicsTestEnv.h"
+#include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Error.h"
 #include "core/Struct.h"
@@ -104,12 +105,11 @@ TEST_F(GraphicsBuiltinsTest, SpriteExtBlendsAndAlphaAndSubimageMinusOne)
     inst->m_imageIndex = 1;
     // Subimage -1 draws the instance's frame (green); blend red, alpha 0.5.
     CallBuiltin("draw_sprite_ext",
-                {Num(double(spr)), Num(-1.0), Num(2.0), Num(2.0), Num(1.0), Num(1.0), Num(0.0),
-                 Num(double(0xFFFFFF)), Num(1.0)},
+                {Num(double(spr)), Num(-1.0), Num(2.0), Num(2.0), Num(1.0), Num(1.0), Num(0.0), Num(double(0xFFFFFF)),
+                 Num(1.0)},
                 inst);
     CallBuiltin("draw_sprite_ext",
-                {Num(double(spr)), Num(0.0), Num(10.0), Num(2.0), Num(2.0), Num(1.0), Num(0.0),
-                 Num(255.0), Num(0.5)},
+                {Num(double(spr)), Num(0.0), Num(10.0), Num(2.0), Num(2.0), Num(1.0), Num(0.0), Num(255.0), Num(0.5)},
                 inst);
     // draw_sprite takes the draw alpha.
     CallBuiltin("draw_set_alpha", {Num(0.5)});
@@ -163,6 +163,86 @@ TEST_F(GraphicsBuiltinsTest, DrawSelfAndTheDrawInstance)
     RValue_Release(&structValue);
     delete other;
     delete inst;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicsBuiltinsTest, SubimageRulesOfTheSpriteDraws)
+{
+    const int32_t spr = MakeSprite(3);  // frames white, green, blue
+    auto* inst = new CInstance(0, 0, 1, -1, false);
+    inst->m_imageIndex = 1.7f;
+    // -1.000001 lies within the epsilon of -1: the instance's frame (1.7, green).
+    CallBuiltin("draw_sprite", {Num(double(spr)), Num(-1.000001), Num(0.0), Num(0.0)}, inst);
+    // The reference draws take the floor of the frame for -1 (1, green).
+    CallBuiltin("draw_sprite_part",
+                {Num(double(spr)), Num(-1.0), Num(0.0), Num(0.0), Num(2.0), Num(2.0), Num(6.0), Num(0.0)}, inst);
+    // draw_sprite_pos hands -1 on: the sprite wraps it to its last frame (blue).
+    CallBuiltin("draw_sprite_pos",
+                {Num(double(spr)), Num(-1.0), Num(12.0), Num(0.0), Num(16.0), Num(0.0), Num(16.0), Num(4.0), Num(12.0),
+                 Num(4.0), Num(1.0)},
+                inst);
+    CallBuiltin("draw_sprite_stretched", {Num(double(spr)), Num(2.0), Num(18.0), Num(0.0), Num(8.0), Num(2.0)}, inst);
+    CallBuiltin("draw_sprite_general",
+                {Num(double(spr)), Num(0.0), Num(0.0), Num(0.0), Num(4.0), Num(4.0), Num(0.0), Num(10.0), Num(1.0),
+                 Num(1.0), Num(0.0), Num(255.0), Num(255.0), Num(255.0), Num(255.0), Num(1.0)},
+                inst);
+    const auto p = Frame("sprite_subimages");
+    EXPECT_EQ(At(p, 1, 1), RGBA(0, 255, 0));
+    EXPECT_EQ(At(p, 7, 1), RGBA(0, 255, 0));
+    EXPECT_EQ(At(p, 8, 1), RGBA(0, 0, 0));  // the part is 2 wide
+    EXPECT_EQ(At(p, 13, 1), RGBA(0, 0, 255));
+    EXPECT_EQ(At(p, 25, 1), RGBA(0, 0, 255));  // stretched to 8 wide
+    EXPECT_EQ(At(p, 26, 1), RGBA(0, 0, 0));
+    EXPECT_EQ(At(p, 1, 11), RGBA(255, 0, 0));  // white frame in four red corners
+    delete inst;
+}
+
+TEST_F(GraphicsBuiltinsTest, ReferenceAndKindRefusals)
+{
+    const int32_t spr = MakeSprite(1);
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        int32_t kind;
+        const char* message;
+    };
+    const std::vector<double> part = {double(spr + 1), 0, 0, 0, 2, 2, 0, 0};
+    const Case cases[] = {
+        // The reference is reported first (and the first report stops the game).
+        {"draw_sprite_part", part, SPRITE_KIND_BITMAP, "draw_sprite_part argument 1 invalid reference to (sprite)"},
+        {"draw_sprite_stretched",
+         {double(spr), 0, 0, 0, 4, 4},
+         SPRITE_KIND_SKELETON,
+         "draw_sprite_stretched: not supported for skeleton based sprites"},
+        {"draw_sprite_general",
+         {double(spr), 0, 0, 0, 4, 4, 0, 0, 1, 1, 0, 255, 255, 255, 255, 1},
+         SPRITE_KIND_VECTOR,
+         "draw_sprite_general: not supported for vector sprites"},
+        {"draw_sprite_part_ext",
+         {double(spr), 0, 0, 0, 4, 4, 0, 0, 1, 1, 255, 1},
+         SPRITE_KIND_SKELETON,
+         "draw_sprite_part_ext: not supported for skeleton based sprites"},
+    };
+    for (const Case& c : cases) {
+        Sprite_Data(spr)->m_kind = c.kind;
+        std::string report = DrawReportOf([&] {
+            std::vector<RValue> args;
+            for (double a : c.args) args.push_back(Num(a));
+            CallBuiltin(c.name, std::move(args));
+        });
+        EXPECT_EQ(report, c.message) << c.name;
+    }
+    Sprite_Data(spr)->m_kind = SPRITE_KIND_BITMAP;
+    // Tiling needs a running room: without one nothing is drawn or said.
+    EXPECT_EQ(DrawReportOf([&] {
+                  CallBuiltin("draw_sprite_tiled", {Num(double(spr + 5)), Num(0), Num(0), Num(0)});
+              }),
+              "");
+    const auto p = Frame("sprite_refusals");
+    for (uint32_t pixel : p) EXPECT_EQ(pixel, RGBA(0, 0, 0));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
+#include "HitFlashShader.h"
 #include "Pack_ShaderBlob.h"
 #include "core/Error.h"
 #include "graphics/Graphics_Batch.h"
@@ -16,22 +17,9 @@
 
 namespace {
 
-const char kFlashVS[] =
-    "#version 330 core\n"
-    "#pragma gpu_cbuffer(Matrices, 0)\n"
-    "layout(std140) uniform Matrices {\n"
-    "  mat4 tx_Matrices[5];\n"
-    "} m;\n"
-    "in vec3 POSITION0;\n"
-    "in vec4 COLOR0;\n"
-    "in vec2 TEXCOORD0;\n"
-    "out vec4 v_colour;\n"
-    "out vec2 v_uv;\n"
-    "void main() {\n"
-    "  gl_Position = m.tx_Matrices[4] * vec4(POSITION0, 1.0);\n"
-    "  v_colour = COLOR0;\n"
-    "  v_uv = TEXCOORD0;\n"
-    "}\n";
+// The game's hit-flash vertex stage.
+const std::string kFlashVSText = HitFlashShader().vertexSource;
+const char* const kFlashVS = kFlashVSText.c_str();
 
 // The hit flash: the vertex colour, with the texel's alpha times the vertex alpha.
 const char kFlashPS[] =

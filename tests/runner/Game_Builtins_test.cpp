@@ -11,9 +11,11 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RoomGame.h"
+#include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
+#include "objects/Event_Steps.h"
 
 namespace {
 
@@ -189,3 +191,31 @@ TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
 }
 
 }  // namespace
+
+namespace {
+
+int g_roomDraws = 0;
+void CountRoomDraw() { ++g_roomDraws; }
+
+}  // namespace
+
+// With the draw switch off the room is not drawn, while the steps go on.
+TEST_F(GameBuiltinsTest, DrawSwitchSkipsTheRoomDrawNotTheSteps)
+{
+    Function_AddArea(BUILTIN_AREA_GRAPHIC);
+    Load();
+    const auto savedDraw = g_GameStepHooks.drawRoom;
+    g_GameStepHooks.drawRoom = CountRoomDraw;
+    g_roomDraws = 0;
+    Run_Start();
+    ASSERT_EQ(g_RunState.running, 1);
+    Call("draw_enable_drawevent", {0});
+    EXPECT_EQ(RunFrames(2), 2);
+    EXPECT_EQ(g_steps, 2);
+    EXPECT_EQ(g_roomDraws, 0);
+    Call("draw_enable_drawevent", {1});
+    RunFrames(1);
+    EXPECT_EQ(g_steps, 3);
+    EXPECT_EQ(g_roomDraws, 1);
+    g_GameStepHooks.drawRoom = savedDraw;
+}

@@ -41,6 +41,16 @@ inline RValue Str(const char* s)
     return v;
 }
 
+// A pointer value holding any number (handles given to scripts).
+inline RValue Ptr(int64_t bits)
+{
+    RValue v;
+    RValue_InitUndefined(&v);
+    v.kind = VALUE_PTR;
+    v.v64 = bits;
+    return v;
+}
+
 inline RValue Undef()
 {
     RValue v;

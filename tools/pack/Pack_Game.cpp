@@ -28,7 +28,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteSCPT(form, g.scripts);
     Pack_WriteGLOB(form, g.globalInitialisers);
     Pack_WriteGMEN(form, g.gameEndCode);
-    Pack_WriteSHDR(form);
+    Pack_WriteSHDR(form, g.shaders);
     Pack_WriteFONT(form);
     Pack_WriteTMLN(form, g.timelines);
     Pack_WriteOBJT(form, g.objects, version);

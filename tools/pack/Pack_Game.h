@@ -17,6 +17,7 @@
 #include "Pack_Particles.h"
 #include "Pack_Paths.h"
 #include "Pack_Rooms.h"
+#include "Pack_Shaders.h"
 #include "Pack_Sprites.h"
 #include "Pack_Textures.h"
 
@@ -47,6 +48,7 @@ struct PackGame {
     PackTags tags;                                       // "TAGS"
     std::vector<PackParticleEmitter> particleEmitters;   // "PSEM", by emitter asset number
     std::vector<PackParticleSystem> particleSystems;     // "PSYS", by particle system asset
+    std::vector<PackShader> shaders;                     // "SHDR", by shader index
 };
 
 // Builds the file; false with a reason when a writer could not.

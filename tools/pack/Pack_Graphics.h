@@ -1,9 +1,8 @@
-// Writers of the shader and filter/effect chunks "SHDR", "FEDS".
-// Written empty (a zero-length chunk, which the loader skips) until their
+// Writer of the filter/effect chunk "FEDS".
+// Written empty (a zero-length chunk, which the loader skips) until its
 // records are packed.
 #pragma once
 
 #include "PackForm.h"
 
-void Pack_WriteSHDR(PackForm& form);
 void Pack_WriteFEDS(PackForm& form);

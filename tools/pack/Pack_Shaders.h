@@ -1,0 +1,23 @@
+// Writer of the shader chunk "SHDR": {u32 n, n x u32 entry offset}, then the
+// entries {u32 name string, u32 type, 6 x u32 source text (0: none), u32
+// vertex blob, u32 pixel blob, u32 attribute count, that many name strings},
+// then each entry's two stage blobs. A stage whose GLSL 330 cannot be laid
+// out gets the error blob of its shader, so the engine reports the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PackForm.h"
+
+struct PackShader {
+    std::string name;
+    uint32_t type = 1;
+    std::string vertexSource;  // GLSL 330 with the blob writer's pragmas
+    std::string pixelSource;
+    std::vector<std::string> attributes;  // vertex input names, in order
+};
+
+// No shaders: an empty chunk.
+void Pack_WriteSHDR(PackForm& form, const std::vector<PackShader>& shaders = {});
