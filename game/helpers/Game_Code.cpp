@@ -8,9 +8,15 @@
 
 namespace {
 
-// Ids of the engine's global variables (lives, score, room, ...): they live
-// in accessors, not in the global object's slots.
-bool GameVar_IsBuiltinGlobal(int32_t id) { return id >= BuiltinGlobalsStart && id < BUILTIN_VARIABLE_ID_LIMIT; }
+// The engine's variables read through their accessors: the global ones
+// (lives, score, room, ...) on any owner, and every one named on the global
+// object (delta_time has an instance row). Instance rows of an instance go
+// through the variable functions, which call the same accessors.
+bool GameVar_IsAccessor(ZBObjectBase* owner, int32_t id)
+{
+    if (id < 0 || id >= BUILTIN_VARIABLE_ID_LIMIT) return false;
+    return id >= BuiltinGlobalsStart || owner == g_pGlobalObject;
+}
 
 GameValue GameVar_TakeRead(RValue* out, bool ok)
 {
@@ -29,7 +35,7 @@ GameValue GameVar_Get(ZBObjectBase* owner, CInstance* self, int32_t id)
 {
     RValue out;
     RValue_InitUnset(&out);
-    if (GameVar_IsBuiltinGlobal(id)) return GameVar_TakeRead(&out, Variable_GetBuiltIn(self, id, NO_ARRAY_INDEX, &out));
+    if (GameVar_IsAccessor(owner, id)) return GameVar_TakeRead(&out, Variable_GetBuiltIn(self, id, NO_ARRAY_INDEX, &out));
     if (owner == nullptr) return GameValue();
     return GameVar_TakeRead(&out, Variable_GetValue(owner, id, NO_ARRAY_INDEX, &out, false, false));
 }
@@ -37,7 +43,7 @@ GameValue GameVar_Get(ZBObjectBase* owner, CInstance* self, int32_t id)
 void GameVar_Set(ZBObjectBase* owner, CInstance* self, int32_t id, const GameValue& value)
 {
     RValue* v = const_cast<RValue*>(value.Raw());
-    if (GameVar_IsBuiltinGlobal(id)) {
+    if (GameVar_IsAccessor(owner, id)) {
         if (!Variable_SetBuiltIn(self, id, NO_ARRAY_INDEX, v))
             Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(id));
         return;

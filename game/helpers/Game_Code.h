@@ -16,6 +16,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
+#include "core/Code_Variable.h"
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
 #include "core/StackTrace.h"
@@ -106,26 +107,34 @@ void GameVar_SetOn(GameCtx& c, const GameValue& target, int32_t id, const GameVa
 // The global object, as an owner.
 ZBObjectBase* GameVar_GlobalObject();
 
-// One variable of one owner; reads and writes happen when the code asks.
-class GameVarRef {
+// The variable functions of the run time (core/Variable.h), for the inline
+// path of the game's own names.
+bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite,
+                       bool grow);
+bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value);
+
+// What both kinds of variable reference offer: reading as a value or a truth,
+// and the compound assignments (each reference kind has its assignments).
+template <class R>
+class GameVarOps {
+public:
+    operator GameValue() const { return Me().Get(); }
+    explicit operator bool() const { return Me().Get().Truth(); }
+    double Real() const { return Me().Get().Real(); }
+    const R& operator+=(const GameValue& v) const { return Me() = Me().Get() + v; }
+    const R& operator-=(const GameValue& v) const { return Me() = Me().Get() - v; }
+    const R& operator*=(const GameValue& v) const { return Me() = Me().Get() * v; }
+    const R& operator/=(const GameValue& v) const { return Me() = Me().Get() / v; }
+
+private:
+    const R& Me() const { return static_cast<const R&>(*this); }
+};
+
+// One variable of one object; reads and writes happen when the code asks.
+class GameVarRef : public GameVarOps<GameVarRef> {
 public:
     GameVarRef(ZBObjectBase* owner, CInstance* self, int32_t id) : m_owner(owner), m_self(self), m_id(id) {}
-    GameVarRef(GameCtx& c, const GameValue& target, int32_t id) : m_ctx(&c), m_target(target), m_id(id) {}
     GameVarRef(const GameVarRef&) = default;
-
-    GameValue Get() const
-    {
-        return m_ctx ? GameVar_GetOn(*m_ctx, m_target, m_id) : GameVar_Get(m_owner, m_self, m_id);
-    }
-    void Set(const GameValue& v) const
-    {
-        if (m_ctx) GameVar_SetOn(*m_ctx, m_target, m_id, v);
-        else GameVar_Set(m_owner, m_self, m_id, v);
-    }
-    operator GameValue() const { return Get(); }
-    explicit operator bool() const { return Get().Truth(); }
-    double Real() const { return Get().Real(); }
-
     const GameVarRef& operator=(const GameValue& v) const
     {
         Set(v);
@@ -136,20 +145,64 @@ public:
         Set(o.Get());
         return *this;
     }
-    const GameVarRef& operator+=(const GameValue& v) const { return *this = Get() + v; }
-    const GameVarRef& operator-=(const GameValue& v) const { return *this = Get() - v; }
-    const GameVarRef& operator*=(const GameValue& v) const { return *this = Get() * v; }
-    const GameVarRef& operator/=(const GameValue& v) const { return *this = Get() / v; }
+
+    // The game's own names on an object: straight to the variable functions.
+    GameValue Get() const
+    {
+        if (m_id >= VARIABLE_ID_BASE && m_owner) [[likely]] {
+            RValue out;
+            RValue_InitUnset(&out);
+            if (Variable_GetValue(m_owner, m_id, NO_ARRAY_INDEX, &out, false, false) && KindOf(&out) != VALUE_UNSET)
+                return GameValue::Take(&out);
+            RValue_Release(&out);
+            return GameValue();
+        }
+        return GameVar_Get(m_owner, m_self, m_id);
+    }
+    void Set(const GameValue& v) const
+    {
+        if (m_id >= VARIABLE_ID_BASE && m_owner) [[likely]] {
+            Variable_SetValue(m_owner, m_id, NO_ARRAY_INDEX, const_cast<RValue*>(v.Raw()));
+            return;
+        }
+        GameVar_Set(m_owner, m_self, m_id, v);
+    }
 
 private:
-    ZBObjectBase* m_owner = nullptr;
-    CInstance* m_self = nullptr;
-    GameCtx* m_ctx = nullptr;
+    ZBObjectBase* m_owner;
+    CInstance* m_self;
+    int32_t m_id;
+};
+
+// One variable of the instance (or the first instance of the object) a value names.
+class GameTargetVarRef : public GameVarOps<GameTargetVarRef> {
+public:
+    GameTargetVarRef(GameCtx& c, const GameValue& target, int32_t id) : m_ctx(&c), m_target(target), m_id(id) {}
+    GameTargetVarRef(const GameTargetVarRef&) = default;
+    const GameTargetVarRef& operator=(const GameValue& v) const
+    {
+        Set(v);
+        return *this;
+    }
+    const GameTargetVarRef& operator=(const GameTargetVarRef& o) const
+    {
+        Set(o.Get());
+        return *this;
+    }
+    GameValue Get() const { return GameVar_GetOn(*m_ctx, m_target, m_id); }
+    void Set(const GameValue& v) const { GameVar_SetOn(*m_ctx, m_target, m_id, v); }
+
+private:
+    GameCtx* m_ctx;
     GameValue m_target;
     int32_t m_id;
 };
 
-inline bool operator!(const GameVarRef& v) { return !v.Get().Truth(); }
+template <class R>
+bool operator!(const GameVarOps<R>& v)
+{
+    return !static_cast<bool>(v);
+}
 
 inline ZBObjectBase* GameCtx_SelfObject(const GameCtx& c) { return reinterpret_cast<ZBObjectBase*>(c.self); }
 
@@ -168,11 +221,10 @@ GameVarRef Global(GameCtx& c)
 {
     return GameVarRef(GameVar_GlobalObject(), c.self, GameVar<N>::Id());
 }
-// A variable of the instance (or the first instance of the object) a value names.
 template <GameName N>
-GameVarRef Of(GameCtx& c, const GameValue& target)
+GameTargetVarRef Of(GameCtx& c, const GameValue& target)
 {
-    return GameVarRef(c, target, GameVar<N>::Id());
+    return GameTargetVarRef(c, target, GameVar<N>::Id());
 }
 
 // ---------------------------------------------------------------------------
@@ -187,6 +239,7 @@ public:
     GameArg(bool b) : m_tmp(b), m_p(m_tmp.Raw()) {}
     GameArg(const GameValue& v) : m_p(const_cast<RValue*>(v.Raw())) {}
     GameArg(const GameVarRef& v) : m_tmp(v.Get()), m_p(m_tmp.Raw()) {}
+    GameArg(const GameTargetVarRef& v) : m_tmp(v.Get()), m_p(m_tmp.Raw()) {}
     GameArg(const RValue* v) : m_p(const_cast<RValue*>(v)) {}
     GameArg(const char*) = delete;
     GameArg(const GameArg&) = delete;
