@@ -4,12 +4,7 @@
 #include <cstdint>
 
 // Objects
-constexpr int32_t obj_explosion_big = 19;
-constexpr int32_t obj_explosion_small = 52;
-constexpr int32_t obj_flash_screen = 57;
 constexpr int32_t obj_particle_stars = 83;
-constexpr int32_t obj_smoke = 89;
-constexpr int32_t obj_fader = 99;
 
 // Sprites
 constexpr int32_t spr_title_logo = 9;

@@ -13,7 +13,7 @@ struct VariableRef;
 FunctionRef** GameRefs_FunctionRefs();
 // Null-terminated: first the game's own variable names, then the names of the
 // engine's built-in variables (so the loader numbers only the game's names
-// as its own).
+// as its own). The built-in variable table must be built before.
 VariableRef** GameRefs_VariableRefs();
 // How many leading entries of GameRefs_VariableRefs() are the game's own names.
 int32_t GameRefs_VariableNameCount();

@@ -29,6 +29,14 @@ SHELL_EVENT(txs_Object_obj_continue_Draw_64);
 SHELL_EVENT(txs_Object_obj_pause_Create_0);
 SHELL_EVENT(txs_Object_obj_pause_Step_0);
 SHELL_EVENT(txs_Object_obj_initialize_Draw_64);
+SHELL_EVENT(txs_Object_obj_explosion_big_Create_0);
+SHELL_EVENT(txs_Object_obj_explosion_big_Step_0);
+SHELL_EVENT(txs_Object_obj_explosion_small_Create_0);
+SHELL_EVENT(txs_Object_obj_explosion_small_Step_0);
+SHELL_EVENT(txs_Object_obj_smoke_Create_0);
+SHELL_EVENT(txs_Object_obj_smoke_Step_0);
+SHELL_EVENT(txs_Object_obj_flash_screen_Create_0);
+SHELL_EVENT(txs_Object_obj_flash_screen_Step_0);
 #undef SHELL_EVENT
 
 namespace {
@@ -420,4 +428,53 @@ TEST_F(ShellScreens, StageIntroRoutesByLivesContinuesAndLevel)
     s_calls.clear();
     Run(txs_Object_obj_initialize_Draw_64);
     EXPECT_EQ(s_calls, (std::vector<std::string>{"room_goto(10)"}));
+}
+
+TEST_F(ShellScreens, EffectsFreezeWhilePausedAndEndByThemselves)
+{
+    GameCtx c = Ctx();
+    Run(txs_Object_obj_intro_Create_0);
+    Global<"view_speed">(c) = 0.5;
+    Global<"y_camera_end">(c) = 360;
+    struct Case {
+        void (*create)(CInstance*, CInstance*);
+        void (*step)(CInstance*, CInstance*);
+        double dy;  // per running step
+    };
+    // The big explosion keeps its screen place (moves up with the view); the
+    // small one and the smoke stay on the ground.
+    const Case cases[] = {{txs_Object_obj_explosion_big_Create_0, txs_Object_obj_explosion_big_Step_0, -0.5},
+                          {txs_Object_obj_explosion_small_Create_0, txs_Object_obj_explosion_small_Step_0, 0},
+                          {txs_Object_obj_smoke_Create_0, txs_Object_obj_smoke_Step_0, 0}};
+    for (const Case& k : cases) {
+        inst->m_x = 100;
+        inst->m_y = 100;
+        Self<"image_speed">(c) = 0.5;
+        k.create(inst, nullptr);
+        Global<"pause">(c) = true;
+        k.step(inst, nullptr);
+        EXPECT_EQ(G(Self<"image_speed">(c)), 0);
+        EXPECT_EQ(inst->m_y, 100.0f);
+        Global<"pause">(c) = false;
+        k.step(inst, nullptr);
+        EXPECT_EQ(G(Self<"image_speed">(c)), 0.5);
+        EXPECT_NEAR(inst->m_y, 100 + k.dy, 1e-6);
+    }
+    // Smoke goes once more than 32 pixels below the view.
+    s_calls.clear();
+    inst->m_y = 392;
+    Run(txs_Object_obj_smoke_Step_0);
+    EXPECT_TRUE(s_calls.empty());
+    inst->m_y = 392.5f;
+    Run(txs_Object_obj_smoke_Step_0);
+    EXPECT_EQ(s_calls, (std::vector<std::string>{"instance_destroy()"}));
+
+    // The flash runs on while paused and goes in its 20th step.
+    Global<"pause">(c) = true;
+    Run(txs_Object_obj_flash_screen_Create_0);
+    for (int32_t step = 1; step <= 20; ++step) {
+        s_calls.clear();
+        Run(txs_Object_obj_flash_screen_Step_0);
+        EXPECT_EQ(Called("instance_destroy()"), step == 20) << step;
+    }
 }
