@@ -3,6 +3,7 @@
 // in the table by recorders: the start-up globals and the pad scan, the title's
 // coins and start delay, the fader's switch, the window keys, the continue menu
 // and its countdown, and pause.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -37,6 +38,8 @@ SHELL_EVENT(txs_Object_obj_smoke_Create_0);
 SHELL_EVENT(txs_Object_obj_smoke_Step_0);
 SHELL_EVENT(txs_Object_obj_flash_screen_Create_0);
 SHELL_EVENT(txs_Object_obj_flash_screen_Step_0);
+SHELL_EVENT(txs_Object_obj_credits_Create_0);
+SHELL_EVENT(txs_Object_obj_credits_Step_0);
 #undef SHELL_EVENT
 
 namespace {
@@ -75,6 +78,7 @@ void ScreensPadDescription(RValue& result, CInstance*, CInstance*, int32_t, RVal
     auto it = s_pads.find(RValue_ToInt32(&args[0]));
     RValue_InitString(&result, it == s_pads.end() ? "" : it->second.c_str());
 }
+void ScreensTextHeight(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, 200); }
 void ScreensAxisZero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, 0); }
 
 struct ShellScreens : helpertest::HelperTest {
@@ -97,6 +101,7 @@ struct ShellScreens : helpertest::HelperTest {
         Stub("gamepad_is_connected", ScreensPadConnected);
         Stub("gamepad_get_description", ScreensPadDescription);
         Stub("gamepad_axis_value", ScreensAxisZero);
+        Stub("string_height", ScreensTextHeight);
         // The references find the rows added for names no module has attached yet.
         Code_LinkBindFunctions();
         inst = Create(0);
@@ -477,4 +482,26 @@ TEST_F(ShellScreens, EffectsFreezeWhilePausedAndEndByThemselves)
         Run(txs_Object_obj_flash_screen_Step_0);
         EXPECT_EQ(Called("instance_destroy()"), step == 20) << step;
     }
+}
+
+TEST_F(ShellScreens, CreditsRollScrollsWaitsAndReturnsToTheStart)
+{
+    GameCtx c = Ctx();
+    room->m_width = 640;
+    room->m_height = 360;
+    Run(txs_Object_obj_credits_Create_0);
+    EXPECT_EQ(inst->m_x, 320.0f);
+    EXPECT_EQ(inst->m_y, 400.0f);
+    const std::string text = RValue_GetText(Self<"text">(c).Get().Raw());
+    EXPECT_EQ(text.size(), 524u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 50);
+    // (360 + 40 + 200) / 0.5 steps to pass; that step counts the first of the
+    // 300 steps of waiting.
+    int32_t steps = 0;
+    while (!Called("room_goto(0)") && steps < 5000) {
+        Run(txs_Object_obj_credits_Step_0);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 1200 + 299);
+    EXPECT_EQ(s_calls, (std::vector<std::string>{"instance_destroy()", "room_goto(0)"}));
 }
