@@ -29,8 +29,6 @@ GameValue GameVar_TakeRead(RValue* out, bool ok)
 
 }  // namespace
 
-ZBObjectBase* GameVar_GlobalObject() { return g_pGlobalObject; }
-
 GameValue GameVar_Get(ZBObjectBase* owner, CInstance* self, int32_t id)
 {
     RValue out;

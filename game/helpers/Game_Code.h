@@ -104,8 +104,6 @@ GameValue GameVar_Get(ZBObjectBase* owner, CInstance* self, int32_t id);
 void GameVar_Set(ZBObjectBase* owner, CInstance* self, int32_t id, const GameValue& value);
 GameValue GameVar_GetOn(GameCtx& c, const GameValue& target, int32_t id);
 void GameVar_SetOn(GameCtx& c, const GameValue& target, int32_t id, const GameValue& value);
-// The global object, as an owner.
-ZBObjectBase* GameVar_GlobalObject();
 
 // The variable functions of the run time (core/Variable.h), for the inline
 // path of the game's own names.
@@ -219,7 +217,7 @@ GameVarRef Other(GameCtx& c)
 template <GameName N>
 GameVarRef Global(GameCtx& c)
 {
-    return GameVarRef(GameVar_GlobalObject(), c.self, GameVar<N>::Id());
+    return GameVarRef(g_pGlobalObject, c.self, GameVar<N>::Id());
 }
 template <GameName N>
 GameTargetVarRef Of(GameCtx& c, const GameValue& target)
