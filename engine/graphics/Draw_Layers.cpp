@@ -302,6 +302,7 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
 }  // namespace
 
 const DrawRegion& Draw_CurrentRegion() { return s_drawRegion; }
+void Draw_SetCurrentRegion(const DrawRegion& region) { s_drawRegion = region; }
 
 void Layer_RunEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t sub)
 {

@@ -27,8 +27,11 @@ void Perform_DrawEvent(const DrawRegion& region, int32_t type, int32_t subKind);
 // just before the first instance performs. True when that clear happened.
 bool Perform_PreDrawEvent(const DrawRegion& region, int32_t type, int32_t subKind, bool clear);
 
-// The region of the view being drawn (the last one handed to the calls above).
+// The region of the view being drawn: set by the calls above, and by the
+// room draw whenever the view area or camera changes; draw_tile and
+// draw_tilemap cull against it.
 const DrawRegion& Draw_CurrentRegion();
+void Draw_SetCurrentRegion(const DrawRegion& region);
 // The layer whose framing, elements or instances run now; -1 outside.
 extern int32_t g_DrawCurrentLayerId;
 
