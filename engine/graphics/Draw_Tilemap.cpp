@@ -27,7 +27,6 @@ struct TileSetView {
     TPageEntry entry{};            // per-tile path: the trimmed entry on its texture id
     bool perTile = false;
     float uOff = 0, vOff = 0, uSize = 0, vSize = 0, uPitch = 0, vPitch = 0;
-    float kx = 1, ky = 1;
     int32_t tw = 0, th = 0, columns = 0, frames = 0, tileCount = 0;
     float sepX = 0, sepY = 0;
 };
@@ -52,16 +51,18 @@ bool TileDraw_Prepare(CBackground* b, TileSetView& v)
         const int32_t id = g_TexturePageMap[static_cast<size_t>(page)];
         CTexture* t = GR_Texture_Get(id, false, false, false, true);
         if (t == nullptr || t->texture == nullptr || e.boundingWidth <= 0 || e.boundingHeight <= 0) return false;
-        v.kx = static_cast<float>(e.sourceWidth) / e.boundingWidth;
-        v.ky = static_cast<float>(e.sourceHeight) / e.boundingHeight;
         if (e.targetX != 0 || e.targetY != 0 || e.targetWidth != e.boundingWidth ||
             e.targetHeight != e.boundingHeight) {
+            // The part draw takes image pixels and scales them to the page itself.
             v.perTile = true;
             v.entry = e;
             v.entry.texturePage = static_cast<int16_t>(id);
             return true;
         }
-        const float tx = t->texelWidth * v.kx, ty = t->texelHeight * v.ky;
+        // Page texels per image pixel.
+        const float kx = static_cast<float>(e.sourceWidth) / e.boundingWidth;
+        const float ky = static_cast<float>(e.sourceHeight) / e.boundingHeight;
+        const float tx = t->texelWidth * kx, ty = t->texelHeight * ky;
         v.texture = t->texture;
         v.uOff = e.sourceX * t->texelWidth + v.sepX * tx;
         v.vOff = e.sourceY * t->texelHeight + v.sepY * ty;
@@ -117,8 +118,8 @@ void TileDraw_Part(TileSetView& v, uint32_t k, uint32_t flags, float x, float y,
 {
     const float col = static_cast<float>(k % static_cast<uint32_t>(v.columns));
     const float row = static_cast<float>(k / static_cast<uint32_t>(v.columns));
-    const float left = col * (v.tw * v.kx + 2 * v.sepX * v.kx) + v.sepX * v.kx;
-    const float top = row * (v.th * v.ky + 2 * v.sepY * v.ky) + v.sepY * v.ky;
+    const float left = col * (v.tw + 2 * v.sepX) + v.sepX;
+    const float top = row * (v.th + 2 * v.sepY) + v.sepY;
     const float xs = (flags & TILE_MIRROR) ? -1.0f : 1.0f, ys = (flags & TILE_FLIP) ? -1.0f : 1.0f;
     const bool rotated = (flags & TILEDRAW_ROTATE) != 0;
     if (rotated) {
@@ -129,8 +130,7 @@ void TileDraw_Part(TileSetView& v, uint32_t k, uint32_t flags, float x, float y,
         y += (v.th / 2.0f) * (1 - ys);
     }
     const float angle = rotated ? -90.0f * 0.017453292f : 0.0f;
-    GR_Texture_DrawGeneral(&v.entry, left, top, v.tw * v.kx, v.th * v.ky, x, y, xs / v.kx, ys / v.ky, angle, colour,
-                           colour, colour, colour, alpha);
+    GR_Texture_DrawGeneral(&v.entry, left, top, v.tw, v.th, x, y, xs, ys, angle, colour, colour, colour, colour, alpha);
 }
 
 // The image cell of a tile word's index at frame f; 0 draws nothing. Words

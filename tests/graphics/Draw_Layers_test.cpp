@@ -11,21 +11,21 @@ using namespace drawtest;
 
 namespace {
 
-constexpr uint32_t kBlack = RGBA(0, 0, 0);
-constexpr uint32_t kRed = RGBA(255, 0, 0);
-constexpr uint32_t kGreen = RGBA(0, 255, 0);
+constexpr uint32_t kLayerBlack = RGBA(0, 0, 0);
+constexpr uint32_t kLayerRed = RGBA(255, 0, 0);
+constexpr uint32_t kLayerGreen = RGBA(0, 255, 0);
 
-void LogDraw(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
+void LayerLogDraw(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
 
 // The log without the instance ids.
-std::vector<std::string> Events()
+std::vector<std::string> LayerEvents()
 {
     std::vector<std::string> out;
     for (const std::string& line : objtest::Log()) out.push_back(line.substr(0, line.rfind(':')));
     return out;
 }
 
-CInstance* MakeOn(CLayer* layer, int32_t obj, float x, float y, int32_t sprite = -1)
+CInstance* LayerMakeOn(CLayer* layer, int32_t obj, float x, float y, int32_t sprite = -1)
 {
     CInstance* inst = Command_Create(obj, x, y, 0, nullptr, nullptr, layer->m_id);
     inst->m_spriteIndex = sprite;
@@ -35,56 +35,56 @@ CInstance* MakeOn(CLayer* layer, int32_t obj, float x, float y, int32_t sprite =
 TEST_F(LayerDrawTest, DrawEventsAndLayersInOrder)
 {
     using objtest::EventDef;
-    StartGame({objtest::ObjectDef{"a", -1, {EventDef{8, 0, LogDraw}}},
-               objtest::ObjectDef{"b", -1, {EventDef{8, 0, LogDraw}}},
-               objtest::ObjectDef{"c", -1, {EventDef{8, 0, LogDraw}}},
-               objtest::ObjectDef{"d", -1, {EventDef{8, 0, LogDraw}}},
-               objtest::ObjectDef{"e", -1, {EventDef{8, 72, LogDraw}, EventDef{8, 73, LogDraw}}}});
+    StartGame({objtest::ObjectDef{"a", -1, {EventDef{8, 0, LayerLogDraw}}},
+               objtest::ObjectDef{"b", -1, {EventDef{8, 0, LayerLogDraw}}},
+               objtest::ObjectDef{"c", -1, {EventDef{8, 0, LayerLogDraw}}},
+               objtest::ObjectDef{"d", -1, {EventDef{8, 0, LayerLogDraw}}},
+               objtest::ObjectDef{"e", -1, {EventDef{8, 72, LayerLogDraw}, EventDef{8, 73, LayerLogDraw}}}});
     CLayer* back = Layer_Create(room, 100, "Back");
     CLayer* front = Layer_Create(room, -100, "Front");
     CLayer* first = Layer_Create(room, 0, "First");
     CLayer* second = Layer_Create(room, 0, "Second");
-    MakeOn(front, 1, 0, 0);
-    MakeOn(first, 2, 0, 0);
-    MakeOn(back, 0, 0, 0);
-    MakeOn(second, 3, 0, 0);
-    MakeOn(front, 4, 0, 0);
+    LayerMakeOn(front, 1, 0, 0);
+    LayerMakeOn(first, 2, 0, 0);
+    LayerMakeOn(back, 0, 0, 0);
+    LayerMakeOn(second, 3, 0, 0);
+    LayerMakeOn(front, 4, 0, 0);
     CLayer* hidden = Layer_Create(room, 50, "Hidden");
-    MakeOn(hidden, 0, 0, 0);
+    LayerMakeOn(hidden, 0, 0, 0);
     hidden->m_visible = false;
     objtest::Log().clear();
 
     DrawTheRoom(View(0, 0));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"e:8:72", "a:8:0", "d:8:0", "c:8:0", "b:8:0", "e:8:73"}));
+    EXPECT_EQ(LayerEvents(), (std::vector<std::string>{"e:8:72", "a:8:0", "d:8:0", "c:8:0", "b:8:0", "e:8:73"}));
 }
 
 TEST_F(LayerDrawTest, InstancesDrawTheirDrawEventElseTheirSprite)
 {
-    StartGame({objtest::ObjectDef{"painted", -1, {objtest::EventDef{8, 0, LogDraw}}}, objtest::ObjectDef{"plain"}});
-    const int32_t red = MakeSprite(4, 4, {kRed});
-    const int32_t green = MakeSprite(4, 4, {kGreen});
+    StartGame({objtest::ObjectDef{"painted", -1, {objtest::EventDef{8, 0, LayerLogDraw}}}, objtest::ObjectDef{"plain"}});
+    const int32_t red = MakeSprite(4, 4, {kLayerRed});
+    const int32_t green = MakeSprite(4, 4, {kLayerGreen});
     CLayer* layer = Layer_Create(room, 0, "Things");
-    MakeOn(layer, 0, 2, 2, red);  // its Draw event draws nothing
-    MakeOn(layer, 1, 10, 2, green)->m_imageXScale = 2;
-    CInstance* simple = MakeOn(layer, 1, 2, 12, green);
+    LayerMakeOn(layer, 0, 2, 2, red);  // its Draw event draws nothing
+    LayerMakeOn(layer, 1, 10, 2, green)->m_imageXScale = 2;
+    CInstance* simple = LayerMakeOn(layer, 1, 2, 12, green);
     simple->m_imageXScale = 2;
     simple->m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
-    MakeOn(layer, 1, 20, 20, green)->m_instanceFlags &= ~static_cast<uint32_t>(INSTANCE_VISIBLE);
-    MakeOn(layer, 1, 20, 2);  // no sprite
+    LayerMakeOn(layer, 1, 20, 20, green)->m_instanceFlags &= ~static_cast<uint32_t>(INSTANCE_VISIBLE);
+    LayerMakeOn(layer, 1, 20, 2);  // no sprite
     objtest::Log().clear();
 
-    ClearTo(kBlack);
+    ClearTo(kLayerBlack);
     Room_DrawLayers(View(0, 0));
     const auto p = Frame("instances");
-    EXPECT_EQ(Events(), (std::vector<std::string>{"painted:8:0"}));
-    EXPECT_EQ(At(p, 3, 3), kBlack) << "the Draw event replaces the sprite";
-    EXPECT_EQ(At(p, 10, 3), kGreen);
-    EXPECT_EQ(At(p, 17, 3), kGreen);
-    EXPECT_EQ(At(p, 18, 3), kBlack);
-    EXPECT_EQ(At(p, 5, 13), kGreen) << "simple draw ignores the scale";
-    EXPECT_EQ(At(p, 6, 13), kBlack);
-    EXPECT_EQ(At(p, 21, 21), kBlack) << "invisible";
-    EXPECT_EQ(At(p, 21, 3), kBlack) << "no sprite";
+    EXPECT_EQ(LayerEvents(), (std::vector<std::string>{"painted:8:0"}));
+    EXPECT_EQ(At(p, 3, 3), kLayerBlack) << "the Draw event replaces the sprite";
+    EXPECT_EQ(At(p, 10, 3), kLayerGreen);
+    EXPECT_EQ(At(p, 17, 3), kLayerGreen);
+    EXPECT_EQ(At(p, 18, 3), kLayerBlack);
+    EXPECT_EQ(At(p, 5, 13), kLayerGreen) << "simple draw ignores the scale";
+    EXPECT_EQ(At(p, 6, 13), kLayerBlack);
+    EXPECT_EQ(At(p, 21, 21), kLayerBlack) << "invisible";
+    EXPECT_EQ(At(p, 21, 3), kLayerBlack) << "no sprite";
 }
 
 TEST_F(LayerDrawTest, BackgroundWithoutSpriteFillsTheTarget)
@@ -102,7 +102,7 @@ TEST_F(LayerDrawTest, BackgroundWithoutSpriteFillsTheTarget)
     const DrawRegion region = View(40, 40);
     float view[16];
     GR_Matrix_Get(MATRIX_VIEW, view);
-    ClearTo(kBlack);
+    ClearTo(kLayerBlack);
     Room_DrawLayers(region);
     const auto p = Frame("background_fill");
     for (const auto& xy : {std::pair{0, 0}, std::pair{31, 31}, std::pair{16, 5}})
@@ -140,7 +140,7 @@ TEST_F(LayerDrawTest, TiledBackgroundAtFractionalPositionsLeavesNoGapRow)
     for (int32_t step = 0; step < 40; ++step) {
         layer->m_y = 0.4f * step;
         layer->m_x = 0.4f * step / 3;
-        ClearTo(kBlack);
+        ClearTo(kLayerBlack);
         Room_DrawLayers(View(0, 1000 - 0.4f * 3 * step));
         const auto p = step % 10 == 0 ? Frame("tiled_" + std::to_string(step)) : Read(target);
         int32_t gaps = 0;
@@ -153,37 +153,37 @@ TEST_F(LayerDrawTest, TiledBackgroundAtFractionalPositionsLeavesNoGapRow)
 
 // The framing of a draw event: the layer's effect, shader and scripts around
 // its instances; with one instance of one type only its layer is framed.
-std::vector<std::string> s_framing;
+std::vector<std::string> s_layerFraming;
 
 TEST_F(LayerDrawTest, SingleInstanceShortcutFramesOnlyItsLayer)
 {
-    StartGame({objtest::ObjectDef{"gui", -1, {objtest::EventDef{8, 64, LogDraw}}}, objtest::ObjectDef{"other"}});
+    StartGame({objtest::ObjectDef{"gui", -1, {objtest::EventDef{8, 64, LayerLogDraw}}}, objtest::ObjectDef{"other"}});
     CLayer* front = Layer_Create(room, -10, "Front");
     CLayer* back = Layer_Create(room, 10, "Back");
     front->m_shader = 3;
-    MakeOn(back, 1, 0, 0);
-    MakeOn(front, 0, 0, 0);
-    s_framing.clear();
+    LayerMakeOn(back, 1, 0, 0);
+    LayerMakeOn(front, 0, 0, 0);
+    s_layerFraming.clear();
     g_LayerDrawHooks.findEffect = [](CLayer* l) { return reinterpret_cast<ZBObjectBase*>(l); };
     g_LayerDrawHooks.callEffectMethod = [](ZBObjectBase*, const char* method, RValue* args, int32_t argc) {
-        s_framing.push_back(std::string(method) + ":" + std::to_string(g_DrawCurrentLayerId) + ":" +
+        s_layerFraming.push_back(std::string(method) + ":" + std::to_string(g_DrawCurrentLayerId) + ":" +
                             std::to_string(g_CurrentEventNumber) + ":" + std::to_string(argc ? args[0].v32 : -1));
     };
-    g_LayerShaderHooks.set = [](int32_t shader) { s_framing.push_back("shader:" + std::to_string(shader)); };
-    g_LayerShaderHooks.reset = [] { s_framing.push_back("reset"); };
+    g_LayerShaderHooks.set = [](int32_t shader) { s_layerFraming.push_back("shader:" + std::to_string(shader)); };
+    g_LayerShaderHooks.reset = [] { s_layerFraming.push_back("reset"); };
     objtest::Log().clear();
     const std::string f = std::to_string(front->m_id), b = std::to_string(back->m_id);
 
     Perform_DrawEvent(View(0, 0), 8, 64);
-    EXPECT_EQ(s_framing,
+    EXPECT_EQ(s_layerFraming,
               (std::vector<std::string>{"layer_begin:" + f + ":64:" + f, "shader:3", "reset", "layer_end:" + f + ":64:" + f}));
-    EXPECT_EQ(Events(), (std::vector<std::string>{"gui:8:64"}));
+    EXPECT_EQ(LayerEvents(), (std::vector<std::string>{"gui:8:64"}));
 
     // Once any layer has a script, every layer is framed.
     Layer_EnsureScriptInstance();
-    s_framing.clear();
+    s_layerFraming.clear();
     Perform_DrawEvent(View(0, 0), 8, 64);
-    EXPECT_EQ(s_framing, (std::vector<std::string>{"layer_begin:" + b + ":64:" + b, "layer_end:" + b + ":64:" + b,
+    EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + b + ":64:" + b, "layer_end:" + b + ":64:" + b,
                                                    "layer_begin:" + f + ":64:" + f, "shader:3", "reset",
                                                    "layer_end:" + f + ":64:" + f}));
     EXPECT_EQ(g_DrawCurrentLayerId, -1);
@@ -192,18 +192,18 @@ TEST_F(LayerDrawTest, SingleInstanceShortcutFramesOnlyItsLayer)
 
 TEST_F(LayerDrawTest, PreDrawClearsOnceBeforeTheFirstInstance)
 {
-    StartGame({objtest::ObjectDef{"pre", -1, {objtest::EventDef{8, 76, LogDraw}}}});
+    StartGame({objtest::ObjectDef{"pre", -1, {objtest::EventDef{8, 76, LayerLogDraw}}}});
     CLayer* layer = Layer_Create(room, 0, "L");
     g_LayerDrawHooks.windowColour = [] { return 0x00FF00u; };
-    ClearTo(kRed);
+    ClearTo(kLayerRed);
     EXPECT_FALSE(Perform_PreDrawEvent(View(0, 0), 8, 76, true)) << "no instance: no clear";
-    EXPECT_EQ(Frame("predraw_none")[0], kRed);
-    MakeOn(layer, 0, 0, 0);
-    MakeOn(layer, 0, 0, 0);
+    EXPECT_EQ(Frame("predraw_none")[0], kLayerRed);
+    LayerMakeOn(layer, 0, 0, 0);
+    LayerMakeOn(layer, 0, 0, 0);
     objtest::Log().clear();
     EXPECT_TRUE(Perform_PreDrawEvent(View(0, 0), 8, 76, true));
-    EXPECT_EQ(Frame("predraw_cleared")[0], kGreen);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"pre:8:76", "pre:8:76"}));
+    EXPECT_EQ(Frame("predraw_cleared")[0], kLayerGreen);
+    EXPECT_EQ(LayerEvents(), (std::vector<std::string>{"pre:8:76", "pre:8:76"}));
 }
 
 }  // namespace
