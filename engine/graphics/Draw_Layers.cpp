@@ -250,7 +250,7 @@ CInstance* LayerDraw_SingleCandidate(int32_t type, int32_t sub, bool& none)
     }
     if (n != 1) return nullptr;
     CObjectType* o = Object_FindByIndex(objects[0]);
-    if (o->m_instances.Count() != 1) return nullptr;
+    if (o == nullptr || o->m_instances.Count() != 1) return nullptr;
     CInstance* inst = o->m_instances.First()->item;
     if (inst == nullptr || (inst->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING))) return nullptr;
     return inst;
@@ -359,7 +359,7 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
     if (d == nullptr || !d->visible) return;
     if (CSprite* sprite = Sprite_Data(d->sprite)) {
         float xs = d->xscale, ys = d->yscale;
-        if (d->stretch && g_RunRoom) {
+        if (d->stretch && g_RunRoom && sprite->m_width > 0 && sprite->m_height > 0) {
             xs = static_cast<float>(g_RunRoom->m_width) / static_cast<float>(sprite->m_width);
             ys = static_cast<float>(g_RunRoom->m_height) / static_cast<float>(sprite->m_height);
         }

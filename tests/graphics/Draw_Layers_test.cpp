@@ -60,7 +60,8 @@ TEST_F(LayerDrawTest, DrawEventsAndLayersInOrder)
 
 TEST_F(LayerDrawTest, InstancesDrawTheirDrawEventElseTheirSprite)
 {
-    StartGame({objtest::ObjectDef{"painted", -1, {objtest::EventDef{8, 0, LayerLogDraw}}}, objtest::ObjectDef{"plain"}});
+    StartGame(
+        {objtest::ObjectDef{"painted", -1, {objtest::EventDef{8, 0, LayerLogDraw}}}, objtest::ObjectDef{"plain"}});
     const int32_t red = MakeSprite(4, 4, {kLayerRed});
     const int32_t green = MakeSprite(4, 4, {kLayerGreen});
     CLayer* layer = Layer_Create(room, 0, "Things");
@@ -151,6 +152,48 @@ TEST_F(LayerDrawTest, TiledBackgroundAtFractionalPositionsLeavesNoGapRow)
     EXPECT_EQ(s->m_xOrigin, 3) << "the origin is restored";
 }
 
+// Sprite and tile elements sit at the layer's offset; a stretched background
+// covers the room whatever its sprite's size.
+TEST_F(LayerDrawTest, ElementsAtTheLayerOffsetAndAStretchedBackground)
+{
+    StartGame({});
+    room->m_width = 64;
+    room->m_height = 64;
+    const int32_t red = MakeSprite(4, 4, {kLayerRed});
+    const int32_t green = MakeSprite(8, 8, {kLayerGreen});
+    CLayer* ground = Layer_Create(room, 10, "Ground");
+    CLayer* things = Layer_Create(room, 0, "Things");
+    things->m_x = 10;
+    const double bg = CallBuiltin("layer_background_create", {testval::Num(ground->m_id), testval::Num(green)}).val;
+    CallBuiltin("layer_background_stretch", {testval::Num(bg), testval::Num(1)});
+    const double sprite = CallBuiltin("layer_sprite_create",
+                                      {testval::Num(things->m_id), testval::Num(2), testval::Num(2), testval::Num(red)})
+                              .val;
+    ASSERT_GE(sprite, 0);
+    auto tileAt = [&](float x, float y) {
+        return CallBuiltin("layer_tile_create",
+                           {testval::Num(things->m_id), testval::Num(x), testval::Num(y), testval::Num(red),
+                            testval::Num(0), testval::Num(0), testval::Num(2), testval::Num(2)})
+            .val;
+    };
+    tileAt(2, 20);
+    tileAt(200, 20);  // outside the view: culled
+
+    ClearTo(kLayerBlack);
+    Room_DrawLayers(View(16, 16));  // the room's lower right quarter
+    const auto p = Frame("elements");
+    EXPECT_EQ(At(p, 31, 31), kLayerGreen) << "the stretched background reaches the room's corner";
+    ClearTo(kLayerBlack);
+    Room_DrawLayers(View(0, 0));
+    const auto q = Frame("elements_origin");
+    EXPECT_EQ(At(q, 12, 2), kLayerRed);
+    EXPECT_EQ(At(q, 15, 5), kLayerRed);
+    EXPECT_EQ(At(q, 16, 6), kLayerGreen);
+    EXPECT_EQ(At(q, 12, 20), kLayerRed);
+    EXPECT_EQ(At(q, 13, 21), kLayerRed);
+    EXPECT_EQ(At(q, 14, 22), kLayerGreen) << "a tile shows only its region";
+}
+
 // The framing of a draw event: the layer's effect, shader and scripts around
 // its instances; with one instance of one type only its layer is framed.
 std::vector<std::string> s_layerFraming;
@@ -167,7 +210,7 @@ TEST_F(LayerDrawTest, SingleInstanceShortcutFramesOnlyItsLayer)
     g_LayerDrawHooks.findEffect = [](CLayer* l) { return reinterpret_cast<ZBObjectBase*>(l); };
     g_LayerDrawHooks.callEffectMethod = [](ZBObjectBase*, const char* method, RValue* args, int32_t argc) {
         s_layerFraming.push_back(std::string(method) + ":" + std::to_string(g_DrawCurrentLayerId) + ":" +
-                            std::to_string(g_CurrentEventNumber) + ":" + std::to_string(argc ? args[0].v32 : -1));
+                                 std::to_string(g_CurrentEventNumber) + ":" + std::to_string(argc ? args[0].v32 : -1));
     };
     g_LayerShaderHooks.set = [](int32_t shader) { s_layerFraming.push_back("shader:" + std::to_string(shader)); };
     g_LayerShaderHooks.reset = [] { s_layerFraming.push_back("reset"); };
@@ -175,8 +218,8 @@ TEST_F(LayerDrawTest, SingleInstanceShortcutFramesOnlyItsLayer)
     const std::string f = std::to_string(front->m_id), b = std::to_string(back->m_id);
 
     Perform_DrawEvent(View(0, 0), 8, 64);
-    EXPECT_EQ(s_layerFraming,
-              (std::vector<std::string>{"layer_begin:" + f + ":64:" + f, "shader:3", "reset", "layer_end:" + f + ":64:" + f}));
+    EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + f + ":64:" + f, "shader:3", "reset",
+                                                        "layer_end:" + f + ":64:" + f}));
     EXPECT_EQ(LayerEvents(), (std::vector<std::string>{"gui:8:64"}));
 
     // Once any layer has a script, every layer is framed.
@@ -184,8 +227,8 @@ TEST_F(LayerDrawTest, SingleInstanceShortcutFramesOnlyItsLayer)
     s_layerFraming.clear();
     Perform_DrawEvent(View(0, 0), 8, 64);
     EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + b + ":64:" + b, "layer_end:" + b + ":64:" + b,
-                                                   "layer_begin:" + f + ":64:" + f, "shader:3", "reset",
-                                                   "layer_end:" + f + ":64:" + f}));
+                                                        "layer_begin:" + f + ":64:" + f, "shader:3", "reset",
+                                                        "layer_end:" + f + ":64:" + f}));
     EXPECT_EQ(g_DrawCurrentLayerId, -1);
     Room_ReleaseLayerElements(room);
 }

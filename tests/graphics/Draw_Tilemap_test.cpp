@@ -4,8 +4,8 @@
 // draw_tilemap and by a layer with an offset; the quads a view reserves;
 // bad words, frames and tile sets drawing nothing; and draw_tile with the
 // global mask and a negative frame.
-#include "LayerDrawTest.h"
 #include "graphics/Draw_Tilemap.h"
+#include "LayerDrawTest.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "rooms/Tilemap_Collision.h"
@@ -128,7 +128,8 @@ TEST_F(TilemapDrawTest, MirroredFlippedAndRotatedTilesThroughEveryPath)
     const struct {
         TmSource source;
         const char* name;
-    } paths[] = {{TmSource::OwnTexture, "own"}, {TmSource::UntrimmedEntry, "untrimmed"}, {TmSource::TrimmedEntry, "trimmed"}};
+    } paths[] = {
+        {TmSource::OwnTexture, "own"}, {TmSource::UntrimmedEntry, "untrimmed"}, {TmSource::TrimmedEntry, "trimmed"}};
     CLayerTilemapElement* m = Map(0, 0);
     for (const auto& path : paths) {
         Use(path.source);
@@ -188,7 +189,8 @@ TEST_F(TilemapDrawTest, BadFramesAndTileSetsDrawNothing)
         {"no tile width", [](CLayerTilemapElement*, CBackground* s) { s->m_tileWidth = 0; }},
         {"no frames", [](CLayerTilemapElement*, CBackground* s) { s->m_framesPerTile = 0; }},
         {"no texture", [](CLayerTilemapElement*, CBackground* s) { s->m_textureId = -1; }},
-        {"page outside the page map", [](CLayerTilemapElement*, CBackground* s) {
+        {"page outside the page map",
+         [](CLayerTilemapElement*, CBackground* s) {
              s->m_hasPageEntry = true;
              s->m_pageEntry.texturePage = 7;
          }},
@@ -212,12 +214,13 @@ TEST_F(TilemapDrawTest, DrawTileWithMaskFramesAndBadIndices)
     View(0, 0);
     ClearTo(kTmBlack);
     auto drawTile = [&](uint32_t word, double frame, float x, float y) {
-        RValue r = CallBuiltin("draw_tile", {Num(tileset), Num(static_cast<int32_t>(word)), Num(frame), Num(x), Num(y)});
+        RValue r =
+            CallBuiltin("draw_tile", {Num(tileset), Num(static_cast<int32_t>(word)), Num(frame), Num(x), Num(y)});
         RValue_Release(&r);
     };
     drawTile(1 | TILE_MIRROR, 0, 4, 4);
     drawTile(kTmRotate | 3, 0, 12, 4);  // index 3 of 3 tiles: refused
-    g_TilemapGlobalMask = 0x7FFFF;    // the mirror bit is masked away
+    g_TilemapGlobalMask = 0x7FFFF;      // the mirror bit is masked away
     drawTile(1 | TILE_MIRROR | TILE_FLIP, 0, 4, 12);
     g_TilemapGlobalMask = 0x7FFFFFFF;
 

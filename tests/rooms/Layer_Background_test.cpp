@@ -95,12 +95,11 @@ TEST_F(LayerBackgrounds, MissingElementsWrongCountsAndOtherKinds)
     const struct {
         const char* name;
         double missing;
-    } getters[] = {{"layer_background_get_visible", 1}, {"layer_background_get_xscale", 1},
-                   {"layer_background_get_yscale", 1},  {"layer_background_get_htiled", 0},
-                   {"layer_background_get_vtiled", 0},  {"layer_background_get_stretch", 0},
-                   {"layer_background_get_blend", 0},   {"layer_background_get_alpha", 0},
-                   {"layer_background_get_speed", 0},   {"layer_background_get_sprite", -1},
-                   {"layer_background_get_index", -1}};
+    } getters[] = {
+        {"layer_background_get_visible", 1}, {"layer_background_get_xscale", 1}, {"layer_background_get_yscale", 1},
+        {"layer_background_get_htiled", 0},  {"layer_background_get_vtiled", 0}, {"layer_background_get_stretch", 0},
+        {"layer_background_get_blend", 0},   {"layer_background_get_alpha", 0},  {"layer_background_get_speed", 0},
+        {"layer_background_get_sprite", -1}, {"layer_background_get_index", -1}};
     for (const auto& g : getters) {
         EXPECT_EQ(Real(g.name, {Num(999)}), g.missing) << g.name;
         EXPECT_EQ(Real(g.name, {Num(sprite)}), g.missing) << g.name << " of a sprite element";
@@ -115,8 +114,9 @@ TEST_F(LayerBackgrounds, MissingElementsWrongCountsAndOtherKinds)
     EXPECT_EQ(Real("layer_background_get_id", {Num(layerId)}), -1);
 
     // A missing layer on create is a script error; elsewhere silence.
-    EXPECT_NE(ReportOf([&] { EXPECT_EQ(Real("layer_background_create", {Str("nowhere"), Num(5)}), -1); })
-                  .find("layer_background_create() - could not find specified layer in current room"),
+    EXPECT_NE(ReportOf([&] {
+                  EXPECT_EQ(Real("layer_background_create", {Str("nowhere"), Num(5)}), -1);
+              }).find("layer_background_create() - could not find specified layer in current room"),
               std::string::npos);
     EXPECT_EQ(Errors(), "");
 
