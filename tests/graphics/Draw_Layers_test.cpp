@@ -194,6 +194,60 @@ TEST_F(LayerDrawTest, ElementsAtTheLayerOffsetAndAStretchedBackground)
     EXPECT_EQ(At(q, 14, 22), kLayerGreen) << "a tile shows only its region";
 }
 
+// A particle-system element scales and turns the system's particles about
+// the system's position, then moves them by the element's offset.
+float s_layerParticleWorld[16];
+int32_t s_layerParticleDraws = 0;
+
+TEST_F(LayerDrawTest, ParticleElementsPlaceTheSystemThroughTheWorldMatrix)
+{
+    StartGame({});
+    CLayer* layer = Layer_Create(room, 0, "Sparks");
+    CLayerParticleElement* e = Layer_AllocParticleElement();
+    e->m_systemId = 4;
+    e->m_xscale = 2;
+    e->m_x = 5;
+    Layer_AddNewElement(room, layer, e, false);
+    g_LayerParticleHooks.exists = [](int32_t id) { return id == 4; };
+    g_LayerParticleHooks.autoDraw = [](int32_t, float* x, float* y, float* angle) {
+        *x = 10;
+        *y = 20;
+        *angle = 0;
+        return true;
+    };
+    g_LayerParticleHooks.setMatrix = [](int32_t, const float* m) { std::copy(m, m + 16, s_layerParticleWorld); };
+    g_LayerParticleHooks.draw = [](int32_t, uint32_t, float) {
+        float now[16];
+        GR_Matrix_Get(MATRIX_WORLD, now);
+        EXPECT_EQ(memcmp(now, s_layerParticleWorld, sizeof now), 0) << "drawn through the element's matrix";
+        ++s_layerParticleDraws;
+    };
+    s_layerParticleDraws = 0;
+    float kept[16];
+    GR_Matrix_Get(MATRIX_WORLD, kept);
+    Room_DrawLayers(View(0, 0));
+    ASSERT_EQ(s_layerParticleDraws, 1);
+    // (row vector) x M: a particle 3 pixels right of the system lands 6 right, plus the offset.
+    auto place = [](float x, float y, float* out) {
+        const float* m = s_layerParticleWorld;
+        out[0] = x * m[0] + y * m[4] + m[12];
+        out[1] = x * m[1] + y * m[5] + m[13];
+    };
+    float at[2];
+    place(13, 20, at);
+    EXPECT_FLOAT_EQ(at[0], 21);
+    EXPECT_FLOAT_EQ(at[1], 20);
+    place(10, 20, at);
+    EXPECT_FLOAT_EQ(at[0], 15) << "the system's own position moves only by the offset";
+    float after[16];
+    GR_Matrix_Get(MATRIX_WORLD, after);
+    EXPECT_EQ(memcmp(kept, after, sizeof kept), 0) << "the world matrix comes back";
+
+    g_LayerParticleHooks.autoDraw = [](int32_t, float*, float*, float*) { return false; };
+    Room_DrawLayers(View(0, 0));
+    EXPECT_EQ(s_layerParticleDraws, 1) << "not drawn automatically: skipped";
+}
+
 // The framing of a draw event: the layer's effect, shader and scripts around
 // its instances; with one instance of one type only its layer is framed.
 std::vector<std::string> s_layerFraming;

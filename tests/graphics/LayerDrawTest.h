@@ -57,6 +57,7 @@ protected:
         }
         g_LayerDrawHooks = LayerDrawHooks{};
         g_LayerShaderHooks = LayerShaderHooks{};
+        g_LayerParticleHooks = LayerParticleHooks{};
         g_TilemapDrawHooks = TilemapDrawHooks{};
         g_TilemapGlobalMask = 0x7FFFFFFF;
         Background_InitAll();
