@@ -1,7 +1,491 @@
 #include "graphics/Draw_Layers.h"
 
-// Placeholder bodies until layer drawing lands: nothing is drawn.
-void DrawTheRoom(const DrawRegion&) {}
-void Room_DrawLayers(const DrawRegion&) {}
-void Perform_DrawEvent(const DrawRegion&, int32_t, int32_t) {}
-bool Perform_PreDrawEvent(const DrawRegion&, int32_t, int32_t, bool) { return false; }
+#include <cmath>
+#include <cstring>
+
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "core/Script.h"
+#include "core/Struct.h"
+#include "graphics/Draw_Tilemap.h"
+#include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_RenderState.h"
+#include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "objects/Command_Instance.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "objects/Room.h"
+#include "particles/Particle_Main.h"
+#include "rooms/Background.h"
+#include "rooms/Layer.h"
+#include "rooms/Tilemap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
+
+LayerDrawHooks g_LayerDrawHooks;
+LayerShaderHooks g_LayerShaderHooks;
+LayerParticleHooks g_LayerParticleHooks;
+int32_t g_DrawCurrentLayerId = -1;
+
+namespace {
+
+constexpr int32_t LAYERDRAW_EVENT_DRAW = 8;
+constexpr int32_t LAYERDRAW_SUB_BEGIN = 72;
+constexpr int32_t LAYERDRAW_SUB_END = 73;
+// Render states the background fill turns off: cull mode and fog.
+constexpr int32_t LAYERDRAW_RS_CULL = 8;
+constexpr int32_t LAYERDRAW_RS_FOG = 13;
+
+DrawRegion s_drawRegion;
+
+// Keeps the current layer id, event type and sub-kind and sets them for one
+// step of a layer's framing; restores them when it goes.
+struct LayerDrawContext {
+    int32_t layerId, type, sub;
+    LayerDrawContext(int32_t newLayer, int32_t newType, int32_t newSub)
+        : layerId(g_DrawCurrentLayerId), type(g_CurrentEventType), sub(g_CurrentEventNumber)
+    {
+        g_DrawCurrentLayerId = newLayer;
+        g_CurrentEventType = newType;
+        g_CurrentEventNumber = newSub;
+    }
+    ~LayerDrawContext()
+    {
+        g_DrawCurrentLayerId = layerId;
+        g_CurrentEventType = type;
+        g_CurrentEventNumber = sub;
+    }
+    LayerDrawContext(const LayerDrawContext&) = delete;
+    LayerDrawContext& operator=(const LayerDrawContext&) = delete;
+};
+
+bool LayerDraw_Drawable(const CInstance* inst)
+{
+    return (inst->m_instanceFlags & INSTANCE_VISIBLE) != 0 && !inst->IsSkipped();
+}
+
+void LayerDraw_SetDepth(const CLayer* layer)
+{
+    if (g_LayerForceDepth) GR_SetDepth(g_LayerForcedDepth);
+    else GR_SetDepth(static_cast<float>(layer->m_depth));
+}
+
+// The effect's "layer_begin" (or "layer_end") when the layer has one.
+void LayerDraw_Effect(CLayer* layer, const char* method, int32_t type, int32_t sub)
+{
+    if (g_LayerDrawHooks.findEffect && g_LayerDrawHooks.findEffect(layer))
+        Layer_RunEffectMethod(layer, method, type, sub);
+}
+
+void LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
+{
+    LayerDraw_Effect(layer, "layer_begin", type, sub);
+    Layer_SetShader(layer->m_shader);
+    Layer_RunScript(layer->m_id, layer->m_beginScript, type, sub);
+}
+
+void LayerDraw_Close(CLayer* layer, int32_t type, int32_t sub)
+{
+    Layer_RunScript(layer->m_id, layer->m_endScript, type, sub);
+    if (layer->m_shader != -1 && g_LayerShaderHooks.reset) g_LayerShaderHooks.reset();
+    LayerDraw_Effect(layer, "layer_end", type, sub);
+}
+
+// An instance of a layer's Draw: its Draw event, else its sprite.
+void LayerDraw_Instance(CInstance* inst)
+{
+    if (!LayerDraw_Drawable(inst)) return;
+    const uint32_t bySequence = INSTANCE_SEQUENCE_B | INSTANCE_DRAWN_BY_SEQUENCE;
+    if ((inst->m_instanceFlags & bySequence) == bySequence) return;
+    if (inst->m_pObject && inst->m_pObject->HasEvent(LAYERDRAW_EVENT_DRAW, 0)) {
+        g_DrawCurrentInstance = inst;
+        Perform_EventCatch(inst, inst, LAYERDRAW_EVENT_DRAW, 0);
+        g_DrawCurrentInstance = nullptr;
+        return;
+    }
+    CSprite* sprite = Sprite_Data(inst->m_spriteIndex);
+    if (sprite == nullptr) return;
+    if (inst->m_instanceFlags & INSTANCE_SIMPLE_DRAW) sprite->DrawInstanceSimple(inst);
+    else sprite->DrawInstance(inst);
+}
+
+// Whether the box (x, y) to (right, bottom) overlaps the region, either way round.
+bool LayerDraw_Overlaps(const DrawRegion& region, float x, float y, float right, float bottom)
+{
+    return region.right >= std::fmin(x, right) && region.bottom >= std::fmin(y, bottom) &&
+           std::fmax(x, right) >= region.left && std::fmax(y, bottom) >= region.top;
+}
+
+void LayerDraw_OldTiles(const DrawRegion& region, const CLayer* layer, const CLayerOldTilemapElement* element)
+{
+    for (const CLayerOldTileBlock* block = element->m_blocksHead; block; block = block->next)
+        for (int32_t i = 0; i < block->used && i < 32; ++i) {
+            const CLayerOldTileBlock::Slot& t = block->slots[i];
+            if (!t.visible) continue;
+            if (!LayerDraw_Overlaps(region, t.x, t.y, t.x + t.width * t.xscale, t.y + t.height * t.yscale)) continue;
+            if (CSprite* s = Sprite_Data(t.background))
+                s->DrawPart(0, static_cast<float>(t.left), static_cast<float>(t.top), static_cast<float>(t.width),
+                            static_cast<float>(t.height), layer->m_x + t.x, layer->m_y + t.y, t.xscale, t.yscale,
+                            t.blend, t.alpha);
+        }
+}
+
+void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerTileElement* t)
+{
+    if (!t->m_visible) return;
+    if (!LayerDraw_Overlaps(region, t->m_x, t->m_y, t->m_x + t->m_width * t->m_xscale,
+                            t->m_y + t->m_height * t->m_yscale))
+        return;
+    if (CSprite* s = Sprite_Data(t->m_sprite))
+        s->DrawPart(0, static_cast<float>(t->m_left), static_cast<float>(t->m_top), static_cast<float>(t->m_width),
+                    static_cast<float>(t->m_height), layer->m_x + t->m_x, layer->m_y + t->m_y, t->m_xscale, t->m_yscale,
+                    t->m_blend, t->m_alpha);
+}
+
+// A particle system drawn through the element: moved to the system's origin,
+// scaled, turned, and moved back plus the element's offset.
+void LayerDraw_Particles(const CLayerParticleElement* e)
+{
+    const LayerParticleHooks& h = g_LayerParticleHooks;
+    if (!h.exists || !h.autoDraw || !h.setMatrix || !h.draw || !h.exists(e->m_systemId)) return;
+    float sx = 0, sy = 0, sangle = 0;
+    if (!h.autoDraw(e->m_systemId, &sx, &sy, &sangle)) return;
+    float kept[16], rotation[16], scaled[16], world[16];
+    GR_Matrix_Get(MATRIX_WORLD, kept);
+    Matrix_Identity(scaled);
+    scaled[0] = e->m_xscale;
+    scaled[5] = e->m_yscale;
+    scaled[12] = -sx * e->m_xscale;
+    scaled[13] = -sy * e->m_yscale;
+    Matrix_BuildRotationZ(rotation, sangle + e->m_angle);
+    Matrix_Multiply(world, scaled, rotation);
+    world[12] += e->m_x + sx;
+    world[13] += e->m_y + sy;
+    GR_Matrix_Set(MATRIX_WORLD, world);
+    h.setMatrix(e->m_systemId, world);
+    h.draw(e->m_systemId, e->m_blend, e->m_alpha);
+    GR_Matrix_Set(MATRIX_WORLD, kept);
+}
+
+void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
+{
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next) {
+        switch (e->m_type) {
+        case eLayerElementType_Background:
+            Layer_DrawBackground(region, layer, static_cast<CLayerBackgroundElement*>(e));
+            break;
+        case eLayerElementType_Instance: {
+            CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
+            if (inst == nullptr) break;
+            if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) return;
+            LayerDraw_Instance(inst);
+            break;
+        }
+        case eLayerElementType_OldTilemap:
+            LayerDraw_OldTiles(region, layer, static_cast<CLayerOldTilemapElement*>(e));
+            break;
+        case eLayerElementType_Sprite: {
+            auto* s = static_cast<CLayerSpriteElement*>(e);
+            if (CSprite* sprite = Sprite_Data(s->m_sprite))
+                sprite->Draw(s->m_imageIndex, layer->m_x + s->m_x, layer->m_y + s->m_y, s->m_xscale, s->m_yscale,
+                             s->m_angle, s->m_blend, s->m_alpha);
+            break;
+        }
+        case eLayerElementType_Tilemap:
+            Tilemap_Draw(region, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
+            break;
+        case eLayerElementType_ParticleSystem: LayerDraw_Particles(static_cast<CLayerParticleElement*>(e)); break;
+        case eLayerElementType_Tile: LayerDraw_Tile(region, layer, static_cast<CLayerTileElement*>(e)); break;
+        case eLayerElementType_Sequence:
+            if (g_LayerDrawHooks.drawSequence) g_LayerDrawHooks.drawSequence(region, layer, e);
+            break;
+        default: break;
+        }
+    }
+}
+
+// The instances at the head of the layer's list that have the event; the
+// walk ends at the first element that holds no instance element.
+bool LayerDraw_PerformOnLayer(CLayer* layer, int32_t type, int32_t sub, bool& clear)
+{
+    bool cleared = false;
+    for (CLayerElementBase* e = layer->m_elementsHead; e && e->m_type == eLayerElementType_Instance; e = e->m_next) {
+        CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
+        if (inst == nullptr) continue;
+        if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) break;
+        if (!LayerDraw_Drawable(inst) || inst->m_pObject == nullptr || !inst->m_pObject->HasEvent(type, sub)) continue;
+        if (clear) {
+            const uint32_t colour = g_LayerDrawHooks.windowColour ? g_LayerDrawHooks.windowColour() : 0;
+            GR_Clear(colour | 0xFF000000u, 1.0f, 7);
+            clear = false;
+            cleared = true;
+        }
+        Perform_EventCatch(inst, inst, type, sub);
+    }
+    return cleared;
+}
+
+// The one instance that can answer the event when a single object type has
+// it and that type has a single live instance; null otherwise.
+CInstance* LayerDraw_SingleCandidate(int32_t type, int32_t sub, bool& none)
+{
+    none = false;
+    const int32_t n = EventList_Count(type, sub);
+    const int32_t* objects = n > 0 ? EventList_Objects(type, sub) : nullptr;
+    bool anyInstance = false;
+    for (int32_t k = 0; k < n; ++k) {
+        CObjectType* o = Object_FindByIndex(objects[k]);
+        if (o && o->m_instances.Count() > 0) anyInstance = true;
+    }
+    if (!anyInstance) {
+        none = true;
+        return nullptr;
+    }
+    if (n != 1) return nullptr;
+    CObjectType* o = Object_FindByIndex(objects[0]);
+    if (o == nullptr || o->m_instances.Count() != 1) return nullptr;
+    CInstance* inst = o->m_instances.First()->item;
+    if (inst == nullptr || (inst->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING))) return nullptr;
+    return inst;
+}
+
+// Perform_DrawEvent and Perform_PreDrawEvent: the shortcut for a single
+// candidate, else every visible layer from the deepest to the nearest.
+bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool setDepth, bool clear)
+{
+    s_drawRegion = region;
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) return false;
+    bool cleared = false;
+    if (g_LayerScriptInstance == nullptr) {
+        bool none = false;
+        CInstance* inst = LayerDraw_SingleCandidate(type, sub, none);
+        if (none) return false;
+        if (inst) {
+            CLayer* layer = Room_FindLayer(room, inst->m_layerId);
+            if (layer == nullptr || !layer->m_visible) return false;
+            LayerDraw_Open(layer, type, sub);
+            if (LayerDraw_Drawable(inst) && inst->m_pObject && inst->m_pObject->HasEvent(type, sub)) {
+                if (setDepth) LayerDraw_SetDepth(layer);
+                if (clear) {
+                    const uint32_t colour = g_LayerDrawHooks.windowColour ? g_LayerDrawHooks.windowColour() : 0;
+                    GR_Clear(colour | 0xFF000000u, 1.0f, 7);
+                    cleared = true;
+                }
+                LayerDrawContext context(layer->m_id, type, sub);
+                Perform_EventCatch(inst, inst, type, sub);
+            }
+            LayerDraw_Close(layer, type, sub);
+            return cleared;
+        }
+    }
+    for (CLayer* layer = room->m_layers.last; layer; layer = layer->m_prev) {
+        if (!layer->m_visible) continue;
+        LayerDraw_Open(layer, type, sub);
+        if (setDepth) LayerDraw_SetDepth(layer);
+        {
+            LayerDrawContext context(layer->m_id, type, sub);
+            if (LayerDraw_PerformOnLayer(layer, type, sub, clear)) cleared = true;
+        }
+        LayerDraw_Close(layer, type, sub);
+    }
+    return cleared;
+}
+
+}  // namespace
+
+const DrawRegion& Draw_CurrentRegion() { return s_drawRegion; }
+void Draw_SetCurrentRegion(const DrawRegion& region) { s_drawRegion = region; }
+
+void Layer_RunEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t sub)
+{
+    if (layer == nullptr || !g_LayerDrawHooks.findEffect || !g_LayerDrawHooks.callEffectMethod) return;
+    ZBObjectBase* effect = g_LayerDrawHooks.findEffect(layer);
+    if (effect == nullptr) return;
+    LayerDrawContext context(layer->m_id, type, sub);
+    RValue arg;
+    RValue_InitInt32(&arg, layer->m_id);
+    g_LayerDrawHooks.callEffectMethod(effect, method, &arg, 1);
+    RValue_Release(&arg);
+}
+
+void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t sub)
+{
+    const uint32_t kind = KindOf(&script);
+    const bool method = kind == VALUE_STRUCT && script.pObj && script.pObj->m_kind == OBJECT_KIND_METHOD;
+    const bool number = kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+    if (!method && !number) return;
+    const int32_t index = method ? -1 : RValue_ToInt32(&script);
+    if (!method && index == -1) return;
+    LayerDrawContext context(layerId, type, sub);
+    RValue result;
+    RValue_InitUndefined(&result);
+    if (method) {
+        ZBObjectBase* self = g_LayerDrawHooks.scriptSelf ? g_LayerDrawHooks.scriptSelf() : nullptr;
+        if (self == nullptr) {
+            Layer_EnsureScriptInstance();
+            self = g_LayerScriptInstance;
+        }
+        JS_CallValue(self, &result, &script, 0, nullptr);
+    } else {
+        Layer_EnsureScriptInstance();
+        CInstance* inst = g_LayerScriptInstance;
+        if (inst) {
+            inst->m_instanceFlags |= INSTANCE_ON_LAYER;
+            inst->m_layerId = layerId;
+            Script_Run(index, inst, inst, 0, &result, nullptr);
+            inst->m_instanceFlags &= ~static_cast<uint32_t>(INSTANCE_ON_LAYER);
+            inst->m_layerId = -1;
+        }
+    }
+    RValue_Release(&result);
+}
+
+void Layer_SetShader(int32_t shader)
+{
+    if (shader != -1 && g_LayerShaderHooks.set) g_LayerShaderHooks.set(shader);
+}
+
+void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgroundElement* element)
+{
+    const CLayerBackgroundData* d = element ? element->m_data : nullptr;
+    if (d == nullptr || !d->visible) return;
+    if (CSprite* sprite = Sprite_Data(d->sprite)) {
+        float xs = d->xscale, ys = d->yscale;
+        if (d->stretch && g_RunRoom && sprite->m_width > 0 && sprite->m_height > 0) {
+            xs = static_cast<float>(g_RunRoom->m_width) / static_cast<float>(sprite->m_width);
+            ys = static_cast<float>(g_RunRoom->m_height) / static_cast<float>(sprite->m_height);
+        }
+        if (sprite->m_nineSlice && sprite->m_nineSlice->enabled)
+            Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
+        const int32_t ox = sprite->m_xOrigin, oy = sprite->m_yOrigin;
+        sprite->m_xOrigin = sprite->m_yOrigin = 0;
+        const float frame = std::trunc(d->imageIndex);
+        sprite->DrawTiled(std::isfinite(frame) ? static_cast<int32_t>(std::fmax(std::fmin(frame, 2e9f), -2e9f)) : 0,
+                          layer->m_x, layer->m_y, xs, ys, d->htiled, d->vtiled, region.left, region.top,
+                          region.right - region.left, region.bottom - region.top, d->blend, d->alpha);
+        sprite->m_xOrigin = ox;
+        sprite->m_yOrigin = oy;
+        return;
+    }
+
+    // No sprite: the whole target takes the blend colour.
+    const uint32_t colour = GR_PackColour(d->blend, d->alpha);
+    float world[16], view[16], projection[16], identity[16];
+    GR_Matrix_Get(MATRIX_WORLD, world);
+    GR_Matrix_Get(MATRIX_VIEW, view);
+    GR_Matrix_Get(MATRIX_PROJECTION, projection);
+    Matrix_Identity(identity);
+    GR_Matrix_Set(MATRIX_WORLD, identity);
+    GR_Matrix_Set(MATRIX_VIEW, identity);
+    GR_Matrix_Set(MATRIX_PROJECTION, identity);
+    g_RenderStateManager.PushState();
+    g_RenderStateManager.SetRenderState(LAYERDRAW_RS_CULL, 0);
+    g_RenderStateManager.SetRenderState(LAYERDRAW_RS_FOG, 0);
+    static constexpr float kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    GRTexture* white = g_GR_CurrentShader && g_WhiteTextureId >= 0 ? GR_Texture_GetNative(g_WhiteTextureId) : nullptr;
+    if (white) {
+        if (GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, white, 4))
+            for (int i = 0; i < 4; ++i)
+                v[i] = {(kCorners[i][0] + 1) / 2, (kCorners[i][1] + 1) / 2, colour, kCorners[i][0], kCorners[i][1], 1};
+    } else if (auto* v = static_cast<uint8_t*>(GR_Batch_AllocVertices(PR_TRIANGLESTRIP, nullptr, 16, 4))) {
+        for (int i = 0; i < 4; ++i) {
+            const float xyz[3] = {kCorners[i][0], kCorners[i][1], 1};
+            memcpy(v + 16 * i, xyz, 12);
+            memcpy(v + 16 * i + 12, &colour, 4);
+        }
+    }
+    GR_Batch_Flush();
+    GR_Matrix_Set(MATRIX_WORLD, world);
+    GR_Matrix_Set(MATRIX_VIEW, view);
+    GR_Matrix_Set(MATRIX_PROJECTION, projection);
+    g_RenderStateManager.PopState(false);
+}
+
+void DrawTheRoom(const DrawRegion& region)
+{
+    s_drawRegion = region;
+    if (CRoom* room = g_RunRoom) {
+        int32_t flags = room->m_clearDisplay ? 2 : 0;
+        uint32_t colour = 0;
+        if (room->m_showBackgroundColour) {
+            flags |= 1;
+            colour = room->m_backgroundColour | 0xFF000000u;
+        }
+        if (flags != 0) GR_Clear(colour, 1.0f, flags | 6);
+    }
+    Perform_DrawEvent(region, LAYERDRAW_EVENT_DRAW, LAYERDRAW_SUB_BEGIN);
+    UpdateActiveLists();
+    Room_DrawLayers(region);
+    UpdateActiveLists();
+    Perform_DrawEvent(region, LAYERDRAW_EVENT_DRAW, LAYERDRAW_SUB_END);
+    UpdateActiveLists();
+}
+
+void Room_DrawLayers(const DrawRegion& region)
+{
+    s_drawRegion = region;
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    for (CLayer* layer = room->m_layers.last; layer; layer = layer->m_prev) {
+        if (!layer->m_visible) continue;
+        LayerDraw_SetDepth(layer);
+        LayerDraw_Open(layer, LAYERDRAW_EVENT_DRAW, 0);
+        {
+            LayerDrawContext context(layer->m_id, LAYERDRAW_EVENT_DRAW, 0);
+            LayerDraw_Elements(region, layer);
+        }
+        LayerDraw_Close(layer, LAYERDRAW_EVENT_DRAW, 0);
+    }
+    GR_Batch_Flush();
+}
+
+void Perform_DrawEvent(const DrawRegion& region, int32_t type, int32_t sub)
+{
+    LayerDraw_Perform(region, type, sub, true, false);
+}
+
+bool Perform_PreDrawEvent(const DrawRegion& region, int32_t type, int32_t sub, bool clear)
+{
+    return LayerDraw_Perform(region, type, sub, false, clear);
+}
+
+namespace {
+
+void LayerDraw_HookTile(CBackground* tileset, uint32_t entry, uint32_t flags, float x, float y, float depth)
+{
+    Background_DrawTileEntry(tileset, entry, flags, x, y, depth);
+}
+
+void LayerDraw_HookTilemap(CLayerTilemapElement* map, float x, float y, float depth)
+{
+    Tilemap_Draw(s_drawRegion, nullptr, map, x, y, depth);
+}
+
+bool LayerDraw_ParticleAutoDraw(int32_t id, float* x, float* y, float* angle)
+{
+    const CParticleSystem* p = ParticleSystem_Get(id);
+    if (p == nullptr || !p->autoDraw) return false;
+    *x = p->x;
+    *y = p->y;
+    *angle = p->angle;
+    return true;
+}
+
+}  // namespace
+
+void DrawLayers_Register()
+{
+    g_TilemapDrawHooks.drawTile = LayerDraw_HookTile;
+    g_TilemapDrawHooks.drawTilemap = LayerDraw_HookTilemap;
+    g_LayerParticleHooks.exists = ParticleSystem_Exists;
+    g_LayerParticleHooks.autoDraw = LayerDraw_ParticleAutoDraw;
+    g_LayerParticleHooks.setMatrix = ParticleSystem_SetMatrix;
+}

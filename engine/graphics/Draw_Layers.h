@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+class CLayer;
+class ZBObjectBase;
+struct CLayerBackgroundElement;
+struct CLayerElementBase;
+struct RValue;
+
 // The part of the room a view shows (room coordinates); drawing culls to it.
 struct DrawRegion {
     float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
@@ -20,3 +26,56 @@ void Perform_DrawEvent(const DrawRegion& region, int32_t type, int32_t subKind);
 // The same for Pre-Draw; with clear, clears the target with the window colour
 // just before the first instance performs. True when that clear happened.
 bool Perform_PreDrawEvent(const DrawRegion& region, int32_t type, int32_t subKind, bool clear);
+
+// The region of the view being drawn: set by the calls above, and by the
+// room draw whenever the view area or camera changes; draw_tile and
+// draw_tilemap cull against it.
+const DrawRegion& Draw_CurrentRegion();
+void Draw_SetCurrentRegion(const DrawRegion& region);
+// The layer whose framing, elements or instances run now; -1 outside.
+extern int32_t g_DrawCurrentLayerId;
+
+// One step of a layer's framing; each keeps and restores the current layer
+// id, event type and sub-kind around its call.
+void Layer_RunEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t subKind);
+void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t subKind);
+void Layer_SetShader(int32_t shader);
+void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgroundElement* element);
+
+// What layer drawing needs of the modules that come later; an empty entry
+// skips its step.
+struct LayerDrawHooks {
+    // The layer's effect object, null when it has none or the effects
+    // manager does not know it; and the call of one of its methods.
+    ZBObjectBase* (*findEffect)(CLayer* layer) = nullptr;
+    void (*callEffectMethod)(ZBObjectBase* effect, const char* method, RValue* args, int32_t argc) = nullptr;
+    // Self of method-valued layer scripts (the camera manager's script
+    // instance); the layer-script instance serves while it is empty.
+    ZBObjectBase* (*scriptSelf)() = nullptr;
+    // The window colour that clears the target before Pre-Draw (black while empty).
+    uint32_t (*windowColour)() = nullptr;
+    // Sequence elements.
+    void (*drawSequence)(const DrawRegion& region, CLayer* layer, CLayerElementBase* element) = nullptr;
+};
+extern LayerDrawHooks g_LayerDrawHooks;
+
+// The layer shader: set when a layer has one, reset after its elements.
+struct LayerShaderHooks {
+    void (*set)(int32_t shader) = nullptr;
+    void (*reset)() = nullptr;
+};
+extern LayerShaderHooks g_LayerShaderHooks;
+
+// Particle-system elements: drawn only when every entry is there.
+struct LayerParticleHooks {
+    bool (*exists)(int32_t system) = nullptr;
+    // Whether the system draws automatically, with its position and angle.
+    bool (*autoDraw)(int32_t system, float* x, float* y, float* angle) = nullptr;
+    void (*setMatrix)(int32_t system, const float world[16]) = nullptr;
+    void (*draw)(int32_t system, uint32_t colour, float alpha) = nullptr;
+};
+extern LayerParticleHooks g_LayerParticleHooks;
+
+// Fills the tilemap drawing of the tile built-ins and the particle entries
+// the particle module answers (start-up).
+void DrawLayers_Register();

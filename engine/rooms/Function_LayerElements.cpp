@@ -1,11 +1,13 @@
-// The sprite-element (layer_sprite_*) and tile-element (layer_tile_*)
-// built-ins. Each body sets its default result, checks its count, then finds
-// its element by id in the target room (through the element cache); an
-// element of another kind counts as missing.
+// The background-element (layer_background_*), sprite-element
+// (layer_sprite_*) and tile-element (layer_tile_*) built-ins. Each body sets
+// its default result, checks its count, then finds its element by id in the
+// target room (through the element cache); an element of another kind counts
+// as missing.
 #include "rooms/Function_LayerElements.h"
 
 #include <strings.h>
 
+#include <cmath>
 #include <type_traits>
 
 #include "core/Array.h"
@@ -26,11 +28,25 @@ E* ElemFind(RValue* args)
     return e && e->m_type == E().m_type ? static_cast<E*>(e) : nullptr;
 }
 
+// What the setters and getters work on: the element, or for backgrounds the
+// element's record (a background without its record counts as missing).
+template <typename E>
+E* ElemTarget(RValue* args)
+{
+    if constexpr (std::is_same_v<E, CLayerBackgroundData>) {
+        CLayerBackgroundElement* e = ElemFind<CLayerBackgroundElement>(args);
+        return e ? e->m_data : nullptr;
+    } else {
+        return ElemFind<E>(args);
+    }
+}
+
 // Argument 2 converted for a field of type T.
 template <typename T>
 T ElemValue(RValue* args)
 {
     if constexpr (std::is_same_v<T, float>) return ZBGetFloat(args, 1);
+    else if constexpr (std::is_same_v<T, bool>) return ZBGetBool(args, 1);
     else return static_cast<T>(ZBGetInt32(args, 1));
 }
 
@@ -38,7 +54,7 @@ template <typename E, auto Field>
 void ElemSet(RValue& result, int32_t argc, RValue* args, const char* message, double fallback = -1)
 {
     if (!LayerArg_Begin(result, fallback, argc, 2, message)) return;
-    if (E* e = ElemFind<E>(args)) e->*Field = ElemValue<std::remove_reference_t<decltype(e->*Field)>>(args);
+    if (E* e = ElemTarget<E>(args)) e->*Field = ElemValue<std::remove_reference_t<decltype(e->*Field)>>(args);
 }
 
 // A getter: -1 after a wrong count, `missing` when there is no such element.
@@ -47,7 +63,7 @@ void ElemGet(RValue& result, int32_t argc, RValue* args, const char* message, do
 {
     if (!LayerArg_Begin(result, -1, argc, 1, message)) return;
     LayerArg_Real(result, missing);
-    if (E* e = ElemFind<E>(args)) LayerArg_Real(result, static_cast<double>(e->*Field));
+    if (E* e = ElemTarget<E>(args)) LayerArg_Real(result, static_cast<double>(e->*Field));
 }
 
 // Links a new element into the layer (instantiated now only in the running room).
@@ -76,6 +92,97 @@ void ElemDestroy(RValue& result, int32_t argc, RValue* args, const char* message
 }
 
 #define ELEM_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+// ---- background elements ----
+
+ELEM_FN(F_LayerBackgroundCreate)
+{
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_background_create() - wrong number of arguments")) return;
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    if (layer == nullptr) {
+        Error_Report("layer_background_create() - could not find specified layer in current room");
+        return;
+    }
+    CLayerBackgroundElement* b = Layer_AllocBackgroundElement();
+    b->m_data = new CLayerBackgroundData();
+    b->m_data->sprite = ZBGetInt32(args, 1);
+    b->m_data->blend = 0xFFFFFFFF;
+    LayerArg_Real(result, ElemAdd(room, layer, b));
+}
+
+ELEM_FN(F_LayerBackgroundDestroy)
+{
+    ElemDestroy(result, argc, args, "layer_background_destroy() - wrong number of arguments");
+}
+
+ELEM_FN(F_LayerBackgroundExists)
+{
+    if (!LayerArg_Begin(result, 0, argc, 2, "layer_background_exists() - wrong number of arguments")) return;
+    ElemExistsOnLayer(result, args, eLayerElementType_Background);
+}
+
+// The background that room data named after its layer.
+ELEM_FN(F_LayerBackgroundGetId)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_background_get_id() - wrong number of arguments")) return;
+    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    if (layer == nullptr || layer->m_name == nullptr) return;
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
+        if (e->m_name && strcasecmp(e->m_name, layer->m_name) == 0) {
+            if (e->m_type == eLayerElementType_Background) LayerArg_Real(result, e->m_id);
+            return;
+        }
+}
+
+// The index keeps the sign of the value and stays below the sprite's frame
+// count; a sprite without frames stores 0.
+ELEM_FN(F_LayerBackgroundIndex)
+{
+    if (!LayerArg_Begin(result, -1, argc, 2, "layer_background_index() - wrong number of arguments")) return;
+    CLayerBackgroundData* d = ElemTarget<CLayerBackgroundData>(args);
+    if (d == nullptr) return;
+    const int32_t frames = g_pLayerSpriteFrames ? g_pLayerSpriteFrames(d->sprite) : 0;
+    const float v = ZBGetFloat(args, 1);
+    d->imageIndex = frames > 0 ? std::fmod(v, static_cast<float>(frames)) : 0.0f;
+    if (!std::isfinite(d->imageIndex)) d->imageIndex = 0;
+}
+
+#define BACK_SET(fn, field, name)                                                                           \
+    ELEM_FN(fn)                                                                                             \
+    {                                                                                                       \
+        ElemSet<CLayerBackgroundData, &CLayerBackgroundData::field>(result, argc, args,                     \
+                                                                    name "() - wrong number of arguments"); \
+    }
+#define BACK_GET(fn, field, name, missing)                                                                           \
+    ELEM_FN(fn)                                                                                                      \
+    {                                                                                                                \
+        ElemGet<CLayerBackgroundData, &CLayerBackgroundData::field>(result, argc, args,                              \
+                                                                    name "() - wrong number of arguments", missing); \
+    }
+
+// layer_background_change is this body too, with this message.
+BACK_SET(F_LayerBackgroundSprite, sprite, "layer_background_sprite")
+BACK_SET(F_LayerBackgroundVisible, visible, "layer_background_visible")
+BACK_SET(F_LayerBackgroundHtiled, htiled, "layer_background_htiled")
+BACK_SET(F_LayerBackgroundVtiled, vtiled, "layer_background_vtiled")
+BACK_SET(F_LayerBackgroundXscale, xscale, "layer_background_xscale")
+BACK_SET(F_LayerBackgroundYscale, yscale, "layer_background_yscale")
+BACK_SET(F_LayerBackgroundStretch, stretch, "layer_background_stretch")
+BACK_SET(F_LayerBackgroundBlend, blend, "layer_background_blend")
+BACK_SET(F_LayerBackgroundAlpha, alpha, "layer_background_alpha")
+BACK_SET(F_LayerBackgroundSpeed, imageSpeed, "layer_background_speed")
+BACK_GET(F_LayerBackgroundGetVisible, visible, "layer_background_get_visible", 1)
+BACK_GET(F_LayerBackgroundGetXscale, xscale, "layer_background_get_xscale", 1)
+BACK_GET(F_LayerBackgroundGetYscale, yscale, "layer_background_get_yscale", 1)
+BACK_GET(F_LayerBackgroundGetHtiled, htiled, "layer_background_get_htiled", 0)
+BACK_GET(F_LayerBackgroundGetVtiled, vtiled, "layer_background_get_vtiled", 0)
+BACK_GET(F_LayerBackgroundGetStretch, stretch, "layer_background_get_stretch", 0)
+BACK_GET(F_LayerBackgroundGetBlend, blend, "layer_background_get_blend", 0)
+BACK_GET(F_LayerBackgroundGetAlpha, alpha, "layer_background_get_alpha", 0)
+BACK_GET(F_LayerBackgroundGetSpeed, imageSpeed, "layer_background_get_speed", 0)
+BACK_GET(F_LayerBackgroundGetSprite, sprite, "layer_background_get_sprite", -1)
+BACK_GET(F_LayerBackgroundGetIndex, imageIndex, "layer_background_get_index", -1)
 
 // ---- sprite elements ----
 
@@ -256,6 +363,33 @@ TILE_GET(F_LayerTileGetY, m_y, "layer_tile_get_y", 0)
 TILE_GET(F_LayerTileGetVisible, m_visible, "layer_tile_get_visible", 0)
 
 const BuiltinFunctionRow kLayerElementFunctions[] = {
+    {"layer_background_get_id", F_LayerBackgroundGetId, 1},
+    {"layer_background_exists", F_LayerBackgroundExists, 2},
+    {"layer_background_create", F_LayerBackgroundCreate, 2},
+    {"layer_background_destroy", F_LayerBackgroundDestroy, 1},
+    {"layer_background_visible", F_LayerBackgroundVisible, 2},
+    {"layer_background_htiled", F_LayerBackgroundHtiled, 2},
+    {"layer_background_vtiled", F_LayerBackgroundVtiled, 2},
+    {"layer_background_xscale", F_LayerBackgroundXscale, 2},
+    {"layer_background_yscale", F_LayerBackgroundYscale, 2},
+    {"layer_background_stretch", F_LayerBackgroundStretch, 2},
+    {"layer_background_blend", F_LayerBackgroundBlend, 2},
+    {"layer_background_alpha", F_LayerBackgroundAlpha, 2},
+    {"layer_background_index", F_LayerBackgroundIndex, 2},
+    {"layer_background_speed", F_LayerBackgroundSpeed, 2},
+    {"layer_background_sprite", F_LayerBackgroundSprite, 2},
+    {"layer_background_change", F_LayerBackgroundSprite, 2},
+    {"layer_background_get_visible", F_LayerBackgroundGetVisible, 1},
+    {"layer_background_get_sprite", F_LayerBackgroundGetSprite, 1},
+    {"layer_background_get_htiled", F_LayerBackgroundGetHtiled, 1},
+    {"layer_background_get_vtiled", F_LayerBackgroundGetVtiled, 1},
+    {"layer_background_get_xscale", F_LayerBackgroundGetXscale, 1},
+    {"layer_background_get_yscale", F_LayerBackgroundGetYscale, 1},
+    {"layer_background_get_stretch", F_LayerBackgroundGetStretch, 1},
+    {"layer_background_get_blend", F_LayerBackgroundGetBlend, 1},
+    {"layer_background_get_alpha", F_LayerBackgroundGetAlpha, 1},
+    {"layer_background_get_index", F_LayerBackgroundGetIndex, 1},
+    {"layer_background_get_speed", F_LayerBackgroundGetSpeed, 1},
     {"layer_sprite_create", F_LayerSpriteCreate, 4},
     {"layer_sprite_destroy", F_LayerSpriteDestroy, 1},
     {"layer_sprite_exists", F_LayerSpriteExists, 2},
@@ -304,6 +438,8 @@ const BuiltinFunctionRow kLayerElementFunctions[] = {
 };
 
 #undef ELEM_FN
+#undef BACK_SET
+#undef BACK_GET
 #undef SPRITE_SET
 #undef SPRITE_GET
 #undef TILE_SET

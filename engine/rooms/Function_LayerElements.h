@@ -1,4 +1,5 @@
-// The sprite-element and tile-element built-ins (layer_sprite_*, layer_tile_*).
+// The background-, sprite- and tile-element built-ins (layer_background_*,
+// layer_sprite_*, layer_tile_*).
 #pragma once
 
 void LayerElements_RegisterBuiltins();

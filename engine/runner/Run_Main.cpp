@@ -28,6 +28,7 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "core/Wad.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "graphics/Draw_Layers.h"
 #include "graphics/Function_Graphics.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
@@ -148,6 +149,7 @@ void Run_AttachBuiltins()
     // the subsystems
     Graphics_RegisterBuiltins();
     Graphics_RegisterVariables();
+    DrawLayers_Register();
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();

@@ -2,6 +2,7 @@
 // per pixel (red in bits 0-7, alpha in bits 24-31), rows top to bottom.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,236 @@
+#include "graphics/Draw_Tilemap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/TexturePages.h"
+#include "graphics/Draw_Layers.h"
+#include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_RenderState.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "rooms/Background.h"
+#include "rooms/Layer.h"
+#include "rooms/Tilemap_Collision.h"
+
+namespace {
+
+constexpr uint32_t TILEDRAW_ROTATE = 0x40000000;
+// The batch holds 16384 vertices: six per quad.
+constexpr int32_t TILEDRAW_BLOCK_QUADS = 2730;
+
+int32_t s_tileDrawReserved = 0;
+
+// What a tile set is drawn from, worked out once per call.
+struct TileSetView {
+    GRTexture* texture = nullptr;  // batched path
+    TPageEntry entry{};            // per-tile path: the trimmed entry on its texture id
+    bool perTile = false;
+    float uOff = 0, vOff = 0, uSize = 0, vSize = 0, uPitch = 0, vPitch = 0;
+    int32_t tw = 0, th = 0, columns = 0, frames = 0, tileCount = 0;
+    float sepX = 0, sepY = 0;
+};
+
+// False when the tile set has no usable grid or no texture to draw from now
+// (a page that is still loading is drawn by a later frame).
+bool TileDraw_Prepare(CBackground* b, TileSetView& v)
+{
+    if (b == nullptr || b->m_tileWidth < 1 || b->m_tileHeight < 1 || b->m_columns < 1 || b->m_framesPerTile < 1)
+        return false;
+    v.tw = b->m_tileWidth;
+    v.th = b->m_tileHeight;
+    v.columns = b->m_columns;
+    v.frames = b->m_framesPerTile;
+    v.tileCount = b->m_tileCount;
+    v.sepX = static_cast<float>(b->m_separatorX);
+    v.sepY = static_cast<float>(b->m_separatorY);
+    if (b->m_hasPageEntry) {
+        const TPageEntry& e = b->m_pageEntry;
+        const int32_t page = e.texturePage;
+        if (page < 0 || static_cast<size_t>(page) >= g_TexturePageMap.size()) return false;
+        const int32_t id = g_TexturePageMap[static_cast<size_t>(page)];
+        CTexture* t = GR_Texture_Get(id, false, false, false, true);
+        if (t == nullptr || t->texture == nullptr || e.boundingWidth <= 0 || e.boundingHeight <= 0) return false;
+        if (e.targetX != 0 || e.targetY != 0 || e.targetWidth != e.boundingWidth ||
+            e.targetHeight != e.boundingHeight) {
+            // The part draw takes image pixels and scales them to the page itself.
+            v.perTile = true;
+            v.entry = e;
+            v.entry.texturePage = static_cast<int16_t>(id);
+            return true;
+        }
+        // Page texels per image pixel.
+        const float kx = static_cast<float>(e.sourceWidth) / e.boundingWidth;
+        const float ky = static_cast<float>(e.sourceHeight) / e.boundingHeight;
+        const float tx = t->texelWidth * kx, ty = t->texelHeight * ky;
+        v.texture = t->texture;
+        v.uOff = e.sourceX * t->texelWidth + v.sepX * tx;
+        v.vOff = e.sourceY * t->texelHeight + v.sepY * ty;
+        v.uSize = v.tw * tx;
+        v.vSize = v.th * ty;
+        v.uPitch = v.uSize + 2 * v.sepX * tx;
+        v.vPitch = v.vSize + 2 * v.sepY * ty;
+        return true;
+    }
+    if (b->m_textureId < 0) return false;
+    CTexture* t = GR_Texture_Get(b->m_textureId, false, false, false, true);
+    if (t == nullptr || t->texture == nullptr) return false;
+    const float W = b->m_width > 0 ? b->m_width : t->width, H = b->m_height > 0 ? b->m_height : t->height;
+    if (W <= 0 || H <= 0) return false;
+    v.texture = t->texture;
+    v.uOff = v.sepX / W;
+    v.vOff = v.sepY / H;
+    v.uSize = v.tw / W;
+    v.vSize = v.th / H;
+    v.uPitch = v.uSize + 2 * v.sepX / W;
+    v.vPitch = v.vSize + 2 * v.sepY / H;
+    return true;
+}
+
+// The six vertices of one tile (cell k of the image) over (x, y)-(x + tw, y + th).
+void TileDraw_Quad(const TileSetView& v, GR_TexturedVertex* out, uint32_t k, uint32_t flags, float x, float y, float z,
+                   uint32_t colour)
+{
+    const float col = static_cast<float>(k % static_cast<uint32_t>(v.columns));
+    const float row = static_cast<float>(k / static_cast<uint32_t>(v.columns));
+    float a = col * v.uPitch + v.uOff, c = a + v.uSize;
+    float b = row * v.vPitch + v.vOff, d = b + v.vSize;
+    if (flags & TILE_MIRROR) std::swap(a, c);
+    if (flags & TILE_FLIP) std::swap(b, d);
+    // Corners top-left, top-right, bottom-left, bottom-right.
+    float uv[4][2] = {{a, b}, {c, b}, {a, d}, {c, d}};
+    if (flags & TILEDRAW_ROTATE) {
+        const float turned[4][2] = {{a, d}, {a, b}, {c, d}, {c, b}};
+        std::copy(&turned[0][0], &turned[0][0] + 8, &uv[0][0]);
+    }
+    const float r = x + v.tw, bt = y + v.th;
+    const float pos[4][2] = {{x, y}, {r, y}, {x, bt}, {r, bt}};
+    static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) {
+        const int n = kOrder[i];
+        out[i] = {uv[n][0], uv[n][1], colour, pos[n][0], pos[n][1], z};
+    }
+}
+
+// One tile through the trimmed entry: the image part of cell k, mirrored,
+// flipped and turned in place.
+void TileDraw_Part(TileSetView& v, uint32_t k, uint32_t flags, float x, float y, uint32_t colour, float alpha)
+{
+    const float col = static_cast<float>(k % static_cast<uint32_t>(v.columns));
+    const float row = static_cast<float>(k / static_cast<uint32_t>(v.columns));
+    const float left = col * (v.tw + 2 * v.sepX) + v.sepX;
+    const float top = row * (v.th + 2 * v.sepY) + v.sepY;
+    const float xs = (flags & TILE_MIRROR) ? -1.0f : 1.0f, ys = (flags & TILE_FLIP) ? -1.0f : 1.0f;
+    const bool rotated = (flags & TILEDRAW_ROTATE) != 0;
+    if (rotated) {
+        x += (v.th / 2.0f) * (1 + ys);
+        y += (v.tw / 2.0f) * (1 - xs);
+    } else {
+        x += (v.tw / 2.0f) * (1 - xs);
+        y += (v.th / 2.0f) * (1 - ys);
+    }
+    const float angle = rotated ? -90.0f * 0.017453292f : 0.0f;
+    GR_Texture_DrawGeneral(&v.entry, left, top, v.tw, v.th, x, y, xs, ys, angle, colour, colour, colour, colour, alpha);
+}
+
+// The image cell of a tile word's index at frame f; 0 draws nothing. Words
+// whose index lies past the tile set draw nothing.
+uint32_t TileDraw_Cell(const CBackground* b, const TileSetView& v, uint32_t word, int32_t f)
+{
+    const uint32_t i = word & TILE_INDEX_MASK;
+    if (i == 0 || static_cast<int64_t>(i) >= v.tileCount) return 0;
+    return b->GetFrameEntry(static_cast<int64_t>(i) * v.frames + f);
+}
+
+// trunc(a / b) held inside the int32 range.
+int32_t TileDraw_CellBound(double a, double b)
+{
+    return static_cast<int32_t>(std::clamp(std::trunc(a / b), -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+int32_t Tilemap_LastReservedQuads() { return s_tileDrawReserved; }
+
+void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement* map, float x, float y, float depth)
+{
+    s_tileDrawReserved = 0;
+    if (map == nullptr || map->m_cells == nullptr || map->m_width < 1 || map->m_height < 1) return;
+    CBackground* b = Background_Get(map->m_tileset);
+    TileSetView v;
+    if (!TileDraw_Prepare(b, v)) return;
+    if (layer) {
+        x = map->m_x + layer->m_x;
+        y = map->m_y + layer->m_y;
+        depth = g_GR_View.depth;
+    }
+    const uint32_t mask = map->m_mask & g_TilemapGlobalMask;
+    const float frame = std::trunc(map->m_frame);
+    if (!(frame >= 0 && frame < v.frames)) return;
+    const int32_t f = static_cast<int32_t>(frame);
+    const int32_t width = map->m_width, height = map->m_height;
+
+    if (v.perTile) {
+        for (int32_t r = 0; r < height; ++r)
+            for (int32_t c = 0; c < width; ++c) {
+                const uint32_t word = map->m_cells[static_cast<int64_t>(r) * width + c] & mask;
+                const uint32_t k = TileDraw_Cell(b, v, word, f);
+                if (k != 0) TileDraw_Part(v, k, word, c * v.tw + x, r * v.th + y, 0xFFFFFF, 1.0f);
+            }
+        return;
+    }
+
+    const double ix = std::trunc(x), iy = std::trunc(y);
+    const int32_t c0 = std::max(0, TileDraw_CellBound(region.left - ix, v.tw));
+    const int32_t c1 = std::min(width, TileDraw_CellBound(region.right - ix + v.tw, v.tw));
+    const int32_t r0 = std::max(0, TileDraw_CellBound(region.top - iy, v.th));
+    const int32_t r1 = std::min(height, TileDraw_CellBound(region.bottom - iy + v.th, v.th));
+    if (c0 >= c1 || r0 >= r1) return;
+    int64_t unvisited = static_cast<int64_t>(c1 - c0) * (r1 - r0);
+    GR_TexturedVertex* out = nullptr;
+    int32_t left = 0;  // quads reserved and not written yet
+    for (int32_t r = r0; r < r1; ++r)
+        for (int32_t c = c0; c < c1; ++c, --unvisited) {
+            const uint32_t word = map->m_cells[static_cast<int64_t>(r) * width + c] & mask;
+            const uint32_t k = TileDraw_Cell(b, v, word, f);
+            if (k == 0) continue;
+            if (left == 0) {
+                left = static_cast<int32_t>(std::min<int64_t>(unvisited, TILEDRAW_BLOCK_QUADS));
+                out = GR_Batch_AllocTextured(PR_TRIANGLELIST, v.texture, left * 6);
+                if (out == nullptr) return;
+                s_tileDrawReserved += left;
+            }
+            TileDraw_Quad(v, out, k, word, c * v.tw + x, r * v.th + y, depth, 0xFFFFFFFF);
+            out += 6;
+            --left;
+        }
+    if (left > 0) GR_Batch_ReturnVertices(left * 6);
+}
+
+void Background_DrawTileEntry(CBackground* tileset, uint32_t entry, uint32_t flags, float x, float y, float depth)
+{
+    TileSetView v;
+    if (entry == 0 || !TileDraw_Prepare(tileset, v)) return;
+    flags &= g_TilemapGlobalMask;
+    if (v.perTile) {
+        TileDraw_Part(v, entry, flags, x, y, Draw_GetColour(), Draw_GetAlpha());
+        return;
+    }
+    GR_TexturedVertex* out = GR_Batch_AllocTextured(PR_TRIANGLELIST, v.texture, 6);
+    if (out) TileDraw_Quad(v, out, entry, flags, x, y, depth, GR_PackColour(Draw_GetColour(), Draw_GetAlpha()));
+}
+
+void Background_DrawTile(const DrawRegion&, CBackground* tileset, uint32_t word, int32_t frame, float x, float y,
+                         float depth)
+{
+    if (tileset == nullptr || tileset->m_framesPerTile < 1) return;
+    word &= g_TilemapGlobalMask;
+    const uint32_t i = word & TILE_INDEX_MASK;
+    if (static_cast<int64_t>(i) >= tileset->m_tileCount) return;
+    // A negative frame wraps into the tile's own frames.
+    const int32_t frames = tileset->m_framesPerTile;
+    int32_t f = frame % frames;
+    if (f < 0) f += frames;
+    const uint32_t entry = tileset->GetFrameEntry(static_cast<int64_t>(i) * frames + f);
+    Background_DrawTileEntry(tileset, i == 0 ? 0 : entry, word, x, y, depth);
+}

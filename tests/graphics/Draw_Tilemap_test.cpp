@@ -1,0 +1,242 @@
+// Tilemaps and tiles read back under the offscreen driver: mirrored, flipped
+// and rotated tiles through the tile set's own texture, an untrimmed and a
+// trimmed page entry (batched and per-tile paths alike), drawn by
+// draw_tilemap and by a layer with an offset; the quads a view reserves;
+// bad words, frames and tile sets drawing nothing; and draw_tile with the
+// global mask and a negative frame.
+#include "graphics/Draw_Tilemap.h"
+#include "LayerDrawTest.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "rooms/Tilemap_Collision.h"
+
+using namespace drawtest;
+using testval::Num;
+
+namespace {
+
+constexpr uint32_t kTmBlack = RGBA(0, 0, 0);
+constexpr uint32_t kTmR = RGBA(255, 0, 0), kTmG = RGBA(0, 255, 0), kTmB = RGBA(0, 0, 255), kTmW = RGBA(255, 255, 255);
+constexpr uint32_t kTmYellow = RGBA(255, 255, 0), kTmMagenta = RGBA(255, 0, 255);
+constexpr uint32_t kTmRotate = 0x40000000;
+
+// Tile set image: three 4 x 4 cells in a row, each ringed by a 1-pixel
+// separator (magenta): cell 1 has red, green, blue and white quadrants,
+// cell 2 is yellow. Tile i shows cell i (frame table {0, 1, 2}).
+const uint32_t kTmFrameTable[3] = {0, 1, 2};
+
+std::vector<uint32_t> TileSetImage()
+{
+    std::vector<uint32_t> px(18 * 6, kTmMagenta);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const uint32_t quadrant = y < 2 ? (x < 2 ? kTmR : kTmG) : (x < 2 ? kTmB : kTmW);
+            px[size_t(y + 1) * 18 + 7 + x] = quadrant;
+            px[size_t(y + 1) * 18 + 13 + x] = kTmYellow;
+        }
+    return px;
+}
+
+enum class TmSource { OwnTexture, UntrimmedEntry, TrimmedEntry };
+
+class TilemapDrawTest : public LayerDrawTest {
+protected:
+    int32_t tileset = -1;
+    CBackground* set = nullptr;
+    CLayer* layer = nullptr;
+    std::vector<int32_t> savedPageMap;
+
+    void SetUp() override
+    {
+        LayerDrawTest::SetUp();
+        StartGame({});
+        savedPageMap = g_TexturePageMap;
+        const std::vector<uint32_t> image = TileSetImage();
+        const int32_t texture = GR_Texture_Create(18, 6, image.data(), image.size() * 4, 6);
+        ASSERT_GE(texture, 0);
+        g_TexturePageMap = {texture};
+        Background_InitAll();
+        set = new CBackground();
+        set->m_width = 18;
+        set->m_height = 6;
+        set->m_textureId = texture;
+        set->m_tileWidth = set->m_tileHeight = 4;
+        set->m_separatorX = set->m_separatorY = 1;
+        set->m_columns = 3;
+        set->m_framesPerTile = 1;
+        set->m_tileCount = 3;
+        set->m_frameTable = reinterpret_cast<const uint8_t*>(kTmFrameTable);
+        tileset = Background_Add(set, "tiles");
+        layer = Layer_Create(room, 0, "Tiles");
+        // Point-sampled, as the game's pixel art is drawn.
+        TestStates_SetSampler(0, 0, 0);
+        TestStates_SetSampler(0, 1, 0);
+    }
+    void TearDown() override
+    {
+        g_TexturePageMap = savedPageMap;
+        Draw_SetColour(0);
+        LayerDrawTest::TearDown();
+    }
+    void Use(TmSource source)
+    {
+        set->m_hasPageEntry = source != TmSource::OwnTexture;
+        TPageEntry e{};
+        e.sourceWidth = e.targetWidth = e.boundingWidth = 18;
+        e.sourceHeight = e.targetHeight = e.boundingHeight = 6;
+        if (source == TmSource::TrimmedEntry) {
+            // Only the cells are on the page: the outer separator ring is trimmed.
+            e.sourceX = e.sourceY = e.targetX = e.targetY = 1;
+            e.sourceWidth = e.targetWidth = 16;
+            e.sourceHeight = e.targetHeight = 4;
+        }
+        set->m_pageEntry = e;
+    }
+    // A 4 x 2 map: plain, mirrored, flipped and rotated tile 1; then tile 2,
+    // an index past the tile set, the largest index and an empty cell.
+    CLayerTilemapElement* Map(float x, float y)
+    {
+        CLayerTilemapElement* m = Layer_AddTilemap(room, layer, tileset, x, y, 4, 2);
+        const uint32_t words[8] = {1, 1 | TILE_MIRROR, 1 | TILE_FLIP, 1 | kTmRotate, 2, 5, 0x7FFFF, 0};
+        std::copy(words, words + 8, m->m_cells);
+        return m;
+    }
+    // Quadrant colours (top-left, top-right, bottom-left, bottom-right) of
+    // the 4 x 4 tile at (x, y).
+    static std::vector<uint32_t> Quadrants(const std::vector<uint32_t>& p, int x, int y)
+    {
+        return {At(p, x, y), At(p, x + 3, y), At(p, x, y + 3), At(p, x + 3, y + 3)};
+    }
+    // The map of Map() drawn with its top-left at (4, 8).
+    static void ExpectMap(const std::vector<uint32_t>& p, const char* what)
+    {
+        EXPECT_EQ(Quadrants(p, 4, 8), (std::vector<uint32_t>{kTmR, kTmG, kTmB, kTmW})) << what << " plain";
+        EXPECT_EQ(Quadrants(p, 8, 8), (std::vector<uint32_t>{kTmG, kTmR, kTmW, kTmB})) << what << " mirrored";
+        EXPECT_EQ(Quadrants(p, 12, 8), (std::vector<uint32_t>{kTmB, kTmW, kTmR, kTmG})) << what << " flipped";
+        EXPECT_EQ(Quadrants(p, 16, 8), (std::vector<uint32_t>{kTmB, kTmR, kTmW, kTmG})) << what << " rotated";
+        EXPECT_EQ(Quadrants(p, 4, 12), (std::vector<uint32_t>(4, kTmYellow))) << what;
+        for (int x = 8; x < 20; ++x)
+            for (int y = 12; y < 16; ++y) ASSERT_EQ(At(p, x, y), kTmBlack) << what << " bad words at " << x << "," << y;
+        EXPECT_EQ(At(p, 3, 8), kTmBlack) << what;
+        EXPECT_EQ(At(p, 20, 8), kTmBlack) << what;
+        EXPECT_EQ(At(p, 4, 7), kTmBlack) << what;
+    }
+};
+
+TEST_F(TilemapDrawTest, MirroredFlippedAndRotatedTilesThroughEveryPath)
+{
+    const struct {
+        TmSource source;
+        const char* name;
+    } paths[] = {
+        {TmSource::OwnTexture, "own"}, {TmSource::UntrimmedEntry, "untrimmed"}, {TmSource::TrimmedEntry, "trimmed"}};
+    CLayerTilemapElement* m = Map(0, 0);
+    for (const auto& path : paths) {
+        Use(path.source);
+        // draw_tilemap places the map itself.
+        ClearTo(kTmBlack);
+        View(0, 0);
+        RValue r = CallBuiltin("draw_tilemap", {Num(m->m_id), Num(4), Num(8)});
+        RValue_Release(&r);
+        ExpectMap(Frame(std::string("tilemap_") + path.name), path.name);
+
+        // On a layer 100 pixels to the right, seen from 100 pixels to the right.
+        m->m_x = 4;
+        m->m_y = 8;
+        layer->m_x = 100;
+        ClearTo(kTmBlack);
+        Room_DrawLayers(View(100, 0));
+        ExpectMap(Frame(std::string("tilemap_layer_") + path.name), path.name);
+        m->m_x = m->m_y = 0;
+        layer->m_x = 0;
+    }
+}
+
+TEST_F(TilemapDrawTest, AViewReservesOnlyTheCellsUnderIt)
+{
+    CLayerTilemapElement* m = Layer_AddTilemap(room, layer, tileset, 0, 0, 100, 100);
+    std::fill(m->m_cells, m->m_cells + 100 * 100, 2u);
+    // 10 x 8 cells of 4 x 4 pixels, aligned and not.
+    for (float at : {0.0f, 2.0f, 1.5f}) {
+        Tilemap_Draw(View(at, at, 40, 32), nullptr, m, 0, 0, 0);
+        EXPECT_LE(Tilemap_LastReservedQuads(), 11 * 9) << at;
+        EXPECT_GE(Tilemap_LastReservedQuads(), 10 * 8) << at;
+        GR_Batch_Flush();
+    }
+    // The whole map: every cell, in blocks the batch can hold.
+    Tilemap_Draw(View(0, 0, 400, 400), nullptr, m, 0, 0, 0);
+    EXPECT_EQ(Tilemap_LastReservedQuads(), 100 * 100);
+    const auto p = Frame("tilemap_whole");
+    EXPECT_EQ(At(p, 0, 0), kTmYellow);
+    EXPECT_EQ(At(p, 31, 31), kTmYellow);
+    // Empty cells give their reservation back.
+    std::fill(m->m_cells, m->m_cells + 100 * 100, 0u);
+    const int32_t before = GR_Batch_GetInfo().count;
+    Tilemap_Draw(View(0, 0, 40, 32), nullptr, m, 0, 0, 0);
+    EXPECT_EQ(GR_Batch_GetInfo().count, before);
+}
+
+TEST_F(TilemapDrawTest, BadFramesAndTileSetsDrawNothing)
+{
+    CLayerTilemapElement* m = Map(4, 8);
+    const struct {
+        const char* what;
+        void (*spoil)(CLayerTilemapElement* m, CBackground* set);
+    } cases[] = {
+        {"frame past the frame count", [](CLayerTilemapElement* m, CBackground*) { m->m_frame = 1; }},
+        {"negative frame", [](CLayerTilemapElement* m, CBackground*) { m->m_frame = -1; }},
+        {"no columns", [](CLayerTilemapElement*, CBackground* s) { s->m_columns = 0; }},
+        {"no tile width", [](CLayerTilemapElement*, CBackground* s) { s->m_tileWidth = 0; }},
+        {"no frames", [](CLayerTilemapElement*, CBackground* s) { s->m_framesPerTile = 0; }},
+        {"no texture", [](CLayerTilemapElement*, CBackground* s) { s->m_textureId = -1; }},
+        {"page outside the page map",
+         [](CLayerTilemapElement*, CBackground* s) {
+             s->m_hasPageEntry = true;
+             s->m_pageEntry.texturePage = 7;
+         }},
+    };
+    for (const auto& c : cases) {
+        const CBackground kept = *set;
+        c.spoil(m, set);
+        ClearTo(kTmBlack);
+        Room_DrawLayers(View(0, 0));
+        const auto p = Frame("tilemap_bad");
+        EXPECT_EQ(std::count(p.begin(), p.end(), kTmBlack), W * H) << c.what;
+        *set = kept;
+        m->m_frame = 0;
+    }
+}
+
+TEST_F(TilemapDrawTest, DrawTileWithMaskFramesAndBadIndices)
+{
+    ErrorCapture errors;
+    Draw_SetColour(0xFFFFFF);
+    View(0, 0);
+    ClearTo(kTmBlack);
+    auto drawTile = [&](uint32_t word, double frame, float x, float y) {
+        RValue r =
+            CallBuiltin("draw_tile", {Num(tileset), Num(static_cast<int32_t>(word)), Num(frame), Num(x), Num(y)});
+        RValue_Release(&r);
+    };
+    drawTile(1 | TILE_MIRROR, 0, 4, 4);
+    drawTile(kTmRotate | 3, 0, 12, 4);  // index 3 of 3 tiles: refused
+    g_TilemapGlobalMask = 0x7FFFF;      // the mirror bit is masked away
+    drawTile(1 | TILE_MIRROR | TILE_FLIP, 0, 4, 12);
+    g_TilemapGlobalMask = 0x7FFFFFFF;
+
+    // Two frames per tile: tile 1 shows cell 1, then cell 2; frame -1 is its last.
+    const uint32_t twoFrames[6] = {0, 0, 1, 2, 2, 1};
+    set->m_framesPerTile = 2;
+    set->m_frameTable = reinterpret_cast<const uint8_t*>(twoFrames);
+    drawTile(1, -1, 20, 4);
+    drawTile(1, -2, 20, 12);
+    const auto p = Frame("draw_tile");
+    EXPECT_EQ(Quadrants(p, 4, 4), (std::vector<uint32_t>{kTmG, kTmR, kTmW, kTmB}));
+    EXPECT_EQ(Quadrants(p, 12, 4), (std::vector<uint32_t>(4, kTmBlack)));
+    EXPECT_EQ(Quadrants(p, 4, 12), (std::vector<uint32_t>{kTmR, kTmG, kTmB, kTmW}));
+    EXPECT_EQ(Quadrants(p, 20, 4), (std::vector<uint32_t>(4, kTmYellow)));
+    EXPECT_EQ(Quadrants(p, 20, 12), (std::vector<uint32_t>{kTmR, kTmG, kTmB, kTmW}));
+    EXPECT_NE(errors.Text().find("draw_tile() - tile index outside tile set count"), std::string::npos);
+}
+
+}  // namespace
