@@ -13,6 +13,7 @@
 #include "graphics/Graphics_Matrix.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "objects/Command_Instance.h"
@@ -21,6 +22,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
+#include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
@@ -488,4 +490,7 @@ void DrawLayers_Register()
     g_LayerParticleHooks.exists = ParticleSystem_Exists;
     g_LayerParticleHooks.autoDraw = LayerDraw_ParticleAutoDraw;
     g_LayerParticleHooks.setMatrix = ParticleSystem_SetMatrix;
+    g_LayerParticleHooks.draw = ParticleSystem_Draw;
+    g_LayerShaderHooks.set = Shader_Set;
+    g_LayerShaderHooks.reset = Shader_Reset;
 }
