@@ -2,7 +2,10 @@
 // game made, within the lengths the game waits on, the same bytes on every
 // run; each tune decodes (with the engine's decoder) to exactly its
 // rendered length and loops without a step; broken sources are refused.
+// Each sound is also saved as a WAV under sound-wav/ in the test's build
+// folder, for listening.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -91,13 +94,17 @@ std::vector<int16_t> OggSamples(const std::vector<uint8_t>& ogg, int32_t& rate)
     return out;
 }
 
-TEST(GenSound, EverySoundOfTheGameIsMadeWithinTheLengthTheGameWaitsOn)
+TEST(GenSound, EverySoundOfTheGameIsMadeWithinTheLengthTheGameWaitsOnAndSavedToHear)
 {
     ASSERT_EQ(sizeof kSounds / sizeof kSounds[0], 28u);
+    mkdir("sound-wav", 0755);
     for (const SoundRow& s : kSounds) {
         SCOPED_TRACE(s.name);
         // Every sound renders as a WAV too: its exact sample count.
-        const std::vector<int16_t> pcm = WavSamples(Make(s.name, kWav));
+        const std::vector<uint8_t> wav = Make(s.name, kWav);
+        std::ofstream(std::string("sound-wav/") + s.name + ".wav", std::ios::binary)
+            .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+        const std::vector<int16_t> pcm = WavSamples(wav);
         const double seconds = static_cast<double>(pcm.size()) / 44100.0;
         EXPECT_GE(seconds, s.minSeconds);
         EXPECT_LE(seconds, s.maxSeconds);

@@ -84,6 +84,21 @@ struct GenPaintCanvas {
                 if (dx * dx + dy * dy <= 1.0) Over(x, y, c, alpha);
             }
     }
+    // A polygon (points as x, y pairs), filled by the even-odd rule at pixel centres.
+    void Poly(const std::vector<double>& p, const GenPaintRGBA& c)
+    {
+        const size_t n = p.size() / 2;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const double px0 = x + 0.5, py0 = y + 0.5;
+                bool inside = false;
+                for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                    const double xi = p[2 * i], yi = p[2 * i + 1], xj = p[2 * j], yj = p[2 * j + 1];
+                    if ((yi > py0) != (yj > py0) && px0 < (xj - xi) * (py0 - yi) / (yj - yi) + xi) inside = !inside;
+                }
+                if (inside) Over(x, y, c);
+            }
+    }
     // A 1-pixel outline in c around every opaque pixel, outside the shape.
     void Outline(const GenPaintRGBA& c)
     {
@@ -220,6 +235,7 @@ void GenPaint_Explosion(GenPaintJob& j)
                        smoke = j.o.Colour("smoke", "#40343a");
     const int32_t blobs = static_cast<int32_t>(j.o.Number("blobs", 9));
     const bool loop = j.o.Number("loop", 0) != 0;
+    const double size = j.o.Number("size", 1);
     struct Blob {
         double x, y, r, phase;
     };
@@ -227,7 +243,7 @@ void GenPaint_Explosion(GenPaintJob& j)
     const double R = std::min(j.w, j.h) / 2.0;
     for (int32_t b = 0; b < blobs; ++b) {
         const double ang = j.rnd.Range(0, 2 * M_PI), dist = j.rnd.Range(0, R * 0.45);
-        bl.push_back({j.w / 2.0 + std::cos(ang) * dist, j.h / 2.0 + std::sin(ang) * dist, j.rnd.Range(R * 0.3, R * 0.55),
+        bl.push_back({j.w / 2.0 + std::cos(ang) * dist, j.h / 2.0 + std::sin(ang) * dist, j.rnd.Range(R * 0.3, R * 0.55) * size,
                       j.rnd.Range(0, 2 * M_PI)});
     }
     for (int32_t i = 0; i < j.n; ++i) {
@@ -328,30 +344,51 @@ void GenPaint_Boss(GenPaintJob& j)
         return;
     }
     const double cx = j.w / 2.0;
-    // The hull is laid out once; frames only change the lights.
+    // The hull is laid out once, on the left half; frames only change the lights.
     GenPaintCanvas base(j.w, j.h);
-    const int32_t plates = 2 + j.rnd.Int(3);
-    for (int32_t p = 0; p < plates; ++p) {
-        const double y0 = j.h * j.rnd.Range(0.15, 0.6), hh = j.h * j.rnd.Range(0.12, 0.25);
-        const double x0 = j.w * j.rnd.Range(0.0, 0.12);
-        base.Rect(x0, y0, cx, y0 + hh, GenPaint_Shade(hull, -0.15f));
-        base.Rect(x0, y0, cx, y0 + 1, trim);
-        base.Rect(x0, y0 + hh - 1, cx, y0 + hh, GenPaint_Shade(hull, -0.45f));
-        // A gun under the wing, pointing down.
-        const double gx = x0 + j.rnd.Range(2, std::max(3.0, cx - x0 - 10));
-        base.Rect(gx, y0 + hh, gx + 3, std::min<double>(j.h - 1, y0 + hh + j.h * 0.12), dark);
-        base.Rect(gx + 1, y0 + hh, gx + 2, std::min<double>(j.h - 1, y0 + hh + j.h * 0.12), trim);
+    const double bodyW = j.w * j.rnd.Range(0.14, 0.22), bodyH = j.h * j.rnd.Range(0.36, 0.46);
+    const double bodyY = j.h * 0.45;
+    const int32_t wings = 1 + j.rnd.Int(3);
+    for (int32_t p = 0; p < wings; ++p) {
+        // Swept wing plates, each with a lit leading edge and a gun under it.
+        const double y0 = j.h * j.rnd.Range(0.12, 0.55), th = j.h * j.rnd.Range(0.1, 0.2);
+        const double x0 = j.w * j.rnd.Range(0.0, 0.15), sweep = j.h * j.rnd.Range(-0.15, 0.2);
+        const GenPaintRGBA plate = GenPaint_Shade(hull, static_cast<float>(j.rnd.Range(-0.3, 0.0)));
+        base.Poly({cx, y0, x0, y0 + sweep, x0, y0 + sweep + th, cx, y0 + th * 1.4}, plate);
+        base.Poly({cx, y0, x0, y0 + sweep, x0, y0 + sweep + 1.5, cx, y0 + 1.5}, trim);
+        const double gx = x0 + j.rnd.Range(2, std::max(3.0, (cx - x0) * 0.6));
+        const double gy = y0 + sweep * (1 - (gx - x0) / std::max(1.0, cx - x0)) + th * 0.8;
+        const double gl = j.h * j.rnd.Range(0.08, 0.16);
+        base.Rect(gx, gy, gx + 3, std::min<double>(j.h - 1, gy + gl), dark);
+        base.Rect(gx + 1, gy, gx + 2, std::min<double>(j.h - 1, gy + gl), trim);
     }
-    base.Ellipse(cx, j.h * 0.45, j.w * 0.2, j.h * 0.42, hull);
+    if (j.rnd.Unit() < 0.6) {
+        // Engine pods on the flanks, glowing at the back (the top).
+        const double px = j.w * j.rnd.Range(0.12, 0.3), pr = j.w * j.rnd.Range(0.05, 0.08);
+        const double py = j.h * j.rnd.Range(0.25, 0.5);
+        base.Ellipse(px, py, pr, pr * 2.2, GenPaint_Shade(hull, -0.2f));
+        base.Ellipse(px - pr * 0.3, py - pr, pr * 0.4, pr * 1.2, trim);
+        base.Ellipse(px, py - pr * 2.1, pr * 0.6, pr * 0.35, glow);
+    }
+    const int32_t shape = j.rnd.Int(3);
+    if (shape == 0) base.Ellipse(cx, bodyY, bodyW, bodyH, hull);
+    else if (shape == 1)
+        base.Poly({cx, bodyY - bodyH, cx - bodyW, bodyY - bodyH * 0.5, cx - bodyW, bodyY + bodyH * 0.5, cx, bodyY + bodyH}, hull);
+    else base.Poly({cx, bodyY - bodyH, cx - bodyW * 1.1, bodyY - bodyH * 0.1, cx - bodyW * 0.5, bodyY + bodyH, cx, bodyY + bodyH * 0.8}, hull);
+    if (j.rnd.Unit() < 0.5) {
+        // Prongs reaching down from the body.
+        const double px = cx - bodyW * 0.7;
+        base.Poly({px, bodyY + bodyH * 0.3, px - 3, j.h * 0.97, px + 2, j.h * 0.9, px + 4, bodyY + bodyH * 0.2}, GenPaint_Shade(hull, -0.25f));
+    }
     for (int32_t y = 0; y < j.h; ++y)
         for (int32_t x = 0; x < j.w / 2; ++x) {
             GenPaintRGBA& c = base.At(x, y);
             if (c.a > 0) c = GenPaint_Shade(c, static_cast<float>(0.25 - 0.6 * y / j.h));
         }
     // Panel lines.
-    for (int32_t k = 0; k < 4; ++k) {
+    for (int32_t k = 0; k < 3; ++k) {
         const int32_t y = static_cast<int32_t>(j.h * j.rnd.Range(0.1, 0.9));
-        for (int32_t x = static_cast<int32_t>(cx * j.rnd.Range(0.2, 0.7)); x < static_cast<int32_t>(cx); ++x)
+        for (int32_t x = static_cast<int32_t>(cx * j.rnd.Range(0.4, 0.8)); x < static_cast<int32_t>(cx); ++x)
             if (base.At(x, y).a > 0) base.At(x, y) = GenPaint_Shade(base.At(x, y), -0.35f);
     }
     base.MirrorLeftToRight();
@@ -367,7 +404,7 @@ void GenPaint_Boss(GenPaintJob& j)
     for (int32_t i = 0; i < j.n; ++i) {
         GenPaintCanvas cv = base;
         const double ph = 2 * M_PI * i / j.n;
-        double coreR = std::min(j.w, j.h) * (0.09 + 0.02 * std::sin(ph));
+        double coreR = std::min(j.w, j.h) * (0.08 + 0.015 * std::sin(ph));
         GenPaintRGBA coreC = glow;
         if (variant == "burst") coreR = std::min(j.w, j.h) * (0.08 + 0.12 * i / std::max(1, j.n - 1));
         if (variant == "attack") coreC = GenPaint_Mix(light, glow, static_cast<float>(0.5 + 0.5 * std::sin(ph)));
@@ -591,12 +628,14 @@ void GenPaint_Space(GenPaintJob& j)
                        neb2 = j.o.Colour("nebula2", "#0c2a50");
     const double amount = j.o.Number("clouds", 0.6);
     const int32_t stars = static_cast<int32_t>(j.o.Number("stars", j.w * j.h / 500.0));
-    GenPaintNoise big(j.rnd.Next(), 5, std::max(1, j.h / 128)), small(j.rnd.Next(), 20, std::max(1, j.h / 32));
+    GenPaintNoise big(j.rnd.Next(), 5, std::max(1, j.h / 110)), mid(j.rnd.Next(), 10, std::max(1, j.h / 55)),
+        small(j.rnd.Next(), 20, std::max(1, j.h / 28)), other(j.rnd.Next(), 4, std::max(1, j.h / 140));
     GenPaintCanvas cv(j.w, j.h);
     for (int32_t y = 0; y < j.h; ++y)
         for (int32_t x = 0; x < j.w; ++x) {
             const double u = static_cast<double>(x) / j.w, v = static_cast<double>(y) / j.h;
-            const double a = big.At(u, v) * 0.7 + small.At(u, v) * 0.3, b = big.At(v, u);
+            const double a = big.At(u, v) * 0.55 + mid.At(u, v) * 0.3 + small.At(u, v) * 0.15;
+            const double b = other.At(u, v) * 0.7 + mid.At(v, u) * 0.3;
             GenPaintRGBA c = ground;
             c = GenPaint_Mix(c, neb, static_cast<float>(std::max(0.0, a - 0.45) * 1.6 * amount));
             c = GenPaint_Mix(c, neb2, static_cast<float>(std::max(0.0, b - 0.5) * 1.4 * amount));
@@ -634,7 +673,7 @@ void GenPaint_Ground(GenPaintJob& j)
                 const double cell = std::fabs(std::sin(n1 * 14) * std::sin(n2 * 9));
                 c = GenPaint_Mix(a, b, static_cast<float>(cell));
                 if (cell < 0.05) c = line;
-                if (n2 > 0.9) c = lamp;
+                if (n2 > 0.94 && cell > 0.5) c = lamp;
             } else if (theme == "rock") {
                 c = GenPaint_Mix(a, b, static_cast<float>(n1 * 0.7 + n2 * 0.3));
                 if (std::fabs(n1 - 0.5) < 0.012) c = line;
@@ -648,7 +687,8 @@ void GenPaint_Ground(GenPaintJob& j)
                 } else {
                     // Roads every 128 px and building blocks where the noise is high.
                     if (x % 128 < 6 || y % 128 < 6) c = GenPaint_Shade(line, -0.25f);
-                    else if (n1 > 0.62 && gx > 12 && gx < 52 && gy > 12 && gy < 52) {
+                    else if (big.At((x - gx + 32.0) / j.w, (y - gy + 32.0) / j.h) > 0.55 && gx > 12 && gx < 52 && gy > 12 &&
+                             gy < 52) {
                         c = GenPaint_Shade(line, static_cast<float>(gy < 16 ? 0.2 : -0.1));
                         if (gx == 30 && gy == 30) c = lamp;
                     }
@@ -840,9 +880,9 @@ void GenPaint_Derived(GenPaintJob& j, const std::string& kind)
                 const float grey = (c.r + c.g + c.b) / 3;
                 c = {grey * 0.45f + c.r * 0.1f, grey * 0.38f, grey * 0.34f, c.a};
                 const uint32_t r = rnd.Next() % 100;
-                if (r < 12) c.a = 0;
-                else if (r < 16) c = ((static_cast<int32_t>(p) + i) % 3 == 0) ? GenPaintRGBA{1, 0.55f, 0.15f, 1} : GenPaintRGBA{0.5f, 0.15f, 0.05f, 1};
-                else if (r < 40) c = GenPaint_Shade(c, -0.5f);
+                if (r < 6) c.a = 0;
+                else if (r < 8) c = ((static_cast<int32_t>(p) + i) % 3 == 0) ? GenPaintRGBA{1, 0.55f, 0.15f, 1} : GenPaintRGBA{0.5f, 0.15f, 0.05f, 1};
+                else if (r < 20) c = GenPaint_Shade(c, -0.4f);
             }
             img.pixels[p] = c.a <= 0 ? 0u : GenPaint_ToPixel(c);
         }

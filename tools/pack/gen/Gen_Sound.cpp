@@ -2,7 +2,7 @@
 // tunes as note text, made into the bytes the packer stores.
 //
 //   sound snd_shot              tune snd_music_level_1
-//   length 0.09                 tempo 140
+//   length 0.09                 tempo 140  (gain: the whole mix, either kind)
 //   wave square                 meter 4
 //   freq 1300                   bars 8
 //   slide 0.35                  voice lead square volume=0.2 release=0.05
@@ -75,6 +75,17 @@ bool GenSound_Values(const GenLine& l, std::vector<double>& values, std::string&
     return true;
 }
 
+// "gain G": the level of the whole mix.
+bool GenSound_Gain(const GenLine& l, const std::vector<double>& values, double& gain, std::string& error)
+{
+    if (values.size() != 1 || values[0] < 0 || values[0] > 4) {
+        error = GenText_Where(l) + "\"gain\" takes one number from 0 to 4";
+        return false;
+    }
+    gain = values[0];
+    return true;
+}
+
 bool GenSound_Wave(const std::string& w)
 {
     return w == "square" || w == "saw" || w == "triangle" || w == "sine" || w == "noise" || w == "kick" ||
@@ -83,7 +94,7 @@ bool GenSound_Wave(const std::string& w)
 
 bool GenSound_Effect(const std::vector<GenLine>& lines, const GenSoundBlock& b, std::vector<float>& mix, std::string& error)
 {
-    double length = -1;
+    double length = -1, gain = 1;
     std::vector<GenVoice> voices(1);
     std::vector<double> freqs(1, 440.0);
     std::vector<double> values;
@@ -112,6 +123,8 @@ bool GenSound_Effect(const std::vector<GenLine>& lines, const GenSoundBlock& b, 
                 return false;
             }
             length = values[0];
+        } else if (key == "gain") {
+            if (!GenSound_Gain(l, values, gain, error)) return false;
         } else if (key == "freq") {
             if (values.size() != 1 || values[0] <= 0 || values[0] > 20000) {
                 error = GenText_Where(l) + "\"freq\" takes one frequency in Hz";
@@ -137,6 +150,7 @@ bool GenSound_Effect(const std::vector<GenLine>& lines, const GenSoundBlock& b, 
         const int64_t gate = std::max<int64_t>(0, static_cast<int64_t>(mix.size()) - release - delay);
         GenSynth_Render(voices[v], freqs[v], gate, mix, 0, false);
     }
+    for (float& f : mix) f *= static_cast<float>(gain);
     return true;
 }
 
@@ -191,7 +205,7 @@ bool GenSound_ParseNotes(const GenLine& l, GenSoundVoice& v, std::string& error)
 
 bool GenSound_Tune(const std::vector<GenLine>& lines, const GenSoundBlock& b, std::vector<float>& mix, std::string& error)
 {
-    double tempo = 120, meter = 4, bars = 4;
+    double tempo = 120, meter = 4, bars = 4, gain = 1;
     bool loop = true;
     std::vector<GenSoundVoice> voices;
     std::vector<double> values;
@@ -256,6 +270,10 @@ bool GenSound_Tune(const std::vector<GenLine>& lines, const GenSoundBlock& b, st
             continue;
         }
         if (!GenSound_Values(l, values, error)) return false;
+        if (key == "gain") {
+            if (!GenSound_Gain(l, values, gain, error)) return false;
+            continue;
+        }
         double* field = key == "tempo" ? &tempo : key == "meter" ? &meter : key == "bars" ? &bars : nullptr;
         if (!field || values.size() != 1 || values[0] < 1 || values[0] > 400 || values[0] != std::floor(values[0])) {
             error = GenText_Where(l) + (field ? "\"" + key + "\" takes a whole number from 1 to 400"
@@ -295,6 +313,7 @@ bool GenSound_Tune(const std::vector<GenLine>& lines, const GenSoundBlock& b, st
             }
         }
     }
+    for (float& f : mix) f *= static_cast<float>(gain);
     if (!loop && !mix.empty()) {
         // A jingle that plays once ends in silence: a short fade over its last 20 ms.
         const size_t fade = std::min<size_t>(mix.size(), kGenSynthRate / 50);
