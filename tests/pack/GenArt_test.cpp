@@ -285,6 +285,8 @@ TEST(GenArt, BrokenSourcesAreRefusedNamingFileAndLine)
         {"drawn from itself", "sprite s\ndraw shadow of=s\n", "s", 4, 4, "drawn from itself"},
         {"bad animation", "sprite s\nanim wobble\nframe\nk\n", "s", 1, 1, "a.txt:2: expected \"anim spin"},
         {"no frames", "sprite s\n", "s", 1, 1, "a.txt:1: sprite \"s\" has no frames"},
+        {"option out of range", "sprite s\ndraw explosion blobs=1000\n", "s", 4, 4, "a.txt:2: \"blobs\" must be from 1 to 64"},
+        {"size out of range", "sprite s\ndraw fill\n", "s", 5000, 5000, "size 5000x5000 with 1 frames is out of range"},
     };
     for (const BrokenArt& c : cases) {
         SCOPED_TRACE(c.what);

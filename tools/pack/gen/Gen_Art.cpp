@@ -1,19 +1,22 @@
 // Sprite sources under assets/art/: a palette of letters, sprites drawn as
-// pixel grids of those letters (optionally mirrored, animated by turning,
-// pulsing or swapping letters per frame), copies with swapped letters, and
-// sprites made by a drawing procedure ("draw KIND key=value ...").
+// pixel grids of those letters, copies with swapped letters, and sprites
+// made by a drawing procedure ("draw KIND key=value ...", Gen_Paint.cpp).
 //
-//   palette
-//   k #101018
-//   Y #ffe040
+//   palette                 sprite spr_bullet_1_lv1
+//   k #101018               anim pulse 0.3
+//   Y #ffe040               frame
+//                           ..YY..
+//                           ...
 //
-//   sprite spr_bullet_1_lv1
-//   anim pulse 0.3
-//   frame
-//   ..YY..
-//   ...
-//
-// A grid runs from the line after "frame" to the next blank line.
+// A grid runs from the line after "frame" to the next blank line; "." is
+// transparent. Options of a sprite: "mirror" (the grid is the left half,
+// copied onto the right) or "mirror-odd" (the same around a shared centre
+// column), "exact" (the frame count asked must be the grid count; otherwise
+// grids repeat), "anim spin [FROM]" (frame k turned k*360/N degrees
+// counter-clockwise), "anim rotate FROM TO" (turned from one angle to the
+// other over the frames), "anim pulse AMOUNT" (brightness swinging once
+// over the frames), "like SPRITE a=b ..." (another sprite's grids with
+// letters swapped).
 #include <cmath>
 #include <map>
 #include <memory>
@@ -45,6 +48,7 @@ namespace {
 constexpr int32_t kGenArtMaxSide = 4096;
 constexpr int32_t kGenArtMaxFrames = 1024;
 constexpr int32_t kGenArtMaxDepth = 8;
+constexpr int64_t kGenArtMaxPixels = int64_t{1} << 26;  // all frames together
 
 bool GenArt_IsKeyword(const std::string& w)
 {
@@ -283,7 +287,6 @@ bool GenArt_DrawGrids(const GenArtBook& book, const GenArtSprite& s, const std::
     const size_t animAt = s.animLine ? s.animLine : grids->animLine;
     std::string anim = "none";
     double a = 0, b = 0;
-    std::map<char, char> flash;
     if (animAt) {
         const GenLine& l = book.lines[animAt];
         anim = l.words.size() > 1 ? l.words[1] : "";
@@ -291,29 +294,18 @@ bool GenArt_DrawGrids(const GenArtBook& book, const GenArtSprite& s, const std::
         if (anim == "spin") ok = l.words.size() == 2 || (l.words.size() == 3 && GenText_Number(l.words[2], a));
         else if (anim == "rotate") ok = l.words.size() == 4 && GenText_Number(l.words[2], a) && GenText_Number(l.words[3], b);
         else if (anim == "pulse") ok = l.words.size() == 3 && GenText_Number(l.words[2], a) && a >= -1 && a <= 1;
-        else if (anim == "flash") ok = l.words.size() > 2 && GenArt_Swaps(l, 2, flash, error);
         if (!ok) {
-            if (error.empty())
-                error = GenText_Where(l) + "expected \"anim spin [FROM]\", \"anim rotate FROM TO\", \"anim pulse AMOUNT\" or "
-                                           "\"anim flash a=b ...\"";
+            error = GenText_Where(l) + "expected \"anim spin [FROM]\", \"anim rotate FROM TO\" or \"anim pulse AMOUNT\"";
             return false;
         }
     }
     // Grid layout follows the copied sprite's mirror setting.
-    GenArtSprite layout = *grids;
+    const GenArtSprite& layout = *grids;
     frames.clear();
     for (int32_t i = 0; i < frameCount; ++i) {
         const GenArtFrame& f = grids->frames[static_cast<size_t>(i) % grids->frames.size()];
-        std::map<char, char> sw = swaps;
-        if (anim == "flash" && (i & 1)) {
-            for (auto& [from, to] : sw) {
-                auto m = flash.find(to);
-                if (m != flash.end()) to = m->second;
-            }
-            for (const auto& [from, to] : flash) sw.emplace(from, to);
-        }
         GenImage img;
-        if (!GenArt_DecodeGrid(book, layout, f, sw, width, height, img, error)) return false;
+        if (!GenArt_DecodeGrid(book, layout, f, swaps, width, height, img, error)) return false;
         if (anim == "spin") img = GenArt_Turn(img, a + 360.0 * i / frameCount);
         else if (anim == "rotate") img = GenArt_Turn(img, frameCount > 1 ? a + (b - a) * i / (frameCount - 1) : a);
         else if (anim == "pulse") GenArt_Brighten(img, a * std::sin(2.0 * M_PI * i / frameCount));
@@ -328,7 +320,8 @@ bool GenArt_DrawOther(const GenArtBook& book, const std::string& name, int32_t w
                       int32_t depth, std::vector<GenImage>& frames, std::string& error)
 {
     if (width < 1 || height < 1 || width > kGenArtMaxSide || height > kGenArtMaxSide || frameCount < 1 ||
-        frameCount > kGenArtMaxFrames) {
+        frameCount > kGenArtMaxFrames ||
+        static_cast<int64_t>(width) * height * frameCount > kGenArtMaxPixels) {
         error = "sprite \"" + name + "\": size " + std::to_string(width) + "x" + std::to_string(height) + " with " +
                 std::to_string(frameCount) + " frames is out of range";
         return false;

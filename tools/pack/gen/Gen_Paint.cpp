@@ -6,6 +6,7 @@
 // unless its line does.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -156,6 +157,13 @@ struct GenPaintNoise {
     }
 };
 
+std::string GenPaint_NumberText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 // The options of one draw line; every option given must be used.
 struct GenPaintOptions {
     const GenLine& line;
@@ -181,6 +189,14 @@ struct GenPaintOptions {
         const std::string* s = Find(key);
         double v = fallback;
         if (s && !GenText_Number(*s, v)) Fail("\"" + key + "\" needs a number, found \"" + *s + "\"");
+        return v;
+    }
+    // A number that must lie in [lo, hi].
+    double Range(const std::string& key, double fallback, double lo, double hi)
+    {
+        const double v = Number(key, fallback);
+        if (ok && (v < lo || v > hi))
+            Fail("\"" + key + "\" must be from " + GenPaint_NumberText(lo) + " to " + GenPaint_NumberText(hi));
         return v;
     }
     GenPaintRGBA Colour(const std::string& key, const char* fallback)
@@ -233,9 +249,9 @@ void GenPaint_Explosion(GenPaintJob& j)
     const GenPaintRGBA hot = j.o.Colour("hot", "#fffbe0"), mid = j.o.Colour("mid", "#ffd040"),
                        warm = j.o.Colour("warm", "#ff7a20"), cool = j.o.Colour("cool", "#c02818"),
                        smoke = j.o.Colour("smoke", "#40343a");
-    const int32_t blobs = static_cast<int32_t>(j.o.Number("blobs", 9));
+    const int32_t blobs = static_cast<int32_t>(j.o.Range("blobs", 9, 1, 64));
     const bool loop = j.o.Number("loop", 0) != 0;
-    const double size = j.o.Number("size", 1);
+    const double size = j.o.Range("size", 1, 0.1, 4);
     struct Blob {
         double x, y, r, phase;
     };
@@ -504,7 +520,7 @@ void GenPaint_Laser(GenPaintJob& j)
 {
     const GenPaintRGBA core = j.o.Colour("core", "#ffffff"), body = j.o.Colour("body", "#ff3aa8"),
                        haze = j.o.Colour("haze", "#a01070");
-    const double open = j.o.Number("open", 10);
+    const double open = j.o.Range("open", 10, 1, 1000);
     for (int32_t i = 0; i < j.n; ++i) {
         const double t = std::min(1.0, (i + 1) / std::max(1.0, open));
         GenPaintCanvas cv(j.w, j.h);
@@ -552,7 +568,7 @@ void GenPaint_Wall(GenPaintJob& j)
 {
     const GenPaintRGBA metal = j.o.Colour("metal", "#4a5262"), edge = j.o.Colour("edge", "#a8b4c8"),
                        dark = j.o.Colour("dark", "#15171e"), lamp = j.o.Colour("lamp", "#40e0ff");
-    const int32_t plate = static_cast<int32_t>(j.o.Number("plate", 50));
+    const int32_t plate = static_cast<int32_t>(j.o.Range("plate", 50, 13, 1000));
     GenPaintNoise noise(j.rnd.Next(), 8, 30);
     for (int32_t i = 0; i < j.n; ++i) {
         GenPaintCanvas cv(j.w, j.h);
@@ -626,8 +642,8 @@ void GenPaint_Space(GenPaintJob& j)
 {
     const GenPaintRGBA ground = j.o.Colour("color", "#05060e"), neb = j.o.Colour("nebula", "#2a1450"),
                        neb2 = j.o.Colour("nebula2", "#0c2a50");
-    const double amount = j.o.Number("clouds", 0.6);
-    const int32_t stars = static_cast<int32_t>(j.o.Number("stars", j.w * j.h / 500.0));
+    const double amount = j.o.Range("clouds", 0.6, 0, 4);
+    const int32_t stars = static_cast<int32_t>(j.o.Range("stars", j.w * j.h / 500.0, 0, static_cast<double>(j.w) * j.h));
     GenPaintNoise big(j.rnd.Next(), 5, std::max(1, j.h / 110)), mid(j.rnd.Next(), 10, std::max(1, j.h / 55)),
         small(j.rnd.Next(), 20, std::max(1, j.h / 28)), other(j.rnd.Next(), 4, std::max(1, j.h / 140));
     GenPaintCanvas cv(j.w, j.h);
@@ -706,7 +722,7 @@ void GenPaint_Parallax(GenPaintJob& j)
 {
     const std::string kind = j.o.Text("kind", "clouds");
     const GenPaintRGBA c = j.o.Colour("color", "#6070a0"), dark = j.o.Colour("dark", "#202438");
-    const double cover = j.o.Number("cover", 0.25);
+    const double cover = j.o.Range("cover", 0.25, 0, 1);
     if (kind != "clouds" && kind != "rocks" && kind != "dust") {
         j.o.Fail("\"kind\" is one of clouds, rocks, dust");
         return;
@@ -747,7 +763,8 @@ void GenPaint_Frame(GenPaintJob& j)
 {
     const GenPaintRGBA panel = j.o.Colour("color", "#181c2a"), trim = j.o.Colour("trim", "#7c8cb0"),
                        dark = j.o.Colour("dark", "#0a0c14"), lamp = j.o.Colour("lamp", "#40c0ff");
-    const int32_t left = static_cast<int32_t>(j.o.Number("left", 185)), right = static_cast<int32_t>(j.o.Number("right", 455));
+    const int32_t left = static_cast<int32_t>(j.o.Range("left", 185, 0, j.w));
+    const int32_t right = static_cast<int32_t>(j.o.Range("right", 455, left, j.w));
     GenPaintNoise noise(j.rnd.Next(), 16, std::max(1, j.h / 40));
     GenPaintCanvas cv(j.w, j.h);
     for (int32_t y = 0; y < j.h; ++y)
@@ -776,15 +793,11 @@ void GenPaint_Text(GenPaintJob& j)
 {
     const std::string font = j.o.Text("font", "spr_font");
     const std::string texts = j.o.Text("text", "");
-    const int32_t scale = static_cast<int32_t>(j.o.Number("scale", 1));
+    const int32_t scale = static_cast<int32_t>(j.o.Range("scale", 1, 1, 16));
     const GenPaintRGBA top = j.o.Colour("color", "#ffffff"), bottom = j.o.Colour("color2", "#ffffff"),
                        outline = j.o.Colour("outline", "#00000000"), shine = j.o.Colour("shine", "#00000000");
-    const int32_t gw = static_cast<int32_t>(j.o.Number("glyph", 8));
+    const int32_t gw = static_cast<int32_t>(j.o.Range("glyph", 8, 1, 64));
     if (!j.o.ok) return;
-    if (scale < 1 || scale > 16 || gw < 1 || gw > 64) {
-        j.o.Fail("\"scale\" must be 1-16 and \"glyph\" 1-64");
-        return;
-    }
     std::vector<GenImage> glyphs;
     if (!GenArt_DrawOther(j.book, font, gw, gw, static_cast<int32_t>(sizeof kGenPaintGlyphs - 1), j.depth, glyphs, j.error)) {
         j.o.ok = false;
@@ -853,7 +866,7 @@ void GenPaint_Derived(GenPaintJob& j, const std::string& kind)
 {
     const std::string of = j.o.Text("of", "");
     const GenPaintRGBA colour = j.o.Colour("color", kind == "ghost" ? "#80c0ff" : "#000000");
-    const double alpha = j.o.Number("alpha", kind == "ghost" ? 0.45 : 1.0);
+    const double alpha = j.o.Range("alpha", kind == "ghost" ? 0.45 : 1.0, 0, 1);
     if (!j.o.ok) return;
     if (of.empty()) {
         j.o.Fail("\"draw " + kind + "\" needs of=SPRITE");
