@@ -197,11 +197,11 @@ TEST(GenArt, DirectionFramesTurnCounterClockwiseFromRight)
 // the last row to the first is no larger than the steps inside the tile.
 TEST(GenArt, BackgroundTilesWrapWithoutASeam)
 {
-    for (size_t k = 0; k < std::size(kSprites); ++k) {
-        const std::string name = kSprites[k].name;
+    for (const SpriteRow& s : kSprites) {
+        const std::string name = s.name;
         if (name.rfind("spr_bg_level_", 0) != 0 || name == "spr_bg_level_5") continue;
         SCOPED_TRACE(name);
-        const GenImage& img = AllDrawn()[k][0];
+        const GenImage img = Draw(name, s.width, s.height, 1)[0];
         auto rowStep = [&](int32_t a, int32_t b) {
             double sum = 0;
             for (int32_t x = 0; x < img.width; ++x) {
