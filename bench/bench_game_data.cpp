@@ -18,13 +18,6 @@
 
 namespace {
 
-struct BenchGameClock : FrameClock {
-    int64_t now = 1000000;
-    int64_t Now() override { return now; }
-    void Sleep(int64_t us) override { now += us > 0 ? us : 0; }
-    int64_t RunJobs(int64_t budget) override { return budget; }
-};
-
 void BM_GameDataReadBytes(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -39,7 +32,7 @@ void BM_GameDataStartToFirstFrame(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    BenchGameClock clock;
+    VirtualFrameClock clock;
     Run_SetCompiledLinkSource(Game_FillCompiledLink);
     Run_SetFrameClock(&clock);
     const std::string data = OSTREL_GAME_DATA;

@@ -14,14 +14,6 @@
 #include "core/RValue.h"
 #include "runner/Run_Frame.h"
 
-// The frame loop's clock in tests: time moves only by the waits it is asked for.
-struct GameVirtualClock : FrameClock {
-    int64_t now = 1000000;
-    int64_t Now() override { return now; }
-    void Sleep(int64_t us) override { now += us > 0 ? us : 0; }
-    int64_t RunJobs(int64_t budget) override { return budget; }
-};
-
 struct ConsoleCapture;
 
 class GameHarness {
@@ -68,7 +60,7 @@ public:
 
 private:
     TFillCompiledLink m_link;
-    GameVirtualClock m_clock;
+    VirtualFrameClock m_clock;
     std::unique_ptr<ConsoleCapture> m_console;
     bool m_running = false;
     int64_t m_frames = 0;

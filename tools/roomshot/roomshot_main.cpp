@@ -22,13 +22,6 @@
 
 namespace {
 
-struct RoomShotClock : FrameClock {
-    int64_t now = 1000000;
-    int64_t Now() override { return now; }
-    void Sleep(int64_t us) override { now += us > 0 ? us : 0; }
-    int64_t RunJobs(int64_t budget) override { return budget; }
-};
-
 bool RoomShot_Save(const std::string& path)
 {
     const int32_t w = Display_GetWidth(), h = Display_GetHeight();
@@ -54,7 +47,7 @@ int main(int argc, char** argv)
     }
     const std::string data = argv[1], which = argv[2], out = argv[3];
     const int32_t frames = argc == 5 ? std::atoi(argv[4]) : 2;
-    RoomShotClock clock;
+    VirtualFrameClock clock;
     Run_SetCompiledLinkSource(Game_FillCompiledLink);
     Run_SetFrameClock(&clock);
     const std::string folder = data.substr(0, data.find_last_of('/') + 1);
