@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Builtins.h"
@@ -22,7 +23,7 @@
 double GameHarness_Real(const char* name, std::vector<RValue> args)
 {
     RValue r = CallBuiltin(name, std::move(args));
-    const double d = RValue_AsReal(&r);
+    const double d = (r.kind & KIND_MASK) == VALUE_UNDEFINED ? std::nan("") : RValue_AsReal(&r);
     RValue_Release(&r);
     return d;
 }

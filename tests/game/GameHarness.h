@@ -66,5 +66,6 @@ private:
     int64_t m_frames = 0;
 };
 
-// Calls a built-in by name, as compiled code does, for its value as a number.
+// Calls a built-in by name, as compiled code does, for its value as a number
+// (NaN when it gives undefined).
 double GameHarness_Real(const char* name, std::vector<RValue> args);

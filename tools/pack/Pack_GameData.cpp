@@ -226,6 +226,36 @@ void GameData_Particles(const PackSources& s, PackGame& g)
 
 }  // namespace
 
+void PackGameData_AddTestRoom(PackGame& g)
+{
+    PackRoom room;
+    room.name = "room_test_stage";
+    room.width = 640;
+    room.height = 360;
+    room.flags = 1;
+    room.version = 2;
+    PackRoomView view;
+    view.width = view.portWidth = 640;
+    view.height = view.portHeight = 360;
+    room.views = {view};
+    int32_t layerId = 0;
+    for (const std::optional<PackRoom>& r : g.rooms)
+        if (r)
+            for (const PackLayer& l : r->layers) layerId = std::max(layerId, l.id);
+    const std::pair<const char*, int32_t> layers[] = {
+        {"battlefield", 0}, {"enemiesover", 100}, {"enemies", 200}, {"shadow", 300}, {"enemiesunder", 450}};
+    for (const auto& [name, depth] : layers) {
+        PackLayer layer;
+        layer.name = name;
+        layer.id = ++layerId;
+        layer.type = 2;
+        layer.depth = depth;
+        room.layers.push_back(std::move(layer));
+    }
+    g.header.roomOrder.push_back(static_cast<uint32_t>(g.rooms.size()));
+    g.rooms.push_back(std::move(room));
+}
+
 double PackGameData_WaveSeconds(const std::vector<uint8_t>& b)
 {
     if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) != 0 || memcmp(b.data() + 8, "WAVE", 4) != 0) return -1;

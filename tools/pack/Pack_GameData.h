@@ -17,5 +17,10 @@ struct PackSources;
 bool PackGameData_Build(const PackSources& sources, PackGame& game, std::vector<std::string>& errors,
                         std::vector<std::string>* warnings = nullptr);
 
+// The test variant of the data: one empty stage-like room after the game's
+// rooms ("room_test_stage": the five instance layers of a stage, a 640x360
+// view, no controller), for scenario tests that place what they need.
+void PackGameData_AddTestRoom(PackGame& game);
+
 // Seconds of sound in a RIFF/WAVE image; negative when it is not one.
 double PackGameData_WaveSeconds(const std::vector<uint8_t>& bytes);

@@ -3,7 +3,8 @@
 // written unless everything passes; a failed pack also removes an older data
 // file, so no stale file stands in for the sources.
 //
-//   ostrel_packer <assets folder> <link record> <data file>
+//   ostrel_packer [--test-room] <assets folder> <link record> <data file>
+// --test-room adds the test variant's empty stage-like room.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,11 +51,12 @@ void Packer_ReportFunctions(const PackSources& sources)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: ostrel_packer <assets folder> <link record> <data file>\n");
+    const bool testRoom = argc == 5 && std::string(argv[1]) == "--test-room";
+    if (argc != 4 && !testRoom) {
+        fprintf(stderr, "usage: ostrel_packer [--test-room] <assets folder> <link record> <data file>\n");
         return 2;
     }
-    const std::string assets = argv[1], link = argv[2], out = argv[3];
+    const std::string assets = argv[argc - 3], link = argv[argc - 2], out = argv[argc - 1];
     PackSources sources;
     std::vector<std::string> errors;
     if (!PackSources_Read(assets, link, sources, errors) || !PackSources_Check(sources, errors))
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
     std::vector<std::string> warnings;
     if (!PackGameData_Build(sources, game, errors, &warnings)) return Packer_Fail(errors, out);
     for (const std::string& w : warnings) printf("%s (warning)\n", w.c_str());
+    if (testRoom) PackGameData_AddTestRoom(game);
     std::vector<uint8_t> bytes;
     std::string error;
     if (!Pack_WriteDataFile(game, bytes, &error)) return Packer_Fail({out + ": " + error}, out);
