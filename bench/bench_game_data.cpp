@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,8 +20,10 @@ namespace {
 void BM_GameDataReadBytes(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::ifstream in(OSTREL_GAME_DATA, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(OSTREL_GAME_DATA, std::ios::binary | std::ios::ate);
+        std::vector<char> bytes(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         benchmark::DoNotOptimize(bytes.data());
         state.counters["bytes"] = static_cast<double>(bytes.size());
     }
