@@ -2,10 +2,17 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: test bench fuzz setup clean
+.PHONY: run test bench fuzz setup clean
 
 setup:
 	@bash scripts/setup
+
+# The game: optimised build, the data file packed beside the runner, then the
+# game in a window.
+run: setup
+	cmake -S . -B build/run $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF
+	cmake --build build/run -j $(JOBS)
+	build/run/bin/ostrel
 
 # Test build: AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors,
 # every test through CTest.

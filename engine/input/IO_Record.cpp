@@ -12,6 +12,7 @@ namespace {
 
 FILE* s_recordFile = nullptr;
 bool s_recordPlayback = false;
+int64_t s_recordFrames = 0;
 
 // One field of the block: its bytes in the frame state and how they are stored.
 struct IORecordField {
@@ -108,6 +109,7 @@ void IOFileRecord_Open(const char* recordFile, const char* playbackFile)
     }
     setvbuf(s_recordFile, nullptr, _IONBF, 0);
     s_recordPlayback = playback;
+    s_recordFrames = 0;
 }
 
 void IOFileRecord_Close()
@@ -115,14 +117,18 @@ void IOFileRecord_Close()
     if (s_recordFile) std::fclose(s_recordFile);
     s_recordFile = nullptr;
     s_recordPlayback = false;
+    s_recordFrames = 0;
 }
 
 bool IOFileRecord_IsPlayback() { return s_recordFile && s_recordPlayback; }
 bool IOFileRecord_IsRecording() { return s_recordFile && !s_recordPlayback; }
+int64_t IOFileRecord_FrameCount() { return s_recordFrames; }
 
 void IOFileRecord_ReadFrame()
 {
-    if (!IOFileRecord_IsPlayback() || std::feof(s_recordFile)) return;
+    if (!IOFileRecord_IsPlayback()) return;
+    ++s_recordFrames;
+    if (std::feof(s_recordFile)) return;
     uint8_t block[IO_FRAME_RECORD_BYTES];
     const size_t n = std::fread(block, 1, sizeof block, s_recordFile);
     if (n > 0) IOFrameRecord_Decode(block, static_cast<int32_t>(n));
@@ -131,6 +137,7 @@ void IOFileRecord_ReadFrame()
 void IOFileRecord_WriteFrame()
 {
     if (!IOFileRecord_IsRecording()) return;
+    ++s_recordFrames;
     uint8_t block[IO_FRAME_RECORD_BYTES];
     IOFrameRecord_Encode(block);
     std::fwrite(block, 1, sizeof block, s_recordFile);

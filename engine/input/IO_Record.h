@@ -20,6 +20,9 @@ void IOFileRecord_Open(const char* recordFile, const char* playbackFile);
 void IOFileRecord_Close();
 bool IOFileRecord_IsPlayback();
 bool IOFileRecord_IsRecording();
+// Blocks read or written since the file was opened: the frame of the run,
+// the same in a recording and in its playback.
+int64_t IOFileRecord_FrameCount();
 // One block into the frame state; at the end of the file nothing changes.
 void IOFileRecord_ReadFrame();
 // The frame state as one block, flushed.

@@ -12,6 +12,7 @@
 
 double& g_MathEpsilon = g_CompareEpsilon;
 bool g_RandomSeedReadOnly = false;
+int64_t (*g_pRandomizeFrameSeed)() = nullptr;
 
 namespace {
 
@@ -513,7 +514,8 @@ BUILTIN(F_RandomGetSeed) { RValue_SetReal(&result, (double)Random_GetSeed()); }
 BUILTIN(F_Randomize)
 {
     if (g_RandomSeedReadOnly) Error_Report("The random number seed is set to be read-only");
-    uint64_t t = (uint64_t)(Timing_Time() + RawCounterBase());
+    const int64_t frame = g_pRandomizeFrameSeed ? g_pRandomizeFrameSeed() : -1;
+    uint64_t t = frame >= 0 ? (uint64_t)frame : (uint64_t)(Timing_Time() + RawCounterBase());
     uint32_t high = (uint32_t)(uint64_t)((int64_t)t >> 32);
     uint32_t seed = (high + (uint32_t)t) ^ (uint32_t)((t >> 16) & 0xFFFF) ^ (uint32_t)(t << 16);
     Random_SetSeed(seed);

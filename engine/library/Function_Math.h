@@ -16,6 +16,10 @@
 extern double& g_MathEpsilon;
 // Set by rollback sessions: random_set_seed and randomize then report.
 extern bool g_RandomSeedReadOnly;
+// Filled by the runner: the frame count of a run that must repeat (input
+// recorded or played back, frames on a virtual clock), -1 otherwise. With a
+// frame count randomize seeds from it instead of the clock.
+extern int64_t (*g_pRandomizeFrameSeed)();
 
 // Shared algorithms.
 // Integer draw for a non-zero bound m: [0, m) for positive m, (m, 0] for negative m;

@@ -2,6 +2,8 @@
 
 #include "animation/Function_TimeLine.h"
 #include "animation/TimeLine.h"
+#include "audio/Audio_Interface.h"
+#include "audio/Audio_Sound.h"
 #include "core/Assets.h"
 #include "core/Code_Function.h"
 #include "core/Function_Script.h"
@@ -17,6 +19,7 @@
 #include "runner/Function_Tags.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Fonts.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ const char* Resource_ObjectName(int32_t index)
     return t ? t->m_name : nullptr;
 }
 const char* Resource_RoomName(int32_t index) { return Room_Exists(index) ? Room_GetName(index) : nullptr; }
+const char* Resource_SpriteName(int32_t index) { return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr; }
+const char* Resource_SoundName(int32_t index) { return Audio_SoundName(index); }
 const char* Resource_BackgroundName(int32_t index)
 {
     return Background_Exists(index) ? Background_GetName(index) : nullptr;
@@ -73,6 +78,8 @@ void Resource_RegisterBuiltins()
 {
     Asset_RegisterKind(ASSET_OBJECT, {Object_FindByName, Resource_ObjectName});
     Asset_RegisterKind(ASSET_ROOM, {Room_Find, Resource_RoomName});
+    Asset_RegisterKind(ASSET_SPRITE, {Sprite_Find, Resource_SpriteName});
+    Asset_RegisterKind(ASSET_SOUND, {Audio_FindByName, Resource_SoundName});
     Asset_RegisterKind(ASSET_BACKGROUND, {Background_Find, Resource_BackgroundName});
     Asset_RegisterKind(ASSET_PATH, {Path_FindByName, Resource_PathName});
     Asset_RegisterKind(ASSET_SCRIPT, {Script_FindWithPrefix, Resource_ScriptName});

@@ -6,9 +6,11 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/ZBObjectBase.h"
+#include "input/IO_Record.h"
 #include "input/IO_VirtualKeys.h"
 #include "graphics/Graphics_Display.h"
 #include "library/Buffer_Manager.h"
+#include "library/Function_Math.h"
 #include "objects/Event_Steps.h"
 #include "objects/Room.h"
 #include "platform/JobManager.h"
@@ -39,6 +41,16 @@ public:
 
 SystemClock s_systemClock;
 FrameClock* s_clock = &s_systemClock;
+// Frames run since the game started.
+int64_t s_runFrames = 0;
+
+// randomize's seed in a run that must repeat: the recorded file's frame while
+// input is recorded or played back, else the run's frame on a virtual clock.
+int64_t RunFrame_RandomizeSeed()
+{
+    if (IOFileRecord_IsRecording() || IOFileRecord_IsPlayback()) return IOFileRecord_FrameCount();
+    return s_clock != &s_systemClock ? s_runFrames : -1;
+}
 
 }  // namespace
 
@@ -118,6 +130,8 @@ int64_t Run_FreePendingObjects(int64_t budget)
 void Run_ResetFrameState()
 {
     const int64_t now = s_clock->Now();
+    s_runFrames = 0;
+    g_pRandomizeFrameSeed = RunFrame_RandomizeSeed;
     g_FrameState.debuggerPaused = false;
     g_FrameState.frameStart = now;
     g_FrameState.secondStart = now;
@@ -197,6 +211,7 @@ static int32_t FrameBody()
 int32_t Run_Frame()
 {
     try {
+        ++s_runFrames;
         return FrameBody();
     } catch (const ZBTXSException& e) {
         Exception_ReportUnhandled(&e.m_value);

@@ -17,6 +17,15 @@ public:
     // Runs queued main-thread jobs within the budget; the budget left (>= 0).
     virtual int64_t RunJobs(int64_t budget) = 0;
 };
+// A clock whose time moves only by the waits it is asked for, so frames run
+// back to back and every run repeats (whole-game tests, tools, benchmarks).
+class VirtualFrameClock : public FrameClock {
+public:
+    int64_t now = 1000000;
+    int64_t Now() override { return now; }
+    void Sleep(int64_t us) override { now += us > 0 ? us : 0; }
+    int64_t RunJobs(int64_t budget) override { return budget; }
+};
 // Null selects the system clock (Timing_Time, Timing_Sleep, the job manager).
 void Run_SetFrameClock(FrameClock* clock);
 FrameClock* Run_GetFrameClock();

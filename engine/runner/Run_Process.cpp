@@ -159,6 +159,38 @@ bool Run_PrepareRestart(std::string& commandLine)
     return true;
 }
 
+enum class RunPass { Started, Help, Refused };
+
+// Launch settings from the command line, pre-initialisation and start-up.
+RunPass Run_StartPass(const char* executablePath, const std::string& commandLine)
+{
+    LaunchSettings_Reset();
+    CommandLine_FindDefaultGameFile(executablePath);
+    CommandLineSwitches(commandLine.c_str());
+    const LaunchSettings& ls = g_LaunchSettings;
+    if (ls.helpRequested) {
+        Run_PrintUsage();
+        return RunPass::Help;
+    }
+    if (ls.crashDumps) Crash_Install(true, ls.minidumpDir ? ls.minidumpDir->c_str() : nullptr);
+    CommandLine_MakeGameFileAbsolute();
+
+    if (!Run_PreInit()) return RunPass::Refused;
+    Timing_SetSchedulerResolution(1);
+    Run_Initialise();
+    if (g_RunState.running == 1) Crash_SetDefaultFolder(GetSavePrePend());
+    return RunPass::Started;
+}
+
+void Run_EndPass()
+{
+    Run_EndGame();
+    Run_Finalise();
+    // The period ends with its pass: the margin it lowered goes back to
+    // the value the pass began with, and the next pass sets its own.
+    Timing_SetSchedulerResolution(0);
+}
+
 }  // namespace
 
 int32_t Run_Main(const char* executablePath, const std::string& initialCommandLine)
@@ -167,37 +199,42 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
     Thread_SetMainThread();
     std::string commandLine = initialCommandLine;
     for (;;) {
-        LaunchSettings_Reset();
-        CommandLine_FindDefaultGameFile(executablePath);
-        CommandLineSwitches(commandLine.c_str());
-        const LaunchSettings& ls = g_LaunchSettings;
-        if (ls.helpRequested) {
-            Run_PrintUsage();
-            return g_ExitCode;
-        }
-        if (ls.crashDumps) Crash_Install(true, ls.minidumpDir ? ls.minidumpDir->c_str() : nullptr);
-        CommandLine_MakeGameFileAbsolute();
-
-        if (!Run_PreInit()) return 0;
-        Timing_SetSchedulerResolution(1);
-        Run_Initialise();
-        if (g_RunState.running == 1) Crash_SetDefaultFolder(GetSavePrePend());
+        const RunPass pass = Run_StartPass(executablePath, commandLine);
+        if (pass == RunPass::Help) return g_ExitCode;
+        if (pass == RunPass::Refused) return 0;
 
         // The frame loop: one frame, then the window's messages.
-        while (!ls.headless && g_RunState.running == 1) {
+        while (!g_LaunchSettings.headless && g_RunState.running == 1) {
             Run_Frame();
             if (!ProcessMessages()) {
                 g_RunState.running = 0;
                 break;
             }
         }
-        Run_EndGame();
-
-        Run_Finalise();
-        // The period ends with its pass: the margin it lowered goes back to
-        // the value the pass began with, and the next pass sets its own.
-        Timing_SetSchedulerResolution(0);
+        Run_EndPass();
         if (!Run_PrepareRestart(commandLine)) break;
     }
     return g_ExitCode;
 }
+
+bool Run_Begin(const char* executablePath, const std::string& commandLine)
+{
+    g_ExitCode = 0;
+    Thread_SetMainThread();
+    const RunPass pass = Run_StartPass(executablePath, commandLine);
+    if (pass != RunPass::Started) return false;
+    if (g_RunState.running != 1) {
+        Run_EndPass();
+        return false;
+    }
+    return true;
+}
+
+bool Run_Step()
+{
+    Run_Frame();
+    if (!ProcessMessages()) g_RunState.running = 0;
+    return g_RunState.running == 1;
+}
+
+void Run_End() { Run_EndPass(); }

@@ -16,3 +16,11 @@ void Run_TidyStartFolder(const char* folder);
 
 // The whole run; returns the process exit code.
 int32_t Run_Main(const char* executablePath, const std::string& commandLine);
+
+// The same run in steps, for programs that drive the frames themselves (the
+// whole-game tests, the room renderer): start-up as Run_Main does it (false
+// when no game runs), one frame and the window's messages per Run_Step (false
+// once the game has ended), and the shut-down.
+bool Run_Begin(const char* executablePath, const std::string& commandLine);
+bool Run_Step();
+void Run_End();

@@ -1,21 +1,56 @@
 #include "Game_Link.h"
 
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
+
+#include "Game_Functions.h"
 #include "core/Code_Link.h"
 #include "core/StackTrace.h"
 
 namespace {
 
-// The rows, references and names of the game's compiled code. The game's
-// scripts add their rows here as they are written.
+// The rows in code-entry order, generated from Game_LinkRows.txt.
+const char* const kGameLinkRows[] = {
+#include "Game_LinkRows.inc"
+};
+constexpr int32_t kGameLinkRowCount = static_cast<int32_t>(std::size(kGameLinkRows));
+
+CompiledFunctionEntry s_gameFunctions[kGameLinkRowCount];
+
+// The references of the game's compiled code. The game's scripts add their
+// rows here as they are written.
 FunctionRef* s_functionRefs[] = {nullptr};
 VariableRef* s_variableRefs[] = {nullptr};
 
 }  // namespace
 
+void Game_CollectFunctions(std::vector<GameFunction>& functions)
+{
+    // Each folder of game code adds its functions here as it is written.
+    (void)functions;
+}
+
+int32_t Game_LinkRowCount() { return kGameLinkRowCount; }
+
+const char* Game_LinkRowName(int32_t row)
+{
+    return row >= 0 && row < kGameLinkRowCount ? kGameLinkRows[row] : nullptr;
+}
+
 void Game_FillCompiledLink(CompiledCodeLink* link)
 {
-    link->functionCount = 0;
-    link->functions = nullptr;
+    std::vector<GameFunction> functions;
+    Game_CollectFunctions(functions);
+    std::unordered_map<std::string_view, TCompiledFunction> byName;
+    for (const GameFunction& f : functions) byName.emplace(f.name, f.fn);
+    for (int32_t row = 0; row < kGameLinkRowCount; ++row) {
+        auto found = byName.find(kGameLinkRows[row]);
+        // A row no function claims runs nothing.
+        s_gameFunctions[row] = {kGameLinkRows[row], found != byName.end() ? found->second : nullptr, nullptr};
+    }
+    link->functionCount = kGameLinkRowCount;
+    link->functions = s_gameFunctions;
     link->functionRefs = s_functionRefs;
     link->variableRefs = s_variableRefs;
     link->variableNameCount = 0;

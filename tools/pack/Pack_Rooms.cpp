@@ -129,7 +129,11 @@ void WriteRoom(PackForm& form, const PackRoom& r)
     form.PlaceLabel(backgrounds);
     form.I32(0);
     form.PlaceLabel(views);
-    form.I32(0);
+    WriteList(form, r.views, [&](const PackRoomView& v) {
+        for (int32_t f : {int32_t(v.visible ? 1 : 0), v.x, v.y, v.width, v.height, v.portX, v.portY, v.portWidth,
+                          v.portHeight, v.hborder, v.vborder, v.hspeed, v.vspeed, v.followObject})
+            form.I32(f);
+    });
     form.PlaceLabel(instances);
     WriteList(form, r.instances, [&](const PackRoomInstance& i) {
         form.I32(i.x);

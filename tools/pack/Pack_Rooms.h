@@ -79,6 +79,15 @@ struct PackLayer {
     std::vector<uint32_t> cells;  // width x height, row by row
 };
 
+// A view of the room (14 i32 in the file); the list holds up to 8.
+struct PackRoomView {
+    bool visible = true;
+    int32_t x = 0, y = 0, width = 640, height = 480;
+    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    int32_t followObject = -1;
+};
+
 struct PackRoom {
     std::string name;
     std::string caption;
@@ -90,6 +99,7 @@ struct PackRoom {
     int32_t creationCode = -1;   // code entry index, -1 none
     uint16_t flags = 0;          // bit 0 views enabled, bit 1 view clear, bit 2 keep the display buffer
     std::vector<PackRoomInstance> instances;
+    std::vector<PackRoomView> views;
     int16_t version = 1;  // 2: layers, 3: layers and sequences
     std::vector<PackLayer> layers;
 };

@@ -103,6 +103,14 @@ std::vector<uint32_t> Pack_PlaceFrames(PackGame& game, const std::vector<PackFra
 PackSprite Pack_SpriteFromFrames(PackGame& game, const std::string& name, const std::vector<PackFrameImage>& frames,
                                  int32_t originX, int32_t originY, int32_t collisionKind)
 {
+    return Pack_SpriteFromPlacedFrames(name, frames, frames.empty() ? std::vector<uint32_t>{} : Pack_PlaceFrames(game, frames),
+                                       originX, originY, collisionKind);
+}
+
+PackSprite Pack_SpriteFromPlacedFrames(const std::string& name, const std::vector<PackFrameImage>& frames,
+                                       const std::vector<uint32_t>& entries, int32_t originX, int32_t originY,
+                                       int32_t collisionKind)
+{
     PackSprite s;
     s.name = name;
     s.originX = originX;
@@ -125,7 +133,7 @@ PackSprite Pack_SpriteFromFrames(PackGame& game, const std::string& name, const 
     s.bboxTop = t;
     s.bboxRight = r;
     s.bboxBottom = b;
-    for (uint32_t e : Pack_PlaceFrames(game, frames)) s.frames.push_back(e);
+    for (uint32_t e : entries) s.frames.push_back(e);
     if (collisionKind != 1) return s;
     const int32_t stride = (s.width + 7) >> 3;
     for (const PackFrameImage& f : frames) {

@@ -29,3 +29,8 @@ std::vector<uint32_t> Pack_PlaceFrames(PackGame& game, const std::vector<PackFra
 // precise mask per frame when its collision kind is precise.
 PackSprite Pack_SpriteFromFrames(PackGame& game, const std::string& name, const std::vector<PackFrameImage>& frames,
                                  int32_t originX, int32_t originY, int32_t collisionKind = 1);
+// The same for frames already placed (entries[i] is frame i's texture-page
+// entry), so that many sprites can share one placement.
+PackSprite Pack_SpriteFromPlacedFrames(const std::string& name, const std::vector<PackFrameImage>& frames,
+                                       const std::vector<uint32_t>& entries, int32_t originX, int32_t originY,
+                                       int32_t collisionKind = 1);

@@ -1,0 +1,71 @@
+// The whole game in-process: the runner started on a data file with SDL's
+// off-screen video and dummy audio, frames stepped one by one on a virtual
+// clock, and the questions whole-game tests ask of the running game (globals,
+// instances by object name, the room, the consoles' lines, pixels) and the
+// input they give it (keys, pad buttons and axes).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Code_Link.h"
+#include "core/RValue.h"
+#include "runner/Run_Frame.h"
+
+struct ConsoleCapture;
+
+class GameHarness {
+public:
+    // The game's own link record unless a test game brings its own.
+    explicit GameHarness(TFillCompiledLink link = nullptr);
+    ~GameHarness();
+
+    // Starts the runner on the file with extra command-line switches
+    // ("-record f", "-playback f", "-headless"); realClock: frames paced by
+    // the system clock instead of the virtual one.
+    bool Start(const std::string& dataFile, const std::string& switches = "", bool realClock = false);
+    void Stop();
+    // Runs frames; false once the game has ended.
+    bool Step(int32_t frames = 1);
+    int64_t Frames() const { return m_frames; }
+
+    double GlobalReal(const char* name);
+    void SetGlobal(const char* name, double value);
+
+    // Instances of the object (and its children) in creation order, by id.
+    std::vector<int32_t> Instances(const char* object);
+    int32_t Count(const char* object);
+    double InstanceReal(int32_t id, const char* variable);
+    int32_t Create(const char* object, double x, double y, double depth = 0);
+
+    int32_t Room();
+    std::string RoomName();
+
+    // Every line written to the error, release and debug consoles since Start.
+    std::string Console() const;
+    // The error console's lines alone.
+    std::string ErrorConsole() const;
+
+    // RGBA of the frame target at (x, y) in window pixels (red in the low byte).
+    uint32_t Pixel(int32_t x, int32_t y);
+
+    // Virtual-key codes, as the window gives them.
+    void KeyDown(int32_t key);
+    void KeyUp(int32_t key);
+    // Pad slot 0-3: a connected pad's button (0-15) or axis (0-3).
+    void PadButton(int32_t slot, int32_t button, bool down);
+    void PadAxis(int32_t slot, int32_t axis, float value);
+
+private:
+    TFillCompiledLink m_link;
+    VirtualFrameClock m_clock;
+    std::unique_ptr<ConsoleCapture> m_console;
+    bool m_running = false;
+    int64_t m_frames = 0;
+};
+
+// Calls a built-in by name, as compiled code does, for its value as a number
+// (NaN when it gives undefined).
+double GameHarness_Real(const char* name, std::vector<RValue> args);

@@ -1,0 +1,191 @@
+// The packer program on the game's sources: broken sources refused with the
+// file, line and asset named and no data file left behind; the link record's
+// rows, order and per-object counts; the same sources packed twice give the
+// same bytes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "Pack_Sources.h"
+#include "link/Game_Link.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PackerRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+PackerRun Packer_Run(const std::string& assets, const std::string& out)
+{
+    PackerRun r;
+    const std::string command =
+        std::string(OSTREL_PACKER) + " '" + assets + "' '" + OSTREL_LINK_RECORD + "' '" + out + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Packer_ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A copy of assets/ in a temporary folder that the test may break.
+struct AssetCopy {
+    std::string dir;
+    AssetCopy()
+    {
+        char name[] = "/tmp/ostrel_assets_XXXXXX";
+        dir = mkdtemp(name);
+        fs::copy(OSTREL_ASSETS, dir + "/assets", fs::copy_options::recursive);
+    }
+    ~AssetCopy() { fs::remove_all(dir); }
+    std::string Assets() const { return dir + "/assets"; }
+    // Replaces the first `from` in the file by `to`; the line `to` ends up on.
+    int32_t Replace(const std::string& file, const std::string& from, const std::string& to)
+    {
+        const std::string path = Assets() + "/" + file;
+        std::string text = Packer_ReadFile(path);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at == std::string::npos) return 0;
+        text.replace(at, from.size(), to);
+        std::ofstream(path, std::ios::binary) << text;
+        return 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n'));
+    }
+};
+
+TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* asset;  // named in the message, at the line `to` lands on
+        const char* says;
+    };
+    const Case cases[] = {
+        {"index gap", "sprites/sprites.txt", "sprite 141 spr_frame", "sprite 142 spr_frame", "spr_frame", "index gap"},
+        {"duplicate index", "objects/objects.txt", "object 1 obj_pause", "object 0 obj_pause", "obj_pause",
+         "duplicate object index"},
+        {"missing index", "sounds/sounds.txt", "sound 27 snd_shot_2", "sound 29 snd_shot_2", "snd_shot_2", "index gap"},
+        {"event without a row", "objects/objects.txt", "  events Create_0 Step_0 Draw_64\n",
+         "  events Create_0 Step_0 Draw_64 Alarm_5\n", "obj_pause", "has no link row"},
+        {"parent other than 60", "objects/objects.txt", "object 26 obj_bomb_10\n  sprite spr_bomb_10\n  parent obj_enemy_shot_parent",
+         "object 26 obj_bomb_10\n  sprite spr_bomb_10\n  parent obj_pause", "obj_bomb_10", "only the enemy-shot parent"},
+        {"instance on a missing layer", "rooms/room_title.txt", "instance Instances obj_title_screen",
+         "instance Nowhere obj_title_screen", "room_title", "missing instance layer"},
+        {"duplicate instance id", "rooms/room_start.txt", "obj_screen_resolution 0 0 id 100002",
+         "obj_screen_resolution 0 0 id 100001", "room_start", "duplicate instance id"},
+        {"last-frame sprite at another speed", "sprites/sprites.txt",
+         "spr_enemy_6 size 32x32 frames 8 origin centre speed 15", "spr_enemy_6 size 32x32 frames 8 origin centre speed 12",
+         "spr_enemy_6", "60, 30, 15 or 7.5"},
+        {"sound too long", "sounds/sounds.txt", "snd_shot kind 101 group 0 gain 1.0 max 0.13",
+         "snd_shot kind 101 group 0 gain 1.0 max 0.001", "snd_shot", "too long"},
+        {"unknown event", "objects/objects.txt", "  events Create_0 Step_0 Draw_64\n", "  events Create_0 Stop_0 Draw_64\n",
+         "obj_pause", "unknown event"},
+        {"text outside the font", "game/copyright.txt", "2026 OSTREL DEV", "2026 Ostrel DEV", "copyright",
+         "not a glyph"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssetCopy copy;
+        const int32_t line = copy.Replace(c.file, c.from, c.to);
+        const std::string out = copy.dir + "/data.win";
+        std::ofstream(out) << "an older file";
+        const PackerRun r = Packer_Run(copy.Assets(), out);
+        EXPECT_NE(r.exitCode, 0) << r.output;
+        const std::string where = copy.Assets() + "/" + c.file + ":" + std::to_string(line) + ": " + c.asset + ": ";
+        EXPECT_NE(r.output.find(where), std::string::npos) << "expected " << where << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(out)) << "a data file was left behind";
+    }
+}
+
+// A link row that nothing claims names the link record's line.
+TEST(Packer, UnclaimedLinkRowIsRefused)
+{
+    AssetCopy copy;
+    copy.Replace("objects/objects.txt", "  events Create_0 Step_0 Draw_64\n", "  events Create_0 Step_0\n");
+    const PackerRun r = Packer_Run(copy.Assets(), copy.dir + "/data.win");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.output.find(std::string(OSTREL_LINK_RECORD) + ":"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("txs_Object_obj_pause_Draw_64: no object, script or global script claims this row"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(copy.dir + "/data.win"));
+}
+
+TEST(Packer, TwoPacksAreByteIdentical)
+{
+    AssetCopy copy;
+    const PackerRun a = Packer_Run(OSTREL_ASSETS, copy.dir + "/a.win");
+    const PackerRun b = Packer_Run(OSTREL_ASSETS, copy.dir + "/b.win");
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    EXPECT_NE(a.output.find("rows have no function yet"), std::string::npos) << a.output;
+    const std::string first = Packer_ReadFile(copy.dir + "/a.win");
+    EXPECT_GT(first.size(), 1000u);
+    EXPECT_TRUE(first == Packer_ReadFile(copy.dir + "/b.win"));
+    EXPECT_TRUE(first == Packer_ReadFile(OSTREL_GAME_DATA)) << "the build's data file is not the sources'";
+}
+
+TEST(LinkRecord, HoldsEveryEventAndScriptOnceInItsOrder)
+{
+    ASSERT_EQ(Game_LinkRowCount(), 855);
+    std::set<std::string> names;
+    for (int32_t i = 0; i < Game_LinkRowCount(); ++i) EXPECT_TRUE(names.insert(Game_LinkRowName(i)).second) << i;
+    EXPECT_EQ(Game_LinkRowName(855), nullptr);
+
+    // The order rule: the rows are exactly what the sources give, in their order.
+    PackSources sources;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(PackSources_Read(OSTREL_ASSETS, OSTREL_LINK_RECORD, sources, errors)) << errors.front();
+    ASSERT_TRUE(PackSources_Check(sources, errors)) << errors.front();
+    const std::vector<std::string> expected = PackSources_ExpectedRows(sources);
+    ASSERT_EQ(expected.size(), 855u);
+    for (int32_t i = 0; i < 855; ++i) EXPECT_EQ(expected[i], Game_LinkRowName(i)) << i;
+    // Object events, then 10 scripts, then 8 global scripts.
+    EXPECT_STREQ(Game_LinkRowName(0), "txs_Object_obj_enemy_6_Create_0");
+    EXPECT_STREQ(Game_LinkRowName(837), "txs_Script_scp_inside_screen");
+    EXPECT_STREQ(Game_LinkRowName(847), "txs_GlobalScript_scp_inside_screen");
+    EXPECT_STREQ(Game_LinkRowName(854), "txs_GlobalScript_scp_show_wave_bonus_secondary");
+
+    std::map<std::string, int32_t> perObject;
+    for (int32_t i = 0; i < 837; ++i) {
+        const std::string row = Game_LinkRowName(i);
+        ASSERT_EQ(row.rfind("txs_Object_", 0), 0u) << row;
+        for (const SourceObject& o : sources.objects)
+            if (row.rfind("txs_Object_" + o.name + "_", 0) == 0 &&
+                std::find_if(o.events.begin(), o.events.end(), [&](const SourceEvent& e) {
+                    return row == "txs_Object_" + o.name + "_" + e.name;
+                }) != o.events.end())
+                ++perObject[o.name];
+    }
+    const std::map<std::string, int32_t> counts = {
+        {"obj_bullet_1", 54}, {"obj_bullet_2", 53}, {"obj_bullet_4", 53}, {"obj_bullet_6", 64},
+        {"obj_bullet_5", 51}, {"obj_bomb_particle", 30}, {"obj_level_1", 7}, {"obj_level_2", 8},
+        {"obj_level_3", 9},   {"obj_level_4", 8},       {"obj_level_5", 10}, {"obj_level_6", 9},
+        {"obj_level_7", 10},  {"obj_player", 7},        {"obj_boss_4_destroyed", 1}, {"obj_enemy_shot_parent", 0},
+    };
+    for (const auto& [object, count] : counts) EXPECT_EQ(perObject[object], count) << object;
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Renders rooms of a game data file to PNG files without a display: the runner
+// starts in this process (set SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy
+// where there is no screen), goes to each room, runs a few frames on a
+// virtual clock and saves what the window shows.
+//
+//   ostrel_roomshot <data file> <room name | room index | all> <png file | folder> [frames]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_PixelCopy.h"
+#include "graphics/PNG_Write.h"
+#include "link/Game_Link.h"
+#include "platform/MemoryManager.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_Process.h"
+#include "runner/Run_Room.h"
+#include "runner/Runner_Assets.h"
+
+namespace {
+
+bool RoomShot_Save(const std::string& path)
+{
+    const int32_t w = Display_GetWidth(), h = Display_GetHeight();
+    int32_t format = 0;
+    uint8_t* pixels = w > 0 && h > 0 ? GR_Screen_ReadPixels(0, 0, w, h, &format) : nullptr;
+    if (pixels == nullptr) {
+        fprintf(stderr, "ostrel_roomshot: the window's pixels cannot be read\n");
+        return false;
+    }
+    const bool ok = PNG_WriteFile(path.c_str(), pixels, w, h);
+    MEM_FREE(pixels);
+    if (!ok) fprintf(stderr, "ostrel_roomshot: %s cannot be written\n", path.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4 || argc > 5) {
+        fprintf(stderr, "usage: ostrel_roomshot <data file> <room name | index | all> <png file | folder> [frames]\n");
+        return 2;
+    }
+    const std::string data = argv[1], which = argv[2], out = argv[3];
+    const int32_t frames = argc == 5 ? std::atoi(argv[4]) : 2;
+    VirtualFrameClock clock;
+    Run_SetCompiledLinkSource(Game_FillCompiledLink);
+    Run_SetFrameClock(&clock);
+    const std::string folder = data.substr(0, data.find_last_of('/') + 1);
+    if (!Run_Begin((folder + "ostrel").c_str(), "-game \"" + data + "\" -noaudio")) {
+        fprintf(stderr, "ostrel_roomshot: %s does not start\n", data.c_str());
+        return 1;
+    }
+    std::vector<int32_t> rooms;
+    if (which == "all") {
+        for (int32_t r = 0; r < Room_Count(); ++r)
+            if (Room_Exists(r)) rooms.push_back(r);
+    } else {
+        char* end = nullptr;
+        const long index = std::strtol(which.c_str(), &end, 10);
+        rooms.push_back(end && *end == '\0' ? static_cast<int32_t>(index) : Room_Find(which.c_str()));
+    }
+    int exitCode = 0;
+    for (int32_t room : rooms) {
+        if (!Room_Exists(room)) {
+            fprintf(stderr, "ostrel_roomshot: no room %s\n", which.c_str());
+            exitCode = 1;
+            break;
+        }
+        Command_RoomGoto(room);
+        for (int32_t f = 0; f < frames && Run_Step(); ++f) {
+        }
+        const std::string path = which == "all" ? out + "/" + Room_GetName(room) + ".png" : out;
+        if (!RoomShot_Save(path)) exitCode = 1;
+        else printf("ostrel_roomshot: %s\n", path.c_str());
+    }
+    Run_End();
+    Run_SetFrameClock(nullptr);
+    return exitCode;
+}
