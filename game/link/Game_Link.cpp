@@ -7,6 +7,8 @@
 #include "Game_Functions.h"
 #include "core/Code_Link.h"
 #include "core/StackTrace.h"
+#include "helpers/Game_Refs.h"
+#include "shell/Game_Shell.h"
 
 namespace {
 
@@ -18,17 +20,12 @@ constexpr int32_t kGameLinkRowCount = static_cast<int32_t>(std::size(kGameLinkRo
 
 CompiledFunctionEntry s_gameFunctions[kGameLinkRowCount];
 
-// The references of the game's compiled code. The game's scripts add their
-// rows here as they are written.
-FunctionRef* s_functionRefs[] = {nullptr};
-VariableRef* s_variableRefs[] = {nullptr};
-
 }  // namespace
 
 void Game_CollectFunctions(std::vector<GameFunction>& functions)
 {
-    // Each folder of game code adds its functions here as it is written.
-    (void)functions;
+    // Each folder of game code adds its functions here.
+    GameShell_AddFunctions(functions);
 }
 
 int32_t Game_LinkRowCount() { return kGameLinkRowCount; }
@@ -51,9 +48,9 @@ void Game_FillCompiledLink(CompiledCodeLink* link)
     }
     link->functionCount = kGameLinkRowCount;
     link->functions = s_gameFunctions;
-    link->functionRefs = s_functionRefs;
-    link->variableRefs = s_variableRefs;
-    link->variableNameCount = 0;
-    link->instanceVariableCount = 0;
+    link->functionRefs = GameRefs_FunctionRefs();
+    link->variableRefs = GameRefs_VariableRefs();
+    link->variableNameCount = GameRefs_VariableNameCount();
+    link->instanceVariableCount = link->variableNameCount;
     link->stackTraceHead = &g_StackTraceHead;
 }

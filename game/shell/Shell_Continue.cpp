@@ -1,7 +1,7 @@
 // The continue screen: "CONTINUE [n] ?", a yes/no menu and a countdown from 9
 // in real seconds; yes restarts the stage from its intro, no or the end of the
 // countdown ends the game.
-#include "helpers/Game_AssetIds.h"
+#include "Game_AssetIds.h"
 #include "shell/Shell_Parts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The credits roll: a sprite and the staff text scroll up from below the room,
 // wait once they have passed, then the game returns to the start room.
-#include "helpers/Game_AssetIds.h"
+#include "Game_AssetIds.h"
 #include "shell/Shell_Parts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The stage-end fader: darkens to black, switches to the next stage there
 // (advancing level and its globals), clears and removes itself.
-#include "helpers/Game_AssetIds.h"
+#include "Game_AssetIds.h"
 #include "shell/Shell_Parts.h"
 
 void txs_Object_obj_fader_Create_0(CInstance* self, CInstance* other)

@@ -1,6 +1,6 @@
 // The stage intro room ("LEVEL n" for 200 drawn frames and the routing of a
 // lost game), and the game's font, built from the glyph sprite.
-#include "helpers/Game_AssetIds.h"
+#include "Game_AssetIds.h"
 #include "shell/Shell_Parts.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The start room's object: every game global with its default (credits,
 // full screen and the pad slot survive a return), the pad scan, then the title.
-#include "helpers/Game_AssetIds.h"
+#include "Game_AssetIds.h"
 #include "shell/Shell_Parts.h"
 
 void txs_Object_obj_intro_Create_0(CInstance* self, CInstance* other)

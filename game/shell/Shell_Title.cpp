@@ -1,6 +1,6 @@
 // The title room: high score and score, the logos, the blinking prompt, coin
 // credits and the start with its 22-step delay.
-#include "helpers/Game_AssetIds.h"
+#include "Game_AssetIds.h"
 #include "shell/Shell_Parts.h"
 
 namespace {

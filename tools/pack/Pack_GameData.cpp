@@ -322,6 +322,9 @@ bool PackGameData_Build(const PackSources& s, PackGame& g, std::vector<std::stri
     for (const SourceScript& sc : s.globals)
         g.globalInitialisers.push_back(static_cast<uint32_t>(rowOf["txs_GlobalScript_" + sc.name]));
 
+    for (const SourceShader& sh : s.shaders)
+        g.shaders.push_back({sh.name, 1, sh.vertex, sh.fragment, {"in_Position", "in_Colour", "in_TextureCoord"}});
+
     GameData_Sprites(s, g, errors);
     GameData_Sounds(s, g, errors, warnings);
     GameData_Rooms(s, g);
