@@ -28,14 +28,18 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "core/Wad.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "graphics/Function_Camera.h"
 #include "graphics/Function_Graphics.h"
+#include "graphics/Function_Surface.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Splash.h"
 #include "graphics/Graphics_TextureTable.h"
+#include "graphics/Graphics_RoomDraw.h"
 #include "graphics/Graphics_Variables.h"
+#include "graphics/Graphics_ViewMapping.h"
 #include "input/IO_Builtin.h"
 #include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Events.h"
@@ -143,6 +147,9 @@ void Run_AttachBuiltins()
     // the subsystems
     Graphics_RegisterBuiltins();
     Graphics_RegisterVariables();
+    Camera_RegisterBuiltins();
+    Surface_RegisterBuiltins();
+    RoomDraw_Register();
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
@@ -175,6 +182,8 @@ void InitTXSFunctions()
 {
     // Once per pass: shut-down frees the table, and a restart enters it again.
     Run_AttachBuiltins();
+    // The camera built-ins come first, as pre-initialisation entered them.
+    Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
     for (int32_t area = 0; area < BUILTIN_AREA_COUNT; ++area) {
         DebugConsole_Output("%s\n", g_BuiltinAreas[area].line);
         if (area == BUILTIN_AREA_HIGHSCORE) HighScore_Load();
@@ -196,6 +205,7 @@ bool Run_PreInit()
         Support_GetTempDirectory();
         HighScore_Clear();
         Particle_ResetAll();
+        View_InitTable();
         g_RunState = RunState();
         g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists
