@@ -204,8 +204,10 @@ TEST_F(CameraTest, DestroyingTheActiveAndAViewsCamera)
     EXPECT_EQ(Real("camera_create", {}), a);
 
     // camera_set_default ignores an unknown id.
-    Real("camera_set_default", {Num(a)});
-    Real("camera_set_default", {Num(77)});
+    for (int32_t id : {a, 77}) {
+        RValue none = CallBuiltin("camera_set_default", {Num(id)});  // sets no result
+        RValue_Release(&none);
+    }
     EXPECT_EQ(Real("camera_get_default", {}), a);
     g_CameraManager.Clear();
     EXPECT_EQ(g_CameraManager.GetCamera(a), nullptr);
