@@ -15,6 +15,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Globals.h"
 #include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Surface.h"
@@ -41,6 +42,9 @@ int32_t g_DrawStepCounter = 0;
 namespace {
 
 DrawRegion s_guiRegion;
+// The drawing size last chosen for the window (the application surface's size
+// when it is made); a room start that needs another size sets it.
+int32_t s_drawSizeW = 0, s_drawSizeH = 0;
 
 int32_t RoomDrawWidth() { return g_GR_Display.backBufferWidth; }
 int32_t RoomDrawHeight() { return g_GR_Display.backBufferHeight; }
@@ -215,8 +219,8 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
                 // The record keeps the size it was made with.
                 a.cachedWidth = Surface_Get(g_ApplicationSurfaceId)->width;
                 a.cachedHeight = Surface_Get(g_ApplicationSurfaceId)->height;
-                g_GR_Display.windowedWidth = a.cachedWidth;
-                g_GR_Display.windowedHeight = a.cachedHeight;
+                s_drawSizeW = a.cachedWidth;
+                s_drawSizeH = a.cachedHeight;
             }
         }
         if (a.resizePending && g_ApplicationSurfaceId >= 0) {
@@ -396,7 +400,11 @@ void AppSurface_UpdateSize()
     }
     w = std::min(w, g_SharedRunnerBlock.clientWidth);
     h = std::min(h, g_SharedRunnerBlock.clientHeight);
-    if (w != g_GR_Display.windowedWidth || h != g_GR_Display.windowedHeight) GR_SetDisplaySize(w, h);
+    if (w != s_drawSizeW || h != s_drawSizeH) {
+        s_drawSizeW = w;
+        s_drawSizeH = h;
+        GR_SetDisplaySize(w, h);
+    }
 }
 
 void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool setStates)
@@ -503,4 +511,5 @@ void RoomDraw_Register()
     g_IOMappingHooks.roomX = View_MouseRoomX;
     g_IOMappingHooks.roomY = View_MouseRoomY;
     g_IOMappingHooks.appSurfaceRect = RoomDrawAppSurfaceRect;
+    GR_SetPixelViewQuery(View_PixelQuery);
 }

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/Graphics_Camera.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_RoomDraw.h"
 #include "graphics/Graphics_Surface.h"
 #include "input/IO_Main.h"
@@ -199,6 +201,21 @@ void MappingMouseRoom(int32_t device, int32_t* rx, int32_t* ry)
 }
 
 }  // namespace
+
+bool View_PixelQuery(int32_t view, GR_PixelView* out)
+{
+    if (view < 0 || view >= VIEW_TABLE_SIZE || !g_ViewTable[view].visible) return false;
+    const CViewEntry& e = g_ViewTable[view];
+    *out = GR_PixelView{e.viewX, e.viewY, e.viewW, e.viewH, e.angle, int32_t(e.portX), int32_t(e.portY),
+                        int32_t(e.portW), int32_t(e.portH), false, {}};
+    if (Camera_SystemOn())
+        if (CCamera* camera = g_CameraManager.GetCamera(e.cameraId)) {
+            if (camera->dirty) camera->Rebuild();
+            out->hasMatrix = true;
+            memcpy(out->viewProjection, camera->viewProjMat, sizeof out->viewProjection);
+        }
+    return true;
+}
 
 int32_t View_MouseRoomX(int32_t device)
 {

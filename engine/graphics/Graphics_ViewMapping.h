@@ -33,6 +33,9 @@ void AppSurface_GetPosition(int32_t* x, int32_t* y, int32_t* right, int32_t* bot
 void Input_WindowToViewCoords(int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry);
 void Input_WindowToRoom(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry);
 int32_t Input_FindViewAtPoint(int32_t wx, int32_t wy);
+// What draw_getpixel_ext needs of view v; false when it was not drawn.
+struct GR_PixelView;
+bool View_PixelQuery(int32_t view, GR_PixelView* out);
 // Pointer devices 0-9 in room coordinates; 0 for other devices.
 int32_t View_MouseRoomX(int32_t device);
 int32_t View_MouseRoomY(int32_t device);

@@ -8,6 +8,7 @@
 #include "graphics/Graphics_Camera.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Globals.h"
+#include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_RoomDraw.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_ViewMapping.h"
@@ -114,6 +115,15 @@ TEST_F(ViewMappingTest, WindowToRoomCases)
         EXPECT_EQ(Input_FindViewAtPoint(c.click[0], c.click[1]), c.viewAt) << c.what;
     }
     EXPECT_EQ(Input_GetMouseRoomX(10), 0);
+    // The other way, for draw_getpixel_ext: a room position to the port pixel
+    // through the last case's camera (a 640 x 360 view in a 640 x 360 port).
+    int32_t px = 0, py = 0;
+    GR_GetPixelExt(0, 100.0, 50.0, &px, &py);
+    EXPECT_EQ(px, 100);
+    EXPECT_EQ(py, 50);
+    GR_GetPixelExt(5, 100.4, 50.6, &px, &py);  // a view not drawn: the rounded position
+    EXPECT_EQ(px, 100);
+    EXPECT_EQ(py, 51);
 }
 
 TEST_F(ViewMappingTest, SurfacePositionAndGUIInverse)
