@@ -573,6 +573,23 @@ const char* const kShaders[] = {
 
 }  // namespace
 
+// The camera and view built-ins, entered at pre-initialisation before the
+// areas: function indices in this order.
+const char* const g_CameraBuiltinNames[] = {
+    "camera_create", "camera_create_view", "camera_destroy", "camera_apply", "camera_copy_transforms",
+    "camera_get_active", "camera_get_default", "camera_set_default", "camera_set_view_mat", "camera_set_proj_mat",
+    "camera_set_update_script", "camera_set_begin_script", "camera_set_end_script", "camera_set_view_pos",
+    "camera_set_view_size", "camera_set_view_speed", "camera_set_view_border", "camera_set_view_angle",
+    "camera_set_view_target", "camera_get_view_mat", "camera_get_proj_mat", "camera_get_update_script",
+    "camera_get_begin_script", "camera_get_end_script", "camera_get_view_x", "camera_get_view_y",
+    "camera_get_view_width", "camera_get_view_height", "camera_get_view_speed_x", "camera_get_view_speed_y",
+    "camera_get_view_border_x", "camera_get_view_border_y", "camera_get_view_angle", "camera_get_view_target",
+    "view_get_camera", "view_get_visible", "view_get_xport", "view_get_yport", "view_get_wport", "view_get_hport",
+    "view_get_surface_id", "view_set_camera", "view_set_visible", "view_set_xport", "view_set_yport",
+    "view_set_wport", "view_set_hport", "view_set_surface_id"
+};
+const int32_t g_CameraBuiltinNameCount = sizeof g_CameraBuiltinNames / sizeof g_CameraBuiltinNames[0];
+
 #define AREA(list) list, static_cast<int32_t>(sizeof list / sizeof list[0])
 
 const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {

@@ -40,6 +40,9 @@ struct BuiltinArea {
     int32_t count;
 };
 extern const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT];
+// The camera and view built-ins, entered before the areas.
+extern const char* const g_CameraBuiltinNames[];
+extern const int32_t g_CameraBuiltinNameCount;
 // Names of the area lists that are entered only with version-2 data.
 extern const char* const g_Version2OnlyNames[];
 extern const int32_t g_Version2OnlyNameCount;

@@ -67,14 +67,19 @@ void Function_Attach(const BuiltinFunctionRow* rows, int32_t count)
     for (int32_t i = 0; i < count; ++i) AttachedFunctions()[rows[i].name] = rows[i];
 }
 
+void Function_AddNames(const char* const* names, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (!g_GameHeader.version2 && IsVersion2OnlyName(names[i])) continue;
+        auto row = AttachedFunctions().find(names[i]);
+        if (row != AttachedFunctions().end()) Function_Add(names[i], row->second.fn, row->second.argc);
+    }
+}
+
 void Function_AddArea(BuiltinAreaId area)
 {
     const BuiltinArea& a = g_BuiltinAreas[area];
-    for (int32_t i = 0; i < a.count; ++i) {
-        if (!g_GameHeader.version2 && IsVersion2OnlyName(a.names[i])) continue;
-        auto row = AttachedFunctions().find(a.names[i]);
-        if (row != AttachedFunctions().end()) Function_Add(a.names[i], row->second.fn, row->second.argc);
-    }
+    Function_AddNames(a.names, a.count);
 }
 
 int32_t Function_FindBuiltin(const char* name)

@@ -44,6 +44,8 @@ void Function_Attach(const BuiltinFunctionRow (&rows)[N])
 // name without one stays out of the table (a call reports the missing built-in),
 // and so does a version-2 name without version-2 data (core/Header.h).
 void Function_AddArea(BuiltinAreaId area);
+// The same for a list of names outside the areas.
+void Function_AddNames(const char* const* names, int32_t count);
 bool Function_Find(const char* name, int32_t* outId);
 // The first built-in row with that name (scripts and extensions not searched), or -1.
 int32_t Function_FindBuiltin(const char* name);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// Index of the view being drawn; -1 outside view drawing.
-inline int32_t g_ViewCurrent = -1;
+// Index of the view being drawn; 0 outside view drawing.
+inline int32_t g_ViewCurrent = 0;
 // Raised when a script moves or resizes a view; the view update clears it.
 inline bool g_ViewsChanged = false;
 inline void View_MarkChanged() { g_ViewsChanged = true; }

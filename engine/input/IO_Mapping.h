@@ -1,9 +1,9 @@
 // Where input meets the room draw: pointer positions in room coordinates, the
 // window-to-GUI matrix, the application surface's rectangle in the window and
 // the GUI size. The room draw fills these hooks when it registers; until then
-// the room is the window (no views, no letterboxing). The GUI matrix and size
-// come from the display's GUI settings (services/Function_Zabro.h), whose own
-// hook the room draw fills to replace the matrix.
+// the room is the window (no views, no letterboxing). The GUI matrix is the
+// room draw's GUI transform; the GUI size comes from the display's GUI
+// settings (services/Function_Zabro.h).
 #pragma once
 
 #include <cstdint>

@@ -29,7 +29,9 @@
 #include "core/Wad.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "graphics/Draw_Layers.h"
+#include "graphics/Function_Camera.h"
 #include "graphics/Function_Graphics.h"
+#include "graphics/Function_Surface.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -37,7 +39,9 @@
 #include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_Splash.h"
 #include "graphics/Graphics_TextureTable.h"
+#include "graphics/Graphics_RoomDraw.h"
 #include "graphics/Graphics_Variables.h"
+#include "graphics/Graphics_ViewMapping.h"
 #include "input/IO_Builtin.h"
 #include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Events.h"
@@ -150,6 +154,9 @@ void Run_AttachBuiltins()
     Graphics_RegisterBuiltins();
     Graphics_RegisterVariables();
     DrawLayers_Register();
+    Camera_RegisterBuiltins();
+    Surface_RegisterBuiltins();
+    RoomDraw_Register();
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
@@ -186,6 +193,8 @@ void InitTXSFunctions()
 {
     // Once per pass: shut-down frees the table, and a restart enters it again.
     Run_AttachBuiltins();
+    // The camera built-ins come first, as pre-initialisation entered them.
+    Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
     for (int32_t area = 0; area < BUILTIN_AREA_COUNT; ++area) {
         DebugConsole_Output("%s\n", g_BuiltinAreas[area].line);
         if (area == BUILTIN_AREA_HIGHSCORE) HighScore_Load();
@@ -207,6 +216,7 @@ bool Run_PreInit()
         Support_GetTempDirectory();
         HighScore_Clear();
         Particle_ResetAll();
+        View_InitTable();
         g_RunState = RunState();
         g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists

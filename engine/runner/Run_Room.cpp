@@ -12,6 +12,8 @@
 #include "core/GC.h"
 #include "core/Game_Lists.h"
 #include "core/Struct.h"
+#include "graphics/Graphics_Camera.h"
+#include "graphics/Graphics_RoomDraw.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
@@ -160,6 +162,8 @@ void Run_StartRoom(int32_t index, bool first)
     }
     CRoom* room = g_RunRoom;
     g_pLayerRoomByIndex = LayerRoomByIndex;
+    Camera_RoomStart(room, fresh ? Room_Get(index) : nullptr);
+    AppSurface_UpdateSize();
     Room_StartLayers(room);
     Particle_RoomStart();
 
@@ -256,6 +260,7 @@ void Run_EndRoom(bool gameEnding)
     }
     g_RoomSwitchCode = saved;
     Particle_RoomEnd();
+    Camera_RoomEnd(room);
     room->ApplyActivation();
     g_ActivationChangeList.Clear();
     IO_ResetVirtualKeys();  // virtual keys never outlive their room

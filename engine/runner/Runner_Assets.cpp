@@ -9,6 +9,7 @@
 #include "core/Form.h"
 #include "core/Header.h"
 #include "core/Wad.h"
+#include "graphics/Graphics_Camera.h"
 #include "objects/Room.h"
 
 namespace {
@@ -21,7 +22,21 @@ void Room_InitAll() { s_rooms.Clear(); }
 
 bool Room_LoadChunk(const WadChunk& chunk)
 {
-    return s_rooms.LoadChunk(chunk, "room", "rooms", [](CRoom& room, uint32_t offset) { return room.LoadFromData(offset); });
+    // With version-2 data every view of every room definition gets a camera
+    // of its own, after the default camera.
+    Camera_BeginRoomLoading();
+    const bool ok = s_rooms.LoadChunk(chunk, "room", "rooms", [](CRoom& room, uint32_t offset) {
+        if (!room.LoadFromData(offset)) return false;
+        if (Camera_SystemOn())
+            for (RoomView& v : room.m_views) {
+                CCamera* c = g_CameraManager.CreateFromView(v.x, v.y, v.width, v.height, v.hspeed, v.vspeed, v.hborder,
+                                                            v.vborder, v.followObject);
+                v.cameraId = c ? c->id : -1;
+            }
+        return true;
+    });
+    Camera_EndRoomLoading();
+    return ok;
 }
 
 void Room_RegisterChunkLoader() { Form_RegisterChunkLoader("ROOM", Room_LoadChunk); }

@@ -9,6 +9,7 @@
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_RoomDraw.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -17,7 +18,6 @@
 #include "sys/window/SysWindow.h"
 
 GUISettings g_GUISettings;
-void (*g_pGUIInverseHook)(float* m16) = nullptr;
 bool (*g_pAppSurfaceSize)(int32_t* width, int32_t* height) = nullptr;
 
 namespace {
@@ -187,32 +187,6 @@ const BuiltinVariableRow kOsVariables[] = {
 
 int32_t Display_GetGUIWidth() { return Os_GuiSize(g_GUISettings.width, true); }
 int32_t Display_GetGUIHeight() { return Os_GuiSize(g_GUISettings.height, false); }
-
-void Display_UpdateGUIMatrix()
-{
-    GUISettings& g = g_GUISettings;
-    GUITransform t;
-    const float dw = static_cast<float>(Display_GetWidth() > 0 ? Display_GetWidth() : 1);
-    const float dh = static_cast<float>(Display_GetHeight() > 0 ? Display_GetHeight() : 1);
-    t.m00 = static_cast<float>(Display_GetGUIWidth()) / dw;
-    t.m11 = static_cast<float>(Display_GetGUIHeight()) / dh;
-    if (g.maximise) {
-        if (g.xOffset != GUI_OFFSET_NOT_SET) t.m30 = -g.xOffset * t.m00;
-        if (g.yOffset != GUI_OFFSET_NOT_SET) t.m31 = -g.yOffset * t.m11;
-    }
-    g.transform = t;
-}
-
-void Display_GetGUIInverse(float* m16)
-{
-    if (g_pGUIInverseHook) {
-        g_pGUIInverseHook(m16);
-        return;
-    }
-    const GUITransform& t = g_GUISettings.transform;
-    for (int32_t i = 0; i < 16; ++i) m16[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-    m16[0] = t.m00, m16[1] = t.m01, m16[4] = t.m10, m16[5] = t.m11, m16[12] = t.m30, m16[13] = t.m31;
-}
 
 void Gesture_TransformPoint(float x, float y, float* gx, float* gy)
 {

@@ -7,11 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// The window-to-GUI transform's entries (x' = x * m00 + y * m10 + m30, ...).
-struct GUITransform {
-    float m00 = 1, m01 = 0, m10 = 0, m11 = 1, m30 = 0, m31 = 0;
-};
-
 // The GUI layer's settings: size (-1 not set), maximise, scales and offsets.
 constexpr float GUI_OFFSET_NOT_SET = 2147483648.0f;
 struct GUISettings {
@@ -19,7 +14,6 @@ struct GUISettings {
     bool maximise = false;
     float xScale = 1, yScale = 1;
     float xOffset = GUI_OFFSET_NOT_SET, yOffset = GUI_OFFSET_NOT_SET;
-    GUITransform transform;
 };
 extern GUISettings g_GUISettings;
 
@@ -30,14 +24,6 @@ extern bool (*g_pAppSurfaceSize)(int32_t* width, int32_t* height);
 // The GUI width and height display_get_gui_width/height answer.
 int32_t Display_GetGUIWidth();
 int32_t Display_GetGUIHeight();
-// Recomputes the window-to-GUI transform from the settings and the display size.
-void Display_UpdateGUIMatrix();
-// The room draw's window-to-GUI matrix (row-vector 4x4); while it is null the
-// GUI settings' transform is the one in use.
-extern void (*g_pGUIInverseHook)(float* m16);
-// The window-to-GUI matrix in use: the one source for virtual keys, gestures
-// and device_mouse_*_to_gui.
-void Display_GetGUIInverse(float* m16);
 // A window point in GUI coordinates (gestures and device_mouse_*_to_gui).
 void Gesture_TransformPoint(float x, float y, float* gx, float* gy);
 

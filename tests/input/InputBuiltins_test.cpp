@@ -291,18 +291,14 @@ TEST_F(Interaction, RawAndGuiMousePositions)
     EXPECT_EQ(Real("Zabro_MouseYRaw", {Num(3)}), 29);
     EXPECT_EQ(Real("device_mouse_raw_x", {Num(10)}), 0);
     EXPECT_EQ(Call("device_mouse_x_to_gui", {Num(10)}).kind & KIND_MASK, VALUE_UNDEFINED);
-    // Without a GUI transform the GUI position is the window position.
-    g_GUISettings.transform = GUITransform{};
+    // Without a window shown the GUI position is the window position, and the
+    // virtual keys are touched through the same matrix.
     EXPECT_EQ(Real("device_mouse_x_to_gui", {Num(3)}), 17);
-    // The GUI settings' transform drives both the conversions and the matrix
-    // the virtual keys are touched through.
-    g_GUISettings.transform = GUITransform{0.5f, 0, 0, 0.25f, 3, -1};
-    EXPECT_EQ(Real("device_mouse_x_to_gui", {Num(3)}), std::floor(17 * 0.5 + 3));
-    EXPECT_EQ(Real("device_mouse_y_to_gui", {Num(3)}), std::floor(29 * 0.25 - 1));
+    EXPECT_EQ(Real("device_mouse_y_to_gui", {Num(3)}), 29);
     float m[16];
     IO_GetGUIInverse(m);
-    EXPECT_FLOAT_EQ(17 * m[0] + 29 * m[4] + m[12], 11.5f);
-    EXPECT_FLOAT_EQ(17 * m[1] + 29 * m[5] + m[13], 6.25f);
+    EXPECT_FLOAT_EQ(17 * m[0] + 29 * m[4] + m[12], 17);
+    EXPECT_FLOAT_EQ(17 * m[1] + 29 * m[5] + m[13], 29);
     g_IOFrame.deviceX[3] = g_IOFrame.deviceY[3] = 0;
     g_GUISettings = saved;
 }

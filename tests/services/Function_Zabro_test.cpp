@@ -165,19 +165,12 @@ TEST_F(ZabroTest, GuiSizeAndTransform)
     EXPECT_EQ(g_GUISettings.yScale, 4);
     g_GUISettings = saved;
 
-    g_GUISettings.transform = GUITransform{0.5f, 0, 0, 0.25f, 3, -1};
+    // Gestures see the window through the room draw's GUI transform: with no
+    // window shown yet it is the identity.
     float gx = 0, gy = 0;
     Gesture_TransformPoint(100, 40, &gx, &gy);
-    EXPECT_FLOAT_EQ(gx, 53);
-    EXPECT_FLOAT_EQ(gy, 9);
-    // The room draw's matrix, once it fills the hook, replaces the settings'.
-    g_pGUIInverseHook = [](float* m) {
-        for (int32_t i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 2.0f : 0.0f;
-    };
-    Gesture_TransformPoint(100, 40, &gx, &gy);
-    EXPECT_FLOAT_EQ(gx, 200);
-    EXPECT_FLOAT_EQ(gy, 80);
-    g_pGUIInverseHook = nullptr;
+    EXPECT_FLOAT_EQ(gx, 100);
+    EXPECT_FLOAT_EQ(gy, 40);
     g_GUISettings = saved;
 }
 

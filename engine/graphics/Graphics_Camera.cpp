@@ -1,0 +1,644 @@
+// Cameras and the camera manager.
+#include "graphics/Graphics_Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/Header.h"
+#include "core/IBuffer.h"
+#include "core/SaveValues.h"
+#include "core/Script.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "graphics/Graphics_Globals.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_RenderState.h"
+#include "graphics/Graphics_RoomDraw.h"
+#include "graphics/Graphics_Surface.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Steps.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "platform/MemoryManager.h"
+
+CCameraManager g_CameraManager;
+int32_t g_DefaultCameraId = -1;
+
+// Keeps the method values stored in a camera alive for the collector.
+class Camera_GCProxy : public ZBObjectBase {
+public:
+    explicit Camera_GCProxy(CCamera* camera) : ZBObjectBase(0, VALUE_UNSET), m_camera(camera)
+    {
+        Register(OBJECT_KIND_CONTAINER);
+        GC_AddRoot(this);
+    }
+    void Mark(uint32_t* bitmap, int32_t bitmapBits) override
+    {
+        if (!MarkThis(bitmap, bitmapBits)) return;
+        MarkChildren(bitmap, bitmapBits);
+        if (!m_camera) return;
+        for (const RValue* v : {&m_camera->beginScript, &m_camera->endScript, &m_camera->updateScript})
+            if (KindOf(v) == VALUE_STRUCT && v->pObj) v->pObj->Mark(bitmap, bitmapBits);
+    }
+    CCamera* m_camera;
+};
+
+namespace {
+
+bool CameraIsMethod(const RValue& v)
+{
+    return KindOf(&v) == VALUE_STRUCT && v.pObj && v.pObj->m_kind == OBJECT_KIND_METHOD;
+}
+
+// The matrix and its inverse; a singular matrix keeps a plain copy.
+void CameraStoreWithInverse(float* dst, float* inverse, const float* m)
+{
+    memcpy(dst, m, 16 * sizeof(float));
+    memcpy(inverse, m, 16 * sizeof(float));
+    Matrix_Inverse(inverse);
+}
+
+// One axis of the follow: the candidate from the border, clamped to the room,
+// then limited by the speed.
+float CameraFollowAxis(float view, float size, float border, float speed, float t, int32_t roomSize, bool haveRoom)
+{
+    float n;
+    if (2.0f * border >= size) n = t - size * 0.5f;
+    else if (view > t - border) n = t - border;
+    else if (t + border > view + size) n = t + border - size;
+    else n = view;
+    n = std::max(0.0f, n);
+    if (haveRoom && n + size > float(roomSize)) n = float(roomSize) - size;
+    if (speed >= 0.0f) {
+        if (view > n && view - n > speed) n = view - speed;
+        if (n > view && n - view > speed) n = view + speed;
+    }
+    return n;
+}
+
+}  // namespace
+
+CInstance* View_FindFollowTarget(int32_t target)
+{
+    if (target < 0) return nullptr;
+    if (target < 100000) {
+        CObjectType* type = Object_FindByIndex(target);
+        if (!type) return nullptr;
+        for (CInstance* i : type->m_instancesRecursive)
+            if (i && !i->IsSkipped()) return i;
+        return nullptr;
+    }
+    CInstance* i = Instance_FindById(target);
+    return (i && !i->IsSkipped()) ? i : nullptr;
+}
+
+void Value_CheckScriptRef(const RValue* value, const char* name)
+{
+    const uint32_t kind = KindOf(value);
+    if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return;
+    if (CameraIsMethod(*value)) return;
+    Error_Report("%s :: invalid script reference", name);
+}
+
+// ---- CCamera -----------------------------------------------------------------------------------
+
+CCamera::CCamera()
+{
+    for (float* m : {projMat, viewMat, viewProjMat, invProjMat, invViewMat, invViewProjMat}) Matrix_Identity(m);
+    for (RValue* v : {&beginScript, &endScript, &updateScript}) RValue_InitReal(v, -1);
+}
+
+CCamera::~CCamera()
+{
+    DetachProxy();
+    for (RValue* v : {&beginScript, &endScript, &updateScript}) RValue_Release(v);
+}
+
+void CCamera::DetachProxy()
+{
+    if (!proxy) return;
+    proxy->m_camera = nullptr;
+    GC_RemoveRoot(proxy);
+    proxy = nullptr;
+}
+
+void CCamera::UpdateIs2D()
+{
+    const float* p = projMat;
+    const float* v = viewMat;
+    is2D = p[1] == 0.0f && p[2] == 0.0f && p[4] == 0.0f && p[6] == 0.0f && p[8] == 0.0f && p[9] == 0.0f &&
+           p[11] == 0.0f && v[2] == 0.0f && v[6] == 0.0f;
+}
+
+void CCamera::SetViewMatrix(const float* m)
+{
+    CameraStoreWithInverse(viewMat, invViewMat, m);
+    Matrix_Multiply(viewProjMat, viewMat, projMat);
+    CameraStoreWithInverse(viewProjMat, invViewProjMat, viewProjMat);
+    UpdateIs2D();
+}
+
+void CCamera::SetProjMatrix(const float* m)
+{
+    CameraStoreWithInverse(projMat, invProjMat, m);
+    Matrix_Multiply(viewProjMat, viewMat, projMat);
+    CameraStoreWithInverse(viewProjMat, invViewProjMat, viewProjMat);
+    UpdateIs2D();
+}
+
+void CCamera::BuildOrthoView(float cx, float cy)
+{
+    const float r = -angle * 0.017453292f;
+    const float eye[3] = {cx, cy, -16000.0f}, at[3] = {cx, cy, 0.0f}, up[3] = {std::sin(r), std::cos(r), 0.0f};
+    float view[16], proj[16];
+    Matrix_BuildLookAt(view, eye, at, up);
+    Matrix_BuildOrtho(proj, viewWidth, viewHeight, 0.0f, 32000.0f);
+    SetViewMatrix(view);
+    SetProjMatrix(proj);
+    dirty = false;
+}
+
+void CCamera::BuildPerspectiveView(float cx, float cy)
+{
+    const float r = -angle * 0.017453292f;
+    const float eye[3] = {cx, cy, -viewWidth}, at[3] = {cx, cy, 0.0f}, up[3] = {std::sin(r), std::cos(r), 0.0f};
+    float view[16], proj[16];
+    Matrix_BuildLookAt(view, eye, at, up);
+    Matrix_BuildPerspective(proj, 1.0f, viewWidth != 0.0f ? -viewHeight / viewWidth : 0.0f, 1.0f, 32000.0f);
+    SetViewMatrix(view);
+    SetProjMatrix(proj);
+    dirty = false;
+}
+
+void CCamera::Rebuild()
+{
+    const float cx = viewX + viewWidth * 0.5f, cy = viewY + viewHeight * 0.5f;
+    if (projMat[2 * 4 + 3] == 0.0f) BuildOrthoView(cx, cy);
+    else BuildPerspectiveView(cx, cy);
+}
+
+void CCamera::ApplyMatrices()
+{
+    if (dirty) Rebuild();
+    GR_SetViewFromMatrices(viewMat, projMat, invViewMat, invViewProjMat);
+    float flipped[16];
+    memcpy(flipped, projMat, sizeof flipped);
+    for (int c = 0; c < 4; ++c) flipped[4 + c] = -flipped[4 + c];
+    GR_Matrix_SetViewProj(nullptr, viewMat, flipped);
+    g_GR_Projection.frustumDirty = true;
+}
+
+void CCamera::Update()
+{
+    if (RunScript(updateScript)) {
+        if (dirty) Rebuild();
+        return;
+    }
+    if (CInstance* inst = View_FindFollowTarget(target)) {
+        if ((inst->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_pInstanceComputeBoundingBox)
+            g_pInstanceComputeBoundingBox(inst);
+        const float tx = std::floor(inst->m_x), ty = std::floor(inst->m_y);
+        const CRoom* room = g_RunRoom;
+        viewX = CameraFollowAxis(viewX, viewWidth, borderX, speedX, tx, room ? room->m_width : 0, room != nullptr);
+        viewY = CameraFollowAxis(viewY, viewHeight, borderY, speedY, ty, room ? room->m_height : 0, room != nullptr);
+        Rebuild();
+        return;
+    }
+    if (dirty) Rebuild();
+}
+
+bool CCamera::RunScript(const RValue& value)
+{
+    const bool method = CameraIsMethod(value);
+    if (!method && RValue_ToInt32Wrapper(&value) == -1) return false;
+    CInstance* context = g_CameraManager.scriptContext;
+    const int32_t savedObject = g_CurrentObject;
+    g_CurrentObject = id;
+    RValue result;
+    RValue_InitUndefined(&result);
+    if (method) JS_CallValue(context, &result, &value, 0, nullptr);
+    else if (context) Script_Run(RValue_ToInt32Wrapper(&value), context, context, 0, &result, nullptr);
+    RValue_Release(&result);
+    g_CurrentObject = savedObject;
+    return true;
+}
+
+void CCamera::SetScript(RValue* slot, const RValue* value, const char* name)
+{
+    Value_CheckScriptRef(value, name);
+    if (CameraIsMethod(*value) && !proxy) proxy = new Camera_GCProxy(this);
+    if (proxy) GC_PushContainer(proxy);
+    RValue_Assign(slot, value);
+    if (proxy) GC_PopContainers(1);
+}
+
+void CCamera::CopyFrom(const CCamera& other)
+{
+    memcpy(projMat, other.projMat, sizeof projMat);
+    memcpy(viewMat, other.viewMat, sizeof viewMat);
+    memcpy(viewProjMat, other.viewProjMat, sizeof viewProjMat);
+    memcpy(invProjMat, other.invProjMat, sizeof invProjMat);
+    memcpy(invViewMat, other.invViewMat, sizeof invViewMat);
+    memcpy(invViewProjMat, other.invViewProjMat, sizeof invViewProjMat);
+    viewX = other.viewX;
+    viewY = other.viewY;
+    viewWidth = other.viewWidth;
+    viewHeight = other.viewHeight;
+    angle = other.angle;
+}
+
+void CCamera::Serialise(IBuffer* b) const
+{
+    SaveI32(b, id);
+    for (const float* m : {projMat, viewMat, viewProjMat, invProjMat, invViewMat, invViewProjMat})
+        for (int i = 0; i < 16; ++i) SaveF32(b, m[i]);
+    for (float f : {viewX, viewY, viewWidth, viewHeight, speedX, speedY, borderX, borderY, angle}) SaveF32(b, f);
+    SaveI32(b, target);
+    for (const RValue* v : {&beginScript, &endScript, &updateScript})
+        SaveI32(b, CameraIsMethod(*v) ? -1 : RValue_ToInt32Wrapper(v));
+    SaveI32(b, is2D ? 1 : 0);
+    SaveI32(b, dirty ? 1 : 0);
+}
+
+bool CCamera::Deserialise(IBuffer* b)
+{
+    SaveReader r{b};
+    id = r.S32();
+    for (float* m : {projMat, viewMat, viewProjMat, invProjMat, invViewMat, invViewProjMat})
+        for (int i = 0; i < 16; ++i) m[i] = r.F32();
+    for (float* f : {&viewX, &viewY, &viewWidth, &viewHeight, &speedX, &speedY, &borderX, &borderY, &angle}) *f = r.F32();
+    target = r.S32();
+    for (RValue* v : {&beginScript, &endScript, &updateScript}) {
+        RValue_Release(v);
+        RValue_InitReal(v, r.S32());
+    }
+    is2D = r.S32() != 0;
+    dirty = r.S32() != 0;
+    roomCopy = persistent = false;
+    return r.ok;
+}
+
+// ---- CCameraManager ----------------------------------------------------------------------------
+
+CCameraManager::CCameraManager() { Grow(1); }
+
+CCameraManager::~CCameraManager()
+{
+    for (int32_t i = 0; i < slotCount; ++i) {
+        delete slots[i];
+        slots[i] = nullptr;
+    }
+    MEM_FREE(slots);
+    slots = nullptr;
+    slotCount = 0;
+}
+
+void CCameraManager::Grow(int32_t count)
+{
+    if (count <= slotCount) return;
+    auto* grown = static_cast<CCamera**>(MEM_ALLOC_CLEAR(sizeof(CCamera*) * size_t(count)));
+    if (!grown) return;
+    for (int32_t i = 0; i < slotCount; ++i) grown[i] = slots[i];
+    MEM_FREE(slots);
+    slots = grown;
+    slotCount = count;
+}
+
+int32_t CCameraManager::FreeSlot()
+{
+    for (int32_t i = std::max(searchStart, 0); i < slotCount; ++i)
+        if (!slots[i]) return i;
+    const int32_t slot = slotCount;
+    Grow(std::max(slotCount * 2, slot + 1));
+    return slot;
+}
+
+CCamera* CCameraManager::CreateCamera()
+{
+    auto* camera = new CCamera();
+    const int32_t slot = FreeSlot();
+    slots[slot] = camera;
+    camera->id = slot;
+    cachedIndex = slot;
+    return camera;
+}
+
+void CCameraManager::AddCamera(CCamera* camera, int32_t index)
+{
+    if (!camera) return;
+    if (index < 0) index = FreeSlot();
+    else if (index >= slotCount) {
+        Grow(slotCount * 2 > index ? slotCount * 2 : index + 16);
+    }
+    if (slots[index] && slots[index] != camera) FreeCamera(index);
+    slots[index] = camera;
+    camera->id = index;
+}
+
+int32_t CCameraManager::FindIndex(int32_t id)
+{
+    if (id == -1) return -1;
+    if (cachedIndex >= 0 && cachedIndex < slotCount && slots[cachedIndex] && slots[cachedIndex]->id == id)
+        return cachedIndex;
+    for (int32_t i = 0; i < slotCount; ++i) {
+        if (slots[i] && slots[i]->id == id) {
+            cachedIndex = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+CCamera* CCameraManager::GetCamera(int32_t id)
+{
+    if (cachedIndex >= 0 && cachedIndex < slotCount && slots[cachedIndex] && slots[cachedIndex]->id == id)
+        return slots[cachedIndex];
+    for (CCamera* c : viewCameras)
+        if (c && c->id == id) return c;
+    if (id == -1) return nullptr;
+    const int32_t i = FindIndex(id);
+    return i >= 0 ? slots[i] : nullptr;
+}
+
+void CCameraManager::FreeCamera(int32_t slot)
+{
+    CCamera* camera = slots[slot];
+    if (!camera) return;
+    if (active == camera) active = nullptr;
+    if (fallback == camera) fallback = nullptr;
+    for (CCamera*& v : viewCameras)
+        if (v == camera) v = nullptr;
+    delete camera;
+    slots[slot] = nullptr;
+    if (cachedIndex == slot) cachedIndex = -1;
+}
+
+void CCameraManager::DestroyCamera(int32_t id)
+{
+    const int32_t slot = FindIndex(id);
+    if (slot < 0) return;
+    Surface_ForgetCamera(id);
+    FreeCamera(slot);
+    RebindViewCameras();
+}
+
+void CCameraManager::SetActiveCamera(int32_t id) { active = GetCamera(id); }
+
+CCamera* CCameraManager::GetFallbackCamera()
+{
+    if (!fallback) fallback = CreateCamera();
+    return fallback;
+}
+
+CCamera* CCameraManager::CopyCamera(int32_t id)
+{
+    CCamera* source = GetCamera(id);
+    if (!source) return nullptr;
+    CCamera* c = CreateCamera();
+    c->viewX = source->viewX;
+    c->viewY = source->viewY;
+    c->viewWidth = source->viewWidth;
+    c->viewHeight = source->viewHeight;
+    c->speedX = source->speedX;
+    c->speedY = source->speedY;
+    c->borderX = source->borderX;
+    c->borderY = source->borderY;
+    c->angle = source->angle;
+    c->target = source->target;
+    c->SetBeginScript(&source->beginScript);
+    c->SetEndScript(&source->endScript);
+    c->SetUpdateScript(&source->updateScript);
+    c->SetViewMatrix(source->viewMat);
+    c->SetProjMatrix(source->projMat);
+    c->roomCopy = true;
+    c->persistent = source->persistent;
+    return c;
+}
+
+CCamera* CCameraManager::CreateFromView(float x, float y, float width, float height, int32_t hspeed, int32_t vspeed,
+                                        int32_t hborder, int32_t vborder, int32_t object)
+{
+    CCamera* c = CreateCamera();
+    c->viewX = x;
+    c->viewY = y;
+    c->viewWidth = width;
+    c->viewHeight = height;
+    c->speedX = float(hspeed);
+    c->speedY = float(vspeed);
+    c->borderX = float(hborder);
+    c->borderY = float(vborder);
+    c->angle = 0;
+    c->target = object;
+    c->BuildOrthoView(x + width * 0.5f, y + height * 0.5f);
+    return c;
+}
+
+void CCameraManager::RebindViewCameras()
+{
+    const CRoom* room = g_RunRoom;
+    if (!room) return;
+    viewCameras[0] = g_DefaultCameraId >= 0 ? GetCamera(g_DefaultCameraId) : nullptr;
+    for (int v = 0; v < 8; ++v) {
+        viewCameras[v + 1] = nullptr;
+        const int32_t id = room->m_views[v].cameraId;
+        if (id != -1) viewCameras[v + 1] = GetCamera(id);
+    }
+}
+
+void CCameraManager::StartRoom()
+{
+    if (!scriptContext && g_InternalObjectIndex >= 0) {
+        scriptContext = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+        if (g_GCEnabled) GC_AddRoot(scriptContext);
+    }
+    RebindViewCameras();
+}
+
+void CCameraManager::EndRoom()
+{
+    // With the collector on, the context is left to it.
+    if (scriptContext && !g_GCEnabled) delete scriptContext;
+    else if (scriptContext) GC_RemoveRoot(scriptContext);
+    scriptContext = nullptr;
+    for (int32_t i = std::max(searchStart, 0); i < slotCount; ++i)
+        if (slots[i] && slots[i]->roomCopy && !slots[i]->persistent) {
+            Surface_ForgetCamera(slots[i]->id);
+            FreeCamera(i);
+        }
+    for (CCamera*& v : viewCameras) v = nullptr;
+}
+
+void CCameraManager::Clear()
+{
+    for (int32_t i = 0; i < slotCount; ++i) FreeCamera(i);
+    active = nullptr;
+    scriptContext = nullptr;
+    fallback = nullptr;
+    cachedIndex = -1;
+    for (CCamera*& v : viewCameras) v = nullptr;
+}
+
+void CCameraManager::Serialise(IBuffer* b) const
+{
+    SaveI32(b, slotCount);
+    for (int32_t i = 0; i < slotCount; ++i) {
+        SaveI32(b, slots[i] ? 1 : 0);
+        if (slots[i]) slots[i]->Serialise(b);
+    }
+}
+
+bool CCameraManager::Deserialise(IBuffer* b)
+{
+    for (int32_t i = 0; i < slotCount; ++i) FreeCamera(i);
+    SaveReader r{b};
+    // Each saved camera takes at least its flag and 112 four-byte values.
+    const int32_t count = r.Count(4);
+    for (int32_t i = 0; i < count && r.ok; ++i) {
+        if (r.S32() == 0) continue;
+        auto* camera = new CCamera();
+        if (!camera->Deserialise(b) || camera->id < 0 || camera->id >= count) {
+            delete camera;
+            r.ok = false;
+            break;
+        }
+        AddCamera(camera, camera->id);
+    }
+    RebindViewCameras();
+    return r.ok;
+}
+
+// ---- the engine's use of cameras ----------------------------------------------------------------
+
+bool Camera_SystemOn() { return g_GameHeader.version2; }
+
+void Camera_CreateDefault()
+{
+    CCamera* camera = g_CameraManager.CreateCamera();
+    g_DefaultCameraId = camera ? camera->id : -1;
+}
+
+void Camera_BeginRoomLoading()
+{
+    if (!Camera_SystemOn()) return;
+    g_CameraManager.Clear();
+    g_CameraManager.searchStart = 0;
+    Camera_CreateDefault();
+}
+
+void Camera_EndRoomLoading()
+{
+    if (!Camera_SystemOn()) return;
+    g_CameraManager.searchStart = std::max(g_CameraManager.cachedIndex, 0);
+}
+
+void Camera_RoomStart(CRoom* room, const CRoom* definition)
+{
+    if (!Camera_SystemOn() || !room) return;
+    if (definition) {
+        for (int v = 0; v < 8; ++v) {
+            CCamera* copy = g_CameraManager.CopyCamera(definition->m_views[v].cameraId);
+            room->m_views[v].cameraId = copy ? copy->id : -1;
+        }
+    }
+    g_CameraManager.StartRoom();
+}
+
+void Camera_RoomEnd(CRoom* room)
+{
+    if (!Camera_SystemOn() || !room) return;
+    for (int v = 0; v < 8; ++v)
+        if (CCamera* c = g_CameraManager.GetCamera(room->m_views[v].cameraId)) c->persistent = room->m_persistent;
+    g_CameraManager.EndRoom();
+}
+
+// ---- the view-area cache of orthographic cameras ------------------------------------------------
+
+namespace {
+
+struct CameraCacheEntry {
+    float matrices[6][16];
+    float x, y, w, h, angle;
+    int32_t stamp = -1;
+};
+CameraCacheEntry s_cameraCache[16];
+
+bool CameraCacheNear(float a, float b) { return std::fabs(double(a) - double(b)) <= g_CompareEpsilon; }
+
+float* CameraMatrix(CCamera* c, int i)
+{
+    float* all[6] = {c->projMat, c->viewMat, c->viewProjMat, c->invProjMat, c->invViewMat, c->invViewProjMat};
+    return all[i];
+}
+
+void CameraSetRect(CCamera* c, float x, float y, float w, float h, float angle)
+{
+    c->viewX = x;
+    c->viewY = y;
+    c->viewWidth = w;
+    c->viewHeight = h;
+    c->angle = angle;
+}
+
+}  // namespace
+
+void Camera_SetViewArea(float x, float y, float w, float h, float angle, CCamera* camera)
+{
+    if (!camera) return;
+    if (camera->projMat[2 * 4 + 3] != 0.0f) {
+        const float a = -angle * 0.017453292f;
+        const float eye[3] = {x + w / 2, y + h / 2, -w}, at[3] = {x + w / 2, y + h / 2, 0}, up[3] = {std::sin(a), std::cos(a), 0};
+        float view[16], proj[16];
+        Matrix_BuildLookAt(view, eye, at, up);
+        Matrix_BuildPerspective(proj, 1.0f, w != 0.0f ? -(h / w) : 0.0f, 1.0f, 32000.0f);
+        CameraSetRect(camera, x, y, w, h, angle);
+        camera->SetViewMatrix(view);
+        camera->SetProjMatrix(proj);
+        camera->dirty = false;
+        camera->ApplyMatrices();
+        GR_ViewState& v = g_GR_View;
+        v.x = x, v.y = y, v.w = w, v.h = h, v.angle = angle;
+        GR_ComputeViewBounds(x, y, w, h, angle);
+        return;
+    }
+    for (CameraCacheEntry& e : s_cameraCache) {
+        if (e.stamp < 0 || !CameraCacheNear(e.h, h) || !CameraCacheNear(e.w, w) || !CameraCacheNear(e.x, x) ||
+            !CameraCacheNear(e.y, y) || !CameraCacheNear(e.angle, angle))
+            continue;
+        e.stamp = g_DrawStepCounter;
+        for (int i = 0; i < 6; ++i) memcpy(CameraMatrix(camera, i), e.matrices[i], sizeof e.matrices[i]);
+        CameraSetRect(camera, e.x, e.y, e.w, e.h, e.angle);
+        camera->dirty = false;
+        camera->UpdateIs2D();
+        camera->ApplyMatrices();
+        return;
+    }
+    CameraSetRect(camera, x, y, w, h, angle);
+    camera->BuildOrthoView(x + w / 2, y + h / 2);
+    camera->ApplyMatrices();
+    CameraCacheEntry* slot = nullptr;
+    for (CameraCacheEntry& e : s_cameraCache)
+        if (!slot && e.stamp < 0) slot = &e;
+    if (!slot) {
+        slot = &s_cameraCache[0];
+        for (CameraCacheEntry& e : s_cameraCache)
+            if (e.stamp < slot->stamp) slot = &e;
+    }
+    for (int i = 0; i < 6; ++i) memcpy(slot->matrices[i], CameraMatrix(camera, i), sizeof slot->matrices[i]);
+    slot->x = x, slot->y = y, slot->w = w, slot->h = h, slot->angle = angle;
+    slot->stamp = g_DrawStepCounter;
+}
+
+CCamera* Camera_SetDefaultViewArea(float x, float y, float w, float h, float angle)
+{
+    CCamera* previous = g_CameraManager.GetActiveCamera();
+    CCamera* camera = g_DefaultCameraId >= 0 ? g_CameraManager.GetCamera(g_DefaultCameraId) : nullptr;
+    if (!camera) camera = g_CameraManager.GetFallbackCamera();
+    Camera_SetViewArea(x, y, w, h, angle, camera);
+    g_CameraManager.active = camera;
+    return previous;
+}

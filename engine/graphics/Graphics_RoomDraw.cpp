@@ -1,0 +1,520 @@
+// The room draw: views, the application surface, the GUI layer and the cursor.
+#include "graphics/Graphics_RoomDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/Header.h"
+#include "core/Variable_GlobalBuiltIn.h"
+#include "graphics/Draw_Layers.h"
+#include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_Camera.h"
+#include "graphics/Graphics_Device.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Globals.h"
+#include "graphics/Graphics_Matrix.h"
+#include "graphics/Graphics_PixelCopy.h"
+#include "graphics/Graphics_RenderState.h"
+#include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_ViewMapping.h"
+#include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
+#include "objects/Command_Instance.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Steps.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
+#include "objects/Room.h"
+#include "platform/Window_State.h"
+#include "services/Function_Zabro.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
+
+bool g_InGUI = false;
+float g_ViewPortScaleX = 1.0f, g_ViewPortScaleY = 1.0f;
+int32_t g_DrawStepCounter = 0;
+
+namespace {
+
+DrawRegion s_guiRegion;
+// The drawing size last chosen for the window (the application surface's size
+// when it is made); a room start that needs another size sets it.
+int32_t s_drawSizeW = 0, s_drawSizeH = 0;
+
+int32_t RoomDrawWidth() { return g_GR_Display.backBufferWidth; }
+int32_t RoomDrawHeight() { return g_GR_Display.backBufferHeight; }
+
+// The window colour, opaque.
+uint32_t RoomDrawWindowColour() { return g_GameOptions.windowColour | 0xFF000000u; }
+
+// Self of method-valued layer scripts: the camera manager's script instance.
+ZBObjectBase* RoomDrawScriptSelf() { return g_CameraManager.scriptContext; }
+
+void RoomDrawClear(uint32_t colour) { GR_Clear(colour | 0xFF000000u, 1.0f, 3); }
+
+// The view area of the back buffer or a room: through the default camera with
+// the camera system, else the legacy view.
+void RoomDrawSetArea(float x, float y, float w, float h)
+{
+    if (Camera_SystemOn()) Camera_SetDefaultViewArea(x, y, w, h, 0);
+    else GR_SetView2D(x, y, w, h, 0);
+}
+
+// One axis of a legacy view following an instance.
+float RoomDrawFollowAxis(float view, float size, int32_t border, int32_t speed, float t, int32_t roomSize)
+{
+    float n;
+    if (size <= 2.0f * float(border)) n = t - size * 0.5f;
+    else if (view > t - float(border)) n = t - float(border);
+    else if (t + float(border) > view + size) n = t + float(border) - size;
+    else n = view;
+    n = std::max(0.0f, n);
+    if (n + size > float(roomSize)) n = float(roomSize) - size;
+    if (speed >= 0 && std::fabs(n - view) > float(speed)) n = n < view ? view - float(speed) : view + float(speed);
+    return n;
+}
+
+void RoomDrawLegacyFollow(CRoom* room, RoomView& v)
+{
+    CInstance* inst = View_FindFollowTarget(v.followObject);
+    if (!inst) return;
+    if ((inst->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_pInstanceComputeBoundingBox) g_pInstanceComputeBoundingBox(inst);
+    const float ix = std::floor(inst->m_x), iy = std::floor(inst->m_y);
+    v.x = RoomDrawFollowAxis(v.x, v.width, v.hborder, v.hspeed, ix, room->m_width);
+    v.y = RoomDrawFollowAxis(v.y, v.height, v.vborder, v.vspeed, iy, room->m_height);
+}
+
+// The views of the room, drawn one after another into their ports.
+void RoomDrawViews(CRoom* room)
+{
+    const bool cameras = Camera_SystemOn();
+    if (room->m_viewClear) RoomDrawClear(RoomDrawWindowColour());
+    for (int32_t i = 0; i < 8; ++i) {
+        g_ViewCurrent = i;
+        RoomView& v = room->m_views[i];
+        if (!v.visible) continue;
+        const float sx = g_ViewPortScaleX, sy = g_ViewPortScaleY;
+        bool ownSurface = false;
+        int32_t port[4];
+        if (v.surfaceId != -1 && Surface_Exists(v.surfaceId)) {
+            GR_Batch_Flush();
+            if (cameras) g_CameraManager.SetActiveCamera(v.cameraId);
+            ownSurface = Surface_SetTarget(0, v.surfaceId);
+            port[0] = port[1] = 0;
+            port[2] = Surface_GetWidth(v.surfaceId);
+            port[3] = Surface_GetHeight(v.surfaceId);
+        } else {
+            port[0] = int32_t(float(v.portX) * sx);
+            port[1] = int32_t(float(v.portY) * sy);
+            port[2] = int32_t(float(v.portWidth) * sx);
+            port[3] = int32_t(float(v.portHeight) * sy);
+        }
+        GR_SetViewport(port[0], port[1], port[2], port[3]);
+        if (cameras) {
+            g_CameraManager.SetActiveCamera(v.cameraId);
+            if (CCamera* c = g_CameraManager.GetActiveCamera()) {
+                c->RunBeginScript();
+                c->ApplyMatrices();
+            }
+        } else {
+            GR_SetView2D(v.x, v.y, v.width, v.height, v.angle);
+        }
+        DrawRegion region;
+        RoomDraw_CurrentRegion(&region);
+        DrawTheRoom(region);
+        if (cameras) {
+            g_CameraManager.SetActiveCamera(v.cameraId);
+            if (CCamera* c = g_CameraManager.GetActiveCamera()) c->RunEndScript();
+            g_CameraManager.SetActiveCamera(-1);
+        }
+        if (ownSurface) Surface_ResetTarget();
+        g_ViewPortScaleX = sx;
+        g_ViewPortScaleY = sy;
+    }
+    GR_Batch_Flush();
+}
+
+void RoomDrawWithoutViews(CRoom* room)
+{
+    g_ViewCurrent = 0;
+    GR_Batch_Flush();
+    GR_SetViewport(0, 0, g_AppSurface.cachedWidth, g_AppSurface.cachedHeight);
+    const float w = float(room->m_width), h = float(room->m_height);
+    if (Camera_SystemOn()) {
+        Camera_SetDefaultViewArea(0, 0, w, h, 0);
+        if (CCamera* c = g_CameraManager.GetActiveCamera()) {
+            c->RunBeginScript();
+            c->ApplyMatrices();
+        }
+    } else {
+        GR_SetView2D(0, 0, w, h, 0);
+    }
+    DrawRegion region;
+    RoomDraw_CurrentRegion(&region);
+    DrawTheRoom(region);
+    if (Camera_SystemOn()) {
+        CCamera* c = g_DefaultCameraId >= 0 ? g_CameraManager.GetCamera(g_DefaultCameraId) : nullptr;
+        if (!c) c = g_CameraManager.GetFallbackCamera();
+        if (c) c->RunEndScript();
+        g_CameraManager.SetActiveCamera(-1);
+    }
+}
+
+void RoomDrawGUIRegion(float sx, float sy, float ox, float oy)
+{
+    const float w = float(RoomDrawWidth()), h = float(RoomDrawHeight());
+    s_guiRegion.left = float(int32_t(std::floor((-w / 2 - ox) / sx)));
+    s_guiRegion.right = float(int32_t(std::ceil((w / 2 - ox) / sx)));
+    s_guiRegion.top = float(int32_t(std::floor((-h / 2 - oy) / sy)));
+    s_guiRegion.bottom = float(int32_t(std::ceil((h / 2 - oy) / sy)));
+}
+
+// Projection and view of the GUI layer, and its region.
+void RoomDrawSetGUIView()
+{
+    const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
+    GR_SetViewport(0, 0, w, h);
+    float projection[16], view[16], inverse[16], sx = 1, sy = 1, ox = 0, oy = 0;
+    Matrix_BuildOrtho(projection, float(w), -(float(g_GR_Projection.flipY) * float(h)), 1.0f, 32000.0f);
+    GR_Matrix_Set(MATRIX_PROJECTION, projection);
+    Display_ComputeGUITransform(view, inverse, &sx, &sy, &ox, &oy);
+    GR_Matrix_Set(MATRIX_VIEW, view);
+    RoomDrawGUIRegion(sx, sy, ox, oy);
+}
+
+void RoomDrawCursor()
+{
+    CSprite* sprite = Sprite_Exists(g_GlobalGame.cursorSprite) ? Sprite_Data(g_GlobalGame.cursorSprite) : nullptr;
+    if (!sprite) return;
+    float view[16];
+    Matrix_Identity(view);
+    view[12] = -float(RoomDrawWidth()) / 2;
+    view[13] = -float(RoomDrawHeight()) / 2;
+    view[14] = 16000.0f;
+    GR_Matrix_Set(MATRIX_VIEW, view);
+    const bool culling = g_SpriteCullingDisabled;
+    g_SpriteCullingDisabled = true;
+    sprite->Draw(float(g_DrawStepCounter), float(g_IOFrame.deviceX[0]), float(g_IOFrame.deviceY[0]), 1, 1, 0, 0xFFFFFF, 1);
+    g_SpriteCullingDisabled = culling;
+}
+
+// The application surface at the start of the draw: made, resized or freed.
+void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
+{
+    AppSurfaceState& a = g_AppSurface;
+    if (a.cachedWidth <= 0 || a.cachedHeight <= 0) {
+        a.cachedWidth = g_GameHeader.windowWidth > 0 ? int32_t(g_GameHeader.windowWidth) : w;
+        a.cachedHeight = g_GameHeader.windowHeight > 0 ? int32_t(g_GameHeader.windowHeight) : h;
+    }
+    if (a.enabled) {
+        if (!a.inUse) {
+            a.cachedWidth = a.rememberedWidth;
+            a.cachedHeight = a.rememberedHeight;
+        }
+        if (g_ApplicationSurfaceId < 0 || !Surface_Exists(g_ApplicationSurfaceId)) {
+            g_ApplicationSurfaceId = Surface_Create(a.cachedWidth, a.cachedHeight, -1, 6);
+            if (g_ApplicationSurfaceId >= 0) {
+                // The record keeps the size it was made with.
+                a.cachedWidth = Surface_Get(g_ApplicationSurfaceId)->width;
+                a.cachedHeight = Surface_Get(g_ApplicationSurfaceId)->height;
+                s_drawSizeW = a.cachedWidth;
+                s_drawSizeH = a.cachedHeight;
+            }
+        }
+        if (a.resizePending && g_ApplicationSurfaceId >= 0) {
+            a.resizePending = false;
+            Surface_Resize(g_ApplicationSurfaceId, a.pendingWidth, a.pendingHeight);
+            a.cachedWidth = a.pendingWidth;
+            a.cachedHeight = a.pendingHeight;
+        }
+    } else {
+        a.cachedWidth = w;
+        a.cachedHeight = h;
+        if (g_ApplicationSurfaceId >= 0 && Surface_Exists(g_ApplicationSurfaceId)) Surface_Free(g_ApplicationSurfaceId, true);
+        g_ApplicationSurfaceId = APP_SURFACE_NONE;
+    }
+    a.inUse = a.enabled;
+}
+
+bool RoomDrawAppSurfaceSize(int32_t* w, int32_t* h)
+{
+    if (g_ApplicationSurfaceId < 0) return false;
+    *w = g_AppSurface.cachedWidth;
+    *h = g_AppSurface.cachedHeight;
+    return true;
+}
+
+void RoomDrawAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom)
+{
+    AppSurface_GetPosition(x, y, right, bottom);
+}
+
+// Outside-view events: a view camera's corners in the room.
+bool RoomDrawCameraCorners(int32_t cameraId, float corners[4][2])
+{
+    CCamera* c = g_CameraManager.GetCamera(cameraId);
+    if (!c) return false;
+    if (c->dirty) c->Update();
+    const float clip[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const float* m = c->invViewProjMat;
+    for (int k = 0; k < 4; ++k) {
+        const float x = clip[k][0], y = clip[k][1];
+        const float w = x * m[3] + y * m[7] + m[15];
+        const float d = w != 0.0f ? w : 1.0f;
+        corners[k][0] = (x * m[0] + y * m[4] + m[12]) / d;
+        corners[k][1] = (x * m[1] + y * m[5] + m[13]) / d;
+    }
+    return true;
+}
+
+}  // namespace
+
+void RoomDraw_CurrentRegion(DrawRegion* region)
+{
+    const float* b = g_GR_View.bounds;
+    region->left = b[0];
+    region->top = b[1];
+    region->right = b[2];
+    region->bottom = b[3];
+}
+
+void DrawRoom()
+{
+    CRoom* room = g_RunRoom;
+    const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
+    ++g_DrawStepCounter;
+    RoomDrawPrepareAppSurface(w, h);
+    const bool appSurface = g_AppSurface.inUse && g_ApplicationSurfaceId >= 0;
+
+    GR_SetViewport(0, 0, w, h);
+    RoomDrawSetArea(0, 0, float(w), float(h));
+    g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
+    DrawRegion region;
+    region.right = float(w);
+    region.bottom = float(h);
+
+    const bool clearDisplay = room ? room->m_clearDisplay : true;
+    bool deferredClear = false;
+    if (!Perform_PreDrawEvent(region, EVENT_DRAW, 76, clearDisplay) && clearDisplay) {
+        if (appSurface) deferredClear = true;
+        else RoomDrawClear(RoomDrawWindowColour());
+    }
+
+    const bool appTarget = appSurface && Surface_SetTarget(0, g_ApplicationSurfaceId);
+    View_UpdateAll();
+    if (room) {
+        if (room->m_viewsEnabled) RoomDrawViews(room);
+        else RoomDrawWithoutViews(room);
+    }
+    if (appTarget) Surface_ResetTarget();
+
+    GR_SetViewport(0, 0, w, h);
+    GR_SetView2D(0, 0, float(w), float(h), 0);
+    const float savedSX = g_ViewPortScaleX, savedSY = g_ViewPortScaleY;
+    g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
+    if (deferredClear) RoomDrawClear(RoomDrawWindowColour());
+    Perform_DrawEvent(region, EVENT_DRAW, 77);
+    UpdateActiveLists();
+
+    if (Surface_StackDepth() != 0) {
+        Error_Report("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+        // The leftover frames are popped so that the next frame has its GUI again.
+        Surface_PopAll();
+        g_ViewPortScaleX = savedSX;
+        g_ViewPortScaleY = savedSY;
+        g_ViewCurrent = 0;
+        return;
+    }
+    g_ViewPortScaleX = savedSX;
+    g_ViewPortScaleY = savedSY;
+    if (Camera_SystemOn()) GR_SetDepth(0);
+    if (g_AppSurface.drawEnabled && appSurface)
+        AppSurface_DrawToScreen(g_ApplicationSurfaceId, 0, 0, w, h, g_GR_Display.keepAspect, true);
+
+    g_InGUI = true;
+    RoomDrawSetGUIView();
+    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, 74);
+    UpdateActiveLists();
+    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, 64);
+    UpdateActiveLists();
+    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, 75);
+    UpdateActiveLists();
+    g_InGUI = false;
+
+    RoomDrawCursor();
+    g_ViewCurrent = 0;
+}
+
+void View_UpdateAll()
+{
+    CRoom* room = g_RunRoom;
+    if (!room) return;
+    if (!room->m_viewsEnabled) {
+        for (int32_t i = 0; i < 8; ++i) View_ClearPort(i);
+        return;
+    }
+    for (int32_t i = 0; i < 8; ++i) {
+        RoomView& v = room->m_views[i];
+        if (!v.visible) continue;
+        if (Camera_SystemOn()) {
+            g_ViewCurrent = i;
+            if (v.cameraId != -1)
+                if (CCamera* c = g_CameraManager.GetCamera(v.cameraId)) c->Update();
+            g_ViewCurrent = 0;
+        } else {
+            RoomDrawLegacyFollow(room, v);
+        }
+    }
+    float left = 999999, top = 999999, right = -999999, bottom = -999999;
+    for (int32_t i = 0; i < 8; ++i) {
+        const RoomView& v = room->m_views[i];
+        View_ClearPort(i);
+        if (!v.visible) continue;
+        View_SetPort(i, float(v.portX), float(v.portY), float(v.portWidth), float(v.portHeight), v.x, v.y, v.width,
+                     v.height, v.angle, v.surfaceId, v.cameraId);
+        left = std::min(left, float(v.portX));
+        top = std::min(top, float(v.portY));
+        right = std::max(right, float(v.portX + v.portWidth));
+        bottom = std::max(bottom, float(v.portY + v.portHeight));
+    }
+    g_ViewPortScaleX = float(g_AppSurface.cachedWidth) / (right - left);
+    g_ViewPortScaleY = float(g_AppSurface.cachedHeight) / (bottom - top);
+}
+
+void AppSurface_UpdateSize()
+{
+    const CRoom* room = g_RunRoom;
+    if (!room) return;
+    int32_t w = 8, h = 8;
+    if (room->m_viewsEnabled) {
+        for (const RoomView& v : room->m_views) {
+            if (!v.visible) continue;
+            w = std::max(w, v.portX + v.portWidth);
+            h = std::max(h, v.portY + v.portHeight);
+        }
+    } else {
+        w = room->m_width;
+        h = room->m_height;
+    }
+    w = std::min(w, g_SharedRunnerBlock.clientWidth);
+    h = std::min(h, g_SharedRunnerBlock.clientHeight);
+    if (w != s_drawSizeW || h != s_drawSizeH) {
+        s_drawSizeW = w;
+        s_drawSizeH = h;
+        GR_SetDisplaySize(w, h);
+    }
+}
+
+void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect, bool setStates)
+{
+    GR_Batch_Flush();
+    if (Surface_GetTextureId(id) < 0) return;
+    const float sw = float(Surface_GetWidth(id)), sh = float(Surface_GetHeight(id));
+    if (sw <= 0 || sh <= 0) return;
+    RenderStateManager& rs = g_RenderStateManager;
+    const GR_UserShader* shader = g_GR_CurrentShader;
+    if (setStates) {
+        rs.PushState();
+        for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) rs.SetRenderState(state, 0);
+        GR_Batch_SetShader(nullptr);
+    }
+    float left = 0, top = 0, right = float(w), bottom = float(h);
+    if (keepAspect) {
+        const float fittedH = float(w) * sh / sw;
+        if (float(h) > fittedH) {
+            top = (float(h) - fittedH) * 0.5f;
+            bottom = top + fittedH;
+        } else if (fittedH > float(h)) {
+            const float fittedW = float(h) * sw / sh;
+            left = (float(w) - fittedW) * 0.5f;
+            right = left + fittedW;
+        }
+    }
+    Surface_DrawStretched(id, float(x) + left, float(y) + top, right - left, bottom - top, 0xFFFFFF, 1.0f);
+    GR_Batch_Flush();
+    if (setStates) {
+        rs.PopState(false);
+        rs.DirtyAll();
+        GR_Batch_SetShader(shader);
+    }
+}
+
+void Display_ComputeGUITransform(float* view, float* inverse, float* xScale, float* yScale, float* xOffset, float* yOffset)
+{
+    const float w = float(RoomDrawWidth()), h = float(RoomDrawHeight());
+    const GUISettings& g = g_GUISettings;
+    const bool app = g_ApplicationSurfaceId >= 0 && g_AppSurface.inUse;
+    float guiW = float(g.width >= 0 ? g.width : (app ? g_AppSurface.cachedWidth : int32_t(w)));
+    float guiH = float(g.height >= 0 ? g.height : (app ? g_AppSurface.cachedHeight : int32_t(h)));
+    int32_t left = 0, top = 0, right = int32_t(w), bottom = int32_t(h);
+    AppSurface_GetPosition(&left, &top, &right, &bottom);
+    float sx, sy, ox, oy;
+    if (g.maximise) {
+        ox = -std::floor(w * 0.5f) + (g.xOffset != GUI_OFFSET_NOT_SET ? g.xOffset : 0.0f);
+        oy = -std::floor(h * 0.5f) + (g.yOffset != GUI_OFFSET_NOT_SET ? g.yOffset : 0.0f);
+        sx = g.xScale;
+        sy = g.yScale;
+    } else {
+        sx = guiW > 0 ? float(right - left) / guiW : 1.0f;
+        sy = guiH > 0 ? float(bottom - top) / guiH : 1.0f;
+        ox = -float(right - left) * 0.5f;
+        oy = -float(bottom - top) * 0.5f;
+    }
+    // A window of no size (nothing shown yet) maps one to one.
+    if (!(sx > 0) || !(sy > 0) || w <= 0 || h <= 0) {
+        sx = sy = 1;
+        ox = -w * 0.5f;
+        oy = -h * 0.5f;
+    }
+    Matrix_Identity(view);
+    view[0] = sx;
+    view[5] = sy;
+    view[12] = ox;
+    view[13] = oy;
+    view[14] = 16000.0f;
+    Matrix_Identity(inverse);
+    inverse[0] = 1.0f / sx;
+    inverse[5] = 1.0f / sy;
+    inverse[12] = -(w * 0.5f + ox) / sx;
+    inverse[13] = -(h * 0.5f + oy) / sy;
+    inverse[14] = -1.0f;
+    *xScale = sx;
+    *yScale = sy;
+    *xOffset = ox;
+    *yOffset = oy;
+}
+
+void Display_UpdateGUIMatrix()
+{
+    if (!g_InGUI) return;
+    float view[16], inverse[16], sx, sy, ox, oy;
+    Display_ComputeGUITransform(view, inverse, &sx, &sy, &ox, &oy);
+    GR_Matrix_Set(MATRIX_VIEW, view);
+    RoomDrawGUIRegion(sx, sy, ox, oy);
+}
+
+void Display_RestoreGUIView() { RoomDrawSetGUIView(); }
+
+void Display_GetGUIInverse(float* m16)
+{
+    float view[16], sx, sy, ox, oy;
+    Display_ComputeGUITransform(view, m16, &sx, &sy, &ox, &oy);
+}
+
+void RoomDraw_Register()
+{
+    g_GameStepHooks.drawRoom = DrawRoom;
+    g_LayerDrawHooks.windowColour = RoomDrawWindowColour;
+    g_LayerDrawHooks.scriptSelf = RoomDrawScriptSelf;
+    g_pViewCameraCorners = RoomDrawCameraCorners;
+    g_pAppSurfaceSize = RoomDrawAppSurfaceSize;
+    g_IOMappingHooks.roomX = View_MouseRoomX;
+    g_IOMappingHooks.roomY = View_MouseRoomY;
+    g_IOMappingHooks.appSurfaceRect = RoomDrawAppSurfaceRect;
+    GR_SetPixelViewQuery(View_PixelQuery);
+}

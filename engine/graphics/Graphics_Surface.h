@@ -1,0 +1,75 @@
+// Surfaces: off-screen render targets addressed by id (the application
+// surface among them), the four render-target slots with their stack of saved
+// states, pixel read-back and the draws of a surface by id.
+#pragma once
+
+#include <cstdint>
+
+struct CSurface {
+    int32_t id = -1;
+    int32_t textureId = -1;  // -1 while it has no render target
+    int32_t width = 0, height = 0;
+};
+
+// The application surface: what the room is drawn into.
+constexpr int32_t APP_SURFACE_NONE = int32_t(0xFEEEDEADu);
+struct AppSurfaceState {
+    bool enabled = true;      // application_surface_enable
+    bool inUse = true;        // enabled as it stood when the previous draw began
+    bool drawEnabled = true;  // copied to the back buffer by the room draw
+    int32_t cachedWidth = 0, cachedHeight = 0;
+    int32_t rememberedWidth = 0, rememberedHeight = 0;
+    bool resizePending = false;
+    int32_t pendingWidth = 0, pendingHeight = 0;
+};
+extern AppSurfaceState g_AppSurface;
+
+// Formats: 6 rgba8unorm, 9 r16float, 10 r32float, 11 rgba4unorm, 12 r8unorm,
+// 13 rg8unorm, 14 rgba16float, 15 rgba32float.
+const char* Surface_FormatName(int32_t format);
+bool Surface_FormatIsValid(int32_t format);
+
+// id < 0 makes a new surface; id >= 0 gives an existing record a new render
+// target. The id, or -1 (no record is left behind).
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format);
+// The application surface is freed only with force.
+void Surface_Free(int32_t id, bool force);
+void Surface_FreeAll();
+// Refused for a surface that is a current or saved target. Keeps the format;
+// a failed resize keeps the id (the surface then has no render target).
+bool Surface_Resize(int32_t id, int32_t width, int32_t height);
+bool Surface_Exists(int32_t id);
+CSurface* Surface_Get(int32_t id);
+int32_t Surface_GetWidth(int32_t id);
+int32_t Surface_GetHeight(int32_t id);
+int32_t Surface_GetTextureId(int32_t id);
+int32_t Surface_GetFormat(int32_t id);
+int32_t Surface_Count();
+
+// Targets: slot 0 pushes a frame of the view state, slots 1-3 only bind.
+bool Surface_SetTarget(int32_t slot, int32_t id);
+bool Surface_ResetTarget();
+int32_t Surface_GetTarget();
+int32_t Surface_GetTargetSlot(int32_t slot);
+// True when the id is in a current slot or a slot saved by a frame.
+bool Surface_IsTarget(int32_t id);
+int32_t Surface_StackDepth();
+// Frames that saved this camera id restore no camera (-2).
+void Surface_ForgetCamera(int32_t cameraId);
+// Pops every frame left on the stack (the room draw's recovery).
+void Surface_PopAll();
+
+// A new block (MEM_ALLOC) of w x h pixels of the surface's format, zero where
+// the rectangle leaves the surface; null without a render target.
+uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+
+// Draws by id; nothing for an id without a surface.
+void Surface_Draw(int32_t id, float x, float y);
+void Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha);
+bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,
+                      uint32_t colour, float alpha);
+void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,
+                         float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+void Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileX, bool tileY, float left,
+                       float top, float w, float h, uint32_t colour, float alpha);

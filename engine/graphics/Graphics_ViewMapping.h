@@ -1,0 +1,41 @@
+// Window positions (mouse and touch pointers, window-client pixels) to room
+// coordinates: through the letterboxing of the application surface, the view
+// ports drawn in the current frame and each view's camera (or, with data of
+// the old format, its rectangle and angle). The view table records what the
+// room draw drew.
+#pragma once
+
+#include <cstdint>
+
+struct CViewEntry {
+    bool visible = false;
+    float viewX = 0, viewY = 0, viewW = 0, viewH = 0;
+    float portX = 0, portY = 0, portW = 0, portH = 0;
+    float angle = 0;
+    int32_t surfaceId = -1;
+    int32_t cameraId = -1;
+};
+constexpr int32_t VIEW_TABLE_SIZE = 32;
+extern CViewEntry g_ViewTable[VIEW_TABLE_SIZE];
+extern int32_t g_VisibleViewCount;
+
+void View_SetPort(int32_t index, float portX, float portY, float portW, float portH, float viewX, float viewY, float viewW,
+                  float viewH, float angle, int32_t surfaceId, int32_t cameraId);
+void View_ClearPort(int32_t index);
+void View_InitTable();
+
+// The letterbox offsets of the application surface in the window.
+void AppSurface_GetOffsets(int32_t* ox, int32_t* oy);
+// The window rectangle the application surface is shown in.
+void AppSurface_GetPosition(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom);
+
+// Through one view; the outputs keep what they held when the view is not mapped.
+void Input_WindowToViewCoords(int32_t view, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry);
+void Input_WindowToRoom(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry);
+int32_t Input_FindViewAtPoint(int32_t wx, int32_t wy);
+// What draw_getpixel_ext needs of view v; false when it was not drawn.
+struct GR_PixelView;
+bool View_PixelQuery(int32_t view, GR_PixelView* out);
+// Pointer devices 0-9 in room coordinates; 0 for other devices.
+int32_t View_MouseRoomX(int32_t device);
+int32_t View_MouseRoomY(int32_t device);

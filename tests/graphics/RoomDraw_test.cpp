@@ -1,0 +1,232 @@
+// The room draw in a game window: the application surface shown in the window
+// (exactly x2 in 1280 x 720, letterboxed and pillarboxed with keep-aspect),
+// the unbalanced surface stack recovering, and a sprite seen through a camera
+// at a fractional position. Frames are written under build/.../frames/.
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "GLDriver.h"
+#include "GraphicsTestEnv.h"
+#include "core/Error.h"
+#include "core/Header.h"
+#include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_Camera.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Globals.h"
+#include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_RoomDraw.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_VertexFormat.h"
+#include "objects/Room.h"
+#include "platform/Window_State.h"
+#include "runner/Runner_Window.h"
+#include "sys/window/SysWindow.h"
+
+namespace {
+
+constexpr int32_t kSurfaceW = 640, kSurfaceH = 360;
+
+// A texel colour that differs from each of its neighbours in every direction.
+uint32_t Pattern(int32_t x, int32_t y)
+{
+    return uint32_t(x & 0xFF) | uint32_t(y & 0xFF) << 8 | uint32_t(1 + (x >> 8) * 16 + (y >> 8) * 64) << 16 | 0xFF000000u;
+}
+
+class RoomDrawTest : public GLTest {
+protected:
+    void Open(int32_t w, int32_t h, bool keepAspect)
+    {
+        m_previousWindow = SDL_GL_GetCurrentWindow();
+        m_previousContext = SDL_GL_GetCurrentContext();
+        m_w = w;
+        m_h = h;
+        ASSERT_TRUE(Window_Create(w, h));
+        // The offscreen driver's desktop is smaller than 1280 x 720: the window
+        // is given its size afterwards, as a resize by the game would.
+        SysWindow_SetClientSize(w, h);
+        g_SharedRunnerBlock.clientWidth = w;
+        g_SharedRunnerBlock.clientHeight = h;
+        ASSERT_TRUE(Graphics_Init(SysWindow_Handle(), w, h, keepAspect ? uint32_t(DISPLAY_KEEP_ASPECT) : 0u)) << capture.error.m_text;
+        m_savedColour = g_GameOptions.windowColour;
+        g_GameOptions.windowColour = 0xFF000000u;
+        g_AppSurface = AppSurfaceState();
+        g_AppSurface.cachedWidth = kSurfaceW;
+        g_AppSurface.cachedHeight = kSurfaceH;
+        g_ApplicationSurfaceId = APP_SURFACE_NONE;
+        m_room.m_width = kSurfaceW;
+        m_room.m_height = kSurfaceH;
+        g_RunRoom = &m_room;
+    }
+    void TearDown() override
+    {
+        g_RunRoom = nullptr;
+        g_GameHeader.version2 = false;
+        g_CameraManager.Clear();
+        g_DefaultCameraId = -1;
+        g_GameOptions.windowColour = m_savedColour;
+        Surface_FreeAll();
+        g_AppSurface = AppSurfaceState();
+        Graphics_End();
+        GR_Batch_FreeStaging();
+        VertexFormat_FreeAll();
+        Window_Destroy();
+        SysWindow_ClearMessages();
+        g_ErrorFlag = false;
+        g_ErrorAbortRequested = false;
+        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
+    }
+    // One frame as the frame loop draws it; unbalanced leaves a target set before the draw.
+    std::vector<uint32_t> Frame(const std::string& name, int32_t unbalanced = -1)
+    {
+        Start_Frame();
+        if (unbalanced >= 0) Surface_SetTarget(0, unbalanced);
+        DrawRoom();
+        GR_D3D_FrameEnd();
+        std::vector<uint32_t> pixels(size_t(m_w) * m_h);
+        EXPECT_TRUE(GR_FrameTexture_Read(pixels.data(), m_w, m_h));
+        SaveFramePNG(name.c_str(), pixels, m_w, m_h);
+        return pixels;
+    }
+    // The pattern drawn straight into the application surface.
+    void PaintAppSurface()
+    {
+        std::vector<uint32_t> texels(size_t(kSurfaceW) * kSurfaceH);
+        for (int32_t y = 0; y < kSurfaceH; ++y)
+            for (int32_t x = 0; x < kSurfaceW; ++x) texels[size_t(y) * kSurfaceW + x] = Pattern(x, y);
+        const int32_t tex = GR_Texture_Create(kSurfaceW, kSurfaceH, texels.data(), texels.size() * 4, 6);
+        ASSERT_GE(tex, 0);
+        ASSERT_TRUE(Surface_SetTarget(0, g_ApplicationSurfaceId));
+        ASSERT_TRUE(GR_Texture_DrawById(tex, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+        ASSERT_TRUE(Surface_ResetTarget());
+        GR_Texture_Free(tex);
+    }
+    uint32_t At(const std::vector<uint32_t>& p, int32_t x, int32_t y) const { return p[size_t(y) * m_w + x]; }
+
+    std::string Reported() const { return capture.error.m_text + capture.release.m_text; }
+
+    ConsoleCapture capture;
+    CRoom m_room;
+    int32_t m_w = 0, m_h = 0;
+
+private:
+    uint32_t m_savedColour = 0;
+    SDL_Window* m_previousWindow = nullptr;
+    SDL_GLContext m_previousContext = nullptr;
+};
+
+TEST_F(RoomDrawTest, SurfaceShownExactlyTwiceIn1280x720AndTheStackRecovers)
+{
+    Open(1280, 720, true);
+    Frame("roomdraw_first");
+    ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
+    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
+    PaintAppSurface();
+    std::vector<uint32_t> p = Frame("roomdraw_x2_1280x720");
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < m_h; ++y)
+        for (int32_t x = 0; x < m_w; ++x) wrong += At(p, x, y) != Pattern(x / 2, y / 2);
+    EXPECT_EQ(wrong, 0);
+
+    // A target left set: reported, nothing shown this frame, the next frame whole again.
+    const int32_t extra = Surface_Create(16, 16, -1, 6);
+    p = Frame("roomdraw_unbalanced", extra);
+    EXPECT_NE(Reported().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
+              std::string::npos);
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    g_ErrorAbortRequested = false;
+    capture.error.m_text.clear();
+    capture.release.m_text.clear();
+    p = Frame("roomdraw_recovered");
+    EXPECT_EQ(Reported().find("Unbalanced"), std::string::npos);
+    EXPECT_EQ(At(p, 641, 361), Pattern(320, 180));
+}
+
+TEST_F(RoomDrawTest, LetterboxIn640x480)
+{
+    Open(640, 480, true);
+    Frame("roomdraw_lb_first");
+    PaintAppSurface();
+    const std::vector<uint32_t> p = Frame("roomdraw_letterbox_640x480");
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < m_h; ++y)
+        for (int32_t x = 0; x < m_w; ++x) {
+            const bool inside = y >= 60 && y < 420;
+            wrong += At(p, x, y) != (inside ? Pattern(x, y - 60) : 0xFF000000u);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RoomDrawTest, PillarboxIn854x480)
+{
+    Open(854, 480, true);
+    Frame("roomdraw_pb_first");
+    PaintAppSurface();
+    const std::vector<uint32_t> p = Frame("roomdraw_pillarbox_854x480");
+    // Fitted width 480 x 640 / 360, centred: from x 1/3 to 853 2/3.
+    const double fitted = 480.0 * 640 / 360, left = (854 - fitted) * 0.5;
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < m_h; ++y)
+        for (int32_t x = 0; x < m_w; ++x) {
+            const int32_t u = int32_t((x + 0.5 - left) * kSurfaceW / fitted), v = int32_t((y + 0.5) * kSurfaceH / 480.0);
+            wrong += At(p, x, y) != Pattern(u, v);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RoomDrawTest, DeferredApplicationSurfaceResize)
+{
+    Open(1280, 720, false);
+    Frame("roomdraw_resize_first");
+    g_AppSurface.resizePending = true;
+    g_AppSurface.pendingWidth = 320;
+    g_AppSurface.pendingHeight = 180;
+    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
+    Frame("roomdraw_resized");
+    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), 320);
+    EXPECT_EQ(Surface_Get(g_ApplicationSurfaceId)->height, 180);
+}
+
+TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
+{
+    Open(1280, 720, false);
+    g_GameHeader.version2 = true;
+    Camera_CreateDefault();
+    m_room.m_viewsEnabled = true;
+    RoomView& view = m_room.m_views[0];
+    view.visible = true;
+    view.portWidth = kSurfaceW;
+    view.portHeight = kSurfaceH;
+    // A 320 x 180 part of the room in the 640 x 360 port: a room unit is 2 surface pixels.
+    CCamera* camera = g_CameraManager.CreateFromView(0, 0, 320, 180, -1, -1, 0, 0, -1);
+    view.cameraId = camera->id;
+    camera->viewX = 0.3f;
+    camera->dirty = true;
+    Frame("roomdraw_camera_first");
+    EXPECT_EQ(g_ViewCurrent, 0);
+
+    // A 2 x 2 white block at room (10, 10), drawn through the view's camera.
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const int32_t tex = GR_Texture_Create(2, 2, white, sizeof white, 6);
+    ASSERT_TRUE(Surface_SetTarget(0, g_ApplicationSurfaceId));
+    GR_Clear(0xFF000000u, 1, 3);
+    camera->ApplyMatrices();
+    GR_Texture_DrawById(tex, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    ASSERT_TRUE(Surface_ResetTarget());
+    GR_Texture_Free(tex);
+    const std::vector<uint32_t> p = Frame("roomdraw_camera_fraction");
+    // Room x 10 - 0.3 = 9.7 units = surface pixel 19.4, the block 4 pixels wide;
+    // in the window x 38 to 45. A rounded position would start at 40 or 38 + 2.
+    EXPECT_EQ(At(p, 37, 41), 0xFF000000u);
+    EXPECT_EQ(At(p, 38, 41), 0xFFFFFFFFu);
+    EXPECT_EQ(At(p, 45, 41), 0xFFFFFFFFu);
+    EXPECT_EQ(At(p, 46, 41), 0xFF000000u);
+    EXPECT_EQ(camera->viewX, 0.3f);
+}
+
+}  // namespace

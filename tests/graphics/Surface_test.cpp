@@ -1,0 +1,200 @@
+// Surfaces through the surface built-ins: creation and its refusals, freeing
+// and resizing targets, the target stack's limits, the deferred resize of the
+// application surface and pixels read back in several formats.
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "GraphicsTestEnv.h"
+#include "TestValues.h"
+#include "core/Array.h"
+#include "core/Error.h"
+#include "graphics/Function_Surface.h"
+#include "graphics/Graphics_Globals.h"
+#include "graphics/Graphics_PixelCopy.h"
+#include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_Surface.h"
+
+namespace {
+
+using testval::Num;
+
+class SurfaceTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        g_ErrorAbortRequested = false;
+    }
+    void TearDown() override
+    {
+        while (Surface_StackDepth() > 0) Surface_ResetTarget();
+        Surface_FreeAll();
+        g_ApplicationSurfaceId = -1;
+        g_AppSurface = AppSurfaceState();
+        g_ErrorAbortRequested = false;
+        RenderTest::TearDown();
+    }
+    static double Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    static void Call(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        RValue_Release(&r);
+    }
+    // Whether the text was reported since the last call.
+    bool Reported(const char* text)
+    {
+        const bool found = capture.release.m_text.find(text) != std::string::npos;
+        capture.release.m_text.clear();
+        g_ErrorAbortRequested = false;
+        return found;
+    }
+    ConsoleCapture capture;
+};
+
+TEST_F(SurfaceTest, CreationRefusalsAndIds)
+{
+    EXPECT_EQ(Real("surface_create", {Num(0), Num(10)}), 0);
+    EXPECT_TRUE(Reported("Can't create a surface with either a width or height with a value less than or equal to zero"));
+    EXPECT_EQ(Real("surface_create", {Num(10), Num(10), Num(7)}), 0);
+    EXPECT_TRUE(Reported("Surface can't be created with format 7"));
+    EXPECT_EQ(Surface_Count(), 0);
+
+    const int32_t a = int32_t(Real("surface_create", {Num(10), Num(10)}));
+    const int32_t b = int32_t(Real("surface_create", {Num(10), Num(10)}));
+    const int32_t c = int32_t(Real("surface_create", {Num(10), Num(10)}));
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(c, a + 2);
+    EXPECT_EQ(Real("surface_get_format", {Num(a)}), 6);
+    Call("surface_free", {Num(b)});
+    EXPECT_EQ(Real("surface_exists", {Num(b)}), 0);
+    EXPECT_EQ(Real("surface_create", {Num(4), Num(4)}), c + 1);  // ids are not reused
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_SPRITE, a);
+    EXPECT_EQ(Real("surface_exists", {ref}), 0);
+    EXPECT_EQ(Real("surface_get_width", {Num(b)}), -1);
+    EXPECT_EQ(Real("surface_get_depth_disable", {}), 0);
+    Call("surface_depth_disable", {Num(1)});
+    EXPECT_EQ(Real("surface_get_depth_disable", {}), 1);
+    Call("surface_depth_disable", {Num(0)});
+}
+
+TEST_F(SurfaceTest, TargetsCannotBeFreedOrResized)
+{
+    const int32_t a = int32_t(Real("surface_create", {Num(8), Num(8)}));
+    Call("surface_free", {Num(-1)});
+    EXPECT_EQ(Real("surface_set_target", {Num(a)}), 1);
+    EXPECT_EQ(Real("surface_get_target", {}), a);
+    Call("surface_free", {Num(a)});
+    EXPECT_TRUE(Reported("Surface in use via surface_set_target(). It can not be freed"));
+    EXPECT_EQ(Real("surface_exists", {Num(a)}), 1);
+    Call("surface_resize", {Num(a), Num(16), Num(16)});
+    EXPECT_TRUE(Reported("It can not be resized until it has been removed from the surface stack."));
+    EXPECT_EQ(Real("surface_reset_target", {}), 1);
+    EXPECT_EQ(Real("surface_reset_target", {}), 0);
+    EXPECT_TRUE(Reported("Unbalanced surface stack. you are trying to pop a surface that has not been set."));
+
+    // A resize keeps the surface's format.
+    if (GR_SurfaceFormatSupported(13)) {
+        const int32_t rg = int32_t(Real("surface_create", {Num(8), Num(8), Num(13)}));
+        EXPECT_EQ(Real("surface_resize", {Num(rg), Num(16), Num(4)}), 1);
+        EXPECT_EQ(Real("surface_get_format", {Num(rg)}), 13);
+        EXPECT_EQ(Real("surface_get_width", {Num(rg)}), 16);
+    }
+}
+
+TEST_F(SurfaceTest, NestedTargetsStopAtTheRenderTargetStack)
+{
+    const int32_t a = Surface_Create(4, 4, -1, 6), b = Surface_Create(4, 4, -1, 6);
+    int32_t set = 0;
+    for (int32_t i = 0; i < 8; ++i) set += Surface_SetTarget(0, i % 2 ? b : a);
+    EXPECT_EQ(set, 8);
+    // The render-target set is full: refused, and no frame is left pushed.
+    EXPECT_FALSE(Surface_SetTarget(0, a));
+    EXPECT_TRUE(Reported("surface stack is full - ensure surface_reset_target() is called"));
+    EXPECT_EQ(Surface_StackDepth(), 8);
+    // Binding the surface that is already slot 0 pushes a frame without a render-target push.
+    EXPECT_TRUE(Surface_SetTarget(0, b));
+    EXPECT_EQ(Surface_StackDepth(), 9);
+    for (int32_t i = 0; i < 9; ++i) EXPECT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(g_GR_TargetDepth, 0);
+    EXPECT_EQ(Surface_GetTarget(), -1);
+}
+
+TEST_F(SurfaceTest, ApplicationSurfaceResizeWaitsForTheDraw)
+{
+    // As the room draw makes it: the size is cached beside the surface.
+    g_ApplicationSurfaceId = Surface_Create(64, 36, -1, 6);
+    g_AppSurface.cachedWidth = 64;
+    g_AppSurface.cachedHeight = 36;
+    Call("surface_resize", {Num(g_ApplicationSurfaceId), Num(8193), Num(100)});
+    EXPECT_TRUE(Reported("Invalid surface dimensions"));
+    EXPECT_EQ(Real("surface_resize", {Num(g_ApplicationSurfaceId), Num(640), Num(360)}), 1);
+    EXPECT_EQ(Real("surface_get_width", {Num(g_ApplicationSurfaceId)}), 64);
+    EXPECT_TRUE(g_AppSurface.resizePending);
+    EXPECT_EQ(g_AppSurface.pendingWidth, 640);
+    // Freeing without force leaves the application surface alone.
+    Surface_Free(g_ApplicationSurfaceId, false);
+    EXPECT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
+}
+
+TEST_F(SurfaceTest, PixelsInFormatsSixElevenAndFifteen)
+{
+    const int32_t rgba = int32_t(Real("surface_create", {Num(4), Num(4)}));
+    ASSERT_TRUE(Surface_SetTarget(0, rgba));
+    GR_Clear(RGBA(10, 20, 30, 40), 1.0f, 1);
+    ASSERT_TRUE(Surface_ResetTarget());
+    EXPECT_EQ(Real("surface_getpixel_ext", {Num(rgba), Num(1), Num(2)}), double(RGBA(10, 20, 30, 40)));
+    EXPECT_EQ(Real("surface_getpixel", {Num(rgba), Num(1), Num(2)}), double(RGBA(10, 20, 30, 0)));
+
+    if (GR_SurfaceFormatSupported(15)) {
+        const int32_t wide = int32_t(Real("surface_create", {Num(4), Num(4), Num(15)}));
+        ASSERT_TRUE(Surface_SetTarget(0, wide));
+        GR_Clear(RGBA(255, 0, 51, 255), 1.0f, 1);
+        ASSERT_TRUE(Surface_ResetTarget());
+        RValue px = CallBuiltin("surface_getpixel", {Num(wide), Num(0), Num(0)});
+        ASSERT_EQ(KindOf(&px), VALUE_ARRAY);
+        ASSERT_EQ(Array_Length(px.pRefArray), 3);
+        EXPECT_FLOAT_EQ(float(px.pRefArray->items[0].val), 1.0f);
+        EXPECT_FLOAT_EQ(float(px.pRefArray->items[2].val), 0.2f);
+        RValue_Release(&px);
+        RValue ext = CallBuiltin("surface_getpixel_ext", {Num(wide), Num(0), Num(0)});
+        EXPECT_EQ(Array_Length(ext.pRefArray), 4);
+        RValue_Release(&ext);
+    }
+
+    // Format 11 (four 4-bit channels): 0xF00F is alpha 15 and blue 15.
+    struct Case {
+        int32_t format;
+        std::vector<uint8_t> bytes;
+        int32_t status;
+        double value;
+    };
+    const Case cases[] = {
+        {11, {0x0F, 0xF0}, 1, double(0xFFFF0000u)},
+        {11, {0x00, 0x05}, 1, double(85)},  // red 5 -> trunc(5 / 15 x 255)
+        {12, {0x7F}, 1, 127},
+        {13, {0x34, 0x12}, 1, double(0x1234)},
+        {7, {1, 2, 3, 4}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        RValue r;
+        RValue_InitUndefined(&r);
+        EXPECT_EQ(Surface_PixelToValue(&r, c.bytes.data(), c.format), c.status) << c.format;
+        EXPECT_EQ(r.val, c.value) << c.format;
+        RValue_Release(&r);
+    }
+    RValue none;
+    RValue_InitUndefined(&none);
+    EXPECT_EQ(Surface_PixelToValue(&none, nullptr, 6), 0);
+}
+
+}  // namespace
