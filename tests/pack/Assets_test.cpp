@@ -9,7 +9,8 @@
 #include "Pack_Strings.h"
 #include "Pack_Textures.h"
 #include "rooms/Background.h"
-#include "runner/Runner_Fonts.h"
+#include "graphics/Font_Class.h"
+#include "graphics/Font_Table.h"
 
 namespace {
 
