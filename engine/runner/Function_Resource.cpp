@@ -16,7 +16,6 @@
 #include "runner/Function_RoomAssets.h"
 #include "runner/Function_Tags.h"
 #include "runner/Runner_Assets.h"
-#include "graphics/Font_Class.h"
 #include "graphics/Font_Table.h"
 
 namespace {

@@ -29,6 +29,8 @@
 #include "core/Wad.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "graphics/Function_Graphics.h"
+#include "graphics/Function_Text.h"
+#include "graphics/Font_GlyphCache.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -73,7 +75,6 @@
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_CommandLine.h"
-#include "graphics/Font_Class.h"
 #include "graphics/Font_Table.h"
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Window.h"
@@ -143,6 +144,7 @@ void Run_AttachBuiltins()
     LayerElements_RegisterBuiltins();
     // the subsystems
     Graphics_RegisterBuiltins();
+    Text_RegisterBuiltins();
     Graphics_RegisterVariables();
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
@@ -288,6 +290,7 @@ void Run_Initialise()
         Sprite_RegisterChunkLoader();
         Sprite_InstallHooks();
         Font_RegisterChunkLoader();
+        Font_InitAll();
         Path_RegisterChunkLoader();
         Particle_RegisterChunkLoaders();
         Audio_RegisterChunkLoaders();

@@ -12,6 +12,7 @@
 #include "core/GC.h"
 #include "core/Game_Lists.h"
 #include "core/Struct.h"
+#include "graphics/Graphics_Text.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
@@ -324,6 +325,7 @@ bool Run_ProcessRoomSwitch()
 void Run_EndGame()
 {
     Audio_StopAll(true);
+    Text_ResetState();
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;
