@@ -23,15 +23,18 @@
 namespace {
 
 FT_Library s_ftLibrary = nullptr;
+int32_t s_ftSpread = -1;  // the "bsdf" spread last given to FreeType
 
 // 26.6 fixed point rounded up to whole pixels.
 int32_t FreeType_Ceil(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
 
 FT_Face FreeType_Face(const CFontTX* font) { return static_cast<FT_Face>(font->m_freeType->face); }
 
-// Reads a block of the memory manager into bytes and frees it.
-bool FreeType_TakeBlock(uint8_t* block, int32_t size, std::vector<uint8_t>* bytes)
+// Reads a file with one of the LoadSave readers into bytes; false when it cannot be read.
+bool FreeType_ReadWith(uint8_t* (*read)(const char*, int32_t*), const char* name, std::vector<uint8_t>* bytes)
 {
+    int32_t size = 0;
+    uint8_t* block = read(name, &size);
     if (block == nullptr) return false;
     bytes->assign(block, block + std::max(size, 0));
     MEM_FREE(block);
@@ -119,7 +122,10 @@ GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, FontGlyph* glyph, int32_t fra
                                                              : FT_RENDER_MODE_MONO;
         error = FT_Render_Glyph(face->glyph, mode);
         // SDF from the bitmap: FreeType's "bsdf" renderer over the rendered glyph.
-        if (!error && c.sdf && !c.sdfDirect) FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF);
+        if (!error && c.sdf && !c.sdfDirect) {
+            Font_SetFreeTypeSpread(font);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF);
+        }
     }
     const FT_GlyphSlot slot = face->glyph;
     int32_t top = 0;
@@ -307,10 +313,23 @@ void Font_InitAll()
         g_FontDefaultSDFSpread = spread;
 }
 
+void Font_SetFreeTypeSpread(const CFontTX* font)
+{
+    if (s_ftLibrary == nullptr || !font->IsFreeType() || font->m_sdfSpread == s_ftSpread) return;
+    const FT_Int spread = font->m_sdfSpread;
+    if (FT_Property_Set(s_ftLibrary, "bsdf", "spread", &spread) != 0) {
+        ErrorConsole_Output("Could not set spread value of %d for SDF rendering of font %s\n", spread,
+                            font->m_name != nullptr && *font->m_name != 0 ? font->m_name : "unknown");
+        return;
+    }
+    s_ftSpread = spread;
+}
+
 void Font_EndAll()
 {
     if (s_ftLibrary != nullptr) FT_Done_FreeType(s_ftLibrary);
     s_ftLibrary = nullptr;
+    s_ftSpread = -1;
 }
 
 int32_t Font_FrameNumber() { return static_cast<int32_t>(GR_Batch_GetInfo().frame); }
@@ -320,8 +339,7 @@ bool FontFile_SystemExists(const char* name) { return !FontFile_FindSystem(name)
 bool FontFile_ReadSystem(const char* name, std::vector<uint8_t>* bytes)
 {
     const std::string path = FontFile_FindSystem(name);
-    int32_t size = 0;
-    return !path.empty() && FreeType_TakeBlock(LoadSave_ReadFile(path.c_str(), &size), size, bytes);
+    return !path.empty() && FreeType_ReadWith(LoadSave_ReadFile, path.c_str(), bytes);
 }
 
 bool CFontTX::ConstructFromFile(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last)
@@ -338,10 +356,9 @@ bool CFontTX::ConstructFromFile(const char* fileName, float size, bool bold, boo
     m_antialias = g_FontAddAntialias ? 3 : 0;
     m_freeType = std::make_unique<FontFreeType>();
     std::vector<uint8_t>& bytes = m_freeType->fileBytes;
-    int32_t n = 0;
     const char* name = m_name;
-    const bool found = (LoadSave_SaveFileExists(name) && FreeType_TakeBlock(LoadSave_ReadSaveFile(name, &n), n, &bytes)) ||
-                       (LoadSave_BundleFileExists(name) && FreeType_TakeBlock(LoadSave_ReadBundleFile(name, &n), n, &bytes)) ||
+    const bool found = (LoadSave_SaveFileExists(name) && FreeType_ReadWith(LoadSave_ReadSaveFile, name, &bytes)) ||
+                       (LoadSave_BundleFileExists(name) && FreeType_ReadWith(LoadSave_ReadBundleFile, name, &bytes)) ||
                        FontFile_ReadSystem(name, &bytes);
     if (!found) ErrorConsole_Output("FreeType :: unable to find font file %s\n", name);
     m_valid = found && FreeType_Rasterise(this);

@@ -43,6 +43,9 @@ struct FontFreeType {
 // module. Shut-down closes the library.
 void Font_InitAll();
 void Font_EndAll();
+// Gives FreeType's "bsdf" module the font's spread when it differs from the
+// last one given (font-file fonts only).
+void Font_SetFreeTypeSpread(const CFontTX* font);
 // The frame number cells are stamped with (the batch's frame counter).
 int32_t Font_FrameNumber();
 

@@ -98,6 +98,13 @@ void FontQuad_SpriteLine(const CFontTX* font, CSprite* sprite, float pen, float 
     }
 }
 
+// Whether a glyph makes a quad: it has an area and, for a font-file font, a
+// cell in the glyph cache (a glyph the cache could not take draws nothing).
+bool FontQuad_Visible(const CFontTX* font, const FontGlyph* g)
+{
+    return g->w * g->h > 0 && !(font->IsFreeType() && g->x == -1 && g->y == -1);
+}
+
 // The sprite of a sprite font, or null.
 CSprite* FontQuad_Sprite(const CFontTX* font)
 {
@@ -150,7 +157,7 @@ void FontQuad_TextureLine(const CFontTX* font, float pen, float yTop, const uint
         const FontGlyph* g = font->FindGlyph(*p);
         if (g != nullptr) {
             pen += FontQuad_Kerning(font, prev, g) * sx;
-            if (g->w * g->h > 0 && !FontQuad_AddAt(q, g, (g->offset - q.t) * sx + pen - 1, yTop - 1 - q.t, sx, sy, packed))
+            if (FontQuad_Visible(font, g) && !FontQuad_AddAt(q, g, (g->offset - q.t) * sx + pen - 1, yTop - 1 - q.t, sx, sy, packed))
                 return;
             pen += g->shift * sx;
         }
@@ -222,7 +229,7 @@ void CFontTX::DrawGlyphsColour(float x, float y, const uint32_t* line, uint32_t 
         if (g == nullptr) continue;
         pen += FontQuad_Kerning(this, prev, g) * sx;
         const float advance = g->shift * sx;
-        if (g->w * g->h > 0) {
+        if (FontQuad_Visible(this, g)) {
             FontQuad_Gradient(gpos, advance, total, c1, c2, c3, c4, colours);
             const float gx = g->offset - q.t - 1 + pen, gy = yTop - 1 - q.t;
             if (entry != nullptr)
@@ -263,7 +270,7 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
             const float kern = FontQuad_Kerning(this, prev, g) * sx;
             px += kern * c;
             py -= kern * s;
-            if (g->w * g->h > 0) {
+            if (FontQuad_Visible(this, g)) {
                 if (straight) {
                     if (!FontQuad_AddAt(q, g, (g->offset - 1 - q.t) * sx + px, py - (q.t + 1) * sy, sx, sy, packed))
                         return;
@@ -327,7 +334,7 @@ void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line
             const float kern = FontQuad_Kerning(this, prev, g) * sx;
             px += kern * c;
             py -= kern * s;
-            if (g->w * g->h > 0) {
+            if (FontQuad_Visible(this, g)) {
                 FontQuad_Gradient(gpos, gAdvance, total, c1, c2, c3, c4, colours);
                 const float gx = px + (g->offset - C) * c * sx - C * s * sy;
                 const float gy = py - (g->offset - C) * s * sx - C * c * sy;
