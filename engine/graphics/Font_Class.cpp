@@ -396,10 +396,19 @@ bool FontClass_IsNumber(const RValue* v)
     return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
 }
 
+// The member named key of the settings struct; false when it has none.
+bool FontClass_Member(const RValue* s, const char* key, RValue* out)
+{
+    if (!JS_GetIndexedProperty(s, key, out)) return false;
+    if ((out->kind & KIND_MASK) != VALUE_UNSET) return true;
+    RValue_Release(out);
+    return false;
+}
+
 float FontClass_ReadFloat(const RValue* s, const char* key, float current, float low, float high)
 {
     RValue v;
-    if (!JS_GetIndexedProperty(s, key, &v)) return current;
+    if (!FontClass_Member(s, key, &v)) return current;
     float f = high;  // a value that is not a number takes the upper bound
     if (FontClass_IsNumber(&v)) f = static_cast<float>(RValue_AsReal(&v));
     RValue_Release(&v);
@@ -409,7 +418,7 @@ float FontClass_ReadFloat(const RValue* s, const char* key, float current, float
 float FontClass_ReadOffset(const RValue* s, const char* key, float current)
 {
     RValue v;
-    if (!JS_GetIndexedProperty(s, key, &v)) return current;
+    if (!FontClass_Member(s, key, &v)) return current;
     const float f = static_cast<float>(RValue_AsReal(&v));
     RValue_Release(&v);
     return f;
@@ -418,7 +427,7 @@ float FontClass_ReadOffset(const RValue* s, const char* key, float current)
 uint32_t FontClass_ReadColour(const RValue* s, const char* key, const char* otherKey, uint32_t current)
 {
     RValue v;
-    if (!JS_GetIndexedProperty(s, key, &v) && !JS_GetIndexedProperty(s, otherKey, &v)) return current;
+    if (!FontClass_Member(s, key, &v) && !FontClass_Member(s, otherKey, &v)) return current;
     const uint32_t c = static_cast<uint32_t>(static_cast<int64_t>(RValue_AsReal(&v)));
     RValue_Release(&v);
     return c;
@@ -427,7 +436,7 @@ uint32_t FontClass_ReadColour(const RValue* s, const char* key, const char* othe
 bool FontClass_ReadFlag(const RValue* s, const char* key, bool current)
 {
     RValue v;
-    if (!JS_GetIndexedProperty(s, key, &v)) return current;
+    if (!FontClass_Member(s, key, &v)) return current;
     const bool b = RValue_AsReal(&v) > 0.5;
     RValue_Release(&v);
     return b;

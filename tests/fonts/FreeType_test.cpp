@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "../graphics/GraphicsTestEnv.h"
+#include "WideTarget.h"
 #include "graphics/Font_Class.h"
 #include "graphics/Font_GlyphCache.h"
 #include "graphics/Font_Table.h"
@@ -24,21 +24,13 @@ namespace {
 constexpr int FW = 256, FH = 64;
 constexpr const char* kDejaVu = "DejaVuSans.ttf";
 
-class FreeTypeTest : public RenderTest {
+class FreeTypeTest : public WideRenderTest {
 protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        GR_Target_Reset();
-        GR_Texture_FreeNative(target);
-        target = GR_Texture_CreateNative(FW, FH, 0, 0x2 | 0x4, 6);
-        GR_Target_Set(0, target);
-        GR_D3D_SetViewPort(0, 0, FW, FH);
-        SetPixelProjection(FW, FH);
         Font_FreeAll();
-        Text_ResetState();
-        Draw_SetColour(0xFFFFFF);
-        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        UseWideTarget(FW, FH);
     }
     void TearDown() override
     {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "../graphics/GraphicsTestEnv.h"
+#include "WideTarget.h"
 #include "graphics/Font_Class.h"
 #include "graphics/Font_Table.h"
 #include "graphics/Graphics_Batch.h"
@@ -34,24 +34,15 @@ std::string GameGlyphs()
     return s;
 }
 
-class TextDrawTest : public RenderTest {
+class TextDrawTest : public WideRenderTest {
 protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        // A wider target than the common one.
-        GR_Target_Reset();
-        GR_Texture_FreeNative(target);
-        target = GR_Texture_CreateNative(TW, TH, 0, 0x2 | 0x4, 6);
-        GR_Target_Set(0, target);
-        GR_D3D_SetViewPort(0, 0, TW, TH);
-        SetPixelProjection(TW, TH);
         Sprite_Init();
         Font_FreeAll();
-        Text_ResetState();
-        Draw_SetColour(0xFFFFFF);
         g_SpriteCullingDisabled = true;
-        Clear();
+        UseWideTarget(TW, TH);
     }
     void TearDown() override
     {
@@ -62,7 +53,6 @@ protected:
         g_ShaderCornerIds = false;
         RenderTest::TearDown();
     }
-    void Clear() { GR_Clear(RGBA(0, 0, 0), 1.0f, 3); }
     // A sprite of frames w x h, frame f filled with GlyphColour(f).
     int32_t GlyphSprite(int32_t frames, int32_t w, int32_t h)
     {
