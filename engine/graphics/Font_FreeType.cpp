@@ -327,6 +327,7 @@ void Font_SetFreeTypeSpread(const CFontTX* font)
 
 void Font_EndAll()
 {
+    Font_ReleaseSDFShaders();
     if (s_ftLibrary != nullptr) FT_Done_FreeType(s_ftLibrary);
     s_ftLibrary = nullptr;
     s_ftSpread = -1;

@@ -65,3 +65,5 @@ bool Font_HasSDFEffects(const CFontTX* font, const struct FontEffects* settings)
 // pass with a drop shadow) for the font; Font_EndSDFDraw returns to the default.
 void Font_BeginSDFDraw(const CFontTX* font, bool shadowPass, const struct FontEffects* settings);
 void Font_EndSDFDraw();
+// Frees the SDF shaders' GPU objects (shut-down, before the device goes).
+void Font_ReleaseSDFShaders();

@@ -3,6 +3,7 @@
 // reference of draw_get_font, separations rounded against truncated, the SDF
 // spread range, the FreeType-only refusals, font_get_info's kerning arrays and
 // the defaults of the font getters.
+#include <algorithm>
 #include <string>
 
 #include "Builtins.h"
@@ -178,9 +179,19 @@ TEST_F(TextBuiltins, SDFSpreadAndFreeTypeOnlyRefusals)
     CallBuiltin("draw_text", {Num(2), Num(2), Str("SDF")});
     const auto p = Read(target);
     SaveFramePNG("sdf_text", p, BW, BH);
-    int lit = 0;
-    for (uint32_t px : p) lit += (px & 0xFF) > 128;
+    // Through the SDF shader the letters stay as sharp as the plain glyphs: no
+    // bright pixel strays into the field's spread around them.
+    int lit = 0, right = 0, bottom = 0;
+    for (int y = 0; y < BH; ++y)
+        for (int x = 0; x < BW; ++x)
+            if ((p[size_t(y) * BW + x] & 0xFF) > 128) {
+                ++lit;
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
     EXPECT_GT(lit, 20);
+    EXPECT_LT(right, 2 + GR_Text_Width("SDF", -1) + 2);
+    EXPECT_LT(bottom, 2 + 18);
 }
 
 TEST_F(TextBuiltins, FontInfoKerningAndEffects)
