@@ -45,6 +45,7 @@ CFontTX* Text_MakeDebugFont()
     }
     auto* font = new CFontTX();
     font->ConstructDebug(table.data(), first, last, id);
+    font->m_ownTexture = id;  // freed with the font
     return font;
 }
 

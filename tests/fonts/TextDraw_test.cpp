@@ -6,6 +6,7 @@
 #include <string>
 
 #include "WideTarget.h"
+#include "core/Header.h"
 #include "graphics/Font_Class.h"
 #include "graphics/Font_Table.h"
 #include "graphics/Graphics_Batch.h"
@@ -176,6 +177,39 @@ TEST_F(TextDrawTest, HighScoreRowsStepDownTheTable)
         EXPECT_EQ(At(p, 1, y + 1), GlyphColour(FrameOf(row == 0 ? 'A' : '<'))) << row;
     }
     HighScore_Clear();
+}
+
+TEST_F(TextDrawTest, BuiltInFontsDrawWithoutAFontSet)
+{
+    // The debug font for older data, the embedded font for version-2 data:
+    // monospace glyphs from the built-in sheet, drawn where the pen is.
+    const bool version2 = g_GameHeader.version2;
+    for (bool v2 : {false, true}) {
+        g_GameHeader.version2 = v2;
+        Text_Shutdown();
+        Draw_SetColour(0xFFFFFF);
+        const CFontTX* font = Text_EnsureDefaultFont();
+        EXPECT_STREQ(font->m_name, v2 ? "Ostrel Mono" : "debug");
+        EXPECT_EQ(font->m_first, 32);
+        EXPECT_EQ(font->m_last, v2 ? 127 : 136);
+        EXPECT_NE(font->GetPageEntry(), nullptr);
+        const int32_t shift = font->GetShift('H');
+        EXPECT_EQ(GR_Text_Width("HHHH", -1), 4 * shift);
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        GR_Text_Draw(20, 20, "H", -1, -1);
+        const auto p = Frame(v2 ? "builtin_embedded" : "builtin_debug");
+        int lit = 0;
+        for (int y = 0; y < TH; ++y)
+            for (int x = 0; x < TW; ++x) {
+                if ((At(p, x, y) & 0xFF) < 64) continue;
+                ++lit;
+                // The glyph with its one-texel border and the debug font's edge pad.
+                EXPECT_TRUE(x >= 18 && x < 20 + 16 && y >= 18 && y < 20 + 16) << x << "," << y;
+            }
+        EXPECT_GT(lit, 4) << v2;
+    }
+    g_GameHeader.version2 = version2;
+    Text_Shutdown();
 }
 
 // A texture font of the given glyphs over a page of its own: glyph i is an
