@@ -94,6 +94,17 @@ public:
         return Count() - 1;
     }
 
+    // Puts item in the slot in place of what was there; the slot keeps its
+    // name, or takes `name` when it had none.
+    void Replace(int32_t index, T* item, const char* name)
+    {
+        if (index < 0 || index >= Count()) return;
+        delete m_items[index];
+        m_items[index] = item;
+        if (m_names[index] == nullptr) m_names[index] = new std::string(name ? name : "");
+        m_index.Invalidate();
+    }
+
     // Deletes one asset and leaves its slot empty; false when there is none.
     bool Delete(int32_t index)
     {

@@ -109,8 +109,10 @@ IO_BUILTIN(F_HighscoreName)
     const char* name = HighScore_GetName(ZBGetInt32(args, 0));
     RValue_SetString(&result, name ? name : "");
 }
-// Text drawing is not in this build yet, so the table cannot be drawn.
-IO_BUILTIN(F_DrawHighscore) { ErrorConsole_Output("draw_highscore() is not available in this build\n"); }
+IO_BUILTIN(F_DrawHighscore)
+{
+    HighScore_Draw(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
+}
 
 // The modal input dialog: true with the entered text, false when cancelled.
 bool IOBuiltin_InputQuery(RValue* args, std::string* text)

@@ -10,6 +10,7 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/TextureDebug.h"
+#include "graphics/Font_Table.h"
 #include "objects/Function_ObjectAssets.h"
 #include "objects/Function_PathAssets.h"
 #include "objects/Object_Class.h"
@@ -18,7 +19,6 @@
 #include "runner/Function_RoomAssets.h"
 #include "runner/Function_Tags.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_Fonts.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {

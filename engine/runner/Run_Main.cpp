@@ -32,6 +32,8 @@
 #include "graphics/Function_Camera.h"
 #include "graphics/Function_Graphics.h"
 #include "graphics/Function_Surface.h"
+#include "graphics/Function_Text.h"
+#include "graphics/Font_GlyphCache.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -83,7 +85,7 @@
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_CommandLine.h"
-#include "runner/Runner_Fonts.h"
+#include "graphics/Font_Table.h"
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Window.h"
 #include "services/Async_Queue.h"
@@ -152,6 +154,7 @@ void Run_AttachBuiltins()
     LayerElements_RegisterBuiltins();
     // the subsystems
     Graphics_RegisterBuiltins();
+    Text_RegisterBuiltins();
     Graphics_RegisterVariables();
     DrawLayers_Register();
     Camera_RegisterBuiltins();
@@ -309,6 +312,7 @@ void Run_Initialise()
         Sprite_RegisterChunkLoader();
         Sprite_InstallHooks();
         Font_RegisterChunkLoader();
+        Font_InitAll();
         Path_RegisterChunkLoader();
         Shader_RegisterChunkLoader();
         Particle_RegisterChunkLoaders();

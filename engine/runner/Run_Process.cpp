@@ -21,6 +21,8 @@
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Font_GlyphCache.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
@@ -126,7 +128,9 @@ void Run_Finalise()
     GC_Collect();
     GC_ResetGenerations();
     Code_Variable_Free();  // the variable names the link and "VARI" entered
+    Text_Shutdown();
     GR_Texture_FreeAll();
+    Font_EndAll();
     IO_End();
     Gamepad_StopBackend();
     Graphics_End();

@@ -14,6 +14,7 @@
 #include "core/Struct.h"
 #include "graphics/Graphics_Camera.h"
 #include "graphics/Graphics_RoomDraw.h"
+#include "graphics/Graphics_Text.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
@@ -332,6 +333,7 @@ bool Run_ProcessRoomSwitch()
 void Run_EndGame()
 {
     Audio_StopAll(true);
+    Text_ResetState();
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;

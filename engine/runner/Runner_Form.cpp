@@ -23,7 +23,8 @@
 #include "rooms/Background.h"
 #include "runner/Asset_Tags.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_Fonts.h"
+#include "graphics/Font_Table.h"
+#include "graphics/Graphics_Text.h"
 #include "runner/Runner_Header.h"
 #include "runner/Runner_Languages.h"
 #include "runner/Runner_Options.h"
@@ -247,6 +248,7 @@ void RunnerUnloadGame()
     EmbeddedImage_Clear();
     Background_FreeAll();
     Font_FreeAll();
+    Text_Shutdown();
     Sprite_FreeAll();
     Language_Clear();
     Tags_Clear();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Graphics_Text.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -71,6 +72,18 @@ const char* HighScore_GetName(int32_t place)
 int32_t HighScore_GetValue(int32_t place)
 {
     return place < 1 || place > HIGHSCORE_PLACES ? 0 : s_highScores[place - 1].score;
+}
+
+void HighScore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int32_t step = (y2 - y1) / 10;
+    int32_t y = y1;
+    for (int32_t place = 1; place <= HIGHSCORE_PLACES; ++place, y += step) {
+        GR_Text_Draw(static_cast<float>(x1), static_cast<float>(y), HighScore_GetName(place), -1, -1);
+        char score[256];
+        snprintf(score, sizeof score, "%d", HighScore_GetValue(place));
+        GR_Text_Draw(static_cast<float>(x2 - GR_Text_Width(score, -1)), static_cast<float>(y), score, -1, -1);
+    }
 }
 
 bool HighScore_Changed() { return s_highScoreChanged; }

@@ -17,6 +17,10 @@ const char* HighScore_GetName(int32_t place);
 int32_t HighScore_GetValue(int32_t place);
 bool HighScore_Changed();
 
+// Draws the table with the current font, colour and alignment: ten rows from
+// y1 stepping (y2 - y1) / 10, names at x1 and scores right-aligned at x2.
+void HighScore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
 // Reads "hiscore.dat" from the save area over the table; a missing, foreign
 // or truncated file leaves it as it is. Clears the changed mark.
 void HighScore_Load();

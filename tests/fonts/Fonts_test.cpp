@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/Graphics_TextLayout.h"
-#include "runner/Runner_Fonts.h"
+#include "graphics/Font_Class.h"
+#include "graphics/Font_Table.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

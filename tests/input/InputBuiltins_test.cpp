@@ -277,8 +277,9 @@ TEST_F(Interaction, HighScoreRowsUseTheTable)
     EXPECT_STREQ(RValue_GetText(&outside), "");
     RValue_Release(&outside);
     EXPECT_EQ(Real("highscore_value", {Num(0)}), 0);
+    // Drawn through the text module (its pixels are checked with the fonts); without a device it draws nothing.
     Call("draw_highscore", {Num(0), Num(0), Num(200), Num(95)});
-    EXPECT_NE(std::string(consoles.error.Text()).find("draw_highscore() is not available"), std::string::npos);
+    EXPECT_EQ(std::string(consoles.error.Text()), "");
     Call("highscore_clear");
 }
 

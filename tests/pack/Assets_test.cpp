@@ -9,7 +9,8 @@
 #include "Pack_Strings.h"
 #include "Pack_Textures.h"
 #include "rooms/Background.h"
-#include "runner/Runner_Fonts.h"
+#include "graphics/Font_Class.h"
+#include "graphics/Font_Table.h"
 
 namespace {
 
@@ -191,8 +192,15 @@ TEST_F(Assets, FontsRoundTrip)
     EXPECT_FALSE(Font_Delete(1));
     EXPECT_EQ(Font_CountInUse(), 0);
 
-    // The older layout: integer size, no SDF, line height from the glyphs.
+    // A line height in the record is kept.
     f.lineHeight = 20;
+    RunnerUnloadGame();
+    ASSERT_TRUE(LoadPasses(Build({}, {f}))) << std::string(errors.Text());
+    ASSERT_NE(Font_Get(0), nullptr);
+    EXPECT_EQ(Font_Get(0)->m_lineHeight, 20);
+    RunnerUnloadGame();
+
+    // The older layout: integer size, no SDF, line height from the glyphs.
     const auto old = Build({}, {f}, 16);
     ASSERT_TRUE(LoadPasses(old)) << std::string(errors.Text());
     font = Font_Get(0);

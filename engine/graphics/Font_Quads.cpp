@@ -1,0 +1,355 @@
+// Glyph quads: one laid-out line becomes six textured vertices per visible
+// glyph in the shared vertex batch (texture fonts) or one sprite draw per
+// glyph (sprite fonts), with kerning, the font's scale, the SDF spread border,
+// colours and rotation.
+#include <cmath>
+
+#include "graphics/Font_Class.h"
+#include "graphics/Graphics_Colour.h"
+#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_TextureDraw.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "graphics/Graphics_Text.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+
+namespace {
+
+constexpr uint32_t FONTQUAD_SPACE = 0x20;
+
+// Where a texture font's glyphs are sampled from.
+struct FontQuadTexture {
+    GRTexture* texture = nullptr;
+    float du = 0, dv = 0;     // texel size
+    float px = 0, py = 0;     // the page entry's source origin (0 for the own texture)
+    bool fromEntry = false;
+    float pad = 0;            // edge pad
+    float t = 0;              // spread border
+};
+
+bool FontQuad_Texture(const CFontTX* font, FontQuadTexture* out)
+{
+    const TPageEntry* e = font->GetPageEntry();
+    CTexture* tex = GR_Texture_Get(e != nullptr ? e->texturePage : font->m_ownTexture);
+    if (tex == nullptr || tex->texture == nullptr) return false;
+    out->texture = tex->texture;
+    out->du = tex->texelWidth;
+    out->dv = tex->texelHeight;
+    out->fromEntry = e != nullptr;
+    out->px = e != nullptr ? e->sourceX : 0;
+    out->py = e != nullptr ? e->sourceY : 0;
+    out->pad = font->m_edgePad;
+    out->t = font->m_sdfEnabled ? static_cast<float>(font->m_sdfSpread) : 0;
+    return true;
+}
+
+// Texture corners of the glyph plus its one-texel border.
+void FontQuad_UV(const FontQuadTexture& q, const FontGlyph* g, float uv[4][2])
+{
+    const float pad = q.fromEntry ? q.pad : 0;
+    const float l = (q.px + g->x - 1 - pad) * q.du, t = (q.py + g->y - 1 - pad) * q.dv;
+    const float r = (q.px + g->x - 1 + g->w + 2 + pad) * q.du, b = (q.py + g->y - 1 + g->h + 2 + pad) * q.dv;
+    const float corners[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+    for (int k = 0; k < 4; ++k) {
+        uv[k][0] = corners[k][0];
+        uv[k][1] = corners[k][1];
+    }
+}
+
+// The four corner colours: the packed colour, or with corner ids on the
+// corner's id in the lowest bits of red (bit 0) and blue (bit 16).
+void FontQuad_Colours(uint32_t packed, uint32_t out[4])
+{
+    static const uint32_t kIds[4] = {0x00000, 0x00001, 0x10000, 0x10001};
+    for (int k = 0; k < 4; ++k) out[k] = g_DrawCornerId ? ((packed & ~0x10001u) | kIds[k]) : packed;
+}
+
+// An axis-aligned glyph quad from its screen rectangle; false when the batch had no room.
+bool FontQuad_Add(const FontQuadTexture& q, const FontGlyph* g, float x0, float y0, float x1, float y1, uint32_t packed)
+{
+    float uv[4][2];
+    FontQuad_UV(q, g, uv);
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    uint32_t colours[4];
+    FontQuad_Colours(packed, colours);
+    return GR_Texture_AddQuad(q.texture, corners, uv, colours);
+}
+
+// The unrotated quad of a glyph whose bordered top-left corner is (left, top).
+bool FontQuad_AddAt(const FontQuadTexture& q, const FontGlyph* g, float left, float top, float sx, float sy,
+                    uint32_t packed)
+{
+    return FontQuad_Add(q, g, left - q.pad, top - q.pad, left + (g->w + 2) * sx + q.pad, top + (g->h + 2) * sy + q.pad,
+                        packed);
+}
+
+// A sprite font's line unrotated: each glyph but the space drawn with the
+// sprite's origin on the pen; every glyph advances by shift x sx + extra.
+void FontQuad_SpriteLine(const CFontTX* font, CSprite* sprite, float pen, float yTop, const uint32_t* line,
+                         uint32_t colour, float alpha, float extra)
+{
+    for (const uint32_t* p = line; *p != 0; ++p) {
+        const FontGlyph* g = font->FindGlyph(*p);
+        if (g == nullptr) continue;
+        if (g->character != FONTQUAD_SPACE)
+            sprite->Draw(g->w, pen + g->offset * font->m_scaleX, yTop, font->m_scaleX, font->m_scaleY, 0, colour, alpha);
+        pen += g->shift * font->m_scaleX + extra;
+    }
+}
+
+// Whether a glyph makes a quad: it has an area and, for a font-file font, a
+// cell in the glyph cache (a glyph the cache could not take draws nothing).
+bool FontQuad_Visible(const CFontTX* font, const FontGlyph* g)
+{
+    return g->w * g->h > 0 && !(font->IsFreeType() && g->x == -1 && g->y == -1);
+}
+
+// The sprite of a sprite font, or null.
+CSprite* FontQuad_Sprite(const CFontTX* font)
+{
+    return font->m_spriteIndex >= 0 && Sprite_Exists(font->m_spriteIndex) ? Sprite_Data(font->m_spriteIndex) : nullptr;
+}
+
+// The kerning of glyph after prev, unscaled; 0 when none applies.
+float FontQuad_Kerning(const CFontTX* font, const FontGlyph* prev, const FontGlyph* g)
+{
+    if (prev == nullptr || g->kerningCount <= 0) return 0;
+    const FontKerningPair* k = font->FindKerning(g, prev->character);
+    return k != nullptr ? k->amount : 0;
+}
+
+// The line's total width for a gradient: trunc after every advance.
+float FontQuad_GradientTotal(const CFontTX* font, const uint32_t* line, float sx)
+{
+    float total = 0;
+    for (const uint32_t* p = line; *p != 0; ++p) total = std::trunc(total + static_cast<float>(font->GetShift(*p)) * sx);
+    return total;
+}
+
+// Corner colours of a glyph spanning [g, g + advance] of a gradient line.
+void FontQuad_Gradient(float g, float advance, float total, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                       uint32_t out[4])
+{
+    const double fl = total != 0 ? g / total : 0, fr = total != 0 ? (g + advance) / total : 0;
+    out[0] = Colour_Merge(c1, c2, fl);
+    out[1] = Colour_Merge(c1, c2, fr);
+    out[2] = Colour_Merge(c4, c3, fr);
+    out[3] = Colour_Merge(c4, c3, fl);
+}
+
+}  // namespace
+
+namespace {
+
+// A texture font's line unrotated with the font's scale: kerning between found
+// glyphs; after every code point the pen also moves by charSpacing, after a
+// space by justifyGap.
+void FontQuad_TextureLine(const CFontTX* font, float pen, float yTop, const uint32_t* line, uint32_t colour,
+                          float alpha, float charSpacing, float justifyGap)
+{
+    FontQuadTexture q;
+    if (!FontQuad_Texture(font, &q)) return;
+    const float sx = font->m_scaleX, sy = font->m_scaleY;
+    const uint32_t packed = GR_PackColour(colour, alpha);
+    const FontGlyph* prev = nullptr;
+    for (const uint32_t* p = line; *p != 0; ++p) {
+        const FontGlyph* g = font->FindGlyph(*p);
+        if (g != nullptr) {
+            pen += FontQuad_Kerning(font, prev, g) * sx;
+            if (FontQuad_Visible(font, g) && !FontQuad_AddAt(q, g, (g->offset - q.t) * sx + pen - 1, yTop - 1 - q.t, sx, sy, packed))
+                return;
+            pen += g->shift * sx;
+        }
+        prev = g;
+        pen += charSpacing;
+        if (*p == FONTQUAD_SPACE) pen += justifyGap;
+    }
+}
+
+}  // namespace
+
+void CFontTX::DrawGlyphs(float x, float y, const uint32_t* line, uint32_t colour, float alpha) const
+{
+    const float yTop = y - static_cast<float>(m_ascenderOffset) * m_scaleY;
+    if (m_spriteIndex < 0) {
+        FontQuad_TextureLine(this, x, yTop, line, colour, alpha, 0, 0);
+    } else if (CSprite* sprite = FontQuad_Sprite(this)) {
+        FontQuad_SpriteLine(this, sprite, x, yTop, line, colour, alpha, 0);
+    }
+}
+
+void CFontTX::DrawGlyphsElement(float x, float y, const uint32_t* line, uint32_t colour, float alpha, float charSpacing,
+                                float justifyGap) const
+{
+    const float sx = m_scaleX, sy = m_scaleY;
+    const float yTop = y + static_cast<float>(m_lineHeight - m_ascender - m_ascenderOffset) * sy;
+    if (m_spriteIndex < 0) {
+        FontQuad_TextureLine(this, x, yTop, line, colour, alpha, charSpacing, justifyGap);
+    } else if (CSprite* sprite = FontQuad_Sprite(this)) {
+        FontQuad_SpriteLine(this, sprite, x + sprite->m_xOrigin * sx, yTop + sprite->m_yOrigin * sy, line, colour, alpha,
+                            charSpacing);
+    }
+}
+
+void CFontTX::DrawGlyphsColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3,
+                               uint32_t c4, float alpha) const
+{
+    const float sx = m_scaleX, sy = m_scaleY;
+    const float total = FontQuad_GradientTotal(this, line, sx);
+    float yTop = y - static_cast<float>(m_ascenderOffset) * sy;
+    float pen = x, gpos = 0;
+    uint32_t colours[4];
+    if (m_spriteIndex >= 0) {
+        CSprite* sprite = FontQuad_Sprite(this);
+        if (sprite == nullptr) return;
+        pen -= sprite->m_xOrigin * sx;
+        yTop -= sprite->m_yOrigin * sy;
+        for (const uint32_t* p = line; *p != 0; ++p) {
+            const FontGlyph* g = FindGlyph(*p);
+            if (g == nullptr) continue;
+            const float advance = g->shift * sx;
+            if (g->character != FONTQUAD_SPACE) {
+                FontQuad_Gradient(gpos, advance, total, c1, c2, c3, c4, colours);
+                sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->m_width), static_cast<float>(sprite->m_height),
+                                    pen + g->offset * sx, yTop, sx, sy, 0, colours[0], colours[1], colours[2], colours[3],
+                                    alpha);
+            }
+            pen += advance;
+            gpos += advance;
+        }
+        return;
+    }
+    FontQuadTexture q;
+    if (!FontQuad_Texture(this, &q)) return;
+    const TPageEntry* entry = GetPageEntry();
+    const FontGlyph* prev = nullptr;
+    for (const uint32_t* p = line; *p != 0; ++p) {
+        const FontGlyph* g = FindGlyph(*p);
+        if (g == nullptr) continue;
+        pen += FontQuad_Kerning(this, prev, g) * sx;
+        const float advance = g->shift * sx;
+        if (FontQuad_Visible(this, g)) {
+            FontQuad_Gradient(gpos, advance, total, c1, c2, c3, c4, colours);
+            const float gx = g->offset - q.t - 1 + pen, gy = yTop - 1 - q.t;
+            if (entry != nullptr)
+                GR_Texture_DrawGeneral(const_cast<TPageEntry*>(entry), g->x - 1, g->y - 1, g->w + 2, g->h + 2, gx, gy, sx,
+                                       sy, 0, colours[0], colours[1], colours[2], colours[3], alpha);
+            else
+                GR_Texture_DrawGeneralById(m_ownTexture, g->x - 1, g->y - 1, g->w + 2, g->h + 2, gx, gy, 1, 1, 0,
+                                           colours[0], colours[1], colours[2], colours[3], alpha);
+        }
+        pen += advance;
+        gpos += advance;
+        prev = g;
+    }
+}
+
+void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, float sx, float sy, float angle,
+                                    uint32_t colour, float alpha) const
+{
+    const float a0 = static_cast<float>(m_ascenderOffset);
+    CSprite* sprite = m_spriteIndex >= 0 ? FontQuad_Sprite(this) : nullptr;
+    if (m_spriteIndex >= 0 && sprite == nullptr) return;
+    FontQuadTexture q;
+    if (sprite == nullptr && !FontQuad_Texture(this, &q)) return;
+    const uint32_t packed = GR_PackColour(colour, alpha);
+    const bool straight = std::fabs(angle) < 0.001f;
+    const float r = angle * 0.017453292f, s = straight ? 0 : std::sin(r), c = straight ? 1 : std::cos(r);
+    float px = straight ? x : x - a0 * s * sy, py = straight ? y - a0 * sy : y - a0 * c * sy;
+    const float C = q.t + 1;
+    const FontGlyph* prev = nullptr;
+    for (const uint32_t* p = line; *p != 0; ++p) {
+        const FontGlyph* g = FindGlyph(*p);
+        if (g == nullptr) continue;
+        if (sprite != nullptr) {
+            if (g->character != FONTQUAD_SPACE)
+                sprite->Draw(g->w, px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle, colour,
+                             alpha);
+        } else {
+            const float kern = FontQuad_Kerning(this, prev, g) * sx;
+            px += kern * c;
+            py -= kern * s;
+            if (FontQuad_Visible(this, g)) {
+                if (straight) {
+                    if (!FontQuad_AddAt(q, g, (g->offset - 1 - q.t) * sx + px, py - (q.t + 1) * sy, sx, sy, packed))
+                        return;
+                } else {
+                    const float tlx = px + (g->offset - C) * c * sx - C * s * sy;
+                    const float tly = py - (g->offset - C) * s * sx - C * c * sy;
+                    const float wx = (g->w + 2) * sx * c, wy = -(g->w + 2) * sx * s;
+                    const float hx = (g->h + 2) * sy * s, hy = (g->h + 2) * sy * c;
+                    const float pad = q.pad;
+                    const float corners[4][2] = {{tlx - pad, tly - pad},
+                                                 {tlx + wx - pad, tly + wy - pad},
+                                                 {tlx + wx + hx + pad, tly + wy + hy + pad},
+                                                 {tlx + hx + pad, tly + hy + pad}};
+                    float uv[4][2];
+                    FontQuad_UV(q, g, uv);
+                    uint32_t colours[4];
+                    FontQuad_Colours(packed, colours);
+                    if (!GR_Texture_AddQuad(q.texture, corners, uv, colours)) return;
+                }
+            }
+        }
+        const float advance = g->shift * sx;
+        px += advance * c;
+        py -= advance * s;
+        prev = g;
+    }
+}
+
+void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line, float sx, float sy, float angle,
+                                          uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const
+{
+    const float a0 = static_cast<float>(m_ascenderOffset);
+    CSprite* sprite = m_spriteIndex >= 0 ? FontQuad_Sprite(this) : nullptr;
+    if (m_spriteIndex >= 0 && sprite == nullptr) return;
+    FontQuadTexture q;
+    if (sprite == nullptr && !FontQuad_Texture(this, &q)) return;
+    const TPageEntry* entry = GetPageEntry();
+    const float total = FontQuad_GradientTotal(this, line, m_scaleX);
+    const float r = angle * 0.017453292f, s = std::sin(r), c = std::cos(r);
+    float px = x - a0 * s * sy, py = y - a0 * c * sy, gpos = 0;
+    if (sprite != nullptr) {
+        const float xo = static_cast<float>(sprite->m_xOrigin), yo = static_cast<float>(sprite->m_yOrigin);
+        px += -xo * sx * c - yo * sy * s;
+        py += xo * sx * s - yo * sy * c;
+    }
+    const float C = q.t + 1;
+    uint32_t colours[4];
+    const FontGlyph* prev = nullptr;
+    for (const uint32_t* p = line; *p != 0; ++p) {
+        const FontGlyph* g = FindGlyph(*p);
+        if (g == nullptr) continue;
+        const float gAdvance = g->shift * m_scaleX;
+        if (sprite != nullptr) {
+            if (g->character != FONTQUAD_SPACE) {
+                FontQuad_Gradient(gpos, gAdvance, total, c1, c2, c3, c4, colours);
+                sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->m_width), static_cast<float>(sprite->m_height),
+                                    px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle, colours[0],
+                                    colours[1], colours[2], colours[3], alpha);
+            }
+        } else {
+            const float kern = FontQuad_Kerning(this, prev, g) * sx;
+            px += kern * c;
+            py -= kern * s;
+            if (FontQuad_Visible(this, g)) {
+                FontQuad_Gradient(gpos, gAdvance, total, c1, c2, c3, c4, colours);
+                const float gx = px + (g->offset - C) * c * sx - C * s * sy;
+                const float gy = py - (g->offset - C) * s * sx - C * c * sy;
+                if (entry != nullptr)
+                    GR_Texture_DrawGeneral(const_cast<TPageEntry*>(entry), g->x - 1, g->y - 1, g->w + 2, g->h + 2, gx, gy,
+                                           sx, sy, r, colours[0], colours[1], colours[2], colours[3], alpha);
+                else
+                    GR_Texture_DrawGeneralById(m_ownTexture, g->x - 1, g->y - 1, g->w + 2, g->h + 2, gx, gy, sx, sy, r,
+                                               colours[0], colours[1], colours[2], colours[3], alpha);
+            }
+        }
+        const float advance = g->shift * sx;
+        px += advance * c;
+        py -= advance * s;
+        gpos += gAdvance;
+        prev = g;
+    }
+}

@@ -1,0 +1,269 @@
+// The text and font built-ins through the table, as compiled code calls them:
+// the game's font made by font_add_sprite_ext and measured, the font
+// reference of draw_get_font, separations rounded against truncated, the SDF
+// spread range, the FreeType-only refusals, font_get_info's kerning arrays and
+// the defaults of the font getters.
+#include <algorithm>
+#include <string>
+
+#include "Builtins.h"
+#include "TestValues.h"
+#include "WideTarget.h"
+#include "core/Array.h"
+#include "core/Builtin_Names.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "graphics/Font_Class.h"
+#include "graphics/Font_Table.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using testval::Bool;
+using testval::Num;
+using testval::Str;
+
+constexpr int BW = 128, BH = 32;
+constexpr uint32_t kFontRef = 0x1000007;
+
+class TextBuiltins : public WideRenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (Function_FindBuiltin("draw_text") < 0) {
+            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+            Function_AddArea(BUILTIN_AREA_RESOURCE);
+        }
+        Sprite_Init();
+        Font_FreeAll();
+        g_SpriteCullingDisabled = true;
+        UseWideTarget(BW, BH);
+        roomSwitchWas = g_RoomSwitchCode;
+        headlessWas = g_ErrorDisplay.headless;
+        g_ErrorDisplay.headless = true;
+    }
+    void TearDown() override
+    {
+        Font_FreeAll();
+        Text_Shutdown();
+        Sprite_Init();
+        g_SpriteCullingDisabled = false;
+        // Errors shown outside a running game ask for the game to end: forget that.
+        g_ErrorAbortRequested = false;
+        g_RoomSwitchCode = roomSwitchWas;
+        g_ErrorDisplay.headless = headlessWas;
+        RenderTest::TearDown();
+    }
+    int32_t roomSwitchWas = -1;
+    bool headlessWas = false;
+    // 59 frames of 8 x 8; frame f is grey f x 4 + 16.
+    int32_t GameSprite()
+    {
+        std::vector<SpriteBitmap> bitmaps;
+        for (uint32_t f = 0; f < 59; ++f) bitmaps.emplace_back(8, 8, RGBA(f * 4 + 16, f * 4 + 16, f * 4 + 16));
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(bitmaps), 0, 0);
+        return Sprite_Add(s);
+    }
+    static double Real(const RValue& v) { return v.val; }
+    // The report of the script error the call raises: its message when it is
+    // thrown, else the text of the error it shows ("" when none).
+    template <class F>
+    static std::string Reported(F call)
+    {
+        const bool abortWas = g_ErrorAbortRequested, headlessWas = g_ErrorDisplay.headless;
+        const int32_t roomWas = g_RoomSwitchCode;
+        g_ErrorAbortRequested = false;
+        g_ErrorDisplay.headless = true;
+        if (g_ErrorLast) RefString_Release(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        std::string text;
+        try {
+            call();
+            if (g_ErrorLast && g_ErrorLast->text) text = g_ErrorLast->text;
+        } catch (const ZBTXSException& e) {
+            RValue m;
+            if (JS_GetIndexedProperty(&e.m_value, "message", &m) && RValue_GetText(&m)) text = RValue_GetText(&m);
+            RValue_Release(&m);
+        }
+        g_ErrorAbortRequested = abortWas;
+        g_ErrorDisplay.headless = headlessWas;
+        g_RoomSwitchCode = roomWas;
+        return text;
+    }
+    static double Member(const RValue& s, const char* name)
+    {
+        RValue v;
+        EXPECT_TRUE(JS_GetIndexedProperty(&s, name, &v)) << name;
+        const double d = RValue_AsReal(&v);
+        RValue_Release(&v);
+        return d;
+    }
+};
+
+TEST_F(TextBuiltins, GameFontIsMadeMeasuredAndSelected)
+{
+    std::string glyphs;
+    for (char c = ' '; c <= 'Z'; ++c) glyphs += c;
+    RValue font = CallBuiltin("font_add_sprite_ext", {Num(GameSprite()), Str(glyphs.c_str()), Bool(0), Num(0)});
+    ASSERT_EQ(font.kind & KIND_MASK, uint32_t(VALUE_REF));
+    EXPECT_EQ(uint32_t(font.bits >> 32), kFontRef);
+    const int32_t index = int32_t(uint32_t(font.bits));
+    EXPECT_EQ(index, 0);
+    CallBuiltin("draw_set_font", {font});
+    EXPECT_EQ(Real(CallBuiltin("string_width", {Str("CONTINUE [3] ?")})), 96);
+    EXPECT_EQ(Real(CallBuiltin("string_height", {Str("1UP")})), 8);
+    EXPECT_EQ(Real(CallBuiltin("font_get_first", {Num(index)})), 32);
+    EXPECT_EQ(Real(CallBuiltin("font_get_last", {Num(index)})), 32 + 59);  // first + glyph count
+    EXPECT_EQ(Real(CallBuiltin("font_exists", {Num(index)})), 1);
+    RValue current = CallBuiltin("draw_get_font", {});
+    EXPECT_EQ(current.bits, font.bits);
+    // An index without a font selects the built-in font, -1.
+    CallBuiltin("draw_set_font", {Num(7)});
+    current = CallBuiltin("draw_get_font", {});
+    EXPECT_EQ(current.bits, (uint64_t(kFontRef) << 32) | 0xFFFFFFFFull);
+    // Halign and valign keep 0, 1, 2 and take anything else as 0.
+    CallBuiltin("draw_set_halign", {Num(2)});
+    EXPECT_EQ(Real(CallBuiltin("draw_get_halign", {})), 2);
+    CallBuiltin("draw_set_valign", {Num(5)});
+    EXPECT_EQ(Real(CallBuiltin("draw_get_valign", {})), 0);
+    EXPECT_EQ(Real(CallBuiltin("font_delete", {Num(index)})), 1);
+    EXPECT_EQ(Real(CallBuiltin("font_exists", {Num(index)})), 0);
+    EXPECT_NE(Reported([&] { CallBuiltin("font_delete", {Num(index)}); }).find("Trying to delete non-existing font."), std::string::npos);
+}
+
+TEST_F(TextBuiltins, SeparationRoundedForMeasuringTruncatedForDrawing)
+{
+    RValue font = CallBuiltin("font_add_sprite_ext", {Num(GameSprite()), Str(" AB"), Bool(0), Num(0)});
+    CallBuiltin("draw_set_font", {font});
+    EXPECT_EQ(Real(CallBuiltin("string_height_ext", {Str("A\nB"), Num(2.5), Num(-1)})), 8 + 3);
+    EXPECT_EQ(Real(CallBuiltin("string_height_ext", {Str("A\nB"), Num(-2.5), Num(-1)})), 8 + 8);  // -3: the line height
+    EXPECT_EQ(Real(CallBuiltin("string_width_ext", {Str("AB AB"), Num(0), Num(20)})), 16);
+    CallBuiltin("draw_text_ext", {Num(4), Num(4), Str("A\nB"), Num(2.5), Num(-1)});
+    const auto p = Read(target);
+    SaveFramePNG("separation", p, BW, BH);
+    const uint32_t b = RGBA(2 * 4 + 16, 2 * 4 + 16, 2 * 4 + 16);
+    EXPECT_EQ(p[size_t(4 + 9) * BW + 5], b);  // the second line from 4 + 2 to 4 + 9
+    EXPECT_EQ(p[size_t(4 + 10) * BW + 5], RGBA(0, 0, 0));
+}
+
+TEST_F(TextBuiltins, SDFSpreadAndFreeTypeOnlyRefusals)
+{
+    RValue sprite = CallBuiltin("font_add_sprite_ext", {Num(GameSprite()), Str("AB"), Bool(0), Num(0)});
+    EXPECT_NE(Reported([&] { CallBuiltin("font_enable_sdf", {sprite, Bool(1)}); }).find("font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype fonts "
+              "added using font_add()"), std::string::npos);
+    EXPECT_NE(Reported([&] { CallBuiltin("font_sdf_spread", {Num(9), Num(4)}); }).find("font_sdf_spread argument 1 invalid reference to (font)"), std::string::npos);
+    RValue file = CallBuiltin("font_add", {Str("DejaVuSans"), Num(12), Bool(0), Bool(0), Num(32), Num(127)});
+    ASSERT_GE(int32_t(uint32_t(file.bits)), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    CFontTX* font = Font_Get(int32_t(uint32_t(file.bits)));
+    const int32_t spread = font->m_sdfSpread;
+    for (double refused : {1.0, 33.0, -4.0}) {
+        ErrorCapture errors;
+        CallBuiltin("font_sdf_spread", {file, Num(refused)});
+        EXPECT_EQ(font->m_sdfSpread, spread) << refused;
+        EXPECT_EQ(errors.Text(), "font_sdf_spread() - specified spread value " + std::to_string(int(refused)) +
+                                     " out of range (must be between 2 and 32)\n");
+    }
+    for (double taken : {2.0, 32.0}) {
+        CallBuiltin("font_sdf_spread", {file, Num(taken)});
+        EXPECT_EQ(Real(CallBuiltin("font_get_sdf_spread", {file})), taken);
+    }
+    CallBuiltin("font_enable_sdf", {file, Bool(1)});
+    EXPECT_EQ(Real(CallBuiltin("font_get_sdf_enabled", {file})), 1);
+    // Text drawn in SDF mode still lights its pixels.
+    CallBuiltin("draw_set_font", {file});
+    CallBuiltin("draw_text", {Num(2), Num(2), Str("SDF")});
+    const auto p = Read(target);
+    SaveFramePNG("sdf_text", p, BW, BH);
+    // Through the SDF shader the letters stay as sharp as the plain glyphs: no
+    // bright pixel strays into the field's spread around them.
+    int lit = 0, right = 0, bottom = 0;
+    for (int y = 0; y < BH; ++y)
+        for (int x = 0; x < BW; ++x)
+            if ((p[size_t(y) * BW + x] & 0xFF) > 128) {
+                ++lit;
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(lit, 20);
+    EXPECT_LT(right, 2 + GR_Text_Width("SDF", -1) + 2);
+    EXPECT_LT(bottom, 2 + 18);
+}
+
+TEST_F(TextBuiltins, FontInfoKerningAndEffects)
+{
+    RValue ref = CallBuiltin("font_add_sprite_ext", {Num(GameSprite()), Str("AVT"), Bool(0), Num(0)});
+    CFontTX* font = Font_Get(int32_t(uint32_t(ref.bits)));
+    // Made into a texture font whose 'A' kerns after three characters.
+    font->m_spriteIndex = -1;
+    const FontGlyph* a = font->FindGlyph('A');
+    const size_t ai = size_t(a - font->m_glyphs.data());
+    font->m_glyphs[ai].kerningCount = 3;
+    font->m_kerningFirst.assign(font->m_glyphs.size(), 0);
+    font->m_kerningPairs = {{'T', -2}, {'V', -1}, {'W', -3}};
+    RValue info = CallBuiltin("font_get_info", {ref});
+    ASSERT_EQ(info.kind & KIND_MASK, uint32_t(VALUE_STRUCT));
+    EXPECT_EQ(Member(info, "spriteIndex"), -1);
+    RValue glyphs, glyph, kerning;
+    ASSERT_TRUE(JS_GetIndexedProperty(&info, "glyphs", &glyphs));
+    ASSERT_TRUE(JS_GetIndexedProperty(&glyphs, "A", &glyph));
+    EXPECT_EQ(Member(glyph, "char"), 'A');
+    ASSERT_TRUE(JS_GetIndexedProperty(&glyph, "kerning", &kerning));
+    ASSERT_EQ(kerning.kind & KIND_MASK, uint32_t(VALUE_ARRAY));
+    ASSERT_EQ(Array_Length(kerning.pRefArray), 6);
+    const double want[6] = {'T', -2, 'V', -1, 'W', -3};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(kerning.pRefArray->items[i].val, want[i]) << i;
+    RValue_Release(&kerning);
+    RValue_Release(&glyph);
+    RValue_Release(&glyphs);
+    // Effects: two arguments change only the flag; a struct changes what it names, clamped.
+    RValue settings;
+    ZBObjectBase* s = RValue_SetNewStruct(&settings);
+    s->AddReal("glowEnd", 100, PROP_DEFAULT);
+    s->AddReal("dropShadowOffsetX", -7, PROP_DEFAULT);
+    s->AddReal("coreColor", 0x123456, PROP_DEFAULT);
+    CallBuiltin("font_enable_effects", {Num(0), Bool(1), settings});
+    EXPECT_TRUE(font->m_effectsEnabled);
+    EXPECT_EQ(font->m_effects.glowEnd, 64);
+    EXPECT_EQ(font->m_effects.dropShadowOffsetX, -7);
+    EXPECT_EQ(font->m_effects.coreColour, 0x123456u);
+    EXPECT_EQ(font->m_effects.thickness, 0);
+    CallBuiltin("font_enable_effects", {Num(0), Bool(0)});
+    EXPECT_FALSE(font->m_effectsEnabled);
+    EXPECT_EQ(font->m_effects.glowEnd, 64);
+    RValue_Release(&info);
+    // No page entry: the whole texture.
+    RValue uvs = CallBuiltin("font_get_uvs", {ref, Num(0)});
+    ASSERT_EQ(uvs.kind & KIND_MASK, uint32_t(VALUE_ARRAY));
+    const double whole[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(uvs.pRefArray->items[i].val, whole[i]);
+    RValue_Release(&uvs);
+}
+
+TEST_F(TextBuiltins, GetterDefaultsAndMissingSprites)
+{
+    EXPECT_EQ(Real(CallBuiltin("font_get_first", {Num(3)})), -1);
+    EXPECT_EQ(Real(CallBuiltin("font_get_size", {Num(3)})), 0);
+    RValue name = CallBuiltin("font_get_name", {Num(3)});
+    EXPECT_STREQ(RValue_GetText(&name), "<undefined>");
+    RValue_Release(&name);
+    RValue result;
+    EXPECT_NE(Reported([&] { result = CallBuiltin("font_add_sprite", {Num(12), Num(33), Bool(0), Num(0)}); }).find("Trying to create font from non-existing sprite."), std::string::npos);
+    // A sprite font from character 33 over ten frames: eleven glyphs, first 32, last 43.
+    std::vector<SpriteBitmap> frames;
+    for (int f = 0; f < 10; ++f) frames.emplace_back(4, 4, RGBA(255, 255, 255));
+    auto* sp = new CSprite();
+    sp->SetBitmapFrames(std::move(frames), 0, 0);
+    RValue font = CallBuiltin("font_add_sprite", {Num(Sprite_Add(sp)), Num(33), Bool(0), Num(0)});
+    EXPECT_EQ(Real(CallBuiltin("font_get_first", {font})), 32);
+    EXPECT_EQ(Real(CallBuiltin("font_get_last", {font})), 43);
+    EXPECT_EQ(Font_Get(int32_t(uint32_t(font.bits)))->m_glyphs.size(), 11u);
+    RValue aa = CallBuiltin("font_add_get_enable_aa", {});
+    EXPECT_EQ(Real(aa), 1);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Font tests draw into a wider target than the renderer tests' common one.
+#pragma once
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "graphics/Graphics_Device.h"
+#include "graphics/Graphics_RenderTarget.h"
+#include "graphics/Graphics_Text.h"
+#include "graphics/Graphics_TextureDraw.h"
+
+class WideRenderTest : public RenderTest {
+protected:
+    // Replaces the target by a w x h one with a pixel projection, resets the
+    // text state, draws in white and clears to black.
+    void UseWideTarget(int w, int h)
+    {
+        GR_Target_Reset();
+        GR_Texture_FreeNative(target);
+        target = GR_Texture_CreateNative(w, h, 0, 0x2 | 0x4, 6);
+        GR_Target_Set(0, target);
+        GR_D3D_SetViewPort(0, 0, w, h);
+        SetPixelProjection(w, h);
+        Text_ResetState();
+        Draw_SetColour(0xFFFFFF);
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    }
+};
