@@ -8,6 +8,7 @@
 #include "core/ZBObjectBase.h"
 #include "input/IO_VirtualKeys.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Window.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Event_Steps.h"
 #include "objects/Room.h"
@@ -185,6 +186,7 @@ static int32_t FrameBody()
     ++fs.framesThisSecond;
 
     if (!fs.debuggerPaused) {
+        Window_StepDisplayChange();
         Start_Frame();
         Run_GameStep();
         if (fs.drawEnabled) IO_DrawVirtualKeys();

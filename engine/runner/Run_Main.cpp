@@ -29,6 +29,7 @@
 #include "core/Wad.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "graphics/Function_Graphics.h"
+#include "graphics/Function_Window.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -143,6 +144,7 @@ void Run_AttachBuiltins()
     // the subsystems
     Graphics_RegisterBuiltins();
     Graphics_RegisterVariables();
+    Window_RegisterBuiltins();
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
