@@ -14,6 +14,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "graphics/Graphics_TextureTable.h"
+#include "graphics/Graphics_Window.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
 #include "platform/Window_State.h"
@@ -621,6 +622,8 @@ bool GR_Display_ApplyWindowChange()
 bool Graphics_ApplyDisplayChange()
 {
     GR_Display_ApplyWindowChange();
+    if (!g_SharedRunnerBlock.fullscreenWanted)
+        Window_KeepOnScreen();
     ClearTargets(1 | 2);
     GR_ResetRenderState();
     return true;

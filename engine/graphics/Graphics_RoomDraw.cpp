@@ -20,6 +20,7 @@
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_ViewMapping.h"
+#include "graphics/Graphics_Window.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
 #include "objects/Command_Instance.h"
@@ -50,7 +51,7 @@ int32_t RoomDrawWidth() { return g_GR_Display.backBufferWidth; }
 int32_t RoomDrawHeight() { return g_GR_Display.backBufferHeight; }
 
 // The window colour, opaque.
-uint32_t RoomDrawWindowColour() { return g_GameOptions.windowColour | 0xFF000000u; }
+uint32_t RoomDrawWindowColour() { return Window_GetColour() | 0xFF000000u; }
 
 // Self of method-valued layer scripts: the camera manager's script instance.
 ZBObjectBase* RoomDrawScriptSelf() { return g_CameraManager.scriptContext; }
@@ -252,6 +253,14 @@ bool RoomDrawAppSurfaceSize(int32_t* w, int32_t* h)
 void RoomDrawAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom)
 {
     AppSurface_GetPosition(x, y, right, bottom);
+}
+
+// Where the application surface is shown in the window (screen saves).
+bool RoomDrawAppSurfacePosition(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
+{
+    if (g_ApplicationSurfaceId < 0 || !g_AppSurface.inUse) return false;
+    AppSurface_GetPosition(left, top, right, bottom);
+    return true;
 }
 
 // Outside-view events: a view camera's corners in the room.
@@ -516,5 +525,6 @@ void RoomDraw_Register()
     g_IOMappingHooks.roomX = View_MouseRoomX;
     g_IOMappingHooks.roomY = View_MouseRoomY;
     g_IOMappingHooks.appSurfaceRect = RoomDrawAppSurfaceRect;
+    g_pAppSurfacePosition = RoomDrawAppSurfacePosition;
     GR_SetPixelViewQuery(View_PixelQuery);
 }

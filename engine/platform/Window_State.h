@@ -46,6 +46,10 @@ struct WindowState {
     bool sizeChangedByUser = false;
     bool fullscreenApplied = false;  // full-screen state of the last display change
     int32_t cursorKind = 0;          // 0 arrow, -1 none
+    bool borderless = false;         // the style asked for (kept while full screen)
+    bool mouseLocked = false;
+    bool captionSet = false;         // the caption stays null until first set
+    std::string caption;             // UTF-8
     bool quitReceived = false;
 };
 extern WindowState g_WindowState;

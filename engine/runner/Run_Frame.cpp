@@ -9,6 +9,7 @@
 #include "input/IO_Record.h"
 #include "input/IO_VirtualKeys.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Window.h"
 #include "library/Buffer_Manager.h"
 #include "library/Function_Math.h"
 #include "objects/Event_Steps.h"
@@ -199,6 +200,7 @@ static int32_t FrameBody()
     ++fs.framesThisSecond;
 
     if (!fs.debuggerPaused) {
+        Window_StepDisplayChange();
         Start_Frame();
         Run_GameStep();
         if (fs.drawEnabled) IO_DrawVirtualKeys();

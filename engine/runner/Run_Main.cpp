@@ -34,6 +34,7 @@
 #include "graphics/Function_Surface.h"
 #include "graphics/Function_Text.h"
 #include "graphics/Font_GlyphCache.h"
+#include "graphics/Function_Window.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_RenderState.h"
@@ -160,6 +161,7 @@ void Run_AttachBuiltins()
     Camera_RegisterBuiltins();
     Surface_RegisterBuiltins();
     RoomDraw_Register();
+    Window_RegisterBuiltins();
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();

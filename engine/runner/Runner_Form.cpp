@@ -16,6 +16,9 @@
 #include "core/Header.h"
 #include "core/TexturePages.h"
 #include "core/Wad.h"
+#include "graphics/Font_Table.h"
+#include "graphics/Graphics_ShaderAssets.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "objects/Path.h"
 #include "platform/Console.h"
@@ -23,8 +26,6 @@
 #include "rooms/Background.h"
 #include "runner/Asset_Tags.h"
 #include "runner/Runner_Assets.h"
-#include "graphics/Font_Table.h"
-#include "graphics/Graphics_Text.h"
 #include "runner/Runner_Header.h"
 #include "runner/Runner_Languages.h"
 #include "runner/Runner_Options.h"
@@ -250,6 +251,7 @@ void RunnerUnloadGame()
     Font_FreeAll();
     Text_Shutdown();
     Sprite_FreeAll();
+    Shader_FreeTable();
     Language_Clear();
     Tags_Clear();
     TimeLine_FreeAll();

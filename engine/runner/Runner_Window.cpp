@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "graphics/Graphics_Window.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
 #include "platform/Console.h"
@@ -136,6 +137,7 @@ bool Window_Create(int32_t width, int32_t height) {
         return false;
     }
     g_WindowState.created = true;
+    g_WindowState.borderless = s.borderless;
     g_WindowState.fullscreenApplied = s.fullScreen;
     g_SharedRunnerBlock.fullscreenWanted = s.fullScreen ? 1 : 0;
     g_SharedRunnerBlock.fullscreenActive = SysWindow_IsFullscreen() ? 1 : 0;
@@ -144,7 +146,7 @@ bool Window_Create(int32_t width, int32_t height) {
     g_SharedRunnerBlock.outerWidth = width + left + right;
     g_SharedRunnerBlock.outerHeight = height + top + bottom;
 
-    SysWindow_SetTitle(s.displayName.c_str());
+    Window_SetCaption(s.displayName.c_str());
     g_WindowState.cursorKind = (s.showCursor && s.optionsShowCursor == 1) ? 0 : -1;
     SysWindow_SetCursor(g_WindowState.cursorKind);
     return true;
@@ -361,21 +363,3 @@ bool ProcessMessages() {
 }
 
 void Run_PostQuit() { SysWindow_PostMessage(false, WM_QUIT, 0, 0); }
-
-void Window_SetFullscreen(bool on) {
-    g_SharedRunnerBlock.fullscreenWanted = on ? 1 : 0;
-    DisplayChangeCountdown = 10;
-}
-
-bool Window_GetFullscreen() { return g_SharedRunnerBlock.fullscreenWanted != 0; }
-
-void Window_ApplyTrackingLimits() {
-    const SharedRunnerBlock& b = g_SharedRunnerBlock;
-    SysWindow_SetMinMaxSize(b.minTrackWidth, b.minTrackHeight, b.maxTrackWidth, b.maxTrackHeight);
-}
-
-double Display_GetFrequency() {
-    SysDisplayMode mode;
-    if (!SysWindow_GetCurrentDisplayMode(SysWindow_GetWindowMonitor(), &mode)) return 0.0;
-    return mode.refreshRate > 0 ? static_cast<double>(mode.refreshRate) : 0.0;
-}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "graphics/Graphics_Window.h"
 #include "platform/Window_State.h"
 
 // Touch pointers: state 0 free, POINTER_DOWN_THIS_FRAME, POINTER_MOVED.
@@ -46,11 +47,3 @@ bool ProcessMessages();
 // Posts WM_QUIT: the loop ends after the current frame.
 void Run_PostQuit();
 
-// Requests full screen on or off (applied by the display change after the countdown).
-void Window_SetFullscreen(bool on);
-bool Window_GetFullscreen();
-// Hands the shared block's tracking limits to the window.
-void Window_ApplyTrackingLimits();
-
-// Refresh rate of the window's display mode, 0 when unknown.
-double Display_GetFrequency();

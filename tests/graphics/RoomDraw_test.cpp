@@ -61,6 +61,10 @@ protected:
         g_ApplicationSurfaceId = APP_SURFACE_NONE;
         m_room.m_width = kSurfaceW;
         m_room.m_height = kSurfaceH;
+        // The pattern painted into the application surface between frames
+        // must survive the room draw: the room shows no background colour
+        // (the display is still cleared, so the bars stay black).
+        m_room.m_showBackgroundColour = false;
         g_RunRoom = &m_room;
     }
     void TearDown() override

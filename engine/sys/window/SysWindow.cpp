@@ -344,7 +344,9 @@ void SysWindow_GetClientSize(int32_t* width, int32_t* height) {
 }
 
 void SysWindow_SetPosition(int32_t x, int32_t y) {
-    if (g_layer.window) SDL_SetWindowPosition(g_layer.window, x, y);
+    if (!g_layer.window) return;
+    SDL_SetWindowPosition(g_layer.window, x == SYSWINDOW_CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x,
+                          y == SYSWINDOW_CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y);
 }
 
 void SysWindow_GetPosition(int32_t* x, int32_t* y) {
@@ -445,6 +447,25 @@ void SysWindow_SetMousePosition(int32_t x, int32_t y) {
 
 bool SysWindow_IsShown() {
     return g_layer.window && (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool SysWindow_HasClipboardText() {
+    return g_layer.videoStarted && SDL_HasClipboardText() == SDL_TRUE;
+}
+
+std::string SysWindow_GetClipboardText() {
+    std::string out;
+    if (!g_layer.videoStarted) return out;
+    char* text = SDL_GetClipboardText();  // "" (never null) when there is none
+    if (text) {
+        out = text;
+        SDL_free(text);
+    }
+    return out;
+}
+
+bool SysWindow_SetClipboardText(const char* utf8) {
+    return g_layer.videoStarted && SDL_SetClipboardText(utf8 ? utf8 : "") == 0;
 }
 
 bool SysWindow_IsVirtualKeyDown(uint32_t vk) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sys/window/WindowMessages.h"
 
@@ -81,6 +82,12 @@ void SysWindow_SetDesktopMousePosition(int32_t x, int32_t y);
 // Moves the pointer to a window-client position.
 void SysWindow_SetMousePosition(int32_t x, int32_t y);
 bool SysWindow_IsShown();
+
+// The system clipboard's text as UTF-8. Get returns the empty string when it
+// holds no text (or no video system runs); setting the empty string empties it.
+bool SysWindow_HasClipboardText();
+std::string SysWindow_GetClipboardText();
+bool SysWindow_SetClipboardText(const char* utf8);
 
 // Key state by virtual-key code as the queued key events leave it (synthetic
 // events included); the side keys (VK_LSHIFT ... VK_RMENU) are told apart, and

@@ -1,0 +1,334 @@
+// The game window's operations (see Graphics_Window.h).
+#include "graphics/Graphics_Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Header.h"
+#include "graphics/Graphics_Device.h"
+#include "graphics/Graphics_Display.h"
+#include "input/IO_Main.h"
+#include "platform/Window_State.h"
+#include "sys/window/SysWindow.h"
+
+bool (*g_pAppSurfacePosition)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) = nullptr;
+
+namespace {
+
+bool WindowIsFullscreen()
+{
+    return g_SharedRunnerBlock.fullscreenWanted != 0 || SysWindow_IsFullscreen();
+}
+
+// Frames of the display-reset countdown a window request starts.
+constexpr int32_t kWindowResetFrames = 10;
+
+// Shows the cursor that the stored kind and the lock ask for.
+void Window_ApplyCursor()
+{
+    const int32_t slot = g_WindowState.mouseLocked ? 1 : Window_CursorSlot(g_WindowState.cursorKind);
+    if (slot < 0)
+        return;
+    if (g_WindowSettings.showCursor && g_WindowSettings.optionsShowCursor == 1)
+        SysWindow_SetCursor(slot);
+}
+
+}  // namespace
+
+int32_t Window_GetClientWidth()
+{
+    int32_t w = 0;
+    SysWindow_GetClientSize(&w, nullptr);
+    return w;
+}
+
+int32_t Window_GetClientHeight()
+{
+    int32_t h = 0;
+    SysWindow_GetClientSize(nullptr, &h);
+    return h;
+}
+
+int32_t Window_GetX()
+{
+    int32_t x = 0;
+    SysWindow_GetPosition(&x, nullptr);
+    return x;
+}
+
+int32_t Window_GetY()
+{
+    int32_t y = 0;
+    SysWindow_GetPosition(nullptr, &y);
+    return y;
+}
+
+bool Window_GetFullscreen() { return g_SharedRunnerBlock.fullscreenWanted != 0; }
+bool Window_GetShowBorder() { return !g_WindowState.borderless; }
+int32_t Window_GetCursor() { return g_WindowState.cursorKind; }
+const char* Window_GetCaption() { return g_WindowState.captionSet ? g_WindowState.caption.c_str() : nullptr; }
+uint32_t Window_GetColour() { return g_GameOptions.windowColour & 0x00FFFFFFu; }
+bool Window_GetMouseLocked() { return g_WindowState.mouseLocked; }
+int32_t Window_GetMouseX() { return g_IOFrame.deviceX[0]; }
+int32_t Window_GetMouseY() { return g_IOFrame.deviceY[0]; }
+int32_t Window_GetMouseDeltaX() { return g_IOFrame.mouseDeltaX; }
+int32_t Window_GetMouseDeltaY() { return g_IOFrame.mouseDeltaY; }
+int32_t Window_GetWindowedWidth() { return g_GR_Display.windowedWidth; }
+int32_t Window_GetWindowedHeight() { return g_GR_Display.windowedHeight; }
+bool Window_HasFocus() { return SysWindow_HasFocus(); }
+
+void Window_SetCaption(const char* text)
+{
+    g_WindowState.caption = text ? text : "";
+    g_WindowState.captionSet = true;
+    SysWindow_SetTitle(g_WindowState.caption.c_str());
+}
+
+void Window_SetColour(uint32_t colour) { g_GameOptions.windowColour = colour | 0xFF000000u; }
+
+void Window_SetFullscreen(bool on)
+{
+    if (on == Window_GetFullscreen())
+        return;
+    g_SharedRunnerBlock.fullscreenWanted = on ? 1 : 0;
+    DisplayChangeCountdown = kWindowResetFrames;
+}
+
+void Window_SetSize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    g_WindowState.pendingWidth = width;
+    g_WindowState.pendingHeight = height;
+    int32_t cw = 0, ch = 0;
+    SysWindow_GetClientSize(&cw, &ch);
+    if (cw == width && ch == height)
+        return;
+    if (WindowIsFullscreen())
+        return;  // remembered for the return to the window
+    if (DisplayChangeCountdown <= kWindowResetFrames && DisplayChangeCountdown != 1)
+        DisplayChangeCountdown = kWindowResetFrames;
+    Window_UpdateSize();
+}
+
+void Window_SetPosition(int32_t x, int32_t y)
+{
+    if (WindowIsFullscreen())
+        return;
+    // Window positions here are those of the client area.
+    SysWindow_SetPosition(x, y);
+}
+
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Window_SetPosition(x, y);
+    Window_SetSize(width, height);
+}
+
+void Window_Center()
+{
+    if (WindowIsFullscreen())
+        return;
+    int32_t dw = 0, dh = 0;
+    Window_GetDisplaySize(&dw, &dh);
+    int32_t cw = 0, ch = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SysWindow_GetClientSize(&cw, &ch);
+    SysWindow_GetBorders(&top, &left, &bottom, &right);
+    const int32_t outerW = cw + left + right, outerH = ch + top + bottom;
+    SysWindow_SetPosition((dw - outerW) / 2 + left, (dh - outerH) / 2 + top);
+}
+
+void Window_GetDisplaySize(int32_t* width, int32_t* height)
+{
+    *width = Display_GetWidth();
+    *height = Display_GetHeight();
+    if (*width <= 0 || *height <= 0)
+        Display_GetMonitorRect(width, height);
+}
+
+void Window_SetShowBorder(bool show)
+{
+    const bool borderless = !show;
+    if (borderless == g_WindowState.borderless)
+        return;
+    g_WindowState.borderless = borderless;
+    if (WindowIsFullscreen())
+        return;
+    // The client area keeps its place and size; the frame grows or goes around it.
+    int32_t x = 0, y = 0;
+    SysWindow_GetPosition(&x, &y);
+    SysWindow_SetBordered(show);
+    SysWindow_SetPosition(x, y);
+    DisplayChangeCountdown = kWindowResetFrames;
+}
+
+void Window_SetMinWidth(int32_t value)
+{
+    g_SharedRunnerBlock.minTrackWidth = value;
+    Window_ApplyTrackingLimits();
+}
+
+void Window_SetMaxWidth(int32_t value)
+{
+    g_SharedRunnerBlock.maxTrackWidth = value;
+    Window_ApplyTrackingLimits();
+}
+
+void Window_SetMinHeight(int32_t value)
+{
+    g_SharedRunnerBlock.minTrackHeight = value;
+    Window_ApplyTrackingLimits();
+}
+
+void Window_SetMaxHeight(int32_t value)
+{
+    g_SharedRunnerBlock.maxTrackHeight = value;
+    Window_ApplyTrackingLimits();
+}
+
+void Window_StepDisplayChange()
+{
+    if (DisplayChangeCountdown > 1) {
+        Window_UpdateSize();
+        --DisplayChangeCountdown;
+    } else if (DisplayChangeCountdown == 1) {
+        // Without a device (a headless run) there is no display to change.
+        if (GR_D3D_Device)
+            Graphics_ApplyDisplayChange();
+        DisplayChangeCountdown = 0;
+    }
+}
+
+void Window_ApplyTrackingLimits()
+{
+    const SharedRunnerBlock& b = g_SharedRunnerBlock;
+    SysWindow_SetMinMaxSize(b.minTrackWidth, b.minTrackHeight, b.maxTrackWidth, b.maxTrackHeight);
+}
+
+int32_t Window_CursorSlot(int32_t kind)
+{
+    switch (kind) {
+    case 0: case -2: return 0;
+    case -1: case -5: return 1;
+    case -3: return 2;
+    case -4: return 3;
+    case -6: return 4;
+    case -7: return 5;
+    case -8: return 6;
+    case -9: return 7;
+    case -10: return 8;
+    case -11: return 9;
+    case -12: case -21: return 10;
+    case -13: case -14: case -15: case -16: case -17: case -18: return 11;
+    case -19: return 12;
+    case -22: return 14;
+    default: return -1;
+    }
+}
+
+void Window_SetCursor(int32_t kind)
+{
+    g_WindowState.cursorKind = kind;
+    Window_ApplyCursor();
+}
+
+void Window_SetMouseLocked(bool locked)
+{
+    if (locked == g_WindowState.mouseLocked)
+        return;
+    IO_SetMouseLock(locked, 10);
+    g_WindowState.mouseLocked = locked;
+    Window_ApplyCursor();
+}
+
+void Window_SetMousePosition(int32_t x, int32_t y)
+{
+    if (g_SharedRunnerBlock.focus)
+        SysWindow_SetMousePosition(x, y);
+}
+
+void Window_KeepOnScreen()
+{
+    const int32_t x = Window_GetX(), y = Window_GetY();
+    const int32_t w = g_SharedRunnerBlock.clientWidth, h = g_SharedRunnerBlock.clientHeight;
+    std::vector<double> records;
+    const int32_t count = Display_GetVisibleRects(x, y, double(x) + w, double(y) + h, records);
+    if (count <= 0)
+        return;
+    if (Display_ChooseForRect(x, y, w, h, count, records.data(), false) >= 0)
+        return;
+    const int32_t nearest = Display_ChooseForRect(x, y, w, h, count, records.data(), true);
+    if (nearest < 0)
+        return;
+    const double* r = &records[size_t(nearest) * 8 + 4];
+    const int32_t L = int32_t(r[0]), T = int32_t(r[1]), R = int32_t(r[2]), B = int32_t(r[3]);
+    const int32_t nx = L > x + w ? L : (x > R ? R - w : x);
+    const int32_t ny = T > y + h ? T : (y > B ? B - h : y);
+    Window_SetPosition(nx, ny);
+    Window_SetSize(w, h);
+}
+
+int32_t Display_GetVisibleRects(double left, double top, double right, double bottom, std::vector<double>& out)
+{
+    out.clear();
+    int32_t count = 0;
+    const int32_t monitors = SysWindow_GetMonitorCount();
+    for (int32_t i = 0; i < monitors; ++i) {
+        SysRect m;
+        if (!SysWindow_GetMonitorRect(i, &m))
+            continue;
+        const double L = m.left, T = m.top, R = m.right, B = m.bottom;
+        const bool overlaps = right > L && left < R && bottom > T && top < B;
+        if (overlaps) {
+            out.insert(out.end(), {std::max(left, L), std::max(top, T), std::min(right, R), std::min(bottom, B)});
+        } else {
+            out.insert(out.end(), {0.0, 0.0, 0.0, 0.0});
+        }
+        out.insert(out.end(), {L, T, R, B});
+        ++count;
+    }
+    return count;
+}
+
+int32_t Display_ChooseForRect(double x, double y, double width, double height, int32_t count, const double* records,
+                              bool nearestAllowed)
+{
+    if (!records || count <= 0)
+        return -1;
+    const double right = x + width, bottom = y + height;
+    int32_t best = -1;
+    double bestArea = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const double* d = records + size_t(i) * 8 + 4;
+        const double L = d[0], T = d[1], R = d[2], B = d[3];
+        if (L > right || x > R || T > bottom || y > B)
+            continue;
+        const double area = (std::min(bottom, B) - std::max(y, T)) * (std::min(right, R) - std::max(x, L));
+        if (area > bestArea) {
+            bestArea = area;
+            best = i;
+        }
+    }
+    if (best >= 0 || !nearestAllowed)
+        return best;
+    double bestDistance = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        const double* d = records + size_t(i) * 8 + 4;
+        const double gapX = std::max({0.0, d[0] - right, x - d[2]});
+        const double gapY = std::max({0.0, d[1] - bottom, y - d[3]});
+        const double distance = std::sqrt(gapX * gapX + gapY * gapY);
+        if (best < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+double Display_GetFrequency()
+{
+    SysDisplayMode mode;
+    if (!SysWindow_GetCurrentDisplayMode(SysWindow_GetWindowMonitor(), &mode))
+        return 0.0;
+    return mode.refreshRate > 0 ? double(mode.refreshRate) : 0.0;
+}
