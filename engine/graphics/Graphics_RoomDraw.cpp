@@ -255,11 +255,11 @@ void RoomDrawAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bot
     AppSurface_GetPosition(x, y, right, bottom);
 }
 
-// Where the application surface is shown in the window (screen saves).
+// Where the application surface is shown in the window (screen saves); the
+// rectangle given (the client area) stays when there is no such surface.
 bool RoomDrawAppSurfacePosition(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {
-    if (g_ApplicationSurfaceId < 0 || !g_AppSurface.inUse) return false;
-    AppSurface_GetPosition(left, top, right, bottom);
+    if (g_AppSurface.inUse && Surface_Exists(g_ApplicationSurfaceId)) AppSurface_GetPosition(left, top, right, bottom);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_RoomDraw.h"
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "sprites/Sprite_Draw.h"
