@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
+#include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Globals.h"
 #include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_RenderState.h"
@@ -269,14 +270,50 @@ void SurfaceGetPixel(RValue& result, RValue* args)
 
 void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SurfaceGetPixel(result, args); }
 
-void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+// Drops alpha: a number keeps its low 24 bits, an array its first three elements.
+void SurfacePixelWithoutAlpha(RValue& result)
 {
-    SurfaceGetPixel(result, args);
     if (KindOf(&result) == VALUE_NUMBER) {
         RValue_SetReal(&result, double(uint32_t(result.val) & 0xFFFFFFu));
     } else if (KindOf(&result) == VALUE_ARRAY && result.pRefArray && Array_Length(result.pRefArray) > 3) {
         Array_Resize(result.pRefArray, 3);
     }
+}
+
+void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SurfaceGetPixel(result, args);
+    SurfacePixelWithoutAlpha(result);
+}
+
+// The pixel of the current render target under a room position, mapped through
+// the view being drawn; the number 0 when nothing can be read.
+void DrawGetPixelExt(RValue& result, RValue* args)
+{
+    RValue_SetReal(&result, 0);
+    int32_t x = 0, y = 0;
+    GR_GetPixelExt(g_ViewCurrent, ZBGetReal(args, 0), ZBGetReal(args, 1), &x, &y);
+    GR_Batch_Flush();
+    const int32_t target = Surface_GetTarget();
+    int32_t format = 0;
+    uint8_t* pixel = nullptr;
+    if (target >= 0 && Surface_Exists(target)) {
+        format = Surface_GetFormat(target);
+        pixel = Surface_ReadPixels(target, x, y, 1, 1);
+    } else {
+        pixel = GR_Screen_ReadPixels(x, y, 1, 1, &format);
+    }
+    if (!pixel) return;
+    if (Surface_PixelToValue(&result, pixel, format) != 1) RValue_SetReal(&result, 0);
+    MEM_FREE(pixel);
+}
+
+void F_DrawGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DrawGetPixelExt(result, args); }
+
+void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DrawGetPixelExt(result, args);
+    SurfacePixelWithoutAlpha(result);
 }
 
 void SurfaceSave(RValue* args, int32_t x, int32_t y, int32_t w, int32_t h, bool part)
@@ -341,6 +378,8 @@ const BuiltinFunctionRow kSurfaceRows[] = {
     {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
     {"surface_copy", F_SurfaceCopy, 4},
     {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
 };
 
 }  // namespace

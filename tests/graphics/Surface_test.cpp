@@ -154,6 +154,13 @@ TEST_F(SurfaceTest, PixelsInFormatsSixElevenAndFifteen)
     ASSERT_TRUE(Surface_ResetTarget());
     EXPECT_EQ(Real("surface_getpixel_ext", {Num(rgba), Num(1), Num(2)}), double(RGBA(10, 20, 30, 40)));
     EXPECT_EQ(Real("surface_getpixel", {Num(rgba), Num(1), Num(2)}), double(RGBA(10, 20, 30, 0)));
+    // The same pixel read from the current target (no view drawn: the room
+    // position is the pixel); draw_getpixel drops the alpha.
+    ASSERT_TRUE(Surface_SetTarget(0, rgba));
+    EXPECT_EQ(Real("draw_getpixel_ext", {Num(1.4), Num(2)}), double(RGBA(10, 20, 30, 40)));
+    EXPECT_EQ(Real("draw_getpixel", {Num(1), Num(2)}), double(RGBA(10, 20, 30, 0)));
+    EXPECT_EQ(Real("draw_getpixel", {Num(40), Num(2)}), 0);  // outside the target
+    ASSERT_TRUE(Surface_ResetTarget());
 
     if (GR_SurfaceFormatSupported(15)) {
         const int32_t wide = int32_t(Real("surface_create", {Num(4), Num(4), Num(15)}));
