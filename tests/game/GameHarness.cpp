@@ -10,6 +10,7 @@
 #include "GLDriver.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
+#include "core/Variable_BuiltIn.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_Main.h"
 #include "link/Game_Link.h"
@@ -63,11 +64,28 @@ bool GameHarness::Step(int32_t frames)
     return m_running;
 }
 
-double GameHarness::GlobalReal(const char* name) { return GameHarness_Real("variable_global_get", {Str(name)}); }
+// Game code's `score`, `lives` and `health` are the built-in globals of those
+// names, which the variable_global_* calls do not reach.
+double GameHarness::GlobalReal(const char* name)
+{
+    const int32_t id = Variable_BuiltIn_Find(name);
+    if (id < 0) return GameHarness_Real("variable_global_get", {Str(name)});
+    RValue v;
+    if (!Variable_GetBuiltIn(nullptr, id, 0, &v)) return std::nan("");
+    const double d = (v.kind & KIND_MASK) == VALUE_UNDEFINED ? std::nan("") : RValue_AsReal(&v);
+    RValue_Release(&v);
+    return d;
+}
 
 void GameHarness::SetGlobal(const char* name, double value)
 {
-    GameHarness_Real("variable_global_set", {Str(name), Num(value)});
+    const int32_t id = Variable_BuiltIn_Find(name);
+    if (id < 0) {
+        GameHarness_Real("variable_global_set", {Str(name), Num(value)});
+        return;
+    }
+    RValue v = Num(value);
+    Variable_SetBuiltIn(nullptr, id, 0, &v);
 }
 
 std::vector<int32_t> GameHarness::Instances(const char* object)
@@ -107,6 +125,25 @@ std::string GameHarness::Console() const
 }
 
 std::string GameHarness::ErrorConsole() const { return m_console ? m_console->error.Text() : ""; }
+
+std::string GameHarness::ErrorLines() const
+{
+    // The runner's start-up notices share the error console with real errors.
+    static const char* const notices[] = {"Setting scheduler resolution", "DirectX11: Using hardware device",
+                                          "Vsync timing not supported"};
+    std::string out;
+    const std::string all = ErrorConsole();
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        end = end == std::string::npos ? all.size() : end + 1;
+        const std::string line = all.substr(at, end - at);
+        bool notice = false;
+        for (const char* n : notices) notice = notice || line.rfind(n, 0) == 0;
+        if (!notice) out += line;
+        at = end;
+    }
+    return out;
+}
 
 uint32_t GameHarness::Pixel(int32_t x, int32_t y)
 {

@@ -47,6 +47,8 @@ public:
     std::string Console() const;
     // The error console's lines alone.
     std::string ErrorConsole() const;
+    // The error console without the runner's start-up notices.
+    std::string ErrorLines() const;
 
     // RGBA of the frame target at (x, y) in window pixels (red in the low byte).
     uint32_t Pixel(int32_t x, int32_t y);
