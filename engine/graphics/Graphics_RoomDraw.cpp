@@ -137,6 +137,8 @@ void RoomDrawViews(CRoom* room)
         g_ViewPortScaleX = sx;
         g_ViewPortScaleY = sy;
     }
+    // Post-Draw and the GUI events run outside the view loop: they read view 0.
+    g_ViewCurrent = 0;
     GR_Batch_Flush();
 }
 

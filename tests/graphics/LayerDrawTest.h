@@ -27,6 +27,18 @@ struct GameHost : objtest::GameTest {
     void TestBody() override {}
 };
 
+// After loading: version-2 data, the rooms module's hooks, fresh layer ids
+// and the built-in table.
+inline void EnterLayerGame()
+{
+    g_GameHeader.version2 = true;
+    Room_InstallHooks();
+    layertest::ResetLayerGlobals();
+    Function_Free();
+    EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    EnterBuiltinArea(BUILTIN_AREA_GAME);
+}
+
 class LayerDrawTest : public RenderTest {
 protected:
     GameHost host;
@@ -39,12 +51,7 @@ protected:
         host.SetUp();
         gameUp = true;
         ASSERT_TRUE(objtest::LoadGame(objects));
-        g_GameHeader.version2 = true;
-        Room_InstallHooks();
-        layertest::ResetLayerGlobals();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        EnterLayerGame();
         room = host.room;
     }
     void TearDown() override

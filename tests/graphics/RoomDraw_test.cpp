@@ -1,7 +1,9 @@
 // The room draw in a game window: the application surface shown in the window
 // (exactly x2 in 1280 x 720, letterboxed and pillarboxed with keep-aspect),
 // the unbalanced surface stack recovering, and a sprite seen through a camera
-// at a fractional position. Frames are written under build/.../frames/.
+// at a fractional position; and a whole room (tiled background, tilemap,
+// instances, a Draw GUI instance) through two views side by side. Frames are
+// written under build/.../frames/.
 #include <SDL.h>
 
 #include <cstring>
@@ -11,6 +13,9 @@
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "GraphicsTestEnv.h"
+#include "LayerDrawTest.h"
+#include "TileSetImage.h"
+#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Header.h"
 #include "graphics/Graphics_Batch.h"
@@ -25,6 +30,7 @@
 #include "graphics/Graphics_VertexFormat.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
+#include "rooms/Tilemap_Collision.h"
 #include "runner/Runner_Window.h"
 #include "sys/window/SysWindow.h"
 
@@ -231,6 +237,148 @@ TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
     EXPECT_EQ(At(p, 45, 41), 0xFFFFFFFFu);
     EXPECT_EQ(At(p, 46, 41), 0xFF000000u);
     EXPECT_EQ(camera->viewX, 0.3f);
+}
+
+
+// The draw events of the whole room, each with the view being drawn.
+std::vector<std::string> s_wholeLog;
+int32_t s_guiTexture = -1;
+
+void WholeLog(const char* what) { s_wholeLog.push_back(std::string(what) + " " + std::to_string(g_ViewCurrent)); }
+void WholeDraw(CInstance*, CInstance*) { WholeLog("draw"); }
+void WholePostDraw(CInstance*, CInstance*) { WholeLog("post"); }
+void WholeGUI(CInstance*, CInstance*)
+{
+    WholeLog("gui");
+    GR_Texture_DrawById(s_guiTexture, 0, 0, 600, 340, 1, 1, 0, 0xFFFFFF, 1);
+}
+
+constexpr uint32_t kWholeSky = RGBA(0, 0, 96), kWholeRed = RGBA(255, 0, 0), kWholeGreen = RGBA(0, 255, 0);
+
+// A 640 x 360 room in the 1280 x 720 window: view 0 shows room (0, 0) in the
+// left half of the application surface, view 2 room (100, 0) in the right half.
+class WholeRoomTest : public RoomDrawTest {
+protected:
+    drawtest::GameHost host;
+    int32_t tileTexture = -1;
+
+    void SetUp() override
+    {
+        RoomDrawTest::SetUp();
+        Open(1280, 720, false);
+        host.SetUp();
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"painter", -1, {objtest::EventDef{8, 0, WholeDraw}}},
+                                       objtest::ObjectDef{"plain"},
+                                       objtest::ObjectDef{"hud", -1,
+                                                          {objtest::EventDef{8, 64, WholeGUI},
+                                                           objtest::EventDef{8, 77, WholePostDraw}}}}));
+        drawtest::EnterLayerGame();
+        CRoom* room = host.room;
+        room->m_width = kSurfaceW;
+        room->m_height = kSurfaceH;
+        room->m_viewsEnabled = true;
+        g_RunRoom = room;
+        Camera_CreateDefault();
+        const float viewX[2] = {0, 100};
+        for (int32_t i = 0; i < 2; ++i) {
+            RoomView& v = room->m_views[i * 2];
+            v.visible = true;
+            v.portX = i * 320;
+            v.portWidth = 320;
+            v.portHeight = kSurfaceH;
+            v.cameraId = g_CameraManager.CreateFromView(viewX[i], 0, 320, 360, -1, -1, 0, 0, -1)->id;
+        }
+        const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        s_guiTexture = GR_Texture_Create(2, 2, white, sizeof white, 6);
+        s_wholeLog.clear();
+    }
+    void TearDown() override
+    {
+        Room_FreeLayers(host.room);
+        Function_Free();
+        layertest::ResetLayerGlobals();
+        host.TearDown();
+        // The loaded game's variable names would make later errors throw.
+        Code_Variable_Free();
+        g_TilemapDrawHooks = TilemapDrawHooks{};
+        Background_InitAll();
+        Sprite_Init();
+        GR_Texture_Free(s_guiTexture);
+        if (tileTexture >= 0) GR_Texture_Free(tileTexture);
+        RoomDrawTest::TearDown();
+    }
+    static int32_t Sprite(int32_t w, int32_t h, uint32_t colour)
+    {
+        std::vector<SpriteBitmap> frames;
+        frames.emplace_back(w, h, colour);
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(frames), 0, 0);
+        return Sprite_Add(s);
+    }
+    // The tile set of TileSetImage() on its own texture.
+    int32_t TileSet()
+    {
+        const std::vector<uint32_t> image = tiletest::TileSetImage();
+        tileTexture = GR_Texture_Create(18, 6, image.data(), image.size() * 4, 6);
+        return Background_Add(tiletest::TileSetOn(tileTexture), "tiles");
+    }
+    // Quadrant colours of the 4 x 4 tile whose top-left texel is at window (x, y).
+    std::vector<uint32_t> Quadrants(const std::vector<uint32_t>& p, int32_t x, int32_t y) const
+    {
+        return {At(p, x, y), At(p, x + 7, y), At(p, x, y + 7), At(p, x + 7, y + 7)};
+    }
+};
+
+TEST_F(WholeRoomTest, TwoViewsOfARoomWithBackgroundTilemapInstancesAndGUI)
+{
+    using namespace tiletest;
+    CRoom* room = host.room;
+    CLayer* sky = Layer_Create(room, 100, "Sky");
+    const double bg = CallBuiltin("layer_background_create",
+                                  {testval::Num(sky->m_id), testval::Num(Sprite(4, 4, kWholeSky))})
+                          .val;
+    CallBuiltin("layer_background_htiled", {testval::Num(bg), testval::Num(1)});
+    CallBuiltin("layer_background_vtiled", {testval::Num(bg), testval::Num(1)});
+    CLayer* tiles = Layer_Create(room, 50, "Tiles");
+    CLayerTilemapElement* map = Layer_AddTilemap(room, tiles, TileSet(), 140, 40, 4, 1);
+    const uint32_t words[4] = {1, 1 | TILE_MIRROR, 1 | TILE_FLIP, 1 | kTmRotate};
+    std::copy(words, words + 4, map->m_cells);
+    CLayer* things = Layer_Create(room, 0, "Things");
+    Command_Create(0, 10, 10, 0, nullptr, nullptr, things->m_id)->m_spriteIndex = Sprite(4, 4, kWholeRed);
+    Command_Create(1, 200, 100, 0, nullptr, nullptr, things->m_id)->m_spriteIndex = Sprite(8, 8, kWholeGreen);
+    Command_Create(2, 0, 0, 0, nullptr, nullptr, things->m_id);
+    TestStates_SetSampler(0, 0, 0);
+    TestStates_SetSampler(0, 1, 0);
+
+    const std::vector<uint32_t> p = Frame("roomdraw_whole_two_views");
+    EXPECT_EQ(s_wholeLog, (std::vector<std::string>{"draw 0", "draw 2", "post 0", "gui 0"}));
+    EXPECT_EQ(g_ViewCurrent, 0);
+
+    // Each texel is 2 x 2 window pixels; view 2's port starts at window x 640.
+    EXPECT_EQ(At(p, 2, 700), kWholeSky);
+    EXPECT_EQ(At(p, 1270, 2), kWholeSky);
+    EXPECT_EQ(At(p, 22, 22), kWholeSky) << "the Draw event replaces the sprite";
+    for (const int32_t left : {280, 720}) {
+        const std::string at = " at window x " + std::to_string(left);
+        EXPECT_EQ(Quadrants(p, left, 80), (std::vector<uint32_t>{kTmR, kTmG, kTmB, kTmW})) << "plain" << at;
+        EXPECT_EQ(Quadrants(p, left + 8, 80), (std::vector<uint32_t>{kTmG, kTmR, kTmW, kTmB})) << "mirrored" << at;
+        EXPECT_EQ(Quadrants(p, left + 16, 80), (std::vector<uint32_t>{kTmB, kTmW, kTmR, kTmG})) << "flipped" << at;
+        EXPECT_EQ(Quadrants(p, left + 24, 80), (std::vector<uint32_t>{kTmB, kTmR, kTmW, kTmG})) << "rotated" << at;
+        EXPECT_EQ(At(p, left - 1, 80), kWholeSky) << at;
+        EXPECT_EQ(At(p, left + 32, 80), kWholeSky) << at;
+    }
+    // The instance without a Draw event, drawn with its sprite in both views.
+    for (const int32_t left : {400, 840}) {
+        EXPECT_EQ(At(p, left, 200), kWholeGreen) << left;
+        EXPECT_EQ(At(p, left + 15, 215), kWholeGreen) << left;
+        EXPECT_EQ(At(p, left + 16, 200), kWholeSky) << left;
+        EXPECT_EQ(At(p, left - 1, 200), kWholeSky) << left;
+    }
+    // The GUI in the 640 x 360 space: (600, 340) is window (1200, 680).
+    EXPECT_EQ(At(p, 1200, 680), 0xFFFFFFFFu);
+    EXPECT_EQ(At(p, 1203, 683), 0xFFFFFFFFu);
+    EXPECT_EQ(At(p, 1204, 680), kWholeSky);
+    EXPECT_EQ(At(p, 1199, 680), kWholeSky);
 }
 
 }  // namespace
