@@ -323,7 +323,7 @@ bool PackGameData_Build(const PackSources& s, PackGame& g, std::vector<std::stri
         g.globalInitialisers.push_back(static_cast<uint32_t>(rowOf["txs_GlobalScript_" + sc.name]));
 
     for (const SourceShader& sh : s.shaders)
-        g.shaders.push_back({sh.name, 1, sh.vertex, sh.fragment, {"in_Position", "in_Colour", "in_TextureCoord"}});
+        g.shaders.push_back({sh.name, 1, sh.vertex, sh.fragment, Pack_SpriteShaderAttributes()});
 
     GameData_Sprites(s, g, errors);
     GameData_Sounds(s, g, errors, warnings);

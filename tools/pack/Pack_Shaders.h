@@ -19,5 +19,8 @@ struct PackShader {
     std::vector<std::string> attributes;  // vertex input names, in order
 };
 
+// The vertex inputs of a sprite shader (position, colour, texture coordinate).
+inline std::vector<std::string> Pack_SpriteShaderAttributes() { return {"in_Position", "in_Colour", "in_TextureCoord"}; }
+
 // No shaders: an empty chunk.
 void Pack_WriteSHDR(PackForm& form, const std::vector<PackShader>& shaders = {});
