@@ -8,7 +8,13 @@
 #include "core/Code_Link.h"
 #include "core/StackTrace.h"
 #include "helpers/Game_Refs.h"
+#include "bosses/Game_Bosses.h"
+#include "flyers/Game_Flyers.h"
+#include "ground/Game_Ground.h"
+#include "items/Game_Items.h"
+#include "player/Game_Player.h"
 #include "shell/Game_Shell.h"
+#include "stages/Game_Stages.h"
 
 namespace {
 
@@ -26,6 +32,12 @@ void Game_CollectFunctions(std::vector<GameFunction>& functions)
 {
     // Each folder of game code adds its functions here.
     GameShell_AddFunctions(functions);
+    GamePlayer_AddFunctions(functions);
+    GameStages_AddFunctions(functions);
+    GameItems_AddFunctions(functions);
+    GameFlyers_AddFunctions(functions);
+    GameGround_AddFunctions(functions);
+    GameBosses_AddFunctions(functions);
 }
 
 int32_t Game_LinkRowCount() { return kGameLinkRowCount; }
