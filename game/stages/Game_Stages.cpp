@@ -1,8 +1,9 @@
 #include "stages/Game_Stages.h"
 
-#include "helpers/Game_Function.h"
+#include "stages/Stage_Parts.h"
 
 void GameStages_AddFunctions(std::vector<GameFunction>& out)
 {
-    (void)out;
+    StageBanner_AddFunctions(out);
+    Stage1_AddFunctions(out);
 }

@@ -1,0 +1,432 @@
+// The stage controller every stage room holds: the camera and the playfield
+// bounds, the scroll and its halts, the ship's entry, the lives-out decision,
+// the checkpoint ladder, the carrier and wave triggers, the boss trigger, the
+// enemy census, the coin credits and the stage end. One skeleton; each stage
+// brings its tables and hooks in a StageDesc.
+#include "Game_AssetIds.h"
+#include "shell/Shell_Parts.h"
+#include "stages/Stage_Desc.h"
+#include "stages/Stage_Parts.h"
+
+namespace {
+
+constexpr int32_t kStageNoone = -4;
+constexpr int32_t kStageViewHeight = 360;
+constexpr int32_t kStagePlayfieldInset = 185;
+constexpr double kStageScrollSpeed = 0.4;
+constexpr int32_t kStageBossCarrierPeriod = 1800;
+constexpr int32_t kStageExtraEnemyWait = 200;
+constexpr int32_t kStageCensusKinds = 14;
+constexpr int32_t kStageCoinKey = 53;        // "5"
+constexpr int32_t kStageCoinButton = 32777;  // the pad's select button
+constexpr double kStageFadeSpeed = 0.0075;
+
+GameValue Stage_Camera(GameCtx& c) { return Call<"view_get_camera">(c, 0); }
+
+bool Stage_Exists(GameCtx& c, int32_t object) { return Call<"instance_exists">(c, object).Truth(); }
+
+// Create steps 2 to 4, and Step block 2: the camera bounds from the view.
+void Stage_ReadCamera(GameCtx& c, const GameValue& camera)
+{
+    Global<"x_camera_begin">(c) = Call<"camera_get_view_x">(c, camera);
+    Global<"x_camera_end">(c) = Global<"x_camera_begin">(c) + Call<"camera_get_view_width">(c, camera);
+    Global<"y_camera_begin">(c) = Call<"camera_get_view_y">(c, camera);
+    Global<"y_camera_end">(c) = Global<"y_camera_begin">(c) + Call<"camera_get_view_height">(c, camera);
+}
+
+// A new instance of an object, created on a layer, with depth -10 when asked.
+void Stage_CreateOn(GameCtx& c, const GameValue& x, const GameValue& y, const RValue* layer, const GameValue& object,
+                    bool raised)
+{
+    const GameValue id = Call<"instance_create_layer">(c, x, y, layer, object);
+    if (raised) With(c, id, [](GameCtx& w) { Self<"depth">(w) = -10; });
+}
+
+// Two enemies of a kind at x 256 and 384 on the view's top edge.
+void Stage_CreatePair(GameCtx& c, const GameValue& kind, bool raised)
+{
+    Stage_CreateOn(c, 256, Global<"y_camera_begin">(c), Str<"enemies">(), kind, raised);
+    Stage_CreateOn(c, 384, Global<"y_camera_begin">(c), Str<"enemies">(), kind, raised);
+}
+
+bool Stage_PairGuardClear(GameCtx& c, const StageDesc& d)
+{
+    return !Stage_Exists(c, d.pairGuard[0]) && !Stage_Exists(c, d.pairGuard[1]);
+}
+
+void Stage_Log(GameCtx& c, const RValue* prefix, const GameValue& at)
+{
+    Call<"show_debug_message">(c, GameValue(prefix) + Call<"string">(c, at));
+}
+
+// ---------------------------------------------------------------------------
+// Step blocks
+
+void Stage_HighScore(GameCtx& c)
+{
+    if (Global<"score">(c) > Global<"highscore">(c)) Global<"highscore">(c) = Global<"score">(c);
+}
+
+// Blocks 3 and 4: halt or climb, then move the camera (read back next step).
+void Stage_Scroll(GameCtx& c, const GameValue& camera)
+{
+    if (Global<"y_camera_begin">(c) > 0) {
+        const bool halt = !Stage_Exists(c, obj_player) || Global<"pause">(c) || Global<"respawn">(c) ||
+                          Global<"game_over">(c) ||
+                          Call<"instance_find">(c, obj_bomb_nucleo, 0) != GameValue(kStageNoone);
+        Global<"view_speed">(c) = halt ? 0.0 : kStageScrollSpeed;
+    } else {
+        Global<"view_speed">(c) = 0;
+    }
+    Call<"camera_set_view_pos">(c, camera, Global<"x_camera_begin">(c),
+                                Global<"y_camera_begin">(c) - Global<"view_speed">(c));
+}
+
+void Stage_LivesOut(GameCtx& c)
+{
+    const bool out = Global<"lives">(c) <= 0 && !Global<"game_over">(c);
+    if (out && Global<"continue_times">(c) > 0) Global<"continue_game">(c) = true;
+    else if (out && Global<"continue_times">(c) == 0) Global<"game_over">(c) = true;
+}
+
+// After a lost life, once the new ship's entry is over: one carrier.
+void Stage_Consolation(GameCtx& c)
+{
+    if (Global<"initialized">(c) && Global<"lives">(c) < Global<"game_lives">(c) && !Global<"respawn">(c) &&
+        !Stage_Exists(c, obj_stage_clear)) {
+        StageCarrier_Create(c, 320, Global<"y_camera_begin">(c));
+        Global<"initialized">(c) = false;
+        Global<"game_lives">(c) = Global<"lives">(c);
+    }
+}
+
+void Stage_Ladder(GameCtx& c, const StageDesc& d)
+{
+    const GameValue p = Global<"cur_check_point">(c);
+    for (size_t i = 0; i < d.bandCount; ++i) {
+        if (GameValue(d.bands[i].low) < p && p < GameValue(d.bands[i].high)) {
+            Global<"checkpoint_y">(c) = d.bands[i].high;
+            return;
+        }
+    }
+    if (p == GameValue(d.top)) Global<"checkpoint_y">(c) = d.top;
+}
+
+void Stage_Carriers(GameCtx& c, const StageDesc& d)
+{
+    const GameValue p = Global<"cur_check_point">(c);
+    for (size_t i = 0; i < d.carrierCount; ++i) {
+        const StageCarrier& row = d.carriers[i];
+        if (p != GameValue(row.at)) continue;
+        if (Global<"is_power_up">(c) || Global<"respawn">(c)) return;
+        Global<"is_power_up">(c) = true;
+        StageCarrier_Create(c, row.x, row.atViewTop ? Global<"y_camera_begin">(c).Get() : p - kStageViewHeight);
+        return;
+    }
+}
+
+void Stage_ChallengePair(GameCtx& c, const StageDesc& d, const StageRow& row)
+{
+    if (!(Global<"player_rank">(c) > 10) || !Stage_PairGuardClear(c, d)) return;
+    if ((row.flags & kStageRowPairWallTest) &&
+        (Global<"pause">(c) || Call<"instance_find">(c, obj_wall, 0) != GameValue(kStageNoone)))
+        return;
+    Stage_CreatePair(c, row.pair, d.pairDepth);
+}
+
+void Stage_RankEnemy(GameCtx& c, const StageDesc& d)
+{
+    if (Global<"player_rank">(c) >= 10 && !Stage_Exists(c, d.rankEnemy))
+        Call<"instance_create_layer">(c, 320, Global<"y_camera_begin">(c), Str<"enemies">(), d.rankEnemy);
+}
+
+// One matched wave row: its primary part, then its secondary part.
+void Stage_RunRow(GameCtx& c, const StageDesc& d, const StageRow& row, const GameValue& at)
+{
+    if (row.primary != 0) {
+        if (Global<"is_check_point">(c)) {
+            Stage_Log(c, Str<"[x] ">(), at);
+        } else {
+            Stage_Log(c, Str<"[+] ">(), at);
+            if (row.pair >= 0) Stage_ChallengePair(c, d, row);
+            if (row.flags & kStageRowRankEnemy) Stage_RankEnemy(c, d);
+            Global<"primary_wave">(c) = row.primary;
+            if (row.onStart) row.onStart(c, d);
+            Global<"is_check_point">(c) = true;
+        }
+    }
+    if (row.secondary != 0) {
+        const bool suffixed = d.secondaryLog == StageSecondaryLog::kSuffixed;
+        if (Global<"is_check_point_secondary">(c)) {
+            if (suffixed) Stage_Log(c, Str<"[x]s ">(), at);
+        } else {
+            if (suffixed) Stage_Log(c, Str<"[+]s ">(), at);
+            else if (row.flags & kStageRowLogSecondaryStart) Stage_Log(c, Str<"[+] ">(), at);
+            Global<"secondary_wave">(c) = row.secondary;
+            Global<"is_check_point_secondary">(c) = true;
+        }
+    }
+}
+
+// The wave switch: the first row equal to the progress value runs.
+void Stage_Waves(GameCtx& c, const StageDesc& d, const GameValue& at)
+{
+    for (size_t i = 0; i < d.rowCount; ++i) {
+        if (at == GameValue(d.rows[i].at)) {
+            Stage_RunRow(c, d, d.rows[i], at);
+            return;
+        }
+    }
+}
+
+void Stage_StartBossMusic(GameCtx& c, const StageDesc& d)
+{
+    Global<"boss_is_alive">(c) = true;
+    Call<"audio_stop_sound">(c, Global<"current_song">(c));
+    if (!Call<"audio_is_playing">(c, d.bossMusic)) {
+        Call<"audio_play_sound">(c, d.bossMusic, 10, true);
+        Global<"current_song">(c) = d.bossMusic;
+    }
+}
+
+void Stage_BossTrigger(GameCtx& c, const StageDesc& d)
+{
+    const bool ended = Global<"boss_is_dying">(c) || Global<"boss_is_destroyed">(c) || Global<"game_over">(c);
+    if (d.family == StageFamily::kScroll) {
+        if (Global<"y_camera_begin">(c) <= 0 && !Global<"boss_is_alive">(c) && !ended) Stage_StartBossMusic(c, d);
+        return;
+    }
+    // The fixed-camera stages bring their boss in themselves.
+    const bool none = Call<"instance_find">(c, d.bossObject, 0) == GameValue(kStageNoone);
+    if (Global<"spawn_timer_level">(c) == GameValue(d.bossAt) && none && !ended) {
+        Stage_StartBossMusic(c, d);
+        Call<"instance_create_layer">(c, 320, -32, Str<"enemies">(), d.bossObject);
+    }
+}
+
+void Stage_BossCarrier(GameCtx& c)
+{
+    if (Global<"boss_is_alive">(c) && Self<"boss_power_up_timer">(c) <= 0 && !Global<"respawn">(c)) {
+        StageCarrier_Create(c, 320, Global<"y_camera_begin">(c));
+        Self<"boss_power_up_timer">(c) = kStageBossCarrierPeriod;
+    } else if (Self<"boss_power_up_timer">(c) > 0) {
+        Self<"boss_power_up_timer">(c) -= 1;
+    }
+}
+
+// Blocks 16 and 17: count the enemies of kinds 1 to 14 by name; while few are
+// about, count toward an extra enemy pair.
+void Stage_CensusAndExtra(GameCtx& c, const StageDesc& d)
+{
+    const int32_t nameId = GameVar<"obj_name">::Id();
+    for (int32_t i = 1; i <= kStageCensusKinds; ++i) {
+        Self<"i">(c) = i;
+        GameValue kind = Call<"asset_get_index">(c, GameValue(Str<"obj_enemy_">()) + Call<"string">(c, i));
+        Variable_SetValue(GameCtx_SelfObject(c), nameId, i, kind.Raw());
+        Self<"total_enemies">(c) += Call<"instance_number">(c, kind);
+    }
+    bool band;
+    if (d.family == StageFamily::kScroll) {
+        const GameValue p = Global<"cur_check_point">(c);
+        band = GameValue(960) < p && p < GameValue(4000);
+    } else {
+        band = Global<"spawn_timer_level">(c) > 1000;
+    }
+    if (Self<"total_enemies">(c) < 5 && Global<"player_rank">(c) >= 10 && band && !Global<"respawn">(c))
+        Self<"extra_enemy_timer">(c) += 1;
+    Self<"total_enemies">(c) = 0;
+    if (!(Self<"extra_enemy_timer">(c) > kStageExtraEnemyWait)) return;
+    Self<"extra_enemy_timer">(c) = 0;
+    if (d.extraSingle >= 0) {
+        if (!Stage_Exists(c, d.extraSingle))
+            Stage_CreateOn(c, 320, Global<"y_camera_begin">(c), Str<"enemies">(), d.extraSingle, true);
+        return;
+    }
+    const GameValue number = Call<"choose">(c, d.extraKinds[0], d.extraKinds[1]);
+    const GameValue kind = Call<"asset_get_index">(c, GameValue(Str<"obj_enemy_">()) + Call<"string">(c, number));
+    if (Stage_PairGuardClear(c, d)) Stage_CreatePair(c, kind, true);
+}
+
+void Stage_Credits(GameCtx& c)
+{
+    Global<"continue_times">(c) = Global<"credits">(c);
+    if (ShellInput_Pressed(c, kStageCoinKey, kStageCoinButton)) {
+        Global<"credits">(c) += 1;
+        Call<"audio_play_sound">(c, snd_coin, 10, false);
+    }
+}
+
+// Block 19: the banner once, then the fader once the ship has left the room.
+void Stage_End(GameCtx& c, const StageDesc& d)
+{
+    if (!Global<"boss_is_destroyed">(c)) return;
+    if (Self<"fader">(c) != GameValue(kStageNoone)) {
+        Of<"next_room">(c, Self<"fader">(c)) = room_interlude;
+        return;
+    }
+    if (!Stage_Exists(c, obj_player)) return;
+    if (!Stage_Exists(c, obj_stage_clear) && !Self<"shield">(c)) {
+        Self<"shield">(c) = true;
+        const GameValue banner =
+            Call<"instance_create_depth">(c, 320, Global<"y_camera_begin">(c) + 180, -40, obj_stage_clear);
+        With(c, banner, [&](GameCtx& w) { Self<"image_index">(w) = d.stage - 1; });
+        Call<"instance_destroy">(c, obj_particle_stars);
+    }
+    if (Of<"y">(c, obj_player) < 0) {
+        Self<"fader">(c) = Call<"instance_create_depth">(c, 0, 0, d.faderDepth, obj_fader);
+        Of<"fade_in_speed">(c, Self<"fader">(c)) = kStageFadeSpeed;
+        Of<"fade_out_speed">(c, Self<"fader">(c)) = kStageFadeSpeed;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Fixed-camera blocks
+
+void Stage_Parallax(GameCtx& c, const StageDesc& d)
+{
+    const bool paused = static_cast<bool>(Global<"pause">(c));
+    for (size_t i = 0; i < d.parallaxCount; ++i) {
+        const GameValue layer = Call<"layer_get_id">(c, d.parallax[i].layer());
+        Call<"layer_vspeed">(c, layer, paused ? 0.0 : d.parallax[i].vspeed);
+    }
+}
+
+void Stage_StepScroll(GameCtx& c, const StageDesc& d)
+{
+    const GameValue camera = Stage_Camera(c);
+    Stage_ReadCamera(c, camera);
+    Stage_Scroll(c, camera);
+    if (Global<"game_starting">(c)) {
+        Global<"game_starting">(c) = false;
+        Call<"instance_create_layer">(c, 320, d.startShipY, Str<"battlefield">(), obj_player);
+    }
+    if (Global<"lives">(c) > 0 && !Stage_Exists(c, obj_player))
+        Call<"instance_create_layer">(c, 320, Global<"y_camera_begin">(c) + 384, Str<"battlefield">(), obj_player);
+    Stage_LivesOut(c);
+    Stage_Consolation(c);
+    Global<"cur_check_point">(c) = Call<"round">(c, Global<"y_camera_end">(c));
+    Stage_Ladder(c, d);
+    Stage_Carriers(c, d);
+    Stage_Waves(c, d, Global<"cur_check_point">(c));
+}
+
+void Stage_StepFixed(GameCtx& c, const StageDesc& d)
+{
+    Stage_Parallax(c, d);
+    if (Global<"lives">(c) > 0 && !Stage_Exists(c, obj_player)) {
+        Call<"instance_create_layer">(c, 320, 384, Str<"battlefield">(), obj_player);
+        Global<"spawn_timer_level">(c) = StageRewind_Apply(d, Global<"spawn_timer_level">(c).Real());
+    }
+    Stage_LivesOut(c);
+    Stage_Consolation(c);
+    if (!Global<"pause">(c)) Global<"spawn_timer_level">(c) += 1;
+    Stage_Waves(c, d, Global<"spawn_timer_level">(c));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void StageCarrier_Create(GameCtx& c, const GameValue& x, const GameValue& y)
+{
+    Call<"instance_create_layer">(c, x, y, Str<"battlefield">(), obj_power_up);
+    Call<"instance_create_layer">(c, x, y, Str<"battlefield">(), obj_power_up_effect);
+}
+
+int32_t StageRewind_Apply(const StageDesc& d, double counter)
+{
+    for (size_t i = 0; i < d.rewindCount; ++i)
+        if (GameValue(counter) <= GameValue(d.rewinds[i].upTo)) return d.rewinds[i].to;
+    return d.rewindAbove;
+}
+
+void StageMiniBoss_GrowIn(GameCtx& c)
+{
+    const bool right = static_cast<bool>(Self<"mini_boss_toggle">(c));
+    const GameValue x = right ? Global<"x_camera_playfield_end">(c) - 64 : Global<"x_camera_playfield_begin">(c) + 64;
+    const GameValue boss =
+        Call<"instance_create_layer">(c, x, Global<"y_camera_end">(c) + 32, Str<"enemiesover">(), obj_mini_boss_1);
+    With(c, boss, [](GameCtx& w) {
+        Self<"image_xscale">(w) = 0.3;
+        Self<"image_yscale">(w) = 0.3;
+        Self<"image_alpha">(w) = 0.3;
+        Self<"xpositive">(w) = Other<"mini_boss_toggle">(w);
+    });
+    Self<"mini_boss_toggle">(c) = !right;
+}
+
+void StageController_Create(GameCtx& c, const StageDesc& d)
+{
+    Global<"is_check_point">(c) = false;
+    Global<"is_check_point_secondary">(c) = false;
+    if (d.family == StageFamily::kScroll) {
+        const GameValue camera = Stage_Camera(c);
+        Stage_ReadCamera(c, camera);
+        Global<"x_camera_playfield_begin">(c) = Global<"x_camera_begin">(c) + kStagePlayfieldInset;
+        Global<"x_camera_playfield_end">(c) = Global<"x_camera_end">(c) - kStagePlayfieldInset;
+        Call<"camera_set_view_pos">(c, camera, Global<"x_camera_begin">(c),
+                                    Global<"checkpoint_y">(c) - kStageViewHeight);
+    } else {
+        Global<"x_camera_playfield_begin">(c) = kStagePlayfieldInset;
+        Global<"x_camera_playfield_end">(c) = 640 - kStagePlayfieldInset;
+        Global<"y_camera_begin">(c) = 0;
+        Global<"y_camera_end">(c) = kStageViewHeight;
+        Global<"view_speed">(c) = 0;
+    }
+    Self<"game_over_delay">(c) = 400;
+    Self<"sound_over">(c) = false;
+    Self<"blink_time">(c) = 0;
+    Self<"blink_length">(c) = 30;
+    Self<"blink_alpha">(c) = 0;
+    Self<"total_enemies">(c) = 0;
+    Self<"extra_enemy_timer">(c) = 0;
+    Self<"boss_power_up_timer">(c) = 0;
+    Self<"mini_boss_toggle">(c) = false;
+    if (d.onCreate) d.onCreate(c, d);
+    Self<"shield">(c) = false;
+    Self<"fader">(c) = kStageNoone;
+    Global<"group_wave">(c) = Call<"array_create">(c, 0);
+    Global<"group_wave_last_enemy_x">(c) = Call<"array_create">(c, 0);
+    Global<"group_wave_last_enemy_y">(c) = Call<"array_create">(c, 0);
+    Global<"group_wave_secondary">(c) = Call<"array_create">(c, 0);
+    Global<"group_wave_secondary_last_enemy_x">(c) = Call<"array_create">(c, 0);
+    Global<"group_wave_secondary_last_enemy_y">(c) = Call<"array_create">(c, 0);
+}
+
+void StageController_Step(GameCtx& c, const StageDesc& d)
+{
+    Stage_HighScore(c);
+    if (d.family == StageFamily::kScroll) Stage_StepScroll(c, d);
+    else Stage_StepFixed(c, d);
+    Stage_BossTrigger(c, d);
+    if (d.bossTimers) d.bossTimers(c, d);
+    Stage_BossCarrier(c);
+    if (!d.censusGate || d.censusGate(c, d)) Stage_CensusAndExtra(c, d);
+    Stage_Credits(c);
+    Stage_End(c, d);
+}
+
+// ---------------------------------------------------------------------------
+// The stage-clear banner: grows from a tenth to full size in 60 steps.
+
+void txs_Object_obj_stage_clear_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    Self<"image_xscale">(c) = 0.1;
+    Self<"image_yscale">(c) = 0.1;
+    Self<"image_speed">(c) = 0;
+}
+
+void txs_Object_obj_stage_clear_Step_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (Global<"pause">(c) || !(Self<"image_xscale">(c) < 1)) return;
+    Self<"image_xscale">(c) = Call<"min">(c, Self<"image_xscale">(c) + 0.015, 1);
+    Self<"image_yscale">(c) = Call<"min">(c, Self<"image_yscale">(c) + 0.015, 1);
+}
+
+void StageBanner_AddFunctions(std::vector<GameFunction>& out)
+{
+    out.insert(out.end(), {GAME_FUNCTION(txs_Object_obj_stage_clear_Create_0),
+                           GAME_FUNCTION(txs_Object_obj_stage_clear_Step_0)});
+}

@@ -1,0 +1,210 @@
+// One stage as data for the shared stage controller: its family (a camera
+// that climbs the room, or a fixed camera with a step counter), its checkpoint
+// ladder, its item-carrier and wave tables, its constants and the hooks where
+// a stage does something of its own. Each stage file holds one description
+// and hands it to StageController_AddEvents, which makes the event functions
+// of its controller object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "helpers/Game_Code.h"
+#include "helpers/Game_Function.h"
+
+struct StageDesc;
+
+using StageHook = void (*)(GameCtx& c, const StageDesc& stage);
+using StageGate = bool (*)(GameCtx& c, const StageDesc& stage);
+using StageText = const RValue* (*)();
+
+// A checkpoint band: low < scroll position < high sets checkpoint_y to high.
+struct StageBand {
+    int32_t low;
+    int32_t high;
+};
+
+// An item carrier at a scroll position: at x, at the top of the view (y =
+// position - 360, or y_camera_begin itself with atViewTop).
+struct StageCarrier {
+    int32_t at;
+    int32_t x;
+    bool atViewTop;
+};
+
+// What a wave row adds beyond its waves.
+enum StageRowFlags : uint32_t {
+    kStageRowRankEnemy = 1u << 0,       // the stage's rank enemy, before primary_wave
+    kStageRowPairWallTest = 1u << 1,    // the challenge pair only while no wall stands
+    kStageRowLogSecondaryStart = 1u << 2,  // "[+] " when the secondary wave starts
+};
+
+// A wave row, matched by exact equality with the scroll position (scrolling
+// stages) or with spawn_timer_level (fixed-camera stages).
+struct StageRow {
+    int32_t at;
+    int32_t primary;        // primary_wave, 0: the row has no primary part
+    int32_t secondary;      // secondary_wave, 0: the row has no secondary part
+    int32_t pair;           // challenge pair object, -1: none
+    uint32_t flags;         // StageRowFlags
+    StageHook onStart;      // in the "[+] " branch, after primary_wave is set (set pieces)
+};
+
+// A timer rewind segment: a counter t with t <= upTo becomes `to`.
+struct StageRewind {
+    int32_t upTo;
+    int32_t to;
+};
+
+// A scrolling background layer of the fixed-camera stages.
+struct StageParallax {
+    StageText layer;
+    double vspeed;
+};
+
+// An event row of the controller object and the body it runs.
+struct StageEventRow {
+    const char* row;  // "txs_Object_obj_level_N_<event>", nullptr: the stage has no such event
+    StageHook run;
+};
+
+enum class StageFamily { kScroll, kFixed };
+
+// How a stage logs the secondary part of its wave rows.
+enum class StageSecondaryLog {
+    kNone,      // no line
+    kSuffixed,  // "[+]s " / "[x]s "
+};
+
+struct StageDesc {
+    int32_t stage;  // 1 to 7: the banner frame, the HUD's stage icons
+    StageFamily family;
+
+    // Rows of the controller's events that every stage has.
+    const char* createRow;
+    const char* stepRow;
+    const char* drawGuiRow;
+    const char* escRow;
+    const char* f1Row;
+    const char* f4Row;
+    const char* f3Row;  // nullptr: no F3 key (stages 1 to 4)
+    StageEventRow alarms[3];
+
+    // Create: stage variables and alarms, after the common variables.
+    StageHook onCreate;
+
+    // Scrolling stages: the ladder (tested in order), the top of the room,
+    // the carriers and the ship's start position on a new stage.
+    const StageBand* bands;
+    size_t bandCount;
+    int32_t top;
+    const StageCarrier* carriers;
+    size_t carrierCount;
+    int32_t startShipY;
+
+    // Wave rows, in the order of the stage's switch.
+    const StageRow* rows;
+    size_t rowCount;
+    StageSecondaryLog secondaryLog;
+    // Challenge pairs: made only while none of these two objects exists.
+    int32_t pairGuard[2];
+    bool pairDepth;        // the pair's instances get depth -10
+    int32_t rankEnemy;     // the single enemy of kStageRowRankEnemy rows (player_rank >= 10)
+
+    // Fixed-camera stages: parallax layers, the counter's rewind after a new
+    // ship (segments in order, `rewindAbove` past the last), the boss the
+    // controller creates at `bossAt`.
+    const StageParallax* parallax;
+    size_t parallaxCount;
+    const StageRewind* rewinds;
+    size_t rewindCount;
+    int32_t rewindAbove;
+    int32_t bossAt;
+    int32_t bossObject;  // -1: the boss is placed in the room
+
+    int32_t bossMusic;
+    // Boss-fight timers of the stage, right after the boss trigger.
+    StageHook bossTimers;
+
+    // The extra enemies the census calls in: a pair of obj_enemy_<n>, n =
+    // choose(extraKinds) (while neither pairGuard object exists) or, with
+    // extraSingle set, one of that object.
+    int32_t extraKinds[2];
+    int32_t extraSingle;  // -1: a pair
+    // Fixed-camera stages: the census runs only when this allows (nullptr: always).
+    StageGate censusGate;
+
+    int32_t faderDepth;
+};
+
+// The controller's event functions for the description's rows.
+template <const StageDesc& D>
+void StageController_AddEvents(std::vector<GameFunction>& out);
+
+// ---------------------------------------------------------------------------
+// The skeleton's blocks, for the event functions and for stage hooks.
+
+void StageController_Create(GameCtx& c, const StageDesc& d);
+void StageController_Step(GameCtx& c, const StageDesc& d);
+void StageHud_Draw(GameCtx& c, const StageDesc& d);
+void StageKeys_Esc(GameCtx& c, const StageDesc& d);
+void StageKeys_F1(GameCtx& c, const StageDesc& d);
+void StageKeys_F3(GameCtx& c, const StageDesc& d);
+void StageKeys_F4(GameCtx& c, const StageDesc& d);
+
+// The counter a new ship restarts the fixed-camera stage from.
+int32_t StageRewind_Apply(const StageDesc& d, double counter);
+// The mini-boss that grows in from below the view (stages 1, 4, 6): on the
+// side of mini_boss_toggle, which then flips.
+void StageMiniBoss_GrowIn(GameCtx& c);
+// instance_create_layer of an object on "battlefield" and then of its glow.
+void StageCarrier_Create(GameCtx& c, const GameValue& x, const GameValue& y);
+
+// ---------------------------------------------------------------------------
+
+template <const StageDesc& D>
+void StageEvent_Create(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, D.createRow);
+    StageController_Create(c, D);
+}
+template <const StageDesc& D>
+void StageEvent_Step(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, D.stepRow);
+    StageController_Step(c, D);
+}
+template <const StageDesc& D>
+void StageEvent_DrawGui(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, D.drawGuiRow);
+    StageHud_Draw(c, D);
+}
+template <const StageDesc& D, int N>
+void StageEvent_Alarm(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, D.alarms[N].row);
+    D.alarms[N].run(c, D);
+}
+template <const StageDesc& D, const char* const StageDesc::*Row, StageHook Key>
+void StageEvent_Key(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, D.*Row);
+    Key(c, D);
+}
+
+template <const StageDesc& D>
+void StageController_AddEvents(std::vector<GameFunction>& out)
+{
+    out.push_back(GameFunction_Of(D.createRow, &StageEvent_Create<D>));
+    out.push_back(GameFunction_Of(D.stepRow, &StageEvent_Step<D>));
+    out.push_back(GameFunction_Of(D.drawGuiRow, &StageEvent_DrawGui<D>));
+    out.push_back(GameFunction_Of(D.escRow, &StageEvent_Key<D, &StageDesc::escRow, StageKeys_Esc>));
+    out.push_back(GameFunction_Of(D.f1Row, &StageEvent_Key<D, &StageDesc::f1Row, StageKeys_F1>));
+    out.push_back(GameFunction_Of(D.f4Row, &StageEvent_Key<D, &StageDesc::f4Row, StageKeys_F4>));
+    if (D.f3Row) out.push_back(GameFunction_Of(D.f3Row, &StageEvent_Key<D, &StageDesc::f3Row, StageKeys_F3>));
+    if (D.alarms[0].row) out.push_back(GameFunction_Of(D.alarms[0].row, &StageEvent_Alarm<D, 0>));
+    if (D.alarms[1].row) out.push_back(GameFunction_Of(D.alarms[1].row, &StageEvent_Alarm<D, 1>));
+    if (D.alarms[2].row) out.push_back(GameFunction_Of(D.alarms[2].row, &StageEvent_Alarm<D, 2>));
+}

@@ -1,0 +1,9 @@
+// What the stage files share: each file's list of functions.
+#pragma once
+
+#include <vector>
+
+#include "helpers/Game_Function.h"
+
+void StageBanner_AddFunctions(std::vector<GameFunction>& out);
+void Stage1_AddFunctions(std::vector<GameFunction>& out);
