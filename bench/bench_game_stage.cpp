@@ -1,8 +1,9 @@
 // One step of stage 1 in the packed game, run in this process: the stage
 // controller (scroll, triggers, census) with the ship holding fire, among 200
 // targets of 20 kinds in view; the same scene with every event function empty
-// is the baseline (what the engine alone costs for it). Each step includes
-// the frame's drawing, on SDL's off-screen video and dummy audio.
+// is the baseline (what the engine alone costs for it). The game runs without
+// a window ("-headless"): a step is its events, motion and collisions, not
+// the software rasteriser's drawing.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -93,7 +94,7 @@ bool BenchStage_Begin(TFillCompiledLink link, VirtualFrameClock& clock, bool pla
     Run_SetFrameClock(&clock);
     const std::string data = OSTREL_GAME_DATA;
     const std::string exe = data.substr(0, data.find_last_of('/') + 1) + "ostrel";
-    if (!Run_Begin(exe.c_str(), "-game \"" + data + "\"")) return false;
+    if (!Run_Begin(exe.c_str(), "-game \"" + data + "\" -headless")) return false;
     for (int32_t i = 0; i < 20 && g_RunRoomIndex != kBenchStageTitle; ++i) Run_Step();
     BenchStage_SetGlobal("checkpoint_y", 4880);
     BenchStage_SetGlobal("game_starting", 1);
@@ -132,6 +133,11 @@ void BenchStage_Run(benchmark::State& state, TFillCompiledLink link, bool placeS
         state.ResumeTiming();
         Run_Step();
     }
+    // What the scene held: every instance, and the scroll (0.4 while the
+    // controller climbs).
+    BenchStageArg all(-3), speed("view_speed");
+    state.counters["instances"] = BenchStage_Call("instance_number", {&all});
+    state.counters["view_speed"] = BenchStage_Call("variable_global_get", {&speed});
     BenchStage_End();
 }
 

@@ -403,3 +403,86 @@ TEST_F(Stage1, HudDrawsReserveIconsAndEightDigitScores)
     EXPECT_NE(GuiPixel(198 + 4, 40 + 7), shipBlue);
     EXPECT_NE(GuiPixel(198 + 4, 350 + 5), bombGrey);
 }
+
+// A wave row met with no primary wave running: "[+] ", its challenge pair for
+// a strong player (two of the row's kind on the view's top edge), its wave.
+TEST_F(Stage1, ChallengePairComesWithItsWaveForStrongPlayers)
+{
+    Enter(3900, {{"player_rank", 11}, {"game_starting", 0}});
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 4);
+    const std::vector<int32_t> pair = game.Instances("obj_enemy_2");
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_EQ(game.InstanceReal(pair[0], "x"), 256);
+    EXPECT_EQ(game.InstanceReal(pair[1], "x"), 384);
+    EXPECT_EQ(game.InstanceReal(pair[0], "y"), 3540);
+    EXPECT_EQ(game.Count("obj_enemy_6"), 0);
+}
+
+// 3300 starts secondary wave 1; 2900, met while it still runs, starts its
+// primary wave 6 but not its secondary wave 2.
+TEST_F(Stage1, BusySecondarySpawnerSkipsTheNextSecondaryWave)
+{
+    Enter(3300, {{"game_starting", 0}});
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 5);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 1);
+    EXPECT_EQ(game.GlobalReal("is_check_point_secondary"), 1);
+    // The primary waves are over once 3200 (primary wave 1) is behind;
+    // secondary wave 1 still runs.
+    for (int32_t i = 0; i < 400 && game.GlobalReal("cur_check_point") >= 3200; ++i) Play(1);
+    game.SetGlobal("is_check_point", 0);
+    for (int32_t i = 0; i < 1100 && game.GlobalReal("cur_check_point") > 2900; ++i) Play(1);
+    EXPECT_EQ(game.GlobalReal("cur_check_point"), 2900);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 6);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 1);
+    // Only the primary part logs in stage 1.
+    EXPECT_NE(game.Console().find("[+] 2900\n"), std::string::npos);
+}
+
+// The census counts the enemies of kinds 1 to 14; with fewer than five about,
+// a player of rank 10 gets an extra pair (depth -10) after 201 counted steps.
+class Stage1Census : public Stage1 {
+protected:
+    void Run(int32_t present, int32_t pairExpected)
+    {
+        Enter(3600, {{"player_rank", 10}, {"game_starting", 0}});
+        for (int32_t i = 0; i < present; ++i) game.Create("obj_enemy_3", 200 + 10 * i, 3000);
+        Play(200);
+        EXPECT_EQ(game.Count("obj_enemy_2") + game.Count("obj_enemy_6"), 0);
+        Play(1);
+        EXPECT_EQ(game.Count("obj_enemy_2") + game.Count("obj_enemy_6"), pairExpected);
+        for (const char* kind : {"obj_enemy_2", "obj_enemy_6"})
+            for (int32_t id : game.Instances(kind)) EXPECT_EQ(game.InstanceReal(id, "depth"), -10);
+    }
+};
+
+TEST_F(Stage1Census, ExtraEnemyPairWhileFewerThanFiveEnemiesAreAbout) { Run(4, 2); }
+TEST_F(Stage1Census, NoExtraEnemyPairWithFiveEnemiesAbout) { Run(5, 0); }
+
+// Alarm 0, 60 seconds in: a mini-boss growing in from below the view, first
+// on the left, then every 1800 steps on the other side.
+TEST_F(Stage1, MiniBossesAlternateSidesForStrongPlayers)
+{
+    Enter(4880, {{"player_rank", 11}});
+    int32_t steps = 0;
+    double viewBottom = 0;  // as the alarm, which runs before the step, sees it
+    while (game.Count("obj_mini_boss_1") == 0 && steps < 4000) {
+        viewBottom = game.GlobalReal("y_camera_end");
+        Play(1);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 3600 - 1);
+    const std::vector<int32_t> first = game.Instances("obj_mini_boss_1");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(game.InstanceReal(first[0], "x"), 249);
+    EXPECT_NEAR(game.InstanceReal(first[0], "y"), viewBottom + 32, 1e-3);
+    EXPECT_NEAR(game.InstanceReal(first[0], "image_xscale"), 0.3, 1e-6);
+    EXPECT_NEAR(game.InstanceReal(first[0], "image_alpha"), 0.3, 1e-6);
+    EXPECT_EQ(game.InstanceReal(first[0], "xpositive"), 0);
+    Play(1799);
+    EXPECT_EQ(game.Count("obj_mini_boss_1"), 1);
+    Play(1);
+    const std::vector<int32_t> both = game.Instances("obj_mini_boss_1");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(game.InstanceReal(both[1], "x"), 391);
+    EXPECT_EQ(game.InstanceReal(both[1], "xpositive"), 1);
+}
