@@ -19,15 +19,15 @@ const StageCarrier kStage1Carriers[] = {
     {1928, 224, false}, {1224, 416, false}, {552, 320, false},
 };
 
-// position, primary, secondary, challenge pair, flags, set piece
+// position, primary, secondary, challenge pair, flags, set pieces
 const StageRow kStage1Rows[] = {
-    {4800, 1, 0, -1, 0, nullptr},          {4300, 3, 0, -1, 0, nullptr},
-    {3900, 4, 0, obj_enemy_2, 0, nullptr}, {3300, 5, 1, -1, 0, nullptr},
-    {3200, 1, 0, obj_enemy_6, 0, nullptr}, {2900, 6, 2, -1, 0, nullptr},
-    {2700, 6, 0, obj_enemy_2, 0, nullptr}, {2500, 6, 0, -1, 0, nullptr},
-    {2300, 4, 2, obj_enemy_6, 0, nullptr}, {1600, 6, 0, obj_enemy_6, 0, nullptr},
-    {1500, 3, 1, obj_enemy_2, 0, nullptr}, {1000, 3, 1, obj_enemy_6, 0, nullptr},
-    {700, 6, 1, obj_enemy_2, 0, nullptr},
+    {4800, 1, 0, -1, 0, nullptr, nullptr},          {4300, 3, 0, -1, 0, nullptr, nullptr},
+    {3900, 4, 0, obj_enemy_2, 0, nullptr, nullptr}, {3300, 5, 1, -1, 0, nullptr, nullptr},
+    {3200, 1, 0, obj_enemy_6, 0, nullptr, nullptr}, {2900, 6, 2, -1, 0, nullptr, nullptr},
+    {2700, 6, 0, obj_enemy_2, 0, nullptr, nullptr}, {2500, 6, 0, -1, 0, nullptr, nullptr},
+    {2300, 4, 2, obj_enemy_6, 0, nullptr, nullptr}, {1600, 6, 0, obj_enemy_6, 0, nullptr, nullptr},
+    {1500, 3, 1, obj_enemy_2, 0, nullptr, nullptr}, {1000, 3, 1, obj_enemy_6, 0, nullptr, nullptr},
+    {700, 6, 1, obj_enemy_2, 0, nullptr, nullptr},
 };
 
 void Stage1_Create(GameCtx& c, const StageDesc&)

@@ -143,6 +143,8 @@ void Stage_RankEnemy(GameCtx& c, const StageDesc& d)
 // One matched wave row: its primary part, then its secondary part.
 void Stage_RunRow(GameCtx& c, const StageDesc& d, const StageRow& row, const GameValue& at)
 {
+    if (row.onMatch) row.onMatch(c, d);
+    if (row.primary == 0 && (row.flags & kStageRowRankEnemy) && !Global<"is_check_point">(c)) Stage_RankEnemy(c, d);
     if (row.primary != 0) {
         if (Global<"is_check_point">(c)) {
             Stage_Log(c, Str<"[x] ">(), at);

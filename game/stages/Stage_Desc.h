@@ -35,7 +35,8 @@ struct StageCarrier {
 
 // What a wave row adds beyond its waves.
 enum StageRowFlags : uint32_t {
-    kStageRowRankEnemy = 1u << 0,       // the stage's rank enemy, before primary_wave
+    kStageRowRankEnemy = 1u << 0,       // the stage's rank enemy, before primary_wave (rows
+                                        // without a primary wave: while none runs, unlogged)
     kStageRowPairWallTest = 1u << 1,    // the challenge pair only while no wall stands
     kStageRowLogSecondaryStart = 1u << 2,  // "[+] " when the secondary wave starts
 };
@@ -49,6 +50,7 @@ struct StageRow {
     int32_t pair;           // challenge pair object, -1: none
     uint32_t flags;         // StageRowFlags
     StageHook onStart;      // in the "[+] " branch, after primary_wave is set (set pieces)
+    StageHook onMatch;      // on every step the row matches, before its waves
 };
 
 // A timer rewind segment: a counter t with t <= upTo becomes `to`.
