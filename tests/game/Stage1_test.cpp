@@ -14,6 +14,15 @@
 #include "Game_AssetIds.h"
 #include "TestValues.h"
 
+// Window pixel under a point of the GUI layer (which the window shows
+// stretched to its size).
+uint32_t StageTest_GuiPixel(GameHarness& game, int32_t x, int32_t y)
+{
+    const double sx = GameHarness_Real("window_get_width", {}) / GameHarness_Real("display_get_gui_width", {});
+    const double sy = GameHarness_Real("window_get_height", {}) / GameHarness_Real("display_get_gui_height", {});
+    return game.Pixel(static_cast<int32_t>((x + 0.5) * sx), static_cast<int32_t>((y + 0.5) * sy));
+}
+
 namespace {
 
 using testval::Num;
@@ -92,15 +101,6 @@ protected:
     }
 
     double ViewY() { return GameHarness_Real("camera_get_view_y", {Num(GameHarness_Real("view_get_camera", {Num(0)}))}); }
-
-    // Window pixel under a point of the GUI layer (which the window shows
-    // stretched to its size).
-    uint32_t GuiPixel(int32_t x, int32_t y)
-    {
-        const double sx = GameHarness_Real("window_get_width", {}) / GameHarness_Real("display_get_gui_width", {});
-        const double sy = GameHarness_Real("window_get_height", {}) / GameHarness_Real("display_get_gui_height", {});
-        return game.Pixel(static_cast<int32_t>((x + 0.5) * sx), static_cast<int32_t>((y + 0.5) * sy));
-    }
 
 private:
     size_t m_seen = 0;
@@ -378,18 +378,18 @@ TEST_F(Stage1, HudDrawsReserveIconsAndEightDigitScores)
     // A pixel of each icon's body: the ship's blue row, the bomb's grey core.
     const uint32_t shipBlue = StageTest_Rgba(0x3a78e8);
     const uint32_t bombGrey = StageTest_Rgba(0x4e586e);
-    EXPECT_EQ(GuiPixel(198 + 4, 40 + 7), shipBlue);
-    EXPECT_EQ(GuiPixel(210 + 4, 40 + 7), shipBlue);
-    EXPECT_NE(GuiPixel(222 + 4, 40 + 7), shipBlue);
-    EXPECT_EQ(GuiPixel(198 + 4, 350 + 5), bombGrey);
-    EXPECT_NE(GuiPixel(210 + 4, 350 + 5), bombGrey);
+    EXPECT_EQ(StageTest_GuiPixel(game, 198 + 4, 40 + 7), shipBlue);
+    EXPECT_EQ(StageTest_GuiPixel(game, 210 + 4, 40 + 7), shipBlue);
+    EXPECT_NE(StageTest_GuiPixel(game, 222 + 4, 40 + 7), shipBlue);
+    EXPECT_EQ(StageTest_GuiPixel(game, 198 + 4, 350 + 5), bombGrey);
+    EXPECT_NE(StageTest_GuiPixel(game, 210 + 4, 350 + 5), bombGrey);
 
     // Glyph cells of the score row: eight with white in them, the ninth
     // only once the score has nine digits.
     auto cellHasWhite = [&](int32_t cell) {
         for (int32_t y = 25; y < 33; ++y)
             for (int32_t x = 210 + 8 * cell; x < 218 + 8 * cell; ++x)
-                if (GuiPixel(x, y) == 0xFFFFFFFFu) return true;
+                if (StageTest_GuiPixel(game, x, y) == 0xFFFFFFFFu) return true;
         return false;
     };
     for (int32_t cell = 0; cell < 8; ++cell) EXPECT_TRUE(cellHasWhite(cell)) << cell;
@@ -400,8 +400,8 @@ TEST_F(Stage1, HudDrawsReserveIconsAndEightDigitScores)
     game.Step();
     EXPECT_TRUE(cellHasWhite(8));
     EXPECT_EQ(game.GlobalReal("highscore"), 123456789);
-    EXPECT_NE(GuiPixel(198 + 4, 40 + 7), shipBlue);
-    EXPECT_NE(GuiPixel(198 + 4, 350 + 5), bombGrey);
+    EXPECT_NE(StageTest_GuiPixel(game, 198 + 4, 40 + 7), shipBlue);
+    EXPECT_NE(StageTest_GuiPixel(game, 198 + 4, 350 + 5), bombGrey);
 }
 
 // A wave row met with no primary wave running: "[+] ", its challenge pair for

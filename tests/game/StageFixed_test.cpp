@@ -14,6 +14,9 @@
 #include "link/Game_Link.h"
 #include "stages/Stage_Desc.h"
 
+// Stage1_test.cpp
+uint32_t StageTest_GuiPixel(GameHarness& game, int32_t x, int32_t y);
+
 namespace {
 
 using testval::Num;
@@ -84,9 +87,9 @@ class StageFixed : public ::testing::Test {
 protected:
     GameHarness game{FixedTest_FillLink};
 
-    void Enter(double counter)
+    void Enter(double counter, bool draw = false)
     {
-        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, draw ? "" : "-headless"));
         for (int32_t i = 0; i < 10 && game.Room() != room_title; ++i) game.Step();
         game.SetGlobal("spawn_timer_level", counter);
         game.SetGlobal("respawn", 1);
@@ -192,4 +195,15 @@ TEST_F(StageFixed, BossComesAtItsCountOnce)
     EXPECT_EQ(game.InstanceReal(boss[0], "y"), -32);
     EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
     EXPECT_EQ(game.GlobalReal("current_song"), snd_music_boss);
+}
+
+// The HUD of stage 3: one icon for each stage already played, ending at x 440.
+TEST_F(StageFixed, HudShowsTheStagesAlreadyPlayed)
+{
+    Enter(0, true);
+    game.Step();
+    const uint32_t blue = 0xFF000000u | (0xe8u << 16) | (0x78u << 8) | 0x3au;  // the icon's top row
+    EXPECT_EQ(StageTest_GuiPixel(game, 428 + 4, 351), blue);
+    EXPECT_EQ(StageTest_GuiPixel(game, 440 + 4, 351), blue);
+    EXPECT_NE(StageTest_GuiPixel(game, 416 + 4, 351), blue);
 }
