@@ -25,7 +25,7 @@ GameValue Stage_Camera(GameCtx& c) { return Call<"view_get_camera">(c, 0); }
 
 bool Stage_Exists(GameCtx& c, int32_t object) { return Call<"instance_exists">(c, object).Truth(); }
 
-// Create steps 2 to 4, and Step block 2: the camera bounds from the view.
+// The camera bounds from the view, at Create and at the start of each step.
 void Stage_ReadCamera(GameCtx& c, const GameValue& camera)
 {
     Global<"x_camera_begin">(c) = Call<"camera_get_view_x">(c, camera);
@@ -67,7 +67,7 @@ void Stage_HighScore(GameCtx& c)
     if (Global<"score">(c) > Global<"highscore">(c)) Global<"highscore">(c) = Global<"score">(c);
 }
 
-// Blocks 3 and 4: halt or climb, then move the camera (read back next step).
+// Halt or climb, then move the camera (read back at the next step).
 void Stage_Scroll(GameCtx& c, const GameValue& camera)
 {
     if (Global<"y_camera_begin">(c) > 0) {
@@ -216,7 +216,7 @@ void Stage_BossCarrier(GameCtx& c)
     }
 }
 
-// Blocks 16 and 17: count the enemies of kinds 1 to 14 by name; while few are
+// Count the enemies of kinds 1 to 14 by name; while few are
 // about, count toward an extra enemy pair.
 void Stage_CensusAndExtra(GameCtx& c, const StageDesc& d)
 {
@@ -258,7 +258,7 @@ void Stage_Credits(GameCtx& c)
     }
 }
 
-// Block 19: the banner once, then the fader once the ship has left the room.
+// The stage end: the banner once, then the fader once the ship has left the room.
 void Stage_End(GameCtx& c, const StageDesc& d)
 {
     if (!Global<"boss_is_destroyed">(c)) return;
