@@ -227,6 +227,9 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
                 a.cachedHeight = Surface_Get(g_ApplicationSurfaceId)->height;
                 s_drawSizeW = a.cachedWidth;
                 s_drawSizeH = a.cachedHeight;
+                // The window returns to this size when it leaves full screen.
+                g_GR_Display.windowedWidth = a.cachedWidth;
+                g_GR_Display.windowedHeight = a.cachedHeight;
             }
         }
         if (a.resizePending && g_ApplicationSurfaceId >= 0) {

@@ -28,6 +28,7 @@
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "graphics/Graphics_Window.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
 #include "rooms/Tilemap_Collision.h"
@@ -136,6 +137,9 @@ TEST_F(RoomDrawTest, SurfaceShownExactlyTwiceIn1280x720AndTheStackRecovers)
     Frame("roomdraw_first");
     ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
     EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
+    // Making the surface sets the windowed size the window leaves full screen to.
+    EXPECT_EQ(Window_GetWindowedWidth(), kSurfaceW);
+    EXPECT_EQ(Window_GetWindowedHeight(), kSurfaceH);
     PaintAppSurface();
     std::vector<uint32_t> p = Frame("roomdraw_x2_1280x720");
     int32_t wrong = 0;
