@@ -417,6 +417,15 @@ void AppSurface_UpdateSize()
     }
     w = std::min(w, g_SharedRunnerBlock.clientWidth);
     h = std::min(h, g_SharedRunnerBlock.clientHeight);
+    // The application surface takes the ports' size (so the GUI space is the
+    // ports' too); the next draw applies it, after making the surface at the
+    // window size of the game's header where it does not exist yet.
+    AppSurfaceState& a = g_AppSurface;
+    if (w > 0 && h > 0 && (a.resizePending || w != a.cachedWidth || h != a.cachedHeight)) {
+        a.resizePending = w != a.cachedWidth || h != a.cachedHeight;
+        a.pendingWidth = w;
+        a.pendingHeight = h;
+    }
     if (w != s_drawSizeW || h != s_drawSizeH) {
         s_drawSizeW = w;
         s_drawSizeH = h;
