@@ -13,9 +13,11 @@
 #include "graphics/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_PixelCopy.h"
+#include "graphics/Graphics_ViewMapping.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/PNG_Write.h"
 #include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -182,6 +184,16 @@ void F_WindowGetVisibleRects(RValue& r, CInstance*, CInstance*, int32_t, RValue*
 
 void F_WindowMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Window_GetMouseX()); }
 void F_WindowMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Window_GetMouseY()); }
+void F_WindowViewMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    WinFn_Real(r, View_MouseViewX(ZBGetInt32(args, 0)));
+}
+void F_WindowViewMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    WinFn_Real(r, View_MouseViewY(ZBGetInt32(args, 0)));
+}
+void F_WindowViewsMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Input_GetMouseRoomX(0)); }
+void F_WindowViewsMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Input_GetMouseRoomY(0)); }
 void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     Window_SetMousePosition(ZBGetInt32(args, 0), ZBGetInt32(args, 1));
@@ -270,6 +282,10 @@ const BuiltinFunctionRow kWindowFunctions[] = {
     {"window_set_stayontop", F_WindowNoOp, 1},
     {"window_set_sizeable", F_WindowNoOp, 1},
     {"window_default", F_WindowNoOp, 0},
+    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
+    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
     {"window_view_mouse_set", F_WindowNoOp, 3},
     {"window_views_mouse_set", F_WindowNoOp, 2},
     {"clipboard_has_text", F_ClipboardHasText, 0},

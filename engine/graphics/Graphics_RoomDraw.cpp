@@ -227,6 +227,9 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
                 a.cachedHeight = Surface_Get(g_ApplicationSurfaceId)->height;
                 s_drawSizeW = a.cachedWidth;
                 s_drawSizeH = a.cachedHeight;
+                // The window returns to this size when it leaves full screen.
+                g_GR_Display.windowedWidth = a.cachedWidth;
+                g_GR_Display.windowedHeight = a.cachedHeight;
             }
         }
         if (a.resizePending && g_ApplicationSurfaceId >= 0) {
@@ -414,6 +417,15 @@ void AppSurface_UpdateSize()
     }
     w = std::min(w, g_SharedRunnerBlock.clientWidth);
     h = std::min(h, g_SharedRunnerBlock.clientHeight);
+    // The application surface takes the ports' size (so the GUI space is the
+    // ports' too); the next draw applies it, after making the surface at the
+    // window size of the game's header where it does not exist yet.
+    AppSurfaceState& a = g_AppSurface;
+    if (w > 0 && h > 0 && (a.resizePending || w != a.cachedWidth || h != a.cachedHeight)) {
+        a.resizePending = w != a.cachedWidth || h != a.cachedHeight;
+        a.pendingWidth = w;
+        a.pendingHeight = h;
+    }
     if (w != s_drawSizeW || h != s_drawSizeH) {
         s_drawSizeW = w;
         s_drawSizeH = h;

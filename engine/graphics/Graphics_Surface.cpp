@@ -134,6 +134,15 @@ void Surface_FreeAll()
     g_ApplicationSurfaceId = APP_SURFACE_NONE;
 }
 
+void Surface_Shutdown()
+{
+    Surface_PopAll();
+    Surface_FreeAll();
+    for (int32_t& slot : s_targetSlots) slot = -1;
+    s_nextSurfaceId = 0;
+    g_AppSurface = AppSurfaceState();
+}
+
 bool Surface_Resize(int32_t id, int32_t width, int32_t height)
 {
     if (Surface_IsTarget(id)) {

@@ -35,6 +35,9 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format
 // The application surface is freed only with force.
 void Surface_Free(int32_t id, bool force);
 void Surface_FreeAll();
+// Every surface, target and the application surface's state gone, ids from 0
+// again: a game started afterwards in the same process begins afresh.
+void Surface_Shutdown();
 // Refused for a surface that is a current or saved target. Keeps the format;
 // a failed resize keeps the id (the surface then has no render target).
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);

@@ -10,6 +10,7 @@
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_RenderState.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "platform/Console.h"
@@ -242,6 +243,9 @@ void GR_Texture_Free(int32_t id)
 
 void GR_Texture_FreeAll()
 {
+    // Surfaces name entries of this table by id: they go first, so that no
+    // record outlives its render target and later names another texture.
+    Surface_Shutdown();
     for (int32_t i = 0; i < g_TextureCount; ++i)
         GR_Texture_Free(i);
     GR_Texture_ClearTable();

@@ -230,3 +230,17 @@ int32_t View_MouseRoomY(int32_t device)
     MappingMouseRoom(device, &rx, &ry);
     return ry;
 }
+
+int32_t View_MouseViewX(int32_t view)
+{
+    int32_t rx = g_IOFrame.deviceX[0], ry = g_IOFrame.deviceY[0];
+    Input_WindowToViewCoords(view, g_IOFrame.deviceX[0], g_IOFrame.deviceY[0], &rx, &ry);
+    return rx;
+}
+
+int32_t View_MouseViewY(int32_t view)
+{
+    int32_t rx = g_IOFrame.deviceX[0], ry = g_IOFrame.deviceY[0];
+    Input_WindowToViewCoords(view, g_IOFrame.deviceX[0], g_IOFrame.deviceY[0], &rx, &ry);
+    return ry;
+}

@@ -39,3 +39,6 @@ bool View_PixelQuery(int32_t view, GR_PixelView* out);
 // Pointer devices 0-9 in room coordinates; 0 for other devices.
 int32_t View_MouseRoomX(int32_t device);
 int32_t View_MouseRoomY(int32_t device);
+// Pointer device 0 through one view; its window position when the view was not drawn.
+int32_t View_MouseViewX(int32_t view);
+int32_t View_MouseViewY(int32_t view);

@@ -33,9 +33,7 @@ TEST(GameLook, RunsThreeHundredFramesFromRoomZeroWithoutAnErrorLine)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
-// Disabled until pixel read-back is reliable after an earlier game run in the
-// same process: it then reads one uniform colour (all white or all black).
-TEST(GameLook, DISABLED_TitleBackgroundIsDrawn)
+TEST(GameLook, TitleBackgroundIsDrawn)
 {
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
@@ -53,9 +51,7 @@ TEST(GameLook, DISABLED_TitleBackgroundIsDrawn)
     EXPECT_GE(colours.size(), 4u);
 }
 
-// Disabled until pixel read-back is reliable after an earlier game run in the
-// same process: it then reads one uniform colour (all white or all black).
-TEST(GameLook, DISABLED_StageSidePanelsAreOpaque)
+TEST(GameLook, StageSidePanelsAreOpaque)
 {
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));

@@ -28,6 +28,7 @@
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_VertexFormat.h"
+#include "graphics/Graphics_Window.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
 #include "rooms/Tilemap_Collision.h"
@@ -136,6 +137,9 @@ TEST_F(RoomDrawTest, SurfaceShownExactlyTwiceIn1280x720AndTheStackRecovers)
     Frame("roomdraw_first");
     ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
     EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
+    // Making the surface sets the windowed size the window leaves full screen to.
+    EXPECT_EQ(Window_GetWindowedWidth(), kSurfaceW);
+    EXPECT_EQ(Window_GetWindowedHeight(), kSurfaceH);
     PaintAppSurface();
     std::vector<uint32_t> p = Frame("roomdraw_x2_1280x720");
     int32_t wrong = 0;
@@ -200,6 +204,29 @@ TEST_F(RoomDrawTest, DeferredApplicationSurfaceResize)
     Frame("roomdraw_resized");
     EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), 320);
     EXPECT_EQ(Surface_Get(g_ApplicationSurfaceId)->height, 180);
+}
+
+// A room start sizes the application surface to its view ports: made at the
+// header's window size first, resized by the first draw.
+TEST_F(RoomDrawTest, RoomStartSizesTheApplicationSurfaceToThePorts)
+{
+    Open(1280, 720, false);
+    g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 0;
+    m_room.m_viewsEnabled = true;
+    RoomView& view = m_room.m_views[0];
+    view.visible = true;
+    view.width = 320;
+    view.height = 180;
+    view.portWidth = 320;
+    view.portHeight = 180;
+    AppSurface_UpdateSize();
+    Frame("roomdraw_ports_320x180");
+    ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
+    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), 320);
+    EXPECT_EQ(Surface_Get(g_ApplicationSurfaceId)->height, 180);
+    // The same ports again ask for nothing.
+    AppSurface_UpdateSize();
+    EXPECT_FALSE(g_AppSurface.resizePending);
 }
 
 TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)

@@ -15,6 +15,7 @@
 #include "graphics/Graphics_PixelCopy.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_TextureTable.h"
 
 namespace {
 
@@ -144,6 +145,27 @@ TEST_F(SurfaceTest, ApplicationSurfaceResizeWaitsForTheDraw)
     // Freeing without force leaves the application surface alone.
     Surface_Free(g_ApplicationSurfaceId, false);
     EXPECT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
+}
+
+// The game ends and another starts in the same process: freeing every texture
+// takes the surfaces, the target stack and the application surface with it, so
+// no old id names one of the next game's textures.
+TEST_F(SurfaceTest, FreeingEveryTextureEndsTheSurfaces)
+{
+    g_ApplicationSurfaceId = Surface_Create(64, 36, -1, 6);
+    g_AppSurface.cachedWidth = 64;
+    g_AppSurface.enabled = false;
+    const int32_t other = Surface_Create(8, 8, -1, 6);
+    ASSERT_TRUE(Surface_SetTarget(0, other));
+    GR_Texture_FreeAll();
+    EXPECT_FALSE(Surface_Exists(other));
+    EXPECT_EQ(Surface_Count(), 0);
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    EXPECT_EQ(Surface_GetTarget(), -1);
+    EXPECT_EQ(g_ApplicationSurfaceId, APP_SURFACE_NONE);
+    EXPECT_EQ(g_AppSurface.cachedWidth, 0);
+    EXPECT_TRUE(g_AppSurface.enabled);
+    EXPECT_EQ(Surface_Create(8, 8, -1, 6), 0);
 }
 
 TEST_F(SurfaceTest, PixelsInFormatsSixElevenAndFifteen)

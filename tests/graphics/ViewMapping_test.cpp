@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "Builtins.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
 #include "core/Header.h"
 #include "graphics/Graphics_Camera.h"
 #include "graphics/Graphics_Display.h"
@@ -37,7 +40,11 @@ struct MappingCase {
 
 class ViewMappingTest : public ::testing::Test {
 protected:
-    void SetUp() override { RoomDraw_Register(); }
+    void SetUp() override
+    {
+        if (Function_FindBuiltin("window_view_mouse_get_x") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        RoomDraw_Register();
+    }
     void TearDown() override
     {
         g_RunRoom = nullptr;
@@ -79,6 +86,14 @@ protected:
         g_IOFrame.deviceX[0] = c.click[0];
         g_IOFrame.deviceY[0] = c.click[1];
     }
+    // A mouse built-in's value: with a view index, or none when view < 0.
+    static int32_t ViewMouse(const char* name, int32_t view)
+    {
+        std::vector<RValue> args;
+        if (view >= 0) args.push_back(testval::Num(view));
+        RValue r = CallBuiltin(name, std::move(args));
+        return int32_t(r.val);
+    }
     CRoom m_room;
 };
 
@@ -113,7 +128,17 @@ TEST_F(ViewMappingTest, WindowToRoomCases)
         EXPECT_EQ(Input_GetMouseRoomX(0), c.expect[0]) << c.what;
         EXPECT_EQ(Input_GetMouseRoomY(0), c.expect[1]) << c.what;
         EXPECT_EQ(Input_FindViewAtPoint(c.click[0], c.click[1]), c.viewAt) << c.what;
+        // The built-ins: through the views as mouse_x, and through the view under the point.
+        EXPECT_EQ(ViewMouse("window_views_mouse_get_x", -1), c.expect[0]) << c.what;
+        EXPECT_EQ(ViewMouse("window_views_mouse_get_y", -1), c.expect[1]) << c.what;
+        if (c.viewAt >= 0) {
+            EXPECT_EQ(ViewMouse("window_view_mouse_get_x", c.viewAt), c.expect[0]) << c.what;
+            EXPECT_EQ(ViewMouse("window_view_mouse_get_y", c.viewAt), c.expect[1]) << c.what;
+        }
     }
+    // Through a view that was not drawn: the window position.
+    EXPECT_EQ(ViewMouse("window_view_mouse_get_x", 5), 101);
+    EXPECT_EQ(ViewMouse("window_view_mouse_get_y", 40), 51);
     EXPECT_EQ(Input_GetMouseRoomX(10), 0);
     // The other way, for draw_getpixel_ext: a room position to the port pixel
     // through the last case's camera (a 640 x 360 view in a 640 x 360 port).

@@ -23,7 +23,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteSOND(form, g.sounds);
     Pack_WriteAGRP(form, g.audioGroups);
     Pack_WriteSPRT(form, g.sprites, g.header.majorVersion >= 2);
-    Pack_WriteBGND(form);
+    Pack_WriteBGND(form, g.backgrounds);
     Pack_WritePATH(form, g.paths);
     Pack_WriteSCPT(form, g.scripts);
     Pack_WriteGLOB(form, g.globalInitialisers);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Pack_Animation.h"
+#include "Pack_Assets.h"
 #include "Pack_Audio.h"
 #include "Pack_Code.h"
 #include "Pack_Header.h"
@@ -43,6 +44,7 @@ struct PackGame {
     std::vector<std::optional<std::string>> audioGroups;  // "AGRP", by group index
     std::vector<std::optional<std::vector<uint8_t>>> audio;  // "AUDO": group 0's data, by audio index
     std::vector<std::optional<PackSprite>> sprites;      // "SPRT", by sprite index
+    std::vector<std::optional<PackBackground>> backgrounds;  // "BGND", by background (tile set) index
     std::vector<std::optional<PackTimeline>> timelines;  // "TMLN", by timeline index
     PackLanguages languages;                             // "LANG"
     PackTags tags;                                       // "TAGS"

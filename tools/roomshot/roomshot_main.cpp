@@ -1,7 +1,9 @@
 // Renders rooms of a game data file to PNG files without a display: the runner
 // starts in this process (set SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy
 // where there is no screen), goes to each room, runs a few frames on a
-// virtual clock and saves what the window shows.
+// virtual clock and saves what the window shows. A window change under way
+// (the game going full screen at its start) is waited for, so the picture is
+// the frame as the player sees it.
 //
 //   ostrel_roomshot <data file> <room name | room index | all> <png file | folder> [frames]
 #include <cstdio>
@@ -9,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_PixelCopy.h"
+#include "graphics/Graphics_Window.h"
 #include "graphics/PNG_Write.h"
 #include "link/Game_Link.h"
 #include "platform/MemoryManager.h"
+#include "platform/Window_State.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Process.h"
@@ -24,7 +27,7 @@ namespace {
 
 bool RoomShot_Save(const std::string& path)
 {
-    const int32_t w = Display_GetWidth(), h = Display_GetHeight();
+    const int32_t w = Window_GetClientWidth(), h = Window_GetClientHeight();
     int32_t format = 0;
     uint8_t* pixels = w > 0 && h > 0 ? GR_Screen_ReadPixels(0, 0, w, h, &format) : nullptr;
     if (pixels == nullptr) {
@@ -72,8 +75,11 @@ int main(int argc, char** argv)
             break;
         }
         Command_RoomGoto(room);
-        for (int32_t f = 0; f < frames && Run_Step(); ++f) {
-        }
+        bool running = true;
+        for (int32_t f = 0; f < frames && running; ++f) running = Run_Step();
+        // The change lands when its countdown runs out; one more frame draws at the new size.
+        for (int32_t f = 0; f < 60 && running && DisplayChangeCountdown > 0; ++f) running = Run_Step();
+        if (running) Run_Step();
         const std::string path = which == "all" ? out + "/" + Room_GetName(room) + ".png" : out;
         if (!RoomShot_Save(path)) exitCode = 1;
         else printf("ostrel_roomshot: %s\n", path.c_str());
