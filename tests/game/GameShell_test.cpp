@@ -188,7 +188,7 @@ TEST(GameShell, LevelEightGoesStraightToTheCredits)
     EXPECT_EQ(game.Room(), room_credits);
 }
 
-TEST(GameShell, PauseKeyTogglesPause)
+TEST(GameShell, PauseKeyTogglesPauseAndTheAudio)
 {
     GameHarness game;
     ShellTest_StartAtTitle(game);
@@ -196,15 +196,31 @@ TEST(GameShell, PauseKeyTogglesPause)
     game.Step(2);
     ASSERT_EQ(game.Room(), room_level_1);
     ASSERT_EQ(game.Count("obj_pause"), 1);
+    // A looped effect: its voice is paused on the spot (music streams on its own thread).
+    const double effect = GameHarness_Real("asset_get_index", {Str("snd_explosion")});
+    const double voice = GameHarness_Real("audio_play_sound", {Num(music), Num(0), Num(1)});
+    ASSERT_GE(voice, 0);
     game.Step();
+    ASSERT_EQ(GameHarness_Real("audio_is_playing", {Num(voice)}), 1);
     ShellTest_Tap(game, kShellVkPause);
     EXPECT_EQ(game.GlobalReal("pause"), 1);
+    EXPECT_EQ(GameHarness_Real("audio_is_paused", {Num(voice)}), 1);
     ShellTest_Tap(game, kShellVkPause);
     EXPECT_EQ(game.GlobalReal("pause"), 0);
-    // Refused once the boss is destroyed.
+    EXPECT_EQ(GameHarness_Real("audio_is_paused", {Num(voice)}), 0);
+    // Refused once the boss is destroyed or the game is over; unpausing is not.
+    for (const char* blocker : {"boss_is_destroyed", "game_over"}) {
+        game.SetGlobal(blocker, 1);
+        ShellTest_Tap(game, kShellVkPause);
+        EXPECT_EQ(game.GlobalReal("pause"), 0) << blocker;
+        EXPECT_EQ(GameHarness_Real("audio_is_paused", {Num(voice)}), 0) << blocker;
+        game.SetGlobal(blocker, 0);
+    }
+    ShellTest_Tap(game, kShellVkPause);
     game.SetGlobal("boss_is_destroyed", 1);
     ShellTest_Tap(game, kShellVkPause);
     EXPECT_EQ(game.GlobalReal("pause"), 0);
+    EXPECT_EQ(game.ErrorLines(), "");
 }
 
 TEST(GameShell, PadScanTakesTheStandardPadFoundOnReturn)
