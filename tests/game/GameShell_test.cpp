@@ -198,7 +198,7 @@ TEST(GameShell, PauseKeyTogglesPauseAndTheAudio)
     ASSERT_EQ(game.Count("obj_pause"), 1);
     // A looped effect: its voice is paused on the spot (music streams on its own thread).
     const double effect = GameHarness_Real("asset_get_index", {Str("snd_explosion")});
-    const double voice = GameHarness_Real("audio_play_sound", {Num(music), Num(0), Num(1)});
+    const double voice = GameHarness_Real("audio_play_sound", {Num(effect), Num(0), Num(1)});
     ASSERT_GE(voice, 0);
     game.Step();
     ASSERT_EQ(GameHarness_Real("audio_is_playing", {Num(voice)}), 1);
