@@ -1,10 +1,12 @@
-// The shell of the packed game played through the harness: start-up defaults,
-// the title's coins and start, the stage intro, pause and the window keys.
+// The shell of the packed game played through the harness: start-up defaults
+// and the pad scan, the title's coins and start, the stage intro, pause,
+// continue, the fader, the credits roll and the window keys.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "GameHarness.h"
 #include "Game_AssetIds.h"
