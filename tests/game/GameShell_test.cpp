@@ -145,6 +145,32 @@ TEST(GameShell, CoinThenStartEntersTheIntroExactly22StepsLater)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
+// A second start during the delay takes another credit and starts the delay again.
+TEST(GameShell, SecondStartInTheDelayTakesAnotherCredit)
+{
+    GameHarness game;
+    ShellTest_StartAtTitle(game);
+    ShellTest_Tap(game, kShellVkCoin);
+    ShellTest_Tap(game, kShellVkCoin);
+    ASSERT_EQ(game.GlobalReal("credits"), 2);
+    ShellTest_Tap(game, kShellVkStart);
+    EXPECT_EQ(game.GlobalReal("credits"), 1);
+    game.Step(8);
+    ASSERT_EQ(game.Room(), room_title);
+    game.KeyDown(kShellVkStart);
+    game.Step();
+    game.KeyUp(kShellVkStart);
+    EXPECT_EQ(game.GlobalReal("credits"), 0);
+    EXPECT_EQ(game.GlobalReal("continue_times"), 0);
+    int32_t steps = 0;
+    while (game.Room() == room_title && steps < 60) {
+        game.Step();
+        ++steps;
+    }
+    EXPECT_EQ(game.Room(), room_interlude);
+    EXPECT_EQ(steps, 22);
+}
+
 TEST(GameShell, StartWithoutCreditDoesNothingAndFreePlayHoldsFive)
 {
     GameHarness game;
