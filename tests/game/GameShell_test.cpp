@@ -25,18 +25,36 @@ constexpr int32_t kShellVkF6 = 117;
 constexpr int32_t kShellVkRight = 39;
 constexpr int32_t kShellVkConfirm = 90;  // "Z"
 
-// One frame with the key down, then one with it up.
-void ShellTest_Tap(GameHarness& game, int32_t key)
+// One frame with the key down; the key is up for the next.
+void ShellTest_Press(GameHarness& game, int32_t key)
 {
     game.KeyDown(key);
     game.Step();
     game.KeyUp(key);
+}
+
+// One frame with the key down, then one with it up.
+void ShellTest_Tap(GameHarness& game, int32_t key)
+{
+    ShellTest_Press(game, key);
     game.Step();
 }
 
 void ShellTest_SetGlobals(GameHarness& game, std::initializer_list<std::pair<const char*, double>> values)
 {
     for (const auto& [name, value] : values) game.SetGlobal(name, value);
+}
+
+// Steps until the game leaves the room it is in; the steps taken.
+int32_t ShellTest_StepsInRoom(GameHarness& game, int32_t limit)
+{
+    const int32_t room = game.Room();
+    int32_t steps = 0;
+    while (game.Room() == room && steps < limit) {
+        game.Step();
+        ++steps;
+    }
+    return steps;
 }
 
 // Steps until the room is entered; false after the limit.
@@ -129,16 +147,10 @@ TEST(GameShell, CoinThenStartEntersTheIntroExactly22StepsLater)
     EXPECT_EQ(game.GlobalReal("credits"), 1);
     EXPECT_EQ(game.GlobalReal("continue_times"), 1);
 
-    game.KeyDown(kShellVkStart);
-    game.Step();  // the start step
-    game.KeyUp(kShellVkStart);
+    ShellTest_Press(game, kShellVkStart);  // the start step
     EXPECT_EQ(game.GlobalReal("credits"), 0);
     EXPECT_EQ(game.GlobalReal("score"), 0);
-    int32_t steps = 0;
-    while (game.Room() == room_title && steps < 60) {
-        game.Step();
-        ++steps;
-    }
+    const int32_t steps = ShellTest_StepsInRoom(game, 60);
     EXPECT_EQ(game.Room(), room_interlude);
     EXPECT_EQ(steps, 22);
     EXPECT_EQ(game.GlobalReal("score"), 0);
@@ -157,16 +169,10 @@ TEST(GameShell, SecondStartInTheDelayTakesAnotherCredit)
     EXPECT_EQ(game.GlobalReal("credits"), 1);
     game.Step(8);
     ASSERT_EQ(game.Room(), room_title);
-    game.KeyDown(kShellVkStart);
-    game.Step();
-    game.KeyUp(kShellVkStart);
+    ShellTest_Press(game, kShellVkStart);
     EXPECT_EQ(game.GlobalReal("credits"), 0);
     EXPECT_EQ(game.GlobalReal("continue_times"), 0);
-    int32_t steps = 0;
-    while (game.Room() == room_title && steps < 60) {
-        game.Step();
-        ++steps;
-    }
+    const int32_t steps = ShellTest_StepsInRoom(game, 60);
     EXPECT_EQ(game.Room(), room_interlude);
     EXPECT_EQ(steps, 22);
 }
@@ -400,12 +406,7 @@ TEST(GameShell, FaderAdvancesTheLevelAtBlack)
         GameHarness_Real("variable_instance_set", {Num(fader), Str("fade_in_speed"), Num(0.0075)});
         GameHarness_Real("variable_instance_set", {Num(fader), Str("fade_out_speed"), Num(0.0075)});
         GameHarness_Real("variable_instance_set", {Num(fader), Str("next_room"), Num(room_interlude)});
-        const int32_t from = game.Room();
-        int32_t steps = 0;
-        while (game.Room() == from && steps < 200) {
-            game.Step();
-            ++steps;
-        }
+        const int32_t steps = ShellTest_StepsInRoom(game, 200);
         EXPECT_NEAR(steps, 134, 1) << k.level;
         EXPECT_EQ(game.Room(), room_interlude);
         EXPECT_EQ(game.GlobalReal("level"), k.nextLevel);
@@ -439,11 +440,7 @@ TEST(GameShell, CreditsRollReturnsToTheStartRoom)
     const double height = game.InstanceReal(roll, "height");
     ASSERT_GT(height, 0);
     GameHarness_Real("variable_instance_set", {Num(roll), Str("y"), Num(-height + 0.5)});
-    int32_t steps = 0;
-    while (game.Room() == room_credits && steps < 400) {
-        game.Step();
-        ++steps;
-    }
+    const int32_t steps = ShellTest_StepsInRoom(game, 400);
     EXPECT_NEAR(steps, 301, 2);
     EXPECT_TRUE(ShellTest_StepUntilRoom(game, room_title, 10));
     const std::pair<const char*, double> after[] = {
