@@ -10,6 +10,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "runner/Frame_Clock.h"
 #include "runner/Run_Frame.h"
 #include "services/Async_Queue.h"
 #include "sprites/Sprite_Main.h"
@@ -114,6 +115,7 @@ void Run_GameStep()
     const int64_t now = Run_GetFrameClock()->Now();
     fs.stepDelta = now - fs.lastStepTime;
     fs.lastStepTime = now;
+    FrameClock_SetDelta(fs.stepDelta);  // delta_time
 
     Call(g_GameStepHooks.inputStep);
     Run_Update();

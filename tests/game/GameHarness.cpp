@@ -1,7 +1,9 @@
 #include "GameHarness.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +17,7 @@
 #include "input/IO_Main.h"
 #include "link/Game_Link.h"
 #include "platform/MemoryManager.h"
+#include "platform/Window_State.h"
 #include "graphics/Graphics_PixelCopy.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Process.h"
@@ -32,9 +35,38 @@ double GameHarness_Real(const char* name, std::vector<RValue> args)
 using testval::Num;
 using testval::Str;
 
+// One SDL virtual joystick the harness attached, open so that its buttons
+// and axes can be set.
+struct GameHarness::VirtualPad {
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID id = -1;
+};
+
+namespace {
+
+// The standard layout's buttons as SDL's controller buttons; the triggers
+// (10, 11) are axes.
+constexpr SDL_GameControllerButton kHarnessPadButtons[16] = {
+    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_BUTTON_INVALID,
+    SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
+constexpr SDL_GameControllerAxis kHarnessPadAxes[4] = {SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY,
+                                                       SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY};
+
+Sint16 Harness_AxisValue(float v) { return static_cast<Sint16>(std::clamp(v, -1.0f, 1.0f) * 32767.0f); }
+
+}  // namespace
+
 GameHarness::GameHarness(TFillCompiledLink link) : m_link(link ? link : Game_FillCompiledLink) {}
 
-GameHarness::~GameHarness() { Stop(); }
+GameHarness::~GameHarness()
+{
+    Stop();
+    DetachAllPads();
+    if (m_joystickStarted) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
 
 bool GameHarness::Start(const std::string& dataFile, const std::string& switches, bool realClock)
 {
@@ -45,6 +77,9 @@ bool GameHarness::Start(const std::string& dataFile, const std::string& switches
     m_frames = 0;
     const std::string folder = dataFile.substr(0, dataFile.find_last_of('/') + 1);
     m_running = Run_Begin((folder + "ostrel").c_str(), "-game \"" + dataFile + "\" " + switches);
+    // The off-screen window never gets the focus a shown window gets from the
+    // desktop; the game is played as in the foreground.
+    if (m_running) g_SharedRunnerBlock.focus = 1;
     return m_running;
 }
 
@@ -53,12 +88,25 @@ void GameHarness::Stop()
     if (m_running) Run_End();
     m_running = false;
     Run_SetFrameClock(nullptr);
+    // The next game in this process starts without the pads of this one.
+    DetachAllPads();
+}
+
+void GameHarness::Advance(int64_t microseconds) { m_clock.now += std::max<int64_t>(microseconds, 0); }
+
+bool GameHarness::SettleWindow(int32_t limit)
+{
+    for (int32_t i = 0; i < limit && DisplayChangeCountdown != 0; ++i) Step();
+    return DisplayChangeCountdown == 0;
 }
 
 bool GameHarness::Step(int32_t frames)
 {
     for (int32_t i = 0; i < frames && m_running; ++i) {
         ++m_frames;
+        // Each frame takes its share of a second at the frame rate, as the
+        // pacing's sleep or the display's wait would make it take.
+        m_clock.now += 1000000 / std::max(g_FrameState.targetRate, 1);
         if (!Run_Step()) return false;
     }
     return m_running;
@@ -159,20 +207,80 @@ uint32_t GameHarness::Pixel(int32_t x, int32_t y)
 void GameHarness::KeyDown(int32_t key) { IO_OnKeyDown(key, 0, false); }
 void GameHarness::KeyUp(int32_t key) { IO_OnKeyUp(key, 0); }
 
+int32_t GameHarness::AttachPad(const char* name, bool controller)
+{
+    if (!m_joystickStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return -1;
+        m_joystickStarted = true;
+    }
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
+    desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 4;
+    desc.name = name;
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    if (device < 0) return -1;
+    auto pad = std::make_unique<VirtualPad>();
+    pad->joystick = SDL_JoystickOpen(device);
+    if (pad->joystick == nullptr) {
+        SDL_JoystickDetachVirtual(device);
+        return -1;
+    }
+    pad->id = SDL_JoystickInstanceID(pad->joystick);
+    m_pads.push_back(std::move(pad));
+    return static_cast<int32_t>(m_pads.size()) - 1;
+}
+
+void GameHarness::DetachPad(int32_t handle)
+{
+    if (handle < 0 || static_cast<size_t>(handle) >= m_pads.size() || !m_pads[static_cast<size_t>(handle)]) return;
+    VirtualPad& pad = *m_pads[static_cast<size_t>(handle)];
+    SDL_JoystickClose(pad.joystick);
+    // Device indices move as devices come and go: the pad is found by its id.
+    for (int device = 0; device < SDL_NumJoysticks(); ++device)
+        if (SDL_JoystickGetDeviceInstanceID(device) == pad.id) SDL_JoystickDetachVirtual(device);
+    m_pads[static_cast<size_t>(handle)].reset();
+    std::erase(m_standardPads, handle);
+}
+
+void GameHarness::DetachAllPads()
+{
+    for (size_t i = 0; i < m_pads.size(); ++i) DetachPad(static_cast<int32_t>(i));
+    m_pads.clear();
+    m_standardPads.clear();
+}
+
+GameHarness::VirtualPad* GameHarness::StandardPad(int32_t slot)
+{
+    if (slot < 0 || slot >= GAMEPAD_STANDARD_SLOTS) return nullptr;
+    while (static_cast<int32_t>(m_standardPads.size()) <= slot) {
+        const int32_t handle = AttachPad("Harness Pad", true);
+        if (handle < 0) return nullptr;
+        m_standardPads.push_back(handle);
+    }
+    return m_pads[static_cast<size_t>(m_standardPads[static_cast<size_t>(slot)])].get();
+}
+
 void GameHarness::PadButton(int32_t slot, int32_t button, bool down)
 {
-    CGamepad* pad = Gamepad_Get(slot);
-    if (pad == nullptr || button < 0 || button >= GAMEPAD_STANDARD_BUTTONS) return;
-    pad->SetConnected(true);
-    if (pad->m_buttons.size() <= static_cast<size_t>(button)) return;
-    pad->m_buttons[static_cast<size_t>(button)] = down ? 1.0f : 0.0f;
+    if (button < 0 || button >= GAMEPAD_STANDARD_BUTTONS) return;
+    VirtualPad* pad = StandardPad(slot);
+    if (pad == nullptr) return;
+    if (button == 10 || button == 11) {
+        const SDL_GameControllerAxis trigger = button == 10 ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+        SDL_JoystickSetVirtualAxis(pad->joystick, trigger, down ? SDL_JOYSTICK_AXIS_MAX : 0);
+        return;
+    }
+    SDL_JoystickSetVirtualButton(pad->joystick, kHarnessPadButtons[button], down ? 1 : 0);
 }
 
 void GameHarness::PadAxis(int32_t slot, int32_t axis, float value)
 {
-    CGamepad* pad = Gamepad_Get(slot);
-    if (pad == nullptr || axis < 0 || axis >= GAMEPAD_STANDARD_AXES) return;
-    pad->SetConnected(true);
-    if (pad->m_axes.size() <= static_cast<size_t>(axis)) return;
-    pad->m_axes[static_cast<size_t>(axis)] = value;
+    if (axis < 0 || axis >= GAMEPAD_STANDARD_AXES) return;
+    VirtualPad* pad = StandardPad(slot);
+    if (pad == nullptr) return;
+    // SDL reads down as positive on the vertical axes.
+    const float sdlValue = axis == 1 || axis == 3 ? -value : value;
+    SDL_JoystickSetVirtualAxis(pad->joystick, kHarnessPadAxes[axis], Harness_AxisValue(sdlValue));
 }

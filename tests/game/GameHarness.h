@@ -30,6 +30,11 @@ public:
     // Runs frames; false once the game has ended.
     bool Step(int32_t frames = 1);
     int64_t Frames() const { return m_frames; }
+    // The next frame starts this much later on the virtual clock (one long frame).
+    void Advance(int64_t microseconds);
+    // Steps until a pending window change (full screen, size) has been applied;
+    // false after the limit.
+    bool SettleWindow(int32_t limit = 30);
 
     double GlobalReal(const char* name);
     void SetGlobal(const char* name, double value);
@@ -56,12 +61,29 @@ public:
     // Virtual-key codes, as the window gives them.
     void KeyDown(int32_t key);
     void KeyUp(int32_t key);
-    // Pad slot 0-3: a connected pad's button (0-15) or axis (0-3).
+    // Pad slot 0-3: a connected pad's button (0-15) or axis (0-3) in the
+    // standard layout (triggers are buttons 10 and 11, up reads positive).
+    // The pads are SDL virtual game controllers, attached for slots 0 to
+    // `slot` on first use, so the input goes through the gamepad back-end:
+    // a pad attached now is read from the next frame on.
     void PadButton(int32_t slot, int32_t button, bool down);
     void PadAxis(int32_t slot, int32_t axis, float value);
+    // Attaches an SDL virtual joystick of that name: a game controller SDL
+    // maps (a standard pad) or a plain joystick; its handle for DetachPad, -1
+    // when SDL refuses. Every pad is detached at Stop.
+    int32_t AttachPad(const char* name, bool controller);
+    void DetachPad(int32_t handle);
 
 private:
+    struct VirtualPad;
+    VirtualPad* StandardPad(int32_t slot);
+    void DetachAllPads();
+
     TFillCompiledLink m_link;
+    std::vector<std::unique_ptr<VirtualPad>> m_pads;
+    // The virtual controllers that stand for standard slots 0-3, in slot order.
+    std::vector<int32_t> m_standardPads;
+    bool m_joystickStarted = false;
     VirtualFrameClock m_clock;
     std::unique_ptr<ConsoleCapture> m_console;
     bool m_running = false;

@@ -316,6 +316,8 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     // Back to back: 60 frames of 1/30 s span two seconds; fps counts 30.
     for (int i = 0; i < 60; ++i) Run_Frame();
     EXPECT_EQ(g_FrameState.fps, 30);
+    // delta_time reads the time between the last two steps.
+    EXPECT_EQ(FrameClock_GetDelta(), 1000000 / 30);
     g_stepsBeforeNext = 3;
     g_GR_Pacing.sleepTiming = false;
     g_RoomSwitchCode = -1;
