@@ -19,6 +19,7 @@
 #include "runner/Function_RoomAssets.h"
 #include "runner/Function_Tags.h"
 #include "runner/Runner_Assets.h"
+#include "sprites/Function_SpriteAsset.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {
@@ -86,6 +87,7 @@ void Resource_RegisterBuiltins()
     Asset_RegisterKind(ASSET_FONT, {Font_Find, Resource_FontName});
     Asset_RegisterKind(ASSET_TIMELINE, {TimeLine_FindByName, Resource_TimeLineName});
     Function_Attach(kResourceFunctions);
+    SpriteAssets_RegisterBuiltins();
     Script_RegisterBuiltins();
     TimeLine_RegisterBuiltins();
     ObjectAssets_RegisterBuiltins();
