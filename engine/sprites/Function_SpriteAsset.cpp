@@ -20,10 +20,12 @@
 #include "sprites/Sprite_Copy.h"
 #include "sprites/Sprite_Files.h"
 #include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_NineSlice.h"
 
 namespace {
 
 #define SPRITE_BUILTIN(fn) void fn(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+#define SPRITE_BUILTIN_ARGC(fn) void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 int32_t SpriteFn_Arg(RValue* args, int32_t i, bool quiet = false)
 {
@@ -326,6 +328,38 @@ SPRITE_BUILTIN(F_SpriteSaveStrip)
     SpriteFn_WritePNG(fileName, strip);
 }
 
+// ---- nine-slice ----
+
+SPRITE_BUILTIN(F_SpriteNineSliceCreate) { NineSlice_SetResult(result, nullptr); }
+
+SPRITE_BUILTIN_ARGC(F_SpriteGetNineSlice)
+{
+    RValue_SetReal(&result, -1);
+    if (argc != 1) return Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    CSprite* s = SpriteFn_Found(args, 0);
+    if (s == nullptr) return;
+    if (!s->m_nineSlice) s->SetNineSlice(std::make_shared<CNineSliceData>());
+    NineSlice_SetResult(result, s->m_nineSlice);
+}
+
+SPRITE_BUILTIN_ARGC(F_SpriteSetNineSlice)
+{
+    RValue_SetReal(&result, -1);
+    if (argc != 2)
+        return Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+    CSprite* s = SpriteFn_Found(args, 0);
+    if (s == nullptr) return;
+    if (const CNineSliceObject* o = NineSlice_FromValue(&args[1])) {
+        o->m_data->geometryDirty = true;
+        s->SetNineSlice(o->m_data);
+    } else if (KindOf(&args[1]) != VALUE_STRUCT && ZBGetInt32(args, 1) == -1) {
+        s->SetNineSlice(nullptr);
+    } else {
+        ErrorConsole_Output(
+            "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+    }
+}
+
 // ---- texture residency ----
 
 // The texture of a frame: its page entry's page, else its own texture id.
@@ -447,9 +481,13 @@ const BuiltinFunctionRow kSpriteAssetFunctions[] = {
     {"sprite_set_speed", F_SpriteSetSpeed, 3},
     {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
     {"sprite_get_speed", F_SpriteGetSpeed, 1},
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+    {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
 };
 
 #undef SPRITE_BUILTIN
+#undef SPRITE_BUILTIN_ARGC
 
 }  // namespace
 

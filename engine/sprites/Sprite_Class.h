@@ -74,8 +74,9 @@ public:
     void UpdateBBox();
     // An instance's box relative to its position before rotation.
     SpriteRect ComputeBBox(float xScale, float yScale) const;
-    // Attaches (or with null detaches) the nine-slice settings.
-    void SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice);
+    // Attaches (or with null detaches) the nine-slice settings, which scripts
+    // may share through a nine-slice struct.
+    void SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice);
 
     // Run-time loading, copies and captures (the sprite keeps its name and
     // index). LoadFromPixels cuts w x h RGBA pixels into `frames` frames side
@@ -154,7 +155,7 @@ public:
     const uint8_t* m_fileMasks = nullptr;
     int32_t m_fileMaskCount = 0;
     bool m_maskPerFrame = true;
-    std::unique_ptr<CNineSliceData> m_nineSlice;
+    std::shared_ptr<CNineSliceData> m_nineSlice;
     const char* m_name = nullptr;  // the table's string
     int32_t m_index = 0;
 

@@ -14,12 +14,14 @@
 #include "SpriteTest.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
+#include "core/Variable.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/PNG_Write.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "sprites/Sprite_NineSlice.h"
 
 namespace {
 
@@ -374,6 +376,67 @@ TEST_F(SpriteAssetTest, PrefetchAndFlush)
     EXPECT_NE(Errors().find("sprite_flush_multi: parameter should be array of sprite indices\n"), std::string::npos);
     // The data file's sprites draw again after a flush: the page comes back when asked for.
     EXPECT_NE(GR_Texture_Get(page), nullptr);
+}
+
+// A property of a struct, read and written as compiled code does.
+SV Get(const SV& object, const char* name, int32_t index = NO_ARRAY_INDEX)
+{
+    SV out;
+    Variable_GetValue(object.v.pObj, Code_Variable_Lookup(name), index, &out.v, false, false);
+    return out;
+}
+void Set(const SV& object, const char* name, SV value, int32_t index = NO_ARRAY_INDEX)
+{
+    Variable_SetValue(object.v.pObj, Code_Variable_Lookup(name), index, &value.v);
+}
+
+TEST_F(SpriteAssetTest, NineSliceStructsActOnTheSprite)
+{
+    const int32_t s = Make(16, 16, 1);
+    CSprite* sprite = Sprite_Data(s);
+    SV nine = Call("sprite_get_nineslice", {Ref(s)});
+    ASSERT_NE(NineSlice_FromValue(&nine.v), nullptr);
+    ASSERT_TRUE(sprite->m_nineSlice);
+    Set(nine, "left", SV(3));
+    Set(nine, "enabled", SV(true));
+    EXPECT_EQ(sprite->m_nineSlice->left, 3);
+    EXPECT_TRUE(sprite->m_nineSlice->enabled);
+    EXPECT_EQ(Get(nine, "left").Num(), 3);
+
+    // Tile modes: the whole array, one element, the refusals.
+    Set(nine, "tilemode", ArrayOf({SV(1), SV(2), SV(9), SV(4), SV(0)}));
+    EXPECT_NE(Errors().find("Invalid mode (9) passed to tilemode property in nineslice, defaulting to stretch mode\n"),
+              std::string::npos);
+    EXPECT_EQ(sprite->m_nineSlice->tileModes[2], 0);
+    EXPECT_EQ(Get(nine, "tilemode", 1).Num(), 2);
+    Set(nine, "tilemode", SV(3), 4);
+    EXPECT_EQ(sprite->m_nineSlice->tileModes[4], 3);
+    SV modes = Get(nine, "tilemode");
+    ASSERT_EQ(modes.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(modes.v.pRefArray->length, 5);
+    EXPECT_EQ(ReportOf([&] { Set(nine, "tilemode", ArrayOf({SV(1)})); }),
+              "Array passed to tilemode property is too small - should have 5 elements");
+    EXPECT_EQ(ReportOf([&] { Set(nine, "tilemode", SV(1), 5); }),
+              "trying to access index 5 from an array with 5 elements");
+    EXPECT_EQ(ReportOf([&] { Get(nine, "left", 0); }), "trying to index a property which is not an array");
+
+    // A new struct given to another sprite; -1 takes the settings away, and the next get makes fresh ones.
+    const int32_t other = Make(8, 8, 1);
+    SV made = Call("sprite_nineslice_create");
+    Set(made, "right", SV(2));
+    Call("sprite_set_nineslice", {Ref(other), made});
+    EXPECT_EQ(Sprite_Data(other)->m_nineSlice->right, 2);
+    Call("sprite_set_nineslice", {Ref(s), SV(-1)});
+    EXPECT_FALSE(sprite->m_nineSlice);
+    EXPECT_EQ(Get(Call("sprite_get_nineslice", {Ref(s)}), "left").Num(), 0);
+    Call("sprite_set_nineslice", {Ref(s), SV(5)});
+    EXPECT_NE(
+        Errors().find("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n"),
+        std::string::npos);
+    EXPECT_EQ(ReportOf([&] {
+                  ds_test::CallRow("sprite_get_nineslice", {Ref(s), SV(1)});
+              }),
+              "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
 }
 
 }  // namespace
