@@ -133,7 +133,7 @@ SPRITE_BUILTIN(F_SpriteCollisionMask)
     const SpriteRect box{ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6)};
     const int32_t kind = ZBGetInt32(args, 7);
     const uint32_t tolerance = static_cast<uint32_t>(ZBGetInt32(args, 8)) << 24;
-    s->m_collisionKind = kind != 1 ? 0 : 1;
+    s->m_collisionKind = kind != MASK_SHAPE_RECTANGLE ? 1 : 0;  // precise unless a plain rectangle
     s->SetCollisionMask(separate, mode, box, kind, tolerance);
 }
 

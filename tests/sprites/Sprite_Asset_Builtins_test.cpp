@@ -159,6 +159,27 @@ TEST_F(SpriteAssetTest, GettersAndSetters)
     EXPECT_EQ(Call("sprite_get_speed", {Ref(s)}).Num(), 12.5);
     EXPECT_EQ(Call("sprite_get_speed_type", {Ref(s)}).Num(), 1);
 
+    // Collision masks: a manual rectangle needs no per-pixel test, an ellipse does.
+    Call("sprite_collision_mask", {Ref(s), SV(0), SV(2), SV(2), SV(1), SV(9), SV(6), SV(1), SV(0)});
+    EXPECT_EQ(Call("sprite_get_bbox_left", {Ref(s)}).Num(), 2);
+    EXPECT_EQ(Call("sprite_get_bbox_bottom", {Ref(s)}).Num(), 6);
+    EXPECT_EQ(Sprite_Data(s)->m_collisionKind, 0);
+    Call("sprite_collision_mask", {Ref(s), SV(1), SV(2), SV(2), SV(1), SV(9), SV(6), SV(2), SV(0)});
+    EXPECT_EQ(Sprite_Data(s)->m_collisionKind, 1);
+    EXPECT_NE(Sprite_Data(s)->GetMaskData(0), nullptr);
+    const int32_t vector = Make(4, 4, 1);
+    Sprite_Data(vector)->m_kind = SPRITE_KIND_VECTOR;
+    EXPECT_EQ(
+        ReportOf([&] {
+            Call("sprite_set_alpha_from_sprite", {Ref(s), Ref(vector)});
+        }),
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is a "
+        "vector sprite");
+    EXPECT_EQ(ReportOf([&] {
+                  Call("sprite_collision_mask", {Ref(vector), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0)});
+              }),
+              "sprite_collision_mask: not supported for vector sprites");
+
     // A missing sprite: the defaults, "not found" lines and the reference report.
     EXPECT_NE(ReportOf([&] { Call("sprite_get_width", {SV(99)}); }).find("invalid reference to (sprite)"),
               std::string::npos);
