@@ -231,12 +231,13 @@ SPRITE_BUILTIN(F_SpriteDelete)
 
 SPRITE_BUILTIN(F_SpriteDuplicate)
 {
-    const CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const CSprite* s = Sprite_Data(index);
     if (s == nullptr) return RValue_SetReal(&result, -1);
     if (s->m_kind == SPRITE_KIND_VECTOR) return Error_Report("sprite_duplicate: not supported for vector sprites");
     if (s->m_kind == SPRITE_KIND_SKELETON)
         return Error_Report("sprite_duplicate: not supported for skeleton based sprites");
-    RValue_SetReal(&result, Sprite_Duplicate(s->m_index));
+    RValue_SetReal(&result, Sprite_Duplicate(index));
 }
 
 // The refusals sprite_assign and sprite_merge share; the two sprites when
