@@ -22,4 +22,14 @@ struct SpriteBitmap {
     // Over the area both cover, each alpha becomes the smaller of itself and
     // the source pixel's brightness ((red + green + blue) / 3).
     void SetAlphaFrom(const SpriteBitmap& source);
+    // Nearest-pixel resize: pixel (x, y) becomes the old (x * old width / w, y * old height / h).
+    void Resize(int32_t w, int32_t h);
+    // The w x h rectangle at (x, y), which must lie inside the bitmap.
+    SpriteBitmap Crop(int32_t x, int32_t y, int32_t w, int32_t h) const;
 };
+
+// A bitmap of w x h pixels of 4 bytes R, G, B, A. Without background removal
+// the image's alpha is kept; with it every pixel is made opaque, then the
+// pixels of the bottom-left pixel's colour become transparent (and, when
+// smooth, their neighbours fade).
+SpriteBitmap SpriteBitmap_FromRGBA(const uint8_t* rgba, int32_t w, int32_t h, bool removeBackground, bool smooth);

@@ -512,7 +512,7 @@ SpriteRect CSprite::ComputeBBox(float sx, float sy) const
     return SpriteRect{left, top, right - e, bottom - e};
 }
 
-void CSprite::SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice) { m_nineSlice = std::move(nineSlice); }
+void CSprite::SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice) { m_nineSlice = std::move(nineSlice); }
 
 // ---- box and alpha settings ----
 

@@ -74,8 +74,30 @@ public:
     void UpdateBBox();
     // An instance's box relative to its position before rotation.
     SpriteRect ComputeBBox(float xScale, float yScale) const;
-    // Attaches (or with null detaches) the nine-slice settings.
-    void SetNineSlice(std::unique_ptr<CNineSliceData> nineSlice);
+    // Attaches (or with null detaches) the nine-slice settings, which scripts
+    // may share through a nine-slice struct.
+    void SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice);
+
+    // Run-time loading, copies and captures (the sprite keeps its name and
+    // index). LoadFromPixels cuts w x h RGBA pixels into `frames` frames side
+    // by side (each w / frames wide); false when they make no frame.
+    bool LoadFromPixels(const uint8_t* rgba, int32_t w, int32_t h, int32_t frames, bool precise,
+                        bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin);
+    // Makes this sprite a copy of a bitmap sprite: a sprite of the data file
+    // shares its page entries, others copy their frames.
+    void Assign(CSprite* source);
+    // Appends the source's frames, resized to this sprite's size; reports and
+    // changes nothing on a sprite of the data file.
+    void AddFromSprite(CSprite* source);
+    // Appends one frame, resized to the sprite's size (the first frame sets it).
+    void AddFromSurface(SpriteBitmap bitmap);
+    // Replaces the frames by this one.
+    void CreateFromBitmap(SpriteBitmap bitmap, int32_t collisionKind, bool transparent, bool smooth, bool preload,
+                          int32_t xOrigin, int32_t yOrigin);
+    // A copy of the frame's own bitmap; null without one.
+    std::unique_ptr<SpriteBitmap> GetFrameBitmap(int32_t frame) const;
+    // Frame i of the sprite as a bitmap: its own, else read back from its page.
+    std::unique_ptr<SpriteBitmap> CopyFrameBitmap(int32_t frame);
 
     // Box and alpha settings.
     void SetBBoxMode(uint32_t mode);
@@ -133,7 +155,7 @@ public:
     const uint8_t* m_fileMasks = nullptr;
     int32_t m_fileMaskCount = 0;
     bool m_maskPerFrame = true;
-    std::unique_ptr<CNineSliceData> m_nineSlice;
+    std::shared_ptr<CNineSliceData> m_nineSlice;
     const char* m_name = nullptr;  // the table's string
     int32_t m_index = 0;
 
@@ -155,6 +177,13 @@ public:
 
 private:
     void ResolvePageEntries();
+    // Destroy, keeping the name and index of the table's slot.
+    void ResetKeepingSlot();
+    // ResetKeepingSlot, then the settings of a sprite made at run time.
+    void ResetAsRuntime(int32_t w, int32_t h, int32_t xOrigin, int32_t yOrigin, bool transparent, bool smooth,
+                        bool preload, int32_t collisionKind);
+    // Textures, page entries, box and masks from the frame bitmaps.
+    void RebuildFromBitmaps();
     bool NineSliceEnabled() const { return m_nineSlice && m_nineSlice->enabled; }
     bool NineSliceRefused() const;
     void DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId);

@@ -169,6 +169,32 @@ int32_t Sprite_Add(CSprite* sprite)
     return index;
 }
 
+int32_t Sprite_AddEmpty() { return Sprite_Add(new CSprite()); }
+
+bool Sprite_Delete(int32_t index)
+{
+    CSprite* s = Sprite_Data(index);
+    if (s == nullptr) return false;
+    SpriteTable& t = SpriteTable_Get();
+    std::string& name = t.names[static_cast<size_t>(index)];
+    auto it = t.byName.find(name);
+    if (it != t.byName.end() && it->second == index) t.byName.erase(it);
+    t.sprites[static_cast<size_t>(index)] = nullptr;
+    delete s;
+    name.clear();
+    return true;
+}
+
+void Sprite_DropLast()
+{
+    SpriteTable& t = SpriteTable_Get();
+    if (t.sprites.empty()) return;
+    const int32_t last = static_cast<int32_t>(t.sprites.size()) - 1;
+    Sprite_Delete(last);
+    t.sprites.pop_back();
+    t.names.pop_back();
+}
+
 bool Sprite_LoadChunk(const WadChunk& chunk)
 {
     Sprite_Init();

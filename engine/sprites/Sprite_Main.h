@@ -35,6 +35,13 @@ int32_t Sprite_Count();
 int32_t Sprite_CountLoaded();
 // Appends a sprite made at run time ("__newsprite%d"); the table owns it.
 int32_t Sprite_Add(CSprite* sprite);
+// Appends an empty bitmap sprite; its index.
+int32_t Sprite_AddEmpty();
+// Frees the sprite and empties its slot (the index is not reused); false for
+// an index without a sprite.
+bool Sprite_Delete(int32_t index);
+// Takes back the last slot when an add failed after appending it.
+void Sprite_DropLast();
 
 // What the animation step adds to image_index for an instance showing the
 // sprite: image_speed times the sprite's speed per game frame, or per second

@@ -145,6 +145,26 @@ TEST_F(AssetBuiltinsTest, VersionOneDataHasBackgroundsAndLacksVersionTwoNames)
     EXPECT_GE(Function_FindBuiltin("room_duplicate"), 0);
 }
 
+TEST_F(AssetBuiltinsTest, SequencesAndCurvesAnswerNone)
+{
+    Load(AssetGame());
+    const struct {
+        const char* name;
+        std::vector<AV> args;
+        double result;
+    } cases[] = {
+        {"sequence_exists", {AV(0)}, 0},      {"animcurve_exists", {AV(0)}, 0},
+        {"sequence_get_length", {AV(0)}, -1}, {"animcurve_get", {AV(0)}, -1},
+        {"sequence_create", {}, -1},          {"animcurve_channel_evaluate", {AV(0), AV(0.5)}, 0},
+        {"sequence_track_new", {AV(1)}, -1},
+    };
+    for (const auto& c : cases) {
+        AV r = AssetCall(c.name, c.args);
+        EXPECT_EQ(r.Kind(), VALUE_NUMBER) << c.name;
+        EXPECT_EQ(r.Num(), c.result) << c.name;
+    }
+}
+
 TEST_F(AssetBuiltinsTest, WrongReferenceTypesAndMissingAssetsAreReported)
 {
     Load(AssetGame());

@@ -1,0 +1,495 @@
+#include "sprites/Function_SpriteAsset.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "graphics/Graphics_Batch.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "graphics/PNG_Write.h"
+#include "objects/Function_ObjectAssets.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Copy.h"
+#include "sprites/Sprite_Files.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_NineSlice.h"
+
+namespace {
+
+#define SPRITE_BUILTIN(fn) void fn(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+#define SPRITE_BUILTIN_ARGC(fn) void fn(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+int32_t SpriteFn_Arg(RValue* args, int32_t i, bool quiet = false)
+{
+    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, quiet));
+}
+
+bool SpriteFn_Flag(RValue* args, int32_t i) { return ZBGetInt32(args, i) > 0; }
+
+// ---- getters ----
+
+SPRITE_BUILTIN(F_SpriteExists) { RValue_SetReal(&result, Sprite_Exists(SpriteFn_Arg(args, 0, true)) ? 1 : 0); }
+
+SPRITE_BUILTIN(F_SpriteGetName) { RValue_SetString(&result, Sprite_GetName(SpriteFn_Arg(args, 0, true))); }
+
+#define SPRITE_GETTER(fn, expr)                                      \
+    SPRITE_BUILTIN(fn)                                               \
+    {                                                                \
+        const CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));       \
+        RValue_SetReal(&result, s ? static_cast<double>(expr) : -1); \
+    }
+
+SPRITE_GETTER(F_SpriteGetNumber, s->m_frameCount)
+SPRITE_GETTER(F_SpriteGetWidth, s->m_width)
+SPRITE_GETTER(F_SpriteGetHeight, s->m_height)
+SPRITE_GETTER(F_SpriteGetXOffset, s->m_xOrigin)
+SPRITE_GETTER(F_SpriteGetYOffset, s->m_yOrigin)
+SPRITE_GETTER(F_SpriteGetBBoxMode, s->m_bboxMode)
+SPRITE_GETTER(F_SpriteGetBBoxLeft, s->m_bboxLeft)
+SPRITE_GETTER(F_SpriteGetBBoxRight, s->m_bboxRight)
+SPRITE_GETTER(F_SpriteGetBBoxTop, s->m_bboxTop)
+SPRITE_GETTER(F_SpriteGetBBoxBottom, s->m_bboxBottom)
+#undef SPRITE_GETTER
+
+// The sprite, or null after "Sprite id %d not found".
+CSprite* SpriteFn_Found(RValue* args, int32_t i)
+{
+    const int32_t index = SpriteFn_Arg(args, i);
+    CSprite* s = Sprite_Data(index);
+    if (s == nullptr) ErrorConsole_Output("Sprite id %d not found\n", index);
+    return s;
+}
+
+SPRITE_BUILTIN(F_SpriteGetSpeed)
+{
+    const CSprite* s = SpriteFn_Found(args, 0);
+    RValue_SetReal(&result, s ? s->m_playbackSpeed : -1);
+}
+
+SPRITE_BUILTIN(F_SpriteGetSpeedType)
+{
+    const CSprite* s = SpriteFn_Found(args, 0);
+    RValue_SetReal(&result, s ? s->m_playbackSpeedType : -1);
+}
+
+// ---- setters ----
+
+SPRITE_BUILTIN(F_SpriteSetSpeed)
+{
+    if (CSprite* s = SpriteFn_Found(args, 0)) {
+        s->m_playbackSpeed = ZBGetFloat(args, 1);
+        s->m_playbackSpeedType = ZBGetInt32(args, 2);
+    }
+}
+
+// A setter's change to the sprite, then the boxes of the instances showing it
+// are redone; nothing without the sprite.
+template <typename Edit>
+void SpriteFn_EditMarking(RValue* args, Edit edit)
+{
+    const int32_t index = SpriteFn_Arg(args, 0);
+    CSprite* s = Sprite_Data(index);
+    if (s == nullptr) return;
+    edit(s);
+    Run_MarkSpriteUsersDirty(index);
+}
+
+SPRITE_BUILTIN(F_SpriteSetOffset)
+{
+    SpriteFn_EditMarking(args, [args](CSprite* s) {
+        s->m_xOrigin = ZBGetInt32(args, 1);
+        s->m_yOrigin = ZBGetInt32(args, 2);
+        s->UpdateCornerDistance();
+    });
+}
+
+SPRITE_BUILTIN(F_SpriteSetBBoxMode)
+{
+    SpriteFn_EditMarking(args, [args](CSprite* s) { s->SetBBoxMode(static_cast<uint32_t>(ZBGetInt32(args, 1))); });
+}
+
+SPRITE_BUILTIN(F_SpriteSetBBox)
+{
+    SpriteFn_EditMarking(args, [args](CSprite* s) {
+        s->SetBBox(ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4));
+    });
+}
+
+SPRITE_BUILTIN(F_SpriteCollisionMask)
+{
+    CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    if (s == nullptr || s->m_frameCount < 1) return;
+    if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_collision_mask: not supported for vector sprites");
+    const bool separate = ZBGetInt32(args, 1) > 0;
+    const int32_t mode = ZBGetInt32(args, 2);
+    const SpriteRect box{ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6)};
+    const int32_t kind = ZBGetInt32(args, 7);
+    const uint32_t tolerance = static_cast<uint32_t>(ZBGetInt32(args, 8)) << 24;
+    s->m_collisionKind = kind != MASK_SHAPE_RECTANGLE ? 1 : 0;  // precise unless a plain rectangle
+    s->SetCollisionMask(separate, mode, box, kind, tolerance);
+}
+
+SPRITE_BUILTIN(F_SpriteSetAlphaFromSprite)
+{
+    CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    CSprite* source = Sprite_Data(SpriteFn_Arg(args, 1));
+    if (s == nullptr || source == nullptr) return;
+    if (s->m_kind != SPRITE_KIND_BITMAP)
+        return Error_Report(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+    if (source->m_kind != SPRITE_KIND_BITMAP)
+        return Error_Report(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is a "
+            "vector sprite");
+    s->SetAlphaFromSprite(source);
+}
+
+// ---- adding, copying, deleting ----
+
+// A reference to the added sprite; the number -1 when nothing was added.
+void SpriteFn_SetAdded(RValue& result, int32_t index)
+{
+    if (index < 0) RValue_SetReal(&result, -1);
+    else RValue_InitRef(&result, REFTYPE_SPRITE, index);
+}
+
+SPRITE_BUILTIN(F_SpriteAdd)
+{
+    const int32_t index = Sprite_AddFromFile(ZBGetString(args, 0), ZBGetInt32(args, 1), false, SpriteFn_Flag(args, 2),
+                                             SpriteFn_Flag(args, 3), ZBGetInt32(args, 4), ZBGetInt32(args, 5));
+    SpriteFn_SetAdded(result, index);
+}
+
+SPRITE_BUILTIN(F_SpriteAddExt)
+{
+    const int32_t index = Sprite_AddExt(ZBGetString(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2),
+                                        ZBGetInt32(args, 3), ZBGetBool(args, 4));
+    SpriteFn_SetAdded(result, index);
+}
+
+// The w x h rectangle of a surface as RGBA pixels; empty when it cannot be
+// read (no such surface, or one of another pixel format).
+SpriteBitmap SpriteFn_ReadSurface(RValue* args, int32_t first, bool removeBackground, bool smooth)
+{
+    const int32_t surface = ZBGetInt32(args, first);
+    const int32_t x = ZBGetInt32(args, first + 1), y = ZBGetInt32(args, first + 2);
+    const int32_t w = ZBGetInt32(args, first + 3), h = ZBGetInt32(args, first + 4);
+    if (!Surface_Exists(surface) || Surface_GetFormat(surface) != 6) return SpriteBitmap();
+    uint8_t* pixels = Surface_ReadPixels(surface, x, y, w, h);
+    if (pixels == nullptr) return SpriteBitmap();
+    SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h, removeBackground, smooth);
+    MEM_FREE(pixels);
+    return b;
+}
+
+SPRITE_BUILTIN(F_SpriteCreateFromSurface)
+{
+    const int32_t index = Sprite_AddEmpty();
+    RValue_SetReal(&result, index);
+    const bool removeBackground = SpriteFn_Flag(args, 5), smooth = SpriteFn_Flag(args, 6);
+    SpriteBitmap b = SpriteFn_ReadSurface(args, 0, removeBackground, smooth);
+    if (b.width <= 0 || b.height <= 0) return;
+    Sprite_Data(index)->CreateFromBitmap(std::move(b), 1, removeBackground, smooth, false, ZBGetInt32(args, 7),
+                                         ZBGetInt32(args, 8));
+}
+
+SPRITE_BUILTIN(F_SpriteAddFromSurface)
+{
+    CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    if (s == nullptr) return;
+    if (s->m_kind != SPRITE_KIND_BITMAP)
+        return Error_Report("sprite_add_from_surface: not supported with vector sprites");
+    if (s->m_bitmaps.empty())
+        return Error_Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+    SpriteBitmap b = SpriteFn_ReadSurface(args, 1, SpriteFn_Flag(args, 6), SpriteFn_Flag(args, 7));
+    if (b.width > 0 && b.height > 0) s->AddFromSurface(std::move(b));
+}
+
+SPRITE_BUILTIN(F_SpriteReplace)
+{
+    const int32_t index = SpriteFn_Arg(args, 0);
+    if (!Sprite_Exists(index)) return RValue_SetReal(&result, -1);
+    const bool ok = Sprite_Replace(index, ZBGetString(args, 1), ZBGetInt32(args, 2), true, SpriteFn_Flag(args, 3),
+                                   SpriteFn_Flag(args, 4), ZBGetInt32(args, 5), ZBGetInt32(args, 6));
+    RValue_SetReal(&result, ok ? 1 : 0);
+}
+
+SPRITE_BUILTIN(F_SpriteDelete)
+{
+    const int32_t index = SpriteFn_Arg(args, 0);
+    if (!Sprite_Exists(index)) return RValue_SetReal(&result, -1);
+    RValue_SetReal(&result, Sprite_Delete(index) ? 1 : 0);
+}
+
+SPRITE_BUILTIN(F_SpriteDuplicate)
+{
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const CSprite* s = Sprite_Data(index);
+    if (s == nullptr) return RValue_SetReal(&result, -1);
+    if (s->m_kind == SPRITE_KIND_VECTOR) return Error_Report("sprite_duplicate: not supported for vector sprites");
+    if (s->m_kind == SPRITE_KIND_SKELETON)
+        return Error_Report("sprite_duplicate: not supported for skeleton based sprites");
+    RValue_SetReal(&result, Sprite_Duplicate(index));
+}
+
+// The refusals sprite_assign and sprite_merge share; the two sprites when
+// both may take part.
+bool SpriteFn_PairChecks(const char* op, const char* verb, CSprite* destination, CSprite* source)
+{
+    if (destination == nullptr || source == nullptr) {
+        Error_Report("Cannot %s to or from non-existing sprite", verb);
+        return false;
+    }
+    struct Refusal {
+        const CSprite* sprite;
+        int32_t kind;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {destination, SPRITE_KIND_VECTOR, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {source, SPRITE_KIND_VECTOR, "not supported for vector sprites - source sprite is a vector sprite"},
+        {destination, SPRITE_KIND_SKELETON,
+         "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {source, SPRITE_KIND_SKELETON, "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const Refusal& r : refusals) {
+        if (r.sprite->m_kind != r.kind) continue;
+        Error_Report("%s: %s", op, r.text);
+        return false;
+    }
+    return true;
+}
+
+SPRITE_BUILTIN(F_SpriteAssign)
+{
+    const int32_t destination = SpriteFn_Arg(args, 0), source = SpriteFn_Arg(args, 1);
+    if (!SpriteFn_PairChecks("sprite_assign", "assign", Sprite_Data(destination), Sprite_Data(source))) return;
+    if (!Sprite_Assign(destination, source)) Error_Report("Error assigning a sprite.");
+}
+
+SPRITE_BUILTIN(F_SpriteMerge)
+{
+    CSprite* destination = Sprite_Data(SpriteFn_Arg(args, 0));
+    CSprite* source = Sprite_Data(SpriteFn_Arg(args, 1));
+    if (!SpriteFn_PairChecks("sprite_merge", "merge", destination, source)) return;
+    destination->AddFromSprite(source);
+}
+
+// ---- saving ----
+
+bool SpriteFn_WritePNG(const char* fileName, const SpriteBitmap& b)
+{
+    return write_png_file(fileName, reinterpret_cast<const uint8_t*>(b.pixels.data()), b.width, b.height);
+}
+
+SPRITE_BUILTIN(F_SpriteSave)
+{
+    const CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    if (s == nullptr) return;
+    if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_save: not supported for vector sprites");
+    std::unique_ptr<SpriteBitmap> frame = s->GetFrameBitmap(ZBGetInt32(args, 1));
+    if (!frame) {
+        ErrorConsole_Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    frame->Resize(s->m_width, s->m_height);
+    SpriteFn_WritePNG(ZBGetString(args, 2), *frame);
+}
+
+SPRITE_BUILTIN(F_SpriteSaveStrip)
+{
+    const CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    const char* fileName = ZBGetString(args, 1);
+    if (s == nullptr || fileName == nullptr) return;
+    if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_save_strip: not supported for vector sprites");
+    if (s->m_frameCount < 1) return;
+    const int32_t w = s->m_width, h = s->m_height;
+    SpriteBitmap strip(static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(w) * s->m_frameCount, INT32_MAX)), h,
+                       0xFF000000u);
+    for (int32_t i = 0; i < s->m_frameCount; ++i) {
+        if (static_cast<size_t>(i) >= s->m_bitmaps.size()) {
+            ErrorConsole_Output("sprite_save_strip() failed - Missing bitmap data\n");
+            return;
+        }
+        // A frame larger than the sprite is cut at the sprite's size.
+        const SpriteBitmap& frame = s->m_bitmaps[static_cast<size_t>(i)];
+        const int32_t cw = std::min(frame.width, w), ch = std::min(frame.height, h);
+        for (int32_t r = 0; r < ch; ++r)
+            memcpy(&strip.At(i * w, r), frame.pixels.data() + static_cast<size_t>(r) * frame.width,
+                   static_cast<size_t>(cw) * 4);
+    }
+    SpriteFn_WritePNG(fileName, strip);
+}
+
+// ---- nine-slice ----
+
+SPRITE_BUILTIN(F_SpriteNineSliceCreate) { NineSlice_SetResult(result, nullptr); }
+
+SPRITE_BUILTIN_ARGC(F_SpriteGetNineSlice)
+{
+    RValue_SetReal(&result, -1);
+    if (argc != 1) return Error_Report("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    CSprite* s = SpriteFn_Found(args, 0);
+    if (s == nullptr) return;
+    if (!s->m_nineSlice) s->SetNineSlice(std::make_shared<CNineSliceData>());
+    NineSlice_SetResult(result, s->m_nineSlice);
+}
+
+SPRITE_BUILTIN_ARGC(F_SpriteSetNineSlice)
+{
+    RValue_SetReal(&result, -1);
+    if (argc != 2)
+        return Error_Report("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+    CSprite* s = SpriteFn_Found(args, 0);
+    if (s == nullptr) return;
+    if (const CNineSliceObject* o = NineSlice_FromValue(&args[1])) {
+        o->m_data->geometryDirty = true;
+        s->SetNineSlice(o->m_data);
+    } else if (KindOf(&args[1]) != VALUE_STRUCT && ZBGetInt32(args, 1) == -1) {
+        s->SetNineSlice(nullptr);
+    } else {
+        ErrorConsole_Output(
+            "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+    }
+}
+
+// ---- texture residency ----
+
+// The texture of a frame: its page entry's page, else its own texture id.
+int32_t SpriteFn_FrameTexture(CSprite* s, int32_t frame)
+{
+    const SpriteFrameTexture t = s->GetTPE(frame);
+    return t.entry ? t.entry->texturePage : t.textureId;
+}
+
+void SpriteFn_PrefetchFrames(CSprite* s)
+{
+    for (int32_t i = 0; i < s->m_frameCount; ++i) {
+        CTexture* t = GR_Texture_Get(SpriteFn_FrameTexture(s, i));
+        if (t != nullptr && !t->borrowed && t->texture != nullptr) GR_Texture_Prefetch(t->texture);
+    }
+}
+
+void SpriteFn_FlushFrames(CSprite* s)
+{
+    for (int32_t i = 0; i < s->m_frameCount; ++i) {
+        CTexture* t = GR_Texture_GetLoaded(SpriteFn_FrameTexture(s, i));
+        if (t != nullptr && !t->borrowed && t->texture != nullptr) GR_Texture_Flush(t->texture);
+    }
+}
+
+// One sprite of a residency built-in: true when the walk may go on. A
+// skeleton sprite has no skeleton data here: it is reported and ends the walk.
+bool SpriteFn_Residency(const char* name, bool prefetch, int32_t index, CSprite* s)
+{
+    if (s->m_kind == SPRITE_KIND_VECTOR) {
+        ErrorConsole_Output("%s: not supported for vector sprites (sprite id %d)\n", name, index);
+        return false;
+    }
+    if (s->m_kind == SPRITE_KIND_SKELETON) {
+        ErrorConsole_Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        return false;
+    }
+    if (prefetch) SpriteFn_PrefetchFrames(s);
+    else SpriteFn_FlushFrames(s);
+    return true;
+}
+
+void SpriteFn_One(RValue& result, RValue* args, const char* name, bool prefetch)
+{
+    RValue_SetReal(&result, -1);
+    const int32_t index = SpriteFn_Arg(args, 0);
+    CSprite* s = Sprite_Data(index);
+    if (s == nullptr) {
+        ErrorConsole_Output("%s: Sprite id %d not found\n", name, index);
+        return RValue_SetReal(&result, 0);
+    }
+    if (!prefetch) GR_Batch_Flush();
+    if (SpriteFn_Residency(name, prefetch, index, s)) RValue_SetReal(&result, 0);
+}
+
+void SpriteFn_Multi(RValue& result, RValue* args, const char* name, bool prefetch)
+{
+    RValue_SetReal(&result, -1);
+    if (KindOf(&args[0]) != VALUE_ARRAY) {
+        ErrorConsole_Output("%s: parameter should be array of sprite indices\n", name);
+        return;
+    }
+    RefArray* a = args[0].pRefArray;
+    if (a == nullptr || (a->length > 0 && a->items == nullptr)) {
+        ErrorConsole_Output("%s: array parameter invalid\n", name);
+        return;
+    }
+    if (!prefetch) GR_Batch_Flush();
+    for (int32_t i = 0; i < a->length; ++i) {
+        const int32_t index = SpriteFn_Arg(a->items, i);
+        CSprite* s = Sprite_Data(index);
+        if (s == nullptr) {
+            ErrorConsole_Output("%s: Sprite id %d not found\n", name, index);
+            continue;
+        }
+        if (!SpriteFn_Residency(name, prefetch, index, s)) return;
+    }
+    RValue_SetReal(&result, 0);
+}
+
+SPRITE_BUILTIN(F_SpritePrefetch) { SpriteFn_One(result, args, "sprite_prefetch", true); }
+SPRITE_BUILTIN(F_SpriteFlush) { SpriteFn_One(result, args, "sprite_flush", false); }
+SPRITE_BUILTIN(F_SpritePrefetchMulti) { SpriteFn_Multi(result, args, "sprite_prefetch_multi", true); }
+SPRITE_BUILTIN(F_SpriteFlushMulti) { SpriteFn_Multi(result, args, "sprite_flush_multi", false); }
+
+const BuiltinFunctionRow kSpriteAssetFunctions[] = {
+    {"sprite_exists", F_SpriteExists, 1},
+    {"sprite_get_name", F_SpriteGetName, 1},
+    {"sprite_get_number", F_SpriteGetNumber, 1},
+    {"sprite_get_width", F_SpriteGetWidth, 1},
+    {"sprite_get_height", F_SpriteGetHeight, 1},
+    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+    {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_set_offset", F_SpriteSetOffset, 3},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+    {"sprite_add", F_SpriteAdd, 6},
+    {"sprite_add_ext", F_SpriteAddExt, 5},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
+    {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
+    {"sprite_save", F_SpriteSave, 3},
+    {"sprite_prefetch", F_SpritePrefetch, 1},
+    {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+    {"sprite_flush", F_SpriteFlush, 1},
+    {"sprite_flush_multi", F_SpriteFlushMulti, 1},
+    {"sprite_set_speed", F_SpriteSetSpeed, 3},
+    {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
+    {"sprite_get_speed", F_SpriteGetSpeed, 1},
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+    {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
+};
+
+#undef SPRITE_BUILTIN
+#undef SPRITE_BUILTIN_ARGC
+
+}  // namespace
+
+void SpriteAssets_RegisterBuiltins() { Function_Attach(kSpriteAssetFunctions); }

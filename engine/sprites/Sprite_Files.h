@@ -1,0 +1,18 @@
+// Sprites loaded from image files at run time (PNG, GIF or JPEG, a strip of
+// frames side by side). Names are looked for in the save area first, then in
+// the game's bundle.
+#pragma once
+
+#include <cstdint>
+
+// A new sprite from the file; -1 (and no new slot) when it cannot be read or
+// decoded.
+int32_t Sprite_AddFromFile(const char* fileName, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                           int32_t xOrigin, int32_t yOrigin);
+// The loading behind sprite_add_ext: the file's alpha is kept, collisions are
+// by box. Loads at once for now; the index of the new sprite or -1.
+int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
+// Refills the sprite at the index from the file and marks its users dirty;
+// false when the slot is empty or the file cannot be read or decoded.
+bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool removeBackground,
+                    bool smooth, int32_t xOrigin, int32_t yOrigin);

@@ -1,0 +1,463 @@
+// The sprite asset built-ins through the built-in table, on a writer-built
+// game with one sprite of the data file and sprites made at run time: saving
+// strips and frames as PNG files, adding from files and surfaces, copies,
+// merges, deletes, the getters and setters, and prefetch and flush.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "LoaderFixture.h"
+#include "SpriteTest.h"
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "core/Variable.h"
+#include "graphics/Graphics_Surface.h"
+#include "graphics/Graphics_TextureDecode.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "graphics/PNG_Write.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "sprites/Sprite_NineSlice.h"
+
+namespace {
+
+using SV = ds_test::V;
+using ds_test::Call;
+
+// An array value of the items.
+SV ArrayOf(const std::vector<SV>& items)
+{
+    SV a;
+    RefArray* r = RValue_InitArray(&a.v);
+    Array_Resize(r, static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) RValue_Assign(&r->items[i], &items[i].v);
+    return a;
+}
+
+constexpr uint32_t kStripColours[3] = {RGBA(255, 0, 0), RGBA(0, 255, 0), RGBA(0, 0, 255)};
+
+class SpriteAssetTest : public RenderTest {
+protected:
+    ConsoleCapture capture;
+    std::vector<uint8_t> file;
+    std::string dir;
+    int32_t dataSprite = -1;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        char pattern[] = "/tmp/ostrel_sprite_assets_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        dir = std::filesystem::canonical(made).string();
+        std::filesystem::create_directories(dir + "/save");
+        LoadSave_SetSaveFolder((dir + "/save").c_str());
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        g_ErrorSuppress = false;
+        // One sprite of the data file: two 4 x 4 frames of a white page.
+        file = spritetest::Pack(spritetest::Game({spritetest::Sprite("spr_data", 4, 4, 2)}));
+        LoaderFixture::UnloadGame();
+        Form_ResetChunkLoaders();
+        GR_Texture_RegisterChunkReaders();
+        Sprite_RegisterChunkLoader();
+        ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())))
+            << capture.error.Text();
+        dataSprite = Sprite_Find("spr_data");
+        ASSERT_GE(dataSprite, 0);
+    }
+    void TearDown() override
+    {
+        Sprite_Init();
+        LoaderFixture::UnloadGame();
+        Form_ResetChunkLoaders();
+        LoadSave_SetSaveFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        RenderTest::TearDown();
+    }
+    // A run-time sprite of `frames` w x h frames, frame f all kStripColours[f % 3].
+    int32_t Make(int32_t w, int32_t h, int32_t frames)
+    {
+        std::vector<SpriteBitmap> bitmaps;
+        for (int32_t f = 0; f < frames; ++f) bitmaps.emplace_back(w, h, kStripColours[f % 3]);
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(bitmaps), 0, 0);
+        return Sprite_Add(s);
+    }
+    static SV Ref(int32_t sprite) { return SV::Ref(REFTYPE_SPRITE, sprite); }
+    // The pixels of a PNG file (empty when it cannot be read), with its size.
+    static std::vector<uint32_t> ReadPNG(const std::string& path, int32_t& w, int32_t& h)
+    {
+        int32_t size = 0;
+        uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &size);
+        w = h = -1;
+        if (bytes == nullptr) return {};
+        uint8_t* pixels = Image_DecodePNG(bytes, static_cast<size_t>(size), &w, &h);
+        MEM_FREE(bytes);
+        if (pixels == nullptr) return {};
+        std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+        memcpy(out.data(), pixels, out.size() * 4);
+        MEM_FREE(pixels);
+        return out;
+    }
+    std::string Errors() const { return capture.error.Text(); }
+};
+
+TEST_F(SpriteAssetTest, SaveStripPutsTheFramesSideBySide)
+{
+    const int32_t s = Make(16, 8, 3);
+    const std::string path = dir + "/strip.png";
+    Call("sprite_save_strip", {Ref(s), SV(path.c_str())});
+    int32_t w, h;
+    const std::vector<uint32_t> p = ReadPNG(path, w, h);
+    ASSERT_EQ(w, 48);
+    ASSERT_EQ(h, 8);
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t x : {16 * i, 16 * i + 15}) EXPECT_EQ(p[size_t(7) * 48 + x], kStripColours[i]) << x;
+
+    // One frame; a frame past the last, and a sprite of the data file, have no bitmap.
+    const std::string one = dir + "/frame.png";
+    Call("sprite_save", {Ref(s), SV(1), SV(one.c_str())});
+    const std::vector<uint32_t> f = ReadPNG(one, w, h);
+    ASSERT_EQ(w, 16);
+    ASSERT_EQ(h, 8);
+    EXPECT_EQ(f[0], kStripColours[1]);
+    const std::string none = dir + "/none.png";
+    Call("sprite_save", {Ref(s), SV(3), SV(none.c_str())});
+    EXPECT_NE(Errors().find("sprite_save() failed - no bitmap data available\n"), std::string::npos);
+    Call("sprite_save_strip", {Ref(dataSprite), SV(none.c_str())});
+    EXPECT_NE(Errors().find("sprite_save_strip() failed - Missing bitmap data\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+TEST_F(SpriteAssetTest, GettersAndSetters)
+{
+    const int32_t s = Make(16, 8, 3);
+    EXPECT_EQ(Call("sprite_get_number", {Ref(s)}).Num(), 3);
+    EXPECT_EQ(Call("sprite_get_width", {Ref(s)}).Num(), 16);
+    EXPECT_EQ(Call("sprite_get_height", {Ref(dataSprite)}).Num(), 4);
+    EXPECT_EQ(Call("sprite_get_name", {Ref(dataSprite)}).Text(), "spr_data");
+    EXPECT_EQ(Call("sprite_exists", {SV(99)}).Num(), 0);
+    EXPECT_EQ(Call("sprite_get_name", {SV(99)}).Text(), "<undefined>");
+
+    Call("sprite_set_offset", {Ref(s), SV(5), SV(3)});
+    EXPECT_EQ(Call("sprite_get_xoffset", {Ref(s)}).Num(), 5);
+    EXPECT_EQ(Call("sprite_get_yoffset", {Ref(s)}).Num(), 3);
+    // The box is only set by hand in manual mode.
+    Call("sprite_set_bbox", {Ref(s), SV(1), SV(2), SV(3), SV(4)});
+    EXPECT_EQ(Call("sprite_get_bbox_left", {Ref(s)}).Num(), 0);
+    Call("sprite_set_bbox_mode", {Ref(s), SV(2)});
+    Call("sprite_set_bbox", {Ref(s), SV(1), SV(2), SV(3), SV(4)});
+    EXPECT_EQ(Call("sprite_get_bbox_mode", {Ref(s)}).Num(), 2);
+    EXPECT_EQ(Call("sprite_get_bbox_left", {Ref(s)}).Num(), 1);
+    EXPECT_EQ(Call("sprite_get_bbox_bottom", {Ref(s)}).Num(), 4);
+    Call("sprite_set_speed", {Ref(s), SV(12.5), SV(1)});
+    EXPECT_EQ(Call("sprite_get_speed", {Ref(s)}).Num(), 12.5);
+    EXPECT_EQ(Call("sprite_get_speed_type", {Ref(s)}).Num(), 1);
+
+    // Collision masks: a manual rectangle needs no per-pixel test, an ellipse does.
+    Call("sprite_collision_mask", {Ref(s), SV(0), SV(2), SV(2), SV(1), SV(9), SV(6), SV(1), SV(0)});
+    EXPECT_EQ(Call("sprite_get_bbox_left", {Ref(s)}).Num(), 2);
+    EXPECT_EQ(Call("sprite_get_bbox_bottom", {Ref(s)}).Num(), 6);
+    EXPECT_EQ(Sprite_Data(s)->m_collisionKind, 0);
+    Call("sprite_collision_mask", {Ref(s), SV(1), SV(2), SV(2), SV(1), SV(9), SV(6), SV(2), SV(0)});
+    EXPECT_EQ(Sprite_Data(s)->m_collisionKind, 1);
+    EXPECT_NE(Sprite_Data(s)->GetMaskData(0), nullptr);
+    const int32_t vector = Make(4, 4, 1);
+    Sprite_Data(vector)->m_kind = SPRITE_KIND_VECTOR;
+    EXPECT_EQ(
+        ReportOf([&] {
+            Call("sprite_set_alpha_from_sprite", {Ref(s), Ref(vector)});
+        }),
+        "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is a "
+        "vector sprite");
+    EXPECT_EQ(ReportOf([&] {
+                  Call("sprite_collision_mask", {Ref(vector), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0)});
+              }),
+              "sprite_collision_mask: not supported for vector sprites");
+
+    // A missing sprite: the defaults, "not found" lines and the reference report.
+    EXPECT_NE(ReportOf([&] { Call("sprite_get_width", {SV(99)}); }).find("invalid reference to (sprite)"),
+              std::string::npos);
+    g_ErrorSuppress = true;
+    EXPECT_EQ(Call("sprite_get_width", {SV(99)}).Num(), -1);
+    EXPECT_EQ(Call("sprite_get_speed", {SV(99)}).Num(), -1);
+    EXPECT_NE(Errors().find("Sprite id 99 not found\n"), std::string::npos);
+    g_ErrorSuppress = false;
+}
+
+TEST_F(SpriteAssetTest, AddReplaceAndDeleteFromFiles)
+{
+    // A 40 x 8 strip: columns 0-12 red, 13-25 green, the rest blue.
+    std::vector<uint32_t> strip(40 * 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 40; ++x) strip[size_t(y) * 40 + x] = kStripColours[std::min(x / 13, 2)];
+    ASSERT_TRUE(
+        PNG_WriteFile((dir + "/save/strip.png").c_str(), reinterpret_cast<const uint8_t*>(strip.data()), 40, 8));
+
+    const int32_t before = Sprite_Count();
+    SV missing = Call("sprite_add", {SV("nowhere.png"), SV(3), SV(0), SV(0), SV(0), SV(0)});
+    EXPECT_EQ(missing.Kind(), VALUE_NUMBER);
+    EXPECT_EQ(missing.Num(), -1);
+    EXPECT_EQ(Sprite_Count(), before);
+
+    SV added = Call("sprite_add", {SV("strip.png"), SV(3), SV(0), SV(0), SV(2), SV(1)});
+    ASSERT_EQ(added.Kind(), VALUE_REF);
+    EXPECT_EQ(static_cast<uint32_t>(added.v.v64 >> 32), REFTYPE_SPRITE);
+    // Three frames of 13: the last column belongs to none.
+    EXPECT_EQ(Call("sprite_get_number", {added}).Num(), 3);
+    EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 13);
+    EXPECT_EQ(Call("sprite_get_xoffset", {added}).Num(), 2);
+    const CSprite* s = Sprite_Data(added.Index());
+    ASSERT_EQ(s->m_bitmaps.size(), 3u);
+    EXPECT_EQ(s->m_bitmaps[1].At(0, 0), kStripColours[1]);
+    EXPECT_EQ(s->m_bitmaps[2].At(12, 7), kStripColours[2]);
+
+    // Background removal takes the bottom-left colour out.
+    SV keyed = Call("sprite_add", {SV("strip.png"), SV(1), SV(1), SV(0), SV(0), SV(0)});
+    const CSprite* k = Sprite_Data(keyed.Index());
+    EXPECT_EQ(k->m_bitmaps[0].Alpha(0, 0), 0u);
+    EXPECT_EQ(k->m_bitmaps[0].Alpha(20, 0), 255u);
+
+    SV ext = Call("sprite_add_ext", {SV("strip.png"), SV(2), SV(0), SV(0), SV(true)});
+    EXPECT_EQ(Call("sprite_get_width", {ext}).Num(), 20);
+
+    EXPECT_EQ(Call("sprite_replace", {added, SV("strip.png"), SV(2), SV(0), SV(0), SV(0), SV(0)}).Num(), 1);
+    EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 20);
+    EXPECT_EQ(Call("sprite_replace", {added, SV("nowhere.png"), SV(2), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
+
+    EXPECT_EQ(Call("sprite_delete", {added}).Num(), 1);
+    EXPECT_EQ(Call("sprite_exists", {added}).Num(), 0);
+    g_ErrorSuppress = true;
+    EXPECT_EQ(Call("sprite_delete", {added}).Num(), -1);
+    EXPECT_EQ(Call("sprite_replace", {added, SV("strip.png"), SV(2), SV(0), SV(0), SV(0), SV(0)}).Num(), -1);
+    g_ErrorSuppress = false;
+    // The index is not reused.
+    const double duplicate = Call("sprite_duplicate", {keyed}).Num();
+    EXPECT_EQ(duplicate, Sprite_Count() - 1);
+    EXPECT_GT(duplicate, added.Index());
+}
+
+TEST_F(SpriteAssetTest, DuplicateAssignAndMerge)
+{
+    // A copy of the data file's sprite reads its frames back from the page.
+    const int32_t copy = static_cast<int32_t>(Call("sprite_duplicate", {Ref(dataSprite)}).Num());
+    const CSprite* c = Sprite_Data(copy);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->m_bitmaps.size(), 2u);
+    EXPECT_EQ(c->m_bitmaps[0].width, 4);
+    EXPECT_EQ(c->m_bitmaps[0].At(3, 3), 0xFFFFFFFFu);
+    EXPECT_STREQ(Sprite_GetName(copy), c->m_name);
+    EXPECT_EQ(Sprite_Find(c->m_name), copy);
+
+    // Assigning it shares the page entries; deleting the destination leaves the source's page.
+    const int32_t target = Make(8, 8, 1);
+    Call("sprite_assign", {Ref(target), Ref(dataSprite)});
+    CSprite* t = Sprite_Data(target);
+    EXPECT_EQ(t->m_width, 4);
+    EXPECT_EQ(t->m_frameCount, 2);
+    EXPECT_TRUE(t->m_bitmaps.empty());
+    const TPageEntry* shared = t->GetPageEntry(0);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared, Sprite_Data(dataSprite)->GetPageEntry(0));
+    EXPECT_EQ(Call("sprite_delete", {Ref(target)}).Num(), 1);
+    EXPECT_NE(GR_Texture_Get(Sprite_Data(dataSprite)->GetPageEntry(0)->texturePage), nullptr);
+
+    // Merging a 4 x 4 sprite into an 8 x 8 one resizes the added frames.
+    const int32_t big = Make(8, 8, 1);
+    Call("sprite_merge", {Ref(big), Ref(dataSprite)});
+    const CSprite* b = Sprite_Data(big);
+    EXPECT_EQ(b->m_frameCount, 3);
+    ASSERT_EQ(b->m_bitmaps.size(), 3u);
+    EXPECT_EQ(b->m_bitmaps[2].width, 8);
+    EXPECT_EQ(b->m_bitmaps[2].At(7, 7), 0xFFFFFFFFu);
+    EXPECT_EQ(b->m_textures.size(), 3u);
+
+    // A sprite sharing the data file's pages gets frames of its own to merge into.
+    const int32_t sharer = Make(2, 2, 1);
+    Call("sprite_assign", {Ref(sharer), Ref(dataSprite)});
+    Call("sprite_merge", {Ref(sharer), Ref(big)});
+    const CSprite* m = Sprite_Data(sharer);
+    EXPECT_EQ(m->m_frameCount, 5);
+    EXPECT_EQ(m->m_bitmaps.size(), 5u);
+    EXPECT_EQ(m->m_bitmaps[2].At(0, 0), kStripColours[0]);
+    EXPECT_EQ(Sprite_Data(dataSprite)->GetPageEntry(0), shared);
+
+    // The refusals, in their order; a refused operation changes nothing.
+    struct Case {
+        const char* builtin;
+        int32_t destinationKind, sourceKind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sprite_merge", 0, 0,
+         "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically"},
+        {"sprite_assign", SPRITE_KIND_VECTOR, SPRITE_KIND_SKELETON,
+         "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite"},
+        {"sprite_merge", 0, SPRITE_KIND_VECTOR,
+         "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+        {"sprite_assign", SPRITE_KIND_SKELETON, SPRITE_KIND_SKELETON,
+         "sprite_assign: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {"sprite_merge", 0, SPRITE_KIND_SKELETON,
+         "sprite_merge: not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const Case& k : cases) {
+        const bool ontoData = k.destinationKind == 0 && k.sourceKind == 0;
+        const int32_t d = ontoData ? dataSprite : Make(4, 4, 1), s = Make(4, 4, 1);
+        Sprite_Data(d)->m_kind = k.destinationKind;
+        Sprite_Data(s)->m_kind = k.sourceKind;
+        const int32_t frames = Sprite_Data(d)->m_frameCount;
+        EXPECT_EQ(ReportOf([&] { Call(k.builtin, {Ref(d), Ref(s)}); }), k.message);
+        EXPECT_EQ(Sprite_Data(d)->m_frameCount, frames);
+    }
+    EXPECT_EQ(ReportOf([&] {
+                  Call("sprite_assign", {SV(-5), Ref(big)});
+              }),
+              "sprite_assign argument 1 invalid reference to (sprite)");
+    g_ErrorSuppress = true;
+    Call("sprite_assign", {SV(-5), Ref(big)});
+    g_ErrorSuppress = false;
+    const int32_t skeleton = Make(4, 4, 1);
+    Sprite_Data(skeleton)->m_kind = SPRITE_KIND_SKELETON;
+    SV undefinedResult;
+    EXPECT_EQ(ReportOf([&] { undefinedResult = Call("sprite_duplicate", {Ref(skeleton)}); }),
+              "sprite_duplicate: not supported for skeleton based sprites");
+}
+
+TEST_F(SpriteAssetTest, SurfacesMakeAndExtendSprites)
+{
+    // A surface that cannot be read still gives a new, empty sprite.
+    const int32_t count = Sprite_Count();
+    SV empty = Call("sprite_create_from_surface", {SV(77), SV(0), SV(0), SV(4), SV(4), SV(0), SV(0), SV(0), SV(0)});
+    EXPECT_EQ(empty.Kind(), VALUE_NUMBER);
+    EXPECT_EQ(empty.Num(), count);
+    EXPECT_EQ(Call("sprite_exists", {empty}).Num(), 1);
+    EXPECT_EQ(Call("sprite_get_number", {empty}).Num(), 0);
+
+    const int32_t surface = Surface_Create(8, 8, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(RGBA(0, 255, 0), 1.0f, 3);
+    Surface_ResetTarget();
+    SV made = Call("sprite_create_from_surface", {SV(surface), SV(2), SV(2), SV(4), SV(3), SV(0), SV(0), SV(1), SV(1)});
+    const CSprite* s = Sprite_Data(static_cast<int32_t>(made.Num()));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_width, 4);
+    EXPECT_EQ(s->m_height, 3);
+    EXPECT_EQ(s->m_xOrigin, 1);
+    ASSERT_EQ(s->m_bitmaps.size(), 1u);
+    EXPECT_EQ(s->m_bitmaps[0].At(3, 2), RGBA(0, 255, 0));
+
+    // Another frame, resized to the sprite's size.
+    Call("sprite_add_from_surface", {made, SV(surface), SV(0), SV(0), SV(8), SV(8), SV(0), SV(0)});
+    EXPECT_EQ(s->m_frameCount, 2);
+    EXPECT_EQ(s->m_bitmaps[1].width, 4);
+    EXPECT_EQ(
+        ReportOf([&] {
+            Call("sprite_add_from_surface", {Ref(dataSprite), SV(surface), SV(0), SV(0), SV(8), SV(8), SV(0), SV(0)});
+        }),
+        "sprite_add_from_surface() requires the destination sprite to have been duplicated");
+    Surface_Free(surface, true);
+}
+
+TEST_F(SpriteAssetTest, PrefetchAndFlush)
+{
+    const int32_t runtime = Make(4, 4, 2);
+    const int32_t vector = Make(4, 4, 1), skeleton = Make(4, 4, 1);
+    Sprite_Data(vector)->m_kind = SPRITE_KIND_VECTOR;
+    Sprite_Data(skeleton)->m_kind = SPRITE_KIND_SKELETON;
+    const int32_t page = Sprite_Data(dataSprite)->GetPageEntry(0)->texturePage;
+
+    EXPECT_EQ(Call("sprite_prefetch", {Ref(dataSprite)}).Num(), 0);
+    ASSERT_NE(GR_Texture_GetLoaded(page), nullptr);
+    EXPECT_EQ(Call("sprite_flush", {Ref(runtime)}).Num(), 0);
+    EXPECT_EQ(Call("sprite_flush", {Ref(vector)}).Num(), -1);
+    EXPECT_NE(
+        Errors().find("sprite_flush: not supported for vector sprites (sprite id " + std::to_string(vector) + ")\n"),
+        std::string::npos);
+    g_ErrorSuppress = true;
+    EXPECT_EQ(Call("sprite_flush", {SV(99)}).Num(), 0);
+    g_ErrorSuppress = false;
+    EXPECT_NE(Errors().find("sprite_flush: Sprite id 99 not found\n"), std::string::npos);
+
+    // The walk stops after a skeleton sprite; an empty array is done at once.
+    SV list = ArrayOf({SV(runtime), SV(dataSprite), SV(skeleton), SV(vector)});
+    EXPECT_EQ(Call("sprite_prefetch_multi", {list}).Num(), -1);
+    EXPECT_NE(Errors().find("sprite_prefetch_multi: spine sprite does not have skeleton (sprite id " +
+                            std::to_string(skeleton) + ")\n"),
+              std::string::npos);
+    EXPECT_EQ(Errors().find("sprite_prefetch_multi: not supported for vector sprites"), std::string::npos);
+    EXPECT_EQ(Call("sprite_flush_multi", {ArrayOf({})}).Num(), 0);
+    EXPECT_EQ(Call("sprite_flush_multi", {ArrayOf({SV(runtime), SV(dataSprite)})}).Num(), 0);
+    EXPECT_EQ(Call("sprite_flush_multi", {SV(3)}).Num(), -1);
+    EXPECT_NE(Errors().find("sprite_flush_multi: parameter should be array of sprite indices\n"), std::string::npos);
+    // The data file's sprites draw again after a flush: the page comes back when asked for.
+    EXPECT_NE(GR_Texture_Get(page), nullptr);
+}
+
+// A property of a struct, read and written as compiled code does.
+SV Get(const SV& object, const char* name, int32_t index = NO_ARRAY_INDEX)
+{
+    SV out;
+    Variable_GetValue(object.v.pObj, Code_Variable_Lookup(name), index, &out.v, false, false);
+    return out;
+}
+void Set(const SV& object, const char* name, SV value, int32_t index = NO_ARRAY_INDEX)
+{
+    Variable_SetValue(object.v.pObj, Code_Variable_Lookup(name), index, &value.v);
+}
+
+TEST_F(SpriteAssetTest, NineSliceStructsActOnTheSprite)
+{
+    const int32_t s = Make(16, 16, 1);
+    CSprite* sprite = Sprite_Data(s);
+    SV nine = Call("sprite_get_nineslice", {Ref(s)});
+    ASSERT_NE(NineSlice_FromValue(&nine.v), nullptr);
+    ASSERT_TRUE(sprite->m_nineSlice);
+    Set(nine, "left", SV(3));
+    Set(nine, "enabled", SV(true));
+    EXPECT_EQ(sprite->m_nineSlice->left, 3);
+    EXPECT_TRUE(sprite->m_nineSlice->enabled);
+    EXPECT_EQ(Get(nine, "left").Num(), 3);
+
+    // Tile modes: the whole array, one element, the refusals.
+    Set(nine, "tilemode", ArrayOf({SV(1), SV(2), SV(9), SV(4), SV(0)}));
+    EXPECT_NE(Errors().find("Invalid mode (9) passed to tilemode property in nineslice, defaulting to stretch mode\n"),
+              std::string::npos);
+    EXPECT_EQ(sprite->m_nineSlice->tileModes[2], 0);
+    EXPECT_EQ(Get(nine, "tilemode", 1).Num(), 2);
+    Set(nine, "tilemode", SV(3), 4);
+    EXPECT_EQ(sprite->m_nineSlice->tileModes[4], 3);
+    SV modes = Get(nine, "tilemode");
+    ASSERT_EQ(modes.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(modes.v.pRefArray->length, 5);
+    EXPECT_EQ(ReportOf([&] { Set(nine, "tilemode", ArrayOf({SV(1)})); }),
+              "Array passed to tilemode property is too small - should have 5 elements");
+    EXPECT_EQ(ReportOf([&] { Set(nine, "tilemode", SV(1), 5); }),
+              "trying to access index 5 from an array with 5 elements");
+    EXPECT_EQ(ReportOf([&] { Get(nine, "left", 0); }), "trying to index a property which is not an array");
+
+    // A new struct given to another sprite; -1 takes the settings away, and the next get makes fresh ones.
+    const int32_t other = Make(8, 8, 1);
+    SV made = Call("sprite_nineslice_create");
+    Set(made, "right", SV(2));
+    Call("sprite_set_nineslice", {Ref(other), made});
+    EXPECT_EQ(Sprite_Data(other)->m_nineSlice->right, 2);
+    Call("sprite_set_nineslice", {Ref(s), SV(-1)});
+    EXPECT_FALSE(sprite->m_nineSlice);
+    EXPECT_EQ(Get(Call("sprite_get_nineslice", {Ref(s)}), "left").Num(), 0);
+    Call("sprite_set_nineslice", {Ref(s), SV(5)});
+    EXPECT_NE(
+        Errors().find("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n"),
+        std::string::npos);
+    EXPECT_EQ(ReportOf([&] {
+                  ds_test::CallRow("sprite_get_nineslice", {Ref(s), SV(1)});
+              }),
+              "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+}
+
+}  // namespace
