@@ -5,7 +5,9 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_PlayQueue.h"
+#include "audio/Audio_Record.h"
 #include "audio/Audio_Sound.h"
+#include "audio/Audio_SyncGroup.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
@@ -120,6 +122,7 @@ void Audio_ProcessAsyncEvents()
                                                   static_cast<double>(group), NO_TEXT);
         Async_PostEvent(map, ASYNC_AUDIO_GROUP_LOADED);
     }
+    Audio_PostRecordingEvents();
 }
 
 void Audio_PollStreams()
@@ -147,6 +150,14 @@ void Audio_SetDebugWindow(bool on)
     if (g_AudioOff) return;
     s_debugWindowFlags = on ? 0x40000010u : 0u;
     if (s_debugWindowSink) s_debugWindowSink(s_debugWindowFlags);
+}
+
+void Audio_SetSyncGroupDebug(int32_t group)
+{
+    if (g_AudioOff) return;
+    s_debugWindowFlags = group == -1 ? 0u : 0x40000020u;
+    if (s_debugWindowSink) s_debugWindowSink(s_debugWindowFlags);
+    Audio_SetSyncGroupDebugIndex(group);
 }
 
 uint32_t Audio_DebugWindowFlags() { return s_debugWindowFlags; }

@@ -12,6 +12,7 @@
 #include "audio/Function_SoundEmitter.h"
 #include "audio/Function_SoundGroup.h"
 #include "audio/Function_SoundSettings.h"
+#include "audio/Function_SoundSync.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -390,6 +391,7 @@ void Sound_RegisterBuiltins()
     SoundSettings_RegisterBuiltins();
     SoundEmitter_RegisterBuiltins();
     SoundGroup_RegisterBuiltins();
+    SoundSync_RegisterBuiltins();
     g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
     g_GameStepHooks.audioPoll = Audio_PollStreams;
 }
