@@ -1,5 +1,6 @@
 #include "audio/Audio_Interface.h"
 
+#include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
@@ -90,6 +91,7 @@ void Audio_Startup()
 {
     if (g_AudioOff) return;
     Audio_Init();
+    AudioBus_CreateMain();
 }
 
 void Audio_PrepareSounds()
@@ -140,6 +142,7 @@ void Audio_StopAll(bool immediately)
 void Audio_Shutdown()
 {
     if (g_AudioOff) return;
+    AudioBus_ReleaseMain();
     Audio_Quit();
 }
 

@@ -7,6 +7,7 @@
 
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
+#include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Function_SoundEmitter.h"
@@ -392,6 +393,7 @@ void Sound_RegisterBuiltins()
     SoundEmitter_RegisterBuiltins();
     SoundGroup_RegisterBuiltins();
     SoundSync_RegisterBuiltins();
+    SoundBus_RegisterBuiltins();
     g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
     g_GameStepHooks.audioPoll = Audio_PollStreams;
 }
