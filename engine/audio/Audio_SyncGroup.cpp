@@ -593,7 +593,6 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
     if (g->rate == 0) g->rate = sound->sampleRate;
     if (g->format == 0) g->format = sound->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     SyncTrack& t = g->tracks[static_cast<size_t>(track)];
-    t.playing = true;
     t.listenerMask = 1;
     t.seekSeconds = 0;
     t.requestedSound = sound;
@@ -696,6 +695,41 @@ void SyncGroup_Update()
             aborted = g->abort;
         }
         if (aborted) Audio_SyncGroupDestroy(static_cast<int32_t>(i));
+    }
+}
+
+namespace {
+
+// Whether the group has a track of the audio group (with `open`: one whose
+// decoder is open). The group's lock is held.
+bool SyncGroup_HasAudioGroup(const CAudioSyncGroup* g, int32_t audioGroup, bool open)
+{
+    for (int32_t k = 0; k < g->inUse; ++k) {
+        const SyncTrack& t = g->tracks[static_cast<size_t>(k)];
+        if (t.requestedSound && static_cast<int32_t>(t.requestedSound->audioGroup) == audioGroup && (!open || t.playing))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SyncGroup_UsesAudioGroup(int32_t audioGroup)
+{
+    for (CAudioSyncGroup* g : s_syncGroups) {
+        if (!g) continue;
+        std::lock_guard<std::mutex> guard(g->lock);
+        if (SyncGroup_HasAudioGroup(g, audioGroup, true)) return true;
+    }
+    return false;
+}
+
+void SyncGroup_StopAudioGroup(int32_t audioGroup)
+{
+    for (CAudioSyncGroup* g : s_syncGroups) {
+        if (!g) continue;
+        std::lock_guard<std::mutex> guard(g->lock);
+        if (SyncGroup_HasAudioGroup(g, audioGroup, false)) g->command = SYNC_CMD_STOP;
     }
 }
 

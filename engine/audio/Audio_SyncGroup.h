@@ -37,6 +37,10 @@ uint32_t Audio_SyncGroupSource(int32_t group);
 // tracks' gains handed to the threads, and (in main-thread polling) a pass
 // run on every group whose 16 ms are due.
 void SyncGroup_Update();
+// Whether a track of some group still decodes a sound of the audio group.
+bool SyncGroup_UsesAudioGroup(int32_t audioGroup);
+// Stops every group with a track of the audio group.
+void SyncGroup_StopAudioGroup(int32_t audioGroup);
 // Every group destroyed (channel-count change, shut-down).
 void SyncGroup_DestroyAll();
 

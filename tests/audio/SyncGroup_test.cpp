@@ -6,6 +6,7 @@
 
 #include "OggSoundTest.h"
 #include "audio/AL_Records.h"
+#include "audio/Audio_Group.h"
 #include "audio/Audio_SyncGroup.h"
 
 namespace {
@@ -92,6 +93,22 @@ TEST_F(SyncGroups, TracksStartPauseAndStopTogether)
     EXPECT_GT(peak, 20000);
     for (int32_t i = 0; i < 30; ++i) Frame();
     EXPECT_NEAR(TrackPos(group), 0.5, 0.05);
+    // What the debug display shows of the group.
+    Call("audio_sync_group_debug", {N(group)});
+    ASSERT_EQ(Audio_SyncGroupDebugTrackCount(), 2);
+    AudioSyncDebug info;
+    AudioSyncDebugTrack tracks[2];
+    ASSERT_TRUE(Audio_SyncGroupDebugInfo(&info, tracks, 2));
+    EXPECT_EQ(info.groupCount, 1);
+    EXPECT_EQ(info.sourceState, 1);
+    EXPECT_EQ(info.buffersQueued, 2);
+    EXPECT_GE(info.fraction, 0.0f);
+    EXPECT_LT(info.fraction, 1.0f);
+    EXPECT_STREQ(tracks[1].name, "snd_b.ogg");
+    EXPECT_EQ(tracks[1].channels, 2);
+    EXPECT_EQ(tracks[0].streamBytes, 2 * 44100 * 2 * 2);
+    Call("audio_sync_group_debug", {N(5)});
+    EXPECT_FALSE(Audio_SyncGroupDebugInfo(&info, tracks, 2));
 
     Call("audio_pause_sync_group", {N(group)});
     Frame();
@@ -210,6 +227,33 @@ TEST_F(SyncGroups, FreedEntriesAreReusedAndBrokenGroupsDestroyed)
     EXPECT_NE(Release().find("Error (thread index 2): failed to open stream file!"), std::string::npos);
     EXPECT_EQ(Audio_SyncGroupCount(), 2);
     EXPECT_FALSE(Playing(2));
+}
+
+TEST_F(SyncGroups, AnAudioGroupUnloadsOnlyOnceItsTracksAreClosed)
+{
+    const int32_t snd = AddOgg("snd_music.ogg", EncodeOgg(SinePcm(3 * 44100, 1, 44100), 1, 44100), KIND_COMPRESSED);
+    g_AudioSoundAssets[static_cast<size_t>(snd)]->audioGroup = 1;
+    Audio_AddGroup("audiogroup_default");
+    Audio_AddGroup("audiogroup_music");
+    Start();
+    Frame(0);
+    // The group's data as a load would have left it.
+    Audio_LoadSoundData(g_AudioSoundAssets[static_cast<size_t>(snd)], 1);
+    Audio_GetGroup(1)->SetState(CAudioGroup::LOADED);
+    const int32_t group = Create();
+    ASSERT_EQ(Add(group, snd), 0);
+    Call("audio_start_sync_group", {N(group)});
+    Frame();
+    ASSERT_TRUE(Playing(group));
+    EXPECT_TRUE(SyncGroup_UsesAudioGroup(1));
+    EXPECT_TRUE(Number("audio_group_unload", {N(1)}));
+    for (int32_t i = 0; i < 5; ++i) Frame();
+    EXPECT_FALSE(Playing(group));
+    EXPECT_FALSE(SyncGroup_UsesAudioGroup(1));
+    EXPECT_FALSE(Number("audio_group_is_loaded", {N(1)}));
+    // Its sounds cannot join a group again until the audio group is loaded.
+    EXPECT_EQ(Add(group, snd), -1);
+    EXPECT_NE(Release().find("snd_music: Audio Group 1 is not loaded\n"), std::string::npos);
 }
 
 TEST_F(SyncGroups, AThreadOfItsOwnPlaysTheGroupAndIsJoinedOnDestroy)
