@@ -425,9 +425,14 @@ void AudioBus_CreateMain()
 
 void AudioBus_ReleaseMain()
 {
-    if (s_mainBus) GC_RemoveRoot(s_mainBus);
+    // The struct and the shared prototypes stay roots until the collector's
+    // roots go (at the end of a run they may already be gone); scripts may
+    // still hold the struct, whose members then read as for a missing bus.
+    // The next start-up makes them afresh.
     s_mainBus = nullptr;
     s_busMap.clear();
+    s_busPrototype = nullptr;
+    for (ZBObjectBase*& prototype : s_effectPrototypes) prototype = nullptr;
 }
 
 ZBObjectBase* AudioBus_GetMain() { return s_mainBus; }
