@@ -1,14 +1,20 @@
 #include "audio/Audio_Bus.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "audio/AL.h"
+#include "audio/AL_Records.h"
+#include "audio/Audio_Core.h"
+#include "audio/Audio_Emitter.h"
+#include "audio/Audio_Sound.h"
 #include "audio/Mixer.h"
 
 CAudioBusManager* g_pAudioBusManager = nullptr;
 
 namespace {
 
-std::atomic<int32_t> s_nextBusId{0};
+std::atomic<int32_t> s_nextBusId{1};
 
 }  // namespace
 
@@ -42,7 +48,7 @@ void CAudioBus::MixInto(float* destination, int32_t channels, int32_t frames, bo
     for (int64_t i = 0; i < count; ++i) destination[i] += data[i];
 }
 
-CAudioBusManager::CAudioBusManager() : m_main(new CAudioBus()) {}
+CAudioBusManager::CAudioBusManager() : m_main(new CAudioBus(0)) {}
 CAudioBusManager::~CAudioBusManager() { Shutdown(); }
 
 void CAudioBusManager::PrepareBuffers(int32_t sourceChannels, int32_t outputChannels, int32_t frames)
@@ -62,7 +68,81 @@ void CAudioBusManager::MixBuses(float* output, int32_t channels, int32_t frames)
 
 void CAudioBusManager::Shutdown()
 {
+    std::lock_guard<std::mutex> lock(MixerMutex);
     m_main.reset();
     m_buses.clear();
+    m_effects.clear();
     m_mix.Resize(1, 1);
+}
+
+int32_t CAudioBusManager::CreateBus()
+{
+    auto bus = std::make_unique<CAudioBus>();
+    const int32_t id = bus->Id();
+    std::lock_guard<std::mutex> lock(MixerMutex);
+    m_buses.push_back(std::move(bus));
+    return id;
+}
+
+CAudioBus* CAudioBusManager::FindBus(int32_t id)
+{
+    if (m_main && m_main->Id() == id) return m_main.get();
+    for (auto& bus : m_buses)
+        if (bus->Id() == id) return bus.get();
+    return nullptr;
+}
+
+void CAudioBusManager::AttachEmitter(CAudioEmitter* emitter, CAudioBus* bus)
+{
+    if (!emitter || !bus) return;
+    {
+        std::lock_guard<std::mutex> lock(MixerMutex);
+        if (emitter->bus && emitter->bus != m_main.get()) {
+            std::vector<CAudioEmitter*>& list = emitter->bus->Emitters();
+            list.erase(std::remove(list.begin(), list.end(), emitter), list.end());
+        }
+        if (bus != m_main.get()) bus->Emitters().push_back(emitter);
+        emitter->bus = bus;
+    }
+    for (CAudioVoice* v : emitter->voices)
+        if (v && v->active && Audio_SourceOfSlot(v->sourceIndex) != 0) alSourceBus(Audio_SourceOfSlot(v->sourceIndex), bus);
+}
+
+void CAudioBusManager::DestroyBus(int32_t id)
+{
+    CAudioBus* bus = FindBus(id);
+    if (!bus || bus == m_main.get()) return;
+    for (CAudioEmitter* e : g_AudioEmitters)
+        if (e && e->bus == bus) AttachEmitterToMain(e);
+    std::lock_guard<std::mutex> lock(MixerMutex);
+    // Sources still routed to the bus (voices that ended on it) go back too.
+    if (ALCcontext* c = alcGetCurrentContext()) {
+        std::lock_guard<std::mutex> contextLock(c->lock);
+        for (ALsource* s = c->sourcesHead; s; s = s->next)
+            if (s->bus == bus) s->bus = m_main.get();
+    }
+    m_buses.erase(std::remove_if(m_buses.begin(), m_buses.end(), [&](const auto& b) { return b.get() == bus; }),
+                  m_buses.end());
+}
+
+int32_t CAudioBusManager::CreateEffect(int32_t kind, const double* parameters, int32_t count)
+{
+    if (kind != AUDIO_EFFECT_GAIN) return -1;
+    auto effect = std::make_shared<GainEffect>(parameters, count);
+    m_effects.push_back(effect);
+    return effect->Id();
+}
+
+std::shared_ptr<AudioEffect> CAudioBusManager::FindEffect(int32_t id)
+{
+    for (const auto& effect : m_effects)
+        if (effect->Id() == id) return effect;
+    return {};
+}
+
+void CAudioBusManager::DestroyEffect(int32_t id)
+{
+    // A bus slot may still hold it: the bus keeps its reference until the slot changes.
+    m_effects.erase(std::remove_if(m_effects.begin(), m_effects.end(), [&](const auto& e) { return e->Id() == id; }),
+                    m_effects.end());
 }

@@ -17,7 +17,10 @@ constexpr int32_t AUDIO_BUS_SLOTS = 8;
 
 class CAudioBus {
 public:
+    // A bus for scripts (ids from 1).
     CAudioBus();
+    // The main bus: id 0.
+    explicit CAudioBus(int32_t id) : m_id(id) {}
 
     int32_t Id() const { return m_id; }
     // Slots 0 to 7 (others are ignored); takes MixerMutex.
@@ -59,10 +62,34 @@ public:
     // Deletes the buses and frees the mix buffer.
     void Shutdown();
 
+    // Buses made for scripts: the new bus's id.
+    int32_t CreateBus();
+    // Its emitters and sources go back to the main bus; the main bus stays.
+    void DestroyBus(int32_t id);
+    // The main bus for 0; null for an id that names no bus.
+    CAudioBus* FindBus(int32_t id);
+    // Routes the emitter (and its playing voices) to the bus.
+    void AttachEmitter(CAudioEmitter* emitter, CAudioBus* bus);
+    void AttachEmitterToMain(CAudioEmitter* emitter) { AttachEmitter(emitter, m_main.get()); }
+
+    // Effects by id: the engine instances behind script effect settings. A
+    // kind the mixer cannot run yet gives -1.
+    int32_t CreateEffect(int32_t kind, const double* parameters, int32_t count);
+    std::shared_ptr<AudioEffect> FindEffect(int32_t id);
+    void DestroyEffect(int32_t id);
+
 private:
     std::unique_ptr<CAudioBus> m_main;
     std::vector<std::unique_ptr<CAudioBus>> m_buses;
+    std::vector<std::shared_ptr<AudioEffect>> m_effects;
     AudioBuffer m_mix;
+};
+
+// The effect kinds as scripts number them.
+enum AudioEffectKind : int32_t {
+    AUDIO_EFFECT_BITCRUSHER, AUDIO_EFFECT_DELAY, AUDIO_EFFECT_GAIN, AUDIO_EFFECT_HPF2, AUDIO_EFFECT_LPF2,
+    AUDIO_EFFECT_REVERB1, AUDIO_EFFECT_TREMOLO, AUDIO_EFFECT_PEAK_EQ, AUDIO_EFFECT_HI_SHELF, AUDIO_EFFECT_LO_SHELF,
+    AUDIO_EFFECT_EQ, AUDIO_EFFECT_COMPRESSOR, AUDIO_EFFECT_KIND_COUNT
 };
 
 // The one manager, made by the audio start-up and deleted at shut-down.

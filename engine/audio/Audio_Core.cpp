@@ -14,6 +14,7 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_Record.h"
 #include "audio/Audio_PlayQueue.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Mixer.h"
@@ -145,6 +146,7 @@ void Audio_Tick()
 
 void Audio_Quit()
 {
+    Audio_StopAllRecorders();
     Audio_StopAllVoices(true);
     OggPlayer_Shutdown();
     if (ALCcontext* c = alcGetCurrentContext()) {

@@ -60,6 +60,7 @@ void Emitter_ForLiveVoices(CAudioEmitter* e, F f)
 
 void Emitter_Reset(CAudioEmitter* e)
 {
+    if (g_pAudioBusManager) g_pAudioBusManager->AttachEmitterToMain(e);
     *e = CAudioEmitter();
     e->listenerMask = Audio_GetListenerMask();
     e->bus = g_pAudioBusManager ? g_pAudioBusManager->MainBus() : nullptr;
@@ -85,7 +86,8 @@ void Audio_FreeEmitter(CAudioEmitter* e)
 {
     for (CAudioVoice* v : e->voices)
         if (v && v->active && v->fadeCounter == 0 && Audio_SourceOfSlot(v->sourceIndex) != 0) Audio_StopVoice(v, false);
-    e->bus = g_pAudioBusManager ? g_pAudioBusManager->MainBus() : nullptr;
+    if (g_pAudioBusManager) g_pAudioBusManager->AttachEmitterToMain(e);
+    else e->bus = nullptr;
     e->active = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/AL.h"
 #include "audio/Audio_Core.h"
+#include "audio/Audio_SyncGroup.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -147,7 +148,8 @@ void Audio_UpdateGroups()
 {
     for (size_t i = 1; i < g_AudioGroups.size(); ++i) {
         CAudioGroup* g = g_AudioGroups[i];
-        if (g->state == CAudioGroup::UNLOADING && !Group_HasActiveVoice(g->id)) {
+        // Sync groups decode the group's data too: it goes once they have let go.
+        if (g->state == CAudioGroup::UNLOADING && !Group_HasActiveVoice(g->id) && !SyncGroup_UsesAudioGroup(g->id)) {
             Group_Release(g);
             g->SetState(CAudioGroup::UNLOADED);
         } else if (g->state == CAudioGroup::LOADING && g->loadDone.load()) {
@@ -175,6 +177,7 @@ void Audio_StopGroup(int32_t index)
         const CSound* s = v->active ? Audio_GetSound(static_cast<int32_t>(v->soundId)) : nullptr;
         if (s && s->audioGroup == static_cast<uint32_t>(index)) Audio_StopVoice(v, false);
     }
+    SyncGroup_StopAudioGroup(index);
 }
 
 void Audio_SetGroupGain(int32_t index, float gain, double milliseconds)

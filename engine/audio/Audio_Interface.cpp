@@ -1,11 +1,14 @@
 #include "audio/Audio_Interface.h"
 
+#include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_PlayQueue.h"
+#include "audio/Audio_Record.h"
 #include "audio/Audio_Sound.h"
+#include "audio/Audio_SyncGroup.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
@@ -88,6 +91,7 @@ void Audio_Startup()
 {
     if (g_AudioOff) return;
     Audio_Init();
+    AudioBus_CreateMain();
 }
 
 void Audio_PrepareSounds()
@@ -120,6 +124,7 @@ void Audio_ProcessAsyncEvents()
                                                   static_cast<double>(group), NO_TEXT);
         Async_PostEvent(map, ASYNC_AUDIO_GROUP_LOADED);
     }
+    Audio_PostRecordingEvents();
 }
 
 void Audio_PollStreams()
@@ -137,6 +142,7 @@ void Audio_StopAll(bool immediately)
 void Audio_Shutdown()
 {
     if (g_AudioOff) return;
+    AudioBus_ReleaseMain();
     Audio_Quit();
 }
 
@@ -147,6 +153,14 @@ void Audio_SetDebugWindow(bool on)
     if (g_AudioOff) return;
     s_debugWindowFlags = on ? 0x40000010u : 0u;
     if (s_debugWindowSink) s_debugWindowSink(s_debugWindowFlags);
+}
+
+void Audio_SetSyncGroupDebug(int32_t group)
+{
+    if (g_AudioOff) return;
+    s_debugWindowFlags = group == -1 ? 0u : 0x40000020u;
+    if (s_debugWindowSink) s_debugWindowSink(s_debugWindowFlags);
+    Audio_SetSyncGroupDebugIndex(group);
 }
 
 uint32_t Audio_DebugWindowFlags() { return s_debugWindowFlags; }

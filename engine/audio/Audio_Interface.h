@@ -49,6 +49,9 @@ using AudioDebugWindowSink = void (*)(uint32_t flags);
 void Audio_SetDebugWindowSink(AudioDebugWindowSink sink);
 void Audio_SetDebugWindow(bool on);
 uint32_t Audio_DebugWindowFlags();
+// audio_sync_group_debug: the overlay shows the sync-group display for the
+// group (-1 hides it).
+void Audio_SetSyncGroupDebug(int32_t group);
 
 struct AudioDebugVoice;
 // A new array of one record per AL source (the caller deletes it with

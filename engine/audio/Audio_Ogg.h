@@ -27,6 +27,8 @@ const char* Ogg_ErrorText(int32_t code);
 void OggPlayer_Init(int32_t threads, int32_t voices);
 // Every started thread is stopped and joined, its channels closed.
 void OggPlayer_Shutdown();
+// The tracks a sync group can hold: the voices served per channel thread.
+int32_t OggPlayer_SyncTrackSlots();
 // Hands the sound to the voice's channel slot; the slot number, or -1 when
 // no channel thread covers the voice.
 int32_t OggPlayer_PlaySound(CSound* sound, CAudioVoice* voice);

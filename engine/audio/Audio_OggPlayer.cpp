@@ -27,6 +27,7 @@
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_OggOpen.h"
 #include "audio/Audio_Sound.h"
+#include "audio/Audio_SyncGroup.h"
 #include "platform/Console.h"
 
 namespace {
@@ -508,12 +509,18 @@ void OggPlayer_Init(int32_t threads, int32_t voices)
 
 void OggPlayer_Shutdown()
 {
+    SyncGroup_DestroyAll();
     for (SOggThread* t : s_ogg.threads) {
         OggThread_Shutdown(t);
         delete t;
     }
     s_ogg.threads.clear();
     s_ogg.voiceCapacity = 0;
+}
+
+int32_t OggPlayer_SyncTrackSlots()
+{
+    return s_ogg.threads.empty() ? 0 : s_ogg.voiceCapacity / static_cast<int32_t>(s_ogg.threads.size());
 }
 
 int32_t OggPlayer_PlaySound(CSound* sound, CAudioVoice* voice)
@@ -615,6 +622,7 @@ double OggPlayer_Position(const CAudioVoice* voice)
 
 void OggPlayer_Update()
 {
+    SyncGroup_Update();
     for (SOggThread* t : s_ogg.threads) {
         if (!t->started) continue;
         OggThread_Report(t);

@@ -7,11 +7,13 @@
 
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
+#include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Function_SoundEmitter.h"
 #include "audio/Function_SoundGroup.h"
 #include "audio/Function_SoundSettings.h"
+#include "audio/Function_SoundSync.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -390,6 +392,8 @@ void Sound_RegisterBuiltins()
     SoundSettings_RegisterBuiltins();
     SoundEmitter_RegisterBuiltins();
     SoundGroup_RegisterBuiltins();
+    SoundSync_RegisterBuiltins();
+    SoundBus_RegisterBuiltins();
     g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
     g_GameStepHooks.audioPoll = Audio_PollStreams;
 }

@@ -1,5 +1,7 @@
 #include "audio/Function_SoundEmitter.h"
 
+#include "audio/Audio_Bus.h"
+#include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
 #include "core/Code_Function.h"
@@ -93,6 +95,26 @@ void F_EmitterSetListenerMask(RValue&, CInstance*, CInstance*, int32_t, EmitterA
     if (e) Audio_EmitterListenerMask(e, mask);
 }
 
+// The struct of the emitter's bus (the main bus's too); undefined after the
+// "does not exist" report.
+void F_EmitterGetBus(RValue& result, CInstance*, CInstance*, int32_t, EmitterArgs args)
+{
+    const CAudioEmitter* e = EmitterArg(args);
+    ZBObjectBase* bus = e && e->bus ? AudioBus_Find(e->bus->Id()) : nullptr;
+    if (!bus) return;
+    result.pObj = bus;
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+void F_EmitterBus(RValue&, CInstance*, CInstance*, int32_t, EmitterArgs args)
+{
+    CAudioEmitter* e = EmitterArg(args);
+    const int32_t id = AudioBus_IdOf((args[1].kind & KIND_MASK) == VALUE_STRUCT ? args[1].pObj : nullptr);
+    CAudioBus* bus = e && g_pAudioBusManager ? g_pAudioBusManager->FindBus(id) : nullptr;
+    if (bus) g_pAudioBusManager->AttachEmitter(e, bus);
+}
+
 const BuiltinFunctionRow kSoundEmitterFunctions[] = {
     {"audio_emitter_create", F_EmitterCreate, 0},
     {"audio_emitter_free", F_EmitterFree, 1},
@@ -112,6 +134,8 @@ const BuiltinFunctionRow kSoundEmitterFunctions[] = {
     {"audio_emitter_pitch", F_EmitterPitch, 2},
     {"audio_emitter_get_listener_mask", F_EmitterGetListenerMask, 1},
     {"audio_emitter_set_listener_mask", F_EmitterSetListenerMask, 2},
+    {"audio_emitter_get_bus", F_EmitterGetBus, 1},
+    {"audio_emitter_bus", F_EmitterBus, 2},
 };
 
 }  // namespace

@@ -359,7 +359,7 @@ TEST_F(SoundLoad, TheSoundAreaEntersItsBuiltInsInTheFixedOrder)
         previous = index;
         ++entered;
     }
-    EXPECT_EQ(entered, 95);
+    EXPECT_EQ(entered, 116);
     RValue command;
     RValue_InitString(&command, "play cdaudio");
     RValue reply = Call("MCI_command", {command});

@@ -18,6 +18,17 @@ struct AudioEndpointFormat {
     uint32_t bufferFrames = 0;  // frames per block the endpoint asks for
 };
 
+// Opens an SDL audio device (the default one for a null name) for float
+// samples at rate Hz with the channels, taking a reference on the audio
+// subsystem; fills the delivered format. The device id, or 0 with the
+// system's reason in *error. Shared by the render and capture endpoints.
+using AudioEndpointCallback = void (*)(void* user, uint8_t* stream, int bytes);
+uint32_t AudioEndpoint_OpenDevice(const char* name, bool capture, uint32_t rate, uint8_t channels, uint16_t frames,
+                                  AudioEndpointCallback callback, void* user, AudioEndpointFormat* format,
+                                  std::string* error);
+// Closes the device and drops the subsystem reference.
+void AudioEndpoint_CloseDevice(uint32_t device);
+
 // Runs on the endpoint's thread; must not throw.
 using AudioEndpointRender = void (*)(void* user, uint8_t* block, uint32_t frames);
 
