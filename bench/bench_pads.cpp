@@ -138,7 +138,7 @@ struct GestureWorld {
         Object_InitTable();
         for (int t = 0; t < 5; ++t) {
             const int32_t index = Object_Add();
-            for (int32_t sub : {GESTURE_TAP, GESTURE_DRAG_START, GESTURE_DRAGGING, GESTURE_DRAGGING + 64}) {
+            for (int32_t sub : {0 + GESTURE_TAP, 0 + GESTURE_DRAG_START, 0 + GESTURE_DRAGGING, GESTURE_DRAGGING + 64}) {
                 CEvent* e = new CEvent();
                 e->Load(0, index);
                 events.push_back(e);
