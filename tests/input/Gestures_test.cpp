@@ -132,6 +132,22 @@ TEST_F(Gestures, TapsCountAndDoubleTap)
     EXPECT_TRUE(g_GestureTouches.empty());
 }
 
+TEST_F(Gestures, PressAfterReleaseIsANewTouch)
+{
+    Frame({{0, 100, 100}});
+    ASSERT_EQ(g_GestureTouches.size(), 1u);
+    const int32_t first = g_GestureTouches[0]->touchId;
+    Frame({});
+    ASSERT_EQ(g_GestureTouches.size(), 1u);  // kept, marked released, for this frame
+    EXPECT_TRUE(g_GestureTouches[0]->released);
+    Frame({{0, 100, 100}});
+    ASSERT_EQ(g_GestureTouches.size(), 1u);
+    EXPECT_EQ(g_GestureTouches[0]->touchId, first + 1);
+    EXPECT_FALSE(g_GestureTouches[0]->released);
+    // The waiting tap follows the new press: no second unknown recogniser.
+    EXPECT_EQ(g_GestureList.size(), 2u);  // the tap and its double tap
+}
+
 TEST_F(Gestures, TapCountingOff)
 {
     g_GestureSettings.tapCount = false;
