@@ -147,7 +147,13 @@ const char* const kInteraction[] = {
     "keyboard_check_direct", "mouse_check_button", "mouse_check_button_pressed", "mouse_check_button_released",
     "mouse_wheel_up", "mouse_wheel_down", "keyboard_virtual_show", "keyboard_virtual_hide", "keyboard_virtual_status",
     "keyboard_virtual_height", "keyboard_clear", "mouse_clear", "io_clear", "device_mouse_dbclick_enable",
-    "browser_input_capture"
+    "browser_input_capture",
+    "gesture_drag_time", "gesture_drag_distance", "gesture_flick_speed", "gesture_double_tap_time",
+    "gesture_double_tap_distance", "gesture_pinch_distance", "gesture_pinch_angle_towards", "gesture_pinch_angle_away",
+    "gesture_rotate_time", "gesture_rotate_angle", "gesture_tap_count", "gesture_get_drag_time",
+    "gesture_get_drag_distance", "gesture_get_flick_speed", "gesture_get_double_tap_time",
+    "gesture_get_double_tap_distance", "gesture_get_pinch_distance", "gesture_get_pinch_angle_towards",
+    "gesture_get_pinch_angle_away", "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count"
 };
 
 // "Resource..": function indices in this order.
@@ -618,7 +624,13 @@ const char* const g_Version2OnlyNames[] = {
     "animcurve_point_new", "sequence_keyframe_new", "sequence_keyframedata_new", "sequence_track_new",
     "sequence_get_objects", "sequence_instance_override_object", "fx_create", "fx_get_name", "fx_get_parameter_names",
     "fx_get_parameter", "fx_get_parameters", "fx_get_single_layer", "fx_set_parameter", "fx_set_parameters",
-    "fx_set_single_layer", "layer_set_fx", "layer_get_fx", "layer_clear_fx", "layer_enable_fx", "layer_fx_is_enabled"
+    "fx_set_single_layer", "layer_set_fx", "layer_get_fx", "layer_clear_fx", "layer_enable_fx", "layer_fx_is_enabled",
+    "gesture_drag_time", "gesture_drag_distance", "gesture_flick_speed", "gesture_double_tap_time",
+    "gesture_double_tap_distance", "gesture_pinch_distance", "gesture_pinch_angle_towards", "gesture_pinch_angle_away",
+    "gesture_rotate_time", "gesture_rotate_angle", "gesture_tap_count", "gesture_get_drag_time",
+    "gesture_get_drag_distance", "gesture_get_flick_speed", "gesture_get_double_tap_time",
+    "gesture_get_double_tap_distance", "gesture_get_pinch_distance", "gesture_get_pinch_angle_towards",
+    "gesture_get_pinch_angle_away", "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count"
 };
 const int32_t g_Version2OnlyNameCount = sizeof g_Version2OnlyNames / sizeof g_Version2OnlyNames[0];
 

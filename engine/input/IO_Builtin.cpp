@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/Variable_BuiltIn_Rows.h"
+#include "input/IO_Gesture.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
@@ -483,7 +484,10 @@ void IO_RegisterBuiltins()
 {
     s_ioDialogCaption = g_GameHeader.displayName.value_or("");
     Function_Attach(kIOInteractionRows);
-    if (g_GameHeader.majorVersion >= 2) Function_Attach(kIOVirtualKeyboardRows);
+    if (g_GameHeader.majorVersion >= 2) {
+        Function_Attach(kIOVirtualKeyboardRows);
+        Gesture_RegisterBuiltins();
+    }
     Function_Attach(kIOZabroRows);
     IO_RegisterVariables();
     g_GameStepHooks.inputStep = IO_StartStep;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "input/IO_GamepadMapping.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "services/Async_Queue.h"
@@ -51,6 +52,8 @@ float Gamepad_ButtonValueFrom(const CGamepad* pad, int32_t index, bool previous)
 }  // namespace
 
 CGamepad::CGamepad(int32_t buttons, int32_t axes) { Resize(buttons, axes); }
+
+CGamepad::~CGamepad() { Gamepad_FreeMapping(m_mapping); }
 
 void CGamepad::Update(const float* buttons, const float* axes)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct GamepadMapping;
+
 constexpr int32_t GAMEPAD_STANDARD_SLOTS = 4;
 constexpr int32_t GAMEPAD_MAPPED_SLOTS = 8;
 constexpr int32_t GAMEPAD_DESCRIPTION_MAX = 512;
@@ -25,6 +27,9 @@ constexpr int32_t GAMEPAD_INDEX_IGNORED = 0x4000;
 class CGamepad {
 public:
     CGamepad(int32_t buttons, int32_t axes);
+    ~CGamepad();
+    CGamepad(const CGamepad&) = delete;
+    CGamepad& operator=(const CGamepad&) = delete;
 
     // This frame's values become the previous ones; non-null arrays are copied in.
     void Update(const float* buttons, const float* axes);
@@ -36,6 +41,12 @@ public:
     void SetConnected(bool flag);
     void SetDescription(const char* text);
     void SetVibration(float left, float right);
+    // Stores the device identifier's text and takes the list's mapping for it.
+    void SetGUID(const uint8_t guid[16]);
+    // A mapping of the pad's own from one line (none when it does not parse).
+    void SetMapping(const char* text);
+    void RemoveMapping();
+    std::string GetMappingString() const;  // "no mapping" without one
 
     int32_t GetButtonCount() const { return m_connected ? static_cast<int32_t>(m_buttons.size()) : 0; }
     int32_t GetAxisCount() const { return m_connected ? static_cast<int32_t>(m_axes.size()) : 0; }
@@ -45,6 +56,7 @@ public:
     bool m_connected = false;
     std::vector<float> m_buttons, m_previousButtons, m_axes, m_previousAxes;
     std::vector<int32_t> m_hats, m_previousHats;
+    GamepadMapping* m_mapping = nullptr;
     std::string m_guid;  // 32 lower-case hex digits, empty when unknown
     float m_threshold = 0.5f, m_deadZone = 0.0f;
     float m_vibrationLeft = 0.0f, m_vibrationRight = 0.0f;

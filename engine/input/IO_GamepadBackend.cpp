@@ -1,50 +1,130 @@
-// Fills the standard gamepad slots (0-3) from SDL's game controllers each
-// frame (sys/pads/SysPads.h) and sends the scripts' vibration to them.
+// Fills the gamepad slots from SDL each frame (sys/pads/SysPads.h): standard
+// pads from SDL's game controllers, with the scripts' vibration sent back;
+// every other joystick bound to a mapped slot and read through its mapping.
 #include "input/IO_GamepadBackend.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/Header.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBuiltin.h"
+#include "input/IO_GamepadMapping.h"
 #include "input/IO_Main.h"
+#include "platform/Window_State.h"
 #include "sys/pads/SysPads.h"
 
 namespace {
 
+// The header's feature bit that lets the standard pads be read.
+constexpr uint64_t kGamepadStandardFeature = 1ull << 2;
+
 bool s_gamepadBackendRunning = false;
+bool s_gamepadMappedSlots = false;
+// Standard slots the back-end connected from a controller (others are left alone).
+bool s_gamepadStandardOwned[SYSPADS_STANDARD_COUNT] = {};
 float s_gamepadSentVibration[SYSPADS_STANDARD_COUNT][2] = {};
+
+// A raw device and the mapped record it feeds (null when none was free).
+struct GamepadBoundDevice {
+    SysPadDevice device;
+    CGamepad* pad = nullptr;
+};
+std::vector<GamepadBoundDevice> s_gamepadDevices;
+// The mapped records in creation order, and the ones not bound (taken from the back).
+std::vector<CGamepad*> s_gamepadMappedRecords, s_gamepadFreeRecords;
+std::vector<SysPadDevice> s_gamepadListed;
 
 bool Gamepad_BackendRunning() { return s_gamepadBackendRunning; }
 
-}  // namespace
+bool Gamepad_StandardEnabled() { return (g_GameHeader.featureFlags & kGamepadStandardFeature) != 0; }
 
-bool Gamepad_StartBackend(bool mappedSlots)
+void Gamepad_SetLost(CGamepad* pad)
 {
-    // The slots exist even when the controller system cannot start.
-    if (Gamepad_Count() == 0) Gamepad_CreateSlots(mappedSlots ? GAMEPAD_MAPPED_SLOTS : 0);
-    s_gamepadBackendRunning = SysPads_Init();
-    g_GamepadSupported = Gamepad_BackendRunning;
-    g_IOStepHooks.gamepads = Gamepad_Update;
-    return s_gamepadBackendRunning;
+    pad->SetDescription("");
+    pad->SetConnected(false);
 }
 
-void Gamepad_StopBackend()
+void Gamepad_CheckStandard()
 {
-    if (s_gamepadBackendRunning) SysPads_Quit();
-    s_gamepadBackendRunning = false;
-    Gamepad_Shutdown();
-}
-
-void Gamepad_Update()
-{
-    if (!s_gamepadBackendRunning) return;
-    SysPadStandard pads[SYSPADS_STANDARD_COUNT];
-    SysPads_ReadStandard(pads);
+    bool held[SYSPADS_STANDARD_COUNT];
+    SysPads_CheckStandard(held);
     for (int32_t slot = 0; slot < SYSPADS_STANDARD_COUNT; ++slot) {
         CGamepad* pad = Gamepad_Get(slot);
         if (!pad) continue;
-        pad->SetConnected(pads[slot].connected);
-        if (!pads[slot].connected) continue;
-        pad->SetDescription("XInput STANDARD GAMEPAD");
-        pad->Update(pads[slot].buttons, pads[slot].axes);
+        if (held[slot] && !pad->m_connected) {
+            pad->SetConnected(true);
+            pad->SetDescription("XInput STANDARD GAMEPAD");
+        } else if (!held[slot] && s_gamepadStandardOwned[slot] && pad->m_connected) {
+            Gamepad_SetLost(pad);
+        }
+        s_gamepadStandardOwned[slot] = held[slot];
+    }
+}
+
+// Binds new raw devices to free mapped records; a device gone gives its
+// record back (lost, no description).
+void Gamepad_RebindDevices()
+{
+    SysPads_ListDevices(s_gamepadListed);
+    std::erase_if(s_gamepadDevices, [](const GamepadBoundDevice& bound) {
+        const bool present = std::any_of(s_gamepadListed.begin(), s_gamepadListed.end(),
+                                         [&](const SysPadDevice& d) { return d.id == bound.device.id; });
+        if (present) return false;
+        if (bound.pad) {
+            Gamepad_SetLost(bound.pad);
+            s_gamepadFreeRecords.push_back(bound.pad);
+        }
+        return true;
+    });
+    for (const SysPadDevice& d : s_gamepadListed) {
+        const bool known = std::any_of(s_gamepadDevices.begin(), s_gamepadDevices.end(),
+                                       [&](const GamepadBoundDevice& b) { return b.device.id == d.id; });
+        if (known) continue;
+        GamepadBoundDevice bound{d, nullptr};
+        if (!s_gamepadFreeRecords.empty()) {
+            bound.pad = s_gamepadFreeRecords.back();
+            s_gamepadFreeRecords.pop_back();
+            bound.pad->SetGUID(d.guid);
+            bound.pad->SetDescription(bound.pad->m_mapping ? bound.pad->m_mapping->name.c_str() : d.name.c_str());
+        }
+        s_gamepadDevices.push_back(bound);
+    }
+}
+
+void Gamepad_PollDevices()
+{
+    float axes[SYSPADS_DEVICE_AXES] = {}, buttons[SYSPADS_DEVICE_BUTTONS] = {};
+    int32_t hats[SYSPADS_DEVICE_HATS] = {};
+    for (const GamepadBoundDevice& bound : s_gamepadDevices) {
+        if (!bound.pad) continue;
+        const SysPadDevice& d = bound.device;
+        if (!SysPads_ReadDevice(d, axes, buttons, hats)) {
+            Gamepad_SetLost(bound.pad);
+            continue;
+        }
+        if (bound.pad->m_mapping) {
+            Gamepad_UpdateMappedDevice(bound.pad, axes, d.axes, buttons, d.buttons, hats, d.hats);
+        } else {
+            bound.pad->ResizeAll(d.buttons, d.axes, d.hats);
+            bound.pad->UpdateAll(buttons, axes, hats);
+        }
+        bound.pad->SetConnected(true);
+    }
+}
+
+void Gamepad_PollStandard()
+{
+    SysPadStandard values;
+    for (int32_t slot = 0; slot < SYSPADS_STANDARD_COUNT; ++slot) {
+        CGamepad* pad = Gamepad_Get(slot);
+        if (!pad || !s_gamepadStandardOwned[slot] || !pad->m_connected) continue;
+        if (!SysPads_ReadStandard(slot, &values)) {
+            Gamepad_SetLost(pad);
+            s_gamepadStandardOwned[slot] = false;
+            continue;
+        }
+        pad->Update(values.buttons, values.axes);
         float* sent = s_gamepadSentVibration[slot];
         if (sent[0] != pad->m_vibrationLeft || sent[1] != pad->m_vibrationRight) {
             SysPads_Rumble(slot, pad->m_vibrationLeft, pad->m_vibrationRight);
@@ -52,4 +132,49 @@ void Gamepad_Update()
             sent[1] = pad->m_vibrationRight;
         }
     }
+}
+
+}  // namespace
+
+bool Gamepad_StartBackend(bool mappedSlots)
+{
+    // The slots exist even when SDL's pads cannot start.
+    if (Gamepad_Count() == 0) Gamepad_CreateSlots(mappedSlots ? GAMEPAD_MAPPED_SLOTS : 0);
+    s_gamepadMappedSlots = mappedSlots;
+    s_gamepadMappedRecords.clear();
+    for (int32_t slot = GAMEPAD_STANDARD_SLOTS; slot < Gamepad_Count(); ++slot)
+        s_gamepadMappedRecords.push_back(Gamepad_Get(slot));
+    s_gamepadFreeRecords.assign(s_gamepadMappedRecords.rbegin(), s_gamepadMappedRecords.rend());
+    Gamepad_LoadMappings();
+    s_gamepadBackendRunning = SysPads_Init();
+    g_GamepadSupported = Gamepad_BackendRunning;
+    g_IOStepHooks.gamepads = Gamepad_Update;
+    // The devices present at start-up are found now; their events come later.
+    if (s_gamepadBackendRunning) Gamepad_Update();
+    return s_gamepadBackendRunning;
+}
+
+void Gamepad_StopBackend()
+{
+    if (s_gamepadBackendRunning) SysPads_Quit();
+    s_gamepadBackendRunning = false;
+    s_gamepadDevices.clear();
+    s_gamepadMappedRecords.clear();
+    s_gamepadFreeRecords.clear();
+    std::fill(&s_gamepadStandardOwned[0], &s_gamepadStandardOwned[0] + SYSPADS_STANDARD_COUNT, false);
+    std::fill(&s_gamepadSentVibration[0][0], &s_gamepadSentVibration[0][0] + 2 * SYSPADS_STANDARD_COUNT, 0.0f);
+    Gamepad_Shutdown();
+    Gamepad_ClearMappings();
+}
+
+void Gamepad_Update()
+{
+    if (!s_gamepadBackendRunning) return;
+    SysPads_Pump();
+    if (SysPads_TakeDeviceChange()) {
+        if (Gamepad_StandardEnabled()) Gamepad_CheckStandard();
+        if (s_gamepadMappedSlots) Gamepad_RebindDevices();
+    }
+    Gamepad_PollDevices();
+    if (Gamepad_StandardEnabled() && g_SharedRunnerBlock.focus) Gamepad_PollStandard();
 }

@@ -1,10 +1,13 @@
-// The gamepad back-end over SDL: standard pads in slots 0-3.
+// The gamepad back-end over SDL: controllers SDL knows fill the standard
+// slots 0-3; other joysticks take the mapped slots 4-11.
 #pragma once
 
-// Builds the slot table (4 standard slots, and the 8 mapped ones when asked)
-// and starts SDL's controllers; the slots are built even when that fails
-// (false). Sets the input step's gamepad hook.
+// Builds the slot table (4 standard slots, and the 8 mapped ones when asked),
+// loads the mapping table and starts SDL's pads; the slots are built even when
+// that fails (false). Sets the input step's gamepad hook.
 bool Gamepad_StartBackend(bool mappedSlots);
 void Gamepad_StopBackend();
-// Once per frame from the input step.
+// Once per frame from the input step: SDL's device changes, then the raw
+// devices (always), then the standard pads (only while the game window has
+// the focus and the header's feature bit 2 is set).
 void Gamepad_Update();

@@ -4,6 +4,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "input/IO_Gamepad.h"
+#include "input/IO_GamepadMapping.h"
 #include "platform/Console.h"
 
 bool (*g_GamepadSupported)() = nullptr;
@@ -168,4 +169,8 @@ const BuiltinFunctionRow kGamepadRows[] = {
 
 }  // namespace
 
-void Gamepad_RegisterBuiltins() { Function_Attach(kGamepadRows); }
+void Gamepad_RegisterBuiltins()
+{
+    Function_Attach(kGamepadRows);
+    GamepadMapping_RegisterBuiltins();
+}

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "input/IO_Gesture.h"
 #include "input/IO_Record.h"
 #include "input/IO_Recorder.h"
 #include "input/IO_VirtualKeys.h"
@@ -441,6 +442,7 @@ void IO_StartStep()
 
 void IO_End()
 {
+    Gesture_FreeAll();
     IOFileRecord_Close();
     IO_FreeVirtualKeys();
 }

@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/ZBObjectBase.h"
+#include "input/IO_Gesture.h"
 #include "input/IO_Record.h"
 #include "input/IO_VirtualKeys.h"
 #include "graphics/Graphics_Display.h"
@@ -55,7 +56,11 @@ int64_t RunFrame_RandomizeSeed()
 
 }  // namespace
 
-void Run_SetFrameClock(FrameClock* clock) { s_clock = clock ? clock : &s_systemClock; }
+void Run_SetFrameClock(FrameClock* clock)
+{
+    s_clock = clock ? clock : &s_systemClock;
+    g_pGestureNow = [] { return s_clock->Now(); };  // gestures time touches by the frame clock
+}
 FrameClock* Run_GetFrameClock() { return s_clock; }
 
 void GameSpeed_Set(GameSpeed* r, double speed)

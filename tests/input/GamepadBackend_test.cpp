@@ -1,63 +1,270 @@
-// The SDL gamepad back-end with SDL virtual joysticks: a controller SDL maps
-// fills standard slot 0 and reads in the standard layout.
+// The SDL gamepad back-end with SDL virtual joysticks: controllers SDL maps
+// fill the standard slots (only with the window's focus and the header's
+// feature bit), other joysticks the mapped slots through the mapping table.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "TestValues.h"
+#include "core/Header.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
+#include "library/DsMap.h"
+#include "platform/LoadSave.h"
+#include "platform/Window_State.h"
 #include "services/Async_Queue.h"
 
 namespace {
 
-struct GamepadBackend : ::testing::Test {
-    ConsoleCapture consoles;
-    void SetUp() override { ASSERT_TRUE(Gamepad_StartBackend(true)); }
-    void TearDown() override
+using testval::Num;
+using testval::Str;
+
+// The "gamepad discovered"/"gamepad lost" events posted so far, as "discovered 0".
+std::vector<std::string> PadEvents()
+{
+    std::vector<std::string> out;
+    RValue type = Str("event_type"), slot = Str("pad_index");
+    for (int32_t i = 0; i < 4096; ++i) {
+        const CDS_Map* map = DsMap_Get(i);
+        const DsMapEntry* t = map ? map->Find(&type) : nullptr;
+        const DsMapEntry* s = map ? map->Find(&slot) : nullptr;
+        if (!t || !s) continue;
+        const std::string text = RValue_GetText(&t->value);
+        out.push_back(text.substr(text.find(' ') + 1) + " " + std::to_string(static_cast<int32_t>(s->value.val)));
+    }
+    RValue_Release(&type);
+    RValue_Release(&slot);
+    return out;
+}
+
+// A virtual joystick, opened so tests can move it; detached when dropped.
+struct VirtualPad {
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    explicit VirtualPad(const SDL_VirtualJoystickDesc& desc)
     {
-        Gamepad_StopBackend();
-        Async_ClearRequests();
+        device = SDL_JoystickAttachVirtualEx(&desc);
+        if (device >= 0) joystick = SDL_JoystickOpen(device);
+    }
+    ~VirtualPad() { Detach(); }
+    void Detach()
+    {
+        if (joystick) SDL_JoystickClose(joystick);
+        joystick = nullptr;
+        if (device >= 0) {
+            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
+        device = -1;
     }
 };
 
-TEST_F(GamepadBackend, VirtualControllerFillsSlotZero)
+SDL_VirtualJoystickDesc ControllerDesc()
 {
-    ASSERT_EQ(Gamepad_Count(), 12);
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "Virtual Pad";
-    const int device = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(device, 0) << SDL_GetError();
-    SDL_Joystick* joystick = SDL_JoystickOpen(device);
-    ASSERT_NE(joystick, nullptr);
-    ASSERT_TRUE(SDL_IsGameController(device));
+    return desc;
+}
 
-    const int32_t firstId = Async_PeekNextId();
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 16384);
-    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
-    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
-    Gamepad_Update();
-    Gamepad_Update();
-    const CGamepad* pad = Gamepad_Get(0);
-    ASSERT_TRUE(pad->m_connected);
-    EXPECT_EQ(Async_PeekNextId(), firstId + 1);  // "gamepad discovered"
-    EXPECT_EQ(pad->m_description, "XInput STANDARD GAMEPAD");
-    EXPECT_NEAR(Gamepad_AxisValue(pad, Gamepad_AxisFromConstant(0, 0x8012)), 0.5, 1e-3);  // down reads positive
-    EXPECT_FLOAT_EQ(Gamepad_ButtonValue(pad, Gamepad_ButtonFromConstant(0, 0x8008)), 1.0f);
-    EXPECT_TRUE(Gamepad_ButtonCheck(pad, Gamepad_ButtonFromConstant(0, 0x8001)));
-    EXPECT_FALSE(Gamepad_Get(1)->m_connected);
+// A plain joystick SDL has no controller mapping for: vendor 0x1234, product 0x5678.
+SDL_VirtualJoystickDesc PlainDesc(uint16_t product = 0x5678)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = 4;
+    desc.nbuttons = 12;
+    desc.nhats = 1;
+    desc.vendor_id = 0x1234;
+    desc.product_id = product;
+    desc.name = "Plain Stick";
+    return desc;
+}
 
-    SDL_JoystickClose(joystick);
-    SDL_JoystickDetachVirtual(device);
+constexpr const char* kPlainMapping =
+    "03000000341200007856000000000000,Mapped Stick,a:b1,b:b2,x:b0,y:b3,leftshoulder:b4,rightshoulder:b5,"
+    "lefttrigger:b6,righttrigger:b7,back:b8,start:b9,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,leftx:a0,"
+    "lefty:a1,rightx:a2,righty:a3,platform:Windows,";
+
+struct GamepadBackend : ::testing::Test {
+    ConsoleCapture consoles;
+    std::filesystem::path save;
+    void SetUp() override
+    {
+        save = std::filesystem::temp_directory_path() / ("ostrel-pads-" + std::to_string(getpid()));
+        std::filesystem::create_directories(save);
+        LoadSave_SetSaveFolder(save.c_str());
+        g_SharedRunnerBlock.focus = 1;
+        g_GameHeader.featureFlags = 4;
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAMEPAD);
+    }
+    void Start() { ASSERT_TRUE(Gamepad_StartBackend(true)); }
+    void TearDown() override
+    {
+        Function_Free();
+        Gamepad_StopBackend();
+        Async_ClearRequests();
+        g_SharedRunnerBlock.focus = 0;
+        g_GameHeader.featureFlags = ~0ull;
+        LoadSave_SetSaveFolder(nullptr);
+        std::filesystem::remove_all(save);
+    }
+    static double Real(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
+    static std::string Text(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        std::string s = RValue_GetText(&r);
+        RValue_Release(&r);
+        return s;
+    }
+};
+
+TEST_F(GamepadBackend, ControllerFillsSlotZeroAndLeaves)
+{
+    Start();
+    ASSERT_EQ(Gamepad_Count(), 12);
+    VirtualPad v(ControllerDesc());
+    ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_IsGameController(v.device));
+    SDL_JoystickSetVirtualAxis(v.joystick, SDL_CONTROLLER_AXIS_LEFTY, 16384);
+    SDL_JoystickSetVirtualAxis(v.joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickSetVirtualButton(v.joystick, SDL_CONTROLLER_BUTTON_A, 1);
     Gamepad_Update();
-    EXPECT_FALSE(pad->m_connected);
-    EXPECT_EQ(Async_PeekNextId(), firstId + 2);  // "gamepad lost"
-    EXPECT_FLOAT_EQ(Gamepad_AxisValue(pad, 1), 0.0f);
-    EXPECT_FLOAT_EQ(Gamepad_ButtonValue(pad, 11), 0.0f);
+    Gamepad_Update();
+    EXPECT_EQ(PadEvents(), std::vector<std::string>{"discovered 0"});
+    EXPECT_EQ(Text("gamepad_get_description", {Num(0)}), "XInput STANDARD GAMEPAD");
+    // Down on the device reads positive through the vertical-stick constant.
+    EXPECT_NEAR(Real("gamepad_axis_value", {Num(0), Num(0x8012)}), 0.5, 1e-3);
+    EXPECT_NEAR(Gamepad_Get(0)->m_axes[1], -0.5, 1e-3);
+    EXPECT_EQ(Real("gamepad_button_value", {Num(0), Num(0x8008)}), 1.0);
+    EXPECT_EQ(Real("gamepad_button_value", {Num(0), Num(0x8007)}), 0.0);
+    EXPECT_EQ(Real("gamepad_button_check", {Num(0), Num(0x8001)}), 1.0);
+    EXPECT_EQ(Real("gamepad_is_connected", {Num(1)}), 0.0);
+
+    v.Detach();
+    Gamepad_Update();
+    EXPECT_EQ(PadEvents(), (std::vector<std::string>{"discovered 0", "lost 0"}));
+    EXPECT_EQ(Real("gamepad_axis_value", {Num(0), Num(0x8012)}), 0.0);
+    EXPECT_EQ(Real("gamepad_button_value", {Num(0), Num(0x8008)}), 0.0);
+    EXPECT_EQ(Text("gamepad_get_description", {Num(0)}), "");
+}
+
+TEST_F(GamepadBackend, StandardPadsNeedFocusAndTheFeatureBit)
+{
+    Start();
+    VirtualPad v(ControllerDesc());
+    ASSERT_NE(v.joystick, nullptr);
+    SDL_JoystickSetVirtualButton(v.joystick, SDL_CONTROLLER_BUTTON_B, 1);
+    Gamepad_Update();
+    ASSERT_EQ(Real("gamepad_button_check", {Num(0), Num(0x8002)}), 1.0);
+    // Without the focus the values freeze (no edges either).
+    g_SharedRunnerBlock.focus = 0;
+    SDL_JoystickSetVirtualButton(v.joystick, SDL_CONTROLLER_BUTTON_B, 0);
+    Gamepad_Update();
+    Gamepad_Update();
+    EXPECT_EQ(Real("gamepad_button_check", {Num(0), Num(0x8002)}), 1.0);
+    g_SharedRunnerBlock.focus = 1;
+    Gamepad_Update();
+    EXPECT_EQ(Real("gamepad_button_check_released", {Num(0), Num(0x8002)}), 1.0);
+    v.Detach();
+    Gamepad_Update();
+    // Without the feature bit no standard pad is taken at all.
+    g_GameHeader.featureFlags = 0;
+    VirtualPad w(ControllerDesc());
+    Gamepad_Update();
+    EXPECT_EQ(Real("gamepad_is_connected", {Num(0)}), 0.0);
+}
+
+// A pad connected by hand (as the whole-game harness does) is left alone by
+// the back-end when no controller is in its slot.
+TEST_F(GamepadBackend, HandConnectedSlotIsKept)
+{
+    Start();
+    CGamepad* pad = Gamepad_Get(0);
+    pad->SetConnected(true);
+    pad->m_buttons[12] = 1.0f;
+    Gamepad_Update();
+    EXPECT_TRUE(pad->m_connected);
+    EXPECT_EQ(Real("gamepad_button_check", {Num(0), Num(0x8001)}), 1.0);
+}
+
+TEST_F(GamepadBackend, PlainJoystickTakesItsMappingFromTheBuiltin)
+{
+    Start();
+    CallBuiltin("gamepad_add_hardware_mapping_from_string", {Str(kPlainMapping)});
+    VirtualPad v(PlainDesc());
+    ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
+    ASSERT_FALSE(SDL_IsGameController(v.device));
+    SDL_JoystickSetVirtualButton(v.joystick, 1, 1);   // "a"
+    SDL_JoystickSetVirtualButton(v.joystick, 11, 1);  // unnamed: after "back"
+    SDL_JoystickSetVirtualHat(v.joystick, 0, SDL_HAT_LEFTUP);
+    SDL_JoystickSetVirtualAxis(v.joystick, 1, -32767);
+    g_SharedRunnerBlock.focus = 0;  // raw devices read in the background too
+    Gamepad_Update();
+    EXPECT_EQ(PadEvents(), std::vector<std::string>{"discovered 4"});
+    EXPECT_EQ(Text("gamepad_get_guid", {Num(4)}), "03000000341200007856000000000000");
+    EXPECT_EQ(Text("gamepad_get_description", {Num(4)}), "Mapped Stick");
+    EXPECT_EQ(Real("gamepad_button_count", {Num(4)}), 19);
+    EXPECT_EQ(Real("gamepad_axis_count", {Num(4)}), 4);
+    EXPECT_EQ(Real("gamepad_button_check", {Num(4), Num(0x8001)}), 1.0);
+    EXPECT_EQ(Real("gamepad_button_check", {Num(4), Num(0x8002)}), 0.0);
+    EXPECT_EQ(Real("gamepad_button_check", {Num(4), Num(0x800D)}), 1.0);  // pad up
+    EXPECT_EQ(Real("gamepad_button_check", {Num(4), Num(0x800F)}), 1.0);  // pad left
+    EXPECT_EQ(Real("gamepad_button_check", {Num(4), Num(0x8010)}), 0.0);
+    EXPECT_EQ(Real("gamepad_button_value", {Num(4), Num(18)}), 1.0);     // device button 11
+    EXPECT_NEAR(Real("gamepad_axis_value", {Num(4), Num(0x8012)}), -1.0, 1e-3);
+    EXPECT_EQ(Text("gamepad_get_mapping", {Num(4)}).rfind("03000000341200007856000000000000,Mapped Stick,platform:Windows,a:b1,", 0), 0u);
+
+    // Unplugged: lost; the next device takes the same record and slot.
+    v.Detach();
+    Gamepad_Update();
+    EXPECT_EQ(Real("gamepad_is_connected", {Num(4)}), 0.0);
+    VirtualPad w(PlainDesc(0x9999));
+    Gamepad_Update();
+    EXPECT_EQ(PadEvents(), (std::vector<std::string>{"discovered 4", "lost 4", "discovered 4"}));
+    EXPECT_EQ(Text("gamepad_get_guid", {Num(4)}), "03000000341200009999000000000000");
+    EXPECT_NE(std::string(consoles.error.Text()).find("No gamepad mapping found for GUID 03000000341200009999000000000000"),
+              std::string::npos);
+    // Without a mapping the raw values are read: 12 buttons, 4 axes, 1 hat.
+    SDL_JoystickSetVirtualHat(w.joystick, 0, SDL_HAT_RIGHTDOWN);
+    Gamepad_Update();
+    EXPECT_EQ(Text("gamepad_get_description", {Num(4)}), "Plain Stick");
+    EXPECT_EQ(Real("gamepad_button_count", {Num(4)}), 12);
+    EXPECT_EQ(Real("gamepad_hat_count", {Num(4)}), 1);
+    EXPECT_EQ(Real("gamepad_hat_value", {Num(4), Num(0)}), 6);
+}
+
+TEST_F(GamepadBackend, DatabaseFileInTheSaveFolderIsReadAtStart)
+{
+    std::ofstream(save / "gamecontrollerdb.txt") << "# test\r\n" << kPlainMapping << "\r\n";
+    Start();
+    VirtualPad v(PlainDesc());
+    Gamepad_Update();
+    EXPECT_EQ(Text("gamepad_get_description", {Num(4)}), "Mapped Stick");
+    EXPECT_EQ(Real("gamepad_button_count", {Num(4)}), 19);
+}
+
+TEST_F(GamepadBackend, NoMappedSlotsWithoutDirectDevices)
+{
+    ASSERT_TRUE(Gamepad_StartBackend(false));
+    VirtualPad v(PlainDesc());
+    Gamepad_Update();
+    EXPECT_EQ(Gamepad_Count(), 4);
+    EXPECT_TRUE(PadEvents().empty());
 }
 
 }  // namespace

@@ -291,6 +291,7 @@ bool PackGameData_Build(const PackSources& s, PackGame& g, std::vector<std::stri
     g.header.windowWidth = static_cast<uint32_t>(o.windowWidth);
     g.header.windowHeight = static_cast<uint32_t>(o.windowHeight);
     g.header.windowFlags = 0x20 | (o.interpolate ? 0x8 : 0);  // cursor shown
+    g.header.featureFlags |= 1ull << 2;                        // standard gamepads read
     if (o.pauseUnfocused) g.options.flags |= PackOption_FreezeWhenUnfocused;
 
     // Code entry i runs link row i; events, scripts and global scripts name their rows.

@@ -1,0 +1,340 @@
+// The gesture framework: touch records, the recogniser list, the frame step,
+// event dispatch and the gesture_* built-ins (see IO_Gesture.h).
+#include "input/IO_Gesture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Code_Function.h"
+#include "core/Header.h"
+#include "graphics/Graphics_ViewMapping.h"
+#include "input/IO_GestureTypes.h"
+#include "input/IO_Main.h"
+#include "library/DsMap.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Event_Walk.h"
+#include "platform/Timing.h"
+#include "services/Async_Queue.h"
+#include "services/Function_Zabro.h"
+#include "sys/os/OsServices.h"
+
+GestureSettings g_GestureSettings;
+std::vector<TouchRecord*> g_GestureTouches;
+std::vector<CGesture*> g_GestureList;
+int64_t (*g_pGestureNow)() = nullptr;
+
+namespace {
+
+struct GestureEventRecord {
+    int32_t kind = -1;
+    int32_t map = -1;
+    const std::vector<int32_t>* instances = nullptr;
+    size_t count = 0;
+};
+std::vector<GestureEventRecord> s_gestureEvents;
+
+int32_t s_gestureNextTouchId = 0;
+int32_t s_gestureNextId = 0;
+int32_t s_gestureHandlerCount = -1;  // Gesture events in the game, -1 until counted
+float s_gestureDpiX = 96.0f, s_gestureDpiY = 96.0f;
+
+void GestureEvent_FreeAll()
+{
+    for (const GestureEventRecord& e : s_gestureEvents)
+        if (e.map != -1) DsMap_DestroyIndex(e.map);
+    s_gestureEvents.clear();
+}
+
+int32_t Gesture_CountHandlers()
+{
+    int32_t count = 0;
+    for (int32_t kind = 0; kind < GESTURE_KIND_COUNT; ++kind)
+        count += EventList_Count(EVENT_GESTURE, kind) + EventList_Count(EVENT_GESTURE, kind + GESTURE_GLOBAL_OFFSET);
+    return count;
+}
+
+void Touch_Update(int64_t now)
+{
+    std::erase_if(g_GestureTouches, [now](TouchRecord* t) {
+        if (t->released) {
+            delete t;
+            return true;
+        }
+        if (Gesture_DeviceHeld(t->device)) {
+            int32_t x = 0, y = 0;
+            Gesture_DevicePosition(t->device, &x, &y);
+            t->AddSample(now, x, y);
+        } else {
+            t->released = true;
+            t->releaseTime = now;
+        }
+        return false;
+    });
+    for (int32_t device = 0; device < GESTURE_DEVICES; ++device) {
+        if (!Gesture_DeviceHeld(device)) continue;
+        const bool known = std::any_of(g_GestureTouches.begin(), g_GestureTouches.end(),
+                                       [device](const TouchRecord* t) { return t->device == device; });
+        if (known) continue;
+        auto* t = new TouchRecord;
+        t->device = device;
+        t->touchId = s_gestureNextTouchId++;
+        int32_t x = 0, y = 0;
+        Gesture_DevicePosition(device, &x, &y);
+        t->AddSample(now, x, y);
+        t->start = *t->Latest();
+        g_GestureTouches.push_back(t);
+    }
+}
+
+void Gesture_DispatchEvents()
+{
+    for (const GestureEventRecord& e : s_gestureEvents) {
+        const int64_t stamp = Event_TakeStamp();
+        g_EventDataMap = e.map;
+        const int32_t sub = Gesture_EventSubKind(e.kind, false);
+        for (size_t k = 0; e.instances && k < e.count && k < e.instances->size(); ++k) {
+            const int32_t id = (*e.instances)[k];
+            CInstance* inst = id >= 0 ? Instance_FindById(id) : nullptr;
+            if (!inst || inst->IsSkipped() || inst->m_createStamp > stamp || !inst->m_pObject ||
+                !inst->m_pObject->HasEvent(EVENT_GESTURE, sub))
+                continue;
+            Perform_EventCatch(inst, inst, EVENT_GESTURE, sub);
+        }
+        const int32_t global = Gesture_EventSubKind(e.kind, true);
+        Event_ForEachListed(EVENT_GESTURE, global, stamp,
+                            [global](CInstance* i) { Perform_EventCatch(i, i, EVENT_GESTURE, global); });
+        g_EventDataMap = -1;
+    }
+}
+
+// ---- built-ins -------------------------------------------------------------
+
+#define GESTURE_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+
+int64_t Gesture_Micros(RValue* args) { return static_cast<int64_t>(ZBGetReal(args, 0) * 1000000.0); }
+
+GESTURE_BUILTIN(F_GestureDragTime) { g_GestureSettings.dragTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDragDistance) { g_GestureSettings.dragDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureFlickSpeed) { g_GestureSettings.flickSpeed = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureDoubleTapTime) { g_GestureSettings.doubleTapTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDoubleTapDistance) { g_GestureSettings.doubleTapDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchDistance) { g_GestureSettings.pinchDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchAngleTowards) { g_GestureSettings.pinchAngleTowards = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchAngleAway) { g_GestureSettings.pinchAngleAway = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureRotateTime) { g_GestureSettings.rotateTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureRotateAngle) { g_GestureSettings.rotateAngle = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureTapCount) { g_GestureSettings.tapCount = ZBGetBool(args, 0); }
+GESTURE_BUILTIN(F_GestureGetDragTime) { RValue_SetReal(&result, g_GestureSettings.dragTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetDragDistance) { RValue_SetReal(&result, g_GestureSettings.dragDistance); }
+GESTURE_BUILTIN(F_GestureGetFlickSpeed) { RValue_SetReal(&result, g_GestureSettings.flickSpeed); }
+GESTURE_BUILTIN(F_GestureGetDoubleTapTime) { RValue_SetReal(&result, g_GestureSettings.doubleTapTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetDoubleTapDistance) { RValue_SetReal(&result, g_GestureSettings.doubleTapDistance); }
+GESTURE_BUILTIN(F_GestureGetPinchDistance) { RValue_SetReal(&result, g_GestureSettings.pinchDistance); }
+GESTURE_BUILTIN(F_GestureGetPinchAngleTowards) { RValue_SetReal(&result, g_GestureSettings.pinchAngleTowards); }
+GESTURE_BUILTIN(F_GestureGetPinchAngleAway) { RValue_SetReal(&result, g_GestureSettings.pinchAngleAway); }
+GESTURE_BUILTIN(F_GestureGetRotateTime) { RValue_SetReal(&result, g_GestureSettings.rotateTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetRotateAngle) { RValue_SetReal(&result, g_GestureSettings.rotateAngle); }
+GESTURE_BUILTIN(F_GestureGetTapCount) { RValue_SetReal(&result, g_GestureSettings.tapCount ? 1.0 : 0.0); }
+
+#undef GESTURE_BUILTIN
+
+const BuiltinFunctionRow kGestureRows[] = {
+    {"gesture_drag_time", F_GestureDragTime, 1},
+    {"gesture_drag_distance", F_GestureDragDistance, 1},
+    {"gesture_flick_speed", F_GestureFlickSpeed, 1},
+    {"gesture_double_tap_time", F_GestureDoubleTapTime, 1},
+    {"gesture_double_tap_distance", F_GestureDoubleTapDistance, 1},
+    {"gesture_pinch_distance", F_GesturePinchDistance, 1},
+    {"gesture_pinch_angle_towards", F_GesturePinchAngleTowards, 1},
+    {"gesture_pinch_angle_away", F_GesturePinchAngleAway, 1},
+    {"gesture_rotate_time", F_GestureRotateTime, 1},
+    {"gesture_rotate_angle", F_GestureRotateAngle, 1},
+    {"gesture_tap_count", F_GestureTapCount, 1},
+    {"gesture_get_drag_time", F_GestureGetDragTime, 0},
+    {"gesture_get_drag_distance", F_GestureGetDragDistance, 0},
+    {"gesture_get_flick_speed", F_GestureGetFlickSpeed, 0},
+    {"gesture_get_double_tap_time", F_GestureGetDoubleTapTime, 0},
+    {"gesture_get_double_tap_distance", F_GestureGetDoubleTapDistance, 0},
+    {"gesture_get_pinch_distance", F_GestureGetPinchDistance, 0},
+    {"gesture_get_pinch_angle_towards", F_GestureGetPinchAngleTowards, 0},
+    {"gesture_get_pinch_angle_away", F_GestureGetPinchAngleAway, 0},
+    {"gesture_get_rotate_time", F_GestureGetRotateTime, 0},
+    {"gesture_get_rotate_angle", F_GestureGetRotateAngle, 0},
+    {"gesture_get_tap_count", F_GestureGetTapCount, 0},
+};
+
+}  // namespace
+
+// ---- touch records -----------------------------------------------------------
+
+void TouchRecord::AddSample(int64_t time, int32_t x, int32_t y)
+{
+    TouchSample& s = ring[write];
+    s.time = time;
+    s.x = x;
+    s.y = y;
+    s.xInches = static_cast<float>(x) / Gesture_DpiX();
+    s.yInches = static_cast<float>(y) / Gesture_DpiY();
+    s.velocityX = s.velocityY = 0.0f;
+    const int32_t at = write;
+    write = (write + 1) % GESTURE_RING;
+    if (write == oldest) oldest = (oldest + 1) % GESTURE_RING;
+    const int32_t before = PreviousIndex(at);
+    if (before < 0) return;
+    const TouchSample& p = ring[before];
+    const float dt = static_cast<float>(time - p.time) / 1000000.0f;
+    if (dt != 0.0f) {
+        s.velocityX = (s.xInches - p.xInches) / dt;
+        s.velocityY = (s.yInches - p.yInches) / dt;
+    }
+}
+
+int32_t TouchRecord::LatestIndex() const { return write == oldest ? -1 : (write + GESTURE_RING - 1) % GESTURE_RING; }
+
+int32_t TouchRecord::PreviousIndex(int32_t i) const
+{
+    if (i < 0 || i == oldest || write == oldest) return -1;
+    return (i + GESTURE_RING - 1) % GESTURE_RING;
+}
+
+const TouchSample* TouchRecord::Latest() const
+{
+    const int32_t i = LatestIndex();
+    return i < 0 ? nullptr : &ring[i];
+}
+
+// ---- shared helpers ------------------------------------------------------------
+
+CGesture::CGesture() : m_id(s_gestureNextId++) {}
+
+void Gesture_Append(CGesture* gesture, int64_t now)
+{
+    gesture->m_state = 0;
+    gesture->m_startTime = gesture->m_lastTime = now;
+    g_GestureList.push_back(gesture);
+}
+
+TouchRecord* Gesture_FindTouch(int32_t touchId)
+{
+    for (TouchRecord* t : g_GestureTouches)
+        if (t->touchId == touchId) return t;
+    return nullptr;
+}
+
+float Gesture_DpiX() { return s_gestureDpiX; }
+float Gesture_DpiY() { return s_gestureDpiY; }
+
+float Gesture_DistanceInches(float dx, float dy)
+{
+    const float x = dx / s_gestureDpiX, y = dy / s_gestureDpiY;
+    return std::sqrt(x * x + y * y);
+}
+
+bool Gesture_DeviceHeld(int32_t device) { return IO_ButtonDown(1, device); }
+
+void Gesture_DevicePosition(int32_t device, int32_t* x, int32_t* y)
+{
+    *x = g_IOFrame.deviceX[device];
+    *y = g_IOFrame.deviceY[device];
+}
+
+void Gesture_RoomPosition(int32_t view, float x, float y, double* rx, double* ry)
+{
+    int32_t ix = 0, iy = 0;
+    if (view != -1) Input_WindowToViewCoords(view, static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
+    else Input_WindowToRoom(static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
+    *rx = ix;
+    *ry = iy;
+}
+
+void Gesture_GuiPosition(float x, float y, double* gx, double* gy)
+{
+    float fx = 0, fy = 0;
+    Gesture_TransformPoint(x, y, &fx, &fy);
+    *gx = fx;
+    *gy = fy;
+}
+
+void Gesture_CollectInstances(int32_t sub, int32_t wx, int32_t wy, std::vector<int32_t>& ids, bool append)
+{
+    if (!append) ids.clear();
+    const size_t before = ids.size();
+    int32_t rx = 0, ry = 0;
+    Input_WindowToRoom(wx, wy, &rx, &ry);
+    const float x = static_cast<float>(rx), y = static_cast<float>(ry);
+    Event_ForEachListed(EVENT_GESTURE, sub, Event_TakeStamp(), [&](CInstance* inst) {
+        if (!inst->CollisionPoint(x, y, true)) return;
+        if (append && std::find(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(before), inst->m_id) !=
+                          ids.begin() + static_cast<std::ptrdiff_t>(before))
+            return;
+        ids.push_back(inst->m_id);
+    });
+}
+
+int32_t Gesture_NewMap() { return DsMap_CreateWithPairs(0); }
+
+void Gesture_MapAdd(int32_t map, const char* key, double value) { DsMap_AddRealLocked(map, key, value); }
+
+void Gesture_Raise(int32_t kind, int32_t map, CGesture* gesture)
+{
+    s_gestureEvents.push_back({kind, map, &gesture->m_instances, gesture->m_instances.size()});
+}
+
+// ---- public ----------------------------------------------------------------------
+
+int32_t Gesture_EventSubKind(int32_t kind, bool global)
+{
+    if (kind < 0 || kind >= GESTURE_KIND_COUNT) return -1;
+    return global ? kind + GESTURE_GLOBAL_OFFSET : kind;
+}
+
+void Gesture_ProcessTouches()
+{
+    if (g_GameHeader.majorVersion < 2) return;
+    if (s_gestureHandlerCount < 0) s_gestureHandlerCount = Gesture_CountHandlers();
+    if (s_gestureHandlerCount <= 0) return;
+    GestureEvent_FreeAll();
+    const int64_t now = g_pGestureNow ? g_pGestureNow() : Timing_Time();
+    s_gestureDpiX = Display_GetDPIX();
+    s_gestureDpiY = Display_GetDPIY();
+    Touch_Update(now);
+    for (size_t i = 0; i < g_GestureList.size(); ++i) {
+        CGesture* g = g_GestureList[i];
+        g->Process(now);
+        g->m_lastTime = now;
+    }
+    Gesture_DispatchEvents();
+    std::erase_if(g_GestureList, [](CGesture* g) {
+        if (g->m_state != -1) return false;
+        delete g;
+        return true;
+    });
+    for (int32_t device = 0; device < GESTURE_DEVICES; ++device) {
+        if (!Gesture_DeviceHeld(device)) continue;
+        const bool followed = std::any_of(g_GestureList.begin(), g_GestureList.end(),
+                                          [device](const CGesture* g) { return g->UsesTouch(device); });
+        if (followed) continue;
+        int32_t x = 0, y = 0;
+        Gesture_DevicePosition(device, &x, &y);
+        Gesture_Append(Gesture_NewUnknown(device, x, y), now);
+    }
+    Gesture_DetectPinch(now);
+    Gesture_DetectRotate(now);
+}
+
+void Gesture_FreeAll()
+{
+    for (CGesture* g : g_GestureList) delete g;
+    g_GestureList.clear();
+    GestureEvent_FreeAll();
+    for (TouchRecord* t : g_GestureTouches) delete t;
+    g_GestureTouches.clear();
+    s_gestureHandlerCount = -1;
+}
+
+void Gesture_RegisterBuiltins()
+{
+    Function_Attach(kGestureRows);
+    g_IOStepHooks.gestures = Gesture_ProcessTouches;
+}
