@@ -277,18 +277,19 @@ void PlayerHit_Run(CInstance* self, CInstance* other, const char* name, const Pl
 }  // namespace
 
 // The 52 targets every main shot has a collision with.
-#define PLAYER_HIT_TARGETS(X)                                                                                       \
-    X(obj_enemy_1)                                                                                                  \
-    X(obj_enemy_2)                                                                                                  \
-    X(obj_enemy_3) X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8) X(obj_enemy_9)        \
-        X(obj_enemy_10) X(obj_enemy_11) X(obj_enemy_12) X(obj_enemy_13) X(obj_enemy_14) X(obj_enemy_15)             \
-            X(obj_enemy_16) X(obj_enemy_17) X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_20) X(obj_enemy_21)         \
-                X(obj_enemy_22) X(obj_enemy_23) X(obj_enemy_24) X(obj_enemy_25) X(obj_enemy_10b) X(obj_power_up)    \
-                    X(obj_power_up_bomb) X(obj_cannon_1) X(obj_cannon_2) X(obj_side_cannon) X(obj_front_cannon)     \
-                        X(obj_water_cannon) X(obj_tank) X(obj_tank_2) X(obj_asteroid) X(obj_organism)               \
-                            X(obj_organism_2) X(obj_wall) X(obj_wall_2) X(obj_side_arm) X(obj_boss_1) X(obj_boss_2) \
-                                X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7)               \
-                                    X(obj_boss_7_canon) X(obj_boss_7_fly) X(obj_mini_boss_1) X(obj_mini_boss_2)
+#define PLAYER_HIT_TARGETS(X)                                                                                         \
+    X(obj_enemy_1)                                                                                                    \
+    X(obj_enemy_2)                                                                                                    \
+    X(obj_enemy_3)                                                                                                    \
+    X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8) X(obj_enemy_9) X(obj_enemy_10)         \
+        X(obj_enemy_11) X(obj_enemy_12) X(obj_enemy_13) X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16)               \
+            X(obj_enemy_17) X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22)           \
+                X(obj_enemy_23) X(obj_enemy_24) X(obj_enemy_25) X(obj_enemy_10b) X(obj_power_up) X(obj_power_up_bomb) \
+                    X(obj_cannon_1) X(obj_cannon_2) X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon)        \
+                        X(obj_tank) X(obj_tank_2) X(obj_asteroid) X(obj_organism) X(obj_organism_2) X(obj_wall)       \
+                            X(obj_wall_2) X(obj_side_arm) X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4)     \
+                                X(obj_boss_5) X(obj_boss_6) X(obj_boss_7) X(obj_boss_7_canon) X(obj_boss_7_fly)       \
+                                    X(obj_mini_boss_1) X(obj_mini_boss_2)
 
 // One entry per shot and target, bound to its row when compiled.
 #define PLAYER_HIT_ENTRY(bullet, shot, table, target)                                \

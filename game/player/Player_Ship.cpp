@@ -430,7 +430,8 @@ void txs_Object_obj_player_Draw_0(CInstance* self, CInstance* other)
         Call<"draw_sprite_ext">(c, Self<"sprite_index">(c), Self<"image_index">(c), Self<"x">(c), Self<"y">(c),
                                 Self<"image_xscale">(c), Self<"image_yscale">(c), Self<"image_angle">(c),
                                 Self<"flash_color">(c), Self<"flash_alpha">(c));
-        Call<"shader_reset">(c);
+        // The table row of shader_reset declares one (unused) argument.
+        Call<"shader_reset">(c, GameValue());
     }
 }
 

@@ -4,6 +4,7 @@
 // and the fly-out at the end of a stage.
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "PlayerTest.h"
 #include "input/IO_Main.h"
@@ -286,6 +287,21 @@ TEST_F(PlayerShip, ForceFieldAndScreenBombStart)
     game.Step(2);
     game.KeyUp(kShipVkRight);
     EXPECT_DOUBLE_EQ(Get(shield, "x"), Get(ship, "x"));
+    // A broken force field lets the count start again; three per ship.
+    for (double left : {1, 0}) {
+        DestroyAll(obj_player_shield);
+        game.Step();
+        EXPECT_EQ(Get(ship, "shield_timer"), 1499);
+        Set(ship, "shield_timer", 1);
+        game.Step();
+        EXPECT_EQ(game.Count("obj_player_shield"), 1);
+        EXPECT_EQ(Get(ship, "shield_count"), left);
+    }
+    DestroyAll(obj_player_shield);
+    Set(ship, "shield_timer", 0);
+    game.Step(2);
+    EXPECT_EQ(game.Count("obj_player_shield"), 0);
+    EXPECT_EQ(Get(ship, "shield_timer"), 0);
 
     // X: one bomb per press while one is not already running.
     game.SetGlobal("bombs", 1);
@@ -425,6 +441,94 @@ TEST_F(PlayerShip, FliesOutAfterTheBoss)
     EXPECT_DOUBLE_EQ(Get(ship, "y"), -32);
     EXPECT_EQ(Get(ship, "speed"), 0);
     EXPECT_LT(steps, 400);
+}
+
+// Lit for 5 steps and dark for 6 while respawning, the shadow with it; then steady.
+TEST_F(PlayerShip, BlinksWhileRespawning)
+{
+    CreateShip();
+    const int32_t shadow = static_cast<int32_t>(Get(ship, "shadow"));
+    std::string pattern;
+    for (int32_t i = 0; i < 22; ++i) {
+        game.Step();
+        const bool lit = Get(ship, "image_alpha") > 0.5;
+        pattern += lit ? 'L' : 'd';
+        EXPECT_FLOAT_EQ(Get(shadow, "image_alpha"), lit ? 0.3f : 0.0f) << i;
+    }
+    EXPECT_EQ(pattern, "LLLLLddddddLLLLLdddddd");
+    game.Step(300);
+    EXPECT_EQ(Get(ship, "image_alpha"), 1);
+    EXPECT_FLOAT_EQ(Get(shadow, "image_alpha"), 0.3f);
+}
+
+// The invisibility item's end: red warning flashes from its 601st step, then
+// the normal sprite, the shadow back and invincible off at 900.
+TEST_F(PlayerShip, InvisibilityWarnsThenEnds)
+{
+    ShipInControl();
+    const int32_t shadow = static_cast<int32_t>(Get(ship, "shadow"));
+    Set(ship, "sprite_index", spr_player_stealth);
+    Set(shadow, "visible", 0);
+    game.SetGlobal("invincible", 1);
+    Set(ship, "invisible_timer", 600);
+    game.Step();
+    EXPECT_EQ(Get(ship, "flash_alpha"), 0);
+    game.Step();
+    EXPECT_EQ(Get(ship, "flash_color"), 255);
+    EXPECT_NEAR(Get(ship, "flash_alpha"), 0.95, 1e-9);
+    // The flash fades in 20 steps; the next one starts a step later.
+    game.Step(19);
+    EXPECT_NEAR(Get(ship, "flash_alpha"), 0, 1e-5);
+    game.Step(2);
+    EXPECT_NEAR(Get(ship, "flash_alpha"), 0.95, 1e-9);
+    Set(ship, "invisible_timer", 899);
+    game.Step();
+    EXPECT_EQ(Get(ship, "sprite_index"), spr_player);
+    EXPECT_EQ(Get(ship, "invisible_timer"), 0);
+    EXPECT_EQ(Get(ship, "flash_color"), 16777215);
+    EXPECT_EQ(Global("invincible"), 0);
+    EXPECT_EQ(Get(shadow, "visible"), 1);
+}
+
+// Kinds 2 and 3 keep one shot alive at a time; kind 4 fires nothing.
+TEST_F(PlayerShip, SecondShotKindsTwoAndThreeKeepOneAlive)
+{
+    ShipInControl();
+    const std::pair<int32_t, const char*> kinds[] = {{2, "obj_bullet_5"}, {3, "obj_bullet_6"}};
+    game.KeyDown(kShipVkFire);
+    for (const auto& [kind, object] : kinds) {
+        Set(ship, "second_bullet", kind);
+        game.Step(20);
+        ASSERT_EQ(game.Count(object), 1) << kind;
+        const int32_t shot = game.Instances(object)[0];
+        EXPECT_EQ(Get(ship, "snd_bullet"), shot);
+        EXPECT_FLOAT_EQ(Get(shot, "y"), Get(ship, "y") + (kind == 2 ? -16 : 0));
+    }
+    DestroyAll(obj_bullet_5);
+    DestroyAll(obj_bullet_6);
+    Set(ship, "second_bullet", 4);
+    game.Step(20);
+    game.KeyUp(kShipVkFire);
+    EXPECT_EQ(game.Count("obj_bullet_5") + game.Count("obj_bullet_6") + game.Count("obj_bullet_4"), 0);
+}
+
+TEST_F(PlayerShip, ExplosionHoldsItsScreenPlace)
+{
+    const int32_t boom = CreateOn("battlefield", obj_explosion_player, 320, 200);
+    const double speed = Get(boom, "image_speed");
+    game.SetGlobal("view_speed", 0.4);
+    game.Step();
+    EXPECT_NEAR(Get(boom, "y"), 199.6, 1e-4);
+    game.SetGlobal("pause", 1);
+    game.Step();
+    EXPECT_NEAR(Get(boom, "y"), 199.6, 1e-4);
+    EXPECT_EQ(Get(boom, "image_speed"), 0);
+    game.SetGlobal("pause", 0);
+    game.Step();
+    EXPECT_EQ(Get(boom, "image_speed"), speed);
+    // Gone at its animation's end.
+    game.Step(120);
+    EXPECT_FALSE(Exists(boom));
 }
 
 }  // namespace
