@@ -348,6 +348,8 @@ TEST_F(PlayerShip, DeathEndsWithTheSoundThenALifeGoes)
         game.Step();
         if (!playing) {
             ASSERT_FALSE(Exists(ship));
+        } else if (Playing(snd_ship_explode)) {
+            ASSERT_TRUE(Exists(ship));
         }
     }
     EXPECT_FALSE(Exists(ship));

@@ -3,9 +3,13 @@
 // target and level, flash, score, the pass-through guards, the hit sound, the
 // spark at depth -20 and the shot gone.
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "PlayerTest.h"
+#include "link/Game_Functions.h"
+#include "link/Game_Link.h"
+#include "player/Game_Player.h"
 
 namespace {
 
@@ -157,6 +161,29 @@ std::string ShotName(const ShotCase& c)
 {
     if (c.shot == obj_bullet_1) return "obj_bullet_1 sprite " + std::to_string(static_cast<int32_t>(c.sprite));
     return c.shot == obj_bullet_2 ? "obj_bullet_2" : "obj_bullet_4";
+}
+
+// Each function binds to a row by name: a misspelt one would run nowhere.
+TEST(PlayerLink, EveryFunctionClaimsItsOwnRow)
+{
+    std::vector<GameFunction> functions;
+    GamePlayer_AddFunctions(functions);
+    std::set<std::string> rows;
+    for (int32_t i = 0; i < Game_LinkRowCount(); ++i) rows.insert(Game_LinkRowName(i));
+    std::set<std::string> names;
+    for (const GameFunction& f : functions) {
+        EXPECT_TRUE(rows.count(f.name)) << f.name;
+        EXPECT_TRUE(names.insert(f.name).second) << f.name;
+        EXPECT_NE(f.fn, nullptr) << f.name;
+    }
+    // The ship's 7 events, its explosion's 3, the shots' 4 and 3 x 52 hits.
+    EXPECT_EQ(functions.size(), 170u);
+    for (const char* shot : {"obj_bullet_1", "obj_bullet_2", "obj_bullet_4"}) {
+        int32_t hits = 0;
+        for (const std::string& row : rows)
+            hits += row.rfind(std::string("txs_Object_") + shot + "_Collision_", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(hits, 52) << shot;
+    }
 }
 
 TEST_F(PlayerShots, LevelByCoinsWhenCreated)
