@@ -52,6 +52,9 @@ protected:
         return d;
     }
 
+    // No script error on the way.
+    void TearDown() override { EXPECT_EQ(game.ErrorLines(), ""); }
+
     void Set(int32_t id, const char* variable, double value)
     {
         GameHarness_Real("variable_instance_set", {testval::Num(id), testval::Str(variable), testval::Num(value)});
