@@ -83,6 +83,9 @@ TEST_F(PlayerShip, EntryFlightThenControlAndRespawnEndsAtStep301)
     EXPECT_EQ(steps, 110);
     EXPECT_DOUBLE_EQ(Get(ship, "y"), 320);
     EXPECT_EQ(Get(ship, "moving"), 0);
+    // The stage music starts once the entry flight has ended.
+    EXPECT_EQ(Get(ship, "level_song_is_playing"), 1);
+    EXPECT_TRUE(Playing(snd_music_level_1));
     game.Step(300 - steps);
     EXPECT_EQ(Global("respawn"), 1);
     EXPECT_EQ(Get(ship, "is_respawn"), 1);
@@ -327,6 +330,8 @@ TEST_F(PlayerShip, ForceFieldAndScreenBombStart)
 TEST_F(PlayerShip, DeathEndsWithTheSoundThenALifeGoes)
 {
     ShipInControl();
+    game.Step();
+    ASSERT_TRUE(Playing(snd_music_level_1));
     game.SetGlobal("lives", 3);
     game.SetGlobal("bullet_coins", 250);
     game.SetGlobal("max_speed", 2.7);
@@ -337,6 +342,7 @@ TEST_F(PlayerShip, DeathEndsWithTheSoundThenALifeGoes)
     game.Step();
     EXPECT_EQ(Get(ship, "is_dying"), 1);
     EXPECT_EQ(Get(ship, "visible"), 0);
+    EXPECT_FALSE(Playing(snd_music_level_1));
     EXPECT_FALSE(Exists(shadow));
     ASSERT_EQ(game.Count("obj_explosion_player"), 1);
     // The sound runs on the audio device's own time: the ship is never gone
