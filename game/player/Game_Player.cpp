@@ -1,8 +1,10 @@
 #include "player/Game_Player.h"
 
-#include "helpers/Game_Function.h"
+#include "player/Player_Parts.h"
 
 void GamePlayer_AddFunctions(std::vector<GameFunction>& out)
 {
-    (void)out;
+    PlayerShip_AddFunctions(out);
+    PlayerShots_AddFunctions(out);
+    PlayerHits_AddFunctions(out);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +17,7 @@
 #include "TestValues.h"
 #include "core/FunctionTypes.h"
 #include "core/StackTrace.h"
+#include "input/IO_Record.h"
 
 namespace {
 

@@ -1,0 +1,325 @@
+// What a main shot does to each of the 52 things it can hit: one table per
+// shot kind (target, guard, effect, amount by power level, flash, score and
+// the counter the damage goes to) and one body every collision runs. The
+// collision functions themselves are thin named entries generated below.
+//
+// A hit: the guard (false: the shot flies on untouched), then kill, damage
+// or nothing, then the flash and the score, then the tail (hit sound, spark
+// at depth -20, the shot gone). obj_bullet_4 runs its tail before its flash
+// and score; the event goes on after the shot's own destruction.
+#include <cstddef>
+#include <iterator>
+
+#include "Game_AssetIds.h"
+#include "player/Player_Parts.h"
+
+namespace {
+
+enum class PlayerHitGuard : uint8_t {
+    None,
+    AlphaOne,     // the target's image_alpha is 1 (not while fading in)
+    XscaleOne,    // the target's image_xscale is 1 (not while growing in)
+    ViewStill,    // view_speed is 0, then boss_is_dying is false
+    NotDying,     // boss_is_dying is false
+    CanonsGone,   // no obj_boss_7_canon, then boss_is_dying is false
+    CannonFiring  // the target shows the water cannon's firing sprite
+};
+
+enum class PlayerHitEffect : uint8_t { Kill, Damage, Stop };
+
+using PlayerHitCounter = int32_t (*)();  // a stage boss's global counter
+
+struct PlayerHitRow {
+    int32_t target;
+    PlayerHitGuard guard;
+    PlayerHitEffect effect;
+    double amount[4];  // by power level; the shots without levels use [0]
+    bool flash;
+    double score;
+    PlayerHitCounter counter;  // null: the target's own hit_count
+};
+
+struct PlayerHitShot {
+    bool levels;     // obj_bullet_1: the amount by its sprite
+    bool tailFirst;  // obj_bullet_4: the tail before flash and score
+};
+
+constexpr PlayerHitShot kPlayerHitBullet1{true, false};
+constexpr PlayerHitShot kPlayerHitBullet2{false, false};
+constexpr PlayerHitShot kPlayerHitBullet4{false, true};
+
+// The power-level sprites of obj_bullet_1, level 1 to 4.
+constexpr int32_t kPlayerHitLevelSprites[4] = {spr_bullet_1_lv1, spr_bullet_1_lv2, spr_bullet_1_lv3, spr_bullet_1_lv4};
+
+using PlayerHitG = PlayerHitGuard;
+
+constexpr PlayerHitRow PlayerHit_Kill(int32_t target, PlayerHitG guard = PlayerHitG::None)
+{
+    return {target, guard, PlayerHitEffect::Kill, {0, 0, 0, 0}, false, 0, nullptr};
+}
+constexpr PlayerHitRow PlayerHit_Stop(int32_t target)
+{
+    return {target, PlayerHitG::None, PlayerHitEffect::Stop, {0, 0, 0, 0}, false, 0, nullptr};
+}
+struct PlayerHitLevels {
+    double a[4];
+};
+constexpr PlayerHitRow PlayerHit_Deal(int32_t target, PlayerHitLevels levels, double score = 0,
+                                      PlayerHitG guard = PlayerHitG::None, bool flash = false,
+                                      PlayerHitCounter counter = nullptr)
+{
+    return {target, guard,  PlayerHitEffect::Damage, {levels.a[0], levels.a[1], levels.a[2], levels.a[3]}, flash,
+            score,  counter};
+}
+constexpr PlayerHitRow PlayerHit_Deal(int32_t target, double amount, double score = 0,
+                                      PlayerHitG guard = PlayerHitG::None, bool flash = false,
+                                      PlayerHitCounter counter = nullptr)
+{
+    return PlayerHit_Deal(target, PlayerHitLevels{{amount, amount, amount, amount}}, score, guard, flash, counter);
+}
+
+constexpr PlayerHitLevels kPlayerHitL1247{{1, 2, 4, 7}};
+constexpr PlayerHitLevels kPlayerHitL1245{{1, 2, 4, 5}};
+constexpr PlayerHitLevels kPlayerHitL2468{{2, 4, 6, 8}};
+constexpr bool kPlayerHitFlash = true;
+
+constexpr PlayerHitCounter kPlayerHitBoss1 = &GameVar<"hit_count_boss_1">::Id;
+constexpr PlayerHitCounter kPlayerHitBoss2 = &GameVar<"hit_count_boss_2">::Id;
+constexpr PlayerHitCounter kPlayerHitBoss3 = &GameVar<"hit_count_boss_3">::Id;
+constexpr PlayerHitCounter kPlayerHitBoss4 = &GameVar<"hit_count_boss_4">::Id;
+constexpr PlayerHitCounter kPlayerHitBoss5 = &GameVar<"hit_count_boss_5">::Id;
+constexpr PlayerHitCounter kPlayerHitBoss6 = &GameVar<"hit_count_boss_6">::Id;
+constexpr PlayerHitCounter kPlayerHitBoss7 = &GameVar<"hit_count_boss_7">::Id;
+
+// The flying enemies killed outright by any shot, and the item carrier.
+#define PLAYER_HIT_KILLS                                                                          \
+    PlayerHit_Kill(obj_enemy_1), PlayerHit_Kill(obj_enemy_2), PlayerHit_Kill(obj_enemy_3),        \
+        PlayerHit_Kill(obj_enemy_4), PlayerHit_Kill(obj_enemy_6), PlayerHit_Kill(obj_enemy_8),    \
+        PlayerHit_Kill(obj_enemy_9), PlayerHit_Kill(obj_enemy_10), PlayerHit_Kill(obj_enemy_10b), \
+        PlayerHit_Kill(obj_enemy_11), PlayerHit_Kill(obj_enemy_12), PlayerHit_Kill(obj_enemy_13), \
+        PlayerHit_Kill(obj_enemy_14), PlayerHit_Kill(obj_enemy_15), PlayerHit_Kill(obj_enemy_16), \
+        PlayerHit_Kill(obj_enemy_17), PlayerHit_Kill(obj_enemy_20), PlayerHit_Kill(obj_enemy_21), \
+        PlayerHit_Kill(obj_enemy_22), PlayerHit_Kill(obj_enemy_25), PlayerHit_Kill(obj_power_up), \
+        PlayerHit_Kill(obj_enemy_5, PlayerHitG::AlphaOne)
+// What only stops a shot.
+#define PLAYER_HIT_STOPS PlayerHit_Stop(obj_wall), PlayerHit_Stop(obj_wall_2), PlayerHit_Stop(obj_side_arm)
+
+constexpr PlayerHitRow kPlayerHitsBullet1[] = {
+    PLAYER_HIT_KILLS,
+    PLAYER_HIT_STOPS,
+    PlayerHit_Deal(obj_enemy_7, kPlayerHitL1245, 10),
+    PlayerHit_Deal(obj_enemy_23, kPlayerHitL1245, 10),
+    PlayerHit_Deal(obj_enemy_18, kPlayerHitL1247, 10),
+    PlayerHit_Deal(obj_enemy_24, kPlayerHitL1247, 10),
+    PlayerHit_Deal(obj_power_up_bomb, kPlayerHitL1247, 10),
+    PlayerHit_Deal(obj_enemy_19, kPlayerHitL1247, 10, PlayerHitG::XscaleOne),
+    PlayerHit_Deal(obj_cannon_1, kPlayerHitL1247),
+    PlayerHit_Deal(obj_tank, kPlayerHitL1247),
+    PlayerHit_Deal(obj_tank_2, kPlayerHitL1247),
+    PlayerHit_Deal(obj_water_cannon, kPlayerHitL1247, 0, PlayerHitG::CannonFiring),
+    PlayerHit_Deal(obj_cannon_2, kPlayerHitL1247, 10),
+    PlayerHit_Deal(obj_front_cannon, kPlayerHitL1247, 10),
+    PlayerHit_Deal(obj_side_cannon, kPlayerHitL1247, 10),
+    PlayerHit_Deal(obj_asteroid, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash),
+    PlayerHit_Deal(obj_organism, kPlayerHitL2468),
+    PlayerHit_Deal(obj_organism_2, kPlayerHitL2468),
+    PlayerHit_Deal(obj_boss_1, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
+    PlayerHit_Deal(obj_boss_2, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
+    PlayerHit_Deal(obj_boss_4, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
+    PlayerHit_Deal(obj_boss_6, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
+    PlayerHit_Deal(obj_boss_3, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
+    PlayerHit_Deal(obj_boss_5, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
+    PlayerHit_Deal(obj_boss_7, kPlayerHitL2468, 10, PlayerHitG::CanonsGone, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal(obj_boss_7_canon, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash),
+    PlayerHit_Deal(obj_boss_7_fly, kPlayerHitL1247, 10),
+    PlayerHit_Deal(obj_mini_boss_1, kPlayerHitL1247, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal(obj_mini_boss_2, kPlayerHitL1247, 0, PlayerHitG::XscaleOne),
+};
+
+constexpr PlayerHitRow kPlayerHitsBullet2[] = {
+    PLAYER_HIT_KILLS,
+    PLAYER_HIT_STOPS,
+    PlayerHit_Deal(obj_enemy_7, 7, 10),
+    PlayerHit_Deal(obj_enemy_23, 7, 10),
+    PlayerHit_Deal(obj_enemy_18, 5, 10),
+    PlayerHit_Deal(obj_enemy_24, 5, 10),
+    PlayerHit_Deal(obj_power_up_bomb, 5, 10),
+    PlayerHit_Deal(obj_enemy_19, 5, 10, PlayerHitG::XscaleOne),
+    PlayerHit_Deal(obj_cannon_1, 5),
+    PlayerHit_Deal(obj_tank, 5),
+    PlayerHit_Deal(obj_tank_2, 5),
+    PlayerHit_Deal(obj_water_cannon, 5, 0, PlayerHitG::CannonFiring),
+    PlayerHit_Deal(obj_cannon_2, 5, 10),
+    PlayerHit_Deal(obj_front_cannon, 5, 10),
+    PlayerHit_Deal(obj_side_cannon, 5, 10),
+    PlayerHit_Deal(obj_asteroid, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash),
+    PlayerHit_Deal(obj_organism, 5),
+    PlayerHit_Deal(obj_organism_2, 5),
+    PlayerHit_Deal(obj_boss_1, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
+    PlayerHit_Deal(obj_boss_2, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
+    PlayerHit_Deal(obj_boss_4, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
+    PlayerHit_Deal(obj_boss_6, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
+    PlayerHit_Deal(obj_boss_3, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
+    PlayerHit_Deal(obj_boss_5, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
+    PlayerHit_Deal(obj_boss_7, 5, 20, PlayerHitG::CanonsGone, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal(obj_boss_7_canon, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash),
+    PlayerHit_Deal(obj_boss_7_fly, 5, 10),
+    PlayerHit_Deal(obj_mini_boss_1, 5, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal(obj_mini_boss_2, 5, 0, PlayerHitG::XscaleOne),
+};
+
+constexpr PlayerHitRow kPlayerHitsBullet4[] = {
+    PLAYER_HIT_KILLS,
+    PLAYER_HIT_STOPS,
+    PlayerHit_Deal(obj_enemy_7, 0.5),
+    PlayerHit_Deal(obj_enemy_23, 0.5),
+    PlayerHit_Deal(obj_enemy_18, 0.2),
+    PlayerHit_Deal(obj_enemy_24, 0.2, 2),
+    PlayerHit_Deal(obj_power_up_bomb, 0.2, 2),
+    PlayerHit_Deal(obj_enemy_19, 0.2, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal(obj_cannon_1, 0.2),
+    PlayerHit_Deal(obj_tank, 0.2),
+    PlayerHit_Deal(obj_tank_2, 0.2),
+    PlayerHit_Deal(obj_water_cannon, 0.2, 0, PlayerHitG::CannonFiring),
+    PlayerHit_Deal(obj_cannon_2, 0.2, 2),
+    PlayerHit_Deal(obj_front_cannon, 0.2, 2),
+    PlayerHit_Deal(obj_side_cannon, 0.2),
+    PlayerHit_Deal(obj_asteroid, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash),
+    PlayerHit_Deal(obj_organism, 0.5),
+    PlayerHit_Deal(obj_organism_2, 0.5),
+    PlayerHit_Deal(obj_boss_1, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
+    PlayerHit_Deal(obj_boss_2, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
+    PlayerHit_Deal(obj_boss_4, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
+    PlayerHit_Deal(obj_boss_6, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
+    PlayerHit_Deal(obj_boss_3, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
+    PlayerHit_Deal(obj_boss_5, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
+    PlayerHit_Deal(obj_boss_7, 0.5, 2, PlayerHitG::CanonsGone, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal(obj_boss_7_canon, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash),
+    PlayerHit_Deal(obj_boss_7_fly, 0.5),
+    PlayerHit_Deal(obj_mini_boss_1, 0.2, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal(obj_mini_boss_2, 0.2, 0, PlayerHitG::XscaleOne),
+};
+
+#undef PLAYER_HIT_KILLS
+#undef PLAYER_HIT_STOPS
+
+// The row of a target; the table's size when it has none (refused at compile time).
+template <size_t N>
+constexpr size_t PlayerHit_Find(const PlayerHitRow (&rows)[N], int32_t target)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].target == target) return i;
+    return N;
+}
+
+bool PlayerHit_GuardHolds(GameCtx& c, PlayerHitGuard guard)
+{
+    switch (guard) {
+    case PlayerHitG::None: return true;
+    case PlayerHitG::AlphaOne: return Other<"image_alpha">(c) == GameValue(1);
+    case PlayerHitG::XscaleOne: return Other<"image_xscale">(c) == GameValue(1);
+    case PlayerHitG::ViewStill: return Global<"view_speed">(c) == GameValue(0) && !Global<"boss_is_dying">(c);
+    case PlayerHitG::NotDying: return !Global<"boss_is_dying">(c);
+    case PlayerHitG::CanonsGone: return !Call<"instance_exists">(c, obj_boss_7_canon) && !Global<"boss_is_dying">(c);
+    case PlayerHitG::CannonFiring: return Other<"sprite_index">(c) == GameValue(spr_water_cannon_fire);
+    }
+    return true;
+}
+
+void PlayerHit_Damage(GameCtx& c, const PlayerHitShot& shot, const PlayerHitRow& row)
+{
+    double amount = row.amount[0];
+    if (shot.levels) {
+        // A sprite that is no power level adds nothing; the rest of the hit still runs.
+        const GameValue sprite = Self<"sprite_index">(c);
+        int32_t level = 0;
+        while (level < 4 && sprite != GameValue(kPlayerHitLevelSprites[level])) ++level;
+        if (level == 4) return;
+        amount = row.amount[level];
+    }
+    if (row.counter) GameVarRef(g_pGlobalObject, c.self, row.counter()) += amount;
+    else Other<"hit_count">(c) += amount;
+}
+
+void PlayerHit_FlashAndScore(GameCtx& c, const PlayerHitRow& row)
+{
+    if (row.flash) Other<"flash_alpha">(c) = 1.0;
+    if (row.score > 0) Global<"score">(c) += row.score;
+}
+
+void PlayerHit_Tail(GameCtx& c)
+{
+    Call<"audio_play_sound">(c, snd_hit, 10, false);
+    Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), -20, obj_explosion_small);
+    Call<"instance_destroy">(c);
+}
+
+void PlayerHit_Run(CInstance* self, CInstance* other, const char* name, const PlayerHitShot& shot,
+                   const PlayerHitRow& row)
+{
+    GameFrame c(self, other, name);
+    if (!PlayerHit_GuardHolds(c, row.guard)) return;
+    if (row.effect == PlayerHitEffect::Kill) {
+        Other<"is_alive">(c) = false;
+        Call<"instance_destroy">(c);
+        return;
+    }
+    if (row.effect == PlayerHitEffect::Damage) PlayerHit_Damage(c, shot, row);
+    if (shot.tailFirst) {
+        PlayerHit_Tail(c);
+        PlayerHit_FlashAndScore(c, row);
+    } else {
+        PlayerHit_FlashAndScore(c, row);
+        PlayerHit_Tail(c);
+    }
+}
+
+}  // namespace
+
+// The 52 targets every main shot has a collision with.
+#define PLAYER_HIT_TARGETS(X)                                                                                         \
+    X(obj_enemy_1)                                                                                                    \
+    X(obj_enemy_2)                                                                                                    \
+    X(obj_enemy_3)                                                                                                    \
+    X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8) X(obj_enemy_9) X(obj_enemy_10)         \
+        X(obj_enemy_11) X(obj_enemy_12) X(obj_enemy_13) X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16)               \
+            X(obj_enemy_17) X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22)           \
+                X(obj_enemy_23) X(obj_enemy_24) X(obj_enemy_25) X(obj_enemy_10b) X(obj_power_up) X(obj_power_up_bomb) \
+                    X(obj_cannon_1) X(obj_cannon_2) X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon)        \
+                        X(obj_tank) X(obj_tank_2) X(obj_asteroid) X(obj_organism) X(obj_organism_2) X(obj_wall)       \
+                            X(obj_wall_2) X(obj_side_arm) X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4)     \
+                                X(obj_boss_5) X(obj_boss_6) X(obj_boss_7) X(obj_boss_7_canon) X(obj_boss_7_fly)       \
+                                    X(obj_mini_boss_1) X(obj_mini_boss_2)
+
+// One entry per shot and target, bound to its row when compiled.
+#define PLAYER_HIT_ENTRY(bullet, shot, table, target)                                \
+    void txs_Object_##bullet##_Collision_##target(CInstance* self, CInstance* other) \
+    {                                                                                \
+        constexpr size_t row = PlayerHit_Find(table, target);                        \
+        static_assert(row < std::size(table), "no hit row for " #target);            \
+        PlayerHit_Run(self, other, __func__, shot, table[row]);                      \
+    }
+#define PLAYER_HIT_ENTRY_1(target) PLAYER_HIT_ENTRY(obj_bullet_1, kPlayerHitBullet1, kPlayerHitsBullet1, target)
+#define PLAYER_HIT_ENTRY_2(target) PLAYER_HIT_ENTRY(obj_bullet_2, kPlayerHitBullet2, kPlayerHitsBullet2, target)
+#define PLAYER_HIT_ENTRY_4(target) PLAYER_HIT_ENTRY(obj_bullet_4, kPlayerHitBullet4, kPlayerHitsBullet4, target)
+PLAYER_HIT_TARGETS(PLAYER_HIT_ENTRY_1)
+PLAYER_HIT_TARGETS(PLAYER_HIT_ENTRY_2)
+PLAYER_HIT_TARGETS(PLAYER_HIT_ENTRY_4)
+
+void PlayerHits_AddFunctions(std::vector<GameFunction>& out)
+{
+#define PLAYER_HIT_ROW_1(target) GAME_FUNCTION(txs_Object_obj_bullet_1_Collision_##target),
+#define PLAYER_HIT_ROW_2(target) GAME_FUNCTION(txs_Object_obj_bullet_2_Collision_##target),
+#define PLAYER_HIT_ROW_4(target) GAME_FUNCTION(txs_Object_obj_bullet_4_Collision_##target),
+    out.insert(out.end(), {PLAYER_HIT_TARGETS(PLAYER_HIT_ROW_1) PLAYER_HIT_TARGETS(PLAYER_HIT_ROW_2)
+                               PLAYER_HIT_TARGETS(PLAYER_HIT_ROW_4)});
+#undef PLAYER_HIT_ROW_1
+#undef PLAYER_HIT_ROW_2
+#undef PLAYER_HIT_ROW_4
+}
+
+#undef PLAYER_HIT_ENTRY_1
+#undef PLAYER_HIT_ENTRY_2
+#undef PLAYER_HIT_ENTRY_4
+#undef PLAYER_HIT_ENTRY
+#undef PLAYER_HIT_TARGETS
