@@ -39,7 +39,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteROOM(form, g.rooms);
     Pack_WriteEMBI(form);
     Pack_WriteTPAG(form, g.texturePageEntries);
-    Pack_WriteTGIN(form);
+    Pack_WriteTGIN(form, g.textureGroups);
     Pack_WriteCODE(form, g.codeEntries.empty() ? Pack_CodeEntriesFromLink(g.link) : g.codeEntries, version);
     Pack_WriteVARI(form, g.variables, version);
     Pack_WriteFUNC(form, g.functions, g.codeLocals, version);

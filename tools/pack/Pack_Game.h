@@ -35,6 +35,7 @@ struct PackGame {
     std::vector<std::string> features;         // "FEAT"
     std::vector<PackTPageEntry> texturePageEntries;
     std::vector<PackTexturePage> texturePages;
+    std::vector<PackTextureGroup> textureGroups;  // "TGIN"
     std::vector<std::string> stringConstants;  // the first entries of "STRG"
     std::vector<std::optional<PackObjectType>> objects;  // "OBJT", by object index
     std::vector<std::optional<PackRoom>> rooms;          // "ROOM", by room index
