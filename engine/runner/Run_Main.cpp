@@ -38,6 +38,7 @@
 #include "graphics/Function_Window.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Effects.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_ShaderAssets.h"
@@ -166,6 +167,9 @@ void Run_AttachBuiltins()
     RoomDraw_Register();
     Window_RegisterBuiltins();
     TextureGroup_RegisterBuiltins();
+    Effects_RegisterBuiltins();
+    g_pEffectsRoomCount = Room_Count;
+    g_pEffectsRoomGet = Room_Get;
     g_pTextureGroupDebugWindow = [](bool show) {
         if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | 0x80u;
         else DebugOverlayFlags &= ~0x80u;
@@ -328,6 +332,7 @@ void Run_Initialise()
         Particle_RegisterChunkLoaders();
         Audio_RegisterChunkLoaders();
         TextureGroup_RegisterChunkLoader();
+        Effects_RegisterChunkLoader();
         // Object events run through the code-entry table.
         g_pEventCodeRunner = Code_RunEntryByIndex;
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {

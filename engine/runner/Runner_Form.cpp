@@ -20,6 +20,7 @@
 #include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_TextureTable.h"
+#include "graphics/Graphics_Effects.h"
 #include "graphics/Texture_Groups.h"
 #include "graphics/Texture_LoadManager.h"
 #include "objects/Path.h"
@@ -251,6 +252,7 @@ void RunnerUnloadGame()
     EmbeddedImage_Clear();
     g_TextureLoadManager.Clear();
     TextureGroup_Clear();
+    Effects_Clear();
     Background_FreeAll();
     Font_FreeAll();
     Text_Shutdown();

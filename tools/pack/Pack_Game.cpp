@@ -32,7 +32,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteFONT(form);
     Pack_WriteTMLN(form, g.timelines);
     Pack_WriteOBJT(form, g.objects, version);
-    Pack_WriteFEDS(form);
+    Pack_WriteFEDS(form, g.effects);
     Pack_WriteACRV(form);
     Pack_WriteSEQN(form);
     Pack_WriteTAGS(form, g.tags);

@@ -10,6 +10,7 @@
 #include "Pack_Animation.h"
 #include "Pack_Audio.h"
 #include "Pack_Code.h"
+#include "Pack_Graphics.h"
 #include "Pack_Header.h"
 #include "Pack_Languages.h"
 #include "Pack_ObjectTypes.h"
@@ -50,6 +51,7 @@ struct PackGame {
     std::vector<PackParticleEmitter> particleEmitters;   // "PSEM", by emitter asset number
     std::vector<PackParticleSystem> particleSystems;     // "PSYS", by particle system asset
     std::vector<PackShader> shaders;                     // "SHDR", by shader index
+    std::vector<PackEffect> effects;                     // "FEDS"
 };
 
 // Builds the file; false with a reason when a writer could not.
