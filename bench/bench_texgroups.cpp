@@ -103,10 +103,13 @@ void BM_TexGroups(benchmark::State& state, bool workers)
         return;
     }
     for (auto _ : state) {
+        // Requests left by an earlier run are stepped out first (unloading cancels them).
         g_TextureLoadManager.UnloadGroup(0);
+        while (g_TextureLoadManager.FindGroupRequest(0, 0) >= 0) g_TextureLoadManager.Update();
         const auto start = std::chrono::steady_clock::now();
         g_TextureLoadManager.LoadGroup(0, true, workers);
-        while (TextureGroup_GetStatus(0) != 3) {
+        const auto deadline = start + std::chrono::seconds(120);
+        while (TextureGroup_GetStatus(0) != 3 && std::chrono::steady_clock::now() < deadline) {
             g_TextureLoadManager.Update();
             if (TextureGroup_Get(0)->loadError) break;
             std::this_thread::sleep_for(std::chrono::microseconds(500));

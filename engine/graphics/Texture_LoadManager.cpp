@@ -276,6 +276,8 @@ struct TextureLoadPageSteps {
             Finish(r, t);
             break;
         case TLR_NO_DATA:
+        case TLR_BAD_DECODE:
+            // A page that could not be read or decoded is failed: its group reports the error.
             if (t) t->loadFailed = -1;
             Finish(r, t);
             break;
