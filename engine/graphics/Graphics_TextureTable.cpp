@@ -13,6 +13,8 @@
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
+#include "graphics/Texture_Groups.h"
+#include "graphics/Texture_LoadManager.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -262,13 +264,24 @@ void GR_Texture_FlushAll(bool all)
 
 // ---- lookup ---------------------------------------------------------------------------------
 
-bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool, bool)
+// Pages kept outside the data file go through the texture load manager.
+static bool ExternalPage(const CTexture* t)
+{
+    return t->pageNumber >= 0 && size_t(t->pageNumber) < g_TexturePages.size() &&
+           !g_TexturePages[size_t(t->pageNumber)].image;
+}
+
+bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool synchronous, bool)
 {
     CTexture* t = Entry(id);
     if (!t || !t->inUse)
         return false;
-    if (!Ready(t) && (force || t->internalGroup || g_TextureAutoLoad))
-        LoadPage(t);
+    if (!Ready(t) && (force || t->internalGroup || (g_TextureAutoLoad && g_TextureLoadManager.m_automatic))) {
+        if (ExternalPage(t))
+            g_TextureLoadManager.RequestPage(id, true, synchronous || !g_TextureLoadManager.m_asynchronous);
+        else
+            LoadPage(t);
+    }
     return acceptPending || Ready(t);
 }
 
@@ -283,9 +296,11 @@ CTexture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool synchr
         ErrorConsole_Output("State error for texture %d\n", id);
         return t;
     }
-    // Not loaded: draw with the fallback texture's image meanwhile.
-    if (g_fallbackId >= 0 && g_fallbackId != id && GR_Texture_EnsureLoaded(g_fallbackId, false, true, false, false)) {
-        CTexture* f = g_Textures[g_fallbackId];
+    // Not loaded: draw with the fallback sprite's or the fallback texture's image meanwhile.
+    const int32_t spriteFallback = g_TextureLoadManager.FallbackTexture();
+    const int32_t fallback = spriteFallback >= 0 ? spriteFallback : g_fallbackId;
+    if (fallback >= 0 && fallback != id && GR_Texture_EnsureLoaded(fallback, false, true, false, false)) {
+        CTexture* f = g_Textures[fallback];
         if (Ready(f)) {
             t->texture = f->texture;
             t->borrowed = true;
@@ -388,6 +403,8 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
         if (p >= 0 && size_t(p) < n)
             r.entry.texturePage = int16_t(g_TexturePageMap[size_t(p)]);
     }
+    TextureGroup_LinkTextures();
+    TextureGroup_MarkInternal();
     return true;
 }
 

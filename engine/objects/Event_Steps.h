@@ -48,5 +48,7 @@ struct GameStepHooks {
     void (*updateLayers)(double fps) = nullptr;  // layer scrolling and element animation
     void (*audioPoll)() = nullptr;  // after every event batch: audio work polled on the main thread
     void (*particles)(int64_t deltaTimeUs) = nullptr;  // after the End Step events: every particle system
+    void (*textureLoads)() = nullptr;  // before the draw: the texture load manager's pass
+    void (*effectsStep)() = nullptr;   // after the mouse events: the layer effects' step
 };
 extern GameStepHooks g_GameStepHooks;

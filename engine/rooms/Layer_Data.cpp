@@ -456,6 +456,7 @@ void Room_CopyLayers(CRoom* room, const CRoom* source)
 {
     if (room == nullptr || source == nullptr) return;
     Room_DestroyAllLayers(room);
+    room->m_layers.effectLayerIds = source->m_layers.effectLayerIds;
     for (CLayer* from = source->m_layers.first; from; from = from->m_next) {
         CLayer* to = Layer_AllocLayer();
         to->m_id = from->m_id;

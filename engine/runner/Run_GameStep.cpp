@@ -78,6 +78,8 @@ void Run_Update()
     if (BatchDone()) return;
     Call(g_GameStepHooks.mouse);
     if (BatchDone()) return;
+    Call(g_GameStepHooks.effectsStep);
+    if (BatchDone()) return;
     HandleStep(0);
     if (BatchDone()) return;
 
@@ -121,6 +123,7 @@ void Run_GameStep()
     Run_Update();
 
     if (g_RoomSwitchCode != -1) return;
+    Call(g_GameStepHooks.textureLoads);
     if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
     if (fs.drawEnabled) {
         Call(g_GameStepHooks.drawRoom);

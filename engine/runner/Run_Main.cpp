@@ -34,9 +34,12 @@
 #include "graphics/Function_Surface.h"
 #include "graphics/Function_Text.h"
 #include "graphics/Font_GlyphCache.h"
+#include "graphics/Function_TextureGroup.h"
 #include "graphics/Function_Window.h"
+#include "graphics/Function_WindowViews.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Effects.h"
 #include "graphics/Graphics_RenderState.h"
 #include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_ShaderAssets.h"
@@ -45,6 +48,8 @@
 #include "graphics/Graphics_RoomDraw.h"
 #include "graphics/Graphics_Variables.h"
 #include "graphics/Graphics_ViewMapping.h"
+#include "graphics/Texture_Groups.h"
+#include "graphics/Texture_LoadManager.h"
 #include "input/IO_Builtin.h"
 #include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Events.h"
@@ -162,6 +167,15 @@ void Run_AttachBuiltins()
     Surface_RegisterBuiltins();
     RoomDraw_Register();
     Window_RegisterBuiltins();
+    TextureGroup_RegisterBuiltins();
+    Effects_RegisterBuiltins();
+    WindowViews_RegisterBuiltins();
+    g_pEffectsRoomCount = Room_Count;
+    g_pEffectsRoomGet = Room_Get;
+    g_pTextureGroupDebugWindow = [](bool show) {
+        if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | 0x80u;
+        else DebugOverlayFlags &= ~0x80u;
+    };
     IO_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
@@ -319,6 +333,8 @@ void Run_Initialise()
         Shader_RegisterChunkLoader();
         Particle_RegisterChunkLoaders();
         Audio_RegisterChunkLoaders();
+        TextureGroup_RegisterChunkLoader();
+        Effects_RegisterChunkLoader();
         // Object events run through the code-entry table.
         g_pEventCodeRunner = Code_RunEntryByIndex;
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {

@@ -12,6 +12,7 @@
 #include "core/GC.h"
 #include "core/Game_Lists.h"
 #include "core/Struct.h"
+#include "graphics/Graphics_Effects.h"
 #include "graphics/Graphics_Camera.h"
 #include "graphics/Graphics_RoomDraw.h"
 #include "graphics/Graphics_Text.h"
@@ -116,6 +117,8 @@ void Run_Start()
 
 void Run_StartGame()
 {
+    EffectsManager_Init();
+    ReleaseConsole_Output("Done g_EffectsManager.Init()\n");
     Object_RebuildEventLists();
     ReleaseConsole_Output("Done ObjectLists\n");
     if (static_cast<int32_t>(s_runRooms.size()) < Room_Count()) s_runRooms.resize(Room_Count(), nullptr);
@@ -240,6 +243,7 @@ void Run_StartRoom(int32_t index, bool first)
     const int32_t pending = g_RoomSwitchCode;
     g_RoomSwitchCode = -1;
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_START);
+    Effects_CallLayerMethod("room_start", nullptr, false);
     Sweep(false);
     if (g_RoomSwitchCode == -1) g_RoomSwitchCode = pending;
 }
@@ -252,6 +256,7 @@ void Run_EndRoom(bool gameEnding)
     const int32_t saved = g_RoomSwitchCode;
     g_RoomSwitchCode = -1;
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
+    Effects_CallLayerMethod("room_end", nullptr, false);
     Sweep(true);
     if (gameEnding) {
         Perform_EventAll(EVENT_OTHER, OTHER_GAME_END);
@@ -342,6 +347,7 @@ void Run_EndGame()
     s_runRooms.clear();
     g_RunRoom = nullptr;
     g_RunRoomIndex = -1;
+    Effects_FreeLayerSurfaces();
     Run_FreeCarriedInstances();
     // Whatever the ended game still held goes in one complete collection.
     try {

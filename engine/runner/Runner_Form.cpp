@@ -20,6 +20,9 @@
 #include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_TextureTable.h"
+#include "graphics/Graphics_Effects.h"
+#include "graphics/Texture_Groups.h"
+#include "graphics/Texture_LoadManager.h"
 #include "objects/Path.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -247,6 +250,9 @@ void RunnerUnloadGame()
     Room_InitAll();
     Path_FreeAll();
     EmbeddedImage_Clear();
+    g_TextureLoadManager.Clear();
+    TextureGroup_Clear();
+    Effects_Clear();
     Background_FreeAll();
     Font_FreeAll();
     Text_Shutdown();

@@ -13,6 +13,7 @@
 #include "core/Builtin_Names.h"
 #include "core/IBuffer.h"
 #include "core/Wad.h"
+#include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "graphics/Graphics_TextureTable.h"

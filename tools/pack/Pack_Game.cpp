@@ -32,14 +32,14 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteFONT(form);
     Pack_WriteTMLN(form, g.timelines);
     Pack_WriteOBJT(form, g.objects, version);
-    Pack_WriteFEDS(form);
+    Pack_WriteFEDS(form, g.effects);
     Pack_WriteACRV(form);
     Pack_WriteSEQN(form);
     Pack_WriteTAGS(form, g.tags);
     Pack_WriteROOM(form, g.rooms);
     Pack_WriteEMBI(form);
     Pack_WriteTPAG(form, g.texturePageEntries);
-    Pack_WriteTGIN(form);
+    Pack_WriteTGIN(form, g.textureGroups);
     Pack_WriteCODE(form, g.codeEntries.empty() ? Pack_CodeEntriesFromLink(g.link) : g.codeEntries, version);
     Pack_WriteVARI(form, g.variables, version);
     Pack_WriteFUNC(form, g.functions, g.codeLocals, version);

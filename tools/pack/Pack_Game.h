@@ -11,6 +11,7 @@
 #include "Pack_Assets.h"
 #include "Pack_Audio.h"
 #include "Pack_Code.h"
+#include "Pack_Graphics.h"
 #include "Pack_Header.h"
 #include "Pack_Languages.h"
 #include "Pack_ObjectTypes.h"
@@ -36,6 +37,7 @@ struct PackGame {
     std::vector<std::string> features;         // "FEAT"
     std::vector<PackTPageEntry> texturePageEntries;
     std::vector<PackTexturePage> texturePages;
+    std::vector<PackTextureGroup> textureGroups;  // "TGIN"
     std::vector<std::string> stringConstants;  // the first entries of "STRG"
     std::vector<std::optional<PackObjectType>> objects;  // "OBJT", by object index
     std::vector<std::optional<PackRoom>> rooms;          // "ROOM", by room index
@@ -51,6 +53,7 @@ struct PackGame {
     std::vector<PackParticleEmitter> particleEmitters;   // "PSEM", by emitter asset number
     std::vector<PackParticleSystem> particleSystems;     // "PSYS", by particle system asset
     std::vector<PackShader> shaders;                     // "SHDR", by shader index
+    std::vector<PackEffect> effects;                     // "FEDS"
 };
 
 // Builds the file; false with a reason when a writer could not.

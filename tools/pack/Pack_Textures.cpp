@@ -1,5 +1,8 @@
 #include "Pack_Textures.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -87,5 +90,59 @@ void Pack_WriteTXTR(PackForm& form, const std::vector<PackTexturePage>& pages)
     form.EndChunk();
 }
 
-void Pack_WriteTGIN(PackForm& form) { form.WriteEmptyChunk("TGIN"); }
+void Pack_WriteTGIN(PackForm& form, const std::vector<PackTextureGroup>& groups)
+{
+    if (groups.empty()) {
+        form.WriteEmptyChunk("TGIN");
+        return;
+    }
+    form.BeginChunk("TGIN");
+    form.U32(1);
+    const std::vector<PackLabel> records = form.OffsetList(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const PackTextureGroup& g = groups[i];
+        const PackLabel lists[4] = {form.NewLabel(), form.NewLabel(), form.NewLabel(), form.NewLabel()};
+        form.PlaceLabel(records[i]);
+        form.StringRef(g.name);
+        form.StringRefOrNull(g.directory);
+        form.StringRefOrNull(g.extension);
+        form.U32(g.loadType);
+        for (const PackLabel& l : lists) form.LabelRef(l);
+        const std::vector<uint32_t>* values[4] = {&g.pages, &g.sprites, &g.fonts, &g.tilesets};
+        for (int k = 0; k < 4; ++k) {
+            form.PlaceLabel(lists[k]);
+            form.U32(static_cast<uint32_t>(values[k]->size()));
+            for (uint32_t v : *values[k]) form.U32(v);
+        }
+    }
+    form.EndChunk();
+}
+
+bool Pack_WriteGroupPageFiles(const std::string& folder, const std::vector<PackTextureGroup>& groups,
+                              const std::vector<PackTexturePage>& pages, std::string* error)
+{
+    for (const PackTextureGroup& g : groups) {
+        if (g.loadType == 0) continue;
+        for (uint32_t page : g.pages) {
+            if (page >= pages.size() || !pages[page].external) continue;
+            const PackTexturePage& p = pages[page];
+            std::string path = folder.empty() ? std::string() : folder + "/";
+            if (g.directory && !g.directory->empty()) {
+                path += *g.directory;
+                mkdir(path.c_str(), 0755);
+                path += "/";
+            }
+            path += g.name + "_" + std::to_string(p.groupIndex) + g.extension.value_or("");
+            FILE* f = fopen(path.c_str(), "wb");
+            const bool ok = f && fwrite(p.image.data(), 1, p.image.size(), f) == p.image.size();
+            if (f) fclose(f);
+            if (!ok) {
+                if (error) *error = "cannot write texture page file " + path;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void Pack_WriteEMBI(PackForm& form) { form.WriteEmptyChunk("EMBI"); }

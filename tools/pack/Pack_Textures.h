@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "PackForm.h"
@@ -51,6 +52,21 @@ struct PackTexturePage {
 // Fails the form when a page's bytes are not of its declared kind.
 void Pack_WriteTXTR(PackForm& form, const std::vector<PackTexturePage>& pages);
 
-// Texture groups and embedded images: written empty until their records exist.
-void Pack_WriteTGIN(PackForm& form);
+// One texture group: pages in the data file (load type 0) or in files beside it
+// named "<directory>/<name>_<index in group><extension>" (or without the folder).
+struct PackTextureGroup {
+    std::string name;
+    std::optional<std::string> directory, extension;
+    uint32_t loadType = 0;
+    std::vector<uint32_t> pages;  // page numbers in "TXTR"
+    std::vector<uint32_t> sprites, fonts, tilesets;
+};
+
+// An empty group list writes an empty chunk.
+void Pack_WriteTGIN(PackForm& form, const std::vector<PackTextureGroup>& groups = {});
+// Writes the image of every external page of the groups into `folder` under its
+// page file name; false with a reason when one cannot be written.
+bool Pack_WriteGroupPageFiles(const std::string& folder, const std::vector<PackTextureGroup>& groups,
+                              const std::vector<PackTexturePage>& pages, std::string* error = nullptr);
+// Embedded images: written empty until their records exist.
 void Pack_WriteEMBI(PackForm& form);

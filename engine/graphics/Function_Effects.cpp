@@ -1,0 +1,226 @@
+// The effect and layer-effect built-ins (fx_*, layer_*_fx), and the hooks
+// through which the step and the room draw reach the layers' effects.
+#include <cstdio>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/RValue.h"
+#include "graphics/Draw_Layers.h"
+#include "graphics/Graphics_Effects.h"
+#include "objects/Event_Steps.h"
+#include "objects/Room.h"
+#include "rooms/Layer.h"
+#include "rooms/Layer_Args.h"
+
+namespace {
+
+#define FX_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+constexpr const char* kFxSingleLayer = "txAffectsSingleLayerOnly";
+
+// The effect of argument i, or null after "<built-in>() - <message>".
+EffectInstance* FxFn_Effect(RValue* args, int32_t i, const char* builtin, const char* message)
+{
+    EffectInstance* fx = Effect_GetInstanceArg(&args[i]);
+    if (fx == nullptr) Error_Report("%s() - %s", builtin, message);
+    return fx;
+}
+
+constexpr const char* kFxParam = "parameter should be an FX object";
+constexpr const char* kFxFirst = "first parameter should be an FX object";
+
+void FxFn_SetStruct(RValue& result, ZBObjectBase* o)
+{
+    RValue_Release(&result);
+    result.pObj = o;
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+FX_BUILTIN(F_FxCreate)
+{
+    RValue_SetReal(&result, -1);
+    if (EffectInstance* fx = EffectsManager_CreateEffectInstance(ZBGetString(args, 0))) FxFn_SetStruct(result, fx);
+}
+
+FX_BUILTIN(F_FxGetName)
+{
+    RValue_SetReal(&result, -1);
+    EffectInstance* fx = FxFn_Effect(args, 0, "fx_get_name", kFxParam);
+    if (fx && fx->m_info) RValue_InitString(&result, fx->m_info->name.c_str());
+}
+
+FX_BUILTIN(F_FxGetParameterNames)
+{
+    RValue_SetReal(&result, -1);
+    if (EffectInstance* fx = FxFn_Effect(args, 0, "fx_get_parameter_names", kFxParam)) Effect_GetParameterNames(fx, &result);
+}
+
+FX_BUILTIN(F_FxGetParameter)
+{
+    RValue_SetReal(&result, -1);
+    EffectInstance* fx = FxFn_Effect(args, 0, "fx_get_parameter", kFxFirst);
+    if (fx == nullptr) return;
+    if (RValue* v = Effect_GetParameter(fx, ZBGetString(args, 1))) {
+        RValue_Release(&result);
+        RValue_CopyConstruct(&result, v);
+    }
+}
+
+FX_BUILTIN(F_FxGetParameters)
+{
+    RValue_SetReal(&result, -1);
+    if (EffectInstance* fx = FxFn_Effect(args, 0, "fx_get_parameters", kFxParam)) Effect_GetParameters(fx, &result);
+}
+
+FX_BUILTIN(F_FxSetParameter)
+{
+    RValue_SetReal(&result, -1);
+    if (argc < 3) {
+        Error_Report("fx_set_parameter() - wrong number of arguments");
+        return;
+    }
+    EffectInstance* fx = FxFn_Effect(args, 0, "fx_set_parameter", kFxFirst);
+    if (fx == nullptr) return;
+    const char* name = ZBGetString(args, 1);
+    if (argc == 3) {
+        Effect_SetParameter(fx, name, &args[2]);
+        return;
+    }
+    RValue values;
+    RValue_InitArray(&values);
+    for (int32_t i = 2; i < argc; ++i) Array_SetValueDirect(&values, &args[i], nullptr, i - 2);
+    Effect_SetParameter(fx, name, &values);
+    RValue_Release(&values);
+}
+
+FX_BUILTIN(F_FxSetParameters)
+{
+    RValue_SetReal(&result, -1);
+    EffectInstance* fx = FxFn_Effect(args, 0, "fx_set_parameters", kFxFirst);
+    if (fx == nullptr) return;
+    if (KindOf(&args[1]) != VALUE_STRUCT || args[1].pObj == nullptr) {
+        Error_Report("fx_set_parameters() - second parameter should be a parameter struct");
+        return;
+    }
+    Effect_SetParameters(fx, args[1].pObj);
+}
+
+FX_BUILTIN(F_FxGetSingleLayer)
+{
+    RValue_SetReal(&result, 0);
+    EffectInstance* fx = FxFn_Effect(args, 0, "fx_get_single_layer", kFxParam);
+    RValue* v = fx && fx->m_host ? fx->m_host->FindValue(kFxSingleLayer) : nullptr;
+    if (v && RValue_ToBool(v)) RValue_SetReal(&result, 1);
+}
+
+FX_BUILTIN(F_FxSetSingleLayer)
+{
+    RValue_SetReal(&result, -1);
+    EffectInstance* fx = FxFn_Effect(args, 0, "fx_set_single_layer", kFxFirst);
+    if (fx == nullptr) return;
+    const double flag = ZBGetBool(args, 1) ? 1 : 0;
+    fx->SetParameter(kFxSingleLayer, EFFECT_PARAM_BOOL, 1, &flag, nullptr);
+}
+
+CLayer* FxFn_Layer(RValue* args) { return LayerArg_Find(Room_GetTargetRoom(), args, 0); }
+
+FX_BUILTIN(F_LayerSetFx)
+{
+    RValue_SetReal(&result, -1);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    if (layer == nullptr) return;
+    if (FxFn_Effect(args, 1, "layer_set_fx", "second parameter should be an FX object") == nullptr) return;
+    Layer_SetEffect(layer, &args[1]);
+    std::vector<int32_t>& ids = room->m_layers.effectLayerIds;
+    for (int32_t id : ids)
+        if (id == layer->m_id) return;
+    ids.push_back(layer->m_id);
+}
+
+FX_BUILTIN(F_LayerGetFx)
+{
+    RValue_SetReal(&result, -1);
+    CLayer* layer = FxFn_Layer(args);
+    if (layer && Effect_GetInstanceArg(&layer->m_effect)) {
+        RValue_Release(&result);
+        RValue_CopyConstruct(&result, &layer->m_effect);
+    }
+}
+
+FX_BUILTIN(F_LayerClearFx)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_clear_fx() - wrong number of arguments")) return;
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    if (layer == nullptr) return;
+    RValue none;
+    RValue_InitUndefined(&none);
+    Layer_SetEffect(layer, &none);
+    std::vector<int32_t>& ids = room->m_layers.effectLayerIds;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] == layer->m_id) {
+            ids.erase(ids.begin() + long(i));
+            break;
+        }
+    }
+}
+
+FX_BUILTIN(F_LayerEnableFx)
+{
+    RValue_SetReal(&result, -1);
+    if (CLayer* layer = FxFn_Layer(args)) layer->m_effectEnabled = ZBGetBool(args, 1);
+}
+
+FX_BUILTIN(F_LayerFxIsEnabled)
+{
+    RValue_SetReal(&result, 1);
+    if (CLayer* layer = FxFn_Layer(args)) RValue_SetReal(&result, layer->m_effectEnabled ? 1 : 0);
+}
+
+const BuiltinFunctionRow kEffectFunctions[] = {
+    {"fx_create", F_FxCreate, 1},
+    {"fx_get_name", F_FxGetName, 1},
+    {"fx_get_parameter_names", F_FxGetParameterNames, 1},
+    {"fx_get_parameter", F_FxGetParameter, 2},
+    {"fx_get_parameters", F_FxGetParameters, 1},
+    {"fx_set_parameter", F_FxSetParameter, -1},
+    {"fx_set_parameters", F_FxSetParameters, 2},
+    {"fx_get_single_layer", F_FxGetSingleLayer, 1},
+    {"fx_set_single_layer", F_FxSetSingleLayer, 2},
+    {"layer_set_fx", F_LayerSetFx, 2},
+    {"layer_get_fx", F_LayerGetFx, 1},
+    {"layer_clear_fx", F_LayerClearFx, -1},
+    {"layer_enable_fx", F_LayerEnableFx, 2},
+    {"layer_fx_is_enabled", F_LayerFxIsEnabled, 1},
+};
+
+#undef FX_BUILTIN
+
+// The room draw frames a layer with its effect's methods while the effect is active.
+ZBObjectBase* FxFn_FindEffect(CLayer* layer)
+{
+    if (!layer->m_effectActive) return nullptr;
+    return Effect_GetHost(&layer->m_effect);
+}
+
+void FxFn_CallEffectMethod(ZBObjectBase* host, const char* method, RValue* args, int32_t argc)
+{
+    Effect_CallMethod(host, method, argc, args);
+}
+
+void FxFn_Step() { Effects_StepLayers(nullptr); }
+
+}  // namespace
+
+void Effects_RegisterBuiltins()
+{
+    Function_Attach(kEffectFunctions);
+    g_LayerDrawHooks.findEffect = FxFn_FindEffect;
+    g_LayerDrawHooks.callEffectMethod = FxFn_CallEffectMethod;
+    g_GameStepHooks.effectsStep = FxFn_Step;
+}

@@ -1,0 +1,274 @@
+// The sprite, texture and tile-set information built-ins: a sprite described
+// as a struct, the texture coordinates of frames, entries and tile sets, the
+// handles of their texture-page entries, texture sizes, preloading and the
+// global texture scale.
+#include <cmath>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "graphics/Function_TextureGroup.h"
+#include "graphics/Graphics_TextureDecode.h"
+#include "graphics/Graphics_TextureHandle.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "objects/Instance.h"
+#include "rooms/Background.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+#define TEXINFO_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+
+void TexInfo_SetArray(RValue& result, const double* values, int32_t count)
+{
+    RValue_InitArray(&result);
+    for (int32_t i = 0; i < count; ++i) {
+        RValue v;
+        RValue_InitReal(&v, values[i]);
+        Array_SetValueDirect(&result, &v, nullptr, i);
+    }
+}
+
+// [left, top, right, bottom, x offset, y offset, x ratio, y ratio] of an entry;
+// the default array when the entry or its texture is missing.
+void TexInfo_UVs(RValue& result, const TPageEntry* e)
+{
+    double uv[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    const CTexture* t = e ? GR_Texture_Get(e->texturePage) : nullptr;
+    if (t != nullptr) {
+        const float rw = t->texelWidth, rh = t->texelHeight;
+        uv[0] = float(e->sourceX) * rw;
+        uv[1] = float(e->sourceY) * rh;
+        uv[2] = float(e->sourceX + e->targetWidth) * rw;
+        uv[3] = float(e->sourceY + e->targetHeight) * rh;
+        uv[4] = e->targetX;
+        uv[5] = e->targetY;
+        uv[6] = e->boundingWidth != 0 ? double(e->sourceWidth) / e->boundingWidth : 1.0;
+        uv[7] = e->boundingHeight != 0 ? double(e->sourceHeight) / e->boundingHeight : 1.0;
+    }
+    TexInfo_SetArray(result, uv, 8);
+}
+
+void TexInfo_SetHandle(RValue& result, TPageEntry* entry, int32_t textureId)
+{
+    const int64_t handle = entry ? TextureHandle_FromEntry(entry) : textureId;
+    RValue_InitPtr(&result, reinterpret_cast<void*>(static_cast<intptr_t>(handle)));
+}
+
+// The texture id a handle names (-1 for none or a stray value), with its entry.
+int32_t TexInfo_Resolve(RValue* args, int32_t i, TPageEntry** entry)
+{
+    int32_t id = -1;
+    *entry = nullptr;
+    switch (TextureHandle_Resolve(ZBGetPointer(args, i), &id, entry)) {
+    case TEXTURE_HANDLE_ID: return id;
+    case TEXTURE_HANDLE_ENTRY: return (*entry)->texturePage;
+    default: return -1;
+    }
+}
+
+// The sprite of argument 0 after the reference check; null with the texture message.
+CSprite* TexInfo_Sprite(RValue* args)
+{
+    const auto index = static_cast<int32_t>(ZBGetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+    CSprite* sprite = Sprite_Data(index);
+    if (sprite == nullptr) Error_Report("Trying to get texture from non-existing sprite.");
+    return sprite;
+}
+
+int32_t TexInfo_Subimage(CInstance* self, RValue* args, int32_t i)
+{
+    const int32_t subimage = ZBGetInt32(args, i);
+    if (subimage >= 0) return subimage;
+    CInstance* inst = ZBObject_IsInstance(reinterpret_cast<ZBObjectBase*>(self)) ? self : nullptr;
+    return inst ? int32_t(std::floor(inst->GetImageIndex())) : 0;
+}
+
+TEXINFO_BUILTIN(F_SpriteGetUVs)
+{
+    CSprite* sprite = TexInfo_Sprite(args);
+    if (sprite == nullptr) return;
+    if (sprite->m_kind != SPRITE_KIND_BITMAP) {
+        Error_Report("sprite_get_uvs: not supported for vector sprites");
+        return;
+    }
+    const int32_t frame = sprite->WrapFrame(TexInfo_Subimage(self, args, 1));
+    TexInfo_UVs(result, sprite->HasPageEntries() ? sprite->GetPageEntry(frame) : nullptr);
+}
+
+TEXINFO_BUILTIN(F_SpriteGetTexture)
+{
+    CSprite* sprite = TexInfo_Sprite(args);
+    if (sprite == nullptr) return;
+    if (sprite->m_kind == SPRITE_KIND_VECTOR || sprite->m_kind == SPRITE_KIND_SKELETON) {
+        RValue_SetReal(&result, -1);
+        Error_Report(sprite->m_kind == SPRITE_KIND_VECTOR ? "sprite_get_texture: not supported for vector sprites"
+                                                          : "sprite_get_texture: not supported for skeleton based sprites");
+        return;
+    }
+    const SpriteFrameTexture tpe = sprite->GetTPE(TexInfo_Subimage(self, args, 1));
+    TexInfo_SetHandle(result, tpe.entry, tpe.textureId);
+}
+
+TEXINFO_BUILTIN(F_SpriteGetInfo)
+{
+    const auto index = static_cast<int32_t>(ZBGetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+    CSprite* sp = Sprite_Data(index);
+    if (sp == nullptr) return;
+    ZBObjectBase* s = RValue_SetNewStruct(&result);
+    s->AddInt("width", sp->m_width, PROP_DEFAULT);
+    s->AddInt("height", sp->m_height, PROP_DEFAULT);
+    s->AddInt("xoffset", sp->m_xOrigin, PROP_DEFAULT);
+    s->AddInt("yoffset", sp->m_yOrigin, PROP_DEFAULT);
+    s->AddBool("transparent", sp->m_transparent, PROP_DEFAULT);
+    s->AddBool("smooth", sp->m_smooth, PROP_DEFAULT);
+    s->AddBool("preload", sp->m_preload, PROP_DEFAULT);
+    s->AddInt("type", sp->m_kind, PROP_DEFAULT);
+    s->AddReal("bbox_left", sp->m_bboxLeft, PROP_DEFAULT);
+    s->AddReal("bbox_top", sp->m_bboxTop, PROP_DEFAULT);
+    s->AddReal("bbox_right", sp->m_bboxRight, PROP_DEFAULT);
+    s->AddReal("bbox_bottom", sp->m_bboxBottom, PROP_DEFAULT);
+    s->AddString("name", sp->m_name ? sp->m_name : "", PROP_DEFAULT);
+    s->AddInt("num_subimages", sp->m_frameCount, PROP_DEFAULT);
+    const bool sequence = sp->m_sequenceOffset != 0;
+    s->AddReal("frame_speed", sequence ? sp->m_playbackSpeed : 1.0, PROP_DEFAULT);
+    s->AddInt("frame_type", sequence ? sp->m_playbackSpeedType : -1, PROP_DEFAULT);
+    s->AddBool("use_mask", sp->m_collisionKind == 1, PROP_DEFAULT);
+    s->AddBool("rotated_bounds", sp->m_collisionKind == 2, PROP_DEFAULT);
+    const int32_t masks = sp->m_masksBuilt ? int32_t(sp->m_builtMasks.size()) : sp->m_fileMaskCount;
+    s->AddInt("num_masks", masks, PROP_DEFAULT);
+    if (sp->m_kind == SPRITE_KIND_BITMAP) {
+        // Filled element by element into a value that starts as 0: no frames leave it 0.
+        RValue frames;
+        RValue_InitReal(&frames, 0);
+        for (int32_t f = 0; f < sp->m_frameCount; ++f) {
+            const SpriteFrameTexture tpe = sp->GetTPE(f);
+            TPageEntry none{};
+            const TPageEntry* e = tpe.entry ? tpe.entry : &none;
+            RValue frame;
+            ZBObjectBase* fs = RValue_SetNewStruct(&frame);
+            fs->AddInt("x", e->sourceX, PROP_DEFAULT);
+            fs->AddInt("y", e->sourceY, PROP_DEFAULT);
+            fs->AddInt("w", e->sourceWidth, PROP_DEFAULT);
+            fs->AddInt("h", e->sourceHeight, PROP_DEFAULT);
+            fs->AddInt("x_offset", e->targetX, PROP_DEFAULT);
+            fs->AddInt("y_offset", e->targetY, PROP_DEFAULT);
+            fs->AddInt("crop_width", e->targetWidth, PROP_DEFAULT);
+            fs->AddInt("crop_height", e->targetHeight, PROP_DEFAULT);
+            fs->AddInt("original_width", e->boundingWidth, PROP_DEFAULT);
+            fs->AddInt("original_height", e->boundingHeight, PROP_DEFAULT);
+            fs->AddInt("texture", tpe.entry ? e->texturePage : tpe.textureId, PROP_DEFAULT);
+            Array_SetValue(&frames, &frame, nullptr, f);
+            RValue_Release(&frame);
+        }
+        s->AddRValue("frames", &frames, PROP_DEFAULT);
+        RValue_Release(&frames);
+    }
+    RValue nineslice;
+    RValue_InitUndefined(&nineslice);
+    if (sp->m_nineSlice) {
+        const CNineSliceData& n = *sp->m_nineSlice;
+        ZBObjectBase* ns = RValue_SetNewStruct(&nineslice);
+        ns->AddInt("left", n.left, PROP_DEFAULT);
+        ns->AddInt("top", n.top, PROP_DEFAULT);
+        ns->AddInt("right", n.right, PROP_DEFAULT);
+        ns->AddInt("bottom", n.bottom, PROP_DEFAULT);
+        ns->AddBool("enabled", n.enabled, PROP_DEFAULT);
+    }
+    s->AddRValue("nineslice", &nineslice, PROP_DEFAULT);
+    RValue_Release(&nineslice);
+    RValue none;
+    RValue_InitUndefined(&none);
+    s->AddRValue(sequence ? "messages" : "frame_info", &none, PROP_DEFAULT);
+    s->AddRValue(sequence ? "frame_info" : "messages", &none, PROP_DEFAULT);
+}
+
+TEXINFO_BUILTIN(F_TextureGetUVs)
+{
+    TPageEntry* entry = nullptr;
+    TexInfo_Resolve(args, 0, &entry);
+    TexInfo_UVs(result, entry);
+}
+
+TEXINFO_BUILTIN(F_TextureGetWidth)
+{
+    TPageEntry* entry = nullptr;
+    RValue_SetReal(&result, GR_Texture_GetUVWidth(TexInfo_Resolve(args, 0, &entry)));
+}
+
+TEXINFO_BUILTIN(F_TextureGetHeight)
+{
+    TPageEntry* entry = nullptr;
+    RValue_SetReal(&result, GR_Texture_GetUVHeight(TexInfo_Resolve(args, 0, &entry)));
+}
+
+TEXINFO_BUILTIN(F_TexturePreload)
+{
+    TPageEntry* entry = nullptr;
+    const int32_t id = TexInfo_Resolve(args, 0, &entry);
+    if (id >= 0) GR_Texture_Preload(id);
+}
+
+// Priorities only order the eviction of GPU copies, which this back-end does not do.
+TEXINFO_BUILTIN(F_TextureSetPriority)
+{
+    TPageEntry* entry = nullptr;
+    TexInfo_Resolve(args, 0, &entry);
+    ZBGetInt32(args, 1);
+}
+
+TEXINFO_BUILTIN(F_TextureGlobalScale)
+{
+    const int32_t scale = ZBGetInt32(args, 0);
+    if (scale <= 0 || (scale & (scale - 1)) != 0) {
+        Error_Report("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+        return;
+    }
+    g_TextureGlobalScale = scale;
+}
+
+CBackground* TexInfo_Tileset(RValue* args)
+{
+    const int32_t index = ZBGetInt32(args, 0);
+    if (!Background_Exists(index)) {
+        Error_Report("Trying to get texture from non-existing background.");
+        return nullptr;
+    }
+    return Background_Get(index);
+}
+
+TEXINFO_BUILTIN(F_TilesetGetUVs)
+{
+    CBackground* b = TexInfo_Tileset(args);
+    if (b) TexInfo_UVs(result, b->m_hasPageEntry ? &b->m_pageEntry : nullptr);
+}
+
+TEXINFO_BUILTIN(F_TilesetGetTexture)
+{
+    CBackground* b = TexInfo_Tileset(args);
+    if (b) TexInfo_SetHandle(result, b->m_hasPageEntry ? &b->m_pageEntry : nullptr, b->m_textureId);
+}
+
+const BuiltinFunctionRow kTextureInfoFunctions[] = {
+    {"sprite_get_info", F_SpriteGetInfo, 1},
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"texture_get_uvs", F_TextureGetUVs, 1},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
+    {"tileset_get_uvs", F_TilesetGetUVs, 1},
+    {"tileset_get_texture", F_TilesetGetTexture, 1},
+};
+
+#undef TEXINFO_BUILTIN
+
+}  // namespace
+
+void TextureInfo_RegisterBuiltins() { Function_Attach(kTextureInfoFunctions); }

@@ -1,0 +1,41 @@
+// Texture groups ("TGIN"): named sets of texture pages whose images live in
+// the data file (load type 0) or in files beside it, with the lists of the
+// sprites, fonts and tile sets drawn from them and three status flags.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct WadChunk;
+
+struct TextureGroup {
+    const char* name = "";           // inside the data file
+    const char* directory = nullptr; // folder of the external page files, or none
+    const char* extension = nullptr; // extension of the external page files, or none
+    int32_t loadType = 0;            // 0 inside the data file; 1 whole group on first use
+    bool loaded = false, fetched = false, loadError = false;
+    std::vector<int32_t> textures;   // page numbers, texture ids once linked
+    std::vector<int32_t> sprites, fonts, tilesets;
+};
+
+extern std::vector<TextureGroup> g_TextureGroups;
+
+bool TextureGroup_LoadChunk(const WadChunk& chunk);
+void TextureGroup_RegisterChunkLoader();
+void TextureGroup_Clear();
+// After "TXTR": page numbers become texture ids; each listed texture learns its group.
+void TextureGroup_LinkTextures();
+void TextureGroup_MarkInternal();
+
+// Exact name; the index goes to *index when asked.
+TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index);
+TextureGroup* TextureGroup_Get(int32_t index);
+// The first group listing the texture id, else null (index -1).
+TextureGroup* TextureGroup_FindForTexture(int32_t textureId, int32_t* index = nullptr);
+void TextureGroup_UpdateStatus(int32_t group);
+// 3 fetched, 2 loaded, 1 loading, 0 unloaded, -1 for a bad index.
+int32_t TextureGroup_GetStatus(int32_t group);
+// The page file's name relative to the game folder ("%s/%s_%d%s", "%s_%d%s",
+// "texture_%d.zbtex"); false when a part would lead outside it.
+bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize);

@@ -1,0 +1,380 @@
+// Texture groups from a writer-built "TGIN" chunk with pages in the data file
+// and in files beside it: the group built-ins, the load manager's status
+// cycle on the job workers, unloading, missing page files with the fallback
+// sprite, names that would leave the game's folder, and image requests.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "DrawReport.h"
+#include "TestValues.h"
+#include "core/Array.h"
+#include "core/Code_Chunks.h"
+#include "core/Conversions.h"
+#include "graphics/Graphics_TextureDecode.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "graphics/Texture_Groups.h"
+#include "graphics/Texture_LoadManager.h"
+#include "library/DsMap.h"
+#include "platform/JobManager.h"
+#include "platform/LoadSave.h"
+#include "rooms/Background.h"
+#include "runner/Runner_CommandLine.h"
+#include "runner/Runner_Form.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kTGRed = 0xFF0000FFu, kTGYellow = 0xFF00FFFFu;
+
+std::vector<uint8_t> TGSolidPNG(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint32_t>(64, rgba)); }
+
+PackTexturePage TGPage(bool external, uint32_t groupIndex, uint32_t rgba)
+{
+    PackTexturePage p;
+    p.external = external;
+    p.groupIndex = groupIndex;
+    p.width = p.height = 8;
+    p.image = TGSolidPNG(rgba);
+    return p;
+}
+
+// Pages: 0 in the file (group "default"), 1 and 2 beside it (group "ext" in
+// "pages/"), 3 beside it but never written (group "missing"), 4 in the file
+// (no group; the fallback sprite's page), 5 beside it without a group, 6 in a
+// group whose folder climbs out of the game's folder.
+PackGame TGGame()
+{
+    PackGame g;
+    g.texturePages = {TGPage(false, 0, kTGRed),        TGPage(true, 0, 0xFF00FF00u), TGPage(true, 1, 0xFFFF0000u),
+                      TGPage(true, 0, 0xFFFFFFFFu),    TGPage(false, 0, kTGYellow),  TGPage(true, 0, 0xFF808080u),
+                      TGPage(true, 0, 0xFF404040u)};
+    // A 4 x 4 crop at (4, 0) of page 4, placed at (2, 2) in an 8 x 8 frame.
+    PackTPageEntry e;
+    e.sourceX = 4;
+    e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = 4;
+    e.targetX = e.targetY = 2;
+    e.boundingWidth = e.boundingHeight = 8;
+    e.page = 4;
+    g.texturePageEntries = {e};
+    PackSprite s;
+    s.name = "spr_fallback";
+    s.width = s.height = 8;
+    s.frames = {0u};
+    g.sprites = {s};
+    PackTextureGroup def{"default", {}, {}, 0, {0}, {0}, {}, {}};
+    PackTextureGroup ext{"ext", std::string("pages"), std::string(".png"), 2, {1, 2}, {}, {3}, {}};
+    PackTextureGroup missing{"missing", {}, std::string(".png"), 2, {3}, {}, {}, {}};
+    PackTextureGroup empty{"empty", {}, {}, 2, {}, {}, {}, {}};
+    PackTextureGroup escape{"escape", std::string("../up"), std::string(".png"), 2, {6}, {}, {}, {}};
+    g.textureGroups = {def, ext, missing, empty, escape};
+    return g;
+}
+
+class TextureGroupsTest : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        LaunchSettings_Reset();
+        RunnerUnloadGame();
+        Form_ResetChunkLoaders();
+        DisplayTest::SetUp();
+        m_jobs.Init(4);
+        m_jobs.StartWorkers();
+        m_previousJobs = g_pJobManager;
+        g_pJobManager = &m_jobs;
+
+        char folder[] = "/tmp/ostrel_texgroupsXXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        mkdir((m_folder + "/bundle").c_str(), 0755);
+        mkdir((m_folder + "/save").c_str(), 0755);
+        ASSERT_EQ(getcwd(m_cwd, sizeof m_cwd), m_cwd);
+        ASSERT_EQ(chdir((m_folder + "/bundle").c_str()), 0);
+        LoadSave_SetBundleFolder((m_folder + "/bundle").c_str());
+        LoadSave_SetSaveFolder((m_folder + "/save").c_str());
+
+        PackGame g = TGGame();
+        std::string error;
+        ASSERT_TRUE(Pack_WriteGroupPageFiles(m_folder + "/bundle", g.textureGroups, g.texturePages, &error)) << error;
+        unlink((m_folder + "/bundle/missing_0.png").c_str());
+        const std::vector<uint8_t> page5 = TGSolidPNG(0xFF808080u);
+        FILE* f = fopen((m_folder + "/bundle/texture_5.zbtex").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(page5.data(), 1, page5.size(), f);
+        fclose(f);
+        ASSERT_TRUE(Pack_WriteDataFile(g, m_file, &error)) << error;
+
+        Run_AttachBuiltins();
+        Sprite_RegisterChunkLoader();
+        Background_RegisterChunkLoader();
+        TextureGroup_RegisterChunkLoader();
+        ASSERT_TRUE(Code_Load(m_file.data(), uint32_t(m_file.size())));
+        ASSERT_TRUE(LoadGameChunks(m_file.data(), uint32_t(m_file.size()))) << capture.error.m_text;
+        ASSERT_EQ(g_TextureGroups.size(), 5u);
+    }
+
+    void TearDown() override
+    {
+        g_TextureLoadManager.Clear();
+        g_TextureLoadManager.m_automatic = g_TextureLoadManager.m_asynchronous = true;
+        g_TextureLoadManager.m_debug = false;
+        g_TextureLoadManager.m_fallbackSprite = -1;
+        g_pJobManager = m_previousJobs;
+        GR_Texture_ClearTable();
+        DisplayTest::TearDown();
+        RunnerUnloadGame();
+        Function_Free();
+        Form_ResetChunkLoaders();
+        if (m_cwd[0]) {
+            EXPECT_EQ(chdir(m_cwd), 0);
+        }
+        if (!m_folder.empty()) {
+            EXPECT_EQ(system(("rm -rf '" + m_folder + "'").c_str()), 0);
+        }
+    }
+
+    // Runs the per-frame pass until the condition holds (at most ~5 s).
+    bool Pump(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            g_TextureLoadManager.Update();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    double Status(const char* group) { return CallBuiltin("texturegroup_get_status", {Str(group)}).val; }
+    int32_t Group(const char* name)
+    {
+        int32_t index = -1;
+        TextureGroup_FindByName(name, &index);
+        return index;
+    }
+    int32_t PageId(size_t page) { return g_TexturePageMap[page]; }
+
+    static std::vector<double> NumbersOf(const RValue* v)
+    {
+        std::vector<double> out;
+        RefArray* a = KindOf(v) == VALUE_ARRAY ? v->pRefArray : nullptr;
+        for (int32_t i = 0; a && i < a->length; ++i) out.push_back(a->items[i].val);
+        return out;
+    }
+    static std::vector<double> Numbers(RValue v)
+    {
+        std::vector<double> out = NumbersOf(&v);
+        RValue_Release(&v);
+        return out;
+    }
+
+    JobManager m_jobs;
+    JobManager* m_previousJobs = nullptr;
+    std::string m_folder;
+    char m_cwd[4096] = {};
+    std::vector<uint8_t> m_file;
+};
+
+// What a group lists, and a page of no group loading from texture_<page>.zbtex.
+TEST_F(TextureGroupsTest, GroupListsAndThePageFileOfAPageWithoutGroup)
+{
+    EXPECT_EQ(Numbers(CallBuiltin("texturegroup_get_textures", {Str("ext")})),
+              (std::vector<double>{double(PageId(1)), double(PageId(2))}));
+    EXPECT_EQ(Numbers(CallBuiltin("texturegroup_get_sprites", {Str("default")})), std::vector<double>{0});
+    EXPECT_EQ(Numbers(CallBuiltin("texturegroup_get_fonts", {Str("ext")})), std::vector<double>{3});
+    RValue none = CallBuiltin("texturegroup_get_sprites", {Str("nope")});
+    EXPECT_EQ(KindOf(&none), uint32_t(VALUE_ARRAY));
+    EXPECT_TRUE(Numbers(none).empty());
+    EXPECT_EQ(g_Textures[PageId(1)]->group, Group("ext"));
+    EXPECT_EQ(Status("default"), 2);
+
+    char name[260];
+    ASSERT_TRUE(TextureGroup_PageFileName(PageId(5), name, sizeof name));
+    EXPECT_STREQ(name, "texture_5.zbtex");
+    ASSERT_TRUE(TextureGroup_PageFileName(PageId(2), name, sizeof name));
+    EXPECT_STREQ(name, "pages/ext_1.png");
+    EXPECT_TRUE(GR_Texture_EnsureLoaded(PageId(5), false, true, true, true)) << capture.error.m_text;
+    EXPECT_NE(capture.release.m_text.find("Loaded texture - texture_5.zbtex"), std::string::npos);
+    EXPECT_EQ(g_Textures[PageId(5)]->width, 8);
+}
+
+// Loading on the workers: 1 while loading, 2 once loaded, 3 once fetched, and a
+// fetched group stays 3 while another request for it is queued.
+TEST_F(TextureGroupsTest, StatusCycleOfAGroupLoadedOnTheWorkers)
+{
+    EXPECT_EQ(Status("ext"), 0);
+    EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("ext"), Num(0)}).val, 0);
+    EXPECT_EQ(Status("ext"), 1);
+    ASSERT_TRUE(Pump([&] { return Status("ext") == 2; })) << capture.error.m_text;
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {Str("ext")}).val, 0);
+
+    EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("ext")}).val, 0);
+    ASSERT_GE(g_TextureLoadManager.FindGroupRequest(Group("ext"), 1), 0);
+    EXPECT_EQ(CallBuiltin("texture_prefetch", {Str("ext")}).val, -1);
+    EXPECT_EQ(Status("ext"), 3);
+    EXPECT_GE(g_TextureLoadManager.FindGroupRequest(Group("ext"), 0), 0);
+    ASSERT_TRUE(Pump([&] { return g_TextureLoadManager.FindGroupRequest(Group("ext"), 0) < 0; }));
+    EXPECT_EQ(Status("ext"), 3);
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {Str("ext")}).val, 1);
+    // Already fetched: nothing starts.
+    EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("ext")}).val, -1);
+
+    // texture_flush of a group frees exactly that group's GPU copies.
+    EXPECT_EQ(CallBuiltin("texture_prefetch", {Num(PageId(0))}).val, -1);
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {Num(PageId(0))}).val, 1);
+    EXPECT_EQ(CallBuiltin("texture_flush", {Str("ext")}).val, -1);
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {Str("ext")}).val, 0);
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {Num(PageId(1))}).val, 0);
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {Num(PageId(0))}).val, 1);
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {Str("nope")}).val, 0);
+    EXPECT_NE(capture.error.m_text.find("texture_is_ready(): Texture group nope not found"), std::string::npos);
+}
+
+TEST_F(TextureGroupsTest, UnloadingRefusesGroupsInTheDataFileAndFreesOthers)
+{
+    EXPECT_EQ(CallBuiltin("texturegroup_unload", {Str("default")}).val, -1);
+    EXPECT_NE(capture.error.m_text.find(
+                  "TextureLoadManager::UnloadGroup(): Texture group default is in WAD and can't be unloaded"),
+              std::string::npos);
+    g_TextureLoadManager.m_asynchronous = false;
+    EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("ext")}).val, 0);
+    EXPECT_EQ(Status("ext"), 3);
+    EXPECT_EQ(CallBuiltin("texturegroup_unload", {Str("ext")}).val, 0);
+    EXPECT_EQ(Status("ext"), 0);
+    EXPECT_EQ(g_Textures[PageId(1)]->texture, nullptr);
+    EXPECT_TRUE(g_Textures[PageId(1)]->inUse);
+}
+
+// A page file that is not there fails its page and the group; drawing it
+// borrows the fallback sprite's page meanwhile.
+TEST_F(TextureGroupsTest, MissingPageFileFailsAndDrawsTheFallbackSprite)
+{
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(0)});
+    EXPECT_EQ(g_TextureLoadManager.m_fallbackSprite, 0);
+    EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("missing")}).val, 0);
+    ASSERT_TRUE(Pump([&] { return g_TextureLoadManager.FindGroupRequest(Group("missing"), 0) < 0; }));
+    EXPECT_NE(g_Textures[PageId(3)]->loadFailed, 0);
+    EXPECT_TRUE(g_TextureGroups[size_t(Group("missing"))].loadError);
+    EXPECT_EQ(Status("missing"), 0);
+    CTexture* t = GR_Texture_Get(PageId(3));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->borrowed);
+    EXPECT_EQ(t->texture, g_Textures[PageId(4)]->texture);
+
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(42)});
+    EXPECT_NE(capture.error.m_text.find("texturegroup_mode: Specified sprite 42 does not exist, switching back to default"),
+              std::string::npos);
+    EXPECT_EQ(g_TextureLoadManager.m_fallbackSprite, -1);
+}
+
+TEST_F(TextureGroupsTest, EmptyGroupIsFetchedAndEscapingFolderIsRefused)
+{
+    TextureGroup_UpdateStatus(Group("empty"));
+    EXPECT_EQ(Status("empty"), 3);
+    char name[260];
+    EXPECT_FALSE(TextureGroup_PageFileName(PageId(6), name, sizeof name));
+    g_TextureLoadManager.m_asynchronous = false;
+    EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("escape")}).val, -1);
+    EXPECT_NE(g_Textures[PageId(6)]->loadFailed, 0);
+    EXPECT_NE(capture.error.m_text.find("page files must stay inside the game's folder"), std::string::npos);
+}
+
+// An image request cancelled before its files are read posts "status" -2.
+TEST_F(TextureGroupsTest, CancelledImageRequestPostsStatusMinusTwo)
+{
+    auto* r = TextureLoadRequest_Init(new ImageLoadRequest(), "pic.png", 0, 1, 0, 0, 1);
+    r->files.push_back(ImageLoadRequest::File{});
+    g_TextureLoadManager.AddImageRequest(r);
+    const int32_t id = r->id;
+    r->state = 2;
+    g_TextureLoadManager.FindRequestForSprite(0);
+    ASSERT_TRUE(Pump([&] { return g_TextureLoadManager.FindRequest(id) == nullptr; }));
+    // The event's map: the newest one holding "status".
+    int32_t last = -1, used = 0;
+    DsMap_CountInUse(&last, &used);
+    RValue key = Str("status");
+    const DsMapEntry* status = nullptr;
+    for (int32_t i = last + 8; i >= 0 && !status; --i)
+        if (CDS_Map* map = DsMap_Get(i)) status = map->Find(&key);
+    RValue_Release(&key);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->value.val, -2);
+}
+
+TEST_F(TextureGroupsTest, SpriteTextureAndTileSetInformation)
+{
+    const std::vector<double> frame0 = {0.5, 0, 1, 0.5, 2, 2, 0.5, 0.5};
+    const std::vector<double> whole = {0, 0, 1, 1, 0, 0, 1, 1};
+    // One frame: subimage 1 wraps to frame 0; -1 without an instance is frame 0.
+    EXPECT_EQ(Numbers(CallBuiltin("sprite_get_uvs", {Num(0), Num(1)})), frame0);
+    EXPECT_EQ(Numbers(CallBuiltin("sprite_get_uvs", {Num(0), Num(-1)})), frame0);
+    EXPECT_EQ(Numbers(CallBuiltin("texture_get_uvs", {Num(-1)})), whole);
+    RValue handle = CallBuiltin("sprite_get_texture", {Num(0), Num(0)});
+    EXPECT_EQ(KindOf(&handle), uint32_t(VALUE_PTR));
+    EXPECT_EQ(Numbers(CallBuiltin("texture_get_uvs", {handle})), frame0);
+    EXPECT_EQ(CallBuiltin("texture_get_width", {Num(-1)}).val, 1);
+    EXPECT_TRUE(DrawReported([&] { CallBuiltin("sprite_get_uvs", {Num(7), Num(0)}); }, "sprite"));
+
+    // The global scale takes positive powers of two only.
+    const int32_t scale = g_TextureGlobalScale;
+    CallBuiltin("texture_global_scale", {Num(4)});
+    EXPECT_EQ(g_TextureGlobalScale, 4);
+    for (double bad : {3.0, 0.0, -2.0})
+        EXPECT_TRUE(DrawReported([&] { CallBuiltin("texture_global_scale", {Num(bad)}); },
+                                 "texture global scale needs to be a positive power of 2 integer"))
+            << bad;
+    EXPECT_EQ(g_TextureGlobalScale, 4);
+    g_TextureGlobalScale = scale;
+
+    RValue info = CallBuiltin("sprite_get_info", {Num(0)});
+    ASSERT_EQ(KindOf(&info), uint32_t(VALUE_STRUCT));
+    EXPECT_EQ(info.pObj->FindValue("frame_speed")->val, 1);
+    EXPECT_EQ(RValue_ToInt32(info.pObj->FindValue("frame_type")), -1);
+    EXPECT_EQ(KindOf(info.pObj->FindValue("nineslice")), uint32_t(VALUE_UNDEFINED));
+    RValue* frames = info.pObj->FindValue("frames");
+    ASSERT_EQ(KindOf(frames), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(frames->pRefArray->length, 1);
+    EXPECT_EQ(RValue_ToInt32(frames->pRefArray->items[0].pObj->FindValue("x_offset")), 2);
+    RValue_Release(&info);
+
+    // A tile set of 4 tiles of 2 frames in which only tile 2 animates (2, 3).
+    static const uint32_t table[8] = {0, 0, 1, 1, 2, 3, 3, 0};
+    auto* b = new CBackground();
+    b->m_width = b->m_height = 16;
+    b->m_tileWidth = b->m_tileHeight = 8;
+    b->m_columns = 2;
+    b->m_tileCount = 4;
+    b->m_framesPerTile = 2;
+    b->m_frameLength = 250000;
+    b->m_frameTable = reinterpret_cast<const uint8_t*>(table);
+    const int32_t tileset = Background_Add(b, "ts_test");
+    RValue name = CallBuiltin("tileset_get_name", {Num(tileset)});
+    EXPECT_STREQ(RValue_GetText(&name), "ts_test");
+    RValue_Release(&name);
+    RValue ts = CallBuiltin("tileset_get_info", {Num(tileset)});
+    ASSERT_EQ(KindOf(&ts), uint32_t(VALUE_STRUCT));
+    EXPECT_EQ(ts.pObj->FindValue("frame_length_ms")->val, 250);
+    EXPECT_EQ(ts.pObj->FindValue("tile_count")->val, 4);
+    ZBObjectBase* animated = ts.pObj->FindValue("frames")->pObj;
+    EXPECT_EQ(animated->FindValue("1"), nullptr);
+    EXPECT_EQ(animated->FindValue("3"), nullptr);
+    RValue* two = animated->FindValue("2");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(NumbersOf(two), (std::vector<double>{2, 3}));
+    RValue_Release(&ts);
+}
+
+}  // namespace
