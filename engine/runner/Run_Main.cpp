@@ -36,7 +36,6 @@
 #include "graphics/Font_GlyphCache.h"
 #include "graphics/Function_TextureGroup.h"
 #include "graphics/Function_Window.h"
-#include "graphics/Function_WindowViews.h"
 #include "graphics/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Effects.h"
@@ -169,7 +168,6 @@ void Run_AttachBuiltins()
     Window_RegisterBuiltins();
     TextureGroup_RegisterBuiltins();
     Effects_RegisterBuiltins();
-    WindowViews_RegisterBuiltins();
     g_pEffectsRoomCount = Room_Count;
     g_pEffectsRoomGet = Room_Get;
     g_pTextureGroupDebugWindow = [](bool show) {

@@ -119,6 +119,7 @@ double GameHarness::GlobalReal(const char* name)
     const int32_t id = Variable_BuiltIn_Find(name);
     if (id < 0) return GameHarness_Real("variable_global_get", {Str(name)});
     RValue v;
+    RValue_InitUnset(&v);
     if (!Variable_GetBuiltIn(nullptr, id, 0, &v)) return std::nan("");
     const double d = (v.kind & KIND_MASK) == VALUE_UNDEFINED ? std::nan("") : RValue_AsReal(&v);
     RValue_Release(&v);

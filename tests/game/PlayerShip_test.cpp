@@ -114,6 +114,8 @@ TEST_F(PlayerShip, BossMusicAndStageSevenSongs)
 
 TEST_F(PlayerShip, MovesEightWaysAndClampsWithItsShadow)
 {
+    // A pad in slot 0 from the start: the back-end reads it from the next frame on.
+    game.PadAxis(0, 0, 0.0f);
     ShipInControl();
     const int32_t shadow = static_cast<int32_t>(Get(ship, "shadow"));
     double x = Get(ship, "x"), y = Get(ship, "y");
@@ -124,10 +126,7 @@ TEST_F(PlayerShip, MovesEightWaysAndClampsWithItsShadow)
     game.KeyUp(kShipVkUp);
     EXPECT_NEAR(Get(ship, "x"), x + 1.7, 1e-4);
     EXPECT_NEAR(Get(ship, "y"), y - 1.7, 1e-4);
-    // The right arrow with the stick pushed left: both hold and cancel. The
-    // pad backend's poll would mark the test's pad disconnected again.
-    const auto poll = g_IOStepHooks.gamepads;
-    g_IOStepHooks.gamepads = nullptr;
+    // The right arrow with the stick pushed left: both hold and cancel.
     x = Get(ship, "x");
     game.PadAxis(0, 0, -1.0f);
     game.Step();
@@ -141,7 +140,6 @@ TEST_F(PlayerShip, MovesEightWaysAndClampsWithItsShadow)
     game.Step();
     EXPECT_EQ(Get(ship, "move_right"), 0);
     game.PadAxis(0, 0, 0.0f);
-    g_IOStepHooks.gamepads = poll;
     // The fixed x limits, with the shadow 10 pixels right and below.
     game.KeyDown(kShipVkRight);
     game.Step(200);

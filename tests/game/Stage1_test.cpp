@@ -394,6 +394,8 @@ TEST_F(Stage1, HudDrawsReserveIconsAndEightDigitScores)
     };
     for (int32_t cell = 0; cell < 8; ++cell) EXPECT_TRUE(cellHasWhite(cell)) << cell;
     EXPECT_FALSE(cellHasWhite(8));
+    // The ship pays an extra life for a score past `next_score`: none here.
+    game.SetGlobal("next_score", 1e12);
     game.SetGlobal("score", 123456789);
     game.SetGlobal("lives", 1);
     game.SetGlobal("bombs", 0);

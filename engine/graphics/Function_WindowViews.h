@@ -1,4 +1,0 @@
-// window_views_mouse_get_x / _y: the mouse in room coordinates through the views.
-#pragma once
-
-void WindowViews_RegisterBuiltins();
