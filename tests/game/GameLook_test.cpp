@@ -66,3 +66,27 @@ TEST(GameLook, StageSidePanelsAreOpaque)
             EXPECT_NE(p, 0xFF000000u) << x << "," << y;
         }
 }
+
+// Defined with the stage tests: a pixel of GUI space.
+uint32_t StageTest_GuiPixel(GameHarness& game, int32_t x, int32_t y);
+
+// The title's score: "SCORE" and eight digits on the font's 8-pixel grid from
+// x 210, the ninth cell used only by a nine-digit score.
+TEST(GameLook, TitleScoreHasEightDigitCells)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
+    game.Step(5);
+    ASSERT_EQ(game.Room(), room_title);
+    auto cellHasWhite = [&](int32_t cell) {
+        for (int32_t y = 20; y < 30; ++y)
+            for (int32_t x = 210 + 8 * cell; x < 218 + 8 * cell; ++x)
+                if (StageTest_GuiPixel(game, x, y) == 0xFFFFFFFFu) return true;
+        return false;
+    };
+    for (int32_t cell = 0; cell < 8; ++cell) EXPECT_TRUE(cellHasWhite(cell)) << cell;
+    EXPECT_FALSE(cellHasWhite(8));
+    game.SetGlobal("score", 123456789);
+    game.Step();
+    EXPECT_TRUE(cellHasWhite(8));
+}
