@@ -219,19 +219,29 @@ TEST_F(Recording, PacketsArrivingBetweenQueryAndReadStayInBounds)
     ASSERT_EQ(Number("audio_start_recording", {N(0)}), 0);
     FakeCapture* device = FakeCapture::Last();
     std::atomic<bool> stop{false};
+    std::atomic<int32_t> packets{0};
     std::thread feeder([&] {
         const std::vector<uint8_t> packet = Floats(std::vector<float>(480 * 2, 0.1f));
-        while (!stop.load()) device->CapturePacket(packet.data(), 480);
+        while (!stop.load()) {
+            device->CapturePacket(packet.data(), 480);
+            packets.fetch_add(1);
+        }
     });
+    // A busy machine may start the feeder late: the reads begin once it runs.
+    while (packets.load() == 0) std::this_thread::yield();
     int64_t total = 0;
-    for (int32_t i = 0; i < 200; ++i) {
+    auto readAvailable = [&] {
         const int32_t bytes = Audio_RecorderAvailableBytes(0);
         std::vector<uint8_t> exact(static_cast<size_t>(bytes));
         total += Audio_RecorderRead(0, exact.data(), bytes);
+    };
+    for (int32_t i = 0; i < 200; ++i) {
+        readAvailable();
         Frame(1000000);
     }
     stop.store(true);
     feeder.join();
+    readAvailable();
     EXPECT_GT(total, 0);
     for (const RecordingEvent& e : RecordingEvents()) EXPECT_TRUE(e.bufferLive);
 }
