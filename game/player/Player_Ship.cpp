@@ -7,6 +7,7 @@
 
 #include "Game_AssetIds.h"
 #include "core/Code_Link.h"
+#include "helpers/Game_HitFlash.h"
 #include "player/Player_Parts.h"
 
 namespace {
@@ -30,7 +31,6 @@ constexpr int32_t kPlayerPadStickY = 32786;
 constexpr int32_t kPlayerNoone = -4;
 constexpr int32_t kPlayerWhite = 16777215;
 constexpr int32_t kPlayerRed = 255;
-constexpr int32_t kPlayerFlashShader = 0;
 constexpr int32_t kPlayerRespawnSteps = 300;
 constexpr int32_t kPlayerShieldSteps = 1500;
 constexpr int32_t kPlayerSecondShotSteps = 2000;
@@ -426,12 +426,7 @@ void txs_Object_obj_player_Draw_0(CInstance* self, CInstance* other)
     }
     if (Self<"is_respawn">(c) && Self<"blink_time">(c) > Self<"blink_length">(c) * 2) Self<"blink_time">(c) = 0;
     if (Self<"flash_alpha">(c) > 0) {
-        Call<"shader_set">(c, kPlayerFlashShader);
-        Call<"draw_sprite_ext">(c, Self<"sprite_index">(c), Self<"image_index">(c), Self<"x">(c), Self<"y">(c),
-                                Self<"image_xscale">(c), Self<"image_yscale">(c), Self<"image_angle">(c),
-                                Self<"flash_color">(c), Self<"flash_alpha">(c));
-        // The table row of shader_reset declares one (unused) argument.
-        Call<"shader_reset">(c, GameValue());
+        Game_DrawHitFlash(c);
     }
 }
 
