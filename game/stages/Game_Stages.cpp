@@ -7,4 +7,5 @@ void GameStages_AddFunctions(std::vector<GameFunction>& out)
     StageBanner_AddFunctions(out);
     Stage1_AddFunctions(out);
     Stage2_AddFunctions(out);
+    Stage3_AddFunctions(out);
 }
