@@ -8,4 +8,5 @@ void GameStages_AddFunctions(std::vector<GameFunction>& out)
     Stage1_AddFunctions(out);
     Stage2_AddFunctions(out);
     Stage3_AddFunctions(out);
+    Stage4_AddFunctions(out);
 }

@@ -9,3 +9,4 @@ void StageBanner_AddFunctions(std::vector<GameFunction>& out);
 void Stage1_AddFunctions(std::vector<GameFunction>& out);
 void Stage2_AddFunctions(std::vector<GameFunction>& out);
 void Stage3_AddFunctions(std::vector<GameFunction>& out);
+void Stage4_AddFunctions(std::vector<GameFunction>& out);
