@@ -9,4 +9,5 @@ void GameStages_AddFunctions(std::vector<GameFunction>& out)
     Stage2_AddFunctions(out);
     Stage3_AddFunctions(out);
     Stage4_AddFunctions(out);
+    Stage5_AddFunctions(out);
 }

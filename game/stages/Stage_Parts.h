@@ -10,3 +10,4 @@ void Stage1_AddFunctions(std::vector<GameFunction>& out);
 void Stage2_AddFunctions(std::vector<GameFunction>& out);
 void Stage3_AddFunctions(std::vector<GameFunction>& out);
 void Stage4_AddFunctions(std::vector<GameFunction>& out);
+void Stage5_AddFunctions(std::vector<GameFunction>& out);

@@ -39,19 +39,7 @@ int32_t Stage3_Shift(const Stage3Columns& before, const Stage3Columns& after)
     return best;
 }
 
-class Stage3 : public StageScene {
-protected:
-    // A new ship after a lost one (its Destroy not run): the controller
-    // brings the next one in and rewinds the counter, which then counts one.
-    double RewoundFrom(double counter)
-    {
-        game.SetGlobal("spawn_timer_level", counter);
-        GameHarness_Real("instance_destroy", {testval::Num(obj_player), testval::Num(0)});
-        Play();
-        EXPECT_EQ(game.Count("obj_player"), 1);
-        return game.GlobalReal("spawn_timer_level") - 1;
-    }
-};
+class Stage3 : public StageScene {};
 
 // count, primary_wave, secondary_wave (0: unchanged)
 struct Stage3Row {
@@ -115,22 +103,10 @@ TEST_F(Stage3, NewShipRewindsTheCounter)
     EXPECT_EQ(game.Count("obj_boss_3"), 1);
 }
 
-// 14000: obj_boss_3 from 32 px above the view with the boss music, once,
-// also while paused on that count.
 TEST_F(Stage3, BossComesOnceAt14000)
 {
     Enter(3, 0);
-    CounterTo(14000);
-    Play(2);
-    const auto boss = Places("obj_boss_3");
-    ASSERT_EQ(boss.size(), 1u);
-    EXPECT_EQ(boss[0], std::make_pair(320.0, -32.0));
-    EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
-    EXPECT_EQ(game.GlobalReal("current_song"), snd_music_boss);
-    game.SetGlobal("pause", 1);
-    game.Step(3);
-    EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 14000);
-    EXPECT_EQ(game.Count("obj_boss_3"), 1);
+    ExpectBossOnceAt14000("obj_boss_3", snd_music_boss);
 }
 
 // 4200 for a strong player: the pair of obj_enemy_12 and then the walls, one

@@ -114,6 +114,35 @@ protected:
         game.SetGlobal("is_check_point_secondary", 0);
     }
 
+    // Fixed-camera stages: at count 14000 the boss from 32 px above the view
+    // with its music, once, also while paused on that count.
+    void ExpectBossOnceAt14000(const char* boss, double music)
+    {
+        CounterTo(14000);
+        Play(2);
+        const auto places = Places(boss);
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0], std::make_pair(320.0, -32.0));
+        EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
+        EXPECT_EQ(game.GlobalReal("current_song"), music);
+        game.SetGlobal("pause", 1);
+        game.Step(3);
+        game.SetGlobal("pause", 0);
+        EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 14000);
+        EXPECT_EQ(game.Count(boss), 1);
+    }
+
+    // A new ship after a lost one (its Destroy not run): the controller
+    // brings the next one in and rewinds the counter, which then counts one.
+    double RewoundFrom(double counter)
+    {
+        game.SetGlobal("spawn_timer_level", counter);
+        GameHarness_Real("instance_destroy", {testval::Num(obj_player), testval::Num(0)});
+        Play();
+        EXPECT_EQ(game.Count("obj_player"), 1);
+        return game.GlobalReal("spawn_timer_level") - 1;
+    }
+
     // The boss destroyed, the ship out of the top: the banner's frame, and
     // the fader leading on to the interlude.
     void ExpectStageEnd(double bannerFrame)
