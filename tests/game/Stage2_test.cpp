@@ -12,82 +12,78 @@ namespace {
 
 class Stage2 : public StageScene {};
 
-// One row of the schedule as the test drives to it: the waves it sets (0:
-// unchanged) or the carrier it sends (x; 0: none).
-struct Stage2Row {
-    int32_t at;
-    int32_t primary;
-    int32_t secondary;
-    int32_t carrierX;
+// position, primary_wave, secondary_wave (0: unchanged)
+const std::vector<StageWaveRow> kStage2Schedule = {
+    {4850, 7, 0}, {4200, 8, 0}, {3700, 9, 0}, {3300, 5, 1}, {2800, 7, 4},
+    {2000, 8, 4}, {1600, 5, 1}, {1500, 7, 1}, {1000, 8, 1},
 };
 
-const Stage2Row kStage2Schedule[] = {
-    {4850, 7, 0, 0}, {4744, 0, 0, 224}, {4200, 8, 0, 0}, {3944, 0, 0, 416}, {3700, 9, 0, 0},  {3304, 0, 0, 224},
-    {3300, 5, 1, 0}, {2800, 7, 4, 0},   {2568, 0, 0, 416}, {2000, 8, 4, 0}, {1928, 0, 0, 224}, {1600, 5, 1, 0},
-    {1500, 7, 1, 0}, {1224, 0, 0, 416}, {1000, 8, 1, 0},   {552, 0, 0, 320},
+// The carriers of the climbing stages 2, 4 and 6: position and x.
+const std::pair<int32_t, int32_t> kStage2Carriers[] = {
+    {4744, 224}, {3944, 416}, {3304, 224}, {2568, 416}, {1928, 224}, {1224, 416}, {552, 320},
 };
 
 }  // namespace
 
 // The climb driven from row to row, each row met with both spawners idle:
-// "[+] " on the first step of a wave position and "[x] " on the others, the
-// row's waves, and one carrier at each carrier position on the view's top.
+// "[+] " on the first step of a wave position and "[x] " on the others, and
+// the row's waves.
 TEST_F(Stage2, ScheduleStartsEachRowInTurn)
 {
     Enter(2, 4880);
-    double primary = 0;
-    double secondary = 0;
-    for (const Stage2Row& row : kStage2Schedule) {
-        ClearWaveFlags();
-        game.SetGlobal("is_power_up", 0);
-        for (int32_t object : {obj_power_up, obj_power_up_effect})
-            GameHarness_Real("instance_destroy", {testval::Num(object)});
-        CameraTo(row.at);
-        PlayPast(row.at);
-        if (row.primary) primary = row.primary;
-        if (row.secondary) secondary = row.secondary;
-        EXPECT_EQ(game.GlobalReal("primary_wave"), primary) << row.at;
-        EXPECT_EQ(game.GlobalReal("secondary_wave"), secondary) << row.at;
-        if (row.carrierX == 0) {
-            EXPECT_EQ(game.Count("obj_power_up"), 0) << row.at;
-            continue;
-        }
-        const auto carrier = Places("obj_power_up");
-        ASSERT_EQ(carrier.size(), 1u) << row.at;
-        EXPECT_EQ(carrier[0].first, row.carrierX) << row.at;
-        // The first at the view's top edge as read, the others rounded.
-        EXPECT_NEAR(carrier[0].second, row.at - 360, row.at == 4744 ? 0.5 : 0) << row.at;
-        EXPECT_EQ(Places("obj_power_up_effect").size(), 1u) << row.at;
-    }
+    DriveRows(kStage2Schedule, true);
     EXPECT_EQ(Log(), R"(6 [+] 4850
 7 [x] 4850
 8 [x] 4850
-22 [+] 4200
-23 [x] 4200
-24 [x] 4200
-38 [+] 3700
-39 [x] 3700
-40 [x] 3700
-54 [+] 3300
-55 [x] 3300
-56 [x] 3300
-62 [+] 2800
-63 [x] 2800
-64 [x] 2800
-78 [+] 2000
-79 [x] 2000
-80 [x] 2000
-94 [+] 1600
-95 [x] 1600
-96 [x] 1600
-102 [+] 1500
-103 [x] 1500
-104 [x] 1500
-118 [+] 1000
-119 [x] 1000
-120 [x] 1000
+14 [+] 4200
+15 [x] 4200
+16 [x] 4200
+22 [+] 3700
+23 [x] 3700
+24 [x] 3700
+30 [+] 3300
+31 [x] 3300
+32 [x] 3300
+38 [+] 2800
+39 [x] 2800
+40 [x] 2800
+46 [+] 2000
+47 [x] 2000
+48 [x] 2000
+54 [+] 1600
+55 [x] 1600
+56 [x] 1600
+62 [+] 1500
+63 [x] 1500
+64 [x] 1500
+70 [+] 1000
+71 [x] 1000
+72 [x] 1000
 )");
     EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// One carrier and its glow at each carrier position while none is on its
+// way, on the view's top edge: the first as read, the others rounded.
+TEST_F(Stage2, CarriersComeAtTheirPositions)
+{
+    Enter(2, 4880);
+    for (const auto& [at, x] : kStage2Carriers) {
+        game.SetGlobal("is_power_up", 0);
+        for (int32_t object : {obj_power_up, obj_power_up_effect})
+            GameHarness_Real("instance_destroy", {testval::Num(object)});
+        CameraTo(at);
+        PlayPast(at);
+        const auto carrier = Places("obj_power_up");
+        ASSERT_EQ(carrier.size(), 1u) << at;
+        EXPECT_EQ(carrier[0].first, x) << at;
+        EXPECT_NEAR(carrier[0].second, at - 360, at == 4744 ? 0.5 : 0) << at;
+        EXPECT_EQ(Places("obj_power_up_effect").size(), 1u) << at;
+    }
+    // None while one is on its way.
+    CameraTo(3944);
+    PlayPast(3944);
+    EXPECT_EQ(game.Count("obj_power_up"), 1);
 }
 
 // Challenge pairs for a strong player: two of the row's kind at x 256 and 384

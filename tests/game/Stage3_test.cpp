@@ -42,13 +42,7 @@ int32_t Stage3_Shift(const Stage3Columns& before, const Stage3Columns& after)
 class Stage3 : public StageScene {};
 
 // count, primary_wave, secondary_wave (0: unchanged)
-struct Stage3Row {
-    int32_t at;
-    int32_t primary;
-    int32_t secondary;
-};
-
-const Stage3Row kStage3Schedule[] = {
+const std::vector<StageWaveRow> kStage3Schedule = {
     {300, 10, 6},  {1800, 10, 2}, {3200, 1, 6},  {4200, 10, 0},  {5700, 10, 7},  {5900, 0, 7},   {7100, 8, 0},  {8100, 9, 0},
     {9100, 10, 7}, {9500, 0, 7},  {10600, 1, 0}, {11000, 0, 6},  {11600, 8, 0},  {12600, 10, 7}, {13000, 0, 2},
 };
@@ -61,17 +55,7 @@ TEST_F(Stage3, ScheduleStartsEachRowInTurn)
 {
     Enter(3, 0);
     EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 1);
-    double primary = 0;
-    double secondary = 0;
-    for (const Stage3Row& row : kStage3Schedule) {
-        ClearWaveFlags();
-        CounterTo(row.at);
-        PlayPast(row.at);
-        if (row.primary) primary = row.primary;
-        if (row.secondary) secondary = row.secondary;
-        EXPECT_EQ(game.GlobalReal("primary_wave"), primary) << row.at;
-        EXPECT_EQ(game.GlobalReal("secondary_wave"), secondary) << row.at;
-    }
+    DriveRows(kStage3Schedule, true);
     EXPECT_EQ(Log(), R"(3 [+] 300
 6 [+] 1800
 9 [+] 3200

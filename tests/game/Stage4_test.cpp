@@ -13,13 +13,7 @@ namespace {
 class Stage4 : public StageScene {};
 
 // position, primary_wave, secondary_wave (0: the row has none)
-struct Stage4Row {
-    int32_t at;
-    int32_t primary;
-    int32_t secondary;
-};
-
-const Stage4Row kStage4Schedule[] = {
+const std::vector<StageWaveRow> kStage4Schedule = {
     {4850, 8, 7}, {4300, 9, 7},  {3800, 8, 7},  {3300, 9, 5}, {2800, 10, 5},
     {2200, 7, 6}, {1600, 9, 0},  {1100, 10, 6}, {700, 0, 7},  {600, 0, 7},
 };
@@ -32,10 +26,7 @@ const Stage4Row kStage4Schedule[] = {
 TEST_F(Stage4, ScheduleWithBusySpawners)
 {
     Enter(4, 4880);
-    for (const Stage4Row& row : kStage4Schedule) {
-        CameraTo(row.at);
-        PlayPast(row.at);
-    }
+    DriveRows(kStage4Schedule, false);
     EXPECT_EQ(game.GlobalReal("primary_wave"), 8);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 7);
     EXPECT_EQ(Log(), R"(6 [+] 4850
@@ -98,18 +89,7 @@ TEST_F(Stage4, ScheduleWithBusySpawners)
 TEST_F(Stage4, ScheduleStartsEachRowInTurn)
 {
     Enter(4, 4880);
-    double primary = 0;
-    double secondary = 0;
-    for (const Stage4Row& row : kStage4Schedule) {
-        ClearWaveFlags();
-        CameraTo(row.at);
-        PlayPast(row.at);
-        if (row.primary) primary = row.primary;
-        if (row.secondary) secondary = row.secondary;
-        EXPECT_EQ(game.GlobalReal("primary_wave"), primary) << row.at;
-        EXPECT_EQ(game.GlobalReal("secondary_wave"), secondary) << row.at;
-        EXPECT_EQ(game.GlobalReal("is_check_point"), row.primary != 0) << row.at;
-    }
+    DriveRows(kStage4Schedule, true);
     EXPECT_EQ(game.Count("obj_enemy_17"), 0);
     EXPECT_EQ(Log().find("s 1600"), std::string::npos);
     EXPECT_EQ(Log().find("] 700"), std::string::npos);

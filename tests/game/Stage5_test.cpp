@@ -13,13 +13,7 @@ namespace {
 class Stage5 : public StageScene {};
 
 // count, primary_wave, secondary_wave (0: unchanged)
-struct Stage5Row {
-    int32_t at;
-    int32_t primary;
-    int32_t secondary;
-};
-
-const Stage5Row kStage5Schedule[] = {
+const std::vector<StageWaveRow> kStage5Schedule = {
     {300, 0, 8},   {1100, 12, 0}, {2500, 13, 8},  {3100, 11, 0},  {4100, 12, 6},  {5600, 13, 6},
     {6100, 11, 8}, {7100, 13, 0}, {7600, 12, 6},  {7900, 0, 0},   {8500, 11, 8},  {9700, 12, 0},
     {10100, 0, 8}, {11500, 13, 0}, {12200, 12, 8}, {12800, 0, 6},
@@ -33,17 +27,7 @@ const Stage5Row kStage5Schedule[] = {
 TEST_F(Stage5, ScheduleStartsEachRowInTurn)
 {
     Enter(5, 0);
-    double primary = 0;
-    double secondary = 0;
-    for (const Stage5Row& row : kStage5Schedule) {
-        ClearWaveFlags();
-        CounterTo(row.at);
-        PlayPast(row.at);
-        if (row.primary) primary = row.primary;
-        if (row.secondary) secondary = row.secondary;
-        EXPECT_EQ(game.GlobalReal("primary_wave"), primary) << row.at;
-        EXPECT_EQ(game.GlobalReal("secondary_wave"), secondary) << row.at;
-    }
+    DriveRows(kStage5Schedule, true);
     EXPECT_EQ(game.Count("obj_enemy_17"), 0);
     EXPECT_EQ(Places("obj_platform_1").size(), 1u);
     EXPECT_EQ(Log(), R"(6 [+] 1100

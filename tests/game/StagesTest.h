@@ -17,6 +17,13 @@
 #include "TestValues.h"
 #include "objects/Instance.h"
 
+// A wave row: its progress value and the waves it sets (0: none).
+struct StageWaveRow {
+    int32_t at;
+    int32_t primary;
+    int32_t secondary;
+};
+
 class StageScene : public ::testing::Test {
 protected:
     GameHarness game;
@@ -73,6 +80,25 @@ protected:
         using testval::Num;
         const double camera = GameHarness_Real("view_get_camera", {Num(0)});
         GameHarness_Real("camera_set_view_pos", {Num(camera), Num(0), Num(at + 2 - 360)});
+    }
+
+    // Drives the progress to each row in turn; with `idle`, both spawners are
+    // idle at each row and each row's waves are checked.
+    void DriveRows(const std::vector<StageWaveRow>& rows, bool idle)
+    {
+        double primary = game.GlobalReal("primary_wave");
+        double secondary = game.GlobalReal("secondary_wave");
+        for (const StageWaveRow& row : rows) {
+            if (idle) ClearWaveFlags();
+            if (m_fixed) CounterTo(row.at);
+            else CameraTo(row.at);
+            PlayPast(row.at);
+            if (!idle) continue;
+            if (row.primary) primary = row.primary;
+            if (row.secondary) secondary = row.secondary;
+            EXPECT_EQ(game.GlobalReal("primary_wave"), primary) << row.at;
+            EXPECT_EQ(game.GlobalReal("secondary_wave"), secondary) << row.at;
+        }
     }
 
     // Steps until the progress value has passed `at` (at most `limit` steps).
