@@ -10,4 +10,5 @@ void GameStages_AddFunctions(std::vector<GameFunction>& out)
     Stage3_AddFunctions(out);
     Stage4_AddFunctions(out);
     Stage5_AddFunctions(out);
+    Stage6_AddFunctions(out);
 }

@@ -11,3 +11,4 @@ void Stage2_AddFunctions(std::vector<GameFunction>& out);
 void Stage3_AddFunctions(std::vector<GameFunction>& out);
 void Stage4_AddFunctions(std::vector<GameFunction>& out);
 void Stage5_AddFunctions(std::vector<GameFunction>& out);
+void Stage6_AddFunctions(std::vector<GameFunction>& out);
