@@ -11,4 +11,5 @@ void GameStages_AddFunctions(std::vector<GameFunction>& out)
     Stage4_AddFunctions(out);
     Stage5_AddFunctions(out);
     Stage6_AddFunctions(out);
+    Stage7_AddFunctions(out);
 }

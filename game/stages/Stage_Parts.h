@@ -12,3 +12,4 @@ void Stage3_AddFunctions(std::vector<GameFunction>& out);
 void Stage4_AddFunctions(std::vector<GameFunction>& out);
 void Stage5_AddFunctions(std::vector<GameFunction>& out);
 void Stage6_AddFunctions(std::vector<GameFunction>& out);
+void Stage7_AddFunctions(std::vector<GameFunction>& out);

@@ -184,21 +184,10 @@ TEST_F(Stage3, MiniBossAndCarrierAlarms)
 TEST_F(Stage3, ParallaxLayersMoveApart)
 {
     Enter(3, 0, {}, true);
-    const std::pair<const char*, double> layers[] = {
-        {"parallax_1", 2.5}, {"parallax_2", 1.5}, {"parallax_3", 0.8}, {"parallax_floor", 0.5}};
-    auto vspeed = [](const char* layer) {
-        return GameHarness_Real("layer_get_vspeed", {testval::Num(GameHarness_Real("layer_get_id", {testval::Str(layer)}))});
-    };
-    for (const auto& [layer, speed] : layers) EXPECT_NEAR(vspeed(layer), speed, 1e-6) << layer;
-    game.SetGlobal("pause", 1);
-    game.Step();
-    for (const auto& [layer, speed] : layers) EXPECT_EQ(vspeed(layer), 0) << layer;
-    game.SetGlobal("pause", 0);
-    game.Step();
-    for (const auto& [layer, speed] : layers) EXPECT_NEAR(vspeed(layer), speed, 1e-6) << layer;
+    ExpectParallaxSpeeds();
 
-    // Each layer alone: how far its picture moves down in 8 steps.
-    // Every sixteenth column but the ship's, between the HUD's lines.
+    // Each layer alone: how far its picture moves down in 8 steps, read on
+    // every sixteenth column but the ship's, between the HUD's lines.
     auto column = [&]() {
         Stage3Columns out;
         for (int32_t x = 4; x < 640; x += 16) {

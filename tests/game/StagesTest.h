@@ -158,6 +158,25 @@ protected:
         EXPECT_EQ(game.Count(boss), 1);
     }
 
+    // Fixed-camera stages 3 and 7: the four layers at 2.5, 1.5, 0.8 and 0.5
+    // px a step, 0 while paused and back at once.
+    void ExpectParallaxSpeeds()
+    {
+        const std::pair<const char*, double> layers[] = {
+            {"parallax_1", 2.5}, {"parallax_2", 1.5}, {"parallax_3", 0.8}, {"parallax_floor", 0.5}};
+        auto vspeed = [](const char* layer) {
+            using testval::Num;
+            return GameHarness_Real("layer_get_vspeed", {Num(GameHarness_Real("layer_get_id", {testval::Str(layer)}))});
+        };
+        for (const auto& [layer, speed] : layers) EXPECT_NEAR(vspeed(layer), speed, 1e-6) << layer;
+        game.SetGlobal("pause", 1);
+        game.Step();
+        for (const auto& [layer, speed] : layers) EXPECT_EQ(vspeed(layer), 0) << layer;
+        game.SetGlobal("pause", 0);
+        game.Step();
+        for (const auto& [layer, speed] : layers) EXPECT_NEAR(vspeed(layer), speed, 1e-6) << layer;
+    }
+
     // A new ship after a lost one (its Destroy not run): the controller
     // brings the next one in and rewinds the counter, which then counts one.
     double RewoundFrom(double counter)
