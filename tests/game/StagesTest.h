@@ -69,6 +69,16 @@ protected:
         }
     }
 
+    // Steps as the game runs (the ship keeps respawn itself), collecting the
+    // trigger lines.
+    void Run(int32_t frames = 1)
+    {
+        for (int32_t i = 0; i < frames; ++i) {
+            game.Step();
+            Collect();
+        }
+    }
+
     // Fixed-camera stages: the counter one short of `at` after the next
     // step; that step's triggers are the row before it.
     void CounterTo(double at) { game.SetGlobal("spawn_timer_level", at - 2); }
