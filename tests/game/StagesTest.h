@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +130,15 @@ protected:
     // The trigger lines so far, each "<frame> <line>" with the frame counted
     // from the controller's first step (1).
     const std::string& Log() const { return m_log; }
+
+    // A golden log kept in tests/game/stages/.
+    static std::string GoldenLog(const char* name)
+    {
+        std::ifstream in(std::string(OSTREL_SOURCE_DIR) + "/tests/game/stages/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     int32_t Controller() { return game.Instances(("obj_level_" + std::to_string(m_level)).c_str()).at(0); }
     // Runs the controller's alarm in the next step.
