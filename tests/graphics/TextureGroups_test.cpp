@@ -32,6 +32,7 @@
 #include "rooms/Background.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
+#include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {
@@ -291,6 +292,23 @@ TEST_F(TextureGroupsTest, EmptyGroupIsFetchedAndEscapingFolderIsRefused)
     EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("escape")}).val, -1);
     EXPECT_NE(g_Textures[PageId(6)]->loadFailed, 0);
     EXPECT_NE(capture.error.m_text.find("page files must stay inside the game's folder"), std::string::npos);
+}
+
+// sprite_prefetch makes the frame's page resident and its group reports
+// fetched at once.
+TEST_F(TextureGroupsTest, SpritePrefetchUpdatesTheGroupStatus)
+{
+    const int32_t sprite = Sprite_Find("spr_fallback");
+    ASSERT_GE(sprite, 0);
+    TPageEntry* entry = Sprite_Data(sprite)->GetTPE(0).entry;
+    ASSERT_NE(entry, nullptr);
+    const int16_t page = entry->texturePage;
+    entry->texturePage = int16_t(PageId(0));  // the frame now lies on the "default" group's page
+    TextureGroup_UpdateStatus(Group("default"));
+    ASSERT_EQ(Status("default"), 2);
+    EXPECT_EQ(CallBuiltin("sprite_prefetch", {Num(sprite)}).val, 0);
+    EXPECT_EQ(Status("default"), 3);
+    entry->texturePage = page;
 }
 
 // An image request cancelled before its files are read posts "status" -2.
