@@ -1,7 +1,7 @@
 // An effect whose implementation is a compiled constructor script: the effect
 // description comes from a writer-built "FEDS" chunk, the script from "SCPT"
-// bound to a row of the game's link, and fx_create runs the constructor as
-// "new" would, once per instance.
+// bound to a row of the game's link; fx_create and a layer named effect_X run
+// the constructor as "new" would, once per instance.
 #include "../core/Code_TestGame.h"
 #include "Builtins.h"
 #include "TestValues.h"
@@ -9,6 +9,8 @@
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
 #include "graphics/Graphics_Effects.h"
+#include "objects/Room.h"
+#include "rooms/Layer.h"
 
 namespace {
 
@@ -100,6 +102,29 @@ TEST_F(EffectScriptTest, FxCreateRunsTheConstructorScriptPerInstance)
     EXPECT_NE(Effect_GetInstanceArg(&b)->m_host, fx->m_host);
     RValue_Release(&a);
     RValue_Release(&b);
+}
+
+// A layer named effect_X gets the effect at start-up, made by the constructor.
+TEST_F(EffectScriptTest, LayerNamedEffectGetsTheConstructedEffect)
+{
+    static CRoom* s_room = nullptr;
+    s_room = new CRoom();
+    CLayer* layer = Layer_Create(s_room, 10, "effect_glow");
+    ASSERT_NE(layer, nullptr);
+    g_pEffectsRoomCount = [] { return 1; };
+    g_pEffectsRoomGet = [](int32_t) { return s_room; };
+    EffectsManager_Init();
+    g_pEffectsRoomCount = nullptr;
+    g_pEffectsRoomGet = nullptr;
+    EffectInstance* fx = Effect_GetInstanceArg(&layer->m_effect);
+    ASSERT_NE(fx, nullptr) << errors.Text();
+    EXPECT_EQ(g_fxGlowRuns, 1);
+    const RValue* made = fx->m_host->FindValue("made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->val, 1);
+    Effects_Clear();
+    delete s_room;
+    s_room = nullptr;
 }
 
 }  // namespace
