@@ -168,21 +168,35 @@ void SpriteAddExt_PostFailure(const char* name, int32_t status)
     Async_PostEvent(map, ASYNC_IMAGE_LOADED);
 }
 
-// The sprite's box: the union of each frame's opaque pixels, in frame
-// coordinates (a strip without any keeps the box it has).
-void SpriteAddExt_OpaqueBox(CSprite* sprite, const uint8_t* rgba, int32_t w, int32_t h, int32_t frames)
+// Each frame's page entry is cropped to its opaque pixels (a frame without any
+// keeps its whole entry), and the sprite's box is the union of those crops,
+// in frame coordinates.
+void SpriteAddExt_CropFrames(CSprite* sprite, const uint8_t* rgba, int32_t w, int32_t h, int32_t frames)
 {
     const int32_t fw = w / frames;
     int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
-    for (int32_t i = 0; i < frames; ++i)
+    for (int32_t i = 0; i < frames; ++i) {
+        int32_t x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = i * fw; x < (i + 1) * fw; ++x) {
-                if (rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] == 0) continue;
-                left = std::min(left, x - i * fw);
-                right = std::max(right, x - i * fw);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+            for (int32_t x = 0; x < fw; ++x) {
+                if (rgba[(size_t(y) * size_t(w) + size_t(i * fw + x)) * 4 + 3] == 0) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
             }
+        if (x1 < 0) continue;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+        if (size_t(i) >= sprite->m_ownedEntries.size()) continue;
+        TPageEntry& e = sprite->m_ownedEntries[size_t(i)];
+        e.sourceX = e.targetX = int16_t(x0);
+        e.sourceY = e.targetY = int16_t(y0);
+        e.sourceWidth = e.targetWidth = int16_t(x1 - x0 + 1);
+        e.sourceHeight = e.targetHeight = int16_t(y1 - y0 + 1);
+    }
     if (right < 0) return;
     sprite->m_bboxLeft = float(left);
     sprite->m_bboxRight = float(right);
@@ -201,7 +215,7 @@ bool SpriteAddExt_Apply(ImageLoadRequest* r)
     const int32_t frames = r->frameCount > 0 ? r->frameCount : 1;
     if (!sprite->LoadFromPixels(f.pixels, f.width, f.height, frames, false, false, false, r->create[0], r->create[1]))
         return false;
-    SpriteAddExt_OpaqueBox(sprite, f.pixels, f.width, f.height, frames);
+    SpriteAddExt_CropFrames(sprite, f.pixels, f.width, f.height, frames);
     if (r->create[2] == 2) {
         for (int32_t id : sprite->m_textures) {
             CTexture* t = GR_Texture_GetLoaded(id);

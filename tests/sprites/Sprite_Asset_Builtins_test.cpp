@@ -22,6 +22,7 @@
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Variable.h"
+#include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "graphics/Graphics_TextureTable.h"
@@ -641,6 +642,26 @@ TEST_F(SpriteAddExtTest, LocalFileFillsTheSpriteLaterAndPostsStatusZero)
     EXPECT_EQ(s->m_bboxBottom, 7);
     ASSERT_EQ(s->m_bitmaps.size(), 2u);
     EXPECT_EQ(s->m_bitmaps[1].At(5, 7), kStripColours[2]);
+    // Each frame's page entry is cropped to its opaque pixels: columns 4 to 9 give width 6 at target x 4.
+    const TPageEntry* e0 = Sprite_Data(index)->GetTPE(0).entry;
+    ASSERT_NE(e0, nullptr);
+    EXPECT_EQ(e0->targetX, 4);
+    EXPECT_EQ(e0->targetY, 2);
+    EXPECT_EQ(e0->targetWidth, 6);
+    EXPECT_EQ(e0->targetHeight, 4);
+    EXPECT_EQ(e0->boundingWidth, 20);
+    EXPECT_EQ(e0->boundingHeight, 8);
+    const TPageEntry* e1 = Sprite_Data(index)->GetTPE(1).entry;
+    EXPECT_EQ(e1->targetX, 5);
+    EXPECT_EQ(e1->targetWidth, 1);
+    // The cropped frame draws in its place in the frame (origin 3, 1).
+    GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    Sprite_Data(index)->Draw(0, 3, 1, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<uint32_t> drawn = Read(target);
+    EXPECT_EQ(drawn[size_t(2) * W + 4], kStripColours[0]);
+    EXPECT_EQ(drawn[size_t(5) * W + 9], kStripColours[0]);
+    EXPECT_EQ(drawn[size_t(2) * W + 3], RGBA(0, 0, 0));
+    EXPECT_EQ(drawn[size_t(6) * W + 4], RGBA(0, 0, 0));
     // Prefetch put the textures on the GPU.
     ASSERT_FALSE(s->m_textures.empty());
     for (int32_t id : s->m_textures) {
