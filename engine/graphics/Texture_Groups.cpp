@@ -225,7 +225,7 @@ void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out)
     const float line = out.lineHeight;
     float widest = 0;
     for (const TextureGroup& g : g_TextureGroups)
-        if (strncmp(g.name, "__ZB__", 6) != 0 && out.width) widest = std::max(widest, out.width(g.name, out.user));
+        if (out.width) widest = std::max(widest, out.width(g.name, out.user));
     const float column = 10 + std::max(200.0f, widest + 20);
     out.draw(10, 100, "Texture Group Info", kOutline, kFill, out.user);
     out.draw(10, 100 + 2 * line, "Name:", kOutline, kFill, out.user);

@@ -52,5 +52,6 @@ struct TextureGroupDebugText {
 // "Unknown" for a bad index.
 const char* TextureGroup_DebugStatus(int32_t group);
 // The title, the "Name:"/"Status:" heads and one line per group whose name
-// does not begin with "__ZB__" (the engine's own groups).
+// does not begin with "__ZB__" (the engine's own groups); the status column
+// starts past the widest name of all groups.
 void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out);

@@ -350,7 +350,8 @@ TEST_F(TextureGroupsTest, DebugListShowsEveryGroupsStatus)
         EXPECT_EQ(fill, 0xFFFFFFFFu);
         static_cast<std::vector<Line>*>(user)->push_back({x, y, text});
     };
-    // 10 pixels a character: the widest name shown ("missing") is 70.
+    // 10 pixels a character: the engine's own group is not listed, but its
+    // name (37 characters) is the widest and places the status column.
     out.width = [](const char* text, void*) { return 10.0f * float(strlen(text)); };
     g_TextureGroups.push_back(TextureGroup{});
     g_TextureGroups.back().name = "__ZB__internal_group_with_a_long_name";
@@ -366,14 +367,19 @@ TEST_F(TextureGroupsTest, DebugListShowsEveryGroupsStatus)
     EXPECT_EQ(lines[0].x, 10);
     EXPECT_EQ(lines[0].y, 100);
     EXPECT_EQ(lines[1].y, 124);
-    EXPECT_EQ(lines[2].x, 210);  // 10 + max(200, 70 + 20)
+    EXPECT_EQ(lines[2].x, 400);  // 10 + max(200, 370 + 20)
     EXPECT_EQ(lines[11].x, 10);
     EXPECT_EQ(lines[11].y, 136 + 4 * 12);
-    EXPECT_EQ(lines[12].x, 210);
+    EXPECT_EQ(lines[12].x, 400);
     EXPECT_STREQ(TextureGroup_DebugStatus(99), "Unknown");
     ASSERT_TRUE(Pump([&] { return Status("ext") == 3; }));
     EXPECT_STREQ(TextureGroup_DebugStatus(Group("ext")), "Fetched");
+    // Short names only ("missing", 70): the column stays at 10 + 200.
     g_TextureGroups.pop_back();
+    lines.clear();
+    TextureGroup_DrawDebugInfo(out);
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(lines[2].x, 210);
 }
 
 TEST_F(TextureGroupsTest, SpriteTextureAndTileSetInformation)
