@@ -7,3 +7,9 @@
 
 void StageBanner_AddFunctions(std::vector<GameFunction>& out);
 void Stage1_AddFunctions(std::vector<GameFunction>& out);
+void Stage2_AddFunctions(std::vector<GameFunction>& out);
+void Stage3_AddFunctions(std::vector<GameFunction>& out);
+void Stage4_AddFunctions(std::vector<GameFunction>& out);
+void Stage5_AddFunctions(std::vector<GameFunction>& out);
+void Stage6_AddFunctions(std::vector<GameFunction>& out);
+void Stage7_AddFunctions(std::vector<GameFunction>& out);
