@@ -60,3 +60,5 @@ const StageDesc kStage2 = {
 }  // namespace
 
 void Stage2_AddFunctions(std::vector<GameFunction>& out) { StageController_AddEvents<kStage2>(out); }
+
+const StageDesc& Stage2_Desc() { return kStage2; }

@@ -66,3 +66,5 @@ const StageDesc kStage3 = {
 }  // namespace
 
 void Stage3_AddFunctions(std::vector<GameFunction>& out) { StageController_AddEvents<kStage3>(out); }
+
+const StageDesc& Stage3_Desc() { return kStage3; }

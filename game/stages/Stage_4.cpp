@@ -53,3 +53,5 @@ const StageDesc kStage4 = {
 }  // namespace
 
 void Stage4_AddFunctions(std::vector<GameFunction>& out) { StageController_AddEvents<kStage4>(out); }
+
+const StageDesc& Stage4_Desc() { return kStage4; }

@@ -82,3 +82,5 @@ const StageDesc kStage5 = {
 }  // namespace
 
 void Stage5_AddFunctions(std::vector<GameFunction>& out) { StageController_AddEvents<kStage5>(out); }
+
+const StageDesc& Stage5_Desc() { return kStage5; }

@@ -58,3 +58,5 @@ const StageDesc kStage6 = {
 }  // namespace
 
 void Stage6_AddFunctions(std::vector<GameFunction>& out) { StageController_AddEvents<kStage6>(out); }
+
+const StageDesc& Stage6_Desc() { return kStage6; }

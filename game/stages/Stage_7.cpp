@@ -79,3 +79,5 @@ const StageDesc kStage7 = {
 }  // namespace
 
 void Stage7_AddFunctions(std::vector<GameFunction>& out) { StageController_AddEvents<kStage7>(out); }
+
+const StageDesc& Stage7_Desc() { return kStage7; }

@@ -13,3 +13,13 @@ void Stage4_AddFunctions(std::vector<GameFunction>& out);
 void Stage5_AddFunctions(std::vector<GameFunction>& out);
 void Stage6_AddFunctions(std::vector<GameFunction>& out);
 void Stage7_AddFunctions(std::vector<GameFunction>& out);
+
+// The descriptions of stages 2 to 7, for running a controller's blocks
+// outside its events (the stage benchmark).
+struct StageDesc;
+const StageDesc& Stage2_Desc();
+const StageDesc& Stage3_Desc();
+const StageDesc& Stage4_Desc();
+const StageDesc& Stage5_Desc();
+const StageDesc& Stage6_Desc();
+const StageDesc& Stage7_Desc();

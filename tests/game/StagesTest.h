@@ -93,6 +93,9 @@ protected:
             if (m_fixed) CounterTo(row.at);
             else CameraTo(row.at);
             PlayPast(row.at);
+            if (m_fixed) {
+                EXPECT_EQ(game.GlobalReal("spawn_timer_level"), row.at + 1);
+            }
             if (!idle) continue;
             if (row.primary) primary = row.primary;
             if (row.secondary) secondary = row.secondary;
