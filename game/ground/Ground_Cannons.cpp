@@ -221,8 +221,7 @@ void txs_Object_obj_front_cannon_Step_0(CInstance* self, CInstance* other)
 void txs_Object_obj_front_cannon_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Call<"audio_play_sound">(c, snd_explosion, 10, false);
-    Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), -10, obj_explosion_big);
+    Ground_Explode(c);
     Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), kCannonWreckDepth, obj_front_cannon_destroyed);
     Global<"score">(c) += kCannonScore;
 }

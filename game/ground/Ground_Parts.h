@@ -37,6 +37,8 @@ void Ground_TwinVolley(GameCtx& c, const GameValue& aim, bool addSkill);
 // Turns self to the ship: `angle` and the frame of the angle. False when there is no ship.
 bool Ground_AimFrame(GameCtx& c);
 
+// The common death: sound 3 and the big explosion at self, depth -10.
+void Ground_Explode(GameCtx& c);
 // A tank's or cannon's end: sound 3, the big explosion at depth -10, the
 // wreck on the layer, three puffs of smoke and 150 points.
 void Ground_Burst(GameCtx& c, int32_t wreck, const RValue* layer);

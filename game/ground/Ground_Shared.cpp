@@ -52,10 +52,15 @@ bool Ground_AimFrame(GameCtx& c)
     return true;
 }
 
-void Ground_Burst(GameCtx& c, int32_t wreck, const RValue* layer)
+void Ground_Explode(GameCtx& c)
 {
     Call<"audio_play_sound">(c, kGroundDeathSound, 10, false);
     Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), -10, obj_explosion_big);
+}
+
+void Ground_Burst(GameCtx& c, int32_t wreck, const RValue* layer)
+{
+    Ground_Explode(c);
     Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), layer, wreck);
     for (Self<"i">(c) = 1; Self<"i">(c) < GameValue(4); Self<"i">(c) += 1) {
         const GameValue xx = Self<"x">(c) - Self<"sprite_width">(c) / GameValue(2) + Call<"irandom">(c, 32);

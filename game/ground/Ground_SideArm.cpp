@@ -80,8 +80,7 @@ void txs_Object_obj_side_arm_Step_0(CInstance* self, CInstance* other)
 void txs_Object_obj_side_arm_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Call<"audio_play_sound">(c, snd_explosion, 10, false);
-    Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), -10, obj_explosion_big);
+    Ground_Explode(c);
     Global<"score">(c) += kArmScore;
 }
 

@@ -124,8 +124,7 @@ void txs_Object_obj_side_cannon_Alarm_0(CInstance* self, CInstance* other)
 void txs_Object_obj_side_cannon_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Call<"audio_play_sound">(c, snd_explosion, 10, false);
-    Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), -10, obj_explosion_big);
+    Ground_Explode(c);
     Global<"score">(c) += kWallSideCannonScore;
 }
 
