@@ -1,8 +1,9 @@
 #include "bosses/Game_Bosses.h"
 
-#include "helpers/Game_Function.h"
+#include "bosses/Boss_Parts.h"
 
 void GameBosses_AddFunctions(std::vector<GameFunction>& out)
 {
-    (void)out;
+    BossFrame_AddFunctions(out);
+    BossStage1_AddFunctions(out);
 }
