@@ -6,4 +6,11 @@ void GameBosses_AddFunctions(std::vector<GameFunction>& out)
 {
     BossFrame_AddFunctions(out);
     BossStage1_AddFunctions(out);
+    BossStage2_AddFunctions(out);
+    BossSweeper_AddFunctions(out);
+    BossStage4_AddFunctions(out);
+    BossStage5_AddFunctions(out);
+    BossStage7_AddFunctions(out);
+    BossFly_AddFunctions(out);
+    BossMini_AddFunctions(out);
 }

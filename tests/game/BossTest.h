@@ -29,6 +29,25 @@ protected:
     }
 
     int32_t Place(int32_t object, double x, double y) { return CreateOn("enemies", object, x, y); }
+    // A ship past its return, under developer invincibility so that no shot
+    // ends it while the boss is watched.
+    int32_t Ship(double x, double y)
+    {
+        const int32_t ship = CreateOn("enemiesover", obj_player, x, y);
+        Set(ship, "is_respawn", 0);
+        Set(ship, "respawn_time", 300);
+        game.SetGlobal("invincible", 1);
+        return ship;
+    }
+
+    // A main shot of the ship held still over a point: it hits what it overlaps.
+    int32_t Bullet(double x, double y)
+    {
+        const int32_t shot = game.Create("obj_bullet_2", x, y, -10);
+        Set(shot, "speed", 0);
+        Set(shot, "cur_speed", 0);
+        return shot;
+    }
 
     // The object's instances that no earlier call of Fresh has seen.
     std::vector<int32_t> Fresh(const char* object)
