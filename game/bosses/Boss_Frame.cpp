@@ -2,10 +2,40 @@
 // member (one body, a row per object: its rule and the counter a contact
 // raises), the End Step death check, the hit-flash Draw, the smoke puff, and
 // the pieces of Step and Destroy code the boss files call.
+#include <cstring>
+
 #include "Game_AssetIds.h"
 #include "bosses/Boss_Parts.h"
+#include "core/Code_Link.h"
 #include "helpers/Game_HitFlash.h"
-#include "shell/Shell_Scripts.h"
+
+namespace {
+
+// A shared script of the game by its row name, looked up until found; null
+// in a game without it.
+TCompiledScript BossScript_Find(TCompiledScript& cached, const char* name)
+{
+    for (int32_t i = 0; i < g_CompiledFunctionCount && cached == nullptr; ++i) {
+        const CompiledFunctionEntry& row = g_CompiledFunctions[i];
+        if (row.name && row.fn && strcmp(row.name, name) == 0) cached = reinterpret_cast<TCompiledScript>(row.fn);
+    }
+    return cached;
+}
+
+}  // namespace
+
+bool Boss_InsideScreen(GameCtx& c)
+{
+    static TCompiledScript inside = nullptr;
+    return BossScript_Find(inside, "txs_Script_scp_inside_screen") && CallScript(c, inside).Truth();
+}
+
+GameValue Boss_Ease(GameCtx& c, const GameValue& t, const GameValue& b, const GameValue& change, const GameValue& d,
+                    int32_t kind)
+{
+    static TCompiledScript ease = nullptr;
+    return BossScript_Find(ease, "txs_Script_scp_ease") ? CallScript(c, ease, t, b, change, d, kind) : GameValue();
+}
 
 // ---------------------------------------------------------------------------
 // Shared Step and Destroy pieces
@@ -47,8 +77,7 @@ void Boss_Sweep(GameCtx& c, double left, double right, double divisor, int32_t e
     else if (Self<"x">(c) < left) Self<"xpositive">(c) = true;
     if (Self<"time">(c) < Self<"duration">(c)) {
         const GameValue start = Self<"start">(c);
-        Self<"y">(c) = CallScript(c, txs_Script_scp_ease, Self<"time">(c), start, Self<"dest">(c) - start,
-                                  Self<"duration">(c), easeKind);
+        Self<"y">(c) = Boss_Ease(c, Self<"time">(c), start, Self<"dest">(c) - start, Self<"duration">(c), easeKind);
         const GameValue drift = Self<"time">(c) / GameValue(divisor);
         if (Self<"xpositive">(c)) Self<"x">(c) += drift;
         else Self<"x">(c) -= drift;
@@ -101,7 +130,8 @@ void Boss_AimedVolley(GameCtx& c, int32_t object, double dy)
 
 void Boss_HitLimit(GameCtx& c, int32_t counterId, double low, double high, bool resetBlend)
 {
-    if (GameVarRef(g_pGlobalObject, c.self, counterId) < Boss_ByRank(c, low, high)) return;
+    // A counter that does not compare (never set) is below the limit.
+    if (!(GameVarRef(g_pGlobalObject, c.self, counterId) >= Boss_ByRank(c, low, high))) return;
     Global<"boss_is_dying">(c) = true;
     Call<"instance_destroy">(c, obj_enemy_shot_parent);
     Call<"audio_stop_sound">(c, Global<"current_song">(c));

@@ -26,6 +26,11 @@ void BossMini_AddFunctions(std::vector<GameFunction>& out);
 double Boss_ByRank(GameCtx& c, double low, double high);
 // While paused: image_speed 0, and true (the Step does nothing else).
 bool Boss_Paused(GameCtx& c);
+// The shared scripts: self inside the playfield (false in a game without
+// the script); the eased value of (t, b, change, d) by kind (undefined so).
+bool Boss_InsideScreen(GameCtx& c);
+GameValue Boss_Ease(GameCtx& c, const GameValue& t, const GameValue& b, const GameValue& change, const GameValue& d,
+                    int32_t kind);
 // The first ship, or -4.
 GameValue Boss_Ship(GameCtx& c);
 // flash_alpha falls by 0.05 a step while above 0.

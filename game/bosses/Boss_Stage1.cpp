@@ -3,7 +3,6 @@
 // bursts of five fans of five; it dies into its remains and three smokes.
 #include "Game_AssetIds.h"
 #include "bosses/Boss_Parts.h"
-#include "shell/Shell_Scripts.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ constexpr BossSpread kBoss1Fan{obj_bomb_7, 0, 0, 230, 20, 320, -1000, 2, 3, true
 // Inside the playfield with the scroll stopped.
 bool Boss1_Engaged(GameCtx& c)
 {
-    return CallScript(c, txs_Script_scp_inside_screen).Truth() && Global<"view_speed">(c) == GameValue(0);
+    return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0);
 }
 
 void Boss1_Bursts(GameCtx& c)
@@ -52,7 +51,7 @@ void txs_Object_obj_boss_1_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_boss_1_Alarm_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (!Global<"pause">(c) && CallScript(c, txs_Script_scp_inside_screen).Truth() && !Global<"respawn">(c) &&
+    if (!Global<"pause">(c) && Boss_InsideScreen(c) && !Global<"respawn">(c) &&
         Global<"view_speed">(c) == GameValue(0) && !Global<"game_over">(c) && !Global<"boss_is_dying">(c))
         Boss_FireSpread(c, kBoss1Ring);
     Call<"alarm_set">(c, 0, 120);

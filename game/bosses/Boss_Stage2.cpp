@@ -6,7 +6,6 @@
 
 #include "Game_AssetIds.h"
 #include "bosses/Boss_Parts.h"
-#include "shell/Shell_Scripts.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ constexpr BossSpread kBoss2Ring{obj_bomb_5, 0, 0, 1, 22.5, 360, -10, 2, 3, true}
 
 bool Boss2_Engaged(GameCtx& c)
 {
-    return CallScript(c, txs_Script_scp_inside_screen).Truth() && Global<"view_speed">(c) == GameValue(0);
+    return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0);
 }
 
 void Boss2_Sway(GameCtx& c)

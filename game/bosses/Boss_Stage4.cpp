@@ -4,7 +4,6 @@
 // dies into its wreck and three smokes.
 #include "Game_AssetIds.h"
 #include "bosses/Boss_Parts.h"
-#include "shell/Shell_Scripts.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ constexpr BossSpread kBoss4Ring{obj_bomb_8, 0, 10, 1, 45, 360, -10, 3, 4, false}
 
 bool Boss4_Engaged(GameCtx& c)
 {
-    return CallScript(c, txs_Script_scp_inside_screen).Truth() && Global<"view_speed">(c) == GameValue(0);
+    return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0);
 }
 
 void Boss4_Bursts(GameCtx& c)
