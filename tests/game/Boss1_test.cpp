@@ -136,3 +136,21 @@ TEST_F(Boss1, PauseFreezesEverything)
 }
 
 }  // namespace
+
+namespace {
+
+// A respawn holds the fans but not the countdown: the next fan comes in the
+// first step after it.
+TEST_F(Boss1, RespawnHoldsTheFansNotTheCountdown)
+{
+    Place(obj_boss_1, 320, 100);
+    std::vector<int32_t> fan;
+    EXPECT_EQ(StepsUntil("obj_bomb_7", fan, 250), 201);
+    game.SetGlobal("respawn", 1);
+    EXPECT_EQ(MadeOver("obj_bomb_7", 30), 0);
+    game.SetGlobal("respawn", 0);
+    EXPECT_EQ(MadeOver("obj_bomb_7", 1), 5);
+    EXPECT_EQ(StepsUntil("obj_bomb_7", fan, 20), 15);
+}
+
+}  // namespace

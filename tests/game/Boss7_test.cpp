@@ -141,3 +141,36 @@ TEST_F(Boss7, LimitOfTheLastBoss)
 }
 
 }  // namespace
+
+namespace {
+
+// A cannon's shot and limit by rank; a respawn, the game's end or a boss's
+// death holds its fire but not its 120-step rhythm.
+TEST_F(Boss7, CannonByRankAndItsHeldFire)
+{
+    Ship(320, 300);
+    for (const auto& [rank, speed, limit] : {std::tuple{10.0, 2.5, 250.0}, std::tuple{11.0, 3.5, 300.0}}) {
+        game.SetGlobal("player_rank", rank);
+        const int32_t canon = Place(obj_boss_7_canon, 250, 100);
+        game.Step();
+        const std::vector<int32_t> shot = Fresh("obj_bomb_12");
+        ASSERT_EQ(shot.size(), 1u);
+        EXPECT_EQ(Get(shot[0], "cur_speed"), speed);
+        Set(canon, "hit_count", limit - 1);
+        game.Step();
+        EXPECT_TRUE(Exists(canon)) << rank;
+        Set(canon, "hit_count", limit);
+        game.Step();
+        EXPECT_FALSE(Exists(canon)) << rank;
+    }
+    game.SetGlobal("player_rank", 0);
+    Place(obj_boss_7_canon, 250, 100);
+    for (const char* hold : {"respawn", "game_over", "boss_is_dying"}) {
+        game.SetGlobal(hold, 1);
+        EXPECT_EQ(MadeOver("obj_bomb_12", 120), 0) << hold;
+        game.SetGlobal(hold, 0);
+    }
+    EXPECT_EQ(MadeOver("obj_bomb_12", 1), 1);  // the rhythm held: the alarm of step 361
+}
+
+}  // namespace
