@@ -476,15 +476,18 @@ TEST_F(Stage1, MiniBossesAlternateSidesForStrongPlayers)
     const std::vector<int32_t> first = game.Instances("obj_mini_boss_1");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(game.InstanceReal(first[0], "x"), 249);
-    EXPECT_NEAR(game.InstanceReal(first[0], "y"), viewBottom + 32, 1e-3);
-    EXPECT_NEAR(game.InstanceReal(first[0], "image_xscale"), 0.3, 1e-6);
-    EXPECT_NEAR(game.InstanceReal(first[0], "image_alpha"), 0.3, 1e-6);
+    // Made at the view's bottom + 32, scale and alpha 0.3; its own first Step
+    // has run since: up by the scroll + 0.3, grown 0.0015, alpha + 0.002.
+    const double rise = game.GlobalReal("view_speed") + 0.3;
+    EXPECT_NEAR(game.InstanceReal(first[0], "y"), viewBottom + 32 - rise, 1e-3);
+    EXPECT_NEAR(game.InstanceReal(first[0], "image_xscale"), 0.3 + 0.0015, 1e-6);
+    EXPECT_NEAR(game.InstanceReal(first[0], "image_alpha"), 0.3 + 0.002, 1e-6);
     EXPECT_EQ(game.InstanceReal(first[0], "xpositive"), 0);
     Play(1799);
-    EXPECT_EQ(game.Count("obj_mini_boss_1"), 1);
+    const std::vector<int32_t> before = game.Instances("obj_mini_boss_1");  // the first may have flown off
     Play(1);
-    const std::vector<int32_t> both = game.Instances("obj_mini_boss_1");
-    ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(game.InstanceReal(both[1], "x"), 391);
-    EXPECT_EQ(game.InstanceReal(both[1], "xpositive"), 1);
+    const std::vector<int32_t> after = game.Instances("obj_mini_boss_1");
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(game.InstanceReal(after.back(), "x"), 391);
+    EXPECT_EQ(game.InstanceReal(after.back(), "xpositive"), 1);
 }

@@ -141,7 +141,8 @@ TEST_F(Stage2, MiniBossDropsInOnTheLeft)
         const std::vector<int32_t> boss = game.Instances("obj_mini_boss_2");
         ASSERT_EQ(boss.size(), static_cast<size_t>(i + 1));
         EXPECT_EQ(Var(boss[i], "x"), 249);
-        EXPECT_EQ(Var(boss[i], "y"), top - 32);
+        // Made at the view's top - 32; its own first Step has run since: down by the scroll + 0.5.
+        EXPECT_NEAR(Var(boss[i], "y"), top - 32 + game.GlobalReal("view_speed") + 0.5, 1e-3);
         EXPECT_EQ(Var(boss[i], "depth"), -10);
         EXPECT_EQ(Alarm(0), 1800);
     }

@@ -155,7 +155,7 @@ TEST_F(Stage3, MiniBossAndCarrierAlarms)
     const std::vector<int32_t> boss = game.Instances("obj_mini_boss_2");
     ASSERT_EQ(boss.size(), 1u);
     EXPECT_EQ(Var(boss[0], "x"), 249);
-    EXPECT_EQ(Var(boss[0], "y"), -32);
+    EXPECT_EQ(Var(boss[0], "y"), -32 + 0.5);  // made at -32, then its own first Step (no scroll)
     EXPECT_EQ(Var(boss[0], "depth"), -10);
     game.SetGlobal("spawn_timer_level", 13000);
     FireAlarm(0);
