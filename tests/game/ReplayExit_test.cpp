@@ -2,6 +2,8 @@
 // ends through exit() (after the game's end, or at once on a script exception
 // nothing caught), and the audio device's thread must stop before exit
 // destroys the statics it mixes into (the sanitizers report it otherwise).
+// Either way the harness writes the game's error lines, so a run that ends
+// on an error says why.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -128,7 +130,33 @@ void ReplayExit_RunUntilThrow(const std::string& game)
     _exit(6);  // the throw never came
 }
 
+// Writes an error line (a call missing its argument), then ends the game.
+void ReplayExit_ErrorThenEnd(CInstance*, CInstance*)
+{
+    RValue r = CallBuiltin("show_debug_message", {});
+    RValue_Release(&r);
+    GameHarness_Real("game_end", {});
+}
+
 }  // namespace
+
+// A run that ends with error lines writes them where the test's output goes.
+TEST(ReplayExit, ARunEndingWithErrorLinesWritesThem)
+{
+    ReplayFiles files;
+    g_ReplayGameStep = ReplayExit_ErrorThenEnd;
+    GameHarness h(ReplayGame_FillLink);
+    ASSERT_TRUE(h.Start(ReplayGame_Write(files.dir)));
+    testing::internal::CaptureStderr();
+    const bool running = h.Step(3);
+    const std::string written = testing::internal::GetCapturedStderr();
+    h.Stop();
+    g_ReplayGameStep = nullptr;
+    EXPECT_FALSE(running);
+    EXPECT_NE(written.find("The game ended with these error lines:\nshow_debug_message :: no value given\n"),
+              std::string::npos)
+        << written;
+}
 
 // With the system's (dummy) output and with the silent device that stands in
 // when no output opens.
@@ -141,8 +169,11 @@ TEST(ReplayExit, AnUnhandledExceptionWhileASoundPlaysStopsTheMixerFirst)
     ReplayExit_Env sanitizer("ASAN_OPTIONS", ":detect_leaks=0", true);
     for (const char* driver : {"dummy", "no-such-driver"}) {
         ReplayExit_Env audio("SDL_AUDIODRIVER", driver, false);
+        // The harness says why the process ended: the game's error lines.
         EXPECT_EXIT(ReplayExit_RunUntilThrow(game), testing::ExitedWithCode(1),
-                    testing::Not(testing::HasSubstr("Sanitizer")))
+                    testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")),
+                                   testing::HasSubstr("The game exited the process with these error lines:"),
+                                   testing::HasSubstr("ended mid-sound")))
             << driver;
     }
 }

@@ -158,6 +158,8 @@ bool ReplayFixture_Play(GameHarness& game, const std::string& name, std::string*
     text += "room " + game.RoomName() + "\n";
     text += ReplayFixture_LogLines(game.ReleaseConsole(), logFrom);
     *actual = text;
+    // Drawing is the process's setting, not the game's: the next run draws.
+    if (drawOff) GameHarness_Real("draw_enable_drawevent", {testval::Num(1)});
     const std::string errors = game.ErrorLines();
     game.Stop();
     if (!reached) {

@@ -112,3 +112,12 @@ TEST(Playthrough, TitleCoinStartIntroEntersStage1)
 {
     ReplayFixture_Check("title_to_stage1");
 }
+
+// A recorded play from the title to stage 1's boss trigger, twice in one
+// process: each run reaches the recorded end state, and the two agree.
+TEST(Playthrough, TitleToStage1BossTwiceInOneProcess)
+{
+    const std::string first = ReplayFixture_Check("title_to_boss1");
+    const std::string second = ReplayFixture_Check("title_to_boss1");
+    EXPECT_EQ(first, second);
+}
