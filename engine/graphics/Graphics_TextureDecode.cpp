@@ -846,7 +846,13 @@ uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, 
     }
 }
 
-GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled)
+namespace {
+
+// adopt: the blob was allocated with MEM_ALLOC and passes to the texture (freed now
+// when no texture is made); otherwise a blob outside the data file and the embedded
+// images is copied.
+GRTexture* TextureDecode_FromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled,
+                                  bool adopt)
 {
     int32_t w = -1, h = -1;
     uint32_t format = 6;
@@ -858,10 +864,14 @@ GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t
     if (kind == TextureImageKind::None) {
         if (blob && length >= 4)
             ErrorConsole_Output("Texture image :: unknown image kind %02X %02X %02X %02X\n", blob[0], blob[1], blob[2], blob[3]);
+        if (adopt)
+            MEM_FREE(const_cast<uint8_t*>(blob));
         return nullptr;
     }
     if (length > UINT32_MAX || !TextureDecode_BlobHeader(blob, length, kind, &w, &h, &format)) {
         ErrorConsole_Output("an error occured\n");
+        if (adopt)
+            MEM_FREE(const_cast<uint8_t*>(blob));
         return nullptr;
     }
     // The pixels are decoded when the GPU object is first made; the texture's size is the
@@ -873,7 +883,10 @@ GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t
         t->flags |= 0x2;
     const WadSpan file = Wad_FileSpan();
     const bool inFile = file.data && blob >= file.data && blob + length <= file.data + file.size;
-    if (inFile || EmbeddedImage_Contains(blob)) {
+    if (adopt) {
+        t->blob = blob;
+        t->ownsBlob = true;
+    } else if (inFile || EmbeddedImage_Contains(blob)) {
         t->blob = blob;
     } else {
         uint8_t* copy = static_cast<uint8_t*>(MEM_ALLOC(length));
@@ -887,6 +900,25 @@ GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t
     if (height)
         *height = h;
     return t;
+}
+
+}  // namespace
+
+GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled)
+{
+    return TextureDecode_FromBlob(blob, length, width, height, scaled, false);
+}
+
+GRTexture* GR_Texture_AdoptBlob(uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled)
+{
+    if (!blob) {
+        if (width)
+            *width = -1;
+        if (height)
+            *height = -1;
+        return nullptr;
+    }
+    return TextureDecode_FromBlob(blob, length, width, height, scaled, true);
 }
 
 uint32_t GR_SurfaceFormatToDXGI(uint32_t kind)

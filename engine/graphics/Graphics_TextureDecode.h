@@ -48,6 +48,9 @@ GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_
 // outside the loaded data file and the embedded images is copied and owned by the texture.
 // scaled: PNG pixels are halved under the global texture scale.
 GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
+// The same for a blob allocated with MEM_ALLOC that passes to the texture without a copy;
+// it is freed at once when no texture can be made.
+GRTexture* GR_Texture_AdoptBlob(uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
 // Pixels of a blob (format 6, or the stored format of "RAW "); `owned` when the caller
 // frees them ("RAW " pixels point into the blob).
 uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, int32_t* w, int32_t* h, uint32_t* format,

@@ -39,3 +39,19 @@ int32_t TextureGroup_GetStatus(int32_t group);
 // The page file's name relative to the game folder ("%s/%s_%d%s", "%s_%d%s",
 // "texture_%d.zbtex"); false when a part would lead outside it.
 bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize);
+
+// The debug overlay's texture-group list: how it draws outlined text (colours
+// outline, fill) and measures it, and its line height.
+struct TextureGroupDebugText {
+    void (*draw)(float x, float y, const char* text, uint32_t outline, uint32_t fill, void* user) = nullptr;
+    float (*width)(const char* text, void* user) = nullptr;
+    float lineHeight = 0;
+    void* user = nullptr;
+};
+// "Fetched", "Loaded", "Loading" (a group request is queued), "Unloaded";
+// "Unknown" for a bad index.
+const char* TextureGroup_DebugStatus(int32_t group);
+// The title, the "Name:"/"Status:" heads and one line per group whose name
+// does not begin with "__ZB__" (the engine's own groups); the status column
+// starts past the widest name of all groups.
+void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out);

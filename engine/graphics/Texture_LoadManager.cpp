@@ -3,6 +3,7 @@
 // reads and decodes that run as jobs and store their results by request id.
 #include "graphics/Texture_LoadManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -245,13 +246,15 @@ struct TextureLoadPageSteps {
             } else if (TextureLoad_HasOwnTexture(t)) {
                 r->state = TLR_LOADED;
             } else {
-                GRTexture* texture = GR_Texture_CreateFromPixels(r->pixels, size_t(r->width) * size_t(r->height) * 4,
-                                                                 r->width, r->height, 6);
+                // The texture keeps the encoded file (no copy) to rebuild its GPU object from;
+                // the decoded pixels go straight to the GPU and are freed.
+                ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
+                                      uint32_t(r->size));
+                GRTexture* texture = GR_Texture_AdoptBlob(r->data, size_t(r->size), nullptr, nullptr, TextureLoad_Scaled(t));
+                r->data = nullptr;
                 if (texture) {
-                    ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
-                                          uint32_t(r->size));
                     TextureLoad_Adopt(r->textureId, t, texture);
-                    GR_Texture_Prefetch(texture);
+                    GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(0), r->pixels, r->width, r->height);
                     r->state = TLR_LOADED;
                 } else {
                     t->loadFailed = -1;
@@ -348,8 +351,8 @@ struct TextureLoadPageSteps {
         } else if (r->data) {
             ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
                                   uint32_t(r->size));
-            int32_t w = 0, h = 0;
-            GRTexture* texture = GR_Texture_CreateFromBlob(r->data, size_t(r->size), &w, &h, TextureLoad_Scaled(t));
+            GRTexture* texture = GR_Texture_AdoptBlob(r->data, size_t(r->size), nullptr, nullptr, TextureLoad_Scaled(t));
+            r->data = nullptr;
             if (texture) {
                 TextureLoad_Adopt(r->textureId, t, texture);
                 r->state = r->kind == 1 ? TLR_FETCH : TLR_LOADED;
@@ -686,7 +689,12 @@ void TextureLoad_ImageStep(ImageLoadRequest* r)
         break;
     }
     case 3:
-        if (r->outstanding.load() <= 0) r->state = r->create[2] == 0 ? 6 : 4;
+        if (r->outstanding.load() > 0) break;
+        // Nothing could be read: loading failed.
+        if (std::none_of(r->files.begin(), r->files.end(), [](const ImageLoadRequest::File& f) { return f.data; }))
+            r->state = 13;
+        else
+            r->state = r->create[2] == 0 ? 6 : 4;
         break;
     case 4: {
         if (TextureLoad_ImageStopped(r)) break;
@@ -697,13 +705,22 @@ void TextureLoad_ImageStep(ImageLoadRequest* r)
             ++r->outstanding;
             int32_t decoder = -1;
             const uint64_t user = uint64_t(uint32_t(r->id)) << 32 | uint32_t(i);
-            if (!TextureLoad_QueueDecode(f.data, f.size, TextureLoad_ImageDecoded, user, false, &decoder)) --r->outstanding;
+            if (TextureLoad_QueueDecode(f.data, f.size, TextureLoad_ImageDecoded, user, false, &decoder)) continue;
+            --r->outstanding;
+            static const char* const kKinds[] = {"PNG", "QIOF", "GIF", "JPEG"};
+            if (decoder >= 1 && decoder <= 4)
+                ErrorConsole_Output("sprite_add_ext() - couldn't decompress %s\n", kKinds[decoder - 1]);
         }
         r->state = 5;
         break;
     }
     case 5:
-        if (r->outstanding.load() <= 0) r->state = 6;
+        if (r->outstanding.load() > 0) break;
+        // A file that was read but gave no pixels (unknown kind, no job, bad data): decoding failed.
+        if (std::any_of(r->files.begin(), r->files.end(), [](const ImageLoadRequest::File& f) { return f.data && !f.pixels; }))
+            r->state = 14;
+        else
+            r->state = 6;
         break;
     case 6:
         if (TextureLoad_ImageStopped(r)) break;

@@ -13,6 +13,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/PNG_Write.h"
+#include "graphics/Texture_Groups.h"
 #include "objects/Function_ObjectAssets.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -370,12 +371,19 @@ int32_t SpriteFn_FrameTexture(CSprite* s, int32_t frame)
     return t.entry ? t.entry->texturePage : t.textureId;
 }
 
+// Makes each frame's page resident; the group of the last page made resident
+// then reports its new status at once.
 void SpriteFn_PrefetchFrames(CSprite* s)
 {
+    int32_t group = -1;
     for (int32_t i = 0; i < s->m_frameCount; ++i) {
         CTexture* t = GR_Texture_Get(SpriteFn_FrameTexture(s, i));
-        if (t != nullptr && !t->borrowed && t->texture != nullptr) GR_Texture_Prefetch(t->texture);
+        if (t != nullptr && !t->borrowed && t->texture != nullptr) {
+            group = t->group;
+            GR_Texture_Prefetch(t->texture);
+        }
     }
+    TextureGroup_UpdateStatus(group);
 }
 
 void SpriteFn_FlushFrames(CSprite* s)

@@ -1,13 +1,23 @@
 #include "sprites/Sprite_Files.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_TextureDecode.h"
+#include "graphics/Graphics_TextureTable.h"
+#include "graphics/Texture_LoadManager.h"
+#include "library/DsMap.h"
+#include "objects/Event_Kinds.h"
 #include "objects/Function_ObjectAssets.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+#include "services/Async_Queue.h"
+#include "services/Http_Requests.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -52,6 +62,51 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
     return ok;
 }
 
+// What a sprite_add / sprite_replace download carries to its end.
+struct SpriteAddRequest {
+    int32_t sprite;
+    int32_t frames;
+    int32_t xOrigin, yOrigin;
+    bool precise, removeBackground, smooth;
+};
+
+void SpriteAdd_FreeRequest(HTTP_REQ_CONTEXT* record)
+{
+    delete static_cast<SpriteAddRequest*>(record->m_userData);
+    record->m_userData = nullptr;
+}
+
+// A finished download (main thread, from the asynchronous step): the image
+// event goes out whatever follows ("status" -1 for an empty body); a 200
+// answer holding an image fills the sprite.
+int32_t SpriteAdd_OnHttpImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad)
+{
+    const auto* request = static_cast<const SpriteAddRequest*>(user);
+    const char* url = record->m_url ? record->m_url : "";
+    const bool empty = record->m_data == nullptr || record->m_received <= 0;
+    const char* noText = nullptr;
+    *asyncLoad = DsMap_CreateWithPairs(4, "filename", 0.0, url, "id", double(request->sprite), noText, "http_status",
+                                       double(record->m_httpStatus), noText, "status", empty ? -1.0 : 0.0, noText);
+    CSprite* sprite = Sprite_Data(request->sprite);
+    if (record->m_httpStatus != 200 || empty || sprite == nullptr) return ASYNC_IMAGE_LOADED;
+    int32_t w = -1, h = -1;
+    uint8_t* pixels = SpriteFiles_Decode(record->m_data, record->m_received, request->smooth, &w, &h);
+    if (pixels == nullptr || !sprite->LoadFromPixels(pixels, w, h, request->frames, request->precise,
+                                                     request->removeBackground, request->smooth, request->xOrigin,
+                                                     request->yOrigin))
+        ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", url);
+    MEM_FREE(pixels);
+    Run_MarkSpriteUsersDirty(request->sprite);
+    return ASYNC_IMAGE_LOADED;
+}
+
+// Starts the download that fills the sprite at the index.
+void SpriteAdd_StartDownload(const char* url, const SpriteAddRequest& request)
+{
+    g_HttpErrorLog = true;
+    HTTP_Get(url, SpriteAdd_OnHttpImage, SpriteAdd_FreeRequest, new SpriteAddRequest(request));
+}
+
 }  // namespace
 
 bool CSprite::LoadFromPixels(const uint8_t* rgba, int32_t w, int32_t h, int32_t frames, bool precise,
@@ -79,8 +134,10 @@ int32_t Sprite_AddFromFile(const char* fileName, int32_t frames, bool precise, b
 {
     if (fileName == nullptr) return -1;
     if (SpriteFiles_IsRemote(fileName)) {
-        ErrorConsole_Output("sprite_add: loading from an address is not supported (%s)\n", fileName);
-        return -1;
+        // The slot exists (empty) at once; the download fills it.
+        const int32_t index = Sprite_Add(new CSprite());
+        SpriteAdd_StartDownload(fileName, {index, frames, xOrigin, yOrigin, precise, removeBackground, smooth});
+        return index;
     }
     auto* sprite = new CSprite();
     const int32_t index = Sprite_Add(sprite);
@@ -91,9 +148,139 @@ int32_t Sprite_AddFromFile(const char* fileName, int32_t frames, bool precise, b
     return index;
 }
 
-int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool)
+namespace {
+
+// Copies a name for a request file (MEM_ALLOC, freed with the request).
+char* SpriteAddExt_CopyName(const char* name)
 {
-    return Sprite_AddFromFile(fileName, frames, false, false, false, xOrigin, yOrigin);
+    const size_t n = strlen(name) + 1;
+    char* copy = static_cast<char*>(MEM_ALLOC(n));
+    memcpy(copy, name, n);
+    return copy;
+}
+
+// The image-loaded event of a load that never reached the load manager.
+void SpriteAddExt_PostFailure(const char* name, int32_t status)
+{
+    const char* noText = nullptr;
+    const int32_t map = DsMap_CreateWithPairs(4, "filename", 0.0, name, "id", -1.0, noText, "http_status", 0.0, noText,
+                                              "status", double(status), noText);
+    Async_PostEvent(map, ASYNC_IMAGE_LOADED);
+}
+
+// Each frame's page entry is cropped to its opaque pixels (a frame without any
+// keeps its whole entry), and the sprite's box is the union of those crops,
+// in frame coordinates.
+void SpriteAddExt_CropFrames(CSprite* sprite, const uint8_t* rgba, int32_t w, int32_t h, int32_t frames)
+{
+    const int32_t fw = w / frames;
+    int32_t left = INT32_MAX, right = -1, top = INT32_MAX, bottom = -1;
+    for (int32_t i = 0; i < frames; ++i) {
+        int32_t x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < fw; ++x) {
+                if (rgba[(size_t(y) * size_t(w) + size_t(i * fw + x)) * 4 + 3] == 0) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        if (x1 < 0) continue;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+        if (size_t(i) >= sprite->m_ownedEntries.size()) continue;
+        TPageEntry& e = sprite->m_ownedEntries[size_t(i)];
+        e.sourceX = e.targetX = int16_t(x0);
+        e.sourceY = e.targetY = int16_t(y0);
+        e.sourceWidth = e.targetWidth = int16_t(x1 - x0 + 1);
+        e.sourceHeight = e.targetHeight = int16_t(y1 - y0 + 1);
+    }
+    if (right < 0) return;
+    sprite->m_bboxLeft = float(left);
+    sprite->m_bboxRight = float(right);
+    sprite->m_bboxTop = float(top);
+    sprite->m_bboxBottom = float(bottom);
+}
+
+// Rebuilds the sprite from the decoded strip (main thread, from the load
+// manager's step): frames side by side, the file's alpha kept, collisions by
+// box; with prefetch (creation value 2) the new textures go to the GPU at once.
+bool SpriteAddExt_Apply(ImageLoadRequest* r)
+{
+    CSprite* sprite = Sprite_Data(r->sprite);
+    if (sprite == nullptr || r->files.empty() || r->files[0].pixels == nullptr) return false;
+    const ImageLoadRequest::File& f = r->files[0];
+    const int32_t frames = r->frameCount > 0 ? r->frameCount : 1;
+    if (!sprite->LoadFromPixels(f.pixels, f.width, f.height, frames, false, false, false, r->create[0], r->create[1]))
+        return false;
+    SpriteAddExt_CropFrames(sprite, f.pixels, f.width, f.height, frames);
+    if (r->create[2] == 2) {
+        for (int32_t id : sprite->m_textures) {
+            CTexture* t = GR_Texture_GetLoaded(id);
+            if (t != nullptr && t->texture != nullptr) GR_Texture_Prefetch(t->texture);
+        }
+    }
+    Run_MarkSpriteUsersDirty(r->sprite);
+    return true;
+}
+
+// A download's end (main thread, from the asynchronous step): the body goes to
+// the request for decoding, or the request fails with the HTTP status. The
+// load manager posts the event, the HTTP layer none.
+int32_t SpriteAddExt_OnHttp(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
+{
+    const int32_t id = int32_t(reinterpret_cast<intptr_t>(user));
+    MutexGuard guard(g_TextureLoadManager.Lock());
+    ImageLoadRequest* r = g_TextureLoadManager.FindRequest(id);
+    if (r == nullptr || r->state != 1 || r->files.empty()) return -1;
+    r->httpStatus = record->m_httpStatus;
+    if (r->cancelled) {
+        r->state = 8;  // the sprite was deleted meanwhile: "status" -2
+        return -1;
+    }
+    if (record->m_httpStatus != 200 || record->m_data == nullptr || record->m_received <= 0 || !Sprite_Exists(r->sprite)) {
+        r->state = 13;
+        return -1;
+    }
+    ImageLoadRequest::File& f = r->files[0];
+    f.data = static_cast<uint8_t*>(MEM_ALLOC(size_t(record->m_received)));
+    memcpy(f.data, record->m_data, size_t(record->m_received));
+    f.size = record->m_received;
+    r->state = 4;
+    return -1;
+}
+
+}  // namespace
+
+int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch)
+{
+    if (fileName == nullptr) return -1;
+    const bool remote = SpriteFiles_IsRemote(fileName);
+    if (!remote && !LoadSave_SaveFileExists(fileName) && !LoadSave_BundleFileExists(fileName)) {
+        SpriteAddExt_PostFailure(fileName, -3);
+        return -1;
+    }
+    const int32_t index = Sprite_Add(new CSprite());
+    auto* r = TextureLoadRequest_Init(new ImageLoadRequest(), fileName, index, frames == 0 ? 1 : frames, xOrigin,
+                                      yOrigin, prefetch ? 2 : 1);
+    r->files.push_back(ImageLoadRequest::File{SpriteAddExt_CopyName(fileName)});
+    r->apply = SpriteAddExt_Apply;
+    const int32_t id = r->id;
+    g_TextureLoadManager.AddImageRequest(r);
+    if (!remote) {
+        // The manager reads the file (save area first, then the bundle) and decodes it on the workers.
+        MutexGuard guard(g_TextureLoadManager.Lock());
+        r->state = 2;
+        return index;
+    }
+    g_HttpErrorLog = true;
+    if (!HTTP_Get(fileName, SpriteAddExt_OnHttp, nullptr, reinterpret_cast<void*>(intptr_t(id)))) {
+        MutexGuard guard(g_TextureLoadManager.Lock());
+        if (ImageLoadRequest* queued = g_TextureLoadManager.FindRequest(id)) queued->state = 13;
+    }
+    return index;
 }
 
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool removeBackground,
@@ -102,7 +289,8 @@ bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool pr
     CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr || fileName == nullptr) return false;
     if (SpriteFiles_IsRemote(fileName)) {
-        ErrorConsole_Output("sprite_replace: loading from an address is not supported (%s)\n", fileName);
+        // The download replaces the frames later; the answer now is false.
+        SpriteAdd_StartDownload(fileName, {index, frames, xOrigin, yOrigin, precise, removeBackground, smooth});
         return false;
     }
     const bool ok = SpriteFiles_Load(sprite, fileName, frames, precise, removeBackground, smooth, xOrigin, yOrigin);

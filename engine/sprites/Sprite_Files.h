@@ -6,13 +6,18 @@
 #include <cstdint>
 
 // A new sprite from the file; -1 (and no new slot) when it cannot be read or
-// decoded.
+// decoded. An "http://" or "https://" address gives a new, empty sprite at
+// once that the download fills; it posts the image-loaded event (60).
 int32_t Sprite_AddFromFile(const char* fileName, int32_t frames, bool precise, bool removeBackground, bool smooth,
                            int32_t xOrigin, int32_t yOrigin);
-// The loading behind sprite_add_ext: the file's alpha is kept, collisions are
-// by box. Loads at once for now; the index of the new sprite or -1.
+// The loading behind sprite_add_ext: the index of a new, empty sprite at once;
+// the texture load manager reads (or downloads) and decodes the file and fills
+// the sprite later, posting the image-loaded event (60). The file's alpha is
+// kept, collisions are by box; prefetch puts the textures on the GPU at once.
+// A local file found nowhere posts "status" -3 with "id" -1 and gives -1.
 int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int32_t yOrigin, bool prefetch);
 // Refills the sprite at the index from the file and marks its users dirty;
-// false when the slot is empty or the file cannot be read or decoded.
+// false when the slot is empty or the file cannot be read or decoded. An
+// address starts a download that refills the sprite later (false now).
 bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool precise, bool removeBackground,
                     bool smooth, int32_t xOrigin, int32_t yOrigin);

@@ -9,6 +9,7 @@
 
 #include "core/Form.h"
 #include "core/Header.h"
+#include "graphics/Texture_LoadManager.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
@@ -175,6 +176,8 @@ bool Sprite_Delete(int32_t index)
 {
     CSprite* s = Sprite_Data(index);
     if (s == nullptr) return false;
+    // A load still on its way reports "status" -2 instead of filling the empty slot.
+    g_TextureLoadManager.FindRequestForSprite(index);
     SpriteTable& t = SpriteTable_Get();
     std::string& name = t.names[static_cast<size_t>(index)];
     auto it = t.byName.find(name);

@@ -5,14 +5,11 @@
 #include "Game_AssetIds.h"
 #include "stages/Stage_Desc.h"
 #include "stages/Stage_Parts.h"
+#include "stages/Stage_Tables.h"
 
 namespace {
 
 constexpr int32_t kStage1BossWavePeriod = 800;
-
-const StageBand kStage1Bands[] = {
-    {4160, 4800}, {3520, 4160}, {2880, 3520}, {2240, 2880}, {1600, 2240}, {960, 1600}, {360, 960},
-};
 
 const StageCarrier kStage1Carriers[] = {
     {4744, 224, false}, {3944, 416, false}, {3304, 224, false}, {2568, 416, false},
@@ -76,8 +73,8 @@ const StageDesc kStage1 = {
     .f3Row = nullptr,
     .alarms = {{"txs_Object_obj_level_1_Alarm_0", Stage1_MiniBoss}, {nullptr, nullptr}, {nullptr, nullptr}},
     .onCreate = Stage1_Create,
-    .bands = kStage1Bands,
-    .bandCount = std::size(kStage1Bands),
+    .bands = kStageBandsTo4800,
+    .bandCount = std::size(kStageBandsTo4800),
     .top = 360,
     .carriers = kStage1Carriers,
     .carrierCount = std::size(kStage1Carriers),

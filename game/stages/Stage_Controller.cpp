@@ -42,21 +42,11 @@ void Stage_CreateOn(GameCtx& c, const GameValue& x, const GameValue& y, const RV
     if (raised) With(c, id, [](GameCtx& w) { Self<"depth">(w) = -10; });
 }
 
-// Two enemies of a kind at x 256 and 384 on the view's top edge.
-void Stage_CreatePair(GameCtx& c, const GameValue& kind, bool raised)
-{
-    Stage_CreateOn(c, 256, Global<"y_camera_begin">(c), Str<"enemies">(), kind, raised);
-    Stage_CreateOn(c, 384, Global<"y_camera_begin">(c), Str<"enemies">(), kind, raised);
-}
-
 bool Stage_PairGuardClear(GameCtx& c, const StageDesc& d)
 {
-    return !Stage_Exists(c, d.pairGuard[0]) && !Stage_Exists(c, d.pairGuard[1]);
-}
-
-void Stage_Log(GameCtx& c, const RValue* prefix, const GameValue& at)
-{
-    Call<"show_debug_message">(c, GameValue(prefix) + Call<"string">(c, at));
+    for (int32_t guard : d.pairGuard)
+        if (guard >= 0 && Stage_Exists(c, guard)) return false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -128,10 +118,8 @@ void Stage_Carriers(GameCtx& c, const StageDesc& d)
 void Stage_ChallengePair(GameCtx& c, const StageDesc& d, const StageRow& row)
 {
     if (!(Global<"player_rank">(c) > 10) || !Stage_PairGuardClear(c, d)) return;
-    if ((row.flags & kStageRowPairWallTest) &&
-        (Global<"pause">(c) || Call<"instance_find">(c, obj_wall, 0) != GameValue(kStageNoone)))
-        return;
-    Stage_CreatePair(c, row.pair, d.pairDepth);
+    if ((row.flags & kStageRowPairWallTest) && (Global<"pause">(c) || StageWall_Present(c, d))) return;
+    StagePair_Create(c, d, row.pair, d.pairDepth);
 }
 
 void Stage_RankEnemy(GameCtx& c, const StageDesc& d)
@@ -147,9 +135,9 @@ void Stage_RunRow(GameCtx& c, const StageDesc& d, const StageRow& row, const Gam
     if (row.primary == 0 && (row.flags & kStageRowRankEnemy) && !Global<"is_check_point">(c)) Stage_RankEnemy(c, d);
     if (row.primary != 0) {
         if (Global<"is_check_point">(c)) {
-            Stage_Log(c, Str<"[x] ">(), at);
+            StageLog_Line(c, Str<"[x] ">(), at);
         } else {
-            Stage_Log(c, Str<"[+] ">(), at);
+            StageLog_Line(c, Str<"[+] ">(), at);
             if (row.pair >= 0) Stage_ChallengePair(c, d, row);
             if (row.flags & kStageRowRankEnemy) Stage_RankEnemy(c, d);
             Global<"primary_wave">(c) = row.primary;
@@ -160,10 +148,10 @@ void Stage_RunRow(GameCtx& c, const StageDesc& d, const StageRow& row, const Gam
     if (row.secondary != 0) {
         const bool suffixed = d.secondaryLog == StageSecondaryLog::kSuffixed;
         if (Global<"is_check_point_secondary">(c)) {
-            if (suffixed) Stage_Log(c, Str<"[x]s ">(), at);
+            if (suffixed) StageLog_Line(c, Str<"[x]s ">(), at);
         } else {
-            if (suffixed) Stage_Log(c, Str<"[+]s ">(), at);
-            else if (row.flags & kStageRowLogSecondaryStart) Stage_Log(c, Str<"[+] ">(), at);
+            if (suffixed) StageLog_Line(c, Str<"[+]s ">(), at);
+            else if (row.flags & kStageRowLogSecondaryStart) StageLog_Line(c, Str<"[+] ">(), at);
             Global<"secondary_wave">(c) = row.secondary;
             Global<"is_check_point_secondary">(c) = true;
         }
@@ -244,9 +232,13 @@ void Stage_CensusAndExtra(GameCtx& c, const StageDesc& d)
             Stage_CreateOn(c, 320, Global<"y_camera_begin">(c), Str<"enemies">(), d.extraSingle, true);
         return;
     }
+    if (d.extraPair >= 0) {
+        if (!Stage_Exists(c, d.extraPair)) StagePair_Create(c, d, d.extraPair, d.pairDepth);
+        return;
+    }
     const GameValue number = Call<"choose">(c, d.extraKinds[0], d.extraKinds[1]);
     const GameValue kind = Call<"asset_get_index">(c, GameValue(Str<"obj_enemy_">()) + Call<"string">(c, number));
-    if (Stage_PairGuardClear(c, d)) Stage_CreatePair(c, kind, true);
+    if (Stage_PairGuardClear(c, d)) StagePair_Create(c, d, kind, true);
 }
 
 void Stage_Credits(GameCtx& c)
@@ -333,6 +325,18 @@ void StageCarrier_Create(GameCtx& c, const GameValue& x, const GameValue& y)
 {
     Call<"instance_create_layer">(c, x, y, Str<"battlefield">(), obj_power_up);
     Call<"instance_create_layer">(c, x, y, Str<"battlefield">(), obj_power_up_effect);
+}
+
+void StageLog_Line(GameCtx& c, const RValue* prefix, const GameValue& at)
+{
+    Call<"show_debug_message">(c, GameValue(prefix) + Call<"string">(c, at));
+}
+
+void StagePair_Create(GameCtx& c, const StageDesc& d, const GameValue& kind, bool raised)
+{
+    const RValue* layer = d.pairLayer ? d.pairLayer() : Str<"enemies">();
+    Stage_CreateOn(c, d.pairX[0], Global<"y_camera_begin">(c), layer, kind, raised);
+    Stage_CreateOn(c, d.pairX[1], Global<"y_camera_begin">(c), layer, kind, raised);
 }
 
 int32_t StageRewind_Apply(const StageDesc& d, double counter)

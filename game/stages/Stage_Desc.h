@@ -90,54 +90,64 @@ struct StageDesc {
     const char* escRow;
     const char* f1Row;
     const char* f4Row;
-    const char* f3Row;  // nullptr: no F3 key (stages 1 to 4)
-    StageEventRow alarms[3];
+    const char* f3Row = nullptr;  // nullptr: no F3 key (stages 1 to 4)
+    StageEventRow alarms[3] = {};
 
     // Create: stage variables and alarms, after the common variables.
-    StageHook onCreate;
+    StageHook onCreate = nullptr;
 
     // Scrolling stages: the ladder (tested in order), the top of the room,
     // the carriers and the ship's start position on a new stage.
-    const StageBand* bands;
-    size_t bandCount;
-    int32_t top;
-    const StageCarrier* carriers;
-    size_t carrierCount;
-    int32_t startShipY;
+    const StageBand* bands = nullptr;
+    size_t bandCount = 0;
+    int32_t top = 0;
+    const StageCarrier* carriers = nullptr;
+    size_t carrierCount = 0;
+    int32_t startShipY = 0;
 
     // Wave rows, in the order of the stage's switch.
-    const StageRow* rows;
-    size_t rowCount;
-    StageSecondaryLog secondaryLog;
-    // Challenge pairs: made only while none of these two objects exists.
-    int32_t pairGuard[2];
-    bool pairDepth;        // the pair's instances get depth -10
-    int32_t rankEnemy;     // the single enemy of kStageRowRankEnemy rows (player_rank >= 10)
+    const StageRow* rows = nullptr;
+    size_t rowCount = 0;
+    StageSecondaryLog secondaryLog = StageSecondaryLog::kNone;
+    // Challenge pairs: made only while none of these two objects exists (-1:
+    // no object).
+    int32_t pairGuard[2] = {-1, -1};
+    bool pairDepth = false;  // the pair's instances get depth -10
+    int32_t rankEnemy = -1;  // the single enemy of kStageRowRankEnemy rows (player_rank >= 10)
 
     // Fixed-camera stages: parallax layers, the counter's rewind after a new
     // ship (segments in order, `rewindAbove` past the last), the boss the
     // controller creates at `bossAt`.
-    const StageParallax* parallax;
-    size_t parallaxCount;
-    const StageRewind* rewinds;
-    size_t rewindCount;
-    int32_t rewindAbove;
-    int32_t bossAt;
-    int32_t bossObject;  // -1: the boss is placed in the room
+    const StageParallax* parallax = nullptr;
+    size_t parallaxCount = 0;
+    const StageRewind* rewinds = nullptr;
+    size_t rewindCount = 0;
+    int32_t rewindAbove = 0;
+    int32_t bossAt = 0;
+    int32_t bossObject = -1;  // -1: the boss is placed in the room
 
-    int32_t bossMusic;
+    int32_t bossMusic = 0;
     // Boss-fight timers of the stage, right after the boss trigger.
-    StageHook bossTimers;
+    StageHook bossTimers = nullptr;
 
     // The extra enemies the census calls in: a pair of obj_enemy_<n>, n =
     // choose(extraKinds) (while neither pairGuard object exists) or, with
-    // extraSingle set, one of that object.
-    int32_t extraKinds[2];
-    int32_t extraSingle;  // -1: a pair
+    // extraSingle set, one of that object, or with extraPair set, a pair of
+    // that object while none of it exists.
+    int32_t extraKinds[2] = {-1, -1};
+    int32_t extraSingle = -1;
     // Fixed-camera stages: the census runs only when this allows (nullptr: always).
-    StageGate censusGate;
+    StageGate censusGate = nullptr;
 
-    int32_t faderDepth;
+    int32_t faderDepth = -999;
+
+    // Where the challenge and extra pairs come: x of the two, on the view's
+    // top edge, on this layer (nullptr: "enemies").
+    int32_t pairX[2] = {256, 384};
+    StageText pairLayer = nullptr;
+    int32_t extraPair = -1;
+    // The wall whose presence holds back the wall-tested set pieces (-1: none).
+    int32_t wallObject = -1;
 };
 
 // The controller's event functions for the description's rows.
@@ -162,6 +172,37 @@ int32_t StageRewind_Apply(const StageDesc& d, double counter);
 void StageMiniBoss_GrowIn(GameCtx& c);
 // instance_create_layer of an object on "battlefield" and then of its glow.
 void StageCarrier_Create(GameCtx& c, const GameValue& x, const GameValue& y);
+// A trigger line: the prefix and the progress value.
+void StageLog_Line(GameCtx& c, const RValue* prefix, const GameValue& at);
+// Two of a kind on the view's top edge, where the stage's pairs come.
+void StagePair_Create(GameCtx& c, const StageDesc& d, const GameValue& kind, bool raised);
+
+// ---------------------------------------------------------------------------
+// Set pieces and alarm bodies several stages share (Stage_SetPieces.cpp).
+
+// Create: the mini-boss and side alarms, with a side trio its first side
+// (left), and with `carrier` the item-carrier alarm by player_rank.
+void StageCreate_Alarms(GameCtx& c, int32_t miniBoss, int32_t side, bool trio, bool carrier);
+// A wall of the stage's kind stands.
+bool StageWall_Present(GameCtx& c, const StageDesc& d);
+// The wall pair: one mirrored at the view's top, one 300 px above it.
+void StageWall_PlacePair(GameCtx& c, const StageDesc& d);
+// The mini-boss that drops in 32 px above the view on the playfield's left.
+void StageMiniBoss_DropIn(GameCtx& c);
+// Alarm 0 of the climbing stages 4 and 6.
+void StageAlarm_GrowInMiniBoss(GameCtx& c, const StageDesc& d);
+// Alarm 0 of the fixed-camera stages.
+void StageAlarm_DropInMiniBoss(GameCtx& c, const StageDesc& d);
+// Alarm 1: three obj_enemy_7 beside the playfield, sides alternating.
+void StageAlarm_SideTrio(GameCtx& c, const StageDesc& d);
+// Alarm 1: two of a kind at x0 and x1 on the view's top edge.
+void StageAlarm_SidePair(GameCtx& c, int32_t object, const GameValue& x0, const GameValue& x1);
+// Alarm 1 of stages 4 and 5: obj_enemy_18 32 px inside the playfield's edges.
+void StageAlarm_InnerSidePair(GameCtx& c, const StageDesc& d);
+// Alarm 2 of the fixed-camera stages: a carrier from the top centre.
+void StageAlarm_Carrier(GameCtx& c, const StageDesc& d);
+// The fixed-camera census runs while no wall stands and no boss fight is on.
+bool StageCensus_FixedGate(GameCtx& c, const StageDesc& d);
 
 // ---------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "graphics/Function_Graphics.h"
+#include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "objects/Instance.h"
 #include "sprites/Sprite_Bitmap.h"

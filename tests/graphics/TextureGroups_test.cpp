@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "rooms/Background.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
+#include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {
@@ -292,6 +294,23 @@ TEST_F(TextureGroupsTest, EmptyGroupIsFetchedAndEscapingFolderIsRefused)
     EXPECT_NE(capture.error.m_text.find("page files must stay inside the game's folder"), std::string::npos);
 }
 
+// sprite_prefetch makes the frame's page resident and its group reports
+// fetched at once.
+TEST_F(TextureGroupsTest, SpritePrefetchUpdatesTheGroupStatus)
+{
+    const int32_t sprite = Sprite_Find("spr_fallback");
+    ASSERT_GE(sprite, 0);
+    TPageEntry* entry = Sprite_Data(sprite)->GetTPE(0).entry;
+    ASSERT_NE(entry, nullptr);
+    const int16_t page = entry->texturePage;
+    entry->texturePage = int16_t(PageId(0));  // the frame now lies on the "default" group's page
+    TextureGroup_UpdateStatus(Group("default"));
+    ASSERT_EQ(Status("default"), 2);
+    EXPECT_EQ(CallBuiltin("sprite_prefetch", {Num(sprite)}).val, 0);
+    EXPECT_EQ(Status("default"), 3);
+    entry->texturePage = page;
+}
+
 // An image request cancelled before its files are read posts "status" -2.
 TEST_F(TextureGroupsTest, CancelledImageRequestPostsStatusMinusTwo)
 {
@@ -312,6 +331,55 @@ TEST_F(TextureGroupsTest, CancelledImageRequestPostsStatusMinusTwo)
     RValue_Release(&key);
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->value.val, -2);
+}
+
+// The debug list: title, heads and one line per group that is not the
+// engine's own, the status column past the widest name.
+TEST_F(TextureGroupsTest, DebugListShowsEveryGroupsStatus)
+{
+    struct Line {
+        float x, y;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    TextureGroupDebugText out;
+    out.user = &lines;
+    out.lineHeight = 12;
+    out.draw = [](float x, float y, const char* text, uint32_t outline, uint32_t fill, void* user) {
+        EXPECT_EQ(outline, 0xFF000000u);
+        EXPECT_EQ(fill, 0xFFFFFFFFu);
+        static_cast<std::vector<Line>*>(user)->push_back({x, y, text});
+    };
+    // 10 pixels a character: the engine's own group is not listed, but its
+    // name (37 characters) is the widest and places the status column.
+    out.width = [](const char* text, void*) { return 10.0f * float(strlen(text)); };
+    g_TextureGroups.push_back(TextureGroup{});
+    g_TextureGroups.back().name = "__ZB__internal_group_with_a_long_name";
+    g_TextureGroups[size_t(Group("default"))].fetched = true;
+    ASSERT_EQ(CallBuiltin("texturegroup_load", {Str("ext")}).val, 0);
+
+    TextureGroup_DrawDebugInfo(out);
+    const std::vector<std::string> expected = {"Texture Group Info", "Name:", "Status:", "default", "Fetched", "ext",
+                                               "Loading", "missing", "Unloaded", "empty", "Unloaded", "escape",
+                                               "Unloaded"};
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].text, expected[i]) << i;
+    EXPECT_EQ(lines[0].x, 10);
+    EXPECT_EQ(lines[0].y, 100);
+    EXPECT_EQ(lines[1].y, 124);
+    EXPECT_EQ(lines[2].x, 400);  // 10 + max(200, 370 + 20)
+    EXPECT_EQ(lines[11].x, 10);
+    EXPECT_EQ(lines[11].y, 136 + 4 * 12);
+    EXPECT_EQ(lines[12].x, 400);
+    EXPECT_STREQ(TextureGroup_DebugStatus(99), "Unknown");
+    ASSERT_TRUE(Pump([&] { return Status("ext") == 3; }));
+    EXPECT_STREQ(TextureGroup_DebugStatus(Group("ext")), "Fetched");
+    // Short names only ("missing", 70): the column stays at 10 + 200.
+    g_TextureGroups.pop_back();
+    lines.clear();
+    TextureGroup_DrawDebugInfo(out);
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(lines[2].x, 210);
 }
 
 TEST_F(TextureGroupsTest, SpriteTextureAndTileSetInformation)

@@ -2,11 +2,18 @@
 // game with one sprite of the data file and sprites made at run time: saving
 // strips and frames as PNG files, adding from files and surfaces, copies,
 // merges, deletes, the getters and setters, and prefetch and flush.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
@@ -15,12 +22,19 @@
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Variable.h"
+#include "graphics/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_TextureDecode.h"
 #include "graphics/Graphics_TextureTable.h"
 #include "graphics/PNG_Write.h"
+#include "graphics/Texture_LoadManager.h"
+#include "library/DsMap.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Event_Steps.h"
+#include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "services/Async_Queue.h"
 #include "sprites/Sprite_NineSlice.h"
 
 namespace {
@@ -222,9 +236,6 @@ TEST_F(SpriteAssetTest, AddReplaceAndDeleteFromFiles)
     const CSprite* k = Sprite_Data(keyed.Index());
     EXPECT_EQ(k->m_bitmaps[0].Alpha(0, 0), 0u);
     EXPECT_EQ(k->m_bitmaps[0].Alpha(20, 0), 255u);
-
-    SV ext = Call("sprite_add_ext", {SV("strip.png"), SV(2), SV(0), SV(0), SV(true)});
-    EXPECT_EQ(Call("sprite_get_width", {ext}).Num(), 20);
 
     EXPECT_EQ(Call("sprite_replace", {added, SV("strip.png"), SV(2), SV(0), SV(0), SV(0), SV(0)}).Num(), 1);
     EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 20);
@@ -458,6 +469,309 @@ TEST_F(SpriteAssetTest, NineSliceStructsActOnTheSprite)
                   ds_test::CallRow("sprite_get_nineslice", {Ref(s), SV(1)});
               }),
               "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+}
+
+// ---- sprite_add_ext: asynchronous loads through the texture load manager ----------------------
+
+struct ImageEvent {
+    std::string filename;
+    double id = 0, httpStatus = 0, status = 0;
+};
+std::vector<ImageEvent> g_imageEvents;
+
+SV AddExtMapValue(int32_t map, const char* key)
+{
+    SV out;
+    SV k(key);
+    if (CDS_Map* m = DsMap_Get(map))
+        if (DsMapEntry* e = m->Find(&k.v)) RValue_Assign(&out.v, &e->value);
+    return out;
+}
+
+void AddExtRecordEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != ASYNC_IMAGE_LOADED) return;
+    const int32_t m = g_AsyncLoadMap;
+    SV name = AddExtMapValue(m, "filename");
+    g_imageEvents.push_back({name.Kind() == VALUE_STRING ? name.Text() : "", AddExtMapValue(m, "id").Num(),
+                             AddExtMapValue(m, "http_status").Num(), AddExtMapValue(m, "status").Num()});
+}
+
+// Answers every connection on a loopback port with one fixed HTTP response.
+struct AddExtServer {
+    int listener = -1;
+    int port = 0;
+    std::string response;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    explicit AddExtServer(std::string reply) : response(std::move(reply))
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        listen(listener, 4);
+        thread = std::thread([this] {
+            for (;;) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0 || stop) {
+                    if (c >= 0) close(c);
+                    return;
+                }
+                char head[2048];
+                std::string got;
+                while (got.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t r = recv(c, head, sizeof head, 0);
+                    if (r <= 0) break;
+                    got.append(head, size_t(r));
+                }
+                send(c, response.data(), response.size(), MSG_NOSIGNAL);
+                close(c);
+            }
+        });
+    }
+    ~AddExtServer()
+    {
+        stop = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        thread.join();
+    }
+    std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+std::string AddExtReply(int status, const std::vector<uint8_t>& body)
+{
+    std::string r = "HTTP/1.0 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    r.append(body.begin(), body.end());
+    return r;
+}
+
+class SpriteAddExtTest : public SpriteAssetTest {
+protected:
+    JobManager jobs;
+    JobManager* previousJobs = nullptr;
+    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    std::vector<uint8_t> stripPNG;
+
+    void SetUp() override
+    {
+        SpriteAssetTest::SetUp();
+        jobs.Init(2);
+        jobs.StartWorkers();
+        previousJobs = g_pJobManager;
+        g_pJobManager = &jobs;
+        previousDispatch = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = AddExtRecordEvent;
+        g_imageEvents.clear();
+        Async_ClearRequests();
+        if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        // A 40 x 8 strip: opaque columns 4-9 in frame 0 (rows 2-5), the rest clear.
+        std::vector<uint32_t> strip(40 * 8, 0);
+        for (int32_t y = 2; y <= 5; ++y)
+            for (int32_t x = 4; x <= 9; ++x) strip[size_t(y) * 40 + x] = kStripColours[0];
+        strip[size_t(7) * 40 + 25] = kStripColours[2];  // frame 1 (columns 20-39) at x 5, y 7
+        ASSERT_TRUE(PNG_WriteFile((dir + "/save/ext.png").c_str(), reinterpret_cast<const uint8_t*>(strip.data()), 40, 8));
+        int32_t size = 0;
+        uint8_t* bytes = LoadSave_ReadFile((dir + "/save/ext.png").c_str(), &size);
+        ASSERT_NE(bytes, nullptr);
+        stripPNG.assign(bytes, bytes + size);
+        MEM_FREE(bytes);
+        FILE* f = fopen((dir + "/save/notes.png").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("not an image at all", f);
+        fclose(f);
+    }
+    void TearDown() override
+    {
+        g_TextureLoadManager.Clear();
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = previousDispatch;
+        g_pJobManager = previousJobs;
+        SpriteAssetTest::TearDown();
+    }
+    // Steps the load manager and the asynchronous queue until the file's image event (or 10 s).
+    const ImageEvent* Wait(const std::string& filename)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            g_TextureLoadManager.Update();
+            Http_ProcessResponses();
+            for (const ImageEvent& e : g_imageEvents)
+                if (e.filename == filename) return &e;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ADD_FAILURE() << "no image event for " << filename;
+        return nullptr;
+    }
+};
+
+TEST_F(SpriteAddExtTest, LocalFileFillsTheSpriteLaterAndPostsStatusZero)
+{
+    const int32_t before = Sprite_Count();
+    SV ext = Call("sprite_add_ext", {SV("ext.png"), SV(2), SV(3), SV(1), SV(true)});
+    ASSERT_EQ(ext.Kind(), VALUE_REF);
+    EXPECT_EQ(static_cast<uint32_t>(ext.v.v64 >> 32), REFTYPE_SPRITE);
+    const int32_t index = ext.Index();
+    EXPECT_EQ(index, before);
+    // The slot exists at once, still empty.
+    EXPECT_EQ(Call("sprite_exists", {ext}).Num(), 1);
+    EXPECT_EQ(Call("sprite_get_number", {ext}).Num(), 0);
+
+    const ImageEvent* e = Wait("ext.png");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->id, index);
+    EXPECT_EQ(e->httpStatus, 200);
+    const CSprite* s = Sprite_Data(index);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_frameCount, 2);
+    EXPECT_EQ(s->m_width, 20);
+    EXPECT_EQ(s->m_height, 8);
+    EXPECT_EQ(s->m_xOrigin, 3);
+    EXPECT_EQ(s->m_yOrigin, 1);
+    // The union of the frames' opaque boxes: columns 4-9 and 5, rows 2-7.
+    EXPECT_EQ(s->m_bboxLeft, 4);
+    EXPECT_EQ(s->m_bboxRight, 9);
+    EXPECT_EQ(s->m_bboxTop, 2);
+    EXPECT_EQ(s->m_bboxBottom, 7);
+    ASSERT_EQ(s->m_bitmaps.size(), 2u);
+    EXPECT_EQ(s->m_bitmaps[1].At(5, 7), kStripColours[2]);
+    // Each frame's page entry is cropped to its opaque pixels: columns 4 to 9 give width 6 at target x 4.
+    const TPageEntry* e0 = Sprite_Data(index)->GetTPE(0).entry;
+    ASSERT_NE(e0, nullptr);
+    EXPECT_EQ(e0->targetX, 4);
+    EXPECT_EQ(e0->targetY, 2);
+    EXPECT_EQ(e0->targetWidth, 6);
+    EXPECT_EQ(e0->targetHeight, 4);
+    EXPECT_EQ(e0->boundingWidth, 20);
+    EXPECT_EQ(e0->boundingHeight, 8);
+    const TPageEntry* e1 = Sprite_Data(index)->GetTPE(1).entry;
+    EXPECT_EQ(e1->targetX, 5);
+    EXPECT_EQ(e1->targetWidth, 1);
+    // The cropped frame draws in its place in the frame (origin 3, 1).
+    GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    Sprite_Data(index)->Draw(0, 3, 1, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<uint32_t> drawn = Read(target);
+    EXPECT_EQ(drawn[size_t(2) * W + 4], kStripColours[0]);
+    EXPECT_EQ(drawn[size_t(5) * W + 9], kStripColours[0]);
+    EXPECT_EQ(drawn[size_t(2) * W + 3], RGBA(0, 0, 0));
+    EXPECT_EQ(drawn[size_t(6) * W + 4], RGBA(0, 0, 0));
+    // Prefetch put the textures on the GPU.
+    ASSERT_FALSE(s->m_textures.empty());
+    for (int32_t id : s->m_textures) {
+        const CTexture* t = GR_Texture_GetLoaded(id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_NE(t->texture->flags & 0x80, 0u) << id;
+    }
+    // A frame count of 0 loads the image as one frame.
+    SV whole = Call("sprite_add_ext", {SV("ext.png"), SV(0), SV(0), SV(0), SV(false)});
+    g_imageEvents.clear();
+    ASSERT_NE(Wait("ext.png"), nullptr);
+    EXPECT_EQ(Sprite_Data(whole.Index())->m_frameCount, 1);
+    EXPECT_EQ(Sprite_Data(whole.Index())->m_width, 40);
+}
+
+// Failures reach scripts through the event's status; the sprite count and the
+// slots stay sound.
+TEST_F(SpriteAddExtTest, FailuresPostTheirStatus)
+{
+    // A file found nowhere: -1 at once, no slot, "status" -3 with "id" -1.
+    const int32_t before = Sprite_Count();
+    EXPECT_EQ(Call("sprite_add_ext", {SV("nowhere.png"), SV(1), SV(0), SV(0), SV(false)}).Num(), -1);
+    EXPECT_EQ(Sprite_Count(), before);
+    const ImageEvent* missing = Wait("nowhere.png");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->status, -3);
+    EXPECT_EQ(missing->id, -1);
+    EXPECT_EQ(missing->httpStatus, 0);
+
+    // A file that is no image: decoding failed (-5); the slot stays empty.
+    SV text = Call("sprite_add_ext", {SV("notes.png"), SV(1), SV(0), SV(0), SV(false)});
+    const ImageEvent* bad = Wait("notes.png");
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->status, -5);
+    EXPECT_EQ(bad->id, text.Index());
+    EXPECT_EQ(Sprite_Data(text.Index())->m_frameCount, 0);
+
+    // Deleting the sprite while its load is pending: -2, and nothing fills the empty slot.
+    g_imageEvents.clear();
+    SV gone = Call("sprite_add_ext", {SV("ext.png"), SV(2), SV(0), SV(0), SV(false)});
+    EXPECT_EQ(Call("sprite_delete", {gone}).Num(), 1);
+    const ImageEvent* cancelled = Wait("ext.png");
+    ASSERT_NE(cancelled, nullptr);
+    EXPECT_EQ(cancelled->status, -2);
+    EXPECT_EQ(Sprite_Data(gone.Index()), nullptr);
+}
+
+// Addresses are downloaded through the HTTP layer: a 404 reports "status" -4
+// with the HTTP status; a served image fills the sprite.
+TEST_F(SpriteAddExtTest, DownloadsFromAnAddress)
+{
+    AddExtServer missing(AddExtReply(404, {'n', 'o'}));
+    const std::string lost = missing.Url("/lost.png");
+    SV a = Call("sprite_add_ext", {SV(lost.c_str()), SV(1), SV(0), SV(0), SV(false)});
+    EXPECT_EQ(Call("sprite_exists", {a}).Num(), 1);
+    const ImageEvent* e = Wait(lost);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, -4);
+    EXPECT_EQ(e->httpStatus, 404);
+    EXPECT_EQ(e->id, a.Index());
+
+    AddExtServer served(AddExtReply(200, stripPNG));
+    const std::string url = served.Url("/ext.png");
+    SV b = Call("sprite_add_ext", {SV(url.c_str()), SV(2), SV(0), SV(0), SV(false)});
+    const ImageEvent* ok = Wait(url);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->status, 0);
+    EXPECT_EQ(ok->httpStatus, 200);
+    EXPECT_EQ(Sprite_Data(b.Index())->m_frameCount, 2);
+    EXPECT_EQ(Sprite_Data(b.Index())->m_width, 20);
+}
+
+// sprite_add and sprite_replace on an address: the slot exists at once, the
+// download fills it and posts the image event whatever its answer.
+TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
+{
+    AddExtServer served(AddExtReply(200, stripPNG));
+    const std::string url = served.Url("/strip.png");
+    SV added = Call("sprite_add", {SV(url.c_str()), SV(2), SV(0), SV(0), SV(1), SV(2)});
+    ASSERT_EQ(added.Kind(), VALUE_REF);
+    EXPECT_EQ(Call("sprite_exists", {added}).Num(), 1);
+    EXPECT_EQ(Call("sprite_get_number", {added}).Num(), 0);
+    const ImageEvent* e = Wait(url);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->httpStatus, 200);
+    EXPECT_EQ(e->id, added.Index());
+    EXPECT_EQ(Call("sprite_get_number", {added}).Num(), 2);
+    EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 20);
+    EXPECT_EQ(Call("sprite_get_xoffset", {added}).Num(), 1);
+    EXPECT_EQ(Call("sprite_get_yoffset", {added}).Num(), 2);
+
+    // A 404 answer: the event still goes out, the sprite stays as it was.
+    AddExtServer missing(AddExtReply(404, {'n', 'o'}));
+    const std::string lost = missing.Url("/lost.png");
+    g_imageEvents.clear();
+    EXPECT_EQ(Call("sprite_replace", {added, SV(lost.c_str()), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
+    const ImageEvent* refused = Wait(lost);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->httpStatus, 404);
+    EXPECT_EQ(refused->id, added.Index());
+    EXPECT_EQ(Call("sprite_get_number", {added}).Num(), 2);
+
+    // A body that is no image: reported, the sprite unchanged.
+    AddExtServer text(AddExtReply(200, {'h', 'i'}));
+    const std::string notImage = text.Url("/hi.png");
+    EXPECT_EQ(Call("sprite_replace", {added, SV(notImage.c_str()), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
+    ASSERT_NE(Wait(notImage), nullptr);
+    EXPECT_NE(Errors().find("Failed to decode data in Sprite_Add " + notImage), std::string::npos);
+    EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 20);
 }
 
 }  // namespace

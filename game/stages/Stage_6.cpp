@@ -1,0 +1,62 @@
+// Stage 6: built as stage 4, with its own waves and pairs of obj_enemy_22
+// (the side pair alarm and the extra enemies), and the F3 key.
+#include <iterator>
+
+#include "Game_AssetIds.h"
+#include "stages/Stage_Desc.h"
+#include "stages/Stage_Parts.h"
+#include "stages/Stage_Tables.h"
+
+namespace {
+
+constexpr uint32_t kStage6Rank = kStageRowRankEnemy;
+
+// position, primary, secondary, challenge pair, flags, set pieces
+const StageRow kStage6Rows[] = {
+    {4850, 12, 9, -1, 0, nullptr, nullptr},          {4400, 1, 9, -1, 0, nullptr, nullptr},
+    {3300, 1, 5, -1, kStage6Rank, nullptr, nullptr}, {2800, 12, 5, -1, 0, nullptr, nullptr},
+    {2200, 6, 10, -1, kStage6Rank, nullptr, nullptr}, {1600, 6, 0, -1, 0, nullptr, nullptr},
+    {1100, 12, 9, -1, kStage6Rank, nullptr, nullptr}, {700, 0, 7, -1, 0, nullptr, nullptr},
+    {600, 0, 7, -1, 0, nullptr, nullptr},
+};
+
+void Stage6_Create(GameCtx& c, const StageDesc&) { StageCreate_Alarms(c, 2700, 5400, false, false); }
+
+// Alarm 1: two obj_enemy_22 at fixed x, whether or not some are about.
+void Stage6_SidePair(GameCtx& c, const StageDesc& d) { StageAlarm_SidePair(c, obj_enemy_22, d.pairX[0], d.pairX[1]); }
+
+const StageDesc kStage6 = {
+    .stage = 6,
+    .family = StageFamily::kScroll,
+    .createRow = "txs_Object_obj_level_6_Create_0",
+    .stepRow = "txs_Object_obj_level_6_Step_0",
+    .drawGuiRow = "txs_Object_obj_level_6_Draw_64",
+    .escRow = "txs_Object_obj_level_6_Keyboard_27",
+    .f1Row = "txs_Object_obj_level_6_Keyboard_112",
+    .f4Row = "txs_Object_obj_level_6_Keyboard_115",
+    .f3Row = "txs_Object_obj_level_6_Keyboard_114",
+    .alarms = {{"txs_Object_obj_level_6_Alarm_0", StageAlarm_GrowInMiniBoss},
+               {"txs_Object_obj_level_6_Alarm_1", Stage6_SidePair},
+               {nullptr, nullptr}},
+    .onCreate = Stage6_Create,
+    .bands = kStageBandsTo4860,
+    .bandCount = std::size(kStageBandsTo4860),
+    .top = 360,
+    .carriers = kStageCarriersClimb,
+    .carrierCount = std::size(kStageCarriersClimb),
+    .startShipY = 4904,
+    .rows = kStage6Rows,
+    .rowCount = std::size(kStage6Rows),
+    .secondaryLog = StageSecondaryLog::kSuffixed,
+    .rankEnemy = obj_enemy_17,
+    .bossMusic = snd_music_boss,
+    .pairX = {192, 448},
+    .pairLayer = &Str<"enemiesover">,
+    .extraPair = obj_enemy_22,
+};
+
+}  // namespace
+
+void Stage6_AddFunctions(std::vector<GameFunction>& out) { StageController_AddEvents<kStage6>(out); }
+
+const StageDesc& Stage6_Desc() { return kStage6; }

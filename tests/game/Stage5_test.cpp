@@ -1,0 +1,142 @@
+// Stage 5's controller: the counter's schedule with its rank enemies and the
+// platform, the segment rewinds (also past the boss), the alarms, the boss at
+// 14000 and the stage end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "StagesTest.h"
+
+namespace {
+
+class Stage5 : public StageScene {};
+
+// count, primary_wave, secondary_wave (0: unchanged)
+const std::vector<StageWaveRow> kStage5Schedule = {
+    {300, 0, 8},   {1100, 12, 0}, {2500, 13, 8},  {3100, 11, 0},  {4100, 12, 6},  {5600, 13, 6},
+    {6100, 11, 8}, {7100, 13, 0}, {7600, 12, 6},  {7900, 0, 0},   {8500, 11, 8},  {9700, 12, 0},
+    {10100, 0, 8}, {11500, 13, 0}, {12200, 12, 8}, {12800, 0, 6},
+};
+
+}  // namespace
+
+// The counter driven from row to row, each row met with both spawners idle:
+// one line per primary row and for 12800's secondary wave, none at 300 and
+// 10100; the row's waves; one platform at 7900.
+TEST_F(Stage5, ScheduleStartsEachRowInTurn)
+{
+    Enter(5, 0);
+    DriveRows(kStage5Schedule, true);
+    EXPECT_EQ(game.Count("obj_enemy_17"), 0);
+    EXPECT_EQ(Places("obj_platform_1").size(), 1u);
+    EXPECT_EQ(Log(), R"(6 [+] 1100
+9 [+] 2500
+12 [+] 3100
+15 [+] 4100
+18 [+] 5600
+21 [+] 6100
+24 [+] 7100
+27 [+] 7600
+33 [+] 8500
+36 [+] 9700
+42 [+] 11500
+45 [+] 12200
+48 [+] 12800
+)");
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The rewind after a new ship: one step past the segment's lower limit, and
+// past 14500 to the last segment too, from where the boss, gone with the old
+// room, comes back at 14000.
+TEST_F(Stage5, NewShipRewindsTheCounter)
+{
+    Enter(5, 0);
+    const std::pair<double, double> cases[] = {{1500, 0},        {1501, 1501},    {2500, 1501},
+                                               {2501, 2501},     {14200, 13001},  {14500, 13001},
+                                               {14600, 13001}};
+    for (const auto& [from, to] : cases) EXPECT_EQ(RewoundFrom(from), to) << from;
+    game.SetGlobal("boss_is_alive", 1);  // the interrupted fight
+    Play(14000 - 13002 - 1);
+    EXPECT_EQ(game.Count("obj_boss_5"), 0);
+    Play();
+    EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 14000);
+    EXPECT_EQ(game.Count("obj_boss_5"), 1);
+}
+
+TEST_F(Stage5, BossComesOnceAt14000)
+{
+    Enter(5, 0);
+    ExpectBossOnceAt14000("obj_boss_5", snd_music_boss);
+}
+
+// 7900: the platform at (185, -220) under the enemies, once, also while the
+// game is paused on that count.
+TEST_F(Stage5, PlatformComesOnceAlsoWhilePaused)
+{
+    Enter(5, 0);
+    CounterTo(7900);
+    Play(2);
+    game.SetGlobal("pause", 1);
+    game.Step(4);
+    game.SetGlobal("pause", 0);
+    EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 7900);
+    const std::vector<int32_t> platform = game.Instances("obj_platform_1");
+    ASSERT_EQ(platform.size(), 1u);
+    EXPECT_EQ(Var(platform[0], "x"), 185);
+    EXPECT_NEAR(Var(platform[0], "y"), -220, 1);
+}
+
+// 300 has no primary wave: at rank 10 it sends an obj_enemy_17 at (320, 0)
+// while no primary wave runs, none while one does; its secondary wave either
+// way; no line.
+TEST_F(Stage5, RankEnemyAt300OnlyWhileNoPrimaryWaveRuns)
+{
+    Enter(5, 0, {{"player_rank", 10}});
+    game.SetGlobal("is_check_point", 1);
+    CounterTo(300);
+    Play(2);
+    EXPECT_EQ(game.Count("obj_enemy_17"), 0);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 8);
+    ClearWaveFlags();
+    CounterTo(300);
+    Play(2);
+    const auto rank = Places("obj_enemy_17");
+    ASSERT_EQ(rank.size(), 1u);
+    EXPECT_EQ(rank[0], std::make_pair(320.0, 0.0));
+    EXPECT_EQ(Log(), "");
+}
+
+// Alarm 0: the mini-boss for a strong player, re-armed 1800, else 2700;
+// Alarm 1: the side pair of obj_enemy_18 at (217, 0) and (423, 0).
+TEST_F(Stage5, MiniBossAndSidePairAlarms)
+{
+    Enter(5, 0, {{"player_rank", 11}});
+    EXPECT_EQ(Alarm(0), 1800 - 1);
+    EXPECT_EQ(Alarm(1), 900 - 1);
+    FireAlarm(0);
+    FireAlarm(1);
+    Play();
+    const auto boss = Places("obj_mini_boss_2");
+    ASSERT_EQ(boss.size(), 1u);
+    EXPECT_EQ(boss[0], std::make_pair(249.0, -32.0));
+    EXPECT_EQ(Alarm(0), 1800);
+    const auto pair = Places("obj_enemy_18");
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_EQ(pair[0], std::make_pair(217.0, 0.0));
+    EXPECT_EQ(pair[1], std::make_pair(423.0, 0.0));
+    EXPECT_EQ(Alarm(1), 900);
+    game.SetGlobal("player_rank", 10);
+    FireAlarm(0);
+    Play();
+    EXPECT_EQ(game.Count("obj_mini_boss_2"), 1);
+    EXPECT_EQ(Alarm(0), 2700);
+}
+
+TEST_F(Stage5, StageEndShowsBannerFrameFour)
+{
+    Enter(5, 0);
+    ExpectStageEnd(4);
+    EXPECT_EQ(game.ErrorLines(), "");
+}

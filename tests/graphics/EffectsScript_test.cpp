@@ -1,0 +1,130 @@
+// An effect whose implementation is a compiled constructor script: the effect
+// description comes from a writer-built "FEDS" chunk, the script from "SCPT"
+// bound to a row of the game's link; fx_create and a layer named effect_X run
+// the constructor as "new" would, once per instance.
+#include "../core/Code_TestGame.h"
+#include "Builtins.h"
+#include "TestValues.h"
+#include "core/Code_Variable.h"
+#include "core/Variable.h"
+#include "core/ZBObjectBase.h"
+#include "graphics/Graphics_Effects.h"
+#include "objects/Room.h"
+#include "rooms/Layer.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+int g_fxGlowRuns = 0;
+
+// function _effect_glow() constructor { made = 1; }
+RValue* txs_Script__effect_glow(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
+{
+    ++g_fxGlowRuns;
+    RValue one;
+    RValue_InitReal(&one, 1);
+    Variable_SetValue(reinterpret_cast<ZBObjectBase*>(self), Code_Variable_Lookup("made"), NO_ARRAY_INDEX, &one);
+    return result;
+}
+
+FunctionRef g_fxGlowRowRef;
+CompiledFunctionEntry g_fxGlowRows[] = {
+    {"txs_Script__effect_glow", testgame::AsRow(txs_Script__effect_glow), &g_fxGlowRowRef}};
+FunctionRef* g_fxGlowFunctionRefs[] = {nullptr};
+VariableRef* g_fxGlowVariableRefs[] = {nullptr};
+
+void FxGlow_FillLink(CompiledCodeLink* link)
+{
+    g_fxGlowRowRef = FunctionRef{g_fxGlowRows[0].name, FUNCTION_ID_SCRIPT_BASE};
+    link->functionCount = 1;
+    link->variableRefs = g_fxGlowVariableRefs;
+    link->functionRefs = g_fxGlowFunctionRefs;
+    link->functions = g_fxGlowRows;
+    link->stackTraceHead = &g_StackTraceHead;
+}
+
+const char* const kFxGlowInfo = R"({"name": "_effect_glow", "type": "effect",
+  "parameters": [{"name": "g_Strength", "type": "float", "elements": 1, "default": 2}]})";
+
+struct EffectScriptTest : CompiledGameTest {
+    void SetUp() override
+    {
+        CompiledGameTest::SetUp();
+        g_fxGlowRuns = 0;
+        PackGame g;
+        g.link.push_back({g_fxGlowRows[0].name});
+        g.scripts = {PackScript{g_fxGlowRows[0].name, 0, true}};  // marked: a constructor
+        g.effects = {{"_effect_glow", kFxGlowInfo}};
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        ASSERT_TRUE(Code_LinkLoad(FxGlow_FillLink));
+        Script_RegisterChunkLoader();
+        Effects_RegisterChunkLoader();
+        const uint32_t size = static_cast<uint32_t>(file.size());
+        ASSERT_TRUE(Code_Load(file.data(), size) && LoadGameChunks(file.data(), size)) << errors.Text();
+        Code_LinkBindFunctions();
+        ASSERT_TRUE(Script_Prepare()) << errors.Text();
+        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        Effects_RegisterBuiltins();
+    }
+    void TearDown() override
+    {
+        Effects_Clear();
+        CompiledGameTest::TearDown();
+    }
+};
+
+TEST_F(EffectScriptTest, FxCreateRunsTheConstructorScriptPerInstance)
+{
+    RValue a = CallBuiltin("fx_create", {Str("_effect_glow")});
+    ASSERT_EQ(KindOf(&a), uint32_t(VALUE_STRUCT)) << errors.Text();
+    EffectInstance* fx = Effect_GetInstanceArg(&a);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(g_fxGlowRuns, 1);
+    // The constructor's own member sits on the host the effect drives.
+    const RValue* made = fx->m_host->FindValue("made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->val, 1);
+    // Parameters still come from the description's defaults.
+    RValue strength = CallBuiltin("fx_get_parameter", {a, Str("g_Strength")});
+    EXPECT_EQ(strength.val, 2);
+    RValue name = CallBuiltin("fx_get_name", {a});
+    EXPECT_EQ(TextOf(name), "_effect_glow");
+    RValue_Release(&name);
+
+    // A second instance runs the constructor again and gets a host of its own.
+    RValue b = CallBuiltin("fx_create", {Str("_effect_glow")});
+    ASSERT_EQ(KindOf(&b), uint32_t(VALUE_STRUCT));
+    EXPECT_EQ(g_fxGlowRuns, 2);
+    EXPECT_NE(Effect_GetInstanceArg(&b)->m_host, fx->m_host);
+    RValue_Release(&a);
+    RValue_Release(&b);
+}
+
+// A layer named effect_X gets the effect at start-up, made by the constructor.
+TEST_F(EffectScriptTest, LayerNamedEffectGetsTheConstructedEffect)
+{
+    static CRoom* s_room = nullptr;
+    s_room = new CRoom();
+    CLayer* layer = Layer_Create(s_room, 10, "effect_glow");
+    ASSERT_NE(layer, nullptr);
+    g_pEffectsRoomCount = [] { return 1; };
+    g_pEffectsRoomGet = [](int32_t) { return s_room; };
+    EffectsManager_Init();
+    g_pEffectsRoomCount = nullptr;
+    g_pEffectsRoomGet = nullptr;
+    EffectInstance* fx = Effect_GetInstanceArg(&layer->m_effect);
+    ASSERT_NE(fx, nullptr) << errors.Text();
+    EXPECT_EQ(g_fxGlowRuns, 1);
+    const RValue* made = fx->m_host->FindValue("made");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->val, 1);
+    Effects_Clear();
+    delete s_room;
+    s_room = nullptr;
+}
+
+}  // namespace
