@@ -203,3 +203,30 @@ TEST_F(GroundContacts, HitFlashShowsTwentyFramesInItsColour)
     EXPECT_EQ(frames + 1, 20);
     EXPECT_NEAR(Get(rock, "flash_alpha"), 0, 1e-5);
 }
+
+// Damage 14 leaves an organism; 15 ends it at the next running step, not
+// during a pause, with its explosion and 100 points.
+TEST_F(GroundContacts, OrganismDiesAtFifteenOnceRunning)
+{
+    for (int32_t object : {obj_organism, obj_organism_2}) {
+        SCOPED_TRACE(::testing::Message() << "object " << object);
+        game.SetGlobal("pause", 0);
+        const int32_t id = Place(object, kContactX, kContactY);
+        Set(id, "hit_count", 14.9);
+        game.Step();
+        EXPECT_TRUE(Exists(id));
+        EXPECT_EQ(Get(id, "image_speed"), 1);
+        game.SetGlobal("pause", 1);
+        Set(id, "hit_count", 15);
+        game.Step(2);
+        EXPECT_TRUE(Exists(id));
+        EXPECT_EQ(Get(id, "image_speed"), 0);
+        game.SetGlobal("pause", 0);
+        const double score = Global("score");
+        game.Step();
+        EXPECT_FALSE(Exists(id));
+        EXPECT_EQ(Global("score") - score, 100);
+        EXPECT_EQ(Number(obj_explosion_big), 1);
+        RemoveAll(obj_explosion_big);
+    }
+}
