@@ -102,8 +102,8 @@ TEST_F(GroundContacts, ShieldContacts)
         bool stays;
     };
     const ShieldCase cases[] = {
-        {obj_side_cannon, false, true, false}, {obj_side_arm, false, true, true}, {obj_asteroid, false, true, true},
-        {obj_organism, false, true, true},     {obj_organism_2, false, true, true}, {obj_wall, false, false, true},
+        {obj_side_cannon, false, true, false}, {obj_side_arm, false, true, true},    {obj_asteroid, false, true, true},
+        {obj_organism, false, true, true},     {obj_organism_2, false, true, true},  {obj_wall, false, false, true},
         {obj_wall_2, false, false, true},      {obj_side_cannon, true, false, true}, {obj_side_arm, true, false, true},
         {obj_asteroid, true, false, true},     {obj_organism, true, false, true},
     };

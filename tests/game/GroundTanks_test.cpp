@@ -95,7 +95,15 @@ TEST_F(GroundTanks, TurretsShowTheFrameOfTheirAngle)
         double dx, dy;  // the turret's place from the ship
     };
     const AimCase cases[] = {
-        {-100, 0}, {-100, 40}, {-60, 100}, {0, 100}, {50, 100}, {100, 1}, {100, -30}, {30, -100}, {-100, -50},
+        {-100, 0},
+        {-100, 40},
+        {-60, 100},
+        {0, 100},
+        {50, 100},
+        {100, 1},
+        {100, -30},
+        {30, -100},
+        {-100, -50},
         // 359.9 degrees: the last frame.
         {-100, -100 * std::tan(0.1 * M_PI / 180)},
     };
