@@ -195,3 +195,33 @@ TEST_F(GroundCannons, WrecksGoPastTheirBound)
     game.Step();
     EXPECT_FALSE(Exists(drifting));
 }
+
+// The hit limits: water cannon 5 (10 above rank 10), front cannon 35 (55),
+// cannon 1 at 5 and cannon 2 at 25 whatever the rank.
+TEST_F(GroundCannons, HitLimitsByRank)
+{
+    struct LimitCase {
+        int32_t object;
+        double rank;
+        double hits;
+        bool lives;
+    };
+    const LimitCase cases[] = {
+        {obj_water_cannon, 10, 4.8, true},  {obj_water_cannon, 10, 5, false},   {obj_water_cannon, 11, 9.8, true},
+        {obj_water_cannon, 11, 10, false},  {obj_front_cannon, 10, 34.8, true}, {obj_front_cannon, 10, 35, false},
+        {obj_front_cannon, 11, 54.8, true}, {obj_front_cannon, 11, 55, false},  {obj_cannon_1, 11, 4.8, true},
+        {obj_cannon_1, 11, 5, false},       {obj_cannon_2, 0, 24.8, true},      {obj_cannon_2, 11, 25, false},
+    };
+    for (const LimitCase& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "object " << k.object << " rank " << k.rank << " hits " << k.hits);
+        game.SetGlobal("player_rank", k.rank);
+        const int32_t id = Place(k.object, 320, 150);
+        Set(id, "hit_count", k.hits);
+        game.Step();
+        EXPECT_EQ(Exists(id), k.lives);
+        if (Exists(id)) Remove(id);
+        for (int32_t object : {obj_explosion_big, obj_smoke, obj_cannon_1_destroyed, obj_cannon_2_destroyed,
+                               obj_water_cannon_destroyed, obj_front_cannon_destroyed})
+            RemoveAll(object);
+    }
+}
