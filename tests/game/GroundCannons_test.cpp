@@ -95,16 +95,21 @@ TEST_F(GroundCannons, FrontCannonBurstTurns45DegreesAShot)
     const int32_t cannon = Place(obj_front_cannon, 320, 100);
     EXPECT_EQ(Get(cannon, "depth"), 380);
     Set(cannon, "shooting_timer", 0);
+    // Each shot read in the step that made it, then removed, whatever shots do later.
     std::vector<int32_t> stepsOfShots;
+    std::vector<double> burst;
     for (int32_t step = 1; step <= 120; ++step) {
-        const int32_t before = Number(obj_bomb_10);
         game.Step();
-        if (Number(obj_bomb_10) > before) stepsOfShots.push_back(step);
+        for (int32_t id : All(obj_bomb_10)) {
+            stepsOfShots.push_back(step);
+            burst.push_back(Get(id, "direction"));
+            Remove(id);
+        }
     }
-    const std::vector<double> burst = Directions(obj_bomb_10);
     ASSERT_EQ(burst.size(), 11u);
     // 45, 90, ... 495: the engine keeps a direction within a turn.
     for (size_t i = 0; i < burst.size(); ++i) EXPECT_EQ(burst[i], std::fmod(45.0 * (i + 1), 360));
+    EXPECT_EQ(stepsOfShots[0], 1);
     for (size_t i = 1; i < stepsOfShots.size(); ++i) EXPECT_EQ(stepsOfShots[i] - stepsOfShots[i - 1], 10);
     EXPECT_EQ(Get(cannon, "shooting_timer"), 200 - (120 - stepsOfShots.back()));
     // It drifts half a pixel a step, except in stage 6.

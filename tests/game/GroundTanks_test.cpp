@@ -90,6 +90,8 @@ TEST_F(GroundTanks, TurretsShowTheFrameOfTheirAngle)
 {
     const double shipX = 320;
     const double shipY = 200;
+    // The shots fired meanwhile leave the ship alone.
+    game.SetGlobal("invincible", 1);
     StillShip(shipX, shipY);
     struct AimCase {
         double dx, dy;  // the turret's place from the ship
@@ -120,6 +122,7 @@ TEST_F(GroundTanks, TurretsShowTheFrameOfTheirAngle)
                 EXPECT_EQ(Get(id, "image_index"), n - 1);
             }
             Remove(id);
+            RemoveAll(obj_bomb_2);
         }
     }
 }
