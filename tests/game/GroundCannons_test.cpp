@@ -50,7 +50,8 @@ TEST_F(GroundCannons, SecondCannonRingsWhileFramesThreeToSevenShow)
     const std::vector<double> ring = Directions(obj_bomb_5);
     ASSERT_EQ(ring.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(ring[i], 45.0 * i);
-    EXPECT_EQ(Get(All(obj_bomb_5)[0], "speed"), 1.5);
+    // The shot holds still in the pause; what it restores is the firer's speed.
+    EXPECT_EQ(Get(All(obj_bomb_5)[0], "cur_speed"), 1.5);
     RemoveAll(obj_bomb_5);
     game.Step(30);
     EXPECT_EQ(Number(obj_bomb_5), 8);
