@@ -137,6 +137,18 @@ TEST_F(ItemsBomb, TenWavesThenTheEnd)
     EXPECT_EQ(Global("bombs"), 2);
 }
 
+// A playfield one column wide: every particle of a wave starts on it.
+TEST_F(ItemsBomb, OneColumnPlayfield)
+{
+    game.SetGlobal("x_camera_playfield_begin", 300);
+    game.SetGlobal("x_camera_playfield_end", 300);
+    ShipInControl();
+    game.SetGlobal("bombs", 1);
+    PressBomb();
+    ASSERT_EQ(seen.size(), 4u);
+    for (int32_t p : seen) EXPECT_EQ(Get(p, "xstart"), 300) << p;
+}
+
 // A pause holds the calls, the particles and the core; the timeline resumes where it stopped.
 TEST_F(ItemsBomb, PauseShiftsTheTimeline)
 {
