@@ -186,6 +186,21 @@ TEST_F(ItemsPickups, CarrierShotDownPaysUnlessOut)
     }
 }
 
+// A blast particle resting on a carrier shoots it down; the carrier pays in its next step.
+TEST_F(ItemsPickups, CarrierHitPaysTheStepAfter)
+{
+    const int32_t carrier = Make(obj_power_up, 300, 200);
+    Make(obj_bomb_particle, 300, 200, "enemies");
+    const double score = Global("score");
+    game.Step();
+    EXPECT_EQ(Get(carrier, "is_alive"), 0);
+    EXPECT_EQ(Global("score"), score);
+    game.Step();
+    EXPECT_FALSE(Exists(carrier));
+    EXPECT_EQ(Global("score"), score + 100);
+    EXPECT_EQ(Count(obj_power_up_coin), 1);
+}
+
 // Rams the ship unless it cannot be hurt; rams the force field unless the
 // ship is respawning or invincible.
 TEST_F(ItemsPickups, CarrierRamsTheShipOrTheForceField)

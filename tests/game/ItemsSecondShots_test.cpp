@@ -32,6 +32,16 @@ TEST_F(ItemsSecondShots, PiercingRisesTurnsAndEndsAtTheShip)
     game.Step();
     EXPECT_FALSE(Exists(shot));
 
+    // A ship that moves up past the sinking shot ends it at the shot's next move.
+    const int32_t sinking = Make(obj_bullet_5, 320, 40);
+    Set(sinking, "going_up", 1);
+    game.Step();
+    EXPECT_DOUBLE_EQ(Get(sinking, "y"), 42.5);
+    Set(ship, "y", 30);
+    game.Step();
+    EXPECT_FALSE(Exists(sinking));
+    Set(ship, "y", 60);
+
     // Rising, it passes the ship's height without ending.
     const int32_t rising = Make(obj_bullet_5, 320, 61);
     game.Step();
