@@ -21,12 +21,11 @@ constexpr int32_t kBenchWeaponsParticles = 40;
 constexpr int32_t kBenchWeaponsColumns = 20;
 
 const char* const kBenchWeaponsKinds[] = {
-    "obj_boss_1",      "obj_boss_2",       "obj_boss_3",       "obj_boss_4",      "obj_boss_5",
-    "obj_boss_6",      "obj_boss_7",       "obj_boss_7_canon", "obj_boss_7_fly",  "obj_mini_boss_1",
-    "obj_mini_boss_2", "obj_enemy_7",      "obj_enemy_18",     "obj_enemy_19",    "obj_enemy_24",
-    "obj_tank",        "obj_tank_2",       "obj_cannon_1",     "obj_cannon_2",    "obj_side_cannon",
-    "obj_front_cannon", "obj_water_cannon", "obj_asteroid",    "obj_organism",    "obj_organism_2",
-    "obj_power_up_bomb", "obj_power_up",
+    "obj_boss_1",     "obj_boss_2",        "obj_boss_3",       "obj_boss_4",       "obj_boss_5",      "obj_boss_6",
+    "obj_boss_7",     "obj_boss_7_canon",  "obj_boss_7_fly",   "obj_mini_boss_1",  "obj_mini_boss_2", "obj_enemy_7",
+    "obj_enemy_18",   "obj_enemy_19",      "obj_enemy_24",     "obj_tank",         "obj_tank_2",      "obj_cannon_1",
+    "obj_cannon_2",   "obj_side_cannon",   "obj_front_cannon", "obj_water_cannon", "obj_asteroid",    "obj_organism",
+    "obj_organism_2", "obj_power_up_bomb", "obj_power_up",
 };
 constexpr int32_t kBenchWeaponsKindCount = sizeof(kBenchWeaponsKinds) / sizeof(kBenchWeaponsKinds[0]);
 
@@ -75,9 +74,9 @@ bool BenchWeapons_Begin(TFillCompiledLink link, VirtualFrameClock& clock, BenchW
     // Nothing of the scene is drawn: without a window shader 0 does not
     // compile, and the drawing is not what is measured.
     std::vector<const char*> hidden(std::begin(kBenchWeaponsKinds), std::end(kBenchWeaponsKinds));
-    for (const char* kind : {"obj_bomb_nucleo", "obj_bomb_particle", "obj_bullet_5", "obj_bullet_6",
-                             "obj_explosion_small", "obj_explosion_big", "obj_flash_screen", "obj_power_up_coin",
-                             "obj_power_up_explode"})
+    for (const char* kind :
+         {"obj_bomb_nucleo", "obj_bomb_particle", "obj_bullet_5", "obj_bullet_6", "obj_explosion_small",
+          "obj_explosion_big", "obj_flash_screen", "obj_power_up_coin", "obj_power_up_explode"})
         hidden.push_back(kind);
     for (const char* kind : hidden) {
         BenchGameArg index(BenchGame_Index(kind)), off(0.0);
@@ -86,15 +85,15 @@ bool BenchWeapons_Begin(TFillCompiledLink link, VirtualFrameClock& clock, BenchW
     BenchGameArg top("y_camera_begin");
     scene.top = BenchGame_Call("variable_global_get", {&top});
     scene.ship = BenchGame_Create("obj_player", 320, scene.top + 300, "battlefield");
-    for (const auto& [name, value] : {std::pair<const char*, double>{"x", 320}, {"y", scene.top + 300}, {"visible", 0}}) {
+    for (const auto& [name, value] :
+         {std::pair<const char*, double>{"x", 320}, {"y", scene.top + 300}, {"visible", 0}}) {
         BenchGameArg a(scene.ship), n(name), v(value);  // its Create shows it
         BenchGame_Call("variable_instance_set", {&a, &n, &v});
     }
     BenchGame_Create("obj_bomb_nucleo", 320, scene.top + 180, "battlefield");
     for (int32_t i = 0; i < kBenchWeaponsTargets; ++i) {
-        BenchWeaponsTarget t{kBenchWeaponsKinds[i % kBenchWeaponsKindCount],
-                             206 + (i % kBenchWeaponsColumns) * 12.0, scene.top + 40 + (i / kBenchWeaponsColumns) * 16.0,
-                             -4};
+        BenchWeaponsTarget t{kBenchWeaponsKinds[i % kBenchWeaponsKindCount], 206 + (i % kBenchWeaponsColumns) * 12.0,
+                             scene.top + 40 + (i / kBenchWeaponsColumns) * 16.0, -4};
         t.id = BenchWeapons_Target(t);
         scene.targets.push_back(t);
     }

@@ -28,7 +28,7 @@ void ScreenBomb_Particle(GameCtx& c, const GameValue& x, const GameValue& y)
 }
 
 void ScreenBomb_Wave(GameCtx& c, const GameValue& left, const GameValue& right, const GameValue& top,
-               const GameValue& bottom)
+                     const GameValue& bottom)
 {
     ScreenBomb_Particle(c, Call<"irandom_range">(c, left, right), top);
     ScreenBomb_Particle(c, Call<"irandom_range">(c, left, right), bottom);

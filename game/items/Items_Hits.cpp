@@ -14,11 +14,11 @@ namespace {
 
 enum class ItemsHitGuard : uint8_t {
     None,
-    AlphaOne,      // the target's image_alpha is 1 (not while fading in)
-    XscaleOne,     // the target's image_xscale is 1 (not while growing in)
-    StillAlive,    // view_speed is 0 and boss_is_dying is false
-    NotDying,      // boss_is_dying is false
-    CanonsGone,    // no obj_boss_7_canon
+    AlphaOne,        // the target's image_alpha is 1 (not while fading in)
+    XscaleOne,       // the target's image_xscale is 1 (not while growing in)
+    StillAlive,      // view_speed is 0 and boss_is_dying is false
+    NotDying,        // boss_is_dying is false
+    CanonsGone,      // no obj_boss_7_canon
     CanonsGoneAlive  // no obj_boss_7_canon and boss_is_dying is false
 };
 
@@ -59,36 +59,36 @@ constexpr ItemsHitCounter kItemsHitBoss7 = &GameVar<"hit_count_boss_7">::Id;
 
 // What both second shots do alike: the flying enemies and ground targets they
 // kill or wear down, the carriers, the mini-bosses and the bosses.
-#define ITEMS_HIT_SHOT_COMMON                                                                                        \
-    ItemsHit_Row(obj_enemy_1, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_2, ItemsHitE::Kill),                          \
-        ItemsHit_Row(obj_enemy_3, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_4, ItemsHitE::Kill),                      \
-        ItemsHit_Row(obj_enemy_5, ItemsHitE::Kill, ItemsHitG::AlphaOne), ItemsHit_Row(obj_enemy_6, ItemsHitE::Kill), \
-        ItemsHit_Row(obj_enemy_7, ItemsHitE::Hit), ItemsHit_Row(obj_enemy_8, ItemsHitE::Kill),                       \
-        ItemsHit_Row(obj_enemy_9, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_10, ItemsHitE::Kill),                     \
-        ItemsHit_Row(obj_enemy_10b, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_11, ItemsHitE::Kill),                   \
-        ItemsHit_Row(obj_enemy_12, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_13, ItemsHitE::Kill),                    \
-        ItemsHit_Row(obj_enemy_14, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_15, ItemsHitE::Kill),                    \
-        ItemsHit_Row(obj_enemy_16, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_17, ItemsHitE::Kill),                    \
+#define ITEMS_HIT_SHOT_COMMON                                                                                         \
+    ItemsHit_Row(obj_enemy_1, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_2, ItemsHitE::Kill),                           \
+        ItemsHit_Row(obj_enemy_3, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_4, ItemsHitE::Kill),                       \
+        ItemsHit_Row(obj_enemy_5, ItemsHitE::Kill, ItemsHitG::AlphaOne), ItemsHit_Row(obj_enemy_6, ItemsHitE::Kill),  \
+        ItemsHit_Row(obj_enemy_7, ItemsHitE::Hit), ItemsHit_Row(obj_enemy_8, ItemsHitE::Kill),                        \
+        ItemsHit_Row(obj_enemy_9, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_10, ItemsHitE::Kill),                      \
+        ItemsHit_Row(obj_enemy_10b, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_11, ItemsHitE::Kill),                    \
+        ItemsHit_Row(obj_enemy_12, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_13, ItemsHitE::Kill),                     \
+        ItemsHit_Row(obj_enemy_14, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_15, ItemsHitE::Kill),                     \
+        ItemsHit_Row(obj_enemy_16, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_17, ItemsHitE::Kill),                     \
         ItemsHit_Row(obj_enemy_18, ItemsHitE::Hit), ItemsHit_Row(obj_enemy_19, ItemsHitE::Hit, ItemsHitG::XscaleOne), \
-        ItemsHit_Row(obj_enemy_20, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_21, ItemsHitE::Kill),                    \
-        ItemsHit_Row(obj_enemy_22, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_23, ItemsHitE::Hit),                     \
-        ItemsHit_Row(obj_enemy_24, ItemsHitE::Hit), ItemsHit_Row(obj_enemy_25, ItemsHitE::Kill),                     \
-        ItemsHit_Row(obj_tank, ItemsHitE::Kill), ItemsHit_Row(obj_tank_2, ItemsHitE::Kill),                          \
-        ItemsHit_Row(obj_water_cannon, ItemsHitE::Kill), ItemsHit_Row(obj_cannon_2, ItemsHitE::Hit),                 \
-        ItemsHit_Row(obj_side_cannon, ItemsHitE::Hit), ItemsHit_Row(obj_front_cannon, ItemsHitE::Hit),               \
-        ItemsHit_Row(obj_organism, ItemsHitE::Hit), ItemsHit_Row(obj_organism_2, ItemsHitE::Hit),                    \
-        ItemsHit_Row(obj_asteroid, ItemsHitE::FlashHit, ItemsHitG::StillAlive),                                      \
-        ItemsHit_Row(obj_power_up, ItemsHitE::Kill), ItemsHit_Row(obj_power_up_bomb, ItemsHitE::Hit),                \
-        ItemsHit_Row(obj_mini_boss_1, ItemsHitE::Hit, ItemsHitG::XscaleOne),                                         \
-        ItemsHit_Row(obj_mini_boss_2, ItemsHitE::Hit),                                                               \
-        ItemsHit_Row(obj_boss_1, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss1),                        \
-        ItemsHit_Row(obj_boss_2, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss2),                        \
-        ItemsHit_Row(obj_boss_3, ItemsHitE::FlashHit, ItemsHitG::NotDying, kItemsHitBoss3),                          \
-        ItemsHit_Row(obj_boss_4, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss4),                        \
-        ItemsHit_Row(obj_boss_5, ItemsHitE::FlashHit, ItemsHitG::NotDying, kItemsHitBoss5),                          \
-        ItemsHit_Row(obj_boss_6, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss6),                        \
-        ItemsHit_Row(obj_boss_7, ItemsHitE::FlashHit, ItemsHitG::CanonsGoneAlive, kItemsHitBoss7),                   \
-        ItemsHit_Row(obj_boss_7_canon, ItemsHitE::FlashHit, ItemsHitG::NotDying),                                    \
+        ItemsHit_Row(obj_enemy_20, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_21, ItemsHitE::Kill),                     \
+        ItemsHit_Row(obj_enemy_22, ItemsHitE::Kill), ItemsHit_Row(obj_enemy_23, ItemsHitE::Hit),                      \
+        ItemsHit_Row(obj_enemy_24, ItemsHitE::Hit), ItemsHit_Row(obj_enemy_25, ItemsHitE::Kill),                      \
+        ItemsHit_Row(obj_tank, ItemsHitE::Kill), ItemsHit_Row(obj_tank_2, ItemsHitE::Kill),                           \
+        ItemsHit_Row(obj_water_cannon, ItemsHitE::Kill), ItemsHit_Row(obj_cannon_2, ItemsHitE::Hit),                  \
+        ItemsHit_Row(obj_side_cannon, ItemsHitE::Hit), ItemsHit_Row(obj_front_cannon, ItemsHitE::Hit),                \
+        ItemsHit_Row(obj_organism, ItemsHitE::Hit), ItemsHit_Row(obj_organism_2, ItemsHitE::Hit),                     \
+        ItemsHit_Row(obj_asteroid, ItemsHitE::FlashHit, ItemsHitG::StillAlive),                                       \
+        ItemsHit_Row(obj_power_up, ItemsHitE::Kill), ItemsHit_Row(obj_power_up_bomb, ItemsHitE::Hit),                 \
+        ItemsHit_Row(obj_mini_boss_1, ItemsHitE::Hit, ItemsHitG::XscaleOne),                                          \
+        ItemsHit_Row(obj_mini_boss_2, ItemsHitE::Hit),                                                                \
+        ItemsHit_Row(obj_boss_1, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss1),                         \
+        ItemsHit_Row(obj_boss_2, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss2),                         \
+        ItemsHit_Row(obj_boss_3, ItemsHitE::FlashHit, ItemsHitG::NotDying, kItemsHitBoss3),                           \
+        ItemsHit_Row(obj_boss_4, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss4),                         \
+        ItemsHit_Row(obj_boss_5, ItemsHitE::FlashHit, ItemsHitG::NotDying, kItemsHitBoss5),                           \
+        ItemsHit_Row(obj_boss_6, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss6),                         \
+        ItemsHit_Row(obj_boss_7, ItemsHitE::FlashHit, ItemsHitG::CanonsGoneAlive, kItemsHitBoss7),                    \
+        ItemsHit_Row(obj_boss_7_canon, ItemsHitE::FlashHit, ItemsHitG::NotDying),                                     \
         ItemsHit_Row(obj_boss_7_fly, ItemsHitE::Hit, ItemsHitG::XscaleOne)
 
 // The piercing shot kills obj_cannon_1; the orbiting shot wears it down and
@@ -194,26 +194,30 @@ void ItemsHit_Run(CInstance* self, CInstance* other, const char* name, const Ite
 
 }  // namespace
 
-#define ITEMS_HIT_PIERCING_TARGETS(X)                                                                           \
-    X(obj_enemy_1) X(obj_enemy_2) X(obj_enemy_3) X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7)    \
-    X(obj_enemy_8) X(obj_enemy_9) X(obj_enemy_10) X(obj_enemy_10b) X(obj_enemy_11) X(obj_enemy_12)              \
-    X(obj_enemy_13) X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16) X(obj_enemy_17) X(obj_enemy_18)             \
-    X(obj_enemy_19) X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22) X(obj_enemy_23) X(obj_enemy_24)             \
-    X(obj_enemy_25) X(obj_tank) X(obj_tank_2) X(obj_cannon_1) X(obj_water_cannon) X(obj_cannon_2)               \
-    X(obj_side_cannon) X(obj_front_cannon) X(obj_organism) X(obj_organism_2) X(obj_asteroid) X(obj_power_up)    \
-    X(obj_power_up_bomb) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_boss_1) X(obj_boss_2) X(obj_boss_3)        \
-    X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7) X(obj_boss_7_canon) X(obj_boss_7_fly)
+#define ITEMS_HIT_PIERCING_TARGETS(X)                                                                                \
+    X(obj_enemy_1)                                                                                                   \
+    X(obj_enemy_2) X(obj_enemy_3) X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8)         \
+        X(obj_enemy_9) X(obj_enemy_10) X(obj_enemy_10b) X(obj_enemy_11) X(obj_enemy_12) X(obj_enemy_13)              \
+            X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16) X(obj_enemy_17) X(obj_enemy_18) X(obj_enemy_19)          \
+                X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22) X(obj_enemy_23) X(obj_enemy_24) X(obj_enemy_25)      \
+                    X(obj_tank) X(obj_tank_2) X(obj_cannon_1) X(obj_water_cannon) X(obj_cannon_2) X(obj_side_cannon) \
+                        X(obj_front_cannon) X(obj_organism) X(obj_organism_2) X(obj_asteroid) X(obj_power_up)        \
+                            X(obj_power_up_bomb) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_boss_1) X(obj_boss_2)   \
+                                X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7)                \
+                                    X(obj_boss_7_canon) X(obj_boss_7_fly)
 
-#define ITEMS_HIT_ORBITING_TARGETS(X)                                                                           \
-    X(obj_bomb_1) X(obj_bomb_2) X(obj_bomb_3) X(obj_bomb_4) X(obj_bomb_5) X(obj_bomb_6) X(obj_bomb_7)           \
-    X(obj_bomb_8) X(obj_bomb_9) X(obj_bomb_10) X(obj_bomb_11) X(obj_bomb_12) ITEMS_HIT_PIERCING_TARGETS(X)
+#define ITEMS_HIT_ORBITING_TARGETS(X)                                                                               \
+    X(obj_bomb_1)                                                                                                   \
+    X(obj_bomb_2) X(obj_bomb_3) X(obj_bomb_4) X(obj_bomb_5) X(obj_bomb_6) X(obj_bomb_7) X(obj_bomb_8) X(obj_bomb_9) \
+        X(obj_bomb_10) X(obj_bomb_11) X(obj_bomb_12) ITEMS_HIT_PIERCING_TARGETS(X)
 
-#define ITEMS_HIT_PARTICLE_TARGETS(X)                                                                           \
-    X(obj_bomb_nucleo) X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6)      \
-    X(obj_boss_7) X(obj_boss_7_canon) X(obj_boss_7_fly) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_enemy_7)    \
-    X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_24) X(obj_tank) X(obj_tank_2) X(obj_cannon_1) X(obj_cannon_2)   \
-    X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon) X(obj_asteroid) X(obj_organism)                 \
-    X(obj_organism_2) X(obj_power_up_bomb) X(obj_power_up)
+#define ITEMS_HIT_PARTICLE_TARGETS(X)                                                                              \
+    X(obj_bomb_nucleo)                                                                                             \
+    X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7)              \
+        X(obj_boss_7_canon) X(obj_boss_7_fly) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_enemy_7) X(obj_enemy_18) \
+            X(obj_enemy_19) X(obj_enemy_24) X(obj_tank) X(obj_tank_2) X(obj_cannon_1) X(obj_cannon_2)              \
+                X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon) X(obj_asteroid) X(obj_organism)         \
+                    X(obj_organism_2) X(obj_power_up_bomb) X(obj_power_up)
 
 // One entry per weapon and target, bound to its row when compiled.
 #define ITEMS_HIT_ENTRY(weapon, table, target)                                       \

@@ -12,8 +12,8 @@ constexpr double kItemsPickupFireHold = 8;
 constexpr double kItemsPickupMargin = 32;
 
 // The random kinds, by the draw 0 to 4.
-constexpr int32_t kItemsPickupRandomKinds[5] = {spr_capsule_shot1, spr_capsule_shot2, spr_capsule_shot3, spr_capsule_bomb,
-                                           spr_capsule_stealth};
+constexpr int32_t kItemsPickupRandomKinds[5] = {spr_capsule_shot1, spr_capsule_shot2, spr_capsule_shot3,
+                                                spr_capsule_bomb, spr_capsule_stealth};
 
 // The ship's second shot becomes `kind`; the running shots of the other kinds go.
 void ItemsPickup_SecondShot(GameCtx& c, int32_t kind, bool dropPiercing, bool dropOrbiting)

@@ -287,13 +287,12 @@ TEST_F(ItemsParticleHits, EveryRow)
 // Boss 7 takes nothing while a canon stands, nor a target while it grows.
 TEST_F(ItemsParticleHits, Guards)
 {
-    const ItemsHitResult boss = HitFor(obj_bomb_particle, obj_boss_7, "hit_count_boss_7", 2, [&](int32_t) {
-        Make(obj_boss_7_canon, 100, 300, "enemies");
-    });
+    const ItemsHitResult boss = HitFor(obj_bomb_particle, obj_boss_7, "hit_count_boss_7", 2,
+                                       [&](int32_t) { Make(obj_boss_7_canon, 100, 300, "enemies"); });
     Expect(boss, ItemsHitWant::Nothing, 0, 2, "boss 7 with a canon");
     for (int32_t grower : {obj_mini_boss_1, obj_enemy_19}) {
-        const ItemsHitResult hit = HitFor(obj_bomb_particle, grower, nullptr, 2,
-                                          [&](int32_t t) { Set(t, "image_xscale", 0.5); });
+        const ItemsHitResult hit =
+            HitFor(obj_bomb_particle, grower, nullptr, 2, [&](int32_t t) { Set(t, "image_xscale", 0.5); });
         Expect(hit, ItemsHitWant::Nothing, 0, 2, "growing " + std::to_string(grower));
     }
 }

@@ -58,8 +58,8 @@ TEST_F(ItemsPickups, CapsuleGifts)
         double want;
     };
     const GiftCase cases[] = {
-        {spr_capsule_speed, "max_speed", false, 2.7}, {spr_capsule_rate, "fire_hold", false, 8},
-        {spr_capsule_bomb, "bombs", false, 4},        {spr_capsule_shot1, "second_bullet", true, 1},
+        {spr_capsule_speed, "max_speed", false, 2.7},  {spr_capsule_rate, "fire_hold", false, 8},
+        {spr_capsule_bomb, "bombs", false, 4},         {spr_capsule_shot1, "second_bullet", true, 1},
         {spr_capsule_shot2, "second_bullet", true, 2}, {spr_capsule_shot3, "second_bullet", true, 3},
         {spr_capsule_stealth, "invincible", false, 1}, {spr_power_up, "bombs", false, 3},  // no kind: no gift
     };
@@ -86,8 +86,8 @@ TEST_F(ItemsPickups, CapsuleGifts)
         // Kind 1 ends both running second shots, kind 2 the orbiting, kind 3 the piercing.
         EXPECT_EQ(Exists(piercing), g.kind != spr_capsule_shot1 && g.kind != spr_capsule_shot3) << g.kind;
         EXPECT_EQ(Exists(orbiting), g.kind != spr_capsule_shot1 && g.kind != spr_capsule_shot2) << g.kind;
-        const bool fresh = g.kind == spr_capsule_shot1 || g.kind == spr_capsule_shot2 ||
-                           g.kind == spr_capsule_shot3 || g.kind == spr_capsule_stealth;
+        const bool fresh = g.kind == spr_capsule_shot1 || g.kind == spr_capsule_shot2 || g.kind == spr_capsule_shot3 ||
+                           g.kind == spr_capsule_stealth;
         EXPECT_EQ(Get(ship, "invisible_timer"), fresh ? 0 : 55) << g.kind;
         DestroyAll(obj_bullet_5);
         DestroyAll(obj_bullet_6);
@@ -213,8 +213,8 @@ TEST_F(ItemsPickups, CarrierRamsTheShipOrTheForceField)
         bool rams;
     };
     const RamCase cases[] = {
-        {"respawn", true, false},   {"invincible", true, false}, {"is_dying", true, false}, {nullptr, true, true},
-        {"respawn", false, false},  {"invincible", false, false}, {nullptr, false, true},
+        {"respawn", true, false},  {"invincible", true, false},  {"is_dying", true, false}, {nullptr, true, true},
+        {"respawn", false, false}, {"invincible", false, false}, {nullptr, false, true},
     };
     for (const RamCase& r : cases) {
         game.SetGlobal("respawn", 0);
@@ -315,7 +315,7 @@ TEST_F(ItemsPickups, GlowFollowsItsCarrier)
 // Touching the clearing item removes every enemy shot, whatever its kind, and no enemy.
 TEST_F(ItemsPickups, ClearingItemRemovesTheEnemyShots)
 {
-    const int32_t shots[] = {obj_bomb_1, obj_bomb_2, obj_bomb_3,  obj_bomb_4,  obj_bomb_5,  obj_bomb_6,   obj_bomb_7,
+    const int32_t shots[] = {obj_bomb_1, obj_bomb_2, obj_bomb_3,  obj_bomb_4,  obj_bomb_5,  obj_bomb_6,    obj_bomb_7,
                              obj_bomb_8, obj_bomb_9, obj_bomb_10, obj_bomb_11, obj_bomb_12, obj_bomb_laser};
     // It turns 45 degrees every 5 steps, not while paused.
     const int32_t item = Make(obj_power_up_explode, 420, 300);
