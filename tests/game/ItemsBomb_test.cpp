@@ -83,6 +83,9 @@ TEST(ItemsLink, EveryFunctionClaimsItsOwnRow)
 // One bomb, call by call: wave n on call 15 (n - 1) + 1, the end on call 136.
 TEST_F(ItemsBomb, TenWavesThenTheEnd)
 {
+    // The view 40 pixels down the room: the core and the edges follow it.
+    game.SetGlobal("y_camera_begin", 40);
+    game.SetGlobal("y_camera_end", 400);
     ShipInControl();
     game.SetGlobal("bombs", 3);
     PressBomb();
@@ -91,14 +94,14 @@ TEST_F(ItemsBomb, TenWavesThenTheEnd)
     ASSERT_EQ(Count(obj_bomb_nucleo), 1);
     const int32_t core = game.Instances("obj_bomb_nucleo")[0];
     EXPECT_EQ(Get(core, "x"), 320);
-    EXPECT_EQ(Get(core, "y"), 180);
+    EXPECT_EQ(Get(core, "y"), 220);
     EXPECT_EQ(Get(ship, "bomb_count"), 1);
     EXPECT_EQ(Get(ship, "bomb_new"), 14);
 
     // Call 1: one particle on each edge, in the order top, bottom, left, right.
     std::vector<int32_t> first(seen.begin(), seen.end());
     ASSERT_EQ(first.size(), 4u);
-    const double edges[4][2] = {{-1, 0}, {-1, 360}, {185, -1}, {455, -1}};  // fixed x or y, -1: drawn
+    const double edges[4][2] = {{-1, 40}, {-1, 400}, {185, -1}, {455, -1}};  // fixed x or y, -1: drawn
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t p = first[i];
         const double x = Get(p, "xstart");
@@ -106,12 +109,12 @@ TEST_F(ItemsBomb, TenWavesThenTheEnd)
         if (edges[i][0] >= 0) EXPECT_EQ(x, edges[i][0]) << i;
         else EXPECT_TRUE(x >= 185 && x <= 455 && x == std::floor(x)) << x;
         if (edges[i][1] >= 0) EXPECT_EQ(y, edges[i][1]) << i;
-        else EXPECT_TRUE(y >= 0 && y <= 360 && y == std::floor(y)) << y;
+        else EXPECT_TRUE(y >= 40 && y <= 400 && y == std::floor(y)) << y;
         const double speed = Get(p, "speed");
         EXPECT_TRUE(speed >= 2.5 && speed < 6) << speed;
         EXPECT_EQ(Get(p, "cur_speed"), speed);
         EXPECT_EQ(Get(p, "depth"), -10);
-        const double aim = std::atan2(-(180 - y), 320 - x) * 180 / M_PI;
+        const double aim = std::atan2(y - 220, 320 - x) * 180 / M_PI;
         EXPECT_NEAR(std::remainder(Get(p, "direction") - aim, 360), 0, 1e-3) << i;
     }
 
