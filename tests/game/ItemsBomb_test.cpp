@@ -41,6 +41,13 @@ protected:
             if (seen.insert(id).second) fresh.push_back(id);
         return fresh;
     }
+    // An enemy shot as its firer leaves it: here, standing still.
+    int32_t EnemyShot(int32_t object, double x, double y)
+    {
+        const int32_t id = Make(object, x, y, "enemies");
+        Set(id, "cur_speed", 0);
+        return id;
+    }
     // Steps one call at a time; the calls that sent a wave.
     std::vector<int32_t> WaveCalls(int32_t from, int32_t to)
     {
@@ -183,7 +190,7 @@ TEST_F(ItemsBomb, CoreFlashesClearsShotsAndHoldsItsLastFrame)
     const int32_t core = Make(obj_bomb_nucleo, 320, 180);
     EXPECT_EQ(Get(core, "flash_color"), 16777215);
     game.SetGlobal("pause", 1);
-    const int32_t before[] = {Make(obj_bomb_1, 250, 60, "enemies"), Make(obj_bomb_7, 260, 60, "enemies")};
+    const int32_t before[] = {EnemyShot(obj_bomb_1, 250, 60), EnemyShot(obj_bomb_7, 260, 60)};
     game.Step(3);  // paused: the core counts nothing
     game.SetGlobal("pause", 0);
     game.Step(5);
@@ -194,7 +201,7 @@ TEST_F(ItemsBomb, CoreFlashesClearsShotsAndHoldsItsLastFrame)
     EXPECT_NEAR(Get(core, "flash_alpha"), 0.95, 1e-9);
     game.Step(5);
     EXPECT_NEAR(Get(core, "flash_alpha"), 0.70, 1e-9);
-    const int32_t later = Make(obj_bomb_3, 250, 60, "enemies");
+    const int32_t later = EnemyShot(obj_bomb_3, 250, 60);
     game.Step();
     EXPECT_FALSE(Exists(later));
     EXPECT_NEAR(Get(core, "flash_alpha"), 0.95, 1e-9);
@@ -290,8 +297,7 @@ TEST_F(ItemsParticleHits, EveryRow)
 // Boss 7 takes nothing while a canon stands, nor a target while it grows.
 TEST_F(ItemsParticleHits, Guards)
 {
-    const ItemsHitResult boss = HitFor(obj_bomb_particle, obj_boss_7, "hit_count_boss_7", 2,
-                                       [&](int32_t) { Make(obj_boss_7_canon, 100, 300, "enemies"); });
+    const ItemsHitResult boss = HitFor(obj_bomb_particle, obj_boss_7, "hit_count_boss_7", 2, [&](int32_t) { Canon(); });
     Expect(boss, ItemsHitWant::Nothing, 0, 2, "boss 7 with a canon");
     for (int32_t grower : {obj_mini_boss_1, obj_enemy_19}) {
         const ItemsHitResult hit =

@@ -230,7 +230,7 @@ TEST_F(ItemsShotHits, Guards)
             if (g.global) game.SetGlobal(g.global, g.value);
             const ItemsHitResult hit = HitFor(weapon, g.target, g.counter, 2, [&](int32_t t) {
                 if (g.own) Set(t, g.own, g.ownValue);
-                if (g.canon) Make(obj_boss_7_canon, 100, 300, "enemies");
+                if (g.canon) Canon();
             });
             Expect(hit, g.want, 1, 2,
                    std::to_string(weapon) + " on " + std::to_string(g.target) + " " + (g.global ? g.global : "") +

@@ -68,9 +68,9 @@ protected:
     }
 
     // The target's own Create may set what the rules read: set them plainly.
-    int32_t Target(int32_t object)
+    int32_t Target(int32_t object, double x = kHitX, double y = kHitY)
     {
-        const int32_t id = Make(object, kHitX, kHitY, "enemies");
+        const int32_t id = Make(object, x, y, "enemies");
         Set(id, "hit_count", 0);
         Set(id, "is_alive", 1);
         Set(id, "flash_alpha", 0);
@@ -115,6 +115,9 @@ protected:
         if (!hit.targetGone) GameHarness_Real("instance_destroy", {testval::Num(t), testval::Num(0)});
         return hit;
     }
+    // A canon of boss 7 away from the contact, alive.
+    int32_t Canon() { return Target(obj_boss_7_canon, 100, 300); }
+
     ItemsHitResult HitFor(int32_t weapon, int32_t target, const char* counter, int32_t steps)
     {
         return HitFor(weapon, target, counter, steps, [](int32_t) {});
@@ -124,9 +127,14 @@ protected:
     void Expect(const ItemsHitResult& hit, ItemsHitWant want, double amount, int32_t steps, const std::string& what)
     {
         const bool hits = want == ItemsHitWant::Hit || want == ItemsHitWant::FlashHit;
-        EXPECT_EQ(hit.targetGone, want == ItemsHitWant::Cancel) << what;
+        // A killed target may already be gone by its own death check.
+        if (want == ItemsHitWant::Kill) {
+            EXPECT_TRUE(hit.killed || hit.targetGone) << what;
+        } else {
+            EXPECT_FALSE(hit.killed) << what;
+            EXPECT_EQ(hit.targetGone, want == ItemsHitWant::Cancel) << what;
+        }
         EXPECT_EQ(hit.weaponGone, want == ItemsHitWant::Vanish) << what;
-        EXPECT_EQ(hit.killed, want == ItemsHitWant::Kill) << what;
         EXPECT_DOUBLE_EQ(hit.damage, hits ? amount * steps : 0) << what;
         EXPECT_EQ(hit.flash, want == ItemsHitWant::FlashHit ? 1 : 0) << what;
         EXPECT_EQ(hit.sparks, hits ? steps : 0) << what;
