@@ -186,9 +186,12 @@ TEST_F(ItemsShotHits, EveryRowOfBothShots)
     for (const ItemsShotRow& row : kItemsShotRows) {
         for (const int32_t weapon : {obj_bullet_5, obj_bullet_6}) {
             const int32_t steps = row.target == obj_enemy_7 ? 10 : 2;
-            const ItemsHitResult hit = HitFor(weapon, row.target, row.counter, steps);
-            Expect(hit, weapon == obj_bullet_5 ? row.piercing : row.orbiting, 1, steps,
-                   std::to_string(weapon) + " on " + std::to_string(row.target));
+            const ItemsHitWant want = weapon == obj_bullet_5 ? row.piercing : row.orbiting;
+            // A killed enemy made outside a wave dies without its wave's reward.
+            const ItemsHitResult hit = HitFor(weapon, row.target, row.counter, steps, [&](int32_t t) {
+                if (want == ItemsHitWant::Kill) Set(t, "is_out", 1);
+            });
+            Expect(hit, want, 1, steps, std::to_string(weapon) + " on " + std::to_string(row.target));
         }
     }
 }
