@@ -159,6 +159,26 @@ TEST_F(ItemsBomb, OneColumnPlayfield)
     for (int32_t p : seen) EXPECT_EQ(Get(p, "xstart"), 300) << p;
 }
 
+// A ship lost before the tenth wave sends no more: the particles in flight
+// reach the core and vanish, and the core stays, still clearing every sixth Step.
+TEST_F(ItemsBomb, ALostShipLeavesTheCore)
+{
+    game.SetGlobal("lives", 0);  // no room change when the ship goes
+    ShipInControl();
+    game.SetGlobal("bombs", 1);
+    PressBomb();
+    Set(ship, "is_alive", 0);
+    game.Step(100);
+    EXPECT_FALSE(Exists(ship));
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(Note().empty());
+    EXPECT_EQ(Count(obj_bomb_particle), 0);
+    ASSERT_EQ(Count(obj_bomb_nucleo), 1);
+    const int32_t shot = EnemyShot(obj_bomb_2, 250, 60);
+    game.Step(6);
+    EXPECT_FALSE(Exists(shot));
+}
+
 // A pause holds the calls, the particles and the core; the timeline resumes where it stopped.
 TEST_F(ItemsBomb, PauseShiftsTheTimeline)
 {
