@@ -169,6 +169,8 @@ TEST_F(ItemsBomb, ALostShipLeavesTheCore)
     PressBomb();
     Set(ship, "is_alive", 0);
     game.Step(100);
+    // The ship goes once its death sound has played out (on the virtual clock).
+    for (int32_t i = 0; i < 600 && Exists(ship); ++i) game.Step();
     EXPECT_FALSE(Exists(ship));
     EXPECT_EQ(seen.size(), 4u);
     EXPECT_TRUE(Note().empty());

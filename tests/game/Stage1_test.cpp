@@ -5,6 +5,7 @@
 // the tests set them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -224,22 +225,28 @@ TEST_F(Stage1, TopOfTheRoomStartsTheBossFight)
     EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
     EXPECT_EQ(game.GlobalReal("current_song"), snd_music_boss);
     EXPECT_EQ(game.GlobalReal("view_speed"), 0);
-    EXPECT_EQ(game.Count("obj_power_up"), 1);
+    ASSERT_EQ(game.Count("obj_power_up"), 1);
     EXPECT_EQ(game.GlobalReal("is_power_up"), 0);  // the boss's carriers do not use it
+    // Carriers made since the first (which drifts off the playfield by itself).
+    const int32_t firstCarrier = game.Instances("obj_power_up")[0];
+    const auto carriersMadeSince = [&] {
+        const std::vector<int32_t> ids = game.Instances("obj_power_up");
+        return std::count_if(ids.begin(), ids.end(), [&](int32_t id) { return id > firstCarrier; });
+    };
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 3);
     EXPECT_EQ(game.GlobalReal("is_check_point_secondary"), 1);
     // While the secondary wave still runs, the next expiry starts nothing.
     Play(800);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 0);
-    EXPECT_EQ(game.Count("obj_power_up"), 1);
+    EXPECT_EQ(carriersMadeSince(), 0);
     game.SetGlobal("is_check_point_secondary", 0);
     Play(800);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 3);
     // The next boss carrier 1801 steps after the first.
     Play(1800 - 1600);
-    EXPECT_EQ(game.Count("obj_power_up"), 1);
+    EXPECT_EQ(carriersMadeSince(), 0);
     Play(1);
-    EXPECT_EQ(game.Count("obj_power_up"), 2);
+    EXPECT_EQ(carriersMadeSince(), 1);
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
