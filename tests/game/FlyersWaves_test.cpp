@@ -230,4 +230,18 @@ TEST_F(FlyersBonus, CallsOutsideTheTableDoNothing)
     EXPECT_EQ(game.Count("obj_wave_bonus"), 0);
 }
 
+TEST_F(FlyersWaves, AGroupCallBeyondItsTableStampsButIndexesNothing)
+{
+    // A spawner whose group index outran its table (the table replaced).
+    Set(spawner, "wave_id", 3);
+    game.SetGlobal("is_check_point", 1);
+    Set(spawner, "spawn_time", 1);
+    As(spawner, [](GameCtx& c) { FlyerWaves_Run(c, FlyerChannel::Primary, GameValue(1)); });
+    const std::vector<int32_t> made = game.Instances("obj_enemy_1");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(Get(made[0], "group_wave"), 3);
+    ASSERT_EQ(Length("group_wave"), 1);
+    EXPECT_EQ(Record("group_wave", 0, "enemy_data"), 0);
+}
+
 }  // namespace

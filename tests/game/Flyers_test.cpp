@@ -401,4 +401,22 @@ TEST_F(FlyersKinds, HomingDiverTurnsOnlyWhileAboveTheShip)
     EXPECT_GT(Get(above, "cur_speed"), Get(above, "speed") - 0.06);
 }
 
+TEST_F(FlyersKinds, FlameCarrierAnimatesAgainAfterAPause)
+{
+    const int32_t enemy = Enemy(obj_enemy_25, 250, kFlyersY);
+    game.Step(2);
+    game.SetGlobal("pause", 1);
+    game.Step(2);
+    EXPECT_EQ(Get(enemy, "image_speed"), 0);
+    EXPECT_EQ(Get(enemy, "speed"), 0);
+    game.SetGlobal("pause", 0);
+    game.Step();
+    EXPECT_EQ(Get(enemy, "image_speed"), 1);
+    // Flames burning hold the animation still.
+    Set(enemy, "is_shooting", 1);
+    Set(enemy, "image_speed", 0);
+    game.Step();
+    EXPECT_EQ(Get(enemy, "image_speed"), 0);
+}
+
 }  // namespace
