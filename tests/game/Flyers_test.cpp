@@ -477,4 +477,47 @@ TEST_F(FlyersKinds, VolleysByKind)
     }
 }
 
+TEST_F(FlyersKinds, DiversSpeedUpOnlyWellBelowTheTop)
+{
+    struct Case {
+        int32_t kind;
+        double y;
+        bool speedsUp;
+    };
+    const Case cases[] = {
+        {obj_enemy_8, 200, false}, {obj_enemy_13, 10, false}, {obj_enemy_13, 200, true}, {obj_enemy_23, 200, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        const int32_t enemy = Enemy(k.kind, kFlyersX, k.y);
+        const double start = Get(enemy, "cur_speed");
+        game.Step(5);
+        // Up 0.05 a step towards 3 (below 3 at the start, so no step sets it back).
+        EXPECT_NEAR(Get(enemy, "cur_speed"), k.speedsUp ? start + 5 * 0.05 : start, 1e-9);
+        EXPECT_EQ(Get(enemy, "direction"), 270);
+        GameHarness_Real("instance_destroy", {Num(enemy), Num(0)});
+    }
+}
+
+TEST_F(FlyersKinds, SwoopingFlierFliesInDivesAndTurnsOut)
+{
+    const int32_t enemy = Enemy(obj_enemy_10, 200, 50);
+    game.Step(29);
+    EXPECT_EQ(Get(enemy, "movement"), 0);
+    EXPECT_NEAR(Get(enemy, "x"), 258, 1e-3);
+    EXPECT_NEAR(Get(enemy, "y"), 50 - 29 * 0.3, 1e-3);  // rising with the stage
+    game.Step();
+    EXPECT_EQ(Get(enemy, "movement"), 1);  // at column 260 it dives at once
+    const double y = Get(enemy, "y");
+    game.Step(10);
+    EXPECT_NEAR(Get(enemy, "y"), y + 20, 1e-3);
+    EXPECT_NEAR(Get(enemy, "x"), 260, 1e-3);
+    int32_t steps = 0;
+    while (Get(enemy, "movement") < 1.5 && steps++ < 200) game.Step();
+    EXPECT_GE(Get(enemy, "y"), 360 - 90);
+    const double x = Get(enemy, "x");
+    game.Step();
+    EXPECT_NEAR(Get(enemy, "x"), x + 2, 1e-3);
+    EXPECT_EQ(Get(enemy, "image_angle"), 90);
+}
+
 }  // namespace
