@@ -4,20 +4,18 @@
 // swings on a slanted line firing fans at each bottom, then drifts away.
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Pattern.h"
 
 namespace {
 
-constexpr int32_t kFlyerLoop2Noone = -4;
+// obj_enemy_20's death: 50 points, no coin, no wave bonus.
+constexpr FlyerReward kFlyerLoop2Reward20{50, kFlyerNoCoin, FlyerBonus::None};
+// obj_enemy_20 stops its speed and animation but restores only the animation.
+constexpr FlyerFreeze kFlyerLoop2FreezeDive{true, true, false, true};
 
 bool FlyerLoop2_StageScrolls(GameCtx& c)
 {
     return Global<"level">(c) != GameValue(3) && Global<"level">(c) != GameValue(7);
-}
-
-void FlyerLoop2_Leave(GameCtx& c)
-{
-    Self<"is_out">(c) = true;
-    Call<"instance_destroy">(c);
 }
 
 }  // namespace
@@ -28,13 +26,11 @@ void FlyerLoop2_Leave(GameCtx& c)
 void txs_Object_obj_enemy_5_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+    FlyerPattern_Create(c);
     Self<"movement">(c) = 0;
     Self<"sec_move_count">(c) = 0;
     Self<"sin_count">(c) = 0;
     Self<"xpositive">(c) = Self<"x">(c) < GameValue(320);
-    Self<"is_out">(c) = false;
-    Self<"is_alive">(c) = true;
     Self<"group_wave">(c) = 0;
 }
 
@@ -42,11 +38,7 @@ void txs_Object_obj_enemy_5_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_5_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
     const GameValue line = Global<"y_camera_begin">(c) + 150;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) > line) {
         Self<"y">(c) -= 2.5;
@@ -69,11 +61,11 @@ void txs_Object_obj_enemy_5_Step_0(CInstance* self, CInstance* other)
     }
     if (Self<"y">(c) <= line) Self<"sec_move_count">(c) += 1;
     if (Self<"y">(c) > Global<"y_camera_end">(c) || Self<"y">(c) < Global<"y_camera_begin">(c) - 40)
-        FlyerLoop2_Leave(c);
+        FlyerPattern_Leave(c);
     if (Self<"x">(c) <= Global<"x_camera_playfield_begin">(c) - 8 ||
         Self<"x">(c) >= Global<"x_camera_playfield_end">(c) + 8)
-        FlyerLoop2_Leave(c);
-    if (!Self<"is_alive">(c)) Call<"instance_destroy">(c);
+        FlyerPattern_Leave(c);
+    FlyerPattern_CheckAlive(c);
 }
 
 // ---------------------------------------------------------------------------
@@ -84,9 +76,7 @@ void txs_Object_obj_enemy_20_Create_0(CInstance* self, CInstance* other)
     GameFrame c(self, other, __func__);
     Self<"direction">(c) = 270;
     Self<"cur_speed">(c) = 2;
-    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-    Self<"is_alive">(c) = true;
-    Self<"is_out">(c) = false;
+    FlyerPattern_Create(c);
     Self<"move_count">(c) = 0;
     Self<"is_returning">(c) = false;
 }
@@ -95,12 +85,7 @@ void txs_Object_obj_enemy_20_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_20_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"speed">(c) = 0;
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (FlyerPattern_Paused(c, kFlyerLoop2FreezeDive)) return;
     Self<"x">(c) -= Call<"sin">(c, Self<"move_count">(c) * 0.04) * 1.2;
     if (FlyerLoop2_StageScrolls(c)) Self<"y">(c) -= Global<"view_speed">(c);
     Self<"move_count">(c) += Call<"irandom_range">(c, 1, 5);
@@ -110,28 +95,21 @@ void txs_Object_obj_enemy_20_Step_0(CInstance* self, CInstance* other)
     const GameValue d = Call<"min">(c, Self<"cur_speed">(c) + 0.01, pick);
     if (Self<"is_returning">(c)) Self<"y">(c) -= d;
     else Self<"y">(c) += d;
-    if (Self<"y">(c) > Global<"y_camera_end">(c) + 8) FlyerLoop2_Leave(c);
-    if (!Self<"is_alive">(c)) Call<"instance_destroy">(c);
+    if (Self<"y">(c) > Global<"y_camera_end">(c) + 8) FlyerPattern_Leave(c);
+    FlyerPattern_CheckAlive(c);
 }
 
 // 50 points and a parting shot at the ship; no coin, no wave bonus.
 void txs_Object_obj_enemy_20_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Self<"is_out">(c)) return;
-    Call<"audio_play_sound">(c, snd_explosion, 10, false);
-    Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"enemies">(), obj_explosion_big);
-    Global<"score">(c) += 50;
-    const GameValue ship = Call<"instance_find">(c, obj_player, 0);
-    if (ship == GameValue(kFlyerLoop2Noone) || Global<"respawn">(c)) return;
-    const GameValue shot = Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"enemies">(), obj_bomb_2);
-    With(c, shot, [&](GameCtx& w) {
-        Self<"depth">(w) = -10;
-        Self<"direction">(w) =
-            Call<"point_direction">(w, Self<"x">(w), Self<"y">(w), Of<"x">(w, ship), Of<"y">(w, ship));
-        Self<"speed">(w) = Global<"player_rank">(w) > 10 ? 2.5 : 1.5;
-        Self<"cur_speed">(w) = Self<"speed">(w);
-    });
+    if (!FlyerPattern_Destroy(c, kFlyerLoop2Reward20)) return;
+    const GameValue ship = FlyerPattern_Ship(c);
+    if (ship == GameValue(kFlyerNoone) || Global<"respawn">(c)) return;
+    FlyerPattern_Fire(
+        c, FlyerShotSpot{obj_bomb_2, Self<"x">(c), Self<"y">(c)},
+        [&](GameCtx& w) { return FlyerPattern_AimAt(w, ship); },
+        [](GameCtx& w) { return FlyerPattern_RankSpeed(w, 1.5, 2.5); });
 }
 
 // ---------------------------------------------------------------------------
@@ -164,17 +142,10 @@ void FlyerSwing2_Move(GameCtx& c, const GameValue& side)
 // Three shots down-left, down and down-right; the creator's i is each shot's direction.
 void FlyerSwing2_Fan(GameCtx& c)
 {
-    for (Self<"i">(c) = 230; Self<"i">(c) < GameValue(321); Self<"i">(c) += 45) {
-        const GameValue shot =
-            Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"enemies">(), obj_bomb_1);
-        With(c, shot, [](GameCtx& w) {
-            Self<"depth">(w) = -10;
-            Self<"direction">(w) = Other<"i">(w);
-            Self<"_tmp_speed">(w) = Global<"player_rank">(w) > 10 ? 2.5 : 1.5;
-            Self<"speed">(w) = Self<"_tmp_speed">(w);
-            Self<"cur_speed">(w) = Self<"speed">(w);
-        });
-    }
+    for (Self<"i">(c) = 230; Self<"i">(c) < GameValue(321); Self<"i">(c) += 45)
+        FlyerPattern_Fire(
+            c, FlyerShotSpot{obj_bomb_1, Self<"x">(c), Self<"y">(c)}, [](GameCtx& w) { return Other<"i">(w).Get(); },
+            [](GameCtx& w) { return FlyerPattern_RankSpeed(w, 1.5, 2.5); });
 }
 
 }  // namespace
@@ -182,11 +153,7 @@ void FlyerSwing2_Fan(GameCtx& c)
 void txs_Object_obj_enemy_4_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
     const GameValue hold = Global<"y_camera_begin">(c) + 100;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) < hold) Self<"y">(c) += 2.5;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) >= hold) Self<"movement">(c) = 1;
@@ -199,7 +166,7 @@ void txs_Object_obj_enemy_4_Step_0(CInstance* self, CInstance* other)
         }
         if (Self<"can_shoot">(c) && !Global<"respawn">(c)) {
             Self<"can_shoot">(c) = false;
-            if (Call<"instance_find">(c, obj_player, 0) != GameValue(kFlyerLoop2Noone)) FlyerSwing2_Fan(c);
+            if (FlyerPattern_Ship(c) != GameValue(kFlyerNoone)) FlyerSwing2_Fan(c);
         }
     } else {
         FlyerSwing2_Move(c, GameValue(-1));
@@ -207,8 +174,8 @@ void txs_Object_obj_enemy_4_Step_0(CInstance* self, CInstance* other)
     if (Self<"movement">(c) == GameValue(1) &&
         (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) - Self<"sprite_width">(c) ||
          Self<"x">(c) > Global<"x_camera_playfield_end">(c) + Self<"sprite_width">(c)))
-        FlyerLoop2_Leave(c);
-    if (!Self<"is_alive">(c)) Call<"instance_destroy">(c);
+        FlyerPattern_Leave(c);
+    FlyerPattern_CheckAlive(c);
 }
 
 void FlyerKinds2Loop_AddFunctions(std::vector<GameFunction>& out)

@@ -3,10 +3,9 @@
 // shot of their Alarm 0.
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Pattern.h"
 
 namespace {
-
-constexpr int32_t kFlyerSway2Noone = -4;
 
 struct FlyerSway2Kind {
     double amplitude;  // sideways pixels per step at the sway's peak
@@ -23,10 +22,8 @@ constexpr FlyerSway2Kind kFlyerSway2Enemy10b{0, 0, 0, 2.5, 1};
 void FlyerSway2_Create(CInstance* self, CInstance* other, const char* name)
 {
     GameFrame c(self, other, name);
-    Self<"is_alive">(c) = true;
-    Self<"is_out">(c) = false;
+    FlyerPattern_Create(c);
     Self<"toggle">(c) = true;
-    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
     Self<"move_count">(c) = 0;
     Call<"alarm_set">(c, 0, 60);
     Self<"group_wave">(c) = 0;
@@ -35,21 +32,14 @@ void FlyerSway2_Create(CInstance* self, CInstance* other, const char* name)
 void FlyerSway2_Step(CInstance* self, CInstance* other, const char* name, const FlyerSway2Kind& k)
 {
     GameFrame c(self, other, name);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
     const GameValue sway = Call<"sin">(c, Self<"move_count">(c) * 0.04) * k.amplitude;
     if (Self<"toggle">(c)) Self<"x">(c) -= sway;
     else Self<"x">(c) += sway;
     Self<"y">(c) += k.descent;
     Self<"move_count">(c) += k.phase;
-    if (Self<"y">(c) > Global<"y_camera_end">(c) + 8) {
-        Self<"is_out">(c) = true;
-        Call<"instance_destroy">(c);
-    }
-    if (!Self<"is_alive">(c)) Call<"instance_destroy">(c);
+    if (Self<"y">(c) > Global<"y_camera_end">(c) + 8) FlyerPattern_Leave(c);
+    FlyerPattern_CheckAlive(c);
 }
 
 // One shot at the ship while the player's rank is above 10; re-armed in every case.
@@ -57,17 +47,12 @@ void FlyerSway2_Alarm(CInstance* self, CInstance* other, const char* name, const
 {
     GameFrame c(self, other, name);
     if (!Global<"pause">(c)) {
-        const GameValue ship = Call<"instance_find">(c, obj_player, 0);
-        if (ship != GameValue(kFlyerSway2Noone) && Global<"player_rank">(c) > 10 && !Global<"respawn">(c)) {
-            const GameValue shot =
-                Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"enemies">(), obj_bomb_1);
-            With(c, shot, [&](GameCtx& w) {
-                Self<"depth">(w) = -10;
-                Self<"direction">(w) =
-                    Call<"point_direction">(w, Self<"x">(w), Self<"y">(w), Of<"x">(w, ship), Of<"y">(w, ship));
-                Self<"speed">(w) = Call<"random_range">(w, k.shotLow, k.shotLow + k.shotRange);
-                Self<"cur_speed">(w) = Self<"speed">(w);
-            });
+        const GameValue ship = FlyerPattern_Ship(c);
+        if (ship != GameValue(kFlyerNoone) && Global<"player_rank">(c) > 10 && !Global<"respawn">(c)) {
+            FlyerPattern_Fire(
+                c, FlyerShotSpot{obj_bomb_1, Self<"x">(c), Self<"y">(c)},
+                [&](GameCtx& w) { return FlyerPattern_AimAt(w, ship); },
+                [&](GameCtx& w) { return Call<"random_range">(w, k.shotLow, k.shotLow + k.shotRange); });
         }
     }
     Call<"alarm_set">(c, 0, 180);
@@ -120,7 +105,7 @@ void txs_Object_obj_enemy_10b_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_10b_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) return;
+    if (FlyerPattern_Paused(c, kFlyerFreezeNone)) return;
     const bool down = Self<"ypositive">(c).Get().Truth();
     if (Self<"movement">(c) == GameValue(0)) {
         Self<"image_speed">(c) = 0;
@@ -158,11 +143,8 @@ void txs_Object_obj_enemy_10b_Step_0(CInstance* self, CInstance* other)
         Self<"image_angle">(c) = down ? 180 : 0;
         FlyerLegs2_Animate(c);
     }
-    if (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) - 8) {
-        Self<"is_out">(c) = true;
-        Call<"instance_destroy">(c);
-    }
-    if (!Self<"is_alive">(c)) Call<"instance_destroy">(c);
+    if (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) - 8) FlyerPattern_Leave(c);
+    FlyerPattern_CheckAlive(c);
 }
 
 void FlyerKinds2Sway_AddFunctions(std::vector<GameFunction>& out)

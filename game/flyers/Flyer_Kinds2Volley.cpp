@@ -5,11 +5,9 @@
 // follows its mother and fires a fan on its last frame.
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Parts2.h"
-#include "shell/Shell_Scripts.h"
+#include "flyers/Flyer_Pattern.h"
 
 namespace {
-
-constexpr int32_t kFlyerVolley2Noone = -4;
 
 // A volley of obj_bomb_x from (x, y + dy): directions 230 and on by `step`
 // below 321, read from the firer's own i; the speed by the player's rank.
@@ -26,16 +24,14 @@ struct FlyerVolley2 {
 void FlyerVolley2_Fire(GameCtx& c, const FlyerVolley2& v)
 {
     for (Self<"i">(c) = 230; Self<"i">(c) < GameValue(321); Self<"i">(c) += v.step) {
-        const GameValue shot =
-            Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c) + v.dy, Str<"enemies">(), v.shot);
-        With(c, shot, [&](GameCtx& w) {
-            Self<"depth">(w) = v.depth;
-            Self<"direction">(w) = Other<"i">(w);
-            if (v.turned) Self<"image_angle">(w) = Other<"i">(w);
-            Self<"_tmp_speed">(w) = Global<"player_rank">(w) > 10 ? v.fast : v.slow;
-            Self<"speed">(w) = Self<"_tmp_speed">(w);
-            Self<"cur_speed">(w) = Self<"speed">(w);
-        });
+        FlyerPattern_Fire(
+            c, FlyerShotSpot{v.shot, Self<"x">(c), Self<"y">(c) + v.dy, GameValue(v.depth)},
+            [&](GameCtx& w) {
+                // The turned shots face their direction, set in the same with block.
+                if (v.turned) Self<"image_angle">(w) = Other<"i">(w);
+                return Other<"i">(w).Get();
+            },
+            [&](GameCtx& w) { return FlyerPattern_RankSpeed(w, v.slow, v.fast); });
     }
 }
 
@@ -60,10 +56,8 @@ constexpr FlyerHover2Kind kFlyerHover2Enemy17{2.5, 110, false, true, 40, false, 
 
 void FlyerHover2_Create(GameCtx& c, const FlyerHover2Kind& k)
 {
-    Self<"is_alive">(c) = true;
-    Self<"is_out">(c) = false;
-    if (k.sways) Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-    else Self<"cur_img_speed">(c) = 0;
+    FlyerPattern_Create(c);
+    if (!k.sways) Self<"cur_img_speed">(c) = 0;
     Self<"movement">(c) = 0;
     if (k.sways) Self<"move_count">(c) = 0;
     Self<"bomb_timer">(c) = 0;
@@ -97,12 +91,8 @@ void FlyerHover2_Hold(GameCtx& c, const FlyerHover2Kind& k)
 void FlyerHover2_Step(CInstance* self, CInstance* other, const char* name, const FlyerHover2Kind& k)
 {
     GameFrame c(self, other, name);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-    if (CallScript(c, &txs_Script_scp_inside_screen).Truth()) {
+    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (FlyerPattern_InsideScreen(c)) {
         if (Self<"movement">(c) == GameValue(0)) {
             if (Self<"ypositive">(c)) Self<"y">(c) += k.move;
             else Self<"y">(c) -= k.move;
@@ -120,16 +110,13 @@ void FlyerHover2_Step(CInstance* self, CInstance* other, const char* name, const
             Self<"bomb_turn">(c) -= 1;
             Self<"can_shoot">(c) = false;
             Self<"ypositive">(c) = false;
-            if (!k.needsShip || Call<"instance_find">(c, obj_player, 0) != GameValue(kFlyerVolley2Noone))
+            if (!k.needsShip || FlyerPattern_Ship(c) != GameValue(kFlyerNoone))
                 FlyerVolley2_Fire(c, k.volley);
         }
         if (Self<"bomb_turn">(c) == GameValue(0)) Self<"movement">(c) = 0;
     }
-    if (Self<"y">(c) <= Global<"y_camera_begin">(c) && !Self<"ypositive">(c)) {
-        Self<"is_out">(c) = true;
-        Call<"instance_destroy">(c);
-    }
-    if (!Self<"is_alive">(c)) Call<"instance_destroy">(c);
+    if (Self<"y">(c) <= Global<"y_camera_begin">(c) && !Self<"ypositive">(c)) FlyerPattern_Leave(c);
+    FlyerPattern_CheckAlive(c);
 }
 
 }  // namespace
@@ -157,11 +144,7 @@ void txs_Object_obj_enemy_19_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_19_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
     if (Self<"movement">(c) == GameValue(0)) {
         if (Self<"image_xscale">(c) == GameValue(1)) {
             Self<"movement">(c) = 1;
@@ -199,10 +182,7 @@ void txs_Object_obj_enemy_19_Step_0(CInstance* self, CInstance* other)
     if (Self<"movement">(c) == GameValue(2)) {
         Self<"image_xscale">(c) = Call<"max">(c, Self<"image_xscale">(c) - 0.005, 0);
         Self<"image_yscale">(c) = Self<"image_xscale">(c);
-        if (Self<"image_xscale">(c) == GameValue(0)) {
-            Self<"is_out">(c) = true;
-            Call<"instance_destroy">(c);
-        }
+        if (Self<"image_xscale">(c) == GameValue(0)) FlyerPattern_Leave(c);
     }
     const double limit = Global<"player_rank">(c) > 10 ? 25 : 15;
     if (Self<"hit_count">(c) >= GameValue(limit)) Self<"is_alive">(c) = false;
@@ -249,6 +229,9 @@ void txs_Object_obj_enemy_17_Step_0(CInstance* self, CInstance* other)
 
 namespace {
 
+// The flame stops its animation while paused and plays it at speed 1 otherwise.
+constexpr FlyerFreeze kFlyerFlame2Freeze{false, true, false, false};
+
 // A flame outlives its mother only until its next unpaused step.
 bool FlyerFlame2_HasMother(GameCtx& c) { return Call<"instance_exists">(c, Self<"mother_id">(c)).Truth(); }
 
@@ -257,10 +240,7 @@ bool FlyerFlame2_HasMother(GameCtx& c) { return Call<"instance_exists">(c, Self<
 void txs_Object_obj_enemy_25_fire_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
+    if (FlyerPattern_Paused(c, kFlyerFlame2Freeze)) return;
     if (!FlyerFlame2_HasMother(c)) {
         Call<"instance_destroy">(c);
         return;
@@ -273,16 +253,10 @@ void txs_Object_obj_enemy_25_fire_Step_0(CInstance* self, CInstance* other)
     const GameValue last =
         Self<"image_number">(c) - Call<"sprite_get_speed">(c, Self<"sprite_index">(c)) / GameValue(60);
     if (Call<"round">(c, Self<"image_index">(c)) != Call<"round">(c, last)) return;
-    for (int32_t k = 0; k < 4; ++k) {
-        const GameValue shot =
-            Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"enemies">(), obj_bomb_1);
-        With(c, shot, [k](GameCtx& w) {
-            Self<"depth">(w) = -10;
-            Self<"direction">(w) = 260 + 4 * k;
-            Self<"speed">(w) = Global<"player_rank">(w) > 10 ? 3 : 2;
-            Self<"cur_speed">(w) = Self<"speed">(w);
-        });
-    }
+    for (int32_t k = 0; k < 4; ++k)
+        FlyerPattern_Fire(
+            c, FlyerShotSpot{obj_bomb_1, Self<"x">(c), Self<"y">(c)}, [k](GameCtx&) { return GameValue(260 + 4 * k); },
+            [](GameCtx& w) { return FlyerPattern_RankSpeed(w, 2, 3); });
     Of<"is_shooting">(c, mother) = false;
     Of<"image_index">(c, mother) = 0;
     Call<"instance_destroy">(c);

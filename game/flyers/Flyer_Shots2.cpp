@@ -5,11 +5,9 @@
 // once its opening animation is past frame 10, stays on contact).
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Parts2.h"
-#include "shell/Shell_Scripts.h"
+#include "flyers/Flyer_Pattern.h"
 
 namespace {
-
-bool FlyerShot2_Inside(GameCtx& c) { return CallScript(c, &txs_Script_scp_inside_screen).Truth(); }
 
 // The shot meets the ship: gone with it, unless the developer invincibility lets it through.
 void FlyerShot2_HitShip(GameCtx& c)
@@ -44,7 +42,7 @@ void FlyerShot2_PlainStep(CInstance* self, CInstance* other, const char* name)
     }
     Self<"speed">(c) = Self<"cur_speed">(c);
     Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-    if (!FlyerShot2_Inside(c)) Call<"instance_destroy">(c);
+    if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
 }
 
 void FlyerShot2_Ship(CInstance* self, CInstance* other, const char* name)
@@ -150,7 +148,7 @@ void txs_Object_obj_bomb_8_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
     if (Global<"pause">(c)) return;
-    if (!FlyerShot2_Inside(c)) Call<"instance_destroy">(c);
+    if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
     Self<"y">(c) += 0.3;
 }
 
