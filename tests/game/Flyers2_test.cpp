@@ -217,4 +217,153 @@ TEST_F(Flyers2Beam, StaysOnContactAndGoesWhenABossStartsDying)
     EXPECT_FALSE(Exists(beam));
 }
 
+// ---------------------------------------------------------------------------
+// Contacts and the death check
+
+class Flyers2Common : public Flyers2Scene {
+protected:
+    void SetUp() override
+    {
+        Flyers2Scene::SetUp();
+        for (const char* list : {"group_wave", "group_wave_secondary"}) FreshList(list);
+        game.SetGlobal("pause", 1);  // everything holds still; collisions and End Step still run
+    }
+    // An enemy as the test wants it: one of its own variables set after Create.
+    int32_t Enemy(int32_t object, double x, double y, const char* variable = nullptr, double value = 0)
+    {
+        const int32_t id = CreateOn("enemies", object, x, y);
+        if (variable) Set(id, variable, value);
+        // obj_enemy_19 grows both ways at once.
+        if (object == obj_enemy_19) Set(id, "image_yscale", Get(id, "image_xscale"));
+        return id;
+    }
+};
+
+struct Flyers2RamCase {
+    const char* label;
+    int32_t object;
+    const char* variable;  // the variant's own test, set before the step
+    double value;
+    bool respawn;
+    bool invincible;
+    bool shipDying;
+    bool ramsShip;
+    bool ramsShield;
+};
+
+const Flyers2RamCase kFlyers2Rams[] = {
+    {"standard", obj_enemy_4, nullptr, 0, false, false, false, true, true},
+    {"respawn", obj_enemy_4, nullptr, 0, true, false, false, false, false},
+    {"invincible", obj_enemy_4, nullptr, 0, false, true, false, false, true},
+    {"dying ship", obj_enemy_4, nullptr, 0, false, false, true, false, true},
+    {"19 at half size", obj_enemy_19, "image_xscale", 0.5, false, false, false, false, false},
+    {"19 at full size", obj_enemy_19, "image_xscale", 1, false, false, false, true, true},
+    {"19 at full size, respawn", obj_enemy_19, "image_xscale", 1, true, false, false, false, false},
+    {"5 half seen", obj_enemy_5, "image_alpha", 0.99, false, false, false, false, false},
+    {"5 solid", obj_enemy_5, "image_alpha", 1, false, false, false, true, true},
+    {"5 solid, invincible", obj_enemy_5, "image_alpha", 1, false, true, false, false, true},
+};
+
+TEST_F(Flyers2Common, RamsByFlagsAndVariants)
+{
+    for (const Flyers2RamCase& k : kFlyers2Rams) {
+        SCOPED_TRACE(k.label);
+        game.SetGlobal("respawn", k.respawn);
+        game.SetGlobal("invincible", k.invincible);
+        const int32_t ship = StillShip(320, 200);
+        Set(ship, "is_dying", k.shipDying);
+        const int32_t shield = Shield(320, 60);
+        const int32_t onShip = Enemy(k.object, 320, 200, k.variable, k.value);
+        const int32_t onShield = Enemy(k.object, 320, 60, k.variable, k.value);
+        game.Step();
+        EXPECT_EQ(Exists(onShip), !k.ramsShip);
+        EXPECT_EQ(Get(ship, "is_alive") > 0.5, !k.ramsShip);
+        EXPECT_EQ(Exists(onShield), !k.ramsShield);
+        EXPECT_EQ(Get(shield, "is_alive") > 0.5, !k.ramsShield);
+        for (int32_t id : {ship, shield, onShip, onShield})
+            if (Exists(id)) Remove(id);
+        RemoveAll("obj_player_shadow");
+    }
+}
+
+// The ship's is_dying only turns true in its own next step: both rams act.
+TEST_F(Flyers2Common, TwoRamsInOneStepBothDestroyTheirEnemy)
+{
+    const int32_t ship = StillShip(320, 200);
+    const int32_t a = Enemy(obj_enemy_12, 320, 200);
+    const int32_t b = Enemy(obj_enemy_17, 322, 200);
+    const double score = Global("score");
+    game.Step();
+    EXPECT_FALSE(Exists(a));
+    EXPECT_FALSE(Exists(b));
+    EXPECT_LT(Get(ship, "is_alive"), 0.5);
+    EXPECT_EQ(Global("score") - score, 200);  // each ram gets the whole death
+    EXPECT_EQ(game.Count("obj_explosion_big"), 2);
+    Remove(ship);
+}
+
+// The death check waits for no unpaused step; obj_enemy_5 has none and
+// dies in its own next unpaused Step, with one sound.
+TEST_F(Flyers2Common, DeathCheckWhilePausedAndObjEnemy5ByItsOwnStep)
+{
+    const int32_t four = Enemy(obj_enemy_4, 250, 150, "is_alive", 0);
+    const int32_t five = Enemy(obj_enemy_5, 350, 150, "is_alive", 0);
+    EXPECT_EQ(SoundsOver(1), 2);  // the death check's, then the Destroy's
+    EXPECT_FALSE(Exists(four));
+    EXPECT_TRUE(Exists(five));
+    game.SetGlobal("pause", 0);
+    EXPECT_EQ(SoundsOver(1), 1);
+    EXPECT_FALSE(Exists(five));
+}
+
+// ---------------------------------------------------------------------------
+// Destruction
+
+struct Flyers2DeathCase {
+    const char* name;
+    int32_t object;
+    double score;
+};
+
+const Flyers2DeathCase kFlyers2Deaths[] = {
+    {"obj_enemy_1", obj_enemy_1, 100},   {"obj_enemy_11", obj_enemy_11, 100}, {"obj_enemy_10b", obj_enemy_10b, 150},
+    {"obj_enemy_4", obj_enemy_4, 100},   {"obj_enemy_12", obj_enemy_12, 100}, {"obj_enemy_17", obj_enemy_17, 100},
+    {"obj_enemy_19", obj_enemy_19, 100},
+};
+
+TEST_F(Flyers2Common, AKillByFireSoundsTwiceAndLeavesExplosionCoinAndScore)
+{
+    const double battlefield = GameHarness_Real("layer_get_id", {Str("battlefield")});
+    for (const Flyers2DeathCase& k : kFlyers2Deaths) {
+        SCOPED_TRACE(k.name);
+        const double score = Global("score");
+        Enemy(k.object, 300, 140, "is_alive", 0);
+        EXPECT_EQ(SoundsOver(1), 2);
+        EXPECT_EQ(Global("score") - score, k.score);
+        ASSERT_EQ(game.Count("obj_explosion_big"), 1);
+        const std::vector<int32_t> coins = game.Instances("obj_bullet_coin");
+        ASSERT_EQ(coins.size(), 1u);
+        EXPECT_EQ(Get(coins[0], "layer"), battlefield);  // also obj_enemy_4's "BattleField"
+        EXPECT_EQ(Get(coins[0], "x"), 300);
+        EXPECT_EQ(Get(coins[0], "y"), 140);
+        RemoveAll("obj_explosion_big");
+        RemoveAll("obj_bullet_coin");
+    }
+}
+
+TEST_F(Flyers2Common, LeavingIsSilent)
+{
+    game.SetGlobal("pause", 0);
+    const double score = Global("score");
+    const int32_t one = Enemy(obj_enemy_1, 320, 368.5);   // past y_camera_end + 8
+    const int32_t five = Enemy(obj_enemy_5, 100, 200);     // left of the playfield
+    const int32_t twelve = Enemy(obj_enemy_12, 320, 1);  // climbing out through the top
+    Set(twelve, "ypositive", 0);
+    EXPECT_EQ(SoundsOver(1), 0);
+    for (int32_t id : {one, five, twelve}) EXPECT_FALSE(Exists(id));
+    EXPECT_EQ(Global("score"), score);
+    EXPECT_EQ(game.Count("obj_explosion_big"), 0);
+    EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
+}
+
 }  // namespace
