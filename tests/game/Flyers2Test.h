@@ -35,11 +35,13 @@ protected:
             CallBuiltin("variable_global_set", {testval::Str(global), CallBuiltin("array_create", {testval::Num(0)})});
         RValue_Release(&done);
     }
-    // A ship that stays where it is put: its entry flight over.
-    int32_t StillShip(double x, double y)
+    // A ship that stays where it is put: its entry flight over, its return
+    // grace (which its step copies into the global respawn) as asked.
+    int32_t StillShip(double x, double y, bool respawn = false)
     {
         const int32_t id = Ship(x, y);
         Set(id, "is_appearing", 0);
+        Set(id, "is_respawn", respawn);
         return id;
     }
     // Steps until the variable of the instance holds the value (within 1e-5); the steps taken, -1 past the limit.

@@ -366,4 +366,314 @@ TEST_F(Flyers2Common, LeavingIsSilent)
     EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
 }
 
+// ---------------------------------------------------------------------------
+// Kinds
+
+using Flyers2Kinds = Flyers2Common;
+
+TEST_F(Flyers2Kinds, ObjEnemy1SwaysFromItsFirstStepAndLeavesOnlyPastTheBottomMargin)
+{
+    game.SetGlobal("pause", 0);
+    const int32_t left = Enemy(obj_enemy_1, 300, 100);
+    const int32_t right = Enemy(obj_enemy_11, 340, 100, "toggle", 0);
+    game.Step();
+    EXPECT_EQ(Get(left, "x"), 300);  // sin 0
+    EXPECT_FLOAT_EQ(Get(left, "y"), 100.5);
+    EXPECT_EQ(Get(right, "x"), 340);
+    EXPECT_FLOAT_EQ(Get(right, "y"), 100.4);
+    game.Step();
+    EXPECT_FLOAT_EQ(Get(left, "x"), 300 - std::sin(0.6 * 0.04) * 1.4);
+    EXPECT_FLOAT_EQ(Get(right, "x"), 340 + std::sin(0.5 * 0.04) * 2);
+    const int32_t edge = Enemy(obj_enemy_1, 320, 367.5);
+    game.Step();
+    EXPECT_TRUE(Exists(edge));  // y 368 is y_camera_end + 8 exactly
+    game.Step();
+    EXPECT_FALSE(Exists(edge));
+}
+
+struct Flyers2AimCase {
+    const char* label;
+    int32_t object;
+    double rank;
+    bool respawn;
+    bool ship;
+    bool fires;
+    double low, high;
+};
+
+const Flyers2AimCase kFlyers2Aims[] = {
+    {"1 at rank 11", obj_enemy_1, 11, false, true, true, 2, 3.5},
+    {"11 at rank 11", obj_enemy_11, 11, false, true, true, 2.5, 3.5},
+    {"10b at rank 11", obj_enemy_10b, 11, false, true, true, 2.5, 3.5},
+    {"rank 10", obj_enemy_1, 10, false, true, false, 0, 0},
+    {"respawn", obj_enemy_1, 11, true, true, false, 0, 0},
+    {"no ship", obj_enemy_1, 11, false, false, false, 0, 0},
+};
+
+// The first attempt 60 steps after creation, then every 180; re-armed
+// whether it fired or not, and a pause costs the attempt.
+TEST_F(Flyers2Kinds, AimedShotAtTheShipFromAlarm0)
+{
+    game.SetGlobal("pause", 0);
+    for (const Flyers2AimCase& k : kFlyers2Aims) {
+        SCOPED_TRACE(k.label);
+        game.SetGlobal("player_rank", k.rank);
+        game.SetGlobal("respawn", k.respawn);
+        const int32_t ship = k.ship ? StillShip(400, 300, k.respawn) : -4;
+        const int32_t enemy = Enemy(k.object, 250, 40);
+        Set(enemy, "ypositive", 1);
+        game.Step(59);
+        EXPECT_EQ(game.Count("obj_bomb_1"), 0);
+        const double ex = Get(enemy, "x"), ey = Get(enemy, "y");
+        game.Step();
+        const std::vector<int32_t> shots = game.Instances("obj_bomb_1");
+        ASSERT_EQ(shots.size(), k.fires ? 1u : 0u);
+        if (k.fires) {
+            const double speed = Get(shots[0], "speed");
+            EXPECT_GE(speed, k.low);
+            EXPECT_LT(speed, k.high);
+            EXPECT_EQ(Get(shots[0], "cur_speed"), speed);
+            EXPECT_EQ(Get(shots[0], "depth"), -10);
+            EXPECT_NEAR(Get(shots[0], "direction"),
+                        GameHarness_Real("point_direction", {Num(ex), Num(ey), Num(400), Num(300)}), 1e-6);
+        }
+        RemoveAll("obj_bomb_1");
+        Remove(enemy);
+        if (k.ship) Remove(ship);
+        RemoveAll("obj_player_shadow");
+    }
+}
+
+struct Flyers2LegsCase {
+    const char* label;
+    double x, y;
+    double level;
+    int32_t crossAt;  // the step that turns into the crossing
+    double crossX, crossY;
+    int32_t exitAfter;  // steps of crossing before the exit turn
+    double exitAngle;
+};
+
+// Down-right from the top left, up-left from below the bottom right.
+const Flyers2LegsCase kFlyers2Legs[] = {
+    {"down, stage 1", 245, 8, 1, 86, 247, 179.7, 68, 180},
+    {"down, stage 3", 245, 8, 3, 86, 247, 180, 68, 180},
+    {"up, stage 1", 395, 368, 1, 94, 393, 179.7, 68, 0},
+};
+
+TEST_F(Flyers2Kinds, ObjEnemy10bFliesThreeLegsAndTurnsOnItsLines)
+{
+    game.SetGlobal("pause", 0);
+    for (const Flyers2LegsCase& k : kFlyers2Legs) {
+        SCOPED_TRACE(k.label);
+        game.SetGlobal("level", k.level);
+        const int32_t id = Enemy(obj_enemy_10b, k.x, k.y);
+        game.Step();
+        EXPECT_EQ(Get(id, "image_angle"), k.y < 180 ? 90 : 270);
+        EXPECT_EQ(Get(id, "image_speed"), 0);
+        EXPECT_EQ(StepsUntil(id, "movement", 1) + 1, k.crossAt);
+        EXPECT_FLOAT_EQ(Get(id, "x"), k.crossX);
+        EXPECT_FLOAT_EQ(Get(id, "y"), k.crossY);
+        EXPECT_EQ(StepsUntil(id, "movement", 2), k.exitAfter);
+        EXPECT_EQ(Get(id, "image_yscale"), -1);
+        EXPECT_EQ(Get(id, "image_angle"), k.exitAngle);
+        Remove(id);
+    }
+}
+
+struct Flyers2LoopCase {
+    double x;
+    double direction;
+};
+
+// Rises half seen to the line 150 below the top, loops, then dashes.
+TEST_F(Flyers2Kinds, ObjEnemy5RisesLoopsAndDashes)
+{
+    game.SetGlobal("pause", 0);
+    for (const Flyers2LoopCase& k : {Flyers2LoopCase{265, 45}, Flyers2LoopCase{375, 225}}) {
+        SCOPED_TRACE(k.x);
+        const int32_t id = Enemy(obj_enemy_5, k.x, 360);
+        game.Step();
+        EXPECT_EQ(Get(id, "image_alpha"), 0.5);
+        EXPECT_EQ(Get(id, "y"), 357.5);
+        EXPECT_EQ(StepsUntil(id, "movement", 1), 83);  // the rise reaches the line in step 84
+        EXPECT_EQ(Get(id, "image_alpha"), 1);
+        EXPECT_EQ(Get(id, "sec_move_count"), 1);
+        EXPECT_EQ(Get(id, "speed"), 0);
+        game.Step(79);
+        EXPECT_EQ(Get(id, "speed"), 0);
+        game.Step();
+        EXPECT_EQ(Get(id, "speed"), 2);  // player_skill 1 + 1
+        EXPECT_EQ(Get(id, "direction"), k.direction);
+        Remove(id);
+    }
+}
+
+TEST_F(Flyers2Kinds, ObjEnemy20TurnsBetween250And340AndPaysAPartingShot)
+{
+    game.SetGlobal("pause", 0);
+    for (int32_t run = 0; run < 3; ++run) {
+        const int32_t id = Enemy(obj_enemy_20, 320, 0);
+        double before = 0;
+        while (Get(id, "is_returning") < 0.5) {
+            before = Get(id, "y");
+            game.Step();
+        }
+        EXPECT_GT(before, 250);
+        EXPECT_LE(before, 340 + 2.01);
+        game.Step();
+        EXPECT_LT(Get(id, "y"), before);  // on its way back up
+        Remove(id);
+    }
+    game.SetGlobal("pause", 1);
+    StillShip(320, 300);
+    const double score = Global("score");
+    const int32_t id = Enemy(obj_enemy_20, 320, 100, "is_alive", 0);
+    EXPECT_EQ(SoundsOver(1), 2);
+    EXPECT_FALSE(Exists(id));
+    EXPECT_EQ(Global("score") - score, 50);
+    EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
+    EXPECT_EQ(game.Count("obj_explosion_big"), 1);
+    const std::vector<int32_t> shots = game.Instances("obj_bomb_2");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(Get(shots[0], "speed"), 1.5);
+    EXPECT_EQ(Get(shots[0], "direction"), 270);
+}
+
+// The first fan in the 40th swinging step: three shots down-left, down, down-right.
+TEST_F(Flyers2Kinds, ObjEnemy4FiresItsFirstFanOnItsFortiethSwingingStep)
+{
+    game.SetGlobal("pause", 0);
+    game.SetGlobal("player_rank", 11);
+    StillShip(600, 340);
+    const int32_t id = Enemy(obj_enemy_4, 250, 0);
+    EXPECT_EQ(StepsUntil(id, "movement", 1), 40);
+    game.Step(38);
+    EXPECT_EQ(game.Count("obj_bomb_1"), 0);
+    game.Step();
+    std::vector<int32_t> shots = game.Instances("obj_bomb_1");
+    ASSERT_EQ(shots.size(), 3u);
+    const double directions[] = {230, 275, 320};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Get(shots[i], "direction"), directions[i]);
+        EXPECT_EQ(Get(shots[i], "speed"), 2.5);
+    }
+    EXPECT_EQ(Get(id, "i"), 365);
+}
+
+struct Flyers2LimitCase {
+    double rank;
+    double hits;
+    bool dies;
+};
+
+TEST_F(Flyers2Kinds, ObjEnemy19FiresFourVolleys41StepsApartAndDiesAtItsLimit)
+{
+    game.SetGlobal("pause", 0);
+    const int32_t id = Enemy(obj_enemy_19, 320, 150);
+    EXPECT_EQ(StepsUntil(id, "movement", 1), 201);
+    game.Step(39);
+    EXPECT_EQ(Get(id, "bomb_turn"), 4);
+    for (double left : {3, 2, 1, 0}) {
+        game.Step();
+        EXPECT_EQ(Get(id, "bomb_turn"), left);
+        if (left > 0) game.Step(40);
+    }
+    EXPECT_EQ(Get(id, "movement"), 2);
+    EXPECT_EQ(Get(id, "sprite_index"), spr_enemy_19_fire);
+    EXPECT_EQ(game.Count("obj_bomb_6"), 16);
+    Remove(id);
+
+    for (const Flyers2LimitCase& k : {Flyers2LimitCase{10, 14.9, false}, Flyers2LimitCase{10, 15, true},
+                                      Flyers2LimitCase{11, 24, false}, Flyers2LimitCase{11, 25, true}}) {
+        SCOPED_TRACE(k.hits);
+        game.SetGlobal("player_rank", k.rank);
+        const int32_t e = Enemy(obj_enemy_19, 320, 150, "hit_count", k.hits);
+        game.Step();
+        EXPECT_EQ(Exists(e), !k.dies);
+        if (Exists(e)) Remove(e);
+        RemoveAll("obj_explosion_big");
+        RemoveAll("obj_bullet_coin");
+    }
+}
+
+struct Flyers2HoverCase {
+    const char* label;
+    int32_t object;
+    size_t shots;
+    double firstDirection, step, depth;
+};
+
+// 12 fires when its animation is on its last frame, 17 when its frame rounds to 5.
+TEST_F(Flyers2Kinds, ObjEnemies12And17FireOnTheirAnimationFrame)
+{
+    game.SetGlobal("pause", 0);
+    StillShip(600, 340);
+    for (const Flyers2HoverCase& k : {Flyers2HoverCase{"12", obj_enemy_12, 3, 230, 45, -10},
+                                      Flyers2HoverCase{"17", obj_enemy_17, 4, 230, 25, -20}}) {
+        SCOPED_TRACE(k.label);
+        const int32_t id = Enemy(k.object, 320, 0);
+        ASSERT_GT(StepsUntil(id, "bomb_turn", 3), 0);
+        const double frame = Get(id, "image_index");
+        if (k.object == obj_enemy_12) {
+            EXPECT_NEAR(frame, Get(id, "last_frame"), 1e-5);
+        } else {
+            EXPECT_EQ(std::round(frame), 5);
+            EXPECT_EQ(Get(id, "image_speed"), 0);
+        }
+        std::vector<int32_t> shots = game.Instances("obj_bomb_2");
+        ASSERT_EQ(shots.size(), k.shots);
+        for (size_t i = 0; i < k.shots; ++i) {
+            EXPECT_EQ(Get(shots[i], "direction"), k.firstDirection + k.step * static_cast<double>(i));
+            EXPECT_EQ(Get(shots[i], "depth"), k.depth);
+        }
+        EXPECT_EQ(Get(id, "ypositive"), 0);
+        RemoveAll("obj_bomb_2");
+        Remove(id);
+    }
+}
+
+// A flame fires its fan on its last frame, releases its mother and restarts
+// her animation; without a mother it goes quietly.
+TEST_F(Flyers2Kinds, AFlameFiresFourShotsAndRestartsItsMothersAnimation)
+{
+    game.SetGlobal("pause", 0);
+    const int32_t mother = CreateOn("enemies", obj_boss_1_destroyed, 300, 100);
+    Set(mother, "is_shooting", 1);
+    Set(mother, "image_speed", 0);
+    Set(mother, "image_index", 3);
+    const int32_t flame = CreateOn("enemies", obj_enemy_25_fire, 294, 128);
+    Set(flame, "mother_id", mother);
+    Set(flame, "mother_side", 1);
+    Set(mother, "x", 310);
+    game.SetGlobal("pause", 1);
+    game.Step(3);
+    EXPECT_EQ(Get(flame, "x"), 294);  // waits for its first unpaused step
+    game.SetGlobal("pause", 0);
+    game.Step();
+    EXPECT_EQ(Get(flame, "x"), 316);
+    EXPECT_EQ(Get(flame, "y"), 128);
+    int32_t steps = 0;
+    while (Exists(flame) && steps < 200) {
+        game.Step();
+        ++steps;
+    }
+    const std::vector<int32_t> shots = game.Instances("obj_bomb_1");
+    ASSERT_EQ(shots.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Get(shots[i], "direction"), 260 + 4 * static_cast<double>(i));
+        EXPECT_EQ(Get(shots[i], "speed"), 2);
+    }
+    EXPECT_EQ(Get(mother, "is_shooting"), 0);
+    EXPECT_EQ(Get(mother, "image_speed"), 1);
+
+    const int32_t orphan = CreateOn("enemies", obj_enemy_25_fire, 294, 128);
+    Set(orphan, "mother_id", mother);
+    Set(orphan, "mother_side", 0);
+    Remove(mother);
+    game.Step();
+    EXPECT_FALSE(Exists(orphan));
+    EXPECT_EQ(game.Count("obj_bomb_1"), 4);
+}
+
 }  // namespace
