@@ -93,14 +93,70 @@ bool FlyerPattern_ShipInPlay(GameCtx& c)
     return !Global<"respawn">(c) && FlyerPattern_Ship(c) != GameValue(kFlyerNoone);
 }
 
+bool FlyerPattern_RankAbove(GameCtx& c) { return Global<"player_rank">(c) > GameValue(kFlyerPatternRankBound); }
+
 GameValue FlyerPattern_RankSpeed(GameCtx& c, double slow, double fast)
 {
-    return GameValue(Global<"player_rank">(c) > GameValue(kFlyerPatternRankBound) ? fast : slow);
+    return GameValue(FlyerPattern_RankAbove(c) ? fast : slow);
 }
 
 GameValue FlyerPattern_AimAt(GameCtx& w, const GameValue& ship)
 {
     return Call<"point_direction">(w, Self<"x">(w), Self<"y">(w), Of<"x">(w, ship), Of<"y">(w, ship));
+}
+
+bool FlyerPattern_LeftHalf(GameCtx& c) { return Self<"x">(c) < GameValue(320); }
+
+GameValue FlyerPattern_LastFrame(GameCtx& c)
+{
+    return Self<"image_number">(c) - Call<"sprite_get_speed">(c, Self<"sprite_index">(c)) / GameValue(60);
+}
+
+void FlyerPattern_Flap(GameCtx& c)
+{
+    Self<"last_frame">(c) = FlyerPattern_LastFrame(c);
+    if (Self<"image_index">(c) == Self<"last_frame">(c).Get()) {
+        Self<"image_toggle">(c) *= GameValue(-1);
+        Self<"image_speed">(c) = Call<"sign">(c, Self<"image_toggle">(c));
+    }
+}
+
+void FlyerPattern_SpeedUp(GameCtx& c)
+{
+    if (Self<"y">(c) > Global<"y_camera_begin">(c) + Call<"irandom_range">(c, 50, 120))
+        Self<"cur_speed">(c) = Call<"min">(c, Self<"cur_speed">(c) + 0.05, Call<"choose">(c, 3, 4));
+}
+
+void FlyerPattern_Spin(GameCtx& c)
+{
+    if (!Global<"pause">(c)) Self<"image_angle">(c) += kFlyerSpinStep;
+    Call<"alarm_set">(c, 0, 3);
+}
+
+void FlyerPattern_Weave(GameCtx& c, double dx, const GameValue& line)
+{
+    Self<"x">(c) += Self<"xpositive">(c) ? dx : -dx;
+    Self<"y">(c) = line + GameValue(70) * Call<"sin">(c, Self<"angle">(c));
+    Self<"angle">(c) += 0.04;
+}
+
+GameValue FlyerPattern_FireAimed(GameCtx& c, const GameValue& ship, int32_t object, const GameValue& tmp)
+{
+    return FlyerPattern_Fire(
+        c, {object, Self<"x">(c), Self<"y">(c)}, [&](GameCtx& w) { return FlyerPattern_AimAt(w, ship); },
+        [&](GameCtx&) { return tmp; },
+        [](GameCtx& w) {
+            const GameValue low = Self<"_tmp_speed">(w);
+            return Call<"random_range">(w, low, low + 1);
+        });
+}
+
+void FlyerPattern_AimedShot(GameCtx& c, double tmp)
+{
+    if (Global<"pause">(c)) return;
+    const GameValue ship = FlyerPattern_Ship(c);
+    if (ship != GameValue(kFlyerNoone) && FlyerPattern_RankAbove(c) && !Global<"respawn">(c))
+        FlyerPattern_FireAimed(c, ship, obj_bomb_1, tmp);
 }
 
 void FlyerPattern_EndStep(GameCtx& c)

@@ -106,6 +106,35 @@ GameValue FlyerPattern_Fire(GameCtx& c, const FlyerShotSpot& spot, Dir&& directi
 }
 
 // ---------------------------------------------------------------------------
+// Pieces several kinds share
+
+constexpr double kFlyerSpinStep = 22.5;  // degrees per turn of a spinning kind
+
+// x below 320: the kind starts on the left half (xpositive).
+bool FlyerPattern_LeftHalf(GameCtx& c);
+// global.player_rank above 10.
+bool FlyerPattern_RankAbove(GameCtx& c);
+// The image_index of the animation's last step: image_number less one
+// step's advance of the sprite's speed.
+GameValue FlyerPattern_LastFrame(GameCtx& c);
+// At the last step (last_frame): image_toggle flips and the animation runs
+// one step in its direction.
+void FlyerPattern_Flap(GameCtx& c);
+// Some way down the view (a new irandom_range(50, 120) a step), cur_speed
+// climbs by 0.05 up to choose(3, 4).
+void FlyerPattern_SpeedUp(GameCtx& c);
+// The spin alarm: unless paused, image_angle += 22.5; again in 3 steps.
+void FlyerPattern_Spin(GameCtx& c);
+// The crossing wave: x by dx towards xpositive's side, y = line + 70
+// sin(angle), angle += 0.04.
+void FlyerPattern_Weave(GameCtx& c, double dx, const GameValue& line);
+// A shot aimed at the ship at a speed drawn from [tmp, tmp + 1].
+GameValue FlyerPattern_FireAimed(GameCtx& c, const GameValue& ship, int32_t object, const GameValue& tmp);
+// The aimed obj_bomb_1 of the wave kinds: unless paused, with a ship, above
+// rank 10 and not respawning.
+void FlyerPattern_AimedShot(GameCtx& c, double tmp);
+
+// ---------------------------------------------------------------------------
 // End Step, Destroy and the contacts
 
 // The death check: when is_alive is false, sound 3 (priority 10, no loop),
@@ -152,7 +181,8 @@ TCompiledScript FlyerPattern_Script(const char* row);
 // Each file's list of functions (Game_Flyers.cpp hands them all to the link).
 void FlyerShots_AddFunctions(std::vector<GameFunction>& out);
 void FlyerWaves_AddFunctions(std::vector<GameFunction>& out);
-void FlyerKinds_AddFunctions(std::vector<GameFunction>& out);
+void FlyerKindsDive_AddFunctions(std::vector<GameFunction>& out);
+void FlyerKindsCross_AddFunctions(std::vector<GameFunction>& out);
 
 // ---------------------------------------------------------------------------
 // The shared events as named entries: FLYER_CONTACTS(obj_enemy_6, Standard)

@@ -464,7 +464,8 @@ TEST_F(Stage1Census, NoExtraEnemyPairWithFiveEnemiesAbout) { Run(5, 0); }
 // on the left, then every 1800 steps on the other side.
 TEST_F(Stage1, MiniBossesAlternateSidesForStrongPlayers)
 {
-    Enter(4880, {{"player_rank", 11}});
+    // Invincible: the stage's enemies must not end the ship's run before the alarm.
+    Enter(4880, {{"player_rank", 11}, {"invincible", 1}});
     int32_t steps = 0;
     double viewBottom = 0;  // as the alarm, which runs before the step, sees it
     while (game.Count("obj_mini_boss_1") == 0 && steps < 4000) {
