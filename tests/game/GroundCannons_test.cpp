@@ -50,7 +50,7 @@ TEST_F(GroundCannons, SecondCannonRingsWhileFramesThreeToSevenShow)
     const std::vector<double> ring = Directions(obj_bomb_5);
     ASSERT_EQ(ring.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(ring[i], 45.0 * i);
-    EXPECT_EQ(Get(All(obj_bomb_5)[0], "speed"), 1.5);
+    EXPECT_EQ(Get(All(obj_bomb_5)[0], "cur_speed"), 1.5);  // held at 0 while paused
     RemoveAll(obj_bomb_5);
     game.Step(30);
     EXPECT_EQ(Number(obj_bomb_5), 8);
@@ -96,12 +96,15 @@ TEST_F(GroundCannons, FrontCannonBurstTurns45DegreesAShot)
     EXPECT_EQ(Get(cannon, "depth"), 380);
     Set(cannon, "shooting_timer", 0);
     std::vector<int32_t> stepsOfShots;
+    std::vector<double> burst;  // each shot read as it comes: the first leave the view before the last
     for (int32_t step = 1; step <= 120; ++step) {
         const int32_t before = Number(obj_bomb_10);
         game.Step();
-        if (Number(obj_bomb_10) > before) stepsOfShots.push_back(step);
+        if (Number(obj_bomb_10) > before) {
+            stepsOfShots.push_back(step);
+            burst.push_back(Directions(obj_bomb_10).back());
+        }
     }
-    const std::vector<double> burst = Directions(obj_bomb_10);
     ASSERT_EQ(burst.size(), 11u);
     // 45, 90, ... 495: the engine keeps a direction within a turn.
     for (size_t i = 0; i < burst.size(); ++i) EXPECT_EQ(burst[i], std::fmod(45.0 * (i + 1), 360));

@@ -116,11 +116,15 @@ TEST_F(Stage4, RankEnemyAtRankTen)
 {
     Enter(4, 4880, {{"player_rank", 10}});
     CameraTo(3300);
-    PlayPast(3300);
-    const std::vector<int32_t> rank = game.Instances("obj_enemy_17");
+    std::vector<int32_t> rank;
+    for (int32_t i = 0; i < 20 && rank.empty(); ++i) {
+        Play();
+        rank = game.Instances("obj_enemy_17");
+    }
     ASSERT_EQ(rank.size(), 1u);
     EXPECT_EQ(Var(rank[0], "x"), 320);
-    EXPECT_NEAR(Var(rank[0], "y"), 3300 - 360, 0.5);
+    EXPECT_NEAR(Var(rank[0], "y"), 3300 - 360, 0.5);  // read in the step that made it
+    PlayPast(3300);
     ClearWaveFlags();
     CameraTo(2200);
     PlayPast(2200);
@@ -169,10 +173,11 @@ TEST_F(Stage4, SidePairsComeAtAnyRank)
     const double top = game.GlobalReal("y_camera_begin");
     FireAlarm(1);
     Play();
+    // Made on the view's top, each has sunk its 2 px in that step.
     const auto pair = Places("obj_enemy_18");
     ASSERT_EQ(pair.size(), 2u);
-    EXPECT_EQ(pair[0], std::make_pair(217.0, top));
-    EXPECT_EQ(pair[1], std::make_pair(423.0, top));
+    EXPECT_EQ(pair[0], std::make_pair(217.0, top + 2));
+    EXPECT_EQ(pair[1], std::make_pair(423.0, top + 2));
 }
 
 // The census calls in one obj_enemy_17 (depth -10) in place of a pair.
