@@ -574,14 +574,18 @@ TEST_F(Flyers2Kinds, ObjEnemy19FiresFourVolleys41StepsApartAndDiesAtItsLimit)
     EXPECT_EQ(StepsUntil(id, "movement", 1), 201);
     game.Step(39);
     EXPECT_EQ(Get(id, "bomb_turn"), 4);
+    // Shots counted as each volley comes: the first leave the playfield before the last.
+    int32_t fired = 0;
     for (double left : {3, 2, 1, 0}) {
+        const int32_t before = game.Count("obj_bomb_6");
         game.Step();
         EXPECT_EQ(Get(id, "bomb_turn"), left);
+        fired += game.Count("obj_bomb_6") - before;
         if (left > 0) game.Step(40);
     }
     EXPECT_EQ(Get(id, "movement"), 2);
     EXPECT_EQ(Get(id, "sprite_index"), spr_enemy_19_fire);
-    EXPECT_EQ(game.Count("obj_bomb_6"), 16);
+    EXPECT_EQ(fired, 16);
     Remove(id);
 
     for (const Flyers2LimitCase& k : {Flyers2LimitCase{10, 14.9, false}, Flyers2LimitCase{10, 15, true},

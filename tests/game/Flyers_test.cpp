@@ -2,6 +2,7 @@
 // deaths and contacts, the enemy shots, and the kinds' own paths and volleys.
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "FlyersTest.h"
 #include "flyers/Flyer_Pattern.h"
@@ -308,13 +309,18 @@ TEST_F(FlyersKinds, FanEnemyWaitsAboveTheViewAndFiresFourFansOnItsLastFrame)
             continue;
         }
         // Three more fans, then it climbs out of the top without reward.
+        // Shots told apart by id as they come: the first leave the playfield before the last.
         const double score = Score();
+        std::vector<int32_t> fan = game.Instances("obj_bomb_2");
+        std::set<int32_t> fired(fan.begin(), fan.end());
         while (Exists(enemy) && steps < 3000) {
             game.Step();
             ++steps;
+            fan = game.Instances("obj_bomb_2");
+            fired.insert(fan.begin(), fan.end());
         }
         EXPECT_FALSE(Exists(enemy));
-        EXPECT_EQ(game.Count("obj_bomb_2"), 12);
+        EXPECT_EQ(fired.size(), 12u);
         EXPECT_EQ(Score(), score);
         EXPECT_EQ(game.Count("obj_explosion_big"), 0);
     }
