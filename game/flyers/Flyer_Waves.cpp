@@ -76,6 +76,7 @@ struct FlyerWaveChannel {
     int32_t (*lastX)();      // the completed groups' positions
     int32_t (*lastY)();
     int32_t (*active)();     // the activity flag
+    int32_t (*wave)();       // the wave number
     const FlyerWaveGroupKind* groups;
     size_t groupCount;
     TCompiledScript spawner;
@@ -85,6 +86,7 @@ const FlyerWaveChannel kFlyerWavePrimary{&GameVar<"group_wave">::Id,
                                          &GameVar<"group_wave_last_enemy_x">::Id,
                                          &GameVar<"group_wave_last_enemy_y">::Id,
                                          &GameVar<"is_check_point">::Id,
+                                         &GameVar<"primary_wave">::Id,
                                          kFlyerPrimaryGroups,
                                          std::size(kFlyerPrimaryGroups),
                                          &txs_Script_scp_enemy_spawner};
@@ -92,9 +94,15 @@ const FlyerWaveChannel kFlyerWaveSecondary{&GameVar<"group_wave_secondary">::Id,
                                            &GameVar<"group_wave_secondary_last_enemy_x">::Id,
                                            &GameVar<"group_wave_secondary_last_enemy_y">::Id,
                                            &GameVar<"is_check_point_secondary">::Id,
+                                           &GameVar<"secondary_wave">::Id,
                                            kFlyerSecondaryGroups,
                                            std::size(kFlyerSecondaryGroups),
                                            &txs_Script_scp_enemy_spawner_secondary};
+
+const FlyerWaveChannel& FlyerWave_ChannelOf(FlyerChannel channel)
+{
+    return channel == FlyerChannel::Primary ? kFlyerWavePrimary : kFlyerWaveSecondary;
+}
 
 GameVarRef FlyerWave_Global(GameCtx& c, int32_t (*id)()) { return GameVarRef(g_pGlobalObject, c.self, id()); }
 
@@ -288,9 +296,17 @@ bool FlyerWaves_Run(GameCtx& c, FlyerChannel channel, const GameValue& wave)
     if (row == nullptr) return false;
     GameValue a[kFlyerWaveArgs];
     FlyerWaves_Args(c, *row, a);
-    const FlyerWaveChannel& ch = channel == FlyerChannel::Primary ? kFlyerWavePrimary : kFlyerWaveSecondary;
+    const FlyerWaveChannel& ch = FlyerWave_ChannelOf(channel);
     CallScript(c, ch.spawner, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
     return true;
+}
+
+void FlyerWaves_Step(GameCtx& c, FlyerChannel channel)
+{
+    const FlyerWaveChannel& ch = FlyerWave_ChannelOf(channel);
+    if (Global<"pause">(c) || !FlyerWave_Global(c, ch.active) || Global<"respawn">(c)) return;
+    Self<"spawn_time">(c) += 1;
+    FlyerWaves_Run(c, channel, FlyerWave_Global(c, ch.wave));
 }
 
 RValue* txs_Script_scp_enemy_spawner_wave_data(CInstance* self, CInstance* other, RValue* result, int32_t argc,

@@ -2,8 +2,9 @@
 // table row into turns of enemies (with the group records of the group
 // kinds), and the wave-bonus scripts a group member reports its death to.
 //
-// A spawner object calls, once per active step (after adding 1 to its
-// spawn_time), FlyerWaves_Run with its channel and the channel's wave number;
+// A spawner object's Step is FlyerWaves_Step: on each active step (not
+// paused, its channel raised, the ship not respawning) it adds 1 to its
+// spawn_time and calls FlyerWaves_Run with the channel's wave number;
 // the row's ten arguments are evaluated anew on every call, in argument
 // order, so rows that read player_skill, the camera or irandom_range follow
 // their current values.
@@ -55,6 +56,10 @@ void FlyerWaves_Args(GameCtx& c, const FlyerWaveRow& row, GameValue (&out)[kFlye
 // One call of the channel's spawner script with the row of `wave` (self is
 // the spawner); false when the number has no row (nothing is called).
 bool FlyerWaves_Run(GameCtx& c, FlyerChannel channel, const GameValue& wave);
+
+// A spawner object's Step for its channel (self is the spawner): nothing
+// while paused, while the channel is idle or while the ship respawns.
+void FlyerWaves_Step(GameCtx& c, FlyerChannel channel);
 
 // The scripts (script calling form).
 RValue* txs_Script_scp_enemy_spawner(CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue** args);

@@ -48,14 +48,15 @@ protected:
     // active step, until the channel goes idle; the creations in order.
     std::vector<WavesBirth> RunWave(FlyerChannel channel, double wave, const char* objectName, int32_t limit = 3000)
     {
-        const char* flag = channel == FlyerChannel::Primary ? "is_check_point" : "is_check_point_secondary";
+        const bool primary = channel == FlyerChannel::Primary;
+        const char* flag = primary ? "is_check_point" : "is_check_point_secondary";
+        game.SetGlobal(primary ? "primary_wave" : "secondary_wave", wave);
         game.SetGlobal(flag, 1);
         std::vector<WavesBirth> births;
         int32_t last = 0;
         for (const int32_t id : game.Instances(objectName)) last = std::max(last, id);
         for (int32_t call = 1; call <= limit && game.GlobalReal(flag) > 0.5; ++call) {
-            Set(spawner, "spawn_time", Get(spawner, "spawn_time") + 1);
-            As(spawner, [&](GameCtx& c) { EXPECT_TRUE(FlyerWaves_Run(c, channel, GameValue(wave))); });
+            As(spawner, [&](GameCtx& c) { FlyerWaves_Step(c, channel); });
             for (int32_t id : NewIds(objectName, last)) {
                 births.push_back({id, call, Get(spawner, "spawn_time"), Get(id, "x"), Get(id, "y")});
                 last = id;
@@ -143,6 +144,32 @@ TEST_F(FlyersWaves, SecondaryWaveNineNeverAlternates)
     EXPECT_EQ(game.GlobalReal("is_check_point_secondary"), 0);
 }
 
+TEST_F(FlyersWaves, NothingAdvancesWhilePausedRespawningOrIdle)
+{
+    game.SetGlobal("primary_wave", 1);
+    struct Case {
+        const char* name;
+        bool pause, respawn, active;
+    };
+    for (const Case& k : {Case{"paused", true, false, true}, Case{"respawning", false, true, true},
+                          Case{"idle", false, false, false}}) {
+        SCOPED_TRACE(k.name);
+        game.SetGlobal("pause", k.pause);
+        game.SetGlobal("respawn", k.respawn);
+        game.SetGlobal("is_check_point", k.active);
+        for (int32_t i = 0; i < 30; ++i) As(spawner, [](GameCtx& c) { FlyerWaves_Step(c, FlyerChannel::Primary); });
+        EXPECT_EQ(Get(spawner, "spawn_time"), 0);
+        EXPECT_EQ(Get(spawner, "spawn_new"), 0);
+        EXPECT_EQ(game.Count("obj_enemy_1"), 0);
+    }
+    game.SetGlobal("pause", 0);
+    game.SetGlobal("respawn", 0);
+    game.SetGlobal("is_check_point", 1);
+    As(spawner, [](GameCtx& c) { FlyerWaves_Step(c, FlyerChannel::Primary); });
+    EXPECT_EQ(Get(spawner, "spawn_time"), 1);
+    EXPECT_EQ(game.Count("obj_enemy_1"), 1);
+}
+
 TEST_F(FlyersWaves, NumbersWithoutARowRunNothing)
 {
     As(spawner, [](GameCtx& c) {
@@ -228,6 +255,20 @@ TEST_F(FlyersBonus, CallsOutsideTheTableDoNothing)
         CallScript(c, &txs_Script_scp_show_wave_bonus, GameValue());
     });
     EXPECT_EQ(game.Count("obj_wave_bonus"), 0);
+}
+
+TEST_F(FlyersWaves, AGroupCallBeyondItsTableStampsButIndexesNothing)
+{
+    // A spawner whose group index outran its table (the table replaced).
+    Set(spawner, "wave_id", 3);
+    game.SetGlobal("is_check_point", 1);
+    Set(spawner, "spawn_time", 1);
+    As(spawner, [](GameCtx& c) { FlyerWaves_Run(c, FlyerChannel::Primary, GameValue(1)); });
+    const std::vector<int32_t> made = game.Instances("obj_enemy_1");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(Get(made[0], "group_wave"), 3);
+    ASSERT_EQ(Length("group_wave"), 1);
+    EXPECT_EQ(Record("group_wave", 0, "enemy_data"), 0);
 }
 
 }  // namespace

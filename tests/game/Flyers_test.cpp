@@ -1,6 +1,7 @@
 // The flying enemies in the test room: the shared pattern as a table of
 // deaths and contacts, the enemy shots, and the kinds' own paths and volleys.
 #include <cmath>
+#include <functional>
 
 #include "FlyersTest.h"
 #include "flyers/Flyer_Pattern.h"
@@ -399,6 +400,124 @@ TEST_F(FlyersKinds, HomingDiverTurnsOnlyWhileAboveTheShip)
     EXPECT_EQ(Get(below, "cur_speed"), speed);
     EXPECT_NE(Get(above, "direction"), 270);
     EXPECT_GT(Get(above, "cur_speed"), Get(above, "speed") - 0.06);
+}
+
+TEST_F(FlyersKinds, FlameCarrierAnimatesAgainAfterAPause)
+{
+    const int32_t enemy = Enemy(obj_enemy_25, 250, kFlyersY);
+    game.Step(2);
+    game.SetGlobal("pause", 1);
+    game.Step(2);
+    EXPECT_EQ(Get(enemy, "image_speed"), 0);
+    EXPECT_EQ(Get(enemy, "speed"), 0);
+    game.SetGlobal("pause", 0);
+    game.Step();
+    EXPECT_EQ(Get(enemy, "image_speed"), 1);
+    // Flames burning hold the animation still.
+    Set(enemy, "is_shooting", 1);
+    Set(enemy, "image_speed", 0);
+    game.Step();
+    EXPECT_EQ(Get(enemy, "image_speed"), 0);
+}
+
+// Each shooting kind's volley at rank 10 (the slow speeds): the shot object,
+// how many, their speed range and depth, within the steps its trigger needs.
+TEST_F(FlyersKinds, VolleysByKind)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        double x, y;
+        std::function<void(int32_t)> prepare;  // after creation; may be empty
+        int32_t steps;
+        const char* shot;
+        int32_t count;
+        double low, high;  // speed range
+        double depth;      // 0: the shot's own
+    };
+    auto bombing = [this](int32_t id) { Set(id, "is_bombing", 1); };
+    auto paused = [this](int32_t) { game.SetGlobal("pause", 1); };
+    auto rank11 = [this](int32_t) { game.SetGlobal("player_rank", 10.5); };
+    auto kill = [this](int32_t id) { Set(id, "is_alive", 0); };
+    const Case cases[] = {
+        {"cross-and-weave, weak player: no shot", obj_enemy_3, 250, 50, nullptr, 2, "obj_bomb_1", 0, 0, 0, -10},
+        {"cross-and-weave above rank 10", obj_enemy_3, 250, 50, rank11, 2, "obj_bomb_1", 1, 2, 3, -10},
+        {"weaving wave flier above rank 10", obj_enemy_15, 250, 50, rank11, 2, "obj_bomb_1", 1, 2, 3, -10},
+        {"swooping wave flier after 60 steps", obj_enemy_10, 250, 50, rank11, 61, "obj_bomb_1", 1, 2.5, 3.5, -10},
+        {"side flier holding", obj_enemy_7, 300, 100, bombing, 2, "obj_bomb_9", 1, 1, 2, -10},
+        {"sinking armour, also paused", obj_enemy_18, 250, 50, paused, 2, "obj_bomb_3", 1, 3, 3, -10},
+        {"slanting diver's fan", obj_enemy_21, 250, 128, nullptr, 1, "obj_bomb_1", 3, 2.5, 2.5, -10},
+        {"holding shooter's volley", obj_enemy_24, 300, 100, nullptr, 63, "obj_bomb_3", 2, 1.5, 1.5, -10},
+        {"easing shooter's drop", obj_enemy_2, 300, 100, nullptr, 20, "obj_bomb_3", 1, 1.5, 1.5, 0},
+        {"looper's death burst", obj_enemy_22, 300, 100, kill, 1, "obj_bomb_4", 3, 2, 2, -10},
+        {"flame carrier's death shot", obj_enemy_25, 250, 100, kill, 1, "obj_bomb_2", 1, 1.5, 1.5, -10},
+    };
+    game.SetGlobal("player_rank", 10);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int32_t ship = Ship(kFlyersX, 330);
+        const int32_t enemy = Enemy(k.kind, k.x, k.y);
+        if (k.prepare) k.prepare(enemy);
+        game.Step(k.steps);
+        const std::vector<int32_t> shots = game.Instances(k.shot);
+        EXPECT_EQ(static_cast<int32_t>(shots.size()), k.count);
+        for (int32_t shot : shots) {
+            EXPECT_GE(Get(shot, "cur_speed"), k.low - 1e-9);
+            EXPECT_LE(Get(shot, "cur_speed"), k.high + 1e-9);
+            if (k.depth != 0) {
+                EXPECT_EQ(Get(shot, "depth"), k.depth);
+            }
+        }
+        game.SetGlobal("pause", 0);
+        game.SetGlobal("player_rank", 10);
+        for (int32_t id : {enemy, ship}) GameHarness_Real("instance_destroy", {Num(id), Num(0)});
+        for (int32_t object : {obj_bomb_1, obj_bomb_2, obj_bomb_3, obj_bomb_4, obj_bomb_9, obj_explosion_big,
+                               obj_bullet_coin})
+            DestroyAll(object);
+    }
+}
+
+TEST_F(FlyersKinds, DiversSpeedUpOnlyWellBelowTheTop)
+{
+    struct Case {
+        int32_t kind;
+        double y;
+        bool speedsUp;
+    };
+    const Case cases[] = {
+        {obj_enemy_8, 200, false}, {obj_enemy_13, 10, false}, {obj_enemy_13, 200, true}, {obj_enemy_23, 200, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        const int32_t enemy = Enemy(k.kind, kFlyersX, k.y);
+        const double start = Get(enemy, "cur_speed");
+        game.Step(5);
+        // Up 0.05 a step towards 3 (below 3 at the start, so no step sets it back).
+        EXPECT_NEAR(Get(enemy, "cur_speed"), k.speedsUp ? start + 5 * 0.05 : start, 1e-9);
+        EXPECT_EQ(Get(enemy, "direction"), 270);
+        GameHarness_Real("instance_destroy", {Num(enemy), Num(0)});
+    }
+}
+
+TEST_F(FlyersKinds, SwoopingFlierFliesInDivesAndTurnsOut)
+{
+    const int32_t enemy = Enemy(obj_enemy_10, 200, 50);
+    game.Step(29);
+    EXPECT_EQ(Get(enemy, "movement"), 0);
+    EXPECT_NEAR(Get(enemy, "x"), 258, 1e-3);
+    EXPECT_NEAR(Get(enemy, "y"), 50 - 29 * 0.3, 1e-3);  // rising with the stage
+    game.Step();
+    EXPECT_EQ(Get(enemy, "movement"), 1);  // at column 260 it dives at once
+    const double y = Get(enemy, "y");
+    game.Step(10);
+    EXPECT_NEAR(Get(enemy, "y"), y + 20, 1e-3);
+    EXPECT_NEAR(Get(enemy, "x"), 260, 1e-3);
+    int32_t steps = 0;
+    while (Get(enemy, "movement") < 1.5 && steps++ < 200) game.Step();
+    EXPECT_GE(Get(enemy, "y"), 360 - 90);
+    const double x = Get(enemy, "x");
+    game.Step();
+    EXPECT_NEAR(Get(enemy, "x"), x + 2, 1e-3);
+    EXPECT_EQ(Get(enemy, "image_angle"), 90);
 }
 
 }  // namespace
