@@ -35,17 +35,13 @@ void txs_Object_obj_enemy_spawner_secondary_Create_0(CInstance* self, CInstance*
 void txs_Object_obj_enemy_spawner_primary_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c) || !Global<"is_check_point">(c) || Global<"respawn">(c)) return;
-    Self<"spawn_time">(c) += 1;
-    FlyerWaves_Run(c, FlyerChannel::Primary, Global<"primary_wave">(c));
+    FlyerWaves_Step(c, FlyerChannel::Primary);
 }
 
 void txs_Object_obj_enemy_spawner_secondary_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c) || !Global<"is_check_point_secondary">(c) || Global<"respawn">(c)) return;
-    Self<"spawn_time">(c) += 1;
-    FlyerWaves_Run(c, FlyerChannel::Secondary, Global<"secondary_wave">(c));
+    FlyerWaves_Step(c, FlyerChannel::Secondary);
 }
 
 void FlyerSpawners2_AddFunctions(std::vector<GameFunction>& out)
