@@ -12,8 +12,8 @@ namespace {
 constexpr int32_t kBenchWavesEnemies = 300;
 
 const char* const kBenchWavesKinds[] = {
-    "obj_enemy_1", "obj_enemy_11", "obj_enemy_10b", "obj_enemy_5",  "obj_enemy_4",
-    "obj_enemy_19", "obj_enemy_20", "obj_enemy_12", "obj_enemy_17",
+    "obj_enemy_1",  "obj_enemy_11", "obj_enemy_10b", "obj_enemy_5",  "obj_enemy_4",
+    "obj_enemy_19", "obj_enemy_20", "obj_enemy_12",  "obj_enemy_17",
 };
 constexpr int32_t kBenchWavesKindCount = sizeof(kBenchWavesKinds) / sizeof(kBenchWavesKinds[0]);
 

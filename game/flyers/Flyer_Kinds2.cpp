@@ -49,22 +49,21 @@ FLYER_DESTROY(obj_enemy_19, kFlyerKinds2Plain)
 void GameFlyers2_AddFunctions(std::vector<GameFunction>& out)
 {
     FlyerShots2_AddFunctions(out);
+    FlyerSpawners2_AddFunctions(out);
     FlyerKinds2Sway_AddFunctions(out);
     FlyerKinds2Loop_AddFunctions(out);
     FlyerKinds2Volley_AddFunctions(out);
-    out.insert(out.end(), {
-                              FLYER_CONTACT_ROWS(obj_enemy_1),   FLYER_CONTACT_ROWS(obj_enemy_11),
-                              FLYER_CONTACT_ROWS(obj_enemy_10b), FLYER_CONTACT_ROWS(obj_enemy_4),
-                              FLYER_CONTACT_ROWS(obj_enemy_12),  FLYER_CONTACT_ROWS(obj_enemy_17),
-                              FLYER_CONTACT_ROWS(obj_enemy_20),  FLYER_CONTACT_ROWS(obj_enemy_19),
-                              FLYER_CONTACT_ROWS(obj_enemy_5),   FLYER_END_STEP_ROW(obj_enemy_1),
-                              FLYER_END_STEP_ROW(obj_enemy_11),  FLYER_END_STEP_ROW(obj_enemy_10b),
-                              FLYER_END_STEP_ROW(obj_enemy_4),   FLYER_END_STEP_ROW(obj_enemy_12),
-                              FLYER_END_STEP_ROW(obj_enemy_17),  FLYER_END_STEP_ROW(obj_enemy_20),
-                              FLYER_END_STEP_ROW(obj_enemy_19),  FLYER_DESTROY_ROW(obj_enemy_1),
-                              FLYER_DESTROY_ROW(obj_enemy_11),   FLYER_DESTROY_ROW(obj_enemy_10b),
-                              FLYER_DESTROY_ROW(obj_enemy_5),    FLYER_DESTROY_ROW(obj_enemy_4),
-                              FLYER_DESTROY_ROW(obj_enemy_12),   FLYER_DESTROY_ROW(obj_enemy_17),
-                              FLYER_DESTROY_ROW(obj_enemy_19),
-                          });
+    out.insert(
+        out.end(),
+        {
+            FLYER_CONTACT_ROWS(obj_enemy_1),  FLYER_CONTACT_ROWS(obj_enemy_11), FLYER_CONTACT_ROWS(obj_enemy_10b),
+            FLYER_CONTACT_ROWS(obj_enemy_4),  FLYER_CONTACT_ROWS(obj_enemy_12), FLYER_CONTACT_ROWS(obj_enemy_17),
+            FLYER_CONTACT_ROWS(obj_enemy_20), FLYER_CONTACT_ROWS(obj_enemy_19), FLYER_CONTACT_ROWS(obj_enemy_5),
+            FLYER_END_STEP_ROW(obj_enemy_1),  FLYER_END_STEP_ROW(obj_enemy_11), FLYER_END_STEP_ROW(obj_enemy_10b),
+            FLYER_END_STEP_ROW(obj_enemy_4),  FLYER_END_STEP_ROW(obj_enemy_12), FLYER_END_STEP_ROW(obj_enemy_17),
+            FLYER_END_STEP_ROW(obj_enemy_20), FLYER_END_STEP_ROW(obj_enemy_19), FLYER_DESTROY_ROW(obj_enemy_1),
+            FLYER_DESTROY_ROW(obj_enemy_11),  FLYER_DESTROY_ROW(obj_enemy_10b), FLYER_DESTROY_ROW(obj_enemy_5),
+            FLYER_DESTROY_ROW(obj_enemy_4),   FLYER_DESTROY_ROW(obj_enemy_12),  FLYER_DESTROY_ROW(obj_enemy_17),
+            FLYER_DESTROY_ROW(obj_enemy_19),
+        });
 }

@@ -30,7 +30,7 @@ void txs_Object_obj_enemy_5_Create_0(CInstance* self, CInstance* other)
     Self<"movement">(c) = 0;
     Self<"sec_move_count">(c) = 0;
     Self<"sin_count">(c) = 0;
-    Self<"xpositive">(c) = Self<"x">(c) < GameValue(320);
+    Self<"xpositive">(c) = FlyerPattern_LeftHalf(c);
     Self<"group_wave">(c) = 0;
 }
 
@@ -89,8 +89,7 @@ void txs_Object_obj_enemy_20_Step_0(CInstance* self, CInstance* other)
     Self<"x">(c) -= Call<"sin">(c, Self<"move_count">(c) * 0.04) * 1.2;
     if (FlyerLoop2_StageScrolls(c)) Self<"y">(c) -= Global<"view_speed">(c);
     Self<"move_count">(c) += Call<"irandom_range">(c, 1, 5);
-    if (Self<"y">(c) > Global<"y_camera_begin">(c) + Call<"irandom_range">(c, 250, 340))
-        Self<"is_returning">(c) = true;
+    if (Self<"y">(c) > Global<"y_camera_begin">(c) + Call<"irandom_range">(c, 250, 340)) Self<"is_returning">(c) = true;
     const GameValue pick = Call<"choose">(c, 3, 4);
     const GameValue d = Call<"min">(c, Self<"cur_speed">(c) + 0.01, pick);
     if (Self<"is_returning">(c)) Self<"y">(c) -= d;
@@ -121,7 +120,7 @@ void txs_Object_obj_enemy_4_Create_0(CInstance* self, CInstance* other)
     Self<"cur_img_speed">(c) = Self<"image_speed">(c);
     Self<"movement">(c) = 0;
     Self<"life_time">(c) = 0;
-    Self<"xpositive">(c) = Self<"x">(c) < GameValue(320);
+    Self<"xpositive">(c) = FlyerPattern_LeftHalf(c);
     Self<"angle">(c) = 0;
     Self<"is_out">(c) = false;
     Self<"is_alive">(c) = true;

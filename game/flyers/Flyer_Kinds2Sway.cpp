@@ -62,23 +62,22 @@ void FlyerSway2_Alarm(CInstance* self, CInstance* other, const char* name, const
 void FlyerLegs2_Animate(GameCtx& c)
 {
     if (Global<"level">(c) != GameValue(3) && Global<"level">(c) != GameValue(7)) Self<"y">(c) -= 0.3;
-    Self<"last_frame">(c) =
-        Self<"image_number">(c) - Call<"sprite_get_speed">(c, Self<"sprite_index">(c)) / GameValue(60);
+    Self<"last_frame">(c) = FlyerPattern_LastFrame(c);
     Self<"image_speed">(c) = Self<"image_index">(c) == Self<"last_frame">(c) ? 0 : 1;
 }
 
 }  // namespace
 
-#define FLYER_SWAY_ENTRIES(obj, kind)                                                                  \
-    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other)                                \
-    {                                                                                                  \
-        FlyerSway2_Create(self, other, __func__);                                                       \
-    }                                                                                                  \
-    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other)                                  \
-    {                                                                                                  \
-        FlyerSway2_Step(self, other, __func__, kind);                                                   \
-    }                                                                                                  \
-    void txs_Object_##obj##_Alarm_0(CInstance* self, CInstance* other) { FlyerSway2_Alarm(self, other, __func__, kind); }
+#define FLYER_SWAY_ENTRIES(obj, kind)                                                                                 \
+    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other) { FlyerSway2_Create(self, other, __func__); } \
+    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other)                                                 \
+    {                                                                                                                 \
+        FlyerSway2_Step(self, other, __func__, kind);                                                                 \
+    }                                                                                                                 \
+    void txs_Object_##obj##_Alarm_0(CInstance* self, CInstance* other)                                                \
+    {                                                                                                                 \
+        FlyerSway2_Alarm(self, other, __func__, kind);                                                                \
+    }
 FLYER_SWAY_ENTRIES(obj_enemy_1, kFlyerSway2Enemy1)
 FLYER_SWAY_ENTRIES(obj_enemy_11, kFlyerSway2Enemy11)
 #undef FLYER_SWAY_ENTRIES
@@ -93,7 +92,7 @@ void txs_Object_obj_enemy_10b_Create_0(CInstance* self, CInstance* other)
     GameFrame c(self, other, __func__);
     Self<"movement">(c) = 0;
     Self<"ypositive">(c) = Self<"y">(c) < Global<"y_camera_begin">(c) + 180;
-    Self<"xpositive">(c) = Self<"x">(c) < GameValue(320);
+    Self<"xpositive">(c) = FlyerPattern_LeftHalf(c);
     Self<"is_out">(c) = false;
     Self<"is_alive">(c) = true;
     Call<"alarm_set">(c, 0, 60);

@@ -49,10 +49,10 @@ struct FlyerHover2Kind {
     FlyerVolley2 volley;
 };
 
-constexpr FlyerHover2Kind kFlyerHover2Enemy12{1.5, 100, true, false, 50, true, true,
-                                       FlyerVolley2{obj_bomb_2, 0, 45, -10, 1.5, 2.5, false}};
-constexpr FlyerHover2Kind kFlyerHover2Enemy17{2.5, 110, false, true, 40, false, false,
-                                       FlyerVolley2{obj_bomb_2, 0, 25, -20, 2.5, 3.5, false}};
+constexpr FlyerHover2Kind kFlyerHover2Enemy12{1.5, 100,  true, false,
+                                              50,  true, true, FlyerVolley2{obj_bomb_2, 0, 45, -10, 1.5, 2.5, false}};
+constexpr FlyerHover2Kind kFlyerHover2Enemy17{2.5, 110,   false, true,
+                                              40,  false, false, FlyerVolley2{obj_bomb_2, 0, 25, -20, 2.5, 3.5, false}};
 
 void FlyerHover2_Create(GameCtx& c, const FlyerHover2Kind& k)
 {
@@ -101,17 +101,14 @@ void FlyerHover2_Step(CInstance* self, CInstance* other, const char* name, const
         }
         if (Self<"y">(c) >= Global<"y_camera_begin">(c) + k.line) Self<"movement">(c) = 1;
         if (Self<"movement">(c) == GameValue(1)) FlyerHover2_Hold(c, k);
-        if (k.lastFrame)
-            Self<"last_frame">(c) =
-                Self<"image_number">(c) - Call<"sprite_get_speed">(c, Self<"sprite_index">(c)) / GameValue(60);
+        if (k.lastFrame) Self<"last_frame">(c) = FlyerPattern_LastFrame(c);
         if (FlyerHover2_OnFireFrame(c, k) && Self<"can_shoot">(c) && Self<"bomb_turn">(c) > 0 &&
             !Global<"respawn">(c)) {
             if (!k.lastFrame) Self<"image_speed">(c) = 0;
             Self<"bomb_turn">(c) -= 1;
             Self<"can_shoot">(c) = false;
             Self<"ypositive">(c) = false;
-            if (!k.needsShip || FlyerPattern_Ship(c) != GameValue(kFlyerNoone))
-                FlyerVolley2_Fire(c, k.volley);
+            if (!k.needsShip || FlyerPattern_Ship(c) != GameValue(kFlyerNoone)) FlyerVolley2_Fire(c, k.volley);
         }
         if (Self<"bomb_turn">(c) == GameValue(0)) Self<"movement">(c) = 0;
     }
@@ -184,7 +181,7 @@ void txs_Object_obj_enemy_19_Step_0(CInstance* self, CInstance* other)
         Self<"image_yscale">(c) = Self<"image_xscale">(c);
         if (Self<"image_xscale">(c) == GameValue(0)) FlyerPattern_Leave(c);
     }
-    const double limit = Global<"player_rank">(c) > 10 ? 25 : 15;
+    const double limit = FlyerPattern_RankAbove(c) ? 25 : 15;
     if (Self<"hit_count">(c) >= GameValue(limit)) Self<"is_alive">(c) = false;
 }
 
@@ -250,8 +247,7 @@ void txs_Object_obj_enemy_25_fire_Step_0(CInstance* self, CInstance* other)
     const double side = Self<"mother_side">(c) == GameValue(0) ? -6 : 6;
     Self<"x">(c) = Of<"x">(c, mother) + side;
     Self<"y">(c) = Of<"y">(c, mother) + 28;
-    const GameValue last =
-        Self<"image_number">(c) - Call<"sprite_get_speed">(c, Self<"sprite_index">(c)) / GameValue(60);
+    const GameValue last = FlyerPattern_LastFrame(c);
     if (Call<"round">(c, Self<"image_index">(c)) != Call<"round">(c, last)) return;
     for (int32_t k = 0; k < 4; ++k)
         FlyerPattern_Fire(

@@ -72,30 +72,30 @@ void FlyerShot2_FirstAlarm(CInstance* self, CInstance* other, const char* name)
 }  // namespace
 
 // The plain shot under its two names.
-#define FLYER_SHOT2_PLAIN(obj)                                                                          \
-    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other)                                 \
-    {                                                                                                   \
-        FlyerShot2_PlainCreate(self, other, __func__);                                                  \
-    }                                                                                                   \
-    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other)                                   \
-    {                                                                                                   \
-        FlyerShot2_PlainStep(self, other, __func__);                                                    \
-    }                                                                                                   \
-    void txs_Object_##obj##_Collision_obj_player(CInstance* self, CInstance* other)                     \
-    {                                                                                                   \
-        FlyerShot2_Ship(self, other, __func__);                                                         \
-    }                                                                                                   \
-    void txs_Object_##obj##_Collision_obj_player_shield(CInstance* self, CInstance* other)              \
-    {                                                                                                   \
-        FlyerShot2_Shield(self, other, __func__, false);                                                \
-    }                                                                                                   \
+#define FLYER_SHOT2_PLAIN(obj)                                                                                         \
+    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other)                                                \
+    {                                                                                                                  \
+        FlyerShot2_PlainCreate(self, other, __func__);                                                                 \
+    }                                                                                                                  \
+    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other) { FlyerShot2_PlainStep(self, other, __func__); } \
+    void txs_Object_##obj##_Collision_obj_player(CInstance* self, CInstance* other)                                    \
+    {                                                                                                                  \
+        FlyerShot2_Ship(self, other, __func__);                                                                        \
+    }                                                                                                                  \
+    void txs_Object_##obj##_Collision_obj_player_shield(CInstance* self, CInstance* other)                             \
+    {                                                                                                                  \
+        FlyerShot2_Shield(self, other, __func__, false);                                                               \
+    }                                                                                                                  \
     void txs_Object_##obj##_Other_0(CInstance* self, CInstance* other) { FlyerShot2_Remove(self, other, __func__); }
 FLYER_SHOT2_PLAIN(obj_bomb_2)
 FLYER_SHOT2_PLAIN(obj_bomb_7)
 #undef FLYER_SHOT2_PLAIN
 
 // obj_bomb_11: the sprite turns 45 degrees every 5 steps; the flight stays straight.
-void txs_Object_obj_bomb_11_Create_0(CInstance* self, CInstance* other) { FlyerShot2_FirstAlarm(self, other, __func__); }
+void txs_Object_obj_bomb_11_Create_0(CInstance* self, CInstance* other)
+{
+    FlyerShot2_FirstAlarm(self, other, __func__);
+}
 
 void txs_Object_obj_bomb_11_Alarm_0(CInstance* self, CInstance* other)
 {
@@ -203,9 +203,9 @@ void txs_Object_obj_bomb_laser_Collision_obj_player_shield(CInstance* self, CIns
 
 void FlyerShots2_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_SHOT2_ROWS(obj)                                                                      \
-    GAME_FUNCTION(txs_Object_##obj##_Create_0), GAME_FUNCTION(txs_Object_##obj##_Step_0),          \
-        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player),                                    \
+#define FLYER_SHOT2_ROWS(obj)                                                             \
+    GAME_FUNCTION(txs_Object_##obj##_Create_0), GAME_FUNCTION(txs_Object_##obj##_Step_0), \
+        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player),                           \
         GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player_shield), GAME_FUNCTION(txs_Object_##obj##_Other_0)
     out.insert(out.end(), {
                               FLYER_SHOT2_ROWS(obj_bomb_2),

@@ -58,7 +58,7 @@ TEST_F(Flyers2Shots, PauseFreezesEachKindAndTheFirstFreeStepRestoresIt)
         EXPECT_FLOAT_EQ(Get(id, "y"), y + 2 + (k.fliesWhilePaused ? 0.3 : 0));
         const double resumed = k.resume == Flyers2Resume::Saved ? Get(id, "cur_img_speed")
                                : k.resume == Flyers2Resume::One ? 1
-                                                                 : ownImageSpeed;
+                                                                : ownImageSpeed;
         EXPECT_EQ(Get(id, "image_speed"), resumed);
         Remove(id);
     }
@@ -225,7 +225,11 @@ protected:
     void SetUp() override
     {
         Flyers2Scene::SetUp();
-        for (const char* list : {"group_wave", "group_wave_secondary"}) FreshList(list);
+        // The group lists and the bonus positions a stage controller's Create makes.
+        for (const char* list :
+             {"group_wave", "group_wave_secondary", "group_wave_last_enemy_x", "group_wave_last_enemy_y",
+              "group_wave_secondary_last_enemy_x", "group_wave_secondary_last_enemy_y"})
+            FreshList(list);
         game.SetGlobal("pause", 1);  // everything holds still; collisions and End Step still run
     }
     // An enemy as the test wants it: one of its own variables set after Create.
@@ -355,8 +359,8 @@ TEST_F(Flyers2Common, LeavingIsSilent)
 {
     game.SetGlobal("pause", 0);
     const double score = Global("score");
-    const int32_t one = Enemy(obj_enemy_1, 320, 368.5);   // past y_camera_end + 8
-    const int32_t five = Enemy(obj_enemy_5, 100, 200);     // left of the playfield
+    const int32_t one = Enemy(obj_enemy_1, 320, 368.5);  // past y_camera_end + 8
+    const int32_t five = Enemy(obj_enemy_5, 100, 200);   // left of the playfield
     const int32_t twelve = Enemy(obj_enemy_12, 320, 1);  // climbing out through the top
     Set(twelve, "ypositive", 0);
     EXPECT_EQ(SoundsOver(1), 0);
@@ -574,18 +578,23 @@ TEST_F(Flyers2Kinds, ObjEnemy19FiresFourVolleys41StepsApartAndDiesAtItsLimit)
     EXPECT_EQ(StepsUntil(id, "movement", 1), 201);
     game.Step(39);
     EXPECT_EQ(Get(id, "bomb_turn"), 4);
-    // Shots counted as each volley comes: the first leave the playfield before the last.
-    int32_t fired = 0;
     for (double left : {3, 2, 1, 0}) {
-        const int32_t before = game.Count("obj_bomb_6");
         game.Step();
         EXPECT_EQ(Get(id, "bomb_turn"), left);
-        fired += game.Count("obj_bomb_6") - before;
+        if (left == 3) {  // the first volley: four shots from below its centre, turned to their way
+            const std::vector<int32_t> shots = game.Instances("obj_bomb_6");
+            ASSERT_EQ(shots.size(), 4u);
+            for (size_t i = 0; i < 4; ++i) {
+                EXPECT_EQ(Get(shots[i], "direction"), 230 + 30 * static_cast<double>(i));
+                EXPECT_EQ(Get(shots[i], "image_angle"), Get(shots[i], "direction"));
+                EXPECT_EQ(Get(shots[i], "depth"), -20);
+                EXPECT_EQ(Get(shots[i], "speed"), 2.5);
+            }
+        }
         if (left > 0) game.Step(40);
     }
     EXPECT_EQ(Get(id, "movement"), 2);
     EXPECT_EQ(Get(id, "sprite_index"), spr_enemy_19_fire);
-    EXPECT_EQ(fired, 16);
     Remove(id);
 
     for (const Flyers2LimitCase& k : {Flyers2LimitCase{10, 14.9, false}, Flyers2LimitCase{10, 15, true},
@@ -678,6 +687,162 @@ TEST_F(Flyers2Kinds, AFlameFiresFourShotsAndRestartsItsMothersAnimation)
     game.Step();
     EXPECT_FALSE(Exists(orphan));
     EXPECT_EQ(game.Count("obj_bomb_1"), 4);
+}
+
+// ---------------------------------------------------------------------------
+// Wave spawners
+
+class Flyers2Waves : public Flyers2Common {
+protected:
+    void SetUp() override
+    {
+        Flyers2Common::SetUp();
+        game.SetGlobal("pause", 0);
+        for (const char* flag : {"is_check_point", "is_check_point_secondary"}) game.SetGlobal(flag, 0);
+        primary = CreateOn("battlefield", obj_enemy_spawner_primary, 16, 16);
+        secondary = CreateOn("battlefield", obj_enemy_spawner_secondary, 16, 16);
+    }
+    void Start(bool isSecondary, double wave)
+    {
+        game.SetGlobal(isSecondary ? "secondary_wave" : "primary_wave", wave);
+        game.SetGlobal(isSecondary ? "is_check_point_secondary" : "is_check_point", 1);
+    }
+    bool Running(bool isSecondary) { return Global(isSecondary ? "is_check_point_secondary" : "is_check_point") > 0.5; }
+    // Steps until the channel's wave has closed; the steps taken, -1 past the limit.
+    int32_t RunOut(bool isSecondary, int32_t limit = 400)
+    {
+        for (int32_t n = 1; n <= limit; ++n) {
+            game.Step();
+            if (!Running(isSecondary)) return n;
+        }
+        return -1;
+    }
+    // A number of the wave_data entry `index` of a group list.
+    double Entry(const char* list, int32_t index, const char* field)
+    {
+        RValue groups = CallBuiltin("variable_global_get", {Str(list)});
+        RValue entry = CallBuiltin("array_get", {groups, Num(index)});
+        const double d = GameHarness_Real("variable_struct_get", {entry, Str(field)});
+        return d;
+    }
+
+    int32_t primary = -4;
+    int32_t secondary = -4;
+};
+
+// Create: wave_id 0, spawn_time 0, spawn_new 0, spawn_count 0, wave_turn 1, enemy_toggle false.
+TEST_F(Flyers2Waves, SpawnersStartIdle)
+{
+    for (int32_t id : {primary, secondary}) {
+        EXPECT_EQ(Get(id, "wave_id"), 0);
+        EXPECT_EQ(Get(id, "spawn_time"), 0);
+        EXPECT_EQ(Get(id, "spawn_new"), 0);
+        EXPECT_EQ(Get(id, "spawn_count"), 0);
+        EXPECT_EQ(Get(id, "wave_turn"), 1);
+        EXPECT_EQ(Get(id, "enemy_toggle"), 0);
+    }
+    game.Step(5);
+    EXPECT_EQ(Get(primary, "spawn_time"), 0);  // no wave: nothing counts
+}
+
+// The closing step leaves spawn_time at 1: the next wave's first enemy comes at 2.
+TEST_F(Flyers2Waves, ALaterWavesFirstEnemyComesAtSpawnTime2)
+{
+    Start(false, 5);  // obj_enemy_4: 2 a turn, turns of 50 steps, 2 turns
+    game.Step();
+    EXPECT_EQ(Get(primary, "spawn_time"), 1);
+    EXPECT_EQ(game.Count("obj_enemy_4"), 1);
+    EXPECT_EQ(RunOut(false) + 1, 101);  // two turns of 50, then the closing step
+    EXPECT_EQ(Get(primary, "spawn_time"), 1);
+    EXPECT_EQ(Get(primary, "enemy_toggle"), 0);  // two turns: flipped twice
+    RemoveAll("obj_enemy_4");
+    Start(false, 5);
+    game.Step();
+    EXPECT_EQ(Get(primary, "spawn_time"), 2);
+    EXPECT_EQ(game.Count("obj_enemy_4"), 1);
+}
+
+// An odd number of turns leaves the toggle set: the next alternating wave starts at its first point.
+TEST_F(Flyers2Waves, AnOddTurnedWaveLeavesTheToggleSet)
+{
+    Start(false, 6);               // one obj_enemy_9 a turn, turns of 5 steps
+    Set(primary, "wave_turn", 2);  // nine of its ten turns to go
+    ASSERT_GT(RunOut(false), 0);
+    EXPECT_EQ(Get(primary, "enemy_toggle"), 1);
+    Start(false, 5);
+    game.Step();
+    const std::vector<int32_t> fours = game.Instances("obj_enemy_4");
+    ASSERT_EQ(fours.size(), 1u);
+    EXPECT_EQ(Get(fours[0], "xstart"), 250);
+    EXPECT_EQ(Get(fours[0], "toggle"), 1);
+    EXPECT_EQ(Get(fours[0], "depth"), -10);
+}
+
+// A wave number without a row counts its steps, spawns nothing and never closes.
+TEST_F(Flyers2Waves, AWaveWithoutARowIdlesForGood)
+{
+    Start(false, 15);
+    Start(true, 0);
+    game.Step(30);
+    EXPECT_TRUE(Running(false));
+    EXPECT_TRUE(Running(true));
+    EXPECT_EQ(Get(primary, "spawn_time"), 30);
+    EXPECT_EQ(game.Count("obj_enemy_1"), 0);
+}
+
+TEST_F(Flyers2Waves, PrimaryWave10PlacesItsEnemiesAtTheTopOfTheRoom)
+{
+    game.SetGlobal("y_camera_begin", 120);
+    game.SetGlobal("y_camera_end", 480);
+    Start(false, 10);
+    game.Step();
+    const std::vector<int32_t> made = game.Instances("obj_enemy_15");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(Get(made[0], "xstart"), 220);  // the second point: the toggle starts false
+    EXPECT_EQ(Get(made[0], "ystart"), 0);
+}
+
+// Neither pause nor the ship's return counts or spawns; the turn resumes where it stood.
+TEST_F(Flyers2Waves, NothingWhilePausedOrRespawning)
+{
+    Start(false, 1);
+    game.Step();
+    EXPECT_EQ(game.Count("obj_enemy_1"), 1);
+    game.SetGlobal("pause", 1);
+    game.Step(25);
+    game.SetGlobal("pause", 0);
+    game.SetGlobal("respawn", 1);
+    game.Step(25);
+    EXPECT_EQ(Get(primary, "spawn_time"), 1);
+    EXPECT_EQ(game.Count("obj_enemy_1"), 1);
+    game.SetGlobal("respawn", 0);
+    game.Step(19);
+    EXPECT_EQ(game.Count("obj_enemy_1"), 1);
+    game.Step();
+    EXPECT_EQ(game.Count("obj_enemy_1"), 2);  // at spawn_time 21
+}
+
+// Each member of a group calls the group script once, in any kill order and
+// whatever kills it; the last one pays the bonus.
+TEST_F(Flyers2Waves, EachGroupMemberReportsOnceInAnyKillOrder)
+{
+    Start(false, 1);
+    game.Step(81);  // the first turn's five obj_enemy_1, one every 20 steps
+    game.SetGlobal("is_check_point", 0);
+    std::vector<int32_t> group = game.Instances("obj_enemy_1");
+    ASSERT_EQ(group.size(), 5u);
+    EXPECT_EQ(Entry("group_wave", 0, "max_enemies"), 5);
+    const double score = Global("score");
+    const int32_t order[] = {2, 4, 0, 3, 1};
+    double left = 5;
+    for (int32_t i : order) {
+        if (i == 3) GameHarness_Real("instance_destroy", {Num(group[static_cast<size_t>(i)])});  // a ram's way
+        else Set(group[static_cast<size_t>(i)], "is_alive", 0);                                  // shot down
+        game.Step();
+        EXPECT_EQ(Entry("group_wave", 0, "max_enemies"), --left);
+        EXPECT_EQ(game.Count("obj_wave_bonus"), left == 0 ? 1 : 0);
+    }
+    EXPECT_GT(Global("score") - score, 500);  // five kills and the bonus
 }
 
 }  // namespace
