@@ -212,3 +212,25 @@ TEST_F(Stage2, StageEndShowsBannerFrameOne)
     ExpectStageEnd(1);
     EXPECT_EQ(game.ErrorLines(), "");
 }
+
+// Restarts: at 1600 (a checkpoint and a wave position) both waves are set on
+// the first step, before the ship's entry is over, and the halt logs "[x] "
+// after; at 4800 the wave of 4850 lies behind, the first row met is the
+// carrier at 4744.
+TEST_F(Stage2, RestartsAtACheckpoint)
+{
+    Enter(2, 1600, {{"game_starting", 0}});
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 5);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 1);
+    Run(2);
+    EXPECT_EQ(Log(), "1 [+] 1600\n2 [x] 1600\n3 [x] 1600\n");
+}
+
+TEST_F(Stage2, RestartPastTheFirstWave)
+{
+    Enter(2, 4800, {{"game_starting", 0}});
+    for (int32_t i = 0; i < 200 && game.Count("obj_power_up") == 0; ++i) Play();
+    EXPECT_EQ(game.GlobalReal("cur_check_point"), 4744);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(game.GlobalReal("is_check_point"), 0);
+}

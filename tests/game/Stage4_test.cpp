@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int32_t kStage4VkF1 = 112;
+
 class Stage4 : public StageScene {};
 
 // position, primary_wave, secondary_wave (0: the row has none)
@@ -197,5 +199,26 @@ TEST_F(Stage4, StageEndShowsBannerFrameThree)
     Enter(4, 360);
     EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
     ExpectStageEnd(3);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The whole climb as played from the stage's entry with F1 on and no spawner
+// that ever ends a wave: "[+] " and "[+]s " at 4850, then "[x] " and "[x]s "
+// on each step a later row's position holds, up to the boss at the top.
+TEST_F(Stage4, ClimbedFromEntryToTheBoss)
+{
+    Enter(4, 4880, {{"invincible", 0}});
+    game.KeyDown(kStage4VkF1);
+    Run();
+    game.KeyUp(kStage4VkF1);
+    EXPECT_EQ(game.GlobalReal("invincible"), 1);
+    for (int32_t i = 0; i < 13000 && !game.GlobalReal("boss_is_alive"); ++i) Run();
+    EXPECT_EQ(game.GlobalReal("cur_check_point"), 360);
+    EXPECT_EQ(game.GlobalReal("checkpoint_y"), 360);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 8);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 7);
+    const std::string golden = GoldenLog("stage4_climb.log");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(Log(), golden);
     EXPECT_EQ(game.ErrorLines(), "");
 }

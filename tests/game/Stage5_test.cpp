@@ -141,3 +141,19 @@ TEST_F(Stage5, StageEndShowsBannerFrameFour)
     ExpectStageEnd(4);
     EXPECT_EQ(game.ErrorLines(), "");
 }
+
+// Re-entered during a boss fight at 14200 (boss_is_alive kept): resumed at
+// 13001 without a boss; no census or extra-enemy count, the boss's carriers
+// from the top centre once the ship's entry is over.
+TEST_F(Stage5, RestartDuringTheBossFight)
+{
+    Enter(5, 14200, {{"boss_is_alive", 1}, {"player_rank", 10}});
+    EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 13002);
+    EXPECT_EQ(game.Count("obj_boss_5"), 0);
+    EXPECT_EQ(game.Count("obj_power_up"), 0);
+    Play();
+    EXPECT_EQ(Places("obj_power_up"), (std::vector<std::pair<double, double>>{{320, 0}}));
+    Play(250);
+    EXPECT_EQ(Var(Controller(), "extra_enemy_timer"), 0);
+    EXPECT_EQ(game.Count("obj_enemy_17"), 0);
+}

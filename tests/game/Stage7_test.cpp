@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int32_t kStage7VkF1 = 112;
+
 class Stage7 : public StageScene {
 protected:
     // The walls as (x, y, side_off, image_xscale), in creation order.
@@ -165,4 +167,34 @@ TEST_F(Stage7, StageEndLeadsToRoomTen)
     for (int32_t i = 0; i < 2000 && game.Room() != room_credits; ++i) game.Step();
     EXPECT_EQ(game.Room(), room_credits);
     EXPECT_EQ(game.GlobalReal("level"), 8);
+}
+
+// The whole stage as played from its entry with F1 on and no spawner that
+// ever ends a wave: "[+] 300" and then "[x] " at each later primary row on
+// the step of its count, nothing at 9600 and 13600; the counter also runs
+// through the ship's entry; obj_boss_7 on the 14000th counted step.
+TEST_F(Stage7, PlayedFromEntryToTheBoss)
+{
+    Enter(7, 0, {{"invincible", 0}});
+    game.KeyDown(kStage7VkF1);
+    Run();
+    game.KeyUp(kStage7VkF1);
+    EXPECT_EQ(game.GlobalReal("invincible"), 1);
+    for (int32_t i = 0; i < 15000 && game.Count("obj_boss_7") == 0; ++i) Run();
+    EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 14000);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 10);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 5);
+    EXPECT_EQ(Log(), R"(300 [+] 300
+1800 [x] 1800
+3200 [x] 3200
+4200 [x] 4200
+5700 [x] 5700
+7100 [x] 7100
+8100 [x] 8100
+9100 [x] 9100
+10600 [x] 10600
+11600 [x] 11600
+12600 [x] 12600
+)");
+    EXPECT_EQ(game.ErrorLines(), "");
 }

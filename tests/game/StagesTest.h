@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +71,16 @@ protected:
         }
     }
 
+    // Steps as the game runs (the ship keeps respawn itself), collecting the
+    // trigger lines.
+    void Run(int32_t frames = 1)
+    {
+        for (int32_t i = 0; i < frames; ++i) {
+            game.Step();
+            Collect();
+        }
+    }
+
     // Fixed-camera stages: the counter one short of `at` after the next
     // step; that step's triggers are the row before it.
     void CounterTo(double at) { game.SetGlobal("spawn_timer_level", at - 2); }
@@ -118,6 +130,15 @@ protected:
     // The trigger lines so far, each "<frame> <line>" with the frame counted
     // from the controller's first step (1).
     const std::string& Log() const { return m_log; }
+
+    // A golden log kept in tests/game/stages/.
+    static std::string GoldenLog(const char* name)
+    {
+        std::ifstream in(std::string(OSTREL_SOURCE_DIR) + "/tests/game/stages/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     int32_t Controller() { return game.Instances(("obj_level_" + std::to_string(m_level)).c_str()).at(0); }
     // Runs the controller's alarm in the next step.
