@@ -113,21 +113,21 @@ void GroundContact_Draw(CInstance* self, CInstance* other, const char* name)
 #define GROUND_DEATH_CHECKS(X) X(obj_asteroid) X(obj_organism) X(obj_organism_2)
 
 // One entry per member and event, bound to the member's row when compiled.
-#define GROUND_ENTRY(object, event, run, field)                                            \
-    void txs_Object_##object##_##event(CInstance* self, CInstance* other)                  \
-    {                                                                                      \
-        constexpr size_t row = GroundContact_Find(object);                                 \
-        static_assert(row < std::size(kGroundMembers), "no member row for " #object);     \
-        run(self, other, __func__, kGroundMembers[row].field);                             \
+#define GROUND_ENTRY(object, event, run, field)                                       \
+    void txs_Object_##object##_##event(CInstance* self, CInstance* other)             \
+    {                                                                                 \
+        constexpr size_t row = GroundContact_Find(object);                            \
+        static_assert(row < std::size(kGroundMembers), "no member row for " #object); \
+        run(self, other, __func__, kGroundMembers[row].field);                        \
     }
 #define GROUND_SHIP_ENTRY(object) GROUND_ENTRY(object, Collision_obj_player, GroundContact_Ship, ship)
 #define GROUND_SHIELD_ENTRY(object) GROUND_ENTRY(object, Collision_obj_player_shield, GroundContact_Shield, shield)
 #define GROUND_DEATH_ENTRY(object) GROUND_ENTRY(object, Step_2, GroundContact_Death, death)
-#define GROUND_DRAW_ENTRY(object)                                                                        \
-    void txs_Object_##object##_Draw_0(CInstance* self, CInstance* other)                                 \
-    {                                                                                                    \
-        static_assert(kGroundMembers[GroundContact_Find(object)].flash, "no flash for " #object);        \
-        GroundContact_Draw(self, other, __func__);                                                       \
+#define GROUND_DRAW_ENTRY(object)                                                                 \
+    void txs_Object_##object##_Draw_0(CInstance* self, CInstance* other)                          \
+    {                                                                                             \
+        static_assert(kGroundMembers[GroundContact_Find(object)].flash, "no flash for " #object); \
+        GroundContact_Draw(self, other, __func__);                                                \
     }
 GROUND_SHIP_CONTACTS(GROUND_SHIP_ENTRY)
 GROUND_SHIELD_CONTACTS(GROUND_SHIELD_ENTRY)

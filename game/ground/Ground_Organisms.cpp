@@ -39,18 +39,18 @@ void GroundOrganism_Destroy(CInstance* self, CInstance* other, const char* name)
 
 }  // namespace
 
-#define GROUND_ORGANISM_EVENTS(object)                                          \
-    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other)      \
-    {                                                                           \
-        GroundOrganism_Create(self, other, __func__);                           \
-    }                                                                           \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)        \
-    {                                                                           \
-        GroundOrganism_Step(self, other, __func__);                             \
-    }                                                                           \
-    void txs_Object_##object##_Destroy_0(CInstance* self, CInstance* other)     \
-    {                                                                           \
-        GroundOrganism_Destroy(self, other, __func__);                          \
+#define GROUND_ORGANISM_EVENTS(object)                                      \
+    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other)  \
+    {                                                                       \
+        GroundOrganism_Create(self, other, __func__);                       \
+    }                                                                       \
+    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)    \
+    {                                                                       \
+        GroundOrganism_Step(self, other, __func__);                         \
+    }                                                                       \
+    void txs_Object_##object##_Destroy_0(CInstance* self, CInstance* other) \
+    {                                                                       \
+        GroundOrganism_Destroy(self, other, __func__);                      \
     }
 GROUND_ORGANISM_EVENTS(obj_organism)
 GROUND_ORGANISM_EVENTS(obj_organism_2)

@@ -33,15 +33,15 @@ void GroundWreck_Step(CInstance* self, CInstance* other, const char* name, Groun
 
 }  // namespace
 
-#define GROUND_WRECK(object, body)                                         \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)   \
-    {                                                                      \
-        GroundWreck_Step(self, other, __func__, GroundWreckBody::body);    \
+#define GROUND_WRECK(object, body)                                       \
+    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other) \
+    {                                                                    \
+        GroundWreck_Step(self, other, __func__, GroundWreckBody::body);  \
     }
-#define GROUND_WRECKS(X)                                                                                    \
-    X(obj_tank_destroyed, Plain) X(obj_cannon_1_destroyed, Plain) X(obj_cannon_2_destroyed, Plain)          \
-        X(obj_boss_4_destroyed, Plain) X(obj_water_cannon_destroyed, Unmanaged)                             \
-            X(obj_front_cannon_destroyed, Drifting)
+#define GROUND_WRECKS(X)                                                                             \
+    X(obj_tank_destroyed, Plain)                                                                     \
+    X(obj_cannon_1_destroyed, Plain) X(obj_cannon_2_destroyed, Plain) X(obj_boss_4_destroyed, Plain) \
+        X(obj_water_cannon_destroyed, Unmanaged) X(obj_front_cannon_destroyed, Drifting)
 GROUND_WRECKS(GROUND_WRECK)
 
 void GroundWrecks_AddFunctions(std::vector<GameFunction>& out)

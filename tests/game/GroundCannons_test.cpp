@@ -50,7 +50,8 @@ TEST_F(GroundCannons, SecondCannonRingsWhileFramesThreeToSevenShow)
     const std::vector<double> ring = Directions(obj_bomb_5);
     ASSERT_EQ(ring.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(ring[i], 45.0 * i);
-    EXPECT_EQ(Get(All(obj_bomb_5)[0], "cur_speed"), 1.5);  // held at 0 while paused
+    // The shot holds still in the pause; what it restores is the firer's speed.
+    EXPECT_EQ(Get(All(obj_bomb_5)[0], "cur_speed"), 1.5);
     RemoveAll(obj_bomb_5);
     game.Step(30);
     EXPECT_EQ(Number(obj_bomb_5), 8);
@@ -95,19 +96,21 @@ TEST_F(GroundCannons, FrontCannonBurstTurns45DegreesAShot)
     const int32_t cannon = Place(obj_front_cannon, 320, 100);
     EXPECT_EQ(Get(cannon, "depth"), 380);
     Set(cannon, "shooting_timer", 0);
+    // Each shot read in the step that made it, then removed, whatever shots do later.
     std::vector<int32_t> stepsOfShots;
-    std::vector<double> burst;  // each shot read as it comes: the first leave the view before the last
+    std::vector<double> burst;
     for (int32_t step = 1; step <= 120; ++step) {
-        const int32_t before = Number(obj_bomb_10);
         game.Step();
-        if (Number(obj_bomb_10) > before) {
+        for (int32_t id : All(obj_bomb_10)) {
             stepsOfShots.push_back(step);
-            burst.push_back(Directions(obj_bomb_10).back());
+            burst.push_back(Get(id, "direction"));
+            Remove(id);
         }
     }
     ASSERT_EQ(burst.size(), 11u);
     // 45, 90, ... 495: the engine keeps a direction within a turn.
     for (size_t i = 0; i < burst.size(); ++i) EXPECT_EQ(burst[i], std::fmod(45.0 * (i + 1), 360));
+    EXPECT_EQ(stepsOfShots[0], 1);
     for (size_t i = 1; i < stepsOfShots.size(); ++i) EXPECT_EQ(stepsOfShots[i] - stepsOfShots[i - 1], 10);
     EXPECT_EQ(Get(cannon, "shooting_timer"), 200 - (120 - stepsOfShots.back()));
     // It drifts half a pixel a step, except in stage 6.
@@ -197,4 +200,34 @@ TEST_F(GroundCannons, WrecksGoPastTheirBound)
     EXPECT_EQ(Get(drifting, "y"), 392);
     game.Step();
     EXPECT_FALSE(Exists(drifting));
+}
+
+// The hit limits: water cannon 5 (10 above rank 10), front cannon 35 (55),
+// cannon 1 at 5 and cannon 2 at 25 whatever the rank.
+TEST_F(GroundCannons, HitLimitsByRank)
+{
+    struct LimitCase {
+        int32_t object;
+        double rank;
+        double hits;
+        bool lives;
+    };
+    const LimitCase cases[] = {
+        {obj_water_cannon, 10, 4.8, true},  {obj_water_cannon, 10, 5, false},   {obj_water_cannon, 11, 9.8, true},
+        {obj_water_cannon, 11, 10, false},  {obj_front_cannon, 10, 34.8, true}, {obj_front_cannon, 10, 35, false},
+        {obj_front_cannon, 11, 54.8, true}, {obj_front_cannon, 11, 55, false},  {obj_cannon_1, 11, 4.8, true},
+        {obj_cannon_1, 11, 5, false},       {obj_cannon_2, 0, 24.8, true},      {obj_cannon_2, 11, 25, false},
+    };
+    for (const LimitCase& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "object " << k.object << " rank " << k.rank << " hits " << k.hits);
+        game.SetGlobal("player_rank", k.rank);
+        const int32_t id = Place(k.object, 320, 150);
+        Set(id, "hit_count", k.hits);
+        game.Step();
+        EXPECT_EQ(Exists(id), k.lives);
+        if (Exists(id)) Remove(id);
+        for (int32_t object : {obj_explosion_big, obj_smoke, obj_cannon_1_destroyed, obj_cannon_2_destroyed,
+                               obj_water_cannon_destroyed, obj_front_cannon_destroyed})
+            RemoveAll(object);
+    }
 }

@@ -102,8 +102,8 @@ TEST_F(GroundContacts, ShieldContacts)
         bool stays;
     };
     const ShieldCase cases[] = {
-        {obj_side_cannon, false, true, false}, {obj_side_arm, false, true, true}, {obj_asteroid, false, true, true},
-        {obj_organism, false, true, true},     {obj_organism_2, false, true, true}, {obj_wall, false, false, true},
+        {obj_side_cannon, false, true, false}, {obj_side_arm, false, true, true},    {obj_asteroid, false, true, true},
+        {obj_organism, false, true, true},     {obj_organism_2, false, true, true},  {obj_wall, false, false, true},
         {obj_wall_2, false, false, true},      {obj_side_cannon, true, false, true}, {obj_side_arm, true, false, true},
         {obj_asteroid, true, false, true},     {obj_organism, true, false, true},
     };
@@ -202,4 +202,31 @@ TEST_F(GroundContacts, HitFlashShowsTwentyFramesInItsColour)
     // With the frame drawn at full strength: 1, 0.95, ... 0.05.
     EXPECT_EQ(frames + 1, 20);
     EXPECT_NEAR(Get(rock, "flash_alpha"), 0, 1e-5);
+}
+
+// Damage 14 leaves an organism; 15 ends it at the next running step, not
+// during a pause, with its explosion and 100 points.
+TEST_F(GroundContacts, OrganismDiesAtFifteenOnceRunning)
+{
+    for (int32_t object : {obj_organism, obj_organism_2}) {
+        SCOPED_TRACE(::testing::Message() << "object " << object);
+        game.SetGlobal("pause", 0);
+        const int32_t id = Place(object, kContactX, kContactY);
+        Set(id, "hit_count", 14.9);
+        game.Step();
+        EXPECT_TRUE(Exists(id));
+        EXPECT_EQ(Get(id, "image_speed"), 1);
+        game.SetGlobal("pause", 1);
+        Set(id, "hit_count", 15);
+        game.Step(2);
+        EXPECT_TRUE(Exists(id));
+        EXPECT_EQ(Get(id, "image_speed"), 0);
+        game.SetGlobal("pause", 0);
+        const double score = Global("score");
+        game.Step();
+        EXPECT_FALSE(Exists(id));
+        EXPECT_EQ(Global("score") - score, 100);
+        EXPECT_EQ(Number(obj_explosion_big), 1);
+        RemoveAll(obj_explosion_big);
+    }
 }

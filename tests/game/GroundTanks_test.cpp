@@ -90,12 +90,22 @@ TEST_F(GroundTanks, TurretsShowTheFrameOfTheirAngle)
 {
     const double shipX = 320;
     const double shipY = 200;
+    // The shots fired meanwhile leave the ship alone.
+    game.SetGlobal("invincible", 1);
     StillShip(shipX, shipY);
     struct AimCase {
         double dx, dy;  // the turret's place from the ship
     };
     const AimCase cases[] = {
-        {-100, 0}, {-100, 40}, {-60, 100}, {0, 100}, {50, 100}, {100, 1}, {100, -30}, {30, -100}, {-100, -50},
+        {-100, 0},
+        {-100, 40},
+        {-60, 100},
+        {0, 100},
+        {50, 100},
+        {100, 1},
+        {100, -30},
+        {30, -100},
+        {-100, -50},
         // 359.9 degrees: the last frame.
         {-100, -100 * std::tan(0.1 * M_PI / 180)},
     };
@@ -112,6 +122,7 @@ TEST_F(GroundTanks, TurretsShowTheFrameOfTheirAngle)
                 EXPECT_EQ(Get(id, "image_index"), n - 1);
             }
             Remove(id);
+            RemoveAll(obj_bomb_2);
         }
     }
 }

@@ -24,7 +24,10 @@ protected:
         Set(ship, "respawn_time", 300);
         return ship;
     }
-    int32_t Number(int32_t object) { return static_cast<int32_t>(GameHarness_Real("instance_number", {testval::Num(object)})); }
+    int32_t Number(int32_t object)
+    {
+        return static_cast<int32_t>(GameHarness_Real("instance_number", {testval::Num(object)}));
+    }
     // Removes an instance without its Destroy event.
     void Remove(int32_t id) { GameHarness_Real("instance_destroy", {testval::Num(id), testval::Num(0)}); }
     void RemoveAll(int32_t object)
@@ -54,8 +57,8 @@ protected:
         std::vector<int32_t> out;
         const int32_t n = Number(object);
         for (int32_t i = 0; i < n; ++i)
-            out.push_back(static_cast<int32_t>(
-                GameHarness_Real("instance_find", {testval::Num(object), testval::Num(i)})));
+            out.push_back(
+                static_cast<int32_t>(GameHarness_Real("instance_find", {testval::Num(object), testval::Num(i)})));
         std::sort(out.begin(), out.end());
         return out;
     }
