@@ -202,9 +202,10 @@ TEST_F(Stage4, StageEndShowsBannerFrameThree)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
-// The whole climb as played from the stage's entry with F1 on and no spawner
-// that ever ends a wave: "[+] " and "[+]s " at 4850, then "[x] " and "[x]s "
-// on each step a later row's position holds, up to the boss at the top.
+// The whole climb as played from the stage's entry with F1 on and the
+// spawners ending their waves: "[+] " and "[+]s " on the first step of each
+// row's position, "[x] " and "[x]s " on the steps it still holds, up to the
+// boss at the top.
 TEST_F(Stage4, ClimbedFromEntryToTheBoss)
 {
     Enter(4, 4880, {{"invincible", 0}});
@@ -215,7 +216,7 @@ TEST_F(Stage4, ClimbedFromEntryToTheBoss)
     for (int32_t i = 0; i < 13000 && !game.GlobalReal("boss_is_alive"); ++i) Run();
     EXPECT_EQ(game.GlobalReal("cur_check_point"), 360);
     EXPECT_EQ(game.GlobalReal("checkpoint_y"), 360);
-    EXPECT_EQ(game.GlobalReal("primary_wave"), 8);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 10);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 7);
     const std::string golden = GoldenLog("stage4_climb.log");
     ASSERT_FALSE(golden.empty());
