@@ -1,8 +1,13 @@
 #include "flyers/Game_Flyers.h"
 
-#include "helpers/Game_Function.h"
+#include "flyers/Flyer_Pattern.h"
+#include "flyers/Game_Flyers2.h"
 
 void GameFlyers_AddFunctions(std::vector<GameFunction>& out)
 {
-    (void)out;
+    FlyerShots_AddFunctions(out);
+    FlyerWaves_AddFunctions(out);
+    FlyerKindsDive_AddFunctions(out);
+    FlyerKindsCross_AddFunctions(out);
+    GameFlyers2_AddFunctions(out);
 }

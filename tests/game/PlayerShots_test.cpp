@@ -34,9 +34,17 @@ protected:
         Set(id, "hit_count", 0);
         Set(id, "is_alive", 1);
         Set(id, "flash_alpha", 0);
+        // A flying enemy marked dead dies in the same step's End Step: as one
+        // that has left, so that its death pays nothing and only the shot counts.
+        Set(id, "is_out", 1);
         if (object == obj_water_cannon) Set(id, "sprite_index", spr_water_cannon_fire);
         // The last boss makes its two cannons in its Create; while one stands it takes no shot.
         if (object == obj_boss_7) GameHarness_Real("instance_destroy", {Num(obj_boss_7_canon), Num(0)});
+        // obj_enemy_19 grows in from scale 0: full size, as once it has grown.
+        if (object == obj_enemy_19) {
+            Set(id, "image_xscale", 1);
+            Set(id, "image_yscale", 1);
+        }
         return id;
     }
     // A shot over the target; sprite < 0 keeps the one its Create chose.
@@ -64,6 +72,7 @@ struct ShotHit {
     bool killed = false;
     bool shotGone = false;
     int32_t sounds = 0;  // started in the step
+    bool hitSound = false;
     int32_t sparks = 0;
 };
 
@@ -86,10 +95,12 @@ protected:
         const double mark = VoiceMark();
         game.Step();
         hit.sounds = static_cast<int32_t>(VoiceMark() - mark) - 1;
-        hit.damage = counter ? Global(counter) : Get(t, "hit_count");
+        hit.hitSound = Playing(snd_hit);
+        const bool alive = Exists(t);
+        hit.damage = counter ? Global(counter) : (alive ? Get(t, "hit_count") : 0);
         hit.score = Global("score") - score;
         hit.flash = Get(t, "flash_alpha");
-        hit.killed = Get(t, "is_alive") < 0.5;
+        hit.killed = !alive || Get(t, "is_alive") < 0.5;
         hit.shotGone = !Exists(s);
         const std::vector<int32_t> sparks = game.Instances("obj_explosion_small");
         hit.sparks = static_cast<int32_t>(sparks.size());
@@ -263,7 +274,7 @@ TEST_F(PlayerShotHits, KillRowsSetIsAliveFalseAndOnlyConsumeTheShot)
             EXPECT_EQ(hit.score, 0) << where;
             EXPECT_EQ(hit.damage, 0) << where;
             EXPECT_EQ(hit.sparks, 0) << where;
-            EXPECT_EQ(hit.sounds, 0) << where;
+            EXPECT_FALSE(hit.hitSound) << where;
         }
     }
 }

@@ -17,6 +17,8 @@ TEST(Scenario, TestRoomTakesInstancesOnTheStageLayers)
     GameHarness_Real("room_goto", {Num(room)});
     game.Step(2);
     ASSERT_EQ(game.RoomName(), "room_test_stage");
+    // The enemies read the view's bottom edge a stage controller sets.
+    game.SetGlobal("y_camera_end", 360);
     for (const char* layer : {"battlefield", "enemies", "enemiesover", "enemiesunder", "shadow"})
         EXPECT_GE(GameHarness_Real("instance_create_layer", {Num(300), Num(100), Str(layer), Num(obj_enemy_1)}), 100000)
             << layer;

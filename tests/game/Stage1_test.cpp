@@ -145,13 +145,14 @@ TEST_F(Stage1, EntryPlacesTheViewAndTheShipAndHaltsWhileTheShipEnters)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
-// The whole climb: "[+] 4800" first, then every wave position in the order
-// of the table, each logged on every step that rounds to it (no spawner
-// clears is_check_point yet, so all but the first log "[x] "); the ladder; the
-// first carrier at 4744; the boss trigger at the top.
+// The whole climb (F1 on): every wave position in the order of the table,
+// each logged on every step that rounds to it: "[+] " on its first step
+// where the spawner has ended the last wave (all but 2900, met while 3200's
+// runs), "[x] " after; the ladder; the first carrier at 4744; the boss
+// trigger at the top.
 TEST_F(Stage1, ClimbLogsTheWaveTriggersInOrderAndReachesTheBoss)
 {
-    Enter(4880);
+    Enter(4880, {{"invincible", 1}});
     std::vector<StageLogLine> log;
     const std::pair<double, double> ladder[] = {{4880, 4880}, {4800, 4880}, {4799, 4800}, {4160, 4800},
                                                  {4159, 4160}, {3520, 4160}, {3519, 3520}, {961, 1600},
@@ -186,7 +187,8 @@ TEST_F(Stage1, ClimbLogsTheWaveTriggersInOrderAndReachesTheBoss)
         ASSERT_LT(at, std::size(positions)) << log[i].text;
         EXPECT_EQ(p, positions[at]) << "line " << i;
         EXPECT_EQ(log[i].position, p) << "line " << i;
-        EXPECT_EQ(log[i].text.substr(0, 4), i == 0 ? "[+] " : "[x] ") << "line " << i;
+        const bool starts = (i == 0 || p != std::stoi(log[i - 1].text.substr(4))) && p != 2900;
+        EXPECT_EQ(log[i].text.substr(0, 4), starts ? "[+] " : "[x] ") << "line " << i;
         // One line a step while the position holds.
         if (i > 0 && p == std::stoi(log[i - 1].text.substr(4))) {
             EXPECT_EQ(log[i].frame, log[i - 1].frame + 1);
@@ -199,8 +201,8 @@ TEST_F(Stage1, ClimbLogsTheWaveTriggersInOrderAndReachesTheBoss)
         for (const StageLogLine& l : log) n += std::stoi(l.text.substr(4)) == p;
         EXPECT_TRUE(n == 2 || n == 3) << p << ": " << n;
     }
-    EXPECT_EQ(game.GlobalReal("primary_wave"), 1);
-    EXPECT_EQ(game.GlobalReal("is_check_point"), 1);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 6);
+    EXPECT_EQ(game.GlobalReal("is_check_point"), 0);
 
     // The top: the scroll stops for good and the boss fight starts.
     Play(1);
@@ -221,6 +223,8 @@ TEST_F(Stage1, ClimbLogsTheWaveTriggersInOrderAndReachesTheBoss)
 TEST_F(Stage1, TopOfTheRoomStartsTheBossFight)
 {
     Enter(360, {{"respawn", 0}});
+    // No spawner: the secondary wave runs until the test ends it.
+    GameHarness_Real("instance_destroy", {Num(obj_enemy_spawner_secondary)});
     EXPECT_EQ(game.GlobalReal("y_camera_begin"), 0);
     EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
     EXPECT_EQ(game.GlobalReal("current_song"), snd_music_boss);
@@ -471,7 +475,8 @@ TEST_F(Stage1Census, NoExtraEnemyPairWithFiveEnemiesAbout) { Run(5, 0); }
 // on the left, then every 1800 steps on the other side.
 TEST_F(Stage1, MiniBossesAlternateSidesForStrongPlayers)
 {
-    Enter(4880, {{"player_rank", 11}});
+    // Invincible: the stage's enemies must not end the ship's run before the alarm.
+    Enter(4880, {{"player_rank", 11}, {"invincible", 1}});
     int32_t steps = 0;
     double viewBottom = 0;  // as the alarm, which runs before the step, sees it
     while (game.Count("obj_mini_boss_1") == 0 && steps < 4000) {

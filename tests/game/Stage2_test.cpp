@@ -94,12 +94,16 @@ TEST_F(Stage2, ChallengePairsComeWhileNoneIsAbout)
 {
     Enter(2, 4880, {{"player_rank", 11}});
     CameraTo(3700);
-    PlayPast(3700);
-    const std::vector<int32_t> pair = game.Instances("obj_enemy_12");
+    std::vector<int32_t> pair;
+    for (int32_t i = 0; i < 20 && pair.empty(); ++i) {
+        Play();
+        pair = game.Instances("obj_enemy_12");
+    }
     ASSERT_EQ(pair.size(), 2u);
+    EXPECT_NEAR(Var(pair[0], "y"), 3700 - 360, 0.5);  // read in the step that made them
+    PlayPast(3700);
     EXPECT_EQ(Var(pair[0], "x"), 256);
     EXPECT_EQ(Var(pair[1], "x"), 384);
-    EXPECT_NEAR(Var(pair[0], "y"), 3700 - 360, 0.5);
     for (int32_t id : pair) EXPECT_EQ(Var(id, "depth"), -10);
     // 1500's kind is obj_enemy_2: held back by the obj_enemy_12 still about.
     ClearWaveFlags();
@@ -169,8 +173,9 @@ TEST_F(Stage2, SideTriosAlternateAndAHeldRunKeepsTheSide)
     ASSERT_EQ(trio.size(), 3u);
     const double left[3][2] = {{169, 138}, {153, 160}, {169, 182}};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(Var(trio[i], "x"), left[i][0]) << i;
-        EXPECT_EQ(Var(trio[i], "y"), top + left[i][1]) << i;
+        // Each has taken its first step: 1.4 px inwards, climbing with the view.
+        EXPECT_NEAR(Var(trio[i], "x"), left[i][0] + 1.4, 1e-3) << i;
+        EXPECT_NEAR(Var(trio[i], "y"), top + left[i][1] - 0.4, 1e-3) << i;
         EXPECT_EQ(Var(trio[i], "toggle"), 1) << i;
     }
     EXPECT_EQ(Var(level, "enemy_7_toggle"), 0);
@@ -193,8 +198,8 @@ TEST_F(Stage2, SideTriosAlternateAndAHeldRunKeepsTheSide)
     ASSERT_EQ(trio.size(), 3u);
     const double right[3][2] = {{471, 138}, {487, 160}, {471, 182}};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(Var(trio[i], "x"), right[i][0]) << i;
-        EXPECT_EQ(Var(trio[i], "y"), top + right[i][1]) << i;
+        EXPECT_NEAR(Var(trio[i], "x"), right[i][0] - 1.4, 1e-3) << i;
+        EXPECT_NEAR(Var(trio[i], "y"), top + right[i][1] - 0.4, 1e-3) << i;
         EXPECT_EQ(Var(trio[i], "toggle"), 0) << i;
     }
     EXPECT_EQ(Var(level, "enemy_7_toggle"), 1);

@@ -118,11 +118,15 @@ TEST_F(Stage4, RankEnemyAtRankTen)
 {
     Enter(4, 4880, {{"player_rank", 10}});
     CameraTo(3300);
-    PlayPast(3300);
-    const std::vector<int32_t> rank = game.Instances("obj_enemy_17");
+    std::vector<int32_t> rank;
+    for (int32_t i = 0; i < 20 && rank.empty(); ++i) {
+        Play();
+        rank = game.Instances("obj_enemy_17");
+    }
     ASSERT_EQ(rank.size(), 1u);
     EXPECT_EQ(Var(rank[0], "x"), 320);
-    EXPECT_NEAR(Var(rank[0], "y"), 3300 - 360, 0.5);
+    EXPECT_NEAR(Var(rank[0], "y"), 3300 - 360, 0.5);  // read in the step that made it
+    PlayPast(3300);
     ClearWaveFlags();
     CameraTo(2200);
     PlayPast(2200);
@@ -173,10 +177,11 @@ TEST_F(Stage4, SidePairsComeAtAnyRank)
     const double top = game.GlobalReal("y_camera_begin");
     FireAlarm(1);
     Play();
+    // Made on the view's top, each has sunk its 2 px in that step.
     const auto pair = Places("obj_enemy_18");
     ASSERT_EQ(pair.size(), 2u);
-    EXPECT_EQ(pair[0], std::make_pair(217.0, top));
-    EXPECT_EQ(pair[1], std::make_pair(423.0, top));
+    EXPECT_EQ(pair[0], std::make_pair(217.0, top + 2));
+    EXPECT_EQ(pair[1], std::make_pair(423.0, top + 2));
 }
 
 // The census calls in one obj_enemy_17 (depth -10) in place of a pair.
@@ -199,9 +204,10 @@ TEST_F(Stage4, StageEndShowsBannerFrameThree)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
-// The whole climb as played from the stage's entry with F1 on and no spawner
-// that ever ends a wave: "[+] " and "[+]s " at 4850, then "[x] " and "[x]s "
-// on each step a later row's position holds, up to the boss at the top.
+// The whole climb as played from the stage's entry with F1 on and the
+// spawners ending their waves: "[+] " and "[+]s " on the first step of each
+// row's position, "[x] " and "[x]s " on the steps it still holds, up to the
+// boss at the top.
 TEST_F(Stage4, ClimbedFromEntryToTheBoss)
 {
     Enter(4, 4880, {{"invincible", 0}});
@@ -212,7 +218,7 @@ TEST_F(Stage4, ClimbedFromEntryToTheBoss)
     for (int32_t i = 0; i < 13000 && !game.GlobalReal("boss_is_alive"); ++i) Run();
     EXPECT_EQ(game.GlobalReal("cur_check_point"), 360);
     EXPECT_EQ(game.GlobalReal("checkpoint_y"), 360);
-    EXPECT_EQ(game.GlobalReal("primary_wave"), 8);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 10);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 7);
     const std::string golden = GoldenLog("stage4_climb.log");
     ASSERT_FALSE(golden.empty());

@@ -124,8 +124,9 @@ TEST_F(Stage5, MiniBossAndSidePairAlarms)
     EXPECT_EQ(Alarm(0), 1800);
     const auto pair = Places("obj_enemy_18");
     ASSERT_EQ(pair.size(), 2u);
-    EXPECT_EQ(pair[0], std::make_pair(217.0, 0.0));
-    EXPECT_EQ(pair[1], std::make_pair(423.0, 0.0));
+    // Made at y 0, each has sunk its 2 px in that step.
+    EXPECT_EQ(pair[0], std::make_pair(217.0, 2.0));
+    EXPECT_EQ(pair[1], std::make_pair(423.0, 2.0));
     EXPECT_EQ(Alarm(1), 900);
     game.SetGlobal("player_rank", 10);
     FireAlarm(0);

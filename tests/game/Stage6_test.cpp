@@ -3,6 +3,7 @@
 // end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -84,11 +85,23 @@ TEST_F(Stage6, ScheduleWithBusySpawners)
 TEST_F(Stage6, ScheduleStartsEachRowInTurn)
 {
     Enter(6, 4880, {{"player_rank", 10}});
-    DriveRows(kStage6Schedule, true);
-    const std::vector<int32_t> rank = game.Instances("obj_enemy_17");
+    // Up to row 3300, where the rank enemy is read in the step that made it.
+    DriveRows({kStage6Schedule.begin(), kStage6Schedule.begin() + 2}, true);
+    ClearWaveFlags();
+    CameraTo(3300);
+    std::vector<int32_t> rank;
+    for (int32_t i = 0; i < 20 && rank.empty(); ++i) {
+        Play();
+        rank = game.Instances("obj_enemy_17");
+    }
     ASSERT_EQ(rank.size(), 1u);
     EXPECT_EQ(Var(rank[0], "x"), 320);
     EXPECT_NEAR(Var(rank[0], "y"), 3300 - 360, 0.5);
+    PlayPast(3300);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 1);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 5);
+    DriveRows({kStage6Schedule.begin() + 3, kStage6Schedule.end()}, true);
+    EXPECT_EQ(game.Instances("obj_enemy_17"), rank);
 }
 
 // Alarm 1: two obj_enemy_22 at x 192 and 448 on the view's top edge, even
@@ -101,13 +114,20 @@ TEST_F(Stage6, SidePairsAndExtraPairsOfEnemy22)
     game.Step();
     EXPECT_EQ(game.Count("obj_enemy_22"), 0);  // the ship still entering
     EXPECT_EQ(Alarm(1), 1800);
-    game.Create("obj_enemy_22", 320, 3000);
+    // One about that loops inside the playfield for the next 400 steps.
+    game.Create("obj_enemy_22", 420, 3000);
     FireAlarm(1);
     Play();
+    // Each of a pair has taken its first loop step: 2 cos(0.01) px inwards,
+    // 2 sin(0.025) px down.
+    auto expectPair = [](std::pair<double, double> at, double x, double y, double inwards) {
+        EXPECT_NEAR(at.first, x + inwards * 2 * std::cos(0.01), 1e-3) << x;
+        EXPECT_NEAR(at.second, y + 2 * std::sin(0.025), 1e-3) << x;
+    };
     const auto pair = Places("obj_enemy_22");
     ASSERT_EQ(pair.size(), 3u);
-    EXPECT_EQ(pair[1], std::make_pair(192.0, top));
-    EXPECT_EQ(pair[2], std::make_pair(448.0, top));
+    expectPair(pair[1], 192, top, 1);
+    expectPair(pair[2], 448, top, -1);
     // The extra-enemy timer runs out with obj_enemy_22 about: none, reset.
     Play(200);
     EXPECT_EQ(game.Count("obj_enemy_22"), 3);

@@ -169,10 +169,10 @@ TEST_F(Stage7, StageEndLeadsToRoomTen)
     EXPECT_EQ(game.GlobalReal("level"), 8);
 }
 
-// The whole stage as played from its entry with F1 on and no spawner that
-// ever ends a wave: "[+] 300" and then "[x] " at each later primary row on
-// the step of its count, nothing at 9600 and 13600; the counter also runs
-// through the ship's entry; obj_boss_7 on the 14000th counted step.
+// The whole stage as played from its entry with F1 on and the spawners ending
+// their waves: "[+] " at each primary row on the step of its count, "[x] "
+// at 9100 while 8100's wave still runs; the counter also runs through the
+// ship's entry; obj_boss_7 on the 14000th counted step.
 TEST_F(Stage7, PlayedFromEntryToTheBoss)
 {
     Enter(7, 0, {{"invincible", 0}});
@@ -182,19 +182,21 @@ TEST_F(Stage7, PlayedFromEntryToTheBoss)
     EXPECT_EQ(game.GlobalReal("invincible"), 1);
     for (int32_t i = 0; i < 15000 && game.Count("obj_boss_7") == 0; ++i) Run();
     EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 14000);
-    EXPECT_EQ(game.GlobalReal("primary_wave"), 10);
-    EXPECT_EQ(game.GlobalReal("secondary_wave"), 5);
+    EXPECT_EQ(game.GlobalReal("primary_wave"), 13);
+    EXPECT_EQ(game.GlobalReal("secondary_wave"), 10);
     EXPECT_EQ(Log(), R"(300 [+] 300
-1800 [x] 1800
-3200 [x] 3200
-4200 [x] 4200
-5700 [x] 5700
-7100 [x] 7100
-8100 [x] 8100
+1800 [+] 1800
+3200 [+] 3200
+4200 [+] 4200
+5700 [+] 5700
+7100 [+] 7100
+8100 [+] 8100
 9100 [x] 9100
-10600 [x] 10600
-11600 [x] 11600
-12600 [x] 12600
+9600 [+] 9600
+10600 [+] 10600
+11600 [+] 11600
+12600 [+] 12600
+13600 [+] 13600
 )");
     EXPECT_EQ(game.ErrorLines(), "");
 }

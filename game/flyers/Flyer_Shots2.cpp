@@ -1,0 +1,223 @@
+// Enemy shots fired by the later flying enemies, the turrets and the bosses:
+// obj_bomb_2 (and obj_bomb_7, the same object), obj_bomb_11 (spins, leaves
+// only by the room, breaks the shield), obj_bomb_8 (turns on its alarm and
+// flies on while paused) and the beam obj_bomb_laser (a fixed life, flickers
+// once its opening animation is past frame 10, stays on contact).
+#include "Game_AssetIds.h"
+#include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Pattern.h"
+
+namespace {
+
+// The shot meets the ship: gone with it, unless the developer invincibility lets it through.
+void FlyerShot2_HitShip(GameCtx& c)
+{
+    if (Global<"invincible">(c)) return;
+    Call<"instance_destroy">(c);
+    Other<"is_alive">(c) = false;
+}
+
+// The shot meets the shield: it wears it by one hit, or breaks it outright.
+void FlyerShot2_HitShield(GameCtx& c, bool breaks)
+{
+    Call<"instance_destroy">(c);
+    if (breaks) Other<"is_alive">(c) = false;
+    else Other<"hit_count">(c) += 1;
+}
+
+// obj_bomb_2 and obj_bomb_7 are one object under two names.
+void FlyerShot2_PlainCreate(CInstance* self, CInstance* other, const char* name)
+{
+    GameFrame c(self, other, name);
+    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+}
+
+void FlyerShot2_PlainStep(CInstance* self, CInstance* other, const char* name)
+{
+    GameFrame c(self, other, name);
+    if (Global<"pause">(c)) {
+        Self<"speed">(c) = 0;
+        Self<"image_speed">(c) = 0;
+        return;
+    }
+    Self<"speed">(c) = Self<"cur_speed">(c);
+    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
+}
+
+void FlyerShot2_Ship(CInstance* self, CInstance* other, const char* name)
+{
+    GameFrame c(self, other, name);
+    FlyerShot2_HitShip(c);
+}
+
+void FlyerShot2_Shield(CInstance* self, CInstance* other, const char* name, bool breaks)
+{
+    GameFrame c(self, other, name);
+    FlyerShot2_HitShield(c, breaks);
+}
+
+void FlyerShot2_Remove(CInstance* self, CInstance* other, const char* name)
+{
+    GameFrame c(self, other, name);
+    Call<"instance_destroy">(c);
+}
+
+void FlyerShot2_FirstAlarm(CInstance* self, CInstance* other, const char* name)
+{
+    GameFrame c(self, other, name);
+    Call<"alarm_set">(c, 0, 1);
+}
+
+}  // namespace
+
+// The plain shot under its two names.
+#define FLYER_SHOT2_PLAIN(obj)                                                                                         \
+    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other)                                                \
+    {                                                                                                                  \
+        FlyerShot2_PlainCreate(self, other, __func__);                                                                 \
+    }                                                                                                                  \
+    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other) { FlyerShot2_PlainStep(self, other, __func__); } \
+    void txs_Object_##obj##_Collision_obj_player(CInstance* self, CInstance* other)                                    \
+    {                                                                                                                  \
+        FlyerShot2_Ship(self, other, __func__);                                                                        \
+    }                                                                                                                  \
+    void txs_Object_##obj##_Collision_obj_player_shield(CInstance* self, CInstance* other)                             \
+    {                                                                                                                  \
+        FlyerShot2_Shield(self, other, __func__, false);                                                               \
+    }                                                                                                                  \
+    void txs_Object_##obj##_Other_0(CInstance* self, CInstance* other) { FlyerShot2_Remove(self, other, __func__); }
+FLYER_SHOT2_PLAIN(obj_bomb_2)
+FLYER_SHOT2_PLAIN(obj_bomb_7)
+#undef FLYER_SHOT2_PLAIN
+
+// obj_bomb_11: the sprite turns 45 degrees every 5 steps; the flight stays straight.
+void txs_Object_obj_bomb_11_Create_0(CInstance* self, CInstance* other)
+{
+    FlyerShot2_FirstAlarm(self, other, __func__);
+}
+
+void txs_Object_obj_bomb_11_Alarm_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (!Global<"pause">(c)) Self<"image_angle">(c) += 45;
+    Call<"alarm_set">(c, 0, 5);
+}
+
+// No playfield test: only the room's edge or a contact removes it.
+void txs_Object_obj_bomb_11_Step_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (!Global<"pause">(c)) {
+        Self<"image_speed">(c) = 1;
+        Self<"speed">(c) = Self<"cur_speed">(c);
+    } else {
+        Self<"image_speed">(c) = 0;
+        Self<"speed">(c) = 0;
+    }
+}
+
+void txs_Object_obj_bomb_11_Collision_obj_player(CInstance* self, CInstance* other)
+{
+    FlyerShot2_Ship(self, other, __func__);
+}
+
+void txs_Object_obj_bomb_11_Collision_obj_player_shield(CInstance* self, CInstance* other)
+{
+    FlyerShot2_Shield(self, other, __func__, true);
+}
+
+void txs_Object_obj_bomb_11_Other_0(CInstance* self, CInstance* other) { FlyerShot2_Remove(self, other, __func__); }
+
+// obj_bomb_8: the path bends 22.5 degrees every 5 steps while the sprite
+// turns 45. It never writes its speed, so it flies on through a pause.
+void txs_Object_obj_bomb_8_Create_0(CInstance* self, CInstance* other) { FlyerShot2_FirstAlarm(self, other, __func__); }
+
+void txs_Object_obj_bomb_8_Alarm_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (!Global<"pause">(c)) {
+        Self<"image_angle">(c) += 45;
+        Self<"direction">(c) += 22.5;
+    }
+    Call<"alarm_set">(c, 0, 5);
+}
+
+// The playfield is tested before the step's drift.
+void txs_Object_obj_bomb_8_Step_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (Global<"pause">(c)) return;
+    if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
+    Self<"y">(c) += 0.3;
+}
+
+void txs_Object_obj_bomb_8_Collision_obj_player(CInstance* self, CInstance* other)
+{
+    FlyerShot2_Ship(self, other, __func__);
+}
+
+void txs_Object_obj_bomb_8_Collision_obj_player_shield(CInstance* self, CInstance* other)
+{
+    FlyerShot2_Shield(self, other, __func__, false);
+}
+
+void txs_Object_obj_bomb_8_Other_0(CInstance* self, CInstance* other) { FlyerShot2_Remove(self, other, __func__); }
+
+// The beam: placed by its firer, lives 200 unpaused steps and goes in the
+// 201st, or at once when a boss starts dying.
+void txs_Object_obj_bomb_laser_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    Self<"flicker">(c) = false;
+    Self<"attack_timer">(c) = 200;
+}
+
+void txs_Object_obj_bomb_laser_Step_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (Global<"pause">(c)) return;
+    // The opening animation holds once it is past frame 10 (frame 10 itself does not end it).
+    if (Self<"image_index">(c) > 10) {
+        Self<"image_speed">(c) = 0;
+        Self<"flicker">(c) = true;
+    }
+    if (Self<"flicker">(c)) Self<"image_yscale">(c) = Call<"random_range">(c, 0.9, 1.1);
+    if (Global<"boss_is_dying">(c)) Call<"instance_destroy">(c);
+    if (Self<"attack_timer">(c) <= 0) Call<"instance_destroy">(c);
+    else Self<"attack_timer">(c) -= 1;
+}
+
+// The beam stays on contact.
+void txs_Object_obj_bomb_laser_Collision_obj_player(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (!Global<"invincible">(c)) Other<"is_alive">(c) = false;
+}
+
+void txs_Object_obj_bomb_laser_Collision_obj_player_shield(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    Other<"is_alive">(c) = false;
+}
+
+void FlyerShots2_AddFunctions(std::vector<GameFunction>& out)
+{
+#define FLYER_SHOT2_ROWS(obj)                                                             \
+    GAME_FUNCTION(txs_Object_##obj##_Create_0), GAME_FUNCTION(txs_Object_##obj##_Step_0), \
+        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player),                           \
+        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player_shield), GAME_FUNCTION(txs_Object_##obj##_Other_0)
+    out.insert(out.end(), {
+                              FLYER_SHOT2_ROWS(obj_bomb_2),
+                              FLYER_SHOT2_ROWS(obj_bomb_7),
+                              FLYER_SHOT2_ROWS(obj_bomb_11),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Alarm_0),
+                              FLYER_SHOT2_ROWS(obj_bomb_8),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Alarm_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_laser_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_laser_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_laser_Collision_obj_player),
+                              GAME_FUNCTION(txs_Object_obj_bomb_laser_Collision_obj_player_shield),
+                          });
+#undef FLYER_SHOT2_ROWS
+}
