@@ -5,7 +5,7 @@
 // ds_map, and the two flush built-ins.
 #include "graphics/Function_GPU.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Array.h"
@@ -18,6 +18,7 @@
 #include "graphics/Graphics_TextureTable.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
+#include "services/Function_Misc.h"
 
 namespace {
 
@@ -475,7 +476,11 @@ void GpuState_Apply(DsMapEntry* entry)
     for (const GpuStateKey& k : kGpuSamplerKeys) {
         const size_t n = strlen(k.key);
         if (strncmp(key, k.key, n) != 0) continue;
-        const int32_t stage = atoi(key + n);
+        // The stage is the leading decimal digits after the name (0 when none);
+        // the manager ignores a stage past 7.
+        int32_t stage = 0;
+        for (const char* d = key + n; *d >= '0' && *d <= '9' && stage < RS_SAMPLER_STAGES; ++d)
+            stage = stage * 10 + (*d - '0');
         GpuStates().SetSamplerState(stage, k.index, GpuState_Read(&entry->value, k.isFloat));
         return;
     }
@@ -504,6 +509,7 @@ GPUFN(F_DrawTextureFlush)
     RValue_SetReal(&result, 0);
     GR_Batch_Flush();
     GR_Texture_FlushAll(false);
+    if (g_pDebugEchoHook && g_GameHeader.debuggerMessages) g_pDebugEchoHook(4, "Flushed all textures");
 }
 
 #define GPU_SAMPLER_ROWS(set, setExt, get, getExt, stem)                                                    \

@@ -15,6 +15,7 @@
 #include "core/Header.h"
 #include "graphics/Graphics_RenderState.h"
 #include "library/DsMap.h"
+#include "services/Function_Misc.h"
 
 namespace {
 
@@ -265,11 +266,13 @@ TEST_F(GPUStateTest, WholeStateThroughAMap)
 
     // Sampler keys: the stage follows the name; none is stage 0; past 7 nothing.
     Real("gpu_set_tex_filter", {Num(0)});
-    const int32_t keys = DsMap_CreateWithPairs(3, "magfilter3", 1.0, nullptr, "magfilter", 1.0, nullptr, "minfilter12",
-                                               1.0, nullptr);
+    const int32_t keys = DsMap_CreateWithPairs(5, "magfilter3", 1.0, nullptr, "magfilter", 1.0, nullptr, "minfilter12",
+                                               1.0, nullptr, "addressu 5", 0.0, nullptr, "nosuchstate", 1.0, nullptr);
     Real("gpu_set_state", {Num(keys)});
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(3, 0), 1u);
     EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 0), 1u);
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(0, 2), 0u);  // no leading digits: stage 0
+    EXPECT_EQ(g_RenderStateManager.GetSamplerState(5, 2), 1u);
     for (int32_t s = 0; s < 8; ++s) EXPECT_EQ(g_RenderStateManager.GetSamplerState(s, 1), 0u) << s;
     DsMap_DestroyIndex(keys);
 
@@ -290,6 +293,27 @@ TEST_F(GPUStateTest, PushAndPopRestoreTheState)
     EXPECT_EQ(Real("gpu_get_cullmode"), 0);
     Real("gpu_pop_state");
     EXPECT_TRUE(Reported("Attempting to drop below bottom of GPU state stack"));
+}
+
+std::string g_GPUStateTestEcho;
+
+TEST_F(GPUStateTest, TextureFlushTellsTheDebuggerWhenTheDataAsks)
+{
+    const bool messages = g_GameHeader.debuggerMessages;
+    auto* const previous = g_pDebugEchoHook;
+    g_pDebugEchoHook = [](int32_t type, const char* text) {
+        g_GPUStateTestEcho += std::to_string(type) + ":" + text + ";";
+    };
+    g_GPUStateTestEcho.clear();
+    g_GameHeader.debuggerMessages = false;
+    EXPECT_EQ(Real("draw_texture_flush"), 0);
+    EXPECT_EQ(g_GPUStateTestEcho, "");
+    g_GameHeader.debuggerMessages = true;
+    EXPECT_EQ(Real("draw_texture_flush"), 0);
+    EXPECT_EQ(g_GPUStateTestEcho, "4:Flushed all textures;");
+    EXPECT_EQ(Real("draw_flush"), 0);
+    g_pDebugEchoHook = previous;
+    g_GameHeader.debuggerMessages = messages;
 }
 
 }  // namespace
