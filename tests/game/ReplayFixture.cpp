@@ -58,6 +58,13 @@ struct ReplayFixturePlan {
     std::string drawOffRoom;
     std::string untilKind, untilName;
     int64_t limit = 0;
+    int64_t from = 0;
+    struct Set {
+        int64_t frame;
+        std::string global;
+        double value;
+    };
+    std::vector<Set> sets;  // in the order written
     std::vector<std::string> lines;  // comments, directives, globals and counts, in order
 };
 
@@ -82,6 +89,16 @@ bool ReplayFixture_ReadPlan(const std::string& text, ReplayFixturePlan* plan, st
         } else if (key == "limit" && w.size() == 2) {
             plan->limit = std::atoll(w[1].c_str());
             ok = plan->limit > 0;
+        } else if (key == "from" && w.size() == 2) {
+            plan->from = std::atoll(w[1].c_str());
+            ok = plan->from > 0;
+        } else if (key == "set") {
+            const std::vector<std::string> s = ReplayFixture_Words(line, 4);
+            char* end = nullptr;
+            const double value = s.size() == 4 ? std::strtod(s[3].c_str(), &end) : 0;
+            ok = s.size() == 4 && end != nullptr && *end == '\0' && !s[3].empty() &&
+                 s[1].find_first_not_of("0123456789") == std::string::npos;
+            if (ok) plan->sets.push_back({std::atoll(s[1].c_str()), s[2], value});
         } else {
             ok = (key == "global" || key == "count") && w.size() >= 2;
         }
@@ -135,11 +152,14 @@ bool ReplayFixture_Play(GameHarness& game, const std::string& name, std::string*
     bool reached = false, drawOff = false;
     for (int64_t frame = 0; frame < plan.limit && !reached; ++frame) {
         InputScript_Apply(game, input, static_cast<int32_t>(frame));
+        for (const ReplayFixturePlan::Set& set : plan.sets)
+            if (set.frame == frame) game.SetGlobal(set.global.c_str(), set.value);
         if (!game.Step()) break;
         if (!drawOff && !plan.drawOffRoom.empty() && game.RoomName() == plan.drawOffRoom) {
             GameHarness_Real("draw_enable_drawevent", {testval::Num(0)});
             drawOff = true;
         }
+        if (frame < plan.from) continue;
         reached = plan.untilKind == "room" ? game.RoomName() == plan.untilName
                                            : game.GlobalReal(plan.untilName.c_str()) > 0.5;
     }

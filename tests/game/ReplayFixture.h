@@ -11,7 +11,12 @@
 //                                   is entered (long runs under the sanitizers)
 //       until room <name>           stop in the first frame this room runs
 //       until global <name>         ... or in which this global is true
+//       from <frame>                optional: "until" is looked at from
+//                                   this frame on (a room entered twice)
 //       limit <frames>              stop here at the latest
+//       set <frame> <global> <value>  a number written into the global just
+//                                   before that frame's step (e.g. "set 10
+//                                   level 3" on the title starts stage 3)
 //       global <name> <value>       a global's value at the end (its name is
 //                                   what to read; the value what it must be)
 //       count <object> <value>      instances of the object (and children)
