@@ -18,3 +18,11 @@ TEST_P(PlaythroughStage, IntroToBossArrival)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, PlaythroughStage, testing::Range(2, 8));
+
+// Stage 1 with bombs, both second shots and the ship where capsules pass,
+// twice in one process: each run reaches the recorded end state.
+TEST(Playthrough, Stage1WithItemsTwiceInOneProcess)
+{
+    EXPECT_EQ(ReplayFixture_Check("title_to_boss1_items"), ReplayFixture_Check("title_to_boss1_items"));
+}
+
