@@ -26,3 +26,8 @@ TEST(Playthrough, Stage1WithItemsTwiceInOneProcess)
     EXPECT_EQ(ReplayFixture_Check("title_to_boss1_items"), ReplayFixture_Check("title_to_boss1_items"));
 }
 
+// Stage 7 through the last boss to the credits.
+TEST(Playthrough, Stage7LastBossToCredits)
+{
+    ReplayFixture_Check("boss7_to_credits");
+}

@@ -149,15 +149,20 @@ bool ReplayFixture_Play(GameHarness& game, const std::string& name, std::string*
         return false;
     }
     const size_t logFrom = game.ReleaseConsole().size();
-    bool reached = false, drawOff = false;
+    bool reached = false, drawOff = false, drawnAgain = false;
     for (int64_t frame = 0; frame < plan.limit && !reached; ++frame) {
         InputScript_Apply(game, input, static_cast<int32_t>(frame));
         for (const ReplayFixturePlan::Set& set : plan.sets)
             if (set.frame == frame) game.SetGlobal(set.global.c_str(), set.value);
         if (!game.Step()) break;
-        if (!drawOff && !plan.drawOffRoom.empty() && game.RoomName() == plan.drawOffRoom) {
+        if (!drawOff && !drawnAgain && !plan.drawOffRoom.empty() && game.RoomName() == plan.drawOffRoom) {
             GameHarness_Real("draw_enable_drawevent", {testval::Num(0)});
             drawOff = true;
+        } else if (drawOff && game.RoomName() != plan.drawOffRoom) {
+            // Rooms after it may route in their draw events (the stage intro).
+            GameHarness_Real("draw_enable_drawevent", {testval::Num(1)});
+            drawOff = false;
+            drawnAgain = true;
         }
         if (frame < plan.from) continue;
         reached = plan.untilKind == "room" ? game.RoomName() == plan.untilName

@@ -9,6 +9,7 @@
 //       switches <runner switches>  optional ("-headless" draws nothing)
 //       draw-off-in <room>          optional: draw events stop once that room
 //                                   is entered (long runs under the sanitizers)
+//                                   and run again once it is left
 //       until room <name>           stop in the first frame this room runs
 //       until global <name>         ... or in which this global is true
 //       from <frame>                optional: "until" is looked at from
