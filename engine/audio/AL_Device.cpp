@@ -2,7 +2,10 @@
 // device, and the silent device's pacing thread.
 #include "audio/AL_Device.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "audio/AL_Records.h"
 #include "audio/Audio_Clock.h"
@@ -17,7 +20,34 @@ bool s_audioDriversInitialised = false;
 // test reads and clears it.
 bool StepOk() { return alGetError() == AL_NO_ERROR; }
 
+// Devices whose render thread runs. The process can end through exit()
+// anywhere (an unhandled script exception, a return from main with a device
+// still open): the render threads must stop before exit destroys the mixer's
+// statics, or they mix into freed memory. The handler is registered after
+// those statics are made, so exit runs it before their destructors.
+std::mutex s_runningDevicesLock;
+std::vector<ALCdevice_struct*> s_runningDevices;
+
+void AL_StopRunningDevicesAtExit()
+{
+    std::vector<ALCdevice_struct*> devices;
+    {
+        std::lock_guard<std::mutex> lock(s_runningDevicesLock);
+        devices = s_runningDevices;
+    }
+    for (ALCdevice_struct* d : devices) d->StopThread();
+}
+
 }  // namespace
+
+void AL_DeviceRunning(ALCdevice_struct* device, bool running)
+{
+    static const bool s_atExit = (std::atexit(AL_StopRunningDevicesAtExit), true);
+    (void)s_atExit;
+    std::lock_guard<std::mutex> lock(s_runningDevicesLock);
+    std::erase(s_runningDevices, device);
+    if (running) s_runningDevices.push_back(device);
+}
 
 ALCdevice_null::~ALCdevice_null()
 {
@@ -30,7 +60,11 @@ void ALCdevice_null::StartThread()
     if (thread.joinable()) return;
     pacing = AudioClock_Get();
     pacing->ThreadStarted();
-    thread = std::thread([this] { Run(); });
+    // The blocks count from now, not from whenever the thread gets to run:
+    // on a virtual clock that has moved on meanwhile they would fall elsewhere.
+    const int64_t start = pacing->NowNs();
+    thread = std::thread([this, start] { Run(start); });
+    AL_DeviceRunning(this, true);
 }
 
 void ALCdevice_null::StopThread()
@@ -40,14 +74,14 @@ void ALCdevice_null::StopThread()
     thread.join();
     stop.store(0);
     pacing->ThreadEnded();
+    AL_DeviceRunning(this, false);
 }
 
-void ALCdevice_null::Run()
+void ALCdevice_null::Run(int64_t start)
 {
     AudioClock* clock = pacing;
     const uint32_t frameBytes = alFormatBytes(format) * alFormatChannels(format);
     if (!mixBuffer) mixBuffer = static_cast<uint8_t*>(calloc(1, frameBytes * updateSize + 1));
-    int64_t start = clock->NowNs();
     const double block = frequency ? static_cast<double>(updateSize) / frequency : 0.0;
     const int64_t step = static_cast<int64_t>(block * 1000000.0) * 1000;
     while (stop.load() == 0) {
@@ -71,25 +105,30 @@ void ALCdevice_null::Run()
 
 ALCdevice_struct* alcOpenDevice(const char*)
 {
-    ALCdevice_struct* device = new ALCdevice_wasapi();
-    device->Open();
-    bool ok = StepOk();
-    if (ok) {
-        AL_SetupPanning(device);
-        ok = StepOk();
-    }
-    if (ok) {
-        device->StartOutput();
-        ok = StepOk();
-    }
-    if (ok) {
-        device->StartThread();
-        ok = StepOk();
-    }
-    if (ok) return device;
+    ALCdevice_struct* device = nullptr;
+    // The system's output consumes sound in real time; a clock that asks for
+    // it (whole-game runs on virtual time) gets the silent device paced by it.
+    if (!AudioClock_Get()->SilentOutput()) {
+        device = new ALCdevice_wasapi();
+        device->Open();
+        bool ok = StepOk();
+        if (ok) {
+            AL_SetupPanning(device);
+            ok = StepOk();
+        }
+        if (ok) {
+            device->StartOutput();
+            ok = StepOk();
+        }
+        if (ok) {
+            device->StartThread();
+            ok = StepOk();
+        }
+        if (ok) return device;
 
-    delete device;
-    ReleaseConsole_Output("Could not initialize audio output device.  Falling back to use dummy output.\n");
+        delete device;
+        ReleaseConsole_Output("Could not initialize audio output device.  Falling back to use dummy output.\n");
+    }
     device = new ALCdevice_null();
     device->Open();
     AL_SetupPanning(device);

@@ -59,7 +59,8 @@ struct ALCdevice_null : ALCdevice_struct {
     AudioClock* pacing = nullptr;  // the clock the running thread keeps time by
 
 private:
-    void Run();
+    // The thread's loop; its blocks are due from start (audio clock, ns).
+    void Run(int64_t start);
 };
 
 struct AudioEndpoint;
@@ -94,6 +95,10 @@ uint32_t AL_FormatForMix(uint32_t channels, bool isFloat, uint32_t bitsPerSample
 ALCdevice_struct* alcOpenDevice(const char* name);
 // Stops the thread and the output, then deletes the device. Always true.
 bool alcCloseDevice(ALCdevice_struct* device);
+
+// Output devices report their render thread starting and stopping; at process
+// exit every one still running is stopped before the statics go.
+void AL_DeviceRunning(ALCdevice_struct* device, bool running);
 
 // The device opening's panning set-up: channel count, speaker map and the
 // 512-row panning table for the device's format, then SetChannelOrder.

@@ -76,6 +76,7 @@ void ALCdevice_wasapi::StartThread()
     if (!endpoint || running) return;
     running = true;
     AudioEndpoint_Start(endpoint);
+    AL_DeviceRunning(this, true);
 }
 
 void ALCdevice_wasapi::StopThread()
@@ -85,6 +86,7 @@ void ALCdevice_wasapi::StopThread()
     AudioEndpoint_Stop(endpoint);
     stop.store(0);
     running = false;
+    AL_DeviceRunning(this, false);
 }
 
 void ALCdevice_wasapi::Render(uint8_t* out, uint32_t frames)

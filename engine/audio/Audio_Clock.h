@@ -23,6 +23,9 @@ public:
     virtual void ThreadStarted() {}
     virtual void ThreadEnded() {}
     virtual void Caught(int64_t nowNs) {}
+    // True when sound must be consumed on this clock's time alone: the output
+    // device opened then is the silent one, never the system's real-time output.
+    virtual bool SilentOutput() const { return false; }
 };
 
 // Virtual time: starts at startNs and moves by Advance. Advance returns once
@@ -37,6 +40,10 @@ public:
     void ThreadEnded() override;
     void Caught(int64_t nowNs) override;
     void Advance(int64_t ns);
+    bool SilentOutput() const override { return silentOutput; }
+
+    // Whole-game runs set it, so that every sound lasts the same frames.
+    bool silentOutput = false;
 
 private:
     std::mutex m_lock;

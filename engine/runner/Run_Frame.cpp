@@ -18,6 +18,7 @@
 #include "platform/JobManager.h"
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
+#include "runner/Frame_Clock.h"
 #include "runner/Run_GameStep.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
@@ -133,6 +134,15 @@ int64_t Run_FreePendingObjects(int64_t budget)
     return left < 0 ? 0 : left;
 }
 
+// The rate after the frame: the game speed with version-2 data, else the
+// running room's speed; 60 without a room.
+static int32_t CurrentRate()
+{
+    if (g_GameHeader.version2) return static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+    if (g_RunRoom) return g_RunRoom->m_speed < 1 ? 1 : g_RunRoom->m_speed;
+    return 60;
+}
+
 void Run_ResetFrameState()
 {
     const int64_t now = s_clock->Now();
@@ -142,17 +152,13 @@ void Run_ResetFrameState()
     g_FrameState.frameStart = now;
     g_FrameState.secondStart = now;
     g_FrameState.fps = 0;
+    g_FrameFPS = 0;
+    g_FrameFPSReal = 0;
     g_FrameState.framesThisSecond = 0;
     g_FrameState.lastStepTime = now;
-}
-
-// The rate after the frame: the game speed with version-2 data, else the
-// running room's speed; 60 without a room.
-static int32_t CurrentRate()
-{
-    if (g_GameHeader.version2) return static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
-    if (g_RunRoom) return g_RunRoom->m_speed < 1 ? 1 : g_RunRoom->m_speed;
-    return 60;
+    // Until the first frame sets it: the rate of the game now starting, not
+    // the one an earlier game of the process ended with.
+    g_FrameState.targetRate = CurrentRate();
 }
 
 static int32_t FrameBody()
@@ -199,6 +205,7 @@ static int32_t FrameBody()
     if (fs.secondStart > start) fs.secondStart = start;
     if (start / 1000000 > fs.secondStart / 1000000) {
         fs.fps = fs.framesThisSecond;
+        g_FrameFPS = fs.fps;
         fs.framesThisSecond = 0;
         fs.secondStart = start;
     }
@@ -209,6 +216,10 @@ static int32_t FrameBody()
         Start_Frame();
         Run_GameStep();
         if (fs.drawEnabled) IO_DrawVirtualKeys();
+        // The real frame rate: the frame's work from its start to the
+        // present (a frame that took no measurable time gives infinity).
+        const int64_t work = s_clock->Now() - start;
+        g_FrameFPSReal = 1000000.0f / static_cast<float>(work);
         End_Frame(fs.drawEnabled && g_RoomSwitchCode < 0);
         if (Run_ProcessRoomSwitch()) return 60;
     }

@@ -284,6 +284,9 @@ bool PrepareGame()
     ReleaseConsole_Output("Audio_Init()\n");
     Audio_Startup();
     ReleaseConsole_Output("Game_Prepare()\n");
+    // The header's speed, so that a game never runs at the speed an earlier
+    // game of the same process left behind.
+    if (g_GameHeader.version2 && g_GameHeader.gameSpeedFromHeader) GameSpeed_Set(&g_GameSpeed, g_GameHeader.gameSpeed);
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "TestValues.h"
+#include "audio/Audio_Clock.h"
 #include "core/Code_Function.h"
 #include "core/Variable_BuiltIn.h"
 #include "input/IO_Gamepad.h"
@@ -57,6 +60,23 @@ constexpr SDL_GameControllerAxis kHarnessPadAxes[4] = {SDL_CONTROLLER_AXIS_LEFTX
 
 Sint16 Harness_AxisValue(float v) { return static_cast<Sint16>(std::clamp(v, -1.0f, 1.0f) * 32767.0f); }
 
+// The started game, for the report when the process exits under it (an
+// unhandled script exception ends the process through exit()).
+const GameHarness* s_harnessRunning = nullptr;
+
+void Harness_WriteErrors(const std::string& lines, const char* how)
+{
+    if (lines.empty()) return;
+    fprintf(stderr, "The game %s with these error lines:\n%s", how, lines.c_str());
+    if (lines.back() != '\n') fputc('\n', stderr);
+    fflush(stderr);
+}
+
+void Harness_ReportAtExit()
+{
+    if (s_harnessRunning) Harness_WriteErrors(s_harnessRunning->ErrorLines(), "exited the process");
+}
+
 }  // namespace
 
 GameHarness::GameHarness(TFillCompiledLink link) : m_link(link ? link : Game_FillCompiledLink) {}
@@ -71,15 +91,30 @@ GameHarness::~GameHarness()
 bool GameHarness::Start(const std::string& dataFile, const std::string& switches, bool realClock)
 {
     GLDriver_Pin();
+    // The capture of an earlier run goes first: it puts the consoles back as
+    // it found them, which must not undo the new capture.
+    m_console.reset();
     m_console = std::make_unique<ConsoleCapture>();
     Run_SetCompiledLinkSource(m_link);
     Run_SetFrameClock(realClock ? nullptr : &m_clock);
+    if (!realClock) {
+        // Every run starts at the same time, so that two runs of one input match.
+        m_clock.now = VirtualFrameClock().now;
+        m_audioClock = std::make_unique<AudioVirtualClock>(m_clock.now * 1000);
+        m_audioClock->silentOutput = true;
+        AudioClock_Set(m_audioClock.get());
+    }
+    static const bool s_atExit = (std::atexit(Harness_ReportAtExit), true);
+    (void)s_atExit;
+    s_harnessRunning = this;
     m_frames = 0;
+    m_endReported = false;
     const std::string folder = dataFile.substr(0, dataFile.find_last_of('/') + 1);
     m_running = Run_Begin((folder + "ostrel").c_str(), "-game \"" + dataFile + "\" " + switches);
     // The off-screen window never gets the focus a shown window gets from the
     // desktop; the game is played as in the foreground.
     if (m_running) g_SharedRunnerBlock.focus = 1;
+    else Harness_WriteErrors(ErrorLines(), "did not start");
     return m_running;
 }
 
@@ -87,6 +122,10 @@ void GameHarness::Stop()
 {
     if (m_running) Run_End();
     m_running = false;
+    if (s_harnessRunning == this) s_harnessRunning = nullptr;
+    // The devices of the run are closed: sound goes back to the system's time.
+    AudioClock_Set(nullptr);
+    m_audioClock.reset();
     Run_SetFrameClock(nullptr);
     // The next game in this process starts without the pads of this one.
     DetachAllPads();
@@ -107,9 +146,21 @@ bool GameHarness::Step(int32_t frames)
         // Each frame takes its share of a second at the frame rate, as the
         // pacing's sleep or the display's wait would make it take.
         m_clock.now += 1000000 / std::max(g_FrameState.targetRate, 1);
-        if (!Run_Step()) return false;
+        SyncAudio();
+        if (!Run_Step()) {
+            if (!m_endReported) Harness_WriteErrors(ErrorLines(), "ended");
+            m_endReported = true;
+            return false;
+        }
     }
     return m_running;
+}
+
+void GameHarness::SyncAudio()
+{
+    if (!m_audioClock) return;
+    const int64_t behind = m_clock.now * 1000 - m_audioClock->NowNs();
+    if (behind > 0) m_audioClock->Advance(behind);
 }
 
 // Game code's `score`, `lives` and `health` are the built-in globals of those
@@ -174,11 +225,13 @@ std::string GameHarness::Console() const
 }
 
 std::string GameHarness::ErrorConsole() const { return m_console ? m_console->error.Text() : ""; }
+std::string GameHarness::ReleaseConsole() const { return m_console ? m_console->release.Text() : ""; }
 
 std::string GameHarness::ErrorLines() const
 {
     // The runner's start-up notices share the error console with real errors.
-    static const char* const notices[] = {"Setting scheduler resolution", "DirectX11: Using hardware device",
+    static const char* const notices[] = {"Setting scheduler resolution", "Unsetting previous scheduler resolution",
+                                          "DirectX11: Using hardware device",
                                           "Vsync timing not supported"};
     std::string out;
     const std::string all = ErrorConsole();

@@ -15,6 +15,7 @@
 #include "runner/Run_Frame.h"
 
 struct ConsoleCapture;
+class AudioVirtualClock;
 
 class GameHarness {
 public:
@@ -24,10 +25,13 @@ public:
 
     // Starts the runner on the file with extra command-line switches
     // ("-record f", "-playback f", "-headless"); realClock: frames paced by
-    // the system clock instead of the virtual one.
+    // the system clock instead of the virtual one. On the virtual clock sound
+    // is consumed by the silent device on virtual time too, each frame's
+    // share of it, so a sound lasts the same frames on every run.
     bool Start(const std::string& dataFile, const std::string& switches = "", bool realClock = false);
     void Stop();
-    // Runs frames; false once the game has ended.
+    // Runs frames; false once the game has ended. A run that ends with error
+    // lines writes them to stderr (so does one that exits the process).
     bool Step(int32_t frames = 1);
     int64_t Frames() const { return m_frames; }
     // The next frame starts this much later on the virtual clock (one long frame).
@@ -52,6 +56,8 @@ public:
     std::string Console() const;
     // The error console's lines alone.
     std::string ErrorConsole() const;
+    // The release console's lines alone (the game's show_debug_message too).
+    std::string ReleaseConsole() const;
     // The error console without the runner's start-up notices.
     std::string ErrorLines() const;
 
@@ -84,9 +90,14 @@ private:
     // The virtual controllers that stand for standard slots 0-3, in slot order.
     std::vector<int32_t> m_standardPads;
     bool m_joystickStarted = false;
+    // Brings the audio clock to the frame clock's time.
+    void SyncAudio();
+
     VirtualFrameClock m_clock;
+    std::unique_ptr<AudioVirtualClock> m_audioClock;
     std::unique_ptr<ConsoleCapture> m_console;
     bool m_running = false;
+    bool m_endReported = false;
     int64_t m_frames = 0;
 };
 

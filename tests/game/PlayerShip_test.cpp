@@ -508,7 +508,8 @@ TEST_F(PlayerShip, SecondShotKindsTwoAndThreeKeepOneAlive)
         ASSERT_EQ(game.Count(object), 1) << kind;
         const int32_t shot = game.Instances(object)[0];
         EXPECT_EQ(Get(ship, "snd_bullet"), shot);
-        EXPECT_FLOAT_EQ(Get(shot, "y"), Get(ship, "y") + (kind == 2 ? -16 : 0));
+        // Where it was made (it has flown since).
+        EXPECT_FLOAT_EQ(Get(shot, "ystart"), Get(ship, "y") + (kind == 2 ? -16 : 0));
     }
     DestroyAll(obj_bullet_5);
     DestroyAll(obj_bullet_6);

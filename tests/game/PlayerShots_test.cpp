@@ -43,6 +43,8 @@ protected:
             Set(id, "image_xscale", 1);
             Set(id, "image_yscale", 1);
         }
+        // The last boss makes its two cannons in its Create; while one stands it takes no shot.
+        if (object == obj_boss_7) GameHarness_Real("instance_destroy", {Num(obj_boss_7_canon), Num(0)});
         return id;
     }
     // A shot over the target; sprite < 0 keeps the one its Create chose.
@@ -397,8 +399,8 @@ TEST_F(PlayerShotHits, PassThroughsUntilTheGuardHolds)
 
 TEST_F(PlayerShotHits, Boss7TakesNoShotWhileACanonExists)
 {
-    const int32_t canon = CreateOn("enemies", obj_boss_7_canon, 40, 40);
     const int32_t boss = Target(obj_boss_7);
+    const int32_t canon = CreateOn("enemies", obj_boss_7_canon, 40, 40);
     game.SetGlobal("hit_count_boss_7", 0);
     const int32_t s = Shot(obj_bullet_1, spr_bullet_1_lv4);
     game.Step(2);

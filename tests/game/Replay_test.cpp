@@ -4,19 +4,15 @@
 // same numbers in every frame.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "GameHarness.h"
 #include "InputScript.h"
-#include "Pack_Game.h"
+#include "ReplayFixture.h"
+#include "ReplayGame.h"
 #include "TestValues.h"
-#include "core/FunctionTypes.h"
-#include "core/StackTrace.h"
 #include "input/IO_Record.h"
 
 namespace {
@@ -34,71 +30,19 @@ void Replay_DiceStep(CInstance*, CInstance*)
     s_replayDraws.push_back(draw + (z != 0 ? 1e7 : 0));
 }
 
-CompiledFunctionEntry s_replayRows[] = {
-    {"txs_Object_obj_dice_Step_0", reinterpret_cast<TCompiledFunction>(static_cast<TCompiledEvent>(Replay_DiceStep)), nullptr}};
-FunctionRef* s_replayFunctionRefs[] = {nullptr};
-VariableRef* s_replayVariableRefs[] = {nullptr};
-
-void Replay_FillLink(CompiledCodeLink* link)
-{
-    link->functionCount = 1;
-    link->functions = s_replayRows;
-    link->functionRefs = s_replayFunctionRefs;
-    link->variableRefs = s_replayVariableRefs;
-    link->stackTraceHead = &g_StackTraceHead;
-}
-
-struct ReplayFiles {
-    std::string dir;
-    ReplayFiles()
-    {
-        char name[] = "/tmp/ostrel_replay_XXXXXX";
-        dir = mkdtemp(name);
-    }
-    ~ReplayFiles() { std::filesystem::remove_all(dir); }
-};
-
-std::string Replay_WriteGame(const std::string& dir)
-{
-    PackGame g;
-    g.header.projectName = "Dice";
-    g.header.roomOrder = {0};
-    g.link = {{"txs_Object_obj_dice_Step_0"}};
-    PackObjectType dice;
-    dice.name = "obj_dice";
-    dice.events = {{3, 0, 0}};
-    g.objects = {dice};
-    PackRoom room;
-    room.name = "room_dice";
-    room.version = 2;
-    room.instances = {{0, 0, 0, 100001}};
-    PackLayer layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.type = 2;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
-    g.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-    const std::string path = dir + "/dice.win";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
 std::vector<double> Replay_Run(const std::string& game, const std::string& switches, bool realClock,
                                const std::vector<InputEvent>& input, int32_t frames)
 {
     s_replayDraws.clear();
-    GameHarness h(Replay_FillLink);
+    g_ReplayGameStep = Replay_DiceStep;
+    GameHarness h(ReplayGame_FillLink);
     EXPECT_TRUE(h.Start(game, switches, realClock));
     for (int32_t f = 0; f < frames; ++f) {
         InputScript_Apply(h, input, f);
         h.Step();
     }
     h.Stop();
+    g_ReplayGameStep = nullptr;
     return s_replayDraws;
 }
 
@@ -135,7 +79,7 @@ TEST(InputScript, TextAndRecordFileRoundTrip)
 TEST(Replay, RandomizeEveryStepReplaysFrameForFrame)
 {
     ReplayFiles files;
-    const std::string game = Replay_WriteGame(files.dir);
+    const std::string game = ReplayGame_Write(files.dir);
     const std::string rec = files.dir + "/run.rec";
     std::vector<InputEvent> input;
     std::string error;
@@ -161,3 +105,19 @@ TEST(Replay, RandomizeEveryStepReplaysFrameForFrame)
 }
 
 }  // namespace
+
+// Title, coin, start, "LEVEL 1" and stage 1 entered: the same frame, room and
+// globals on every run.
+TEST(Playthrough, TitleCoinStartIntroEntersStage1)
+{
+    ReplayFixture_Check("title_to_stage1");
+}
+
+// A recorded play from the title to stage 1's boss trigger, twice in one
+// process: each run reaches the recorded end state, and the two agree.
+TEST(Playthrough, TitleToStage1BossTwiceInOneProcess)
+{
+    const std::string first = ReplayFixture_Check("title_to_boss1");
+    const std::string second = ReplayFixture_Check("title_to_boss1");
+    EXPECT_EQ(first, second);
+}

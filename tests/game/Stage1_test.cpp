@@ -5,6 +5,7 @@
 // the tests set them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -228,22 +229,28 @@ TEST_F(Stage1, TopOfTheRoomStartsTheBossFight)
     EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
     EXPECT_EQ(game.GlobalReal("current_song"), snd_music_boss);
     EXPECT_EQ(game.GlobalReal("view_speed"), 0);
-    EXPECT_EQ(game.Count("obj_power_up"), 1);
+    ASSERT_EQ(game.Count("obj_power_up"), 1);
     EXPECT_EQ(game.GlobalReal("is_power_up"), 0);  // the boss's carriers do not use it
+    // Carriers made since the first (which drifts off the playfield by itself).
+    const int32_t firstCarrier = game.Instances("obj_power_up")[0];
+    const auto carriersMadeSince = [&] {
+        const std::vector<int32_t> ids = game.Instances("obj_power_up");
+        return std::count_if(ids.begin(), ids.end(), [&](int32_t id) { return id > firstCarrier; });
+    };
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 3);
     EXPECT_EQ(game.GlobalReal("is_check_point_secondary"), 1);
     // While the secondary wave still runs, the next expiry starts nothing.
     Play(800);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 0);
-    EXPECT_EQ(game.Count("obj_power_up"), 1);
+    EXPECT_EQ(carriersMadeSince(), 0);
     game.SetGlobal("is_check_point_secondary", 0);
     Play(800);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 3);
     // The next boss carrier 1801 steps after the first.
     Play(1800 - 1600);
-    EXPECT_EQ(game.Count("obj_power_up"), 1);
+    EXPECT_EQ(carriersMadeSince(), 0);
     Play(1);
-    EXPECT_EQ(game.Count("obj_power_up"), 2);
+    EXPECT_EQ(carriersMadeSince(), 1);
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
@@ -481,15 +488,18 @@ TEST_F(Stage1, MiniBossesAlternateSidesForStrongPlayers)
     const std::vector<int32_t> first = game.Instances("obj_mini_boss_1");
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(game.InstanceReal(first[0], "x"), 249);
-    EXPECT_NEAR(game.InstanceReal(first[0], "y"), viewBottom + 32, 1e-3);
-    EXPECT_NEAR(game.InstanceReal(first[0], "image_xscale"), 0.3, 1e-6);
-    EXPECT_NEAR(game.InstanceReal(first[0], "image_alpha"), 0.3, 1e-6);
+    // Made at the view's bottom + 32, scale and alpha 0.3; its own first Step
+    // has run since: up by the scroll + 0.3, grown 0.0015, alpha + 0.002.
+    const double rise = game.GlobalReal("view_speed") + 0.3;
+    EXPECT_NEAR(game.InstanceReal(first[0], "y"), viewBottom + 32 - rise, 1e-3);
+    EXPECT_NEAR(game.InstanceReal(first[0], "image_xscale"), 0.3 + 0.0015, 1e-6);
+    EXPECT_NEAR(game.InstanceReal(first[0], "image_alpha"), 0.3 + 0.002, 1e-6);
     EXPECT_EQ(game.InstanceReal(first[0], "xpositive"), 0);
     Play(1799);
-    EXPECT_EQ(game.Count("obj_mini_boss_1"), 1);
+    const std::vector<int32_t> before = game.Instances("obj_mini_boss_1");  // the first may have flown off
     Play(1);
-    const std::vector<int32_t> both = game.Instances("obj_mini_boss_1");
-    ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(game.InstanceReal(both[1], "x"), 391);
-    EXPECT_EQ(game.InstanceReal(both[1], "xpositive"), 1);
+    const std::vector<int32_t> after = game.Instances("obj_mini_boss_1");
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(game.InstanceReal(after.back(), "x"), 391);
+    EXPECT_EQ(game.InstanceReal(after.back(), "xpositive"), 1);
 }

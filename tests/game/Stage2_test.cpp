@@ -77,7 +77,8 @@ TEST_F(Stage2, CarriersComeAtTheirPositions)
         const auto carrier = Places("obj_power_up");
         ASSERT_EQ(carrier.size(), 1u) << at;
         EXPECT_EQ(carrier[0].first, x) << at;
-        EXPECT_NEAR(carrier[0].second, at - 360, at == 4744 ? 0.5 : 0) << at;
+        // Made on the view's top edge; its own first Step has run since (up 0.3).
+        EXPECT_NEAR(carrier[0].second, at - 360 - 0.3, at == 4744 ? 0.5 : 1e-3) << at;
         EXPECT_EQ(Places("obj_power_up_effect").size(), 1u) << at;
     }
     // None while one is on its way.
@@ -145,7 +146,8 @@ TEST_F(Stage2, MiniBossDropsInOnTheLeft)
         const std::vector<int32_t> boss = game.Instances("obj_mini_boss_2");
         ASSERT_EQ(boss.size(), static_cast<size_t>(i + 1));
         EXPECT_EQ(Var(boss[i], "x"), 249);
-        EXPECT_EQ(Var(boss[i], "y"), top - 32);
+        // Made at the view's top - 32; its own first Step has run since: down by the scroll + 0.5.
+        EXPECT_NEAR(Var(boss[i], "y"), top - 32 + game.GlobalReal("view_speed") + 0.5, 1e-3);
         EXPECT_EQ(Var(boss[i], "depth"), -10);
         EXPECT_EQ(Alarm(0), 1800);
     }

@@ -155,7 +155,7 @@ TEST_F(Stage3, MiniBossAndCarrierAlarms)
     const std::vector<int32_t> boss = game.Instances("obj_mini_boss_2");
     ASSERT_EQ(boss.size(), 1u);
     EXPECT_EQ(Var(boss[0], "x"), 249);
-    EXPECT_EQ(Var(boss[0], "y"), -32);
+    EXPECT_EQ(Var(boss[0], "y"), -32 + 0.5);  // made at -32, then its own first Step (no scroll)
     EXPECT_EQ(Var(boss[0], "depth"), -10);
     game.SetGlobal("spawn_timer_level", 13000);
     FireAlarm(0);
@@ -172,7 +172,9 @@ TEST_F(Stage3, MiniBossAndCarrierAlarms)
         EXPECT_EQ(game.Count("obj_power_up"), i);
         EXPECT_EQ(Alarm(2), 1200);
     }
-    EXPECT_EQ(Places("obj_power_up_effect").at(0), std::make_pair(320.0, 0.0));
+    // The glow made at (320, 0) has followed its carrier's first Step down 0.3.
+    EXPECT_EQ(Places("obj_power_up_effect").at(0).first, 320.0);
+    EXPECT_NEAR(Places("obj_power_up_effect").at(0).second, 0.3, 1e-3);
     game.SetGlobal("boss_is_dying", 1);
     FireAlarm(2);
     Play();

@@ -147,8 +147,10 @@ TEST_F(Stage4, MiniBossGrowsInEvenWhileTheShipEnters)
     std::vector<int32_t> boss = game.Instances("obj_mini_boss_1");
     ASSERT_EQ(boss.size(), 1u);
     EXPECT_EQ(Var(boss[0], "x"), 249);
-    EXPECT_EQ(Var(boss[0], "y"), bottom + 32);
-    EXPECT_NEAR(Var(boss[0], "image_xscale"), 0.3, 1e-6);
+    // Made at the view's bottom + 32, scale 0.3; its own first Step has run
+    // since (no scroll while the ship enters): up 0.3, grown 0.0015.
+    EXPECT_NEAR(Var(boss[0], "y"), bottom + 32 - 0.3, 1e-3);
+    EXPECT_NEAR(Var(boss[0], "image_xscale"), 0.3 + 0.0015, 1e-6);
     EXPECT_EQ(Alarm(0), 1800);
     FireAlarm(0);
     Play();

@@ -120,7 +120,7 @@ TEST_F(Stage5, MiniBossAndSidePairAlarms)
     Play();
     const auto boss = Places("obj_mini_boss_2");
     ASSERT_EQ(boss.size(), 1u);
-    EXPECT_EQ(boss[0], std::make_pair(249.0, -32.0));
+    EXPECT_EQ(boss[0], std::make_pair(249.0, -32.0 + 0.5));  // made at -32, then its own first Step
     EXPECT_EQ(Alarm(0), 1800);
     const auto pair = Places("obj_enemy_18");
     ASSERT_EQ(pair.size(), 2u);

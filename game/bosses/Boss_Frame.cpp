@@ -1,0 +1,341 @@
+// What the bosses share around their own attacks: the contact rules by
+// member (one body, a row per object: its rule and the counter a contact
+// raises), the End Step death check, the hit-flash Draw, the smoke puff, and
+// the pieces of Step and Destroy code the boss files call.
+#include <cstring>
+
+#include "Game_AssetIds.h"
+#include "bosses/Boss_Parts.h"
+#include "core/Code_Link.h"
+#include "helpers/Game_HitFlash.h"
+
+namespace {
+
+// A shared script of the game by its row name, looked up until found; null
+// in a game without it.
+TCompiledScript BossScript_Find(TCompiledScript& cached, const char* name)
+{
+    for (int32_t i = 0; i < g_CompiledFunctionCount && cached == nullptr; ++i) {
+        const CompiledFunctionEntry& row = g_CompiledFunctions[i];
+        if (row.name && row.fn && strcmp(row.name, name) == 0) cached = reinterpret_cast<TCompiledScript>(row.fn);
+    }
+    return cached;
+}
+
+}  // namespace
+
+bool Boss_InsideScreen(GameCtx& c)
+{
+    static TCompiledScript inside = nullptr;
+    return BossScript_Find(inside, "txs_Script_scp_inside_screen") && CallScript(c, inside).Truth();
+}
+
+GameValue Boss_Ease(GameCtx& c, const GameValue& t, const GameValue& b, const GameValue& change, const GameValue& d,
+                    int32_t kind)
+{
+    static TCompiledScript ease = nullptr;
+    return BossScript_Find(ease, "txs_Script_scp_ease") ? CallScript(c, ease, t, b, change, d, kind) : GameValue();
+}
+
+// ---------------------------------------------------------------------------
+// Shared Step and Destroy pieces
+
+double Boss_ByRank(GameCtx& c, double low, double high) { return Global<"player_rank">(c) > 10 ? high : low; }
+
+bool Boss_Paused(GameCtx& c)
+{
+    if (!Global<"pause">(c)) return false;
+    Self<"image_speed">(c) = 0;
+    return true;
+}
+
+GameValue Boss_Ship(GameCtx& c) { return Call<"instance_find">(c, obj_player, 0); }
+
+void Boss_FadeFlash(GameCtx& c)
+{
+    if (Self<"flash_alpha">(c) > 0) Self<"flash_alpha">(c) -= 0.05;
+}
+
+void Boss_BurstCount(GameCtx& c, double low, double high)
+{
+    Self<"check_timer">(c) = Boss_ByRank(c, low, high);
+    if (Self<"shooting_timer">(c) >= Self<"check_timer">(c)) Self<"is_shooting">(c) = true;
+    else Self<"shooting_timer">(c) += 1;
+}
+
+void Boss_BurstEnd(GameCtx& c)
+{
+    if (Self<"shooting_count">(c) != Self<"shooting_max">(c)) return;
+    Self<"is_shooting">(c) = false;
+    Self<"shooting_count">(c) = 0;
+    Self<"shooting_timer">(c) = 0;
+}
+
+void Boss_Sweep(GameCtx& c, double left, double right, double divisor, int32_t easeKind)
+{
+    if (Self<"x">(c) > right) Self<"xpositive">(c) = false;
+    else if (Self<"x">(c) < left) Self<"xpositive">(c) = true;
+    if (Self<"time">(c) < Self<"duration">(c)) {
+        const GameValue start = Self<"start">(c);
+        Self<"y">(c) = Boss_Ease(c, Self<"time">(c), start, Self<"dest">(c) - start, Self<"duration">(c), easeKind);
+        const GameValue drift = Self<"time">(c) / GameValue(divisor);
+        if (Self<"xpositive">(c)) Self<"x">(c) += drift;
+        else Self<"x">(c) -= drift;
+        Self<"time">(c) += 1;
+    } else {
+        Self<"temp_start">(c) = Self<"start">(c);
+        Self<"start">(c) = Self<"dest">(c);
+        Self<"dest">(c) = Self<"temp_start">(c);
+        Self<"time">(c) = 0;
+    }
+}
+
+void Boss_FireSpread(GameCtx& c, const BossSpread& s)
+{
+    Self<"i">(c) = s.first;
+    while (Self<"i">(c) < s.end) {
+        const GameValue shot = Call<"instance_create_layer">(c, Self<"x">(c) + s.dx, Self<"y">(c) + s.dy,
+                                                             Str<"enemies">(), s.object);
+        With(c, shot, [&](GameCtx& w) {
+            Self<"depth">(w) = s.depth;
+            Self<"direction">(w) = Other<"i">(w);
+            Self<"image_angle">(w) = Other<"i">(w);
+            Self<"_tmp_speed">(w) = Boss_ByRank(w, s.low, s.high);
+            Self<"speed">(w) = Self<"_tmp_speed">(w);
+            if (s.curSpeed) Self<"cur_speed">(w) = Self<"speed">(w);
+        });
+        Self<"i">(c) += s.step;
+    }
+}
+
+void Boss_AimedVolley(GameCtx& c, int32_t object, double dy)
+{
+    const GameValue ship = Boss_Ship(c);
+    if (ship == GameValue(kBossNoone)) return;
+    Self<"i">(c) = 1;
+    while (Self<"i">(c) < 4) {
+        const GameValue shot =
+            Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c) + dy, Str<"enemies">(), object);
+        With(c, shot, [&](GameCtx& w) {
+            Self<"depth">(w) = -10;
+            const GameValue aimX = Of<"x">(w, ship) + Other<"i">(w) * Call<"random_range">(w, -80, 80);
+            Self<"direction">(w) = Call<"point_direction">(w, Self<"x">(w), Self<"y">(w), aimX, Of<"y">(w, ship));
+            Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
+            Self<"speed">(w) = Self<"_tmp_speed">(w);
+            Self<"cur_speed">(w) = Self<"speed">(w);
+        });
+        Self<"i">(c) += 1;
+    }
+}
+
+void Boss_HitLimit(GameCtx& c, int32_t counterId, double low, double high, bool resetBlend)
+{
+    // A counter that does not compare (never set) is below the limit.
+    if (!(GameVarRef(g_pGlobalObject, c.self, counterId) >= Boss_ByRank(c, low, high))) return;
+    Global<"boss_is_dying">(c) = true;
+    Call<"instance_destroy">(c, obj_enemy_shot_parent);
+    Call<"audio_stop_sound">(c, Global<"current_song">(c));
+    if (resetBlend) Self<"image_blend">(c) = -1;
+}
+
+void Boss_DeathStep(GameCtx& c, bool stopMotion)
+{
+    if (!Global<"boss_is_dying">(c)) return;
+    if (stopMotion) Self<"speed">(c) = 0;
+    Self<"image_speed">(c) = 0;
+    Self<"image_blend">(c) = kBossGrey;
+    if (Self<"death_timer">(c) > 0 && Self<"explosion_timer">(c) <= 0) {
+        // Two draws, x first.
+        const GameValue ex = Self<"x">(c) - Self<"sprite_width">(c) / GameValue(2) + Call<"irandom">(c, 64);
+        const GameValue ey = Self<"y">(c) - Self<"sprite_height">(c) / GameValue(2) + Call<"irandom">(c, 64);
+        Call<"instance_create_depth">(c, ex, ey, -1, obj_explosion_big);
+        Call<"audio_play_sound">(c, snd_explosion, 10, false);
+        Self<"explosion_timer">(c) = 20;
+    }
+    if (Self<"death_timer">(c) == GameValue(0)) {
+        Global<"boss_is_dying">(c) = false;
+        Self<"is_alive">(c) = false;
+    }
+    Self<"explosion_timer">(c) -= 1;
+    Self<"death_timer">(c) -= 1;
+}
+
+void Boss_Destroy(GameCtx& c, int32_t remains)
+{
+    Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"battlefield">(), obj_flash_screen);
+    Call<"instance_destroy">(c, obj_enemy_shot_parent);
+    Call<"audio_play_sound">(c, snd_explosion_big, 10, false);
+    Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), -10, obj_explosion_big);
+    if (remains >= 0) {
+        Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"enemiesunder">(), remains);
+        Self<"i">(c) = 1;
+        while (Self<"i">(c) < 4) {
+            const GameValue px = Self<"x">(c) - Self<"sprite_width">(c) / GameValue(2) + Call<"irandom">(c, 32);
+            const GameValue py = Self<"y">(c) - Self<"sprite_height">(c) / GameValue(2) + Call<"irandom">(c, 32);
+            With(c, Call<"instance_create_depth">(c, px, py, -10, obj_smoke),
+                 [](GameCtx& w) { Self<"image_speed">(w) = Call<"choose">(w, -1, 1); });
+            Self<"i">(c) += 1;
+        }
+    }
+    Global<"score">(c) += 1500;
+    Global<"boss_is_destroyed">(c) = true;
+}
+
+// ---------------------------------------------------------------------------
+// The frame's events by member
+
+namespace {
+
+enum class BossFrameRule : uint8_t {
+    Boss,     // ship: not respawn, invincible or dying; shield: not respawn or dying; the counter += 20
+    Cannon,   // either: not respawn, invincible or dying; own hit_count += 20
+    Enemy,    // ship: not respawn, invincible or the ship dying; shield: not respawn; self destroyed
+    MidFull,  // either: not invincible and at full size; own hit_count += 20
+    Mid       // either: not invincible; own hit_count += 20
+};
+
+struct BossFrameMember {
+    BossFrameRule rule;
+    int32_t (*counter)();  // a stage boss's global counter; null: own hit_count
+};
+
+constexpr BossFrameMember kBossFrameBoss2{BossFrameRule::Boss, &GameVar<"hit_count_boss_2">::Id};
+constexpr BossFrameMember kBossFrameBoss3{BossFrameRule::Boss, &GameVar<"hit_count_boss_3">::Id};
+constexpr BossFrameMember kBossFrameBoss5{BossFrameRule::Boss, &GameVar<"hit_count_boss_5">::Id};
+constexpr BossFrameMember kBossFrameBoss6{BossFrameRule::Boss, &GameVar<"hit_count_boss_6">::Id};
+constexpr BossFrameMember kBossFrameBoss7{BossFrameRule::Boss, &GameVar<"hit_count_boss_7">::Id};
+// A contact with a cannon wears the cannon down, never the boss it protects.
+constexpr BossFrameMember kBossFrameCanon{BossFrameRule::Cannon, nullptr};
+constexpr BossFrameMember kBossFrameFly{BossFrameRule::Enemy, nullptr};
+constexpr BossFrameMember kBossFrameMini1{BossFrameRule::MidFull, nullptr};
+constexpr BossFrameMember kBossFrameMini2{BossFrameRule::Mid, nullptr};
+
+bool BossFrame_ContactHolds(GameCtx& c, BossFrameRule rule, bool shield)
+{
+    switch (rule) {
+    case BossFrameRule::Boss:
+        return !Global<"respawn">(c) && (shield || !Global<"invincible">(c)) && !Global<"boss_is_dying">(c);
+    case BossFrameRule::Cannon:
+        return !Global<"respawn">(c) && !Global<"invincible">(c) && !Global<"boss_is_dying">(c);
+    case BossFrameRule::Enemy:
+        return !Global<"respawn">(c) && (shield || (!Global<"invincible">(c) && !Other<"is_dying">(c)));
+    case BossFrameRule::MidFull: return !Global<"invincible">(c) && Self<"image_xscale">(c) == GameValue(1);
+    case BossFrameRule::Mid: return !Global<"invincible">(c);
+    }
+    return false;
+}
+
+void BossFrame_Contact(CInstance* self, CInstance* other, const char* name, const BossFrameMember& m, bool shield)
+{
+    GameFrame c(self, other, name);
+    if (!BossFrame_ContactHolds(c, m.rule, shield)) return;
+    if (m.rule == BossFrameRule::Enemy) Call<"instance_destroy">(c);
+    else if (m.counter) GameVarRef(g_pGlobalObject, c.self, m.counter()) += 20;
+    else Self<"hit_count">(c) += 20;
+    Other<"is_alive">(c) = false;
+}
+
+// A boss also ends its fight: the flag and the music; a part only goes.
+void BossFrame_DeathCheck(CInstance* self, CInstance* other, const char* name, bool boss)
+{
+    GameFrame c(self, other, name);
+    if (Self<"is_alive">(c)) return;
+    if (boss) {
+        Global<"boss_is_alive">(c) = false;
+        const GameValue song = Global<"current_song">(c);
+        if (Call<"audio_is_playing">(c, song)) Call<"audio_stop_sound">(c, song);
+    }
+    Call<"instance_destroy">(c);
+}
+
+void BossFrame_Draw(CInstance* self, CInstance* other, const char* name)
+{
+    GameFrame c(self, other, name);
+    Call<"draw_self">(c);
+    if (!Global<"pause">(c) && Self<"flash_alpha">(c) > 0) Game_DrawHitFlash(c);
+}
+
+}  // namespace
+
+#define BOSS_FRAME_CONTACTS(object, member)                                                          \
+    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)               \
+    {                                                                                                \
+        BossFrame_Contact(self, other, __func__, member, false);                                     \
+    }                                                                                                \
+    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other)        \
+    {                                                                                                \
+        BossFrame_Contact(self, other, __func__, member, true);                                      \
+    }
+#define BOSS_FRAME_CHECK_AND_DRAW(object, boss)                                                      \
+    void txs_Object_##object##_Step_2(CInstance* self, CInstance* other)                             \
+    {                                                                                                \
+        BossFrame_DeathCheck(self, other, __func__, boss);                                           \
+    }                                                                                                \
+    void txs_Object_##object##_Draw_0(CInstance* self, CInstance* other) { BossFrame_Draw(self, other, __func__); }
+
+BOSS_FRAME_CONTACTS(obj_boss_2, kBossFrameBoss2)
+BOSS_FRAME_CONTACTS(obj_boss_3, kBossFrameBoss3)
+BOSS_FRAME_CONTACTS(obj_boss_5, kBossFrameBoss5)
+BOSS_FRAME_CONTACTS(obj_boss_6, kBossFrameBoss6)
+BOSS_FRAME_CONTACTS(obj_boss_7, kBossFrameBoss7)
+BOSS_FRAME_CONTACTS(obj_boss_7_canon, kBossFrameCanon)
+BOSS_FRAME_CONTACTS(obj_boss_7_fly, kBossFrameFly)
+BOSS_FRAME_CONTACTS(obj_mini_boss_1, kBossFrameMini1)
+BOSS_FRAME_CONTACTS(obj_mini_boss_2, kBossFrameMini2)
+
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_1, true)
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_2, true)
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_3, true)
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_4, true)
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_5, true)
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_6, true)
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_7, true)
+BOSS_FRAME_CHECK_AND_DRAW(obj_boss_7_canon, false)
+
+#undef BOSS_FRAME_CONTACTS
+#undef BOSS_FRAME_CHECK_AND_DRAW
+
+// The boss smoke plays where it is put; a pause stops it for good.
+void txs_Object_obj_boss_smoke_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+}
+
+void txs_Object_obj_boss_smoke_Step_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (Global<"pause">(c)) Self<"image_speed">(c) = 0;
+}
+
+void BossFrame_AddFunctions(std::vector<GameFunction>& out)
+{
+#define BOSS_FRAME_CONTACT_ROWS(object)                        \
+    GAME_FUNCTION(txs_Object_##object##_Collision_obj_player), \
+        GAME_FUNCTION(txs_Object_##object##_Collision_obj_player_shield)
+#define BOSS_FRAME_CHECK_ROWS(object) \
+    GAME_FUNCTION(txs_Object_##object##_Step_2), GAME_FUNCTION(txs_Object_##object##_Draw_0)
+    out.insert(out.end(), {
+                              BOSS_FRAME_CONTACT_ROWS(obj_boss_2),
+                              BOSS_FRAME_CONTACT_ROWS(obj_boss_3),
+                              BOSS_FRAME_CONTACT_ROWS(obj_boss_5),
+                              BOSS_FRAME_CONTACT_ROWS(obj_boss_6),
+                              BOSS_FRAME_CONTACT_ROWS(obj_boss_7),
+                              BOSS_FRAME_CONTACT_ROWS(obj_boss_7_canon),
+                              BOSS_FRAME_CONTACT_ROWS(obj_boss_7_fly),
+                              BOSS_FRAME_CONTACT_ROWS(obj_mini_boss_1),
+                              BOSS_FRAME_CONTACT_ROWS(obj_mini_boss_2),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_1),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_2),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_3),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_4),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_5),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_6),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_7),
+                              BOSS_FRAME_CHECK_ROWS(obj_boss_7_canon),
+                              GAME_FUNCTION(txs_Object_obj_boss_smoke_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_smoke_Step_0),
+                          });
+#undef BOSS_FRAME_CONTACT_ROWS
+#undef BOSS_FRAME_CHECK_ROWS
+}

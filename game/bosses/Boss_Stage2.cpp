@@ -1,0 +1,179 @@
+// The stage-2 boss: once the stage stops with it on screen it sways on a
+// wave, fires a ring of 16 every 120 steps and bursts of five pairs straight
+// down, and every 300 steps charges to the bottom corner away from its half,
+// plays its attack animation there and flies back.
+#include <algorithm>
+
+#include "Game_AssetIds.h"
+#include "bosses/Boss_Parts.h"
+
+namespace {
+
+constexpr BossSpread kBoss2Ring{obj_bomb_5, 0, 0, 1, 22.5, 360, -10, 2, 3, true};
+
+bool Boss2_Engaged(GameCtx& c)
+{
+    return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0);
+}
+
+void Boss2_Sway(GameCtx& c)
+{
+    Self<"sprite_index">(c) = spr_boss_2;
+    if (Self<"going_right">(c)) {
+        Self<"x">(c) += 0.5;
+        Self<"y">(c) -= GameValue(1.5) * Call<"sin">(c, Self<"x">(c) * GameValue(0.14));
+    } else {
+        Self<"x">(c) -= 0.5;
+        Self<"y">(c) += GameValue(1.5) * Call<"sin">(c, Self<"x">(c) * GameValue(0.14));
+    }
+    if (Self<"x">(c) > Global<"x_camera_playfield_end">(c) - 32) Self<"going_right">(c) = false;
+    if (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) + 32) Self<"going_right">(c) = true;
+}
+
+void Boss2_PairShot(GameCtx& c, double dx)
+{
+    With(c, Call<"instance_create_layer">(c, Self<"x">(c) + dx, Self<"y">(c), Str<"enemies">(), obj_bomb_9),
+         [](GameCtx& w) {
+             Self<"depth">(w) = -1000;
+             Self<"direction">(w) = 270;
+             Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
+             Self<"speed">(w) = Self<"_tmp_speed">(w);
+             Self<"cur_speed">(w) = Self<"speed">(w);
+         });
+}
+
+void Boss2_Bursts(GameCtx& c)
+{
+    Boss_BurstCount(c, 200, 300);
+    if (Self<"is_shooting">(c) && Self<"shooting_count">(c) < Self<"shooting_max">(c) &&
+        Self<"shooting_new">(c) <= 0) {
+        Self<"speed">(c) = 0;
+        Self<"shooting_new">(c) = 15;
+        Self<"shooting_count">(c) += 1;
+        Boss2_PairShot(c, -10);
+        Boss2_PairShot(c, 10);
+    }
+    Self<"shooting_new">(c) -= 1;
+    Boss_BurstEnd(c);
+}
+
+// Heads for the corner, then plays the attack animation while sliding back
+// towards the middle until its rounded last frame.
+void Boss2_Charge(GameCtx& c)
+{
+    Self<"is_attacking">(c) = true;
+    if (!Self<"get_old_pos">(c)) {
+        Self<"get_old_pos">(c) = true;
+        Self<"old_xpos">(c) = Self<"x">(c);
+        Self<"old_ypos">(c) = Self<"y">(c);
+    }
+    GameValue d(0);
+    if (Self<"sprite_index">(c) == GameValue(spr_boss_2)) {
+        Self<"destination_y">(c) = Global<"y_camera_end">(c) - 32;
+        if (!Self<"xchange">(c)) {
+            Self<"xchange">(c) = true;
+            Self<"xpositive">(c) = Self<"x">(c) < 320;
+        }
+        Self<"destination_x">(c) = Self<"xpositive">(c) ? Global<"x_camera_playfield_end">(c) - 64
+                                                         : Global<"x_camera_playfield_begin">(c) + 64;
+        d = Call<"point_distance">(c, Self<"x">(c), Self<"y">(c), Self<"destination_x">(c),
+                                   Self<"destination_y">(c));
+    }
+    if (d != GameValue(0)) {
+        Call<"move_towards_point">(c, Self<"destination_x">(c), Self<"destination_y">(c), std::min(d.Real(), 3.0));
+        return;
+    }
+    Self<"speed">(c) = 0;
+    if (Self<"sprite_index">(c) == GameValue(spr_boss_2)) Self<"sprite_index">(c) = spr_boss_2_attack;
+    Self<"last_frame">(c) =
+        Self<"image_number">(c) - Call<"sprite_get_speed">(c, Self<"sprite_index">(c)) / GameValue(60);
+    if (Call<"round">(c, Self<"image_index">(c)) == Call<"round">(c, Self<"last_frame">(c)) &&
+        Self<"sprite_index">(c) == GameValue(spr_boss_2_attack)) {
+        Self<"sprite_index">(c) = spr_boss_2;
+        Self<"is_returning">(c) = true;
+    }
+    if (Self<"xpositive">(c)) Self<"x">(c) -= 1;
+    else Self<"x">(c) += 1;
+}
+
+void Boss2_FlyBack(GameCtx& c)
+{
+    const GameValue d = Call<"point_distance">(c, Self<"x">(c), Self<"y">(c), Self<"old_xpos">(c), Self<"old_ypos">(c));
+    if (d == GameValue(0)) {
+        Self<"speed">(c) = 0;
+        Self<"is_attacking">(c) = false;
+        Self<"get_old_pos">(c) = false;
+        Self<"is_returning">(c) = false;
+        Self<"attack_timer">(c) = 300;
+        Self<"xchange">(c) = false;
+    } else {
+        Call<"move_towards_point">(c, Self<"old_xpos">(c), Self<"old_ypos">(c), std::min(d.Real(), 2.0));
+    }
+}
+
+}  // namespace
+
+void txs_Object_obj_boss_2_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    Self<"is_alive">(c) = true;
+    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+    Self<"going_right">(c) = true;
+    Self<"shooting_timer">(c) = 0;
+    Self<"is_shooting">(c) = false;
+    Self<"shooting_count">(c) = 0;
+    Self<"shooting_max">(c) = 5;
+    Self<"shooting_new">(c) = 0;
+    Self<"attack_timer">(c) = 300;
+    Self<"xchange">(c) = false;
+    Self<"is_attacking">(c) = false;
+    Self<"is_returning">(c) = false;
+    Self<"get_old_pos">(c) = false;
+    Self<"death_timer">(c) = 250;
+    Self<"explosion_timer">(c) = 0;
+    Self<"flash_alpha">(c) = 0;
+    Self<"flash_color">(c) = kBossWhite;
+    Call<"alarm_set">(c, 0, 1);
+}
+
+void txs_Object_obj_boss_2_Alarm_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (!Self<"is_attacking">(c) && !Global<"pause">(c) && !Global<"respawn">(c) && Boss2_Engaged(c))
+        Boss_FireSpread(c, kBoss2Ring);
+    Call<"alarm_set">(c, 0, 120);
+}
+
+void txs_Object_obj_boss_2_Step_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    if (Boss_Paused(c) || !Boss2_Engaged(c)) return;
+    const bool dying = static_cast<bool>(Global<"boss_is_dying">(c));
+    if (!Self<"is_attacking">(c) && !Self<"is_shooting">(c) && !dying) Boss2_Sway(c);
+    if (!Self<"is_attacking">(c) && !Global<"boss_is_dying">(c) && !Global<"respawn">(c)) Boss2_Bursts(c);
+    if (Self<"attack_timer">(c) <= 0 && !Self<"is_returning">(c) && !Global<"respawn">(c) &&
+        !Global<"boss_is_dying">(c))
+        Boss2_Charge(c);
+    else Self<"attack_timer">(c) -= 1;
+    if (Self<"is_returning">(c)) Boss2_FlyBack(c);
+    Boss_HitLimit(c, GameVar<"hit_count_boss_2">::Id(), 350, 450, false);
+    if (Global<"boss_is_dying">(c)) Boss_DeathStep(c, true);
+    else Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    Boss_FadeFlash(c);
+}
+
+void txs_Object_obj_boss_2_Destroy_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    Boss_Destroy(c, -1);
+}
+
+void BossStage2_AddFunctions(std::vector<GameFunction>& out)
+{
+    out.insert(out.end(), {
+                              GAME_FUNCTION(txs_Object_obj_boss_2_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_2_Alarm_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_2_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_2_Destroy_0),
+                          });
+}

@@ -1,0 +1,173 @@
+// The bosses of stages 3 and 6: they come down to y 80, sweep between 80 and
+// 130 on an eased curve while drifting sideways, fire an aimed volley of
+// three every 120 steps and bursts of five pairs spread by their frame. One
+// body; a row per boss for what differs (the stage-6 boss also waits for the
+// fight to be announced).
+#include "Game_AssetIds.h"
+#include "bosses/Boss_Parts.h"
+
+namespace {
+
+struct BossSweeperKind {
+    int32_t (*counter)();
+    bool waitsForFight;  // nothing moves or fires until boss_is_alive
+    double volleyDy;
+    int32_t pairShot;
+    double pairDy;
+    int32_t burstSprite, restSprite;
+    double limitLow, limitHigh;
+    bool resetBlend;  // the hit limit also resets image_blend
+    bool spawnReset;  // the Destroy also sets spawn_timer_level to 0
+};
+
+constexpr BossSweeperKind kBossSweeper3{&GameVar<"hit_count_boss_3">::Id,
+                                        false,
+                                        0,
+                                        obj_bomb_4,
+                                        20,
+                                        spr_boss_3_burst,
+                                        spr_boss_3,
+                                        350,
+                                        450,
+                                        false,
+                                        false};
+constexpr BossSweeperKind kBossSweeper6{&GameVar<"hit_count_boss_6">::Id,
+                                        true,
+                                        15,
+                                        obj_bomb_9,
+                                        25,
+                                        spr_boss_6_burst,
+                                        spr_boss_6,
+                                        450,
+                                        550,
+                                        true,
+                                        true};
+
+// One shot of a pair, `side` 1 to the right and -1 to the left, its offset and
+// angle widened by the boss's frame.
+void BossSweeper_PairShot(GameCtx& c, const BossSweeperKind& k, double side)
+{
+    const GameValue frame = Self<"image_index">(c);
+    const GameValue x = Self<"x">(c) + GameValue(side) * (GameValue(20) + frame);
+    With(c, Call<"instance_create_layer">(c, x, Self<"y">(c) + k.pairDy, Str<"enemies">(), k.pairShot),
+         [&](GameCtx& w) {
+             Self<"depth">(w) = -10;
+             Self<"direction">(w) = GameValue(270) + GameValue(side) * Other<"image_index">(w);
+             Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
+             Self<"speed">(w) = Self<"_tmp_speed">(w);
+             Self<"cur_speed">(w) = Self<"speed">(w);
+         });
+}
+
+void BossSweeper_Fight(GameCtx& c, const BossSweeperKind& k)
+{
+    if (Self<"movement">(c) == GameValue(0)) {
+        Self<"y">(c) += 2;
+        if (Self<"y">(c) >= 80) Self<"movement">(c) = 1;
+    }
+    if (Self<"movement">(c) != GameValue(1) || Global<"boss_is_dying">(c)) return;
+    Boss_Sweep(c, 220, 420, 100, 2);
+    Boss_BurstCount(c, 200, 300);
+    if (Self<"is_shooting">(c) && !Global<"respawn">(c)) {
+        if (Self<"shooting_count">(c) < Self<"shooting_max">(c) && Self<"shooting_new">(c) <= 0) {
+            Self<"speed">(c) = 0;
+            Self<"shooting_new">(c) = 15;
+            Self<"shooting_count">(c) += 1;
+            Self<"sprite_index">(c) = k.burstSprite;
+            BossSweeper_PairShot(c, k, 1);
+            BossSweeper_PairShot(c, k, -1);
+        }
+    } else {
+        Self<"sprite_index">(c) = k.restSprite;
+    }
+    Self<"shooting_new">(c) -= 1;
+    Boss_BurstEnd(c);
+}
+
+void BossSweeper_Create(CInstance* self, CInstance* other, const char* name)
+{
+    GameFrame c(self, other, name);
+    Self<"is_alive">(c) = true;
+    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+    Self<"shooting_timer">(c) = 0;
+    Self<"is_shooting">(c) = false;
+    Self<"shooting_count">(c) = 0;
+    Self<"shooting_max">(c) = 5;
+    Self<"shooting_new">(c) = 0;
+    Self<"death_timer">(c) = 250;
+    Self<"explosion_timer">(c) = 0;
+    Self<"movement">(c) = 0;
+    Self<"xpositive">(c) = true;
+    Self<"start">(c) = 80;
+    Self<"dest">(c) = 130;
+    Self<"duration">(c) = 300;
+    Self<"time">(c) = 0;
+    Self<"flash_alpha">(c) = 0;
+    Self<"flash_color">(c) = kBossWhite;
+    Call<"alarm_set">(c, 0, 1);
+}
+
+void BossSweeper_Alarm(CInstance* self, CInstance* other, const char* name, const BossSweeperKind& k)
+{
+    GameFrame c(self, other, name);
+    if (!Global<"pause">(c) && !Global<"respawn">(c) && !Global<"game_over">(c) && !Global<"boss_is_dying">(c) &&
+        (!k.waitsForFight || Global<"boss_is_alive">(c)))
+        Boss_AimedVolley(c, obj_bomb_11, k.volleyDy);
+    Call<"alarm_set">(c, 0, 120);
+}
+
+void BossSweeper_Step(CInstance* self, CInstance* other, const char* name, const BossSweeperKind& k)
+{
+    GameFrame c(self, other, name);
+    if (Boss_Paused(c)) return;
+    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (!k.waitsForFight || Global<"boss_is_alive">(c)) BossSweeper_Fight(c, k);
+    Boss_HitLimit(c, k.counter(), k.limitLow, k.limitHigh, k.resetBlend);
+    Boss_DeathStep(c, true);
+    Boss_FadeFlash(c);
+}
+
+void BossSweeper_Destroy(CInstance* self, CInstance* other, const char* name, const BossSweeperKind& k)
+{
+    GameFrame c(self, other, name);
+    Boss_Destroy(c, -1);
+    if (k.spawnReset) Global<"spawn_timer_level">(c) = 0;
+}
+
+}  // namespace
+
+#define BOSS_SWEEPER_ENTRIES(object, kind)                                                                     \
+    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other)                                     \
+    {                                                                                                          \
+        BossSweeper_Create(self, other, __func__);                                                             \
+    }                                                                                                          \
+    void txs_Object_##object##_Alarm_0(CInstance* self, CInstance* other)                                      \
+    {                                                                                                          \
+        BossSweeper_Alarm(self, other, __func__, kind);                                                        \
+    }                                                                                                          \
+    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)                                       \
+    {                                                                                                          \
+        BossSweeper_Step(self, other, __func__, kind);                                                         \
+    }                                                                                                          \
+    void txs_Object_##object##_Destroy_0(CInstance* self, CInstance* other)                                    \
+    {                                                                                                          \
+        BossSweeper_Destroy(self, other, __func__, kind);                                                      \
+    }
+
+BOSS_SWEEPER_ENTRIES(obj_boss_3, kBossSweeper3)
+BOSS_SWEEPER_ENTRIES(obj_boss_6, kBossSweeper6)
+#undef BOSS_SWEEPER_ENTRIES
+
+void BossSweeper_AddFunctions(std::vector<GameFunction>& out)
+{
+    out.insert(out.end(), {
+                              GAME_FUNCTION(txs_Object_obj_boss_3_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_3_Alarm_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_3_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_3_Destroy_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_6_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_6_Alarm_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_6_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_boss_6_Destroy_0),
+                          });
+}
