@@ -1,6 +1,7 @@
 #include "flyers/Game_Flyers.h"
 
 #include "flyers/Flyer_Pattern.h"
+#include "flyers/Game_Flyers2.h"
 
 void GameFlyers_AddFunctions(std::vector<GameFunction>& out)
 {
@@ -8,4 +9,5 @@ void GameFlyers_AddFunctions(std::vector<GameFunction>& out)
     FlyerWaves_AddFunctions(out);
     FlyerKindsDive_AddFunctions(out);
     FlyerKindsCross_AddFunctions(out);
+    GameFlyers2_AddFunctions(out);
 }
