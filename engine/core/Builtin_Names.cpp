@@ -153,7 +153,28 @@ const char* const kInteraction[] = {
     "gesture_rotate_time", "gesture_rotate_angle", "gesture_tap_count", "gesture_get_drag_time",
     "gesture_get_drag_distance", "gesture_get_flick_speed", "gesture_get_double_tap_time",
     "gesture_get_double_tap_distance", "gesture_get_pinch_distance", "gesture_get_pinch_angle_towards",
-    "gesture_get_pinch_angle_away", "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count"
+    "gesture_get_pinch_angle_away", "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count",
+    "matrix_stack_push", "matrix_stack_pop", "matrix_stack_set", "matrix_stack_clear", "matrix_stack_top",
+    "matrix_stack_is_empty", "gpu_set_blendenable", "gpu_set_ztestenable", "gpu_set_zwriteenable",
+    "gpu_set_alphatestenable", "gpu_set_alphatestref", "gpu_set_zfunc", "gpu_set_cullmode", "gpu_set_depth",
+    "gpu_set_blendmode", "gpu_set_blendmode_ext", "gpu_set_blendmode_ext_sepalpha", "gpu_set_colourwriteenable",
+    "gpu_set_colorwriteenable", "gpu_set_fog", "gpu_set_texfilter", "gpu_set_texfilter_ext", "gpu_set_tex_filter",
+    "gpu_set_tex_filter_ext", "gpu_set_texrepeat", "gpu_set_texrepeat_ext", "gpu_set_tex_repeat",
+    "gpu_set_tex_repeat_ext", "gpu_set_tex_mip_filter", "gpu_set_tex_mip_filter_ext", "gpu_set_tex_mip_bias",
+    "gpu_set_tex_mip_bias_ext", "gpu_set_tex_min_mip", "gpu_set_tex_min_mip_ext", "gpu_set_tex_max_mip",
+    "gpu_set_tex_max_mip_ext", "gpu_set_tex_max_aniso", "gpu_set_tex_max_aniso_ext", "gpu_set_tex_mip_enable",
+    "gpu_set_tex_mip_enable_ext", "gpu_get_blendenable", "gpu_get_ztestenable", "gpu_get_zwriteenable",
+    "gpu_get_alphatestenable", "gpu_get_alphatestref", "gpu_get_zfunc", "gpu_get_cullmode", "gpu_get_depth",
+    "gpu_get_blendmode", "gpu_get_blendmode_ext", "gpu_get_blendmode_ext_sepalpha", "gpu_get_blendmode_src",
+    "gpu_get_blendmode_dest", "gpu_get_blendmode_srcalpha", "gpu_get_blendmode_destalpha", "gpu_get_colourwriteenable",
+    "gpu_get_colorwriteenable", "gpu_get_fog", "gpu_get_texfilter", "gpu_get_texfilter_ext", "gpu_get_tex_filter",
+    "gpu_get_tex_filter_ext", "gpu_get_texrepeat", "gpu_get_texrepeat_ext", "gpu_get_tex_repeat",
+    "gpu_get_tex_repeat_ext", "gpu_get_tex_mip_filter", "gpu_get_tex_mip_filter_ext", "gpu_get_tex_mip_bias",
+    "gpu_get_tex_mip_bias_ext", "gpu_get_tex_min_mip", "gpu_get_tex_min_mip_ext", "gpu_get_tex_max_mip",
+    "gpu_get_tex_max_mip_ext", "gpu_get_tex_max_aniso", "gpu_get_tex_max_aniso_ext", "gpu_get_tex_mip_enable",
+    "gpu_get_tex_mip_enable_ext", "gpu_push_state", "gpu_pop_state", "gpu_get_state", "gpu_set_state",
+    "draw_light_define_ambient", "draw_light_define_direction", "draw_light_define_point", "draw_light_enable",
+    "draw_set_lighting", "draw_light_get_ambient", "draw_light_get", "draw_get_lighting"
 };
 
 // "Resource..": function indices in this order.
@@ -569,6 +590,36 @@ const char* const kParticle[] = {
     "effect_create_above", "effect_create_layer", "effect_create_depth", "effect_clear"
 };
 
+// "3D..": the matrix built-ins and the two flush built-ins, then (entered only
+// with version-2 data) the matrix stack, the GPU state and the light built-ins;
+// function indices in this order.
+const char* const k3D[] = {
+    "matrix_get", "matrix_set", "matrix_build_identity", "matrix_build", "matrix_build_lookat",
+    "matrix_build_projection_ortho", "matrix_build_projection_perspective", "matrix_build_projection_perspective_fov",
+    "matrix_multiply", "matrix_transform_vertex", "draw_texture_flush", "draw_flush", "matrix_stack_push",
+    "matrix_stack_pop", "matrix_stack_set", "matrix_stack_clear", "matrix_stack_top", "matrix_stack_is_empty",
+    "gpu_set_blendenable", "gpu_set_ztestenable", "gpu_set_zwriteenable", "gpu_set_alphatestenable",
+    "gpu_set_alphatestref", "gpu_set_zfunc", "gpu_set_cullmode", "gpu_set_depth", "gpu_set_blendmode",
+    "gpu_set_blendmode_ext", "gpu_set_blendmode_ext_sepalpha", "gpu_set_colourwriteenable", "gpu_set_colorwriteenable",
+    "gpu_set_fog", "gpu_set_texfilter", "gpu_set_texfilter_ext", "gpu_set_tex_filter", "gpu_set_tex_filter_ext",
+    "gpu_set_texrepeat", "gpu_set_texrepeat_ext", "gpu_set_tex_repeat", "gpu_set_tex_repeat_ext",
+    "gpu_set_tex_mip_filter", "gpu_set_tex_mip_filter_ext", "gpu_set_tex_mip_bias", "gpu_set_tex_mip_bias_ext",
+    "gpu_set_tex_min_mip", "gpu_set_tex_min_mip_ext", "gpu_set_tex_max_mip", "gpu_set_tex_max_mip_ext",
+    "gpu_set_tex_max_aniso", "gpu_set_tex_max_aniso_ext", "gpu_set_tex_mip_enable", "gpu_set_tex_mip_enable_ext",
+    "gpu_get_blendenable", "gpu_get_ztestenable", "gpu_get_zwriteenable", "gpu_get_alphatestenable",
+    "gpu_get_alphatestref", "gpu_get_zfunc", "gpu_get_cullmode", "gpu_get_depth", "gpu_get_blendmode",
+    "gpu_get_blendmode_ext", "gpu_get_blendmode_ext_sepalpha", "gpu_get_blendmode_src", "gpu_get_blendmode_dest",
+    "gpu_get_blendmode_srcalpha", "gpu_get_blendmode_destalpha", "gpu_get_colourwriteenable",
+    "gpu_get_colorwriteenable", "gpu_get_fog", "gpu_get_texfilter", "gpu_get_texfilter_ext", "gpu_get_tex_filter",
+    "gpu_get_tex_filter_ext", "gpu_get_texrepeat", "gpu_get_texrepeat_ext", "gpu_get_tex_repeat",
+    "gpu_get_tex_repeat_ext", "gpu_get_tex_mip_filter", "gpu_get_tex_mip_filter_ext", "gpu_get_tex_mip_bias",
+    "gpu_get_tex_mip_bias_ext", "gpu_get_tex_min_mip", "gpu_get_tex_min_mip_ext", "gpu_get_tex_max_mip",
+    "gpu_get_tex_max_mip_ext", "gpu_get_tex_max_aniso", "gpu_get_tex_max_aniso_ext", "gpu_get_tex_mip_enable",
+    "gpu_get_tex_mip_enable_ext", "gpu_push_state", "gpu_pop_state", "gpu_get_state", "gpu_set_state",
+    "draw_light_define_ambient", "draw_light_define_direction", "draw_light_define_point", "draw_light_enable",
+    "draw_set_lighting", "draw_light_get_ambient", "draw_light_get", "draw_get_lighting"
+};
+
 // The shader built-ins and the texture-stage built-ins that go with them.
 const char* const kShaders[] = {
     "shader_set", "shader_get_name", "shader_reset", "shader_current", "shader_get_uniform",
@@ -601,7 +652,7 @@ const int32_t g_CameraBuiltinNameCount = sizeof g_CameraBuiltinNames / sizeof g_
 const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"HighScore..", nullptr, 0},     {"Game..", AREA(kGame)},       {"Math..", AREA(kMath)},
     {"Graphic..", AREA(kGraphic)}, {"Action..", nullptr, 0},      {"File..", AREA(kFile)},
-    {"Resource..", AREA(kResource)}, {"Interaction..", AREA(kInteraction)}, {"3D..", nullptr, 0},
+    {"Resource..", AREA(kResource)}, {"Interaction..", AREA(kInteraction)}, {"3D..", AREA(k3D)},
     {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", nullptr, 0},
     {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},

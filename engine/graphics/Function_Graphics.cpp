@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "graphics/Function_Draw.h"
+#include "graphics/Function_GPU.h"
 #include "graphics/Graphics_ShaderAssets.h"
 #include "graphics/Graphics_TextureDraw.h"
 #include "objects/Instance.h"
@@ -278,6 +279,7 @@ void Graphics_RegisterBuiltins()
     Function_Attach(kGraphicsRows);
     Draw_RegisterShapeBuiltins();
     Shader_RegisterBuiltins();
+    GPU_RegisterBuiltins();
 }
 
 void Instance_DrawSelf(CInstance* instance)

@@ -401,7 +401,11 @@ int32_t GRShader_Create(const uint8_t* vertexBlob, uint32_t vertexSize, const ui
         error = "Pixel shader not compatible with this device";
         stage = 1;
     } else if (!GR_D3D_Device) {
-        error = "Vertex shader not compatible with this device";
+        // A run without a drawing device (headless) keeps the shader as a
+        // record that draws nothing: no GPU shader, and no error to report.
+        GRShader_ReleaseGPU(s);
+        delete s;
+        return GRSHADER_NO_DEVICE;
     } else if (!GRShader_Build(s, &error, &stage)) {
         if (error.empty())
             error = stage ? "Pixel shader not compatible with this device" : "Vertex shader not compatible with this device";
@@ -541,6 +545,8 @@ bool Shader_Create(CShader* r)
         return false;
     const int32_t index = GRShader_Create(r->vertexBlob, r->vertexBlobSize, r->pixelBlob, r->pixelBlobSize, r->languageKind,
                                           &r->errorText);
+    if (index == GRSHADER_NO_DEVICE)
+        return true;
     if (index < 0) {
         r->errorStage = index == -1 ? 0 : 1;
         return false;

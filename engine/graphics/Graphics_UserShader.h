@@ -70,7 +70,10 @@ bool Shader_SetUniformFArray(int32_t uniform, int32_t count, const double* value
 bool Shader_SetUniformIArray(int32_t uniform, int32_t count, const double* values);
 bool Shader_SetUniformMatrix(int32_t uniform, int32_t count, const float* matrices);
 
-// The GRShader table.
+// The GRShader table. Create returns the new index; -1 or -2 when the vertex or
+// pixel stage failed (errorText set), GRSHADER_NO_DEVICE when no device exists
+// to build it on (nothing made, no error).
+constexpr int32_t GRSHADER_NO_DEVICE = -3;
 int32_t GRShader_Create(const uint8_t* vertexBlob, uint32_t vertexSize, const uint8_t* pixelBlob, uint32_t pixelSize,
                         int32_t languageKind, char** errorText);
 int32_t GRShader_Count();
