@@ -448,6 +448,23 @@ TEST_F(Flyers2Kinds, AimedShotAtTheShipFromAlarm0)
     }
 }
 
+// An attempt that falls in a pause is re-armed without a shot: the next comes 180 steps later.
+TEST_F(Flyers2Kinds, AnAimedShotFallingInAPauseIsLost)
+{
+    game.SetGlobal("pause", 0);
+    game.SetGlobal("player_rank", 11);
+    StillShip(400, 300);
+    Enemy(obj_enemy_1, 250, 40);
+    game.Step(58);
+    game.SetGlobal("pause", 1);
+    game.Step(4);  // step 60 falls in the pause
+    game.SetGlobal("pause", 0);
+    game.Step(177);
+    EXPECT_EQ(game.Count("obj_bomb_1"), 0);
+    game.Step();  // step 240
+    EXPECT_EQ(game.Count("obj_bomb_1"), 1);
+}
+
 struct Flyers2LegsCase {
     const char* label;
     double x, y;

@@ -76,6 +76,7 @@ protected:
         Set(id, "flash_alpha", 0);
         Set(id, "image_alpha", 1);
         Set(id, "image_xscale", 1);
+        Set(id, "image_yscale", 1);  // obj_enemy_19 grows in from scale 0
         return id;
     }
     // Everything a hit or a target may leave behind.

@@ -38,13 +38,13 @@ protected:
         // that has left, so that its death pays nothing and only the shot counts.
         Set(id, "is_out", 1);
         if (object == obj_water_cannon) Set(id, "sprite_index", spr_water_cannon_fire);
-        // The last boss makes its two cannons in its Create; while one stands it takes no shot.
-        if (object == obj_boss_7) GameHarness_Real("instance_destroy", {Num(obj_boss_7_canon), Num(0)});
         // obj_enemy_19 grows in from scale 0: full size, as once it has grown.
         if (object == obj_enemy_19) {
             Set(id, "image_xscale", 1);
             Set(id, "image_yscale", 1);
         }
+        // The last boss makes its two cannons in its Create; while one stands it takes no shot.
+        if (object == obj_boss_7) GameHarness_Real("instance_destroy", {Num(obj_boss_7_canon), Num(0)});
         return id;
     }
     // A shot over the target; sprite < 0 keeps the one its Create chose.

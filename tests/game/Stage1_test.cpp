@@ -222,7 +222,7 @@ TEST_F(Stage1, ClimbLogsTheWaveTriggersInOrderAndReachesTheBoss)
 // the secondary wave of the boss fight; then a period of 800 steps.
 TEST_F(Stage1, TopOfTheRoomStartsTheBossFight)
 {
-    Enter(360, {{"respawn", 0}});
+    Enter(360, {{"respawn", 0}, {"invincible", 1}});
     // No spawner: the secondary wave runs until the test ends it.
     GameHarness_Real("instance_destroy", {Num(obj_enemy_spawner_secondary)});
     EXPECT_EQ(game.GlobalReal("y_camera_begin"), 0);
@@ -435,7 +435,7 @@ TEST_F(Stage1, ChallengePairComesWithItsWaveForStrongPlayers)
 // primary wave 6 but not its secondary wave 2.
 TEST_F(Stage1, BusySecondarySpawnerSkipsTheNextSecondaryWave)
 {
-    Enter(3300, {{"game_starting", 0}});
+    Enter(3300, {{"game_starting", 0}, {"invincible", 1}});
     EXPECT_EQ(game.GlobalReal("primary_wave"), 5);
     EXPECT_EQ(game.GlobalReal("secondary_wave"), 1);
     EXPECT_EQ(game.GlobalReal("is_check_point_secondary"), 1);
