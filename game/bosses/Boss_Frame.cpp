@@ -198,6 +198,18 @@ void Boss_FireSpread(GameCtx& c, const BossSpread& s)
     }
 }
 
+void Boss_DownShot(GameCtx& c, const GameValue& x, const GameValue& y, int32_t object, bool angled)
+{
+    With(c, Call<"instance_create_layer">(c, x, y, Str<"enemies">(), object), [angled](GameCtx& w) {
+        Self<"depth">(w) = -1000;
+        Self<"direction">(w) = 270;
+        if (angled) Self<"image_angle">(w) = 270;
+        Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
+        Self<"speed">(w) = Self<"_tmp_speed">(w);
+        Self<"cur_speed">(w) = Self<"speed">(w);
+    });
+}
+
 void Boss_AimedVolley(GameCtx& c, int32_t object, double dy)
 {
     const GameValue ship = Boss_Ship(c);

@@ -89,6 +89,9 @@ struct BossSpread {
     bool curSpeed;
 };
 void Boss_FireSpread(GameCtx& c, const BossSpread& s);
+// A shot straight down from (x, y) on "enemies" at depth -1000 (image_angle
+// 270 when angled), its speed by rank kept as cur_speed.
+void Boss_DownShot(GameCtx& c, const GameValue& x, const GameValue& y, int32_t object, bool angled);
 // Three shots at points level with the ship, i × random_range(-80, 80) to
 // its side (i = 1, 2, 3), from (x, y + dy); nothing without a ship.
 void Boss_AimedVolley(GameCtx& c, int32_t object, double dy);

@@ -25,25 +25,13 @@ void Boss2_Sway(GameCtx& c)
     if (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) + 32) Self<"going_right">(c) = true;
 }
 
-void Boss2_PairShot(GameCtx& c, double dx)
-{
-    With(c, Call<"instance_create_layer">(c, Self<"x">(c) + dx, Self<"y">(c), Str<"enemies">(), obj_bomb_9),
-         [](GameCtx& w) {
-             Self<"depth">(w) = -1000;
-             Self<"direction">(w) = 270;
-             Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
-             Self<"speed">(w) = Self<"_tmp_speed">(w);
-             Self<"cur_speed">(w) = Self<"speed">(w);
-         });
-}
-
 void Boss2_Bursts(GameCtx& c)
 {
     Boss_BurstCount(c, 200, 300);
     if (Self<"is_shooting">(c) && Boss_BurstReady(c)) {
         Boss_BurstShot(c, 15);
-        Boss2_PairShot(c, -10);
-        Boss2_PairShot(c, 10);
+        Boss_DownShot(c, Self<"x">(c) - GameValue(10), Self<"y">(c), obj_bomb_9, false);
+        Boss_DownShot(c, Self<"x">(c) + GameValue(10), Self<"y">(c), obj_bomb_9, false);
     }
     Self<"shooting_new">(c) -= 1;
     Boss_BurstEnd(c);

@@ -16,27 +16,14 @@ void Boss7_CarryCanon(GameCtx& c, const GameValue& canon, double dx)
     Of<"y">(c, canon) = Self<"y">(c);
 }
 
-void Boss7_PairShot(GameCtx& c, double dx)
-{
-    With(c, Call<"instance_create_layer">(c, Self<"x">(c) + dx, Self<"y">(c) + 5, Str<"enemies">(), obj_bomb_7),
-         [](GameCtx& w) {
-             Self<"depth">(w) = -1000;
-             Self<"direction">(w) = 270;
-             Self<"image_angle">(w) = 270;
-             Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
-             Self<"speed">(w) = Self<"_tmp_speed">(w);
-             Self<"cur_speed">(w) = Self<"speed">(w);
-         });
-}
-
 void Boss7_Bursts(GameCtx& c)
 {
     Boss_BurstCount(c, 200, 300);
     if (Self<"is_shooting">(c) && !Self<"is_launching">(c) && !Global<"respawn">(c) &&
         Boss_BurstReady(c)) {
         Boss_BurstShot(c, 20);
-        Boss7_PairShot(c, -48);
-        Boss7_PairShot(c, 48);
+        Boss_DownShot(c, Self<"x">(c) - GameValue(48), Self<"y">(c) + GameValue(5), obj_bomb_7, true);
+        Boss_DownShot(c, Self<"x">(c) + GameValue(48), Self<"y">(c) + GameValue(5), obj_bomb_7, true);
     }
     Self<"shooting_new">(c) -= 1;
     Boss_BurstEnd(c);
