@@ -24,23 +24,9 @@ constexpr BenchGroundKind kBenchGroundKinds[] = {
     {"obj_water_cannon", 20}, {"obj_front_cannon", 20}, {"obj_side_cannon", 20},
 };
 
-// As BenchGame_Start, with a window on SDL's off-screen driver.
-bool BenchGround_Start(TFillCompiledLink link, VirtualFrameClock& clock)
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Run_SetCompiledLinkSource(link);
-    Run_SetFrameClock(&clock);
-    const std::string data = OSTREL_GAME_DATA;
-    const std::string exe = data.substr(0, data.find_last_of('/') + 1) + "ostrel";
-    if (!Run_Begin(exe.c_str(), "-game \"" + data + "\"")) return false;
-    for (int32_t i = 0; i < 20 && g_RunRoomIndex != 1; ++i) Run_Step();
-    return true;
-}
-
 bool BenchGround_Begin(TFillCompiledLink link, VirtualFrameClock& clock)
 {
-    if (!BenchGround_Start(link, clock)) return false;
+    if (!BenchGame_Start(link, clock, false)) return false;
     BenchGame_SetGlobal("checkpoint_y", 4880);
     BenchGame_SetGlobal("game_starting", 1);
     BenchGame_SetGlobal("invincible", 1);

@@ -2,6 +2,7 @@
 // member (one body, a row per object: its rule and the counter a contact
 // raises), the End Step death check, the hit-flash Draw, the smoke puff, and
 // the pieces of Step and Destroy code the boss files call.
+#include <algorithm>
 #include <cstring>
 
 #include "Game_AssetIds.h"
@@ -71,6 +72,95 @@ void Boss_BurstEnd(GameCtx& c)
     Self<"shooting_timer">(c) = 0;
 }
 
+bool Boss_BurstReady(GameCtx& c)
+{
+    return Self<"shooting_count">(c) < Self<"shooting_max">(c) && Self<"shooting_new">(c) <= 0;
+}
+
+void Boss_BurstShot(GameCtx& c, double gap)
+{
+    Self<"speed">(c) = 0;
+    Self<"shooting_new">(c) = gap;
+    Self<"shooting_count">(c) += 1;
+}
+
+void Boss_StandingBursts(GameCtx& c, double low, double high, const BossSpread& s)
+{
+    Boss_BurstCount(c, low, high);
+    if (Self<"is_shooting">(c) && !Global<"respawn">(c) && Global<"y_camera_begin">(c) <= 0 && Boss_BurstReady(c)) {
+        Boss_BurstShot(c, 15);
+        Boss_FireSpread(c, s);
+    }
+    Self<"shooting_new">(c) -= 1;
+    Boss_BurstEnd(c);
+}
+
+bool Boss_Engaged(GameCtx& c) { return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0); }
+
+void Boss_CreateBursts(GameCtx& c, double shootingMax)
+{
+    Self<"is_alive">(c) = true;
+    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+    Self<"shooting_timer">(c) = 0;
+    Self<"is_shooting">(c) = false;
+    Self<"shooting_count">(c) = 0;
+    Self<"shooting_max">(c) = shootingMax;
+    Self<"shooting_new">(c) = 0;
+}
+
+void Boss_CreateSweep(GameCtx& c, double dest, double duration)
+{
+    Self<"movement">(c) = 0;
+    Self<"xpositive">(c) = true;
+    Self<"start">(c) = 80;
+    Self<"dest">(c) = dest;
+    Self<"duration">(c) = duration;
+    Self<"time">(c) = 0;
+}
+
+void Boss_CreateFlash(GameCtx& c)
+{
+    Self<"flash_alpha">(c) = 0;
+    Self<"flash_color">(c) = kBossWhite;
+    Call<"alarm_set">(c, 0, 1);
+}
+
+void Boss_AttackBegin(GameCtx& c)
+{
+    Self<"is_attacking">(c) = true;
+    if (Self<"get_old_pos">(c)) return;
+    Self<"get_old_pos">(c) = true;
+    Self<"old_xpos">(c) = Self<"x">(c);
+    Self<"old_ypos">(c) = Self<"y">(c);
+}
+
+void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange)
+{
+    if (Self<"attack_timer">(c) <= 0 && !Self<"is_returning">(c) && !Global<"respawn">(c) &&
+        !Global<"boss_is_dying">(c))
+        attack(c);
+    else Self<"attack_timer">(c) -= 1;
+    if (!Self<"is_returning">(c)) return;
+    const GameValue d = Call<"point_distance">(c, Self<"x">(c), Self<"y">(c), Self<"old_xpos">(c), Self<"old_ypos">(c));
+    if (d != GameValue(0)) {
+        Call<"move_towards_point">(c, Self<"old_xpos">(c), Self<"old_ypos">(c), std::min(d.Real(), 2.0));
+        return;
+    }
+    Self<"speed">(c) = 0;
+    Self<"is_attacking">(c) = false;
+    Self<"get_old_pos">(c) = false;
+    Self<"is_returning">(c) = false;
+    Self<"attack_timer">(c) = 300;
+    if (clearsXChange) Self<"xchange">(c) = false;
+}
+
+void Boss_ComeDown(GameCtx& c)
+{
+    if (Self<"movement">(c) != GameValue(0)) return;
+    Self<"y">(c) += 2;
+    if (Self<"y">(c) >= 80) Self<"movement">(c) = 1;
+}
+
 void Boss_Sweep(GameCtx& c, double left, double right, double divisor, int32_t easeKind)
 {
     if (Self<"x">(c) > right) Self<"xpositive">(c) = false;
@@ -106,6 +196,18 @@ void Boss_FireSpread(GameCtx& c, const BossSpread& s)
         });
         Self<"i">(c) += s.step;
     }
+}
+
+void Boss_DownShot(GameCtx& c, const GameValue& x, const GameValue& y, int32_t object, bool angled)
+{
+    With(c, Call<"instance_create_layer">(c, x, y, Str<"enemies">(), object), [angled](GameCtx& w) {
+        Self<"depth">(w) = -1000;
+        Self<"direction">(w) = 270;
+        if (angled) Self<"image_angle">(w) = 270;
+        Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
+        Self<"speed">(w) = Self<"_tmp_speed">(w);
+        Self<"cur_speed">(w) = Self<"speed">(w);
+    });
 }
 
 void Boss_AimedVolley(GameCtx& c, int32_t object, double dy)

@@ -12,6 +12,8 @@ constexpr int32_t kBossNoone = -4;
 constexpr int32_t kBossWhite = 16777215;
 constexpr int32_t kBossGrey = 8421504;
 
+struct BossSpread;
+
 void BossFrame_AddFunctions(std::vector<GameFunction>& out);
 void BossStage1_AddFunctions(std::vector<GameFunction>& out);
 void BossStage2_AddFunctions(std::vector<GameFunction>& out);
@@ -41,6 +43,34 @@ void Boss_FadeFlash(GameCtx& c);
 void Boss_BurstCount(GameCtx& c, double low, double high);
 // The burst ends once shooting_count reaches shooting_max.
 void Boss_BurstEnd(GameCtx& c);
+// A burst's next shot is due: shooting_count below shooting_max and
+// shooting_new run out.
+bool Boss_BurstReady(GameCtx& c);
+// Counts a burst's shot: self stops and waits gap steps for the next.
+void Boss_BurstShot(GameCtx& c, double gap);
+// The bursts of a boss that stands its ground: counted by rank (low/high),
+// each shot a spread 15 steps apart, none while respawning or before the
+// camera reaches the top.
+void Boss_StandingBursts(GameCtx& c, double low, double high, const BossSpread& s);
+// Inside the playfield with the scroll stopped.
+bool Boss_Engaged(GameCtx& c);
+
+// Create pieces, in the order the bosses set them: alive, image speed kept
+// and the burst counters (shooting_max as given); the eased sweep from y 80
+// to dest over duration steps (not started); the flash cleared and alarm 0
+// set for the next step.
+void Boss_CreateBursts(GameCtx& c, double shootingMax);
+void Boss_CreateSweep(GameCtx& c, double dest, double duration);
+void Boss_CreateFlash(GameCtx& c);
+// One step of a boss that attacks every 300 steps: attack runs once
+// attack_timer has run out (not while returning, respawning or dying), else
+// the timer counts down; while returning it flies back to where the attack
+// began (clearing xchange on arrival when asked).
+void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange);
+// The start of an attack: is_attacking, and the place it began remembered.
+void Boss_AttackBegin(GameCtx& c);
+// movement 0: self comes down 2 a step until y 80, then movement 1.
+void Boss_ComeDown(GameCtx& c);
 
 // One step of an eased sweep between start and dest over duration steps,
 // with a drift that turns beyond left/right and grows with time / divisor;
@@ -59,6 +89,9 @@ struct BossSpread {
     bool curSpeed;
 };
 void Boss_FireSpread(GameCtx& c, const BossSpread& s);
+// A shot straight down from (x, y) on "enemies" at depth -1000 (image_angle
+// 270 when angled), its speed by rank kept as cur_speed.
+void Boss_DownShot(GameCtx& c, const GameValue& x, const GameValue& y, int32_t object, bool angled);
 // Three shots at points level with the ship, i × random_range(-80, 80) to
 // its side (i = 1, 2, 3), from (x, y + dy); nothing without a ship.
 void Boss_AimedVolley(GameCtx& c, int32_t object, double dy);

@@ -9,43 +9,15 @@ namespace {
 constexpr BossSpread kBoss1Ring{obj_bomb_10, 0, 0, 1, 22.5, 360, -10, 2, 3, true};
 constexpr BossSpread kBoss1Fan{obj_bomb_7, 0, 0, 230, 20, 320, -1000, 2, 3, true};
 
-// Inside the playfield with the scroll stopped.
-bool Boss1_Engaged(GameCtx& c)
-{
-    return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0);
-}
-
-void Boss1_Bursts(GameCtx& c)
-{
-    Boss_BurstCount(c, 200, 300);
-    if (Self<"is_shooting">(c) && !Global<"respawn">(c) && Global<"y_camera_begin">(c) <= 0 &&
-        Self<"shooting_count">(c) < Self<"shooting_max">(c) && Self<"shooting_new">(c) <= 0) {
-        Self<"speed">(c) = 0;
-        Self<"shooting_new">(c) = 15;
-        Self<"shooting_count">(c) += 1;
-        Boss_FireSpread(c, kBoss1Fan);
-    }
-    Self<"shooting_new">(c) -= 1;
-    Boss_BurstEnd(c);
-}
-
 }  // namespace
 
 void txs_Object_obj_boss_1_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Self<"is_alive">(c) = true;
-    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-    Self<"shooting_timer">(c) = 0;
-    Self<"is_shooting">(c) = false;
-    Self<"shooting_count">(c) = 0;
-    Self<"shooting_max">(c) = 5;
-    Self<"shooting_new">(c) = 0;
+    Boss_CreateBursts(c, 5);
     Self<"death_timer">(c) = 250;
     Self<"explosion_timer">(c) = 0;
-    Self<"flash_alpha">(c) = 0;
-    Self<"flash_color">(c) = kBossWhite;
-    Call<"alarm_set">(c, 0, 1);
+    Boss_CreateFlash(c);
 }
 
 void txs_Object_obj_boss_1_Alarm_0(CInstance* self, CInstance* other)
@@ -61,7 +33,7 @@ void txs_Object_obj_boss_1_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
     if (Boss_Paused(c)) return;
-    if (Boss1_Engaged(c)) Boss1_Bursts(c);
+    if (Boss_Engaged(c)) Boss_StandingBursts(c, 200, 300, kBoss1Fan);
     Boss_HitLimit(c, GameVar<"hit_count_boss_1">::Id(), 350, 450, false);
     if (Global<"boss_is_dying">(c)) Boss_DeathStep(c, false);
     else Self<"image_speed">(c) = Self<"cur_img_speed">(c);

@@ -11,11 +11,6 @@ namespace {
 
 constexpr BossSpread kBoss2Ring{obj_bomb_5, 0, 0, 1, 22.5, 360, -10, 2, 3, true};
 
-bool Boss2_Engaged(GameCtx& c)
-{
-    return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0);
-}
-
 void Boss2_Sway(GameCtx& c)
 {
     Self<"sprite_index">(c) = spr_boss_2;
@@ -30,28 +25,13 @@ void Boss2_Sway(GameCtx& c)
     if (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) + 32) Self<"going_right">(c) = true;
 }
 
-void Boss2_PairShot(GameCtx& c, double dx)
-{
-    With(c, Call<"instance_create_layer">(c, Self<"x">(c) + dx, Self<"y">(c), Str<"enemies">(), obj_bomb_9),
-         [](GameCtx& w) {
-             Self<"depth">(w) = -1000;
-             Self<"direction">(w) = 270;
-             Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
-             Self<"speed">(w) = Self<"_tmp_speed">(w);
-             Self<"cur_speed">(w) = Self<"speed">(w);
-         });
-}
-
 void Boss2_Bursts(GameCtx& c)
 {
     Boss_BurstCount(c, 200, 300);
-    if (Self<"is_shooting">(c) && Self<"shooting_count">(c) < Self<"shooting_max">(c) &&
-        Self<"shooting_new">(c) <= 0) {
-        Self<"speed">(c) = 0;
-        Self<"shooting_new">(c) = 15;
-        Self<"shooting_count">(c) += 1;
-        Boss2_PairShot(c, -10);
-        Boss2_PairShot(c, 10);
+    if (Self<"is_shooting">(c) && Boss_BurstReady(c)) {
+        Boss_BurstShot(c, 15);
+        Boss_DownShot(c, Self<"x">(c) - GameValue(10), Self<"y">(c), obj_bomb_9, false);
+        Boss_DownShot(c, Self<"x">(c) + GameValue(10), Self<"y">(c), obj_bomb_9, false);
     }
     Self<"shooting_new">(c) -= 1;
     Boss_BurstEnd(c);
@@ -61,12 +41,7 @@ void Boss2_Bursts(GameCtx& c)
 // towards the middle until its rounded last frame.
 void Boss2_Charge(GameCtx& c)
 {
-    Self<"is_attacking">(c) = true;
-    if (!Self<"get_old_pos">(c)) {
-        Self<"get_old_pos">(c) = true;
-        Self<"old_xpos">(c) = Self<"x">(c);
-        Self<"old_ypos">(c) = Self<"y">(c);
-    }
+    Boss_AttackBegin(c);
     GameValue d(0);
     if (Self<"sprite_index">(c) == GameValue(spr_boss_2)) {
         Self<"destination_y">(c) = Global<"y_camera_end">(c) - 32;
@@ -96,21 +71,6 @@ void Boss2_Charge(GameCtx& c)
     else Self<"x">(c) += 1;
 }
 
-void Boss2_FlyBack(GameCtx& c)
-{
-    const GameValue d = Call<"point_distance">(c, Self<"x">(c), Self<"y">(c), Self<"old_xpos">(c), Self<"old_ypos">(c));
-    if (d == GameValue(0)) {
-        Self<"speed">(c) = 0;
-        Self<"is_attacking">(c) = false;
-        Self<"get_old_pos">(c) = false;
-        Self<"is_returning">(c) = false;
-        Self<"attack_timer">(c) = 300;
-        Self<"xchange">(c) = false;
-    } else {
-        Call<"move_towards_point">(c, Self<"old_xpos">(c), Self<"old_ypos">(c), std::min(d.Real(), 2.0));
-    }
-}
-
 }  // namespace
 
 void txs_Object_obj_boss_2_Create_0(CInstance* self, CInstance* other)
@@ -131,15 +91,13 @@ void txs_Object_obj_boss_2_Create_0(CInstance* self, CInstance* other)
     Self<"get_old_pos">(c) = false;
     Self<"death_timer">(c) = 250;
     Self<"explosion_timer">(c) = 0;
-    Self<"flash_alpha">(c) = 0;
-    Self<"flash_color">(c) = kBossWhite;
-    Call<"alarm_set">(c, 0, 1);
+    Boss_CreateFlash(c);
 }
 
 void txs_Object_obj_boss_2_Alarm_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (!Self<"is_attacking">(c) && !Global<"pause">(c) && !Global<"respawn">(c) && Boss2_Engaged(c))
+    if (!Self<"is_attacking">(c) && !Global<"pause">(c) && !Global<"respawn">(c) && Boss_Engaged(c))
         Boss_FireSpread(c, kBoss2Ring);
     Call<"alarm_set">(c, 0, 120);
 }
@@ -147,15 +105,11 @@ void txs_Object_obj_boss_2_Alarm_0(CInstance* self, CInstance* other)
 void txs_Object_obj_boss_2_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Boss_Paused(c) || !Boss2_Engaged(c)) return;
+    if (Boss_Paused(c) || !Boss_Engaged(c)) return;
     const bool dying = static_cast<bool>(Global<"boss_is_dying">(c));
     if (!Self<"is_attacking">(c) && !Self<"is_shooting">(c) && !dying) Boss2_Sway(c);
     if (!Self<"is_attacking">(c) && !Global<"boss_is_dying">(c) && !Global<"respawn">(c)) Boss2_Bursts(c);
-    if (Self<"attack_timer">(c) <= 0 && !Self<"is_returning">(c) && !Global<"respawn">(c) &&
-        !Global<"boss_is_dying">(c))
-        Boss2_Charge(c);
-    else Self<"attack_timer">(c) -= 1;
-    if (Self<"is_returning">(c)) Boss2_FlyBack(c);
+    Boss_AttackStep(c, Boss2_Charge, true);
     Boss_HitLimit(c, GameVar<"hit_count_boss_2">::Id(), 350, 450, false);
     if (Global<"boss_is_dying">(c)) Boss_DeathStep(c, true);
     else Self<"image_speed">(c) = Self<"cur_img_speed">(c);

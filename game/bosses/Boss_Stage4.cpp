@@ -10,49 +10,22 @@ namespace {
 // The ring shots keep no cur_speed of their own.
 constexpr BossSpread kBoss4Ring{obj_bomb_8, 0, 10, 1, 45, 360, -10, 3, 4, false};
 
-bool Boss4_Engaged(GameCtx& c)
-{
-    return Boss_InsideScreen(c) && Global<"view_speed">(c) == GameValue(0);
-}
-
-void Boss4_Bursts(GameCtx& c)
-{
-    Boss_BurstCount(c, 900, 1000);
-    if (Self<"is_shooting">(c) && !Global<"respawn">(c) && Global<"y_camera_begin">(c) <= 0 &&
-        Self<"shooting_count">(c) < Self<"shooting_max">(c) && Self<"shooting_new">(c) <= 0) {
-        Self<"speed">(c) = 0;
-        Self<"shooting_new">(c) = 15;
-        Self<"shooting_count">(c) += 1;
-        Boss_FireSpread(c, kBoss4Ring);
-    }
-    Self<"shooting_new">(c) -= 1;
-    Boss_BurstEnd(c);
-}
-
 }  // namespace
 
 void txs_Object_obj_boss_4_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Self<"is_alive">(c) = true;
-    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-    Self<"shooting_timer">(c) = 0;
-    Self<"is_shooting">(c) = false;
-    Self<"shooting_count">(c) = 0;
-    Self<"shooting_max">(c) = 3;
-    Self<"shooting_new">(c) = 0;
+    Boss_CreateBursts(c, 3);
     Self<"death_timer">(c) = 250;
     Self<"explosion_timer">(c) = 0;
-    Self<"flash_alpha">(c) = 0;
-    Self<"flash_color">(c) = kBossWhite;
-    Call<"alarm_set">(c, 0, 1);
+    Boss_CreateFlash(c);
 }
 
 // The beam gets only its depth and angle; its own events aim and move it.
 void txs_Object_obj_boss_4_Alarm_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (!Global<"pause">(c) && !Self<"is_shooting">(c) && Boss4_Engaged(c) && !Global<"respawn">(c) &&
+    if (!Global<"pause">(c) && !Self<"is_shooting">(c) && Boss_Engaged(c) && !Global<"respawn">(c) &&
         !Global<"game_over">(c) && !Global<"boss_is_dying">(c)) {
         const GameValue ship = Boss_Ship(c);
         if (!Call<"instance_exists">(c, obj_bomb_laser) && ship != GameValue(kBossNoone)) {
@@ -73,7 +46,7 @@ void txs_Object_obj_boss_4_Step_0(CInstance* self, CInstance* other)
     GameFrame c(self, other, __func__);
     if (Boss_Paused(c)) return;
     Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-    if (Boss4_Engaged(c)) Boss4_Bursts(c);
+    if (Boss_Engaged(c)) Boss_StandingBursts(c, 900, 1000, kBoss4Ring);
     Boss_HitLimit(c, GameVar<"hit_count_boss_4">::Id(), 350, 450, false);
     Boss_DeathStep(c, false);
     Boss_FadeFlash(c);

@@ -15,9 +15,7 @@ constexpr double kBoss5CrossArms[] = {0, -180, -90, -270};
 void Boss5_Cross(GameCtx& c)
 {
     Self<"sprite_index">(c) = spr_boss_5_fire;
-    Self<"speed">(c) = 0;
-    Self<"shooting_new">(c) = 10;
-    Self<"shooting_count">(c) += 1;
+    Boss_BurstShot(c, 10);
     const double speed = Boss_ByRank(c, 1.2, 2.2);
     for (double arm : kBoss5CrossArms) {
         With(c, Call<"instance_create_depth">(c, Self<"x">(c), Self<"y">(c), 0, obj_bomb_2), [&](GameCtx& w) {
@@ -37,8 +35,7 @@ void Boss5_Bursts(GameCtx& c)
         Self<"is_shooting">(c) = true;
         Self<"which_shoot">(c) = !Self<"which_shoot">(c);
     }
-    if (Self<"is_shooting">(c) && !Global<"boss_is_dying">(c) && !Self<"which_shoot">(c) &&
-        Self<"shooting_count">(c) < Self<"shooting_max">(c) && Self<"shooting_new">(c) <= 0)
+    if (Self<"is_shooting">(c) && !Global<"boss_is_dying">(c) && !Self<"which_shoot">(c) && Boss_BurstReady(c))
         Boss5_Cross(c);
     else Self<"sprite_index">(c) = spr_boss_5_burst;
     Self<"shooting_new">(c) -= 1;
@@ -53,12 +50,7 @@ void Boss5_Bursts(GameCtx& c)
 
 void Boss5_Dive(GameCtx& c)
 {
-    Self<"is_attacking">(c) = true;
-    if (!Self<"get_old_pos">(c)) {
-        Self<"get_old_pos">(c) = true;
-        Self<"old_xpos">(c) = Self<"x">(c);
-        Self<"old_ypos">(c) = Self<"y">(c);
-    }
+    Boss_AttackBegin(c);
     const GameValue ship = Boss_Ship(c);
     if (ship == GameValue(kBossNoone)) return;
     Self<"destination_x">(c) = Of<"x">(c, ship);
@@ -72,51 +64,24 @@ void Boss5_Dive(GameCtx& c)
     }
 }
 
-void Boss5_FlyBack(GameCtx& c)
-{
-    const GameValue d = Call<"point_distance">(c, Self<"x">(c), Self<"y">(c), Self<"old_xpos">(c), Self<"old_ypos">(c));
-    if (d == GameValue(0)) {
-        Self<"speed">(c) = 0;
-        Self<"is_attacking">(c) = false;
-        Self<"get_old_pos">(c) = false;
-        Self<"is_returning">(c) = false;
-        Self<"attack_timer">(c) = 300;
-    } else {
-        Call<"move_towards_point">(c, Self<"old_xpos">(c), Self<"old_ypos">(c), std::min(d.Real(), 2.0));
-    }
-}
-
 }  // namespace
 
 void txs_Object_obj_boss_5_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Self<"is_alive">(c) = true;
-    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-    Self<"shooting_timer">(c) = 0;
-    Self<"is_shooting">(c) = false;
-    Self<"shooting_count">(c) = 0;
-    Self<"shooting_max">(c) = 10;
-    Self<"shooting_new">(c) = 0;
+    Boss_CreateBursts(c, 10);
     Self<"which_shoot">(c) = false;
     Self<"cur_dir">(c) = 0;
     Self<"rotate_speed">(c) = 2;
     Self<"check_timer">(c) = Boss_ByRank(c, 200, 300);
     Self<"death_timer">(c) = 250;
     Self<"explosion_timer">(c) = 0;
-    Self<"movement">(c) = 0;
-    Self<"xpositive">(c) = true;
-    Self<"start">(c) = 80;
-    Self<"dest">(c) = 130;
-    Self<"duration">(c) = 300;
-    Self<"time">(c) = 0;
+    Boss_CreateSweep(c, 130, 300);
     Self<"attack_timer">(c) = 300;
     Self<"is_attacking">(c) = false;
     Self<"is_returning">(c) = false;
     Self<"get_old_pos">(c) = false;
-    Self<"flash_alpha">(c) = 0;
-    Self<"flash_color">(c) = kBossWhite;
-    Call<"alarm_set">(c, 0, 1);
+    Boss_CreateFlash(c);
 }
 
 void txs_Object_obj_boss_5_Alarm_0(CInstance* self, CInstance* other)
@@ -134,18 +99,11 @@ void txs_Object_obj_boss_5_Step_0(CInstance* self, CInstance* other)
     Self<"image_speed">(c) = Self<"cur_img_speed">(c);
     const bool attacking = static_cast<bool>(Self<"is_attacking">(c));
     if (!attacking && !Self<"is_shooting">(c)) {
-        if (Self<"movement">(c) == GameValue(0)) {
-            Self<"y">(c) += 2;
-            if (Self<"y">(c) >= 80) Self<"movement">(c) = 1;
-        }
+        Boss_ComeDown(c);
         if (Self<"movement">(c) == GameValue(1) && !Global<"boss_is_dying">(c)) Boss_Sweep(c, 220, 420, 100, 2);
     }
     if (!attacking) Boss5_Bursts(c);
-    if (Self<"attack_timer">(c) <= 0 && !Self<"is_returning">(c) && !Global<"respawn">(c) &&
-        !Global<"boss_is_dying">(c))
-        Boss5_Dive(c);
-    else Self<"attack_timer">(c) -= 1;
-    if (Self<"is_returning">(c)) Boss5_FlyBack(c);
+    Boss_AttackStep(c, Boss5_Dive, false);
     Boss_HitLimit(c, GameVar<"hit_count_boss_5">::Id(), 400, 500, false);
     Boss_DeathStep(c, true);
     Boss_FadeFlash(c);

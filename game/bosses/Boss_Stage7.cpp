@@ -16,29 +16,14 @@ void Boss7_CarryCanon(GameCtx& c, const GameValue& canon, double dx)
     Of<"y">(c, canon) = Self<"y">(c);
 }
 
-void Boss7_PairShot(GameCtx& c, double dx)
-{
-    With(c, Call<"instance_create_layer">(c, Self<"x">(c) + dx, Self<"y">(c) + 5, Str<"enemies">(), obj_bomb_7),
-         [](GameCtx& w) {
-             Self<"depth">(w) = -1000;
-             Self<"direction">(w) = 270;
-             Self<"image_angle">(w) = 270;
-             Self<"_tmp_speed">(w) = Boss_ByRank(w, 2, 3);
-             Self<"speed">(w) = Self<"_tmp_speed">(w);
-             Self<"cur_speed">(w) = Self<"speed">(w);
-         });
-}
-
 void Boss7_Bursts(GameCtx& c)
 {
     Boss_BurstCount(c, 200, 300);
     if (Self<"is_shooting">(c) && !Self<"is_launching">(c) && !Global<"respawn">(c) &&
-        Self<"shooting_count">(c) < Self<"shooting_max">(c) && Self<"shooting_new">(c) <= 0) {
-        Self<"speed">(c) = 0;
-        Self<"shooting_new">(c) = 20;
-        Self<"shooting_count">(c) += 1;
-        Boss7_PairShot(c, -48);
-        Boss7_PairShot(c, 48);
+        Boss_BurstReady(c)) {
+        Boss_BurstShot(c, 20);
+        Boss_DownShot(c, Self<"x">(c) - GameValue(48), Self<"y">(c) + GameValue(5), obj_bomb_7, true);
+        Boss_DownShot(c, Self<"x">(c) + GameValue(48), Self<"y">(c) + GameValue(5), obj_bomb_7, true);
     }
     Self<"shooting_new">(c) -= 1;
     Boss_BurstEnd(c);
@@ -98,12 +83,7 @@ void txs_Object_obj_boss_7_Create_0(CInstance* self, CInstance* other)
     Self<"launching_new">(c) = 0;
     Self<"death_timer">(c) = 250;
     Self<"explosion_timer">(c) = 0;
-    Self<"movement">(c) = 0;
-    Self<"xpositive">(c) = true;
-    Self<"start">(c) = 80;
-    Self<"dest">(c) = 280;
-    Self<"duration">(c) = 400;
-    Self<"time">(c) = 0;
+    Boss_CreateSweep(c, 280, 400);
     Self<"flash_alpha">(c) = 0;
     Self<"flash_color">(c) = kBossWhite;
 }
@@ -115,10 +95,7 @@ void txs_Object_obj_boss_7_Step_0(CInstance* self, CInstance* other)
     Self<"image_speed">(c) = Self<"cur_img_speed">(c);
     Boss7_CarryCanon(c, Self<"canon_left">(c), -70);
     Boss7_CarryCanon(c, Self<"canon_right">(c), 70);
-    if (Self<"movement">(c) == GameValue(0)) {
-        Self<"y">(c) += 2;
-        if (Self<"y">(c) >= 80) Self<"movement">(c) = 1;
-    }
+    Boss_ComeDown(c);
     if (Self<"movement">(c) == GameValue(1) && !Global<"boss_is_dying">(c) && !Self<"is_launching">(c))
         Boss_Sweep(c, 280, 360, 200, 1);
     Boss7_Bursts(c);

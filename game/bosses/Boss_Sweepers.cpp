@@ -61,18 +61,13 @@ void BossSweeper_PairShot(GameCtx& c, const BossSweeperKind& k, double side)
 
 void BossSweeper_Fight(GameCtx& c, const BossSweeperKind& k)
 {
-    if (Self<"movement">(c) == GameValue(0)) {
-        Self<"y">(c) += 2;
-        if (Self<"y">(c) >= 80) Self<"movement">(c) = 1;
-    }
+    Boss_ComeDown(c);
     if (Self<"movement">(c) != GameValue(1) || Global<"boss_is_dying">(c)) return;
     Boss_Sweep(c, 220, 420, 100, 2);
     Boss_BurstCount(c, 200, 300);
     if (Self<"is_shooting">(c) && !Global<"respawn">(c)) {
-        if (Self<"shooting_count">(c) < Self<"shooting_max">(c) && Self<"shooting_new">(c) <= 0) {
-            Self<"speed">(c) = 0;
-            Self<"shooting_new">(c) = 15;
-            Self<"shooting_count">(c) += 1;
+        if (Boss_BurstReady(c)) {
+            Boss_BurstShot(c, 15);
             Self<"sprite_index">(c) = k.burstSprite;
             BossSweeper_PairShot(c, k, 1);
             BossSweeper_PairShot(c, k, -1);
@@ -87,24 +82,11 @@ void BossSweeper_Fight(GameCtx& c, const BossSweeperKind& k)
 void BossSweeper_Create(CInstance* self, CInstance* other, const char* name)
 {
     GameFrame c(self, other, name);
-    Self<"is_alive">(c) = true;
-    Self<"cur_img_speed">(c) = Self<"image_speed">(c);
-    Self<"shooting_timer">(c) = 0;
-    Self<"is_shooting">(c) = false;
-    Self<"shooting_count">(c) = 0;
-    Self<"shooting_max">(c) = 5;
-    Self<"shooting_new">(c) = 0;
+    Boss_CreateBursts(c, 5);
     Self<"death_timer">(c) = 250;
     Self<"explosion_timer">(c) = 0;
-    Self<"movement">(c) = 0;
-    Self<"xpositive">(c) = true;
-    Self<"start">(c) = 80;
-    Self<"dest">(c) = 130;
-    Self<"duration">(c) = 300;
-    Self<"time">(c) = 0;
-    Self<"flash_alpha">(c) = 0;
-    Self<"flash_color">(c) = kBossWhite;
-    Call<"alarm_set">(c, 0, 1);
+    Boss_CreateSweep(c, 130, 300);
+    Boss_CreateFlash(c);
 }
 
 void BossSweeper_Alarm(CInstance* self, CInstance* other, const char* name, const BossSweeperKind& k)

@@ -19,8 +19,6 @@ const StageRow kStage2Rows[] = {
     {1000, 8, 1, obj_enemy_12, 0, nullptr, nullptr},
 };
 
-void Stage2_Create(GameCtx& c, const StageDesc&) { StageCreate_Alarms(c, 2700, 5400, true, false); }
-
 // Alarm 0: a mini-boss from above the view, always on the left, for strong players.
 void Stage2_MiniBoss(GameCtx& c, const StageDesc&)
 {
@@ -42,7 +40,7 @@ const StageDesc kStage2 = {
     .alarms = {{"txs_Object_obj_level_2_Alarm_0", Stage2_MiniBoss},
                {"txs_Object_obj_level_2_Alarm_1", StageAlarm_SideTrio},
                {nullptr, nullptr}},
-    .onCreate = Stage2_Create,
+    .createAlarms = {2700, 5400, true, false},
     .bands = kStageBandsTo4800,
     .bandCount = std::size(kStageBandsTo4800),
     .top = 360,

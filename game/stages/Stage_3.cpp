@@ -31,8 +31,6 @@ const StageRow kStage3Rows[] = {
     {13000, 0, 2, -1, kStageRowLogSecondaryStart, nullptr, nullptr},
 };
 
-void Stage3_Create(GameCtx& c, const StageDesc&) { StageCreate_Alarms(c, 1800, 900, true, true); }
-
 const StageDesc kStage3 = {
     .stage = 3,
     .family = StageFamily::kFixed,
@@ -45,7 +43,7 @@ const StageDesc kStage3 = {
     .alarms = {{"txs_Object_obj_level_3_Alarm_0", StageAlarm_DropInMiniBoss},
                {"txs_Object_obj_level_3_Alarm_1", StageAlarm_SideTrio},
                {"txs_Object_obj_level_3_Alarm_2", StageAlarm_Carrier}},
-    .onCreate = Stage3_Create,
+    .createAlarms = {1800, 900, true, true},
     .rows = kStage3Rows,
     .rowCount = std::size(kStage3Rows),
     .pairGuard = {obj_enemy_2, obj_enemy_12},

@@ -21,8 +21,6 @@ const StageRow kStage4Rows[] = {
     {700, 0, 7, -1, 0, nullptr, nullptr},            {600, 0, 7, -1, 0, nullptr, nullptr},
 };
 
-void Stage4_Create(GameCtx& c, const StageDesc&) { StageCreate_Alarms(c, 2700, 5400, false, false); }
-
 const StageDesc kStage4 = {
     .stage = 4,
     .family = StageFamily::kScroll,
@@ -35,7 +33,7 @@ const StageDesc kStage4 = {
     .alarms = {{"txs_Object_obj_level_4_Alarm_0", StageAlarm_GrowInMiniBoss},
                {"txs_Object_obj_level_4_Alarm_1", StageAlarm_InnerSidePair},
                {nullptr, nullptr}},
-    .onCreate = Stage4_Create,
+    .createAlarms = {2700, 5400, false, false},
     .bands = kStageBandsTo4860,
     .bandCount = std::size(kStageBandsTo4860),
     .top = 360,

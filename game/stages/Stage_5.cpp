@@ -50,8 +50,6 @@ const StageRewind kStage5Rewinds[] = {
 // comes back at 14000.
 constexpr int32_t kStage5RewindPastBoss = 13001;
 
-void Stage5_Create(GameCtx& c, const StageDesc&) { StageCreate_Alarms(c, 1800, 900, false, true); }
-
 const StageDesc kStage5 = {
     .stage = 5,
     .family = StageFamily::kFixed,
@@ -65,7 +63,7 @@ const StageDesc kStage5 = {
     .alarms = {{"txs_Object_obj_level_5_Alarm_0", StageAlarm_DropInMiniBoss},
                {"txs_Object_obj_level_5_Alarm_1", StageAlarm_InnerSidePair},
                {"txs_Object_obj_level_5_Alarm_2", StageAlarm_Carrier}},
-    .onCreate = Stage5_Create,
+    .createAlarms = {1800, 900, false, true},
     .rows = kStage5Rows,
     .rowCount = std::size(kStage5Rows),
     .rankEnemy = obj_enemy_17,

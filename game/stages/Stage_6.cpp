@@ -20,8 +20,6 @@ const StageRow kStage6Rows[] = {
     {600, 0, 7, -1, 0, nullptr, nullptr},
 };
 
-void Stage6_Create(GameCtx& c, const StageDesc&) { StageCreate_Alarms(c, 2700, 5400, false, false); }
-
 // Alarm 1: two obj_enemy_22 at fixed x, whether or not some are about.
 void Stage6_SidePair(GameCtx& c, const StageDesc& d) { StageAlarm_SidePair(c, obj_enemy_22, d.pairX[0], d.pairX[1]); }
 
@@ -38,7 +36,7 @@ const StageDesc kStage6 = {
     .alarms = {{"txs_Object_obj_level_6_Alarm_0", StageAlarm_GrowInMiniBoss},
                {"txs_Object_obj_level_6_Alarm_1", Stage6_SidePair},
                {nullptr, nullptr}},
-    .onCreate = Stage6_Create,
+    .createAlarms = {2700, 5400, false, false},
     .bands = kStageBandsTo4860,
     .bandCount = std::size(kStageBandsTo4860),
     .top = 360,

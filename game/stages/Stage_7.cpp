@@ -42,8 +42,6 @@ const StageRow kStage7Rows[] = {
     {13600, 0, 10, -1, kStageRowLogSecondaryStart, nullptr, nullptr},
 };
 
-void Stage7_Create(GameCtx& c, const StageDesc&) { StageCreate_Alarms(c, 1800, 900, true, true); }
-
 const StageDesc kStage7 = {
     .stage = 7,
     .family = StageFamily::kFixed,
@@ -57,7 +55,7 @@ const StageDesc kStage7 = {
     .alarms = {{"txs_Object_obj_level_7_Alarm_0", StageAlarm_DropInMiniBoss},
                {"txs_Object_obj_level_7_Alarm_1", StageAlarm_SideTrio},
                {"txs_Object_obj_level_7_Alarm_2", StageAlarm_Carrier}},
-    .onCreate = Stage7_Create,
+    .createAlarms = {1800, 900, true, true},
     .rows = kStage7Rows,
     .rowCount = std::size(kStage7Rows),
     .pairGuard = {obj_enemy_22, -1},

@@ -389,6 +389,9 @@ void StageController_Create(GameCtx& c, const StageDesc& d)
     Self<"boss_power_up_timer">(c) = 0;
     Self<"mini_boss_toggle">(c) = false;
     if (d.onCreate) d.onCreate(c, d);
+    else if (d.createAlarms.miniBoss > 0)
+        StageCreate_Alarms(c, d.createAlarms.miniBoss, d.createAlarms.side, d.createAlarms.trio,
+                           d.createAlarms.carrier);
     Self<"shield">(c) = false;
     Self<"fader">(c) = kStageNoone;
     Global<"group_wave">(c) = Call<"array_create">(c, 0);

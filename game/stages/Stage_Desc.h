@@ -79,6 +79,15 @@ enum class StageSecondaryLog {
     kSuffixed,  // "[+]s " / "[x]s "
 };
 
+// The alarms a stage's Create sets: mini-boss and side alarm steps (0: none
+// set this way), a side trio its first side, the item-carrier alarm.
+struct StageCreateAlarms {
+    int32_t miniBoss = 0;
+    int32_t side = 0;
+    bool trio = false;
+    bool carrier = false;
+};
+
 struct StageDesc {
     int32_t stage;  // 1 to 7: the banner frame, the HUD's stage icons
     StageFamily family;
@@ -93,8 +102,10 @@ struct StageDesc {
     const char* f3Row = nullptr;  // nullptr: no F3 key (stages 1 to 4)
     StageEventRow alarms[3] = {};
 
-    // Create: stage variables and alarms, after the common variables.
+    // Create: stage variables and alarms, after the common variables (the
+    // alarms by createAlarms when no hook is given).
     StageHook onCreate = nullptr;
+    StageCreateAlarms createAlarms = {};
 
     // Scrolling stages: the ladder (tested in order), the top of the room,
     // the carriers and the ship's start position on a new stage.
