@@ -8,6 +8,8 @@
 // hit flash stays off, since its shader has no device to compile for there.
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 #include "BenchGame.h"
 
 namespace {
@@ -85,7 +87,13 @@ void BenchBoss_Refresh(const BenchBossScene& scene)
     }
     for (double n = BenchBoss_Count("obj_enemy_shot_parent"); n < kBenchBossShots; ++n) {
         const int32_t k = static_cast<int32_t>(n);
-        BenchGame_Create("obj_bomb_7", 190 + (k * 37) % 260, 10 + (k * 53) % 340, "enemies");
+        // As a firing enemy leaves its shot: heading and the speed its Step restores.
+        BenchGameArg id(BenchGame_Create("obj_bomb_7", 190 + (k * 37) % 260, 10 + (k * 53) % 340, "enemies"));
+        for (const auto& [name, value] : {std::pair<const char*, double>{"direction", 270},
+                                          {"speed", 2}, {"cur_speed", 2}}) {
+            BenchGameArg n(name), v(value);
+            BenchGame_Call("variable_instance_set", {&id, &n, &v});
+        }
     }
 }
 
