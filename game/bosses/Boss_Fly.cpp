@@ -3,6 +3,7 @@
 // the bottom of the view; 5 hits (10 above rank 10) bring it down for 50.
 #include "Game_AssetIds.h"
 #include "bosses/Boss_Parts.h"
+#include "helpers/Game_Pause.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ void txs_Object_obj_boss_7_fly_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_boss_7_fly_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"speed">(c) = 0;
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"speed">(c) = Self<"cur_speed">(c);
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (Game_Paused(c, kGameFreezeSpeed)) return;
     Self<"image_angle">(c) = Self<"direction">(c);
     if (Self<"move_timer">(c) > 30) BossFly_Home(c);
     else Self<"move_timer">(c) += 1;

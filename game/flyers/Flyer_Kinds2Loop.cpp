@@ -11,7 +11,7 @@ namespace {
 // obj_enemy_20's death: 50 points, no coin, no wave bonus.
 constexpr FlyerReward kFlyerLoop2Reward20{50, kFlyerNoCoin, FlyerBonus::None};
 // obj_enemy_20 stops its speed and animation but restores only the animation.
-constexpr FlyerFreeze kFlyerLoop2FreezeDive{true, true, false, true};
+constexpr GameFreeze kFlyerLoop2FreezeDive{true, true, false, true};
 
 bool FlyerLoop2_StageScrolls(GameCtx& c)
 {
@@ -38,7 +38,7 @@ void txs_Object_obj_enemy_5_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_5_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     const GameValue line = Global<"y_camera_begin">(c) + 150;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) > line) {
         Self<"y">(c) -= 2.5;
@@ -85,7 +85,7 @@ void txs_Object_obj_enemy_20_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_20_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerLoop2FreezeDive)) return;
+    if (Game_Paused(c, kFlyerLoop2FreezeDive)) return;
     Self<"x">(c) -= Call<"sin">(c, Self<"move_count">(c) * 0.04) * 1.2;
     if (FlyerLoop2_StageScrolls(c)) Self<"y">(c) -= Global<"view_speed">(c);
     Self<"move_count">(c) += Call<"irandom_range">(c, 1, 5);
@@ -152,7 +152,7 @@ void FlyerSwing2_Fan(GameCtx& c)
 void txs_Object_obj_enemy_4_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     const GameValue hold = Global<"y_camera_begin">(c) + 100;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) < hold) Self<"y">(c) += 2.5;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) >= hold) Self<"movement">(c) = 1;

@@ -32,7 +32,7 @@ void FlyerSway2_Create(CInstance* self, CInstance* other, const char* name)
 void FlyerSway2_Step(CInstance* self, CInstance* other, const char* name, const FlyerSway2Kind& k)
 {
     GameFrame c(self, other, name);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     const GameValue sway = Call<"sin">(c, Self<"move_count">(c) * 0.04) * k.amplitude;
     if (Self<"toggle">(c)) Self<"x">(c) -= sway;
     else Self<"x">(c) += sway;
@@ -104,7 +104,7 @@ void txs_Object_obj_enemy_10b_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_10b_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeNone)) return;
+    if (Game_Paused(c, kGameFreezeNone)) return;
     const bool down = Self<"ypositive">(c).Get().Truth();
     if (Self<"movement">(c) == GameValue(0)) {
         Self<"image_speed">(c) = 0;

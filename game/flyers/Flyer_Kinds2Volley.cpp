@@ -91,7 +91,7 @@ void FlyerHover2_Hold(GameCtx& c, const FlyerHover2Kind& k)
 void FlyerHover2_Step(CInstance* self, CInstance* other, const char* name, const FlyerHover2Kind& k)
 {
     GameFrame c(self, other, name);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     if (FlyerPattern_InsideScreen(c)) {
         if (Self<"movement">(c) == GameValue(0)) {
             if (Self<"ypositive">(c)) Self<"y">(c) += k.move;
@@ -141,7 +141,7 @@ void txs_Object_obj_enemy_19_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_19_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     if (Self<"movement">(c) == GameValue(0)) {
         if (Self<"image_xscale">(c) == GameValue(1)) {
             Self<"movement">(c) = 1;
@@ -227,7 +227,7 @@ void txs_Object_obj_enemy_17_Step_0(CInstance* self, CInstance* other)
 namespace {
 
 // The flame stops its animation while paused and plays it at speed 1 otherwise.
-constexpr FlyerFreeze kFlyerFlame2Freeze{false, true, false, false};
+constexpr GameFreeze kFlyerFlame2Freeze{false, true, false, false};
 
 // A flame outlives its mother only until its next unpaused step.
 bool FlyerFlame2_HasMother(GameCtx& c) { return Call<"instance_exists">(c, Self<"mother_id">(c)).Truth(); }
@@ -237,7 +237,7 @@ bool FlyerFlame2_HasMother(GameCtx& c) { return Call<"instance_exists">(c, Self<
 void txs_Object_obj_enemy_25_fire_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFlame2Freeze)) return;
+    if (Game_Paused(c, kFlyerFlame2Freeze)) return;
     if (!FlyerFlame2_HasMother(c)) {
         Call<"instance_destroy">(c);
         return;

@@ -18,8 +18,8 @@ constexpr FlyerReward kFlyerRewardLooper{150, kFlyerNoCoin, FlyerBonus::None};
 
 // obj_enemy_25 stops its speed and animation while paused and restores
 // neither; obj_enemy_22 restores only its animation.
-constexpr FlyerFreeze kFlyerCarrierFreeze{true, true, false, false};
-constexpr FlyerFreeze kFlyerLooperFreeze{true, true, false, true};
+constexpr GameFreeze kFlyerCarrierFreeze{true, true, false, false};
+constexpr GameFreeze kFlyerLooperFreeze{true, true, false, true};
 
 // Stages whose camera holds still for these kinds: 3 and 7 (and 5 for obj_enemy_7).
 bool FlyerCross_LevelIs(GameCtx& c, std::initializer_list<int32_t> levels)
@@ -79,7 +79,7 @@ void txs_Object_obj_enemy_10_Alarm_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_10_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeNone)) return;
+    if (Game_Paused(c, kGameFreezeNone)) return;
     const bool right = static_cast<bool>(Self<"xpositive">(c));
     if (Self<"movement">(c) == GameValue(0)) {
         Self<"image_speed">(c) = 0;
@@ -152,7 +152,7 @@ void txs_Object_obj_enemy_7_Alarm_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_7_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     const GameValue begin = Global<"x_camera_playfield_begin">(c);
     const GameValue end = Global<"x_camera_playfield_end">(c);
     const bool fromLeft = static_cast<bool>(Self<"toggle">(c));
@@ -220,7 +220,7 @@ void txs_Object_obj_enemy_18_Alarm_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_18_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     Self<"y">(c) += 2;
     if (Self<"hit_count">(c) >= GameValue(FlyerPattern_RankAbove(c) ? 30 : 15)) Self<"is_alive">(c) = false;
 }
@@ -269,7 +269,7 @@ void txs_Object_obj_enemy_25_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_25_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerCarrierFreeze)) return;
+    if (Game_Paused(c, kFlyerCarrierFreeze)) return;
     // The pause stopped the animation; it runs again unless flames hold it.
     if (!Self<"is_shooting">(c)) Self<"image_speed">(c) = 1;
     Self<"y">(c) += GameValue(1.2) * Call<"sin">(c, GameValue(0.04) * Self<"move_count">(c).Get());
@@ -390,7 +390,7 @@ void FlyerSwing_Move(GameCtx& c)
 void txs_Object_obj_enemy_2_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     if (FlyerPattern_InsideScreen(c)) {
         FlyerSwing_Move(c);
         if (Self<"x">(c) <= GameValue(185) || Self<"x">(c) >= GameValue(455)) {
@@ -491,7 +491,7 @@ void FlyerHold_Move(GameCtx& c)
 void txs_Object_obj_enemy_24_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     if (FlyerPattern_InsideScreen(c)) FlyerHold_Move(c);
     if (Self<"y">(c) <= Global<"y_camera_begin">(c) && !Self<"ypositive">(c)) {
         FlyerPattern_Leave(c);
@@ -522,7 +522,7 @@ void txs_Object_obj_enemy_22_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_22_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerLooperFreeze)) return;
+    if (Game_Paused(c, kFlyerLooperFreeze)) return;
     Self<"sin_count">(c) += 0.5;
     const GameValue dx = Call<"cos">(c, Self<"sin_count">(c) * GameValue(0.02)) * GameValue(2);
     if (Self<"xpositive">(c)) Self<"x">(c) += dx;
@@ -576,7 +576,7 @@ void txs_Object_obj_enemy_16_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_16_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     Self<"hspd">(c) = Global<"player_rank">(c) < GameValue(10) ? 1.5 : 2.5;
     const GameValue hspd = Self<"hspd">(c);
     if (Self<"movement">(c) == GameValue(0)) {

@@ -81,7 +81,7 @@ void txs_Object_obj_enemy_6_Alarm_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_6_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     if (FlyerPattern_InsideScreen(c)) FlyerFan_Move(c);
     if (Self<"y">(c) <= Global<"y_camera_begin">(c) && !Self<"ypositive">(c)) {
         FlyerPattern_Leave(c);
@@ -127,7 +127,7 @@ void FlyerDiver_Create(GameCtx& c, const FlyerDiver& d)
 
 void FlyerDiver_Step(GameCtx& c, const FlyerDiver& d)
 {
-    if (FlyerPattern_Paused(c, kFlyerFreezeSpeed)) return;
+    if (Game_Paused(c, kGameFreezeSpeed)) return;
     if (d.speedsUp) FlyerPattern_SpeedUp(c);
     if (d.armoured && Self<"y">(c) > Global<"y_camera_begin">(c) + Call<"irandom_range">(c, 190, 250))
         Self<"x">(c) += Self<"xpositive">(c) ? 2 : -2;
@@ -197,7 +197,7 @@ void txs_Object_obj_enemy_9_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_9_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeImage)) return;
+    if (Game_Paused(c, kGameFreezeImage)) return;
     Self<"vspd">(c) = Global<"player_rank">(c) < GameValue(10) ? 1.5 : 2.5;
     const GameValue ship = FlyerPattern_Ship(c);
     const bool found = ship != GameValue(kFlyerNoone);
@@ -260,7 +260,7 @@ void FlyerWeaver_Shot(GameCtx& c)
 
 void FlyerWeaver_Step(GameCtx& c, const FlyerWeaver& k)
 {
-    if (FlyerPattern_Paused(c, kFlyerFreezeNone)) return;
+    if (Game_Paused(c, kGameFreezeNone)) return;
     const GameValue line = k.followsView ? Global<"y_camera_begin">(c) + k.line : GameValue(k.line);
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) < line) Self<"y">(c) += 2.5;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) >= line) Self<"movement">(c) = 1;
@@ -342,7 +342,7 @@ void txs_Object_obj_enemy_21_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_21_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeNone)) return;
+    if (Game_Paused(c, kGameFreezeNone)) return;
     const double side = Self<"xpositive">(c) ? 1 : -1;
     if (Self<"movement">(c) == GameValue(0)) {
         Self<"y">(c) += Self<"vspd">(c);
@@ -393,7 +393,7 @@ void txs_Object_obj_enemy_14_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_14_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerPattern_Paused(c, kFlyerFreezeSpeed)) return;
+    if (Game_Paused(c, kGameFreezeSpeed)) return;
     if (Self<"y">(c) > Global<"y_camera_begin">(c) + Call<"irandom_range">(c, 50, 120)) {
         const GameValue ship = FlyerPattern_Ship(c);
         if (ship != GameValue(kFlyerNoone) && !Global<"respawn">(c) && Self<"y">(c) < Of<"y">(c, ship) - 20) {

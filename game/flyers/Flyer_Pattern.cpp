@@ -55,18 +55,6 @@ void FlyerPattern_Create(GameCtx& c)
     Self<"cur_img_speed">(c) = Self<"image_speed">(c);
 }
 
-bool FlyerPattern_Paused(GameCtx& c, const FlyerFreeze& freeze)
-{
-    if (Global<"pause">(c)) {
-        if (freeze.stopSpeed) Self<"speed">(c) = 0;
-        if (freeze.stopImage) Self<"image_speed">(c) = 0;
-        return true;
-    }
-    if (freeze.restoreSpeed) Self<"speed">(c) = Self<"cur_speed">(c);
-    if (freeze.restoreImage) Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-    return false;
-}
-
 void FlyerPattern_Leave(GameCtx& c)
 {
     Self<"is_out">(c) = true;

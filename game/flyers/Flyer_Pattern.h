@@ -4,7 +4,7 @@
 //
 //   Create:   FlyerPattern_Create (is_alive true, is_out false, cur_img_speed),
 //             then the kind's own variables.
-//   Step:     if (FlyerPattern_Paused(c, kFlyerFreeze...)) return;   the pause
+//   Step:     if (Game_Paused(c, kGameFreeze...)) return;   the pause
 //             the kind's movement and shooting (FlyerPattern_Fire)
 //             if (leaving) FlyerPattern_Leave(c);           no reward
 //             FlyerPattern_CheckAlive(c);                   no sound here
@@ -24,6 +24,7 @@
 
 #include "helpers/Game_Code.h"
 #include "helpers/Game_Function.h"
+#include "helpers/Game_Pause.h"
 
 constexpr int32_t kFlyerNoone = -4;
 constexpr int32_t kFlyerDeathSound = 3;  // snd_explosion, the enemy death sound
@@ -34,22 +35,6 @@ constexpr double kFlyerShotDepth = -10;
 
 // is_alive true, is_out false, cur_img_speed = image_speed, in that order.
 void FlyerPattern_Create(GameCtx& c);
-
-// What the pause stops (sets to 0), and what an unpaused step restores from
-// cur_speed and cur_img_speed.
-struct FlyerFreeze {
-    bool stopSpeed;
-    bool stopImage;
-    bool restoreSpeed;
-    bool restoreImage;
-};
-constexpr FlyerFreeze kFlyerFreezeSpeed{true, true, true, true};      // kinds moved by speed
-constexpr FlyerFreeze kFlyerFreezeImage{false, true, false, true};    // kinds that write x and y
-constexpr FlyerFreeze kFlyerFreezeSpeedOnly{true, false, true, false};  // never touch their animation
-constexpr FlyerFreeze kFlyerFreezeNone{false, false, false, false};   // the step is only skipped
-// The first statement of Step: true while the game is paused (the caller
-// returns: nothing else of Step runs); otherwise restores what `freeze` names.
-bool FlyerPattern_Paused(GameCtx& c, const FlyerFreeze& freeze);
 
 // Leaving the playfield by its own flight: is_out true, then destroyed (the
 // Destroy event pays nothing).

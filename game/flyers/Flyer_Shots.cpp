@@ -41,7 +41,7 @@ void FlyerShot_Spin(GameCtx& c, const FlyerShotKind& kind)
 
 void FlyerShot_Step(GameCtx& c, const FlyerShotKind& kind)
 {
-    if (FlyerPattern_Paused(c, kind.animated ? kFlyerFreezeSpeed : kFlyerFreezeSpeedOnly)) return;
+    if (Game_Paused(c, kind.animated ? kGameFreezeSpeed : kGameFreezeSpeedOnly)) return;
     const bool inside = FlyerPattern_InsideScreen(c);
     if (!inside) Call<"instance_destroy">(c);
     if (kind.motion == FlyerShotMotion::Curve && inside) Self<"direction">(c) += kFlyerShotCurveStep;

@@ -35,13 +35,7 @@ void FlyerShot2_PlainCreate(CInstance* self, CInstance* other, const char* name)
 void FlyerShot2_PlainStep(CInstance* self, CInstance* other, const char* name)
 {
     GameFrame c(self, other, name);
-    if (Global<"pause">(c)) {
-        Self<"speed">(c) = 0;
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"speed">(c) = Self<"cur_speed">(c);
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (Game_Paused(c, kGameFreezeSpeed)) return;
     if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
 }
 

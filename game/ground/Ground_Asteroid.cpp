@@ -4,6 +4,7 @@
 // leaves below the view. Its contacts, death check and flash are shared.
 #include "Game_AssetIds.h"
 #include "ground/Ground_Parts.h"
+#include "helpers/Game_Pause.h"
 #include "shell/Shell_Scripts.h"
 
 namespace {
@@ -76,13 +77,7 @@ void txs_Object_obj_asteroid_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_asteroid_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"speed">(c) = 0;
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"speed">(c) = Self<"cur_speed">(c);
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (Game_Paused(c, kGameFreezeSpeed)) return;
     Self<"image_angle">(c) += Self<"angle_toggle">(c) * GameValue(kAsteroidSpin);
 
     if (Self<"x">(c) >= Global<"x_camera_playfield_end">(c) - GameValue(32)) GroundAsteroid_Push(c, 30);

@@ -6,6 +6,7 @@
 // Items_Hits.cpp.
 #include "Game_AssetIds.h"
 #include "helpers/Game_HitFlash.h"
+#include "helpers/Game_Pause.h"
 #include "items/Items_Parts.h"
 
 namespace {
@@ -107,13 +108,7 @@ void txs_Object_obj_bomb_particle_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_bomb_particle_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"speed">(c) = 0;
-        Self<"image_speed">(c) = 0;
-    } else {
-        Self<"speed">(c) = Self<"cur_speed">(c);
-        Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-    }
+    Game_Paused(c, kGameFreezeSpeed);
 }
 
 void ItemsBomb_AddFunctions(std::vector<GameFunction>& out)

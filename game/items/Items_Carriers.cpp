@@ -4,6 +4,7 @@
 // clearing item it releases, which removes every enemy shot when touched.
 #include "Game_AssetIds.h"
 #include "items/Items_Parts.h"
+#include "helpers/Game_Pause.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ constexpr double kItemsCarrierHits = 20;
 // The carrier's animation and motion stand still while paused; true while so.
 bool ItemsCarrier_Paused(GameCtx& c)
 {
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return true;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-    return false;
+    return Game_Paused(c, kGameFreezeImage);
 }
 
 // An alarm that turns the sprite by `turn` unless paused and always re-arms.

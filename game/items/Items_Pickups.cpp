@@ -3,6 +3,7 @@
 // contact, and the score coin, which homes on the ship.
 #include "Game_AssetIds.h"
 #include "items/Items_Parts.h"
+#include "helpers/Game_Pause.h"
 
 namespace {
 
@@ -76,11 +77,7 @@ void txs_Object_obj_power_up_coin_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_power_up_coin_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (Game_Paused(c, kGameFreezeImage)) return;
     Self<"y">(c) += GameValue(0.6) - Global<"view_speed">(c);
     if (Self<"y">(c) > Global<"y_camera_end">(c) + 16) Call<"instance_destroy">(c);
     const GameValue x = Self<"x">(c);

@@ -5,6 +5,7 @@
 // Items_Hits.cpp.
 #include "Game_AssetIds.h"
 #include "items/Items_Parts.h"
+#include "helpers/Game_Pause.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ void txs_Object_obj_bullet_5_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_bullet_5_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+    if (Game_Paused(c, kGameFreezeImage)) return;
     const GameValue ship = Call<"instance_find">(c, obj_player, 0);
     if (ship == GameValue(kItemsShotNoone)) return;
     Self<"x">(c) = Of<"x">(c, ship);

@@ -1,6 +1,7 @@
 // The effect objects: two explosions and a smoke puff that freeze while the
 // game is paused, the white flash over the playfield, and the star field.
 #include "shell/Shell_Parts.h"
+#include "helpers/Game_Pause.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ constexpr int32_t kEffectsBlendAdd = 1;
 void Effects_SaveSpeed(GameCtx& c) { Self<"cur_img_speed">(c) = Self<"image_speed">(c); }
 bool Effects_Running(GameCtx& c)
 {
-    if (Global<"pause">(c)) {
-        Self<"image_speed">(c) = 0;
-        return false;
-    }
-    Self<"image_speed">(c) = Self<"cur_img_speed">(c);
-    return true;
+    return !Game_Paused(c, kGameFreezeImage);
 }
 void Effects_DestroySelf(GameCtx& c) { Call<"instance_destroy">(c); }
 
