@@ -55,6 +55,13 @@ inline double BenchGame_Index(const char* asset)
     return BenchGame_Call("asset_get_index", {&a});
 }
 
+// Sets an instance's variable.
+inline void BenchGame_SetOn(double id, const char* variable, double value)
+{
+    BenchGameArg i(id), n(variable), v(value);
+    BenchGame_Call("variable_instance_set", {&i, &n, &v});
+}
+
 // An instance of the object on the named layer; its id.
 inline double BenchGame_Create(const char* object, double x, double y, const char* layer)
 {

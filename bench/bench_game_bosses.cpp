@@ -4,11 +4,9 @@
 // enemy shots in view, the ship standing invincible; the same scene with
 // every event function empty is the baseline (what the engine alone costs
 // for it). The game runs without a window ("-headless"): a step is its
-// events, motion and collisions, not the software rasteriser's drawing; the
-// hit flash stays off, since its shader has no device to compile for there.
+// events, motion and collisions, not the software rasteriser's drawing (the
+// hit flash included: nothing is drawn there).
 #include <benchmark/benchmark.h>
-
-#include <utility>
 
 #include "BenchGame.h"
 
@@ -20,12 +18,6 @@ constexpr int32_t kBenchBossFlyers = 8;
 struct BenchBossScene {
     std::vector<double> bosses;  // whose bursts stay due
 };
-
-void BenchBoss_SetVar(double id, const char* name, double value)
-{
-    BenchGameArg i(id), n(name), v(value);
-    BenchGame_Call("variable_instance_set", {&i, &n, &v});
-}
 
 double BenchBoss_Count(const char* object)
 {
@@ -71,7 +63,7 @@ bool BenchBoss_Begin(TFillCompiledLink link, VirtualFrameClock& clock, BenchBoss
 // flyers and shots topped up.
 void BenchBoss_Refresh(const BenchBossScene& scene)
 {
-    for (double id : scene.bosses) BenchBoss_SetVar(id, "shooting_timer", 10000);
+    for (double id : scene.bosses) BenchGame_SetOn(id, "shooting_timer", 10000);
     for (const char* counter : {"hit_count_boss_1", "hit_count_boss_2", "hit_count_boss_3", "hit_count_boss_4",
                                 "hit_count_boss_5", "hit_count_boss_6", "hit_count_boss_7"})
         BenchGame_SetGlobal(counter, 0);
@@ -88,12 +80,10 @@ void BenchBoss_Refresh(const BenchBossScene& scene)
     for (double n = BenchBoss_Count("obj_enemy_shot_parent"); n < kBenchBossShots; ++n) {
         const int32_t k = static_cast<int32_t>(n);
         // As a firing enemy leaves its shot: heading and the speed its Step restores.
-        BenchGameArg id(BenchGame_Create("obj_bomb_7", 190 + (k * 37) % 260, 10 + (k * 53) % 340, "enemies"));
-        for (const auto& [name, value] : {std::pair<const char*, double>{"direction", 270},
-                                          {"speed", 2}, {"cur_speed", 2}}) {
-            BenchGameArg n(name), v(value);
-            BenchGame_Call("variable_instance_set", {&id, &n, &v});
-        }
+        const double id = BenchGame_Create("obj_bomb_7", 190 + (k * 37) % 260, 10 + (k * 53) % 340, "enemies");
+        BenchGame_SetOn(id, "direction", 270);
+        BenchGame_SetOn(id, "speed", 2);
+        BenchGame_SetOn(id, "cur_speed", 2);
     }
 }
 

@@ -24,12 +24,6 @@ const char* const kBenchFlyersShotKinds[] = {
     "obj_bomb_1", "obj_bomb_3", "obj_bomb_4", "obj_bomb_5", "obj_bomb_6", "obj_bomb_9", "obj_bomb_10", "obj_bomb_12",
 };
 
-void BenchFlyers_SetOn(double id, const char* variable, double value)
-{
-    BenchGameArg i(id), n(variable), v(value);
-    BenchGame_Call("variable_instance_set", {&i, &n, &v});
-}
-
 // Starts the game, enters stage 1 and fills the view; false when the game
 // does not start.
 bool BenchFlyers_Begin(TFillCompiledLink link, VirtualFrameClock& clock, bool placeShip)
@@ -51,9 +45,9 @@ bool BenchFlyers_Begin(TFillCompiledLink link, VirtualFrameClock& clock, bool pl
     for (int32_t i = 0; i < kBenchFlyersShots; ++i) {
         const double id = BenchGame_Create(kBenchFlyersShotKinds[i % shotKinds], 200 + (i % 30) * 8,
                                            4530 + (i / 30) * 15, "enemies");
-        BenchFlyers_SetOn(id, "direction", 270);
-        BenchFlyers_SetOn(id, "speed", 0.05);
-        BenchFlyers_SetOn(id, "cur_speed", 0.05);
+        BenchGame_SetOn(id, "direction", 270);
+        BenchGame_SetOn(id, "speed", 0.05);
+        BenchGame_SetOn(id, "cur_speed", 0.05);
     }
     return true;
 }

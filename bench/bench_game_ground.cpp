@@ -4,9 +4,9 @@
 // front and side cannons. The same scene with every event function empty is
 // the baseline (what the engine alone costs for it). Shots fired during a
 // step are cleared between steps, outside the timing, so every step sees the
-// same scene. The game runs with its off-screen window rather than headless:
-// the flashes draw through the flash shader, which needs a device, so a step
-// is events, motion, collisions and the draw.
+// same scene. The game runs with its off-screen window rather than headless,
+// so the flashes really draw through the flash shader: a step is events,
+// motion, collisions and the draw.
 #include <benchmark/benchmark.h>
 
 #include "BenchGame.h"
@@ -38,10 +38,7 @@ bool BenchGround_Begin(TFillCompiledLink link, VirtualFrameClock& clock)
             const double x = 200 + (i % 15) * 17;
             const double y = 4560 + (i / 15) * 25;
             const double id = BenchGame_Create(kind.object, x, y, "enemies");
-            if (std::string(kind.object) == "obj_organism") {
-                BenchGameArg target(id), name("flash_alpha"), value(1);
-                BenchGame_Call("variable_instance_set", {&target, &name, &value});
-            }
+            if (std::string(kind.object) == "obj_organism") BenchGame_SetOn(id, "flash_alpha", 1);
         }
     }
     return true;

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <iterator>
-#include <utility>
 #include <vector>
 
 #include "BenchGame.h"
@@ -48,12 +47,9 @@ struct BenchWeaponsScene {
 double BenchWeapons_Target(const BenchWeaponsTarget& t)
 {
     const double id = BenchGame_Create(t.kind, t.x, t.y, "enemies");
-    for (const char* name : {"hit_count", "flash_alpha"}) {
-        BenchGameArg a(id), n(name), v(0.0);
-        BenchGame_Call("variable_instance_set", {&a, &n, &v});
-    }
-    BenchGameArg a(id), n("is_alive"), v(1.0);
-    BenchGame_Call("variable_instance_set", {&a, &n, &v});
+    BenchGame_SetOn(id, "hit_count", 0);
+    BenchGame_SetOn(id, "flash_alpha", 0);
+    BenchGame_SetOn(id, "is_alive", 1);
     return id;
 }
 
@@ -85,11 +81,10 @@ bool BenchWeapons_Begin(TFillCompiledLink link, VirtualFrameClock& clock, BenchW
     BenchGameArg top("y_camera_begin");
     scene.top = BenchGame_Call("variable_global_get", {&top});
     scene.ship = BenchGame_Create("obj_player", 320, scene.top + 300, "battlefield");
-    for (const auto& [name, value] :
-         {std::pair<const char*, double>{"x", 320}, {"y", scene.top + 300}, {"visible", 0}}) {
-        BenchGameArg a(scene.ship), n(name), v(value);  // its Create shows it
-        BenchGame_Call("variable_instance_set", {&a, &n, &v});
-    }
+    // Its Create shows it and places it.
+    BenchGame_SetOn(scene.ship, "x", 320);
+    BenchGame_SetOn(scene.ship, "y", scene.top + 300);
+    BenchGame_SetOn(scene.ship, "visible", 0);
     BenchGame_Create("obj_bomb_nucleo", 320, scene.top + 180, "battlefield");
     for (int32_t i = 0; i < kBenchWeaponsTargets; ++i) {
         BenchWeaponsTarget t{kBenchWeaponsKinds[i % kBenchWeaponsKindCount], 206 + (i % kBenchWeaponsColumns) * 12.0,
