@@ -41,10 +41,18 @@ bool BenchBoss_Begin(TFillCompiledLink link, VirtualFrameClock& clock, BenchBoss
     const struct {
         const char* name;
         double value;
-    } globals[] = {{"y_camera_begin", 0},  {"y_camera_end", 360},        {"x_camera_begin", 0},
-                   {"x_camera_end", 640},  {"x_camera_playfield_begin", 185}, {"x_camera_playfield_end", 455},
-                   {"view_speed", 0},      {"invincible", 1},            {"respawn", 0},
-                   {"pause", 0},           {"boss_is_alive", 1},         {"player_rank", 11}};
+    } globals[] = {{"y_camera_begin", 0},
+                   {"y_camera_end", 360},
+                   {"x_camera_begin", 0},
+                   {"x_camera_end", 640},
+                   {"x_camera_playfield_begin", 185},
+                   {"x_camera_playfield_end", 455},
+                   {"view_speed", 0},
+                   {"invincible", 1},
+                   {"respawn", 0},
+                   {"pause", 0},
+                   {"boss_is_alive", 1},
+                   {"player_rank", 11}};
     for (const auto& g : globals) BenchGame_SetGlobal(g.name, g.value);
     BenchGame_Create("obj_player", 320, 330, "battlefield");
     const struct {

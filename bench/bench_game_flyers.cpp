@@ -43,8 +43,8 @@ bool BenchFlyers_Begin(TFillCompiledLink link, VirtualFrameClock& clock, bool pl
     }
     const int32_t shotKinds = static_cast<int32_t>(std::size(kBenchFlyersShotKinds));
     for (int32_t i = 0; i < kBenchFlyersShots; ++i) {
-        const double id = BenchGame_Create(kBenchFlyersShotKinds[i % shotKinds], 200 + (i % 30) * 8,
-                                           4530 + (i / 30) * 15, "enemies");
+        const double id =
+            BenchGame_Create(kBenchFlyersShotKinds[i % shotKinds], 200 + (i % 30) * 8, 4530 + (i / 30) * 15, "enemies");
         BenchGame_SetOn(id, "direction", 270);
         BenchGame_SetOn(id, "speed", 0.05);
         BenchGame_SetOn(id, "cur_speed", 0.05);

@@ -23,7 +23,8 @@ void BossFly_Home(GameCtx& c)
 void txs_Object_obj_boss_7_fly_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    Self<"speed">(c) = Global<"player_rank">(c) > 10 ? Call<"random_range">(c, 2, 3) : Call<"random_range">(c, 0.5, 1.5);
+    Self<"speed">(c) =
+        Global<"player_rank">(c) > 10 ? Call<"random_range">(c, 2, 3) : Call<"random_range">(c, 0.5, 1.5);
     Self<"cur_speed">(c) = Self<"speed">(c);
     Self<"cur_img_speed">(c) = Self<"image_speed">(c);
     Self<"is_alive">(c) = true;

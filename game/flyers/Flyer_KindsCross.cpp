@@ -242,8 +242,8 @@ void FlyerCarrier_Flames(GameCtx& c)
     Self<"bomb_turn">(c) -= 1;
     Self<"image_speed">(c) = 0;
     for (int32_t side = 0; side < 2; ++side) {
-        const GameValue flame = Call<"instance_create_layer">(c, Self<"x">(c) + (side == 0 ? -6 : 6),
-                                                              Self<"y">(c) + 28, Str<"enemies">(), obj_enemy_25_fire);
+        const GameValue flame = Call<"instance_create_layer">(c, Self<"x">(c) + (side == 0 ? -6 : 6), Self<"y">(c) + 28,
+                                                              Str<"enemies">(), obj_enemy_25_fire);
         With(c, flame, [side](GameCtx& w) {
             Self<"mother_id">(w) = Other<"id">(w);
             Self<"mother_side">(w) = side;
@@ -340,8 +340,8 @@ void FlyerSwing_Half(GameCtx& c)
         if (ease == nullptr) ease = FlyerPattern_Script("txs_Script_scp_ease");
         const GameValue start = Self<"start">(c);
         if (ease)
-            Self<"y">(c) = CallScript(c, ease, Self<"time">(c), start, Self<"dest">(c).Get() - start,
-                                      Self<"duration">(c), 1);
+            Self<"y">(c) =
+                CallScript(c, ease, Self<"time">(c), start, Self<"dest">(c).Get() - start, Self<"duration">(c), 1);
         const bool right = static_cast<bool>(Self<"xpositive">(c));
         const GameValue drift = Self<"time">(c) / GameValue(50);
         if (right) Self<"x">(c) += drift;
@@ -610,37 +610,25 @@ FLYER_CONTACTS(obj_enemy_16, Standard)
 
 void FlyerKindsCross_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_KIND_ROWS(object) \
-    GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0), FLYER_CONTACT_ROWS(object)
-    out.insert(out.end(), {
-                              FLYER_KIND_ROWS(obj_enemy_10),
-                              GAME_FUNCTION(txs_Object_obj_enemy_10_Alarm_0),
-                              FLYER_END_STEP_ROW(obj_enemy_10),
-                              FLYER_DESTROY_ROW(obj_enemy_10),
-                              FLYER_KIND_ROWS(obj_enemy_7),
-                              GAME_FUNCTION(txs_Object_obj_enemy_7_Alarm_0),
-                              FLYER_END_STEP_ROW(obj_enemy_7),
-                              FLYER_DESTROY_ROW(obj_enemy_7),
-                              FLYER_KIND_ROWS(obj_enemy_18),
-                              GAME_FUNCTION(txs_Object_obj_enemy_18_Alarm_0),
-                              FLYER_END_STEP_ROW(obj_enemy_18),
-                              FLYER_DESTROY_ROW(obj_enemy_18),
-                              FLYER_KIND_ROWS(obj_enemy_25),
-                              GAME_FUNCTION(txs_Object_obj_enemy_25_Collision_obj_enemy_25),
-                              FLYER_END_STEP_ROW(obj_enemy_25),
-                              FLYER_DESTROY_ROW(obj_enemy_25),
-                              FLYER_KIND_ROWS(obj_enemy_2),
-                              GAME_FUNCTION(txs_Object_obj_enemy_2_Other_7),
-                              FLYER_DESTROY_ROW(obj_enemy_2),
-                              FLYER_KIND_ROWS(obj_enemy_24),
-                              FLYER_END_STEP_ROW(obj_enemy_24),
-                              FLYER_DESTROY_ROW(obj_enemy_24),
-                              FLYER_KIND_ROWS(obj_enemy_22),
-                              FLYER_END_STEP_ROW(obj_enemy_22),
-                              FLYER_DESTROY_ROW(obj_enemy_22),
-                              FLYER_KIND_ROWS(obj_enemy_16),
-                              FLYER_END_STEP_ROW(obj_enemy_16),
-                              FLYER_DESTROY_ROW(obj_enemy_16),
-                          });
+#define FLYER_KIND_ROWS(object)                                                                 \
+    GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0), \
+        FLYER_CONTACT_ROWS(object)
+    out.insert(out.end(),
+               {
+                   FLYER_KIND_ROWS(obj_enemy_10),    GAME_FUNCTION(txs_Object_obj_enemy_10_Alarm_0),
+                   FLYER_END_STEP_ROW(obj_enemy_10), FLYER_DESTROY_ROW(obj_enemy_10),
+                   FLYER_KIND_ROWS(obj_enemy_7),     GAME_FUNCTION(txs_Object_obj_enemy_7_Alarm_0),
+                   FLYER_END_STEP_ROW(obj_enemy_7),  FLYER_DESTROY_ROW(obj_enemy_7),
+                   FLYER_KIND_ROWS(obj_enemy_18),    GAME_FUNCTION(txs_Object_obj_enemy_18_Alarm_0),
+                   FLYER_END_STEP_ROW(obj_enemy_18), FLYER_DESTROY_ROW(obj_enemy_18),
+                   FLYER_KIND_ROWS(obj_enemy_25),    GAME_FUNCTION(txs_Object_obj_enemy_25_Collision_obj_enemy_25),
+                   FLYER_END_STEP_ROW(obj_enemy_25), FLYER_DESTROY_ROW(obj_enemy_25),
+                   FLYER_KIND_ROWS(obj_enemy_2),     GAME_FUNCTION(txs_Object_obj_enemy_2_Other_7),
+                   FLYER_DESTROY_ROW(obj_enemy_2),   FLYER_KIND_ROWS(obj_enemy_24),
+                   FLYER_END_STEP_ROW(obj_enemy_24), FLYER_DESTROY_ROW(obj_enemy_24),
+                   FLYER_KIND_ROWS(obj_enemy_22),    FLYER_END_STEP_ROW(obj_enemy_22),
+                   FLYER_DESTROY_ROW(obj_enemy_22),  FLYER_KIND_ROWS(obj_enemy_16),
+                   FLYER_END_STEP_ROW(obj_enemy_16), FLYER_DESTROY_ROW(obj_enemy_16),
+               });
 #undef FLYER_KIND_ROWS
 }

@@ -135,25 +135,26 @@ void FlyerDiver_Step(GameCtx& c, const FlyerDiver& d)
         FlyerPattern_Leave(c);
         return;
     }
-    if (d.armoured && Self<"hit_count">(c) >= GameValue(FlyerPattern_RankAbove(c) ? 10 : 5)) Self<"is_alive">(c) = false;
+    if (d.armoured && Self<"hit_count">(c) >= GameValue(FlyerPattern_RankAbove(c) ? 10 : 5))
+        Self<"is_alive">(c) = false;
     FlyerPattern_CheckAlive(c);
 }
 
 }  // namespace
 
-#define FLYER_DIVER(object, diver)                                        \
+#define FLYER_DIVER(object, diver)                                         \
     void txs_Object_##object##_Create_0(CInstance* self, CInstance* other) \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        FlyerDiver_Create(c, diver);                                      \
-    }                                                                     \
+    {                                                                      \
+        GameFrame c(self, other, __func__);                                \
+        FlyerDiver_Create(c, diver);                                       \
+    }                                                                      \
     void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)   \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        FlyerDiver_Step(c, diver);                                        \
-    }                                                                     \
-    FLYER_END_STEP(object)                                                \
-    FLYER_DESTROY(object, kFlyerRewardDiver)                              \
+    {                                                                      \
+        GameFrame c(self, other, __func__);                                \
+        FlyerDiver_Step(c, diver);                                         \
+    }                                                                      \
+    FLYER_END_STEP(object)                                                 \
+    FLYER_DESTROY(object, kFlyerRewardDiver)                               \
     FLYER_CONTACTS(object, Standard)
 FLYER_DIVER(obj_enemy_8, kFlyerDiver8)
 FLYER_DIVER(obj_enemy_13, kFlyerDiver13)
@@ -203,8 +204,7 @@ void txs_Object_obj_enemy_9_Step_0(CInstance* self, CInstance* other)
     const bool found = ship != GameValue(kFlyerNoone);
     if (found && Self<"movement">(c) == GameValue(0) && Of<"y">(c, ship) + 30 < Global<"y_camera_end">(c).Get())
         FlyerCross_Descend(c, Of<"y">(c, ship) + 30);
-    else if (Self<"movement">(c) == GameValue(0))
-        FlyerCross_Descend(c, Global<"y_camera_end">(c) - 30);
+    else if (Self<"movement">(c) == GameValue(0)) FlyerCross_Descend(c, Global<"y_camera_end">(c) - 30);
     if (Self<"movement">(c) == GameValue(1)) {
         Self<"x">(c) += Self<"xpositive">(c) ? 1.5 : -1.5;
         Self<"y">(c) -= Global<"view_speed">(c);
@@ -276,28 +276,28 @@ void FlyerWeaver_Step(GameCtx& c, const FlyerWeaver& k)
 
 }  // namespace
 
-#define FLYER_WEAVER(object, weaver)                                      \
+#define FLYER_WEAVER(object, weaver)                                       \
     void txs_Object_##object##_Create_0(CInstance* self, CInstance* other) \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        FlyerWeaver_Create(c);                                            \
-    }                                                                     \
+    {                                                                      \
+        GameFrame c(self, other, __func__);                                \
+        FlyerWeaver_Create(c);                                             \
+    }                                                                      \
     void txs_Object_##object##_Alarm_0(CInstance* self, CInstance* other)  \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        FlyerPattern_Spin(c);                                             \
-    }                                                                     \
+    {                                                                      \
+        GameFrame c(self, other, __func__);                                \
+        FlyerPattern_Spin(c);                                              \
+    }                                                                      \
     void txs_Object_##object##_Alarm_1(CInstance* self, CInstance* other)  \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        FlyerWeaver_Shot(c);                                              \
-    }                                                                     \
+    {                                                                      \
+        GameFrame c(self, other, __func__);                                \
+        FlyerWeaver_Shot(c);                                               \
+    }                                                                      \
     void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)   \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        FlyerWeaver_Step(c, weaver);                                      \
-    }                                                                     \
-    FLYER_DESTROY(object, kFlyerRewardCrossGroup)                         \
+    {                                                                      \
+        GameFrame c(self, other, __func__);                                \
+        FlyerWeaver_Step(c, weaver);                                       \
+    }                                                                      \
+    FLYER_DESTROY(object, kFlyerRewardCrossGroup)                          \
     FLYER_CONTACTS(object, Standard)
 FLYER_WEAVER(obj_enemy_3, kFlyerWeaver3)
 FLYER_WEAVER(obj_enemy_15, kFlyerWeaver15)
@@ -414,7 +414,7 @@ FLYER_CONTACTS(obj_enemy_14, Standard)
 
 void FlyerKindsDive_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_KIND_ROWS(object)                                                                  \
+#define FLYER_KIND_ROWS(object)                                                                 \
     GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0), \
         FLYER_DESTROY_ROW(object), FLYER_CONTACT_ROWS(object)
     out.insert(out.end(), {

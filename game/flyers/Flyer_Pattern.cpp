@@ -159,7 +159,8 @@ bool FlyerPattern_Destroy(GameCtx& c, const FlyerReward& reward)
     if (Self<"is_out">(c)) return false;
     Call<"audio_play_sound">(c, kFlyerDeathSound, 10, false);
     Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), Str<"enemies">(), obj_explosion_big);
-    if (reward.coinLayer) Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), reward.coinLayer(), obj_bullet_coin);
+    if (reward.coinLayer)
+        Call<"instance_create_layer">(c, Self<"x">(c), Self<"y">(c), reward.coinLayer(), obj_bullet_coin);
     Global<"score">(c) += reward.score;
     if (reward.bonus != FlyerBonus::None) {
         FlyerPatternScriptSlot& slot =

@@ -175,33 +175,33 @@ void FlyerKindsCross_AddFunctions(std::vector<GameFunction>& out);
 // FLYER_DESTROY(obj_enemy_6, reward) the Destroy event. The *_ROWS macros
 // give their rows for ..._AddFunctions.
 
-#define FLYER_CONTACTS(object, contact)                                                         \
-    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)          \
-    {                                                                                           \
-        GameFrame c(self, other, __func__);                                                     \
-        FlyerPattern_HitShip(c, FlyerContact::contact);                                         \
-    }                                                                                           \
-    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other)   \
-    {                                                                                           \
-        GameFrame c(self, other, __func__);                                                     \
-        FlyerPattern_HitShield(c, FlyerContact::contact);                                       \
+#define FLYER_CONTACTS(object, contact)                                                       \
+    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)        \
+    {                                                                                         \
+        GameFrame c(self, other, __func__);                                                   \
+        FlyerPattern_HitShip(c, FlyerContact::contact);                                       \
+    }                                                                                         \
+    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other) \
+    {                                                                                         \
+        GameFrame c(self, other, __func__);                                                   \
+        FlyerPattern_HitShield(c, FlyerContact::contact);                                     \
     }
-#define FLYER_CONTACT_ROWS(object)                            \
+#define FLYER_CONTACT_ROWS(object)                             \
     GAME_FUNCTION(txs_Object_##object##_Collision_obj_player), \
         GAME_FUNCTION(txs_Object_##object##_Collision_obj_player_shield)
 
-#define FLYER_END_STEP(object)                                             \
-    void txs_Object_##object##_Step_2(CInstance* self, CInstance* other)   \
-    {                                                                      \
-        GameFrame c(self, other, __func__);                                \
-        FlyerPattern_EndStep(c);                                           \
+#define FLYER_END_STEP(object)                                           \
+    void txs_Object_##object##_Step_2(CInstance* self, CInstance* other) \
+    {                                                                    \
+        GameFrame c(self, other, __func__);                              \
+        FlyerPattern_EndStep(c);                                         \
     }
 #define FLYER_END_STEP_ROW(object) GAME_FUNCTION(txs_Object_##object##_Step_2)
 
-#define FLYER_DESTROY(object, reward)                                         \
-    void txs_Object_##object##_Destroy_0(CInstance* self, CInstance* other)   \
-    {                                                                         \
-        GameFrame c(self, other, __func__);                                   \
-        FlyerPattern_Destroy(c, reward);                                      \
+#define FLYER_DESTROY(object, reward)                                       \
+    void txs_Object_##object##_Destroy_0(CInstance* self, CInstance* other) \
+    {                                                                       \
+        GameFrame c(self, other, __func__);                                 \
+        FlyerPattern_Destroy(c, reward);                                    \
     }
 #define FLYER_DESTROY_ROW(object) GAME_FUNCTION(txs_Object_##object##_Destroy_0)

@@ -65,38 +65,38 @@ void FlyerShot_HitShield(GameCtx& c)
 
 // Every shot: Create, Step and both contacts; spinning shots an alarm; all
 // but obj_bomb_10 the outside-room event.
-#define FLYER_SHOT_EVENTS(object, kind)                                                        \
-    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other)                     \
-    {                                                                                          \
-        GameFrame c(self, other, __func__);                                                    \
-        FlyerShot_Create(c, kind);                                                             \
-    }                                                                                          \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)                       \
-    {                                                                                          \
-        GameFrame c(self, other, __func__);                                                    \
-        FlyerShot_Step(c, kind);                                                               \
-    }                                                                                          \
-    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)         \
-    {                                                                                          \
-        GameFrame c(self, other, __func__);                                                    \
-        FlyerShot_HitShip(c);                                                                  \
-    }                                                                                          \
-    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other)  \
-    {                                                                                          \
-        GameFrame c(self, other, __func__);                                                    \
-        FlyerShot_HitShield(c);                                                                \
+#define FLYER_SHOT_EVENTS(object, kind)                                                       \
+    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other)                    \
+    {                                                                                         \
+        GameFrame c(self, other, __func__);                                                   \
+        FlyerShot_Create(c, kind);                                                            \
+    }                                                                                         \
+    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)                      \
+    {                                                                                         \
+        GameFrame c(self, other, __func__);                                                   \
+        FlyerShot_Step(c, kind);                                                              \
+    }                                                                                         \
+    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)        \
+    {                                                                                         \
+        GameFrame c(self, other, __func__);                                                   \
+        FlyerShot_HitShip(c);                                                                 \
+    }                                                                                         \
+    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other) \
+    {                                                                                         \
+        GameFrame c(self, other, __func__);                                                   \
+        FlyerShot_HitShield(c);                                                               \
     }
-#define FLYER_SHOT_SPIN(object, kind)                                         \
-    void txs_Object_##object##_Alarm_0(CInstance* self, CInstance* other)    \
-    {                                                                        \
-        GameFrame c(self, other, __func__);                                  \
-        FlyerShot_Spin(c, kind);                                             \
+#define FLYER_SHOT_SPIN(object, kind)                                     \
+    void txs_Object_##object##_Alarm_0(CInstance* self, CInstance* other) \
+    {                                                                     \
+        GameFrame c(self, other, __func__);                               \
+        FlyerShot_Spin(c, kind);                                          \
     }
-#define FLYER_SHOT_OUTSIDE(object)                                            \
-    void txs_Object_##object##_Other_0(CInstance* self, CInstance* other)    \
-    {                                                                        \
-        GameFrame c(self, other, __func__);                                  \
-        Call<"instance_destroy">(c);                                         \
+#define FLYER_SHOT_OUTSIDE(object)                                        \
+    void txs_Object_##object##_Other_0(CInstance* self, CInstance* other) \
+    {                                                                     \
+        GameFrame c(self, other, __func__);                               \
+        Call<"instance_destroy">(c);                                      \
     }
 
 FLYER_SHOT_EVENTS(obj_bomb_1, kFlyerShotAnimated)
@@ -125,9 +125,9 @@ FLYER_SHOT_OUTSIDE(obj_bomb_9)
 
 void FlyerShots_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_SHOT_ROWS(object)                                                                       \
-    GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0),       \
-        GAME_FUNCTION(txs_Object_##object##_Collision_obj_player),                                    \
+#define FLYER_SHOT_ROWS(object)                                                                 \
+    GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0), \
+        GAME_FUNCTION(txs_Object_##object##_Collision_obj_player),                              \
         GAME_FUNCTION(txs_Object_##object##_Collision_obj_player_shield)
 #define FLYER_SHOT_SPIN_ROWS(object) GAME_FUNCTION(txs_Object_##object##_Alarm_0)
 #define FLYER_SHOT_OUTSIDE_ROWS(object) GAME_FUNCTION(txs_Object_##object##_Other_0)

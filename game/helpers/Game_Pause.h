@@ -13,10 +13,10 @@ struct GameFreeze {
     bool restoreSpeed;
     bool restoreImage;
 };
-constexpr GameFreeze kGameFreezeSpeed{true, true, true, true};       // objects moved by speed
-constexpr GameFreeze kGameFreezeImage{false, true, false, true};     // objects that write x and y
+constexpr GameFreeze kGameFreezeSpeed{true, true, true, true};        // objects moved by speed
+constexpr GameFreeze kGameFreezeImage{false, true, false, true};      // objects that write x and y
 constexpr GameFreeze kGameFreezeSpeedOnly{true, false, true, false};  // never touch their animation
-constexpr GameFreeze kGameFreezeNone{false, false, false, false};    // the step is only skipped
+constexpr GameFreeze kGameFreezeNone{false, false, false, false};     // the step is only skipped
 
 // The first statement of a Step: true while the game is paused (the caller
 // returns: nothing else of Step runs); otherwise restores what `freeze` names.

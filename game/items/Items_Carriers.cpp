@@ -3,18 +3,15 @@
 // armoured carrier that spins in quarter turns and takes 20 hits, and the
 // clearing item it releases, which removes every enemy shot when touched.
 #include "Game_AssetIds.h"
-#include "items/Items_Parts.h"
 #include "helpers/Game_Pause.h"
+#include "items/Items_Parts.h"
 
 namespace {
 
 constexpr double kItemsCarrierHits = 20;
 
 // The carrier's animation and motion stand still while paused; true while so.
-bool ItemsCarrier_Paused(GameCtx& c)
-{
-    return Game_Paused(c, kGameFreezeImage);
-}
+bool ItemsCarrier_Paused(GameCtx& c) { return Game_Paused(c, kGameFreezeImage); }
 
 // An alarm that turns the sprite by `turn` unless paused and always re-arms.
 void ItemsCarrier_Spin(GameCtx& c, double turn, int32_t steps)

@@ -9,18 +9,9 @@
 
 #include "Game_AssetIds.h"
 #include "items/Items_Parts.h"
+#include "player/Game_ShotGuards.h"
 
 namespace {
-
-enum class ItemsHitGuard : uint8_t {
-    None,
-    AlphaOne,        // the target's image_alpha is 1 (not while fading in)
-    XscaleOne,       // the target's image_xscale is 1 (not while growing in)
-    StillAlive,      // view_speed is 0 and boss_is_dying is false
-    NotDying,        // boss_is_dying is false
-    CanonsGone,      // no obj_boss_7_canon
-    CanonsGoneAlive  // no obj_boss_7_canon and boss_is_dying is false
-};
 
 enum class ItemsHitEffect : uint8_t {
     Cancel,    // the target (an enemy shot) is destroyed
@@ -35,12 +26,12 @@ using ItemsHitCounter = int32_t (*)();  // a stage boss's global counter
 struct ItemsHitRow {
     int32_t target;
     ItemsHitEffect effect;
-    ItemsHitGuard guard;
+    ShotGuard guard;
     double amount;
     ItemsHitCounter counter;  // null: the target's own hit_count
 };
 
-using ItemsHitG = ItemsHitGuard;
+using ItemsHitG = ShotGuard;
 using ItemsHitE = ItemsHitEffect;
 
 constexpr ItemsHitRow ItemsHit_Row(int32_t target, ItemsHitE effect, ItemsHitG guard = ItemsHitG::None,
@@ -77,17 +68,17 @@ constexpr ItemsHitCounter kItemsHitBoss7 = &GameVar<"hit_count_boss_7">::Id;
         ItemsHit_Row(obj_water_cannon, ItemsHitE::Kill), ItemsHit_Row(obj_cannon_2, ItemsHitE::Hit),                  \
         ItemsHit_Row(obj_side_cannon, ItemsHitE::Hit), ItemsHit_Row(obj_front_cannon, ItemsHitE::Hit),                \
         ItemsHit_Row(obj_organism, ItemsHitE::Hit), ItemsHit_Row(obj_organism_2, ItemsHitE::Hit),                     \
-        ItemsHit_Row(obj_asteroid, ItemsHitE::FlashHit, ItemsHitG::StillAlive),                                       \
+        ItemsHit_Row(obj_asteroid, ItemsHitE::FlashHit, ItemsHitG::ViewStill),                                        \
         ItemsHit_Row(obj_power_up, ItemsHitE::Kill), ItemsHit_Row(obj_power_up_bomb, ItemsHitE::Hit),                 \
         ItemsHit_Row(obj_mini_boss_1, ItemsHitE::Hit, ItemsHitG::XscaleOne),                                          \
         ItemsHit_Row(obj_mini_boss_2, ItemsHitE::Hit),                                                                \
-        ItemsHit_Row(obj_boss_1, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss1),                         \
-        ItemsHit_Row(obj_boss_2, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss2),                         \
+        ItemsHit_Row(obj_boss_1, ItemsHitE::FlashHit, ItemsHitG::ViewStill, kItemsHitBoss1),                          \
+        ItemsHit_Row(obj_boss_2, ItemsHitE::FlashHit, ItemsHitG::ViewStill, kItemsHitBoss2),                          \
         ItemsHit_Row(obj_boss_3, ItemsHitE::FlashHit, ItemsHitG::NotDying, kItemsHitBoss3),                           \
-        ItemsHit_Row(obj_boss_4, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss4),                         \
+        ItemsHit_Row(obj_boss_4, ItemsHitE::FlashHit, ItemsHitG::ViewStill, kItemsHitBoss4),                          \
         ItemsHit_Row(obj_boss_5, ItemsHitE::FlashHit, ItemsHitG::NotDying, kItemsHitBoss5),                           \
-        ItemsHit_Row(obj_boss_6, ItemsHitE::FlashHit, ItemsHitG::StillAlive, kItemsHitBoss6),                         \
-        ItemsHit_Row(obj_boss_7, ItemsHitE::FlashHit, ItemsHitG::CanonsGoneAlive, kItemsHitBoss7),                    \
+        ItemsHit_Row(obj_boss_6, ItemsHitE::FlashHit, ItemsHitG::ViewStill, kItemsHitBoss6),                          \
+        ItemsHit_Row(obj_boss_7, ItemsHitE::FlashHit, ItemsHitG::CanonsGoneNotDying, kItemsHitBoss7),                 \
         ItemsHit_Row(obj_boss_7_canon, ItemsHitE::FlashHit, ItemsHitG::NotDying),                                     \
         ItemsHit_Row(obj_boss_7_fly, ItemsHitE::Hit, ItemsHitG::XscaleOne)
 
@@ -149,34 +140,10 @@ constexpr ItemsHitRow kItemsHitsParticle[] = {
     ItemsHit_Row(obj_power_up, ItemsHitE::Kill),
 };
 
-// The row of a target; the table's size when it has none (refused at compile time).
-template <size_t N>
-constexpr size_t ItemsHit_Find(const ItemsHitRow (&rows)[N], int32_t target)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (rows[i].target == target) return i;
-    return N;
-}
-
-bool ItemsHit_GuardHolds(GameCtx& c, ItemsHitGuard guard)
-{
-    switch (guard) {
-    case ItemsHitG::None: return true;
-    case ItemsHitG::AlphaOne: return Other<"image_alpha">(c) == GameValue(1);
-    case ItemsHitG::XscaleOne: return Other<"image_xscale">(c) == GameValue(1);
-    case ItemsHitG::StillAlive: return Global<"view_speed">(c) == GameValue(0) && !Global<"boss_is_dying">(c);
-    case ItemsHitG::NotDying: return !Global<"boss_is_dying">(c);
-    case ItemsHitG::CanonsGone: return !Call<"instance_exists">(c, obj_boss_7_canon);
-    case ItemsHitG::CanonsGoneAlive:
-        return !Call<"instance_exists">(c, obj_boss_7_canon) && !Global<"boss_is_dying">(c);
-    }
-    return true;
-}
-
 void ItemsHit_Run(CInstance* self, CInstance* other, const char* name, const ItemsHitRow& row)
 {
     GameFrame c(self, other, name);
-    if (!ItemsHit_GuardHolds(c, row.guard)) return;
+    if (!ShotGuard_Holds(c, row.guard)) return;
     switch (row.effect) {
     case ItemsHitE::Cancel: Call<"instance_destroy">(c, Other<"id">(c)); return;
     case ItemsHitE::Kill: Other<"is_alive">(c) = false; return;
@@ -194,36 +161,39 @@ void ItemsHit_Run(CInstance* self, CInstance* other, const char* name, const Ite
 
 }  // namespace
 
-#define ITEMS_HIT_PIERCING_TARGETS(X)                                                                                \
-    X(obj_enemy_1)                                                                                                   \
-    X(obj_enemy_2) X(obj_enemy_3) X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8)         \
-        X(obj_enemy_9) X(obj_enemy_10) X(obj_enemy_10b) X(obj_enemy_11) X(obj_enemy_12) X(obj_enemy_13)              \
-            X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16) X(obj_enemy_17) X(obj_enemy_18) X(obj_enemy_19)          \
-                X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22) X(obj_enemy_23) X(obj_enemy_24) X(obj_enemy_25)      \
-                    X(obj_tank) X(obj_tank_2) X(obj_cannon_1) X(obj_water_cannon) X(obj_cannon_2) X(obj_side_cannon) \
-                        X(obj_front_cannon) X(obj_organism) X(obj_organism_2) X(obj_asteroid) X(obj_power_up)        \
-                            X(obj_power_up_bomb) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_boss_1) X(obj_boss_2)   \
-                                X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7)                \
+#define ITEMS_HIT_PIERCING_TARGETS(X)                                                                              \
+    X(obj_enemy_1)                                                                                                 \
+    X(obj_enemy_2)                                                                                                 \
+    X(obj_enemy_3) X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8) X(obj_enemy_9)       \
+        X(obj_enemy_10) X(obj_enemy_10b) X(obj_enemy_11) X(obj_enemy_12) X(obj_enemy_13) X(obj_enemy_14)           \
+            X(obj_enemy_15) X(obj_enemy_16) X(obj_enemy_17) X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_20)        \
+                X(obj_enemy_21) X(obj_enemy_22) X(obj_enemy_23) X(obj_enemy_24) X(obj_enemy_25) X(obj_tank)        \
+                    X(obj_tank_2) X(obj_cannon_1) X(obj_water_cannon) X(obj_cannon_2) X(obj_side_cannon)           \
+                        X(obj_front_cannon) X(obj_organism) X(obj_organism_2) X(obj_asteroid) X(obj_power_up)      \
+                            X(obj_power_up_bomb) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_boss_1) X(obj_boss_2) \
+                                X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7)              \
                                     X(obj_boss_7_canon) X(obj_boss_7_fly)
 
-#define ITEMS_HIT_ORBITING_TARGETS(X)                                                                               \
-    X(obj_bomb_1)                                                                                                   \
-    X(obj_bomb_2) X(obj_bomb_3) X(obj_bomb_4) X(obj_bomb_5) X(obj_bomb_6) X(obj_bomb_7) X(obj_bomb_8) X(obj_bomb_9) \
-        X(obj_bomb_10) X(obj_bomb_11) X(obj_bomb_12) ITEMS_HIT_PIERCING_TARGETS(X)
+#define ITEMS_HIT_ORBITING_TARGETS(X)                                                                                \
+    X(obj_bomb_1)                                                                                                    \
+    X(obj_bomb_2)                                                                                                    \
+    X(obj_bomb_3) X(obj_bomb_4) X(obj_bomb_5) X(obj_bomb_6) X(obj_bomb_7) X(obj_bomb_8) X(obj_bomb_9) X(obj_bomb_10) \
+        X(obj_bomb_11) X(obj_bomb_12) ITEMS_HIT_PIERCING_TARGETS(X)
 
-#define ITEMS_HIT_PARTICLE_TARGETS(X)                                                                              \
-    X(obj_bomb_nucleo)                                                                                             \
-    X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7)              \
-        X(obj_boss_7_canon) X(obj_boss_7_fly) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_enemy_7) X(obj_enemy_18) \
-            X(obj_enemy_19) X(obj_enemy_24) X(obj_tank) X(obj_tank_2) X(obj_cannon_1) X(obj_cannon_2)              \
-                X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon) X(obj_asteroid) X(obj_organism)         \
-                    X(obj_organism_2) X(obj_power_up_bomb) X(obj_power_up)
+#define ITEMS_HIT_PARTICLE_TARGETS(X)                                                                          \
+    X(obj_bomb_nucleo)                                                                                         \
+    X(obj_boss_1)                                                                                              \
+    X(obj_boss_2) X(obj_boss_3) X(obj_boss_4) X(obj_boss_5) X(obj_boss_6) X(obj_boss_7) X(obj_boss_7_canon)    \
+        X(obj_boss_7_fly) X(obj_mini_boss_1) X(obj_mini_boss_2) X(obj_enemy_7) X(obj_enemy_18) X(obj_enemy_19) \
+            X(obj_enemy_24) X(obj_tank) X(obj_tank_2) X(obj_cannon_1) X(obj_cannon_2) X(obj_side_cannon)       \
+                X(obj_front_cannon) X(obj_water_cannon) X(obj_asteroid) X(obj_organism) X(obj_organism_2)      \
+                    X(obj_power_up_bomb) X(obj_power_up)
 
 // One entry per weapon and target, bound to its row when compiled.
 #define ITEMS_HIT_ENTRY(weapon, table, target)                                       \
     void txs_Object_##weapon##_Collision_##target(CInstance* self, CInstance* other) \
     {                                                                                \
-        constexpr size_t row = ItemsHit_Find(table, target);                         \
+        constexpr size_t row = ShotGuard_FindRow(table, target);                     \
         static_assert(row < std::size(table), "no hit row for " #target);            \
         ItemsHit_Run(self, other, __func__, table[row]);                             \
     }

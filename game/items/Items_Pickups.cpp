@@ -2,8 +2,8 @@
 // once from the ship's power, else drawn at random) and gives its gift on
 // contact, and the score coin, which homes on the ship.
 #include "Game_AssetIds.h"
-#include "items/Items_Parts.h"
 #include "helpers/Game_Pause.h"
+#include "items/Items_Parts.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // pixels above the ship while its sprite spins. Their hits are in
 // Items_Hits.cpp.
 #include "Game_AssetIds.h"
-#include "items/Items_Parts.h"
 #include "helpers/Game_Pause.h"
+#include "items/Items_Parts.h"
 
 namespace {
 

@@ -11,19 +11,10 @@
 #include <iterator>
 
 #include "Game_AssetIds.h"
+#include "player/Game_ShotGuards.h"
 #include "player/Player_Parts.h"
 
 namespace {
-
-enum class PlayerHitGuard : uint8_t {
-    None,
-    AlphaOne,     // the target's image_alpha is 1 (not while fading in)
-    XscaleOne,    // the target's image_xscale is 1 (not while growing in)
-    ViewStill,    // view_speed is 0, then boss_is_dying is false
-    NotDying,     // boss_is_dying is false
-    CanonsGone,   // no obj_boss_7_canon, then boss_is_dying is false
-    CannonFiring  // the target shows the water cannon's firing sprite
-};
 
 enum class PlayerHitEffect : uint8_t { Kill, Damage, Stop };
 
@@ -31,7 +22,7 @@ using PlayerHitCounter = int32_t (*)();  // a stage boss's global counter
 
 struct PlayerHitRow {
     int32_t target;
-    PlayerHitGuard guard;
+    ShotGuard guard;
     PlayerHitEffect effect;
     double amount[4];  // by power level; the shots without levels use [0]
     bool flash;
@@ -51,7 +42,7 @@ constexpr PlayerHitShot kPlayerHitBullet4{false, true};
 // The power-level sprites of obj_bullet_1, level 1 to 4.
 constexpr int32_t kPlayerHitLevelSprites[4] = {spr_bullet_1_lv1, spr_bullet_1_lv2, spr_bullet_1_lv3, spr_bullet_1_lv4};
 
-using PlayerHitG = PlayerHitGuard;
+using PlayerHitG = ShotGuard;
 
 constexpr PlayerHitRow PlayerHit_Kill(int32_t target, PlayerHitG guard = PlayerHitG::None)
 {
@@ -129,7 +120,7 @@ constexpr PlayerHitRow kPlayerHitsBullet1[] = {
     PlayerHit_Deal(obj_boss_6, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
     PlayerHit_Deal(obj_boss_3, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
     PlayerHit_Deal(obj_boss_5, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
-    PlayerHit_Deal(obj_boss_7, kPlayerHitL2468, 10, PlayerHitG::CanonsGone, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal(obj_boss_7, kPlayerHitL2468, 10, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
     PlayerHit_Deal(obj_boss_7_canon, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash),
     PlayerHit_Deal(obj_boss_7_fly, kPlayerHitL1247, 10),
     PlayerHit_Deal(obj_mini_boss_1, kPlayerHitL1247, 0, PlayerHitG::XscaleOne),
@@ -161,7 +152,7 @@ constexpr PlayerHitRow kPlayerHitsBullet2[] = {
     PlayerHit_Deal(obj_boss_6, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
     PlayerHit_Deal(obj_boss_3, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
     PlayerHit_Deal(obj_boss_5, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
-    PlayerHit_Deal(obj_boss_7, 5, 20, PlayerHitG::CanonsGone, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal(obj_boss_7, 5, 20, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
     PlayerHit_Deal(obj_boss_7_canon, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash),
     PlayerHit_Deal(obj_boss_7_fly, 5, 10),
     PlayerHit_Deal(obj_mini_boss_1, 5, 0, PlayerHitG::XscaleOne),
@@ -193,7 +184,7 @@ constexpr PlayerHitRow kPlayerHitsBullet4[] = {
     PlayerHit_Deal(obj_boss_6, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
     PlayerHit_Deal(obj_boss_3, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
     PlayerHit_Deal(obj_boss_5, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
-    PlayerHit_Deal(obj_boss_7, 0.5, 2, PlayerHitG::CanonsGone, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal(obj_boss_7, 0.5, 2, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
     PlayerHit_Deal(obj_boss_7_canon, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash),
     PlayerHit_Deal(obj_boss_7_fly, 0.5),
     PlayerHit_Deal(obj_mini_boss_1, 0.2, 0, PlayerHitG::XscaleOne),
@@ -202,29 +193,6 @@ constexpr PlayerHitRow kPlayerHitsBullet4[] = {
 
 #undef PLAYER_HIT_KILLS
 #undef PLAYER_HIT_STOPS
-
-// The row of a target; the table's size when it has none (refused at compile time).
-template <size_t N>
-constexpr size_t PlayerHit_Find(const PlayerHitRow (&rows)[N], int32_t target)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (rows[i].target == target) return i;
-    return N;
-}
-
-bool PlayerHit_GuardHolds(GameCtx& c, PlayerHitGuard guard)
-{
-    switch (guard) {
-    case PlayerHitG::None: return true;
-    case PlayerHitG::AlphaOne: return Other<"image_alpha">(c) == GameValue(1);
-    case PlayerHitG::XscaleOne: return Other<"image_xscale">(c) == GameValue(1);
-    case PlayerHitG::ViewStill: return Global<"view_speed">(c) == GameValue(0) && !Global<"boss_is_dying">(c);
-    case PlayerHitG::NotDying: return !Global<"boss_is_dying">(c);
-    case PlayerHitG::CanonsGone: return !Call<"instance_exists">(c, obj_boss_7_canon) && !Global<"boss_is_dying">(c);
-    case PlayerHitG::CannonFiring: return Other<"sprite_index">(c) == GameValue(spr_water_cannon_fire);
-    }
-    return true;
-}
 
 void PlayerHit_Damage(GameCtx& c, const PlayerHitShot& shot, const PlayerHitRow& row)
 {
@@ -258,7 +226,7 @@ void PlayerHit_Run(CInstance* self, CInstance* other, const char* name, const Pl
                    const PlayerHitRow& row)
 {
     GameFrame c(self, other, name);
-    if (!PlayerHit_GuardHolds(c, row.guard)) return;
+    if (!ShotGuard_Holds(c, row.guard)) return;
     if (row.effect == PlayerHitEffect::Kill) {
         Other<"is_alive">(c) = false;
         Call<"instance_destroy">(c);
@@ -281,21 +249,22 @@ void PlayerHit_Run(CInstance* self, CInstance* other, const char* name, const Pl
     X(obj_enemy_1)                                                                                                    \
     X(obj_enemy_2)                                                                                                    \
     X(obj_enemy_3)                                                                                                    \
-    X(obj_enemy_4) X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8) X(obj_enemy_9) X(obj_enemy_10)         \
-        X(obj_enemy_11) X(obj_enemy_12) X(obj_enemy_13) X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16)               \
-            X(obj_enemy_17) X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22)           \
-                X(obj_enemy_23) X(obj_enemy_24) X(obj_enemy_25) X(obj_enemy_10b) X(obj_power_up) X(obj_power_up_bomb) \
-                    X(obj_cannon_1) X(obj_cannon_2) X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon)        \
-                        X(obj_tank) X(obj_tank_2) X(obj_asteroid) X(obj_organism) X(obj_organism_2) X(obj_wall)       \
-                            X(obj_wall_2) X(obj_side_arm) X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4)     \
-                                X(obj_boss_5) X(obj_boss_6) X(obj_boss_7) X(obj_boss_7_canon) X(obj_boss_7_fly)       \
-                                    X(obj_mini_boss_1) X(obj_mini_boss_2)
+    X(obj_enemy_4)                                                                                                    \
+    X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8) X(obj_enemy_9) X(obj_enemy_10) X(obj_enemy_11)        \
+        X(obj_enemy_12) X(obj_enemy_13) X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16) X(obj_enemy_17)               \
+            X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22) X(obj_enemy_23)           \
+                X(obj_enemy_24) X(obj_enemy_25) X(obj_enemy_10b) X(obj_power_up) X(obj_power_up_bomb) X(obj_cannon_1) \
+                    X(obj_cannon_2) X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon) X(obj_tank)            \
+                        X(obj_tank_2) X(obj_asteroid) X(obj_organism) X(obj_organism_2) X(obj_wall) X(obj_wall_2)     \
+                            X(obj_side_arm) X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4) X(obj_boss_5)     \
+                                X(obj_boss_6) X(obj_boss_7) X(obj_boss_7_canon) X(obj_boss_7_fly) X(obj_mini_boss_1)  \
+                                    X(obj_mini_boss_2)
 
 // One entry per shot and target, bound to its row when compiled.
 #define PLAYER_HIT_ENTRY(bullet, shot, table, target)                                \
     void txs_Object_##bullet##_Collision_##target(CInstance* self, CInstance* other) \
     {                                                                                \
-        constexpr size_t row = PlayerHit_Find(table, target);                        \
+        constexpr size_t row = ShotGuard_FindRow(table, target);                     \
         static_assert(row < std::size(table), "no hit row for " #target);            \
         PlayerHit_Run(self, other, __func__, shot, table[row]);                      \
     }

@@ -1,7 +1,7 @@
 // The effect objects: two explosions and a smoke puff that freeze while the
 // game is paused, the white flash over the playfield, and the star field.
-#include "shell/Shell_Parts.h"
 #include "helpers/Game_Pause.h"
+#include "shell/Shell_Parts.h"
 
 namespace {
 
@@ -11,10 +11,7 @@ constexpr int32_t kEffectsBlendAdd = 1;
 
 // The pause freeze: the saved animation speed while running, 0 while paused.
 void Effects_SaveSpeed(GameCtx& c) { Self<"cur_img_speed">(c) = Self<"image_speed">(c); }
-bool Effects_Running(GameCtx& c)
-{
-    return !Game_Paused(c, kGameFreezeImage);
-}
+bool Effects_Running(GameCtx& c) { return !Game_Paused(c, kGameFreezeImage); }
 void Effects_DestroySelf(GameCtx& c) { Call<"instance_destroy">(c); }
 
 }  // namespace
