@@ -35,6 +35,7 @@ public:
     ~HttpRecord() override;
     HttpKind kind = HTTP_KIND_GET;
     std::shared_ptr<SysHttpTransfer> transfer;
+    SysHttpBody body;  // the response, m_data's bytes once complete
     bool running = false;
 };
 
@@ -44,6 +45,7 @@ int32_t s_httpRunning = 0;
 
 HttpRecord::~HttpRecord()
 {
+    if (m_data == body.Data()) m_data = nullptr;  // not the memory manager's: the body frees it
     if (transfer) transfer->cancelled = true;
     if (running) --s_httpRunning;
     s_httpRecords.erase(std::remove(s_httpRecords.begin(), s_httpRecords.end(), this), s_httpRecords.end());
@@ -107,28 +109,26 @@ void Http_ParseResponseHeaders(HttpRecord* r, const std::string& raw)
     }
 }
 
-// A finished transfer: its body into the record, the record ready.
+// A finished transfer: its body becomes the record's buffer as it is (no
+// copy; a failed transfer has already let its body go), the record ready.
 void Http_Complete(HttpRecord* r)
 {
     SysHttpTransfer& t = *r->transfer;
     if (!t.error.empty() && g_HttpErrorLog) ErrorConsole_Output("HttpError:%s\n", t.error.c_str());
     r->m_httpStatus = t.httpStatus;
     r->m_contentLength = t.contentLength > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t.contentLength.load());
-    if (t.error.empty() || !t.data.empty()) {
-        const int32_t n = static_cast<int32_t>(t.data.size());
-        if (n + 1 > r->m_capacity) {
-            MemoryManager::Free(r->m_data);
-            r->m_data = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(n) + 1, __FILE__, __LINE__, false));
-            r->m_capacity = n + 1;
-        }
-        if (n > 0) memcpy(r->m_data, t.data.data(), static_cast<size_t>(n));
-        r->m_data[n] = 0;
-        r->m_received = t.error.empty() ? n : 0;
-    } else {
-        r->m_received = 0;
+    r->m_received = 0;
+    if (t.error.empty() && t.data.Size() > 0) {
+        r->body = std::move(t.data);
+        MemoryManager::Free(r->m_data);
+        r->m_data = r->body.Data();  // ends in a 0 byte
+        r->m_capacity = static_cast<int32_t>(r->body.Mapped());
+        r->m_received = static_cast<int32_t>(r->body.Size());
+    } else if (r->m_data) {
+        r->m_data[0] = 0;
     }
+    t.data.Release();
     Http_ParseResponseHeaders(r, t.rawHeaders);
-    std::vector<uint8_t>().swap(t.data);
     r->running = false;
     --s_httpRunning;
     r->m_state.store(ASYNC_STATE_READY);

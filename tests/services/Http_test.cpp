@@ -1,6 +1,7 @@
 // HTTP requests against a server on the loopback address that the test runs:
 // the waiting line, progress, header maps, text and buffer results, refused
-// headers, clamped lengths, an oversize announcement, TLS trust.
+// headers, clamped lengths, an oversize announcement, servers that stall or
+// never end, TLS trust.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -56,6 +59,7 @@ struct LoopbackServer {
     std::mutex lock;
     std::vector<std::string> requests;  // head + body of each request
     std::vector<std::thread> workers;
+    std::atomic<int64_t> endlessSent{0};  // body bytes /endless got out
 
     LoopbackServer()
     {
@@ -139,6 +143,21 @@ struct LoopbackServer {
         } else if (path == "/huge") {
             Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\nConnection: close\r\n\r\n0123456789");
             WaitRelease();
+        } else if (path == "/drip") {
+            // A few bytes every 20 ms, for ever: fast enough for any low-speed limit.
+            Send(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            while (!stop && send(c, "0123456789", 10, MSG_NOSIGNAL) == 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } else if (path == "/stall") {
+            Send(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            WaitRelease();
+        } else if (path == "/silent") {
+            WaitRelease();
+        } else if (path == "/endless") {
+            Send(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            static const std::string block(65536, 'x');
+            while (!stop && send(c, block.data(), block.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(block.size()))
+                endlessSent += static_cast<int64_t>(block.size());
         } else if (path == "/echo") {
             Send(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
                         "\r\nConnection: close\r\n\r\n" + body);
@@ -189,9 +208,11 @@ void RecordHttpEvent(CRoom*, int32_t, int32_t sub)
 
 struct HttpTest : ServicesTest {
     void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+    SysHttpLimits savedLimits;
     void SetUp() override
     {
         ServicesTest::SetUp();
+        savedLimits = SysHttp_GetLimits();
         if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
         saved = g_pSequenceDispatchObjectEvent;
         g_pSequenceDispatchObjectEvent = RecordHttpEvent;
@@ -201,6 +222,7 @@ struct HttpTest : ServicesTest {
     void TearDown() override
     {
         Async_ClearRequests();
+        SysHttp_SetLimits(savedLimits);
         g_pSequenceDispatchObjectEvent = saved;
         Buffer_FreeAll();
         ServicesTest::TearDown();
@@ -331,6 +353,110 @@ TEST_F(HttpTest, AGigabyteAnnouncementFailsWithoutAllocating)
     EXPECT_EQ(e->status, -1);
     EXPECT_EQ(e->result, "");
     server.release = true;
+}
+
+// Short limits for the tests: a stall ends after a second, any request after
+// totalMs.
+SysHttpLimits ShortLimits(int64_t totalMs)
+{
+    SysHttpLimits limits;
+    limits.totalMs = totalMs;
+    limits.lowSpeedBytes = 64;
+    limits.lowSpeedSeconds = 1;
+    return limits;
+}
+
+TEST_F(HttpTest, StalledServersFailWithinTheirLimits)
+{
+    LoopbackServer server;
+    // Each case can end within the wait (10 s) through one limit only: the
+    // drip outruns the low-speed limit, the others outlast the total one.
+    struct Case {
+        const char* path;
+        SysHttpLimits limits;
+        double httpStatus;
+    } cases[] = {
+        {"/drip", ShortLimits(1500), 200},
+        {"/stall", ShortLimits(60000), 200},
+        {"/silent", ShortLimits(60000), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SysHttp_SetLimits(c.limits);
+        ConsoleSwap error(g_pErrorConsole);
+        const HttpEvent* e = WaitResult(Call("http_get", {V(server.Url(c.path).c_str())}).Num());
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->status, -1);
+        EXPECT_EQ(e->httpStatus, c.httpStatus);
+        EXPECT_EQ(e->result, "");
+        EXPECT_NE(error.console.All().find("HttpError:"), std::string::npos);
+        EXPECT_EQ(HTTP_RunningCount(), 0);
+    }
+}
+
+TEST_F(HttpTest, StalledRequestsInEverySlotFailAndLetTheNinthRun)
+{
+    LoopbackServer server;
+    SysHttp_SetLimits(ShortLimits(2000));
+    const char* stalled[] = {"/drip", "/stall", "/silent"};
+    std::vector<double> ids;
+    for (int i = 0; i < HTTP_MAX_RUNNING; ++i) ids.push_back(Call("http_get", {V(server.Url(stalled[i % 3]).c_str())}).Num());
+    const double ninth = Call("http_get", {V(server.Url("/text").c_str())}).Num();
+    for (int i = 0; i < 20; ++i) Http_ProcessResponses();
+    EXPECT_EQ(HTTP_RunningCount(), HTTP_MAX_RUNNING);
+    EXPECT_EQ(HTTP_StateOf(static_cast<int32_t>(ninth)), ASYNC_STATE_WAIT_GET);
+    const HttpEvent* done = WaitResult(ninth);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->status, 0);
+    EXPECT_EQ(done->result, "hello");
+    for (double id : ids) {
+        const HttpEvent* e = WaitResult(id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->status, -1);
+    }
+    EXPECT_EQ(HTTP_RunningCount(), 0);
+}
+
+// The process's resident bytes ("VmRSS") or their high-water mark ("VmHWM").
+int64_t ResidentBytes(const char* key)
+{
+    FILE* f = fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long long kib = -1;
+    const size_t n = strlen(key);
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, key, n) == 0 && line[n] == ':') kib = atoll(line + n + 1);
+    fclose(f);
+    return kib < 0 ? -1 : kib * 1024;
+}
+
+// Starts a new high-water mark at the current resident size.
+bool ResetResidentPeak()
+{
+    FILE* f = fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return false;
+    const bool written = fputs("5", f) >= 0;
+    return fclose(f) == 0 && written;
+}
+
+TEST_F(HttpTest, AnEndlessBodyStopsAtTheCapAndIsHeldOnlyOnce)
+{
+    LoopbackServer server;
+    SysHttpLimits limits;
+    limits.maxBody = 64 << 20;
+    SysHttp_SetLimits(limits);
+    if (!ResetResidentPeak() || ResidentBytes("VmRSS") < 0) GTEST_SKIP() << "no resident-size figures here";
+    const int64_t before = ResidentBytes("VmRSS");
+    const HttpEvent* e = WaitResult(Call("http_get", {V(server.Url("/endless").c_str())}).Num());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, -1);
+    EXPECT_EQ(e->result, "");
+    // The whole cap did arrive (the count lags one block behind the socket).
+    EXPECT_GT(server.endlessSent + 65536, limits.maxBody);
+    const int64_t peak = ResidentBytes("VmHWM") - before;
+    EXPECT_LT(peak, limits.maxBody * 6 / 5) << "peak " << (peak >> 20) << " MiB over a cap of "
+                                             << (limits.maxBody >> 20) << " MiB";
 }
 
 // A TLS server from the openssl program with a certificate the test makes.

@@ -5,7 +5,10 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "sys/SysHost_Names.h"
 
@@ -23,6 +27,8 @@ struct SysHttpRunning {
     curl_slist* headers = nullptr;
     std::string headerText;  // the response being received, reset at every status line
     bool tooLarge = false;
+    bool noMemory = false;
+    char errorText[CURL_ERROR_SIZE] = {};  // curl's own account of a failure
 };
 
 std::mutex s_httpLock;
@@ -32,6 +38,7 @@ bool s_httpStop = false;
 bool s_httpStarted = false;
 CURLM* s_httpMulti = nullptr;
 std::string s_httpExtraCA;
+SysHttpLimits s_httpLimits;
 
 size_t SysHttp_OnHeader(char* data, size_t size, size_t count, void* user)
 {
@@ -49,17 +56,20 @@ size_t SysHttp_OnData(char* data, size_t size, size_t count, void* user)
     const size_t n = size * count;
     if (t.cancelled) return 0;
     t.phase = SYS_HTTP_RECEIVING;  // the final response's status and headers are in
-    if (static_cast<int64_t>(t.data.size() + n) > SYS_HTTP_MAX_BODY) {
+    if (static_cast<int64_t>(t.data.Size() + n) > t.limits.maxBody) {
         run->tooLarge = true;
         return 0;
     }
-    // The body grows as it arrives; the announced length reserves at most 1 MiB.
-    if (t.data.empty()) {
-        const int64_t announced = t.contentLength;
-        if (announced > 0) t.data.reserve(static_cast<size_t>(announced < (1 << 20) ? announced : (1 << 20)));
+    // An announced length is room taken at once (address space only: pages
+    // are only used once written).
+    const int64_t announced = t.contentLength;
+    if (t.data.Mapped() == 0 && announced > 0 && announced <= t.limits.maxBody)
+        t.data.Reserve(static_cast<size_t>(announced));
+    if (!t.data.Append(data, n, static_cast<size_t>(t.limits.maxBody))) {
+        run->noMemory = true;
+        return 0;
     }
-    t.data.insert(t.data.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
-    t.received = static_cast<int64_t>(t.data.size());
+    t.received = static_cast<int64_t>(t.data.Size());
     return n;
 }
 
@@ -130,6 +140,10 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tessel HTTP");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalMs));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t.limits.lowSpeedBytes));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.limits.lowSpeedSeconds));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, run->errorText);
     if (!t.noCookies) {
         curl_easy_setopt(easy, CURLOPT_SHARE, SysHttp_CookieShare());
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
@@ -182,9 +196,19 @@ void SysHttp_Finish(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysHttp
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     t.httpStatus = static_cast<int32_t>(status);
-    if (run->tooLarge) SysHttp_Fail(t, "InternetReadFile", "the response is larger than allowed");
-    else if (code != CURLE_OK) SysHttp_Fail(t, code == CURLE_WRITE_ERROR ? "InternetReadFile" : "HttpSendRequest",
-                                            curl_easy_strerror(code));
+    if (run->tooLarge) {
+        SysHttp_Fail(t, "InternetReadFile", "the response is larger than allowed");
+    } else if (run->noMemory) {
+        SysHttp_Fail(t, "InternetReadFile", "out of memory for the response");
+    } else if (code != CURLE_OK) {
+        // Failures once the body flows are read failures; the rest (time
+        // limits while waiting for the answer included) are send failures.
+        const bool reading = code == CURLE_WRITE_ERROR || t.phase == SYS_HTTP_RECEIVING;
+        SysHttp_Fail(t, reading ? "InternetReadFile" : "HttpSendRequest",
+                     run->errorText[0] ? run->errorText : curl_easy_strerror(code));
+    }
+    // A failed transfer's body is of no use to anyone: its memory goes now.
+    if (!t.error.empty()) t.data.Release();
     t.rawHeaders = std::move(run->headerText);
     curl_multi_remove_handle(s_httpMulti, easy);
     curl_slist_free_all(run->headers);
@@ -200,7 +224,7 @@ void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run)
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
         t.contentLength = static_cast<int64_t>(length);
-        if (length > SYS_HTTP_MAX_BODY) run->tooLarge = true;
+        if (length > t.limits.maxBody) run->tooLarge = true;
     }
     long status = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) t.httpStatus = static_cast<int32_t>(status);
@@ -245,6 +269,7 @@ bool SysHttp_Submit(const std::shared_ptr<SysHttpTransfer>& transfer)
 {
     std::lock_guard<std::mutex> lock(s_httpLock);
     if (transfer->caFile.empty()) transfer->caFile = s_httpExtraCA;
+    transfer->limits = s_httpLimits;
     if (!s_httpStarted) {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         s_httpMulti = curl_multi_init();
@@ -291,4 +316,86 @@ void SysHttp_SetExtraCAFile(const char* path)
 {
     std::lock_guard<std::mutex> lock(s_httpLock);
     s_httpExtraCA = path ? path : "";
+}
+
+void SysHttp_SetLimits(const SysHttpLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(s_httpLock);
+    auto clamp = [](int64_t v, int64_t low, int64_t high) { return v < low ? low : (v > high ? high : v); };
+    s_httpLimits.maxBody = clamp(limits.maxBody, 1, int64_t{1} << 30);
+    s_httpLimits.totalMs = clamp(limits.totalMs, 1, LONG_MAX);
+    s_httpLimits.lowSpeedBytes = static_cast<int32_t>(clamp(limits.lowSpeedBytes, 1, INT32_MAX));
+    s_httpLimits.lowSpeedSeconds = static_cast<int32_t>(clamp(limits.lowSpeedSeconds, 1, INT32_MAX));
+}
+
+SysHttpLimits SysHttp_GetLimits()
+{
+    std::lock_guard<std::mutex> lock(s_httpLock);
+    return s_httpLimits;
+}
+
+// ---- response bodies ----
+
+namespace {
+
+size_t SysHttp_PageRound(size_t count)
+{
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (count + page - 1) / page * page;
+}
+
+}  // namespace
+
+SysHttpBody::SysHttpBody(SysHttpBody&& other) noexcept
+    : bytes(std::exchange(other.bytes, nullptr)), size(std::exchange(other.size, 0)),
+      mapped(std::exchange(other.mapped, 0))
+{
+}
+
+SysHttpBody& SysHttpBody::operator=(SysHttpBody&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        bytes = std::exchange(other.bytes, nullptr);
+        size = std::exchange(other.size, 0);
+        mapped = std::exchange(other.mapped, 0);
+    }
+    return *this;
+}
+
+bool SysHttpBody::Reserve(size_t count)
+{
+    if (count >= SIZE_MAX / 2) return false;
+    if (count < mapped) return true;  // the closing 0 needs one byte past count
+    const size_t want = SysHttp_PageRound(count + 1);
+    // Fresh pages read as 0, which keeps the byte after the body 0.
+    void* p = bytes == nullptr ? mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                               : mremap(bytes, mapped, want, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;
+    bytes = static_cast<uint8_t*>(p);
+    mapped = want;
+    return true;
+}
+
+bool SysHttpBody::Append(const void* from, size_t count, size_t most)
+{
+    if (count == 0) return true;
+    const size_t need = size + count;
+    if (need >= mapped) {
+        // Doubling keeps the number of moves small (a move copies nothing).
+        size_t grown = mapped < 65536 ? 65536 : mapped * 2;
+        if (grown > most) grown = most;
+        if (!Reserve(need > grown ? need : grown) && !Reserve(need)) return false;
+    }
+    memcpy(bytes + size, from, count);
+    size += count;
+    return true;
+}
+
+void SysHttpBody::Release()
+{
+    if (bytes) munmap(bytes, mapped);
+    bytes = nullptr;
+    size = 0;
+    mapped = 0;
 }
