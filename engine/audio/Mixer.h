@@ -37,6 +37,7 @@ struct MixerBlockLogRecord {
 extern MixerBlockLogRecord Mixer_BlockLog;
 
 void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool pan);
+void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames);
 
 // The output stage keeps the mix inside full scale with a soft knee: a sample
 // up to MIXER_LIMIT_KNEE in size passes bit for bit; above it the curve bends
@@ -45,7 +46,6 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
 // wrapped. NaN becomes 0.
 constexpr float MIXER_LIMIT_KNEE = 0.875f;
 float Mixer_Limit(float x);
-void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames);
 
 // The advance per output frame in 1/16384 frames.
 int32_t Mixer_Step(const ALsource* source, const ALbuffer* buffer, const ALCdevice_struct* device);

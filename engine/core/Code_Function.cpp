@@ -72,7 +72,8 @@ void Function_AddNames(const char* const* names, int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         if (!g_GameHeader.version2 && IsVersion2OnlyName(names[i])) continue;
         auto row = AttachedFunctions().find(names[i]);
-        if (row != AttachedFunctions().end()) Function_Add(names[i], row->second.fn, row->second.argc, row->second.ownCount);
+        if (row == AttachedFunctions().end()) continue;
+        Function_Add(names[i], row->second.fn, row->second.argc, row->second.ownCount);
     }
 }
 

@@ -262,7 +262,8 @@ void EffectsManager_ParseEffectInfo(EffectInfo* info, const char* text, bool rai
     // Refused whole before anything is kept or allocated.
     if (const int64_t total = hasParams ? FxJson_TotalValues(params) : 0; total > EFFECT_INFO_MAX_VALUES) {
         char line[256];
-        snprintf(line, sizeof line, "Effect description %.64s: its parameters hold %lld values, more than the %d allowed",
+        snprintf(line, sizeof line,
+                 "Effect description %.64s: its parameters hold %lld values, more than the %d allowed",
                  name ? name : "", static_cast<long long>(total), EFFECT_INFO_MAX_VALUES);
         json_object_put(root);
         if (raise) Error_Report("%s", line);

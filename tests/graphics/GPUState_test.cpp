@@ -218,7 +218,8 @@ TEST_F(GPUStateTest, TooFewArgumentsGetTheBuiltInsOwnMessage)
         {"gpu_set_zfunc", {}, "gpu_set_zfunc() - should be passed a single parameter"},
         {"gpu_set_depth", {}, "gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)"},
         {"gpu_set_texfilter", {}, "gpu_set_texfilter() - should be passed a single parameter"},
-        {"gpu_set_texfilter_ext", {1}, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
+        {"gpu_set_texfilter_ext", {1},
+         "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
         {"gpu_set_state", {}, "gpu_set_state() - wrong number of arguments - should take ds_map"},
         {"gpu_get_tex_filter_ext", {}, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"},
     };
@@ -226,7 +227,8 @@ TEST_F(GPUStateTest, TooFewArgumentsGetTheBuiltInsOwnMessage)
         std::vector<uint32_t> all;
         for (int32_t i = 0; i < RS_RENDER_STATES; ++i) all.push_back(g_RenderStateManager.GetRenderState(i));
         for (int32_t stage = 0; stage < RS_SAMPLER_STAGES; ++stage)
-            for (int32_t i = 0; i < RS_SAMPLER_STATES; ++i) all.push_back(g_RenderStateManager.GetSamplerState(stage, i));
+            for (int32_t i = 0; i < RS_SAMPLER_STATES; ++i)
+                all.push_back(g_RenderStateManager.GetSamplerState(stage, i));
         return all;
     };
     Real("gpu_set_depth", {Num(0.25)});
