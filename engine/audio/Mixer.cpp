@@ -247,6 +247,17 @@ void Mixer_AccumulateRamped(const ALCdevice_struct* device, int32_t srcChannels,
     }
 }
 
+float Mixer_Limit(float x)
+{
+    const float a = std::fabs(x);
+    if (a <= MIXER_LIMIT_KNEE) return x;
+    if (!(a == a)) return 0.0f;  // NaN: silence
+    constexpr float room = 1.0f - MIXER_LIMIT_KNEE;
+    const float u = a - MIXER_LIMIT_KNEE;
+    const float y = u >= 2.0f * room ? 1.0f : MIXER_LIMIT_KNEE + u - u * u / (4.0f * room);
+    return x < 0 ? -y : y;
+}
+
 void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool pan)
 {
     ALCcontext* c = alcGetCurrentContext();
@@ -328,12 +339,12 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
     if (B == 2) {
         int16_t* out = static_cast<int16_t*>(output);
         for (int64_t i = 0; i < samples; ++i) {
-            float x = sum[i] * 32768.0f;
-            if (!(x == x)) x = 0;
+            const float x = Mixer_Limit(sum[i]) * 32768.0f;
             out[i] = static_cast<int16_t>(x > 32767.0f ? 32767.0f : (x < -32768.0f ? -32768.0f : x));
         }
     } else if (B == 4) {
-        memcpy(output, sum, static_cast<size_t>(samples) * sizeof(float));
+        float* out = static_cast<float*>(output);
+        for (int64_t i = 0; i < samples; ++i) out[i] = Mixer_Limit(sum[i]);
     }
 
     // 8. The block log; 9. the block's end time.

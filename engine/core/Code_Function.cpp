@@ -27,7 +27,7 @@ static FunctionNameLookup s_extensionLookup = nullptr;
 
 // ---- The table -----------------------------------------------------------------
 
-void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool /*flag*/)
+void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool ownCount)
 {
     if (g_BuiltinFunctionCount >= s_builtinCapacity) {
         int32_t capacity = s_builtinCapacity + 500;
@@ -37,7 +37,7 @@ void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool /*fl
         g_BuiltinFunctions = static_cast<BuiltinFunctionEntry*>(grown);
         s_builtinCapacity = capacity;
     }
-    g_BuiltinFunctions[g_BuiltinFunctionCount++] = BuiltinFunctionEntry{name, fn, argc};
+    g_BuiltinFunctions[g_BuiltinFunctionCount++] = BuiltinFunctionEntry{name, fn, argc, ownCount};
 }
 
 namespace {
@@ -72,7 +72,8 @@ void Function_AddNames(const char* const* names, int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         if (!g_GameHeader.version2 && IsVersion2OnlyName(names[i])) continue;
         auto row = AttachedFunctions().find(names[i]);
-        if (row != AttachedFunctions().end()) Function_Add(names[i], row->second.fn, row->second.argc);
+        if (row == AttachedFunctions().end()) continue;
+        Function_Add(names[i], row->second.fn, row->second.argc, row->second.ownCount);
     }
 }
 
@@ -212,7 +213,9 @@ RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, i
     BuiltinFunctionEntry* row = &g_BuiltinFunctions[index];
     // Fewer arguments than the row declares would make the built-in read past
     // the array; more are allowed (several built-ins take optional extras).
-    if (argc < 0 || argc < row->argc) [[unlikely]] {
+    // A row that checks its own count gets the call and reports its own text;
+    // the slots up to its declared count hold undefined values meanwhile.
+    if (argc < 0 || (argc < row->argc && (!row->ownCount || row->argc > BUILTIN_STACK_ARGS))) [[unlikely]] {
         Error_Report("%s() - wrong number of arguments", row->name);
         return result;
     }
@@ -223,6 +226,7 @@ RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, i
     // (the caller keeps ownership).
     RValue local[BUILTIN_STACK_ARGS];
     for (int32_t i = 0; i < argc; ++i) local[i] = *args[i];
+    for (int32_t i = argc; i < row->argc; ++i) RValue_InitUndefined(&local[i]);
 
     CurrentBuiltinScope scope(row);
     row->fn(result, self, other, argc, local);

@@ -13,6 +13,9 @@ struct BuiltinFunctionEntry {
     const char* name;  // script name; the text is not copied
     TBuiltinFunction fn;
     int32_t argc;  // -1: any number of arguments
+    // The body refuses a wrong count itself, with its own message: a call with
+    // fewer than argc arguments reaches it (see Builtin_CallChecked).
+    bool ownCount = false;
 };
 
 // Function ids: a built-in row, a script index + 100000, an extension function + 500000.
@@ -24,13 +27,14 @@ extern int32_t g_BuiltinFunctionCount;
 // The row of the built-in that is running (null outside built-ins).
 extern BuiltinFunctionEntry* g_CurrentBuiltin;
 
-void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool flag = false);
+void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool ownCount = false);
 
 // A module's body for one name of the area lists (core/Builtin_Names.h).
 struct BuiltinFunctionRow {
     const char* name;
     TBuiltinFunction fn;
-    int32_t argc;  // -1: any number of arguments
+    int32_t argc;           // -1: any number of arguments
+    bool ownCount = false;  // as in BuiltinFunctionEntry
 };
 // Attaches bodies to their names; a later row for a name replaces the body.
 // The attachments outlive Function_Free.
@@ -68,7 +72,9 @@ void Function_SetExtensionLookup(FunctionNameLookup lookup);
 
 // Calls row index with the argument values that args points to. An index outside
 // the table, or fewer arguments than the row declares, is reported by name
-// (an unresolved FunctionRef's id by the built-in's name).
+// (an unresolved FunctionRef's id by the built-in's name); a row that checks
+// its own count is called instead, the missing arguments undefined, so that
+// it reports its own message.
 RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
                             RValue** args);
 

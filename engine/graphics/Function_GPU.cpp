@@ -512,9 +512,13 @@ GPUFN(F_DrawTextureFlush)
     if (g_pDebugEchoHook && g_GameHeader.debuggerMessages) g_pDebugEchoHook(4, "Flushed all textures");
 }
 
-#define GPU_SAMPLER_ROWS(set, setExt, get, getExt, stem)                                                    \
-    {set, F_GpuSamplerSetAll<stem>, 1}, {setExt, F_GpuSamplerSetOne<stem>, 2},                                \
-        {get, F_GpuSamplerGetFirst<stem>, 0}, { getExt, F_GpuSamplerGetOne<stem>, 1 }
+// Every gpu_* body with arguments checks its count and words its own message:
+// its row lets a call with too few arguments through to it (GPU_OWN_COUNT).
+constexpr bool GPU_OWN_COUNT = true;
+
+#define GPU_SAMPLER_ROWS(set, setExt, get, getExt, stem)                                                     \
+    {set, F_GpuSamplerSetAll<stem>, 1, GPU_OWN_COUNT}, {setExt, F_GpuSamplerSetOne<stem>, 2, GPU_OWN_COUNT}, \
+        {get, F_GpuSamplerGetFirst<stem>, 0}, { getExt, F_GpuSamplerGetOne<stem>, 1, GPU_OWN_COUNT }
 
 const BuiltinFunctionRow kGpuAlwaysRows[] = {
     {"draw_texture_flush", F_DrawTextureFlush, 0},
@@ -522,15 +526,15 @@ const BuiltinFunctionRow kGpuAlwaysRows[] = {
 };
 
 const BuiltinFunctionRow kGpuVersion2Rows[] = {
-    {"gpu_set_blendenable", F_GpuSetRender<0>, 1},
-    {"gpu_set_ztestenable", F_GpuSetRender<1>, 1},
-    {"gpu_set_zwriteenable", F_GpuSetRender<2>, 1},
-    {"gpu_set_alphatestenable", F_GpuSetRender<3>, 1},
-    {"gpu_set_alphatestref", F_GpuSetRender<4>, 1},
-    {"gpu_set_zfunc", F_GpuSetRender<5>, 1},
-    {"gpu_set_cullmode", F_GpuSetRender<6>, 1},
-    {"gpu_set_depth", F_GpuSetDepth, 1},
-    {"gpu_set_blendmode", F_GpuSetBlendMode, 1},
+    {"gpu_set_blendenable", F_GpuSetRender<0>, 1, GPU_OWN_COUNT},
+    {"gpu_set_ztestenable", F_GpuSetRender<1>, 1, GPU_OWN_COUNT},
+    {"gpu_set_zwriteenable", F_GpuSetRender<2>, 1, GPU_OWN_COUNT},
+    {"gpu_set_alphatestenable", F_GpuSetRender<3>, 1, GPU_OWN_COUNT},
+    {"gpu_set_alphatestref", F_GpuSetRender<4>, 1, GPU_OWN_COUNT},
+    {"gpu_set_zfunc", F_GpuSetRender<5>, 1, GPU_OWN_COUNT},
+    {"gpu_set_cullmode", F_GpuSetRender<6>, 1, GPU_OWN_COUNT},
+    {"gpu_set_depth", F_GpuSetDepth, 1, GPU_OWN_COUNT},
+    {"gpu_set_blendmode", F_GpuSetBlendMode, 1, GPU_OWN_COUNT},
     {"gpu_set_blendmode_ext", F_GpuSetBlendModeExt, -1},
     {"gpu_set_blendmode_ext_sepalpha", F_GpuSetBlendModeExtSepAlpha, -1},
     {"gpu_set_colourwriteenable", F_GpuSetColourWriteEnable, -1},
@@ -577,7 +581,7 @@ const BuiltinFunctionRow kGpuVersion2Rows[] = {
     {"gpu_push_state", F_GpuPushState, 0},
     {"gpu_pop_state", F_GpuPopState, 0},
     {"gpu_get_state", F_GpuGetState, 0},
-    {"gpu_set_state", F_GpuSetState, 1},
+    {"gpu_set_state", F_GpuSetState, 1, GPU_OWN_COUNT},
 };
 
 #undef GPU_SAMPLER_ROWS

@@ -7,6 +7,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -87,6 +88,31 @@ double FxJson_Convert(json_object* v, int32_t type)
     case EFFECT_PARAM_BOOL: return json_object_get_boolean(v) ? 1 : 0;
     default: return 0;
     }
+}
+
+// A parameter's size from the data, each part bounded so that a stray number
+// cannot ask for gigabytes: at most 65,536 values in one parameter.
+void FxJson_Size(json_object* po, EffectParameterInfo& p)
+{
+    p.elements = std::clamp(FxJson_Int(po, "elements"), 0, 65536);
+    p.arraySize = std::clamp(FxJson_Int(po, "arraysize"), 0, 65536);
+    if (int64_t(p.arraySize != 0 ? p.arraySize : 1) * p.elements > 65536) p.arraySize = 65536 / std::max(p.elements, 1);
+}
+
+// The values all parameters of a description hold together (each becomes
+// defaults, limits and a member of every instance).
+int64_t FxJson_TotalValues(json_object* params)
+{
+    int64_t total = 0;
+    const size_t n = json_object_array_length(params);
+    for (size_t i = 0; i < n; ++i) {
+        json_object* po = json_object_array_get_idx(params, i);
+        if (!json_object_is_type(po, json_type_object)) continue;
+        EffectParameterInfo size;
+        FxJson_Size(po, size);
+        total += size.Count();
+    }
+    return total;
 }
 
 // "defaults" / "min" / "max": an array zero-padded to n values, or one value
@@ -229,15 +255,28 @@ void EffectsManager_ParseEffectInfo(EffectInfo* info, const char* text, bool rai
         json_object_put(root);
         return;
     }
+    json_object* params = nullptr;
+    const bool hasParams =
+        json_object_object_get_ex(root, "parameters", &params) && json_object_is_type(params, json_type_array);
     const char* name = FxJson_String(root, "name");
+    // Refused whole before anything is kept or allocated.
+    if (const int64_t total = hasParams ? FxJson_TotalValues(params) : 0; total > EFFECT_INFO_MAX_VALUES) {
+        char line[256];
+        snprintf(line, sizeof line,
+                 "Effect description %.64s: its parameters hold %lld values, more than the %d allowed",
+                 name ? name : "", static_cast<long long>(total), EFFECT_INFO_MAX_VALUES);
+        json_object_put(root);
+        if (raise) Error_Report("%s", line);
+        else ErrorConsole_Output("%s\n", line);
+        return;
+    }
     info->name = name ? name : "";
     const char* display = FxJson_String(root, "displayname");
     info->displayName = display ? display : "";
     const char* type = FxJson_String(root, "type");
     info->kind = type && strcmp(type, "filter") == 0 ? 1 : type && strcmp(type, "effect") == 0 ? 2 : 0;
     info->implName = info->kind == 2 ? info->name : info->name + "_shader";
-    json_object* params = nullptr;
-    if (json_object_object_get_ex(root, "parameters", &params) && json_object_is_type(params, json_type_array)) {
+    if (hasParams) {
         const size_t n = json_object_array_length(params);
         for (size_t i = 0; i < n; ++i) {
             json_object* po = json_object_array_get_idx(params, i);
@@ -257,10 +296,7 @@ void EffectsManager_ParseEffectInfo(EffectInfo* info, const char* text, bool rai
                 else if (strcmp(pt, "bool") == 0) p.type = EFFECT_PARAM_BOOL;
                 else if (strcmp(pt, "sampler") == 0) p.type = EFFECT_PARAM_SAMPLER;
             }
-            // Sizes from the data are bounded so that a stray number cannot ask for gigabytes.
-            p.elements = std::clamp(FxJson_Int(po, "elements"), 0, 65536);
-            p.arraySize = std::clamp(FxJson_Int(po, "arraysize"), 0, 65536);
-            if (int64_t(p.arraySize != 0 ? p.arraySize : 1) * p.elements > 65536) p.arraySize = 65536 / std::max(p.elements, 1);
+            FxJson_Size(po, p);
             FxJson_Values(po, "defaults", "default", p, p.defaults, &p.samplerDefaults, &p.hasDefaults);
             FxJson_Values(po, "min", nullptr, p, p.min, nullptr, nullptr);
             FxJson_Values(po, "max", nullptr, p, p.max, nullptr, nullptr);

@@ -90,9 +90,13 @@ bool Effects_LoadDefinitions(const WadChunk& chunk);
 void Effects_RegisterChunkLoader();
 void Effects_Clear();
 EffectInfo* EffectsManager_FindEffectInfo(const char* name);
+// The most values the parameters of one description may hold together.
+constexpr int32_t EFFECT_INFO_MAX_VALUES = 65536;
 // Fills the record from an info text; text that is not JSON reports "JSON
-// parse error" (raised as a script error, or only printed while the data file
-// is read) and keeps what was set.
+// parse error", and a description whose parameters hold more than
+// EFFECT_INFO_MAX_VALUES values is refused with a line saying so (both raised
+// as a script error, or only printed while the data file is read); either
+// keeps what was set.
 void EffectsManager_ParseEffectInfo(EffectInfo* info, const char* text, bool raise = true);
 EffectInstance* EffectsManager_CreateEffectInstance(const char* name);
 void EffectsManager_Init();

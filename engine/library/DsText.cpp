@@ -441,7 +441,8 @@ BUILTIN(F_DsGridWrite)
     s.WriteInteger(603);
     s.WriteInteger(g->m_width);
     s.WriteInteger(g->m_height);
-    for (int32_t x = 0; x < g->m_width; ++x)
+    // A grid without cells writes none, however wide it claims to be.
+    for (int32_t x = 0; x < g->m_width && g->HasCells(); ++x)
         for (int32_t y = 0; y < g->m_height; ++y) WriteValue(s, g->Cell(x, y));
     ReturnText(result, s);
 }
@@ -453,9 +454,16 @@ BUILTIN(F_DsGridRead)
     Reader r;
     Values vals;
     if (!g || !Open(ZBGetString(args, 1), 600, LegacyArg(argc, args), r)) return;
+    const bool sized = r.Remaining() >= 8;
     int32_t w = r.I32(), h = r.I32();
     if (w < 0) w = 0;
     if (h < 0) h = 0;
+    // Each side on its own must fit the text as well as their product: an
+    // empty grid of a huge width would cost every later walk over its columns.
+    if (!sized || !r.Fits(w, r.MinValueBytes()) || !r.Fits(h, r.MinValueBytes())) {
+        ReleaseConsole_Output("ds_grid_read() - a grid of %d x %d does not fit the text\n", w, h);
+        return;
+    }
     if (!vals.ReadN(r, static_cast<int64_t>(w) * h)) return;
     g->SetSize(w, h);
     size_t i = 0;

@@ -21,6 +21,18 @@ void F_Probe(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void F_Other(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, 7); }
 
+// A body that checks its own count (three) and says so in its own words; it
+// records the kinds of the three slots it reads first.
+uint32_t s_slotKinds[3] = {};
+void F_CountsItself(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    ++s_calls;
+    s_lastArgc = argc;
+    for (int i = 0; i < 3; ++i) s_slotKinds[i] = args[i].kind & KIND_MASK;
+    RValue_SetReal(&result, -1);
+    if (argc != 3) Error_Report("counts_itself() - takes exactly three");
+}
+
 // Getters called as a built-in named "probe_getter" would call them.
 struct BuiltinTest : ValueTest {
     BuiltinFunctionEntry row{"probe_getter", F_Probe, -1};
@@ -120,6 +132,32 @@ TEST_F(BuiltinTest, BadIndexOrArgumentCountIsReportedByName)
     Builtin_Call(nullptr, nullptr, result, 2, 0, ptrs);
     Builtin_Call(nullptr, nullptr, result, 3, 0, ptrs);  // optional extras pass through
     EXPECT_EQ(s_calls, 2);
+}
+
+TEST_F(BuiltinTest, ARowThatChecksItsOwnCountReportsItsOwnMessage)
+{
+    Function_Add("counts_itself", F_CountsItself, 3, true);
+    RValue a[3];
+    RValue* ptrs[3] = {&a[0], &a[1], &a[2]};
+    for (RValue& v : a) RValue_InitReal(&v, 1);
+    RValue result;
+    RValue_InitUndefined(&result);
+    for (int32_t argc : {0, 1, 2}) {
+        EXPECT_EQ(ReportOf([&] { Builtin_Call(nullptr, nullptr, result, argc, 0, ptrs); }),
+                  "counts_itself() - takes exactly three")
+            << argc;
+        EXPECT_EQ(s_lastArgc, argc);
+        // The slots past the arguments given hold undefined values, never stale ones.
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(s_slotKinds[i], i < argc ? VALUE_NUMBER : VALUE_UNDEFINED) << argc;
+    }
+    EXPECT_EQ(s_calls, 3);
+    Builtin_Call(nullptr, nullptr, result, 3, 0, ptrs);
+    EXPECT_EQ(s_calls, 4);
+    // A row that declares more arguments than the call's stack copy holds keeps the generic report.
+    Function_Add("counts_many", F_CountsItself, 17, true);
+    EXPECT_EQ(ReportOf([&] { Builtin_Call(nullptr, nullptr, result, 3, 1, ptrs); }),
+              "counts_many() - wrong number of arguments");
+    EXPECT_EQ(s_calls, 4);
 }
 
 TEST_F(BuiltinTest, NumberGettersConvertAsScriptsExpect)

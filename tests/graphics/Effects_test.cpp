@@ -29,6 +29,16 @@ const char* const kFxBlurInfo = R"({"name": "_filter_blur", "displayname": "Blur
     {"name": "g_Noise", "type": "sampler", "elements": 1, "default": "spr_none", "options": "repeat|filter"}
   ]})";
 
+// 1,000 parameters of 65,536 values each in 32 KB of text.
+std::string HugeDescription()
+{
+    std::string text = R"({"name": "_filter_huge", "type": "filter", "parameters": [)";
+    for (int i = 0; i < 1000; ++i) text += std::string(i ? "," : "") + R"({"elements":65536,"default":[]})";
+    return text + "]}";
+}
+const char* const kFxHugeLine =
+    "Effect description _filter_huge: its parameters hold 65536000 values, more than the 65536 allowed";
+
 struct EffectsTest : LayerGame {
     void SetUp() override
     {
@@ -81,6 +91,35 @@ TEST_F(EffectsTest, InfoTextGivesKindsAndPaddedDefaults)
     // Without a description: filters by default, effects by their prefix.
     EXPECT_EQ(EffectsManager_FindEffectInfo("_filter_plain")->implName, "_filter_plain_shader");
     EXPECT_EQ(EffectsManager_FindEffectInfo("_effect_wobble")->kind, 2u);
+}
+
+TEST_F(EffectsTest, ADescriptionOfTooManyValuesIsRefusedWhole)
+{
+    const std::string huge = HugeDescription();
+    EXPECT_GE(huge.size(), 32000u);
+    EffectInfo refused;
+    refused.name = "kept";
+    EXPECT_TRUE(DrawReported([&] { EffectsManager_ParseEffectInfo(&refused, huge.c_str()); }, kFxHugeLine));
+    EXPECT_EQ(refused.name, "kept");
+    EXPECT_TRUE(refused.params.empty());
+
+    // The bound counts the values of all parameters together, arrays included.
+    const struct {
+        const char* second;  // the parameter after one of 32,768 values
+        bool kept;
+    } cases[] = {
+        {R"({"name": "b", "type": "float", "elements": 4, "arraysize": 8192})", true},
+        {R"({"name": "b", "type": "float", "elements": 32769})", false},
+        {R"({"name": "b", "type": "sampler", "elements": 1, "arraysize": 32769, "default": []})", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"name": "_filter_full", "type": "filter", "parameters": [)") +
+                                 R"({"name": "a", "type": "float", "elements": 32768}, )" + c.second + "]}";
+        EffectInfo info;
+        const std::string report = DrawReportOf([&] { EffectsManager_ParseEffectInfo(&info, text.c_str()); });
+        EXPECT_EQ(info.params.size(), c.kept ? 2u : 0u) << c.second;
+        EXPECT_EQ(report.find("more than the 65536 allowed") == std::string::npos, c.kept) << report;
+    }
 }
 
 TEST_F(EffectsTest, FxBuiltinsOnAFilter)
@@ -194,7 +233,8 @@ TEST_F(EffectsTest, NamedLayersGetFiltersAndASharedInstanceStepsOnce)
 TEST_F(EffectsTest, FEDSChunkFromTheWriter)
 {
     PackGame g;
-    g.effects = {{"_filter_blur", kFxBlurInfo}, {"_filter_broken", "{"}};
+    const std::string huge = HugeDescription();
+    g.effects = {{"_filter_blur", kFxBlurInfo}, {"_filter_broken", "{"}, {"_filter_huge", huge}};
     std::vector<uint8_t> file;
     std::string error;
     ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
@@ -214,6 +254,8 @@ TEST_F(EffectsTest, FEDSChunkFromTheWriter)
     g_WadFile = saved;
     EXPECT_TRUE(loaded);
     EXPECT_NE(report.find("JSON parse error"), std::string::npos) << report;
+    EXPECT_NE(report.find(kFxHugeLine), std::string::npos) << report;
+    EXPECT_TRUE(EffectsManager_FindEffectInfo("_filter_huge")->params.empty());
     const EffectInfo* info = EffectsManager_FindEffectInfo("_filter_blur");
     ASSERT_EQ(info->params.size(), 3u);
     EXPECT_EQ(info->params[0].defaults, (std::vector<double>{1, 2, 0, 0}));

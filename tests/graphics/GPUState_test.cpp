@@ -207,6 +207,49 @@ TEST_F(GPUStateTest, RenderStateSettersGettersAndCounts)
     EXPECT_TRUE(Reported("gpu_get_colorwriteenable_r() - shouldn't take any arguments"));
 }
 
+TEST_F(GPUStateTest, TooFewArgumentsGetTheBuiltInsOwnMessage)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gpu_set_zfunc", {}, "gpu_set_zfunc() - should be passed a single parameter"},
+        {"gpu_set_depth", {}, "gpu_set_depth() - wrong number of parameters (takes a single numeric parameter)"},
+        {"gpu_set_texfilter", {}, "gpu_set_texfilter() - should be passed a single parameter"},
+        {"gpu_set_texfilter_ext", {1},
+         "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
+        {"gpu_set_state", {}, "gpu_set_state() - wrong number of arguments - should take ds_map"},
+        {"gpu_get_tex_filter_ext", {}, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"},
+    };
+    auto states = [] {
+        std::vector<uint32_t> all;
+        for (int32_t i = 0; i < RS_RENDER_STATES; ++i) all.push_back(g_RenderStateManager.GetRenderState(i));
+        for (int32_t stage = 0; stage < RS_SAMPLER_STAGES; ++stage)
+            for (int32_t i = 0; i < RS_SAMPLER_STATES; ++i)
+                all.push_back(g_RenderStateManager.GetSamplerState(stage, i));
+        return all;
+    };
+    Real("gpu_set_depth", {Num(0.25)});
+    const std::vector<uint32_t> before = states();
+    for (const Case& c : cases) {
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Num(a));
+        RValue r = CallBuiltin(c.name, std::move(args));
+        // The table's generic text appears nowhere but inside the built-in's own.
+        std::string printed = capture.error.m_text + capture.release.m_text;
+        for (size_t at; (at = printed.find(c.message)) != std::string::npos;) printed.erase(at, strlen(c.message));
+        EXPECT_EQ(printed.find(std::string(c.name) + "() - wrong number of arguments"), std::string::npos) << printed;
+        EXPECT_TRUE(Reported(c.message)) << c.name;
+        // The body ran: its own preset result, and nothing changed.
+        EXPECT_EQ(KindOf(&r), VALUE_NUMBER) << c.name;
+        RValue_Release(&r);
+        EXPECT_EQ(states(), before) << c.name;
+        EXPECT_EQ(g_GR_View.depth, 0.25f) << c.name;
+    }
+}
+
 TEST_F(GPUStateTest, SamplerStatesStagesAndAnisotropyRange)
 {
     Real("gpu_set_tex_filter", {Num(0)});

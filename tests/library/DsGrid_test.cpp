@@ -254,6 +254,35 @@ TEST_F(DsGridTest, ResizeCopyAndClear)
     EXPECT_EQ(Picture(src), (std::vector<std::string>{"0 1", "10 11"}));
 }
 
+TEST_F(DsGridTest, ReadRefusesASideTheTextCannotHold)
+{
+    V g = Numbered(2, 2);
+    const std::string kept = Call("ds_grid_write", {g}).Text();
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        // 9 bytes: the height is cut short and read as 0.
+        {"5B0200005B02037300", "ds_grid_read() - a grid of 1929577051 x 0 does not fit the text\n"},
+        {"5B0200005B02037300000000", "ds_grid_read() - a grid of 1929577051 x 0 does not fit the text\n"},
+        {"5B02000000000000FFFFFF7F", "ds_grid_read() - a grid of 0 x 2147483647 does not fit the text\n"},
+    };
+    for (const auto& c : cases) {
+        CaptureRelease capture;
+        Call("ds_grid_read", {g, V(c.text)});
+        EXPECT_EQ(capture.Text(), c.line) << c.text;
+        EXPECT_EQ(Call("ds_grid_write", {g}).Text(), kept) << c.text;
+    }
+    // A text that holds its grid still reads: one number, and an empty grid.
+    Call("ds_grid_read", {g, V("5B020000" "01000000" "01000000" "00000000" "000000000000F03F")});
+    EXPECT_EQ(Picture(g), (std::vector<std::string>{"1"}));
+    Call("ds_grid_read", {g, V("5B0200000000000000000000")});
+    EXPECT_EQ(Call("ds_grid_width", {g}).Num(), 0);
+    // An empty grid a script made as wide as it likes writes at once.
+    V wide = Call("ds_grid_create", {V(2000000000), V(0)});
+    EXPECT_EQ(Call("ds_grid_write", {wide}).Text(), "5B0200000094357700000000");
+}
+
 TEST_F(DsGridTest, SortMovesWholeRows)
 {
     V g = Call("ds_grid_create", {V(2), V(4)});
