@@ -1,5 +1,8 @@
 #include "runner/Runner_CommandLine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -259,8 +262,11 @@ void CommandLine_FindDefaultGameFile(const char* executablePath)
     path = (slash == std::string::npos) ? std::string() : path.substr(0, slash + 1);
     path += "data.win";
     s_defaultGameFile = path;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        fclose(f);
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer; whether
+    // the file is one the game can be read from is said when it is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
         g_LaunchSettings.gameFile = path;
     } else {
         s_defaultGameFileProblem = errno == ENOENT ? "not found" : strerror(errno);
