@@ -76,6 +76,12 @@ bool RunnerLoadGame()
     LaunchSettings& ls = g_LaunchSettings;
     DebugConsole_Output("RunnerLoadGame: %s\n", ls.gameFile ? ls.gameFile->c_str() : "");
     if (!Code_LinkLoad(Run_GetCompiledLinkSource())) return false;
+    if (ls.operandMissing) {
+        // The line's errors are printed above; guessing what it meant could
+        // run another game, or this one with other settings.
+        ErrorConsole_Output("The command line is incomplete; nothing is run (-help lists the switches)\n");
+        return false;
+    }
     if (!ls.gameFile || ls.gameFile->empty()) {
         // No file dialog on this platform: without a game file there is nothing to run.
         ErrorConsole_Output("Unable to find game!!: %s\n", "");

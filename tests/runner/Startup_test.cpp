@@ -191,12 +191,25 @@ TEST(Startup, NoGameFileSaysWhatWasTried)
     } cases[] = {
         {"", "No -game switch was given, and the default game file " + defaultFile + " cannot be opened: not found\n"},
         {"-headless", "No -game switch was given, and the default game file " + defaultFile + " cannot be opened: not found\n"},
-        {"-game", "The -game switch was given no file name\n"},
+        {"-game \"\"", "The -game switch was given no file name\n"},
     };
     for (const Case& c : cases) {
         RunResult r = RunRunner(c.arguments);
         EXPECT_EQ(r.exitCode, 1) << c.arguments << "\n" << r.output;
         ExpectInOrder(r.output, {"Unable to find game!!: \n", c.explanation});
+    }
+}
+
+// A switch without its value stops the run before any game is read, even
+// when a data.win would be found.
+TEST(Startup, MissingSwitchValuesStopTheRun)
+{
+    for (const char* arguments : {"-game", "-game -headless", "-headless -record"}) {
+        RunResult r = RunRunner(arguments);
+        EXPECT_EQ(r.exitCode, 1) << arguments << "\n" << r.output;
+        ExpectInOrder(r.output,
+                      {" needs a value, but ", "The command line is incomplete; nothing is run (-help lists the switches)\n"});
+        EXPECT_EQ(r.output.find("Unable to find game"), std::string::npos) << r.output;
     }
 }
 
