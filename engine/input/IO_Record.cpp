@@ -1,17 +1,22 @@
 // The command line's input recorder and player.
 #include "input/IO_Record.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "input/IO_Main.h"
 #include "platform/Console.h"
-#include "platform/LoadSave.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
 FILE* s_recordFile = nullptr;
 bool s_recordPlayback = false;
+std::string s_recordName;
 int64_t s_recordFrames = 0;
 
 // One field of the block: its bytes in the frame state and how they are stored.
@@ -100,16 +105,32 @@ void IOFileRecord_Open(const char* recordFile, const char* playbackFile)
     const bool playback = playbackFile && *playbackFile;
     const char* name = playback ? playbackFile : recordFile;
     if (!name || !*name) return;
-    s_recordFile = LoadSave_OpenFile(name, playback ? "rb" : "w+b");
+    std::string reason;
+    int64_t size = 0;
+    int fd = RegularFile_Open(name, !playback, reason, &size);
+    if (fd >= 0 && playback && size == 0) {
+        // Nothing to play: the run would get no input at all.
+        close(fd);
+        fd = -1;
+        reason = "empty";
+    }
+    if (fd >= 0) {
+        s_recordFile = fdopen(fd, playback ? "rb" : "w+b");
+        if (!s_recordFile) {
+            reason = std::string("unusable (") + std::strerror(errno) + ")";
+            close(fd);
+        }
+    }
     if (!s_recordFile) {
-        ErrorConsole_Output(playback ? "Unable to open input playback file %s; using live input\n"
-                                     : "Unable to open input record file %s; not recording\n",
-                            name);
+        ErrorConsole_Output(playback ? "Unable to open input playback file %s: %s; using live input\n"
+                                     : "Unable to open input record file %s: %s; not recording\n",
+                            name, reason.c_str());
         return;
     }
     setvbuf(s_recordFile, nullptr, _IONBF, 0);
     s_recordPlayback = playback;
     s_recordFrames = 0;
+    s_recordName = name;
 }
 
 void IOFileRecord_Close()
@@ -118,6 +139,7 @@ void IOFileRecord_Close()
     s_recordFile = nullptr;
     s_recordPlayback = false;
     s_recordFrames = 0;
+    s_recordName.clear();
 }
 
 bool IOFileRecord_IsPlayback() { return s_recordFile && s_recordPlayback; }
@@ -140,6 +162,10 @@ void IOFileRecord_WriteFrame()
     ++s_recordFrames;
     uint8_t block[IO_FRAME_RECORD_BYTES];
     IOFrameRecord_Encode(block);
-    std::fwrite(block, 1, sizeof block, s_recordFile);
-    std::fflush(s_recordFile);
+    const bool written = std::fwrite(block, 1, sizeof block, s_recordFile) == sizeof block;
+    if (written && std::fflush(s_recordFile) == 0) return;
+    // A full disk or a failing device: the recording ends here, said once.
+    ErrorConsole_Output("Unable to write input record file %s after %lld frames: %s; recording stopped\n",
+                        s_recordName.c_str(), static_cast<long long>(s_recordFrames - 1), std::strerror(errno));
+    IOFileRecord_Close();
 }

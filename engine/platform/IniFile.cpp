@@ -252,20 +252,28 @@ bool IniFile::Parse()
     m_line = 0;
     if (m_size >= 3 && m_text[0] == 0xEF && m_text[1] == 0xBB && m_text[2] == 0xBF) m_position = 3;
 
-    // Whatever comes before the first section header is ignored.
+    // Whatever comes before the first section header is ignored. The list
+    // ends are kept at hand: appending by walking each list would make a long
+    // file cost the square of its length.
     IniSection* current = ReadSection();
     if (current) {
         AppendSection(current);
+        IniSection** sectionTail = &current->next;
+        IniKey** keyTail = &current->keys;
         while (m_position < m_size) {
             if (IniKey* key = ReadKey()) {
-                AppendKey(current, key);
+                key->next = nullptr;
+                *keyTail = key;
+                keyTail = &key->next;
                 continue;
             }
             if (m_position >= m_size || m_text[m_position] != '[') break;
             IniSection* next = ReadSection();
             if (!next) break;  // "[" without "]": keep what was read
-            AppendSection(next);
-            current = next;
+            next->next = nullptr;
+            *sectionTail = next;
+            sectionTail = &next->next;
+            keyTail = &next->keys;
         }
     }
     MEM_FREE(m_text);

@@ -1,5 +1,8 @@
 #include "runner/Runner_CommandLine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +207,27 @@ struct Parser {
         }
         return true;
     }
+
+    // The value of switch `name`: the next token, unless the line ends or that
+    // token is itself a switch ("-" and a letter; "-7" is a value). A missing
+    // value is reported, sets `missing` and takes nothing from the line.
+    bool Value(const char* name, std::string& value, bool& missing)
+    {
+        std::string next;
+        CommandLineToken result;
+        CommandLine_NextToken(position, text, next, result);
+        if (result == CommandLineToken::None) {
+            ErrorConsole_Output("Command line: %s needs a value, but the line ends there\n", name);
+        } else if (result == CommandLineToken::Token && next[0] == '-' &&
+                   !(next[1] >= '0' && next[1] <= '9')) {
+            ErrorConsole_Output("Command line: %s needs a value, but the next argument \"%s\" is a switch\n", name,
+                                next.c_str());
+        } else {
+            return Next(value);
+        }
+        missing = true;
+        return false;
+    }
 };
 
 }  // namespace
@@ -219,6 +243,7 @@ void CommandLineSwitches(const char* text)
     s.playbackInput = false;
     s.noAudio = false;
     s.inAWindow = false;
+    s.operandMissing = false;
     if (text == nullptr) return;
     g_ProgramArguments.clear();
 
@@ -231,13 +256,15 @@ void CommandLineSwitches(const char* text)
         for (const Switch& sw : kSwitches) {
             if (token != sw.name) continue;
             known = true;
-            bool ok = true;
             a.clear();
             b.clear();
-            if (sw.operand != Operand::None) ok = parser.Next(a);
-            if (sw.operand == Operand::Two) ok = parser.Next(b) && ok;
+            bool missing = false;
+            bool ok = sw.operand == Operand::None || parser.Value(sw.name, a, missing);
+            if (sw.operand == Operand::Two && !missing) ok = parser.Value(sw.name, b, missing) && ok;
             if (ok)
                 sw.apply(s, a, b);
+            else if (missing)
+                s.operandMissing = true;
             else
                 ErrorConsole_Output("Command line: %s ignored: its operand was refused\n", sw.name);
             break;
@@ -259,8 +286,11 @@ void CommandLine_FindDefaultGameFile(const char* executablePath)
     path = (slash == std::string::npos) ? std::string() : path.substr(0, slash + 1);
     path += "data.win";
     s_defaultGameFile = path;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        fclose(f);
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer; whether
+    // the file is one the game can be read from is said when it is read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
         g_LaunchSettings.gameFile = path;
     } else {
         s_defaultGameFileProblem = errno == ENOENT ? "not found" : strerror(errno);

@@ -53,6 +53,7 @@ struct LaunchSettings {
     bool wallpaperMode = false;
     int32_t monitorMode = 0;  // 0 main monitor, 1 by index, 2 span all monitors
     int32_t monitorIndex = -1;
+    bool operandMissing = false;  // a switch lacked its value: the run stops before the game is read
     bool helpRequested = false;  // "-help", "--help" or "-h": print the usage text and run nothing
 };
 
@@ -77,6 +78,8 @@ int CommandLine_NextToken(int position, const char* text, std::string& token, Co
 
 // Parses a whole command line into g_LaunchSettings and g_ProgramArguments.
 // Switches that name console destinations are applied to the consoles at once.
+// A switch whose value is missing (the line ends, or the next token is itself
+// a switch, which is then read as one) is reported and sets operandMissing.
 void CommandLineSwitches(const char* text);
 
 // "data.win" in the executable's folder becomes the game file when it can be

@@ -1,10 +1,5 @@
 #include "runner/Runner_Form.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +21,7 @@
 #include "objects/Path.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/RegularFile.h"
 #include "rooms/Background.h"
 #include "runner/Asset_Tags.h"
 #include "runner/Runner_Assets.h"
@@ -168,62 +164,18 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     });
 }
 
-namespace {
-
-// Reads the whole of a regular file into a new block; on failure `reason`
-// says why in a few words.
-uint8_t* ReadWholeFile(const char* path, uint32_t& length, std::string& reason)
-{
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = (errno == ENOENT || errno == ENOTDIR) ? std::string("not found")
-                                                       : std::string("unreadable (") + strerror(errno) + ")";
-        return nullptr;
-    }
-    struct stat st = {};
-    uint8_t* block = nullptr;
-    if (fstat(fd, &st) != 0) {
-        reason = std::string("unreadable (") + strerror(errno) + ")";
-    } else if (S_ISDIR(st.st_mode)) {
-        reason = "a directory";
-    } else if (!S_ISREG(st.st_mode)) {
-        reason = "not a regular file";
-    } else if (st.st_size == 0) {
-        reason = "empty";
-    } else if (static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
-        reason = "too large (" + std::to_string(static_cast<uint64_t>(st.st_size)) + " bytes; at most 4 GiB)";
-    } else {
-        length = static_cast<uint32_t>(st.st_size);
-        block = static_cast<uint8_t*>(MEM_ALLOC(length));
-        uint32_t done = 0;
-        while (block && done < length) {
-            const ssize_t n = read(fd, block + done, length - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                reason = n < 0 ? std::string("unreadable (") + strerror(errno) + ")"
-                               : "unreadable (it ended after " + std::to_string(done) + " of " +
-                                     std::to_string(length) + " bytes)";
-                MEM_FREE(block);
-                block = nullptr;
-                break;
-            }
-            done += static_cast<uint32_t>(n);
-        }
-        if (!block && reason.empty()) reason = "out of memory for " + std::to_string(length) + " bytes";
-    }
-    close(fd);
-    return block;
-}
-
-}  // namespace
-
 bool Runner_ReadGameFile(const char* path)
 {
     DebugConsole_Output("Reading File %s\n", path);
     RunnerUnloadGame();
     uint32_t length = 0;
     std::string reason;
-    uint8_t* block = ReadWholeFile(path, length, reason);
+    uint8_t* block = RegularFile_Read(path, length, reason);
+    if (block && length == 0) {
+        MEM_FREE(block);
+        block = nullptr;
+        reason = "empty";
+    }
     if (!block) {
         ReleaseConsole_Output("FAILED to load File %s\n", path);
         ErrorConsole_Output("Reason: %s\n", reason.c_str());

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "platform/RegularFile.h"
 #include "platform/Timing.h"
 #include "platform/Console.h"
 #include "core/Error.h"
@@ -75,6 +76,12 @@ bool RunnerLoadGame()
     LaunchSettings& ls = g_LaunchSettings;
     DebugConsole_Output("RunnerLoadGame: %s\n", ls.gameFile ? ls.gameFile->c_str() : "");
     if (!Code_LinkLoad(Run_GetCompiledLinkSource())) return false;
+    if (ls.operandMissing) {
+        // The line's errors are printed above; guessing what it meant could
+        // run another game, or this one with other settings.
+        ErrorConsole_Output("The command line is incomplete; nothing is run (-help lists the switches)\n");
+        return false;
+    }
     if (!ls.gameFile || ls.gameFile->empty()) {
         // No file dialog on this platform: without a game file there is nothing to run.
         ErrorConsole_Output("Unable to find game!!: %s\n", "");
@@ -101,17 +108,19 @@ bool RunnerLoadGame()
     if (slash != std::string::npos) {
         std::string iniPath = path.substr(0, slash) + "/options.ini";
         DebugConsole_Output("Checking if INIFile exists at %s\n", iniPath.c_str());
-        if (LoadSave_FileExists(iniPath.c_str())) {
+        uint32_t length = 0;
+        std::string reason;
+        if (uint8_t* bytes = RegularFile_Read(iniPath.c_str(), length, reason)) {
             DebugConsole_Output("INIFile %s Exists, loading....\n", iniPath.c_str());
-            int32_t size = 0;
-            uint8_t* bytes = LoadSave_ReadFile(iniPath.c_str(), &size);
-            if (bytes) {
-                std::string text(reinterpret_cast<const char*>(bytes), (size_t)size);
-                MEM_FREE(bytes);
-                IniFile ini;
-                ini.OpenFromString(text.c_str());
-                Options_LoadIni(ini);
-            }
+            IniFile ini;
+            ini.OpenFromString(reinterpret_cast<const char*>(bytes));
+            MEM_FREE(bytes);
+            Options_LoadIni(ini);
+        } else if (reason != REGULARFILE_NOT_FOUND) {
+            // The file is optional: the game runs with the defaults, and the
+            // user learns why the options were not applied.
+            ErrorConsole_Output("Unable to read the options file %s; running without it\n", iniPath.c_str());
+            ErrorConsole_Output("Reason: %s\n", reason.c_str());
         }
     }
 

@@ -1,5 +1,10 @@
 // The file recorder of the command line and the buffer recorder of the vtk_*
 // built-ins.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,6 +130,64 @@ TEST_F(Recording, ShortLastBlockAndMissingPlaybackFile)
     Push(Key(true, SDL_SCANCODE_W));
     Step();
     EXPECT_TRUE(IO_KeyDown('W'));
+}
+
+// Only regular files are recorded to or played from; anything else is
+// refused at once (a FIFO would block the open) and the console says why.
+TEST_F(Recording, FilesThatAreNotPlainFilesAreRefusedWithTheReason)
+{
+    const std::string fifo = File("input.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    Write(File("empty.rec"), {});
+    fs::create_directories(File("folder.rec"));
+    struct Case {
+        bool playback;
+        std::string name;
+        const char* reason;
+    } cases[] = {
+        {true, fifo, "not a regular file"},
+        {true, File("folder.rec"), "a directory"},
+        {true, File("empty.rec"), "empty"},
+        {true, File("missing.rec"), "not found"},
+        {true, "/dev/zero", "not a regular file"},
+        {false, fifo, "not a regular file"},
+        {false, "/dev/full", "not a regular file"},
+        {false, File("folder.rec"), "a directory"},
+        {false, File("no/such/folder.rec"), "unwritable (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        consoles.error.Clear();
+        IOFileRecord_Open(c.playback ? nullptr : c.name.c_str(), c.playback ? c.name.c_str() : nullptr);
+        EXPECT_FALSE(IOFileRecord_IsPlayback() || IOFileRecord_IsRecording()) << c.name;
+        const std::string what = c.playback ? "playback" : "record";
+        const std::string then = c.playback ? "; using live input\n" : "; not recording\n";
+        EXPECT_EQ(consoles.error.Text(), "Unable to open input " + what + " file " + c.name + ": " + c.reason + then);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo)) << "left as it was";
+}
+
+// A write that fails (here the file-size limit stands in for a full disk)
+// ends the recording with one line; the frames before it stay in the file.
+TEST_F(Recording, AFailedWriteEndsTheRecordingWithOneLine)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 2 * IO_FRAME_RECORD_BYTES + 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    IOFileRecord_Open(File("full.rec").c_str(), nullptr);
+    const bool opened = IOFileRecord_IsRecording();
+    for (int frame = 0; frame < 4; ++frame) Step();
+    const bool stillRecording = IOFileRecord_IsRecording();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedHandler);
+
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(stillRecording);
+    EXPECT_EQ(consoles.error.Text(), "Unable to write input record file " + File("full.rec") +
+                                         " after 2 frames: " + strerror(EFBIG) + "; recording stopped\n");
+    EXPECT_GE(fs::file_size(File("full.rec")), 2u * IO_FRAME_RECORD_BYTES);
 }
 
 TEST_F(Recording, BufferRecordsTheSelectedGroups)

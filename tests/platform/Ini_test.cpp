@@ -156,6 +156,41 @@ TEST(Ini, LookupsFindTheLaterOfRepeatedNames)
     EXPECT_EQ(Value(ini, "a", "nullvalue"), "");
 }
 
+// A file of 300,000 keys: one long section and many short ones, every key
+// kept in file order and the later of two equal names found.
+TEST(Ini, LargeFilesKeepEveryKeyInOrder)
+{
+    constexpr int kLong = 200000, kSections = 50000;  // 200,000 + 2 x 50,000 keys
+    std::string text = "[Windows]\nSleepMargin=1\n";
+    for (int i = 0; i < kLong; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "SleepMargin=7\n";
+    for (int i = 0; i < kSections; ++i) text += "[s" + std::to_string(i) + "]\na=" + std::to_string(i) + "\nb=x\n";
+
+    IniFile ini;
+    ini.OpenFromString(text.c_str());
+    int sections = 0;
+    for (IniSection* s = ini.GetSections(); s; s = s->next, ++sections) {
+        int keys = 0;
+        for (IniKey* k = s->keys; k; k = k->next, ++keys) {
+            std::string expected = keys == 0 ? "a" : "b";
+            if (sections == 0)
+                expected = keys == 0 || keys == kLong + 1 ? "SleepMargin" : "k" + std::to_string(keys - 1);
+            else
+                ASSERT_EQ(s->name, "s" + std::to_string(sections - 1));
+            ASSERT_EQ(k->key, expected);
+        }
+        ASSERT_EQ(keys, sections == 0 ? kLong + 2 : 2) << s->name;
+    }
+    EXPECT_EQ(sections, kSections + 1);
+    EXPECT_EQ(Value(ini, "Windows", "SleepMargin"), "7");
+    EXPECT_EQ(Value(ini, "Windows", "k123456"), "123456");
+    EXPECT_EQ(Value(ini, "s49999", "a"), "49999");
+
+    IniStartupOptions options;
+    Options_ReadIni(&ini, &options);
+    EXPECT_EQ(options.sleepMargin, 7);
+}
+
 TEST_F(IniFiles, OpenPrefersTheSaveAreaAndWritesOnlyWhenChanged)
 {
     WriteAll(root / "bundle/cfg.ini", "[v]\nwhere=bundle\n");

@@ -215,10 +215,57 @@ TEST_F(CommandLine, OperandSwitches)
         EXPECT_EQ(g_SleepMargin, value) << text;
     }
 
-    // An operand switch last on the line takes an empty operand.
+    // An empty pair of quotes is a value, and so is a negative number.
     LaunchSettings_Reset();
-    CommandLineSwitches("-game");
+    CommandLineSwitches("-game \"\" -sleepmargin -7 -monitor -1");
     EXPECT_EQ(g_LaunchSettings.gameFile, "");
+    EXPECT_EQ(g_SleepMargin, -7);
+    EXPECT_EQ(g_LaunchSettings.monitorIndex, -1);
+    EXPECT_FALSE(g_LaunchSettings.operandMissing);
+    EXPECT_STREQ(errors.Text(), "");
+}
+
+// A switch whose value is missing takes nothing: a switch after it is read as
+// a switch, and the parse is marked so that the run stops.
+TEST_F(CommandLine, MissingValuesAreErrors)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"-game", "Command line: -game needs a value, but the line ends there\n", {"-game"}},
+        {"-game   ", "Command line: -game needs a value, but the line ends there\n", {"-game"}},
+        {"-game -headless",
+         "Command line: -game needs a value, but the next argument \"-headless\" is a switch\n",
+         {"-game", "-headless"}},
+        {"-record -noaudio -playback",
+         "Command line: -record needs a value, but the next argument \"-noaudio\" is a switch\n"
+         "Command line: -playback needs a value, but the line ends there\n",
+         {"-record", "-noaudio", "-playback"}},
+        {"-profiledump prof.txt", "Command line: -profiledump needs a value, but the line ends there\n",
+         {"-profiledump", "prof.txt"}},
+        {"-output - x.log", "Command line: -output needs a value, but the next argument \"-\" is a switch\n",
+         {"-output", "-", "x.log"}},
+    };
+    for (const Case& c : cases) {
+        LaunchSettings_Reset();
+        errors.Clear();
+        CommandLineSwitches(c.text);
+        const LaunchSettings& s = g_LaunchSettings;
+        EXPECT_TRUE(s.operandMissing) << c.text;
+        EXPECT_FALSE(s.gameFile.has_value()) << c.text;
+        EXPECT_FALSE(s.recordInput || s.playbackInput || s.inputFile || s.profileDumpFile || s.outputFile) << c.text;
+        EXPECT_EQ(s.headless, std::string(c.text) == "-game -headless") << c.text;
+        EXPECT_EQ(s.noAudio, std::string(c.text).find("-noaudio") != std::string::npos) << c.text;
+        EXPECT_EQ(g_ProgramArguments, c.arguments) << c.text;
+        // "-output -" also warns about "-" as an unknown switch; the missing value comes first.
+        EXPECT_EQ(std::string(errors.Text()).rfind(c.error, 0), 0u) << c.text << "\n" << errors.Text();
+    }
+
+    // Every parse starts clean: a good line after a bad one is good.
+    CommandLineSwitches("-game x.win");
+    EXPECT_FALSE(g_LaunchSettings.operandMissing);
 }
 
 TEST_F(CommandLine, UnknownSwitchesAreWarnedAboutAndStillKept)

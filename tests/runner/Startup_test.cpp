@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@ struct RunResult {
     std::string output;
 };
 
-RunResult RunRunner(const std::string& arguments)
+// A run that has not ended after a minute is killed (exit code 137): a hang
+// fails the test instead of stopping the suite.
+RunResult RunRunner(const std::string& arguments, const std::string& executable = OSTREL_EXECUTABLE)
 {
     RunResult r;
-    std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + OSTREL_EXECUTABLE + " " +
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 60 " + executable + " " +
                           arguments + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
@@ -188,7 +191,7 @@ TEST(Startup, NoGameFileSaysWhatWasTried)
     } cases[] = {
         {"", "No -game switch was given, and the default game file " + defaultFile + " cannot be opened: not found\n"},
         {"-headless", "No -game switch was given, and the default game file " + defaultFile + " cannot be opened: not found\n"},
-        {"-game", "The -game switch was given no file name\n"},
+        {"-game \"\"", "The -game switch was given no file name\n"},
     };
     for (const Case& c : cases) {
         RunResult r = RunRunner(c.arguments);
@@ -197,10 +200,25 @@ TEST(Startup, NoGameFileSaysWhatWasTried)
     }
 }
 
+// A switch without its value stops the run before any game is read, even
+// when a data.win would be found.
+TEST(Startup, MissingSwitchValuesStopTheRun)
+{
+    for (const char* arguments : {"-game", "-game -headless", "-headless -record"}) {
+        RunResult r = RunRunner(arguments);
+        EXPECT_EQ(r.exitCode, 1) << arguments << "\n" << r.output;
+        ExpectInOrder(r.output,
+                      {" needs a value, but ", "The command line is incomplete; nothing is run (-help lists the switches)\n"});
+        EXPECT_EQ(r.output.find("Unable to find game"), std::string::npos) << r.output;
+    }
+}
+
 TEST(Startup, UnreadableGameFilesSayWhy)
 {
     const std::string folder = "/tmp/ostrel_reasons_" + std::to_string(getpid());
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string fifo = folder + "/fifo.win";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     TempFile empty({});
     TempFile locked({'F', 'O', 'R', 'M'});
     chmod(locked.path.c_str(), 0);
@@ -213,6 +231,7 @@ TEST(Startup, UnreadableGameFilesSayWhy)
         {folder, "a directory"},
         {empty.path, "empty"},
         {"/dev/null", "not a regular file"},
+        {fifo, "not a regular file"},  // refused at once, not waited on
         {locked.path, "unreadable (Permission denied)"},
     };
     for (const Case& c : cases) {
@@ -222,5 +241,78 @@ TEST(Startup, UnreadableGameFilesSayWhy)
         ExpectInOrder(r.output, {"FAILED to load File " + c.path + "\n", std::string("Reason: ") + c.reason + "\n",
                                  "Unable to find game!!: " + c.path + "\n"});
     }
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
+}
+
+// FIFOs, folders, devices and empty files where the runner expects a file it
+// reads or writes are refused at once with the reason; the run goes on where
+// the file is optional.
+TEST(Startup, SpecialFilesAreRefusedWithoutWaiting)
+{
+    const std::string folder = "/tmp/ostrel_special_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string game = folder + "/game.win";
+    {
+        std::vector<uint8_t> bytes = SmallGame();
+        FILE* f = fopen(game.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        fclose(f);
+    }
+    const std::string fifo = folder + "/input.fifo";
+    const std::string options = folder + "/options.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(options.c_str(), 0644), 0);
+    TempFile empty({});
+    struct Case {
+        std::string arguments;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"-playback " + fifo,
+         {"Unable to read the options file " + options + "; running without it\nReason: not a regular file\n",
+          "Unable to open input playback file " + fifo + ": not a regular file; using live input\n"}},
+        {"-playback " + folder, {"Unable to open input playback file " + folder + ": a directory; using live input\n"}},
+        {"-playback " + empty.path,
+         {"Unable to open input playback file " + empty.path + ": empty; using live input\n"}},
+        {"-record /dev/full", {"Unable to open input record file /dev/full: not a regular file; not recording\n"}},
+        {"-record " + fifo, {"Unable to open input record file " + fifo + ": not a regular file; not recording\n"}},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunRunner("-game " + game + " -headless " + c.arguments);
+        EXPECT_EQ(r.exitCode, 0) << c.arguments << "\n" << r.output;
+        std::vector<std::string> lines = c.lines;
+        lines.push_back("Run_Start\n");
+        ExpectInOrder(r.output, lines);
+    }
+    unlink(options.c_str());
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
+}
+
+// The data.win beside the runner is found without opening it for good: a FIFO
+// there is refused when the game is read.
+TEST(Startup, DefaultGameFileThatIsAFifoIsRefused)
+{
+    const std::string executable = OSTREL_EXECUTABLE;
+    const std::string folder =
+        executable.substr(0, executable.rfind('/')) + "/../fifo_runner_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string copy = folder + "/ostrel";
+    // A hard link keeps the test cheap; a copy serves across file systems.
+    if (link(executable.c_str(), copy.c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::copy_file(executable, copy, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        chmod(copy.c_str(), 0755);
+    }
+    ASSERT_EQ(mkfifo((folder + "/data.win").c_str(), 0644), 0);
+    const std::string dataWin = std::filesystem::canonical(folder).string() + "/data.win";
+    RunResult r = RunRunner("-headless", copy);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    ExpectInOrder(r.output, {"FAILED to load File " + dataWin + "\n", "Reason: not a regular file\n",
+                             "Unable to find game!!: " + dataWin + "\n"});
+    unlink((folder + "/data.win").c_str());
+    unlink(copy.c_str());
     rmdir(folder.c_str());
 }
