@@ -22,6 +22,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
 #include "graphics/Graphics_PixelCopy.h"
+#include "graphics/Graphics_Text.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Process.h"
 #include "runner/Run_Room.h"
@@ -77,6 +78,14 @@ void Harness_ReportAtExit()
     if (s_harnessRunning) Harness_WriteErrors(s_harnessRunning->ErrorLines(), "exited the process");
 }
 
+// Where the text draws of the started game go.
+std::vector<std::string>* s_harnessTexts = nullptr;
+
+void Harness_TextDrawn(const char* text)
+{
+    if (s_harnessTexts) s_harnessTexts->emplace_back(text);
+}
+
 }  // namespace
 
 GameHarness::GameHarness(TFillCompiledLink link) : m_link(link ? link : Game_FillCompiledLink) {}
@@ -107,6 +116,9 @@ bool GameHarness::Start(const std::string& dataFile, const std::string& switches
     static const bool s_atExit = (std::atexit(Harness_ReportAtExit), true);
     (void)s_atExit;
     s_harnessRunning = this;
+    m_texts.clear();
+    s_harnessTexts = &m_texts;
+    g_TextDrawnHook = Harness_TextDrawn;
     m_frames = 0;
     m_endReported = false;
     const std::string folder = dataFile.substr(0, dataFile.find_last_of('/') + 1);
@@ -123,6 +135,10 @@ void GameHarness::Stop()
     if (m_running) Run_End();
     m_running = false;
     if (s_harnessRunning == this) s_harnessRunning = nullptr;
+    if (s_harnessTexts == &m_texts) {
+        g_TextDrawnHook = nullptr;
+        s_harnessTexts = nullptr;
+    }
     // The devices of the run are closed: sound goes back to the system's time.
     AudioClock_Set(nullptr);
     m_audioClock.reset();
@@ -147,6 +163,7 @@ bool GameHarness::Step(int32_t frames)
         // pacing's sleep or the display's wait would make it take.
         m_clock.now += 1000000 / std::max(g_FrameState.targetRate, 1);
         SyncAudio();
+        m_texts.clear();
         if (!Run_Step()) {
             if (!m_endReported) Harness_WriteErrors(ErrorLines(), "ended");
             m_endReported = true;

@@ -63,6 +63,9 @@ public:
 
     // RGBA of the frame target at (x, y) in window pixels (red in the low byte).
     uint32_t Pixel(int32_t x, int32_t y);
+    // The texts the game drew (draw_text and its forms, seen or not) in the
+    // last frame stepped, in drawing order.
+    const std::vector<std::string>& TextsDrawn() const { return m_texts; }
 
     // Virtual-key codes, as the window gives them.
     void KeyDown(int32_t key);
@@ -96,6 +99,7 @@ private:
     VirtualFrameClock m_clock;
     std::unique_ptr<AudioVirtualClock> m_audioClock;
     std::unique_ptr<ConsoleCapture> m_console;
+    std::vector<std::string> m_texts;
     bool m_running = false;
     bool m_endReported = false;
     int64_t m_frames = 0;
