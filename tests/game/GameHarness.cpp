@@ -99,7 +99,8 @@ GameHarness::~GameHarness()
 
 bool GameHarness::Start(const std::string& dataFile, const std::string& switches, bool realClock)
 {
-    GLDriver_Pin();
+    // A headless run makes no GL context.
+    if (switches.find("-headless") == std::string::npos) GLDriver_Pin();
     // The capture of an earlier run goes first: it puts the consoles back as
     // it found them, which must not undo the new capture.
     m_console.reset();
@@ -121,6 +122,8 @@ bool GameHarness::Start(const std::string& dataFile, const std::string& switches
     g_TextDrawnHook = Harness_TextDrawn;
     m_frames = 0;
     m_endReported = false;
+    // The switch outlives a game in the process; each game starts drawing.
+    g_FrameState.drawEnabled = true;
     const std::string folder = dataFile.substr(0, dataFile.find_last_of('/') + 1);
     m_running = Run_Begin((folder + "ostrel").c_str(), "-game \"" + dataFile + "\" " + switches);
     // The off-screen window never gets the focus a shown window gets from the
@@ -146,6 +149,8 @@ void GameHarness::Stop()
     // The next game in this process starts without the pads of this one.
     DetachAllPads();
 }
+
+void GameHarness::DrawEvents(bool on) { GameHarness_Real("draw_enable_drawevent", {Num(on ? 1 : 0)}); }
 
 void GameHarness::Advance(int64_t microseconds) { m_clock.now += std::max<int64_t>(microseconds, 0); }
 

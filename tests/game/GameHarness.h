@@ -36,6 +36,10 @@ public:
     int64_t Frames() const { return m_frames; }
     // The next frame starts this much later on the virtual clock (one long frame).
     void Advance(int64_t microseconds);
+    // Draw events off (or on again) from the next frame, as
+    // draw_enable_drawevent does: for runs that read no pixel and no drawn
+    // text and need no draw event's work. Every start draws again.
+    void DrawEvents(bool on);
     // Steps until a pending window change (full screen, size) has been applied;
     // false after the limit.
     bool SettleWindow(int32_t limit = 30);

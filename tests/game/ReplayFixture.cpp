@@ -11,7 +11,6 @@
 
 #include "GameHarness.h"
 #include "InputScript.h"
-#include "TestValues.h"
 
 namespace {
 
@@ -179,11 +178,11 @@ bool ReplayFixture_Play(GameHarness& game, const std::string& name, std::string*
         if (!game.Step()) break;
         if (const auto asked = plan.drawn.find(frame); asked != plan.drawn.end()) asked->second = game.TextsDrawn();
         if (!drawOff && !drawnAgain && !plan.drawOffRoom.empty() && game.RoomName() == plan.drawOffRoom) {
-            GameHarness_Real("draw_enable_drawevent", {testval::Num(0)});
+            game.DrawEvents(false);
             drawOff = true;
         } else if (drawOff && game.RoomName() != plan.drawOffRoom) {
             // Rooms after it may route in their draw events (the stage intro).
-            GameHarness_Real("draw_enable_drawevent", {testval::Num(1)});
+            game.DrawEvents(true);
             drawOff = false;
             drawnAgain = true;
         }
@@ -211,8 +210,6 @@ bool ReplayFixture_Play(GameHarness& game, const std::string& name, std::string*
     text += "room " + game.RoomName() + "\n";
     text += ReplayFixture_LogLines(game.ReleaseConsole(), logFrom);
     *actual = text;
-    // Drawing is the process's setting, not the game's: the next run draws.
-    if (drawOff) GameHarness_Real("draw_enable_drawevent", {testval::Num(1)});
     const std::string errors = game.ErrorLines();
     game.Stop();
     if (!reached) {

@@ -37,7 +37,8 @@ std::vector<double> Replay_Run(const std::string& game, const std::string& switc
     s_replayDraws.clear();
     g_ReplayGameStep = Replay_DiceStep;
     GameHarness h(ReplayGame_FillLink);
-    EXPECT_TRUE(h.Start(game, switches, realClock));
+    // Nothing here looks at the screen: headless.
+    EXPECT_TRUE(h.Start(game, "-headless " + switches, realClock));
     for (int32_t f = 0; f < frames; ++f) {
         InputScript_Apply(h, input, f);
         h.Step();
