@@ -160,9 +160,12 @@ int32_t GR_Text_Height(const char* text, int32_t separation, int32_t width)
     return list.Count() == 0 ? 0 : h + (list.Count() - 1) * separation;
 }
 
+void (*g_TextDrawnHook)(const char* text) = nullptr;
+
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width)
 {
     if (text == nullptr) return;
+    if (g_TextDrawnHook) g_TextDrawnHook(text);
     const CFontTX* font = Text_SelectFont();
     TStringList list;
     Text_LayoutWith(font, text, width, &list);
@@ -185,6 +188,7 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
                         uint32_t c3, uint32_t c4, float alpha)
 {
     if (text == nullptr) return;
+    if (g_TextDrawnHook) g_TextDrawnHook(text);
     const CFontTX* font = Text_SelectFont();
     TStringList list;
     Text_LayoutWith(font, text, width, &list);
@@ -210,6 +214,7 @@ void Text_DrawTurned(float x, float y, const char* text, int32_t separation, int
                      float angle, Emit emit)
 {
     if (text == nullptr) return;
+    if (g_TextDrawnHook) g_TextDrawnHook(text);
     const CFontTX* font = Text_SelectFont();
     TStringList list;
     Text_LayoutWith(font, text, width, &list);

@@ -29,6 +29,10 @@ CFontTX* Text_SelectFont();
 int32_t GR_Text_Width(const char* text, int32_t width);
 int32_t GR_Text_Height(const char* text, int32_t separation, int32_t width);
 
+// Called with the text of every string draw below when set (empty in the
+// runner); a test installs it to see which words a frame drew.
+extern void (*g_TextDrawnHook)(const char* text);
+
 // Drawing at (x, y) in room or GUI coordinates; colours 0x00BBGGRR, c1..c4
 // top-left, top-right, bottom-right, bottom-left; angle in degrees.
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t width);

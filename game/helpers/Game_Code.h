@@ -239,7 +239,10 @@ public:
     GameArg(const GameVarRef& v) : m_tmp(v.Get()), m_p(m_tmp.Raw()) {}
     GameArg(const GameTargetVarRef& v) : m_tmp(v.Get()), m_p(m_tmp.Raw()) {}
     GameArg(const RValue* v) : m_p(const_cast<RValue*>(v)) {}
-    GameArg(const char*) = delete;
+    GameArg(RValue* v) : m_p(v) {}
+    // Any other pointer (a `const char*`, an instance) would become the bool true.
+    template <class T>
+    GameArg(T*) = delete;
     GameArg(const GameArg&) = delete;
     GameArg& operator=(const GameArg&) = delete;
     RValue* Ptr() const { return m_p; }
@@ -248,6 +251,10 @@ private:
     GameValue m_tmp;
     RValue* m_p;
 };
+
+static_assert(std::is_convertible_v<const RValue*, GameArg>);
+static_assert(!std::is_convertible_v<const char*, GameArg>);
+static_assert(!std::is_convertible_v<CInstance*, GameArg>);
 
 inline GameValue GameCall_Builtin(GameCtx& c, int32_t id, int32_t argc, RValue** args)
 {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/Conversions.h"
 #include "core/RValue.h"
@@ -15,10 +16,15 @@ public:
     GameValue(double d) { Set(d, VALUE_NUMBER); }
     GameValue(int32_t i) { Set(static_cast<double>(i), VALUE_NUMBER); }
     GameValue(bool b) { Set(b ? 1.0 : 0.0, VALUE_BOOL); }
-    // A text is passed as a string constant (Game_Str), never as a pointer.
-    GameValue(const char*) = delete;
+    // No pointer turns into a value by itself: without this, a pointer passed
+    // where a value is expected (a string constant's `const RValue*`, a
+    // `const char*`) would quietly become the bool true. A text is passed as
+    // a string constant (Str<"...">), copied into a value explicitly.
+    template <class T>
+    GameValue(T*) = delete;
     // A copy of a value (a new reference for strings, arrays and structs).
     explicit GameValue(const RValue* src) { RValue_CopyConstruct(&m_v, src); }
+    explicit GameValue(RValue* src) : GameValue(static_cast<const RValue*>(src)) {}
     GameValue(const GameValue& o) { RValue_CopyConstruct(&m_v, &o.m_v); }
     GameValue(GameValue&& o) noexcept : m_v(o.m_v) { o.Set(0.0, VALUE_UNDEFINED); }
     ~GameValue() { RValue_Release(&m_v); }
@@ -67,6 +73,12 @@ private:
     }
     RValue m_v;
 };
+
+// A pointer converts into a value only when asked for by name.
+static_assert(!std::is_convertible_v<const RValue*, GameValue>);
+static_assert(!std::is_convertible_v<RValue*, GameValue>);
+static_assert(!std::is_convertible_v<const char*, GameValue>);
+static_assert(std::is_constructible_v<GameValue, const RValue*>);
 
 // -1 less, 0 equal (within the comparison epsilon), 1 greater or unequal, -2
 // not comparable.

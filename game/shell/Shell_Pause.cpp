@@ -37,7 +37,7 @@ void txs_Object_obj_pause_Draw_64(CInstance* self, CInstance* other)
     if (!Global<"pause">(c)) return;
     Call<"draw_set_halign">(c, kShellAlignCentre);
     ShellText_Blink(c);
-    ShellText_Draw(c, 320, 180, Str<"PAUSED">(), 1.5);
+    ShellText_Draw(c, 320, 180, GameValue(Str<"PAUSED">()), 1.5);
     Call<"draw_set_alpha">(c, 1);
 }
 

@@ -67,9 +67,9 @@ void txs_Object_obj_title_screen_Draw_64(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
     Call<"draw_set_halign">(c, kShellAlignLeft);
-    ShellText_Draw(c, 300, 10, Str<"HI">(), 1);
+    ShellText_Draw(c, 300, 10, GameValue(Str<"HI">()), 1);
     ShellText_Draw(c, 310, 20, ShellText_PadScore(c, Global<"highscore">(c)), 1);
-    ShellText_Draw(c, 200, 10, Str<"SCORE">(), 1);
+    ShellText_Draw(c, 200, 10, GameValue(Str<"SCORE">()), 1);
     ShellText_Draw(c, 210, 20, ShellText_PadScore(c, Global<"score">(c)), 1);
     Call<"draw_sprite">(c, spr_title_logo, 0, Global<"room_width">(c) / 2, 90);
 

@@ -23,7 +23,7 @@ void StageHud_GameOver(GameCtx& c)
 {
     Call<"draw_set_halign">(c, kShellAlignCentre);
     ShellText_Blink(c);
-    ShellText_Draw(c, 320, 180, Str<"GAME OVER">(), 1.5);
+    ShellText_Draw(c, 320, 180, GameValue(Str<"GAME OVER">()), 1.5);
     Call<"draw_set_alpha">(c, 1);
     Call<"audio_stop_sound">(c, Global<"current_song">(c));
     if (!Call<"audio_is_playing">(c, snd_game_over) && !Self<"sound_over">(c)) {

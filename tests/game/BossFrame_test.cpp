@@ -179,9 +179,15 @@ bool BossFrame_NearWhite(uint32_t p)
     return true;
 }
 
+// The tests that read the screen: the game draws its frames.
+class BossFrameDrawn : public BossFrame {
+protected:
+    BossFrameDrawn() { m_drawn = true; }
+};
+
 // One hit shows 20 frames of flash, a second restarts it; it is the sprite's
 // shape in white, and a pause hides it and holds it.
-TEST_F(BossFrame, HitFlashTwentyFramesRestartedAndDrawnWhite)
+TEST_F(BossFrameDrawn, HitFlashTwentyFramesRestartedAndDrawnWhite)
 {
     game.SetGlobal("pause", 0);
     game.SetGlobal("view_speed", 1);  // the stage-4 boss holds its fire while the view moves

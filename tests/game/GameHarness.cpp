@@ -22,6 +22,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
 #include "graphics/Graphics_PixelCopy.h"
+#include "graphics/Graphics_Text.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Process.h"
 #include "runner/Run_Room.h"
@@ -77,6 +78,14 @@ void Harness_ReportAtExit()
     if (s_harnessRunning) Harness_WriteErrors(s_harnessRunning->ErrorLines(), "exited the process");
 }
 
+// Where the text draws of the started game go.
+std::vector<std::string>* s_harnessTexts = nullptr;
+
+void Harness_TextDrawn(const char* text)
+{
+    if (s_harnessTexts) s_harnessTexts->emplace_back(text);
+}
+
 }  // namespace
 
 GameHarness::GameHarness(TFillCompiledLink link) : m_link(link ? link : Game_FillCompiledLink) {}
@@ -90,7 +99,8 @@ GameHarness::~GameHarness()
 
 bool GameHarness::Start(const std::string& dataFile, const std::string& switches, bool realClock)
 {
-    GLDriver_Pin();
+    // A headless run makes no GL context.
+    if (switches.find("-headless") == std::string::npos) GLDriver_Pin();
     // The capture of an earlier run goes first: it puts the consoles back as
     // it found them, which must not undo the new capture.
     m_console.reset();
@@ -107,8 +117,13 @@ bool GameHarness::Start(const std::string& dataFile, const std::string& switches
     static const bool s_atExit = (std::atexit(Harness_ReportAtExit), true);
     (void)s_atExit;
     s_harnessRunning = this;
+    m_texts.clear();
+    s_harnessTexts = &m_texts;
+    g_TextDrawnHook = Harness_TextDrawn;
     m_frames = 0;
     m_endReported = false;
+    // The switch outlives a game in the process; each game starts drawing.
+    g_FrameState.drawEnabled = true;
     const std::string folder = dataFile.substr(0, dataFile.find_last_of('/') + 1);
     m_running = Run_Begin((folder + "ostrel").c_str(), "-game \"" + dataFile + "\" " + switches);
     // The off-screen window never gets the focus a shown window gets from the
@@ -123,6 +138,10 @@ void GameHarness::Stop()
     if (m_running) Run_End();
     m_running = false;
     if (s_harnessRunning == this) s_harnessRunning = nullptr;
+    if (s_harnessTexts == &m_texts) {
+        g_TextDrawnHook = nullptr;
+        s_harnessTexts = nullptr;
+    }
     // The devices of the run are closed: sound goes back to the system's time.
     AudioClock_Set(nullptr);
     m_audioClock.reset();
@@ -130,6 +149,8 @@ void GameHarness::Stop()
     // The next game in this process starts without the pads of this one.
     DetachAllPads();
 }
+
+void GameHarness::DrawEvents(bool on) { GameHarness_Real("draw_enable_drawevent", {Num(on ? 1 : 0)}); }
 
 void GameHarness::Advance(int64_t microseconds) { m_clock.now += std::max<int64_t>(microseconds, 0); }
 
@@ -147,6 +168,7 @@ bool GameHarness::Step(int32_t frames)
         // pacing's sleep or the display's wait would make it take.
         m_clock.now += 1000000 / std::max(g_FrameState.targetRate, 1);
         SyncAudio();
+        m_texts.clear();
         if (!Run_Step()) {
             if (!m_endReported) Harness_WriteErrors(ErrorLines(), "ended");
             m_endReported = true;

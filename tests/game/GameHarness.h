@@ -36,6 +36,10 @@ public:
     int64_t Frames() const { return m_frames; }
     // The next frame starts this much later on the virtual clock (one long frame).
     void Advance(int64_t microseconds);
+    // Draw events off (or on again) from the next frame, as
+    // draw_enable_drawevent does: for runs that read no pixel and no drawn
+    // text and need no draw event's work. Every start draws again.
+    void DrawEvents(bool on);
     // Steps until a pending window change (full screen, size) has been applied;
     // false after the limit.
     bool SettleWindow(int32_t limit = 30);
@@ -63,6 +67,9 @@ public:
 
     // RGBA of the frame target at (x, y) in window pixels (red in the low byte).
     uint32_t Pixel(int32_t x, int32_t y);
+    // The texts the game drew (draw_text and its forms, seen or not) in the
+    // last frame stepped, in drawing order.
+    const std::vector<std::string>& TextsDrawn() const { return m_texts; }
 
     // Virtual-key codes, as the window gives them.
     void KeyDown(int32_t key);
@@ -96,6 +103,7 @@ private:
     VirtualFrameClock m_clock;
     std::unique_ptr<AudioVirtualClock> m_audioClock;
     std::unique_ptr<ConsoleCapture> m_console;
+    std::vector<std::string> m_texts;
     bool m_running = false;
     bool m_endReported = false;
     int64_t m_frames = 0;

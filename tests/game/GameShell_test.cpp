@@ -72,10 +72,11 @@ bool ShellTest_ReturnToTitle(GameHarness& game)
     return ShellTest_StepUntilRoom(game, room_title, 10);
 }
 
-// The title room reached from room 0.
-void ShellTest_StartAtTitle(GameHarness& game)
+// The title room reached from room 0; headless (draw events run, nothing is
+// rendered) unless the test looks at the window.
+void ShellTest_StartAtTitle(GameHarness& game, bool window = false)
 {
-    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, window ? "" : "-headless"));
     ASSERT_TRUE(ShellTest_StepUntilRoom(game, room_title, 10));
     // The first frame asks for full screen, which lands after the
     // display-reset countdown; keys pressed while the window changes mode
@@ -102,7 +103,7 @@ void ShellTest_StartContinue(GameHarness& game)
 TEST(GameShell, StartUpSetsEveryDefault)
 {
     GameHarness game;
-    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
     game.Step(2);
     const std::pair<const char*, double> defaults[] = {
         {"lives", 3},           {"credits", 0},        {"fullscreen", 1},       {"screen_width", 1280},
@@ -454,7 +455,7 @@ TEST(GameShell, CreditsRollReturnsToTheStartRoom)
 TEST(GameShell, F5CyclesTheWindowSizes)
 {
     GameHarness game;
-    ShellTest_StartAtTitle(game);
+    ShellTest_StartAtTitle(game, true);
     const std::pair<int32_t, int32_t> sizes[] = {{640, 360}, {854, 480}, {960, 540}, {1024, 576}, {1280, 720}};
     for (const auto& [w, h] : sizes) {
         ShellTest_Tap(game, kShellVkF5);
@@ -473,7 +474,7 @@ TEST(GameShell, F5CyclesTheWindowSizes)
 TEST(GameShell, F6AloneNeverResizesTheWindow)
 {
     GameHarness game;
-    ShellTest_StartAtTitle(game);
+    ShellTest_StartAtTitle(game, true);
     ShellTest_Tap(game, kShellVkF5);
     ASSERT_TRUE(game.SettleWindow());
     ASSERT_EQ(GameHarness_Real("window_get_width", {}), 640);

@@ -163,6 +163,12 @@ TEST_F(GroundContacts, DeathChecksPlayTheirSound)
 
 namespace {
 
+// The tests that read the screen: the game draws its frames.
+class GroundContactsDrawn : public GroundContacts {
+protected:
+    GroundContactsDrawn() { m_drawn = true; }
+};
+
 // The window pixel under a point of the 640x360 view.
 uint32_t GroundFlash_ViewPixel(GameHarness& game, double x, double y)
 {
@@ -176,7 +182,7 @@ uint32_t GroundFlash_ViewPixel(GameHarness& game, double x, double y)
 // A hit from 1 fades by 0.05 a running step: the overlay covers the sprite's
 // opaque texels in the flash colour for 20 frames, then is gone. A pause
 // holds it at its strength.
-TEST_F(GroundContacts, HitFlashShowsTwentyFramesInItsColour)
+TEST_F(GroundContactsDrawn, HitFlashShowsTwentyFramesInItsColour)
 {
     constexpr uint32_t kRed = 0xFF0000FFu;  // RGBA, red in the low byte
     const int32_t rock = Place(obj_asteroid, kContactX, kContactY);

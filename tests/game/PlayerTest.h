@@ -17,10 +17,13 @@
 class PlayerScene : public ::testing::Test {
 protected:
     GameHarness game;
+    // The game runs headless (its draw events run, nothing is rendered)
+    // unless a fixture that reads pixels sets this in its constructor.
+    bool m_drawn = false;
 
     void SetUp() override
     {
-        ASSERT_TRUE(game.Start(OSTREL_GAME_TEST_DATA));
+        ASSERT_TRUE(game.Start(OSTREL_GAME_TEST_DATA, m_drawn ? "" : "-headless"));
         game.Step(2);
         const double room = GameHarness_Real("asset_get_index", {testval::Str("room_test_stage")});
         GameHarness_Real("room_goto", {testval::Num(room)});

@@ -33,7 +33,7 @@ protected:
     {
         s_clockWork = 0;
         g_ReplayGameStep = ReplayClock_Step;
-        ASSERT_TRUE(game.Start(ReplayGame_Write(files.dir, true)));
+        ASSERT_TRUE(game.Start(ReplayGame_Write(files.dir, true), "-headless"));
     }
     void TearDown() override
     {
@@ -111,7 +111,7 @@ TEST_F(ReplayClock, ASoundLastsItsTimeInFrames)
     EXPECT_GE(first[2], 30);
     EXPECT_LE(first[2], 31);
     game.Stop();
-    ASSERT_TRUE(game.Start(ReplayGame_Write(files.dir, true)));
+    ASSERT_TRUE(game.Start(ReplayGame_Write(files.dir, true), "-headless"));
     EXPECT_EQ(plays(), first);
 }
 

@@ -125,7 +125,7 @@ void ReplayExit_RunUntilThrow(const std::string& game)
     g_ReplayGameStep = ReplayExit_Step;
     GameHarness h(ReplayGame_FillLink);
     // On the system clock, where the device's thread mixes in real time.
-    if (!h.Start(game, "", true)) _exit(5);
+    if (!h.Start(game, "-headless", true)) _exit(5);
     for (int32_t i = 0; i < 100; ++i) h.Step();
     _exit(6);  // the throw never came
 }
@@ -146,7 +146,7 @@ TEST(ReplayExit, ARunEndingWithErrorLinesWritesThem)
     ReplayFiles files;
     g_ReplayGameStep = ReplayExit_ErrorThenEnd;
     GameHarness h(ReplayGame_FillLink);
-    ASSERT_TRUE(h.Start(ReplayGame_Write(files.dir)));
+    ASSERT_TRUE(h.Start(ReplayGame_Write(files.dir), "-headless"));
     testing::internal::CaptureStderr();
     const bool running = h.Step(3);
     const std::string written = testing::internal::GetCapturedStderr();

@@ -5,12 +5,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
 #include "GameHarness.h"
 #include "InputScript.h"
-#include "TestValues.h"
 
 namespace {
 
@@ -65,6 +65,7 @@ struct ReplayFixturePlan {
         double value;
     };
     std::vector<Set> sets;  // in the order written
+    std::map<int64_t, std::vector<std::string>> drawn;  // the frames asked for, then their texts
     std::vector<std::string> lines;  // comments, directives, globals and counts, in order
 };
 
@@ -99,6 +100,10 @@ bool ReplayFixture_ReadPlan(const std::string& text, ReplayFixturePlan* plan, st
             ok = s.size() == 4 && end != nullptr && *end == '\0' && !s[3].empty() &&
                  s[1].find_first_not_of("0123456789") == std::string::npos;
             if (ok) plan->sets.push_back({std::atoll(s[1].c_str()), s[2], value});
+        } else if (key == "drawn" && w.size() >= 2) {
+            const std::string& at = w[1];
+            ok = at == "last" || (!at.empty() && at.find_first_not_of("0123456789") == std::string::npos);
+            if (ok && at != "last") plan->drawn[std::atoll(at.c_str())];
         } else {
             ok = (key == "global" || key == "count") && w.size() >= 2;
         }
@@ -113,6 +118,22 @@ bool ReplayFixture_ReadPlan(const std::string& text, ReplayFixturePlan* plan, st
         return false;
     }
     return true;
+}
+
+// Texts as a "drawn" line lists them: each in double quotes, a space between.
+std::string ReplayFixture_Quoted(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts) {
+        out += out.empty() ? "\"" : " \"";
+        for (const char ch : t) {
+            if (ch == '"' || ch == '\\') out += '\\';
+            if (ch == '\n') out += "\\n";
+            else out += ch;
+        }
+        out += '"';
+    }
+    return out;
 }
 
 // The release console's lines from `from` on, each as a "log" line.
@@ -155,12 +176,13 @@ bool ReplayFixture_Play(GameHarness& game, const std::string& name, std::string*
         for (const ReplayFixturePlan::Set& set : plan.sets)
             if (set.frame == frame) game.SetGlobal(set.global.c_str(), set.value);
         if (!game.Step()) break;
+        if (const auto asked = plan.drawn.find(frame); asked != plan.drawn.end()) asked->second = game.TextsDrawn();
         if (!drawOff && !drawnAgain && !plan.drawOffRoom.empty() && game.RoomName() == plan.drawOffRoom) {
-            GameHarness_Real("draw_enable_drawevent", {testval::Num(0)});
+            game.DrawEvents(false);
             drawOff = true;
         } else if (drawOff && game.RoomName() != plan.drawOffRoom) {
             // Rooms after it may route in their draw events (the stage intro).
-            GameHarness_Real("draw_enable_drawevent", {testval::Num(1)});
+            game.DrawEvents(true);
             drawOff = false;
             drawnAgain = true;
         }
@@ -172,19 +194,22 @@ bool ReplayFixture_Play(GameHarness& game, const std::string& name, std::string*
     std::string text;
     for (const std::string& line : plan.lines) {
         const std::vector<std::string> w = ReplayFixture_Words(line, 3);
-        if (!w.empty() && w[0] == "global")
+        if (!w.empty() && w[0] == "global") {
             text += "global " + w[1] + " " + ReplayFixture_Number(game.GlobalReal(w[1].c_str())) + "\n";
-        else if (!w.empty() && w[0] == "count")
+        } else if (!w.empty() && w[0] == "count") {
             text += "count " + w[1] + " " + std::to_string(game.Count(w[1].c_str())) + "\n";
-        else
+        } else if (!w.empty() && w[0] == "drawn") {
+            const std::vector<std::string>& texts =
+                w[1] == "last" ? game.TextsDrawn() : plan.drawn[std::atoll(w[1].c_str())];
+            text += "drawn " + w[1] + (texts.empty() ? "" : " " + ReplayFixture_Quoted(texts)) + "\n";
+        } else {
             text += line + "\n";
+        }
     }
     text += "frame " + std::to_string(game.Frames()) + "\n";
     text += "room " + game.RoomName() + "\n";
     text += ReplayFixture_LogLines(game.ReleaseConsole(), logFrom);
     *actual = text;
-    // Drawing is the process's setting, not the game's: the next run draws.
-    if (drawOff) GameHarness_Real("draw_enable_drawevent", {testval::Num(1)});
     const std::string errors = game.ErrorLines();
     game.Stop();
     if (!reached) {

@@ -21,6 +21,11 @@
 //       global <name> <value>       a global's value at the end (its name is
 //                                   what to read; the value what it must be)
 //       count <object> <value>      instances of the object (and children)
+//       drawn <frame> <texts>       the texts drawn (draw_text and its forms)
+//                                   in that frame's step, numbered as in the
+//                                   input and "set", each in double quotes
+//                                   (\" \\ \n inside) in drawing order
+//       drawn last <texts>          ... in the frame the run stopped in
 //       frame <n>                   filled in: the frame the run stopped in
 //       room <name>                 filled in: the room then
 //       log <line>                  filled in: every line the game wrote to

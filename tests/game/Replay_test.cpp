@@ -2,6 +2,7 @@
 // the "-record" file, and a small game that calls randomize every step,
 // recorded on the real clock and played back on the virtual one, draws the
 // same numbers in every frame.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +37,8 @@ std::vector<double> Replay_Run(const std::string& game, const std::string& switc
     s_replayDraws.clear();
     g_ReplayGameStep = Replay_DiceStep;
     GameHarness h(ReplayGame_FillLink);
-    EXPECT_TRUE(h.Start(game, switches, realClock));
+    // Nothing here looks at the screen: headless.
+    EXPECT_TRUE(h.Start(game, "-headless " + switches, realClock));
     for (int32_t f = 0; f < frames; ++f) {
         InputScript_Apply(h, input, f);
         h.Step();
@@ -111,6 +113,25 @@ TEST(Replay, RandomizeEveryStepReplaysFrameForFrame)
 TEST(Playthrough, TitleCoinStartIntroEntersStage1)
 {
     ReplayFixture_Check("title_to_stage1");
+}
+
+// One coin: the title, a pause early in stage 1, then every ship lost. The
+// words each screen draws are in the recorded end state; they are also
+// looked for here, so a re-recording cannot quietly lose them.
+TEST(Playthrough, TitlePauseAndGameOverDrawTheirWords)
+{
+    const std::string actual = ReplayFixture_Check("title_to_game_over");
+    const std::pair<const char*, std::vector<const char*>> screens[] = {
+        {"drawn 10 ", {"\"HI\"", "\"SCORE\""}},
+        {"drawn 250 ", {"\"PAUSED\""}},
+        {"drawn last ", {"\"GAME OVER\""}},
+    };
+    for (const auto& [line, words] : screens) {
+        const size_t at = actual.find(std::string("\n") + line);
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string drawn = actual.substr(at + 1, actual.find('\n', at + 1) - at - 1);
+        for (const char* word : words) EXPECT_THAT(drawn, testing::HasSubstr(word));
+    }
 }
 
 // A recorded play from the title to stage 1's boss trigger, twice in one

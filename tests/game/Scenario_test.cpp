@@ -11,7 +11,7 @@ TEST(Scenario, TestRoomTakesInstancesOnTheStageLayers)
     using testval::Num;
     using testval::Str;
     GameHarness game;
-    ASSERT_TRUE(game.Start(OSTREL_GAME_TEST_DATA));
+    ASSERT_TRUE(game.Start(OSTREL_GAME_TEST_DATA, "-headless"));
     const double room = GameHarness_Real("asset_get_index", {Str("room_test_stage")});
     ASSERT_EQ(room, 11);
     GameHarness_Real("room_goto", {Num(room)});

@@ -45,9 +45,14 @@ class Stage1 : public ::testing::Test {
 protected:
     GameHarness game;
 
+    // Draw events run without drawing only for a test that sets this before
+    // Enter (the game-over sequence runs in the HUD's draw event).
+    bool m_drawEvents = false;
+
     // The title reached, then stage 1 entered with the view's bottom at
     // `checkpoint`, as the interlude enters it (respawn and initialized set).
-    // Without drawing unless a test reads pixels.
+    // Without drawing unless a test reads pixels, and without draw events
+    // unless it reads pixels or asks for them.
     void Enter(double checkpoint, const std::vector<std::pair<const char*, double>>& globals = {},
                bool draw = false)
     {
@@ -63,6 +68,7 @@ protected:
         GameHarness_Real("room_goto", {Num(room_level_1)});
         game.Step();
         ASSERT_EQ(game.Room(), room_level_1);
+        if (!draw && !m_drawEvents) game.DrawEvents(false);
         game.Step();  // the controller's first step
     }
 
@@ -258,6 +264,7 @@ TEST_F(Stage1, TopOfTheRoomStartsTheBossFight)
 // credits the continue instead, and no game-over sequence.
 TEST_F(Stage1, LivesOutDecidesBetweenGameOverAndContinue)
 {
+    m_drawEvents = true;
     Enter(4880, {{"lives", 0}, {"credits", 0}, {"game_starting", 0}});
     EXPECT_EQ(game.Count("obj_player"), 0);
     EXPECT_EQ(game.GlobalReal("game_over"), 1);

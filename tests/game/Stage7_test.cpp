@@ -164,6 +164,7 @@ TEST_F(Stage7, StageEndLeadsToRoomTen)
 {
     Enter(7, 0);
     ExpectStageEnd(6);
+    game.DrawEvents(true);
     for (int32_t i = 0; i < 2000 && game.Room() != room_credits; ++i) game.Step();
     EXPECT_EQ(game.Room(), room_credits);
     EXPECT_EQ(game.GlobalReal("level"), 8);

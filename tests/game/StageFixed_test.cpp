@@ -96,6 +96,7 @@ protected:
         GameHarness_Real("room_goto", {Num(room_level_3)});
         game.Step();
         ASSERT_EQ(game.Room(), room_level_3);
+        if (!draw) game.DrawEvents(false);
         game.Step();  // the controller's first step
     }
 

@@ -33,8 +33,9 @@ protected:
     // The title reached, then stage `level` entered as the interlude enters
     // it (respawn and initialized set, F1's invincibility on): a climbing
     // stage with the view's bottom at `progress`, a fixed-camera stage with
-    // the step counter at `progress`. Without drawing unless a test reads
-    // pixels.
+    // the step counter at `progress`. Without drawing and without draw
+    // events unless a test reads pixels (the interlude after a stage routes
+    // in its draw event: a test that plays into it turns them on again).
     void Enter(int32_t level, double progress, const std::vector<std::pair<const char*, double>>& globals = {},
                bool draw = false)
     {
@@ -57,6 +58,7 @@ protected:
         game.Step();
         ASSERT_EQ(game.Room(), rooms[level - 1]);
         m_start = game.Frames();
+        if (!draw) game.DrawEvents(false);
         game.Step();  // the controller's first step
         Collect();
     }
