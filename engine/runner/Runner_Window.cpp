@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/Header.h"
 #include "graphics/Graphics_Window.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
@@ -97,6 +98,20 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
     }
     *width = static_cast<int32_t>(w);
     *height = static_cast<int32_t>(h);
+}
+
+void Window_ReadSettings() {
+    const GameHeader& h = g_GameHeader;
+    WindowSettings& s = g_WindowSettings;
+    s.fullScreen = (h.windowFlags & WindowFlag_FullScreen) != 0;
+    s.borderless = (h.windowFlags & WindowFlag_Borderless) != 0;
+    s.resizable = (h.windowFlags & WindowFlag_Resizable) != 0;
+    s.keepAspect = (h.windowFlags & WindowFlag_KeepAspect) != 0;
+    s.showCursor = (h.windowFlags & WindowFlag_ShowCursor) != 0;
+    s.optionsShowCursor = g_GameOptions.showCursor ? 1 : 0;
+    s.altEnterFullScreen = g_GameOptions.altEnterFullScreen;
+    // The text game_display_name reads too.
+    s.displayName = h.displayName.value_or("Made with Tessel");
 }
 
 bool Window_Create(int32_t width, int32_t height) {

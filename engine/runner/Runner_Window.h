@@ -29,6 +29,10 @@ constexpr int32_t WINDOW_FRAME_ALLOWANCE = 31;
 void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, int32_t screenHeight,
                         int32_t frameAllowance, bool keepAspect);
 
+// What the loaded game's header (window flags, display name) and options say
+// about the window, into g_WindowSettings.
+void Window_ReadSettings();
+
 // Makes the main window with the header's size (fitted to the primary screen).
 // False when no window could be made ("Failed to create mainwindow").
 bool Window_Create(int32_t width, int32_t height);
