@@ -123,6 +123,11 @@ bool Window_Create(int32_t width, int32_t height) {
         ReleaseConsole_Output("Failed to create mainwindow\n");
         return false;
     }
+    if (!SysWindow_DisplayOpened()) {
+        ErrorConsole_Output("No display could be opened (DISPLAY or WAYLAND_DISPLAY): the game window cannot be shown. "
+                            "Run it on a desktop, or set SDL_VIDEODRIVER=offscreen to draw off screen, or use -headless.\n");
+        return false;
+    }
 
     SysDisplayMode screen;
     if (SysWindow_GetDesktopDisplayMode(0, &screen)) {

@@ -34,7 +34,9 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
 void Window_ReadSettings();
 
 // Makes the main window with the header's size (fitted to the primary screen).
-// False when no window could be made ("Failed to create mainwindow").
+// False when no window could be made ("Failed to create mainwindow"), and when
+// no display could be opened and the video system fell back to a driver that
+// shows nothing without the user asking for it.
 bool Window_Create(int32_t width, int32_t height);
 void Window_Destroy();
 void Window_BringToFront();

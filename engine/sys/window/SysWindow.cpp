@@ -255,6 +255,15 @@ void SysWindow_QuitVideo() {
     g_layer.translated.clear();
 }
 
+bool SysWindow_DisplayOpened() {
+    if (!g_layer.videoStarted) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return true;
+    // SDL falls back to these when no display opens; they show nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
+}
+
 bool SysWindow_IsPumpThread() {
     const pid_t self = CurrentThread();
     return g_layer.pumpThread ? self == g_layer.pumpThread : self == getpid();

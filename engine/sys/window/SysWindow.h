@@ -39,6 +39,10 @@ struct SysWindowDesc {
 bool SysWindow_InitVideo();
 void SysWindow_QuitVideo();
 bool SysWindow_IsPumpThread();
+// Whether the video system shows on a screen: false when SDL fell back to its
+// off-screen or dummy driver because no display could be opened (a driver the
+// user chose with SDL_VIDEODRIVER counts as wanted).
+bool SysWindow_DisplayOpened();
 
 // The one game window. Create fails (false, reason logged) when the video
 // system cannot start, the window cannot be made or a wanted GL context fails.
