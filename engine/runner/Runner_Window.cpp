@@ -156,6 +156,8 @@ bool Window_Create(int32_t width, int32_t height) {
         ReleaseConsole_Output("Failed to create mainwindow\n");
         return false;
     }
+    // Centred with its frame, which the window manager adds once it shows.
+    if (!s.fullScreen) SysWindow_Centre(s.borderless ? 0 : WINDOW_FRAME_ALLOWANCE);
     g_WindowState.created = true;
     g_WindowState.borderless = s.borderless;
     g_WindowState.fullscreenApplied = s.fullScreen;

@@ -18,10 +18,6 @@ struct PointerSlot {
 };
 extern PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
 
-// Height taken by a title bar and two frame borders (the decoration is only
-// known once the window exists).
-constexpr int32_t WINDOW_FRAME_ALLOWANCE = 31;
-
 // Fits a requested client size to the screen: a width above the screen width
 // becomes the screen width (the height follows when keeping the aspect), then a
 // height above the screen height minus the frame allowance becomes that limit
