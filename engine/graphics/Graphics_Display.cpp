@@ -604,7 +604,7 @@ bool GR_Display_ApplyWindowChange()
             SysWindow_SetPosition(x, y);
         } else {
             DebugConsole_Output("Resizing window...\n");
-            SysWindow_SetPosition(SYSWINDOW_CENTRED, SYSWINDOW_CENTRED);
+            SysWindow_Centre(g_WindowState.borderless ? 0 : WINDOW_FRAME_ALLOWANCE);
         }
     }
     block.clientWidth = width;

@@ -19,6 +19,10 @@ struct SharedRunnerBlock {
 };
 extern SharedRunnerBlock g_SharedRunnerBlock;
 
+// Height taken by a title bar and two frame borders (the decoration is only
+// known once the window manager has framed the window).
+constexpr int32_t WINDOW_FRAME_ALLOWANCE = 31;
+
 // Frames until a pending window or display change is applied (0 = none).
 extern int32_t DisplayChangeCountdown;
 

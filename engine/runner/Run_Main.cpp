@@ -347,6 +347,7 @@ void Run_Initialise()
         DebugConsole_Output("Create Window\n");
         // A headless run draws nothing: it makes no window and no GPU device
         // (the graphics calls do nothing without one), but reads the same chunks.
+        Window_ReadSettings();
         if (!g_LaunchSettings.headless &&
             !Window_Create((int32_t)g_GameHeader.windowWidth, (int32_t)g_GameHeader.windowHeight)) {
             ErrorConsole_Output("Failed to create the game window\n");

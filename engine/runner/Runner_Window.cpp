@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/Header.h"
 #include "graphics/Graphics_Window.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
@@ -99,6 +100,20 @@ void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, in
     *height = static_cast<int32_t>(h);
 }
 
+void Window_ReadSettings() {
+    const GameHeader& h = g_GameHeader;
+    WindowSettings& s = g_WindowSettings;
+    s.fullScreen = (h.windowFlags & WindowFlag_FullScreen) != 0;
+    s.borderless = (h.windowFlags & WindowFlag_Borderless) != 0;
+    s.resizable = (h.windowFlags & WindowFlag_Resizable) != 0;
+    s.keepAspect = (h.windowFlags & WindowFlag_KeepAspect) != 0;
+    s.showCursor = (h.windowFlags & WindowFlag_ShowCursor) != 0;
+    s.optionsShowCursor = g_GameOptions.showCursor ? 1 : 0;
+    s.altEnterFullScreen = g_GameOptions.altEnterFullScreen;
+    // The text game_display_name reads too.
+    s.displayName = h.displayName.value_or("Made with Tessel");
+}
+
 bool Window_Create(int32_t width, int32_t height) {
     g_pWindowPumpMessages = ProcessMessages;
     const WindowSettings& s = g_WindowSettings;
@@ -106,6 +121,11 @@ bool Window_Create(int32_t width, int32_t height) {
     std::memset(g_PointerTable, 0, sizeof g_PointerTable);
     if (!SysWindow_InitVideo()) {
         ReleaseConsole_Output("Failed to create mainwindow\n");
+        return false;
+    }
+    if (!SysWindow_DisplayOpened()) {
+        ErrorConsole_Output("No display could be opened (DISPLAY or WAYLAND_DISPLAY): the game window cannot be shown. "
+                            "Run it on a desktop, or set SDL_VIDEODRIVER=offscreen to draw off screen, or use -headless.\n");
         return false;
     }
 
@@ -136,6 +156,8 @@ bool Window_Create(int32_t width, int32_t height) {
         ReleaseConsole_Output("Failed to create mainwindow\n");
         return false;
     }
+    // Centred with its frame, which the window manager adds once it shows.
+    if (!s.fullScreen) SysWindow_Centre(s.borderless ? 0 : WINDOW_FRAME_ALLOWANCE);
     g_WindowState.created = true;
     g_WindowState.borderless = s.borderless;
     g_WindowState.fullscreenApplied = s.fullScreen;

@@ -18,10 +18,6 @@ struct PointerSlot {
 };
 extern PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
 
-// Height taken by a title bar and two frame borders (the decoration is only
-// known once the window exists).
-constexpr int32_t WINDOW_FRAME_ALLOWANCE = 31;
-
 // Fits a requested client size to the screen: a width above the screen width
 // becomes the screen width (the height follows when keeping the aspect), then a
 // height above the screen height minus the frame allowance becomes that limit
@@ -29,8 +25,14 @@ constexpr int32_t WINDOW_FRAME_ALLOWANCE = 31;
 void Window_FitToScreen(int32_t* width, int32_t* height, int32_t screenWidth, int32_t screenHeight,
                         int32_t frameAllowance, bool keepAspect);
 
+// What the loaded game's header (window flags, display name) and options say
+// about the window, into g_WindowSettings.
+void Window_ReadSettings();
+
 // Makes the main window with the header's size (fitted to the primary screen).
-// False when no window could be made ("Failed to create mainwindow").
+// False when no window could be made ("Failed to create mainwindow"), and when
+// no display could be opened and the video system fell back to a driver that
+// shows nothing without the user asking for it.
 bool Window_Create(int32_t width, int32_t height);
 void Window_Destroy();
 void Window_BringToFront();

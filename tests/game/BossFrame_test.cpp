@@ -1,6 +1,7 @@
 // What every boss shares, as tables over the members: the contact rules, the
 // End Step death check with its Destroy, the hit flash and the smoke puff.
 #include "BossTest.h"
+#include "GamePicture.h"
 
 namespace {
 
@@ -165,12 +166,7 @@ TEST_F(BossFrame, DeathCheckWithoutMusic)
 }
 
 // Window pixel under a point of the 640x360 view.
-uint32_t BossFrame_ViewPixel(GameHarness& game, double x, double y)
-{
-    const double w = GameHarness_Real("window_get_width", {});
-    const double h = GameHarness_Real("window_get_height", {});
-    return game.Pixel(static_cast<int32_t>(x * w / 640), static_cast<int32_t>(y * h / 360));
-}
+uint32_t BossFrame_ViewPixel(GameHarness& game, double x, double y) { return GamePicture_Pixel(game, x, y); }
 
 bool BossFrame_NearWhite(uint32_t p)
 {

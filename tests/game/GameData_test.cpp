@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Game_AssetIds.h"
 #include "Pack_Sources.h"
 #include "TestValues.h"
+#include "core/Header.h"
 #include "core/TexturePages.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"
@@ -65,6 +67,17 @@ TEST_F(PackedGame, StartsWithoutAnErrorLine)
     for (std::string line; std::getline(lines, line);)
         if (line.find("scheduler resolution") == std::string::npos) ADD_FAILURE() << line;
     EXPECT_NE(s_game->Console().find("Run_Start"), std::string::npos);
+}
+
+// The window is named after the game, and its 16:9 picture keeps its shape
+// between black bands on any screen.
+TEST_F(PackedGame, HeaderNamesTheWindowAndKeepsThePictureShape)
+{
+    EXPECT_EQ(s_sources->options.name, "Ostrel");
+    EXPECT_EQ(g_GameHeader.displayName, std::optional<std::string>("Ostrel"));
+    EXPECT_NE(g_GameHeader.windowFlags & WindowFlag_KeepAspect, 0u);
+    EXPECT_EQ(g_GameOptions.windowColour, 0xFF000000u);
+    EXPECT_EQ(g_GameHeader.windowWidth * 9, g_GameHeader.windowHeight * 16);
 }
 
 TEST_F(PackedGame, AssetTablesHoldEveryAssetAtItsIndexAndName)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameHarness.h"
+#include "GamePicture.h"
 #include "Game_AssetIds.h"
 #include "TestValues.h"
 
@@ -16,12 +17,7 @@ using testval::Num;
 using testval::Str;
 
 // Window pixel under a point of the 640x360 view.
-uint32_t LookTest_ViewPixel(GameHarness& game, int32_t x, int32_t y)
-{
-    const double w = GameHarness_Real("window_get_width", {});
-    const double h = GameHarness_Real("window_get_height", {});
-    return game.Pixel(static_cast<int32_t>(x * w / 640), static_cast<int32_t>(y * h / 360));
-}
+uint32_t LookTest_ViewPixel(GameHarness& game, int32_t x, int32_t y) { return GamePicture_Pixel(game, x, y); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // dying ship), the death checks with their sounds, and the hit flash read
 // back from the screen.
 #include "GroundTest.h"
+#include "GamePicture.h"
 
 namespace {
 
@@ -170,12 +171,7 @@ protected:
 };
 
 // The window pixel under a point of the 640x360 view.
-uint32_t GroundFlash_ViewPixel(GameHarness& game, double x, double y)
-{
-    const double w = GameHarness_Real("window_get_width", {});
-    const double h = GameHarness_Real("window_get_height", {});
-    return game.Pixel(static_cast<int32_t>(x * w / 640), static_cast<int32_t>(y * h / 360));
-}
+uint32_t GroundFlash_ViewPixel(GameHarness& game, double x, double y) { return GamePicture_Pixel(game, x, y); }
 
 }  // namespace
 

@@ -12,16 +12,15 @@
 #include <vector>
 
 #include "GameHarness.h"
+#include "GamePicture.h"
 #include "Game_AssetIds.h"
 #include "TestValues.h"
 
-// Window pixel under a point of the GUI layer (which the window shows
-// stretched to its size).
+// Window pixel under a point of the GUI layer (mapped over the picture).
 uint32_t StageTest_GuiPixel(GameHarness& game, int32_t x, int32_t y)
 {
-    const double sx = GameHarness_Real("window_get_width", {}) / GameHarness_Real("display_get_gui_width", {});
-    const double sy = GameHarness_Real("window_get_height", {}) / GameHarness_Real("display_get_gui_height", {});
-    return game.Pixel(static_cast<int32_t>((x + 0.5) * sx), static_cast<int32_t>((y + 0.5) * sy));
+    return GamePicture_Pixel(game, x + 0.5, y + 0.5, GameHarness_Real("display_get_gui_width", {}),
+                             GameHarness_Real("display_get_gui_height", {}));
 }
 
 namespace {

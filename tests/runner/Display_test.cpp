@@ -26,9 +26,11 @@ struct DisplayRunResult {
     bool started = false;
 };
 
-// Starts the runner, waits (at most 60 s) for the game to start, then asks it to
-// quit the way a desktop session would (SIGTERM becomes a close request).
-DisplayRunResult RunUntilStarted(const std::vector<std::string>& arguments)
+// Starts the runner on SDL's off-screen video (or, without `display`, with no
+// display at all and no video driver asked for), waits (at most 60 s) for the
+// game to start, then asks it to quit the way a desktop session would (SIGTERM
+// becomes a close request); a runner that ends by itself is waited for.
+DisplayRunResult RunUntilStarted(const std::vector<std::string>& arguments, bool display = true)
 {
     DisplayRunResult r;
     int fds[2];
@@ -40,7 +42,12 @@ DisplayRunResult RunUntilStarted(const std::vector<std::string>& arguments)
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (display) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        } else {
+            for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+                unsetenv(name);
+        }
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(OSTREL_EXECUTABLE));
@@ -157,6 +164,40 @@ TEST(RunnerDisplay, SplashFramesArePresentedAndTheGameStartsAndEndsCleanly)
     EXPECT_LT(device, splash1);
     EXPECT_LT(splash1, present);
     EXPECT_LT(present, start);
+}
+
+// Without a display the runner does not fall back to drawing off screen
+// unseen: it says why and fails, quickly. Drawing off screen on request and a
+// headless run need no display.
+TEST(RunnerDisplay, WithoutADisplayTheRunnerSaysSoAndFails)
+{
+    GameFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    ASSERT_TRUE(folder.Write("data.win", GameWithTexturePages()));
+    const std::string game = folder.path + "/data.win";
+    const struct {
+        std::vector<std::string> arguments;
+        bool display;
+        bool refused;
+    } cases[] = {
+        {{"-game", game}, false, true},
+        {{"-game", game, "-headless"}, false, false},
+        {{"-game", game}, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const DisplayRunResult r = RunUntilStarted(c.arguments, c.display);
+        const bool said = r.output.find("No display could be opened") != std::string::npos;
+        EXPECT_EQ(said, c.refused) << r.output;
+        if (c.refused) {
+            EXPECT_NE(r.exitCode, 0) << r.output;
+            EXPECT_FALSE(r.started) << r.output;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        } else {
+            EXPECT_TRUE(r.started) << r.output;
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+        }
+    }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 
 #include "GLDriver.h"
+#include "core/Header.h"
+#include "graphics/Graphics_Window.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -91,6 +94,43 @@ TEST_F(GameWindow, CreatesAWindowWithAGL33CoreContext) {
     EXPECT_TRUE(SysWindow_GetCurrentDisplayMode(0, &mode));
     EXPECT_GT(mode.width, 0);
     EXPECT_GE(Display_GetFrequency(), 0.0);
+}
+
+// The loaded game's header names the window and says how it behaves; the
+// caption is the header's display name, or the engine's default text without one.
+TEST_F(GameWindow, TheHeaderGivesTheCaptionAndTheWindowSettings) {
+    const GameHeader savedHeader = g_GameHeader;
+    const GameOptions savedOptions = g_GameOptions;
+    struct Case {
+        std::optional<std::string> displayName;
+        uint32_t flags;
+        bool optionsShowCursor;
+        const char* caption;
+        bool keepAspect, resizable, showCursor;
+    } cases[] = {
+        {"Ostrel", WindowFlag_KeepAspect | WindowFlag_ShowCursor, true, "Ostrel", true, false, true},
+        {std::nullopt, WindowFlag_Resizable, false, "Made with Tessel", false, true, false},
+    };
+    for (const Case& c : cases) {
+        g_GameHeader.displayName = c.displayName;
+        g_GameHeader.windowFlags = c.flags;
+        g_GameOptions.showCursor = c.optionsShowCursor;
+        Window_ReadSettings();
+        g_WindowSettings.openGL = false;
+        EXPECT_EQ(g_WindowSettings.keepAspect, c.keepAspect) << c.caption;
+        EXPECT_EQ(g_WindowSettings.resizable, c.resizable) << c.caption;
+        EXPECT_EQ(g_WindowSettings.showCursor, c.showCursor) << c.caption;
+        EXPECT_EQ(g_WindowSettings.optionsShowCursor, c.optionsShowCursor ? 1 : 0) << c.caption;
+        ASSERT_TRUE(Window_Create(320, 180)) << consoles.error.Text();
+        // What the system shows on the window itself.
+        EXPECT_STREQ(SDL_GetWindowTitle(SysWindow_Handle()), c.caption);
+        EXPECT_STREQ(Window_GetCaption(), c.caption);
+        EXPECT_EQ(g_WindowState.cursorKind, c.showCursor && c.optionsShowCursor ? 0 : -1) << c.caption;
+        Window_Destroy();
+        ProcessMessages();
+    }
+    g_GameHeader = savedHeader;
+    g_GameOptions = savedOptions;
 }
 
 TEST_F(GameWindow, DrawableSizeFollowsTheClientSize) {

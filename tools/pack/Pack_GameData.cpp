@@ -290,7 +290,8 @@ bool PackGameData_Build(const PackSources& s, PackGame& g, std::vector<std::stri
     g.header.gameSpeed = static_cast<float>(o.steps);
     g.header.windowWidth = static_cast<uint32_t>(o.windowWidth);
     g.header.windowHeight = static_cast<uint32_t>(o.windowHeight);
-    g.header.windowFlags = 0x20 | (o.interpolate ? 0x8 : 0);  // cursor shown
+    g.header.windowFlags = 0x20 | (o.interpolate ? 0x8 : 0) | (o.keepAspect ? 0x10 : 0);  // cursor shown
+    g.options.windowColour = o.windowColour;
     g.header.featureFlags |= 1ull << 2;                        // standard gamepads read
     if (o.pauseUnfocused) g.options.flags |= PackOption_FreezeWhenUnfocused;
 

@@ -444,6 +444,13 @@ void Sources_ReadOptions(const std::string& path, PackSources& s, std::vector<st
             ok = onOff(o.pauseUnfocused);
         } else if (w[0] == "pads-unfocused") {
             ok = onOff(o.padsUnfocused);
+        } else if (w[0] == "keep-aspect") {
+            ok = onOff(o.keepAspect);
+        } else if (w[0] == "window-colour") {
+            int32_t rgb[3] = {};
+            ok = w.size() == 4;
+            for (int i = 0; ok && i < 3; ++i) ok = Sources_Int(w[1 + i], rgb[i]) && rgb[i] >= 0 && rgb[i] <= 255;
+            if (ok) o.windowColour = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
         }
         if (!ok) errors.push_back(PackSources_Message(l.at, "options", "cannot read \"" + w[0] + "\" line"));
     }

@@ -124,6 +124,8 @@ struct SourceOptions {
     std::string firstRoom;
     int32_t windowWidth = 640, windowHeight = 360;
     bool interpolate = false, pauseUnfocused = false, padsUnfocused = true;
+    bool keepAspect = false;             // the picture keeps its shape in any window
+    int32_t windowColour = 0xFFFFFF;     // around the picture (0xBBGGRR)
 };
 
 struct SourceLinkRow {

@@ -13,6 +13,7 @@
 
 #include "sys/SysHost_Names.h"
 #include "sys/window/KeyMap.h"
+#include "sys/window/SysWindow_X11.h"
 
 namespace {
 
@@ -230,6 +231,20 @@ void Translate(const SDL_Event& e) {
     }
 }
 
+// The rectangle of the monitor holding the window.
+bool WindowMonitorBounds(SDL_Rect* out) {
+    const int monitor = SDL_GetWindowDisplayIndex(g_layer.window);
+    return SDL_GetDisplayBounds(monitor > 0 ? monitor : 0, out) == 0;
+}
+
+// Full screen is a request to the window manager; on a screen without one the
+// window covers its monitor itself (SDL already reports the monitor's size).
+void CoverMonitorWhenUnmanaged() {
+    SDL_Rect r;
+    if (SysWindow_IsFullscreen() && SysX11_IsUnmanaged(g_layer.window) && WindowMonitorBounds(&r))
+        SysX11_PlaceWindow(g_layer.window, r.x, r.y, r.w, r.h);
+}
+
 }  // namespace
 
 bool SysWindow_InitVideo() {
@@ -253,6 +268,15 @@ void SysWindow_QuitVideo() {
     g_layer.videoStarted = false;
     g_layer.pumpThread = 0;
     g_layer.translated.clear();
+}
+
+bool SysWindow_DisplayOpened() {
+    if (!g_layer.videoStarted) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return true;
+    // SDL falls back to these when no display opens; they show nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
 }
 
 bool SysWindow_IsPumpThread() {
@@ -365,9 +389,24 @@ void SysWindow_GetBorders(int32_t* top, int32_t* left, int32_t* bottom, int32_t*
     if (right) *right = r;
 }
 
+void SysWindow_Centre(int32_t frameAllowance) {
+    SDL_Rect area;
+    if (!g_layer.window || !WindowMonitorBounds(&area)) return;
+    int32_t w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SysWindow_GetClientSize(&w, &h);
+    SysWindow_GetBorders(&top, &left, &bottom, &right);
+    int32_t outerW = w + left + right, outerH = h + top + bottom;
+    const bool decorated = (SDL_GetWindowFlags(g_layer.window) & SDL_WINDOW_BORDERLESS) == 0;
+    if (outerW == w && outerH == h && decorated && SysX11_IsManaged(g_layer.window)) outerH += frameAllowance;
+    // SDL places the client area at the position, less the frame it knows of.
+    SDL_SetWindowPosition(g_layer.window, area.x + (area.w - outerW) / 2 + left, area.y + (area.h - outerH) / 2 + top);
+}
+
 bool SysWindow_SetFullscreen(bool on) {
     if (!g_layer.window) return false;
-    return SDL_SetWindowFullscreen(g_layer.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (SDL_SetWindowFullscreen(g_layer.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    if (SysWindow_IsShown()) CoverMonitorWhenUnmanaged();
+    return true;
 }
 
 bool SysWindow_IsFullscreen() {
@@ -393,7 +432,11 @@ void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWid
     }
 }
 
-void SysWindow_Show() { if (g_layer.window) SDL_ShowWindow(g_layer.window); }
+void SysWindow_Show() {
+    if (!g_layer.window) return;
+    SDL_ShowWindow(g_layer.window);
+    CoverMonitorWhenUnmanaged();
+}
 void SysWindow_Hide() { if (g_layer.window) SDL_HideWindow(g_layer.window); }
 void SysWindow_Raise() { if (g_layer.window) SDL_RaiseWindow(g_layer.window); }
 void SysWindow_Minimize() { if (g_layer.window) SDL_MinimizeWindow(g_layer.window); }

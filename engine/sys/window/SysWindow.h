@@ -39,6 +39,10 @@ struct SysWindowDesc {
 bool SysWindow_InitVideo();
 void SysWindow_QuitVideo();
 bool SysWindow_IsPumpThread();
+// Whether the video system shows on a screen: false when SDL fell back to its
+// off-screen or dummy driver because no display could be opened (a driver the
+// user chose with SDL_VIDEODRIVER counts as wanted).
+bool SysWindow_DisplayOpened();
 
 // The one game window. Create fails (false, reason logged) when the video
 // system cannot start, the window cannot be made or a wanted GL context fails.
@@ -55,6 +59,13 @@ void SysWindow_SetPosition(int32_t x, int32_t y);
 void SysWindow_GetPosition(int32_t* x, int32_t* y);
 // Outer size minus client size (title bar and frame); 0s when unknown.
 void SysWindow_GetBorders(int32_t* top, int32_t* left, int32_t* bottom, int32_t* right);
+// Centres the window with its frame on its monitor. A window manager tells the
+// frame only after it has framed the window (a new window, one just out of full
+// screen): until then a decorated window is taken to have frameAllowance
+// pixels of title bar and frame in height, so that none of it leaves the screen.
+void SysWindow_Centre(int32_t frameAllowance);
+// Desktop full screen; on an X11 screen without a window manager the window
+// is moved over its monitor itself.
 bool SysWindow_SetFullscreen(bool on);
 bool SysWindow_IsFullscreen();
 void SysWindow_SetBordered(bool bordered);

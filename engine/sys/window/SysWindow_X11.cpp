@@ -1,0 +1,50 @@
+// X11 specifics of the game window (see SysWindow_X11.h).
+#include "sys/window/SysWindow_X11.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+bool X11Window(SDL_Window* window, Display** display, Window* xwindow)
+{
+    if (!window) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        SDL_ClearError();
+        return false;
+    }
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return *display != nullptr && *xwindow != 0;
+}
+
+// 1 managed, 0 unmanaged, -1 not on X11.
+int X11Managed(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window, &display, &xwindow)) return -1;
+    XWindowAttributes own, root;
+    if (!XGetWindowAttributes(display, xwindow, &own) || !XGetWindowAttributes(display, own.root, &root)) return -1;
+    // A window manager is the one client that selects substructure redirection on the root.
+    return (root.all_event_masks & SubstructureRedirectMask) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool SysX11_IsUnmanaged(SDL_Window* window) { return X11Managed(window) == 0; }
+bool SysX11_IsManaged(SDL_Window* window) { return X11Managed(window) == 1; }
+
+bool SysX11_PlaceWindow(SDL_Window* window, int x, int y, int width, int height)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window, &display, &xwindow) || width <= 0 || height <= 0) return false;
+    XMoveResizeWindow(display, xwindow, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XRaiseWindow(display, xwindow);
+    XSync(display, False);
+    return true;
+}

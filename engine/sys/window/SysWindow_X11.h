@@ -1,0 +1,17 @@
+// What the SDL layer leaves out on X11: whether a window manager looks after
+// the game window's screen, and moving the window without one. Every function
+// does nothing (false) for a window that is not on an X11 display.
+#pragma once
+
+struct SDL_Window;
+
+// True when the window is on an X11 screen that no window manager manages
+// (nothing redirects the map and configure requests of the root window's
+// children), so a full-screen request is answered by nobody.
+bool SysX11_IsUnmanaged(SDL_Window* window);
+// True when the window is on an X11 screen that a window manager manages.
+bool SysX11_IsManaged(SDL_Window* window);
+
+// Moves and sizes the window on the X server itself and raises it; waits
+// until the server has done it.
+bool SysX11_PlaceWindow(SDL_Window* window, int x, int y, int width, int height);
