@@ -15,6 +15,7 @@
 #include "TestValues.h"
 #include "audio/Audio_Clock.h"
 #include "core/Code_Function.h"
+#include "core/GC.h"
 #include "core/Variable_BuiltIn.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_Main.h"
@@ -129,6 +130,9 @@ bool GameHarness::Start(const std::string& dataFile, const std::string& switches
     // The off-screen window never gets the focus a shown window gets from the
     // desktop; the game is played as in the foreground.
     if (m_running) g_SharedRunnerBlock.focus = 1;
+    // Games drawn or not collect as a played game does: "-headless" alone
+    // would switch the collector off for the whole run.
+    if (m_running) g_GCSettings.headless = false;
     else Harness_WriteErrors(ErrorLines(), "did not start");
     return m_running;
 }
