@@ -1,5 +1,11 @@
 // Shared entry point of every test binary.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "GLDriver.h"
 
@@ -28,11 +34,30 @@ class GLDriverCheck : public testing::EmptyTestEventListener {
     }
 };
 
+// A game started by a test keeps its files under $XDG_DATA_HOME: each test
+// program points it at a folder of its own, so that no test reads or writes
+// the user's saves, and removes the folder when it ends.
+std::string TestDataHome()
+{
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_data_XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    return pattern;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new GLDriverCheck);
-    return RUN_ALL_TESTS();
+    const std::string dataHome = TestDataHome();
+    if (dataHome.empty()) {
+        fprintf(stderr, "cannot make a temporary XDG_DATA_HOME for the tests\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    std::error_code ec;
+    std::filesystem::remove_all(dataHome, ec);
+    return result;
 }
