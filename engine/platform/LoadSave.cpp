@@ -201,7 +201,9 @@ static bool RealPath(std::string path, std::string* out)
     std::string tail;
     struct stat st;
     while (lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) return false;
+        // Missing parts, parts under a file and overlong names: the open
+        // fails on its own; what exists above them is what counts.
+        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) return false;
         size_t cut = path.rfind('/');
         if (cut == std::string::npos || path == "/") return false;
         tail = path.substr(cut) + tail;
@@ -236,15 +238,16 @@ static int StoreMapped(char* out, int outSize, const std::string& text)
     return 0;
 }
 
-// Stores a path mapped into folder when its links keep it there; otherwise
-// out stays empty and the line names the folder.
+// Stores a path mapped into folder when its links keep it there (a link to
+// nowhere counts as leaving); otherwise out stays empty and the line names
+// the folder.
 static int StoreInside(char* out, int outSize, const std::string& mapped, const std::string& folder, const char* what)
 {
     int result = StoreMapped(out, outSize, mapped);
     if (result != 0 || StaysInside(mapped, folder)) return result;
     out[0] = '\0';
-    ErrorConsole_Output("Error! not allowing file operation with filename '%s': a link leads out of the %s.\n",
-                        mapped.c_str(), what);
+    ErrorConsole_Output("Error! not allowing file operation with filename '%s': with its links followed it leaves "
+                        "the %s.\n", mapped.c_str(), what);
     return 0;
 }
 

@@ -335,7 +335,7 @@ TEST_F(LeavingSandbox, LinksOutOfTheGameFolderAreNotRead)
         int32_t size = -1;
         EXPECT_EQ(LoadSave_ReadBundleFile("outdir/existing.txt", &size), nullptr);
         EXPECT_FALSE(LoadSave_BundleFileExists("outdir/existing.txt"));
-        EXPECT_NE(errors.Text().find("a link leads out of the game's folder"), std::string::npos) << errors.Text();
+        EXPECT_NE(errors.Text().find("with its links followed it leaves the game's folder"), std::string::npos) << errors.Text();
         // Absolute names and names above the root stay outside the game's folder too.
         EXPECT_EQ(LoadSave_ReadBundleFile((root / "out/existing.txt").c_str(), &size), nullptr);
         EXPECT_EQ(LoadSave_ReadBundleFile("../../../../../../../../etc/hostname", &size), nullptr);

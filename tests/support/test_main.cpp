@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -36,13 +37,31 @@ class GLDriverCheck : public testing::EmptyTestEventListener {
 
 // A game started by a test keeps its files under $XDG_DATA_HOME: each test
 // program points it at a folder of its own, so that no test reads or writes
-// the user's saves, and removes the folder when it ends.
-std::string TestDataHome()
+// the user's saves, and removes the folder when it ends (also through exit()).
+// A child that runs a death test shares its parent's folder and leaves it.
+std::string g_dataHome;
+pid_t g_dataHomeOwner = 0;
+
+void RemoveTestDataHome()
 {
+    if (g_dataHome.empty() || getpid() != g_dataHomeOwner) return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_dataHome, ec);
+}
+
+bool MakeTestDataHome()
+{
+    const char* inherited = getenv("OSTREL_TEST_DATA_HOME");
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (inherited && xdg && strcmp(inherited, xdg) == 0) return true;
     std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_data_XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::string();
+    if (!mkdtemp(pattern.data())) return false;
+    g_dataHome = pattern;
+    g_dataHomeOwner = getpid();
+    std::atexit(RemoveTestDataHome);
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
-    return pattern;
+    setenv("OSTREL_TEST_DATA_HOME", pattern.c_str(), 1);
+    return true;
 }
 
 }  // namespace
@@ -51,13 +70,9 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new GLDriverCheck);
-    const std::string dataHome = TestDataHome();
-    if (dataHome.empty()) {
+    if (!MakeTestDataHome()) {
         fprintf(stderr, "cannot make a temporary XDG_DATA_HOME for the tests\n");
         return 1;
     }
-    const int result = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(dataHome, ec);
-    return result;
+    return RUN_ALL_TESTS();
 }
