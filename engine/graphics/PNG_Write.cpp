@@ -7,11 +7,10 @@
 #include <cstring>
 
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 
 namespace {
-
-PNGSavePathFn g_savePath = nullptr;
 
 struct PNGSink {
     FILE* file;
@@ -102,7 +101,7 @@ bool PNG_WriteFile(const char* path, const uint8_t* pixels, int32_t width, int32
         ErrorConsole_Output("[write_png_file] Error during writing header\n");
         return false;
     }
-    FILE* file = std::fopen(path, "wb");
+    FILE* file = LoadSave_OpenFile(path, "wb");
     if (!file) return false;
     bool ok = Encode(file, pixels, width, height);
     // Closing writes the buffered bytes: a failure there loses the file's end.
@@ -115,11 +114,8 @@ bool PNG_WriteFile(const char* path, const uint8_t* pixels, int32_t width, int32
 
 bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, int32_t height) {
     if (!fileName) return false;
-    if (!g_savePath) return PNG_WriteFile(fileName, pixels, width, height);
-    char path[2048];
-    path[0] = '\0';
-    if (!g_savePath(path, sizeof path, fileName) || path[0] == '\0') return false;
+    char path[LOADSAVE_PATH_MAX];
+    if (LoadSave_SavePath(path, sizeof path, fileName) != 0 || path[0] == '\0') return false;
+    LoadSave_CreateDirectoryForFile(path);
     return PNG_WriteFile(path, pixels, width, height);
 }
-
-void PNG_SetSavePathMapper(PNGSavePathFn mapper) { g_savePath = mapper; }

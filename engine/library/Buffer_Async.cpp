@@ -342,12 +342,24 @@ BUILTIN(F_BufferAsyncGroupOption)
                               {"accountindex", &s_options.accountIndex},
                               {"ps_create_backup", &s_options.psCreateBackup}};
     if (option == "temprloc") {
+        // The location joins the sandbox's allow lists only inside the save
+        // area: a pattern or a folder elsewhere would open other files to the
+        // game (a lone "*" every file).
         const char* t = ZBGetString(args, 1);
-        if (t && *t) {
-            LoadSave_AddAllowed(&g_LoadSaveReadAllowList, t);
-            LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, t);
+        if (t && std::strpbrk(t, "*?")) {
+            ErrorConsole_Output("buffer_async_group_option: \"temprloc\" \"%s\" holds a wildcard character and is "
+                                "not opened to the game\n", t);
+        } else if (t && *t && !LoadSave_InSaveArea(t)) {
+            ErrorConsole_Output("buffer_async_group_option: \"temprloc\" \"%s\" lies outside the save area and is "
+                                "not opened to the game\n", t);
+        } else {
+            if (t && *t) {
+                const std::string location = LoadSave_AbsolutePath(t);
+                LoadSave_AddAllowed(&g_LoadSaveReadAllowList, location.c_str());
+                LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, location.c_str());
+            }
+            RValue_SetReal(&result, 1);
         }
-        RValue_SetReal(&result, 1);
     } else if (option == "subtitle") {
         text(&s_options.subtitle, false);
     } else if (option == "slottitle") {

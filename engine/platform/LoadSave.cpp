@@ -1,6 +1,8 @@
 #include "platform/LoadSave.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,8 +112,13 @@ bool LoadSave_IsSandboxOff() { return s_sandboxOff; }
 
 // ---- Path mapping ----------------------------------------------------------
 
-std::string LoadSave_AbsolutePath(const char* name)
+// name made absolute against the current folder, "." and ".." parts removed.
+// *climbed tells that a ".." part found nothing left to take back: such a
+// name reaches above the root, and from the root folder "../x" would
+// otherwise look like the harmless "x".
+static std::string AbsoluteParts(const char* name, bool* climbed)
 {
+    *climbed = false;
     std::string full;
     if (name && name[0] == '/') {
         full = name;
@@ -133,7 +140,8 @@ std::string LoadSave_AbsolutePath(const char* name)
         if (next == std::string::npos) next = full.size();
         std::string part = full.substr(i, next - i);
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
+            if (parts.empty()) *climbed = true;
+            else parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(std::move(part));
         }
@@ -144,6 +152,12 @@ std::string LoadSave_AbsolutePath(const char* name)
     if (result.empty()) return "/";
     if (trailing) result += '/';
     return result;
+}
+
+std::string LoadSave_AbsolutePath(const char* name)
+{
+    bool climbed = false;
+    return AbsoluteParts(name, &climbed);
 }
 
 // When path lies in folder (the folder itself, or a name below it: the
@@ -167,6 +181,51 @@ static std::string CurrentDirectory()
     return result;
 }
 
+// FolderRest of the absolute name a in the current folder. Started from the
+// root folder every absolute name would lie "in" it and be taken into the
+// bundle or save area under its whole path; there only relative names count.
+static size_t CurrentFolderRest(const std::string& a, bool relative)
+{
+    const std::string cwd = CurrentDirectory();
+    if (cwd == "/" && !relative) return std::string::npos;
+    return FolderRest(a, cwd);
+}
+
+// The real path of an absolute, normalised path: its longest existing part
+// with every link followed, then the parts that do not exist yet. False when
+// the existing part cannot be resolved (a link that leads nowhere: opening it
+// for writing would create its target wherever it points).
+static bool RealPath(std::string path, std::string* out)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    std::string tail;
+    struct stat st;
+    while (lstat(path.c_str(), &st) != 0) {
+        // Missing parts, parts under a file and overlong names: the open
+        // fails on its own; what exists above them is what counts.
+        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) return false;
+        size_t cut = path.rfind('/');
+        if (cut == std::string::npos || path == "/") return false;
+        tail = path.substr(cut) + tail;
+        path.resize(cut == 0 ? 1 : cut);
+    }
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return false;
+    std::string real = resolved;
+    free(resolved);
+    if (real == "/" && !tail.empty()) real.clear();
+    *out = real + tail;
+    return true;
+}
+
+// True when path stays inside folder once the links of both are followed.
+static bool StaysInside(const std::string& path, const std::string& folder)
+{
+    std::string realPath, realFolder;
+    return RealPath(path, &realPath) && RealPath(folder, &realFolder) &&
+           FolderRest(realPath, realFolder) != std::string::npos;
+}
+
 // Copies text into out; -1 (out empty) when it does not fit.
 static int StoreMapped(char* out, int outSize, const std::string& text)
 {
@@ -179,20 +238,37 @@ static int StoreMapped(char* out, int outSize, const std::string& text)
     return 0;
 }
 
+// Stores a path mapped into folder when its links keep it there (a link to
+// nowhere counts as leaving); otherwise out stays empty and the line names
+// the folder.
+static int StoreInside(char* out, int outSize, const std::string& mapped, const std::string& folder, const char* what)
+{
+    int result = StoreMapped(out, outSize, mapped);
+    if (result != 0 || StaysInside(mapped, folder)) return result;
+    out[0] = '\0';
+    ErrorConsole_Output("Error! not allowing file operation with filename '%s': with its links followed it leaves "
+                        "the %s.\n", mapped.c_str(), what);
+    return 0;
+}
+
 int LoadSave_BundlePath(char* out, int outSize, const char* name)
 {
     if (!out || outSize <= 0) return -1;
     out[0] = '\0';
     if (!name) return -1;
-    std::string a = LoadSave_AbsolutePath(name);
+    bool climbed = false;
+    const std::string a = AbsoluteParts(name, &climbed);
 
-    size_t rest = FolderRest(a, CurrentDirectory());
-    if (rest != std::string::npos) {
-        if (FolderRest(a, s_bundleFolder) != std::string::npos) return StoreMapped(out, outSize, a);
-        return StoreMapped(out, outSize, s_bundleFolder + a.substr(rest));
+    size_t rest = std::string::npos;
+    std::string mapped;
+    if (climbed || s_bundleFolder.empty()) {
+        // In neither folder.
+    } else if ((rest = CurrentFolderRest(a, name[0] != '/')) != std::string::npos) {
+        mapped = FolderRest(a, s_bundleFolder) != std::string::npos ? a : s_bundleFolder + a.substr(rest);
+    } else if (s_saveWorkingDirectorySet && (rest = FolderRest(a, s_saveWorkingDirectory)) != std::string::npos) {
+        mapped = s_bundleFolder + a.substr(rest);
     }
-    if (s_saveWorkingDirectorySet && (rest = FolderRest(a, s_saveWorkingDirectory)) != std::string::npos)
-        return StoreMapped(out, outSize, s_bundleFolder + a.substr(rest));
+    if (!mapped.empty()) return StoreInside(out, outSize, mapped, s_bundleFolder, "game's folder");
     if (s_sandboxOff || LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, a.c_str()))
         return StoreMapped(out, outSize, a);
     return 0;
@@ -203,27 +279,42 @@ int LoadSave_SavePath(char* out, int outSize, const char* name)
     if (!out || outSize <= 0) return -1;
     out[0] = '\0';
     if (!name || !*name) return -1;
-    std::string a = LoadSave_AbsolutePath(name);
+    bool climbed = false;
+    const std::string a = AbsoluteParts(name, &climbed);
     bool allowed = LoadSave_MatchAllowedList(&g_LoadSaveWriteAllowList, a.c_str());
 
     std::string mapped;
     size_t rest;
-    // A path already inside the save area stays (checked first: the save area
-    // may lie below the current folder, e.g. when run from the home folder).
-    if (FolderRest(a, s_saveFolder) != std::string::npos) {
+    if (climbed || s_saveFolder.empty()) {
+        // In no folder that maps into the save area.
+    } else if (FolderRest(a, s_saveFolder) != std::string::npos) {
+        // A path already inside the save area stays (checked first: the save
+        // area may lie below the current folder, e.g. when run from ~).
         mapped = a;
-    } else if ((rest = FolderRest(a, CurrentDirectory())) != std::string::npos) {
+    } else if ((rest = CurrentFolderRest(a, name[0] != '/')) != std::string::npos) {
         mapped = s_saveFolder + a.substr(rest);
     } else if (s_saveWorkingDirectorySet && (rest = FolderRest(a, s_saveWorkingDirectory)) != std::string::npos) {
         mapped = s_saveFolder + a.substr(rest);
-    } else {
+    }
+    if (mapped.empty()) {
         if (s_sandboxOff || allowed) return StoreMapped(out, outSize, a);
-        ErrorConsole_Output("Error! not allowing file operation with filename '%s'.\n", a.c_str());
+        // Without a save folder every look into the save area comes here; the
+        // runner says once, at start-up, why there is none.
+        if (!s_saveFolder.empty())
+            ErrorConsole_Output("Error! not allowing file operation with filename '%s'.\n", a.c_str());
         return 0;
     }
-    int result = StoreMapped(out, outSize, mapped);
-    if (result == 0 && allowed) ErrorConsole_Output("Warning! Save location - redirected to: '%s'\n", out);
+    int result = StoreInside(out, outSize, mapped, s_saveFolder, "save area");
+    if (result == 0 && out[0] && allowed) ErrorConsole_Output("Warning! Save location - redirected to: '%s'\n", out);
     return result;
+}
+
+bool LoadSave_InSaveArea(const char* name)
+{
+    if (!name || !*name || s_saveFolder.empty()) return false;
+    bool climbed = false;
+    const std::string a = AbsoluteParts(name, &climbed);
+    return !climbed && FolderRest(a, s_saveFolder) != std::string::npos && StaysInside(a, s_saveFolder);
 }
 
 // ---- Whole files -----------------------------------------------------------

@@ -1,7 +1,8 @@
 // The file sandbox: every file name a script or loader gives is mapped into
 // the game's bundle (the data file's folder) or its save area; names outside
 // both are refused unless the user picked them in a file dialog or the game
-// turned the sandbox off. Whole-file read and write sit on the mappings.
+// turned the sandbox off. A mapped path must also stay inside its folder once
+// symbolic links are followed. Whole-file read and write sit on the mappings.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +43,15 @@ std::string LoadSave_AbsolutePath(const char* name);
 
 // Map a name into the bundle / save area. 0 with the path in out, or -1 with
 // out empty (null name; for the save area also an empty name; a path longer
-// than the buffer). A refused name gives 0 with out empty.
+// than the buffer). A refused name gives 0 with out empty. Refused: names
+// outside both folders, relative names whose ".." parts climb above the file
+// system's root, any name while the folder is unknown, and names that a
+// symbolic link leads out of the folder.
 int LoadSave_BundlePath(char* out, int outSize, const char* name);
 int LoadSave_SavePath(char* out, int outSize, const char* name);
+// True when the name, made absolute and with its links followed, lies in the
+// save folder (false while there is none).
+bool LoadSave_InSaveArea(const char* name);
 
 // Reads a whole file into a new block (memory manager) with one zero byte
 // after the data; *size receives the byte count. Null when it cannot be read

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
 #include "platform/Timing.h"
 
 namespace {
@@ -18,6 +19,7 @@ std::string g_gameDirectory;
 bool g_gameDirectoryMade = false;
 std::string g_projectName;
 std::string g_savePrePend;
+std::string g_saveFolderOverride;
 
 struct SchedulerState {
     bool inForce = false;
@@ -72,7 +74,10 @@ const char* GetGameDirectory() {
 }
 
 void Paths_SetProject(const char* projectName, bool /*roaming*/) {
-    g_projectName = projectName ? projectName : "";
+    const std::string name = projectName ? projectName : "";
+    // Another game's name means another folder.
+    if (name != g_projectName) g_savePrePend.clear();
+    g_projectName = name;
 }
 
 bool Paths_SaveFolderFor(const char* xdgDataHome, const char* home, const char* projectName, std::string* out) {
@@ -96,9 +101,12 @@ bool Paths_SaveFolderFor(const char* xdgDataHome, const char* home, const char* 
 }
 
 const char* GetSavePrePend() {
-    if (!g_savePrePend.empty() || g_projectName.empty()) return g_savePrePend.c_str();
+    if (!g_savePrePend.empty()) return g_savePrePend.c_str();
     std::string folder;
-    if (!Paths_SaveFolderFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), g_projectName.c_str(), &folder)) {
+    if (!g_saveFolderOverride.empty()) {
+        folder = g_saveFolderOverride;
+    } else if (g_projectName.empty() || !Paths_SaveFolderFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                                                             g_projectName.c_str(), &folder)) {
         return g_savePrePend.c_str();
     }
     g_savePrePend = folder;
@@ -106,9 +114,15 @@ const char* GetSavePrePend() {
     return g_savePrePend.c_str();
 }
 
+void Paths_SetSaveFolderOverride(const char* folder) {
+    g_saveFolderOverride = IsSet(folder) ? WithOneSeparator(LoadSave_AbsolutePath(folder).c_str()) : "";
+    g_savePrePend.clear();
+}
+
 void Paths_ResetSavePrePend() {
     g_savePrePend.clear();
     g_projectName.clear();
+    g_saveFolderOverride.clear();
 }
 
 void Timing_SetSchedulerResolution(int32_t period) {

@@ -20,11 +20,15 @@ std::string Paths_GameDirectoryOf(const char* gameFile);
 // The header's project name and whether it asks for the roaming data folder
 // (window-flag bit 13; Linux has one per-user data folder for both).
 void Paths_SetProject(const char* projectName, bool roaming);
-// Save folder: "<data folder>/<project name>/", the data folder being
-// $XDG_DATA_HOME (absolute) or else ~/.local/share. Cached once made; empty
-// while there is no project name or no data folder.
+// Save folder: the folder the command line chose, else "<data folder>/<project
+// name>/", the data folder being $XDG_DATA_HOME (absolute) or else
+// ~/.local/share. Cached once made; empty while there is no project name or
+// no data folder.
 const char* GetSavePrePend();
-// A restart forgets the save folder and the project name.
+// The folder the command line chose for saves (made absolute); null or empty
+// goes back to the per-game folder.
+void Paths_SetSaveFolderOverride(const char* folder);
+// A restart forgets the save folder, the project name and the chosen folder.
 void Paths_ResetSavePrePend();
 // The rule behind GetSavePrePend, from the environment values (null = unset).
 // False when no folder can be made.

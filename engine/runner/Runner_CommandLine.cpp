@@ -116,6 +116,7 @@ const Switch kSwitches[] = {
     {"-exit", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.exitGameFile, a); }},
     {"-dir", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.dirOption, a); }},
     {"-zbdebugpath", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.debugPathOption, a); }},
+    {"-savedir", Operand::One, [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.saveFolder, a); }},
     {"-record", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) { s.recordInput = true; SetString(s.inputFile, a); }},
     {"-steam", Operand::None, [](LaunchSettings& s, const std::string&, const std::string&) { s.storeMode = true; }},
@@ -330,6 +331,8 @@ const char* CommandLine_UsageText()
            "  -profiledump FILE N   write a profile of N frames to FILE\n"
            "  -minidump             write a crash report when the runner crashes (-headless sets it too)\n"
            "  -fullminidump         the same\n"
+           "  -savedir DIR          keep the game's files in DIR (default: $XDG_DATA_HOME/<game name>,\n"
+           "                        else ~/.local/share/<game name>)\n"
            "  -minidumpdir DIR      folder for crash reports (default: the game's save folder)\n"
            "  -help, --help, -h     print this text and run nothing\n"
            "Accepted and kept for the game to read, with no effect of their own: -dir TEXT, -zbdebugpath TEXT,\n"

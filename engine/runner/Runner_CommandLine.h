@@ -26,6 +26,7 @@ struct LaunchSettings {
     std::optional<std::string> exitGameFile;
     std::optional<std::string> dirOption;
     std::optional<std::string> debugPathOption;
+    std::optional<std::string> saveFolder;  // "-savedir": the save area instead of the per-game folder
     bool recordInput = false;
     bool playbackInput = false;
     std::optional<std::string> inputFile;

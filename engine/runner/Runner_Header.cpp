@@ -6,6 +6,8 @@
 #include "core/Header.h"
 #include "core/Wad.h"
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "runner/Runner_CommandLine.h"
 
@@ -28,6 +30,23 @@ bool ReadStringCopy(const WadChunk& chunk, uint32_t at, std::optional<std::strin
 bool TooShort(const WadChunk& chunk, uint8_t version)
 {
     return Wad_ChunkError(chunk, "a header of bytecode version %d does not fit in %u bytes", version, chunk.length);
+}
+
+// The save area of this game: the "-savedir" folder, else the per-user data
+// folder plus the game's name. It is chosen before the built-ins come up,
+// since the high-score table is read from it then.
+void Header_ChooseSaveFolder(const GameHeader& h, uint32_t windowFlags)
+{
+    Paths_ResetSavePrePend();
+    Paths_SetProject(h.projectName ? h.projectName->c_str() : nullptr, (windowFlags & WindowFlag_RoamingSave) != 0);
+    if (g_LaunchSettings.saveFolder) Paths_SetSaveFolderOverride(g_LaunchSettings.saveFolder->c_str());
+    const char* folder = GetSavePrePend();
+    if (!*folder && h.projectName && !h.projectName->empty())
+        ErrorConsole_Output("No save folder for \"%s\": no usable XDG_DATA_HOME or HOME (give -savedir FOLDER); "
+                            "the game's files are not saved\n", h.projectName->c_str());
+    else if (!*folder)
+        DebugConsole_Output("No save folder: the game has no name; its files are not saved\n");
+    LoadSave_SetSaveFolder(folder);
 }
 
 }  // namespace
@@ -86,6 +105,7 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
     b.Read(44, h.majorVersion);
     h.version2 = static_cast<int32_t>(h.majorVersion) >= 2;
     h.debuggerMessages = h.debugDisable == 0 && h.version2;
+    Header_ChooseSaveFolder(h, flags);
     // Built-ins are registered once the header is known, so registration can
     // depend on its flags.
     DebugConsole_Output("InitTXSFunctions\n");

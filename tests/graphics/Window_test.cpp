@@ -18,6 +18,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "input/IO_Main.h"
+#include "platform/LoadSave.h"
 #include "platform/Timing.h"
 
 namespace {
@@ -362,6 +363,7 @@ TEST_F(WindowTest, ScreenSavesAreOpaqueAndClippedToTheClientArea)
     GR_Clear(PackRGBA(200, 40, 10, 60), 1.0f, 1);  // a translucent screen
     char dir[] = "/tmp/ostrel_screen_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    LoadSave_SetSaveFolder(dir);  // screen saves go into the save area
     const std::string whole = std::string(dir) + "/whole.png", part = std::string(dir) + "/part.png";
     const std::string outside = std::string(dir) + "/outside.png";
 
@@ -386,6 +388,7 @@ TEST_F(WindowTest, ScreenSavesAreOpaqueAndClippedToTheClientArea)
     EXPECT_NE(access(outside.c_str(), F_OK), 0);
     EXPECT_EQ(capture.error.m_text.find("screen_save"), std::string::npos);
     End_Frame(false);
+    LoadSave_SetSaveFolder(nullptr);
     unlink(whole.c_str());
     unlink(part.c_str());
     rmdir(dir);

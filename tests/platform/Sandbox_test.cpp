@@ -242,3 +242,154 @@ TEST(SandboxAllowList, WildcardMatching)
     EXPECT_FALSE(LoadSave_MatchAllowedList(nullptr, "/y/one.sav"));
 }
 
+namespace {
+
+// Names that would leave the save area: "$T" stands for the temporary root,
+// "$P" for a name unique to this process (probes that reach "/" must not
+// meet another run's files).
+const char* const kLeavingNames[] = {
+    "../$P",                          // from "/" the ".." has nothing to take back
+    "../../../../../../../../../$P",  // above the root from any folder
+    "/$P",                            // absolute, at the root
+    "$T/out/abs.txt",                 // absolute, elsewhere
+    "outdir/through-link.txt",        // a folder link in the save area that leads out
+    "dangling",                       // a link to a file that does not exist yet
+    "outexisting",                    // a link to an existing file outside
+};
+
+struct LeavingSandbox : Sandbox {
+    std::string probe = "ostrel_sandbox_probe_" + std::to_string(getpid());
+
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        std::filesystem::create_directories(root / "save/sub");
+        WriteAll(root / "out/existing.txt", "keep");
+        std::filesystem::create_directory_symlink(root / "out", root / "save/outdir");
+        std::filesystem::create_symlink(root / "out/created.txt", root / "save/dangling");
+        std::filesystem::create_symlink(root / "out/existing.txt", root / "save/outexisting");
+        std::filesystem::create_directory_symlink(root / "save/sub", root / "save/inlink");
+        std::filesystem::create_directory_symlink(root / "out", root / "bundle/outdir");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (const std::string& at : {"/" + probe, root.path + "/" + probe}) std::filesystem::remove(at, ec);
+        Sandbox::TearDown();
+    }
+    std::string Name(const char* text) const
+    {
+        std::string s = Expand(text);
+        for (size_t at; (at = s.find("$P")) != std::string::npos;) s.replace(at, 2, probe);
+        return s;
+    }
+    // Every file below "out" and the probes' places, as they are now.
+    void ExpectNothingWrittenOutside() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / "out")) out.push_back(e.path());
+        EXPECT_EQ(out, std::vector<std::string>{root / "out/existing.txt"});
+        EXPECT_EQ(ReadAll(root / "out/existing.txt"), "keep");
+        EXPECT_FALSE(std::filesystem::exists("/" + probe));
+        EXPECT_FALSE(std::filesystem::exists(root / probe));
+    }
+};
+
+}  // namespace
+
+TEST_F(LeavingSandbox, NamesThatLeaveTheSaveAreaAreRefusedFromTheRootAndFromAScratchFolder)
+{
+    for (const std::string& folder : {std::string("/"), root / "g"}) {
+        ChangeDir in(folder);
+        for (const char* text : kLeavingNames) {
+            const std::string name = Name(text);
+            SCOPED_TRACE(folder + " : " + name);
+            CaptureErrors errors;
+            char out[LOADSAVE_PATH_MAX] = "junk";
+            EXPECT_EQ(LoadSave_SavePath(out, sizeof out, name.c_str()), 0);
+            EXPECT_STREQ(out, "");
+            EXPECT_FALSE(LoadSave_WriteFile(name.c_str(), "x", 1));
+            EXPECT_EQ(LoadSave_ReadSaveFile(name.c_str(), nullptr), nullptr);
+            EXPECT_FALSE(LoadSave_SaveFileExists(name.c_str()));
+            EXPECT_FALSE(Support_DeleteSaveFile(name.c_str()));
+            EXPECT_NE(errors.Text().find("Error! not allowing file operation with filename '"), std::string::npos)
+                << errors.Text();
+        }
+        ExpectNothingWrittenOutside();
+
+        // Relative names below the save area, also through a link that stays
+        // inside it, are written where they belong.
+        EXPECT_TRUE(LoadSave_WriteFile("sub/kept.txt", "a", 1));
+        EXPECT_TRUE(LoadSave_WriteFile("inlink/linked.txt", "b", 1));
+        EXPECT_EQ(ReadAll(root / "save/sub/kept.txt"), "a");
+        EXPECT_EQ(ReadAll(root / "save/sub/linked.txt"), "b");
+    }
+}
+
+TEST_F(LeavingSandbox, LinksOutOfTheGameFolderAreNotRead)
+{
+    WriteAll(root / "bundle/inside.txt", "in");
+    for (const std::string& folder : {std::string("/"), root / "g"}) {
+        ChangeDir in(folder);
+        CaptureErrors errors;
+        int32_t size = -1;
+        EXPECT_EQ(LoadSave_ReadBundleFile("outdir/existing.txt", &size), nullptr);
+        EXPECT_FALSE(LoadSave_BundleFileExists("outdir/existing.txt"));
+        EXPECT_NE(errors.Text().find("with its links followed it leaves the game's folder"), std::string::npos) << errors.Text();
+        // Absolute names and names above the root stay outside the game's folder too.
+        EXPECT_EQ(LoadSave_ReadBundleFile((root / "out/existing.txt").c_str(), &size), nullptr);
+        EXPECT_EQ(LoadSave_ReadBundleFile("../../../../../../../../etc/hostname", &size), nullptr);
+        uint8_t* block = LoadSave_ReadBundleFile("inside.txt", &size);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(size, 2);
+        MEM_FREE(block);
+    }
+}
+
+TEST_F(Sandbox, WithoutASaveFolderNothingIsWritten)
+{
+    LoadSave_SetSaveFolder(nullptr);
+    CaptureErrors errors;
+    EXPECT_FALSE(LoadSave_WriteFile("data.txt", "x", 1));
+    EXPECT_FALSE(std::filesystem::exists(root / "g/data.txt"));
+    EXPECT_FALSE(LoadSave_SaveFileExists("data.txt"));
+    // Every look into the save area would repeat a line: the runner says at
+    // start-up why there is no save folder.
+    EXPECT_EQ(errors.Text(), "");
+    EXPECT_FALSE(LoadSave_InSaveArea((root / "g/data.txt").c_str()));
+}
+
+TEST_F(Sandbox, SaveFolderIsMadeOnFirstWriteAndMayBeReachedThroughALink)
+{
+    LoadSave_SetSaveFolder((root / "fresh/game").c_str());
+    EXPECT_FALSE(std::filesystem::exists(root / "fresh"));
+    EXPECT_TRUE(LoadSave_WriteFile("first.txt", "1", 1));
+    EXPECT_EQ(ReadAll(root / "fresh/game/first.txt"), "1");
+
+    // A per-user data folder that is itself a link (to another disk, say).
+    std::filesystem::create_directory_symlink(root / "save", root / "savelink");
+    LoadSave_SetSaveFolder((root / "savelink").c_str());
+    EXPECT_TRUE(LoadSave_WriteFile("viaLink.txt", "2", 1));
+    EXPECT_EQ(ReadAll(root / "save/viaLink.txt"), "2");
+}
+
+TEST_F(LeavingSandbox, InSaveAreaFollowsLinks)
+{
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {
+        {"$T/save/a.txt", true},
+        {"$T/save/sub/new/b.txt", true},
+        {"$T/save/inlink/c.txt", true},
+        {"$T/save", true},
+        {"$T/save/outdir/d.txt", false},
+        {"$T/save/dangling", false},
+        {"$T/save/../out/e.txt", false},
+        {"$T/savex/f.txt", false},
+        {"*", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoadSave_InSaveArea(Expand(c.name).c_str()), c.inside) << c.name;
+    EXPECT_FALSE(LoadSave_InSaveArea(nullptr));
+}

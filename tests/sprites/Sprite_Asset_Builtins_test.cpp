@@ -69,7 +69,6 @@ protected:
         ASSERT_NE(made, nullptr);
         dir = std::filesystem::canonical(made).string();
         std::filesystem::create_directories(dir + "/save");
-        LoadSave_SetSaveFolder((dir + "/save").c_str());
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
         // One sprite of the data file: two 4 x 4 frames of a white page.
@@ -82,6 +81,8 @@ protected:
             << capture.error.Text();
         dataSprite = Sprite_Find("spr_data");
         ASSERT_GE(dataSprite, 0);
+        // After the header: reading it chose the game's own save folder.
+        LoadSave_SetSaveFolder((dir + "/save").c_str());
     }
     void TearDown() override
     {
@@ -124,7 +125,7 @@ protected:
 TEST_F(SpriteAssetTest, SaveStripPutsTheFramesSideBySide)
 {
     const int32_t s = Make(16, 8, 3);
-    const std::string path = dir + "/strip.png";
+    const std::string path = dir + "/save/strip.png";
     Call("sprite_save_strip", {Ref(s), SV(path.c_str())});
     int32_t w, h;
     const std::vector<uint32_t> p = ReadPNG(path, w, h);
@@ -134,18 +135,25 @@ TEST_F(SpriteAssetTest, SaveStripPutsTheFramesSideBySide)
         for (int32_t x : {16 * i, 16 * i + 15}) EXPECT_EQ(p[size_t(7) * 48 + x], kStripColours[i]) << x;
 
     // One frame; a frame past the last, and a sprite of the data file, have no bitmap.
-    const std::string one = dir + "/frame.png";
+    const std::string one = dir + "/save/frame.png";
     Call("sprite_save", {Ref(s), SV(1), SV(one.c_str())});
     const std::vector<uint32_t> f = ReadPNG(one, w, h);
     ASSERT_EQ(w, 16);
     ASSERT_EQ(h, 8);
     EXPECT_EQ(f[0], kStripColours[1]);
-    const std::string none = dir + "/none.png";
+    const std::string none = dir + "/save/none.png";
     Call("sprite_save", {Ref(s), SV(3), SV(none.c_str())});
     EXPECT_NE(Errors().find("sprite_save() failed - no bitmap data available\n"), std::string::npos);
     Call("sprite_save_strip", {Ref(dataSprite), SV(none.c_str())});
     EXPECT_NE(Errors().find("sprite_save_strip() failed - Missing bitmap data\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(none));
+
+    // A name outside the save area is refused, not written where it points.
+    const std::string outside = dir + "/outside.png";
+    Call("sprite_save", {Ref(s), SV(0), SV(outside.c_str())});
+    Call("sprite_save_strip", {Ref(s), SV(outside.c_str())});
+    EXPECT_NE(Errors().find("Error! not allowing file operation with filename '" + outside + "'"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(outside));
 }
 
 TEST_F(SpriteAssetTest, GettersAndSetters)

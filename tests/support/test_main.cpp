@@ -1,5 +1,12 @@
 // Shared entry point of every test binary.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "GLDriver.h"
 
@@ -28,11 +35,44 @@ class GLDriverCheck : public testing::EmptyTestEventListener {
     }
 };
 
+// A game started by a test keeps its files under $XDG_DATA_HOME: each test
+// program points it at a folder of its own, so that no test reads or writes
+// the user's saves, and removes the folder when it ends (also through exit()).
+// A child that runs a death test shares its parent's folder and leaves it.
+std::string g_dataHome;
+pid_t g_dataHomeOwner = 0;
+
+void RemoveTestDataHome()
+{
+    if (g_dataHome.empty() || getpid() != g_dataHomeOwner) return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_dataHome, ec);
+}
+
+bool MakeTestDataHome()
+{
+    const char* inherited = getenv("OSTREL_TEST_DATA_HOME");
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (inherited && xdg && strcmp(inherited, xdg) == 0) return true;
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_data_XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    g_dataHome = pattern;
+    g_dataHomeOwner = getpid();
+    std::atexit(RemoveTestDataHome);
+    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    setenv("OSTREL_TEST_DATA_HOME", pattern.c_str(), 1);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new GLDriverCheck);
+    if (!MakeTestDataHome()) {
+        fprintf(stderr, "cannot make a temporary XDG_DATA_HOME for the tests\n");
+        return 1;
+    }
     return RUN_ALL_TESTS();
 }

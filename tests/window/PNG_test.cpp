@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "WindowTestSupport.h"
 #include "graphics/PNG_Write.h"
+#include "platform/LoadSave.h"
 
 namespace {
 
@@ -53,18 +55,20 @@ Decoded ReadPNG(const std::string& path) {
     return d;
 }
 
+// The temporary folder is the save area: names inside it stay as they are.
 struct PNGWrite : testing::Test {
     ConsoleCapture consoles;
     std::string folder;
     void SetUp() override {
         char dir[] = "/tmp/ostrel_png_XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
-        folder = dir;
+        folder = std::filesystem::canonical(dir).string();
+        LoadSave_SetSaveFolder(folder.c_str());
     }
     void TearDown() override {
-        PNG_SetSavePathMapper(nullptr);
-        for (const char* name : {"/a.png", "/one.png", "/mapped.png"}) unlink((folder + name).c_str());
-        rmdir(folder.c_str());
+        LoadSave_SetSaveFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -100,7 +104,7 @@ TEST_F(PNGWrite, OnePixelImage) {
 TEST_F(PNGWrite, UnopenableFilesFailQuietly) {
     const uint8_t pixel[4] = {1, 2, 3, 4};
     const std::string missing = folder + "/no/such/folder/x.png";
-    EXPECT_FALSE(write_png_file(missing.c_str(), pixel, 1, 1));
+    EXPECT_FALSE(PNG_WriteFile(missing.c_str(), pixel, 1, 1));
     EXPECT_FALSE(write_png_file(folder.c_str(), pixel, 1, 1));  // a folder
     EXPECT_FALSE(write_png_file("", pixel, 1, 1));
     EXPECT_FALSE(write_png_file(nullptr, pixel, 1, 1));
@@ -111,14 +115,14 @@ TEST_F(PNGWrite, FailedWritesAreReported) {
     // /dev/full opens, takes buffered bytes, and fails when they are written out.
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     std::vector<uint8_t> pixels(64 * 64 * 4, 0x5A);
-    EXPECT_FALSE(write_png_file("/dev/full", pixels.data(), 64, 64));
+    EXPECT_FALSE(PNG_WriteFile("/dev/full", pixels.data(), 64, 64));
     EXPECT_NE(std::string(consoles.error.Text()).find("[write_png_file]"), std::string::npos);
 
     // An image bigger than the stdio buffer fails inside libpng's writes.
     consoles.error.Clear();
     std::vector<uint8_t> noisy(512 * 512 * 4);
     for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
-    EXPECT_FALSE(write_png_file("/dev/full", noisy.data(), 512, 512));
+    EXPECT_FALSE(PNG_WriteFile("/dev/full", noisy.data(), 512, 512));
     EXPECT_NE(std::string(consoles.error.Text()).find("[write_png_file] Error during"), std::string::npos);
 }
 
@@ -131,21 +135,40 @@ TEST_F(PNGWrite, BadSizesFailCleanly) {
     EXPECT_NE(std::string(consoles.error.Text()).find("[write_png_file] Error during writing header"), std::string::npos);
 }
 
-TEST_F(PNGWrite, SaveAreaMappingDecidesThePath) {
-    static std::string s_folder;
-    s_folder = folder;
-    PNG_SetSavePathMapper([](char* out, size_t size, const char* name) {
-        if (std::strstr(name, "..")) return false;  // refused
-        std::snprintf(out, size, "%s/mapped.png", s_folder.c_str());
-        return true;
-    });
+// The screen, surface and sprite saves all write through write_png_file: a
+// name is mapped into the save area (its folders made), and names that leave
+// it are refused with the sandbox's line, whatever the current folder is.
+TEST_F(PNGWrite, NamesAreMappedIntoTheSaveArea) {
+    const std::string outside = folder + "-outside", scratch = folder + "-scratch";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(scratch);
+    std::filesystem::create_directory_symlink(outside, folder + "/leak");
+    const std::string probe = "ostrel_png_probe_" + std::to_string(getpid()) + ".png";
+    const std::string refused[] = {"../" + probe, "/" + probe, outside + "/abs.png", "leak/through.png",
+                                   "/dev/full"};
     const uint8_t pixel[4] = {9, 8, 7, 6};
-    EXPECT_FALSE(write_png_file("../escape.png", pixel, 1, 1));
-    EXPECT_STREQ(consoles.error.Text(), "");  // a refused name is not a libpng failure
-    ASSERT_TRUE(write_png_file("shot.png", pixel, 1, 1));
-    const Decoded d = ReadPNG(folder + "/mapped.png");
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.pixels, std::vector<uint8_t>(pixel, pixel + 4));
+    for (const std::string& cwd : {std::string("/"), scratch}) {
+        const std::string saved = std::filesystem::current_path().string();
+        std::filesystem::current_path(cwd);
+        for (const std::string& name : refused) {
+            consoles.error.Clear();
+            EXPECT_FALSE(write_png_file(name.c_str(), pixel, 1, 1)) << cwd << " : " << name;
+            EXPECT_NE(std::string(consoles.error.Text()).find("Error! not allowing file operation"), std::string::npos)
+                << cwd << " : " << name << "\n" << consoles.error.Text();
+        }
+        EXPECT_TRUE(write_png_file("shots/taken.png", pixel, 1, 1)) << consoles.error.Text();
+        std::filesystem::current_path(saved);
+        const Decoded d = ReadPNG(folder + "/shots/taken.png");
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.pixels, std::vector<uint8_t>(pixel, pixel + 4));
+    }
+    const std::string above = std::filesystem::path(scratch).parent_path() / probe;
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_FALSE(std::filesystem::exists("/" + probe));
+    EXPECT_FALSE(std::filesystem::exists(above));
+    std::error_code ec;
+    for (const std::string& leftover : {"/" + probe, above, outside, scratch})
+        std::filesystem::remove_all(leftover, ec);
 }
 
 }  // namespace

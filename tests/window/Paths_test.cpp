@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -95,6 +96,36 @@ TEST(Paths, SavePrePendIsCachedUntilARestart) {
     Paths_SetProject("Ostrel", true);
     EXPECT_STREQ(GetSavePrePend(), "/elsewhere/Ostrel/");
 
+    Paths_ResetSavePrePend();
+    EXPECT_STREQ(GetSavePrePend(), "");
+    if (savedXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Paths, ChosenSaveFolderAndAnotherGamesName) {
+    ConsoleCapture consoles;
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const std::string saved = savedXdg ? savedXdg : "";
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+
+    Paths_ResetSavePrePend();
+    Paths_SetProject("Ostrel", false);
+    EXPECT_STREQ(GetSavePrePend(), "/srv/data/Ostrel/");
+    Paths_SetProject("Other", false);  // another game in the same process
+    EXPECT_STREQ(GetSavePrePend(), "/srv/data/Other/");
+
+    // "-savedir": used as given (made absolute), whatever the game's name.
+    Paths_SetSaveFolderOverride("/games/saves//");
+    EXPECT_STREQ(GetSavePrePend(), "/games/saves/");
+    Paths_SetSaveFolderOverride("rel/./saves");
+    char* cwd = getcwd(nullptr, 0);
+    EXPECT_EQ(std::string(GetSavePrePend()), std::string(cwd) + "/rel/saves/");
+    free(cwd);
+    Paths_SetSaveFolderOverride(nullptr);
+    EXPECT_STREQ(GetSavePrePend(), "/srv/data/Other/");
+
+    // A restart forgets the chosen folder with the rest.
+    Paths_SetSaveFolderOverride("/games/saves");
     Paths_ResetSavePrePend();
     EXPECT_STREQ(GetSavePrePend(), "");
     if (savedXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
