@@ -28,11 +28,11 @@ bench: setup
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b; done
 
-# Fuzzing: the libFuzzer targets under tests/fuzz, built with clang (sanitizers on),
-# each run for FUZZ_SECONDS.
+# Fuzzing: the libFuzzer targets under tests/fuzz, built with clang (sanitizers on)
+# and linked statically, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 20
 fuzz: setup
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON -DOSTREL_SHARED=OFF
 	cmake --build build/fuzz -j $(JOBS) --target $(notdir $(basename $(wildcard tests/fuzz/fuzz_*.cpp)))
 	@for f in $(notdir $(basename $(wildcard tests/fuzz/fuzz_*.cpp))); do echo "== $$f"; build/fuzz/tests/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 || exit 1; done
 

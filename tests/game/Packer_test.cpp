@@ -1,7 +1,7 @@
 // The packer program on the game's sources: broken sources refused with the
 // file, line and asset named and no data file left behind; the link record's
-// rows, order and per-object counts; the same sources packed twice give the
-// same bytes.
+// rows, order and per-object counts; the same sources packed twice (here and
+// by the build) give the same bytes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -46,14 +46,18 @@ std::string Packer_ReadFile(const std::string& path)
     return s.str();
 }
 
-// A copy of assets/ in a temporary folder that the test may break.
+// A copy of assets/ in a temporary folder that the test may break. A plain
+// copy keeps every source the checks read but draws each sprite as one flat
+// fill and plays each tune as one note: the checks that come after drawing and
+// synthesis then run in seconds instead of a whole pack's time.
 struct AssetCopy {
     std::string dir;
-    AssetCopy()
+    explicit AssetCopy(bool plain = false)
     {
         char name[] = "/tmp/ostrel_assets_XXXXXX";
         dir = mkdtemp(name);
         fs::copy(OSTREL_ASSETS, dir + "/assets", fs::copy_options::recursive);
+        if (plain) MakePlain();
     }
     ~AssetCopy() { fs::remove_all(dir); }
     std::string Assets() const { return dir + "/assets"; }
@@ -69,6 +73,25 @@ struct AssetCopy {
         std::ofstream(path, std::ios::binary) << text;
         return 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n'));
     }
+
+private:
+    void MakePlain()
+    {
+        const std::string art = Assets() + "/art";
+        for (const fs::directory_entry& e : fs::directory_iterator(art)) fs::remove(e.path());
+        std::istringstream sprites(Packer_ReadFile(Assets() + "/sprites/sprites.txt"));
+        std::ofstream plainArt(art + "/plain.txt", std::ios::binary);
+        for (std::string line, word, index, sprite; std::getline(sprites, line);)
+            if (std::istringstream(line) >> word >> index >> sprite && word == "sprite")
+                plainArt << "sprite " << sprite << "\ndraw fill color=#808080\n\n";
+        const std::string music = Assets() + "/audio/music.txt";
+        std::istringstream tunes(Packer_ReadFile(music));
+        std::ostringstream plainMusic;
+        for (std::string line, word, tune; std::getline(tunes, line);)
+            if (std::istringstream(line) >> word >> tune && word == "tune")
+                plainMusic << "tune " << tune << "\ntempo 120\nmeter 4\nbars 1\nvoice plain triangle\nnotes A4/1\n\n";
+        std::ofstream(music, std::ios::binary) << plainMusic.str();
+    }
 };
 
 TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
@@ -80,11 +103,12 @@ TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
         const char* to;
         const char* asset;  // named in the message, at the line `to` lands on
         const char* says;
+        int32_t errors = 1;  // all the packer reports: the plain art and music add none
     };
     const Case cases[] = {
         {"index gap", "sprites/sprites.txt", "sprite 141 spr_frame", "sprite 142 spr_frame", "spr_frame", "index gap"},
         {"duplicate index", "objects/objects.txt", "object 1 obj_pause", "object 0 obj_pause", "obj_pause",
-         "duplicate object index"},
+         "duplicate object index", 2},
         {"missing index", "sounds/sounds.txt", "sound 27 snd_shot_2", "sound 29 snd_shot_2", "snd_shot_2", "index gap"},
         {"event without a row", "objects/objects.txt", "  events Create_0 Step_0 Draw_64\n",
          "  events Create_0 Step_0 Draw_64 Alarm_5\n", "obj_pause", "has no link row"},
@@ -93,7 +117,7 @@ TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
         {"instance on a missing layer", "rooms/room_title.txt", "instance Instances obj_title_screen",
          "instance Nowhere obj_title_screen", "room_title", "missing instance layer"},
         {"duplicate instance id", "rooms/room_start.txt", "obj_screen_resolution 0 0 id 100002",
-         "obj_screen_resolution 0 0 id 100001", "room_start", "duplicate instance id"},
+         "obj_screen_resolution 0 0 id 100001", "room_start", "duplicate instance id", 2},
         {"last-frame sprite at another speed", "sprites/sprites.txt",
          "spr_enemy_6 size 32x32 frames 8 origin centre speed 15", "spr_enemy_6 size 32x32 frames 8 origin centre speed 12",
          "spr_enemy_6", "60, 30, 15 or 7.5"},
@@ -110,7 +134,7 @@ TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AssetCopy copy;
+        AssetCopy copy(true);
         const int32_t line = copy.Replace(c.file, c.from, c.to);
         const std::string out = copy.dir + "/data.win";
         std::ofstream(out) << "an older file";
@@ -119,6 +143,8 @@ TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
         const std::string where = copy.Assets() + "/" + c.file + ":" + std::to_string(line) + ": " + c.asset + ": ";
         EXPECT_NE(r.output.find(where), std::string::npos) << "expected " << where << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("ostrel_packer: " + std::to_string(c.errors) + " error(s)"), std::string::npos)
+            << r.output;
         EXPECT_FALSE(fs::exists(out)) << "a data file was left behind";
     }
 }
@@ -137,18 +163,17 @@ TEST(Packer, UnclaimedLinkRowIsRefused)
     EXPECT_FALSE(fs::exists(copy.dir + "/data.win"));
 }
 
+// The build packed the same sources once already, in a process of its own:
+// one more pack here must give its bytes.
 TEST(Packer, TwoPacksAreByteIdentical)
 {
     AssetCopy copy;
-    const PackerRun a = Packer_Run(OSTREL_ASSETS, copy.dir + "/a.win");
-    const PackerRun b = Packer_Run(OSTREL_ASSETS, copy.dir + "/b.win");
-    ASSERT_EQ(a.exitCode, 0) << a.output;
-    ASSERT_EQ(b.exitCode, 0) << b.output;
-    EXPECT_NE(a.output.find("rows have no function yet"), std::string::npos) << a.output;
-    const std::string first = Packer_ReadFile(copy.dir + "/a.win");
-    EXPECT_GT(first.size(), 1000u);
-    EXPECT_TRUE(first == Packer_ReadFile(copy.dir + "/b.win"));
-    EXPECT_TRUE(first == Packer_ReadFile(OSTREL_GAME_DATA)) << "the build's data file is not the sources'";
+    const PackerRun r = Packer_Run(OSTREL_ASSETS, copy.dir + "/data.win");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("rows have no function yet"), std::string::npos) << r.output;
+    const std::string packed = Packer_ReadFile(copy.dir + "/data.win");
+    EXPECT_GT(packed.size(), 1000u);
+    EXPECT_TRUE(packed == Packer_ReadFile(OSTREL_GAME_DATA)) << "the build's data file is not the sources'";
 }
 
 TEST(LinkRecord, HoldsEveryEventAndScriptOnceInItsOrder)
