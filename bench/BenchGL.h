@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_States.h"
-#include "graphics/Graphics_Texture.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_Texture.h"
 #include "sys/gpu/GpuObjects.h"
 
 struct BenchScene {

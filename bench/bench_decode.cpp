@@ -10,9 +10,9 @@
 
 #include "../tests/support/ImageFixtures.h"
 #include "Pack_ImageEncode.h"
-#include "graphics/Graphics_ImageJobs.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_TextureDecode.h"
+#include "render/Graphics_ImageJobs.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 

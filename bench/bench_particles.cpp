@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "BenchGL.h"
-#include "graphics/Graphics_Colour.h"
-#include "graphics/Graphics_EmbeddedImages.h"
-#include "graphics/Graphics_TextureDraw.h"
+#include "render/Graphics_Colour.h"
+#include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_TextureDraw.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BenchGL.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_TextureTable.h"
 #include "objects/Geometry.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"

@@ -10,7 +10,7 @@
 #include "core/Wad.h"
 #include "core/ZBObjectBase.h"
 #include "graphics/Font_GlyphCache.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_TextureTable.h"
 #include "library/Utf8.h"
 #include "platform/Console.h"
 #include "sprites/Sprite_Class.h"

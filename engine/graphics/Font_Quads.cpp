@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "graphics/Font_Class.h"
-#include "graphics/Graphics_Colour.h"
-#include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_TextureDraw.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_Colour.h"
+#include "render/Graphics_Primitive.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
 #include "graphics/Graphics_Text.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"

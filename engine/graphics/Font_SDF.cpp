@@ -6,11 +6,11 @@
 
 #include "graphics/Font_Class.h"
 #include "graphics/Font_GlyphCache.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderState.h"
-#include "graphics/Graphics_UserShader.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_UserShader.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {

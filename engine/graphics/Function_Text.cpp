@@ -16,7 +16,7 @@
 #include "graphics/Font_Class.h"
 #include "graphics/Font_Table.h"
 #include "graphics/Graphics_Text.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_TextureTable.h"
 #include "library/Utf8.h"
 #include "platform/Console.h"
 #include "sprites/Sprite_Main.h"

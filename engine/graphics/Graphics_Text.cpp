@@ -8,10 +8,10 @@
 #include "graphics/Font_Class.h"
 #include "graphics/Font_GlyphCache.h"
 #include "graphics/Font_Table.h"
-#include "graphics/Graphics_EmbeddedImages.h"
-#include "graphics/Graphics_TextLayout.h"
-#include "graphics/Graphics_TextureDraw.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_TextLayout.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
 #include "library/Utf8.h"
 
 namespace {

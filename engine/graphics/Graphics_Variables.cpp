@@ -6,8 +6,8 @@
 
 #include "core/Code_Function.h"
 #include "core/Variable_BuiltIn_Rows.h"
-#include "graphics/Graphics_Caps.h"
-#include "graphics/Graphics_Globals.h"
+#include "render/Graphics_Caps.h"
+#include "render/Graphics_Globals.h"
 #include "objects/Room.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "graphics/Graphics_Camera.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_PixelCopy.h"
+#include "render/Graphics_PixelCopy.h"
 #include "graphics/Graphics_RoomDraw.h"
-#include "graphics/Graphics_Surface.h"
+#include "render/Graphics_Surface.h"
 #include "input/IO_Main.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"

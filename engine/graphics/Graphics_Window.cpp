@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/Header.h"
-#include "graphics/Graphics_Device.h"
+#include "render/Graphics_Device.h"
 #include "graphics/Graphics_Display.h"
 #include "input/IO_Main.h"
 #include "platform/Window_State.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/IBuffer.h"
-#include "graphics/Graphics_Batch.h"
+#include "render/Graphics_Batch.h"
 #include "graphics/Graphics_Display.h"
-#include "graphics/Graphics_Matrix.h"
+#include "render/Graphics_Matrix.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
 

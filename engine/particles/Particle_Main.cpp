@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/Error.h"
-#include "graphics/Graphics_Colour.h"
+#include "render/Graphics_Colour.h"
 #include "objects/Event_Steps.h"
 #include "particles/Function_Particle.h"
 #include "particles/Particle_Data.h"

@@ -23,7 +23,7 @@
 #include "graphics/Graphics_Display.h"
 #include "graphics/Font_GlyphCache.h"
 #include "graphics/Graphics_Text.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_TextureTable.h"
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"

@@ -9,10 +9,10 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/Wad.h"
-#include "graphics/Graphics_PixelCopy.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_TextureHandle.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureHandle.h"
+#include "render/Graphics_TextureTable.h"
 #include "platform/MemoryManager.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "core/Error.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderState.h"
-#include "graphics/Graphics_TextureDraw.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "sprites/Sprite_Class.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_TextureDecode.h"
-#include "graphics/Graphics_TextureTable.h"
-#include "graphics/Texture_LoadManager.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Texture_LoadManager.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Function_ObjectAssets.h"

@@ -9,7 +9,7 @@
 
 #include "core/Form.h"
 #include "core/Header.h"
-#include "graphics/Texture_LoadManager.h"
+#include "render/Texture_LoadManager.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"

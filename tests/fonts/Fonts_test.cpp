@@ -1,7 +1,7 @@
 // Sprite fonts, glyph search with its fallback, kerning and line metrics.
 #include <gtest/gtest.h>
 
-#include "graphics/Graphics_TextLayout.h"
+#include "render/Graphics_TextLayout.h"
 #include "graphics/Font_Class.h"
 #include "graphics/Font_Table.h"
 #include "sprites/Sprite_Class.h"

@@ -12,12 +12,12 @@
 #include "graphics/Font_Class.h"
 #include "graphics/Font_GlyphCache.h"
 #include "graphics/Font_Table.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_Globals.h"
-#include "graphics/Graphics_RenderTarget.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Globals.h"
+#include "render/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Text.h"
-#include "graphics/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureDraw.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
-#include "graphics/Graphics_TextLayout.h"
+#include "render/Graphics_TextLayout.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "../graphics/GraphicsTestEnv.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_RenderTarget.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_RenderTarget.h"
 #include "graphics/Graphics_Text.h"
-#include "graphics/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureDraw.h"
 
 class WideRenderTest : public RenderTest {
 protected:

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/Graphics_TextureDecode.h"
-#include "graphics/Graphics_UserShader.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_UserShader.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // writer-built stage blob.
 #include "ImageFixtures.h"
 #include "Pack_ShaderBlob.h"
-#include "graphics/Graphics_EmbeddedImages.h"
+#include "render/Graphics_EmbeddedImages.h"
 
 std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 {

@@ -22,7 +22,7 @@
 #include "link/Game_Link.h"
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
-#include "graphics/Graphics_PixelCopy.h"
+#include "render/Graphics_PixelCopy.h"
 #include "graphics/Graphics_Text.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Process.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "XScreen.h"
-#include "graphics/PNG_Write.h"
+#include "render/PNG_Write.h"
 #include "input/IO_Main.h"
 #include "input/IO_Record.h"
 

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "GraphicsTestEnv.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_VertexFormat.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_VertexFormat.h"
 
 namespace {
 

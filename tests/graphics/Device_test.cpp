@@ -4,9 +4,9 @@
 #include "Device_Support.h"
 
 #include "core/Error.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
 #include "runner/Run_Main.h"
 
 namespace {

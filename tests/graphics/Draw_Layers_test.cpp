@@ -5,7 +5,7 @@
 // fractions of a pixel, and the per-layer framing with the single-instance
 // shortcut.
 #include "LayerDrawTest.h"
-#include "graphics/Graphics_Matrix.h"
+#include "render/Graphics_Matrix.h"
 
 using namespace drawtest;
 

@@ -6,8 +6,8 @@
 // global mask and a negative frame.
 #include "graphics/Draw_Tilemap.h"
 #include "LayerDrawTest.h"
-#include "graphics/Graphics_TextureDraw.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
 #include "rooms/Tilemap_Collision.h"
 #include "TileSetImage.h"
 

@@ -9,11 +9,11 @@
 #include "Pack_Strings.h"
 #include "core/Wad.h"
 #include "graphics/Graphics_Effects.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_ShaderAssets.h"
-#include "graphics/Graphics_Surface.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
 #include "objects/Event_Dispatch.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "core/Conversions.h"
 #include "core/Wad.h"
 #include "graphics/Graphics_Effects.h"
-#include "graphics/Graphics_ShaderAssets.h"
-#include "graphics/Graphics_UserShader.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_UserShader.h"
 
 using namespace layertest;
 using testval::Bool;

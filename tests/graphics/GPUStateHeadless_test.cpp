@@ -11,10 +11,10 @@
 #include "TestValues.h"
 #include "core/Error.h"
 #include "core/Header.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_RenderState.h"
-#include "graphics/Graphics_UserShader.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_UserShader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Header.h"
-#include "graphics/Graphics_RenderState.h"
+#include "render/Graphics_RenderState.h"
 #include "library/DsMap.h"
 #include "services/Function_Misc.h"
 

@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "GLDriver.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_States.h"
-#include "graphics/Graphics_VertexFormat.h"
-#include "graphics/PNG_Write.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_VertexFormat.h"
+#include "render/PNG_Write.h"
 
 GpuDevice* TestGL::device = nullptr;
 GpuContext* TestGL::context = nullptr;

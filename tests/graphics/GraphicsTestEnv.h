@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Graphics_Texture.h"
+#include "render/Graphics_Texture.h"
 #include "platform/Console.h"
 #include "sys/gpu/GpuObjects.h"
 

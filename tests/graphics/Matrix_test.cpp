@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "GraphicsTestEnv.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_Matrix.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/TexturePages.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Primitive.h"
-#include "graphics/Graphics_TextureDraw.h"
-#include "graphics/Graphics_TextureHandle.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Primitive.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureHandle.h"
+#include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "ConsoleCapture.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderState.h"
-#include "graphics/Graphics_States.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_States.h"
 #include "runner/Runner_Window.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The render-target stack and clears of several targets.
 #include "GraphicsTestEnv.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_RenderTarget.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_RenderTarget.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "GraphicsTestEnv.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_Matrix.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_States.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_States.h"
 
 namespace {
 

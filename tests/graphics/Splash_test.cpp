@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Device_Support.h"
-#include "graphics/PNG_Write.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_Splash.h"
+#include "render/PNG_Write.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Splash.h"
 
 namespace {
 

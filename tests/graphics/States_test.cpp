@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "GraphicsTestEnv.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_States.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_States.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Error.h"
-#include "graphics/Function_Surface.h"
-#include "graphics/Graphics_Globals.h"
-#include "graphics/Graphics_PixelCopy.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_Surface.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Function_Surface.h"
+#include "render/Graphics_Globals.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_TextureTable.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
 #include "ImageFixtures.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_PixelCopy.h"
-#include "graphics/Graphics_RenderState.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_TextureDecode.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
 #include "platform/MemoryManager.h"
 
 namespace {

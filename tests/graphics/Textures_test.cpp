@@ -17,11 +17,11 @@
 #include "ImageFixtures.h"
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_Texture.h"
-#include "graphics/Graphics_TextureDecode.h"
-#include "graphics/Graphics_TextureTable.h"
-#include "graphics/PNG_Write.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/PNG_Write.h"
 #include "platform/MemoryManager.h"
 
 namespace {

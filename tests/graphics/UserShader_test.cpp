@@ -10,10 +10,10 @@
 #include "HitFlashShader.h"
 #include "Pack_ShaderBlob.h"
 #include "core/Error.h"
-#include "graphics/Graphics_Batch.h"
-#include "graphics/Graphics_Device.h"
-#include "graphics/Graphics_RenderTarget.h"
-#include "graphics/Graphics_UserShader.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_UserShader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/Graphics_VertexFormat.h"
+#include "render/Graphics_VertexFormat.h"
 
 namespace {
 

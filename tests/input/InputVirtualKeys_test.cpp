@@ -1,7 +1,7 @@
 // On-screen virtual keys: the touch test, the drawing and the saved-game block.
 #include "../graphics/Device_Support.h"
 #include "core/IBuffer.h"
-#include "graphics/Graphics_RenderTarget.h"
+#include "render/Graphics_RenderTarget.h"
 #include "input/IO_Main.h"
 #include "input/IO_VirtualKeys.h"
 

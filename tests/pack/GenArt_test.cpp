@@ -11,7 +11,7 @@
 
 #include "Gen_Assets.h"
 #include "GenTestSupport.h"
-#include "graphics/PNG_Write.h"
+#include "render/PNG_Write.h"
 
 namespace {
 

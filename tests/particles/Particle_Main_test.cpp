@@ -9,7 +9,7 @@
 
 #include "ConsoleCapture.h"
 #include "core/Error.h"
-#include "graphics/Graphics_Colour.h"
+#include "render/Graphics_Colour.h"
 #include "objects/Event_Steps.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"

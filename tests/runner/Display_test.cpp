@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Pack_Game.h"
-#include "graphics/PNG_Write.h"
+#include "render/PNG_Write.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "LoaderFixture.h"
 #include "SmallGames.h"
-#include "graphics/Graphics_TextureTable.h"
+#include "render/Graphics_TextureTable.h"
 #include "objects/Path.h"
 #include "platform/IniFile.h"
 #include "runner/Runner_Assets.h"

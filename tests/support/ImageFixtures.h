@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Pack_ImageEncode.h"
-#include "graphics/PNG_Write.h"
+#include "render/PNG_Write.h"
 
 constexpr uint32_t ImageFixture_RGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "graphics/PNG_Write.h"
+#include "render/PNG_Write.h"
 #include "platform/LoadSave.h"
 
 namespace {

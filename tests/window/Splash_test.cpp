@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "graphics/Graphics_Splash.h"
+#include "render/Graphics_Splash.h"
 #include "platform/Paths.h"
 
 namespace {

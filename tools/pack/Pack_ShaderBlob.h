@@ -4,7 +4,7 @@
 // std140 uniform blocks named by "#pragma gpu_cbuffer(Block, slot)", samplers the
 // sampler uniforms named by "#pragma gpu_texture(name, slot)", vertex inputs the
 // "in <type> <SEMANTIC><index>;" lines of a vertex stage. The layout is described in
-// engine/graphics/Graphics_UserShader.h.
+// engine/render/Graphics_UserShader.h.
 #pragma once
 
 #include <cstdint>

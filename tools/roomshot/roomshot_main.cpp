@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Graphics_PixelCopy.h"
+#include "render/Graphics_PixelCopy.h"
 #include "graphics/Graphics_Window.h"
-#include "graphics/PNG_Write.h"
+#include "render/PNG_Write.h"
 #include "link/Game_Link.h"
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"

@@ -1,0 +1,286 @@
+// The shape, colour and primitive built-ins: they read their arguments and hand
+// them to the primitive drawing in Graphics_Primitive.
+#include "render/Function_Draw.h"
+
+#include <algorithm>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "render/Graphics_Colour.h"
+#include "render/Graphics_Primitive.h"
+#include "render/Graphics_TextureDraw.h"
+#include "objects/Path.h"
+
+namespace {
+
+// The vector anti-aliasing settings vector sprites read.
+bool g_DrawSwfAA = false;
+float g_DrawSwfAALevel = 0.0f;
+
+#define DRAWFN(name) \
+    void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, int32_t, [[maybe_unused]] RValue* args)
+
+uint32_t DrawFn_Colour(RValue* args, int32_t i) { return static_cast<uint32_t>(ZBGetInt32(args, i)); }
+float DrawFn_F(RValue* args, int32_t i) { return ZBGetFloat(args, i); }
+// An outline argument read as a float counts when above 0.
+bool DrawFn_FloatFlag(RValue* args, int32_t i) { return ZBGetFloat(args, i) > 0.0f; }
+
+DRAWFN(F_MakeColourHSV)
+{
+    const ColourHSV hsv = ColourHSV_Set(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2));
+    RValue_SetReal(&result, static_cast<double>(ColourHSV_ToRGB(hsv)));
+}
+
+DRAWFN(F_ColourGetHue) { RValue_SetReal(&result, Colour_ToHSV(DrawFn_Colour(args, 0)).hue); }
+DRAWFN(F_ColourGetSaturation) { RValue_SetReal(&result, Colour_ToHSV(DrawFn_Colour(args, 0)).saturation); }
+DRAWFN(F_ColourGetValue) { RValue_SetReal(&result, Colour_ToHSV(DrawFn_Colour(args, 0)).value); }
+
+DRAWFN(F_MergeColour)
+{
+    RValue_SetReal(
+        &result, static_cast<double>(Colour_Merge(DrawFn_Colour(args, 0), DrawFn_Colour(args, 1), DrawFn_F(args, 2))));
+}
+
+DRAWFN(F_DrawClear) { Draw_Clear(DrawFn_Colour(args, 0)); }
+
+DRAWFN(F_DrawClearAlpha) { Draw_ClearAlpha(DrawFn_Colour(args, 0), DrawFn_F(args, 1)); }
+
+DRAWFN(F_ShaderEnableCornerId) { g_DrawCornerId = ZBGetBool(args, 0); }
+
+DRAWFN(F_DrawEnableSwfAA) { g_DrawSwfAA = ZBGetBool(args, 0); }
+
+DRAWFN(F_DrawSetSwfAALevel) { g_DrawSwfAALevel = std::clamp(DrawFn_F(args, 0), 0.0f, 1.0f); }
+
+DRAWFN(F_DrawGetSwfAALevel) { RValue_SetReal(&result, g_DrawSwfAALevel); }
+
+DRAWFN(F_DrawGetCirclePrecision) { RValue_SetReal(&result, Draw_GetCirclePrecision()); }
+
+DRAWFN(F_DrawSetCirclePrecision) { Draw_SetCirclePrecision(ZBGetInt32(args, 0)); }
+
+DRAWFN(F_DrawPath)
+{
+    const CPath* path = Path_Data(ZBGetInt32(args, 0));
+    const float x = DrawFn_F(args, 1), y = DrawFn_F(args, 2);
+    const bool absolute = ZBGetBool(args, 3);
+    if (!path) {
+        Error_Report("Trying to drawn non-existing path.");
+        return;
+    }
+    const PathGenPoint* points = path->GetGenerated();
+    const int32_t count = path->GetGeneratedCount();
+    if (!points || count < 2) return;
+    // Relative: the path's start is put at (x, y).
+    const float dx = absolute ? 0.0f : x - points[0].x, dy = absolute ? 0.0f : y - points[0].y;
+    for (int32_t i = 1; i < count; ++i)
+        Draw_Line(points[i - 1].x + dx, points[i - 1].y + dy, points[i].x + dx, points[i].y + dy);
+}
+
+DRAWFN(F_DrawHealthbar)
+{
+    const uint32_t minColour = DrawFn_Colour(args, 6), maxColour = DrawFn_Colour(args, 7);
+    Draw_Healthbar(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
+                   DrawFn_Colour(args, 5), minColour, Colour_Merge(minColour, maxColour, 0.5), maxColour,
+                   ZBGetInt32(args, 8), ZBGetBool(args, 9), ZBGetBool(args, 10));
+}
+
+// ---- the forwarders -----------------------------------------------------------------------
+
+DRAWFN(F_DrawPoint) { Draw_Point(DrawFn_F(args, 0), DrawFn_F(args, 1)); }
+
+DRAWFN(F_DrawPointColour) { Draw_PointColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_Colour(args, 2)); }
+
+DRAWFN(F_DrawLine) { Draw_Line(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3)); }
+
+DRAWFN(F_DrawLineColour)
+{
+    Draw_LineColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_Colour(args, 4),
+                    DrawFn_Colour(args, 5));
+}
+
+DRAWFN(F_DrawLineWidth)
+{
+    Draw_LineWidth(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4));
+}
+
+DRAWFN(F_DrawLineWidthColour)
+{
+    const float x1 = DrawFn_F(args, 0), y1 = DrawFn_F(args, 1), x2 = DrawFn_F(args, 2), y2 = DrawFn_F(args, 3);
+    Draw_LineWidthColour(x1, y1, x2, y2, DrawFn_F(args, 4), DrawFn_Colour(args, 5), DrawFn_Colour(args, 6));
+}
+
+DRAWFN(F_DrawRectangle)
+{
+    Draw_Rectangle(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), ZBGetBool(args, 4));
+}
+
+DRAWFN(F_DrawRectangleColour)
+{
+    Draw_RectangleColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3),
+                         DrawFn_Colour(args, 4), DrawFn_Colour(args, 5), DrawFn_Colour(args, 6), DrawFn_Colour(args, 7),
+                         ZBGetBool(args, 8));
+}
+
+DRAWFN(F_DrawRoundRect)
+{
+    Draw_RoundRect(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), 10, 10,
+                   ZBGetBool(args, 4));
+}
+
+DRAWFN(F_DrawRoundRectExt)
+{
+    Draw_RoundRect(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
+                   DrawFn_F(args, 5), DrawFn_FloatFlag(args, 6));
+}
+
+DRAWFN(F_DrawRoundRectColour)
+{
+    Draw_RoundRectColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), 10, 10,
+                         DrawFn_Colour(args, 4), DrawFn_Colour(args, 5), ZBGetBool(args, 6));
+}
+
+DRAWFN(F_DrawRoundRectColourExt)
+{
+    Draw_RoundRectColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
+                         DrawFn_F(args, 5), DrawFn_Colour(args, 6), DrawFn_Colour(args, 7), ZBGetBool(args, 8));
+}
+
+DRAWFN(F_DrawTriangle)
+{
+    Draw_Triangle(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
+                  DrawFn_F(args, 5), DrawFn_FloatFlag(args, 6));
+}
+
+DRAWFN(F_DrawTriangleColour)
+{
+    Draw_TriangleColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
+                        DrawFn_F(args, 5), DrawFn_Colour(args, 6), DrawFn_Colour(args, 7), DrawFn_Colour(args, 8),
+                        ZBGetBool(args, 9));
+}
+
+DRAWFN(F_DrawCircle) { Draw_Circle(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), ZBGetBool(args, 3)); }
+
+DRAWFN(F_DrawCircleColour)
+{
+    Draw_CircleColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_Colour(args, 3),
+                      DrawFn_Colour(args, 4), ZBGetBool(args, 5));
+}
+
+DRAWFN(F_DrawEllipse)
+{
+    Draw_Ellipse(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), ZBGetBool(args, 4));
+}
+
+DRAWFN(F_DrawEllipseColour)
+{
+    Draw_EllipseColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3),
+                       DrawFn_Colour(args, 4), DrawFn_Colour(args, 5), ZBGetBool(args, 6));
+}
+
+DRAWFN(F_DrawArrow)
+{
+    Draw_Arrow(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4));
+}
+
+DRAWFN(F_DrawButton)
+{
+    Draw_Button(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), ZBGetBool(args, 4));
+}
+
+DRAWFN(F_DrawPrimitiveBegin) { Draw_PrimitiveBegin(ZBGetInt32(args, 0), -1); }
+
+DRAWFN(F_DrawPrimitiveBeginTexture)
+{
+    const int32_t kind = ZBGetInt32(args, 0);
+    Draw_PrimitiveBegin(kind, ZBGetPointer(args, 1));
+}
+
+DRAWFN(F_DrawPrimitiveEnd) { Draw_PrimitiveEnd(); }
+
+DRAWFN(F_DrawVertex) { Draw_Vertex(DrawFn_F(args, 0), DrawFn_F(args, 1)); }
+
+DRAWFN(F_DrawVertexColour)
+{
+    Draw_VertexColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_Colour(args, 2), DrawFn_F(args, 3));
+}
+
+DRAWFN(F_DrawVertexTexture)
+{
+    Draw_VertexTexture(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3));
+}
+
+DRAWFN(F_DrawVertexTextureColour)
+{
+    Draw_VertexTextureColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3),
+                             DrawFn_Colour(args, 4), DrawFn_F(args, 5));
+}
+
+const BuiltinFunctionRow kDrawShapeRows[] = {
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"merge_color", F_MergeColour, 3},
+    {"merge_colour", F_MergeColour, 3},
+    {"draw_clear", F_DrawClear, 1},
+    {"draw_clear_alpha", F_DrawClearAlpha, 2},
+    {"draw_point", F_DrawPoint, 2},
+    {"draw_line", F_DrawLine, 4},
+    {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_roundrect", F_DrawRoundRect, 5},
+    {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_circle", F_DrawCircle, 4},
+    {"draw_ellipse", F_DrawEllipse, 5},
+    {"draw_arrow", F_DrawArrow, 5},
+    {"draw_button", F_DrawButton, 5},
+    {"draw_healthbar", F_DrawHealthbar, 11},
+    {"draw_path", F_DrawPath, 4},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_point_colour", F_DrawPointColour, 3},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+    {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    {"draw_vertex", F_DrawVertex, 2},
+    {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
+    {"draw_vertex_texture", F_DrawVertexTexture, 4},
+    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
+};
+
+#undef DRAWFN
+
+}  // namespace
+
+void Draw_RegisterShapeBuiltins() { Function_Attach(kDrawShapeRows); }
+
+bool Draw_GetSwfAA() { return g_DrawSwfAA; }
+float Draw_GetSwfAALevel() { return g_DrawSwfAALevel; }

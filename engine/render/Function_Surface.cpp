@@ -1,0 +1,438 @@
+// The surface built-ins.
+#include "render/Function_Surface.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/IBuffer.h"
+#include "core/RValue.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Globals.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/PNG_Write.h"
+#include "objects/Room.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+bool s_surfaceDepthEnabled = true;
+
+// The id of argument i when it names a surface; else the report.
+bool SurfaceArgExists(RValue* args, int32_t i, int32_t* id)
+{
+    *id = ZBGetInt32(args, i);
+    if (Surface_Exists(*id)) return true;
+    Error_Report("Trying to use non-existing surface.");
+    return false;
+}
+
+uint32_t SurfaceColour(RValue* args, int32_t i) { return static_cast<uint32_t>(ZBGetInt32(args, i)); }
+
+void SurfaceArrayOfFloats(RValue* result, const float* values, int32_t n)
+{
+    RValue_Release(result);
+    RefArray* a = RValue_InitArray(result);
+    Array_Resize(a, n);
+    for (int32_t i = 0; i < n; ++i) RValue_SetReal(Array_ItemPtr(a, i), double(values[i]));
+}
+
+uint16_t SurfaceU16(const uint8_t* p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+
+void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_SetReal(&result, 0);
+    const int32_t w = ZBGetInt32(args, 0), h = ZBGetInt32(args, 1);
+    if (w <= 0 || h <= 0) {
+        Error_Report("Can't create a surface with either a width or height with a value less than or equal to zero");
+        return;
+    }
+    int32_t format = 6;
+    if (argc >= 3) {
+        format = ZBGetInt32(args, 2);
+        if (!Surface_FormatIsValid(format)) {
+            Error_Report("Surface can't be created with format %d\n", format);
+            return;
+        }
+        if (!GR_SurfaceFormatSupported(format)) {
+            Error_Report("Platform doesn't support surface created with format %d\n", format);
+            return;
+        }
+    }
+    RValue_SetReal(&result, Surface_Create(w, h, -1, format));
+}
+
+void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Error_Report("surface_create_ext() not supported");
+    RValue_SetReal(&result, -1);
+}
+
+void F_SurfaceFormatIsSupported(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t format = ZBGetInt32(args, 0);
+    RValue_SetReal(&result, Surface_FormatIsValid(format) && GR_SurfaceFormatSupported(format) ? 1 : 0);
+}
+
+void F_SurfaceGetFormat(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetReal(&result, Surface_GetFormat(ZBGetInt32(args, 0)));
+}
+
+void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = ZBGetInt32(args, 0), w = ZBGetInt32(args, 1), h = ZBGetInt32(args, 2);
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) {
+        Error_Report("Invalid surface dimensions");
+        return;
+    }
+    if (id == g_ApplicationSurfaceId) {
+        g_AppSurface.pendingWidth = w;
+        g_AppSurface.pendingHeight = h;
+        g_AppSurface.resizePending = true;
+        RValue_SetReal(&result, 1);
+        return;
+    }
+    if (!Surface_Exists(id)) {
+        Error_Report("Surface does not exist");
+        return;
+    }
+    if (Surface_Resize(id, w, h)) RValue_SetReal(&result, 1);
+}
+
+void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = ZBGetInt32(args, 0);
+    if (id < 0) return;
+    if (Surface_IsTarget(id)) {
+        Error_Report("Surface in use via surface_set_target(). It can not be freed until it has been removed from the "
+                     "surface stack.");
+        return;
+    }
+    Surface_Free(id, false);
+}
+
+void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (KindOf(&args[0]) == VALUE_REF) return RValue_SetReal(&result, 0);
+    RValue_SetReal(&result, Surface_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+}
+
+void F_SurfaceGetWidth(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetWidth(ZBGetInt32(args, 0))); }
+void F_SurfaceGetHeight(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetHeight(ZBGetInt32(args, 0))); }
+
+void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_Release(&result);
+    RValue_InitPtr(&result, reinterpret_cast<void*>(intptr_t(Surface_GetTextureId(ZBGetInt32(args, 0)))));
+}
+
+void F_SurfaceGetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, Surface_GetTarget()); }
+void F_SurfaceGetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_GetTargetSlot(ZBGetInt32(args, 0))); }
+void F_SurfaceSetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_SetTarget(0, ZBGetInt32(args, 0)) ? 1 : 0); }
+void F_SurfaceSetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_SetReal(&r, Surface_SetTarget(ZBGetInt32(args, 0), ZBGetInt32(args, 1)) ? 1 : 0);
+}
+void F_SurfaceResetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, Surface_ResetTarget() ? 1 : 0); }
+void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { s_surfaceDepthEnabled = !ZBGetBool(args, 0); }
+void F_SurfaceGetDepthDisable(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, s_surfaceDepthEnabled ? 0 : 1); }
+
+void F_DrawSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t id;
+    if (SurfaceArgExists(args, 0, &id)) Surface_Draw(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+}
+
+void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t id;
+    if (SurfaceArgExists(args, 0, &id))
+        Surface_DrawExt(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
+                        ZBGetFloat(args, 5), SurfaceColour(args, 6), ZBGetFloat(args, 7));
+}
+
+void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t id;
+    if (SurfaceArgExists(args, 0, &id))
+        Surface_DrawStretched(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
+                              0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t id;
+    if (SurfaceArgExists(args, 0, &id))
+        Surface_DrawStretched(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
+                              SurfaceColour(args, 5), ZBGetFloat(args, 6));
+}
+
+void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Surface_DrawPart(ZBGetInt32(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
+                     ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Surface_DrawPart(ZBGetInt32(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
+                     ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
+                     ZBGetFloat(args, 8), SurfaceColour(args, 9), ZBGetFloat(args, 10));
+}
+
+void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    int32_t id;
+    if (SurfaceArgExists(args, 0, &id))
+        Surface_DrawGeneral(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
+                            ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8),
+                            ZBGetFloat(args, 9), SurfaceColour(args, 10), SurfaceColour(args, 11), SurfaceColour(args, 12),
+                            SurfaceColour(args, 13), ZBGetFloat(args, 14));
+}
+
+void SurfaceDrawTiled(RValue* args, float xScale, float yScale, uint32_t colour, float alpha)
+{
+    const CRoom* room = g_RunRoom;
+    if (!room) return;
+    int32_t id;
+    if (SurfaceArgExists(args, 0, &id))
+        Surface_DrawTiled(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), xScale, yScale, true, true, 0, 0,
+                          float(room->m_width), float(room->m_height), colour, alpha);
+}
+
+void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (g_RunRoom) SurfaceDrawTiled(args, 1, 1, 0xFFFFFF, Draw_GetAlpha());
+}
+
+void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (g_RunRoom)
+        SurfaceDrawTiled(args, ZBGetFloat(args, 3), ZBGetFloat(args, 4), SurfaceColour(args, 5), ZBGetFloat(args, 6));
+}
+
+// surface_copy / surface_copy_part: the source rectangle drawn 1:1 into the destination.
+void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
+{
+    if (!Surface_Exists(dst) || !Surface_Exists(src)) {
+        Error_Report("Trying to use non-existing surface.");
+        return;
+    }
+    if (!Surface_SetTarget(0, dst)) return;
+    RenderStateManager& rs = g_RenderStateManager;
+    rs.PushState();
+    rs.SetRenderState(12, 0);
+    rs.SetRenderState(1, 0);
+    GR_Texture_CopyRect(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y,
+                        GR_Texture_GetNative(Surface_GetTextureId(src)), sx, sy, sw, sh);
+    rs.PopState(false);
+    Surface_ResetTarget();
+}
+
+void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t src = ZBGetInt32(args, 3);
+    SurfaceCopy(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), src, 0, 0, Surface_GetWidth(src),
+                Surface_GetHeight(src));
+}
+
+void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SurfaceCopy(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4),
+                ZBGetInt32(args, 5), ZBGetInt32(args, 6), ZBGetInt32(args, 7));
+}
+
+void SurfaceGetPixel(RValue& result, RValue* args)
+{
+    RValue_SetReal(&result, 0);
+    int32_t id;
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    uint8_t* pixel = Surface_ReadPixels(id, ZBGetInt32(args, 1), ZBGetInt32(args, 2), 1, 1);
+    if (!pixel) return;
+    const int32_t format = Surface_GetFormat(id);
+    if (Surface_PixelToValue(&result, pixel, format) < 0)
+        Error_Report("F_SurfaceGetPixelExt trying to get pixel from surface with unsupported format %s",
+                     Surface_FormatName(format));
+    MEM_FREE(pixel);
+}
+
+void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SurfaceGetPixel(result, args); }
+
+// Drops alpha: a number keeps its low 24 bits, an array its first three elements.
+void SurfacePixelWithoutAlpha(RValue& result)
+{
+    if (KindOf(&result) == VALUE_NUMBER) {
+        RValue_SetReal(&result, double(uint32_t(result.val) & 0xFFFFFFu));
+    } else if (KindOf(&result) == VALUE_ARRAY && result.pRefArray && Array_Length(result.pRefArray) > 3) {
+        Array_Resize(result.pRefArray, 3);
+    }
+}
+
+void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SurfaceGetPixel(result, args);
+    SurfacePixelWithoutAlpha(result);
+}
+
+// The pixel of the current render target under a room position, mapped through
+// the view being drawn; the number 0 when nothing can be read.
+void DrawGetPixelExt(RValue& result, RValue* args)
+{
+    RValue_SetReal(&result, 0);
+    int32_t x = 0, y = 0;
+    GR_GetPixelExt(g_ViewCurrent, ZBGetReal(args, 0), ZBGetReal(args, 1), &x, &y);
+    GR_Batch_Flush();
+    const int32_t target = Surface_GetTarget();
+    int32_t format = 0;
+    uint8_t* pixel = nullptr;
+    if (target >= 0 && Surface_Exists(target)) {
+        format = Surface_GetFormat(target);
+        pixel = Surface_ReadPixels(target, x, y, 1, 1);
+    } else {
+        pixel = GR_Screen_ReadPixels(x, y, 1, 1, &format);
+    }
+    if (!pixel) return;
+    if (Surface_PixelToValue(&result, pixel, format) != 1) RValue_SetReal(&result, 0);
+    MEM_FREE(pixel);
+}
+
+void F_DrawGetPixelExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { DrawGetPixelExt(result, args); }
+
+void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    DrawGetPixelExt(result, args);
+    SurfacePixelWithoutAlpha(result);
+}
+
+void SurfaceSave(RValue* args, int32_t x, int32_t y, int32_t w, int32_t h, bool part)
+{
+    int32_t id;
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    const char* file = ZBGetString(args, 1);
+    const int32_t format = Surface_GetFormat(id);
+    if (format != 6) {
+        Error_Report(part ? "F_SurfaceSavePart: surface format is %s but must be %s" : "F_SurfaceSave: surface format is %s but must be %s",
+                     Surface_FormatName(format), "surface_rgba8unorm");
+        return;
+    }
+    if (w <= 0 || h <= 0) return;
+    uint8_t* pixels = Surface_ReadPixels(id, x, y, w, h);
+    if (!pixels) return;
+    write_png_file(file, pixels, w, h);
+    MEM_FREE(pixels);
+}
+
+void F_SurfaceSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t id = ZBGetInt32(args, 0);
+    SurfaceSave(args, 0, 0, Surface_GetWidth(id), Surface_GetHeight(id), false);
+}
+
+void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SurfaceSave(args, ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4), ZBGetInt32(args, 5), true);
+}
+
+const BuiltinFunctionRow kSurfaceRows[] = {
+    {"surface_create", F_SurfaceCreate, -1},
+    {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_format_is_supported", F_SurfaceFormatIsSupported, 1},
+    {"surface_get_format", F_SurfaceGetFormat, 1},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_get_target", F_SurfaceGetTarget, 0},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+};
+
+}  // namespace
+
+int32_t Surface_PixelToValue(RValue* result, const uint8_t* p, int32_t format)
+{
+    RValue_Release(result);
+    RValue_InitReal(result, 0);
+    if (!p) return 0;
+    switch (format) {
+    case 6: {
+        uint32_t v;
+        memcpy(&v, p, 4);
+        RValue_SetReal(result, double(v));
+        return 1;
+    }
+    case 9: {
+        const float v[4] = {HalfToFloat(SurfaceU16(p)), 0, 0, 0};
+        SurfaceArrayOfFloats(result, v, 4);
+        return 1;
+    }
+    case 10: {
+        float v[4] = {0, 0, 0, 0};
+        memcpy(&v[0], p, 4);
+        SurfaceArrayOfFloats(result, v, 4);
+        return 1;
+    }
+    case 11: {
+        const uint16_t v = SurfaceU16(p);
+        auto channel = [v](int shift) {
+            const float c = float((v >> shift) & 0xF);
+            const uint32_t e = uint32_t(std::trunc(c / 15.0f * 255.0f));
+            return e > 255 ? 255u : e;
+        };
+        RValue_SetReal(result, double(channel(8) | channel(4) << 8 | channel(0) << 16 | channel(12) << 24));
+        return 1;
+    }
+    case 12: RValue_SetReal(result, double(p[0])); return 1;
+    case 13: RValue_SetReal(result, double(SurfaceU16(p))); return 1;
+    case 14: {
+        const float v[4] = {HalfToFloat(SurfaceU16(p)), HalfToFloat(SurfaceU16(p + 2)), HalfToFloat(SurfaceU16(p + 4)),
+                            HalfToFloat(SurfaceU16(p + 6))};
+        SurfaceArrayOfFloats(result, v, 4);
+        return 1;
+    }
+    case 15: {
+        float v[4];
+        memcpy(v, p, 16);
+        SurfaceArrayOfFloats(result, v, 4);
+        return 1;
+    }
+    default: return -1;
+    }
+}
+
+void Surface_RegisterBuiltins() { Function_Attach(kSurfaceRows); }

@@ -1,0 +1,270 @@
+// The texture residency, texture-group and tile-set built-ins: whether pages
+// are on the GPU, fetching and flushing them, loading and unloading groups,
+// what a group lists, and the name and description of a tile set.
+#include "render/Function_TextureGroup.h"
+
+#include <cstdio>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+#include "objects/Event_Steps.h"
+#include "platform/Console.h"
+#include "rooms/Background.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+#define TEXGROUP_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+bool TexGroupFn_IsName(RValue* args) { return KindOf(&args[0]) == VALUE_STRING; }
+
+// The group named by argument 0, with a not-found line from the built-in.
+TextureGroup* TexGroupFn_Group(RValue* args, const char* builtin, int32_t* index)
+{
+    const char* name = ZBGetString(args, 0);
+    TextureGroup* g = TextureGroup_FindByName(name, index);
+    if (g == nullptr) ErrorConsole_Output("%s(): Texture group %s not found\n", builtin, name);
+    return g;
+}
+
+bool TexGroupFn_Ready(int32_t id)
+{
+    const CTexture* t = GR_Texture_GetLoaded(id);
+    return t && !t->borrowed && t->texture && (t->texture->flags & 0x80) != 0;
+}
+
+void TexGroupFn_Prefetch(int32_t id)
+{
+    const CTexture* t = GR_Texture_Get(id);
+    if (t == nullptr || t->borrowed) return;
+    if (t->texture) GR_Texture_Prefetch(t->texture);
+    TextureGroup_UpdateStatus(t->group);
+}
+
+void TexGroupFn_Flush(int32_t id)
+{
+    const CTexture* t = GR_Texture_GetLoaded(id);
+    if (t && !t->borrowed && t->texture) GR_Texture_Flush(t->texture);
+}
+
+TEXGROUP_BUILTIN(F_TextureIsReady)
+{
+    RValue_SetReal(&result, 0);
+    if (!TexGroupFn_IsName(args)) {
+        RValue_SetReal(&result, TexGroupFn_Ready(ZBGetInt32(args, 0)) ? 1 : 0);
+        return;
+    }
+    const TextureGroup* g = TexGroupFn_Group(args, "texture_is_ready", nullptr);
+    if (g == nullptr) return;
+    for (int32_t id : g->textures)
+        if (!TexGroupFn_Ready(id)) return;
+    RValue_SetReal(&result, 1);
+}
+
+TEXGROUP_BUILTIN(F_TexturePrefetch)
+{
+    RValue_SetReal(&result, -1);
+    if (!TexGroupFn_IsName(args)) {
+        TexGroupFn_Prefetch(ZBGetInt32(args, 0));
+        return;
+    }
+    int32_t index = -1;
+    const TextureGroup* g = TexGroupFn_Group(args, "texture_prefetch", &index);
+    if (g == nullptr) return;
+    for (int32_t id : g->textures) TexGroupFn_Prefetch(id);
+    TextureGroup_UpdateStatus(index);
+}
+
+TEXGROUP_BUILTIN(F_TextureFlush)
+{
+    RValue_SetReal(&result, -1);
+    if (!TexGroupFn_IsName(args)) {
+        const int32_t id = ZBGetInt32(args, 0);
+        g_TextureLoadManager.CancelPending(id, true);
+        TexGroupFn_Flush(id);
+        return;
+    }
+    int32_t index = -1;
+    const TextureGroup* g = TexGroupFn_Group(args, "texture_flush", &index);
+    if (g == nullptr) return;
+    g_TextureLoadManager.FlushQueued(index, true);
+    for (int32_t id : g->textures) TexGroupFn_Flush(id);
+}
+
+// The group lists as new arrays of numbers; an unknown name gives an empty array.
+void TexGroupFn_List(RValue& result, int32_t argc, RValue* args, const char* builtin,
+                     const std::vector<int32_t> TextureGroup::*list)
+{
+    RValue_SetReal(&result, -1);
+    if (argc != 1) {
+        Error_Report("%s() - needs the name of the texture group", builtin);
+        return;
+    }
+    const TextureGroup* g = TextureGroup_FindByName(ZBGetString(args, 0), nullptr);
+    RValue_InitArray(&result);
+    if (g == nullptr) return;
+    const std::vector<int32_t>& values = g->*list;
+    for (size_t i = 0; i < values.size(); ++i) {
+        RValue v;
+        RValue_InitReal(&v, values[i]);
+        Array_SetValueDirect(&result, &v, nullptr, int32_t(i));
+    }
+}
+
+TEXGROUP_BUILTIN(F_TextureGroupGetTextures)
+{
+    TexGroupFn_List(result, argc, args, "texturegroup_get_textures", &TextureGroup::textures);
+}
+TEXGROUP_BUILTIN(F_TextureGroupGetSprites)
+{
+    TexGroupFn_List(result, argc, args, "texturegroup_get_sprites", &TextureGroup::sprites);
+}
+TEXGROUP_BUILTIN(F_TextureGroupGetFonts) { TexGroupFn_List(result, argc, args, "texturegroup_get_fonts", &TextureGroup::fonts); }
+TEXGROUP_BUILTIN(F_TextureGroupGetTilesets)
+{
+    TexGroupFn_List(result, argc, args, "texturegroup_get_tilesets", &TextureGroup::tilesets);
+}
+
+TEXGROUP_BUILTIN(F_TextureGroupLoad)
+{
+    RValue_SetReal(&result, -1);
+    if (argc < 1 || !TexGroupFn_IsName(args)) return;
+    int32_t index = -1;
+    if (TexGroupFn_Group(args, "texturegroup_load", &index) == nullptr) return;
+    const bool fetch = argc < 2 || ZBGetBool(args, 1);
+    const bool ok = g_TextureLoadManager.LoadGroup(index, fetch, g_TextureLoadManager.m_asynchronous);
+    RValue_SetReal(&result, ok ? 0 : -1);
+}
+
+TEXGROUP_BUILTIN(F_TextureGroupUnload)
+{
+    RValue_SetReal(&result, -1);
+    if (argc < 1 || !TexGroupFn_IsName(args)) return;
+    int32_t index = -1;
+    if (TexGroupFn_Group(args, "texturegroup_unload", &index) == nullptr) return;
+    RValue_SetReal(&result, g_TextureLoadManager.UnloadGroup(index) ? 0 : -1);
+}
+
+TEXGROUP_BUILTIN(F_TextureGroupGetStatus)
+{
+    RValue_SetReal(&result, -1);
+    if (argc < 1 || !TexGroupFn_IsName(args)) return;
+    int32_t index = -1;
+    const TextureGroup* g = TexGroupFn_Group(args, "texturegroup_get_status", &index);
+    if (g == nullptr) return;
+    const int32_t status = TextureGroup_GetStatus(index);
+    if (status == -1) {
+        ErrorConsole_Output("texturegroup_get_status(): Status of texture group %s cannot be determined\n", g->name);
+        return;
+    }
+    RValue_SetReal(&result, status);
+}
+
+TEXGROUP_BUILTIN(F_TextureGroupSetMode)
+{
+    RValue_SetReal(&result, -1);
+    TextureLoadManager& m = g_TextureLoadManager;
+    if (argc >= 1) m.m_automatic = !ZBGetBool(args, 0);
+    if (argc >= 2) {
+        m.m_debug = ZBGetBool(args, 1);
+        if (g_pTextureGroupDebugWindow) g_pTextureGroupDebugWindow(m.m_debug);
+    }
+    if (argc >= 3) {
+        int32_t sprite = ZBGetInt32(args, 2);
+        if (!Sprite_Exists(sprite)) {
+            ErrorConsole_Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n", sprite);
+            sprite = -1;
+        }
+        m.m_fallbackSprite = sprite;
+    }
+}
+
+TEXGROUP_BUILTIN(F_TilesetGetName)
+{
+    RValue_InitString(&result, Background_GetName(ZBGetInt32(args, 0)));
+}
+
+void TexGroupFn_AddNumber(ZBObjectBase* s, const char* name, double value) { s->AddReal(name, value, PROP_DEFAULT); }
+
+TEXGROUP_BUILTIN(F_TilesetGetInfo)
+{
+    const CBackground* b = Background_Get(ZBGetInt32(args, 0));
+    if (b == nullptr) return;
+    ZBObjectBase* s = RValue_SetNewStruct(&result);
+    TexGroupFn_AddNumber(s, "width", b->m_width);
+    TexGroupFn_AddNumber(s, "height", b->m_height);
+    TexGroupFn_AddNumber(s, "texture", b->m_hasPageEntry ? b->m_pageEntry.texturePage : b->m_textureId);
+    TexGroupFn_AddNumber(s, "tile_width", b->m_tileWidth);
+    TexGroupFn_AddNumber(s, "tile_height", b->m_tileHeight);
+    TexGroupFn_AddNumber(s, "tile_horizontal_separator", b->m_separatorX);
+    TexGroupFn_AddNumber(s, "tile_vertical_separator", b->m_separatorY);
+    TexGroupFn_AddNumber(s, "tile_columns", b->m_columns);
+    TexGroupFn_AddNumber(s, "tile_count", b->m_tileCount);
+    TexGroupFn_AddNumber(s, "frame_count", b->m_framesPerTile);
+    TexGroupFn_AddNumber(s, "frame_length_ms", double(b->m_frameLength) / 1000.0);
+    RValue frames;
+    ZBObjectBase* f = RValue_SetNewStruct(&frames);
+    const int64_t perTile = b->m_framesPerTile;
+    for (int32_t tile = 0; tile < b->m_tileCount && perTile > 0; ++tile) {
+        const int64_t row = int64_t(tile) * perTile;
+        if (b->GetFrameEntry(row) == 0) continue;
+        int64_t length = 0;
+        bool animates = false;
+        while (length < perTile && b->GetFrameEntry(row + length) != 0) {
+            if (b->GetFrameEntry(row + length) != uint32_t(tile)) animates = true;
+            ++length;
+        }
+        if (!animates) continue;
+        RValue list;
+        RValue_InitArray(&list);
+        for (int64_t k = 0; k < length; ++k) {
+            RValue v;
+            RValue_InitReal(&v, b->GetFrameEntry(row + k));
+            Array_SetValueDirect(&list, &v, nullptr, int32_t(k));
+        }
+        char name[16];
+        snprintf(name, sizeof name, "%d", tile);
+        f->AddRValue(name, &list, PROP_DEFAULT);
+        RValue_Release(&list);
+    }
+    s->AddRValue("frames", &frames, PROP_DEFAULT);
+    RValue_Release(&frames);
+}
+
+const BuiltinFunctionRow kTextureGroupFunctions[] = {
+    {"texture_is_ready", F_TextureIsReady, 1},
+    {"texture_prefetch", F_TexturePrefetch, 1},
+    {"texture_flush", F_TextureFlush, 1},
+    {"texturegroup_get_textures", F_TextureGroupGetTextures, -1},
+    {"texturegroup_get_sprites", F_TextureGroupGetSprites, -1},
+    {"texturegroup_get_fonts", F_TextureGroupGetFonts, -1},
+    {"texturegroup_get_tilesets", F_TextureGroupGetTilesets, -1},
+    {"texturegroup_load", F_TextureGroupLoad, -1},
+    {"texturegroup_unload", F_TextureGroupUnload, 1},
+    {"texturegroup_get_status", F_TextureGroupGetStatus, 1},
+    {"texturegroup_set_mode", F_TextureGroupSetMode, -1},
+    {"tileset_get_name", F_TilesetGetName, 1},
+    {"tileset_get_info", F_TilesetGetInfo, 1},
+};
+
+#undef TEXGROUP_BUILTIN
+
+void TexGroupFn_Update() { g_TextureLoadManager.Update(); }
+
+}  // namespace
+
+void TextureGroup_RegisterBuiltins()
+{
+    g_TextureLoadManager.CreateMutex();
+    Function_Attach(kTextureGroupFunctions);
+    TextureInfo_RegisterBuiltins();
+    g_GameStepHooks.textureLoads = TexGroupFn_Update;
+}

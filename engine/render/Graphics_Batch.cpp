@@ -1,0 +1,525 @@
+// The vertex batch: reservations are written straight into one growable staging
+// block; consecutive list reservations with the same texture, vertex description and
+// render state become one draw, copied into a ring of dynamic vertex buffers that are
+// appended to without waiting and thrown away (discard) only in a later frame.
+#include "render/Graphics_Batch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_Shaders.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_VertexFormat.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "sys/gpu/GpuObjects.h"
+
+int32_t vbatches = 0;
+const GR_UserShader* g_GR_CurrentShader = nullptr;
+
+namespace {
+
+constexpr int32_t kMaxBufferBytes = 589824;
+constexpr int32_t kKeepLimit = 16384;
+
+struct Batch {
+    int32_t kind = -1;
+    GRTexture* texture = nullptr;
+    uint32_t format = 0;
+    int32_t stride = 0;
+    bool alwaysNew = false;
+    int32_t count = 0;
+    uint8_t* block = nullptr;
+    uint32_t capacityBytes = 0;
+    int32_t capacityVertices = 0;
+};
+Batch g_batch;
+
+GRVertexBuffer* g_ringHead = nullptr;
+GRVertexBuffer* g_ringCurrent = nullptr;
+int32_t g_ringCount = 0;
+uint64_t g_frame = 0;
+
+GpuInputLayout* g_layout16 = nullptr;
+GpuInputLayout* g_layout24 = nullptr;
+GpuInputLayout* g_layout36 = nullptr;
+InputLayoutCache g_colourCache, g_texturedCache, g_unlitCache, g_litCache;
+
+const InputSignatureItem kColourSignature[] = {{1, 0}, {2, 0}};
+const InputSignatureItem kTexturedSignature[] = {{1, 0}, {2, 0}, {4, 0}};
+const InputSignatureItem k3DSignature[] = {{1, 0}, {3, 0}, {2, 0}, {4, 0}};
+
+bool NoPending()
+{
+    return false;
+}
+void NoApply() {}
+GR_RenderStateHooks g_hooks = {NoPending, NoApply};
+
+uint32_t RoundUpPowerOf2(uint32_t n)
+{
+    uint32_t p = 1;
+    while (p < n && p)
+        p <<= 1;
+    return p ? p : n;
+}
+
+void ApplyRenderStates()
+{
+    g_hooks.apply();
+}
+
+// The built-in layouts' elements for a plain stride, in the order of the stride table.
+struct PlainElement {
+    int32_t usage;
+    GpuFormat format;
+    uint32_t offset;
+};
+const PlainElement k16[] = {{1, GPU_FORMAT_R32G32B32_FLOAT, 0}, {2, GPU_FORMAT_R8G8B8A8_UNORM, 12}};
+const PlainElement k24[] = {{4, GPU_FORMAT_R32G32_FLOAT, 0}, {2, GPU_FORMAT_R8G8B8A8_UNORM, 8}, {1, GPU_FORMAT_R32G32B32_FLOAT, 12}};
+const PlainElement k36[] = {{1, GPU_FORMAT_R32G32B32_FLOAT, 0}, {3, GPU_FORMAT_R32G32B32_FLOAT, 12}, {2, GPU_FORMAT_R8G8B8A8_UNORM, 24},
+                            {4, GPU_FORMAT_R32G32_FLOAT, 28}};
+
+GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVertexShader* shader, int line)
+{
+    if (!shader)
+        return nullptr;
+    GpuInputElementDesc desc[4];
+    for (int i = 0; i < n; ++i)
+        desc[i] = {VertexUsage_SemanticName(uint32_t(elements[i].usage)), 0, elements[i].format, 0, elements[i].offset, 0, 0};
+    GpuInputLayout* layout = nullptr;
+    GR_CheckHResult(GR_D3D_Device->CreateInputLayout(desc, uint32_t(n), shader, &layout), "GR_D3D_Device->CreateInputLayout",
+                    "VertexBuilderM", line);
+    return layout;
+}
+
+}  // namespace
+
+// ---- strides, hooks, shader ---------------------------------------------------------
+
+int32_t GR_Batch_ResolveStride(uint32_t format)
+{
+    if (!(format & VERTEX_FORMAT_ID_BIT))
+        return int32_t(format);
+    VertexFormat* f = VertexFormat_Find(int32_t(format));
+    if (!f) {
+        ErrorConsole_Output("Invalid vertex format: 0x%x\n", format);
+        return 1;
+    }
+    return int32_t(f->stride);
+}
+
+void GR_Batch_SetRenderStateHooks(const GR_RenderStateHooks* hooks)
+{
+    g_hooks = hooks ? *hooks : GR_RenderStateHooks{NoPending, NoApply};
+}
+
+void GR_Batch_SetShader(const GR_UserShader* shader)
+{
+    GR_Batch_Flush();
+    g_GR_CurrentShader = shader;
+    if (shader && shader->setMatrices) {
+        shader->setMatrices(shader->self, &g_GR_Matrices[0][0], 5);
+    }
+}
+
+int32_t GR_Batch_GetMaxBufferBytes()
+{
+    return kMaxBufferBytes;
+}
+
+bool GR_UsageMaskHasPositionColour(uint32_t mask)
+{
+    return (mask & 6) == 6;
+}
+
+bool GR_Batch_IsDirectKind(int32_t kind)
+{
+    return kind != PR_TRIANGLEFAN;
+}
+
+GR_BatchInfo GR_Batch_GetInfo()
+{
+    return {g_batch.kind,           g_batch.texture,    g_batch.format,   g_batch.stride, g_batch.count,
+            g_batch.capacityBytes,  g_batch.capacityVertices, g_ringCount, g_ringCurrent,  g_frame};
+}
+
+// ---- reservation and flush ---------------------------------------------------------------
+
+void* GR_Batch_AllocVertices(int32_t kind, GRTexture* texture, uint32_t format, int32_t n)
+{
+    Batch& b = g_batch;
+    bool continuing = texture == b.texture && kind == b.kind && format == b.format && !g_hooks.anyPending() && !b.alwaysNew &&
+                      b.count + n <= b.capacityVertices;
+    int32_t base = b.count;
+    if (!continuing) {
+        int32_t previous = b.count;
+        GR_Batch_Flush();
+        b.kind = kind;
+        b.texture = texture;
+        b.format = format;
+        b.stride = GR_Batch_ResolveStride(format);
+        b.alwaysNew = kind == PR_LINESTRIP || kind == PR_TRIANGLESTRIP || kind == PR_TRIANGLEFAN;
+        // Size the block for the previous batch plus this one when they did not fit,
+        // so that a batch of that size fits next time.
+        int32_t keep = previous + n > b.capacityVertices ? previous : 0;
+        if (keep + n > kKeepLimit)
+            keep = 0;
+        base = keep;
+        b.count = 0;
+    }
+    uint64_t need = uint64_t(base + n) * uint64_t(b.stride);
+    if (need > b.capacityBytes) {
+        b.capacityBytes = RoundUpPowerOf2(uint32_t(need));
+        b.block = static_cast<uint8_t*>(MEM_REALLOC(b.block, b.capacityBytes));
+        b.capacityVertices = int32_t(b.capacityBytes / uint32_t(std::max(b.stride, 1)));
+    }
+    void* result = b.block + size_t(b.count) * size_t(b.stride);
+    b.count += n;
+    return result;
+}
+
+GR_TexturedVertex* GR_Batch_AllocTextured(int32_t kind, GRTexture* texture, int32_t n)
+{
+    return static_cast<GR_TexturedVertex*>(GR_Batch_AllocVertices(kind, texture, sizeof(GR_TexturedVertex), n));
+}
+
+void GR_Batch_ReturnVertices(int32_t n)
+{
+    g_batch.count -= n;
+}
+
+void GR_Batch_Flush()
+{
+    Batch& b = g_batch;
+    if (b.kind < 0) {
+        ApplyRenderStates();
+        return;
+    }
+    int32_t drawKind = b.kind;
+    int32_t vertices = b.count;
+    if (b.kind == PR_TRIANGLEFAN) {
+        drawKind = PR_TRIANGLELIST;
+        vertices = b.count >= 3 ? (b.count - 2) * 3 : 0;
+    }
+    int32_t stride = std::max(b.stride, 1);
+    int32_t bytes = vertices * stride;
+
+    // A ring buffer with room: the current one appended to, else the next one that is
+    // big enough and not used this frame, else a new one.
+    GRVertexBuffer* vb = nullptr;
+    if (g_ringCurrent) {
+        int32_t off = (g_ringCurrent->writeOffset + stride - 1) / stride * stride;
+        if (off + bytes <= g_ringCurrent->capacity) {
+            g_ringCurrent->writeOffset = off;
+            vb = g_ringCurrent;
+        } else {
+            GRVertexBuffer* candidate = g_ringCurrent->next ? g_ringCurrent->next : g_ringHead;
+            for (int32_t i = 0; i < g_ringCount; ++i) {
+                if (candidate->capacity >= bytes && candidate->lastFrame < g_frame) {
+                    vb = candidate;
+                    vb->writeOffset = 0;
+                    break;
+                }
+                candidate = candidate->next ? candidate->next : g_ringHead;
+            }
+        }
+    }
+    if (!vb && GR_D3D_Device) {
+        vb = new GRVertexBuffer();
+        vb->Create(b.format, std::max(bytes, kMaxBufferBytes) / stride, 2);
+        if (!vb->buffer) {
+            delete vb;
+            vb = nullptr;
+        } else {
+            GRVertexBuffer** tail = &g_ringHead;
+            while (*tail)
+                tail = &(*tail)->next;
+            *tail = vb;
+            ++g_ringCount;
+        }
+    }
+    if (vb)
+        g_ringCurrent = vb;
+
+    GpuMapped mapped;
+    bool ok = vb && GR_D3D_Context &&
+              !Gpu_Failed(GR_D3D_Context->Map(vb->buffer, 0, vb->writeOffset ? GPU_MAP_WRITE_NO_OVERWRITE : GPU_MAP_WRITE_DISCARD,
+                                              0, &mapped));
+    if (ok) {
+        vb->lastFrame = g_frame;
+        uint8_t* dst = static_cast<uint8_t*>(mapped.data) + vb->writeOffset;
+        if (b.kind == PR_TRIANGLEFAN) {
+            for (int32_t i = 1; i + 1 < b.count; ++i) {
+                memcpy(dst, b.block, size_t(stride));
+                memcpy(dst + stride, b.block + size_t(i) * size_t(stride), size_t(stride) * 2);
+                dst += stride * 3;
+            }
+        } else {
+            memcpy(dst, b.block, size_t(bytes));
+        }
+        GR_D3D_Context->Unmap(vb->buffer, 0);
+
+        int32_t stage = (g_GR_CurrentShader && g_GR_CurrentShader->baseTextureSlot >= 0) ? g_GR_CurrentShader->baseTextureSlot : 0;
+        GR_Texture_SetStage(stage, b.texture);
+        GR_Batch_Draw(drawKind, vertices, vb->writeOffset, b.format, vb->buffer);
+        vb->writeOffset += bytes;
+        ++vbatches;
+    }
+    // Without a buffer the batch cannot be drawn and is dropped.
+    b.count = 0;
+    b.kind = -1;
+    b.alwaysNew = true;
+    ApplyRenderStates();
+}
+
+// ---- draw ---------------------------------------------------------------------------------
+
+void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t format, GpuBuffer* buffer)
+{
+    if (!GR_D3D_Context)
+        return;
+    int32_t stride = GR_Batch_ResolveStride(format);
+    GpuInputLayout* layout = g_layout36;
+    GpuVertexShader* vs = g_GR_BuiltinVS[GR_PAIR_COLOUR];
+    GpuPixelShader* ps = g_GR_BuiltinPS[GR_PAIR_COLOUR];
+    bool builtIn;
+    const GR_UserShader* user = g_GR_CurrentShader;
+    if (user) {
+        builtIn = false;
+        if (user->index != -1) {
+            vs = user->vs;
+            ps = user->ps;
+            if (user->commitConstants)
+                user->commitConstants(user->self);
+            layout = user->getInputLayout ? user->getInputLayout(user->self, format) : nullptr;
+            // The user shader's buffers now sit in the built-in buffers' slots.
+            StateManager::pending |= SM_MATRICES | SM_PIXEL_MATERIAL | SM_VERTEX_MATERIAL | SM_LIGHTS;
+        }
+    } else {
+        builtIn = true;
+        bool lit = g_StateBlock.lightingEnable;
+        GR_BuiltinPair pair3D = lit ? GR_PAIR_LIT3D : GR_PAIR_UNLIT3D;
+        if (format & VERTEX_FORMAT_ID_BIT) {
+            VertexFormat* f = VertexFormat_Find(int32_t(format));
+            uint32_t mask = f ? f->usageMask : 0;
+            if (mask == 6) {
+                layout = GR_GetInputLayout(format, &g_colourCache, kColourSignature, 2, vs);
+            } else if (mask == 22) {
+                vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
+                ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
+                layout = GR_GetInputLayout(format, &g_texturedCache, kTexturedSignature, 3, vs);
+            } else if (mask == 30) {
+                vs = g_GR_BuiltinVS[pair3D];
+                ps = g_GR_BuiltinPS[pair3D];
+                layout = GR_GetInputLayout(format, lit ? &g_litCache : &g_unlitCache, k3DSignature, 4, vs);
+            }
+        } else if (stride == 16) {
+            layout = g_layout16;
+        } else if (stride == 24) {
+            layout = g_layout24;
+            vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
+            ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
+        } else if (stride == 36) {
+            vs = g_GR_BuiltinVS[pair3D];
+            ps = g_GR_BuiltinPS[pair3D];
+        }
+    }
+    if (!layout) {
+        ErrorConsole_Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    GpuContext* ctx = GR_D3D_Context;
+    ctx->IASetVertexBuffers(0, buffer, uint32_t(stride), uint32_t(byteOffset));
+    ctx->IASetPrimitiveTopology((kind >= 1 && kind <= 5) ? GpuTopology(kind) : GPU_TOPOLOGY_POINTLIST);
+    ctx->IASetInputLayout(layout);
+    ctx->VSSetShader(vs);
+    ctx->PSSetShader(ps);
+    StateManager::FlushStates(builtIn);
+    ctx->Draw(uint32_t(vertexCount), 0);
+}
+
+void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t format, GRTexture* texture,
+                         GRVertexBuffer* object)
+{
+    if (!object)
+        return;
+    GR_Batch_Flush();
+    GR_Texture_SetStage(0, texture);
+    GR_Batch_Draw(kind, vertexCount, byteOffset, format, object->buffer);
+    ++vbatches;
+}
+
+void GR_Batch_EndFrame()
+{
+    ++g_frame;
+    g_batch.kind = -1;
+    g_batch.count = 0;
+}
+
+// ---- input layouts ---------------------------------------------------------------------------
+
+void InputLayoutCache::Clear()
+{
+    for (int32_t i = 0; i < count; ++i) {
+        Gpu_SafeRelease(entries[i]->layout);
+        MEM_FREE(entries[i]);
+    }
+    MEM_FREE(entries);
+    entries = nullptr;
+    count = 0;
+    lastHit = -1;
+}
+
+GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, const InputSignatureItem* items, int32_t itemCount,
+                                  GpuVertexShader* shader)
+{
+    if (!cache || !items || !shader || !GR_D3D_Device)
+        return nullptr;
+    int32_t key = int32_t(format);
+    if (cache->lastHit >= 0 && cache->lastHit < cache->count && cache->entries[cache->lastHit]->format == key)
+        return cache->entries[cache->lastHit]->layout;
+    for (int32_t i = 0; i < cache->count; ++i) {
+        if (cache->entries[i]->format == key) {
+            cache->lastHit = i;
+            return cache->entries[i]->layout;
+        }
+    }
+
+    GpuInputElementDesc desc[32];
+    int n = 0;
+    if (format & VERTEX_FORMAT_ID_BIT) {
+        VertexFormat* f = VertexFormat_Find(key);
+        for (int32_t i = 0; f && f->inputElements && i < itemCount && n < 32; ++i) {
+            for (int32_t e = 0; e < f->elementCount; ++e) {
+                const VertexInputElement& el = f->inputElements[e];
+                if (int32_t(el.usage) == items[i].usage && int32_t(el.semanticIndex) == items[i].semanticIndex) {
+                    desc[n++] = {VertexUsage_SemanticName(el.usage), el.semanticIndex, el.format, el.inputSlot, el.offset, 0, 0};
+                    break;
+                }
+            }
+        }
+    } else {
+        const PlainElement* table = nullptr;
+        int tableCount = 0;
+        if (format == 16) {
+            table = k16;
+            tableCount = 2;
+        } else if (format == 24) {
+            table = k24;
+            tableCount = 3;
+        } else if (format == 36) {
+            table = k36;
+            tableCount = 4;
+        }
+        for (int32_t i = 0; i < itemCount && n < 32; ++i) {
+            for (int e = 0; e < tableCount; ++e) {
+                if (table[e].usage == items[i].usage) {
+                    desc[n++] = {VertexUsage_SemanticName(uint32_t(table[e].usage)), uint32_t(items[i].semanticIndex), table[e].format,
+                                 0, table[e].offset, 0, 0};
+                    break;
+                }
+            }
+        }
+    }
+
+    GpuInputLayout* layout = nullptr;
+    if (n > 0 && Gpu_Failed(GR_D3D_Device->CreateInputLayout(desc, uint32_t(n), shader, &layout))) {
+        layout = nullptr;
+        ErrorConsole_Output("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
+    }
+    // Failed combinations are kept too, so that they are not tried again.
+    InputLayoutCacheEntry* entry = static_cast<InputLayoutCacheEntry*>(MEM_ALLOC(sizeof(InputLayoutCacheEntry)));
+    entry->format = key;
+    entry->layout = layout;
+    cache->entries = static_cast<InputLayoutCacheEntry**>(MEM_REALLOC(cache->entries, sizeof(InputLayoutCacheEntry*) * (cache->count + 1)));
+    cache->entries[cache->count++] = entry;
+    return layout;
+}
+
+// ---- GPU vertex buffers ------------------------------------------------------------------------
+
+bool GRVertexBuffer::Create(uint32_t fmt, int32_t vertexCount, uint32_t flags)
+{
+    format = fmt;
+    stride = GR_Batch_ResolveStride(fmt);
+    usageFlags = flags;
+    writeOffset = 0;
+    capacity = vertexCount * stride;
+    if (!GR_D3D_Device || capacity <= 0)
+        return true;
+    GpuBufferDesc d;
+    d.byteWidth = uint32_t(capacity);
+    d.bindFlags = GPU_BIND_VERTEX_BUFFER;
+    if (flags & 2) {
+        d.usage = GPU_USAGE_DYNAMIC;
+        d.cpuAccess = GPU_CPU_ACCESS_WRITE;
+        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", "VertexBuilderM", 284);
+    } else {
+        d.usage = GPU_USAGE_DEFAULT;
+        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", "VertexBuilderM", 296);
+    }
+    return true;
+}
+
+void GRVertexBuffer::Upload(const void* data, int32_t byteCount)
+{
+    if (!buffer || !GR_D3D_Context)
+        return;
+    GpuBox box{0, 0, 0, uint32_t(std::min(byteCount, capacity)), 1, 1};
+    GR_D3D_Context->UpdateSubresource(buffer, 0, &box, data, 0, 0);
+}
+
+void GRVertexBuffer::Release()
+{
+    Gpu_SafeRelease(buffer);
+}
+
+// ---- device lifetime ----------------------------------------------------------------------------
+
+void GR_Batch_ReleaseBuffers()
+{
+    GRVertexBuffer* vb = g_ringHead;
+    while (vb) {
+        GRVertexBuffer* next = vb->next;
+        vb->Release();
+        delete vb;
+        vb = next;
+    }
+    g_ringHead = g_ringCurrent = nullptr;
+    g_ringCount = 0;
+    Gpu_SafeRelease(g_layout16);
+    Gpu_SafeRelease(g_layout24);
+    Gpu_SafeRelease(g_layout36);
+    GR_Shaders_ReleaseBuiltins();
+    g_colourCache.Clear();
+    g_texturedCache.Clear();
+    g_unlitCache.Clear();
+    g_litCache.Clear();
+}
+
+void GR_CreateBuiltinInputLayouts()
+{
+    GR_Batch_ReleaseBuffers();
+    if (!GR_D3D_Device)
+        return;
+    GR_Shaders_CreateBuiltins();
+    g_layout36 = CreateBuiltinLayout(k36, 4, g_GR_BuiltinVS[GR_PAIR_UNLIT3D], 561);
+    g_layout16 = CreateBuiltinLayout(k16, 2, g_GR_BuiltinVS[GR_PAIR_COLOUR], 577);
+    g_layout24 = CreateBuiltinLayout(k24, 3, g_GR_BuiltinVS[GR_PAIR_TEXTURED], 594);
+}
+
+void GR_Batch_ForgetTexture(const GRTexture* texture)
+{
+    if (g_batch.texture == texture)
+        g_batch.texture = nullptr;
+}
+
+void GR_Batch_FreeStaging()
+{
+    MEM_FREE(g_batch.block);
+    g_batch = Batch();
+}

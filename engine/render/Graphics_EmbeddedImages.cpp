@@ -1,0 +1,102 @@
+#include "render/Graphics_EmbeddedImages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "render/Graphics_TextureDecode.h"
+#include "platform/Console.h"
+
+// Written by the build (ostrel_embed).
+extern const uint8_t g_EmbeddedImageData[];
+extern const uint32_t g_EmbeddedImageDataSize;
+
+namespace {
+
+struct EmbeddedImageEntry {
+    uint32_t size, offset;
+};
+
+const uint8_t* g_embeddedTable = nullptr;
+size_t g_embeddedSpanStart = 0, g_embeddedSpanEnd = 0;  // the images, as offsets into the table
+std::vector<EmbeddedImageEntry> g_embeddedImageTable;
+
+void EmbeddedImage_EnsureTable()
+{
+    if (!g_embeddedTable)
+        EmbeddedImage_InitTable(g_EmbeddedImageData, g_EmbeddedImageDataSize);
+}
+
+int32_t EmbeddedImage_ReadI32(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace
+
+bool EmbeddedImage_InitTable(const uint8_t* table, size_t size)
+{
+    g_embeddedTable = nullptr;
+    g_embeddedImageTable.clear();
+    g_embeddedSpanStart = g_embeddedSpanEnd = 0;
+    if (!table || size < 4)
+        return false;
+    const int32_t count = EmbeddedImage_ReadI32(table);
+    if (count < 0 || uint64_t(count) * 8 + 4 > size) {
+        ErrorConsole_Output("Embedded images :: the table's count %d does not fit its %zu bytes\n", count, size);
+        return false;
+    }
+    std::vector<EmbeddedImageEntry> entries(static_cast<size_t>(count));
+    size_t start = size, end = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t s = EmbeddedImage_ReadI32(table + 4 + 8 * i), o = EmbeddedImage_ReadI32(table + 8 + 8 * i);
+        if (s < 0 || o < 0 || uint64_t(o) + uint64_t(s) > size) {
+            ErrorConsole_Output("Embedded images :: image %d (%d bytes at %d) lies outside the table\n", i, s, o);
+            return false;
+        }
+        entries[size_t(i)] = {uint32_t(s), uint32_t(o)};
+        start = std::min(start, size_t(o));
+        end = std::max(end, size_t(o) + size_t(s));
+    }
+    g_embeddedTable = table;
+    g_embeddedImageTable = std::move(entries);
+    g_embeddedSpanStart = start < end ? start : 0;
+    g_embeddedSpanEnd = end;
+    return true;
+}
+
+int32_t EmbeddedImage_Count()
+{
+    EmbeddedImage_EnsureTable();
+    return int32_t(g_embeddedImageTable.size());
+}
+
+bool EmbeddedImage_Get(int32_t n, const uint8_t** data, uint32_t* size)
+{
+    EmbeddedImage_EnsureTable();
+    if (n < 0 || size_t(n) >= g_embeddedImageTable.size())
+        return false;
+    *data = g_embeddedTable + g_embeddedImageTable[size_t(n)].offset;
+    *size = g_embeddedImageTable[size_t(n)].size;
+    return true;
+}
+
+GRTexture* GR_EmbeddedImage_Load(int32_t n)
+{
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!EmbeddedImage_Get(n, &data, &size))
+        return nullptr;
+    return GR_Texture_CreateFromBlob(data, size, nullptr, nullptr);
+}
+
+bool EmbeddedImage_Contains(const void* pointer)
+{
+    EmbeddedImage_EnsureTable();
+    if (!g_embeddedTable || !pointer)
+        return false;
+    const uint8_t* p = static_cast<const uint8_t*>(pointer);
+    return p >= g_embeddedTable + g_embeddedSpanStart && p < g_embeddedTable + g_embeddedSpanEnd;
+}

@@ -1,0 +1,196 @@
+#include "render/Graphics_PixelCopy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "graphics/Graphics_Display.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureTable.h"
+#include "platform/MemoryManager.h"
+#include "sys/gpu/GpuObjects.h"
+
+namespace {
+
+GR_PixelViewQuery g_pixelViewQuery = nullptr;
+
+// The part of (x, y, w, h) inside the texture; false when it is empty.
+struct PixelClip {
+    int32_t x0, y0, cw, ch;
+};
+
+bool PixelCopy_Clip(const GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t h, PixelClip* c)
+{
+    c->x0 = std::max(x, 0);
+    c->y0 = std::max(y, 0);
+    c->cw = int32_t(std::min<int64_t>(int64_t(x) + w, t->width) - c->x0);
+    c->ch = int32_t(std::min<int64_t>(int64_t(y) + h, t->height) - c->y0);
+    return c->cw > 0 && c->ch > 0;
+}
+
+}  // namespace
+
+uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    GR_Batch_Flush();
+    PixelClip c;
+    if (!t || w <= 0 || h <= 0 || !PixelCopy_Clip(t, x, y, w, h, &c))
+        return nullptr;
+    if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
+        return nullptr;
+    GpuTexture2DDesc d;
+    d.width = uint32_t(w);
+    d.height = uint32_t(h);
+    d.format = t->gpu->desc.format;
+    d.usage = GPU_USAGE_STAGING;
+    d.cpuAccess = GPU_CPU_ACCESS_READ;
+    GpuTexture2D* staging = nullptr;
+    const GpuResult made = GR_D3D_Device->CreateTexture2D(d, nullptr, &staging);
+    GR_CheckHResult(made, "GR_D3D_Device->CreateTexture2D", "Graphics_FunctionsM", 280);
+    if (Gpu_Failed(made))
+        return nullptr;
+    const GpuBox box{uint32_t(c.x0), uint32_t(c.y0), 0, uint32_t(c.x0 + c.cw), uint32_t(c.y0 + c.ch), 1};
+    GR_D3D_Context->CopySubresourceRegion(staging, 0, 0, 0, 0, t->gpu->texture, 0, &box);
+    GpuMapped m;
+    uint8_t* block = nullptr;
+    const GpuResult mapped = GR_D3D_Context->Map(staging, 0, GPU_MAP_READ, 0, &m);
+    GR_CheckHResult(mapped, "GR_D3D_Context->Map", "Graphics_FunctionsM", 297);
+    if (!Gpu_Failed(mapped)) {
+        const size_t bpp = GR_Texture_BytesPerPixel(t->format);
+        block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * bpp));
+        const int32_t skipX = std::max(-x, 0), skipY = std::max(-y, 0);
+        for (int32_t i = 0; i < c.ch; ++i)
+            memcpy(block + bpp * (size_t(w) * size_t(i + skipY) + size_t(skipX)), static_cast<uint8_t*>(m.data) + size_t(i) * m.rowPitch,
+                   size_t(c.cw) * bpp);
+        GR_D3D_Context->Unmap(staging, 0);
+    }
+    staging->Release();
+    return block;
+}
+
+uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* format)
+{
+    GR_Batch_Flush();
+    GRTexture* frame = g_GR_Display.frameTexture;
+    if (!frame)
+        return nullptr;
+    if (format)
+        *format = int32_t(frame->format);
+    return GR_Texture_ReadPixels(frame, x, y, w, h);
+}
+
+void GR_Texture_WritePixels(const void* pixels, GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    GR_Batch_Flush();
+    PixelClip c;
+    if (!pixels || !t || w <= 0 || h <= 0 || !PixelCopy_Clip(t, x, y, w, h, &c))
+        return;
+    if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
+        return;
+    const size_t bpp = GR_Texture_BytesPerPixel(t->format);
+    const uint8_t* src = static_cast<const uint8_t*>(pixels);
+    if (x >= 0 && y >= 0 && c.cw == w && c.ch == h) {
+        const GpuBox box{uint32_t(x), uint32_t(y), 0, uint32_t(x + w), uint32_t(y + h), 1};
+        GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, &box, src, uint32_t(size_t(w) * bpp), 0);
+        return;
+    }
+    for (int32_t i = 0; i < c.ch; ++i) {
+        const GpuBox box{uint32_t(c.x0), uint32_t(c.y0 + i), 0, uint32_t(c.x0 + c.cw), uint32_t(c.y0 + i + 1), 1};
+        const uint8_t* row = src + bpp * (size_t(std::max(-y, 0) + i) * size_t(w) + size_t(std::max(-x, 0)));
+        GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, &box, row, uint32_t(size_t(c.cw) * bpp), 0);
+    }
+}
+
+void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
+{
+    if (!d || !s || s->width <= 0 || s->height <= 0)
+        return;
+    GR_Batch_Flush();
+    float saved[5][16];
+    memcpy(saved, g_GR_Matrices, sizeof saved);
+    GR_SetViewProjection2D(0.0f, 0.0f, float(d->width), float(d->height), 0.0f);
+    const float fx = float(x), fy = float(y), fw = float(sw), fh = float(sh);
+    const float corners[4][2] = {{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}};
+    const float u0 = float(sx) / float(s->width), v0 = float(sy) / float(s->height);
+    const float u1 = float(sx + sw) / float(s->width), v1 = float(sy + sh) / float(s->height);
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    GR_Texture_AddQuad(s, corners, uv, white);
+    GR_Batch_Flush();
+    for (int32_t i = 0; i < 5; ++i)
+        GR_Matrix_Set(i, saved[i]);
+    GR_SetViewport(g_GR_View.viewportX, g_GR_View.viewportY, g_GR_View.viewportW, g_GR_View.viewportH);
+}
+
+void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (!GR_D3D_Device)
+        return;
+    GR_Batch_Flush();
+    const GpuRect r{x, y, x + w, y + h};
+    GR_D3D_Context->RSSetScissorRects(1, &r);
+}
+
+bool GR_SurfaceFormatSupported(int32_t kind)
+{
+    if (!GR_D3D_Device)
+        return kind == 6 || kind == 9 || kind == 10 || kind == 12 || kind == 13 || kind == 14 || kind == 15;
+    const GpuFormat format = GR_Texture_GpuFormat(uint32_t(kind));
+    if (format == GPU_FORMAT_UNKNOWN)
+        return false;
+    uint32_t support = 0;
+    if (Gpu_Failed(GR_D3D_Device->CheckFormatSupport(format, &support)))
+        return false;
+    const uint32_t need = GPU_SUPPORT_TEXTURE2D | GPU_SUPPORT_SHADER_SAMPLE | GPU_SUPPORT_RENDER_TARGET | GPU_SUPPORT_BLENDABLE;
+    return (support & need) == need;
+}
+
+bool GR_GetPixel(int32_t x, int32_t y, uint32_t* result)
+{
+    *result = 0;
+    uint8_t* block = GR_Screen_ReadPixels(x, y, 1, 1, nullptr);
+    if (!block)
+        return false;
+    memcpy(result, block, 4);
+    MEM_FREE(block);
+    return true;
+}
+
+void GR_SetPixelViewQuery(GR_PixelViewQuery query)
+{
+    g_pixelViewQuery = query;
+}
+
+void GR_GetPixelExt(int32_t view, double x, double y, int32_t* outX, int32_t* outY)
+{
+    *outX = int32_t(std::nearbyint(x));
+    *outY = int32_t(std::nearbyint(y));
+    GR_PixelView v{};
+    if (view < 0 || view > 31 || !g_pixelViewQuery || !g_pixelViewQuery(view, &v) || v.viewW == 0.0f || v.viewH == 0.0f)
+        return;
+    if (v.hasMatrix) {
+        const float* m = v.viewProjection;
+        const double fx = x, fy = y;
+        const double w = m[3] * fx + m[7] * fy + m[15];
+        if (w == 0.0)
+            return;
+        *outX = int32_t(((m[0] * fx + m[4] * fy + m[12]) / w * 0.5 + 0.5) * v.portW + v.portX);
+        *outY = int32_t(((m[1] * fx + m[5] * fy + m[13]) / w * 0.5 + 0.5) * v.portH + v.portY);
+        return;
+    }
+    const double u = (x - v.viewX) * v.portW / v.viewW, w = (y - v.viewY) * v.portH / v.viewH;
+    if (std::fabs(v.angle) < 0.01) {
+        *outX = int32_t(std::nearbyint(v.portX + u));
+        *outY = int32_t(std::nearbyint(v.portY + w));
+        return;
+    }
+    const double r = v.angle * 3.14159265358979323846 / 180.0;
+    const double f = u - v.portW / 2.0, g = w - v.portH / 2.0;
+    *outX = int32_t(std::nearbyint(v.portX + v.portW / 2.0 + std::cos(r) * f + std::sin(r) * g));
+    *outY = int32_t(std::nearbyint(v.portY + v.portH / 2.0 - std::sin(r) * f + std::cos(r) * g));
+}

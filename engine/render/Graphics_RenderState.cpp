@@ -1,0 +1,543 @@
+// The render-state manager: current and applied state sets with dirty masks,
+// the GPU state stack, and the 2D view, projection, display size, viewport and
+// depth that all 2D drawing uses.
+#include "render/Graphics_RenderState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_Texture.h"
+#include "platform/Console.h"
+#include "platform/Window_State.h"
+
+RenderStateManager g_RenderStateManager;
+
+GR_ViewState g_GR_View;
+GR_ProjectionState g_GR_Projection;
+
+namespace {
+
+uint32_t FloatBits(float f)
+{
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    return v;
+}
+
+const uint32_t kRenderDefaults[RS_RENDER_STATES] = {
+    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, FloatBits(0.0f), FloatBits(1.0f),
+    0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 5, 6};
+const uint32_t kSamplerDefaults[RS_SAMPLER_STATES] = {1, 1, 1, 1, 1, FloatBits(0.0f), FloatBits(16.0f), FloatBits(0.0f), 16, 2};
+
+bool HooksAnyPending()
+{
+    return g_RenderStateManager.anyDirty != 0;
+}
+
+void HooksApply()
+{
+    g_RenderStateManager.FlushDirty();
+}
+
+GR_RoomSizeQuery g_roomSize = nullptr;
+
+float g_frustumSource[16];
+bool g_frustumSourceValid = false;
+
+}  // namespace
+
+// ---- the manager -------------------------------------------------------------------------
+
+void RenderStateManager::Recompute()
+{
+    anyDirty = renderDirty | ((samplerDirty[0] | samplerDirty[1]) ? 1u : 0u);
+}
+
+void RenderStateManager::SetRenderState(int32_t index, uint32_t value)
+{
+    if (uint32_t(index) >= uint32_t(RS_RENDER_STATES) || current.render[index] == value)
+        return;
+    const uint64_t bit = uint64_t(1) << index;
+    if (applied.render[index] == value)
+        renderDirty &= ~bit;
+    else
+        renderDirty |= bit;
+    current.render[index] = value;
+    Recompute();
+}
+
+void RenderStateManager::SetSamplerState(int32_t stage, int32_t state, uint32_t value)
+{
+    if (uint32_t(stage) >= uint32_t(RS_SAMPLER_STAGES) || uint32_t(state) >= uint32_t(RS_SAMPLER_STATES))
+        return;
+    const int32_t j = stage * RS_SAMPLER_STATES + state;
+    if (current.sampler[j] == value)
+        return;
+    const uint64_t bit = uint64_t(1) << (j & 63);
+    if (applied.sampler[j] == value)
+        samplerDirty[j >> 6] &= ~bit;
+    else
+        samplerDirty[j >> 6] |= bit;
+    current.sampler[j] = value;
+    Recompute();
+}
+
+uint32_t RenderStateManager::GetRenderState(int32_t index) const
+{
+    return uint32_t(index) < uint32_t(RS_RENDER_STATES) ? current.render[index] : 0;
+}
+
+uint32_t RenderStateManager::GetSamplerState(int32_t stage, int32_t state) const
+{
+    if (uint32_t(stage) >= uint32_t(RS_SAMPLER_STAGES) || uint32_t(state) >= uint32_t(RS_SAMPLER_STATES))
+        return 0;
+    return current.sampler[stage * RS_SAMPLER_STATES + state];
+}
+
+uint32_t RenderStateManager::GetAppliedSamplerState(int32_t stage, int32_t state) const
+{
+    if (uint32_t(stage) >= uint32_t(RS_SAMPLER_STAGES) || uint32_t(state) >= uint32_t(RS_SAMPLER_STATES))
+        return 0;
+    return applied.sampler[stage * RS_SAMPLER_STATES + state];
+}
+
+void RenderStateManager::SetTexture(int32_t stage, GRTexture* texture)
+{
+    if (uint32_t(stage) < uint32_t(RS_SAMPLER_STAGES))
+        applied.textures[stage] = texture;
+}
+
+void RenderStateManager::ForgetTexture(const GRTexture* texture)
+{
+    if (!texture)
+        return;
+    for (GRTexture*& t : applied.textures)
+        if (t == texture)
+            t = nullptr;
+    for (int32_t d = 0; d < stackDepth && d < RS_STACK_SIZE; ++d)
+        for (GRTexture*& t : stack[d].textures)
+            if (t == texture)
+                t = nullptr;
+}
+
+void RenderStateManager::FlushDirty()
+{
+    if (renderDirty) {
+        for (int32_t i = 0; i < RS_RENDER_STATES; ++i) {
+            if (renderDirty & (uint64_t(1) << i)) {
+                StateBlock_SetRenderState(i, int32_t(current.render[i]));
+                applied.render[i] = current.render[i];
+            }
+        }
+        renderDirty = 0;
+    }
+    if (samplerDirty[0] | samplerDirty[1]) {
+        for (int32_t j = 0; j < RS_SAMPLER_STAGES * RS_SAMPLER_STATES; ++j) {
+            if (samplerDirty[j >> 6] & (uint64_t(1) << (j & 63))) {
+                StateBlock_SetSamplerState(j / RS_SAMPLER_STATES, j % RS_SAMPLER_STATES, int32_t(current.sampler[j]));
+                applied.sampler[j] = current.sampler[j];
+            }
+        }
+        samplerDirty[0] = samplerDirty[1] = 0;
+    }
+    anyDirty = 0;
+}
+
+void RenderStateManager::DirtyAll()
+{
+    renderDirty = (uint64_t(1) << RS_RENDER_STATES) - 1;
+    samplerDirty[0] = ~uint64_t(0);
+    samplerDirty[1] = (uint64_t(1) << (RS_SAMPLER_STAGES * RS_SAMPLER_STATES - 64)) - 1;
+    Recompute();
+    FlushDirty();
+}
+
+void RenderStateManager::InitDefaults()
+{
+    renderDirty = (uint64_t(1) << RS_RENDER_STATES) - 1;
+    samplerDirty[0] = ~uint64_t(0);
+    samplerDirty[1] = (uint64_t(1) << (RS_SAMPLER_STAGES * RS_SAMPLER_STATES - 64)) - 1;
+    for (int32_t i = 1; i < RS_RENDER_STATES; ++i)
+        applied.render[i] = kRenderDefaults[i];
+    for (int32_t s = 0; s < RS_SAMPLER_STAGES; ++s)
+        for (int32_t n = 0; n < RS_SAMPLER_STATES; ++n)
+            applied.sampler[s * RS_SAMPLER_STATES + n] = kSamplerDefaults[n];
+    for (GRTexture*& t : applied.textures)
+        t = nullptr;
+    memcpy(current.render, applied.render, sizeof current.render);
+    memcpy(current.sampler, applied.sampler, sizeof current.sampler);
+    Recompute();
+}
+
+void RenderStateManager::PushState()
+{
+    // A full stack keeps its depth and replaces its top set, so that the next pop
+    // restores the set pushed last.
+    const bool full = stackDepth >= RS_STACK_SIZE - 1;
+    RenderStateSet& frame = stack[full ? stackDepth - 1 : stackDepth];
+    memcpy(frame.render, current.render, sizeof frame.render);
+    memcpy(frame.sampler, current.sampler, sizeof frame.sampler);
+    memcpy(frame.textures, applied.textures, sizeof frame.textures);
+    if (full)
+        ErrorConsole_Output("GPU state stack has run out of space\n");
+    else
+        ++stackDepth;
+}
+
+void RenderStateManager::PopState(bool restoreTextures)
+{
+    if (stackDepth < 1)
+        ErrorConsole_Output("Attempting to drop below bottom of GPU state stack\n");
+    else
+        --stackDepth;
+    const RenderStateSet& frame = stack[stackDepth];
+    for (int32_t i = 0; i < RS_RENDER_STATES; ++i)
+        SetRenderState(i, frame.render[i]);
+    for (int32_t j = 0; j < RS_SAMPLER_STAGES * RS_SAMPLER_STATES; ++j)
+        SetSamplerState(j / RS_SAMPLER_STATES, j % RS_SAMPLER_STATES, frame.sampler[j]);
+    if (restoreTextures) {
+        GR_Batch_Flush();
+        GRTexture* textures[RS_SAMPLER_STAGES];
+        memcpy(textures, frame.textures, sizeof textures);
+        for (int32_t s = 0; s < RS_SAMPLER_STAGES; ++s)
+            GR_Texture_SetStage(s, textures[s]);
+    }
+}
+
+uint32_t RenderStateManager::PeekPrevState(int32_t index) const
+{
+    if (stackDepth < 1) {
+        ErrorConsole_Output("RenderStateManager::PeekPrevState() - state stack is empty so nothing to read\n");
+        return 0;
+    }
+    return uint32_t(index) < uint32_t(RS_RENDER_STATES) ? stack[stackDepth - 1].render[index] : 0;
+}
+
+void GR_RenderState_InstallHooks()
+{
+    static const GR_RenderStateHooks hooks = {HooksAnyPending, HooksApply};
+    GR_Batch_SetRenderStateHooks(&hooks);
+}
+
+// ---- state shortcuts -----------------------------------------------------------------------
+
+void GR_SetBlendMode(int32_t mode)
+{
+    uint32_t src = 5, dest = 6;
+    switch (mode) {
+    case 1: dest = 2; break;
+    case 2: dest = 4; break;
+    case 3: src = 1; dest = 4; break;
+    default: break;
+    }
+    RenderStateManager& m = g_RenderStateManager;
+    m.SetRenderState(6, src);
+    m.SetRenderState(7, dest);
+    m.SetRenderState(34, src);
+    m.SetRenderState(35, dest);
+}
+
+void GR_SetLighting(bool on)
+{
+    g_RenderStateManager.SetRenderState(21, on ? 1 : 0);
+}
+
+void GR_Sampler_SetInterpolationAll(bool on)
+{
+    for (int32_t s = 0; s < RS_SAMPLER_STAGES; ++s) {
+        g_RenderStateManager.SetSamplerState(s, 0, on ? 1 : 0);
+        g_RenderStateManager.SetSamplerState(s, 1, on ? 1 : 0);
+    }
+}
+
+bool GR_Sampler_GetInterpolation()
+{
+    return g_RenderStateManager.GetSamplerState(0, 0) == 1;
+}
+
+void GR_ResetRenderState()
+{
+    if (!GR_D3D_Device)
+        return;
+    StateBlock_SetDefaults();
+    StateManager::pending = SM_ALL;
+    g_RenderStateManager.SetRenderState(12, 1);
+    GR_Texture_SetStage(0, nullptr);
+    GR_Sampler_SetInterpolationAll(g_GR_View.interpolate);
+    GR_Batch_Flush();
+    g_RenderStateManager.DirtyAll();
+}
+
+// ---- display size, viewport and 2D view ----------------------------------------------------
+
+void GR_SetDisplaySize(int32_t width, int32_t height)
+{
+    width = std::min(width, g_SharedRunnerBlock.clientWidth);
+    height = std::min(height, g_SharedRunnerBlock.clientHeight);
+    if (width == g_GR_View.displayWidth && height == g_GR_View.displayHeight)
+        return;
+    g_GR_View.displayWidth = width;
+    g_GR_View.displayHeight = height;
+    if (GR_D3D_Device) {
+        GR_Batch_Flush();
+        GR_SetViewport(0, 0, width, height);
+    }
+    GR_SetView2D(0, 0, float(width), float(height), 0);
+}
+
+void GR_GetDisplaySize(int32_t* width, int32_t* height)
+{
+    if (width)
+        *width = g_GR_View.displayWidth;
+    if (height)
+        *height = g_GR_View.displayHeight;
+}
+
+void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (!GR_D3D_Device)
+        return;
+    GR_Batch_Flush();
+    g_GR_View.viewportX = x;
+    g_GR_View.viewportY = y;
+    g_GR_View.viewportW = w;
+    g_GR_View.viewportH = h;
+    GR_D3D_SetViewPort(x, y, w, h);
+}
+
+void GR_ComputeViewBounds(float x, float y, float w, float h, float angle)
+{
+    float* bounds = g_GR_View.bounds;
+    if (std::fabs(angle) < 0.001f) {
+        bounds[0] = x - 0.999f;
+        bounds[1] = y - 0.999f;
+        bounds[2] = x + w + 0.999f;
+        bounds[3] = y + h + 0.999f;
+        return;
+    }
+    const float a = angle * 0.017453292f;
+    const float s = std::fabs(std::sin(a)), c = std::fabs(std::cos(a));
+    const float rw = c * w + s * h, rh = s * w + c * h;
+    bounds[0] = x + (w - rw) / 2;
+    bounds[1] = y + (h - rh) / 2;
+    bounds[2] = x + (w + rw) / 2;
+    bounds[3] = y + (h + rh) / 2;
+}
+
+namespace {
+
+void SetViewRect(float x, float y, float w, float h, float angle)
+{
+    g_GR_View.x = x;
+    g_GR_View.y = y;
+    g_GR_View.w = w;
+    g_GR_View.h = h;
+    g_GR_View.angle = angle;
+    GR_ComputeViewBounds(x, y, w, h, angle);
+}
+
+void BuildView2D(float x, float y, float w, float h, float angle, float* view, float* projection)
+{
+    SetViewRect(x, y, w, h, angle);
+    const float a = -angle * 0.017453292f;
+    const float eye[3] = {x + w / 2, y + h / 2, -16000.0f};
+    const float target[3] = {x + w / 2, y + h / 2, 0.0f};
+    const float up[3] = {std::sin(a), std::cos(a), 0.0f};
+    Matrix_BuildLookAt(view, eye, target, up);
+    GR_ProjectionState& p = g_GR_Projection;
+    p.kind = 1;
+    p.zNear = 1;
+    p.zFar = 32000.0f;
+    Matrix_BuildOrtho(projection, w, float(p.flipY) * -h, 1.0f, 32000.0f);
+    p.frustumDirty = true;
+}
+
+}  // namespace
+
+void GR_SetView2D(float x, float y, float w, float h, float angle)
+{
+    float view[16], projection[16];
+    BuildView2D(x, y, w, h, angle, view, projection);
+    GR_Matrix_SetViewProj(nullptr, view, projection);
+}
+
+void GR_SetViewProjection2D(float x, float y, float w, float h, float angle)
+{
+    float view[16], projection[16];
+    BuildView2D(x, y, w, h, angle, view, projection);
+    GR_Matrix_Set(MATRIX_VIEW, view);
+    GR_Matrix_Set(MATRIX_PROJECTION, projection);
+    g_GR_Projection.frustumCullOff = true;
+}
+
+void GR_SetRoomSizeQuery(GR_RoomSizeQuery query)
+{
+    g_roomSize = query;
+}
+
+namespace {
+
+// (x, y, z, 1) times m, divided by w.
+void TransformPoint(const float* m, float x, float y, float z, float out[3])
+{
+    float r[4];
+    for (int c = 0; c < 4; ++c)
+        r[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
+    const float w = r[3] != 0.0f ? r[3] : 1.0f;
+    out[0] = r[0] / w;
+    out[1] = r[1] / w;
+    out[2] = r[2] / w;
+}
+
+float Distance(const float a[3], const float b[3])
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+void GR_SetViewFromMatrices(const float* view, const float* projection, const float* inverseView,
+                            const float* inverseViewProjection)
+{
+    if (!view || !projection)
+        return;
+    if (projection[2 * 4 + 3] != 0.0f) {
+        int32_t w = 1, h = 1;
+        if (!g_roomSize || !g_roomSize(&w, &h)) {
+            w = 1;
+            h = 1;
+        }
+        SetViewRect(0, 0, float(w), float(h), 0);
+        return;
+    }
+    float iv[16], ivp[16];
+    if (inverseView) {
+        memcpy(iv, inverseView, sizeof iv);
+    } else {
+        memcpy(iv, view, sizeof iv);
+        Matrix_Inverse(iv);
+    }
+    if (inverseViewProjection) {
+        memcpy(ivp, inverseViewProjection, sizeof ivp);
+    } else {
+        Matrix_Multiply(ivp, view, projection);
+        Matrix_Inverse(ivp);
+    }
+    float l[3], r[3], b[3], t[3];
+    TransformPoint(ivp, -1, 0, 0, l);
+    TransformPoint(ivp, 1, 0, 0, r);
+    TransformPoint(ivp, 0, -1, 0, b);
+    TransformPoint(ivp, 0, 1, 0, t);
+    const float w = Distance(l, r), h = Distance(b, t);
+    // Clip-space +y in world space; an unrotated 2D view has it pointing down the room.
+    float dx = t[0] - b[0], dy = t[1] - b[1];
+    const float len = std::sqrt(dx * dx + dy * dy);
+    float angle = 0.0f;
+    if (len > 0.0f) {
+        dx /= len;
+        dy /= len;
+        angle = std::acos(std::clamp(-dy, -1.0f, 1.0f)) * 57.29578f;
+        if (dx < 0.0f)
+            angle = 360.0f - angle;
+    }
+    SetViewRect(iv[12] - w / 2, iv[13] - h / 2, w, h, angle);
+}
+
+void Matrix_ExtractFrustumPlanes(float planes[6][4], const float* m)
+{
+    auto column = [m](int c, int row) { return m[row * 4 + c]; };
+    for (int p = 0; p < 6; ++p) {
+        for (int row = 0; row < 4; ++row) {
+            const float c0 = column(0, row), c1 = column(1, row), c2 = column(2, row), c3 = column(3, row);
+            float v = 0;
+            switch (p) {
+            case 0: v = c3 + c0; break;
+            case 1: v = c3 - c0; break;
+            case 2: v = c3 - c1; break;
+            case 3: v = c3 + c1; break;
+            case 4: v = c2; break;
+            case 5: v = c3 - c2; break;
+            }
+            planes[p][row] = v;
+        }
+        const float n = std::sqrt(planes[p][0] * planes[p][0] + planes[p][1] * planes[p][1] + planes[p][2] * planes[p][2]);
+        if (n > 0.0f)
+            for (float& v : planes[p])
+                v /= n;
+    }
+}
+
+const float* GR_GetFrustumPlanes()
+{
+    float vp[16];
+    Matrix_Multiply(vp, g_GR_Matrices[MATRIX_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+    // The matrix setters may change the matrices without raising the flag.
+    GR_ProjectionState& p = g_GR_Projection;
+    if (p.frustumDirty || !g_frustumSourceValid || memcmp(vp, g_frustumSource, sizeof vp) != 0) {
+        Matrix_ExtractFrustumPlanes(p.frustumPlanes, vp);
+        memcpy(g_frustumSource, vp, sizeof vp);
+        g_frustumSourceValid = true;
+        p.frustumDirty = false;
+    }
+    return &p.frustumPlanes[0][0];
+}
+
+bool Matrix_Inverse(float* m)
+{
+    float inv[16];
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] -
+             m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] +
+             m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] -
+             m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] +
+              m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] +
+             m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] -
+             m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] +
+             m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] -
+              m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] -
+             m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] +
+             m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] -
+              m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] +
+              m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] +
+             m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] -
+             m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] +
+              m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
+    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (det == 0.0f)
+        return false;
+    const float r = 1.0f / det;
+    for (int i = 0; i < 16; ++i)
+        m[i] = inv[i] * r;
+    return true;
+}
+
+float Depth_Clamp(float depth)
+{
+    return std::clamp(depth, -16000.0f, 16000.0f);
+}
+
+void GR_SetDepth(float depth)
+{
+    g_GR_View.depth = Depth_Clamp(depth);
+}

@@ -1,0 +1,203 @@
+// The render-target stack and clears. A clear of the whole target goes to the device;
+// a clear of part of it (the viewport) draws a quad through the batch per target.
+#include "render/Graphics_RenderTarget.h"
+
+#include <cstring>
+
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_Texture.h"
+#include "sys/gpu/GpuObjects.h"
+
+GR_TargetEntry g_GR_TargetStack[GR_TARGET_STACK];
+int32_t g_GR_TargetDepth = 0;
+
+bool GR_Target_Push()
+{
+    if (g_GR_TargetDepth >= GR_TARGET_STACK - 1)
+        return false;
+    ++g_GR_TargetDepth;
+    g_GR_TargetStack[g_GR_TargetDepth] = g_GR_TargetStack[g_GR_TargetDepth - 1];
+    return true;
+}
+
+bool GR_Target_Pop()
+{
+    GR_Batch_Flush();
+    if (g_GR_TargetDepth > 0)
+        --g_GR_TargetDepth;
+    GR_Target_Apply();
+    return true;
+}
+
+bool GR_Target_Set(int32_t slot, GRTexture* texture)
+{
+    GR_Batch_Flush();
+    if (slot < 0 || slot > 3)
+        return false;
+    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    e.colour[slot] = texture;
+    if (slot == 0)
+        e.depth = texture;
+    GR_Target_Apply();
+    return true;
+}
+
+void GR_Target_Reset()
+{
+    memset(g_GR_TargetStack, 0, sizeof g_GR_TargetStack);
+    g_GR_TargetDepth = 0;
+}
+
+void GR_Target_Forget(GRTexture* texture)
+{
+    for (auto& e : g_GR_TargetStack) {
+        for (auto& c : e.colour)
+            if (c == texture)
+                c = nullptr;
+        if (e.depth == texture)
+            e.depth = nullptr;
+    }
+}
+
+bool GR_Target_IsBoundAbove(const GRTexture* texture, bool depth)
+{
+    // Only an entry above the bottom is checked: the bottom holds the frame target.
+    if (g_GR_TargetDepth <= 0 || !texture)
+        return false;
+    const GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    if (depth)
+        return e.depth == texture && texture->gpu && texture->gpu->depthView;
+    for (const GRTexture* c : e.colour)
+        if (c == texture)
+            return true;
+    return false;
+}
+
+void GR_Target_Apply()
+{
+    if (g_GR_TargetDepth < 0 || !GR_D3D_Device)
+        return;
+    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GpuRenderTargetView* views[4] = {};
+    GpuDepthStencilView* depthView = nullptr;
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        GRTexture* t = e.colour[i];
+        if (!t || !GR_Texture_EnsureGPU(t, false, -1))
+            continue;
+        if (t->gpu->flags & 2)
+            t->gpu->flags |= 1;  // about to be drawn to: resolve before sampling
+        views[i] = t->gpu->target;
+        any |= views[i] != nullptr;
+        for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s)
+            if (GR_Texture_GetStage(s) == t)
+                GR_Texture_BindStage(s, nullptr, true);
+    }
+    if (e.depth && GR_Texture_EnsureGPU(e.depth, false, -1))
+        depthView = e.depth->gpu->depthView;
+    if (!any && !depthView) {
+        views[0] = g_GR_DeviceInfo.backBufferView;
+        depthView = g_GR_DeviceInfo.backBufferDepthView;
+    }
+    GR_D3D_Context->OMSetRenderTargets(4, views, depthView);
+}
+
+void GR_Clear(uint32_t colour, float depth, int32_t flags)
+{
+    if (!GR_D3D_Device || flags == 0)
+        return;
+    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GRTexture* targets[4];
+    GpuRenderTargetView* views[4];
+    int count = 0;
+    int32_t width = 0, height = 0;
+    for (GRTexture* t : e.colour) {
+        if (!t)
+            continue;
+        GR_Texture_EnsureGPU(t, false, -1);
+        if (t->gpu && t->gpu->target) {
+            if (count == 0) {
+                width = t->width;
+                height = t->height;
+            }
+            targets[count] = t;
+            views[count++] = t->gpu->target;
+        }
+    }
+    GpuDepthStencilView* depthView = nullptr;
+    if (e.depth) {
+        GR_Texture_EnsureGPU(e.depth, false, -1);
+        if (e.depth->gpu)
+            depthView = e.depth->gpu->depthView;
+    }
+    if (count == 0) {
+        views[0] = g_GR_DeviceInfo.backBufferView;
+        depthView = g_GR_DeviceInfo.backBufferDepthView;
+        width = g_GR_DeviceInfo.backBufferWidth;
+        height = g_GR_DeviceInfo.backBufferHeight;
+    }
+    const GR_DeviceInfo& info = g_GR_DeviceInfo;
+    if (info.viewportX == 0 && info.viewportY == 0 && info.viewportW == width && info.viewportH == height) {
+        StateBlock_Save();
+        StateBlock_SetRenderState(24, 15);
+        if (flags & 1) {
+            float c[4] = {float(colour & 0xff) / 255.0f, float((colour >> 8) & 0xff) / 255.0f, float((colour >> 16) & 0xff) / 255.0f,
+                          float(colour >> 24) / 255.0f};
+            int n = count ? count : (views[0] ? 1 : 0);
+            for (int i = 0; i < n; ++i)
+                GR_D3D_Context->ClearRenderTargetView(views[i], c);
+        }
+        if ((flags & 2) && depthView)
+            GR_D3D_Context->ClearDepthStencilView(depthView, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+        StateBlock_Restore();
+        return;
+    }
+
+    // Only the viewport's area: a quad at the clear depth over the whole viewport.
+    float saved[3][16];
+    float identity[16];
+    Matrix_Identity(identity);
+    const int order[3] = {MATRIX_WORLD, MATRIX_VIEW, MATRIX_PROJECTION};
+    for (int i = 0; i < 3; ++i) {
+        GR_Matrix_Get(order[i], saved[i]);
+        GR_Matrix_Set(order[i], identity);
+    }
+    StateBlock_Save();
+    StateBlock_SetRenderState(8, 0);
+    StateBlock_SetRenderState(5, 0);
+    StateBlock_SetRenderState(12, 0);
+    StateBlock_SetRenderState(24, (flags & 1) ? 15 : 0);
+    if (flags & 2) {
+        StateBlock_SetRenderState(1, 1);
+        StateBlock_SetRenderState(9, 8);
+        StateBlock_SetRenderState(4, 1);
+    } else {
+        StateBlock_SetRenderState(1, 0);
+    }
+    bool pushed = count > 1 && GR_Target_Push();
+    const GR_UserShader* shader = g_GR_CurrentShader;
+    GR_Batch_SetShader(nullptr);
+    int passes = count ? count : 1;
+    for (int i = 0; i < passes; ++i) {
+        if (count > 1)
+            GR_Target_Set(0, targets[i]);
+        struct Vertex {
+            float x, y, z;
+            uint32_t colour;
+        };
+        Vertex* v = static_cast<Vertex*>(GR_Batch_AllocVertices(5, nullptr, 16, 4));
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int k = 0; k < 4; ++k)
+            v[k] = {corners[k][0], corners[k][1], depth, colour};
+        GR_Batch_Flush();
+    }
+    if (pushed)
+        GR_Target_Pop();
+    for (int i = 0; i < 3; ++i)
+        GR_Matrix_Set(order[i], saved[i]);
+    StateBlock_Restore();
+    GR_Batch_SetShader(shader);
+}

@@ -1,0 +1,400 @@
+// The surface table, the render-target slots with their stack, read-back and
+// the draws by id.
+#include "render/Graphics_Surface.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Error.h"
+#include "render/Graphics_Batch.h"
+#include "graphics/Graphics_Camera.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Globals.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "graphics/Graphics_RoomDraw.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Draw.h"
+
+AppSurfaceState g_AppSurface;
+
+namespace {
+
+std::unordered_map<int32_t, CSurface> s_surfaces;
+int32_t s_nextSurfaceId = 0;
+int32_t s_targetSlots[4] = {-1, -1, -1, -1};
+
+constexpr int32_t kSurfaceStackSize = 17;
+struct SurfaceStackFrame {
+    int32_t viewport[4];
+    float area[5];  // x, y, width, height, angle
+    float view[16], projection[16];
+    int32_t cameraId;
+    bool cullingDisabled;
+    int32_t slots[4];
+};
+SurfaceStackFrame s_stack[kSurfaceStackSize];
+int32_t s_stackDepth = 0;
+
+bool SurfaceIsApp(int32_t id) { return id == g_ApplicationSurfaceId && id != APP_SURFACE_NONE; }
+
+GRTexture* SurfaceTexture(const CSurface* s) { return s && s->textureId >= 0 ? GR_Texture_GetNative(s->textureId) : nullptr; }
+
+// Frees the record's render target (resetting the target once when it is bound).
+CSurface* SurfaceReleaseTexture(int32_t id)
+{
+    CSurface* s = Surface_Get(id);
+    if (!s) return nullptr;
+    for (int32_t slot : s_targetSlots)
+        if (slot == id) {
+            Surface_ResetTarget();
+            break;
+        }
+    if (s->textureId >= 0) {
+        GRTexture* t = GR_Texture_GetNative(s->textureId);
+        if (t) GR_Target_Forget(t);
+        GR_Texture_Free(s->textureId);
+    }
+    s->textureId = -1;
+    return s;
+}
+
+// The view area of a target change: the default camera with the camera system.
+void SurfaceSetViewArea(float x, float y, float w, float h, float angle)
+{
+    if (Camera_SystemOn()) Camera_SetDefaultViewArea(x, y, w, h, angle);
+    else GR_SetView2D(x, y, w, h, angle);
+}
+
+}  // namespace
+
+const char* Surface_FormatName(int32_t format)
+{
+    switch (format) {
+    case 6: return "surface_rgba8unorm";
+    case 9: return "surface_r16float";
+    case 10: return "surface_r32float";
+    case 11: return "surface_rgba4unorm";
+    case 12: return "surface_r8unorm";
+    case 13: return "surface_rg8unorm";
+    case 14: return "surface_rgba16float";
+    case 15: return "surface_rgba32float";
+    default: return "surface_unknown";
+    }
+}
+
+bool Surface_FormatIsValid(int32_t format) { return format == 6 || (format >= 9 && format <= 15); }
+
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format)
+{
+    if (id < 0) {
+        id = s_nextSurfaceId;
+        while (s_surfaces.count(id)) ++id;
+        s_surfaces[id].id = id;
+        s_nextSurfaceId = id + 1;
+    } else if (!s_surfaces.count(id)) {
+        return -1;
+    }
+    CSurface& s = s_surfaces[id];
+    const int32_t texture = width > 0 && height > 0 ? GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format)) : -1;
+    if (texture >= 0 && GR_Texture_GetNative(texture)) {
+        s.textureId = texture;
+        s.width = width;
+        s.height = height;
+        if (SurfaceIsApp(id)) {
+            g_AppSurface.cachedWidth = width;
+            g_AppSurface.cachedHeight = height;
+        }
+        return id;
+    }
+    if (texture >= 0) GR_Texture_Free(texture);
+    if (SurfaceIsApp(id)) g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 1;
+    s_surfaces.erase(id);
+    return -1;
+}
+
+void Surface_Free(int32_t id, bool force)
+{
+    if (!force && SurfaceIsApp(id)) return;
+    GR_Batch_Flush();
+    if (!SurfaceReleaseTexture(id)) return;
+    s_surfaces.erase(id);
+}
+
+void Surface_FreeAll()
+{
+    std::vector<int32_t> ids;
+    for (auto& [id, s] : s_surfaces) ids.push_back(id);
+    for (int32_t id : ids) SurfaceReleaseTexture(id);
+    s_surfaces.clear();
+    g_ApplicationSurfaceId = APP_SURFACE_NONE;
+}
+
+void Surface_Shutdown()
+{
+    Surface_PopAll();
+    Surface_FreeAll();
+    for (int32_t& slot : s_targetSlots) slot = -1;
+    s_nextSurfaceId = 0;
+    g_AppSurface = AppSurfaceState();
+}
+
+bool Surface_Resize(int32_t id, int32_t width, int32_t height)
+{
+    if (Surface_IsTarget(id)) {
+        Error_Report("Surface in use via surface_set_target(). It can not be resized until it has been removed from the "
+                     "surface stack.");
+        return false;
+    }
+    GR_Batch_Flush();
+    const int32_t format = Surface_GetFormat(id);
+    CSurface* s = SurfaceReleaseTexture(id);
+    if (!s) return false;
+    s->width = s->height = 0;
+    if (SurfaceIsApp(id)) g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 1;
+    // The surface keeps its format; a failed re-creation keeps its id (without a target).
+    const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format ? format : 6));
+    if (texture < 0 || !GR_Texture_GetNative(texture)) {
+        if (texture >= 0) GR_Texture_Free(texture);
+        return false;
+    }
+    s->textureId = texture;
+    s->width = width;
+    s->height = height;
+    if (SurfaceIsApp(id)) {
+        g_AppSurface.cachedWidth = width;
+        g_AppSurface.cachedHeight = height;
+    }
+    return true;
+}
+
+bool Surface_Exists(int32_t id) { return s_surfaces.count(id) != 0; }
+
+CSurface* Surface_Get(int32_t id)
+{
+    auto it = s_surfaces.find(id);
+    return it == s_surfaces.end() ? nullptr : &it->second;
+}
+
+int32_t Surface_GetWidth(int32_t id)
+{
+    if (SurfaceIsApp(id)) return g_AppSurface.cachedWidth;
+    const CSurface* s = Surface_Get(id);
+    return s ? s->width : -1;
+}
+
+int32_t Surface_GetHeight(int32_t id)
+{
+    if (SurfaceIsApp(id)) return g_AppSurface.cachedHeight;
+    const CSurface* s = Surface_Get(id);
+    return s ? s->height : -1;
+}
+
+int32_t Surface_GetTextureId(int32_t id)
+{
+    const CSurface* s = Surface_Get(id);
+    return s ? s->textureId : -1;
+}
+
+int32_t Surface_GetFormat(int32_t id)
+{
+    const GRTexture* t = SurfaceTexture(Surface_Get(id));
+    return t ? int32_t(t->format) : 0;
+}
+
+int32_t Surface_Count() { return int32_t(s_surfaces.size()); }
+
+// ---- targets -------------------------------------------------------------------------------------
+
+bool Surface_SetTarget(int32_t slot, int32_t id)
+{
+    if (slot < 0 || slot > 3) return false;
+    const bool same = s_targetSlots[slot] == id;
+    if (!same) {
+        if (!GR_D3D_Device) return false;
+        GR_Batch_Flush();
+    }
+    CSurface* s = Surface_Get(id);
+    if (!s) {
+        Error_Report("Trying to set a surface target that does not exist.");
+        return false;
+    }
+    GRTexture* texture = SurfaceTexture(s);
+    if (!texture) return false;
+    if (s_stackDepth >= kSurfaceStackSize) {
+        Error_Report("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+        return false;
+    }
+    if (slot > 0) {
+        if (same) return true;
+        s_targetSlots[slot] = id;
+        return GR_Target_Set(slot, texture);
+    }
+    if (!same && !GR_Target_Push()) {
+        // Nothing is pushed when the render-target set cannot be.
+        Error_Report("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+        return false;
+    }
+    SurfaceStackFrame& f = s_stack[s_stackDepth];
+    const GR_ViewState& v = g_GR_View;
+    f.viewport[0] = v.viewportX, f.viewport[1] = v.viewportY, f.viewport[2] = v.viewportW, f.viewport[3] = v.viewportH;
+    f.cameraId = -1;
+    CCamera* camera = Camera_SystemOn() ? g_CameraManager.GetActiveCamera() : nullptr;
+    if (camera) {
+        f.area[0] = camera->viewX, f.area[1] = camera->viewY, f.area[2] = camera->viewWidth;
+        f.area[3] = camera->viewHeight, f.area[4] = camera->angle;
+        memcpy(f.view, camera->viewMat, sizeof f.view);
+        memcpy(f.projection, camera->projMat, sizeof f.projection);
+        f.cameraId = camera->id;
+    } else {
+        f.area[0] = v.x, f.area[1] = v.y, f.area[2] = v.w, f.area[3] = v.h, f.area[4] = v.angle;
+    }
+    f.cullingDisabled = g_SpriteCullingDisabled;
+    memcpy(f.slots, s_targetSlots, sizeof f.slots);
+    ++s_stackDepth;
+    if (same) return true;
+    if (!GR_Target_Set(0, texture)) return false;
+    GR_SetViewport(0, 0, s->width, s->height);
+    SurfaceSetViewArea(0, 0, float(s->width), float(s->height), 0);
+    s_targetSlots[0] = id;
+    View_MarkChanged();
+    return true;
+}
+
+bool Surface_ResetTarget()
+{
+    if (s_stackDepth < 1) {
+        Error_Report("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
+        return false;
+    }
+    const SurfaceStackFrame& f = s_stack[s_stackDepth - 1];
+    bool changed = false;
+    for (int32_t slot = 3; slot >= 0; --slot)
+        changed |= f.slots[slot] != s_targetSlots[slot];
+    if (changed) {
+        if (!GR_D3D_Device) return false;
+        GR_Batch_Flush();
+        if (!GR_Target_Pop()) return false;
+    }
+    --s_stackDepth;
+    memcpy(s_targetSlots, f.slots, sizeof s_targetSlots);
+    g_SpriteCullingDisabled = f.cullingDisabled;
+    if (g_InGUI && s_stackDepth == 0) {
+        Display_RestoreGUIView();
+        if (changed) View_MarkChanged();
+        return true;
+    }
+    if (!changed) return true;
+    GR_SetViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
+    if (Camera_SystemOn()) {
+        CCamera* saved = f.cameraId >= 0 ? g_CameraManager.GetCamera(f.cameraId) : nullptr;
+        if (saved) {
+            g_CameraManager.SetActiveCamera(saved->id);
+            saved->SetViewMatrix(f.view);
+            saved->SetProjMatrix(f.projection);
+            saved->ApplyMatrices();
+        }
+        if (!saved || saved->id == g_DefaultCameraId) {
+            CCamera* active = g_CameraManager.GetActiveCamera();
+            Camera_SetViewArea(f.area[0], f.area[1], f.area[2], f.area[3], f.area[4], active);
+            if (active && saved) {
+                active->SetViewMatrix(f.view);
+                active->SetProjMatrix(f.projection);
+                active->ApplyMatrices();
+            }
+        }
+    } else {
+        GR_SetView2D(f.area[0], f.area[1], f.area[2], f.area[3], f.area[4]);
+    }
+    View_MarkChanged();
+    return true;
+}
+
+int32_t Surface_GetTarget() { return s_targetSlots[0]; }
+
+int32_t Surface_GetTargetSlot(int32_t slot) { return slot >= 0 && slot <= 3 ? s_targetSlots[slot] : -1; }
+
+bool Surface_IsTarget(int32_t id)
+{
+    for (int32_t s : s_targetSlots)
+        if (s == id) return true;
+    for (int32_t i = 0; i < s_stackDepth; ++i)
+        for (int32_t s : s_stack[i].slots)
+            if (s == id) return true;
+    return false;
+}
+
+int32_t Surface_StackDepth() { return s_stackDepth; }
+
+void Surface_ForgetCamera(int32_t cameraId)
+{
+    for (int32_t i = 0; i < s_stackDepth; ++i)
+        if (s_stack[i].cameraId == cameraId) s_stack[i].cameraId = -2;
+}
+
+void Surface_PopAll()
+{
+    while (s_stackDepth > 0)
+        if (!Surface_ResetTarget()) break;
+    // Without a device the pops above cannot run; the stack is emptied all the same.
+    s_stackDepth = 0;
+}
+
+uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    GRTexture* t = SurfaceTexture(Surface_Get(id));
+    if (!t || !GR_D3D_Device || w <= 0 || h <= 0) return nullptr;
+    GR_Batch_Flush();
+    return GR_Texture_ReadPixels(t, x, y, w, h);
+}
+
+// ---- draws by id ---------------------------------------------------------------------------------
+
+void Surface_Draw(int32_t id, float x, float y)
+{
+    if (const CSurface* s = Surface_Get(id)) GR_Texture_DrawSimpleById(s->textureId, x, y);
+}
+
+void Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha)
+{
+    if (const CSurface* s = Surface_Get(id))
+        GR_Texture_DrawById(s->textureId, 0, 0, x, y, xScale, yScale, angle * 0.017453292f, colour, alpha);
+}
+
+void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha)
+{
+    const CSurface* s = Surface_Get(id);
+    if (!s || w <= 0 || h <= 0 || s->width <= 0 || s->height <= 0) return;
+    GR_Texture_DrawById(s->textureId, 0, 0, x, y, w / float(s->width), h / float(s->height), 0, colour, alpha);
+}
+
+bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,
+                      uint32_t colour, float alpha)
+{
+    const CSurface* s = Surface_Get(id);
+    if (!s) {
+        Error_Report("Trying to use non-existing surface.");
+        return false;
+    }
+    GR_Texture_DrawPartById(s->textureId, left, top, w, h, x, y, xScale, yScale, 0, colour, alpha);
+    return true;
+}
+
+void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,
+                         float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    if (const CSurface* s = Surface_Get(id))
+        GR_Texture_DrawGeneralById(s->textureId, left, top, w, h, x, y, xScale, yScale, angle * 0.017453292f, c1, c2, c3,
+                                   c4, alpha);
+}
+
+void Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileX, bool tileY, float left,
+                       float top, float w, float h, uint32_t colour, float alpha)
+{
+    if (const CSurface* s = Surface_Get(id))
+        GR_Texture_DrawTiledById(s->textureId, 0, 0, x, y, xScale, yScale, tileX, tileY, left, top, w, h, colour, alpha);
+}

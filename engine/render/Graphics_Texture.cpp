@@ -1,0 +1,541 @@
+// Back-end textures: GPU objects made on first use from the image blob (decoded then and
+// the pixels freed after upload) or the CPU copy, or as render targets with an optional
+// depth buffer; mip chains built on the CPU when the stage's mip mode asks for them; the
+// white texture and the eight sampler stages.
+#include "render/Graphics_Texture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_TextureDecode.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+#include "sys/gpu/GpuObjects.h"
+
+int32_t tswaps = 0;
+int32_t g_GR_TextureSizeLimit = 16384;
+
+namespace {
+
+constexpr int32_t kGR_MaxTextureSide = 16384;
+
+GRTexture* g_list = nullptr;
+GRTexture* g_stages[GR_TEXTURE_STAGES] = {};
+GRTexture* g_white = nullptr;
+
+void BindWhiteView(int32_t stage)
+{
+    GpuShaderResourceView* view = nullptr;
+    if (g_white && GR_Texture_EnsureGPU(g_white, true, -1))
+        view = g_white->gpu->view;
+    GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &view);
+}
+
+// Decoded or given pixels for a GPU object: `owned` when they must be freed after upload.
+struct GR_TextureSource {
+    const uint8_t* pixels = nullptr;
+    int32_t w = 0, h = 0;
+    bool owned = false;
+};
+
+GR_TextureSource TexturePixelSource(GRTexture* t, const void* pixels, int32_t w, int32_t h)
+{
+    GR_TextureSource s;
+    if (pixels) {
+        s.pixels = static_cast<const uint8_t*>(pixels);
+        s.w = w;
+        s.h = h;
+    } else if (!t->blob) {
+        s.pixels = t->pixels;
+        s.w = t->width;
+        s.h = t->height;
+    } else {
+        uint32_t format = t->format;
+        s.pixels = GR_Texture_DecodeBlob(t->blob, t->blobSize, !(t->flags & 0x2), &s.w, &s.h, &format, &s.owned);
+    }
+    return s;
+}
+
+void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int32_t h)
+{
+    const bool target = !pixels && !t->blob && !t->pixels;
+    GR_TextureSource src = TexturePixelSource(t, pixels, w, h);
+    if (target) {
+        src.w = t->width;
+        src.h = t->height;
+    }
+    auto freeSource = [&]() {
+        if (src.owned)
+            MEM_FREE(const_cast<uint8_t*>(src.pixels));
+    };
+    if ((!target && !src.pixels) || src.w <= 0 || src.h <= 0) {
+        freeSource();
+        return;
+    }
+    if (src.w > kGR_MaxTextureSide || src.h > kGR_MaxTextureSide) {
+        ErrorConsole_Output("Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum allowable dimension (%d)\n",
+                            t->width, t->height, kGR_MaxTextureSide);
+        freeSource();
+        return;
+    }
+    GpuFormat format = GR_Texture_GpuFormat(t->format);
+    const uint32_t bpp = GR_Texture_BytesPerPixel(t->format);
+    GRTextureD3D* gpu = new GRTextureD3D();
+    if (!target && t->format == 6)
+        gpu->flags |= 4;
+    int32_t levels = 1;
+    if ((gpu->flags & 4) && (mipMode == 1 || (mipMode == 2 && (t->flags & 0x10))))
+        levels = GR_Mip_LevelCount(src.w, src.h, t->mipLimit);
+    GpuTexture2DDesc& d = gpu->desc;
+    d.width = uint32_t(src.w);
+    d.height = uint32_t(src.h);
+    d.mipLevels = uint32_t(levels);
+    d.format = format;
+    d.bindFlags = GPU_BIND_SHADER_RESOURCE;
+    uint32_t samples = uint32_t(std::max(g_GR_DeviceInfo.multisampleCount, 0));
+    if (target) {
+        uint32_t quality = 0;
+        if (samples >= 1)
+            GR_CheckHResult(GR_D3D_Device->CheckMultisampleQualityLevels(format, samples, &quality),
+                            "GR_D3D_Device->CheckMultisampleQualityLevels", "TexturesM", 471);
+        if (samples >= 1 && quality > 0) {
+            GpuTexture2DDesc ms = d;
+            ms.sampleCount = samples;
+            ms.bindFlags = GPU_BIND_RENDER_TARGET;
+            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(ms, nullptr, &gpu->multisample), "GR_D3D_Device->CreateTexture2D",
+                            "TexturesM", 495);
+            gpu->flags |= 2;
+        } else {
+            d.bindFlags |= GPU_BIND_RENDER_TARGET;
+        }
+    }
+    std::vector<GpuSubresourceData> initial;
+    uint8_t* chain = nullptr;
+    if (src.pixels) {
+        initial.push_back({src.pixels, uint32_t(src.w) * bpp});
+        if (levels > 1) {
+            chain = static_cast<uint8_t*>(MEM_ALLOC(GR_Mip_ChainBytes(src.w, src.h, levels)));
+            GR_Mip_Build(src.pixels, src.w, src.h, levels, chain);
+            size_t at = 0;
+            int32_t lw = src.w, lh = src.h;
+            for (int32_t l = 1; l < levels; ++l) {
+                lw = std::max(1, lw / 2);
+                lh = std::max(1, lh / 2);
+                initial.push_back({chain + at, uint32_t(lw) * 4});
+                at += size_t(lw) * size_t(lh) * 4;
+            }
+            gpu->flags |= 8;
+        }
+    }
+    GR_CheckHResult(GR_D3D_Device->CreateTexture2D(d, src.pixels ? initial.data() : nullptr, &gpu->texture),
+                    "GR_D3D_Device->CreateTexture2D", "TexturesM", src.pixels ? 522 : 680);
+    if (chain)
+        MEM_FREE(chain);
+    freeSource();
+    if (gpu->texture)
+        GR_CheckHResult(GR_D3D_Device->CreateShaderResourceView(gpu->texture, &gpu->view),
+                        "GR_D3D_Device->CreateShaderResourceView", "TexturesM", 720);
+    if (target) {
+        GpuTexture2D* drawn = gpu->multisample ? gpu->multisample : gpu->texture;
+        if (drawn)
+            GR_CheckHResult(GR_D3D_Device->CreateRenderTargetView(drawn, &gpu->target), "GR_D3D_Device->CreateRenderTargetView",
+                            "TexturesM", gpu->multisample ? 740 : 751);
+        if (t->flags & 0x200) {
+            GpuTexture2DDesc dd = d;
+            dd.format = GPU_FORMAT_D24_UNORM_S8_UINT;
+            dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
+            dd.sampleCount = gpu->multisample ? samples : 1;
+            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(dd, nullptr, &gpu->depth), "GR_D3D_Device->CreateTexture2D", "TexturesM",
+                            779);
+            if (gpu->depth)
+                GR_CheckHResult(GR_D3D_Device->CreateDepthStencilView(gpu->depth, &gpu->depthView),
+                                "GR_D3D_Device->CreateDepthStencilView", "TexturesM", 801);
+        }
+    }
+    gpu->generation = g_GR_DeviceInfo.generation;
+    t->gpu = gpu;
+    t->flags |= 0x80;
+}
+
+// Whether the GPU object's mip state differs from what the mode asks for.
+bool MipStateMismatch(const GRTexture* t, int32_t mipMode)
+{
+    const uint32_t f = t->gpu->flags;
+    switch (mipMode) {
+    case 0: return (f & 8) != 0;
+    case 1: return (f & 4) && !(f & 8);
+    case 2: return bool(t->flags & 0x10) != bool(f & 8);
+    default: return false;
+    }
+}
+
+}  // namespace
+
+GpuFormat GR_Texture_GpuFormat(uint32_t format)
+{
+    switch (format) {
+    case 1:
+    case 2: return GPU_FORMAT_BC1_UNORM;
+    case 3:
+    case 4: return GPU_FORMAT_BC2_UNORM;
+    case 5: return GPU_FORMAT_BC3_UNORM;
+    case 6: return GPU_FORMAT_R8G8B8A8_UNORM;
+    case 9: return GPU_FORMAT_R16_FLOAT;
+    case 10: return GPU_FORMAT_R32_FLOAT;
+    case 11: return GPU_FORMAT_B4G4R4A4_UNORM;
+    case 12: return GPU_FORMAT_R8_UNORM;
+    case 13: return GPU_FORMAT_R8G8_UNORM;
+    case 14: return GPU_FORMAT_R16G16B16A16_FLOAT;
+    case 15: return GPU_FORMAT_R32G32B32A32_FLOAT;
+    default: return GPU_FORMAT_UNKNOWN;
+    }
+}
+
+uint32_t GR_Texture_BytesPerPixel(uint32_t format)
+{
+    switch (format) {
+    case 6:
+    case 10: return 4;
+    case 9:
+    case 11:
+    case 13: return 2;
+    case 14: return 8;
+    case 15: return 16;
+    default: return 1;
+    }
+}
+
+GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint32_t flags, uint32_t format)
+{
+    GRTexture* t = new GRTexture();
+    t->format = format;
+    t->width = w;
+    t->height = h;
+    t->mipLimit = mipLimit;
+    t->next = g_list;
+    g_list = t;
+    if (w == 0 || h == 0)
+        return t;
+    if (flags & 0x2) {
+        t->mipLimit = 0;
+        if (flags & 0x4)
+            t->flags |= 0x200;
+    } else {
+        t->width = std::min(w, g_GR_TextureSizeLimit);
+        t->height = std::min(h, g_GR_TextureSizeLimit);
+        t->pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(t->width) * size_t(t->height) * GR_Texture_BytesPerPixel(format)));
+    }
+    if (flags & 0x20)
+        t->flags |= 0x10;
+    if (flags & 0x40)
+        t->flags |= 0x100;
+    return t;
+}
+
+void GR_Texture_ReleaseGPU(GRTexture* t)
+{
+    if (!t || !t->gpu)
+        return;
+    t->flags &= ~0x80u;
+    GRTextureD3D* g = t->gpu;
+    Gpu_SafeRelease(g->target);
+    Gpu_SafeRelease(g->view);
+    Gpu_SafeRelease(g->texture);
+    Gpu_SafeRelease(g->depthView);
+    Gpu_SafeRelease(g->depth);
+    Gpu_SafeRelease(g->multisample);
+    delete g;
+    t->gpu = nullptr;
+}
+
+void GR_Texture_ReleaseAllGPU()
+{
+    for (GRTexture* t = g_list; t; t = t->next)
+        GR_Texture_ReleaseGPU(t);
+}
+
+bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t mipMode, const void* pixels, int32_t w, int32_t h)
+{
+    if (!t || !GR_D3D_Device)
+        return false;
+    const bool stale = !t->gpu || t->gpu->generation != g_GR_DeviceInfo.generation;
+    if (pixels || stale || MipStateMismatch(t, mipMode)) {
+        GR_Texture_ReleaseGPU(t);
+        SetupGPU(t, mipMode, pixels, w, h);
+    }
+    GRTextureD3D* g = t->gpu;
+    if (resolve && g && (g->flags & 3) == 3) {
+        GR_D3D_Context->ResolveSubresource(g->texture, 0, g->multisample, 0, g->desc.format);
+        g->flags &= ~1u;
+    }
+    return t->gpu != nullptr;
+}
+
+void GR_Texture_Flush(GRTexture* t)
+{
+    if (!t)
+        return;
+    GR_Batch_ForgetTexture(t);
+    GR_Target_Forget(t);
+    GR_Texture_ReleaseGPU(t);
+}
+
+void GR_Texture_Prefetch(GRTexture* t)
+{
+    GR_Texture_EnsureGPU(t, true, GR_Texture_StageMipMode(0));
+}
+
+void GR_Texture_UploadPixels(GRTexture* t, const void* pixels, int32_t w, int32_t h)
+{
+    if (pixels)
+        GR_Texture_EnsureGPU(t, true, -1, pixels, w, h);
+}
+
+int32_t GR_Texture_StageMipMode(int32_t stage)
+{
+    if (stage < 0 || stage >= GR_TEXTURE_STAGES)
+        return 0;
+    return int32_t(g_RenderStateManager.GetAppliedSamplerState(stage, 9));
+}
+
+void GR_Texture_UpdateSizeLimit()
+{
+    const uint32_t level = GR_D3D_Device ? GR_D3D_Device->GetFeatureLevel() : 0;
+    if (level >= 0xb000 && level <= 0xb100)
+        g_GR_TextureSizeLimit = 16384;
+    else if (level >= 0xa000 && level <= 0xa100)
+        g_GR_TextureSizeLimit = 8192;
+    else if (level == 0x9300)
+        g_GR_TextureSizeLimit = 4096;
+    else
+        g_GR_TextureSizeLimit = 2048;
+    // The GL device may take less than its level promises.
+    if (GR_D3D_Device)
+        g_GR_TextureSizeLimit = std::min(g_GR_TextureSizeLimit, int32_t(GR_D3D_Device->MaxTextureSize()));
+}
+
+// ---- mip chains -------------------------------------------------------------------------
+
+int32_t GR_Mip_LevelCount(int32_t w, int32_t h, int32_t limit)
+{
+    int32_t side = std::max(w, h), levels = 1;
+    while (side > 1) {
+        side /= 2;
+        ++levels;
+    }
+    if (limit >= 1)
+        levels = std::min(levels, limit + 1);
+    return levels;
+}
+
+size_t GR_Mip_ChainBytes(int32_t w, int32_t h, int32_t levels)
+{
+    size_t bytes = 0;
+    for (int32_t l = 1; l < levels; ++l) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        bytes += size_t(w) * size_t(h) * 4;
+    }
+    return bytes;
+}
+
+void GR_Mip_Build(const uint8_t* level0, int32_t w, int32_t h, int32_t levels, uint8_t* out)
+{
+    const uint8_t* prev = level0;
+    for (int32_t l = 1; l < levels; ++l) {
+        if (w == 1 && h == 1)
+            break;
+        const int32_t nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        // One texel wide or high: the mean of two neighbours along the other side.
+        const int32_t sx = w > 1 ? 1 : 0, sy = h > 1 ? 1 : 0;
+        const uint32_t shift = uint32_t(sx + sy);
+        for (int32_t y = 0; y < nh; ++y) {
+            const uint8_t* r0 = prev + size_t(y * (sy + 1)) * size_t(w) * 4;
+            const uint8_t* r1 = r0 + size_t(sy) * size_t(w) * 4;
+            uint8_t* dst = out + size_t(y) * size_t(nw) * 4;
+            for (int32_t x = 0; x < nw; ++x) {
+                const size_t a = size_t(x * (sx + 1)) * 4, b = a + size_t(sx) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    uint32_t sum = uint32_t(r0[a + c]) + r0[b + c];
+                    if (shift == 2)
+                        sum += uint32_t(r1[a + c]) + r1[b + c];
+                    dst[size_t(x) * 4 + c] = uint8_t(sum >> shift);
+                }
+            }
+        }
+        prev = out;
+        out += size_t(nw) * size_t(nh) * 4;
+        w = nw;
+        h = nh;
+    }
+}
+
+// ---- CPU copies -------------------------------------------------------------------------
+
+bool GR_Texture_CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixels, size_t byteCount, uint32_t format)
+{
+    if (!t || t->width == 0 || t->height == 0 || w <= 0 || h <= 0)
+        return true;
+    if (format != t->format) {
+        ErrorConsole_Output("Graphics::CopySurface - source buffer does not match format of destination texture\n");
+        return false;
+    }
+    const size_t bpp = GR_Texture_BytesPerPixel(format);
+    const int32_t rows = std::min(t->height, h), cols = std::min(t->width, w);
+    if (!pixels || byteCount < bpp * size_t(rows) * size_t(w)) {
+        ErrorConsole_Output("Graphics::CopySurface - source buffer does not have enough data for specified width/height\n");
+        return false;
+    }
+    if (!t->pixels)
+        return false;
+    const uint8_t* src = static_cast<const uint8_t*>(pixels);
+    const size_t pitch = size_t(t->width) * bpp;
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* dst = t->pixels + size_t(y) * pitch;
+        memcpy(dst, src + size_t(y) * size_t(w) * bpp, size_t(cols) * bpp);
+        if (w < t->width)
+            memcpy(dst + size_t(w) * bpp, dst + size_t(w - 1) * bpp, bpp);
+    }
+    if (h < t->height)
+        memcpy(t->pixels + size_t(h) * pitch, t->pixels + size_t(h - 1) * pitch, pitch);
+    if (t->gpu && t->gpu->texture)
+        GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, nullptr, t->pixels, uint32_t(pitch), 0);
+    return true;
+}
+
+bool GR_Texture_UploadRegion(GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (!t || !t->pixels)
+        return false;
+    if (!t->gpu || !t->gpu->texture)
+        return true;
+    const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int32_t x1 = std::min(x + w, t->width), y1 = std::min(y + h, t->height);
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    const size_t bpp = GR_Texture_BytesPerPixel(t->format);
+    const size_t rowBytes = size_t(x1 - x0) * bpp;
+    std::vector<uint8_t> block(rowBytes * size_t(y1 - y0));
+    for (int32_t r = y0; r < y1; ++r)
+        memcpy(&block[size_t(r - y0) * rowBytes], t->pixels + (size_t(r) * size_t(t->width) + size_t(x0)) * bpp, rowBytes);
+    const GpuBox box{uint32_t(x0), uint32_t(y0), 0, uint32_t(x1), uint32_t(y1), 1};
+    GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, &box, block.data(), uint32_t(rowBytes), 0);
+    return true;
+}
+
+GRTexture* GR_Texture_GetStage(int32_t stage)
+{
+    return (stage >= 0 && stage < GR_TEXTURE_STAGES) ? g_stages[stage] : nullptr;
+}
+
+void GR_Texture_SetStage(int32_t stage, GRTexture* texture)
+{
+    GR_Texture_BindStage(stage, texture, false);
+    g_RenderStateManager.SetTexture(stage, GR_Texture_GetStage(stage));
+}
+
+void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
+{
+    if (stage < 0 || stage >= GR_TEXTURE_STAGES)
+        return;
+    if (!force) {
+        if (texture && g_stages[stage] == texture)
+            return;
+        if (texture && g_GR_TargetDepth > 0) {
+            if (GR_Target_IsBoundAbove(texture, true)) {
+                ErrorConsole_Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
+                return;
+            }
+            if (GR_Target_IsBoundAbove(texture, false)) {
+                ErrorConsole_Output("Trying to set texture that is also bound as surface - bailing...\n");
+                return;
+            }
+        }
+    }
+    if (!GR_D3D_Device)
+        return;
+    if (g_stages[stage] || !texture) {
+        g_stages[stage] = texture;
+        if (!texture) {
+            BindWhiteView(stage);
+            ++tswaps;
+            return;
+        }
+    } else {
+        g_stages[stage] = texture;
+        StateManager::pending |= SM_SAMPLER0 << stage;
+    }
+    if (GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(stage)) && texture->gpu->view) {
+        GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
+    } else {
+        BindWhiteView(stage);
+        g_stages[stage] = nullptr;
+    }
+    ++tswaps;
+}
+
+void GR_Texture_BindWhiteToAll()
+{
+    if (!GR_D3D_Device)
+        return;
+    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
+        g_stages[s] = nullptr;
+        BindWhiteView(s);
+        ++tswaps;
+    }
+}
+
+void GR_Texture_CreateWhite()
+{
+    GR_Texture_FreeWhite();
+    g_white = GR_Texture_CreateNative(16, 16, 1, 0, 6);
+    std::vector<uint8_t> white(16 * 16 * 4, 0xFF);
+    GR_Texture_CopySurface(g_white, 16, 16, white.data(), white.size(), 6);
+}
+
+void GR_Texture_FreeWhite()
+{
+    if (!g_white)
+        return;
+    GRTexture* w = g_white;
+    g_white = nullptr;
+    GR_Texture_FreeNative(w);
+}
+
+void GR_Texture_FreeNative(GRTexture* t)
+{
+    if (!t)
+        return;
+    GR_Batch_ForgetTexture(t);
+    for (int32_t d = 0; d <= g_GR_TargetDepth && d < GR_TARGET_STACK; ++d) {
+        for (GRTexture* c : g_GR_TargetStack[d].colour) {
+            if (c == t) {
+                ErrorConsole_Output("Cannot free this surface - call surface_reset_target before calling surface_free\n");
+                return;
+            }
+        }
+    }
+    GR_Target_Forget(t);
+    g_RenderStateManager.ForgetTexture(t);
+    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
+        if (g_stages[s] == t)
+            GR_Texture_BindStage(s, nullptr, false);
+    }
+    GR_Texture_ReleaseGPU(t);
+    if (t->ownsBlob)
+        MEM_FREE(const_cast<uint8_t*>(t->blob));
+    MEM_FREE(t->pixels);
+    for (GRTexture** p = &g_list; *p; p = &(*p)->next) {
+        if (*p == t) {
+            *p = t->next;
+            break;
+        }
+    }
+    delete t;
+}

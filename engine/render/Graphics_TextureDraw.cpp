@@ -1,0 +1,200 @@
+#include "render/Graphics_TextureDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureTable.h"
+
+namespace {
+
+float s_drawAlpha = 1.0f;
+uint32_t s_drawColour = 0;  // black at start
+
+// A texture id as a page entry covering the whole texture; false when the
+// texture is not ready.
+bool TextureDraw_WholeEntry(int32_t id, TPageEntry& out)
+{
+    CTexture* t = GR_Texture_Get(id, false, false, false, true);
+    if (t == nullptr || t->texture == nullptr) return false;
+    if (t->width == 0 || t->height == 0) {
+        t->width = t->height = 8;
+        t->texelWidth = t->texelHeight = 0.125f;
+    }
+    out = TPageEntry{};
+    out.sourceWidth = out.targetWidth = out.boundingWidth = static_cast<int16_t>(t->width);
+    out.sourceHeight = out.targetHeight = out.boundingHeight = static_cast<int16_t>(t->height);
+    out.texturePage = static_cast<int16_t>(id);
+    return true;
+}
+
+// Corners relative to (x, y) turned by the angle (radians) and moved there.
+void TextureDraw_Place(float corners[4][2], float x, float y, float angle, float limit)
+{
+    if (std::fabs(angle) < limit) {
+        for (int k = 0; k < 4; ++k) {
+            corners[k][0] += x;
+            corners[k][1] += y;
+        }
+        return;
+    }
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    for (int k = 0; k < 4; ++k) {
+        const float px = corners[k][0], py = corners[k][1];
+        corners[k][0] = x + cs * px + sn * py;
+        corners[k][1] = y - sn * px + cs * py;
+    }
+}
+
+// The part draw shared by DrawPart and DrawGeneral.
+bool TextureDraw_Part(TPageEntry* e, float left, float top, float width, float height, float x, float y, float xs,
+                      float ys, float angle, const uint32_t colours[4], float alpha, float limit)
+{
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(e, 0xFFFFFF, alpha, &quad)) return false;
+    const float tx = e->targetX, ty = e->targetY;
+    const float tw = e->targetWidth > 0 ? e->targetWidth : 1, th = e->targetHeight > 0 ? e->targetHeight : 1;
+    float offX = 0, offY = 0;
+    if (left < tx) {
+        offX = tx - left;
+        width -= offX;
+        left = tx;
+    }
+    if (top < ty) {
+        offY = ty - top;
+        height -= offY;
+        top = ty;
+    }
+    width = std::min(width, tx + tw - left);
+    height = std::min(height, ty + th - top);
+    if (width <= 0 || height <= 0) return true;
+    // Frame pixels to texture coordinates.
+    const float du = e->sourceWidth != 0 ? (quad.uv[1][0] - quad.uv[0][0]) / e->sourceWidth : 0;
+    const float dv = e->sourceHeight != 0 ? (quad.uv[3][1] - quad.uv[0][1]) / e->sourceHeight : 0;
+    const float kx = e->sourceWidth / tw, ky = e->sourceHeight / th;
+    const float u0 = quad.uv[0][0] + (left - tx) * kx * du, u1 = u0 + width * kx * du;
+    const float v0 = quad.uv[0][1] + (top - ty) * ky * dv, v1 = v0 + height * ky * dv;
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const float l = offX * xs, t = offY * ys, r = l + width * xs, b = t + height * ys;
+    float corners[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+    TextureDraw_Place(corners, x, y, angle, limit);
+    const uint32_t a = quad.colours[0] & 0xFF000000u;
+    const uint32_t packed[4] = {a | (colours[0] & 0xFFFFFF), a | (colours[1] & 0xFFFFFF), a | (colours[2] & 0xFFFFFF),
+                                a | (colours[3] & 0xFFFFFF)};
+    return GR_Texture_AddQuad(quad.texture, corners, uv, packed);
+}
+
+// Tiles the entry's target rectangle over the bounds on the tiled axes.
+bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, float xs, float ys, bool tileX, bool tileY,
+                       const float bounds[4], uint32_t colour, float alpha)
+{
+    if (std::fabs(xs) < 0.0001f || std::fabs(ys) < 0.0001f) return false;
+    if (!tileX && !tileY) return GR_Texture_Draw(e, ox, oy, x, y, xs, ys, 0, colour, alpha);
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(e, colour, alpha, &quad)) return false;
+    const float W = e->boundingWidth * std::fabs(xs), H = e->boundingHeight * std::fabs(ys);
+    if (W <= 0 || H <= 0) return false;
+    const float px = x - ox * xs, py = y - oy * ys;
+    auto axis = [](bool tiled, float pos, float lo, float hi, float step, float& start, int32_t& count) {
+        if (!tiled) {
+            start = pos;
+            count = 1;
+            return;
+        }
+        const float covered = (std::trunc((hi - lo + step - 1) / step) + 2) * step;
+        start = std::fmod(pos - lo, step) + lo - step;
+        count = static_cast<int32_t>(std::min(covered / step, 1.0e6f));
+    };
+    float sx, sy;
+    int32_t cols, rows;
+    axis(tileX, px, bounds[0], bounds[2], W, sx, cols);
+    axis(tileY, py, bounds[1], bounds[3], H, sy, rows);
+    const float tw = (e->targetWidth > 0 ? e->targetWidth : 1) * xs;
+    const float th = (e->targetHeight > 0 ? e->targetHeight : 1) * ys;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < cols; ++c) {
+            const float l = sx + c * W + e->targetX * xs, t = sy + r * H + e->targetY * ys;
+            const float corners[4][2] = {{l, t}, {l + tw, t}, {l + tw, t + th}, {l, t + th}};
+            if (!GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours)) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+float Draw_GetAlpha() { return s_drawAlpha; }
+void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha >= 0.0f ? std::min(alpha, 1.0f) : 0.0f; }
+uint32_t Draw_GetColour() { return s_drawColour; }
+void Draw_SetColour(uint32_t colour) { s_drawColour = colour & 0xFFFFFFu; }
+
+uint32_t GR_PackColour(uint32_t colour, float alpha)
+{
+    const float a = alpha * 255.0f;
+    const uint32_t byte = !(a >= 0.0f) ? 0u : a >= 256.0f ? 255u : std::min(static_cast<uint32_t>(a), 255u);
+    return byte << 24 | (colour & 0xFFFFFFu);
+}
+
+bool GR_Texture_DrawSimple(TPageEntry* e, float x, float y)
+{
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(e, 0xFFFFFF, Draw_GetAlpha(), &quad)) return false;
+    if (e->targetWidth == 0) e->targetWidth = 1;
+    if (e->targetHeight == 0) e->targetHeight = 1;
+    const float l = x + e->targetX, t = y + e->targetY, r = l + e->targetWidth, b = t + e->targetHeight;
+    const float corners[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
+    return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
+}
+
+bool GR_Texture_DrawSimpleById(int32_t id, float x, float y)
+{
+    TPageEntry whole;
+    return TextureDraw_WholeEntry(id, whole) && GR_Texture_DrawSimple(&whole, x, y);
+}
+
+bool GR_Texture_DrawPart(TPageEntry* e, float left, float top, float width, float height, float x, float y, float xs,
+                         float ys, float angle, uint32_t colour, float alpha)
+{
+    const uint32_t colours[4] = {colour, colour, colour, colour};
+    return TextureDraw_Part(e, left, top, width, height, x, y, xs, ys, angle, colours, alpha, 0.001f);
+}
+
+bool GR_Texture_DrawPartById(int32_t id, float left, float top, float width, float height, float x, float y, float xs,
+                             float ys, float angle, uint32_t colour, float alpha)
+{
+    TPageEntry whole;
+    return TextureDraw_WholeEntry(id, whole) &&
+           GR_Texture_DrawPart(&whole, left, top, width, height, x, y, xs, ys, angle, colour, alpha);
+}
+
+bool GR_Texture_DrawGeneral(TPageEntry* e, float left, float top, float width, float height, float x, float y, float xs,
+                            float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    const uint32_t colours[4] = {c1, c2, c3, c4};
+    const float a = std::round(std::clamp(alpha, 0.0f, 1.0f) * 255.0f) / 255.0f;
+    return TextureDraw_Part(e, left, top, width, height, x, y, xs, ys, angle, colours, a, 0.0001f);
+}
+
+bool GR_Texture_DrawGeneralById(int32_t id, float left, float top, float width, float height, float x, float y,
+                                float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                float alpha)
+{
+    TPageEntry whole;
+    return TextureDraw_WholeEntry(id, whole) &&
+           GR_Texture_DrawGeneral(&whole, left, top, width, height, x, y, xs, ys, angle, c1, c2, c3, c4, alpha);
+}
+
+bool GR_Texture_DrawTiled(TPageEntry* e, float ox, float oy, float x, float y, float xs, float ys, bool tileX,
+                          bool tileY, float, float, float, float, uint32_t colour, float alpha)
+{
+    return TextureDraw_Tiles(e, ox, oy, x, y, xs, ys, tileX, tileY, g_GR_View.bounds, colour, alpha);
+}
+
+bool GR_Texture_DrawTiledById(int32_t id, float ox, float oy, float x, float y, float xs, float ys, bool tileX,
+                              bool tileY, float left, float top, float width, float height, uint32_t colour,
+                              float alpha)
+{
+    TPageEntry whole;
+    if (!TextureDraw_WholeEntry(id, whole)) return false;
+    const float bounds[4] = {left, top, left + width, top + height};
+    return TextureDraw_Tiles(&whole, ox, oy, x, y, xs, ys, tileX, tileY, bounds, colour, alpha);
+}

@@ -1,0 +1,570 @@
+// The texture table, texture pages from the data file, embedded images and the
+// textured quads drawn from page entries and texture ids.
+#include "render/Graphics_TextureTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Form.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+
+CTexture** g_Textures = nullptr;
+int32_t g_TextureCount = 0;
+std::vector<int32_t> g_TexturePageMap;
+bool g_TextureAutoLoad = true;
+int32_t g_WhiteTextureId = -1;
+
+namespace {
+
+std::vector<EmbeddedImage> g_embedded;
+// Page entries of the embedded images, kept apart from the "TPAG" table.
+std::vector<TPageEntry> g_embeddedEntries;
+int32_t g_fallbackId = -1;
+
+void ClearEntry(CTexture* t)
+{
+    memset(t, 0, sizeof *t);
+    t->group = -1;
+    t->pageNumber = -1;
+}
+
+CTexture* Entry(int32_t id)
+{
+    return (id >= 0 && id < g_TextureCount) ? g_Textures[id] : nullptr;
+}
+
+// Takes over a back-end texture: the entry's actual size and texel sizes follow it.
+void AdoptTexture(CTexture* t, GRTexture* texture)
+{
+    t->texture = texture;
+    t->borrowed = false;
+    if (texture && texture->width > 0 && texture->height > 0) {
+        t->textureWidth = uint16_t(texture->width);
+        t->textureHeight = uint16_t(texture->height);
+        t->texelWidth = 1.0f / float(texture->width);
+        t->texelHeight = 1.0f / float(texture->height);
+    }
+}
+
+// Loads a data-file page that has no texture of its own from its image bytes.
+bool LoadPage(CTexture* t)
+{
+    if (t->pageNumber < 0 || size_t(t->pageNumber) >= g_TexturePages.size())
+        return false;
+    const TexturePageRecord& page = g_TexturePages[size_t(t->pageNumber)];
+    if (!page.image) {
+        // Pages kept outside the data file come through the texture groups' loader.
+        t->loadFailed = -1;
+        return false;
+    }
+    int32_t w = 0, h = 0;
+    GRTexture* texture = GR_Texture_CreateFromBlob(page.image, page.imageLength, &w, &h, (page.flags & 1) != 0);
+    if (!texture) {
+        t->loadFailed = -1;
+        return false;
+    }
+    texture->mipLimit = t->mipLevels;
+    AdoptTexture(t, texture);
+    t->width = uint16_t(w);
+    t->height = uint16_t(h);
+    t->loadFailed = 0;
+    return true;
+}
+
+bool Ready(const CTexture* t)
+{
+    return t->texture && !t->borrowed;
+}
+
+}  // namespace
+
+// ---- table management -----------------------------------------------------------------------
+
+int32_t GR_Texture_Alloc()
+{
+    for (int32_t i = 0; i < g_TextureCount; ++i) {
+        if (!g_Textures[i]->inUse) {
+            ClearEntry(g_Textures[i]);
+            return i;
+        }
+    }
+    g_Textures = static_cast<CTexture**>(MEM_REALLOC(g_Textures, sizeof(CTexture*) * size_t(g_TextureCount + 1)));
+    CTexture* t = static_cast<CTexture*>(MEM_ALLOC(sizeof(CTexture)));
+    ClearEntry(t);
+    g_Textures[g_TextureCount] = t;
+    return g_TextureCount++;
+}
+
+int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height)
+{
+    const int32_t id = GR_Texture_Alloc();
+    CTexture* t = g_Textures[id];
+    t->inUse = true;
+    t->texture = texture;
+    t->width = t->textureWidth = uint16_t(width);
+    t->height = t->textureHeight = uint16_t(height);
+    t->texelWidth = width > 0 ? 1.0f / float(width) : 1.0f;
+    t->texelHeight = height > 0 ? 1.0f / float(height) : 1.0f;
+    if (texture)
+        texture->textureId = id;
+    return id;
+}
+
+int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_t flags)
+{
+    const int32_t id = GR_Texture_Alloc();
+    CTexture* t = g_Textures[id];
+    t->inUse = true;
+    t->width = t->height = t->textureWidth = t->textureHeight = 1;
+    t->texelWidth = t->texelHeight = 1.0f;
+    if (image) {
+        int32_t w = 0, h = 0;
+        GRTexture* texture = GR_Texture_CreateFromBlob(image, length, &w, &h, (flags & 1) != 0);
+        if (texture) {
+            AdoptTexture(t, texture);
+            texture->textureId = id;
+            t->width = uint16_t(w);
+            t->height = uint16_t(h);
+        } else {
+            t->loadFailed = -1;
+        }
+    }
+    return id;
+}
+
+// Enters a new back-end texture in the table; returns its id.
+static int32_t AddTextureEntry(GRTexture* texture, int32_t width, int32_t height)
+{
+    const int32_t id = GR_Texture_Alloc();
+    CTexture* t = g_Textures[id];
+    t->inUse = true;
+    AdoptTexture(t, texture);
+    texture->textureId = id;
+    t->width = uint16_t(width);
+    t->height = uint16_t(height);
+    return id;
+}
+
+int32_t GR_Texture_Create(int32_t width, int32_t height, const void* data, size_t length, uint32_t format)
+{
+    uint32_t bpp = 1;
+    switch (format) {
+    case 6:
+    case 10: bpp = 4; break;
+    case 9:
+    case 11:
+    case 13: bpp = 2; break;
+    case 14: bpp = 8; break;
+    case 15: bpp = 16; break;
+    default: break;
+    }
+    GRTexture* texture = nullptr;
+    if (width > 0 && height > 0 && length == size_t(width) * size_t(height) * bpp)
+        texture = GR_Texture_CreateFromPixels(data, length, width, height, format);
+    else
+        texture = GR_Texture_CreateFromBlob(static_cast<const uint8_t*>(data), length, nullptr, nullptr);
+    if (!texture)
+        return -1;
+    return AddTextureEntry(texture, width, height);
+}
+
+int32_t GR_Texture_CreateFromImage(const uint8_t* image, size_t length)
+{
+    int32_t w = 0, h = 0;
+    GRTexture* texture = GR_Texture_CreateFromBlob(image, length, &w, &h);
+    if (!texture)
+        return -1;
+    return AddTextureEntry(texture, w, h);
+}
+
+int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool renderTarget, bool depth, int32_t multisample,
+                                      uint32_t format)
+{
+    const uint32_t flags = (renderTarget ? 2u : 0u) + (depth ? 4u : 0u) + (uint32_t(multisample) << 3);
+    GRTexture* texture = GR_Texture_CreateNative(width, height, 0, flags, format);
+    return AddTextureEntry(texture, width, height);
+}
+
+int32_t GR_Texture_CreateFontPage(int32_t width, int32_t height, const uint8_t* coverage)
+{
+    if (width <= 0 || height <= 0 || !coverage)
+        return -1;
+    const size_t n = size_t(width) * size_t(height);
+    uint32_t* pixels = static_cast<uint32_t*>(MEM_ALLOC(n * 4));
+    for (size_t i = 0; i < n; ++i)
+        pixels[i] = uint32_t(coverage[i]) << 24 | 0xFFFFFFu;
+    const int32_t id = GR_Texture_Create(width, height, pixels, n * 4, 6);
+    MEM_FREE(pixels);
+    if (id >= 0 && !GR_Texture_Get(id)) {
+        GR_Texture_Free(id);
+        return -1;
+    }
+    return id;
+}
+
+void GR_Texture_ClearTable()
+{
+    for (int32_t i = 0; i < g_TextureCount; ++i) {
+        CTexture* t = g_Textures[i];
+        if (t->texture && !t->borrowed)
+            GR_Texture_FreeNative(t->texture);
+        MEM_FREE(t);
+    }
+    MEM_FREE(g_Textures);
+    g_Textures = nullptr;
+    g_TextureCount = 0;
+    g_TexturePageMap.clear();
+    g_WhiteTextureId = -1;
+    g_fallbackId = -1;
+}
+
+void GR_Texture_Free(int32_t id)
+{
+    CTexture* t = Entry(id);
+    if (!t)
+        return;
+    if (t->texture && !t->borrowed) {
+        GR_Batch_Flush();
+        GR_Texture_FreeNative(t->texture);
+    }
+    t->texture = nullptr;
+    t->borrowed = false;
+    if (t->pageNumber == -1)
+        t->inUse = false;
+}
+
+void GR_Texture_FreeAll()
+{
+    // Surfaces name entries of this table by id: they go first, so that no
+    // record outlives its render target and later names another texture.
+    Surface_Shutdown();
+    for (int32_t i = 0; i < g_TextureCount; ++i)
+        GR_Texture_Free(i);
+    GR_Texture_ClearTable();
+}
+
+void GR_Texture_FlushAll(bool all)
+{
+    for (int32_t i = 0; i < g_TextureCount; ++i) {
+        CTexture* t = g_Textures[i];
+        if (t->texture && !t->borrowed && (all || !(t->texture->flags & 0x100)))
+            GR_Texture_Flush(t->texture);
+    }
+}
+
+// ---- lookup ---------------------------------------------------------------------------------
+
+// Pages kept outside the data file go through the texture load manager.
+static bool ExternalPage(const CTexture* t)
+{
+    return t->pageNumber >= 0 && size_t(t->pageNumber) < g_TexturePages.size() &&
+           !g_TexturePages[size_t(t->pageNumber)].image;
+}
+
+bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool synchronous, bool)
+{
+    CTexture* t = Entry(id);
+    if (!t || !t->inUse)
+        return false;
+    if (!Ready(t) && (force || t->internalGroup || (g_TextureAutoLoad && g_TextureLoadManager.m_automatic))) {
+        if (ExternalPage(t))
+            g_TextureLoadManager.RequestPage(id, true, synchronous || !g_TextureLoadManager.m_asynchronous);
+        else
+            LoadPage(t);
+    }
+    return acceptPending || Ready(t);
+}
+
+CTexture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool synchronous, bool wholeGroup)
+{
+    CTexture* t = Entry(id);
+    if (!t || !t->inUse)
+        return nullptr;
+    if (GR_Texture_EnsureLoaded(id, acceptPending, force, synchronous, wholeGroup))
+        return t;
+    if (Ready(t)) {
+        ErrorConsole_Output("State error for texture %d\n", id);
+        return t;
+    }
+    // Not loaded: draw with the fallback sprite's or the fallback texture's image meanwhile.
+    const int32_t spriteFallback = g_TextureLoadManager.FallbackTexture();
+    const int32_t fallback = spriteFallback >= 0 ? spriteFallback : g_fallbackId;
+    if (fallback >= 0 && fallback != id && GR_Texture_EnsureLoaded(fallback, false, true, false, false)) {
+        CTexture* f = g_Textures[fallback];
+        if (Ready(f)) {
+            t->texture = f->texture;
+            t->borrowed = true;
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+CTexture* GR_Texture_GetLoaded(int32_t id)
+{
+    CTexture* t = Entry(id);
+    return (t && t->inUse) ? t : nullptr;
+}
+
+GRTexture* GR_Texture_GetNative(int32_t id)
+{
+    CTexture* t = GR_Texture_Get(id);
+    return (t && !t->borrowed) ? t->texture : nullptr;
+}
+
+void GR_Texture_Preload(int32_t id)
+{
+    if (GR_Texture_EnsureLoaded(id, false, false, false, true))
+        GR_Texture_Get(id, false, true, false, true);
+}
+
+float GR_Texture_GetUVWidth(int32_t id)
+{
+    if (id == -1 || !GR_Texture_EnsureLoaded(id, true, false, false, true))
+        return 1.0f;
+    const CTexture* t = g_Textures[id];
+    return float(t->width) * t->texelWidth;
+}
+
+float GR_Texture_GetUVHeight(int32_t id)
+{
+    if (id == -1 || !GR_Texture_EnsureLoaded(id, true, false, false, true))
+        return 1.0f;
+    const CTexture* t = g_Textures[id];
+    return float(t->height) * t->texelHeight;
+}
+
+float GR_Texture_GetUVWidthOfEntry(const TPageEntry* entry)
+{
+    return entry ? GR_Texture_GetUVWidth(entry->texturePage) : 1.0f;
+}
+
+float GR_Texture_GetUVHeightOfEntry(const TPageEntry* entry)
+{
+    return entry ? GR_Texture_GetUVHeight(entry->texturePage) : 1.0f;
+}
+
+void GR_Texture_CreateWhitePage()
+{
+    if (g_WhiteTextureId >= 0)
+        return;
+    const uint32_t white = 0xFFFFFFFFu;
+    g_WhiteTextureId = GR_Texture_Create(1, 1, &white, 4, 6);
+    GR_Texture_Get(g_WhiteTextureId);
+}
+
+void GR_Texture_FreeWhitePage()
+{
+    if (g_WhiteTextureId < 0)
+        return;
+    GR_Texture_Free(g_WhiteTextureId);
+    g_WhiteTextureId = -1;
+}
+
+// ---- chunks ----------------------------------------------------------------------------------
+
+bool GR_Texture_LoadTXTR(const WadChunk& chunk)
+{
+    if (!TXTR_Load(chunk))
+        return false;
+    const size_t n = g_TexturePages.size();
+    g_TexturePageMap.assign(n, -1);
+    for (size_t i = 0; i < n; ++i) {
+        const TexturePageRecord& page = g_TexturePages[i];
+        const int32_t id = GR_Texture_CreateFromPage(page.image, page.imageLength, page.flags & 1);
+        g_TexturePageMap[i] = id;
+        CTexture* t = g_Textures[id];
+        t->pageNumber = int32_t(i);
+        t->indexInGroup = int32_t(page.groupIndex);
+        t->mipLevels = int32_t(page.mipLevels);
+        if (!t->texture) {
+            const int16_t w = int16_t(page.width & 0xFFFF), h = int16_t(page.height & 0xFFFF);
+            t->width = t->textureWidth = uint16_t(w);
+            t->height = t->textureHeight = uint16_t(h);
+            t->texelWidth = w != 0 ? 1.0f / float(w) : 1.0f;
+            t->texelHeight = h != 0 ? 1.0f / float(h) : 1.0f;
+        } else if (t->mipLevels != 0) {
+            t->texture->mipLimit = t->mipLevels;
+        }
+    }
+    // The reader has reported entries naming no page; they keep their number.
+    for (TPageEntryRecord& r : g_TPageEntries) {
+        const int16_t p = r.entry.texturePage;
+        if (p >= 0 && size_t(p) < n)
+            r.entry.texturePage = int16_t(g_TexturePageMap[size_t(p)]);
+    }
+    TextureGroup_LinkTextures();
+    TextureGroup_MarkInternal();
+    return true;
+}
+
+bool EmbeddedImage_LoadChunk(const WadChunk& chunk)
+{
+    EmbeddedImage_Clear();
+    const WadSpan b = Wad_BodySpan(chunk);
+    const WadSpan file = Wad_FileSpan();
+    uint32_t version = 0;
+    if (!b.Read(0, version) || version != 1)
+        return Wad_ChunkError(chunk, "version %u is not supported", version);
+    uint32_t count = 0;
+    if (!Wad_ReadCount(chunk, b, 4, 8, count, "embedded images"))
+        return false;
+    std::vector<EmbeddedImage> images(count);
+    std::vector<TPageEntry> entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t nameAt = 0, entryAt = 0;
+        b.Read(8 + 8 * i, nameAt);
+        b.Read(12 + 8 * i, entryAt);
+        const char* name = nullptr;
+        if (!Wad_String(nameAt, name) || !name)
+            return Wad_ChunkError(chunk, "embedded image %u has no name", i);
+        if (!file.Has(entryAt, 22) || entryAt == 0)
+            return Wad_ChunkError(chunk, "embedded image %u: page entry at offset %u is outside the file", i, entryAt);
+        TPageEntry& e = entries[i];
+        int16_t* fields[11] = {&e.sourceX, &e.sourceY, &e.sourceWidth, &e.sourceHeight, &e.targetX, &e.targetY,
+                               &e.targetWidth, &e.targetHeight, &e.boundingWidth, &e.boundingHeight, &e.texturePage};
+        for (int k = 0; k < 11; ++k)
+            file.Read(entryAt + 2 * k, *fields[k]);
+        // The page entry names a page; once "TXTR" was read it names that page's texture.
+        for (const TPageEntryRecord& r : g_TPageEntries)
+            if (r.fileOffset == entryAt)
+                e.texturePage = r.entry.texturePage;
+        images[i].name = name;
+    }
+    g_embeddedEntries = std::move(entries);
+    for (uint32_t i = 0; i < count; ++i)
+        images[i].entry = &g_embeddedEntries[i];
+    g_embedded = std::move(images);
+    Texture_FindFallback();
+    return true;
+}
+
+const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring)
+{
+    if (!name)
+        return nullptr;
+    for (const EmbeddedImage& e : g_embedded) {
+        if (substring ? strstr(e.name, name) != nullptr : strcmp(e.name, name) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+void Texture_FindFallback()
+{
+    const EmbeddedImage* e = EmbeddedImage_Find("fallbacktexture", true);
+    g_fallbackId = e ? e->entry->texturePage : -1;
+}
+
+void EmbeddedImage_Clear()
+{
+    g_embedded.clear();
+    g_embeddedEntries.clear();
+    g_fallbackId = -1;
+}
+
+void GR_Texture_RegisterChunkReaders()
+{
+    Form_RegisterChunkLoader("TXTR", GR_Texture_LoadTXTR);
+    Form_RegisterChunkLoader("EMBI", EmbeddedImage_LoadChunk);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const float uv[4][2], const uint32_t colours[4])
+{
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLELIST, texture, 6);
+    if (!v)
+        return false;
+    static const int order[6] = {0, 1, 2, 2, 3, 0};
+    for (int i = 0; i < 6; ++i) {
+        const int c = order[i];
+        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], g_GR_View.depth};
+    }
+    return true;
+}
+
+bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out)
+{
+    if (!entry)
+        return false;
+    CTexture* t = GR_Texture_Get(entry->texturePage, false, false, false, true);
+    if (!t || !t->texture)
+        return false;
+    out->texture = t->texture;
+    const float u0 = float(entry->sourceX) * t->texelWidth, v0 = float(entry->sourceY) * t->texelHeight;
+    const float u1 = float(entry->sourceX + entry->sourceWidth) * t->texelWidth;
+    const float v1 = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    memcpy(out->uv, uv, sizeof uv);
+    GR_PackCornerColours(colour, alpha, out->colours);
+    return true;
+}
+
+bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha)
+{
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(entry, colour, alpha, &quad))
+        return false;
+    if (entry->targetWidth == 0)
+        entry->targetWidth = 1;
+    if (entry->targetHeight == 0)
+        entry->targetHeight = 1;
+    const float left = -(originX - float(entry->targetX)) * xScale;
+    const float top = -(originY - float(entry->targetY)) * yScale;
+    const float right = left + float(entry->targetWidth) * xScale;
+    const float bottom = top + float(entry->targetHeight) * yScale;
+    float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    if (std::fabs(angle) < 0.001f) {
+        for (auto& c : corners) {
+            c[0] += x;
+            c[1] += y;
+        }
+    } else {
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        for (auto& c : corners) {
+            const float px = c[0], py = c[1];
+            c[0] = x + cs * px + sn * py;
+            c[1] = y - sn * px + cs * py;
+        }
+    }
+    return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
+}
+
+bool GR_Texture_DrawById(int32_t id, float originX, float originY, float x, float y, float xScale, float yScale, float angle,
+                         uint32_t colour, float alpha)
+{
+    CTexture* t = GR_Texture_Get(id, false, false, false, true);
+    if (!t || !t->texture)
+        return false;
+    if (t->width == 0 || t->height == 0) {
+        t->width = t->height = 8;
+        t->texelWidth = t->texelHeight = 0.125f;
+    }
+    TPageEntry whole{};
+    whole.sourceWidth = whole.targetWidth = whole.boundingWidth = int16_t(t->width);
+    whole.sourceHeight = whole.targetHeight = whole.boundingHeight = int16_t(t->height);
+    whole.texturePage = int16_t(id);
+    return GR_Texture_Draw(&whole, originX, originY, x, y, xScale, yScale, angle, colour, alpha);
+}
+
+bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                        uint32_t colour, float alpha)
+{
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(entry, colour, alpha, &quad))
+        return false;
+    const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
+}

@@ -1,0 +1,241 @@
+// Texture groups: the "TGIN" reader, linking the groups to the texture table,
+// the group status and the names of the page files kept outside the data file.
+#include "render/Texture_Groups.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Form.h"
+#include "core/TextureDebug.h"
+#include "core/Wad.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Texture_LoadManager.h"
+#include "platform/Console.h"
+
+std::vector<TextureGroup> g_TextureGroups;
+
+namespace {
+
+constexpr uint32_t kTGINRecordSize = 32;
+
+// A u32 count then that many u32 entries at an absolute offset (0: empty list).
+bool TGIN_ReadList(const WadChunk& chunk, uint32_t at, std::vector<int32_t>& out, uint32_t group, const char* what)
+{
+    out.clear();
+    if (at == 0) return true;
+    const WadSpan file = Wad_FileSpan();
+    uint32_t count = 0;
+    if (!file.Read(at, count) || !file.Has(uint64_t(at) + 4, uint64_t(count) * 4))
+        return Wad_ChunkError(chunk, "group %u: %s list at offset %u is outside the file", group, what, at);
+    out.resize(count);
+    for (uint32_t i = 0; i < count; ++i) file.Read(uint64_t(at) + 4 + 4 * uint64_t(i), out[i]);
+    return true;
+}
+
+// Names from the data file join the path of a page file: nothing may climb
+// out of the game's folder or start at the root.
+bool TextureGroup_SafePart(const char* part)
+{
+    if (part == nullptr || part[0] == '\0') return true;
+    if (part[0] == '/' || part[0] == '\\') return false;
+    for (const char* p = part; *p;) {
+        const char* end = p;
+        while (*end && *end != '/' && *end != '\\') ++end;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.') return false;
+        p = *end ? end + 1 : end;
+    }
+    return true;
+}
+
+const char* TextureGroup_NameOf(int32_t textureId)
+{
+    const TextureGroup* g = TextureGroup_FindForTexture(textureId);
+    return g ? g->name : nullptr;
+}
+
+}  // namespace
+
+bool TextureGroup_LoadChunk(const WadChunk& chunk)
+{
+    TextureGroup_Clear();
+    const WadSpan body = Wad_BodySpan(chunk);
+    if (chunk.length == 0) return true;
+    uint32_t version = 0;
+    if (!body.Read(0, version)) return Wad_ChunkError(chunk, "the chunk is too short for its version");
+    if (version > 1) return Wad_ChunkError(chunk, "version %u is not supported", version);
+    uint32_t count = 0;
+    if (!Wad_ReadCount(chunk, body, 4, 4, count, "texture groups")) return false;
+    const WadSpan file = Wad_FileSpan();
+    std::vector<TextureGroup> groups(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        body.Read(8 + 4 * uint64_t(i), at);
+        uint32_t f[8] = {};
+        if (at == 0 || !file.Has(at, kTGINRecordSize))
+            return Wad_ChunkError(chunk, "group %u: record at offset %u is outside the file", i, at);
+        for (uint32_t k = 0; k < 8; ++k) file.Read(uint64_t(at) + 4 * k, f[k]);
+        TextureGroup& g = groups[i];
+        const char* name = nullptr;
+        if (!Wad_String(f[0], name) || !Wad_String(f[1], g.directory) || !Wad_String(f[2], g.extension))
+            return Wad_ChunkError(chunk, "group %u: a name lies outside the file", i);
+        g.name = name ? name : "";
+        g.loadType = int32_t(f[3]);
+        if (!TGIN_ReadList(chunk, f[4], g.textures, i, "texture") || !TGIN_ReadList(chunk, f[5], g.sprites, i, "sprite") ||
+            !TGIN_ReadList(chunk, f[6], g.fonts, i, "font") || !TGIN_ReadList(chunk, f[7], g.tilesets, i, "tile set"))
+            return false;
+        g.loaded = g.loadType == 0;
+    }
+    g_TextureGroups = std::move(groups);
+    // The texture pages may have been read before the groups.
+    if (!g_TexturePageMap.empty()) {
+        TextureGroup_LinkTextures();
+        TextureGroup_MarkInternal();
+    }
+    return true;
+}
+
+void TextureGroup_RegisterChunkLoader()
+{
+    Form_RegisterChunkLoader("TGIN", TextureGroup_LoadChunk);
+    g_pTextureGroupNameOf = TextureGroup_NameOf;
+}
+
+void TextureGroup_Clear() { g_TextureGroups.clear(); }
+
+void TextureGroup_LinkTextures()
+{
+    const size_t pages = g_TexturePageMap.size();
+    for (TextureGroup& g : g_TextureGroups)
+        for (int32_t& t : g.textures)
+            if (t >= 0 && size_t(t) < pages) t = g_TexturePageMap[size_t(t)];
+}
+
+void TextureGroup_MarkInternal()
+{
+    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
+        const TextureGroup& g = g_TextureGroups[i];
+        const bool internal = strncmp(g.name, "__ZB__", 6) == 0;
+        for (int32_t id : g.textures) {
+            if (id < 0 || id >= g_TextureCount) continue;
+            g_Textures[id]->group = int32_t(i);
+            g_Textures[id]->internalGroup = internal;
+        }
+    }
+}
+
+TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index)
+{
+    if (name == nullptr) return nullptr;
+    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
+        if (strcmp(g_TextureGroups[i].name, name) == 0) {
+            if (index) *index = int32_t(i);
+            return &g_TextureGroups[i];
+        }
+    }
+    return nullptr;
+}
+
+TextureGroup* TextureGroup_Get(int32_t index)
+{
+    return index >= 0 && size_t(index) < g_TextureGroups.size() ? &g_TextureGroups[size_t(index)] : nullptr;
+}
+
+TextureGroup* TextureGroup_FindForTexture(int32_t textureId, int32_t* index)
+{
+    if (index) *index = -1;
+    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
+        for (int32_t id : g_TextureGroups[i].textures) {
+            if (id == textureId) {
+                if (index) *index = int32_t(i);
+                return &g_TextureGroups[i];
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TextureGroup_UpdateStatus(int32_t group)
+{
+    TextureGroup* g = TextureGroup_Get(group);
+    if (g == nullptr) return;
+    bool loaded = true, fetched = true, error = false;
+    for (int32_t id : g->textures) {
+        const CTexture* t = (id >= 0 && id < g_TextureCount) ? g_Textures[id] : nullptr;
+        if (t == nullptr || !t->inUse || t->texture == nullptr || t->borrowed) {
+            loaded = fetched = false;
+            if (t && t->inUse && t->loadFailed) error = true;
+            break;
+        }
+        if (t->loadFailed) error = true;
+        if (!(t->texture->flags & 0x80)) fetched = false;
+    }
+    g->loaded = loaded;
+    g->fetched = fetched;
+    g->loadError = error;
+}
+
+int32_t TextureGroup_GetStatus(int32_t group)
+{
+    const TextureGroup* g = TextureGroup_Get(group);
+    if (g == nullptr) return -1;
+    if (g->fetched) return 3;
+    if (g->loaded) return 2;
+    return g_TextureLoadManager.FindGroupRequest(group, 0) >= 0 ? 1 : 0;
+}
+
+bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize)
+{
+    const CTexture* t = (textureId >= 0 && textureId < g_TextureCount) ? g_Textures[textureId] : nullptr;
+    if (t == nullptr || outSize == 0) return false;
+    const TextureGroup* g = TextureGroup_Get(t->group);
+    int n = 0;
+    if (g == nullptr) {
+        n = snprintf(out, outSize, "texture_%d.zbtex", t->pageNumber);
+    } else {
+        if (!TextureGroup_SafePart(g->directory) || !TextureGroup_SafePart(g->name) ||
+            !TextureGroup_SafePart(g->extension)) {
+            ErrorConsole_Output("Texture group %s: page files must stay inside the game's folder\n", g->name);
+            out[0] = '\0';
+            return false;
+        }
+        const char* ext = g->extension ? g->extension : "";
+        if (g->directory && g->directory[0])
+            n = snprintf(out, outSize, "%s/%s_%d%s", g->directory, g->name, t->indexInGroup, ext);
+        else
+            n = snprintf(out, outSize, "%s_%d%s", g->name, t->indexInGroup, ext);
+    }
+    return n > 0 && size_t(n) < outSize;
+}
+
+const char* TextureGroup_DebugStatus(int32_t group)
+{
+    const TextureGroup* g = TextureGroup_Get(group);
+    if (g == nullptr) return "Unknown";
+    if (g->fetched) return "Fetched";
+    if (g->loaded) return "Loaded";
+    return g_TextureLoadManager.FindGroupRequest(group, 0) >= 0 ? "Loading" : "Unloaded";
+}
+
+void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out)
+{
+    if (out.draw == nullptr) return;
+    constexpr uint32_t kOutline = 0xFF000000u, kFill = 0xFFFFFFFFu;
+    const float line = out.lineHeight;
+    float widest = 0;
+    for (const TextureGroup& g : g_TextureGroups)
+        if (out.width) widest = std::max(widest, out.width(g.name, out.user));
+    const float column = 10 + std::max(200.0f, widest + 20);
+    out.draw(10, 100, "Texture Group Info", kOutline, kFill, out.user);
+    out.draw(10, 100 + 2 * line, "Name:", kOutline, kFill, out.user);
+    out.draw(column, 100 + 2 * line, "Status:", kOutline, kFill, out.user);
+    float y = 100 + 3 * line;
+    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
+        const TextureGroup& g = g_TextureGroups[i];
+        if (strncmp(g.name, "__ZB__", 6) == 0) continue;
+        out.draw(10, y, g.name, kOutline, kFill, out.user);
+        out.draw(column, y, TextureGroup_DebugStatus(int32_t(i)), kOutline, kFill, out.user);
+        y += line;
+    }
+}
