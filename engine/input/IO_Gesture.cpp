@@ -7,7 +7,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Header.h"
-#include "graphics/Graphics_ViewMapping.h"
+#include "window/Graphics_ViewMapping.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"
 #include "library/DsMap.h"

@@ -4,7 +4,7 @@
 
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
-#include "graphics/Graphics_ViewMapping.h"
+#include "window/Graphics_ViewMapping.h"
 
 namespace {
 

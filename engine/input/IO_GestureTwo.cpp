@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "graphics/Graphics_ViewMapping.h"
+#include "window/Graphics_ViewMapping.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
 

@@ -1,7 +1,7 @@
 // Input's view of the room draw's mapping (see IO_Mapping.h).
 #include "input/IO_Mapping.h"
 
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "graphics/Graphics_RoomDraw.h"
 #include "input/IO_Main.h"
 #include "services/Function_Zabro.h"

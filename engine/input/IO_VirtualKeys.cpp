@@ -5,7 +5,7 @@
 
 #include "core/IBuffer.h"
 #include "render/Graphics_Batch.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "render/Graphics_Matrix.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"

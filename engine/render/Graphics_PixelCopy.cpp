@@ -6,7 +6,7 @@
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"

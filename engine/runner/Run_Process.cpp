@@ -20,7 +20,7 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "graphics/Font_GlyphCache.h"
 #include "graphics/Graphics_Text.h"
 #include "render/Graphics_TextureTable.h"
@@ -41,7 +41,7 @@
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 #include "services/Async_Queue.h"
 #include "services/HighScore.h"
 

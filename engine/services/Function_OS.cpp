@@ -8,7 +8,7 @@
 #include "core/Header.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "graphics/Graphics_RoomDraw.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"

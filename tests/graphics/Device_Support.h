@@ -15,10 +15,10 @@
 #include "GLDriver.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_VertexFormat.h"
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 

@@ -9,7 +9,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "core/Header.h"
 #include "render/Graphics_Batch.h"
 #include "graphics/Graphics_Camera.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_RenderTarget.h"
 #include "graphics/Graphics_RoomDraw.h"
@@ -28,11 +28,11 @@
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_VertexFormat.h"
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
 #include "rooms/Tilemap_Collision.h"
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 #include "sys/window/SysWindow.h"
 
 namespace {

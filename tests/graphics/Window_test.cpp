@@ -16,7 +16,7 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 #include "input/IO_Main.h"
 #include "platform/LoadSave.h"
 #include "platform/Timing.h"

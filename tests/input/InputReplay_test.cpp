@@ -9,7 +9,7 @@
 #include "input/IO_Main.h"
 #include "input/IO_Record.h"
 #include "platform/Random.h"
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 #include "sys/window/SysWindow.h"
 
 using namespace objtest;

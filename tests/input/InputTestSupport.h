@@ -14,7 +14,7 @@
 #include "input/IO_Main.h"
 #include "input/IO_VirtualKeys.h"
 #include "platform/Console.h"
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 #include "sys/window/SysWindow.h"
 
 inline void Input_ResetAll()

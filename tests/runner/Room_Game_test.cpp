@@ -18,7 +18,7 @@
 #include "core/Code_Call.h"
 #include "core/GC.h"
 #include "core/Struct.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"

@@ -8,7 +8,7 @@
 
 #include "GLDriver.h"
 #include "core/Header.h"
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 #include "WindowTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "library/Utf8.h"
 #include "ConsoleCapture.h"
 #include "platform/Console.h"
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 #include "sys/window/SysWindow.h"
 
 // The raw keyboard string as UTF-8.

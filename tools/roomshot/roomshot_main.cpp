@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/Graphics_PixelCopy.h"
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 #include "render/PNG_Write.h"
 #include "link/Game_Link.h"
 #include "platform/MemoryManager.h"

@@ -1,10 +1,10 @@
 // The game window and its window procedure.
-#include "runner/Runner_Window.h"
+#include "window/Window_Messages.h"
 
 #include <cstring>
 
 #include "core/Header.h"
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
 #include "platform/Console.h"

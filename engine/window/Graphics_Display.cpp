@@ -1,5 +1,5 @@
 // The display: device, swap chain, frame texture, present and display changes.
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
 #include "platform/Window_State.h"

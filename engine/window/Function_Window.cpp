@@ -1,7 +1,7 @@
 // The window, display, screen capture and clipboard built-ins: forwarders to
 // the window operations (Graphics_Window.h) and the display code, the screen
 // saved as PNG, and the clipboard's text.
-#include "graphics/Function_Window.h"
+#include "window/Function_Window.h"
 
 #include <algorithm>
 #include <string>
@@ -11,10 +11,10 @@
 #include "core/Code_Function.h"
 #include "core/RValue.h"
 #include "render/Graphics_Device.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "render/Graphics_PixelCopy.h"
-#include "graphics/Graphics_ViewMapping.h"
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_ViewMapping.h"
+#include "window/Graphics_Window.h"
 #include "render/PNG_Write.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"

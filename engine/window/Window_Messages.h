@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 #include "platform/Window_State.h"
 
 // Touch pointers: state 0 free, POINTER_DOWN_THIS_FRAME, POINTER_MOVED.

@@ -1,12 +1,12 @@
 // The game window's operations (see Graphics_Window.h).
-#include "graphics/Graphics_Window.h"
+#include "window/Graphics_Window.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/Header.h"
 #include "render/Graphics_Device.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "input/IO_Main.h"
 #include "platform/Window_State.h"
 #include "sys/window/SysWindow.h"

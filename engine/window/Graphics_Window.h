@@ -2,7 +2,7 @@
 // position, border, full screen, cursor, mouse lock, colour, size limits and
 // the displays the window may sit on. Size, full-screen and border requests
 // start the display-reset countdown; the display code applies them when it
-// runs out (graphics/Graphics_Display.h).
+// runs out (window/Graphics_Display.h).
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 // The view table and the window-to-room mapping.
-#include "graphics/Graphics_ViewMapping.h"
+#include "window/Graphics_ViewMapping.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "graphics/Graphics_Camera.h"
-#include "graphics/Graphics_Display.h"
+#include "window/Graphics_Display.h"
 #include "render/Graphics_PixelCopy.h"
 #include "graphics/Graphics_RoomDraw.h"
 #include "render/Graphics_Surface.h"
