@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "BenchGL.h"
-#include "graphics/Font_Class.h"
-#include "graphics/Font_GlyphCache.h"
-#include "graphics/Font_Table.h"
-#include "graphics/Graphics_Text.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"

@@ -10,7 +10,7 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/TextureDebug.h"
-#include "graphics/Font_Table.h"
+#include "text/Font_Table.h"
 #include "objects/Function_ObjectAssets.h"
 #include "objects/Function_PathAssets.h"
 #include "objects/Object_Class.h"

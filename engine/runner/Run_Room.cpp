@@ -15,7 +15,7 @@
 #include "graphics/Graphics_Effects.h"
 #include "graphics/Graphics_Camera.h"
 #include "graphics/Graphics_RoomDraw.h"
-#include "graphics/Graphics_Text.h"
+#include "text/Graphics_Text.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"

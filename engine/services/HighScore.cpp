@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Graphics_Text.h"
+#include "text/Graphics_Text.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"

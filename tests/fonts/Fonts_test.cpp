@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "render/Graphics_TextLayout.h"
-#include "graphics/Font_Class.h"
-#include "graphics/Font_Table.h"
+#include "text/Font_Class.h"
+#include "text/Font_Table.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

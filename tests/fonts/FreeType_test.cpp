@@ -9,14 +9,14 @@
 #include <algorithm>
 
 #include "WideTarget.h"
-#include "graphics/Font_Class.h"
-#include "graphics/Font_GlyphCache.h"
-#include "graphics/Font_Table.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
+#include "text/Font_Table.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_RenderTarget.h"
-#include "graphics/Graphics_Text.h"
+#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureDraw.h"
 
 namespace {

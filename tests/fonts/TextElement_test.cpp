@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "graphics/Font_Table.h"
-#include "graphics/Graphics_Text.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

@@ -4,7 +4,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderTarget.h"
-#include "graphics/Graphics_Text.h"
+#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureDraw.h"
 
 class WideRenderTest : public RenderTest {

@@ -23,7 +23,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_PixelCopy.h"
-#include "graphics/Graphics_Text.h"
+#include "text/Graphics_Text.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Process.h"
 #include "runner/Run_Room.h"

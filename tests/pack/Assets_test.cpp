@@ -9,8 +9,8 @@
 #include "Pack_Strings.h"
 #include "Pack_Textures.h"
 #include "rooms/Background.h"
-#include "graphics/Font_Class.h"
-#include "graphics/Font_Table.h"
+#include "text/Font_Class.h"
+#include "text/Font_Table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // drawing text, the font page and glyph queries, SDF and effect settings, and
 // the font asset built-ins (queries, fonts added from files and sprites,
 // replacing and deleting).
-#include "graphics/Function_Text.h"
+#include "text/Function_Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,9 @@
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
-#include "graphics/Font_Class.h"
-#include "graphics/Font_Table.h"
-#include "graphics/Graphics_Text.h"
+#include "text/Font_Class.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureTable.h"
 #include "library/Utf8.h"
 #include "platform/Console.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/Error.h"
-#include "graphics/Font_Class.h"
-#include "graphics/Font_GlyphCache.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_Texture.h"

@@ -1,6 +1,6 @@
 // CFontTX: construction from "FONT" records, sprites and the built-in tables,
 // glyph search with its fallback, kerning, metrics and the effect settings.
-#include "graphics/Font_Class.h"
+#include "text/Font_Class.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "core/Struct.h"
 #include "core/Wad.h"
 #include "core/ZBObjectBase.h"
-#include "graphics/Font_GlyphCache.h"
+#include "text/Font_GlyphCache.h"
 #include "render/Graphics_TextureTable.h"
 #include "library/Utf8.h"
 #include "platform/Console.h"

@@ -1,13 +1,13 @@
-#include "graphics/Graphics_Text.h"
+#include "text/Graphics_Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "core/Header.h"
-#include "graphics/Font_Class.h"
-#include "graphics/Font_GlyphCache.h"
-#include "graphics/Font_Table.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
+#include "text/Font_Table.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_TextLayout.h"
 #include "render/Graphics_TextureDraw.h"

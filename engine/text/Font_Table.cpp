@@ -1,11 +1,11 @@
-#include "graphics/Font_Table.h"
+#include "text/Font_Table.h"
 
 #include <cstdio>
 #include <string>
 
 #include "core/AssetTable.h"
 #include "core/Form.h"
-#include "graphics/Font_Class.h"
+#include "text/Font_Class.h"
 #include "library/Utf8.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"

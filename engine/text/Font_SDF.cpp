@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/Font_Class.h"
-#include "graphics/Font_GlyphCache.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
