@@ -2,7 +2,7 @@
 #include "input/IO_Mapping.h"
 
 #include "window/Graphics_Display.h"
-#include "graphics/Graphics_RoomDraw.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "input/IO_Main.h"
 #include "services/Function_Zabro.h"
 

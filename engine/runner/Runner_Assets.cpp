@@ -9,7 +9,7 @@
 #include "core/Form.h"
 #include "core/Header.h"
 #include "core/Wad.h"
-#include "graphics/Graphics_Camera.h"
+#include "scene/Graphics_Camera.h"
 #include "objects/Room.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "render/Graphics_ShaderAssets.h"
 #include "text/Graphics_Text.h"
 #include "render/Graphics_TextureTable.h"
-#include "graphics/Graphics_Effects.h"
+#include "scene/Graphics_Effects.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "objects/Path.h"

@@ -9,7 +9,7 @@
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "window/Graphics_Display.h"
-#include "graphics/Graphics_RoomDraw.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"

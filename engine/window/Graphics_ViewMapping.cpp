@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "graphics/Graphics_Camera.h"
+#include "scene/Graphics_Camera.h"
 #include "window/Graphics_Display.h"
 #include "render/Graphics_PixelCopy.h"
-#include "graphics/Graphics_RoomDraw.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "render/Graphics_Surface.h"
 #include "input/IO_Main.h"
 #include "objects/Room.h"

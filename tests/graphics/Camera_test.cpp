@@ -13,7 +13,7 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/IBuffer.h"
-#include "graphics/Graphics_Camera.h"
+#include "scene/Graphics_Camera.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 

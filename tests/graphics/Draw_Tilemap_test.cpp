@@ -4,7 +4,7 @@
 // draw_tilemap and by a layer with an offset; the quads a view reserves;
 // bad words, frames and tile sets drawing nothing; and draw_tile with the
 // global mask and a negative frame.
-#include "graphics/Draw_Tilemap.h"
+#include "scene/Draw_Tilemap.h"
 #include "LayerDrawTest.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"

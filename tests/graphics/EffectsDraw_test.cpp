@@ -8,7 +8,7 @@
 #include "HitFlashShader.h"
 #include "Pack_Strings.h"
 #include "core/Wad.h"
-#include "graphics/Graphics_Effects.h"
+#include "scene/Graphics_Effects.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_Surface.h"

@@ -8,7 +8,7 @@
 #include "core/Code_Variable.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
-#include "graphics/Graphics_Effects.h"
+#include "scene/Graphics_Effects.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"
 

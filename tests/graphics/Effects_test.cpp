@@ -9,7 +9,7 @@
 #include "core/Builtin_Names.h"
 #include "core/Conversions.h"
 #include "core/Wad.h"
-#include "graphics/Graphics_Effects.h"
+#include "scene/Graphics_Effects.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_UserShader.h"
 

@@ -11,7 +11,7 @@
 
 #include "../rooms/LayerGame.h"
 #include "GraphicsTestEnv.h"
-#include "graphics/Draw_Layers.h"
+#include "scene/Draw_Layers.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"

@@ -1,5 +1,5 @@
 // The room draw: views, the application surface, the GUI layer and the cursor.
-#include "graphics/Graphics_RoomDraw.h"
+#include "scene/Graphics_RoomDraw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include "core/Error.h"
 #include "core/Header.h"
 #include "core/Variable_GlobalBuiltIn.h"
-#include "graphics/Draw_Layers.h"
+#include "scene/Draw_Layers.h"
 #include "render/Graphics_Batch.h"
-#include "graphics/Graphics_Camera.h"
+#include "scene/Graphics_Camera.h"
 #include "render/Graphics_Device.h"
 #include "window/Graphics_Display.h"
 #include "render/Graphics_Globals.h"

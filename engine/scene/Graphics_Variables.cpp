@@ -2,7 +2,7 @@
 // drawn and the running room's views (moving or resizing one marks the views
 // changed), the application surface, the page size of fonts built at run
 // time, the anti-aliasing levels and the WebGL flag.
-#include "graphics/Graphics_Variables.h"
+#include "scene/Graphics_Variables.h"
 
 #include "core/Code_Function.h"
 #include "core/Variable_BuiltIn_Rows.h"

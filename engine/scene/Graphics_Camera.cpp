@@ -1,5 +1,5 @@
 // Cameras and the camera manager.
-#include "graphics/Graphics_Camera.h"
+#include "scene/Graphics_Camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
-#include "graphics/Graphics_RoomDraw.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "render/Graphics_Surface.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Steps.h"

@@ -1,4 +1,4 @@
-#include "graphics/Draw_Layers.h"
+#include "scene/Draw_Layers.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
-#include "graphics/Draw_Tilemap.h"
+#include "scene/Draw_Tilemap.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"

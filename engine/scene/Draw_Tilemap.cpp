@@ -1,10 +1,10 @@
-#include "graphics/Draw_Tilemap.h"
+#include "scene/Draw_Tilemap.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/TexturePages.h"
-#include "graphics/Draw_Layers.h"
+#include "scene/Draw_Layers.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"

@@ -1,6 +1,6 @@
 // The camera and view built-ins: cameras addressed by id, and the eight views
 // of the running room through their built-in variables.
-#include "graphics/Function_Camera.h"
+#include "scene/Function_Camera.h"
 
 #include <cstring>
 
@@ -8,7 +8,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Variable_BuiltIn.h"
-#include "graphics/Graphics_Camera.h"
+#include "scene/Graphics_Camera.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // globals, JSON through json-c), effect instances and filter hosts, the
 // effects of every room's layers, the per-step update and the pool of
 // temporary surfaces the filter passes draw into.
-#include "graphics/Graphics_Effects.h"
+#include "scene/Graphics_Effects.h"
 
 #include <json-c/json.h>
 
@@ -24,7 +24,7 @@
 #include "core/Wad.h"
 #include "core/Form.h"
 #include "render/Graphics_Batch.h"
-#include "graphics/Graphics_Camera.h"
+#include "scene/Graphics_Camera.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
