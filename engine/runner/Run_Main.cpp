@@ -30,7 +30,7 @@
 #include "debug/Debug_OverlayFlags.h"
 #include "scene/Draw_Layers.h"
 #include "scene/Function_Camera.h"
-#include "graphics/Function_Graphics.h"
+#include "sprites/Function_Graphics.h"
 #include "render/Function_Surface.h"
 #include "text/Function_Text.h"
 #include "text/Font_GlyphCache.h"

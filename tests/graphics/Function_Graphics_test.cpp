@@ -11,7 +11,7 @@
 #include "core/Builtin_Names.h"
 #include "core/Error.h"
 #include "core/Struct.h"
-#include "graphics/Function_Graphics.h"
+#include "sprites/Function_Graphics.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
 #include "objects/Instance.h"

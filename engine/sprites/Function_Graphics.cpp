@@ -1,4 +1,4 @@
-#include "graphics/Function_Graphics.h"
+#include "sprites/Function_Graphics.h"
 
 #include <cmath>
 
