@@ -22,7 +22,7 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

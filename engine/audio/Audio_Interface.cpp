@@ -15,7 +15,7 @@
 #include "core/ZBObjectBase.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
 #include "platform/Console.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "input/IO_GamepadMapping.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 std::vector<CGamepad*> g_Gamepads;
 

@@ -15,7 +15,7 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Event_Walk.h"
 #include "platform/Timing.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "services/Function_Zabro.h"
 #include "sys/os/OsServices.h"
 

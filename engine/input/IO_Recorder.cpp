@@ -13,7 +13,7 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Random.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

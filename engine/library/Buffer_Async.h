@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 // True while buffer_async_group_begin has a group open.
 bool Buffer_InAsyncGroup();

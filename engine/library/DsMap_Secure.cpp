@@ -18,7 +18,7 @@
 #include "library/DsText.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
-#include "services/Json.h"
+#include "library/Json.h"
 #include "sys/os/OsServices.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

@@ -12,7 +12,7 @@
 #include "objects/Room.h"
 #include "runner/Frame_Clock.h"
 #include "runner/Run_Frame.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {

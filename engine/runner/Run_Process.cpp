@@ -42,7 +42,7 @@
 #include "runner/Runner_Crash.h"
 #include "runner/Runner_Form.h"
 #include "window/Window_Messages.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "services/HighScore.h"
 
 std::string Run_JoinArguments(int argc, char** argv)

@@ -18,7 +18,7 @@
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "services/Function_Misc.h"
 #include "sys/window/SysDialogs.h"
 

@@ -30,7 +30,7 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 bool g_DebugVMTrace = false;
 bool g_DebugIgnoreBadRefs = false;

@@ -21,7 +21,7 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "sys/os/OsServices.h"
 
 namespace {

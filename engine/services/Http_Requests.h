@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 constexpr int32_t HTTP_MAX_RUNNING = 8;
 

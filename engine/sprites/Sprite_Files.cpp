@@ -16,7 +16,7 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "services/Http_Requests.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"

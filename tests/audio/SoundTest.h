@@ -25,7 +25,7 @@
 #include "library/DsMap.h"
 #include "library/DsPool.h"
 #include "objects/Event_Steps.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace audiotest {
 

@@ -20,7 +20,7 @@
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
 #include "platform/Window_State.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

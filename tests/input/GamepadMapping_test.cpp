@@ -11,7 +11,7 @@
 #include "TestValues.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadMapping.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

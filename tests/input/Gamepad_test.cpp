@@ -9,7 +9,7 @@
 #include "TestValues.h"
 #include "core/Error.h"
 #include "input/IO_Gamepad.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

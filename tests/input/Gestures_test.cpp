@@ -14,7 +14,7 @@
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"
 #include "library/DsMap.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 using namespace objtest;
 

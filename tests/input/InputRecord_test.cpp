@@ -17,7 +17,7 @@
 #include "input/IO_Recorder.h"
 #include "platform/LoadSave.h"
 #include "platform/Random.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 namespace {
 

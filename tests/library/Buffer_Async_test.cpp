@@ -18,7 +18,7 @@
 #include "objects/Event_Steps.h"
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 using namespace ds_test;
 

@@ -10,7 +10,7 @@
 #include "ServicesTestUtil.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "services/Dialogs.h"
 #include "sys/window/SysDialogs.h"
 

@@ -27,7 +27,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "services/Http_Requests.h"
 #include "sys/http/SysHttp.h"
 

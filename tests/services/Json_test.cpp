@@ -10,7 +10,7 @@
 #include "Builtins.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
-#include "services/Json.h"
+#include "library/Json.h"
 
 using namespace ds_test;
 

@@ -34,7 +34,7 @@
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 #include "sprites/Sprite_NineSlice.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/Json.h"
+#include "library/Json.h"
 
 #include <json-c/json.h>
 

@@ -1,4 +1,4 @@
-#include "services/Async_Queue.h"
+#include "library/Async_Queue.h"
 
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
