@@ -12,7 +12,7 @@
 #include "core/Code_Link.h"
 #include "core/Script.h"
 #include "core/StackTrace.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 namespace {
 

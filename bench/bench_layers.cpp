@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"

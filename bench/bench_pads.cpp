@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"

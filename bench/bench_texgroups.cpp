@@ -19,7 +19,7 @@
 #include "../tests/support/ImageFixtures.h"
 #include "BenchGL.h"
 #include "Pack_Game.h"
-#include "core/Form.h"
+#include "data/Form.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"

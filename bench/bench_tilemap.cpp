@@ -7,7 +7,7 @@
 
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"

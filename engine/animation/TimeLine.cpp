@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "core/AssetNameIndex.h"
-#include "core/Code_Chunks.h"
-#include "core/Wad.h"
+#include "data/AssetNameIndex.h"
+#include "data/Code_Chunks.h"
+#include "data/Wad.h"
 #include "objects/Object_Class.h"
 
 // ---------------------------------------------------------------------------

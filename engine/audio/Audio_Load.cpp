@@ -11,8 +11,8 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Console.h"
-#include "core/Form.h"
-#include "core/Wad.h"
+#include "data/Form.h"
+#include "data/Wad.h"
 
 namespace {
 

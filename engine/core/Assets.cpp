@@ -2,7 +2,7 @@
 
 #include "core/Array.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
 #include "platform/Console.h"
 

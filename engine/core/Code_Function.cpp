@@ -8,7 +8,7 @@
 #include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/JS_Convert.h"
 #include "core/ValueText.h"
 #include "core/ZBObjectBase.h"

@@ -46,7 +46,7 @@ void Function_Attach(const BuiltinFunctionRow (&rows)[N])
 }
 // Enters the area's names in their order, each that has a body attached; a
 // name without one stays out of the table (a call reports the missing built-in),
-// and so does a version-2 name without version-2 data (core/Header.h).
+// and so does a version-2 name without version-2 data (data/Header.h).
 void Function_AddArea(BuiltinAreaId area);
 // The same for a list of names outside the areas.
 void Function_AddNames(const char* const* names, int32_t count);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/StackTrace.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"

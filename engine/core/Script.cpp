@@ -4,16 +4,16 @@
 #include <cstring>
 #include <vector>
 
-#include "core/AssetNameIndex.h"
+#include "data/AssetNameIndex.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
-#include "core/Form.h"
-#include "core/Game_Lists.h"
+#include "data/Form.h"
+#include "data/Game_Lists.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

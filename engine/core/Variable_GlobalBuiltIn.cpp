@@ -13,7 +13,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/Script_Arguments.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "platform/Console.h"

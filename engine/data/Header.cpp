@@ -1,4 +1,4 @@
-#include "core/Header.h"
+#include "data/Header.h"
 
 GameHeader g_GameHeader;
 GameOptions g_GameOptions;

@@ -8,7 +8,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Events.h"

@@ -1,7 +1,7 @@
 // Keyboard, legacy joystick and mouse events (see IO_Events.h).
 #include "input/IO_Events.h"
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
 #include "objects/Event_Dispatch.h"

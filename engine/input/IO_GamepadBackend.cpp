@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBuiltin.h"
 #include "input/IO_GamepadMapping.h"

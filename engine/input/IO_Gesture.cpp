@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/Code_Function.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "window/Graphics_ViewMapping.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"

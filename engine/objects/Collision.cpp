@@ -3,7 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/Variable.h"
 #include "objects/CollisionTree.h"
 #include "objects/Event_Dispatch.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Walk.h"
 #include "objects/Instance.h"

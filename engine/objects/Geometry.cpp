@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "objects/Instance.h"
 
 bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out) = nullptr;

@@ -1,7 +1,7 @@
 #include "objects/Instance.h"
 
 #include "core/GC.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "objects/Command_Instance.h"

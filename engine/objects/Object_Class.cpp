@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/AssetNameIndex.h"
-#include "core/Code_Chunks.h"
-#include "core/Form.h"
+#include "data/AssetNameIndex.h"
+#include "data/Code_Chunks.h"
+#include "data/Form.h"
 #include "core/GC.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/AssetNameIndex.h"
-#include "core/Form.h"
-#include "core/Wad.h"
+#include "data/AssetNameIndex.h"
+#include "data/Form.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 

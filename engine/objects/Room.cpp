@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/Code_Call.h"
-#include "core/Code_Chunks.h"
-#include "core/Wad.h"
+#include "data/Code_Chunks.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 
 #include "core/GC.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/Form.h"
-#include "core/Wad.h"
+#include "data/Form.h"
+#include "data/Wad.h"
 #include "particles/Particle_Main.h"
 #include "platform/Console.h"
 

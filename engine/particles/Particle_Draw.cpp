@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_EmbeddedImages.h"

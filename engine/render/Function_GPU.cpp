@@ -11,7 +11,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"

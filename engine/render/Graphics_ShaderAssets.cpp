@@ -5,8 +5,8 @@
 
 #include "core/Assets.h"
 #include "core/Error.h"
-#include "core/Form.h"
-#include "core/Wad.h"
+#include "data/Form.h"
+#include "data/Wad.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/TexturePages.h"
-#include "core/Wad.h"
+#include "data/TexturePages.h"
+#include "data/Wad.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Texture.h"
 #include "platform/Console.h"

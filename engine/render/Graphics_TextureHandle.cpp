@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <unordered_set>
 
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 #include "render/Graphics_TextureTable.h"
 
 namespace {

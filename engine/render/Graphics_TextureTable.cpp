@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Form.h"
+#include "data/Form.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"

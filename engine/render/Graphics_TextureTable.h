@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/TexturePages.h"
-#include "core/Wad.h"
+#include "data/TexturePages.h"
+#include "data/Wad.h"
 
 struct GRTexture;
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Form.h"
+#include "data/Form.h"
 #include "core/TextureDebug.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_LoadManager.h"

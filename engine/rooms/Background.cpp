@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/AssetTable.h"
-#include "core/Form.h"
-#include "core/Header.h"
-#include "core/Wad.h"
+#include "data/AssetTable.h"
+#include "data/Form.h"
+#include "data/Header.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 
 namespace {

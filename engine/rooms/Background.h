@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/TexturePages.h"
-#include "core/Wad.h"
+#include "data/TexturePages.h"
+#include "data/Wad.h"
 
 class CBackground {
 public:

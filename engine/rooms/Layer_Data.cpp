@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/IBuffer.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "core/Assets.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "core/Variable_GlobalBuiltIn.h"

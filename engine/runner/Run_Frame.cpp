@@ -4,7 +4,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/ZBObjectBase.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Record.h"

@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "core/GC.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"

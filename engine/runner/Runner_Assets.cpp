@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/AssetTable.h"
-#include "core/Form.h"
-#include "core/Header.h"
-#include "core/Wad.h"
+#include "data/AssetTable.h"
+#include "data/Form.h"
+#include "data/Header.h"
+#include "data/Wad.h"
 #include "scene/Graphics_Camera.h"
 #include "objects/Room.h"
 

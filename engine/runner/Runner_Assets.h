@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 class CRoom;
 

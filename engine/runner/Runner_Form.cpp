@@ -5,12 +5,12 @@
 #include <string>
 
 #include "animation/TimeLine.h"
-#include "core/Code_Chunks.h"
-#include "core/Form.h"
-#include "core/Game_Lists.h"
-#include "core/Header.h"
-#include "core/TexturePages.h"
-#include "core/Wad.h"
+#include "data/Code_Chunks.h"
+#include "data/Form.h"
+#include "data/Game_Lists.h"
+#include "data/Header.h"
+#include "data/TexturePages.h"
+#include "data/Wad.h"
 #include "text/Font_Table.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "text/Graphics_Text.h"
@@ -26,9 +26,9 @@
 #include "runner/Asset_Tags.h"
 #include "runner/Runner_Assets.h"
 #include "runner/Runner_Header.h"
-#include "runner/Runner_Languages.h"
+#include "data/Languages.h"
 #include "runner/Runner_Options.h"
-#include "runner/Runner_Strings.h"
+#include "data/Strings.h"
 #include "sprites/Sprite_Main.h"
 
 static uint8_t* s_ownedData = nullptr;  // the block read by Runner_ReadGameFile

@@ -1,4 +1,4 @@
-// The two passes over the game data file (core/Form.h has the container and
+// The two passes over the game data file (data/Form.h has the container and
 // the reader tables): the first (Code_Load) takes the strings, the header,
 // the code and the variables; the second (LoadGameChunks) hands every chunk
 // in file order to the reader its subsystem registered for the tag. Reading

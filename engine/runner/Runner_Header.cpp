@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "core/Header.h"
-#include "core/Wad.h"
+#include "data/Header.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"

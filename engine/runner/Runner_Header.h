@@ -1,5 +1,5 @@
 // The readers of the header chunk ("GEN8"; "GEN7" and "GENL" in the first
-// pass) and the options chunk ("OPTN"), filling the records of core/Header.h.
+// pass) and the options chunk ("OPTN"), filling the records of data/Header.h.
 #pragma once
 
 #include <cstdint>

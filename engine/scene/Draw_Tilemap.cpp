@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 #include "scene/Draw_Layers.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"

@@ -8,7 +8,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/IBuffer.h"
 #include "core/SaveValues.h"
 #include "core/Script.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "scene/Draw_Layers.h"
 #include "render/Graphics_Batch.h"

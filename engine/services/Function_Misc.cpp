@@ -11,7 +11,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/ValueText.h"

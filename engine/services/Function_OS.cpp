@@ -5,7 +5,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "window/Graphics_Display.h"

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "core/Error.h"
-#include "core/Header.h"
-#include "core/Wad.h"
+#include "data/Header.h"
+#include "data/Wad.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureHandle.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 #include "sprites/Sprite_Bitmap.h"
 
 class CInstance;

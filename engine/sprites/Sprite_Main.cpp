@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Form.h"
-#include "core/Header.h"
+#include "data/Form.h"
+#include "data/Header.h"
 #include "render/Texture_LoadManager.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 class CSprite;
 

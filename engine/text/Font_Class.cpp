@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/Struct.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "core/ZBObjectBase.h"
 #include "text/Font_GlyphCache.h"
 #include "render/Graphics_TextureTable.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 
 struct RValue;
 struct GlyphCacheCell;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/AssetTable.h"
-#include "core/Form.h"
+#include "data/AssetTable.h"
+#include "data/Form.h"
 #include "text/Font_Class.h"
 #include "library/Utf8.h"
 #include "sprites/Sprite_Class.h"

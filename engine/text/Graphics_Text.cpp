@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "text/Font_Class.h"
 #include "text/Font_GlyphCache.h"
 #include "text/Font_Table.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "render/Graphics_Device.h"
 #include "window/Graphics_Display.h"
 #include "input/IO_Main.h"

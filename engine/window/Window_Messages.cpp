@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/Header.h"
+#include "data/Header.h"
 #include "window/Graphics_Window.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"

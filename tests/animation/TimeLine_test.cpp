@@ -6,7 +6,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "animation/TimeLine.h"
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 #include "objects/Event_Steps.h"
 
 using namespace objtest;

@@ -18,7 +18,7 @@
 #include "core/Array.h"
 #include "platform/LoadSave.h"
 #include "core/Builtin_Names.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "runner/Runner_Form.h"
 
 namespace {

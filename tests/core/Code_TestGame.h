@@ -10,7 +10,7 @@
 #include "Pack_Game.h"
 #include "ValueTest.h"
 #include "core/Code_Call.h"
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"

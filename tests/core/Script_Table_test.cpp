@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Code_TestGame.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 using namespace testgame;
 

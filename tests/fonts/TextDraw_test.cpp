@@ -6,7 +6,7 @@
 #include <string>
 
 #include "WideTarget.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "render/Graphics_Primitive.h"
 #include "text/Font_Class.h"
 #include "text/Font_Table.h"

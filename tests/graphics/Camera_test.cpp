@@ -11,7 +11,7 @@
 #include "core/Array.h"
 #include "core/Builtin_Names.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/IBuffer.h"
 #include "scene/Graphics_Camera.h"
 #include "objects/Instance.h"

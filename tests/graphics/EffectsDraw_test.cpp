@@ -7,7 +7,7 @@
 #include "Device_Support.h"
 #include "HitFlashShader.h"
 #include "Pack_Strings.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "scene/Graphics_Effects.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"

@@ -8,7 +8,7 @@
 #include "Pack_Graphics.h"
 #include "core/Builtin_Names.h"
 #include "core/Conversions.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "scene/Graphics_Effects.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_UserShader.h"

@@ -10,7 +10,7 @@
 #include "Pack_ShaderBlob.h"
 #include "TestValues.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"

@@ -12,7 +12,7 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "render/Graphics_RenderState.h"
 #include "library/DsMap.h"
 #include "services/Function_Misc.h"

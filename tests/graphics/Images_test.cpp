@@ -10,7 +10,7 @@
 
 #include "ConsoleCapture.h"
 #include "ImageFixtures.h"
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 #include "render/Graphics_Bitmap.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_EmbeddedImages.h"

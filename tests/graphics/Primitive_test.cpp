@@ -8,7 +8,7 @@
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"

@@ -17,7 +17,7 @@
 #include "TileSetImage.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "render/Graphics_Batch.h"
 #include "scene/Graphics_Camera.h"
 #include "window/Graphics_Display.h"

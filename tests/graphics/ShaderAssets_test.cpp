@@ -12,7 +12,7 @@
 #include "core/Array.h"
 #include "core/Builtin_Names.h"
 #include "core/IBuffer.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_TextureDraw.h"

@@ -20,7 +20,7 @@
 #include "DrawReport.h"
 #include "TestValues.h"
 #include "core/Array.h"
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 #include "core/Conversions.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"

@@ -7,7 +7,7 @@
 #include "Builtins.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "scene/Graphics_Camera.h"
 #include "window/Graphics_Display.h"
 #include "render/Graphics_Globals.h"

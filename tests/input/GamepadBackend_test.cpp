@@ -14,7 +14,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
 #include "library/DsMap.h"

@@ -9,7 +9,7 @@
 #include "Builtins.h"
 #include "TestValues.h"
 #include "Square16Sprite.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"

@@ -11,10 +11,10 @@
 
 #include "../core/ValueTest.h"
 #include "Pack_Game.h"
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 #include "core/Error.h"
 #include "core/FunctionTypes.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "core/Struct.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"

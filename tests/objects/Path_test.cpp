@@ -4,7 +4,7 @@
 
 #include "Pack_Game.h"
 #include "objects/Path.h"
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 #include "runner/Runner_Form.h"
 #include "ConsoleCapture.h"
 

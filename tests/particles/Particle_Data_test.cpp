@@ -10,7 +10,7 @@
 
 #include "ConsoleCapture.h"
 #include "Pack_Game.h"
-#include "core/Form.h"
+#include "data/Form.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"

@@ -16,7 +16,7 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"

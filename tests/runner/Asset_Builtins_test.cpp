@@ -13,14 +13,14 @@
 #include "core/Array.h"
 #include "core/Assets.h"
 #include "core/Code_Variable.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "objects/Room.h"
 #include "rooms/Background.h"
 #include "runner/Asset_Tags.h"
 #include "runner/Runner_Assets.h"
-#include "runner/Runner_Languages.h"
+#include "data/Languages.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "ConsoleCapture.h"
 #include "animation/TimeLine.h"
 #include "core/TextureDebug.h"
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "runner/Asset_Tags.h"
-#include "runner/Runner_Languages.h"
+#include "data/Languages.h"
 
 namespace {
 

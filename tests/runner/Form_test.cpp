@@ -10,15 +10,15 @@
 
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
-#include "core/Code_Chunks.h"
-#include "core/Game_Lists.h"
-#include "core/Header.h"
-#include "core/TexturePages.h"
-#include "core/Wad.h"
+#include "data/Code_Chunks.h"
+#include "data/Game_Lists.h"
+#include "data/Header.h"
+#include "data/TexturePages.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
-#include "runner/Runner_Strings.h"
+#include "data/Strings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "../objects/Event_TestGame.h"
 #include "core/Code_Call.h"
 #include "core/GC.h"
-#include "core/Game_Lists.h"
+#include "data/Game_Lists.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"

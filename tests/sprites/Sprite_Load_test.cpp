@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "SpriteTest.h"
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 
 using namespace spritetest;
 

@@ -3,7 +3,7 @@
 // tolerance; joined masks; run-length masks; box and alpha settings.
 #include "SpriteTest.h"
 #include "core/Error.h"
-#include "core/Header.h"
+#include "data/Header.h"
 
 using namespace spritetest;
 

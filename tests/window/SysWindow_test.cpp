@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GLDriver.h"
-#include "core/Header.h"
+#include "data/Header.h"
 #include "window/Graphics_Window.h"
 #include "WindowTestSupport.h"
 

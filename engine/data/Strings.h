@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 extern std::vector<const char*> g_StringTable;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AssetNameIndex.h"
-#include "core/Wad.h"
+#include "data/AssetNameIndex.h"
+#include "data/Wad.h"
 
 template <class T>
 class AssetTable {

@@ -1,4 +1,4 @@
-#include "runner/Runner_Strings.h"
+#include "data/Strings.h"
 
 #include "platform/Console.h"
 

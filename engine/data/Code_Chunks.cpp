@@ -1,7 +1,7 @@
-#include "core/Code_Chunks.h"
+#include "data/Code_Chunks.h"
 
-#include "core/Header.h"
-#include "core/Wad.h"
+#include "data/Header.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 
 std::vector<CodeEntryRecord> g_CodeEntries;

@@ -1,8 +1,8 @@
-#include "core/Form.h"
+#include "data/Form.h"
 
 #include <vector>
 
-#include "core/Wad.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
 
 bool Form_Validate(const uint8_t* data, uint32_t size, bool report)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 struct TPageEntry {
     int16_t sourceX, sourceY, sourceWidth, sourceHeight;

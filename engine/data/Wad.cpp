@@ -1,4 +1,4 @@
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "core/Game_Lists.h"
+#include "data/Game_Lists.h"
 
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 std::vector<uint32_t> g_GlobalInitCode;
 std::vector<uint32_t> g_GameEndCode;

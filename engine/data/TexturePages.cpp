@@ -1,4 +1,4 @@
-#include "core/TexturePages.h"
+#include "data/TexturePages.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "runner/Runner_Languages.h"
+#include "data/Languages.h"
 
 #include <vector>
 
-#include "core/Wad.h"
+#include "data/Wad.h"
 
 namespace {
 
