@@ -14,7 +14,7 @@
 #include "core/RValue.h"
 #include "link/Game_Link.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Run_Process.h"
 #include "runner/Run_Room.h"
 

@@ -13,7 +13,7 @@
 #include "core/RValue.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"

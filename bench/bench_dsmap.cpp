@@ -12,7 +12,7 @@
 #include "core/RValue.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

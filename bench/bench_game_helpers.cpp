@@ -20,7 +20,7 @@
 #include "objects/Room.h"
 #include "objects/With.h"
 #include "platform/MemoryManager.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

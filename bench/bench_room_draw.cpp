@@ -30,7 +30,7 @@
 #include "render/Graphics_RenderState.h"
 #include "platform/MemoryManager.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Run_Process.h"
 #include "sys/gpu/GpuObjects.h"
 

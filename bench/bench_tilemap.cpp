@@ -13,7 +13,7 @@
 #include "platform/MemoryManager.h"
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

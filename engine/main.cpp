@@ -6,7 +6,7 @@
 
 #include "link/Game_Link.h"
 #include "platform/Paths.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Run_Process.h"
 
 #ifdef OSTREL_SANITIZE

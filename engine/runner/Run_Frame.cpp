@@ -20,7 +20,7 @@
 #include "platform/Timing.h"
 #include "runner/Frame_Clock.h"
 #include "runner/Run_GameStep.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Run_Room.h"
 
 FrameState g_FrameState;

@@ -36,7 +36,7 @@
 #include "platform/Thread.h"
 #include "platform/Timing.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Crash.h"

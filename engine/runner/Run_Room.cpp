@@ -28,7 +28,7 @@
 #include "platform/Console.h"
 #include "rooms/Layer.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Runner_Assets.h"
 
 int32_t g_RunRoomIndex = -1;

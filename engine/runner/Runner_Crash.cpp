@@ -12,7 +12,7 @@
 #include <initializer_list>
 
 #include "core/StackTrace.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

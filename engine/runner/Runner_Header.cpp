@@ -1,5 +1,5 @@
 #include "runner/Runner_Header.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 #include <cstdlib>
 

@@ -11,7 +11,7 @@
 #include "platform/Timing.h"
 #include "platform/Console.h"
 #include "core/Error.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Form.h"
 #include "runner/Runner_Header.h"

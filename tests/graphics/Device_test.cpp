@@ -7,7 +7,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

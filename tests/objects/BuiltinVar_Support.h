@@ -6,7 +6,7 @@
 
 #include "Event_TestGame.h"
 #include "core/Variable_BuiltIn.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace objtest {
 

@@ -19,7 +19,7 @@
 #include "objects/Room.h"
 #include "runner/Frame_Clock.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 

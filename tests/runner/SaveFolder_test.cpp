@@ -18,7 +18,7 @@
 #include "TestValues.h"
 #include "core/Code_Link.h"
 #include "platform/Paths.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "runner/Run_Process.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/Code_Function.h"
 #include "core/RValue.h"
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 inline void EnterBuiltinArea(BuiltinAreaId area)
 {

@@ -1,6 +1,6 @@
 // The start-up sequence: every module comes up in one fixed order, and each
 // step prints its line first so that a failed start can be located.
-#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 #include <algorithm>
 #include <cstdlib>
