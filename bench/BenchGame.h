@@ -15,7 +15,7 @@
 #include "link/Game_Link.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Startup.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 
 // One argument of a built-in call: a number or a text.

@@ -17,7 +17,7 @@
 #include "link/Game_Link.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Startup.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "platform/MemoryManager.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Startup.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {

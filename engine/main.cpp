@@ -7,7 +7,7 @@
 #include "link/Game_Link.h"
 #include "platform/Paths.h"
 #include "runner/Run_Startup.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 
 #ifdef OSTREL_SANITIZE
 // Mesa's GL driver keeps allocations for the life of the process that

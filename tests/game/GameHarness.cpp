@@ -25,7 +25,7 @@
 #include "render/Graphics_PixelCopy.h"
 #include "text/Graphics_Text.h"
 #include "runner/Run_Startup.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 

@@ -10,7 +10,7 @@
 #include "ConsoleCapture.h"
 #include "platform/IniFile.h"
 #include "platform/Timing.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 #include "runner/Runner_CommandLine.h"
 #include "runner/Runner_Options.h"
 #include "platform/Paths.h"

@@ -19,7 +19,7 @@
 #include "core/Code_Link.h"
 #include "platform/Paths.h"
 #include "runner/Run_Startup.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 
 namespace {
 

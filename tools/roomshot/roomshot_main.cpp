@@ -19,7 +19,7 @@
 #include "platform/Window_State.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Startup.h"
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Runner_Assets.h"
 

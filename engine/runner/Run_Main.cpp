@@ -1,4 +1,4 @@
-#include "runner/Run_Process.h"
+#include "runner/Run_Main.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
