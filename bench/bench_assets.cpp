@@ -12,8 +12,8 @@
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "rooms/Background.h"
-#include "runner/Function_Resource.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_AssetBuiltins.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 

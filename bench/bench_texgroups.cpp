@@ -25,7 +25,7 @@
 #include "render/Texture_LoadManager.h"
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_DataFile.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/JobManager.h"
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
-#include "runner/Frame_Clock.h"
+#include "runner/Run_FrameClock.h"
 #include "runner/Run_GameStep.h"
 #include "runner/Run_Startup.h"
 #include "runner/Run_Room.h"

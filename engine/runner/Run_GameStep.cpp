@@ -10,7 +10,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
-#include "runner/Frame_Clock.h"
+#include "runner/Run_FrameClock.h"
 #include "runner/Run_Frame.h"
 #include "library/Async_Queue.h"
 #include "sprites/Sprite_Main.h"

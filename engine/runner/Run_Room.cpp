@@ -29,7 +29,7 @@
 #include "rooms/Layer.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Startup.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 int32_t g_RunRoomIndex = -1;
 bool g_GameEnding = false;

@@ -19,7 +19,7 @@
 #include "platform/LoadSave.h"
 #include "core/Builtin_Names.h"
 #include "data/Wad.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_DataFile.h"
 
 namespace {
 

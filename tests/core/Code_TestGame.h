@@ -18,8 +18,8 @@
 #include "core/Script_Arguments.h"
 #include "core/StackTrace.h"
 #include "platform/Console.h"
-#include "runner/Runner_CommandLine.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
 
 namespace testgame {
 

@@ -23,7 +23,7 @@
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
 #include "platform/Hash.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_DataFile.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "data/TexturePages.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

@@ -27,7 +27,7 @@
 #include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 double GameHarness_Real(const char* name, std::vector<RValue> args)
 {

@@ -13,7 +13,7 @@
 
 #include "Helpers_Fixture.h"
 #include "objects/Instance.h"
-#include "runner/Frame_Clock.h"
+#include "runner/Run_FrameClock.h"
 
 #define SHELL_EVENT(fn) void fn(CInstance* self, CInstance* other)
 SHELL_EVENT(txs_Object_obj_intro_Create_0);

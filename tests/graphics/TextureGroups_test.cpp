@@ -30,8 +30,8 @@
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "rooms/Background.h"
-#include "runner/Runner_CommandLine.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

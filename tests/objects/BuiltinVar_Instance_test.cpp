@@ -6,7 +6,7 @@
 #include "BuiltinVar_Support.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Variables.h"
-#include "runner/Frame_Clock.h"
+#include "runner/Run_FrameClock.h"
 
 using namespace objtest;
 

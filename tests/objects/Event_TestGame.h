@@ -27,7 +27,7 @@
 #include "objects/Room.h"
 #include "objects/With.h"
 #include "platform/Console.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_DataFile.h"
 
 namespace objtest {
 

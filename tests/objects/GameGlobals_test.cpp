@@ -6,7 +6,7 @@
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "Builtins.h"
-#include "runner/Frame_Clock.h"
+#include "runner/Run_FrameClock.h"
 #include "runner/Run_Room.h"
 
 using namespace objtest;

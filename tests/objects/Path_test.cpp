@@ -5,7 +5,7 @@
 #include "Pack_Game.h"
 #include "objects/Path.h"
 #include "data/Code_Chunks.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_DataFile.h"
 #include "ConsoleCapture.h"
 
 namespace {

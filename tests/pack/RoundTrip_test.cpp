@@ -17,8 +17,8 @@
 #include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
-#include "runner/Runner_CommandLine.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
 #include "data/Strings.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_DataFile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "../runner/RoomGame.h"
 #include "LayerGame.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 using namespace layertest;
 

@@ -18,8 +18,8 @@
 #include "objects/Path.h"
 #include "objects/Room.h"
 #include "rooms/Background.h"
-#include "runner/Asset_Tags.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_AssetTags.h"
+#include "runner/Run_RoomTable.h"
 #include "data/Languages.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "animation/TimeLine.h"
 #include "core/TextureDebug.h"
 #include "data/Wad.h"
-#include "runner/Asset_Tags.h"
+#include "runner/Run_AssetTags.h"
 #include "data/Languages.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/Console.h"
 #include "platform/Timing.h"
-#include "runner/Runner_CommandLine.h"
+#include "runner/Run_CommandLine.h"
 
 namespace {
 

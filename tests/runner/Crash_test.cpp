@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/StackTrace.h"
-#include "runner/Runner_Crash.h"
+#include "runner/Run_Crash.h"
 
 namespace fs = std::filesystem;
 

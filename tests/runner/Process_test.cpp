@@ -11,8 +11,8 @@
 #include "platform/IniFile.h"
 #include "platform/Timing.h"
 #include "runner/Run_Main.h"
-#include "runner/Runner_CommandLine.h"
-#include "runner/Runner_Options.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_Options.h"
 #include "platform/Paths.h"
 
 namespace fs = std::filesystem;

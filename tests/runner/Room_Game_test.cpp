@@ -27,7 +27,7 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Startup.h"
 #include "runner/Run_Room.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "render/Graphics_TextureTable.h"
 #include "objects/Path.h"
 #include "platform/IniFile.h"
-#include "runner/Runner_Assets.h"
-#include "runner/Runner_Options.h"
+#include "runner/Run_RoomTable.h"
+#include "runner/Run_Options.h"
 
 namespace {
 

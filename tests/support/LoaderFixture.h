@@ -10,8 +10,8 @@
 
 #include "ConsoleCapture.h"
 #include "core/Code_Function.h"
-#include "runner/Runner_CommandLine.h"
-#include "runner/Runner_Form.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
 
 struct LoaderFixture : testing::Test {
     ConsoleCapture capture;

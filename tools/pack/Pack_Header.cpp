@@ -1,7 +1,7 @@
 // "GEN8" and "OPTN" layouts, written field by field as the loader reads them.
 #include "Pack_Header.h"
 
-#include "runner/Runner_Header.h"
+#include "runner/Run_Header.h"
 
 void Pack_WriteGEN8(PackForm& form, const PackHeader& h)
 {

@@ -21,7 +21,7 @@
 #include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runner/Asset_Tags.h"
+#include "runner/Run_AssetTags.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "runner/Runner_Header.h"
+#include "runner/Run_Header.h"
 #include "runner/Run_Startup.h"
 
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
-#include "runner/Runner_CommandLine.h"
+#include "runner/Run_CommandLine.h"
 
 namespace {
 

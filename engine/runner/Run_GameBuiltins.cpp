@@ -1,7 +1,7 @@
 // The runner's built-ins: the game and room functions (thin readers of their
 // arguments that hand over to the room switch and the room order), and the
 // built-in variables of the room order, the frame clock and the folders.
-#include "runner/Run_Builtins.h"
+#include "runner/Run_GameBuiltins.h"
 
 #include <string>
 
@@ -15,10 +15,10 @@
 #include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
-#include "runner/Frame_Clock.h"
+#include "runner/Run_FrameClock.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 

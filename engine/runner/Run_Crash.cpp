@@ -1,4 +1,4 @@
-#include "runner/Runner_Crash.h"
+#include "runner/Run_Crash.h"
 
 #include <execinfo.h>
 #include <fcntl.h>

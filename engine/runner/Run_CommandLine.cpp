@@ -1,4 +1,4 @@
-#include "runner/Runner_CommandLine.h"
+#include "runner/Run_CommandLine.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -12,10 +12,10 @@
 #include "platform/Console.h"
 #include "core/Error.h"
 #include "runner/Run_Startup.h"
-#include "runner/Runner_CommandLine.h"
-#include "runner/Runner_Form.h"
-#include "runner/Runner_Header.h"
-#include "runner/Runner_Options.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
+#include "runner/Run_Header.h"
+#include "runner/Run_Options.h"
 #include "platform/Paths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 #include <cstdio>
 #include <cstring>

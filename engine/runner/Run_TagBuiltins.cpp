@@ -1,4 +1,4 @@
-#include "runner/Function_Tags.h"
+#include "runner/Run_TagBuiltins.h"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "runner/Asset_Tags.h"
+#include "runner/Run_AssetTags.h"
 
 namespace {
 

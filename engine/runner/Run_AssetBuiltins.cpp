@@ -1,4 +1,4 @@
-#include "runner/Function_Resource.h"
+#include "runner/Run_AssetBuiltins.h"
 
 #include "animation/Function_TimeLine.h"
 #include "animation/TimeLine.h"
@@ -16,9 +16,9 @@
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "rooms/Background.h"
-#include "runner/Function_RoomAssets.h"
-#include "runner/Function_Tags.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomBuiltins.h"
+#include "runner/Run_TagBuiltins.h"
+#include "runner/Run_RoomTable.h"
 #include "sprites/Function_SpriteAsset.h"
 #include "sprites/Sprite_Main.h"
 

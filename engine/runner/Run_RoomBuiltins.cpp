@@ -1,4 +1,4 @@
-#include "runner/Function_RoomAssets.h"
+#include "runner/Run_RoomBuiltins.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
-#include "runner/Runner_Assets.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 

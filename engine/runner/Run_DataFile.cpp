@@ -1,4 +1,4 @@
-#include "runner/Runner_Form.h"
+#include "runner/Run_DataFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,11 +23,11 @@
 #include "platform/MemoryManager.h"
 #include "platform/RegularFile.h"
 #include "rooms/Background.h"
-#include "runner/Asset_Tags.h"
-#include "runner/Runner_Assets.h"
-#include "runner/Runner_Header.h"
+#include "runner/Run_AssetTags.h"
+#include "runner/Run_RoomTable.h"
+#include "runner/Run_Header.h"
 #include "data/Languages.h"
-#include "runner/Runner_Options.h"
+#include "runner/Run_Options.h"
 #include "data/Strings.h"
 #include "sprites/Sprite_Main.h"
 
