@@ -23,7 +23,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
 #include "services/Dialogs.h"
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 #include "services/HighScore.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"

@@ -16,7 +16,7 @@
 #include "objects/Event_Walk.h"
 #include "platform/Timing.h"
 #include "library/Async_Queue.h"
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
 
 GestureSettings g_GestureSettings;

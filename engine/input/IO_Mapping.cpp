@@ -4,7 +4,7 @@
 #include "window/Graphics_Display.h"
 #include "scene/Graphics_RoomDraw.h"
 #include "input/IO_Main.h"
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 
 IOMappingHooks g_IOMappingHooks;
 

@@ -3,7 +3,7 @@
 // the GUI size. The room draw fills these hooks when it registers; until then
 // the room is the window (no views, no letterboxing). The GUI matrix is the
 // room draw's GUI transform; the GUI size comes from the display's GUI
-// settings (services/Function_Zabro.h).
+// settings (services/Function_OS.h).
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
-#include "services/Function_Misc.h"
+#include "services/Function_Debug.h"
 
 namespace {
 

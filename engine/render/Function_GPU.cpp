@@ -18,7 +18,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
-#include "services/Function_Misc.h"
+#include "services/Function_Debug.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"

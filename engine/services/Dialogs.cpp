@@ -19,7 +19,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "library/Async_Queue.h"
-#include "services/Function_Misc.h"
+#include "services/Function_Debug.h"
 #include "sys/window/SysDialogs.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
 

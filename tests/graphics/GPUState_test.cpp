@@ -15,7 +15,7 @@
 #include "data/Header.h"
 #include "render/Graphics_RenderState.h"
 #include "library/DsMap.h"
-#include "services/Function_Misc.h"
+#include "services/Function_Debug.h"
 
 namespace {
 

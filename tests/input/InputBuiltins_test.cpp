@@ -13,7 +13,7 @@
 #include "input/IO_Events.h"
 #include "input/IO_Mapping.h"
 #include "platform/LoadSave.h"
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 #include "sys/window/SysDialogs.h"
 
 namespace {

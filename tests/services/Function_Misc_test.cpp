@@ -11,7 +11,7 @@
 #include "core/GC.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "runner/Run_Frame.h"
-#include "services/Function_Misc.h"
+#include "services/Function_Debug.h"
 
 using namespace services_test;
 

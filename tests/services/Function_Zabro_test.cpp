@@ -16,7 +16,7 @@
 #include "core/Builtin_Names.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
 
 using namespace services_test;

@@ -2,7 +2,7 @@
 // requests this platform answers without a service, base64 text, MD5 and
 // SHA-1 digests of strings and files, and the rows of other platforms that
 // only answer a fixed number.
-#include "services/Function_Zabro.h"
+#include "services/Function_OS.h"
 
 #include <openssl/evp.h>
 #include <strings.h>

@@ -1,5 +1,5 @@
 // The "Misc.." area's event, alarm, debug-output and collector built-ins.
-#include "services/Function_Misc.h"
+#include "services/Function_Debug.h"
 
 #include <cmath>
 #include <cstdio>
