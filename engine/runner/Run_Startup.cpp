@@ -96,8 +96,11 @@
 #include "library/Async_Queue.h"
 #include "services/Function_Date.h"
 #include "services/Function_Debug.h"
+#include "services/Function_Events.h"
 #include "services/Function_Variable.h"
+#include "services/Function_Digests.h"
 #include "services/Function_OS.h"
+#include "services/Function_Platform.h"
 #include "services/HighScore.h"
 #include "services/Http_Requests.h"
 #include "library/Json.h"
@@ -191,12 +194,14 @@ void Run_AttachBuiltins()
     Buffer_RegisterBuiltins();
     Json_RegisterBuiltins();
     Sound_RegisterBuiltins();
-    Misc_RegisterBuiltins();
+    Events_RegisterBuiltins();
+    Debug_RegisterBuiltins();
     g_ResourceCountHooks.fonts = Font_CountInUse;
     g_ResourceCountHooks.rooms = Room_Count;
     Date_RegisterBuiltins();
     VariableStruct_RegisterBuiltins();
-    Zabro_RegisterBuiltins();
+    Digest_RegisterBuiltins();
+    Platform_RegisterBuiltins();
     OS_RegisterBuiltins();
     Http_RegisterBuiltins();
     Async_RegisterVariables();

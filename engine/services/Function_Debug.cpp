@@ -1,4 +1,4 @@
-// The "Misc.." area's event, alarm, debug-output and collector built-ins.
+// The "Misc.." area's debug-output and collector built-ins.
 #include "services/Function_Debug.h"
 
 #include <cmath>
@@ -22,15 +22,11 @@
 #include "library/DsMap.h"
 #include "library/DsQueue.h"
 #include "library/Function_String.h"
-#include "objects/Event_Dispatch.h"
-#include "objects/Instance.h"
 #include "objects/MotionPlanning.h"
-#include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "library/Async_Queue.h"
 
 bool g_DebugVMTrace = false;
 bool g_DebugIgnoreBadRefs = false;
@@ -102,57 +98,6 @@ void F_ShowDebugMessageExt(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
     const char* format = RValue_GetText(&args[0]);
     std::string text = Misc_FillPlaceholders(format ? format : "", n > 0 ? Array_ItemPtr(values, 0) : nullptr, n);
     DebugMessage_Print(text.c_str());
-}
-
-// Alarms and events act on game instances only.
-CInstance* Misc_SelfInstance(CInstance* self) { return ZBObject_IsInstance(self) ? self : nullptr; }
-
-void F_EventInherited(RValue&, CInstance* self, CInstance* other, int32_t, RValue*)
-{
-    if (!Object_Exists(g_CurrentObject)) {
-        Error_Report("Attempt to dispatch event on non-instance object");
-        return;
-    }
-    CObjectType* type = Object_FindByIndex(g_CurrentObject);
-    PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), type->m_parentIndex,
-                 g_CurrentEventType, g_CurrentEventNumber);
-}
-
-void F_EventPerform(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
-{
-    const int32_t type = ZBGetInt32(args, 0), sub = ZBGetInt32(args, 1);
-    if (CInstance* instance = Misc_SelfInstance(self)) Perform_EventCatch(instance, other, type, sub);
-}
-
-void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
-{
-    PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), ZBGetInt32(args, 0),
-                 ZBGetInt32(args, 1), ZBGetInt32(args, 2));
-}
-
-void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
-{
-    const int32_t n = ZBGetInt32(args, 0);
-    if (CInstance* instance = Misc_SelfInstance(self)) Perform_EventCatch(instance, other, EVENT_OTHER, 10 + n);
-}
-
-void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    const int32_t sub = ZBGetInt32(args, 0), map = ZBGetInt32(args, 1);
-    Async_PostEvent(map, sub);
-}
-
-void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
-{
-    const int32_t n = ZBGetInt32(args, 0);
-    CInstance* instance = Misc_SelfInstance(self);
-    RValue_InitReal(&result, instance ? instance->GetAlarm(n) : -1);
-}
-
-void F_AlarmSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
-{
-    const int32_t n = ZBGetInt32(args, 0), value = ZBGetInt32(args, 1);
-    if (CInstance* instance = Misc_SelfInstance(self)) instance->SetAlarm(n, value);
 }
 
 void F_GcCollect(RValue&, CInstance*, CInstance*, int32_t, RValue*) { GC_RequestCollection(); }
@@ -357,17 +302,10 @@ void F_DebugEvent(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* 
     Misc_DebugEcho(command.c_str());
 }
 
-const BuiltinFunctionRow kMiscRows[] = {
-    {"event_inherited", F_EventInherited, 0},
-    {"event_perform", F_EventPerform, 2},
-    {"event_perform_async", F_EventPerformAsync, 2},
-    {"event_user", F_EventUser, 1},
-    {"event_perform_object", F_EventPerformObject, 3},
+const BuiltinFunctionRow kDebugRows[] = {
     {"show_debug_message", F_ShowDebugMessage, -1},
     {"show_debug_message_ext", F_ShowDebugMessageExt, 2},
     {"debug_event", F_DebugEvent, -1},
-    {"alarm_set", F_AlarmSet, 2},
-    {"alarm_get", F_AlarmGet, 1},
     {"gc_collect", F_GcCollect, 0},
     {"gc_enable", F_GcEnable, 1},
     {"gc_is_enabled", F_GcIsEnabled, 0},
@@ -392,4 +330,4 @@ void DebugMessage_Print(const char* text)
     Misc_DebugEcho(text);
 }
 
-void Misc_RegisterBuiltins() { Function_Attach(kMiscRows); }
+void Debug_RegisterBuiltins() { Function_Attach(kDebugRows); }

@@ -1,7 +1,8 @@
-// The "Misc.." area's own built-ins: performing events, alarms, the debug
-// output (show_debug_message, debug_event), the collector's switches; the
-// process-wide debug switches debug_event sets; and the lookups higher
-// subsystems fill so that debug_event can count their resources.
+// The "Misc.." area's debug rows: the debug output (show_debug_message,
+// debug_event) and the collector's switches; the process-wide debug switches
+// debug_event sets; and the lookups higher subsystems fill so that debug_event
+// can count their resources. The area's event and alarm rows are in
+// Function_Events.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,5 @@ extern ResourceCountHooks g_ResourceCountHooks;
 // line break; then the debugger echo.
 void DebugMessage_Print(const char* text);
 
-// Attaches the bodies of the "Misc.." area's event, alarm, debug-output and
-// collector rows.
-void Misc_RegisterBuiltins();
+// Attaches the bodies of the "Misc.." area's debug-output and collector rows.
+void Debug_RegisterBuiltins();

@@ -13,6 +13,7 @@
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "services/Function_Digests.h"
 #include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
@@ -54,7 +55,7 @@ std::string Os_DeviceDigest()
     MemoryManager::Free(id);
     material += '\n';
     material += g_GameHeader.projectName.value_or(g_GameHeader.displayName.value_or(""));
-    return Zabro_Sha256Hex(material.data(), material.size());
+    return Digest_Sha256Hex(material.data(), material.size());
 }
 
 void F_OsGetInfo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)

@@ -1,11 +1,9 @@
-// The "Zabro.." area: addresses, cloud and analytics answers, base64 text,
-// string and file digests, the other platforms' fixed rows (Function_Zabro),
-// and the OS, device and display questions (Function_OS).
+// The OS, device and display questions of the "Zabro.." area, and the GUI
+// layer's size and scale they answer from. The area's other rows are in
+// Function_Platform and Function_Digests.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 // The GUI layer's settings: size (-1 not set), maximise, scales and offsets.
 constexpr float GUI_OFFSET_NOT_SET = 2147483648.0f;
@@ -27,8 +25,4 @@ int32_t Display_GetGUIHeight();
 // A window point in GUI coordinates (gestures and device_mouse_*_to_gui).
 void Gesture_TransformPoint(float x, float y, float* gx, float* gy);
 
-// Lower-case hexadecimal SHA-256 of the bytes ("" when the digest fails).
-std::string Zabro_Sha256Hex(const void* bytes, size_t count);
-
-void Zabro_RegisterBuiltins();
 void OS_RegisterBuiltins();

@@ -1,10 +1,8 @@
-// The "Zabro.." area's own rows: opening addresses, the cloud and analytics
-// requests this platform answers without a service, base64 text, MD5 and
-// SHA-1 digests of strings and files, and the rows of other platforms that
-// only answer a fixed number.
-#include "services/Function_OS.h"
+// The "Zabro.." area's platform rows: opening addresses, the cloud and
+// analytics requests this platform answers without a service, and the rows of
+// other platforms that only answer a fixed number.
+#include "services/Function_Platform.h"
 
-#include <openssl/evp.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -16,8 +14,6 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "library/BufferBase64.h"
-#include "library/Utf8.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -130,96 +126,6 @@ void F_AnalyticsEventExt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* 
     if (malformed) Error_Report("malformed analytics parameter must be string, number pair");
 }
 
-void F_Base64Encode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    const char* text = ZBGetString(args, 0);
-    RValue_InitString(&result,
-                      Base64_EncodeBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int64_t>(strlen(text)))
-                          .c_str());
-}
-
-void F_Base64Decode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    const char* text = ZBGetString(args, 0);
-    const int64_t n = Base64_DecodedLength(text);
-    std::vector<uint8_t> bytes(static_cast<size_t>(n > 0 ? n : 0) + 1, 0);
-    const int64_t got = Base64_DecodeBytes(text, bytes.data(), static_cast<int64_t>(bytes.size()) - 1);
-    bytes[got > 0 ? static_cast<size_t>(got) : 0] = 0;
-    RValue_InitString(&result, reinterpret_cast<const char*>(bytes.data()));  // up to the first zero byte
-}
-
-// ---- digests ----
-
-std::string Zabro_Hex(const uint8_t* digest, unsigned n)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < n; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 15];
-    }
-    return hex;
-}
-
-std::string Zabro_Digest(const EVP_MD* md, const void* bytes, size_t count)
-{
-    uint8_t out[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    if (EVP_Digest(bytes, count, out, &n, md, nullptr) != 1) return "";
-    return Zabro_Hex(out, n);
-}
-
-// The 16-bit units of a text: code points above 0xFFFF give their low 16 bits
-// and then the bits above them (the layout stored digests were made with).
-std::vector<uint8_t> Zabro_Units(const char* text)
-{
-    std::vector<uint8_t> out;
-    auto put = [&](uint32_t unit) {
-        out.push_back(static_cast<uint8_t>(unit));
-        out.push_back(static_cast<uint8_t>(unit >> 8));
-    };
-    const char* p = text;
-    while (*p) {
-        const uint32_t c = UTF8_DecodeChar(&p);
-        put(c & 0xFFFF);
-        if (c > 0xFFFF) put(c >> 16);
-    }
-    return out;
-}
-
-void Zabro_DigestString(RValue& result, RValue* args, const EVP_MD* md, bool unicode)
-{
-    const char* text = ZBGetString(args, 0);
-    if (unicode) {
-        const std::vector<uint8_t> units = Zabro_Units(text);
-        RValue_InitString(&result, Zabro_Digest(md, units.data(), units.size()).c_str());
-    } else {
-        RValue_InitString(&result, Zabro_Digest(md, text, strlen(text)).c_str());
-    }
-}
-
-void Zabro_DigestFile(RValue& result, RValue* args, const EVP_MD* md)
-{
-    const char* name = ZBGetString(args, 0);
-    int32_t size = 0;
-    uint8_t* bytes = nullptr;
-    if (LoadSave_SaveFileExists(name)) bytes = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_BundleFileExists(name)) bytes = LoadSave_ReadBundleFile(name, &size);
-    if (bytes == nullptr) {
-        RValue_InitString(&result, "");
-        return;
-    }
-    RValue_InitString(&result, Zabro_Digest(md, bytes, static_cast<size_t>(size)).c_str());
-    MemoryManager::Free(bytes);
-}
-
-void F_Md5StringUtf8(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_md5(), false); }
-void F_Md5StringUnicode(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_md5(), true); }
-void F_Md5File(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestFile(r, a, EVP_md5()); }
-void F_Sha1StringUtf8(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_sha1(), false); }
-void F_Sha1StringUnicode(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_sha1(), true); }
-void F_Sha1File(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestFile(r, a, EVP_sha1()); }
-
 void F_ShopLeaveRating(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     for (int32_t i = 0; i < 4; ++i) ZBGetString(args, i);
@@ -241,14 +147,6 @@ const BuiltinFunctionRow kZabroRows[] = {
     {"url_open_full", F_UrlOpenExt, 3},
     {"url_get_domain", F_UrlGetDomain, 1},
     {"shop_leave_rating", F_ShopLeaveRating, 4},
-    {"base64_encode", F_Base64Encode, 1},
-    {"base64_decode", F_Base64Decode, 1},
-    {"md5_string_unicode", F_Md5StringUnicode, 1},
-    {"md5_string_utf8", F_Md5StringUtf8, 1},
-    {"md5_file", F_Md5File, 1},
-    {"sha1_string_unicode", F_Sha1StringUnicode, 1},
-    {"sha1_string_utf8", F_Sha1StringUtf8, 1},
-    {"sha1_file", F_Sha1File, 1},
     {"analytics_event", F_AnalyticsEvent, 1},
     {"analytics_event_ext", F_AnalyticsEventExt, -1},
     {"extension_stubfunc_string", F_ExtensionStubString, 0},
@@ -256,9 +154,7 @@ const BuiltinFunctionRow kZabroRows[] = {
 
 }  // namespace
 
-std::string Zabro_Sha256Hex(const void* bytes, size_t count) { return Zabro_Digest(EVP_sha256(), bytes, count); }
-
-void Zabro_RegisterBuiltins()
+void Platform_RegisterBuiltins()
 {
     Function_Attach(kZabroRows);
     // The other platforms' rows, by the fixed number each family answers.

@@ -1,0 +1,80 @@
+// The "Misc.." area's event and alarm rows: performing an object's events
+// (inherited, by type and number, user events, through the async queue) and
+// reading and setting an instance's alarms.
+#include "services/Function_Events.h"
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "core/ZBObjectBase.h"
+#include "library/Async_Queue.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+
+namespace {
+
+// Alarms and events act on game instances only.
+CInstance* Misc_SelfInstance(CInstance* self) { return ZBObject_IsInstance(self) ? self : nullptr; }
+
+void F_EventInherited(RValue&, CInstance* self, CInstance* other, int32_t, RValue*)
+{
+    if (!Object_Exists(g_CurrentObject)) {
+        Error_Report("Attempt to dispatch event on non-instance object");
+        return;
+    }
+    CObjectType* type = Object_FindByIndex(g_CurrentObject);
+    PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), type->m_parentIndex,
+                 g_CurrentEventType, g_CurrentEventNumber);
+}
+
+void F_EventPerform(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    const int32_t type = ZBGetInt32(args, 0), sub = ZBGetInt32(args, 1);
+    if (CInstance* instance = Misc_SelfInstance(self)) Perform_EventCatch(instance, other, type, sub);
+}
+
+void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), ZBGetInt32(args, 0),
+                 ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+}
+
+void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
+{
+    const int32_t n = ZBGetInt32(args, 0);
+    if (CInstance* instance = Misc_SelfInstance(self)) Perform_EventCatch(instance, other, EVENT_OTHER, 10 + n);
+}
+
+void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const int32_t sub = ZBGetInt32(args, 0), map = ZBGetInt32(args, 1);
+    Async_PostEvent(map, sub);
+}
+
+void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t n = ZBGetInt32(args, 0);
+    CInstance* instance = Misc_SelfInstance(self);
+    RValue_InitReal(&result, instance ? instance->GetAlarm(n) : -1);
+}
+
+void F_AlarmSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
+{
+    const int32_t n = ZBGetInt32(args, 0), value = ZBGetInt32(args, 1);
+    if (CInstance* instance = Misc_SelfInstance(self)) instance->SetAlarm(n, value);
+}
+
+const BuiltinFunctionRow kEventRows[] = {
+    {"event_inherited", F_EventInherited, 0},
+    {"event_perform", F_EventPerform, 2},
+    {"event_perform_async", F_EventPerformAsync, 2},
+    {"event_user", F_EventUser, 1},
+    {"event_perform_object", F_EventPerformObject, 3},
+    {"alarm_set", F_AlarmSet, 2},
+    {"alarm_get", F_AlarmGet, 1},
+};
+
+}  // namespace
+
+void Events_RegisterBuiltins() { Function_Attach(kEventRows); }
