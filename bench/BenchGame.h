@@ -14,9 +14,9 @@
 #include "core/RValue.h"
 #include "link/Game_Link.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
+#include "runner/Run_Startup.h"
 
 // One argument of a built-in call: a number or a text.
 struct BenchGameArg {

@@ -10,11 +10,11 @@
 
 #include "../tests/support/ImageFixtures.h"
 #include "Pack_ImageEncode.h"
+#include "platform/JobManager.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_ImageJobs.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
-#include "platform/JobManager.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 

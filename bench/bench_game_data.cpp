@@ -16,8 +16,8 @@
 
 #include "link/Game_Link.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "data/Header.h"
-#include "input/IO_Gesture.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_GamepadMapping.h"
+#include "input/IO_Gesture.h"
 #include "input/IO_Main.h"
+#include "library/Async_Queue.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
@@ -22,7 +23,6 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

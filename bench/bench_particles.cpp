@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "BenchGL.h"
-#include "render/Graphics_Colour.h"
-#include "render/Graphics_EmbeddedImages.h"
-#include "render/Graphics_TextureDraw.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
+#include "render/Graphics_Colour.h"
+#include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_TextureDraw.h"
 
 namespace {
 

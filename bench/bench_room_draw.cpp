@@ -23,15 +23,15 @@
 
 #include "Pack_Game.h"
 #include "core/Code_Link.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_PixelCopy.h"
-#include "render/PNG_Write.h"
 #include "render/Graphics_RenderState.h"
-#include "platform/MemoryManager.h"
+#include "render/PNG_Write.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {

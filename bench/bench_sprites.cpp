@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "BenchGL.h"
-#include "render/Graphics_TextureTable.h"
 #include "objects/Geometry.h"
+#include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

@@ -20,11 +20,11 @@
 #include "BenchGL.h"
 #include "Pack_Game.h"
 #include "data/Form.h"
+#include "platform/JobManager.h"
+#include "platform/LoadSave.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
-#include "platform/JobManager.h"
-#include "platform/LoadSave.h"
 #include "runner/Run_DataFile.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "BenchGL.h"
-#include "text/Font_Class.h"
-#include "text/Font_GlyphCache.h"
-#include "text/Font_Table.h"
-#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
 
 namespace {
 

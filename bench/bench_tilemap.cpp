@@ -7,8 +7,8 @@
 
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
-#include "data/Header.h"
 #include "core/RValue.h"
+#include "data/Header.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "rooms/Background.h"

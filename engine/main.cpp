@@ -6,8 +6,8 @@
 
 #include "link/Game_Link.h"
 #include "platform/Paths.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 #ifdef OSTREL_SANITIZE
 // Mesa's GL driver keeps allocations for the life of the process that

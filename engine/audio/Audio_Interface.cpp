@@ -13,9 +13,9 @@
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

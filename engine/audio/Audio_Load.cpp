@@ -8,11 +8,11 @@
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Sound.h"
-#include "platform/LoadSave.h"
-#include "platform/MemoryManager.h"
-#include "platform/Console.h"
 #include "data/Form.h"
 #include "data/Wad.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "audio/Audio_Sound.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
+#include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
 #include "platform/Console.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "audio/AL_Capture.h"
 #include "audio/Audio_Sound.h"
 #include "core/IBuffer.h"
+#include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
 #include "platform/Console.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "core/Array.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/RValue.h"
+#include "data/Header.h"
 #include "platform/Console.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/JS_Convert.h"
 #include "core/ValueText.h"
 #include "core/ZBObjectBase.h"
+#include "data/Header.h"
 #include "platform/MemoryManager.h"
 
 BuiltinFunctionEntry* g_BuiltinFunctions = nullptr;

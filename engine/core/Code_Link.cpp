@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "data/Code_Chunks.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/StackTrace.h"
 #include "core/ZBObjectBase.h"
+#include "data/Code_Chunks.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "data/Code_Chunks.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
+#include "data/Code_Chunks.h"
 #include "platform/CHashMap.h"
 #include "platform/MemoryManager.h"
 

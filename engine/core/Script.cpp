@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "data/AssetNameIndex.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
-#include "data/Form.h"
-#include "data/Game_Lists.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "data/AssetNameIndex.h"
+#include "data/Form.h"
+#include "data/Game_Lists.h"
 #include "data/Wad.h"
 #include "platform/CHashMap.h"
 #include "platform/Console.h"

@@ -13,9 +13,9 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/Script_Arguments.h"
 #include "core/Variable_BuiltIn_Rows.h"
+#include "data/Header.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
 

@@ -8,10 +8,10 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/Variable_BuiltIn_Rows.h"
-#include "input/IO_Gesture.h"
+#include "data/Header.h"
 #include "input/IO_Events.h"
+#include "input/IO_Gesture.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
 #include "input/IO_Recorder.h"

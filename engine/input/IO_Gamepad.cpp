@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "input/IO_GamepadMapping.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
-#include "library/Async_Queue.h"
 
 std::vector<CGamepad*> g_Gamepads;
 

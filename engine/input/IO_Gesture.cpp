@@ -7,17 +7,17 @@
 
 #include "core/Code_Function.h"
 #include "data/Header.h"
-#include "window/Graphics_ViewMapping.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Event_Walk.h"
 #include "platform/Timing.h"
-#include "library/Async_Queue.h"
 #include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
+#include "window/Graphics_ViewMapping.h"
 
 GestureSettings g_GestureSettings;
 std::vector<TouchRecord*> g_GestureTouches;

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "window/Graphics_ViewMapping.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
+#include "window/Graphics_ViewMapping.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Input's view of the room draw's mapping (see IO_Mapping.h).
 #include "input/IO_Mapping.h"
 
-#include "window/Graphics_Display.h"
-#include "scene/Graphics_RoomDraw.h"
 #include "input/IO_Main.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "services/Function_OS.h"
+#include "window/Graphics_Display.h"
 
 IOMappingHooks g_IOMappingHooks;
 

@@ -7,13 +7,13 @@
 
 #include "core/IBuffer.h"
 #include "input/IO_Main.h"
+#include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Random.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

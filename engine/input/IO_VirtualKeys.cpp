@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/IBuffer.h"
-#include "render/Graphics_Batch.h"
-#include "window/Graphics_Display.h"
-#include "render/Graphics_Matrix.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Matrix.h"
+#include "window/Graphics_Display.h"
 
 namespace {
 

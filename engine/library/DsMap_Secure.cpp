@@ -16,9 +16,9 @@
 #include "library/DsMap.h"
 #include "library/DsPool.h"
 #include "library/DsText.h"
+#include "library/Json.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
-#include "library/Json.h"
 #include "sys/os/OsServices.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "data/Header.h"
 #include "core/Variable.h"
+#include "data/Header.h"
 #include "objects/CollisionTree.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Geometry.h"

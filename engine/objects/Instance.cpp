@@ -1,9 +1,9 @@
 #include "objects/Instance.h"
 
 #include "core/GC.h"
-#include "data/Header.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "data/Header.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Object_Class.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/GC.h"
+#include "core/RValue.h"
 #include "data/AssetNameIndex.h"
 #include "data/Code_Chunks.h"
 #include "data/Form.h"
-#include "core/GC.h"
 #include "data/Header.h"
-#include "core/RValue.h"
 #include "data/Wad.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "data/TexturePages.h"
+#include "particles/Particle_Main.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_EmbeddedImages.h"
@@ -12,7 +13,6 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
-#include "particles/Particle_Main.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

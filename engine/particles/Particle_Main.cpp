@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/Error.h"
-#include "render/Graphics_Colour.h"
 #include "objects/Event_Steps.h"
 #include "particles/Function_Particle.h"
 #include "particles/Particle_Data.h"
@@ -15,6 +14,7 @@
 #include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
+#include "render/Graphics_Colour.h"
 #include "services/Function_Debug.h"
 
 namespace {

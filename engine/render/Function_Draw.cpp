@@ -7,10 +7,10 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "objects/Path.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
-#include "objects/Path.h"
 
 namespace {
 

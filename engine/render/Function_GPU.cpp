@@ -11,13 +11,13 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/RValue.h"
+#include "data/Header.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
-#include "library/DsMap.h"
-#include "platform/Console.h"
 #include "services/Function_Debug.h"
 
 namespace {

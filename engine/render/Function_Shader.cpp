@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
+#include "library/Buffer_Manager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_ShaderAssets.h"
@@ -14,7 +15,6 @@
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
-#include "library/Buffer_Manager.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
+#include "objects/Room.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
@@ -17,8 +19,6 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
-#include "objects/Room.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_Shaders.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_VertexFormat.h"
-#include "platform/Console.h"
-#include "platform/MemoryManager.h"
 #include "sys/gpu/GpuObjects.h"
 
 int32_t vbatches = 0;

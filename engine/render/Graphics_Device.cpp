@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Console.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_UserShader.h"
-#include "platform/Console.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/os/OsServices.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/Graphics_TextureDecode.h"
 #include "platform/Console.h"
+#include "render/Graphics_TextureDecode.h"
 
 // Written by the build (ostrel_embed).
 extern const uint8_t g_EmbeddedImageData[];

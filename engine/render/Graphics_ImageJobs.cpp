@@ -1,7 +1,7 @@
 #include "render/Graphics_ImageJobs.h"
 
-#include "render/Graphics_TextureDecode.h"
 #include "platform/JobManager.h"
+#include "render/Graphics_TextureDecode.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "window/Graphics_Display.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
-#include "platform/MemoryManager.h"
 #include "sys/gpu/GpuObjects.h"
+#include "window/Graphics_Display.h"
 
 namespace {
 

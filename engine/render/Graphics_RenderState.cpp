@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Console.h"
+#include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
-#include "platform/Console.h"
-#include "platform/Window_State.h"
 
 RenderStateManager g_RenderStateManager;
 

@@ -7,12 +7,12 @@
 #include "core/Error.h"
 #include "data/Form.h"
 #include "data/Wad.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_UserShader.h"
-#include "platform/Console.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 

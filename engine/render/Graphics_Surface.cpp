@@ -8,16 +8,16 @@
 
 #include "core/Error.h"
 #include "render/Graphics_Batch.h"
-#include "scene/Graphics_Camera.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
-#include "scene/Graphics_RoomDraw.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "scene/Graphics_Camera.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "sprites/Sprite_Draw.h"
 
 AppSurfaceState g_AppSurface;

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_TextureDecode.h"
-#include "platform/Console.h"
-#include "platform/MemoryManager.h"
 #include "sys/gpu/GpuObjects.h"
 
 int32_t tswaps = 0;

@@ -17,10 +17,10 @@
 
 #include "data/TexturePages.h"
 #include "data/Wad.h"
-#include "render/Graphics_EmbeddedImages.h"
-#include "render/Graphics_Texture.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_Texture.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "data/Form.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
@@ -15,8 +17,6 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
-#include "platform/Console.h"
-#include "platform/MemoryManager.h"
 
 CTexture** g_Textures = nullptr;
 int32_t g_TextureCount = 0;

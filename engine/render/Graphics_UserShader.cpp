@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "render/Graphics_Batch.h"
-#include "render/Graphics_Device.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {

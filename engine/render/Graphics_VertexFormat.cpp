@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "render/Graphics_Batch.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_Batch.h"
 
 namespace {
 

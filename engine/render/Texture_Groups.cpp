@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/Form.h"
 #include "core/TextureDebug.h"
+#include "data/Form.h"
 #include "data/Wad.h"
+#include "platform/Console.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_LoadManager.h"
-#include "platform/Console.h"
 
 std::vector<TextureGroup> g_TextureGroups;
 

@@ -9,19 +9,19 @@
 #include <cstring>
 #include <thread>
 
-#include "render/Graphics_Batch.h"
-#include "render/Graphics_ImageJobs.h"
-#include "render/Graphics_Texture.h"
-#include "render/Graphics_TextureDecode.h"
-#include "render/Graphics_TextureTable.h"
-#include "render/Texture_Groups.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "library/Async_Queue.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_ImageJobs.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Texture_Groups.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/IBuffer.h"
+#include "core/SaveValues.h"
 #include "data/Wad.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "rooms/Layer.h"
-#include "core/SaveValues.h"
 
 namespace {
 

@@ -10,17 +10,17 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/TextureDebug.h"
-#include "text/Font_Table.h"
 #include "objects/Function_ObjectAssets.h"
 #include "objects/Function_PathAssets.h"
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "rooms/Background.h"
 #include "runner/Run_RoomBuiltins.h"
-#include "runner/Run_TagBuiltins.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_TagBuiltins.h"
 #include "sprites/Function_SpriteAsset.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Table.h"
 
 namespace {
 

@@ -4,13 +4,11 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/ZBObjectBase.h"
+#include "data/Header.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Record.h"
 #include "input/IO_VirtualKeys.h"
-#include "window/Graphics_Display.h"
-#include "window/Graphics_Window.h"
 #include "library/Buffer_Manager.h"
 #include "library/Function_Math.h"
 #include "objects/Event_Steps.h"
@@ -20,8 +18,10 @@
 #include "platform/Timing.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameStep.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Room.h"
+#include "runner/Run_Startup.h"
+#include "window/Graphics_Display.h"
+#include "window/Graphics_Window.h"
 
 FrameState g_FrameState;
 GameSpeed g_GameSpeed;

@@ -7,16 +7,16 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "data/Header.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Frame.h"
+#include "runner/Run_FrameClock.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
 

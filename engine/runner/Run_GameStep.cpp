@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "data/Header.h"
+#include "library/Async_Queue.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -10,9 +11,8 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Frame.h"
-#include "library/Async_Queue.h"
+#include "runner/Run_FrameClock.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {

@@ -2,21 +2,21 @@
 #include <cstring>
 #include <string>
 
-#include "core/Variable_GlobalBuiltIn.h"
 #include "core/Code_Link.h"
+#include "core/Error.h"
+#include "core/Variable_GlobalBuiltIn.h"
+#include "platform/Console.h"
 #include "platform/IniFile.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/Timing.h"
-#include "platform/Console.h"
-#include "core/Error.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
 #include "runner/Run_Header.h"
 #include "runner/Run_Options.h"
-#include "platform/Paths.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

@@ -5,17 +5,13 @@
 
 #include "audio/Audio_Interface.h"
 #include "core/Code_Call.h"
-#include "data/Code_Chunks.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/GC.h"
-#include "data/Game_Lists.h"
 #include "core/Struct.h"
-#include "scene/Graphics_Effects.h"
-#include "scene/Graphics_Camera.h"
-#include "scene/Graphics_RoomDraw.h"
-#include "text/Graphics_Text.h"
+#include "data/Code_Chunks.h"
+#include "data/Game_Lists.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
@@ -28,8 +24,12 @@
 #include "platform/Console.h"
 #include "rooms/Layer.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_Startup.h"
+#include "scene/Graphics_Camera.h"
+#include "scene/Graphics_Effects.h"
+#include "scene/Graphics_RoomDraw.h"
+#include "text/Graphics_Text.h"
 
 int32_t g_RunRoomIndex = -1;
 bool g_GameEnding = false;

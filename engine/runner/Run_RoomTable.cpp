@@ -9,8 +9,8 @@
 #include "data/Form.h"
 #include "data/Header.h"
 #include "data/Wad.h"
-#include "scene/Graphics_Camera.h"
 #include "objects/Room.h"
+#include "scene/Graphics_Camera.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "data/TexturePages.h"
-#include "scene/Draw_Layers.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
@@ -12,6 +11,7 @@
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "rooms/Tilemap_Collision.h"
+#include "scene/Draw_Layers.h"
 
 namespace {
 

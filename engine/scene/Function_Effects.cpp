@@ -8,12 +8,12 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/RValue.h"
-#include "scene/Draw_Layers.h"
-#include "scene/Graphics_Effects.h"
 #include "objects/Event_Steps.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"
 #include "rooms/Layer_Args.h"
+#include "scene/Draw_Layers.h"
+#include "scene/Graphics_Effects.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "core/Code_Function.h"
 #include "core/Variable_BuiltIn_Rows.h"
+#include "objects/Room.h"
 #include "render/Graphics_Caps.h"
 #include "render/Graphics_Globals.h"
-#include "objects/Room.h"
 
 namespace {
 

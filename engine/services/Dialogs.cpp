@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "library/Async_Queue.h"
 #include "services/Function_Debug.h"
 #include "sys/window/SysDialogs.h"
 

@@ -5,18 +5,18 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
-#include "window/Graphics_Display.h"
-#include "scene/Graphics_RoomDraw.h"
+#include "data/Header.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "services/Function_Digests.h"
 #include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics_Display.h"
 
 GUISettings g_GUISettings;
 bool (*g_pAppSurfaceSize)(int32_t* width, int32_t* height) = nullptr;

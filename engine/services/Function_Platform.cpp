@@ -14,10 +14,10 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "library/Async_Queue.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
-#include "library/Async_Queue.h"
 #include "sys/os/OsServices.h"
 
 namespace {

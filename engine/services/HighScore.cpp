@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "text/Graphics_Text.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "text/Graphics_Text.h"
 
 namespace {
 

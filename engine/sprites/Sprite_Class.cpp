@@ -9,11 +9,11 @@
 #include "core/Error.h"
 #include "data/Header.h"
 #include "data/Wad.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 

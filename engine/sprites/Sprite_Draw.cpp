@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "core/Error.h"
+#include "objects/Instance.h"
+#include "platform/Console.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
-#include "objects/Instance.h"
-#include "platform/Console.h"
 #include "sprites/Sprite_Class.h"
 
 bool g_SpriteCullingDisabled = false;

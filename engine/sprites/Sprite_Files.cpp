@@ -5,10 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/Graphics_Texture.h"
-#include "render/Graphics_TextureDecode.h"
-#include "render/Graphics_TextureTable.h"
-#include "render/Texture_LoadManager.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Function_ObjectAssets.h"
@@ -16,7 +13,10 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
-#include "library/Async_Queue.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Texture_LoadManager.h"
 #include "services/Http_Requests.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"

@@ -9,10 +9,10 @@
 
 #include "data/Form.h"
 #include "data/Header.h"
-#include "render/Texture_LoadManager.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
+#include "render/Texture_LoadManager.h"
 #include "rooms/Tile_Mask.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Collision.h"

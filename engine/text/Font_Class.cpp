@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/Header.h"
 #include "core/Struct.h"
-#include "data/Wad.h"
 #include "core/ZBObjectBase.h"
-#include "text/Font_GlyphCache.h"
-#include "render/Graphics_TextureTable.h"
+#include "data/Header.h"
+#include "data/Wad.h"
 #include "library/Utf8.h"
 #include "platform/Console.h"
+#include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_GlyphCache.h"
 
 int32_t g_FontDefaultSDFSpread = 8;
 bool g_FontAddAntialias = true;

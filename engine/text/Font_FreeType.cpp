@@ -10,15 +10,15 @@
 #include <string>
 
 #include "core/Error.h"
-#include "text/Font_Class.h"
-#include "text/Font_GlyphCache.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
-#include "platform/Console.h"
-#include "platform/LoadSave.h"
-#include "platform/MemoryManager.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 // colours and rotation.
 #include <cmath>
 
-#include "text/Font_Class.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
-#include "text/Graphics_Text.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Class.h"
+#include "text/Graphics_Text.h"
 
 
 namespace {

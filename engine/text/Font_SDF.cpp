@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/Font_Class.h"
-#include "text/Font_GlyphCache.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_UserShader.h"
 #include "sys/gpu/GpuObjects.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
 
 namespace {
 

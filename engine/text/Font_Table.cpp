@@ -5,10 +5,10 @@
 
 #include "data/AssetTable.h"
 #include "data/Form.h"
-#include "text/Font_Class.h"
 #include "library/Utf8.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Class.h"
 
 namespace {
 

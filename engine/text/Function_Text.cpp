@@ -13,13 +13,13 @@
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "library/Utf8.h"
+#include "platform/Console.h"
+#include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Main.h"
 #include "text/Font_Class.h"
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
-#include "render/Graphics_TextureTable.h"
-#include "library/Utf8.h"
-#include "platform/Console.h"
-#include "sprites/Sprite_Main.h"
 
 namespace {
 

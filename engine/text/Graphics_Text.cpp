@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "data/Header.h"
-#include "text/Font_Class.h"
-#include "text/Font_GlyphCache.h"
-#include "text/Font_Table.h"
+#include "library/Utf8.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_TextLayout.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
-#include "library/Utf8.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
+#include "text/Font_Table.h"
 
 namespace {
 

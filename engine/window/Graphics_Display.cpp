@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Console.h"
+#include "platform/Timing.h"
+#include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
@@ -14,12 +17,9 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
-#include "window/Graphics_Window.h"
-#include "platform/Console.h"
-#include "platform/Timing.h"
-#include "platform/Window_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics_Window.h"
 
 GR_DisplayState g_GR_Display;
 GR_PacingState g_GR_Pacing;

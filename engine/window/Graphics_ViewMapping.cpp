@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scene/Graphics_Camera.h"
-#include "window/Graphics_Display.h"
-#include "render/Graphics_PixelCopy.h"
-#include "scene/Graphics_RoomDraw.h"
-#include "render/Graphics_Surface.h"
 #include "input/IO_Main.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_Surface.h"
+#include "scene/Graphics_Camera.h"
+#include "scene/Graphics_RoomDraw.h"
+#include "window/Graphics_Display.h"
 
 CViewEntry g_ViewTable[VIEW_TABLE_SIZE];
 int32_t g_VisibleViewCount = 0;

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "data/Header.h"
-#include "render/Graphics_Device.h"
-#include "window/Graphics_Display.h"
 #include "input/IO_Main.h"
 #include "platform/Window_State.h"
+#include "render/Graphics_Device.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics_Display.h"
 
 bool (*g_pAppSurfacePosition)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) = nullptr;
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "data/Header.h"
-#include "window/Graphics_Window.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics_Window.h"
 
 PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
 

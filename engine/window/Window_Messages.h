@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "window/Graphics_Window.h"
 #include "platform/Window_State.h"
+#include "window/Graphics_Window.h"
 
 // Touch pointers: state 0 free, POINTER_DOWN_THIS_FRAME, POINTER_MOVED.
 constexpr int32_t WINDOW_POINTER_SLOTS = 128;

@@ -22,10 +22,10 @@
 #include "audio/Audio_Sound.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
 #include "objects/Event_Steps.h"
-#include "library/Async_Queue.h"
 
 namespace audiotest {
 

@@ -16,9 +16,9 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Load.h"
 #include "core/Array.h"
-#include "platform/LoadSave.h"
 #include "core/Builtin_Names.h"
 #include "data/Wad.h"
+#include "platform/LoadSave.h"
 #include "runner/Run_DataFile.h"
 
 namespace {

@@ -7,21 +7,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Builtins.h"
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "ValueTest.h"
-#include "Builtins.h"
 #include "core/Array.h"
-#include "data/Code_Chunks.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
-#include "data/Header.h"
 #include "core/IBuffer.h"
 #include "core/Internal.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
+#include "data/Code_Chunks.h"
+#include "data/Header.h"
 #include "platform/Hash.h"
 #include "runner/Run_DataFile.h"
 

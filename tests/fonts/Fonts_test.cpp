@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "render/Graphics_TextLayout.h"
-#include "text/Font_Class.h"
-#include "text/Font_Table.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Class.h"
+#include "text/Font_Table.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <algorithm>
 
 #include "WideTarget.h"
-#include "text/Font_Class.h"
-#include "text/Font_GlyphCache.h"
-#include "text/Font_Table.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_RenderTarget.h"
-#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureDraw.h"
+#include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
-#include "text/Font_Class.h"
-#include "text/Font_Table.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Class.h"
+#include "text/Font_Table.h"
 
 namespace {
 

@@ -7,19 +7,19 @@
 
 #include "WideTarget.h"
 #include "data/Header.h"
-#include "render/Graphics_Primitive.h"
-#include "text/Font_Class.h"
-#include "text/Font_Table.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderTarget.h"
-#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "services/HighScore.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Class.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "text/Font_Table.h"
-#include "text/Graphics_Text.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
 
 namespace {
 

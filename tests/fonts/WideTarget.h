@@ -4,8 +4,8 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderTarget.h"
-#include "text/Graphics_Text.h"
 #include "render/Graphics_TextureDraw.h"
+#include "text/Graphics_Text.h"
 
 class WideRenderTest : public RenderTest {
 protected:

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/Graphics_TextureDecode.h"
-#include "render/Graphics_UserShader.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_UserShader.h"
 
 namespace {
 

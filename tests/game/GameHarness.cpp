@@ -23,11 +23,11 @@
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_PixelCopy.h"
-#include "text/Graphics_Text.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_Startup.h"
+#include "text/Graphics_Text.h"
 
 double GameHarness_Real(const char* name, std::vector<RValue> args)
 {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "XScreen.h"
-#include "render/PNG_Write.h"
 #include "input/IO_Main.h"
 #include "input/IO_Record.h"
+#include "render/PNG_Write.h"
 
 namespace {
 

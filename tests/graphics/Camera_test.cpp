@@ -11,11 +11,11 @@
 #include "core/Array.h"
 #include "core/Builtin_Names.h"
 #include "core/Error.h"
-#include "data/Header.h"
 #include "core/IBuffer.h"
-#include "scene/Graphics_Camera.h"
+#include "data/Header.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "scene/Graphics_Camera.h"
 
 namespace {
 

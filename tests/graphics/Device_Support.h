@@ -15,12 +15,12 @@
 #include "GLDriver.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "window/Graphics_Display.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_VertexFormat.h"
-#include "window/Window_Messages.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics_Display.h"
+#include "window/Window_Messages.h"
 
 // Pixels of a GPU texture as bytes in its own channel order, rows from the top.
 inline std::vector<uint8_t> ReadGpuTexture(GpuTexture2D* texture)

@@ -6,10 +6,10 @@
 // global mask and a negative frame.
 #include "scene/Draw_Tilemap.h"
 #include "LayerDrawTest.h"
+#include "TileSetImage.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "rooms/Tilemap_Collision.h"
-#include "TileSetImage.h"
 
 using namespace drawtest;
 using testval::Num;

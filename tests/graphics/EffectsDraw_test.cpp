@@ -8,13 +8,13 @@
 #include "HitFlashShader.h"
 #include "Pack_Strings.h"
 #include "data/Wad.h"
-#include "scene/Graphics_Effects.h"
+#include "objects/Event_Dispatch.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
-#include "objects/Event_Dispatch.h"
+#include "scene/Graphics_Effects.h"
 
 namespace {
 

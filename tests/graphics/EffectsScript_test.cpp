@@ -8,9 +8,9 @@
 #include "core/Code_Variable.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
-#include "scene/Graphics_Effects.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"
+#include "scene/Graphics_Effects.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "core/Builtin_Names.h"
 #include "core/Conversions.h"
 #include "data/Wad.h"
-#include "scene/Graphics_Effects.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_UserShader.h"
+#include "scene/Graphics_Effects.h"
 
 using namespace layertest;
 using testval::Bool;

@@ -13,8 +13,8 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "data/Header.h"
-#include "render/Graphics_RenderState.h"
 #include "library/DsMap.h"
+#include "render/Graphics_RenderState.h"
 #include "services/Function_Debug.h"
 
 namespace {

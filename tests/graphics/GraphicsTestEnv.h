@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "render/Graphics_Texture.h"
 #include "platform/Console.h"
+#include "render/Graphics_Texture.h"
 #include "sys/gpu/GpuObjects.h"
 
 // The GL context and device, made once per test program.

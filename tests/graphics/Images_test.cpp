@@ -11,6 +11,8 @@
 #include "ConsoleCapture.h"
 #include "ImageFixtures.h"
 #include "data/TexturePages.h"
+#include "platform/JobManager.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Bitmap.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_EmbeddedImages.h"
@@ -18,8 +20,6 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
-#include "platform/JobManager.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 

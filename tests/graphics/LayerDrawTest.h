@@ -11,13 +11,13 @@
 
 #include "../rooms/LayerGame.h"
 #include "GraphicsTestEnv.h"
-#include "scene/Draw_Layers.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/PNG_Write.h"
 #include "rooms/Background.h"
 #include "rooms/Tilemap.h"
+#include "scene/Draw_Layers.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Device_Support.h"
-#include "render/PNG_Write.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Splash.h"
+#include "render/PNG_Write.h"
 
 namespace {
 

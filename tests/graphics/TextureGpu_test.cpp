@@ -9,13 +9,13 @@
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
 #include "ImageFixtures.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Builtin_Names.h"
+#include "input/IO_Main.h"
+#include "platform/LoadSave.h"
+#include "platform/Timing.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "window/Graphics_Window.h"
-#include "input/IO_Main.h"
-#include "platform/LoadSave.h"
-#include "platform/Timing.h"
 
 namespace {
 

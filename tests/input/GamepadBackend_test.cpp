@@ -17,10 +17,10 @@
 #include "data/Header.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
 #include "platform/Window_State.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

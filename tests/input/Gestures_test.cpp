@@ -7,14 +7,14 @@
 
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
-#include "TestValues.h"
 #include "Square16Sprite.h"
+#include "TestValues.h"
 #include "data/Header.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"
-#include "library/DsMap.h"
 #include "library/Async_Queue.h"
+#include "library/DsMap.h"
 
 using namespace objtest;
 

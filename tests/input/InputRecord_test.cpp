@@ -15,9 +15,9 @@
 #include "InputTestSupport.h"
 #include "input/IO_Record.h"
 #include "input/IO_Recorder.h"
+#include "library/Async_Queue.h"
 #include "platform/LoadSave.h"
 #include "platform/Random.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "input/IO_Main.h"
 #include "input/IO_Record.h"
 #include "platform/Random.h"
-#include "window/Window_Messages.h"
 #include "sys/window/SysWindow.h"
+#include "window/Window_Messages.h"
 
 using namespace objtest;
 

@@ -14,8 +14,8 @@
 #include "input/IO_Main.h"
 #include "input/IO_VirtualKeys.h"
 #include "platform/Console.h"
-#include "window/Window_Messages.h"
 #include "sys/window/SysWindow.h"
+#include "window/Window_Messages.h"
 
 inline void Input_ResetAll()
 {

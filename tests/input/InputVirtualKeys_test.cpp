@@ -1,9 +1,9 @@
 // On-screen virtual keys: the touch test, the drawing and the saved-game block.
 #include "../graphics/Device_Support.h"
 #include "core/IBuffer.h"
-#include "render/Graphics_RenderTarget.h"
 #include "input/IO_Main.h"
 #include "input/IO_VirtualKeys.h"
+#include "render/Graphics_RenderTarget.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "../platform/Services_TestUtil.h"
-#include "DsTestUtil.h"
 #include "Builtins.h"
+#include "DsTestUtil.h"
+#include "library/Async_Queue.h"
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
-#include "library/Async_Queue.h"
 
 using namespace ds_test;
 

@@ -11,11 +11,11 @@
 
 #include "../core/ValueTest.h"
 #include "Pack_Game.h"
-#include "data/Code_Chunks.h"
 #include "core/Error.h"
 #include "core/FunctionTypes.h"
-#include "data/Header.h"
 #include "core/Struct.h"
+#include "data/Code_Chunks.h"
+#include "data/Header.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Names.h"

@@ -1,11 +1,11 @@
 // The global built-in variables of the game (lives, room_speed, captions,
 // delta_time) and the game and room built-ins with their registration order.
 #include "BuiltinVar_Support.h"
+#include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
-#include "Builtins.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Room.h"
 

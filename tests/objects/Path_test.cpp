@@ -2,11 +2,11 @@
 // the table, and the "PATH" chunk written and read back.
 #include <gtest/gtest.h>
 
-#include "Pack_Game.h"
-#include "objects/Path.h"
-#include "data/Code_Chunks.h"
-#include "runner/Run_DataFile.h"
 #include "ConsoleCapture.h"
+#include "Pack_Game.h"
+#include "data/Code_Chunks.h"
+#include "objects/Path.h"
+#include "runner/Run_DataFile.h"
 
 namespace {
 

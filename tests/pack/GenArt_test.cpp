@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "Gen_Assets.h"
 #include "GenTestSupport.h"
+#include "Gen_Assets.h"
 #include "render/PNG_Write.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include "data/Form.h"
 #include "data/Game_Lists.h"
 #include "data/Header.h"
+#include "data/Strings.h"
 #include "data/TexturePages.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
-#include "data/Strings.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "ConsoleCapture.h"
 #include "core/Error.h"
-#include "render/Graphics_Colour.h"
 #include "objects/Event_Steps.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
+#include "render/Graphics_Colour.h"
 
 namespace {
 

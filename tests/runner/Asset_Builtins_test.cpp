@@ -14,13 +14,13 @@
 #include "core/Assets.h"
 #include "core/Code_Variable.h"
 #include "data/Header.h"
+#include "data/Languages.h"
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "objects/Room.h"
 #include "rooms/Background.h"
 #include "runner/Run_AssetTags.h"
 #include "runner/Run_RoomTable.h"
-#include "data/Languages.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "ConsoleCapture.h"
 #include "animation/TimeLine.h"
 #include "core/TextureDebug.h"
+#include "data/Languages.h"
 #include "data/Wad.h"
 #include "runner/Run_AssetTags.h"
-#include "data/Languages.h"
 
 namespace {
 

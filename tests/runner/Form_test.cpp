@@ -13,12 +13,12 @@
 #include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
 #include "data/Header.h"
+#include "data/Strings.h"
 #include "data/TexturePages.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
-#include "data/Strings.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "ConsoleCapture.h"
 #include "platform/IniFile.h"
-#include "platform/Timing.h"
-#include "runner/Run_Main.h"
-#include "runner/Run_CommandLine.h"
-#include "runner/Run_Options.h"
 #include "platform/Paths.h"
+#include "platform/Timing.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_Options.h"
 
 namespace fs = std::filesystem;
 

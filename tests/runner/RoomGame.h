@@ -17,11 +17,11 @@
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Startup.h"
+#include "runner/Run_FrameClock.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_Startup.h"
 
 namespace roomtest {
 

@@ -18,16 +18,16 @@
 #include "core/Code_Call.h"
 #include "core/GC.h"
 #include "core/Struct.h"
-#include "window/Graphics_Display.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "platform/Mutex.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_Startup.h"
+#include "window/Graphics_Display.h"
 
 namespace {
 

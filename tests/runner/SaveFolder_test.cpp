@@ -18,8 +18,8 @@
 #include "TestValues.h"
 #include "core/Code_Link.h"
 #include "platform/Paths.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 

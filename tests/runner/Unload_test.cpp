@@ -11,11 +11,11 @@
 
 #include "LoaderFixture.h"
 #include "SmallGames.h"
-#include "render/Graphics_TextureTable.h"
 #include "objects/Path.h"
 #include "platform/IniFile.h"
-#include "runner/Run_RoomTable.h"
+#include "render/Graphics_TextureTable.h"
 #include "runner/Run_Options.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 

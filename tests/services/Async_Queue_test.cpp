@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
 #include "objects/Event_Steps.h"
-#include "library/Async_Queue.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ServicesTestUtil.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
-#include "library/Async_Queue.h"
 #include "services/Dialogs.h"
 #include "sys/window/SysDialogs.h"
 

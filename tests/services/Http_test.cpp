@@ -24,10 +24,10 @@
 
 #include "ServicesTestUtil.h"
 #include "core/IBuffer.h"
+#include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
-#include "library/Async_Queue.h"
 #include "services/Http_Requests.h"
 #include "sys/http/SysHttp.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "render/PNG_Write.h"
 #include "platform/LoadSave.h"
+#include "render/PNG_Write.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "render/Graphics_Splash.h"
 #include "platform/Paths.h"
+#include "render/Graphics_Splash.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "GLDriver.h"
+#include "WindowTestSupport.h"
 #include "data/Header.h"
 #include "window/Graphics_Window.h"
-#include "WindowTestSupport.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "ConsoleCapture.h"
 #include "input/IO_Main.h"
 #include "library/Utf8.h"
-#include "ConsoleCapture.h"
 #include "platform/Console.h"
-#include "window/Window_Messages.h"
 #include "sys/window/SysWindow.h"
+#include "window/Window_Messages.h"
 
 // The raw keyboard string as UTF-8.
 inline std::string RawKeyboardText() {

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "render/Graphics_PixelCopy.h"
-#include "window/Graphics_Window.h"
-#include "render/PNG_Write.h"
 #include "link/Game_Link.h"
 #include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/PNG_Write.h"
 #include "runner/Run_Frame.h"
-#include "runner/Run_Startup.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_Startup.h"
+#include "window/Graphics_Window.h"
 
 namespace {
 
