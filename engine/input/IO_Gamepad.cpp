@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "input/IO_GamepadMapping.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"

@@ -74,6 +74,9 @@ int32_t Gamepad_SlotOf(const CGamepad* pad);
 void Gamepad_SetCount(int32_t n);
 void Gamepad_RepostDiscovered();
 void Gamepad_Shutdown();
+// Frees a mapping record the pad owns (shared ones stay in the list); defined
+// with the mapping table (IO_GamepadMapping.cpp).
+void Gamepad_FreeMapping(GamepadMapping* mapping);
 
 // Pad constants (0x8001-0x8014) to the slot's button / axis index.
 int32_t Gamepad_ButtonFromConstant(int32_t slot, int32_t index);

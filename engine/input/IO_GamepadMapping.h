@@ -52,8 +52,6 @@ void Gamepad_LoadMappings();
 void Gamepad_ClearMappings();
 // The newest record for the running platform with this identifier (16 bytes).
 GamepadMapping* Gamepad_FindMapping(const uint8_t guid[16]);
-// Frees a record the pad owns (shared ones stay in the list).
-void Gamepad_FreeMapping(GamepadMapping* mapping);
 
 // One mapped value of input (table order) from a device's raw values.
 float Gamepad_MappedValue(const GamepadMapping* mapping, int32_t input, const float* axes, int32_t axisCount,
