@@ -6,16 +6,13 @@
 
 #include <cstdint>
 
+#include "scene/Draw_Region.h"
+
 class CLayer;
 class ZBObjectBase;
 struct CLayerBackgroundElement;
 struct CLayerElementBase;
 struct RValue;
-
-// The part of the room a view shows (room coordinates); drawing culls to it.
-struct DrawRegion {
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-};
 
 // Per-view clear, Draw Begin, every visible layer, Draw End.
 void DrawTheRoom(const DrawRegion& region);

@@ -11,7 +11,7 @@
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "rooms/Tilemap_Collision.h"
-#include "scene/Draw_Layers.h"
+#include "scene/Draw_Region.h"
 
 namespace {
 
