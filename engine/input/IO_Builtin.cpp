@@ -2,9 +2,7 @@
 #include "input/IO_Builtin.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -19,12 +17,7 @@
 #include "library/Utf8.h"
 #include "objects/Event_Steps.h"
 #include "platform/Console.h"
-#include "platform/LoadSave.h"
-#include "platform/MemoryManager.h"
 #include "platform/Window_State.h"
-#include "services/Dialogs.h"
-#include "services/Function_OS.h"
-#include "services/HighScore.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
 
@@ -59,36 +52,11 @@ bool IOBuiltin_CheckButtons(const uint8_t* table, int32_t button, int32_t device
 
 void IOBuiltin_Flag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 : 0.0); }
 
-// Every dialog of these rows shows the game's display name as its caption (a
-// copy made at registration) until the window is given a caption of its own.
-std::string s_ioDialogCaption;
-const char* IOBuiltin_Caption()
-{
-    const char* window = Common_GetWindowCaption();
-    return window && *window ? window : s_ioDialogCaption.c_str();
-}
-
-// The modal dialogs end with the frame state cleared, so keys held when the
-// dialog opened are not seen as still held.
+// The message box ends with the frame state cleared, so keys held when it
+// opened are not seen as still held.
 IO_BUILTIN(F_ShowMessage)
 {
     Common_ShowMessage(ZBGetString(args, 0));
-    IO_Clear();
-}
-IO_BUILTIN(F_ShowQuestion)
-{
-    const bool yes = Dialog_ShowQuestion(IOBuiltin_Caption(), ZBGetString(args, 0));
-    IO_Clear();
-    RValue_SetReal(&result, yes ? 1.0 : 0.0);
-}
-IO_BUILTIN(F_ShowMessageAsync)
-{
-    RValue_SetReal(&result, Dialog_ShowMessageAsync(IOBuiltin_Caption(), ZBGetString(args, 0)));
-    IO_Clear();
-}
-IO_BUILTIN(F_ShowQuestionAsync)
-{
-    RValue_SetReal(&result, Dialog_ShowQuestionAsync(IOBuiltin_Caption(), ZBGetString(args, 0)));
     IO_Clear();
 }
 IO_BUILTIN(F_ShowError) { Error_ReportText(ZBGetString(args, 0)); }
@@ -102,70 +70,6 @@ IO_BUILTIN(F_LoadInfo)
     ErrorConsole_Output("load_info(str) not supported\n");
     RValue_SetReal(&result, 0.0);
 }
-IO_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
-IO_BUILTIN(F_HighscoreAdd) { HighScore_Add(ZBGetString(args, 0), ZBGetInt32(args, 1)); }
-IO_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetValue(ZBGetInt32(args, 0))); }
-IO_BUILTIN(F_HighscoreName)
-{
-    const char* name = HighScore_GetName(ZBGetInt32(args, 0));
-    RValue_SetString(&result, name ? name : "");
-}
-IO_BUILTIN(F_DrawHighscore)
-{
-    HighScore_Draw(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
-}
-
-// The modal input dialog: true with the entered text, false when cancelled.
-bool IOBuiltin_InputQuery(RValue* args, std::string* text)
-{
-    char* answer = nullptr;
-    const bool ok = InputQuery_Show(IOBuiltin_Caption(), ZBGetString(args, 0), ZBGetString(args, 1), &answer);
-    if (ok && answer) *text = answer;
-    MemoryManager::Free(answer);
-    IO_Clear();
-    return ok;
-}
-// A cancelled dialog leaves the result unset.
-IO_BUILTIN(F_GetInteger)
-{
-    std::string text;
-    if (IOBuiltin_InputQuery(args, &text)) RValue_SetReal(&result, atof(text.c_str()));
-}
-IO_BUILTIN(F_GetString)
-{
-    std::string text;
-    IOBuiltin_InputQuery(args, &text);
-    RValue_SetString(&result, text.c_str());
-}
-IO_BUILTIN(F_InputQueryAsync)
-{
-    RValue_SetReal(&result, InputQuery_ShowAsync(IOBuiltin_Caption(), ZBGetString(args, 0), ZBGetString(args, 1)));
-}
-IO_BUILTIN(F_GetLoginAsync) { RValue_SetReal(&result, Dialog_LoginAsync(ZBGetString(args, 0), ZBGetString(args, 1))); }
-
-// The file dialogs: the chosen name joins the sandbox's read (open) or write
-// (save) list. The list takes wildcard patterns, so a chosen name holding "*"
-// or "?" is not entered: it would open other files too.
-void IOBuiltin_FileDialog(RValue& result, RValue* args, int32_t argc, bool save)
-{
-    const char* filter = ZBGetString(args, 0);
-    const char* name = ZBGetString(args, 1);
-    const char* folder = argc >= 4 ? ZBGetString(args, 2) : "";
-    const char* title = argc >= 4 ? ZBGetString(args, 3) : IOBuiltin_Caption();
-    const char* chosen = save ? Dialog_GetSaveFileName(filter, name, folder, title)
-                              : Dialog_GetOpenFileName(filter, name, folder, title);
-    if (chosen && strpbrk(chosen, "*?")) {
-        ErrorConsole_Output("%s: \"%s\" holds a wildcard character and is not opened to the game\n",
-                            save ? "get_save_filename" : "get_open_filename", chosen);
-    } else if (chosen) {
-        LoadSave_AddAllowed(save ? &g_LoadSaveWriteAllowList : &g_LoadSaveReadAllowList, chosen);
-    }
-    RValue_SetString(&result, chosen ? chosen : "");
-    IO_Clear();
-}
-void F_GetOpenFilename(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) { IOBuiltin_FileDialog(r, a, argc, false); }
-void F_GetSaveFilename(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* a) { IOBuiltin_FileDialog(r, a, argc, true); }
-
 IO_BUILTIN(F_KeyboardGetNumlock) { IOBuiltin_Flag(result, SysWindow_GetNumLock()); }
 IO_BUILTIN(F_KeyboardSetNumlock)
 {
@@ -248,8 +152,8 @@ void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
 {
     if (device < 0 || device >= IO_DEVICE_COUNT) return;  // undefined
     float gx = 0, gy = 0;
-    Gesture_TransformPoint(static_cast<float>(g_IOFrame.deviceX[device]), static_cast<float>(g_IOFrame.deviceY[device]),
-                           &gx, &gy);
+    const IOFrameState& frame = g_IOFrame;
+    IO_WindowToGUI(static_cast<float>(frame.deviceX[device]), static_cast<float>(frame.deviceY[device]), &gx, &gy);
     RValue_SetReal(&result, std::floor(y ? gy : gx));
 }
 IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), false); }
@@ -305,26 +209,9 @@ IO_BUILTIN(F_VtkInputPlayback)
 
 const BuiltinFunctionRow kIOInteractionRows[] = {
     {"show_message", F_ShowMessage, 1},
-    {"show_question", F_ShowQuestion, 1},
-    {"show_message_async", F_ShowMessageAsync, 1},
-    {"show_question_async", F_ShowQuestionAsync, 1},
     {"show_error", F_ShowError, 2},
     {"show_info", F_ShowInfo, 0},
     {"load_info", F_LoadInfo, 1},
-    {"highscore_clear", F_HighscoreClear, 0},
-    {"highscore_add", F_HighscoreAdd, 2},
-    {"highscore_value", F_HighscoreValue, 1},
-    {"highscore_name", F_HighscoreName, 1},
-    {"draw_highscore", F_DrawHighscore, 4},
-    {"get_integer", F_GetInteger, 2},
-    {"get_integer_async", F_InputQueryAsync, 2},
-    {"get_string", F_GetString, 2},
-    {"get_string_async", F_InputQueryAsync, 2},
-    {"get_login_async", F_GetLoginAsync, 2},
-    {"get_open_filename", F_GetOpenFilename, 2},
-    {"get_save_filename", F_GetSaveFilename, 2},
-    {"get_open_filename_ext", F_GetOpenFilename, 4},
-    {"get_save_filename_ext", F_GetSaveFilename, 4},
     {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
     {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},
@@ -482,7 +369,6 @@ void IO_RegisterVariables() { Variable_BuiltIn_Attach(kIOVariableRows); }
 
 void IO_RegisterBuiltins()
 {
-    s_ioDialogCaption = g_GameHeader.displayName.value_or("");
     Function_Attach(kIOInteractionRows);
     if (g_GameHeader.majorVersion >= 2) {
         Function_Attach(kIOVirtualKeyboardRows);

@@ -1,5 +1,6 @@
-// The interaction built-ins (keyboard, mouse and dialog functions of the
-// "Interaction.." area), the device-mouse, virtual-key and input-playback
+// The interaction built-ins (the keyboard and mouse functions and the message
+// box of the "Interaction.." area; its other dialogs and the high scores are in
+// services/Function_Dialogs), the device-mouse, virtual-key and input-playback
 // bodies of the "Zabro.." area, and the keyboard and mouse built-in variables.
 #pragma once
 

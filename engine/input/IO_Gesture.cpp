@@ -9,15 +9,14 @@
 #include "data/Header.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Event_Walk.h"
 #include "platform/Timing.h"
-#include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
-#include "window/Graphics_ViewMapping.h"
 
 GestureSettings g_GestureSettings;
 std::vector<TouchRecord*> g_GestureTouches;
@@ -242,8 +241,8 @@ void Gesture_DevicePosition(int32_t device, int32_t* x, int32_t* y)
 void Gesture_RoomPosition(int32_t view, float x, float y, double* rx, double* ry)
 {
     int32_t ix = 0, iy = 0;
-    if (view != -1) Input_WindowToViewCoords(view, static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
-    else Input_WindowToRoom(static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
+    if (view != -1) IO_WindowToView(view, static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
+    else IO_WindowToRoom(static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
     *rx = ix;
     *ry = iy;
 }
@@ -251,7 +250,7 @@ void Gesture_RoomPosition(int32_t view, float x, float y, double* rx, double* ry
 void Gesture_GuiPosition(float x, float y, double* gx, double* gy)
 {
     float fx = 0, fy = 0;
-    Gesture_TransformPoint(x, y, &fx, &fy);
+    IO_WindowToGUI(x, y, &fx, &fy);
     *gx = fx;
     *gy = fy;
 }
@@ -261,7 +260,7 @@ void Gesture_CollectInstances(int32_t sub, int32_t wx, int32_t wy, std::vector<i
     if (!append) ids.clear();
     const size_t before = ids.size();
     int32_t rx = 0, ry = 0;
-    Input_WindowToRoom(wx, wy, &rx, &ry);
+    IO_WindowToRoom(wx, wy, &rx, &ry);
     const float x = static_cast<float>(rx), y = static_cast<float>(ry);
     Event_ForEachListed(EVENT_GESTURE, sub, Event_TakeStamp(), [&](CInstance* inst) {
         if (!inst->CollisionPoint(x, y, true)) return;

@@ -4,7 +4,7 @@
 
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
-#include "window/Graphics_ViewMapping.h"
+#include "input/IO_Mapping.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
             m_deltaX = m_x - m_previousX;
             m_deltaY = m_y - m_previousY;
         }
-        if (m_view == -1) m_view = Input_FindViewAtPoint(m_x, m_y);
+        if (m_view == -1) m_view = IO_ViewAtPoint(m_x, m_y);
     }
 
     int32_t BuildEventMap(int32_t x, int32_t y, int32_t px, int32_t py)

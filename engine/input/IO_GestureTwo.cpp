@@ -7,7 +7,7 @@
 
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
-#include "window/Graphics_ViewMapping.h"
+#include "input/IO_Mapping.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ protected:
                                      static_cast<int32_t>(m_pointY), m_instances, append);
             append = true;
         }
-        m_view = Input_FindViewAtPoint(static_cast<int32_t>(m_pointX), static_cast<int32_t>(m_pointY));
+        m_view = IO_ViewAtPoint(static_cast<int32_t>(m_pointX), static_cast<int32_t>(m_pointY));
     }
 
     int32_t m_touch1, m_touch2;

@@ -7,8 +7,8 @@
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_DisplayState.h"
 #include "render/Graphics_Matrix.h"
-#include "window/Graphics_Display.h"
 
 namespace {
 

@@ -16,11 +16,10 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
-#include "scene/Graphics_Camera.h"
-#include "scene/Graphics_RoomDraw.h"
-#include "sprites/Sprite_Draw.h"
 
 AppSurfaceState g_AppSurface;
+bool g_SpriteCullingDisabled = false;
+SurfaceViewHooks g_SurfaceViewHooks;
 
 namespace {
 
@@ -31,9 +30,7 @@ int32_t s_targetSlots[4] = {-1, -1, -1, -1};
 constexpr int32_t kSurfaceStackSize = 17;
 struct SurfaceStackFrame {
     int32_t viewport[4];
-    float area[5];  // x, y, width, height, angle
-    float view[16], projection[16];
-    int32_t cameraId;
+    SurfaceViewSave view;
     bool cullingDisabled;
     int32_t slots[4];
 };
@@ -66,8 +63,7 @@ CSurface* SurfaceReleaseTexture(int32_t id)
 // The view area of a target change: the default camera with the camera system.
 void SurfaceSetViewArea(float x, float y, float w, float h, float angle)
 {
-    if (Camera_SystemOn()) Camera_SetDefaultViewArea(x, y, w, h, angle);
-    else GR_SetView2D(x, y, w, h, angle);
+    if (!g_SurfaceViewHooks.setArea || !g_SurfaceViewHooks.setArea(x, y, w, h, angle)) GR_SetView2D(x, y, w, h, angle);
 }
 
 }  // namespace
@@ -242,16 +238,10 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     SurfaceStackFrame& f = s_stack[s_stackDepth];
     const GR_ViewState& v = g_GR_View;
     f.viewport[0] = v.viewportX, f.viewport[1] = v.viewportY, f.viewport[2] = v.viewportW, f.viewport[3] = v.viewportH;
-    f.cameraId = -1;
-    CCamera* camera = Camera_SystemOn() ? g_CameraManager.GetActiveCamera() : nullptr;
-    if (camera) {
-        f.area[0] = camera->viewX, f.area[1] = camera->viewY, f.area[2] = camera->viewWidth;
-        f.area[3] = camera->viewHeight, f.area[4] = camera->angle;
-        memcpy(f.view, camera->viewMat, sizeof f.view);
-        memcpy(f.projection, camera->projMat, sizeof f.projection);
-        f.cameraId = camera->id;
-    } else {
-        f.area[0] = v.x, f.area[1] = v.y, f.area[2] = v.w, f.area[3] = v.h, f.area[4] = v.angle;
+    f.view.cameraId = -1;
+    if (!g_SurfaceViewHooks.save || !g_SurfaceViewHooks.save(&f.view)) {
+        float* area = f.view.area;
+        area[0] = v.x, area[1] = v.y, area[2] = v.w, area[3] = v.h, area[4] = v.angle;
     }
     f.cullingDisabled = g_SpriteCullingDisabled;
     memcpy(f.slots, s_targetSlots, sizeof f.slots);
@@ -283,32 +273,15 @@ bool Surface_ResetTarget()
     --s_stackDepth;
     memcpy(s_targetSlots, f.slots, sizeof s_targetSlots);
     g_SpriteCullingDisabled = f.cullingDisabled;
-    if (g_InGUI && s_stackDepth == 0) {
-        Display_RestoreGUIView();
+    if (s_stackDepth == 0 && g_SurfaceViewHooks.restoreGUI && g_SurfaceViewHooks.restoreGUI()) {
         if (changed) View_MarkChanged();
         return true;
     }
     if (!changed) return true;
     GR_SetViewport(f.viewport[0], f.viewport[1], f.viewport[2], f.viewport[3]);
-    if (Camera_SystemOn()) {
-        CCamera* saved = f.cameraId >= 0 ? g_CameraManager.GetCamera(f.cameraId) : nullptr;
-        if (saved) {
-            g_CameraManager.SetActiveCamera(saved->id);
-            saved->SetViewMatrix(f.view);
-            saved->SetProjMatrix(f.projection);
-            saved->ApplyMatrices();
-        }
-        if (!saved || saved->id == g_DefaultCameraId) {
-            CCamera* active = g_CameraManager.GetActiveCamera();
-            Camera_SetViewArea(f.area[0], f.area[1], f.area[2], f.area[3], f.area[4], active);
-            if (active && saved) {
-                active->SetViewMatrix(f.view);
-                active->SetProjMatrix(f.projection);
-                active->ApplyMatrices();
-            }
-        }
-    } else {
-        GR_SetView2D(f.area[0], f.area[1], f.area[2], f.area[3], f.area[4]);
+    if (!g_SurfaceViewHooks.restore || !g_SurfaceViewHooks.restore(f.view)) {
+        const float* area = f.view.area;
+        GR_SetView2D(area[0], area[1], area[2], area[3], area[4]);
     }
     View_MarkChanged();
     return true;
@@ -333,7 +306,7 @@ int32_t Surface_StackDepth() { return s_stackDepth; }
 void Surface_ForgetCamera(int32_t cameraId)
 {
     for (int32_t i = 0; i < s_stackDepth; ++i)
-        if (s_stack[i].cameraId == cameraId) s_stack[i].cameraId = -2;
+        if (s_stack[i].view.cameraId == cameraId) s_stack[i].view.cameraId = -2;
 }
 
 void Surface_PopAll()

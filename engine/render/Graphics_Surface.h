@@ -59,6 +59,32 @@ bool Surface_IsTarget(int32_t id);
 int32_t Surface_StackDepth();
 // Frames that saved this camera id restore no camera (-2).
 void Surface_ForgetCamera(int32_t cameraId);
+
+// While set, sprites are drawn without the visibility test; each target frame
+// saves it and its reset restores it.
+extern bool g_SpriteCullingDisabled;
+
+// What a slot-0 target frame keeps of the view it replaced: the view area and,
+// through a camera, that camera's matrices and id (-1 none).
+struct SurfaceViewSave {
+    float area[5];  // x, y, width, height, angle
+    float view[16], projection[16];
+    int32_t cameraId;
+};
+// The view changes of a target change that go through the cameras and the GUI
+// layer; the camera module and the room draw fill them. Each returns false
+// when it does not apply, and the surface code then sets the plain 2D view.
+struct SurfaceViewHooks {
+    // The active camera into the frame (area, matrices, id).
+    bool (*save)(SurfaceViewSave* frame) = nullptr;
+    // The camera the frame saved (or the default camera's area) back.
+    bool (*restore)(const SurfaceViewSave& frame) = nullptr;
+    // The view area of a new target, through the default camera.
+    bool (*setArea)(float x, float y, float w, float h, float angle) = nullptr;
+    // During the GUI events: the GUI view back once the stack is empty.
+    bool (*restoreGUI)() = nullptr;
+};
+extern SurfaceViewHooks g_SurfaceViewHooks;
 // Pops every frame left on the stack (the room draw's recovery).
 void Surface_PopAll();
 

@@ -89,6 +89,7 @@
 #include "scene/Graphics_Variables.h"
 #include "services/Function_Date.h"
 #include "services/Function_Debug.h"
+#include "services/Function_Dialogs.h"
 #include "services/Function_Digests.h"
 #include "services/Function_Events.h"
 #include "services/Function_OS.h"
@@ -178,6 +179,7 @@ void Run_AttachBuiltins()
         else DebugOverlayFlags &= ~0x80u;
     };
     IO_RegisterBuiltins();
+    Dialogs_RegisterBuiltins();
     Gamepad_RegisterBuiltins();
     Physics_RegisterVariables();
     Particle_RegisterBuiltins();

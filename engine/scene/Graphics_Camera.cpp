@@ -24,10 +24,11 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
-#include "scene/Graphics_RoomDraw.h"
+#include "window/Graphics_ViewMapping.h"
 
 CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;
+int32_t g_DrawStepCounter = 0;
 
 // Keeps the method values stored in a camera alive for the collector.
 class Camera_GCProxy : public ZBObjectBase {
@@ -642,3 +643,74 @@ CCamera* Camera_SetDefaultViewArea(float x, float y, float w, float h, float ang
     g_CameraManager.active = camera;
     return previous;
 }
+
+// ---- the hooks of the surface stack and the view mapping ------------------------------------------
+
+namespace {
+
+bool CameraSurfaceSave(SurfaceViewSave* frame)
+{
+    CCamera* camera = Camera_SystemOn() ? g_CameraManager.GetActiveCamera() : nullptr;
+    if (!camera) return false;
+    float* area = frame->area;
+    area[0] = camera->viewX, area[1] = camera->viewY, area[2] = camera->viewWidth;
+    area[3] = camera->viewHeight, area[4] = camera->angle;
+    memcpy(frame->view, camera->viewMat, sizeof frame->view);
+    memcpy(frame->projection, camera->projMat, sizeof frame->projection);
+    frame->cameraId = camera->id;
+    return true;
+}
+
+bool CameraSurfaceRestore(const SurfaceViewSave& frame)
+{
+    if (!Camera_SystemOn()) return false;
+    CCamera* saved = frame.cameraId >= 0 ? g_CameraManager.GetCamera(frame.cameraId) : nullptr;
+    if (saved) {
+        g_CameraManager.SetActiveCamera(saved->id);
+        saved->SetViewMatrix(frame.view);
+        saved->SetProjMatrix(frame.projection);
+        saved->ApplyMatrices();
+    }
+    if (!saved || saved->id == g_DefaultCameraId) {
+        CCamera* active = g_CameraManager.GetActiveCamera();
+        const float* area = frame.area;
+        Camera_SetViewArea(area[0], area[1], area[2], area[3], area[4], active);
+        if (active && saved) {
+            active->SetViewMatrix(frame.view);
+            active->SetProjMatrix(frame.projection);
+            active->ApplyMatrices();
+        }
+    }
+    return true;
+}
+
+bool CameraSurfaceSetArea(float x, float y, float w, float h, float angle)
+{
+    if (!Camera_SystemOn()) return false;
+    Camera_SetDefaultViewArea(x, y, w, h, angle);
+    return true;
+}
+
+bool CameraViewMatrices(int32_t id, float* invViewProj, float* viewProj)
+{
+    CCamera* camera = g_CameraManager.GetCamera(id);
+    if (!camera) return false;
+    if (camera->dirty) camera->Rebuild();
+    if (invViewProj) memcpy(invViewProj, camera->invViewProjMat, sizeof camera->invViewProjMat);
+    if (viewProj) memcpy(viewProj, camera->viewProjMat, sizeof camera->viewProjMat);
+    return true;
+}
+
+// Filled as soon as the camera module is part of the program, so a surface
+// target or a window-to-room mapping sees the cameras without a registration
+// step (the surface and mapping code sit below the cameras).
+const bool s_cameraHooksInstalled = [] {
+    g_SurfaceViewHooks.save = CameraSurfaceSave;
+    g_SurfaceViewHooks.restore = CameraSurfaceRestore;
+    g_SurfaceViewHooks.setArea = CameraSurfaceSetArea;
+    g_ViewCameraHooks.systemOn = Camera_SystemOn;
+    g_ViewCameraHooks.matrices = CameraViewMatrices;
+    return true;
+}();
+
+}  // namespace

@@ -124,6 +124,9 @@ private:
 extern CCameraManager g_CameraManager;
 // The default camera's id (-1 none): the first camera of a load.
 extern int32_t g_DefaultCameraId;
+// Game steps drawn since the game started (the camera cache's stamp and the
+// cursor's frame); the room draw counts them.
+extern int32_t g_DrawStepCounter;
 
 // Whether views are drawn through cameras (version-2 data).
 bool Camera_SystemOn();

@@ -28,7 +28,6 @@
 #include "render/Graphics_Surface.h"
 #include "scene/Draw_Layers.h"
 #include "scene/Graphics_Camera.h"
-#include "services/Function_OS.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -37,8 +36,6 @@
 #include "window/Graphics_Window.h"
 
 bool g_InGUI = false;
-float g_ViewPortScaleX = 1.0f, g_ViewPortScaleY = 1.0f;
-int32_t g_DrawStepCounter = 0;
 
 namespace {
 
@@ -247,14 +244,6 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
     a.inUse = a.enabled;
 }
 
-bool RoomDrawAppSurfaceSize(int32_t* w, int32_t* h)
-{
-    if (g_ApplicationSurfaceId < 0) return false;
-    *w = g_AppSurface.cachedWidth;
-    *h = g_AppSurface.cachedHeight;
-    return true;
-}
-
 void RoomDrawAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom)
 {
     AppSurface_GetPosition(x, y, right, bottom);
@@ -265,6 +254,14 @@ void RoomDrawAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bot
 bool RoomDrawAppSurfacePosition(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {
     if (g_AppSurface.inUse && Surface_Exists(g_ApplicationSurfaceId)) AppSurface_GetPosition(left, top, right, bottom);
+    return true;
+}
+
+// During the GUI events, the GUI view back (the surface stack emptied).
+bool RoomDrawRestoreGUI()
+{
+    if (!g_InGUI) return false;
+    RoomDrawSetGUIView();
     return true;
 }
 
@@ -287,6 +284,14 @@ bool RoomDrawCameraCorners(int32_t cameraId, float corners[4][2])
 }
 
 }  // namespace
+
+bool RoomDraw_AppSurfaceSize(int32_t* width, int32_t* height)
+{
+    if (g_ApplicationSurfaceId < 0) return false;
+    *width = g_AppSurface.cachedWidth;
+    *height = g_AppSurface.cachedHeight;
+    return true;
+}
 
 void RoomDraw_CurrentRegion(DrawRegion* region)
 {
@@ -535,10 +540,11 @@ void RoomDraw_Register()
     g_LayerDrawHooks.windowColour = RoomDrawWindowColour;
     g_LayerDrawHooks.scriptSelf = RoomDrawScriptSelf;
     g_pViewCameraCorners = RoomDrawCameraCorners;
-    g_pAppSurfaceSize = RoomDrawAppSurfaceSize;
     g_IOMappingHooks.roomX = View_MouseRoomX;
     g_IOMappingHooks.roomY = View_MouseRoomY;
     g_IOMappingHooks.appSurfaceRect = RoomDrawAppSurfaceRect;
+    g_IOMappingHooks.guiInverse = Display_GetGUIInverse;
+    g_SurfaceViewHooks.restoreGUI = RoomDrawRestoreGUI;
     g_pAppSurfacePosition = RoomDrawAppSurfacePosition;
     GR_SetPixelViewQuery(View_PixelQuery);
 }

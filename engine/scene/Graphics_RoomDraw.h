@@ -11,11 +11,6 @@ struct DrawRegion;
 
 // True while the three GUI events run.
 extern bool g_InGUI;
-// From view-port coordinates to application-surface pixels (1 outside views).
-extern float g_ViewPortScaleX, g_ViewPortScaleY;
-// Game steps drawn since the game started (the cursor's frame and the camera
-// cache's stamp).
-extern int32_t g_DrawStepCounter;
 
 void DrawRoom();
 void View_UpdateAll();
@@ -36,7 +31,10 @@ void Display_GetGUIInverse(float* m16);
 
 // The part of the room the current view shows (culling region).
 void RoomDraw_CurrentRegion(DrawRegion* region);
+// The application surface's size while one exists; false otherwise.
+bool RoomDraw_AppSurfaceSize(int32_t* width, int32_t* height);
 
 // Fills the hooks the lower modules and input keep for the room draw: the
-// frame's draw, the camera corners, the mapping and the GUI size.
+// frame's draw, the camera corners, the mapping, the GUI transform and the
+// GUI view after the surface stack.
 void RoomDraw_Register();

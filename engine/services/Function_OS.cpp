@@ -8,6 +8,7 @@
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
 #include "data/Header.h"
+#include "input/IO_Mapping.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -17,9 +18,6 @@
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Display.h"
-
-GUISettings g_GUISettings;
-bool (*g_pAppSurfaceSize)(int32_t* width, int32_t* height) = nullptr;
 
 namespace {
 
@@ -91,7 +89,7 @@ int32_t Os_GuiSize(int32_t set, bool width)
     if (set >= 0) return set;
     int32_t w = Display_GetWidth(), h = Display_GetHeight();
     int32_t sw = 0, sh = 0;
-    if (!g_GUISettings.maximise && g_pAppSurfaceSize && g_pAppSurfaceSize(&sw, &sh)) {
+    if (!g_GUISettings.maximise && RoomDraw_AppSurfaceSize(&sw, &sh)) {
         w = sw;
         h = sh;
     }
@@ -188,14 +186,6 @@ const BuiltinVariableRow kOsVariables[] = {
 
 int32_t Display_GetGUIWidth() { return Os_GuiSize(g_GUISettings.width, true); }
 int32_t Display_GetGUIHeight() { return Os_GuiSize(g_GUISettings.height, false); }
-
-void Gesture_TransformPoint(float x, float y, float* gx, float* gy)
-{
-    float m[16];
-    Display_GetGUIInverse(m);
-    *gx = x * m[0] + y * m[4] + m[12];
-    *gy = x * m[1] + y * m[5] + m[13];
-}
 
 void OS_RegisterBuiltins()
 {

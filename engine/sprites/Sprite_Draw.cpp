@@ -16,7 +16,6 @@
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 
-bool g_SpriteCullingDisabled = false;
 CInstance* g_DrawCurrentInstance = nullptr;
 SpriteKindDraws g_SpriteKindDraws;
 

@@ -1,15 +1,16 @@
-// Sprite drawing state: the culling switch, the instance drawn on behalf of,
-// the visibility test, and the draws of the kinds other modules own
-// (nine-slice, vector and skeleton frames), which they install.
+// Sprite drawing state: the culling switch (kept with the surface stack that
+// saves it), the instance drawn on behalf of, the visibility test, and the
+// draws of the kinds other modules own (nine-slice, vector and skeleton
+// frames), which they install.
 #pragma once
 
 #include <cstdint>
 
+#include "render/Graphics_Surface.h"  // g_SpriteCullingDisabled
+
 class CInstance;
 class CSprite;
 
-// While set, sprites are drawn without the visibility test.
-extern bool g_SpriteCullingDisabled;
 // The instance on whose behalf a sprite is drawn (skeleton sprites).
 extern CInstance* g_DrawCurrentInstance;
 

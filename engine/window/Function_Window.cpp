@@ -302,4 +302,6 @@ void Window_RegisterBuiltins()
     Function_Attach(kWindowFunctions);
     // The mouse lock re-centres the pointer only while the window is active.
     g_IOStepHooks.setMousePosition = Window_SetMousePosition;
+    g_pDisplayKeepWindowOnScreen = Window_KeepOnScreen;
+    ViewMapping_Register();
 }

@@ -19,9 +19,8 @@
 #include "render/Graphics_TextureTable.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
-#include "window/Graphics_Window.h"
 
-GR_DisplayState g_GR_Display;
+void (*g_pDisplayKeepWindowOnScreen)() = nullptr;
 GR_PacingState g_GR_Pacing;
 
 namespace {
@@ -622,8 +621,8 @@ bool GR_Display_ApplyWindowChange()
 bool Graphics_ApplyDisplayChange()
 {
     GR_Display_ApplyWindowChange();
-    if (!g_SharedRunnerBlock.fullscreenWanted)
-        Window_KeepOnScreen();
+    if (!g_SharedRunnerBlock.fullscreenWanted && g_pDisplayKeepWindowOnScreen)
+        g_pDisplayKeepWindowOnScreen();
     ClearTargets(1 | 2);
     GR_ResetRenderState();
     return true;

@@ -7,36 +7,7 @@
 
 #include <cstdint>
 
-struct GRTexture;
-class GpuSwapChain;
-class GpuTexture2D;
-class GpuRenderTargetView;
-
-// The game window's swap chain, its sizes and the display settings.
-struct GR_DisplayState {
-    void* window = nullptr;
-    GpuSwapChain* swapChain = nullptr;
-    GpuTexture2D* backBuffer = nullptr;  // buffer 0 of the swap chain
-    GpuRenderTargetView* backBufferView = nullptr;
-    // False while the device objects are released or rebuilt, true once they exist.
-    bool objectsValid = false;
-    uint32_t createFlags = 0;            // DISPLAY_* bits
-    int32_t backBufferWidth = 0, backBufferHeight = 0;
-    int32_t displayWidth = 0, displayHeight = 0;    // the monitor's size
-    int32_t windowedWidth = 0, windowedHeight = 0;  // last windowed client size
-    int32_t restoreWidth = -1, restoreHeight = -1;  // windowed size kept while full screen; -1 none
-    bool keepWindowPosition = false;     // the next display change does not centre the window
-    bool swapChainResizing = false;
-    bool fullscreenStyleActive = false;
-    bool windowNotShown = true;          // the first present shows the window
-    uint32_t supportedAAMask = 0;        // bit 1: 2 samples, bit 2: 4, bit 3: 8, bit 4: 16
-    int32_t aaLevel = 0;
-    bool keepAspect = false;
-    // The texture every frame is drawn into (client size, RGBA8, with depth).
-    GRTexture* frameTexture = nullptr;
-    bool frameBegun = false;
-};
-extern GR_DisplayState g_GR_Display;
+#include "render/Graphics_DisplayState.h"
 
 // How presents are paced: by the vertical blank or by sleeping, and the clock of
 // the last presents (microseconds).
@@ -56,12 +27,6 @@ struct GR_PacingState {
 };
 extern GR_PacingState g_GR_Pacing;
 
-// Creation flag bits (the header's window flags).
-enum : uint32_t {
-    DISPLAY_FULLSCREEN = 0x1, DISPLAY_VSYNC = 0x2, DISPLAY_INTERPOLATE = 0x8, DISPLAY_KEEP_ASPECT = 0x10,
-    DISPLAY_SHOW_ONCE = 0x4000,
-};
-
 // Starts graphics on the window: device, swap chain, frame texture, default state,
 // the white texture, the chunk readers of textures and the splash renderer.
 // False (after an error line) when no device could be made.
@@ -80,7 +45,12 @@ void GR_D3D_FrameBegin();
 void GR_D3D_FrameEnd();
 bool Start_Frame();
 bool End_Frame(bool present);
+// Applies a pending window or full-screen change, then (windowed) moves a
+// window that is off every monitor back onto the nearest one.
 bool Graphics_ApplyDisplayChange();
+// That move: the window module fills it when it registers; unset, the window
+// stays where it is.
+extern void (*g_pDisplayKeepWindowOnScreen)();
 bool GR_Display_ApplyWindowChange();
 void Window_UpdateSize();
 void Window_ResizeToClient();

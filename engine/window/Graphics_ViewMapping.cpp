@@ -6,18 +6,26 @@
 #include <cstring>
 
 #include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Surface.h"
-#include "scene/Graphics_Camera.h"
-#include "scene/Graphics_RoomDraw.h"
 #include "window/Graphics_Display.h"
 
 CViewEntry g_ViewTable[VIEW_TABLE_SIZE];
 int32_t g_VisibleViewCount = 0;
+float g_ViewPortScaleX = 1.0f, g_ViewPortScaleY = 1.0f;
+ViewCameraHooks g_ViewCameraHooks;
 
 namespace {
+
+bool MappingCamerasOn() { return g_ViewCameraHooks.systemOn && g_ViewCameraHooks.systemOn(); }
+
+bool MappingCameraMatrices(int32_t camera, float* invViewProj, float* viewProj)
+{
+    return g_ViewCameraHooks.matrices && g_ViewCameraHooks.matrices(camera, invViewProj, viewProj);
+}
 
 // Float to int32 toward zero, clamped (a degenerate window gives huge values).
 int32_t MappingToInt(double v)
@@ -57,7 +65,7 @@ bool MappingQualifies(int32_t i)
 bool MappingContains(int32_t n, int32_t wx, int32_t wy, int32_t rx, int32_t ry)
 {
     const CViewEntry& e = g_ViewTable[n];
-    if (Camera_SystemOn()) {
+    if (MappingCamerasOn()) {
         float sx = 0, sy = 0;
         MappingSurfacePos(wx, wy, &sx, &sy);
         return e.portX <= sx && sx < e.portX + e.portW && e.portY <= sy && sy < e.portY + e.portH;
@@ -129,16 +137,14 @@ void Input_WindowToViewCoords(int32_t v, int32_t wx, int32_t wy, int32_t* rx, in
     MappingSurfacePos(wx, wy, &sx, &sy);
     sx -= std::trunc(e.portX);
     sy -= std::trunc(e.portY);
-    if (Camera_SystemOn()) {
-        CCamera* camera = g_CameraManager.GetCamera(e.cameraId);
-        if (!camera) {
+    if (MappingCamerasOn()) {
+        float m[16];
+        if (!MappingCameraMatrices(e.cameraId, m, nullptr)) {
             *rx = MappingToInt(sx);
             *ry = MappingToInt(sy);
             return;
         }
-        if (camera->dirty) camera->Rebuild();
         const float nx = sx / e.portW * 2.0f - 1.0f, ny = sy / e.portH * 2.0f - 1.0f;
-        const float* m = camera->invViewProjMat;
         *rx = MappingToInt(m[0] * nx + m[4] * ny + m[12] + 0.5f);
         *ry = MappingToInt(m[1] * nx + m[5] * ny + m[13] + 0.5f);
         return;
@@ -208,12 +214,7 @@ bool View_PixelQuery(int32_t view, GR_PixelView* out)
     const CViewEntry& e = g_ViewTable[view];
     *out = GR_PixelView{e.viewX, e.viewY, e.viewW, e.viewH, e.angle, int32_t(e.portX), int32_t(e.portY),
                         int32_t(e.portW), int32_t(e.portH), false, {}};
-    if (Camera_SystemOn())
-        if (CCamera* camera = g_CameraManager.GetCamera(e.cameraId)) {
-            if (camera->dirty) camera->Rebuild();
-            out->hasMatrix = true;
-            memcpy(out->viewProjection, camera->viewProjMat, sizeof out->viewProjection);
-        }
+    if (MappingCamerasOn() && MappingCameraMatrices(e.cameraId, nullptr, out->viewProjection)) out->hasMatrix = true;
     return true;
 }
 
@@ -243,4 +244,11 @@ int32_t View_MouseViewY(int32_t view)
     int32_t rx = g_IOFrame.deviceX[0], ry = g_IOFrame.deviceY[0];
     Input_WindowToViewCoords(view, g_IOFrame.deviceX[0], g_IOFrame.deviceY[0], &rx, &ry);
     return ry;
+}
+
+void ViewMapping_Register()
+{
+    g_IOMappingHooks.windowToRoom = Input_WindowToRoom;
+    g_IOMappingHooks.windowToView = Input_WindowToViewCoords;
+    g_IOMappingHooks.viewAtPoint = Input_FindViewAtPoint;
 }

@@ -18,6 +18,20 @@ struct CViewEntry {
 constexpr int32_t VIEW_TABLE_SIZE = 32;
 extern CViewEntry g_ViewTable[VIEW_TABLE_SIZE];
 extern int32_t g_VisibleViewCount;
+// From view-port coordinates to application-surface pixels (1 outside views);
+// the room draw sets them.
+extern float g_ViewPortScaleX, g_ViewPortScaleY;
+
+// What the mapping asks of the cameras; the camera module fills these. Unset,
+// views are mapped by their rectangles (data of the old format).
+struct ViewCameraHooks {
+    // Whether views are drawn through cameras.
+    bool (*systemOn)() = nullptr;
+    // A camera's inverse view-projection and view-projection matrices (either
+    // may be null), rebuilt first when dirty; false when there is no such camera.
+    bool (*matrices)(int32_t camera, float* invViewProj, float* viewProj) = nullptr;
+};
+extern ViewCameraHooks g_ViewCameraHooks;
 
 void View_SetPort(int32_t index, float portX, float portY, float portW, float portH, float viewX, float viewY, float viewW,
                   float viewH, float angle, int32_t surfaceId, int32_t cameraId);
@@ -42,3 +56,6 @@ int32_t View_MouseRoomY(int32_t device);
 // Pointer device 0 through one view; its window position when the view was not drawn.
 int32_t View_MouseViewX(int32_t view);
 int32_t View_MouseViewY(int32_t view);
+
+// Fills input's window-to-room, window-to-view and view-at-point hooks (the gestures').
+void ViewMapping_Register();

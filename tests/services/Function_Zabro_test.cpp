@@ -14,6 +14,7 @@
 
 #include "ServicesTestUtil.h"
 #include "core/Builtin_Names.h"
+#include "input/IO_Mapping.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
 #include "services/Function_OS.h"
@@ -168,7 +169,7 @@ TEST_F(ZabroTest, GuiSizeAndTransform)
     // Gestures see the window through the room draw's GUI transform: with no
     // window shown yet it is the identity.
     float gx = 0, gy = 0;
-    Gesture_TransformPoint(100, 40, &gx, &gy);
+    IO_WindowToGUI(100, 40, &gx, &gy);
     EXPECT_FLOAT_EQ(gx, 100);
     EXPECT_FLOAT_EQ(gy, 40);
     g_GUISettings = saved;
