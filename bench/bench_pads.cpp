@@ -153,7 +153,7 @@ struct GestureWorld {
         g_pEventCodeRunner = BenchGesture_Run;
         g_GameHeader.majorVersion = 2;
         g_pGestureNow = [] { return g_benchGestureNow; };
-        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
+        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
     }
     ~GestureWorld()
     {
@@ -177,9 +177,9 @@ void BM_GestureStep(benchmark::State& state)
         g_benchGestureNow += 16667;
         ++frame;
         for (int d = 0; d < touches; ++d) {
-            g_IOFrame.mouseHeld[d * 5] = 1;
-            g_IOFrame.deviceX[d] = 50 + d * 90 + frame % 40;
-            g_IOFrame.deviceY[d] = 300 + (frame * (d + 1)) % 200;
+            IO_Frame().mouseHeld[d * 5] = 1;
+            IO_Frame().deviceX[d] = 50 + d * 90 + frame % 40;
+            IO_Frame().deviceY[d] = 300 + (frame * (d + 1)) % 200;
         }
         Gesture_ProcessTouches();
     }

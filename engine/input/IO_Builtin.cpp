@@ -142,7 +142,7 @@ IO_BUILTIN(F_DeviceMouseY) { RValue_SetReal(&result, Input_GetMouseRoomY(ZBGetIn
 int32_t IOBuiltin_RawPosition(int32_t device, bool y)
 {
     if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
-    return y ? g_IOFrame.deviceY[device] : g_IOFrame.deviceX[device];
+    return y ? IO_Frame().deviceY[device] : IO_Frame().deviceX[device];
 }
 IO_BUILTIN(F_DeviceMouseRawX) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), false)); }
 IO_BUILTIN(F_DeviceMouseRawY) { RValue_SetReal(&result, IOBuiltin_RawPosition(ZBGetInt32(args, 0), true)); }
@@ -152,7 +152,7 @@ void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
 {
     if (device < 0 || device >= IO_DEVICE_COUNT) return;  // undefined
     float gx = 0, gy = 0;
-    const IOFrameState& frame = g_IOFrame;
+    const IOFrameState& frame = IO_Frame();
     IO_WindowToGUI(static_cast<float>(frame.deviceX[device]), static_cast<float>(frame.deviceY[device]), &gx, &gy);
     RValue_SetReal(&result, std::floor(y ? gy : gx));
 }
@@ -336,21 +336,21 @@ const BuiltinVariableRow kIOVariableRows[] = {
 
 }  // namespace
 
-bool IO_KeyboardCheck(int32_t key) { return IOBuiltin_CheckTable(g_IOFrame.keyHeld, key); }
-bool IO_KeyboardCheckPressed(int32_t key) { return IOBuiltin_CheckTable(g_IOFrame.keyPressed, key); }
-bool IO_KeyboardCheckReleased(int32_t key) { return IOBuiltin_CheckTable(g_IOFrame.keyReleased, key); }
+bool IO_KeyboardCheck(int32_t key) { return IOBuiltin_CheckTable(IO_Frame().keyHeld, key); }
+bool IO_KeyboardCheckPressed(int32_t key) { return IOBuiltin_CheckTable(IO_Frame().keyPressed, key); }
+bool IO_KeyboardCheckReleased(int32_t key) { return IOBuiltin_CheckTable(IO_Frame().keyReleased, key); }
 
 bool IO_MouseCheckButton(int32_t button, int32_t device)
 {
-    return IOBuiltin_CheckButtons(g_IOFrame.mouseHeld, button, device);
+    return IOBuiltin_CheckButtons(IO_Frame().mouseHeld, button, device);
 }
 bool IO_MouseCheckButtonPressed(int32_t button, int32_t device)
 {
-    return IOBuiltin_CheckButtons(g_IOFrame.mousePressed, button, device);
+    return IOBuiltin_CheckButtons(IO_Frame().mousePressed, button, device);
 }
 bool IO_MouseCheckButtonReleased(int32_t button, int32_t device)
 {
-    return IOBuiltin_CheckButtons(g_IOFrame.mouseReleased, button, device);
+    return IOBuiltin_CheckButtons(IO_Frame().mouseReleased, button, device);
 }
 
 const BuiltinFunctionRow* IO_ZabroRows(int32_t* count)

@@ -2,8 +2,8 @@
 #include "input/IO_Events.h"
 
 #include "data/Header.h"
-#include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
+#include "input/IO_State.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Event_Walk.h"
@@ -102,18 +102,19 @@ void IOEvents_PollJoysticks()
 
 void HandleKeyboard()
 {
-    const uint8_t* o = g_IOFrame.anyKeyOverride;  // pressed, released, held
+    const IOFrameState& frame = IO_Frame();
+    const uint8_t* o = frame.anyKeyOverride;  // pressed, released, held
     bool anyHeld = o[2] || o[0], anyPressed = o[0] != 0, anyReleased = o[1] != 0;
     for (int32_t k = 8; k < IO_KEY_COUNT; ++k) {
-        if (g_IOFrame.keyHeld[k] || g_IOFrame.keyPressed[k]) {
+        if (frame.keyHeld[k] || frame.keyPressed[k]) {
             IOEvents_Global(EVENT_KEYBOARD, k);
             anyHeld = true;
-            if (g_IOFrame.keyPressed[k]) {
+            if (frame.keyPressed[k]) {
                 IOEvents_Global(EVENT_KEYPRESS, k);
                 anyPressed = true;
             }
         }
-        if (g_IOFrame.keyReleased[k]) {
+        if (frame.keyReleased[k]) {
             IOEvents_Global(EVENT_KEYRELEASE, k);
             anyReleased = true;
         }

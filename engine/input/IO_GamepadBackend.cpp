@@ -10,7 +10,7 @@
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBuiltin.h"
 #include "input/IO_GamepadMapping.h"
-#include "input/IO_Main.h"
+#include "input/IO_State.h"
 #include "platform/Window_State.h"
 #include "sys/pads/SysPads.h"
 

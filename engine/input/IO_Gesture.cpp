@@ -8,8 +8,8 @@
 #include "core/Code_Function.h"
 #include "data/Header.h"
 #include "input/IO_GestureTypes.h"
-#include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
+#include "input/IO_State.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Dispatch.h"
@@ -234,8 +234,8 @@ bool Gesture_DeviceHeld(int32_t device) { return IO_ButtonDown(1, device); }
 
 void Gesture_DevicePosition(int32_t device, int32_t* x, int32_t* y)
 {
-    *x = g_IOFrame.deviceX[device];
-    *y = g_IOFrame.deviceY[device];
+    *x = IO_Frame().deviceX[device];
+    *y = IO_Frame().deviceY[device];
 }
 
 void Gesture_RoomPosition(int32_t view, float x, float y, double* rx, double* ry)

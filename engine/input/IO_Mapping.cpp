@@ -1,7 +1,7 @@
 // Input's view of the room draw's mapping (see IO_Mapping.h).
 #include "input/IO_Mapping.h"
 
-#include "input/IO_Main.h"
+#include "input/IO_State.h"
 #include "render/Graphics_DisplayState.h"
 
 GUISettings g_GUISettings;
@@ -10,13 +10,13 @@ IOMappingHooks g_IOMappingHooks;
 int32_t Input_GetMouseRoomX(int32_t device)
 {
     if (g_IOMappingHooks.roomX) return g_IOMappingHooks.roomX(device);
-    return device >= 0 && device < IO_DEVICE_COUNT ? g_IOFrame.deviceX[device] : 0;
+    return device >= 0 && device < IO_DEVICE_COUNT ? IO_Frame().deviceX[device] : 0;
 }
 
 int32_t Input_GetMouseRoomY(int32_t device)
 {
     if (g_IOMappingHooks.roomY) return g_IOMappingHooks.roomY(device);
-    return device >= 0 && device < IO_DEVICE_COUNT ? g_IOFrame.deviceY[device] : 0;
+    return device >= 0 && device < IO_DEVICE_COUNT ? IO_Frame().deviceY[device] : 0;
 }
 
 void IO_GetGUIInverse(float* m16)

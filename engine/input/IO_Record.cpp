@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "input/IO_Main.h"
+#include "input/IO_State.h"
 #include "platform/Console.h"
 #include "platform/RegularFile.h"
 
@@ -29,7 +29,7 @@ struct IORecordField {
 template <typename F>
 void IORecord_ForEachField(F&& f)
 {
-    IOFrameState& s = g_IOFrame;
+    IOFrameState& s = IO_Frame();
     const IORecordField fields[] = {
         {&s.lastChar, 4, true},
         {s.keyboardString, 4 * (IO_KEYBOARD_STRING_MAX + 1), true},
@@ -96,7 +96,7 @@ void IOFrameRecord_Decode(const uint8_t* in, int32_t count)
         for (int32_t i = 0; i < f.bytes / 4; ++i) words[i] = IORecord_GetWord(in + offset + 4 * i);
     });
     // The stored string is read as written; it stays terminated.
-    g_IOFrame.keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
+    IO_Frame().keyboardString[IO_KEYBOARD_STRING_MAX] = 0;
 }
 
 void IOFileRecord_Open(const char* recordFile, const char* playbackFile)

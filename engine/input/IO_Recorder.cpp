@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "core/IBuffer.h"
-#include "input/IO_Main.h"
+#include "input/IO_State.h"
 #include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
@@ -48,7 +48,7 @@ int32_t IORecorder_DeviceCount(int32_t flags)
 template <typename F>
 void IORecorder_ForEachValue(int32_t flags, F&& f)
 {
-    IOFrameState& s = g_IOFrame;
+    IOFrameState& s = IO_Frame();
     const int32_t devices = IORecorder_DeviceCount(flags);
     for (int32_t d = 0; d < devices; ++d) {
         f(s.deviceX[d], false);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/IBuffer.h"
-#include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
+#include "input/IO_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_DisplayState.h"
 #include "render/Graphics_Matrix.h"
@@ -26,13 +26,14 @@ void VirtualKeys_Mark(const IOVirtualKey& k, bool touched, bool changed)
     uint8_t* pressed;
     uint8_t* released;
     int32_t at;
+    IOFrameState& frame = IO_Frame();
     if (k.key != 0) {
         if (k.key < 0 || k.key >= IO_KEY_COUNT) return;
-        held = g_IOFrame.keyHeld, pressed = g_IOFrame.keyPressed, released = g_IOFrame.keyReleased;
+        held = frame.keyHeld, pressed = frame.keyPressed, released = frame.keyReleased;
         at = k.key;
     } else {
         if (k.button < 1 || k.button > IO_BUTTON_COUNT) return;
-        held = g_IOFrame.mouseHeld, pressed = g_IOFrame.mousePressed, released = g_IOFrame.mouseReleased;
+        held = frame.mouseHeld, pressed = frame.mousePressed, released = frame.mouseReleased;
         at = k.button - 1;
     }
     if (touched && changed) pressed[at] = 1;

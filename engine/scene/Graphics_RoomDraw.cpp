@@ -8,8 +8,8 @@
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Header.h"
-#include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
+#include "input/IO_State.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Steps.h"
@@ -199,7 +199,8 @@ void RoomDrawCursor()
     GR_Matrix_Set(MATRIX_VIEW, view);
     const bool culling = g_SpriteCullingDisabled;
     g_SpriteCullingDisabled = true;
-    sprite->Draw(float(g_DrawStepCounter), float(g_IOFrame.deviceX[0]), float(g_IOFrame.deviceY[0]), 1, 1, 0, 0xFFFFFF, 1);
+    const IOFrameState& input = IO_Frame();
+    sprite->Draw(float(g_DrawStepCounter), float(input.deviceX[0]), float(input.deviceY[0]), 1, 1, 0, 0xFFFFFF, 1);
     g_SpriteCullingDisabled = culling;
 }
 

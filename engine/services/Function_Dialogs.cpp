@@ -7,7 +7,7 @@
 
 #include "core/Code_Function.h"
 #include "data/Header.h"
-#include "input/IO_Main.h"
+#include "input/IO_State.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"

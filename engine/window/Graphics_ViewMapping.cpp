@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
+#include "input/IO_State.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_PixelCopy.h"
@@ -201,9 +201,9 @@ void MappingMouseRoom(int32_t device, int32_t* rx, int32_t* ry)
 {
     *rx = *ry = 0;
     if (device < 0 || device >= IO_DEVICE_COUNT) return;
-    *rx = g_IOFrame.deviceX[device];
-    *ry = g_IOFrame.deviceY[device];
-    if (g_RunRoom) Input_WindowToRoom(g_IOFrame.deviceX[device], g_IOFrame.deviceY[device], rx, ry);
+    *rx = IO_Frame().deviceX[device];
+    *ry = IO_Frame().deviceY[device];
+    if (g_RunRoom) Input_WindowToRoom(IO_Frame().deviceX[device], IO_Frame().deviceY[device], rx, ry);
 }
 
 }  // namespace
@@ -234,15 +234,15 @@ int32_t View_MouseRoomY(int32_t device)
 
 int32_t View_MouseViewX(int32_t view)
 {
-    int32_t rx = g_IOFrame.deviceX[0], ry = g_IOFrame.deviceY[0];
-    Input_WindowToViewCoords(view, g_IOFrame.deviceX[0], g_IOFrame.deviceY[0], &rx, &ry);
+    int32_t rx = IO_Frame().deviceX[0], ry = IO_Frame().deviceY[0];
+    Input_WindowToViewCoords(view, IO_Frame().deviceX[0], IO_Frame().deviceY[0], &rx, &ry);
     return rx;
 }
 
 int32_t View_MouseViewY(int32_t view)
 {
-    int32_t rx = g_IOFrame.deviceX[0], ry = g_IOFrame.deviceY[0];
-    Input_WindowToViewCoords(view, g_IOFrame.deviceX[0], g_IOFrame.deviceY[0], &rx, &ry);
+    int32_t rx = IO_Frame().deviceX[0], ry = IO_Frame().deviceY[0];
+    Input_WindowToViewCoords(view, IO_Frame().deviceX[0], IO_Frame().deviceY[0], &rx, &ry);
     return ry;
 }
 

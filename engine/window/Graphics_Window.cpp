@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "data/Header.h"
-#include "input/IO_Main.h"
+#include "input/IO_State.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_Device.h"
 #include "sys/window/SysWindow.h"
@@ -69,10 +69,10 @@ int32_t Window_GetCursor() { return g_WindowState.cursorKind; }
 const char* Window_GetCaption() { return g_WindowState.captionSet ? g_WindowState.caption.c_str() : nullptr; }
 uint32_t Window_GetColour() { return g_GameOptions.windowColour & 0x00FFFFFFu; }
 bool Window_GetMouseLocked() { return g_WindowState.mouseLocked; }
-int32_t Window_GetMouseX() { return g_IOFrame.deviceX[0]; }
-int32_t Window_GetMouseY() { return g_IOFrame.deviceY[0]; }
-int32_t Window_GetMouseDeltaX() { return g_IOFrame.mouseDeltaX; }
-int32_t Window_GetMouseDeltaY() { return g_IOFrame.mouseDeltaY; }
+int32_t Window_GetMouseX() { return IO_Frame().deviceX[0]; }
+int32_t Window_GetMouseY() { return IO_Frame().deviceY[0]; }
+int32_t Window_GetMouseDeltaX() { return IO_Frame().mouseDeltaX; }
+int32_t Window_GetMouseDeltaY() { return IO_Frame().mouseDeltaY; }
 int32_t Window_GetWindowedWidth() { return g_GR_Display.windowedWidth; }
 int32_t Window_GetWindowedHeight() { return g_GR_Display.windowedHeight; }
 bool Window_HasFocus() { return SysWindow_HasFocus(); }

@@ -5,7 +5,7 @@
 
 #include "data/Header.h"
 #include "input/IO_Events.h"
-#include "input/IO_Main.h"
+#include "input/IO_State.h"
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Window.h"

@@ -105,25 +105,25 @@ uint8_t* ScreenTest_HeaderField(std::vector<uint8_t>& file, size_t offset)
 // frame and released; nothing after that.
 std::vector<uint8_t> ScreenTest_KeyPress(uint32_t key, int32_t frame)
 {
-    const IOFrameState saved = g_IOFrame;
+    const IOFrameState saved = IO_Frame();
     std::vector<uint8_t> file;
     auto block = [&]() {
         const size_t at = file.size();
         file.resize(at + IO_FRAME_RECORD_BYTES);
         IOFrameRecord_Encode(&file[at]);
     };
-    g_IOFrame = IOFrameState{};
+    IO_Frame() = IOFrameState{};
     for (int32_t i = 0; i < frame; ++i) block();
-    g_IOFrame.keyHeld[key] = g_IOFrame.keyPressed[key] = 1;
-    g_IOFrame.lastKey = g_IOFrame.currentKey = int32_t(key);
+    IO_Frame().keyHeld[key] = IO_Frame().keyPressed[key] = 1;
+    IO_Frame().lastKey = IO_Frame().currentKey = int32_t(key);
     block();
-    g_IOFrame = IOFrameState{};
-    g_IOFrame.keyReleased[key] = 1;
-    g_IOFrame.lastKey = int32_t(key);
+    IO_Frame() = IOFrameState{};
+    IO_Frame().keyReleased[key] = 1;
+    IO_Frame().lastKey = int32_t(key);
     block();
-    g_IOFrame = IOFrameState{};
+    IO_Frame() = IOFrameState{};
     block();
-    g_IOFrame = saved;
+    IO_Frame() = saved;
     return file;
 }
 

@@ -19,8 +19,8 @@ bool InputScript_Int(const std::string& text, int32_t& v)
 
 // The frame state is the engine's one global: conversions keep and restore it.
 struct InputScriptFrameSave {
-    std::unique_ptr<IOFrameState> saved = std::make_unique<IOFrameState>(g_IOFrame);
-    ~InputScriptFrameSave() { g_IOFrame = *saved; }
+    std::unique_ptr<IOFrameState> saved = std::make_unique<IOFrameState>(IO_Frame());
+    ~InputScriptFrameSave() { IO_Frame() = *saved; }
 };
 
 }  // namespace
@@ -87,11 +87,11 @@ bool InputScript_ToRecord(const std::vector<InputEvent>& events, int32_t frames,
                           std::string& error)
 {
     InputScriptFrameSave save;
-    memset(&g_IOFrame, 0, sizeof g_IOFrame);
+    memset(&IO_Frame(), 0, sizeof IO_Frame());
     record.clear();
     for (int32_t f = 0; f < frames; ++f) {
-        memset(g_IOFrame.keyPressed, 0, sizeof g_IOFrame.keyPressed);
-        memset(g_IOFrame.keyReleased, 0, sizeof g_IOFrame.keyReleased);
+        memset(IO_Frame().keyPressed, 0, sizeof IO_Frame().keyPressed);
+        memset(IO_Frame().keyReleased, 0, sizeof IO_Frame().keyReleased);
         for (const InputEvent& e : events) {
             if (e.frame != f) continue;
             if (e.kind != InputEvent::KeyDown && e.kind != InputEvent::KeyUp) {
@@ -99,10 +99,10 @@ bool InputScript_ToRecord(const std::vector<InputEvent>& events, int32_t frames,
                 return false;
             }
             const bool down = e.kind == InputEvent::KeyDown;
-            g_IOFrame.keyHeld[e.code] = down;
-            (down ? g_IOFrame.keyPressed : g_IOFrame.keyReleased)[e.code] = 1;
-            if (down) g_IOFrame.lastKey = g_IOFrame.currentKey = e.code;
-            else if (g_IOFrame.currentKey == e.code) g_IOFrame.currentKey = 0;
+            IO_Frame().keyHeld[e.code] = down;
+            (down ? IO_Frame().keyPressed : IO_Frame().keyReleased)[e.code] = 1;
+            if (down) IO_Frame().lastKey = IO_Frame().currentKey = e.code;
+            else if (IO_Frame().currentKey == e.code) IO_Frame().currentKey = 0;
         }
         record.resize(record.size() + IO_FRAME_RECORD_BYTES);
         IOFrameRecord_Encode(record.data() + record.size() - IO_FRAME_RECORD_BYTES);
@@ -115,13 +115,13 @@ bool InputScript_FromRecord(const std::vector<uint8_t>& record, std::vector<Inpu
     events.clear();
     if (record.size() % IO_FRAME_RECORD_BYTES != 0) return false;
     InputScriptFrameSave save;
-    memset(&g_IOFrame, 0, sizeof g_IOFrame);
+    memset(&IO_Frame(), 0, sizeof IO_Frame());
     uint8_t held[IO_KEY_COUNT] = {};
     for (size_t at = 0, f = 0; at < record.size(); at += IO_FRAME_RECORD_BYTES, ++f) {
         IOFrameRecord_Decode(record.data() + at, IO_FRAME_RECORD_BYTES);
         for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
-            if ((g_IOFrame.keyHeld[k] != 0) == (held[k] != 0)) continue;
-            held[k] = g_IOFrame.keyHeld[k];
+            if ((IO_Frame().keyHeld[k] != 0) == (held[k] != 0)) continue;
+            held[k] = IO_Frame().keyHeld[k];
             events.push_back({static_cast<int32_t>(f), held[k] ? InputEvent::KeyDown : InputEvent::KeyUp, k, 0});
         }
     }

@@ -56,7 +56,7 @@ protected:
         g_AppSurface = AppSurfaceState();
         g_CameraManager.Clear();
         View_InitTable();
-        g_IOFrame.deviceX[0] = g_IOFrame.deviceY[0] = 0;
+        IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 0;
     }
     void Apply(const MappingCase& c)
     {
@@ -83,8 +83,8 @@ protected:
                          v.angle, -1, camera);
         }
         g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
-        g_IOFrame.deviceX[0] = c.click[0];
-        g_IOFrame.deviceY[0] = c.click[1];
+        IO_Frame().deviceX[0] = c.click[0];
+        IO_Frame().deviceY[0] = c.click[1];
     }
     // A mouse built-in's value: with a view index, or none when view < 0.
     static int32_t ViewMouse(const char* name, int32_t view)

@@ -231,12 +231,12 @@ TEST_F(WindowTest, CaptionColourCursorAndLock)
     EXPECT_EQ(locked.val, 0);
     CallBuiltin("window_mouse_set_locked", {Num(1)});
     EXPECT_EQ(WinReal(CallBuiltin("window_mouse_get_locked", {})), 1);
-    EXPECT_TRUE(g_IOFrame.mouseLocked);
-    EXPECT_EQ(g_IOFrame.lockSkip, 10);
+    EXPECT_TRUE(IO_Frame().mouseLocked);
+    EXPECT_EQ(IO_Frame().lockSkip, 10);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);  // hidden while locked
     CallBuiltin("window_mouse_set_locked", {Num(0)});
     EXPECT_EQ(Get("window_get_cursor"), -3);
-    EXPECT_FALSE(g_IOFrame.mouseLocked);
+    EXPECT_FALSE(IO_Frame().mouseLocked);
 }
 
 TEST_F(WindowTest, StubsAndDisplayQueries)

@@ -53,7 +53,7 @@ struct Gestures : GameTest {
         touchy = Create(0, 100, 100);
         touchy->m_spriteIndex = 0;
         Create(1);
-        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
+        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
         g_GameHeader.majorVersion = 2;
         g_GestureSettings = GestureSettings{};
         s_gestureClock = 1000000;
@@ -72,11 +72,11 @@ struct Gestures : GameTest {
     void Frame(std::initializer_list<std::tuple<int32_t, int32_t, int32_t>> held)
     {
         s_gestureClock += 16667;
-        std::memset(g_IOFrame.mouseHeld, 0, sizeof g_IOFrame.mouseHeld);
+        std::memset(IO_Frame().mouseHeld, 0, sizeof IO_Frame().mouseHeld);
         for (const auto& [device, x, y] : held) {
-            g_IOFrame.mouseHeld[device * 5] = 1;
-            g_IOFrame.deviceX[device] = x;
-            g_IOFrame.deviceY[device] = y;
+            IO_Frame().mouseHeld[device * 5] = 1;
+            IO_Frame().deviceX[device] = x;
+            IO_Frame().deviceY[device] = y;
         }
         Gesture_ProcessTouches();
         EXPECT_EQ(g_EventDataMap, -1);
@@ -269,7 +269,7 @@ struct GesturesUnhandled : GameTest {
         GameTest::SetUp();
         ASSERT_TRUE(LoadGame({ObjectDef{"plain", -1, {{EVENT_STEP, 0, RecordGesture}}}}));
         g_GameHeader.majorVersion = 2;
-        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
+        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
     }
     void TearDown() override
     {
@@ -281,7 +281,7 @@ struct GesturesUnhandled : GameTest {
 
 TEST_F(GesturesUnhandled, NoTouchRecords)
 {
-    g_IOFrame.mouseHeld[0] = 1;
+    IO_Frame().mouseHeld[0] = 1;
     Gesture_ProcessTouches();
     Gesture_ProcessTouches();
     EXPECT_TRUE(g_GestureTouches.empty());

@@ -65,14 +65,14 @@ TEST_F(Interaction, KeyboardCheckTable)
     for (const Case& c : {Case{"keyboard_check", 0, 1}, Case{"keyboard_check", 1, 0}, Case{"keyboard_check", 'A', 0}})
         EXPECT_EQ(Real(c.fn, {Num(c.key)}), c.expect) << c.fn << " " << c.key;
     // Only key 5 held: codes 0-7 count here.
-    g_IOFrame.keyHeld[5] = 1;
+    IO_Frame().keyHeld[5] = 1;
     EXPECT_EQ(Real("keyboard_check", {Num(0)}), 0);
     EXPECT_EQ(Real("keyboard_check", {Num(1)}), 1);
-    g_IOFrame.keyHeld[5] = 0;
+    IO_Frame().keyHeld[5] = 0;
 
-    g_IOFrame.keyHeld['A'] = 1;
-    g_IOFrame.keyPressed['B'] = 1;
-    g_IOFrame.keyReleased['C'] = 1;
+    IO_Frame().keyHeld['A'] = 1;
+    IO_Frame().keyPressed['B'] = 1;
+    IO_Frame().keyReleased['C'] = 1;
     const Case cases[] = {
         {"keyboard_check", 'A', 1},           {"keyboard_check", 'B', 0},
         {"keyboard_check", 300, 0},           {"keyboard_check", -5, 0},
@@ -87,8 +87,8 @@ TEST_F(Interaction, KeyboardCheckTable)
 
 TEST_F(Interaction, MouseCheckTable)
 {
-    g_IOFrame.mouseHeld[4] = 1;  // X2 of device 0
-    g_IOFrame.mousePressed[2 * IO_BUTTON_COUNT + 0] = 1;  // device 2, button 1
+    IO_Frame().mouseHeld[4] = 1;  // X2 of device 0
+    IO_Frame().mousePressed[2 * IO_BUTTON_COUNT + 0] = 1;  // device 2, button 1
     struct Case {
         const char* fn;
         std::vector<double> args;
@@ -158,8 +158,8 @@ TEST_F(Interaction, KeyMapDirectChecksAndSynthesis)
 
 TEST_F(Interaction, DeviceMousePositions)
 {
-    g_IOFrame.deviceX[3] = 17;
-    g_IOFrame.deviceY[3] = 29;
+    IO_Frame().deviceX[3] = 17;
+    IO_Frame().deviceY[3] = 29;
     EXPECT_EQ(Real("device_mouse_x", {Num(3)}), 17);
     EXPECT_EQ(Real("Zabro_MouseY", {Num(3)}), 29);
 }
@@ -286,8 +286,8 @@ TEST_F(Interaction, HighScoreRowsUseTheTable)
 TEST_F(Interaction, RawAndGuiMousePositions)
 {
     const GUISettings saved = g_GUISettings;
-    g_IOFrame.deviceX[3] = 17;
-    g_IOFrame.deviceY[3] = 29;
+    IO_Frame().deviceX[3] = 17;
+    IO_Frame().deviceY[3] = 29;
     EXPECT_EQ(Real("device_mouse_raw_x", {Num(3)}), 17);
     EXPECT_EQ(Real("Zabro_MouseYRaw", {Num(3)}), 29);
     EXPECT_EQ(Real("device_mouse_raw_x", {Num(10)}), 0);
@@ -300,7 +300,7 @@ TEST_F(Interaction, RawAndGuiMousePositions)
     IO_GetGUIInverse(m);
     EXPECT_FLOAT_EQ(17 * m[0] + 29 * m[4] + m[12], 17);
     EXPECT_FLOAT_EQ(17 * m[1] + 29 * m[5] + m[13], 29);
-    g_IOFrame.deviceX[3] = g_IOFrame.deviceY[3] = 0;
+    IO_Frame().deviceX[3] = IO_Frame().deviceY[3] = 0;
     g_GUISettings = saved;
 }
 

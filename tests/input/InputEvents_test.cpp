@@ -28,7 +28,7 @@ struct InputEvents : GameTest {
         for (int32_t sub : {16, 17, 18, 19, 21, 28, 31, 38}) joystick.push_back({6, sub, LogEvent});
         ASSERT_TRUE(LoadGame({ObjectDef{"keys", -1, keys}, ObjectDef{"mouse", -1, mouse},
                               ObjectDef{"pad", -1, joystick}}));
-        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
+        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
         s_eventsWindowShown = true;
         g_pIOWindowVisible = [] { return s_eventsWindowShown; };
         Joystick_Reset();
@@ -69,20 +69,20 @@ TEST_F(InputEvents, KeyboardEventsAndTheAnyKeyPair)
 
     // Pressed and released between two steps.
     Log().clear();
-    g_IOFrame.keyPressed['K'] = g_IOFrame.keyReleased['K'] = 1;
+    IO_Frame().keyPressed['K'] = IO_Frame().keyReleased['K'] = 1;
     HandleKeyboard();
     EXPECT_EQ(Log(), lines({"5:75", "9:75", "10:75", "5:1", "9:1", "10:1"}));
 
     // Keys 0-7 give no events and do not count as any key.
     Log().clear();
-    std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
-    g_IOFrame.keyHeld[5] = g_IOFrame.keyPressed[5] = 1;
+    std::memset(&IO_Frame(), 0, sizeof IO_Frame());
+    IO_Frame().keyHeld[5] = IO_Frame().keyPressed[5] = 1;
     HandleKeyboard();
     EXPECT_EQ(Log(), lines({"5:0", "9:0", "10:0"}));
 
     // A playback's any-key flags start the pair.
     Log().clear();
-    g_IOFrame.anyKeyOverride[2] = 1;
+    IO_Frame().anyKeyOverride[2] = 1;
     HandleKeyboard();
     EXPECT_EQ(Subs(5), (std::vector<std::string>{"1"}));
     EXPECT_EQ(Subs(9), (std::vector<std::string>{"0"}));
@@ -92,8 +92,8 @@ TEST_F(InputEvents, PressedBeforeHeldOnlyForVersionTwoData)
 {
     Watcher(100, 100);
     Watcher(300, 300);  // not under the mouse: only the global events
-    g_IOFrame.deviceX[0] = g_IOFrame.deviceY[0] = 100;
-    g_IOFrame.mouseHeld[0] = g_IOFrame.mousePressed[0] = 1;
+    IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 100;
+    IO_Frame().mouseHeld[0] = IO_Frame().mousePressed[0] = 1;
     const std::vector<std::string> heldFirst = {"0", "50", "50", "4", "12", "12", "53", "53"};
     const std::vector<std::string> pressedFirst = {"4", "12", "12", "53", "53", "0", "50", "50"};
     for (uint32_t version : {1u, 2u}) {
@@ -106,10 +106,10 @@ TEST_F(InputEvents, PressedBeforeHeldOnlyForVersionTwoData)
         EXPECT_EQ(subs, version == 1 ? heldFirst : pressedFirst) << version;
     }
     // Nothing held: Mouse/3 under the mouse; released and wheel.
-    std::memset(g_IOFrame.mouseHeld, 0, sizeof g_IOFrame.mouseHeld);
-    std::memset(g_IOFrame.mousePressed, 0, sizeof g_IOFrame.mousePressed);
-    g_IOFrame.mouseReleased[0] = 1;
-    g_IOFrame.wheelDown[0] = 1;
+    std::memset(IO_Frame().mouseHeld, 0, sizeof IO_Frame().mouseHeld);
+    std::memset(IO_Frame().mousePressed, 0, sizeof IO_Frame().mousePressed);
+    IO_Frame().mouseReleased[0] = 1;
+    IO_Frame().wheelDown[0] = 1;
     Log().clear();
     HandleMouse();
     EXPECT_EQ(Subs(6), (std::vector<std::string>{"3", "7", "13", "13", "56", "56", "61", "61"}));
@@ -119,14 +119,14 @@ TEST_F(InputEvents, EnterAndLeave)
 {
     CInstance* a = Watcher(100, 100);
     Watcher(300, 300);
-    g_IOFrame.deviceX[0] = g_IOFrame.deviceY[0] = 100;
+    IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 100;
     HandleMouse();
     EXPECT_EQ(Subs(6), (std::vector<std::string>{"3", "10"}));
     Log().clear();
     HandleMouse();
     EXPECT_EQ(Subs(6), (std::vector<std::string>{"3"}));  // still inside: no second enter
     Log().clear();
-    g_IOFrame.deviceX[0] = 50;
+    IO_Frame().deviceX[0] = 50;
     HandleMouse();
     EXPECT_EQ(Log(), (std::vector<std::string>{"mouse:6:11:" + std::to_string(a->m_id)}));
 }
@@ -134,8 +134,8 @@ TEST_F(InputEvents, EnterAndLeave)
 TEST_F(InputEvents, NothingWhileTheWindowIsHidden)
 {
     Watcher(100, 100);
-    g_IOFrame.deviceX[0] = g_IOFrame.deviceY[0] = 100;
-    g_IOFrame.mousePressed[0] = g_IOFrame.wheelUp[0] = 1;
+    IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 100;
+    IO_Frame().mousePressed[0] = IO_Frame().wheelUp[0] = 1;
     s_eventsWindowShown = false;
     HandleMouse();
     EXPECT_TRUE(Log().empty());

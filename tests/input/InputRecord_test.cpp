@@ -86,7 +86,7 @@ TEST_F(Recording, FileBlocksRoundTripFieldByField)
     Step();
     EXPECT_TRUE(IO_KeyPressed('D'));
     EXPECT_FALSE(IO_KeyDown('Q'));
-    EXPECT_EQ(g_IOFrame.mouseX, 12);
+    EXPECT_EQ(IO_Frame().mouseX, 12);
     Step();
     EXPECT_TRUE(IO_KeyReleased('D'));
     EXPECT_STREQ(IO_GetKeyboardString(), "x");
@@ -116,7 +116,7 @@ TEST_F(Recording, ShortLastBlockAndMissingPlaybackFile)
     block[4104] = 7;  // last key
     Write(File("short.rec"), block);
     IOFileRecord_Open(nullptr, File("short.rec").c_str());
-    g_IOFrame.currentButton[0] = 3;
+    IO_Frame().currentButton[0] = 3;
     Step();
     EXPECT_TRUE(IO_KeyDown('E'));
     EXPECT_EQ(IO_GetLastKey(), 7);

@@ -74,8 +74,8 @@ struct Replay : GameTest {
         UpdateActiveLists();
         s_replayScore = 0;
         Random_SetSeed(4242);
-        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
-        std::memset(&g_IORaw, 0, sizeof g_IORaw);
+        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
+        std::memset(&IO_Raw(), 0, sizeof IO_Raw());
         IO_ResetFirstStep();
         IO_Init(record, playback);
         Create(0, 160, 200);

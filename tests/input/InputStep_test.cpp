@@ -124,8 +124,8 @@ TEST_F(Frame, MouseClickBetweenStepsShowsOnlyReleased)
     Push(Button(false, SDL_BUTTON_LEFT, 30, 40));
     Step();
     EXPECT_EQ(ButtonState(1, 0), (KeyTriple{false, false, true}));
-    EXPECT_EQ(g_IOFrame.mouseX, 30);
-    EXPECT_EQ(g_IOFrame.deviceY[0], 40);
+    EXPECT_EQ(IO_Frame().mouseX, 30);
+    EXPECT_EQ(IO_Frame().deviceY[0], 40);
     Push(Button(true, SDL_BUTTON_RIGHT, 30, 40));
     Step();
     EXPECT_EQ(ButtonState(2, 0), (KeyTriple{true, true, false}));
@@ -144,8 +144,8 @@ TEST_F(Frame, PointerThreeInSlotTwoDrivesDeviceTwo)
     Push(Finger(SDL_FINGERDOWN, 3, 0.5f, 0.25f));
     Step();
     EXPECT_EQ(ButtonState(1, 2), (KeyTriple{true, true, false}));
-    EXPECT_EQ(g_IOFrame.deviceX[2], 160);
-    EXPECT_EQ(g_IOFrame.deviceY[2], 60);
+    EXPECT_EQ(IO_Frame().deviceX[2], 160);
+    EXPECT_EQ(IO_Frame().deviceY[2], 60);
     EXPECT_EQ(g_IOPointerCopy[2].flags, IO_POINTER_DOWN);
     Step();
     EXPECT_EQ(ButtonState(1, 2), (KeyTriple{true, false, false}));
@@ -164,20 +164,20 @@ TEST_F(Frame, MouseLockSkipsThenMeasuresFromTheCentre)
     for (int i = 0; i < 2; ++i) {
         Push(Motion(200, 100));
         Step();
-        EXPECT_EQ(g_IOFrame.mouseDeltaX, 0);
-        EXPECT_EQ(g_IOFrame.mouseDeltaY, 0);
+        EXPECT_EQ(IO_Frame().mouseDeltaX, 0);
+        EXPECT_EQ(IO_Frame().mouseDeltaY, 0);
     }
     Push(Motion(170, 125));
     Step();
-    EXPECT_EQ(g_IOFrame.mouseDeltaX, 10);
-    EXPECT_EQ(g_IOFrame.mouseDeltaY, 5);
+    EXPECT_EQ(IO_Frame().mouseDeltaX, 10);
+    EXPECT_EQ(IO_Frame().mouseDeltaY, 5);
     EXPECT_EQ(moved[0], 160);
     EXPECT_EQ(moved[1], 120);
     IO_SetMouseLock(false, 0);
     Push(Motion(180, 120));
     Step();
-    EXPECT_EQ(g_IOFrame.mouseDeltaX, 10);
-    EXPECT_EQ(g_IOFrame.mouseDeltaY, -5);
+    EXPECT_EQ(IO_Frame().mouseDeltaX, 10);
+    EXPECT_EQ(IO_Frame().mouseDeltaY, -5);
 }
 
 TEST_F(Frame, SettersAndClearing)

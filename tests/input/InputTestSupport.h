@@ -19,8 +19,8 @@
 
 inline void Input_ResetAll()
 {
-    std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
-    std::memset(&g_IORaw, 0, sizeof g_IORaw);
+    std::memset(&IO_Frame(), 0, sizeof IO_Frame());
+    std::memset(&IO_Raw(), 0, sizeof IO_Raw());
     std::memset(g_IOPointers, 0, sizeof g_IOPointers);
     std::memset(g_PointerTable, 0, sizeof g_PointerTable);
     g_IOStepHooks = IOStepHooks{};

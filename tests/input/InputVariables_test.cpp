@@ -12,8 +12,8 @@ struct InputVariables : BuiltinVarTest {
     void SetUp() override
     {
         BuiltinVarTest::SetUp();
-        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
-        std::memset(&g_IORaw, 0, sizeof g_IORaw);
+        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
+        std::memset(&IO_Raw(), 0, sizeof IO_Raw());
     }
     static std::string Text(const char* name)
     {
@@ -33,8 +33,8 @@ struct InputVariables : BuiltinVarTest {
 
 TEST_F(InputVariables, ReadAndAssign)
 {
-    g_IOFrame.deviceX[0] = 40;
-    g_IOFrame.deviceY[0] = 50;
+    IO_Frame().deviceX[0] = 40;
+    IO_Frame().deviceY[0] = 50;
     EXPECT_EQ(Real("mouse_x", nullptr), 40);
     EXPECT_EQ(Real("mouse_y", nullptr), 50);
 
@@ -49,14 +49,14 @@ TEST_F(InputVariables, ReadAndAssign)
     EXPECT_EQ(Real("keyboard_key", nullptr), 65);
     Set("keyboard_lastkey", nullptr, 66);
     EXPECT_EQ(Real("keyboard_lastkey", nullptr), 66);
-    EXPECT_EQ(g_IORaw.lastKey, 66);
+    EXPECT_EQ(IO_Raw().lastKey, 66);
 
     SetText("keyboard_lastchar", "xyz");
     EXPECT_EQ(Text("keyboard_lastchar"), "x");
     SetText("keyboard_string", "h\xC3\xA9llo");
     EXPECT_EQ(Text("keyboard_string"), "h\xC3\xA9llo");
     EXPECT_EQ(g_IOKeyboardStringLength, 5);
-    EXPECT_EQ(g_IORaw.keyboardString[1], 0xE9u);
+    EXPECT_EQ(IO_Raw().keyboardString[1], 0xE9u);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ struct VirtualKeys : DisplayTest {
     void SetUp() override
     {
         DisplayTest::SetUp();
-        std::memset(&g_IOFrame, 0, sizeof g_IOFrame);
-        std::memset(&g_IORaw, 0, sizeof g_IORaw);
+        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
+        std::memset(&IO_Raw(), 0, sizeof IO_Raw());
         std::memset(g_IOPointers, 0, sizeof g_IOPointers);
         IO_Init(nullptr, nullptr);
         IO_StartStep();

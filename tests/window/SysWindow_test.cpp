@@ -216,7 +216,7 @@ TEST_F(GameWindow, FocusChangesReachTheWindowProcedure) {
     Push(Key(true, SDL_SCANCODE_W, SDLK_w, 0));
     Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_FALSE(g_IORaw.keyHeld['W']);  // cleared when the app lost focus
+    EXPECT_FALSE(IO_Raw().keyHeld['W']);  // cleared when the app lost focus
     EXPECT_EQ(g_SharedRunnerBlock.focus, 0);
     Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     EXPECT_TRUE(ProcessMessages());
@@ -232,27 +232,27 @@ TEST_F(GameWindow, SDLInputBecomesEngineInput) {
     Push(Key(true, SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM));
     Push(Key(true, SDL_SCANCODE_F5, SDLK_F5, 0));
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_TRUE(g_IORaw.keyHeld[VK_CONTROL]);
-    EXPECT_TRUE(g_IORaw.keyHeld[VK_RCONTROL]);
-    EXPECT_FALSE(g_IORaw.keyHeld[VK_LCONTROL]);
-    EXPECT_TRUE(g_IORaw.keyHeld[VK_LEFT]);
-    EXPECT_TRUE(g_IORaw.keyHeld[VK_NUMPAD0 + 4]);
-    EXPECT_TRUE(g_IORaw.keyPressed[VK_F1 + 4]);
-    EXPECT_EQ(g_IORaw.lastKey, VK_F1 + 4);
+    EXPECT_TRUE(IO_Raw().keyHeld[VK_CONTROL]);
+    EXPECT_TRUE(IO_Raw().keyHeld[VK_RCONTROL]);
+    EXPECT_FALSE(IO_Raw().keyHeld[VK_LCONTROL]);
+    EXPECT_TRUE(IO_Raw().keyHeld[VK_LEFT]);
+    EXPECT_TRUE(IO_Raw().keyHeld[VK_NUMPAD0 + 4]);
+    EXPECT_TRUE(IO_Raw().keyPressed[VK_F1 + 4]);
+    EXPECT_EQ(IO_Raw().lastKey, VK_F1 + 4);
 
     Push(Key(false, SDL_SCANCODE_RCTRL, SDLK_RCTRL, 0));
     Push(Key(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT));
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_FALSE(g_IORaw.keyHeld[VK_RCONTROL]);
-    EXPECT_TRUE(g_IORaw.keyReleased[VK_RCONTROL]);
-    EXPECT_TRUE(g_IORaw.keyHeld[VK_MENU]);
-    EXPECT_TRUE(g_IORaw.keyHeld[VK_LMENU]);
+    EXPECT_FALSE(IO_Raw().keyHeld[VK_RCONTROL]);
+    EXPECT_TRUE(IO_Raw().keyReleased[VK_RCONTROL]);
+    EXPECT_TRUE(IO_Raw().keyHeld[VK_MENU]);
+    EXPECT_TRUE(IO_Raw().keyHeld[VK_LMENU]);
 
     // Alt+Enter toggles full screen (the option is on by default).
     Push(Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT));
     EXPECT_TRUE(ProcessMessages());
     EXPECT_TRUE(Window_GetFullscreen());
-    EXPECT_EQ(g_IORaw.keyboardString[0], 0u);  // no character for Alt+Enter
+    EXPECT_EQ(IO_Raw().keyboardString[0], 0u);  // no character for Alt+Enter
 
     // Text input and backspace edit the keyboard string.
     SDL_Event text{};
@@ -273,9 +273,9 @@ TEST_F(GameWindow, SDLInputBecomesEngineInput) {
     Push(Button(true, SDL_BUTTON_RIGHT, 50, 60));
     Push(Button(true, SDL_BUTTON_X2, 50, 60));
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_TRUE(g_IORaw.mouseHeld[2 - 1]);
-    EXPECT_TRUE(g_IORaw.mouseHeld[5 - 1]);
-    EXPECT_EQ(g_IORaw.mouseX, 33);  // buttons move only pointer slot 0
+    EXPECT_TRUE(IO_Raw().mouseHeld[2 - 1]);
+    EXPECT_TRUE(IO_Raw().mouseHeld[5 - 1]);
+    EXPECT_EQ(IO_Raw().mouseX, 33);  // buttons move only pointer slot 0
     EXPECT_EQ(g_WindowState.captureCount, 2);
     Push(Button(false, SDL_BUTTON_RIGHT, 51, 61));
     Push(Button(false, SDL_BUTTON_X2, 51, 61));
@@ -285,11 +285,11 @@ TEST_F(GameWindow, SDLInputBecomesEngineInput) {
     wheel.wheel.y = -1;
     Push(wheel);
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_FALSE(g_IORaw.mouseHeld[2 - 1]);
-    EXPECT_TRUE(g_IORaw.mouseReleased[5 - 1]);
+    EXPECT_FALSE(IO_Raw().mouseHeld[2 - 1]);
+    EXPECT_TRUE(IO_Raw().mouseReleased[5 - 1]);
     EXPECT_EQ(g_WindowState.captureCount, 0);
-    EXPECT_TRUE(g_IORaw.wheelDown);
-    EXPECT_FALSE(g_IORaw.wheelUp);
+    EXPECT_TRUE(IO_Raw().wheelDown);
+    EXPECT_FALSE(IO_Raw().wheelUp);
 }
 
 TEST_F(GameWindow, TouchFillsThePointerTable) {
@@ -318,7 +318,7 @@ TEST_F(GameWindow, EventsOfOtherWindowsAreIgnored) {
     e.button.windowID = SDL_GetWindowID(SysWindow_Handle()) + 100;
     Push(e);
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_FALSE(g_IORaw.mouseHeld[1 - 1]);
+    EXPECT_FALSE(IO_Raw().mouseHeld[1 - 1]);
 }
 
 }  // namespace

@@ -18,19 +18,19 @@ struct WindowProc : testing::Test {
 
 TEST_F(WindowProc, KeysReachTheKeyboardState) {
     EXPECT_EQ(Window_Proc(WM_KEYDOWN, 'A', KeyData(false, false)), 0);
-    EXPECT_TRUE(g_IORaw.keyHeld['A']);
-    EXPECT_TRUE(g_IORaw.keyPressed['A']);
-    EXPECT_EQ(g_IORaw.lastKey, 'A');
+    EXPECT_TRUE(IO_Raw().keyHeld['A']);
+    EXPECT_TRUE(IO_Raw().keyPressed['A']);
+    EXPECT_EQ(IO_Raw().lastKey, 'A');
 
     // An auto-repeat keeps the key held without a new press.
-    g_IORaw.keyPressed['A'] = false;
+    IO_Raw().keyPressed['A'] = false;
     Window_Proc(WM_KEYDOWN, 'A', KeyData(false, true));
-    EXPECT_FALSE(g_IORaw.keyPressed['A']);
-    EXPECT_TRUE(g_IORaw.keyHeld['A']);
+    EXPECT_FALSE(IO_Raw().keyPressed['A']);
+    EXPECT_TRUE(IO_Raw().keyHeld['A']);
 
     Window_Proc(WM_KEYUP, 'A', 1 | KEYDATA_PREVIOUS | KEYDATA_TRANSITION);
-    EXPECT_FALSE(g_IORaw.keyHeld['A']);
-    EXPECT_TRUE(g_IORaw.keyReleased['A']);
+    EXPECT_FALSE(IO_Raw().keyHeld['A']);
+    EXPECT_TRUE(IO_Raw().keyReleased['A']);
 }
 
 TEST_F(WindowProc, CtrlAndAltAlsoReportTheirSide) {
@@ -49,25 +49,25 @@ TEST_F(WindowProc, CtrlAndAltAlsoReportTheirSide) {
     for (const SideCase& c : cases) {
         IO_Clear();
         Window_Proc(c.down, c.vk, KeyData(c.extended, false));
-        EXPECT_TRUE(g_IORaw.keyHeld[c.vk]);
-        EXPECT_TRUE(g_IORaw.keyHeld[c.side]);
-        EXPECT_FALSE(g_IORaw.keyHeld[c.otherSide]);
+        EXPECT_TRUE(IO_Raw().keyHeld[c.vk]);
+        EXPECT_TRUE(IO_Raw().keyHeld[c.side]);
+        EXPECT_FALSE(IO_Raw().keyHeld[c.otherSide]);
         Window_Proc(c.up, c.vk, KeyData(c.extended, true) | KEYDATA_TRANSITION);
-        EXPECT_FALSE(g_IORaw.keyHeld[c.vk]);
-        EXPECT_FALSE(g_IORaw.keyHeld[c.side]);
-        EXPECT_TRUE(g_IORaw.keyReleased[c.side]);
+        EXPECT_FALSE(IO_Raw().keyHeld[c.vk]);
+        EXPECT_FALSE(IO_Raw().keyHeld[c.side]);
+        EXPECT_TRUE(IO_Raw().keyReleased[c.side]);
     }
     // Shift is reported as the generic key only.
     IO_Clear();
     Window_Proc(WM_KEYDOWN, VK_SHIFT, KeyData(false, false));
-    EXPECT_TRUE(g_IORaw.keyHeld[VK_SHIFT]);
-    EXPECT_FALSE(g_IORaw.keyHeld[VK_LSHIFT]);
+    EXPECT_TRUE(IO_Raw().keyHeld[VK_SHIFT]);
+    EXPECT_FALSE(IO_Raw().keyHeld[VK_LSHIFT]);
 }
 
 TEST_F(WindowProc, CharactersBuildTheKeyboardString) {
     for (uint32_t c : {uint32_t('h'), uint32_t('i'), 0xE9u, 8u, uint32_t('!'), 13u}) Window_Proc(WM_CHAR, c, 1);
     EXPECT_EQ(RawKeyboardText(), "hi!");
-    EXPECT_EQ(g_IORaw.lastChar, 13);
+    EXPECT_EQ(IO_Raw().lastChar, 13);
     Window_Proc(WM_CHAR, 0x20AC, 1);  // multi-byte character, then removed again
     EXPECT_EQ(RawKeyboardText(), "hi!\xE2\x82\xAC");
     Window_Proc(WM_CHAR, 8, 1);
@@ -84,8 +84,8 @@ TEST_F(WindowProc, KeyboardStringStartsAgainWhenFull) {
 
 TEST_F(WindowProc, MouseButtonsMoveAndWheel) {
     Window_Proc(WM_MOUSEMOVE, 0, MakePointLParam(-5, 300));
-    EXPECT_EQ(g_IORaw.mouseX, -5);
-    EXPECT_EQ(g_IORaw.mouseY, 300);
+    EXPECT_EQ(IO_Raw().mouseX, -5);
+    EXPECT_EQ(IO_Raw().mouseY, 300);
 
     struct ButtonCase {
         uint32_t down, up;
@@ -101,13 +101,13 @@ TEST_F(WindowProc, MouseButtonsMoveAndWheel) {
     };
     for (const ButtonCase& c : cases) {
         Window_Proc(c.down, c.wParam, MakePointLParam(10, 20));
-        EXPECT_TRUE(g_IORaw.mouseHeld[c.button - 1]) << c.button;
-        EXPECT_TRUE(g_IORaw.mousePressed[c.button - 1]) << c.button;
-        EXPECT_EQ(g_IORaw.lastButton, c.button);
+        EXPECT_TRUE(IO_Raw().mouseHeld[c.button - 1]) << c.button;
+        EXPECT_TRUE(IO_Raw().mousePressed[c.button - 1]) << c.button;
+        EXPECT_EQ(IO_Raw().lastButton, c.button);
         EXPECT_EQ(g_WindowState.captureCount, 1);
         Window_Proc(c.up, c.wParam, MakePointLParam(11, 21));
-        EXPECT_FALSE(g_IORaw.mouseHeld[c.button - 1]) << c.button;
-        EXPECT_TRUE(g_IORaw.mouseReleased[c.button - 1]) << c.button;
+        EXPECT_FALSE(IO_Raw().mouseHeld[c.button - 1]) << c.button;
+        EXPECT_TRUE(IO_Raw().mouseReleased[c.button - 1]) << c.button;
         EXPECT_EQ(g_WindowState.captureCount, 0);
         if (c.button == 1) {
             EXPECT_EQ(g_IOPointers[0].x, 11);
@@ -127,10 +127,10 @@ TEST_F(WindowProc, MouseButtonsMoveAndWheel) {
     const uint64_t up = static_cast<uint64_t>(static_cast<uint16_t>(WHEEL_DELTA)) << 16;
     const uint64_t down = static_cast<uint64_t>(static_cast<uint16_t>(-WHEEL_DELTA)) << 16;
     EXPECT_EQ(Window_Proc(WM_MOUSEWHEEL, up, 0), 0);
-    EXPECT_TRUE(g_IORaw.wheelUp);
-    EXPECT_FALSE(g_IORaw.wheelDown);
+    EXPECT_TRUE(IO_Raw().wheelUp);
+    EXPECT_FALSE(IO_Raw().wheelDown);
     EXPECT_EQ(Window_Proc(WM_MOUSEWHEEL, down, 0), 0);
-    EXPECT_TRUE(g_IORaw.wheelDown);
+    EXPECT_TRUE(IO_Raw().wheelDown);
     EXPECT_EQ(Window_Proc(WM_MOUSEWHEEL, 0, 0), 1);
 }
 
@@ -138,9 +138,9 @@ TEST_F(WindowProc, LosingTheAppClearsKeysAndMouse) {
     Window_Proc(WM_KEYDOWN, 'W', 1);
     Window_Proc(WM_LBUTTONDOWN, 0, 0);
     Window_Proc(WM_ACTIVATEAPP, 0, 0);
-    EXPECT_FALSE(g_IORaw.keyHeld['W']);
-    EXPECT_EQ(g_IORaw.lastKey, 0);
-    EXPECT_FALSE(g_IORaw.mouseHeld[1 - 1]);
+    EXPECT_FALSE(IO_Raw().keyHeld['W']);
+    EXPECT_EQ(IO_Raw().lastKey, 0);
+    EXPECT_FALSE(IO_Raw().mouseHeld[1 - 1]);
     EXPECT_EQ(g_SharedRunnerBlock.focus, 0);
     Window_Proc(WM_ACTIVATEAPP, 1, 0);
     EXPECT_EQ(g_SharedRunnerBlock.focus, 1);
@@ -162,7 +162,7 @@ TEST_F(WindowProc, ClosingEndsTheGameLoop) {
     consoles.release.Clear();
     Window_Proc(WM_SYSKEYDOWN, VK_F4, 1 | KEYDATA_ALTDOWN);
     EXPECT_STREQ(consoles.release.Text(), "###game_end###254\n");
-    EXPECT_FALSE(g_IORaw.keyHeld[VK_F4]);
+    EXPECT_FALSE(IO_Raw().keyHeld[VK_F4]);
     EXPECT_FALSE(ProcessMessages());
 }
 
@@ -171,16 +171,16 @@ TEST_F(WindowProc, PumpHandsThreadMessagesToTheParentHandler) {
     SysWindow_PostMessage(false, WM_USER + 2, 2, MakePointLParam(7, 8));
     SysWindow_PostMessage(true, WM_KEYDOWN, 'J', 1);
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_TRUE(g_IORaw.keyHeld['K']);
-    EXPECT_FALSE(g_IORaw.keyPressed['K']);
-    EXPECT_TRUE(g_IORaw.mouseHeld[2 - 1]);
-    EXPECT_TRUE(g_IORaw.keyPressed['J']);
+    EXPECT_TRUE(IO_Raw().keyHeld['K']);
+    EXPECT_FALSE(IO_Raw().keyPressed['K']);
+    EXPECT_TRUE(IO_Raw().mouseHeld[2 - 1]);
+    EXPECT_TRUE(IO_Raw().keyPressed['J']);
     SysWindow_PostMessage(false, WM_USER + 1, 'K', 0);
     SysWindow_PostMessage(false, WM_USER + 3, 2, 0);
     SysWindow_PostMessage(false, WM_CLOSE, 0, 0);
     EXPECT_FALSE(ProcessMessages());
-    EXPECT_FALSE(g_IORaw.keyHeld['K']);
-    EXPECT_FALSE(g_IORaw.mouseHeld[2 - 1]);
+    EXPECT_FALSE(IO_Raw().keyHeld['K']);
+    EXPECT_FALSE(IO_Raw().mouseHeld[2 - 1]);
     EXPECT_STREQ(consoles.release.Text(), "###game_end###254\n");
     EXPECT_TRUE(ProcessMessages());
 }
@@ -254,18 +254,18 @@ TEST_F(WindowProc, TouchPointersTakeFreeSlots) {
     EXPECT_EQ(g_PointerTable[0].id, 11);
     EXPECT_EQ(g_PointerTable[0].state, POINTER_DOWN_THIS_FRAME);
     EXPECT_EQ(g_PointerTable[1].id, 12);
-    EXPECT_EQ(g_IORaw.pointerBits[1], 1);
-    EXPECT_EQ(g_IOFrame.deviceX[1], 200);
+    EXPECT_EQ(IO_Raw().pointerBits[1], 1);
+    EXPECT_EQ(IO_Frame().deviceX[1], 200);
 
     Window_Proc(WM_POINTERUPDATE, 12, MakePointLParam(210, 65));
     EXPECT_EQ(g_PointerTable[1].state, POINTER_MOVED);
-    EXPECT_EQ(g_IOFrame.deviceY[1], 65);
+    EXPECT_EQ(IO_Frame().deviceY[1], 65);
 
     // First finger up: slot 0 frees, slot 1 keeps its pointer; the next touch takes slot 0.
     Window_Proc(WM_POINTERUP, 11, MakePointLParam(101, 51));
     EXPECT_EQ(g_PointerTable[0].state, 0);
     EXPECT_EQ(g_PointerTable[0].id, 0);
-    EXPECT_EQ(g_IORaw.pointerBits[0], 0);
+    EXPECT_EQ(IO_Raw().pointerBits[0], 0);
     EXPECT_EQ(g_PointerTable[1].id, 12);
     Window_Proc(WM_POINTERDOWN, 13, MakePointLParam(5, 5));
     EXPECT_EQ(g_PointerTable[0].id, 13);

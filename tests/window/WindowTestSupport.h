@@ -14,10 +14,10 @@
 // The raw keyboard string as UTF-8.
 inline std::string RawKeyboardText() {
     std::string out;
-    for (int i = 0; i < IO_KEYBOARD_STRING_MAX && g_IORaw.keyboardString[i] != 0; ++i) {
+    for (int i = 0; i < IO_KEYBOARD_STRING_MAX && IO_Raw().keyboardString[i] != 0; ++i) {
         char buffer[8];
         char* w = buffer;
-        UTF8_EncodeChar(&w, g_IORaw.keyboardString[i]);
+        UTF8_EncodeChar(&w, IO_Raw().keyboardString[i]);
         out.append(buffer, w);
     }
     return out;

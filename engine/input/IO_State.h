@@ -1,0 +1,130 @@
+// Keyboard, mouse and pointer state. The window procedure writes the raw copy
+// as messages arrive; once per frame the input step (IO_Main.h) turns it into
+// the frame copy, which is all that scripts, events and the other input
+// modules read: "held" is what is down now, "pressed" and "released" are the
+// edges since the previous step and last one frame. Keys are virtual-key
+// codes 0-255; mouse buttons 1 left, 2 right, 3 middle, 4 X1, 5 X2; devices
+// 0-9 (0 the mouse, 1-9 further pointers), tables indexed device * 5 + button - 1.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t IO_KEY_COUNT = 256;
+constexpr int32_t IO_DEVICE_COUNT = 10;
+constexpr int32_t IO_BUTTON_COUNT = 5;
+constexpr int32_t IO_MOUSE_SLOTS = IO_DEVICE_COUNT * IO_BUTTON_COUNT;
+constexpr int32_t IO_KEYBOARD_STRING_MAX = 1024;  // stored code points
+constexpr int32_t IO_POINTER_SLOTS = 128;
+// A device's button in the mouse tables (button 1-5, device 0-9).
+constexpr int32_t IO_MouseSlot(int32_t button, int32_t device) { return device * IO_BUTTON_COUNT + button - 1; }
+
+// Pointer slot flags: bit 31 marks an active slot.
+constexpr int32_t IO_POINTER_DOWN = static_cast<int32_t>(0x80000003u);
+constexpr int32_t IO_POINTER_MOVED = static_cast<int32_t>(0x80000002u);
+
+struct IOPointerSlot {
+    int32_t flags, x, y, id;
+};
+
+struct IOFrameState {
+    uint8_t keyHeld[IO_KEY_COUNT], keyPressed[IO_KEY_COUNT], keyReleased[IO_KEY_COUNT];
+    int32_t lastKey, currentKey, lastChar;
+    uint32_t keyboardString[IO_KEYBOARD_STRING_MAX + 1];
+    uint8_t mouseHeld[IO_MOUSE_SLOTS], mousePressed[IO_MOUSE_SLOTS], mouseReleased[IO_MOUSE_SLOTS];
+    int32_t currentButton[IO_DEVICE_COUNT], lastButton[IO_DEVICE_COUNT];
+    uint8_t wheelUp[IO_DEVICE_COUNT], wheelDown[IO_DEVICE_COUNT];
+    int32_t mouseX, mouseY;
+    int32_t deviceX[IO_DEVICE_COUNT], deviceY[IO_DEVICE_COUNT];
+    int32_t cursorX, cursorY;  // desktop position; travels only with recorded input
+    int32_t previousMouseX, previousMouseY, mouseDeltaX, mouseDeltaY;
+    int32_t lockSkip;  // steps that still report a zero delta after the lock
+    bool mouseLocked;
+    // Any key pressed, released, held: restored by file playback only.
+    uint8_t anyKeyOverride[3];
+    int32_t keyMap[IO_KEY_COUNT];
+};
+
+struct IORawState {
+    uint8_t keyHeld[IO_KEY_COUNT], keyPressed[IO_KEY_COUNT], keyReleased[IO_KEY_COUNT];
+    int32_t lastKey, currentKey, previousCurrentKey, lastChar;
+    uint32_t keyboardString[IO_KEYBOARD_STRING_MAX + 1];
+    uint8_t mouseHeld[IO_BUTTON_COUNT], mousePressed[IO_BUTTON_COUNT], mouseReleased[IO_BUTTON_COUNT];
+    int32_t currentButton, lastButton;
+    uint8_t wheelUp, wheelDown;
+    int32_t mouseX, mouseY;
+    int32_t pointerBits[IO_DEVICE_COUNT], previousPointerBits[IO_DEVICE_COUNT];
+};
+
+// The frame copy and the raw copy (record, replay and the tests reach them
+// whole; the other modules read the frame copy through the readers below).
+IOFrameState& IO_Frame();
+IORawState& IO_Raw();
+extern int32_t g_IOKeyboardStringLength;  // shared by both copies
+// The live pointer table (window procedure) and the copy taken each step.
+extern IOPointerSlot g_IOPointers[IO_POINTER_SLOTS];
+extern IOPointerSlot g_IOPointerCopy[IO_POINTER_SLOTS];
+
+// What the step calls of modules that plug in later; each does nothing until set.
+struct IOStepHooks {
+    void (*gamepads)() = nullptr;
+    void (*gestures)() = nullptr;
+    // Whether the given side Shift key (0xA0 / 0xA1) is down; the window layer by default.
+    bool (*sideKeyDown)(int32_t key) = nullptr;
+    // Moves the pointer to a window-client position (mouse lock).
+    void (*setMousePosition)(int32_t x, int32_t y) = nullptr;
+};
+extern IOStepHooks g_IOStepHooks;
+
+// Writers (window procedure).
+void IO_OnKeyDown(int32_t key, uint32_t modifiers, bool repeat);
+void IO_OnKeyUp(int32_t key, uint32_t modifiers);
+void IO_OnChar(uint32_t code);
+void IO_OnMouseDown(int32_t button, int32_t x, int32_t y);
+void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
+void IO_OnMouseMove(int32_t x, int32_t y);
+void IO_OnWheelUp();
+void IO_OnWheelDown();
+// A pointer slot changed in the window's table: the live copy takes it, and
+// slots 0-9 also set their device's position and button bit.
+void IO_OnPointer(int32_t slot, int32_t flags, int32_t x, int32_t y, int32_t id);
+
+// Frame-state readers: 0 for codes, buttons or devices out of range.
+bool IO_KeyDown(int32_t key);
+bool IO_KeyPressed(int32_t key);
+bool IO_KeyReleased(int32_t key);
+bool IO_ButtonDown(int32_t button, int32_t device);
+bool IO_ButtonPressed(int32_t button, int32_t device);
+bool IO_ButtonReleased(int32_t button, int32_t device);
+bool IO_WheelUp(int32_t device);
+bool IO_WheelDown(int32_t device);
+int32_t IO_GetKeyboardKey();
+int32_t IO_GetLastKey();
+int32_t IO_GetLastChar();
+int32_t IO_GetMouseButton(int32_t device);
+int32_t IO_GetLastMouseButton(int32_t device);
+// The keyboard string as UTF-8 in one module buffer (the next call overwrites it).
+const char* IO_GetKeyboardString();
+
+// Setters of the built-in variables.
+void IO_SetKeyboardKey(int32_t key);
+void IO_SetLastKey(int32_t key);
+void IO_SetLastChar(int32_t code);
+void IO_SetKeyboardString(const char* text);
+void IO_SetMouseButton(int32_t button, int32_t device);
+void IO_SetLastMouseButton(int32_t button, int32_t device);
+
+// Key map (keyboard_set_map): identity after IO_Init.
+int32_t IO_MapKey(int32_t key);
+void IO_SetKeyMap(int32_t key, int32_t value);
+void IO_ResetKeyMap();
+
+// Clearing.
+void IO_ClearKey(int32_t key);
+void IO_ClearMouseButton(int32_t button, int32_t device);
+void IO_ClearMouseDevice(int32_t device);
+void IO_ClearKeys();
+void IO_Clear();
+
+// Mouse lock (window built-ins): while on, the step re-centres the pointer
+// and reports the delta from the centre; the skip count's steps report 0.
+void IO_SetMouseLock(bool locked, int32_t skipSteps);
