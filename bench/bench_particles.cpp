@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchGL.h"
+#include "particles/Function_Particle.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
