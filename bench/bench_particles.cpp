@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 
 namespace {
