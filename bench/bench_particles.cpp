@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "BenchGL.h"
+#include "particles/Function_Particle.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 
 namespace {

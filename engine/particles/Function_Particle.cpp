@@ -2,10 +2,12 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "objects/Event_Steps.h"
 #include "objects/Room.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Draw.h"
@@ -744,3 +746,42 @@ const BuiltinFunctionRow kParticleFunctions[] = {
 }  // namespace
 
 void ParticleFunctions_Attach() { Function_Attach(kParticleFunctions); }
+
+void Particle_ResetAll()
+{
+    ParticleType_FreeAll();
+    ParticleSystem_DestroyAll();
+    ParticleAsset_FreeAll();
+    Effect_Reset();
+}
+
+void Particle_FreeAll()
+{
+    for (int32_t i = 0; i < ParticleSystem_Count(); ++i) {
+        ParticleSystem_ClearParticles(i);
+        ParticleSystem_FreeEmitters(i);
+    }
+    ParticleType_FreeAll();
+    ParticleSystem_DestroyAll();
+    ParticleAsset_FreeAll();
+    Effect_Reset();
+    Particle_FreeShapeTextures();
+}
+
+void Particle_RegisterBuiltins()
+{
+    g_GameStepHooks.particles = ParticleSystem_UpdateAll;
+    g_ResourceCountHooks.particleSystems = [](int32_t* last, int32_t* allocated) {
+        int32_t filled = 0;
+        ParticleSystem_CountLive(filled, *last, *allocated);
+        return filled;
+    };
+    g_ResourceCountHooks.particleTypes = [](int32_t* last, int32_t* allocated) {
+        int32_t filled = 0;
+        ParticleType_CountLive(filled, *last, *allocated);
+        return filled;
+    };
+    g_ResourceCountHooks.particleEmitters = ParticleEmitter_LiveCount;
+    ParticleLayer_InstallHooks();
+    ParticleFunctions_Attach();
+}

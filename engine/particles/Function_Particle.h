@@ -12,3 +12,12 @@ constexpr uint32_t REFTYPE_PARTICLE_EMITTER = 0x4000008;
 constexpr uint32_t REFTYPE_PARTICLE_TYPE = 0x4000010;
 
 void ParticleFunctions_Attach();
+
+// The whole particle module: every system, type, asset and cached effect
+// dropped (a new game; FreeAll also frees the shape textures at shut-down);
+// and its start-up registration, which fills the frame hook that steps every
+// system after the End Step events, the layer hooks, the resource counts and
+// the built-ins' bodies.
+void Particle_ResetAll();
+void Particle_FreeAll();
+void Particle_RegisterBuiltins();

@@ -190,6 +190,20 @@ void ParticleSystem_RemoveElement(int32_t id)
     s->elementId = -1;
 }
 
+void ParticleSystem_Destroy(int32_t id)
+{
+    if (!ParticleSystem_Exists(id)) return;
+    ParticleSystem_Clear(id);
+    ParticleSystem_RemoveElement(id);
+    ParticleSystem_FreeSlot(id);
+}
+
+void ParticleSystem_DestroyAll()
+{
+    for (int32_t i = 0; i < ParticleSystem_Count(); ++i) ParticleSystem_Destroy(i);
+    ParticleSystem_FreeTable();
+}
+
 void Particle_RoomEnd()
 {
     if (!Layer_InUse()) return;

@@ -1,8 +1,9 @@
 // Where particle systems sit: with layer-based rooms every system owns one
 // particle element on a layer of the running room. Creation on a layer or at
 // depth 0, depth moves applied after each event batch, layer moves, the
-// element's removal with its system, and the room change (non-persistent
-// systems go with their room, persistent ones move into the next room).
+// element's removal with its system, destroying systems, and the room change
+// (non-persistent systems go with their room, persistent ones move into the
+// next room).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,10 @@ int32_t ParticleSystem_GetLayer(int32_t id);
 // Removes the system's element from the running room (an emptied dynamic
 // layer goes with it) and forgets any pending depth move.
 void ParticleSystem_RemoveElement(int32_t id);
+// Empties the system, removes its element and frees its slot; DestroyAll does
+// it for every system and drops the table.
+void ParticleSystem_Destroy(int32_t id);
+void ParticleSystem_DestroyAll();
 
 // Room change: after the Room End events, and once the next room's layers
 // and elements are built.

@@ -6,16 +6,9 @@
 #include <cstring>
 
 #include "core/Error.h"
-#include "objects/Event_Steps.h"
-#include "particles/Function_Particle.h"
-#include "particles/Particle_Data.h"
-#include "particles/Particle_Draw.h"
-#include "particles/Particle_Effects.h"
-#include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
 #include "render/Graphics_Colour.h"
-#include "services/Function_Debug.h"
 
 namespace {
 
@@ -350,18 +343,14 @@ void ParticleSystem_Clear(int32_t id)
     PartSystemReset(s);
 }
 
-void ParticleSystem_Destroy(int32_t id)
+void ParticleSystem_FreeSlot(int32_t id)
 {
-    if (!ParticleSystem_Exists(id)) return;
-    ParticleSystem_Clear(id);
-    ParticleSystem_RemoveElement(id);
     delete s_partSystems[id];
     s_partSystems[id] = nullptr;
 }
 
-void ParticleSystem_DestroyAll()
+void ParticleSystem_FreeTable()
 {
-    for (int32_t i = 0; i < ParticleSystem_Count(); ++i) ParticleSystem_Destroy(i);
     s_partSystems.clear();
     s_partSystems.shrink_to_fit();
 }
@@ -897,43 +886,4 @@ float Particle_RandomInRange(float min, float max, int32_t distribution)
     return static_cast<float>(Random_Real(1) * d + min);
 }
 
-void Particle_ResetAll()
-{
-    ParticleType_FreeAll();
-    ParticleSystem_DestroyAll();
-    ParticleAsset_FreeAll();
-    Effect_Reset();
-}
-
-void Particle_FreeAll()
-{
-    for (int32_t i = 0; i < ParticleSystem_Count(); ++i) {
-        ParticleSystem_ClearParticles(i);
-        ParticleSystem_FreeEmitters(i);
-    }
-    ParticleType_FreeAll();
-    ParticleSystem_DestroyAll();
-    ParticleAsset_FreeAll();
-    Effect_Reset();
-    Particle_FreeShapeTextures();
-}
-
 int64_t ParticleSystem_FrameDelta() { return s_partFrameDelta; }
-
-void Particle_RegisterBuiltins()
-{
-    g_GameStepHooks.particles = ParticleSystem_UpdateAll;
-    g_ResourceCountHooks.particleSystems = [](int32_t* last, int32_t* allocated) {
-        int32_t filled = 0;
-        ParticleSystem_CountLive(filled, *last, *allocated);
-        return filled;
-    };
-    g_ResourceCountHooks.particleTypes = [](int32_t* last, int32_t* allocated) {
-        int32_t filled = 0;
-        ParticleType_CountLive(filled, *last, *allocated);
-        return filled;
-    };
-    g_ResourceCountHooks.particleEmitters = ParticleEmitter_LiveCount;
-    ParticleLayer_InstallHooks();
-    ParticleFunctions_Attach();
-}

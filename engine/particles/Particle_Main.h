@@ -108,8 +108,11 @@ int32_t ParticleEmitter_LiveCount();
 // (the layer placement sets its element).
 int32_t ParticleSystem_NewInstance(bool persistent);
 void ParticleSystem_Clear(int32_t id);
-void ParticleSystem_Destroy(int32_t id);
-void ParticleSystem_DestroyAll();
+// Deletes the system's record and empties its slot; the element and the
+// particles are the caller's (ParticleSystem_Destroy in Particle_Layer).
+void ParticleSystem_FreeSlot(int32_t id);
+// Drops the table of system slots once every slot is freed.
+void ParticleSystem_FreeTable();
 void ParticleSystem_ClearParticles(int32_t id);
 void ParticleSystem_FreeEmitters(int32_t id);
 int32_t ParticleSystem_CountParticles(int32_t id);
@@ -183,10 +186,6 @@ void ParticleType_SetAlpha2(int32_t id, float a1, float a3);
 void ParticleType_SetAlpha3(int32_t id, float a1, float a2, float a3);
 void ParticleType_SetBlend(int32_t id, bool additive);
 
-// Module.
-void Particle_ResetAll();
-void Particle_FreeAll();
+// Module (the reset, free and register calls of the whole folder are in
+// Function_Particle.h).
 float Particle_RandomInRange(float min, float max, int32_t distribution);
-// Fills the frame hook that steps every system after the End Step events,
-// the layer hooks and the built-ins' bodies.
-void Particle_RegisterBuiltins();

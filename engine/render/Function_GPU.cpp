@@ -10,6 +10,7 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "data/Header.h"
@@ -18,7 +19,6 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
-#include "services/Function_Debug.h"
 
 namespace {
 

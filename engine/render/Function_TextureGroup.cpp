@@ -1,6 +1,6 @@
-// The texture residency, texture-group and tile-set built-ins: whether pages
-// are on the GPU, fetching and flushing them, loading and unloading groups,
-// what a group lists, and the name and description of a tile set.
+// The texture residency and texture-group built-ins: whether pages are on the
+// GPU, fetching and flushing them, loading and unloading groups, and what a
+// group lists.
 #include "render/Function_TextureGroup.h"
 
 #include <cstdio>
@@ -17,8 +17,6 @@
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
-#include "rooms/Background.h"
-#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -179,64 +177,12 @@ TEXGROUP_BUILTIN(F_TextureGroupSetMode)
     }
     if (argc >= 3) {
         int32_t sprite = ZBGetInt32(args, 2);
-        if (!Sprite_Exists(sprite)) {
+        if (!(g_TextureSpriteHooks.exists && g_TextureSpriteHooks.exists(sprite))) {
             ErrorConsole_Output("texturegroup_mode: Specified sprite %d does not exist, switching back to default\n", sprite);
             sprite = -1;
         }
         m.m_fallbackSprite = sprite;
     }
-}
-
-TEXGROUP_BUILTIN(F_TilesetGetName)
-{
-    RValue_InitString(&result, Background_GetName(ZBGetInt32(args, 0)));
-}
-
-void TexGroupFn_AddNumber(ZBObjectBase* s, const char* name, double value) { s->AddReal(name, value, PROP_DEFAULT); }
-
-TEXGROUP_BUILTIN(F_TilesetGetInfo)
-{
-    const CBackground* b = Background_Get(ZBGetInt32(args, 0));
-    if (b == nullptr) return;
-    ZBObjectBase* s = RValue_SetNewStruct(&result);
-    TexGroupFn_AddNumber(s, "width", b->m_width);
-    TexGroupFn_AddNumber(s, "height", b->m_height);
-    TexGroupFn_AddNumber(s, "texture", b->m_hasPageEntry ? b->m_pageEntry.texturePage : b->m_textureId);
-    TexGroupFn_AddNumber(s, "tile_width", b->m_tileWidth);
-    TexGroupFn_AddNumber(s, "tile_height", b->m_tileHeight);
-    TexGroupFn_AddNumber(s, "tile_horizontal_separator", b->m_separatorX);
-    TexGroupFn_AddNumber(s, "tile_vertical_separator", b->m_separatorY);
-    TexGroupFn_AddNumber(s, "tile_columns", b->m_columns);
-    TexGroupFn_AddNumber(s, "tile_count", b->m_tileCount);
-    TexGroupFn_AddNumber(s, "frame_count", b->m_framesPerTile);
-    TexGroupFn_AddNumber(s, "frame_length_ms", double(b->m_frameLength) / 1000.0);
-    RValue frames;
-    ZBObjectBase* f = RValue_SetNewStruct(&frames);
-    const int64_t perTile = b->m_framesPerTile;
-    for (int32_t tile = 0; tile < b->m_tileCount && perTile > 0; ++tile) {
-        const int64_t row = int64_t(tile) * perTile;
-        if (b->GetFrameEntry(row) == 0) continue;
-        int64_t length = 0;
-        bool animates = false;
-        while (length < perTile && b->GetFrameEntry(row + length) != 0) {
-            if (b->GetFrameEntry(row + length) != uint32_t(tile)) animates = true;
-            ++length;
-        }
-        if (!animates) continue;
-        RValue list;
-        RValue_InitArray(&list);
-        for (int64_t k = 0; k < length; ++k) {
-            RValue v;
-            RValue_InitReal(&v, b->GetFrameEntry(row + k));
-            Array_SetValueDirect(&list, &v, nullptr, int32_t(k));
-        }
-        char name[16];
-        snprintf(name, sizeof name, "%d", tile);
-        f->AddRValue(name, &list, PROP_DEFAULT);
-        RValue_Release(&list);
-    }
-    s->AddRValue("frames", &frames, PROP_DEFAULT);
-    RValue_Release(&frames);
 }
 
 const BuiltinFunctionRow kTextureGroupFunctions[] = {
@@ -251,8 +197,6 @@ const BuiltinFunctionRow kTextureGroupFunctions[] = {
     {"texturegroup_unload", F_TextureGroupUnload, 1},
     {"texturegroup_get_status", F_TextureGroupGetStatus, 1},
     {"texturegroup_set_mode", F_TextureGroupSetMode, -1},
-    {"tileset_get_name", F_TilesetGetName, 1},
-    {"tileset_get_info", F_TilesetGetInfo, 1},
 };
 
 #undef TEXGROUP_BUILTIN
@@ -265,6 +209,5 @@ void TextureGroup_RegisterBuiltins()
 {
     g_TextureLoadManager.CreateMutex();
     Function_Attach(kTextureGroupFunctions);
-    TextureInfo_RegisterBuiltins();
     g_GameStepHooks.textureLoads = TexGroupFn_Update;
 }

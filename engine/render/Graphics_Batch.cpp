@@ -10,7 +10,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_Shaders.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
@@ -95,6 +95,12 @@ GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVert
                     "VertexBuilderM", line);
     return layout;
 }
+
+// Formats are freed only after the batch drew what it holds in them.
+const bool s_batchFormatHookInstalled = [] {
+    g_pVertexFormatBeforeFree = GR_Batch_Flush;
+    return true;
+}();
 
 }  // namespace
 

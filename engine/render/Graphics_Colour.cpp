@@ -3,11 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
+bool g_DrawCornerId = false;
+
 namespace {
 
 float Colour_Clamp255(float v)
 {
     return std::min(255.0f, std::max(0.0f, v));
+}
+
+// The corner colour sets of white quads, kept for the last alpha asked for.
+struct ColourCornerCache {
+    float alpha = 1.0f;
+    uint32_t plain[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t corners[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+};
+ColourCornerCache s_colourCornerCache;
+
+void Colour_AlphaByteCorners(uint32_t byte, uint32_t colour, uint32_t out[4])
+{
+    if (!g_DrawCornerId) {
+        for (int32_t k = 0; k < 4; ++k) out[k] = byte << 24 | (colour & 0xFFFFFFu);
+        return;
+    }
+    const uint32_t c = (byte << 24 | (colour & 0xFFFFFFu)) & ~0x10001u;
+    out[0] = c;
+    out[1] = c + 1;
+    out[2] = c + 0x10000;
+    out[3] = c | 0x10001;
 }
 
 }  // namespace
@@ -92,4 +115,34 @@ void ColourRGB_Set(ColourRGB* record, uint8_t red, uint8_t green, uint8_t blue)
 uint32_t ColourRGB_Pack(const ColourRGB& record)
 {
     return uint32_t(record.blue) * 65536u + uint32_t(record.green) * 256u + record.red;
+}
+
+uint32_t GR_PackColour(uint32_t colour, float alpha)
+{
+    const float a = alpha * 255.0f;
+    const uint32_t byte = !(a >= 0.0f) ? 0u : a >= 256.0f ? 255u : std::min(static_cast<uint32_t>(a), 255u);
+    return byte << 24 | (colour & 0xFFFFFFu);
+}
+
+void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4])
+{
+    const float a = alpha * 255.0f;
+    const uint32_t byte = !(a >= 0.0f) ? 0u : a >= 256.0f ? 255u : std::min(static_cast<uint32_t>(a), 255u);
+    if ((colour & 0xFFFFFFu) != 0xFFFFFFu) {
+        Colour_AlphaByteCorners(byte, colour, out);
+        return;
+    }
+    // White quads (most sprite draws) reuse the sets made for the last alpha.
+    ColourCornerCache& cache = s_colourCornerCache;
+    if (std::fabs(cache.alpha - alpha) > 0.0001f) {
+        cache.alpha = alpha;
+        const bool cornerId = g_DrawCornerId;
+        g_DrawCornerId = false;
+        Colour_AlphaByteCorners(byte, colour, cache.plain);
+        g_DrawCornerId = true;
+        Colour_AlphaByteCorners(byte, colour, cache.corners);
+        g_DrawCornerId = cornerId;
+    }
+    const uint32_t* set = g_DrawCornerId ? cache.corners : cache.plain;
+    for (int32_t k = 0; k < 4; ++k) out[k] = set[k];
 }

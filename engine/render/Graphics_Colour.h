@@ -1,5 +1,6 @@
 // Colour arithmetic on the engine's colour value (red in bits 0-7, green 8-15, blue
-// 16-23): hue/saturation/value, merging and multiplying.
+// 16-23): hue/saturation/value, merging and multiplying, and the packed
+// colours with alpha that quads carry.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,13 @@ uint32_t Colour_Merge(uint32_t a, uint32_t b, double amount);
 uint32_t Colour_Multiply(uint32_t a, uint32_t b);
 void ColourRGB_Set(ColourRGB* record, uint8_t red, uint8_t green, uint8_t blue);
 uint32_t ColourRGB_Pack(const ColourRGB& record);
+
+// Colour (0x00BBGGRR) with the alpha byte: trunc(alpha x 255), 255 from 256
+// up, 0 below 0.
+uint32_t GR_PackColour(uint32_t colour, float alpha);
+// While on, the four corners of a quad carry their number in bit 0 of red
+// (n & 1) and bit 0 of blue (n >> 1), so a shader can tell them apart.
+extern bool g_DrawCornerId;
+// The four corner colours (top-left, top-right, bottom-right, bottom-left) of
+// a textured quad of this colour and alpha.
+void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4]);

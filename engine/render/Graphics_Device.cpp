@@ -1,17 +1,11 @@
-// Device globals, the failure check and the viewport; attaching a device builds what
-// the back-end draws with (built-in shaders and layouts, white texture, state).
+// Device globals and the failure check. Attaching a device (Graphics_DeviceLife)
+// builds what the back-end draws with; the viewport is in Graphics_Viewport.
 #include "render/Graphics_Device.h"
 
 #include <cstring>
 #include <string>
 
 #include "platform/Console.h"
-#include "render/Graphics_Batch.h"
-#include "render/Graphics_Matrix.h"
-#include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_States.h"
-#include "render/Graphics_Texture.h"
-#include "render/Graphics_UserShader.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/os/OsServices.h"
 
@@ -47,66 +41,4 @@ void GR_D3D_CheckResult(GpuResult hr, const char* call, const char* file, int li
         }
     }
     Common_ShowMessage(message.c_str());
-}
-
-void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    if (!GR_D3D_Device)
-        return;
-    GR_Batch_Flush();
-    g_GR_DeviceInfo.viewportX = x;
-    g_GR_DeviceInfo.viewportY = y;
-    g_GR_DeviceInfo.viewportW = w;
-    g_GR_DeviceInfo.viewportH = h;
-    GpuViewport vp{float(x), float(y), float(w), float(h), 0.0f, 1.0f};
-    GpuRect scissor{x, y, x + w, y + h};
-    GR_D3D_Context->RSSetViewports(1, &vp);
-    GR_D3D_Context->RSSetScissorRects(1, &scissor);
-}
-
-bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
-                      GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height)
-{
-    if (!device || !context)
-        return false;
-    GR_D3D_Device = device;
-    GR_D3D_Context = context;
-    GR_DeviceInfo& info = g_GR_DeviceInfo;
-    info.featureLevel = device->GetFeatureLevel();
-    info.deviceLost = false;
-    ++info.generation;
-    info.backBufferView = backBuffer;
-    info.backBufferDepthView = backBufferDepth;
-    info.backBufferWidth = width;
-    info.backBufferHeight = height;
-    GR_Matrix_InitIdentity();
-    GR_CreateBuiltinInputLayouts();
-    GR_Texture_UpdateSizeLimit();
-    GR_Texture_CreateWhite();
-    GRShader_RecreateAll();
-    StateBlock_SetDefaults();
-    StateManager::pending = SM_ALL;
-    GR_Target_Reset();
-    GR_Target_Apply();
-    GR_D3D_SetViewPort(0, 0, width, height);
-    GR_Texture_BindWhiteToAll();
-    return true;
-}
-
-void GR_Device_Detach()
-{
-    if (!GR_D3D_Device)
-        return;
-    GR_Batch_EndFrame();
-    GR_Target_Reset();
-    GR_Texture_FreeWhite();
-    GR_Texture_ReleaseAllGPU();
-    GRShader_ReleaseAll();
-    GR_Batch_ReleaseBuffers();
-    StateManager::ReleaseAll();
-    GR_D3D_Context->ClearState();
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
-    g_GR_DeviceInfo.backBufferView = nullptr;
-    g_GR_DeviceInfo.backBufferDepthView = nullptr;
 }

@@ -1,6 +1,7 @@
-// The device globals the back-end draws through, the failure check and the viewport.
-// The display module makes the device and swap chain and hands them over with
-// GR_Device_Attach; until then every draw, target and viewport call does nothing.
+// The device globals the back-end draws through and the failure check. The
+// display module makes the device and swap chain and hands them over with
+// GR_Device_Attach (Graphics_DeviceLife); until then every draw, target and
+// viewport call does nothing.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,3 @@ extern GR_DeviceInfo g_GR_DeviceInfo;
 // sets the lost flag and goes to the console only.
 void GR_D3D_CheckResult(GpuResult hr, const char* call, const char* file, int line);
 void GR_CheckHResult(GpuResult hr, const char* call, const char* file, int line);
-
-// Flushes the batch, records the viewport and sets it (and the same scissor rectangle).
-void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h);
-
-// Takes an existing device: makes the built-in shaders and layouts, the white texture
-// and the default state, binds the back buffer and a full viewport.
-bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
-                      GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height);
-// Releases everything the back-end made on the device and forgets it.
-void GR_Device_Detach();

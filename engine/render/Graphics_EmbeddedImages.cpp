@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/Console.h"
-#include "render/Graphics_TextureDecode.h"
 
 // Written by the build (ostrel_embed).
 extern const uint8_t g_EmbeddedImageData[];
@@ -81,15 +80,6 @@ bool EmbeddedImage_Get(int32_t n, const uint8_t** data, uint32_t* size)
     *data = g_embeddedTable + g_embeddedImageTable[size_t(n)].offset;
     *size = g_embeddedImageTable[size_t(n)].size;
     return true;
-}
-
-GRTexture* GR_EmbeddedImage_Load(int32_t n)
-{
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!EmbeddedImage_Get(n, &data, &size))
-        return nullptr;
-    return GR_Texture_CreateFromBlob(data, size, nullptr, nullptr);
 }
 
 bool EmbeddedImage_Contains(const void* pointer)

@@ -7,15 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-struct GRTexture;
-
 // Records a table (the program's own is used until one is given); false, keeping none,
 // when a count, size or offset does not fit inside `size` bytes.
 bool EmbeddedImage_InitTable(const uint8_t* table, size_t size);
 int32_t EmbeddedImage_Count();
 // Image n's bytes and size; false for n outside the table.
 bool EmbeddedImage_Get(int32_t n, const uint8_t** data, uint32_t* size);
-// A texture of image n (decoded on first use); null for n outside the table.
-GRTexture* GR_EmbeddedImage_Load(int32_t n);
 // Whether the pointer lies inside the table's images.
 bool EmbeddedImage_Contains(const void* pointer);

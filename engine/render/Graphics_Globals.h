@@ -1,6 +1,5 @@
 // Graphics values that scripts read as built-in variables: the view being
-// drawn, the views-changed mark, the application surface and the page size of
-// fonts built at run time.
+// drawn, the views-changed mark and the application surface.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +11,3 @@ inline bool g_ViewsChanged = false;
 inline void View_MarkChanged() { g_ViewsChanged = true; }
 // Id of the application surface; -1 until the surface is made.
 inline int32_t g_ApplicationSurfaceId = -1;
-// Texture page size for fonts built at run time.
-inline int64_t g_FontTexturePageSize = 1024;

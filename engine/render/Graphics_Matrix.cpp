@@ -1,16 +1,12 @@
-// The transform table and matrix arithmetic. Setting a matrix first submits the open
-// batch, so vertices already reserved are drawn with the matrices they were made for.
+// The flushing matrix setters: setting a matrix first submits the open batch, so
+// vertices already reserved are drawn with the matrices they were made for.
 #include "render/Graphics_Matrix.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_States.h"
-
-float g_GR_Matrices[5][16];
-bool g_GR_ViewProjChanged = false;
 
 namespace {
 
@@ -23,23 +19,6 @@ void PublishMatrices()
 }
 
 }  // namespace
-
-void Matrix_Identity(float* out)
-{
-    memset(out, 0, 16 * sizeof(float));
-    out[0] = out[5] = out[10] = out[15] = 1.0f;
-}
-
-void GR_Matrix_InitIdentity()
-{
-    for (auto& m : g_GR_Matrices)
-        Matrix_Identity(m);
-}
-
-void GR_Matrix_Get(int32_t index, float* out)
-{
-    memcpy(out, g_GR_Matrices[index], 16 * sizeof(float));
-}
 
 void GR_Matrix_Set(int32_t index, const float* m)
 {
@@ -71,122 +50,4 @@ void GR_Matrix_SetViewProj(const float* world, const float* view, const float* p
         Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_WORLD], g_GR_Matrices[MATRIX_VIEW]);
     Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
     PublishMatrices();
-}
-
-void Matrix_Multiply(float* out, const float* a, const float* b)
-{
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[r * 4 + k] * b[k * 4 + c];
-            out[r * 4 + c] = sum;
-        }
-    }
-}
-
-void Matrix_MultiplyAffine(float* out, const float* a, const float* b)
-{
-    // Row by row: each row of a is read whole before its row of out is written.
-    for (int r = 0; r < 4; ++r) {
-        float row[4] = {a[r * 4], a[r * 4 + 1], a[r * 4 + 2], a[r * 4 + 3]};
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += row[k] * b[k * 4 + c];
-            out[r * 4 + c] = sum;
-        }
-    }
-}
-
-void Matrix_BuildOrtho(float* out, float w, float h, float zn, float zf)
-{
-    Matrix_Identity(out);
-    if (!(w != 0.0f && h != 0.0f && zn != zf))
-        return;
-    memset(out, 0, 16 * sizeof(float));
-    out[0] = 2.0f / w;
-    out[5] = 2.0f / h;
-    out[10] = 1.0f / (zf - zn);
-    out[14] = zn / (zn - zf);
-    out[15] = 1.0f;
-}
-
-void Matrix_BuildPerspective(float* out, float w, float h, float zn, float zf)
-{
-    Matrix_Identity(out);
-    if (!(w != 0.0f && h != 0.0f && zn != zf))
-        return;
-    memset(out, 0, 16 * sizeof(float));
-    out[0] = 2.0f * zn / w;
-    out[5] = 2.0f * zn / h;
-    out[10] = zf / (zf - zn);
-    out[14] = -zn * zf / (zf - zn);
-    out[11] = 1.0f;
-}
-
-void Matrix_BuildPerspectiveFov(float* out, float fov, float aspect, float zn, float zf)
-{
-    Matrix_Identity(out);
-    if (!(fov != 0.0f && aspect != 0.0f && zn != zf))
-        return;
-    memset(out, 0, 16 * sizeof(float));
-    float ys = 1.0f / tanf(fov * 0.5f);
-    out[5] = ys;
-    out[0] = ys / aspect;
-    out[10] = zf / (zf - zn);
-    out[14] = -zn * zf / (zf - zn);
-    out[11] = 1.0f;
-}
-
-namespace {
-
-void Normalise(float* v)
-{
-    float inv = 1.0f / sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    v[0] *= inv;
-    v[1] *= inv;
-    v[2] *= inv;
-}
-
-void Cross(float* out, const float* a, const float* b)
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-float Dot(const float* a, const float* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-}  // namespace
-
-void Matrix_BuildLookAt(float* out, const float* eye, const float* target, const float* up)
-{
-    float z[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
-    Normalise(z);
-    float u[3] = {up[0], up[1], up[2]};
-    Normalise(u);
-    float x[3], y[3];
-    Cross(x, u, z);
-    Normalise(x);
-    Cross(y, z, x);
-    Normalise(y);
-    const float m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1};
-    memcpy(out, m, sizeof m);
-}
-
-void Matrix_BuildRotationZ(float* out, float degrees)
-{
-    float a = degrees * 0.017453292f;
-    float c = cosf(a), s = sinf(a);
-    memset(out, 0, 16 * sizeof(float));
-    out[0] = c;
-    out[1] = -s;
-    out[4] = s;
-    out[5] = c;
-    out[10] = 1.0f;
-    out[15] = 1.0f;
 }

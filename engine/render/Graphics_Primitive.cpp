@@ -12,8 +12,6 @@
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
 
-bool g_DrawCornerId = false;
-
 namespace {
 
 // The untextured vertex (16 bytes).
@@ -44,14 +42,6 @@ struct PrimUserPrimitive {
 };
 PrimUserPrimitive g_PrimUser;
 
-// The corner colour sets of white quads, kept for the last alpha asked for.
-struct PrimCornerCache {
-    float alpha = 1.0f;
-    uint32_t plain[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    uint32_t corners[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
-};
-PrimCornerCache g_PrimCornerCache;
-
 void Prim_BuildTables()
 {
     for (int32_t i = 0; i <= g_PrimPrecision; ++i) {
@@ -74,19 +64,6 @@ uint32_t Prim_WithDrawAlpha(uint32_t colour) { return Colour_WithAlpha(colour, C
 PrimColourVertex* Prim_AllocColour(int32_t kind, int32_t n)
 {
     return static_cast<PrimColourVertex*>(GR_Batch_AllocVertices(kind, nullptr, sizeof(PrimColourVertex), n));
-}
-
-void Prim_AlphaByteCorners(uint32_t byte, uint32_t colour, uint32_t out[4])
-{
-    if (!g_DrawCornerId) {
-        for (int32_t k = 0; k < 4; ++k) out[k] = byte << 24 | (colour & 0xFFFFFFu);
-        return;
-    }
-    const uint32_t c = (byte << 24 | (colour & 0xFFFFFFu)) & ~0x10001u;
-    out[0] = c;
-    out[1] = c + 1;
-    out[2] = c + 0x10000;
-    out[3] = c | 0x10001;
 }
 
 void Prim_Ellipse(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline)
@@ -188,29 +165,6 @@ uint32_t Colour_AlphaToByte(float alpha)
 uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alphaByte) { return alphaByte << 24 | (colour & 0xFFFFFFu); }
 
 uint32_t Draw_GetPackedColour() { return Prim_WithDrawAlpha(Draw_GetColour()); }
-
-void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4])
-{
-    const float a = alpha * 255.0f;
-    const uint32_t byte = !(a >= 0.0f) ? 0u : a >= 256.0f ? 255u : std::min(static_cast<uint32_t>(a), 255u);
-    if ((colour & 0xFFFFFFu) != 0xFFFFFFu) {
-        Prim_AlphaByteCorners(byte, colour, out);
-        return;
-    }
-    // White quads (most sprite draws) reuse the sets made for the last alpha.
-    PrimCornerCache& cache = g_PrimCornerCache;
-    if (std::fabs(cache.alpha - alpha) > 0.0001f) {
-        cache.alpha = alpha;
-        const bool cornerId = g_DrawCornerId;
-        g_DrawCornerId = false;
-        Prim_AlphaByteCorners(byte, colour, cache.plain);
-        g_DrawCornerId = true;
-        Prim_AlphaByteCorners(byte, colour, cache.corners);
-        g_DrawCornerId = cornerId;
-    }
-    const uint32_t* set = g_DrawCornerId ? cache.corners : cache.plain;
-    for (int32_t k = 0; k < 4; ++k) out[k] = set[k];
-}
 
 void Draw_Clear(uint32_t colour)
 {

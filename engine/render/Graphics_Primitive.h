@@ -21,13 +21,6 @@ uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alphaByte);
 // The draw colour with the draw alpha in its top byte.
 uint32_t Draw_GetPackedColour();
 
-// While on, the four corners of a quad carry their number in bit 0 of red
-// (n & 1) and bit 0 of blue (n >> 1), so a shader can tell them apart.
-extern bool g_DrawCornerId;
-// The four corner colours (top-left, top-right, bottom-right, bottom-left) of
-// a textured quad of this colour and alpha.
-void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4]);
-
 // Flushes the batch and clears colour, depth and stencil of the current target.
 void Draw_Clear(uint32_t colour);
 void Draw_ClearAlpha(uint32_t colour, float alpha);

@@ -14,6 +14,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_Viewport.h"
 
 RenderStateManager g_RenderStateManager;
 

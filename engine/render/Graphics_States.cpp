@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "render/Graphics_Device.h"
-#include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_Texture.h"
 #include "sys/gpu/GpuObjects.h"
 

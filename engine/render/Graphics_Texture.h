@@ -86,6 +86,21 @@ void GR_Texture_CreateWhite();
 void GR_Texture_FreeWhite();
 
 GpuFormat GR_Texture_GpuFormat(uint32_t format);
-uint32_t GR_Texture_BytesPerPixel(uint32_t format);
 
 extern int32_t tswaps;
+
+// ---- textures from images (the decoding is in Graphics_TextureDecode) ----
+
+// Back-end texture from raw pixels of a surface format (6 RGBA8, 11 B4G4R4A4, ...).
+GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_t width, int32_t height, uint32_t format);
+// Back-end texture from an encoded image: only its header is read now, and the pixels are
+// decoded when the GPU object is first made (and freed after upload). Null (with a line on
+// the error console) for a blob of no known kind or whose header cannot be read. A blob
+// outside the loaded data file and the embedded images is copied and owned by the texture.
+// scaled: PNG pixels are halved under the global texture scale.
+GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
+// The same for a blob allocated with MEM_ALLOC that passes to the texture without a copy;
+// it is freed at once when no texture can be made.
+GRTexture* GR_Texture_AdoptBlob(uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
+// A texture of embedded image n (decoded on first use); null for n outside the table.
+GRTexture* GR_EmbeddedImage_Load(int32_t n);

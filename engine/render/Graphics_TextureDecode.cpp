@@ -19,8 +19,6 @@
 #include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "render/Graphics_EmbeddedImages.h"
-#include "render/Graphics_Texture.h"
 
 namespace {
 
@@ -718,27 +716,6 @@ bool JPEG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* hei
     return ok;
 }
 
-// ---- textures from images ------------------------------------------------------------------------
-
-GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_t width, int32_t height, uint32_t format)
-{
-    if (width <= 0 || height <= 0)
-        return nullptr;
-    const size_t bpp = GR_Texture_BytesPerPixel(format);
-    GRTexture* t = GR_Texture_CreateNative(width, height, 0, 0, format);
-    if (!t->pixels)
-        return t;
-    // The texture may have been clamped to the largest size the device takes.
-    const size_t rowBytes = size_t(t->width) * bpp, srcRow = size_t(width) * bpp;
-    for (int32_t y = 0; y < t->height; ++y) {
-        const size_t at = size_t(y) * srcRow;
-        if (!pixels || at + rowBytes > length)
-            break;
-        memcpy(t->pixels + size_t(y) * rowBytes, static_cast<const uint8_t*>(pixels) + at, rowBytes);
-    }
-    return t;
-}
-
 namespace {
 
 // The header of a "RAW " blob, checked against its length.
@@ -763,7 +740,8 @@ bool TextureDecode_RawHeader(const uint8_t* blob, size_t length, int32_t* w, int
     return true;
 }
 
-// The size a blob decodes to, from its header only.
+}  // namespace
+
 bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
 {
     *format = 6;
@@ -779,7 +757,6 @@ bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKi
     }
 }
 
-}  // namespace
 
 int32_t g_TextureGlobalScale = 1;
 
@@ -846,79 +823,18 @@ uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, 
     }
 }
 
-namespace {
-
-// adopt: the blob was allocated with MEM_ALLOC and passes to the texture (freed now
-// when no texture is made); otherwise a blob outside the data file and the embedded
-// images is copied.
-GRTexture* TextureDecode_FromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled,
-                                  bool adopt)
+uint32_t GR_Texture_BytesPerPixel(uint32_t format)
 {
-    int32_t w = -1, h = -1;
-    uint32_t format = 6;
-    if (width)
-        *width = -1;
-    if (height)
-        *height = -1;
-    const TextureImageKind kind = TexturePage_ImageKind(blob, uint32_t(std::min<size_t>(length, UINT32_MAX)));
-    if (kind == TextureImageKind::None) {
-        if (blob && length >= 4)
-            ErrorConsole_Output("Texture image :: unknown image kind %02X %02X %02X %02X\n", blob[0], blob[1], blob[2], blob[3]);
-        if (adopt)
-            MEM_FREE(const_cast<uint8_t*>(blob));
-        return nullptr;
+    switch (format) {
+    case 6:
+    case 10: return 4;
+    case 9:
+    case 11:
+    case 13: return 2;
+    case 14: return 8;
+    case 15: return 16;
+    default: return 1;
     }
-    if (length > UINT32_MAX || !TextureDecode_BlobHeader(blob, length, kind, &w, &h, &format)) {
-        ErrorConsole_Output("an error occured\n");
-        if (adopt)
-            MEM_FREE(const_cast<uint8_t*>(blob));
-        return nullptr;
-    }
-    // The pixels are decoded when the GPU object is first made; the texture's size is the
-    // image's, whatever the global scale makes of the GPU copy.
-    GRTexture* t = GR_Texture_CreateNative(0, 0, 0, 0, format);
-    t->width = w;
-    t->height = h;
-    if (!scaled)
-        t->flags |= 0x2;
-    const WadSpan file = Wad_FileSpan();
-    const bool inFile = file.data && blob >= file.data && blob + length <= file.data + file.size;
-    if (adopt) {
-        t->blob = blob;
-        t->ownsBlob = true;
-    } else if (inFile || EmbeddedImage_Contains(blob)) {
-        t->blob = blob;
-    } else {
-        uint8_t* copy = static_cast<uint8_t*>(MEM_ALLOC(length));
-        memcpy(copy, blob, length);
-        t->blob = copy;
-        t->ownsBlob = true;
-    }
-    t->blobSize = uint32_t(length);
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    return t;
-}
-
-}  // namespace
-
-GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled)
-{
-    return TextureDecode_FromBlob(blob, length, width, height, scaled, false);
-}
-
-GRTexture* GR_Texture_AdoptBlob(uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled)
-{
-    if (!blob) {
-        if (width)
-            *width = -1;
-        if (height)
-            *height = -1;
-        return nullptr;
-    }
-    return TextureDecode_FromBlob(blob, length, width, height, scaled, true);
 }
 
 uint32_t GR_SurfaceFormatToDXGI(uint32_t kind)

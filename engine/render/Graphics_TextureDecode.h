@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct GRTexture;
+enum class TextureImageKind;
 
 uint8_t* Image_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
 // Image_DecodePNG, then, when scaled, halved while the global texture scale allows
@@ -40,20 +40,16 @@ bool GIF_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* heig
 uint8_t* ReadJPEG(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
 bool JPEG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
 
-// Back-end texture from raw pixels of a surface format (6 RGBA8, 11 B4G4R4A4, ...).
-GRTexture* GR_Texture_CreateFromPixels(const void* pixels, size_t length, int32_t width, int32_t height, uint32_t format);
-// Back-end texture from an encoded image: only its header is read now, and the pixels are
-// decoded when the GPU object is first made (and freed after upload). Null (with a line on
-// the error console) for a blob of no known kind or whose header cannot be read. A blob
-// outside the loaded data file and the embedded images is copied and owned by the texture.
-// scaled: PNG pixels are halved under the global texture scale.
-GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
-// The same for a blob allocated with MEM_ALLOC that passes to the texture without a copy;
-// it is freed at once when no texture can be made.
-GRTexture* GR_Texture_AdoptBlob(uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
+// The size a blob of that kind decodes to, and its format (6, or the stored
+// format of "RAW "), from its header only; false (with a console line) when
+// the header cannot be read or the image is too large for its bytes.
+bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h,
+                              uint32_t* format);
 // Pixels of a blob (format 6, or the stored format of "RAW "); `owned` when the caller
 // frees them ("RAW " pixels point into the blob).
 uint8_t* GR_Texture_DecodeBlob(const uint8_t* blob, size_t length, bool scaled, int32_t* w, int32_t* h, uint32_t* format,
                                bool* owned);
+// Bytes per pixel of a surface format (6 RGBA8: 4, 11 B4G4R4A4: 2, ...).
+uint32_t GR_Texture_BytesPerPixel(uint32_t format);
 // The DXGI format number of a surface format kind (0 for none).
 uint32_t GR_SurfaceFormatToDXGI(uint32_t kind);

@@ -127,13 +127,6 @@ void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha >= 0.0f ? std::min(alpha, 
 uint32_t Draw_GetColour() { return s_drawColour; }
 void Draw_SetColour(uint32_t colour) { s_drawColour = colour & 0xFFFFFFu; }
 
-uint32_t GR_PackColour(uint32_t colour, float alpha)
-{
-    const float a = alpha * 255.0f;
-    const uint32_t byte = !(a >= 0.0f) ? 0u : a >= 256.0f ? 255u : std::min(static_cast<uint32_t>(a), 255u);
-    return byte << 24 | (colour & 0xFFFFFFu);
-}
-
 bool GR_Texture_DrawSimple(TPageEntry* e, float x, float y)
 {
     GR_TexturedQuad quad;

@@ -15,9 +15,6 @@ void Draw_SetAlpha(float alpha);
 // The draw colour (0x00BBGGRR) of shapes and text; black at start.
 uint32_t Draw_GetColour();
 void Draw_SetColour(uint32_t colour);
-// Colour (0x00BBGGRR) with the alpha byte: trunc(alpha x 255), 255 from 256
-// up, 0 below 0.
-uint32_t GR_PackColour(uint32_t colour, float alpha);
 
 // Unscaled and unrotated at (x + target x, y + target y), white, draw alpha.
 bool GR_Texture_DrawSimple(TPageEntry* entry, float x, float y);

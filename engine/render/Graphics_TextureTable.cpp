@@ -10,18 +10,16 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
-#include "render/Graphics_Primitive.h"
+#include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
-#include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
-#include "render/Texture_Groups.h"
-#include "render/Texture_LoadManager.h"
 
 CTexture** g_Textures = nullptr;
 int32_t g_TextureCount = 0;
 std::vector<int32_t> g_TexturePageMap;
 bool g_TextureAutoLoad = true;
+TextureReadyHooks g_TextureReadyHooks;
 int32_t g_WhiteTextureId = -1;
 
 namespace {
@@ -243,16 +241,6 @@ void GR_Texture_Free(int32_t id)
         t->inUse = false;
 }
 
-void GR_Texture_FreeAll()
-{
-    // Surfaces name entries of this table by id: they go first, so that no
-    // record outlives its render target and later names another texture.
-    Surface_Shutdown();
-    for (int32_t i = 0; i < g_TextureCount; ++i)
-        GR_Texture_Free(i);
-    GR_Texture_ClearTable();
-}
-
 void GR_Texture_FlushAll(bool all)
 {
     for (int32_t i = 0; i < g_TextureCount; ++i) {
@@ -265,10 +253,17 @@ void GR_Texture_FlushAll(bool all)
 // ---- lookup ---------------------------------------------------------------------------------
 
 // Pages kept outside the data file go through the texture load manager.
-static bool ExternalPage(const CTexture* t)
+bool GR_Texture_IsExternalPage(int32_t id)
 {
-    return t->pageNumber >= 0 && size_t(t->pageNumber) < g_TexturePages.size() &&
+    const CTexture* t = Entry(id);
+    return t && t->pageNumber >= 0 && size_t(t->pageNumber) < g_TexturePages.size() &&
            !g_TexturePages[size_t(t->pageNumber)].image;
+}
+
+bool GR_Texture_LoadPage(int32_t id)
+{
+    CTexture* t = Entry(id);
+    return t && LoadPage(t);
 }
 
 bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool synchronous, bool)
@@ -276,12 +271,8 @@ bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool sy
     CTexture* t = Entry(id);
     if (!t || !t->inUse)
         return false;
-    if (!Ready(t) && (force || t->internalGroup || (g_TextureAutoLoad && g_TextureLoadManager.m_automatic))) {
-        if (ExternalPage(t))
-            g_TextureLoadManager.RequestPage(id, true, synchronous || !g_TextureLoadManager.m_asynchronous);
-        else
-            LoadPage(t);
-    }
+    if (!Ready(t) && g_TextureReadyHooks.makeReady)
+        g_TextureReadyHooks.makeReady(id, force || t->internalGroup, synchronous);
     return acceptPending || Ready(t);
 }
 
@@ -297,7 +288,7 @@ CTexture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool synchr
         return t;
     }
     // Not loaded: draw with the fallback sprite's or the fallback texture's image meanwhile.
-    const int32_t spriteFallback = g_TextureLoadManager.FallbackTexture();
+    const int32_t spriteFallback = g_TextureReadyHooks.fallback ? g_TextureReadyHooks.fallback() : -1;
     const int32_t fallback = spriteFallback >= 0 ? spriteFallback : g_fallbackId;
     if (fallback >= 0 && fallback != id && GR_Texture_EnsureLoaded(fallback, false, true, false, false)) {
         CTexture* f = g_Textures[fallback];
@@ -403,8 +394,8 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
         if (p >= 0 && size_t(p) < n)
             r.entry.texturePage = int16_t(g_TexturePageMap[size_t(p)]);
     }
-    TextureGroup_LinkTextures();
-    TextureGroup_MarkInternal();
+    if (g_TextureReadyHooks.pagesRead)
+        g_TextureReadyHooks.pagesRead();
     return true;
 }
 

@@ -50,10 +50,12 @@ int32_t GR_Texture_CreateRenderTarget(int32_t width, int32_t height, bool render
 int32_t GR_Texture_CreateFontPage(int32_t width, int32_t height, const uint8_t* coverage);
 void GR_Texture_ClearTable();
 void GR_Texture_Free(int32_t id);
-void GR_Texture_FreeAll();
 // Frees the GPU copies (all false keeps those marked as kept by the back-end).
 void GR_Texture_FlushAll(bool all);
 
+// The one way from drawing to loading: a page that is not ready is handed to
+// the makeReady hook (force: load even when automatic loading is off; it is
+// set for pages of the engine's own groups too).
 bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool synchronous, bool wholeGroup);
 CTexture* GR_Texture_Get(int32_t id, bool acceptPending = false, bool force = false, bool synchronous = false,
                          bool wholeGroup = true);
@@ -64,6 +66,26 @@ float GR_Texture_GetUVWidth(int32_t id);
 float GR_Texture_GetUVHeight(int32_t id);
 float GR_Texture_GetUVWidthOfEntry(const TPageEntry* entry);
 float GR_Texture_GetUVHeightOfEntry(const TPageEntry* entry);
+
+// Whether the entry is a data-file page kept in a file of its own (a texture
+// group's page file) rather than in the data file.
+bool GR_Texture_IsExternalPage(int32_t id);
+// Decodes a data-file page held in the data file; false when it has none or
+// it does not decode (the entry is then marked failed).
+bool GR_Texture_LoadPage(int32_t id);
+
+// Texture loading sits above this table: the texture load manager fills
+// makeReady (start the load of a page that is not ready, when automatic
+// loading or force allows; true when it is ready on return) and fallback (the
+// texture drawn meanwhile, -1 for none: then the embedded fallback image);
+// the texture groups fill pagesRead (after "TXTR": textures learn their
+// groups). Unset, pages are not loaded and nothing else happens.
+struct TextureReadyHooks {
+    bool (*makeReady)(int32_t id, bool force, bool synchronous) = nullptr;
+    int32_t (*fallback)() = nullptr;
+    void (*pagesRead)() = nullptr;
+};
+extern TextureReadyHooks g_TextureReadyHooks;
 
 // The white 1 x 1 page made at graphics start-up (-1 before).
 extern int32_t g_WhiteTextureId;

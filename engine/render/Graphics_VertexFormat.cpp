@@ -6,7 +6,8 @@
 
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "render/Graphics_Batch.h"
+
+void (*g_pVertexFormatBeforeFree)() = nullptr;
 
 namespace {
 
@@ -242,7 +243,7 @@ int32_t VertexFormat_End()
 
 void VertexFormat_Delete(uint32_t id)
 {
-    GR_Batch_Flush();
+    if (g_pVertexFormatBeforeFree) g_pVertexFormatBeforeFree();
     int32_t key = int32_t(id);
     Bucket& b = g_buckets[key & (kBuckets - 1)];
     FormatNode* n = b.head;
@@ -262,7 +263,7 @@ void VertexFormat_Delete(uint32_t id)
 
 void VertexFormat_FreeAll()
 {
-    GR_Batch_Flush();
+    if (g_pVertexFormatBeforeFree) g_pVertexFormatBeforeFree();
     for (Bucket& b : g_buckets) {
         FormatNode* n = b.head;
         while (n) {

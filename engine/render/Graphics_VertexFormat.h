@@ -56,6 +56,9 @@ GpuFormat VertexElementType_GpuFormat(uint32_t type);
 VertexFormat* VertexFormat_Find(int32_t id);
 void VertexFormat_AddElement(VertexFormat* format, uint32_t type, uint32_t usage, uint32_t bit);
 void VertexFormat_FreeAll();
+// Run before a format is freed, so that vertices already batched in it are
+// drawn first; the vertex batch fills it.
+extern void (*g_pVertexFormatBeforeFree)();
 
 // The cores of the vertex_format_* built-ins. Refusals are reported with the
 // built-in's message and change nothing; the fixed adds take the first name of

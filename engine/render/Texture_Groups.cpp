@@ -12,7 +12,6 @@
 #include "platform/Console.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
-#include "render/Texture_LoadManager.h"
 
 std::vector<TextureGroup> g_TextureGroups;
 
@@ -176,15 +175,6 @@ void TextureGroup_UpdateStatus(int32_t group)
     g->loadError = error;
 }
 
-int32_t TextureGroup_GetStatus(int32_t group)
-{
-    const TextureGroup* g = TextureGroup_Get(group);
-    if (g == nullptr) return -1;
-    if (g->fetched) return 3;
-    if (g->loaded) return 2;
-    return g_TextureLoadManager.FindGroupRequest(group, 0) >= 0 ? 1 : 0;
-}
-
 bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize)
 {
     const CTexture* t = (textureId >= 0 && textureId < g_TextureCount) ? g_Textures[textureId] : nullptr;
@@ -209,33 +199,15 @@ bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize)
     return n > 0 && size_t(n) < outSize;
 }
 
-const char* TextureGroup_DebugStatus(int32_t group)
-{
-    const TextureGroup* g = TextureGroup_Get(group);
-    if (g == nullptr) return "Unknown";
-    if (g->fetched) return "Fetched";
-    if (g->loaded) return "Loaded";
-    return g_TextureLoadManager.FindGroupRequest(group, 0) >= 0 ? "Loading" : "Unloaded";
-}
+namespace {
 
-void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out)
-{
-    if (out.draw == nullptr) return;
-    constexpr uint32_t kOutline = 0xFF000000u, kFill = 0xFFFFFFFFu;
-    const float line = out.lineHeight;
-    float widest = 0;
-    for (const TextureGroup& g : g_TextureGroups)
-        if (out.width) widest = std::max(widest, out.width(g.name, out.user));
-    const float column = 10 + std::max(200.0f, widest + 20);
-    out.draw(10, 100, "Texture Group Info", kOutline, kFill, out.user);
-    out.draw(10, 100 + 2 * line, "Name:", kOutline, kFill, out.user);
-    out.draw(column, 100 + 2 * line, "Status:", kOutline, kFill, out.user);
-    float y = 100 + 3 * line;
-    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
-        const TextureGroup& g = g_TextureGroups[i];
-        if (strncmp(g.name, "__ZB__", 6) == 0) continue;
-        out.draw(10, y, g.name, kOutline, kFill, out.user);
-        out.draw(column, y, TextureGroup_DebugStatus(int32_t(i)), kOutline, kFill, out.user);
-        y += line;
-    }
-}
+// The texture table tells the groups when the pages are read.
+const bool s_texturePagesReadInstalled = [] {
+    g_TextureReadyHooks.pagesRead = [] {
+        TextureGroup_LinkTextures();
+        TextureGroup_MarkInternal();
+    };
+    return true;
+}();
+
+}  // namespace

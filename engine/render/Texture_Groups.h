@@ -34,8 +34,6 @@ TextureGroup* TextureGroup_Get(int32_t index);
 // The first group listing the texture id, else null (index -1).
 TextureGroup* TextureGroup_FindForTexture(int32_t textureId, int32_t* index = nullptr);
 void TextureGroup_UpdateStatus(int32_t group);
-// 3 fetched, 2 loaded, 1 loading, 0 unloaded, -1 for a bad index.
-int32_t TextureGroup_GetStatus(int32_t group);
 // The page file's name relative to the game folder ("%s/%s_%d%s", "%s_%d%s",
 // "texture_%d.zbtex"); false when a part would lead outside it.
 bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize);
@@ -48,10 +46,3 @@ struct TextureGroupDebugText {
     float lineHeight = 0;
     void* user = nullptr;
 };
-// "Fetched", "Loaded", "Loading" (a group request is queued), "Unloaded";
-// "Unknown" for a bad index.
-const char* TextureGroup_DebugStatus(int32_t group);
-// The title, the "Name:"/"Status:" heads and one line per group whose name
-// does not begin with "__ZB__" (the engine's own groups); the status column
-// starts past the widest name of all groups.
-void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out);

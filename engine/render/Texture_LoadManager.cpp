@@ -22,10 +22,9 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_Groups.h"
-#include "sprites/Sprite_Class.h"
-#include "sprites/Sprite_Main.h"
 
 TextureLoadManager g_TextureLoadManager;
+TextureSpriteHooks g_TextureSpriteHooks;
 std::atomic<int32_t> g_TextureLoadJobs{0};
 void (*g_pTextureGroupDebugWindow)(bool show) = nullptr;
 
@@ -431,10 +430,8 @@ void TextureLoadManager::CreateMutex() { Mutex_GetLazy(&m_lock, "TextureLoadMute
 
 int32_t TextureLoadManager::FallbackTexture() const
 {
-    CSprite* sprite = m_fallbackSprite >= 0 ? Sprite_Data(m_fallbackSprite) : nullptr;
-    if (sprite == nullptr) return -1;
-    const SpriteFrameTexture tpe = sprite->GetTPE(0);
-    return tpe.entry ? tpe.entry->texturePage : tpe.textureId;
+    if (m_fallbackSprite < 0 || g_TextureSpriteHooks.firstTexture == nullptr) return -1;
+    return g_TextureSpriteHooks.firstTexture(m_fallbackSprite);
 }
 
 Mutex* TextureLoadManager::Lock() { return Mutex_GetLazy(&m_lock, "TextureLoadMutex"); }
@@ -599,6 +596,25 @@ ImageLoadRequest* TextureLoadRequest_Init(ImageLoadRequest* request, const char*
 
 namespace {
 
+bool TextureLoad_SpriteExists(int32_t sprite) { return g_TextureSpriteHooks.exists && g_TextureSpriteHooks.exists(sprite); }
+
+// The texture table's way to loading: a page that is not ready loads when
+// forced or while automatic loading is on; pages in files of their own go
+// through a page request, pages in the data file are decoded at once.
+bool TextureLoad_MakeReady(int32_t id, bool force, bool synchronous)
+{
+    TextureLoadManager& m = g_TextureLoadManager;
+    if (!force && !(g_TextureAutoLoad && m.m_automatic)) return false;
+    if (GR_Texture_IsExternalPage(id)) return m.RequestPage(id, true, synchronous || !m.m_asynchronous);
+    return GR_Texture_LoadPage(id);
+}
+
+const bool s_textureReadyHooksInstalled = [] {
+    g_TextureReadyHooks.makeReady = TextureLoad_MakeReady;
+    g_TextureReadyHooks.fallback = [] { return g_TextureLoadManager.FallbackTexture(); };
+    return true;
+}();
+
 struct ImageFileRef {
     int32_t request;
     size_t file;
@@ -724,7 +740,7 @@ void TextureLoad_ImageStep(ImageLoadRequest* r)
         break;
     case 6:
         if (TextureLoad_ImageStopped(r)) break;
-        if (!Sprite_Exists(r->sprite)) r->state = 12;
+        if (!TextureLoad_SpriteExists(r->sprite)) r->state = 12;
         else r->state = (r->apply && r->apply(r)) ? 7 : 15;
         break;
     case 7:
@@ -798,4 +814,46 @@ void TextureLoadManager::Update()
     TextureLoad_Sweep(m_imageHead, [](ImageLoadRequest* r) { return r->state == 11; }, TextureLoad_FreeImage);
     for (GroupLoadRequest* r = m_groupHead; r; r = r->next) TextureLoadPageSteps::GroupStep(*this, r, false);
     TextureLoad_Sweep(m_groupHead, [](GroupLoadRequest* r) { return r->state == 4; }, [](GroupLoadRequest* r) { delete r; });
+}
+
+// ---- group status (a queued group request means "loading") ----
+
+int32_t TextureGroup_GetStatus(int32_t group)
+{
+    const TextureGroup* g = TextureGroup_Get(group);
+    if (g == nullptr) return -1;
+    if (g->fetched) return 3;
+    if (g->loaded) return 2;
+    return g_TextureLoadManager.FindGroupRequest(group, 0) >= 0 ? 1 : 0;
+}
+
+const char* TextureGroup_DebugStatus(int32_t group)
+{
+    const TextureGroup* g = TextureGroup_Get(group);
+    if (g == nullptr) return "Unknown";
+    if (g->fetched) return "Fetched";
+    if (g->loaded) return "Loaded";
+    return g_TextureLoadManager.FindGroupRequest(group, 0) >= 0 ? "Loading" : "Unloaded";
+}
+
+void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out)
+{
+    if (out.draw == nullptr) return;
+    constexpr uint32_t kOutline = 0xFF000000u, kFill = 0xFFFFFFFFu;
+    const float line = out.lineHeight;
+    float widest = 0;
+    for (const TextureGroup& g : g_TextureGroups)
+        if (out.width) widest = std::max(widest, out.width(g.name, out.user));
+    const float column = 10 + std::max(200.0f, widest + 20);
+    out.draw(10, 100, "Texture Group Info", kOutline, kFill, out.user);
+    out.draw(10, 100 + 2 * line, "Name:", kOutline, kFill, out.user);
+    out.draw(column, 100 + 2 * line, "Status:", kOutline, kFill, out.user);
+    float y = 100 + 3 * line;
+    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
+        const TextureGroup& g = g_TextureGroups[i];
+        if (strncmp(g.name, "__ZB__", 6) == 0) continue;
+        out.draw(10, y, g.name, kOutline, kFill, out.user);
+        out.draw(column, y, TextureGroup_DebugStatus(int32_t(i)), kOutline, kFill, out.user);
+        y += line;
+    }
 }

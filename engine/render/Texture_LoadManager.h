@@ -10,6 +10,7 @@
 #include <vector>
 
 class Mutex;
+struct TextureGroupDebugText;
 struct TextureLoadRequest;
 struct GroupLoadRequest;
 
@@ -99,7 +100,28 @@ private:
 };
 
 extern TextureLoadManager g_TextureLoadManager;
+
+// What texture loading asks of the sprite table, which sits above it: whether
+// a sprite is there, and the texture page of a sprite's first frame (-1 when
+// it has none). The sprite module fills them when it is linked in; unset, no
+// sprite is there.
+struct TextureSpriteHooks {
+    bool (*exists)(int32_t sprite) = nullptr;
+    int32_t (*firstTexture)(int32_t sprite) = nullptr;
+};
+extern TextureSpriteHooks g_TextureSpriteHooks;
 // Jobs that still hold a request's data (read or decode); Clear waits for 0.
 extern std::atomic<int32_t> g_TextureLoadJobs;
 // The debug overlay's texture-group window (texturegroup_set_mode); empty: no overlay.
 extern void (*g_pTextureGroupDebugWindow)(bool show);
+
+// A group's status, which a queued group request makes "loading": 3 fetched,
+// 2 loaded, 1 loading, 0 unloaded, -1 for a bad index.
+int32_t TextureGroup_GetStatus(int32_t group);
+// "Fetched", "Loaded", "Loading" (a group request is queued), "Unloaded";
+// "Unknown" for a bad index.
+const char* TextureGroup_DebugStatus(int32_t group);
+// The title, the "Name:"/"Status:" heads and one line per group whose name
+// does not begin with "__ZB__" (the engine's own groups); the status column
+// starts past the widest name of all groups.
+void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out);

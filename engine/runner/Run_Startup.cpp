@@ -17,6 +17,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Internal.h"
@@ -50,10 +51,10 @@
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "objects/Path.h"
+#include "particles/Function_Particle.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Effects.h"
-#include "particles/Particle_Main.h"
 #include "physics/Physics_Variables.h"
 #include "platform/Console.h"
 #include "platform/JobManager.h"
@@ -98,6 +99,8 @@
 #include "services/HighScore.h"
 #include "services/Http_Requests.h"
 #include "sprites/Function_Graphics.h"
+#include "sprites/Function_TextureInfo.h"
+#include "sprites/Sprite_Collision.h"
 #include "sprites/Sprite_Main.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
@@ -171,6 +174,7 @@ void Run_AttachBuiltins()
     RoomDraw_Register();
     Window_RegisterBuiltins();
     TextureGroup_RegisterBuiltins();
+    TextureInfo_RegisterBuiltins();
     Effects_RegisterBuiltins();
     g_pEffectsRoomCount = Room_Count;
     g_pEffectsRoomGet = Room_Get;
@@ -335,6 +339,7 @@ void Run_Initialise()
         Background_RegisterChunkLoader();
         Sprite_RegisterChunkLoader();
         Sprite_InstallHooks();
+        SpriteCollision_InstallMaskTests();
         Font_RegisterChunkLoader();
         Font_InitAll();
         Path_RegisterChunkLoader();

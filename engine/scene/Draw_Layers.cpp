@@ -17,6 +17,7 @@
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Colour.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"

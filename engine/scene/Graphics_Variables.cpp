@@ -9,6 +9,7 @@
 #include "objects/Room.h"
 #include "render/Graphics_Caps.h"
 #include "render/Graphics_Globals.h"
+#include "text/Font_GlyphCache.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/RValue.h"
@@ -31,8 +32,6 @@
 bool g_DebugVMTrace = false;
 bool g_DebugIgnoreBadRefs = false;
 bool g_DebugBreakOnError = false;
-void (*g_pDebugEchoHook)(int32_t type, const char* text) = nullptr;
-ResourceCountHooks g_ResourceCountHooks;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "sprites/Sprite_Files.h"
 #include "sys/http/SysHttp.h"
 
 bool g_HttpErrorLog = false;
@@ -441,5 +442,9 @@ bool Http_BuildHeaders(int32_t map, int64_t* contentLength, int64_t bodySize, bo
 void Http_RegisterBuiltins()
 {
     Function_Attach(kHttpRows);
+    g_pSpriteHttpGet = [](const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* user) {
+        g_HttpErrorLog = true;
+        return HTTP_Get(url, completion, cleanup, user);
+    };
     g_pHttpPollThreads = HTTP_PollThreads;
 }

@@ -1,8 +1,11 @@
 // The sprite, texture and tile-set information built-ins: a sprite described
 // as a struct, the texture coordinates of frames, entries and tile sets, the
 // handles of their texture-page entries, texture sizes, preloading and the
-// global texture scale.
+// global texture scale, and the name and description of a tile set.
+#include "sprites/Function_TextureInfo.h"
+
 #include <cmath>
+#include <cstdio>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -11,7 +14,6 @@
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "objects/Instance.h"
-#include "render/Function_TextureGroup.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
@@ -253,6 +255,58 @@ TEXINFO_BUILTIN(F_TilesetGetTexture)
     if (b) TexInfo_SetHandle(result, b->m_hasPageEntry ? &b->m_pageEntry : nullptr, b->m_textureId);
 }
 
+TEXINFO_BUILTIN(F_TilesetGetName)
+{
+    RValue_InitString(&result, Background_GetName(ZBGetInt32(args, 0)));
+}
+
+void TexInfo_AddNumber(ZBObjectBase* s, const char* name, double value) { s->AddReal(name, value, PROP_DEFAULT); }
+
+TEXINFO_BUILTIN(F_TilesetGetInfo)
+{
+    const CBackground* b = Background_Get(ZBGetInt32(args, 0));
+    if (b == nullptr) return;
+    ZBObjectBase* s = RValue_SetNewStruct(&result);
+    TexInfo_AddNumber(s, "width", b->m_width);
+    TexInfo_AddNumber(s, "height", b->m_height);
+    TexInfo_AddNumber(s, "texture", b->m_hasPageEntry ? b->m_pageEntry.texturePage : b->m_textureId);
+    TexInfo_AddNumber(s, "tile_width", b->m_tileWidth);
+    TexInfo_AddNumber(s, "tile_height", b->m_tileHeight);
+    TexInfo_AddNumber(s, "tile_horizontal_separator", b->m_separatorX);
+    TexInfo_AddNumber(s, "tile_vertical_separator", b->m_separatorY);
+    TexInfo_AddNumber(s, "tile_columns", b->m_columns);
+    TexInfo_AddNumber(s, "tile_count", b->m_tileCount);
+    TexInfo_AddNumber(s, "frame_count", b->m_framesPerTile);
+    TexInfo_AddNumber(s, "frame_length_ms", double(b->m_frameLength) / 1000.0);
+    RValue frames;
+    ZBObjectBase* f = RValue_SetNewStruct(&frames);
+    const int64_t perTile = b->m_framesPerTile;
+    for (int32_t tile = 0; tile < b->m_tileCount && perTile > 0; ++tile) {
+        const int64_t row = int64_t(tile) * perTile;
+        if (b->GetFrameEntry(row) == 0) continue;
+        int64_t length = 0;
+        bool animates = false;
+        while (length < perTile && b->GetFrameEntry(row + length) != 0) {
+            if (b->GetFrameEntry(row + length) != uint32_t(tile)) animates = true;
+            ++length;
+        }
+        if (!animates) continue;
+        RValue list;
+        RValue_InitArray(&list);
+        for (int64_t k = 0; k < length; ++k) {
+            RValue v;
+            RValue_InitReal(&v, b->GetFrameEntry(row + k));
+            Array_SetValueDirect(&list, &v, nullptr, int32_t(k));
+        }
+        char name[16];
+        snprintf(name, sizeof name, "%d", tile);
+        f->AddRValue(name, &list, PROP_DEFAULT);
+        RValue_Release(&list);
+    }
+    s->AddRValue("frames", &frames, PROP_DEFAULT);
+    RValue_Release(&frames);
+}
+
 const BuiltinFunctionRow kTextureInfoFunctions[] = {
     {"sprite_get_info", F_SpriteGetInfo, 1},
     {"sprite_get_uvs", F_SpriteGetUVs, 2},
@@ -265,6 +319,8 @@ const BuiltinFunctionRow kTextureInfoFunctions[] = {
     {"texture_global_scale", F_TextureGlobalScale, 1},
     {"tileset_get_uvs", F_TilesetGetUVs, 1},
     {"tileset_get_texture", F_TilesetGetTexture, 1},
+    {"tileset_get_name", F_TilesetGetName, 1},
+    {"tileset_get_info", F_TilesetGetInfo, 1},
 };
 
 #undef TEXINFO_BUILTIN

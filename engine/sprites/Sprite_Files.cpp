@@ -17,11 +17,20 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_LoadManager.h"
-#include "services/Http_Requests.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
+bool (*g_pSpriteHttpGet)(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* user) = nullptr;
+
 namespace {
+
+// False (and a console line) when no HTTP module is there to download.
+bool SpriteFiles_CanDownload(const char* url)
+{
+    if (g_pSpriteHttpGet != nullptr) return true;
+    ErrorConsole_Output("Cannot download %s: no HTTP support\n", url);
+    return false;
+}
 
 bool SpriteFiles_IsRemote(const char* name)
 {
@@ -103,8 +112,8 @@ int32_t SpriteAdd_OnHttpImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asy
 // Starts the download that fills the sprite at the index.
 void SpriteAdd_StartDownload(const char* url, const SpriteAddRequest& request)
 {
-    g_HttpErrorLog = true;
-    HTTP_Get(url, SpriteAdd_OnHttpImage, SpriteAdd_FreeRequest, new SpriteAddRequest(request));
+    if (SpriteFiles_CanDownload(url))
+        g_pSpriteHttpGet(url, SpriteAdd_OnHttpImage, SpriteAdd_FreeRequest, new SpriteAddRequest(request));
 }
 
 }  // namespace
@@ -275,8 +284,8 @@ int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int
         r->state = 2;
         return index;
     }
-    g_HttpErrorLog = true;
-    if (!HTTP_Get(fileName, SpriteAddExt_OnHttp, nullptr, reinterpret_cast<void*>(intptr_t(id)))) {
+    if (!SpriteFiles_CanDownload(fileName) ||
+        !g_pSpriteHttpGet(fileName, SpriteAddExt_OnHttp, nullptr, reinterpret_cast<void*>(intptr_t(id)))) {
         MutexGuard guard(g_TextureLoadManager.Lock());
         if (ImageLoadRequest* queued = g_TextureLoadManager.FindRequest(id)) queued->state = 13;
     }

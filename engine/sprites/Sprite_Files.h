@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+class HTTP_REQ_CONTEXT;
+
+// Starts the HTTP download of a sprite image (failed requests are logged);
+// the HTTP module, which sits above sprites, fills it when it registers.
+// Unset, a download from an address fails and says so on the error console.
+extern bool (*g_pSpriteHttpGet)(const char* url, int32_t (*completion)(HTTP_REQ_CONTEXT*, void*, int32_t*),
+                                void (*cleanup)(HTTP_REQ_CONTEXT*), void* user);
+
 // A new sprite from the file; -1 (and no new slot) when it cannot be read or
 // decoded. An "http://" or "https://" address gives a new, empty sprite at
 // once that the download fills; it posts the image-loaded event (60).

@@ -15,7 +15,6 @@
 #include "render/Texture_LoadManager.h"
 #include "rooms/Tile_Mask.h"
 #include "sprites/Sprite_Class.h"
-#include "sprites/Sprite_Collision.h"
 
 namespace {
 
@@ -98,6 +97,23 @@ bool SpriteHook_TileSet(int32_t sprite, TileSetSprite* out)
     out->mask = s->GetMaskData(0);
     return true;
 }
+
+int32_t SpriteHook_FirstTexture(int32_t sprite)
+{
+    CSprite* s = Sprite_Data(sprite);
+    if (s == nullptr) return -1;
+    const SpriteFrameTexture tpe = s->GetTPE(0);
+    return tpe.entry ? tpe.entry->texturePage : tpe.textureId;
+}
+
+// Texture loading reaches the sprite table through these wherever sprites are
+// linked in (the load manager runs in tools and tests that install no other
+// sprite hooks).
+const bool s_textureSpriteHooksInstalled = [] {
+    g_TextureSpriteHooks.exists = SpriteHook_Exists;
+    g_TextureSpriteHooks.firstTexture = SpriteHook_FirstTexture;
+    return true;
+}();
 
 }  // namespace
 
@@ -241,7 +257,6 @@ void Sprite_InstallHooks()
     g_pSpriteGetCollision = SpriteHook_Collision;
     g_pSpriteNineSliceBBox = SpriteHook_NineSliceBBox;
     g_pSpriteGetTileSet = SpriteHook_TileSet;
-    SpriteCollision_InstallMaskTests();
 }
 
 bool Sprite_AnimationIncrement(int32_t sprite, float imageSpeed, double gameFps, float& increment)

@@ -14,7 +14,6 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "text/Font_Class.h"

@@ -10,6 +10,9 @@
 class CFontTX;
 struct FontGlyph;
 
+// Texture page size for fonts built at run time.
+inline int64_t g_FontTexturePageSize = 1024;
+
 struct GlyphCacheCell {
     GlyphCacheCell* next = nullptr;  // towards least recent
     GlyphCacheCell* prev = nullptr;  // towards most recent

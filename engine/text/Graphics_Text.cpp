@@ -8,6 +8,7 @@
 #include "library/Utf8.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_TextLayout.h"
+#include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "text/Font_Class.h"

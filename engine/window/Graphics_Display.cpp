@@ -9,6 +9,7 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_DeviceLife.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -17,6 +18,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Graphics_Viewport.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 

@@ -11,7 +11,6 @@
 #include "WideTarget.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
 #include "text/Font_Class.h"

@@ -8,6 +8,7 @@
 #include "WideTarget.h"
 #include "data/Header.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Colour.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderTarget.h"

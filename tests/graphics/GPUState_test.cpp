@@ -11,11 +11,11 @@
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Array.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "data/Header.h"
 #include "library/DsMap.h"
 #include "render/Graphics_RenderState.h"
-#include "services/Function_Debug.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/Builtin_Names.h"
 #include "data/TexturePages.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Colour.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureHandle.h"

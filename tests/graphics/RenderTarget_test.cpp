@@ -3,6 +3,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Viewport.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
+#include "render/Graphics_Viewport.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "render/Function_Surface.h"
+#include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderTarget.h"

@@ -12,8 +12,10 @@
 #include "core/Error.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_DeviceLife.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Graphics_Viewport.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "../rooms/LayerGame.h"
 #include "core/Builtin_Names.h"
+#include "particles/Function_Particle.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Effects.h"
 #include "particles/Particle_Layer.h"

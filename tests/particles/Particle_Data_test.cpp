@@ -11,6 +11,7 @@
 #include "ConsoleCapture.h"
 #include "Pack_Game.h"
 #include "data/Form.h"
+#include "particles/Function_Particle.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"

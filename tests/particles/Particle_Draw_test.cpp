@@ -6,6 +6,7 @@
 #include "particles/Particle_Draw.h"
 #include "../graphics/GraphicsTestEnv.h"
 #include "ParticleGame.h"
+#include "particles/Function_Particle.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureTable.h"

@@ -10,6 +10,8 @@
 #include "ConsoleCapture.h"
 #include "core/Error.h"
 #include "objects/Event_Steps.h"
+#include "particles/Function_Particle.h"
+#include "particles/Particle_Layer.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
 #include "render/Graphics_Colour.h"

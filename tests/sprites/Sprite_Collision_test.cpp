@@ -15,6 +15,7 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_GameStep.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Collision.h"
 #include "sprites/Sprite_Main.h"
 
 using namespace objtest;
@@ -181,6 +182,7 @@ struct PreciseGame : GameTest {
         ASSERT_TRUE(
             LoadGame({ObjectDef{"ring", -1, {{EVENT_OTHER, OTHER_ANIMATION_END, LogEvent}}}, ObjectDef{"dot"}}));
         Sprite_InstallHooks();
+        SpriteCollision_InstallMaskTests();
         CollisionTree_Reset();
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);

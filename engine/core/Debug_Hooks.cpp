@@ -1,0 +1,4 @@
+#include "core/Debug_Hooks.h"
+
+void (*g_pDebugEchoHook)(int32_t type, const char* text) = nullptr;
+ResourceCountHooks g_ResourceCountHooks;

@@ -1,0 +1,29 @@
+// The hooks debug output reaches other subsystems through: the debugger
+// link's echo of debug texts, and the resource counts debug_event prints.
+// They live here, low in the layers, so that the modules that send texts or
+// fill a count need not include the debug built-ins above them.
+#pragma once
+
+#include <cstdint>
+
+// The debugger link queues show_debug_message and debug_event texts here when
+// it is up (type 1, taken verbatim). Null: no echo.
+extern void (*g_pDebugEchoHook)(int32_t type, const char* text);
+
+// Counts of resources kept by subsystems above the debug built-ins; each
+// answers the live count and, through the pointers, the highest live index
+// and the table's size. A null entry counts as none.
+using ResourceCountFn = int32_t (*)(int32_t* lastIndex, int32_t* allocated);
+struct ResourceCountHooks {
+    ResourceCountFn audioEmitters = nullptr;
+    ResourceCountFn particleSystems = nullptr;
+    ResourceCountFn particleTypes = nullptr;
+    int32_t (*surfaces)() = nullptr;
+    int32_t (*particleEmitters)() = nullptr;
+    int32_t (*timeSources)() = nullptr;
+    int32_t (*sprites)() = nullptr;
+    int32_t (*fonts)() = nullptr;
+    int32_t (*rooms)() = nullptr;
+    int32_t (*timelines)() = nullptr;
+};
+extern ResourceCountHooks g_ResourceCountHooks;

@@ -1,0 +1,58 @@
+#include "render/Graphics_DeviceLife.h"
+
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_MatrixMath.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_UserShader.h"
+#include "render/Graphics_Viewport.h"
+#include "sys/gpu/GpuObjects.h"
+
+bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
+                      GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height)
+{
+    if (!device || !context)
+        return false;
+    GR_D3D_Device = device;
+    GR_D3D_Context = context;
+    GR_DeviceInfo& info = g_GR_DeviceInfo;
+    info.featureLevel = device->GetFeatureLevel();
+    info.deviceLost = false;
+    ++info.generation;
+    info.backBufferView = backBuffer;
+    info.backBufferDepthView = backBufferDepth;
+    info.backBufferWidth = width;
+    info.backBufferHeight = height;
+    GR_Matrix_InitIdentity();
+    GR_CreateBuiltinInputLayouts();
+    GR_Texture_UpdateSizeLimit();
+    GR_Texture_CreateWhite();
+    GRShader_RecreateAll();
+    StateBlock_SetDefaults();
+    StateManager::pending = SM_ALL;
+    GR_Target_Reset();
+    GR_Target_Apply();
+    GR_D3D_SetViewPort(0, 0, width, height);
+    GR_Texture_BindWhiteToAll();
+    return true;
+}
+
+void GR_Device_Detach()
+{
+    if (!GR_D3D_Device)
+        return;
+    GR_Batch_EndFrame();
+    GR_Target_Reset();
+    GR_Texture_FreeWhite();
+    GR_Texture_ReleaseAllGPU();
+    GRShader_ReleaseAll();
+    GR_Batch_ReleaseBuffers();
+    StateManager::ReleaseAll();
+    GR_D3D_Context->ClearState();
+    GR_D3D_Device = nullptr;
+    GR_D3D_Context = nullptr;
+    g_GR_DeviceInfo.backBufferView = nullptr;
+    g_GR_DeviceInfo.backBufferDepthView = nullptr;
+}

@@ -1,0 +1,15 @@
+// A device's life in the back-end: attaching one builds what the back-end
+// draws with (built-in shaders and layouts, white texture, default state),
+// detaching releases all of it. Above every module it builds.
+#pragma once
+
+#include <cstdint>
+
+#include "sys/gpu/Gpu.h"
+
+// Takes an existing device: makes the built-in shaders and layouts, the white texture
+// and the default state, binds the back buffer and a full viewport.
+bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
+                      GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height);
+// Releases everything the back-end made on the device and forgets it.
+void GR_Device_Detach();
