@@ -734,3 +734,12 @@ char* MemoryManager_Strdup(const char* text)
 }
 
 }
+
+char* String_Duplicate(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    size_t n = strlen(text) + 1;
+    char* copy = static_cast<char*>(MEM_ALLOC(n));
+    if (copy) memcpy(copy, text, n);
+    return copy;
+}
