@@ -12,7 +12,7 @@
 #include "platform/Bucket.h"
 #include "platform/Console.h"
 #include "platform/Mutex.h"
-#include "platform/Thread.h"
+#include "platform/Thread_Id.h"
 #include "sys/SysHost.h"
 
 #if defined(__SANITIZE_ADDRESS__)
