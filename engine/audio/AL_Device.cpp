@@ -9,7 +9,6 @@
 
 #include "audio/AL_Records.h"
 #include "audio/Audio_Clock.h"
-#include "audio/Mixer.h"
 #include "platform/Console.h"
 
 namespace {
@@ -77,6 +76,9 @@ void ALCdevice_null::StopThread()
     AL_DeviceRunning(this, false);
 }
 
+void (*g_pDeviceMixBlock)(ALCdevice_struct*, void*, int32_t, bool) = nullptr;
+void (*g_pDeviceAdvanceSources)(ALCdevice_struct*, int32_t) = nullptr;
+
 void ALCdevice_null::Run(int64_t start)
 {
     AudioClock* clock = pacing;
@@ -90,8 +92,8 @@ void ALCdevice_null::Run(int64_t start)
         if (updateSize > 0 && due >= updateSize) {
             // Blocks that real time has consumed are mixed back to back.
             while (due >= updateSize) {
-                Mixer_MixBlock(this, mixBuffer, updateSize, true);
-                Mixer_AdvanceSources(this, updateSize);
+                if (g_pDeviceMixBlock) g_pDeviceMixBlock(this, mixBuffer, updateSize, true);
+                if (g_pDeviceAdvanceSources) g_pDeviceAdvanceSources(this, updateSize);
                 due -= updateSize;
                 start += step;
             }

@@ -1,7 +1,7 @@
 #include "audio/Audio_BufferSound.h"
 
 #include "audio/AL.h"
-#include "audio/Audio_Sound.h"
+#include "audio/Audio_Voice.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "library/Buffer_Manager.h"

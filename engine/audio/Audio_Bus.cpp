@@ -5,12 +5,8 @@
 
 #include "audio/AL.h"
 #include "audio/AL_Records.h"
-#include "audio/Audio_Core.h"
-#include "audio/Audio_Emitter.h"
-#include "audio/Audio_Sound.h"
-#include "audio/Mixer.h"
+#include "audio/Audio_Voice.h"
 
-CAudioBusManager* g_pAudioBusManager = nullptr;
 
 namespace {
 

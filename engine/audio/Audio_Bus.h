@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/Audio_Effect.h"
+#include "audio/Audio_State.h"
 
 class CAudioEmitter;
 
@@ -92,5 +93,3 @@ enum AudioEffectKind : int32_t {
     AUDIO_EFFECT_EQ, AUDIO_EFFECT_COMPRESSOR, AUDIO_EFFECT_KIND_COUNT
 };
 
-// The one manager, made by the audio start-up and deleted at shut-down.
-extern CAudioBusManager* g_pAudioBusManager;

@@ -14,7 +14,7 @@
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Emitter.h"
-#include "audio/Audio_Interface.h"
+#include "audio/Audio_State.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"

@@ -1,7 +1,6 @@
 #include "audio/Audio_Core.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -20,14 +19,7 @@
 #include "audio/Mixer.h"
 #include "platform/Console.h"
 
-bool g_AudioOff = false;
-int32_t g_AudioSourceCount = 128;
-int32_t g_AudioVoiceLimit = 0;
-std::vector<uint32_t> g_AudioSources;
-
 namespace {
-
-thread_local std::string* t_audioMessageSink = nullptr;
 
 void DeleteSources(const char* label)
 {
@@ -50,19 +42,6 @@ void DeleteVoices()
 }
 
 }  // namespace
-
-void Audio_Print(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (t_audioMessageSink) t_audioMessageSink->append(text);
-    else ReleaseConsole_Output("%s", text);
-}
-
-void Audio_SetThreadMessageSink(std::string* sink) { t_audioMessageSink = sink; }
 
 void Audio_Init()
 {

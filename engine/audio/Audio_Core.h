@@ -1,6 +1,6 @@
-// The audio core's start-up, per-frame tick and shut-down, the pool of
-// sources (one per voice slot) and the hand-over of ended voices to the
-// interface layer. Main thread only.
+// The audio core's start-up, per-frame tick and shut-down, the making of the
+// pool of sources (one per voice slot) and the hand-over of ended voices to the
+// interface layer: the top of the audio folder. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +8,7 @@
 #include <vector>
 
 #include "audio/Audio_PlaybackEnd.h"
-
-// Set by "-noaudio": the core is never started and does nothing.
-extern bool g_AudioOff;
-// The number of AL sources, one per voice slot; the voice limit equals it once
-// the sources exist.
-extern int32_t g_AudioSourceCount;
-extern int32_t g_AudioVoiceLimit;
-// The AL source of each pool slot.
-extern std::vector<uint32_t> g_AudioSources;
-// The most sources audio_channel_num may ask for.
-constexpr int32_t AUDIO_MAX_SOURCES = 1024;
-
-// Prints a line on the release console; on a thread that collects its
-// messages for the main thread (a group's loader), appends it to them.
-void Audio_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// The calling thread's message sink (null: print at once).
-void Audio_SetThreadMessageSink(std::string* sink);
+#include "audio/Audio_State.h"
 
 // Opens the output device, makes the bus manager, the listener and the pool.
 void Audio_Init();

@@ -3,32 +3,8 @@
 #include "audio/AL.h"
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_Listener.h"
-#include "audio/Audio_Sound.h"
+#include "audio/Audio_Voice.h"
 #include "platform/Console.h"
-
-std::vector<CAudioEmitter*> g_AudioEmitters;
-
-void CAudioEmitter::AddVoice(CAudioVoice* voice)
-{
-    for (CAudioVoice*& entry : voices) {
-        if (!entry || !entry->active) {
-            entry = voice;
-            return;
-        }
-    }
-    voices.push_back(voice);
-}
-
-void CAudioEmitter::RemoveVoice(CAudioVoice* voice)
-{
-    for (CAudioVoice*& entry : voices) {
-        if (entry == voice) {
-            entry = nullptr;
-            break;
-        }
-    }
-    if (voice) voice->emitter = nullptr;
-}
 
 CAudioEmitter* Audio_GetEmitter(int32_t index)
 {

@@ -1,35 +1,14 @@
 // Emitters: positions that voices can play on, with falloff, gain, pitch,
 // listener mask and the bus their voices mix into. The emitter table is
 // indexed by the script handle; a freed emitter stays in its slot, inactive.
+// The record and the table sit with the voices (Audio_Voice).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-class CAudioBus;
-class CAudioVoice;
+#include "audio/Audio_Voice.h"
 
-class CAudioEmitter {
-public:
-    float x = 0, y = 0, z = 0;
-    float vx = 0, vy = 0, vz = 0;
-    bool active = false;
-    float falloffRef = 100.0f;
-    float falloffMax = 100000.0f;
-    float falloffFactor = 1.0f;
-    float gain = 1.0f;
-    float pitch = 1.0f;
-    uint32_t listenerMask = 1;
-    std::vector<CAudioVoice*> voices;  // an entry is null or a voice
-    CAudioBus* bus = nullptr;
-
-    // Into the first entry that is null or holds an inactive voice, else appended.
-    void AddVoice(CAudioVoice* voice);
-    // Clears the first entry holding the voice and the voice's emitter.
-    void RemoveVoice(CAudioVoice* voice);
-};
-
-extern std::vector<CAudioEmitter*> g_AudioEmitters;
 
 // The active emitter at the index; none for -1, an inactive one, or an index
 // outside the table (which is reported).

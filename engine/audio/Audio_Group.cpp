@@ -1,8 +1,7 @@
 #include "audio/Audio_Group.h"
 
 #include "audio/AL.h"
-#include "audio/Audio_Core.h"
-#include "audio/Audio_SyncGroup.h"
+#include "audio/Audio_State.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -144,12 +143,30 @@ int32_t Audio_NextLoadedGroup()
     return index;
 }
 
+// The hook the voices leave for this module: a group's gain.
+static float GroupGainOf(uint32_t group)
+{
+    const CAudioGroup* g = Audio_GetGroup(static_cast<int32_t>(group));
+    return g ? g->gain.Get() : 1.0f;
+}
+static const bool s_groupGainHookInstalled = [] {
+    g_pAudioGroupGain = GroupGainOf;
+    return true;
+}();
+
+AudioGroupSyncHooks g_AudioGroupSyncHooks;
+
+static bool SyncUsesGroup(int32_t group)
+{
+    return g_AudioGroupSyncHooks.usesGroup != nullptr && g_AudioGroupSyncHooks.usesGroup(group);
+}
+
 void Audio_UpdateGroups()
 {
     for (size_t i = 1; i < g_AudioGroups.size(); ++i) {
         CAudioGroup* g = g_AudioGroups[i];
         // Sync groups decode the group's data too: it goes once they have let go.
-        if (g->state == CAudioGroup::UNLOADING && !Group_HasActiveVoice(g->id) && !SyncGroup_UsesAudioGroup(g->id)) {
+        if (g->state == CAudioGroup::UNLOADING && !Group_HasActiveVoice(g->id) && !SyncUsesGroup(g->id)) {
             Group_Release(g);
             g->SetState(CAudioGroup::UNLOADED);
         } else if (g->state == CAudioGroup::LOADING && g->loadDone.load()) {
@@ -177,7 +194,7 @@ void Audio_StopGroup(int32_t index)
         const CSound* s = v->active ? Audio_GetSound(static_cast<int32_t>(v->soundId)) : nullptr;
         if (s && s->audioGroup == static_cast<uint32_t>(index)) Audio_StopVoice(v, false);
     }
-    SyncGroup_StopAudioGroup(index);
+    if (g_AudioGroupSyncHooks.stopGroup) g_AudioGroupSyncHooks.stopGroup(index);
 }
 
 void Audio_SetGroupGain(int32_t index, float gain, double milliseconds)

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/Audio_Sound.h"
+#include "audio/Audio_Voice.h"
 
 class CAudioGroup {
 public:
@@ -40,6 +40,16 @@ public:
 };
 
 extern std::vector<CAudioGroup*> g_AudioGroups;
+
+// What the sync groups answer about an audio group: whether a track still
+// decodes one of its sounds, and stopping the groups that play them.
+// Audio_SyncGroup fills them as the program starts; unset, no sync group uses
+// the group.
+struct AudioGroupSyncHooks {
+    bool (*usesGroup)(int32_t audioGroup) = nullptr;
+    void (*stopGroup)(int32_t audioGroup) = nullptr;
+};
+extern AudioGroupSyncHooks g_AudioGroupSyncHooks;
 
 // A group from an "AGRP" entry (null name: a group without one).
 void Audio_AddGroup(const char* name);

@@ -48,7 +48,6 @@ void WithMember(ZBObjectBase* object, const char* name, F f)
 }  // namespace
 
 void Audio_SetOff(bool off) { g_AudioOff = off; }
-bool Audio_IsOff() { return g_AudioOff; }
 
 void AudioPlayParams_Init(AudioPlayParams* params) { *params = AudioPlayParams(); }
 

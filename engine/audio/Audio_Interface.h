@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "audio/Audio_State.h"
+
 class ZBObjectBase;
 
 // The play request every play built-in (and every sequence audio track) fills.
@@ -27,7 +29,6 @@ struct AudioPlayParams {
 
 // The audio-off flag: set once from the command line before start-up.
 void Audio_SetOff(bool off);
-bool Audio_IsOff();
 
 void AudioPlayParams_Init(AudioPlayParams* params);
 // From a script struct's members ("sound", "priority", "loop", "gain",

@@ -2,7 +2,6 @@
 
 #include "audio/AL.h"
 #include "audio/Audio_BufferSound.h"
-#include "audio/Audio_Core.h"
 #include "audio/Audio_Sound.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
@@ -227,3 +226,9 @@ void Audio_PostQueueEvents()
         Async_PostEvent(map, ASYNC_AUDIO_PLAYBACK);
     }
 }
+
+// The hook the voices leave for this module.
+static const bool s_queueCollectHookInstalled = [] {
+    g_pAudioCollectQueueBuffers = Audio_CollectQueueBuffers;
+    return true;
+}();

@@ -6,7 +6,7 @@
 
 #include "audio/AL.h"
 #include "audio/AL_Capture.h"
-#include "audio/Audio_Sound.h"
+#include "audio/Audio_Voice.h"
 #include "core/IBuffer.h"
 #include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"

@@ -4,32 +4,16 @@
 
 #include "audio/AL.h"
 #include "audio/Audio_Bus.h"
-#include "audio/Audio_Clock.h"
-#include "audio/Audio_Core.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Ogg.h"
-#include "audio/Audio_PlayQueue.h"
+#include "audio/Audio_State.h"
 #include "platform/Console.h"
-
-std::vector<CSound*> g_AudioSoundAssets;
-std::vector<CSound*> g_AudioBufferSounds;
-std::vector<CSound*> g_AudioPlayQueues;
-std::vector<CSound*> g_AudioStreams;
-std::vector<std::string> g_AudioSoundNames;
-std::vector<CAudioVoice*> g_AudioVoices;
 
 namespace {
 
 uint32_t s_nextVoiceId = static_cast<uint32_t>(AUDIO_VOICE_BASE) + 1;
-
-int32_t SourceState(const CAudioVoice* v)
-{
-    int32_t state = 0;
-    alGetSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_SOURCE_STATE, &state);
-    return state;
-}
 
 bool IsVoiceId(int32_t id) { return id >= AUDIO_VOICE_BASE; }
 
@@ -42,12 +26,6 @@ CSound* SoundOf(int32_t id)
 }
 
 bool HasSource(const CAudioVoice* v) { return Audio_SourceOfSlot(v->sourceIndex) != 0; }
-
-void ReportVoiceError(const char* format, const CAudioVoice* v)
-{
-    const uint32_t error = alGetError();
-    if (error != AL_NO_ERROR) ReleaseConsole_Output(format, static_cast<int32_t>(v->soundId), static_cast<int32_t>(error));
-}
 
 void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
 {
@@ -143,67 +121,7 @@ bool Voice_Play(CSound* sound, CAudioVoice* v)
 
 }  // namespace
 
-// --- gain ramps ---
-
-void AudioGainRamp::Reset(float value)
-{
-    current = start = target = value;
-    delta = 0;
-    startTime = endTime = 0;
-    inverseDuration = 0;
-}
-
-void AudioGainRamp::Set(float to, double milliseconds)
-{
-    const int64_t now = Audio_NowNs();
-    target = to;
-    if (!(milliseconds > 0)) {
-        current = to;
-        endTime = now;
-        return;
-    }
-    start = current;
-    delta = to - current;
-    startTime = now;
-    const double ns = milliseconds * 1000000.0;
-    inverseDuration = static_cast<float>(1.0 / ns);
-    endTime = now + (ns < 9.2e18 ? static_cast<int64_t>(ns) : INT64_MAX / 2);
-}
-
-void AudioGainRamp::Update()
-{
-    const int64_t now = Audio_NowNs();
-    if (now < endTime) {
-        float t = static_cast<float>(now - startTime) * inverseDuration;
-        t = t < 0 ? 0 : (t > 1 ? 1 : t);
-        current = t * delta + start;
-    } else {
-        current = target;
-    }
-}
-
 // --- voices ---
-
-float CAudioVoice::GetGain() const
-{
-    const CSound* sound = Audio_GetSound(static_cast<int32_t>(soundId));
-    const CAudioGroup* group = sound ? Audio_GetGroup(static_cast<int32_t>(sound->audioGroup)) : nullptr;
-    return gain.Get() * (sound ? sound->gain.Get() : 1.0f) * (emitter ? emitter->gain : 1.0f) *
-           (group ? group->gain.Get() : 1.0f);
-}
-
-float CAudioVoice::GetPitch() const
-{
-    const CSound* sound = Audio_GetSound(static_cast<int32_t>(soundId));
-    return (sound ? sound->pitch : 1.0f) * pitch * (emitter ? emitter->pitch : 1.0f);
-}
-
-float CAudioVoice::GetStartOffset() const
-{
-    if (offset != -1.0f) return offset;
-    const CSound* sound = Audio_GetSound(static_cast<int32_t>(soundId));
-    return sound ? sound->startPosition : 0.0f;
-}
 
 void AudioPlayDesc::Init(int32_t id, int32_t emitterIdx, float prio, bool looping)
 {
@@ -278,109 +196,7 @@ void Audio_SetSoundData(int32_t group, int32_t audioIndex, const uint8_t* data)
     }
 }
 
-CSound* Audio_GetSound(int32_t id)
-{
-    if (id < 0) return nullptr;
-    const uint32_t cls = static_cast<uint32_t>(id) / 100000u;
-    const uint32_t index = static_cast<uint32_t>(id) % 100000u;
-    const std::vector<CSound*>& table = cls == 1   ? g_AudioBufferSounds
-                                        : cls == 2 ? g_AudioPlayQueues
-                                        : cls == 3 ? g_AudioStreams
-                                                   : g_AudioSoundAssets;
-    if (index >= table.size()) {
-        ReleaseConsole_Output("invalid vector subscript\n");
-        return nullptr;
-    }
-    CSound* s = table[index];
-    if (cls == 3 && s && s->deleted) return nullptr;
-    return s;
-}
-
-CAudioVoice* Audio_GetVoice(int32_t voiceId)
-{
-    for (CAudioVoice* v : g_AudioVoices)
-        if (v->active && v->fadeCounter == 0 && v->voiceId == static_cast<uint32_t>(voiceId)) return v;
-    return nullptr;
-}
-
-CAudioVoice* Audio_GetVoiceForSound(int32_t soundId)
-{
-    for (CAudioVoice* v : g_AudioVoices)
-        if (v->fadeCounter == 0 && v->soundId == static_cast<uint32_t>(soundId)) return v;
-    return nullptr;
-}
-
-uint32_t Audio_SourceOfSlot(int32_t slot)
-{
-    if (slot < 0 || slot >= static_cast<int32_t>(g_AudioSources.size())) return 0;
-    return g_AudioSources[static_cast<size_t>(slot)];
-}
-
-CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
-{
-    if (g_AudioOff) return nullptr;
-    const int32_t n = static_cast<int32_t>(g_AudioVoices.size());
-    const CSound* s = Audio_GetSound(soundId);
-    const bool wantOgg = s && s->OggDriven();
-
-    if (s && s->isQueue) {
-        if (CAudioVoice* v = Audio_GetVoiceForSound(soundId)) {
-            const CSound* vs = Audio_GetSound(static_cast<int32_t>(v->soundId));
-            const int32_t state = SourceState(v);
-            if (!v->active || !vs || (!vs->OggDriven() && state != AL_PLAYING && state != AL_PAUSED)) return v;
-            ReleaseConsole_Output("Warning: Can only play one instance of each audio queue.\n");
-            return nullptr;
-        }
-    }
-    for (CAudioVoice* v : g_AudioVoices) {
-        if (v->PlaysQueue()) {
-            int32_t queued = 0;
-            alGetSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFERS_QUEUED, &queued);
-            if (queued > 0) continue;
-        }
-        if (!v->active) return v;
-        if (v->oggDriven) continue;
-        const int32_t state = SourceState(v);
-        if (state == AL_STOPPED || state == AL_INITIAL) {
-            Audio_FreeVoice(v);
-            return v;
-        }
-    }
-    if (n < g_AudioVoiceLimit) {
-        auto* v = new CAudioVoice();
-        v->listenerMask = Audio_GetListenerMask();
-        v->sourceIndex = n;
-        g_AudioVoices.push_back(v);
-        return v;
-    }
-    if (n == 0) return nullptr;
-    // Steal the voice of lowest priority below the request's (earliest of equals).
-    CAudioVoice* kept = nullptr;
-    float bar = priority;
-    for (CAudioVoice* v : g_AudioVoices) {
-        if (v->priority < bar && (!v->oggDriven || wantOgg)) {
-            kept = v;
-            bar = v->priority;
-        }
-    }
-    if (!kept) return nullptr;
-    Audio_StopVoice(kept, true);
-    return kept;
-}
-
 void Audio_SetupVoice(CAudioVoice* v, const AudioPlayDesc& desc) { Setup(v, desc); }
-
-void Audio_FreeVoice(CAudioVoice* v)
-{
-    if (!v) return;
-    v->active = false;
-    v->fadeCounter = 0;
-    v->stopRequested = false;
-    if (v->emitter) v->emitter->RemoveVoice(v);
-    // Only a play queue's source has processed buffers to give back.
-    Audio_CollectQueueBuffers(v, static_cast<int32_t>(v->soundId), true);
-    alSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFER, 0);
-}
 
 int32_t Audio_PlaySound(AudioPlayDesc& desc)
 {
@@ -397,31 +213,6 @@ int32_t Audio_PlaySound(AudioPlayDesc& desc)
     return static_cast<int32_t>(v->voiceId);
 }
 
-void Audio_StopVoice(CAudioVoice* v, bool immediately)
-{
-    if (g_AudioOff || !v || (!v->active && !v->PlaysQueue())) return;
-    const uint32_t src = Audio_SourceOfSlot(v->sourceIndex);
-    if (immediately) {
-        if (!v->PlaysQueue() && v->fadeCounter == 0) g_PlaybackEndTracker.VoiceStopped(src);
-        v->stopRequested = true;
-        if (v->oggDriven) {
-            // Its channel stops; the next tick frees the voice.
-            OggPlayer_Stop(v);
-            return;
-        }
-        alSourceStop(src);
-        ReportVoiceError("Error stopping sound %d error code %d\n", v);
-        Audio_FreeVoice(v);
-        return;
-    }
-    if (v->fadeCounter != 0) return;
-    v->fadeCounter = 1;
-    v->gain.Reset(0);
-    v->priority = AUDIO_FADING_PRIORITY;
-    alSourcef(src, AL_GAIN, v->GetGain());
-    if (!v->PlaysQueue()) g_PlaybackEndTracker.VoiceStopped(src);
-}
-
 void Audio_PauseVoice(CAudioVoice* v)
 {
     if (g_AudioOff || !v || !v->active || !Audio_GetSound(static_cast<int32_t>(v->soundId))) return;
@@ -429,9 +220,9 @@ void Audio_PauseVoice(CAudioVoice* v)
         OggPlayer_Pause(v);
         return;
     }
-    if (SourceState(v) != AL_PLAYING) return;
+    if (Audio_SourceState(v) != AL_PLAYING) return;
     alSourcePause(Audio_SourceOfSlot(v->sourceIndex));
-    ReportVoiceError("Error pausing sound %d error code %d\n", v);
+    Audio_ReportVoiceError("Error pausing sound %d error code %d\n", v);
 }
 
 void Audio_ResumeVoice(CAudioVoice* v)
@@ -441,10 +232,10 @@ void Audio_ResumeVoice(CAudioVoice* v)
         OggPlayer_Resume(v);
         return;
     }
-    if (SourceState(v) != AL_PAUSED) return;
+    if (Audio_SourceState(v) != AL_PAUSED) return;
     alSourcePlayMask(v->listenerMask);
     alSourcePlay(Audio_SourceOfSlot(v->sourceIndex));
-    ReportVoiceError("Error resuming sound %d error code %d\n", v);
+    Audio_ReportVoiceError("Error resuming sound %d error code %d\n", v);
 }
 
 void Audio_StopSoundById(int32_t id)
@@ -496,14 +287,6 @@ void Audio_ResumeAllVoices()
 
 // --- queries ---
 
-bool Audio_VoiceIsPlaying(const CAudioVoice* v)
-{
-    if (!v || !v->active) return false;
-    if (v->oggDriven) return true;
-    const int32_t state = SourceState(v);
-    return state == AL_PLAYING || state == AL_PAUSED;
-}
-
 bool Audio_IsPlaying(int32_t id)
 {
     if (IsVoiceId(id)) return Audio_VoiceIsPlaying(Audio_GetVoice(id));
@@ -517,10 +300,10 @@ bool Audio_IsPausedById(int32_t id)
 {
     if (IsVoiceId(id)) {
         const CAudioVoice* v = Audio_GetVoice(id);
-        return v && HasSource(v) && SourceState(v) == AL_PAUSED;
+        return v && HasSource(v) && Audio_SourceState(v) == AL_PAUSED;
     }
     for (const CAudioVoice* v : g_AudioVoices)
-        if (v->soundId == static_cast<uint32_t>(id) && v->active && SourceState(v) == AL_PAUSED) return true;
+        if (v->soundId == static_cast<uint32_t>(id) && v->active && Audio_SourceState(v) == AL_PAUSED) return true;
     return false;
 }
 
@@ -534,18 +317,6 @@ int32_t Audio_GetType(int32_t id)
 {
     const CSound* s = SoundOf(id);
     return s ? (s->streamed ? 1 : 0) : -1;
-}
-
-const char* Audio_SoundName(int32_t id)
-{
-    if (IsVoiceId(id)) {
-        const CAudioVoice* v = Audio_GetVoice(id);
-        if (!v) return nullptr;
-        id = static_cast<int32_t>(v->soundId);
-    }
-    if (id < 0 || id >= static_cast<int32_t>(g_AudioSoundNames.size())) return nullptr;
-    if (!g_AudioSoundAssets[static_cast<size_t>(id)]) return nullptr;  // an entry that made no sound
-    return g_AudioSoundNames[static_cast<size_t>(id)].c_str();
 }
 
 int32_t Audio_FindSoundByName(const char* name)
@@ -580,15 +351,6 @@ void Audio_LoadSoundData(CSound* sound, int32_t group)
     if (n > static_cast<uint32_t>(INT32_MAX)) return;
     const uint32_t id = alutCreateBufferFromFileImage(bytes, static_cast<int32_t>(n));
     if (id != 0 && alGetError() == AL_NO_ERROR) sound->alBuffer = static_cast<int32_t>(id);
-}
-
-uint32_t Audio_CheckError(const char* label)
-{
-    const uint32_t error = alGetError();
-    if (error == AL_NO_ERROR) return error;
-    if (label) Audio_Print("OpenAL error: %d (%s)\n", static_cast<int32_t>(error), label);
-    else Audio_Print("OpenAL error: %d\n", static_cast<int32_t>(error));
-    return error;
 }
 
 void Audio_FreeSounds()

@@ -24,7 +24,7 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_OggOpen.h"
-#include "audio/Audio_Sound.h"
+#include "audio/Audio_Voice.h"
 #include "platform/Console.h"
 
 namespace {
@@ -788,3 +788,10 @@ bool Audio_SyncGroupDebugInfo(AudioSyncDebug* out, AudioSyncDebugTrack* tracks, 
     }
     return true;
 }
+
+// The hooks the audio groups leave for this module.
+static const bool s_groupSyncHooksInstalled = [] {
+    g_AudioGroupSyncHooks.usesGroup = SyncGroup_UsesAudioGroup;
+    g_AudioGroupSyncHooks.stopGroup = SyncGroup_StopAudioGroup;
+    return true;
+}();

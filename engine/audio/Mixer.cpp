@@ -11,7 +11,6 @@
 #include "audio/Audio_PlaybackEnd.h"
 #include "platform/Console.h"
 
-std::mutex MixerMutex;
 std::atomic<int64_t> Mixer_LastMixTime{0};
 MixerBlockLogRecord Mixer_BlockLog;
 
@@ -402,3 +401,10 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
     Mixer_BlockLog.count.store(0);
     if (!stopped.empty()) g_PlaybackEndTracker.SourcesEnded(stopped.data(), stopped.size());
 }
+
+// The hooks the silent device's thread leaves for the mixer.
+static const bool s_deviceHooksInstalled = [] {
+    g_pDeviceMixBlock = Mixer_MixBlock;
+    g_pDeviceAdvanceSources = Mixer_AdvanceSources;
+    return true;
+}();

@@ -14,11 +14,12 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/Audio_State.h"
+
 struct ALCdevice_struct;
 struct ALbuffer;
 struct ALsource;
 
-extern std::mutex MixerMutex;
 // When the previous block finished, on the audio clock (0 until the first).
 extern std::atomic<int64_t> Mixer_LastMixTime;
 

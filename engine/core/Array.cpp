@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 

@@ -8,7 +8,9 @@
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
+#include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -129,6 +131,27 @@ ZBObjectBase* Function_CreateStaticStruct()
     s->m_className = "[[Method]]";
     s->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     GC_AddRoot(s);
+    return s;
+}
+
+ZBObjectBase* Function_GetStaticStruct(int32_t functionId)
+{
+    if (functionId < VARIABLE_ID_BASE) return nullptr;
+    static CHashMap<int32_t, ZBObjectBase*>* cache = nullptr;
+    if (cache == nullptr) cache = new CHashMap<int32_t, ZBObjectBase*>(8);
+    const int32_t index = functionId - VARIABLE_ID_BASE;
+    if (ZBObjectBase** hit = cache->FindValue(index)) return *hit;
+    ZBObjectBase* s = nullptr;
+    if (CScript* script = Script_Get(index)) {
+        if (script->m_staticStruct == nullptr) {
+            script->m_staticStruct = Function_CreateStaticStruct();
+            script->m_staticStruct->m_className = script->m_name;
+        }
+        s = script->m_staticStruct;
+    } else if (CCode* code = Code_GetEntry(index)) {
+        s = code->GetStaticStruct();
+    }
+    cache->Insert(index, s);
     return s;
 }
 
@@ -347,3 +370,25 @@ ZBObjectBase* Locals_Create(int32_t slotCount)
 
 RValue* Object_LookupSlot(ZBObjectBase* object, int32_t id) { return object->LookupSlot(id); }
 RValue* Object_LookupOwnSlot(ZBObjectBase* object, int32_t id) { return object->LookupOwnSlot(id); }
+
+// ---- Method arguments --------------------------------------------------------
+
+RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other)
+{
+    RValue* v = &args[i];
+    if ((v->kind & KIND_MASK) == VALUE_STRUCT && v->pObj && v->pObj->IsMethod()) return v;
+
+    // A number or a script reference naming a built-in or a script becomes a new
+    // method value (as `method`(undefined, id) makes it), held in scratch memory.
+    if ((v->kind & KIND_MASK) != VALUE_STRUCT && RValue_IsCallable(v)) {
+        RValue* result = static_cast<RValue*>(Scratch_Alloc(sizeof(RValue)));
+        if (result) {
+            RValue_InitUndefined(result);
+            if (Method_MakeForValue(result, v, self, other)) return result;
+            RValue_Release(result);
+        }
+    }
+    const char* caller = g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>";
+    Error_Report("%s :: argument %d is neither a method or a function", caller, i);
+    return nullptr;
+}

@@ -1,39 +1,17 @@
-// Code entries and calls: the CCode through which objects, rooms and scripts
-// run compiled functions, the code-entry table, and method values (functions
-// as values) with their call path.
+// Code entries and calls: the CCode (its record in Code_Entry.h) through which
+// objects, rooms and scripts run compiled functions, the code-entry table, and
+// method values (functions as values) with their call path.
 #pragma once
 
 #include <cstdint>
 
+#include "core/Code_Entry.h"
 #include "core/Code_Link.h"
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
 
 class ZBObjectBase;
 class CScriptRef;
-
-class CCode {
-public:
-    // kind: every caller passes 0. An index past the compiled rows leaves the
-    // entry without a row (it then runs nothing).
-    CCode(int32_t codeIndex, int32_t kind);
-    virtual ~CCode();
-    CCode(const CCode&) = delete;
-    CCode& operator=(const CCode&) = delete;
-
-    // The entry's static struct, made on first use and kept.
-    ZBObjectBase* GetStaticStruct();
-
-    CCode* m_next = nullptr;  // the list of every code entry
-    const char* m_name = nullptr;
-    int32_t m_index = 0;      // bit 31 cleared
-    const CompiledFunctionEntry* m_row = nullptr;
-    int32_t m_isScript = 0;   // script form
-    ZBObjectBase* m_staticStruct = nullptr;
-    void* m_vmBuffer = nullptr;  // bytecode of an interpreted entry (none with compiled code)
-    int32_t m_vmInstructions = 0;
-    bool m_keepLinked = false;   // the destructor leaves the list alone
-};
 
 // Head and length of the list of every code entry.
 extern CCode* g_pFirstCode;
@@ -58,6 +36,8 @@ bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue*
 
 // A new extensible struct of class "[[Method]]" over the Object prototype, a collector root.
 ZBObjectBase* Function_CreateStaticStruct();
+// The static struct of a function id (100000 + script or code-entry index), cached.
+ZBObjectBase* Function_GetStaticStruct(int32_t functionId);
 // Makes value a new method value with no function.
 CScriptRef* Method_NewEmpty(RValue* value);
 // Makes value a method value for a compiled function, bound to self when given.
@@ -77,6 +57,9 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
 // A method value, or a number, int32, int64, bool or script reference naming a
 // built-in row or an existing script.
 bool RValue_IsCallable(const RValue* value);
+// Argument i of a built-in as a method: a method value itself, or a new method
+// value in scratch memory for a value naming a function; else null, reported.
+RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other);
 // "function", then a space and the method's name when it has one.
 void Method_ToString(RValue* result, ZBObjectBase* method);
 

@@ -4,12 +4,23 @@
 
 #include "core/Code_Call.h"
 #include "core/Code_Link.h"
+#include "core/Error.h"
 #include "core/RValue.h"
+#include "core/Script.h"
+#include "core/Struct.h"
+#include "core/Variable_Names.h"
+#include "data/Game_Lists.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 
 namespace {
 
 // Code index -> position in the code-entry table (-1: not made yet).
 std::vector<int32_t> s_positions;
+
+// The global initialisation entries, made and run once at start-up.
+CCode** s_globalInit = nullptr;
+int32_t s_globalInitCount = 0;
 
 }  // namespace
 
@@ -29,3 +40,42 @@ bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
 }
 
 void Code_ResetEventRunner() { s_positions.clear(); }
+
+// ---- Start-up and teardown of the scripts ---------------------------------------
+
+bool Script_Prepare()
+{
+    Method_GetPrototype();
+    if (!Script_PrepareEach()) return false;
+
+    // The global initialisation code, in list order, until the game is ended.
+    s_globalInitCount = static_cast<int32_t>(g_GlobalInitCode.size());
+    if (s_globalInitCount > 0) {
+        s_globalInit = static_cast<CCode**>(MEM_ALLOC_CLEAR(sizeof(CCode*) * static_cast<uint64_t>(s_globalInitCount)));
+        if (s_globalInit == nullptr) {
+            s_globalInitCount = 0;
+            return false;
+        }
+    }
+    auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+    for (int32_t i = 0; i < s_globalInitCount && g_RoomSwitchCode != -100; ++i) {
+        int32_t index = static_cast<int32_t>(g_GlobalInitCode[static_cast<size_t>(i)]);
+        if (Code_LinkRow(index, "Global initialisation entry") == nullptr) continue;  // refused
+        s_globalInit[i] = new CCode(index, 0);
+        RValue result;
+        RValue_InitUndefined(&result);
+        Code_ExecuteOrReport(global, global, s_globalInit[i], &result, false);
+        RValue_Release(&result);
+    }
+    return true;
+}
+
+void Script_Free()
+{
+    ReleaseConsole_Output("Script_Free called with %d and global %d\n", Script_GetCount(), s_globalInitCount);
+    Script_FreeTable();
+    for (int32_t i = 0; i < s_globalInitCount; ++i) delete s_globalInit[i];
+    if (s_globalInit) MEM_FREE(s_globalInit);
+    s_globalInit = nullptr;
+    s_globalInitCount = 0;
+}

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/Array.h"
-#include "core/Code_Call.h"
 #include "core/Error.h"
 #include "core/JS_Convert.h"
 #include "core/ValueText.h"
@@ -551,25 +550,6 @@ RefArray* ZBGetArray(RValue* args, int32_t i, bool forWriting)
         return nullptr;
     }
     return v->pRefArray;
-}
-
-RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other)
-{
-    RValue* v = &args[i];
-    if ((v->kind & KIND_MASK) == VALUE_STRUCT && v->pObj && v->pObj->IsMethod()) return v;
-
-    // A number or a script reference naming a built-in or a script becomes a new
-    // method value (as `method`(undefined, id) makes it), held in scratch memory.
-    if ((v->kind & KIND_MASK) != VALUE_STRUCT && RValue_IsCallable(v)) {
-        RValue* result = static_cast<RValue*>(Scratch_Alloc(sizeof(RValue)));
-        if (result) {
-            RValue_InitUndefined(result);
-            if (Method_MakeForValue(result, v, self, other)) return result;
-            RValue_Release(result);
-        }
-    }
-    Error_Report("%s :: argument %d is neither a method or a function", CurrentName(), i);
-    return nullptr;
 }
 
 int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet)

@@ -130,7 +130,6 @@ int64_t ZBGetPointer(RValue* args, int32_t i);                   // -1
 void* ZBGetPtrOnly(RValue* args, int32_t i);                     // null
 ZBObjectBase* ZBGetStruct(RValue* args, int32_t i);              // null
 RefArray* ZBGetArray(RValue* args, int32_t i, bool forWriting);  // null
-RValue* ZBGetMethod(RValue* args, int32_t i, CInstance* self, CInstance* other);  // null
 int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet);
 int32_t ZBGetRef(RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* slots, bool quiet);
 using RefValidator = bool (*)(int32_t index);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/Code_Function.h"
-#include "core/Code_Variable.h"
 #include "core/StackTrace.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "data/Code_Chunks.h"
 #include "platform/Console.h"

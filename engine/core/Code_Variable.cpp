@@ -1,102 +1,13 @@
 #include "core/Code_Variable.h"
 
-#include <cstring>
-
-#include "core/RValue.h"
-#include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
 #include "data/Code_Chunks.h"
-#include "platform/CHashMap.h"
 #include "platform/MemoryManager.h"
 
-ZBObjectBase* g_pGlobalObject = nullptr;
-ZBObjectBase* g_pCurrentVariableOwner = nullptr;
 int32_t g_VariableGlobalCount = 0;
 std::vector<CodeLocalsRow> g_CodeLocalsTable;
 
 namespace {
-
-// A growable list of owned name copies; a position may be empty (null).
-// Capacity starts where the loader sizes it and grows by 8.
-struct NameList {
-    char** items = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-
-    void Reset(int32_t newCapacity)
-    {
-        Free();
-        capacity = newCapacity > 0 ? newCapacity : 0;
-        if (capacity > 0) items = static_cast<char**>(MEM_ALLOC_CLEAR(sizeof(char*) * static_cast<size_t>(capacity)));
-    }
-    void Free()
-    {
-        for (int32_t i = 0; i < count; ++i) MEM_FREE(items[i]);
-        MEM_FREE(items);
-        items = nullptr;
-        count = capacity = 0;
-    }
-    // Makes position p addressable (count unchanged).
-    void Reserve(int32_t p)
-    {
-        if (p < capacity) return;
-        int32_t grown = capacity + 8;
-        if (grown <= p) grown = p + 8;
-        items = static_cast<char**>(MEM_REALLOC(items, sizeof(char*) * static_cast<size_t>(grown)));
-        memset(items + capacity, 0, sizeof(char*) * static_cast<size_t>(grown - capacity));
-        capacity = grown;
-    }
-    // Stores a copy at position p, raising the count to cover it.
-    void Put(int32_t p, const char* name)
-    {
-        Reserve(p);
-        MEM_FREE(items[p]);
-        items[p] = String_Duplicate(name);
-        if (count < p + 1) count = p + 1;
-    }
-    int32_t FirstEmpty() const
-    {
-        for (int32_t i = 0; i < count; ++i)
-            if (items[i] == nullptr) return i;
-        return count;
-    }
-};
-
-void ReleaseNameKey(const char** key, int32_t*)
-{
-    MEM_FREE(const_cast<char*>(*key));
-    *key = nullptr;
-}
-
-using NameMap = CHashMap<const char*, int32_t>;
-
-NameList s_globalNames;    // names declared by the compiled-code link, in link order
-NameList s_variableNames;  // position p: the name of id 100000 + p
-// The instance-variable name array (older data files and the link's completion).
-std::vector<char*> s_nameArray;
-NameMap* s_nameMap = nullptr;
-bool s_mapCreated = false;
-int32_t s_bytecodeVersion = 15;
-
-NameMap* Map()
-{
-    if (s_nameMap == nullptr) s_nameMap = new NameMap(128, ReleaseNameKey);
-    return s_nameMap;
-}
-
-void FreeMap()
-{
-    if (s_nameMap == nullptr) return;
-    s_nameMap->ClearWithCallback();
-    delete s_nameMap;
-    s_nameMap = nullptr;
-}
-
-void FreeNameArray()
-{
-    for (char* n : s_nameArray) MEM_FREE(n);
-    s_nameArray.clear();
-}
 
 void FreeLocals()
 {
@@ -110,113 +21,6 @@ void FreeLocals()
 
 }  // namespace
 
-void Code_Variable_Init(int32_t globalCount, int32_t instanceCount)
-{
-    s_globalNames.Reset(globalCount);
-    s_variableNames.Reset(instanceCount);
-    FreeNameArray();
-    FreeMap();
-    Map();
-    s_mapCreated = true;
-}
-
-void Code_Variable_Free()
-{
-    s_globalNames.Free();
-    s_variableNames.Free();
-    FreeNameArray();
-    FreeMap();
-    FreeLocals();
-    s_mapCreated = false;
-}
-
-bool Code_Variable_NameMapExists()
-{
-    return s_mapCreated;
-}
-
-void Code_Variable_SetBytecodeVersion(int32_t version)
-{
-    s_bytecodeVersion = version;
-}
-
-void Code_Variable_AddName(const char* name, int32_t id)
-{
-    Map()->Insert(String_Duplicate(name ? name : ""), id);
-}
-
-int32_t Code_Variable_LookupAtLoad(const char* name)
-{
-    if (name == nullptr) name = "";
-    for (int32_t i = 0; i < s_globalNames.count; ++i)
-        if (s_globalNames.items[i] && strcmp(s_globalNames.items[i], name) == 0) return i;
-    if (const int32_t* id = Map()->FindValue(name); id && *id >= 0) return *id;
-    int32_t builtin = Variable_BuiltIn_Find(name);
-    if (builtin >= 0) return builtin;
-    // The list is grown when the loader sized it too small (it used to be
-    // written past its end).
-    int32_t p = s_variableNames.count;
-    s_variableNames.Put(p, name);
-    Code_Variable_AddName(name, VARIABLE_ID_BASE + p);
-    return VARIABLE_ID_BASE + p;
-}
-
-int32_t Code_Variable_FindOrAdd(const char* name)
-{
-    if (name == nullptr) name = "";
-    int32_t builtin = Variable_BuiltIn_Find(name);
-    if (builtin >= 0) return builtin;
-    for (size_t i = 0; i < s_nameArray.size(); ++i)
-        if (s_nameArray[i] && strcmp(s_nameArray[i], name) == 0) return VARIABLE_ID_BASE + static_cast<int32_t>(i);
-    s_nameArray.push_back(String_Duplicate(name));
-    return VARIABLE_ID_BASE + static_cast<int32_t>(s_nameArray.size() - 1);
-}
-
-int32_t Code_Variable_Lookup(const char* name)
-{
-    if (name == nullptr) name = "";
-    if (const int32_t* id = Map()->FindValue(name)) return *id;
-    int32_t builtin = Variable_BuiltIn_Find(name);
-    if (builtin >= 0) return builtin;
-    int32_t p = s_variableNames.FirstEmpty();
-    s_variableNames.Put(p, name);
-    Code_Variable_AddName(name, VARIABLE_ID_BASE + p);
-    return VARIABLE_ID_BASE + p;
-}
-
-int32_t Code_Variable_Find(const char* name)
-{
-    if (name == nullptr || s_nameMap == nullptr) return -1;
-    const int32_t* id = s_nameMap->FindValue(name);
-    return id ? *id : -1;
-}
-
-int32_t Code_Variable_FindByKind(const char* name, int32_t kind)
-{
-    int32_t builtin = Variable_BuiltIn_Find(name);
-    if (builtin >= 0) return builtin;
-    if (kind == 0 || kind == 1 || kind == 2 || kind == 4) return Code_Variable_Find(name);
-    return -1;
-}
-
-const char* Code_Variable_GetName(int32_t /*scope*/, int32_t id)
-{
-    if (id < VARIABLE_ID_BASE) return Variable_BuiltIn_GetName(id);
-    const int32_t p = id - VARIABLE_ID_BASE;
-    if (s_bytecodeVersion < 15) {
-        if (static_cast<size_t>(p) < s_nameArray.size()) return s_nameArray[static_cast<size_t>(p)];
-        return "<unknown variable>";
-    }
-    if (p < s_variableNames.count) return s_variableNames.items[p];
-    if (s_nameMap && s_nameMap->HasStorage()) {
-        for (int32_t i = 0; i < s_nameMap->Capacity(); ++i) {
-            const auto& e = s_nameMap->ElementAt(i);
-            if (e.hash != 0 && e.value == id) return e.key;
-        }
-    }
-    return "<unknown variable>";
-}
-
 void Code_Variable_NumberChunk(const VariableTable& table, bool newLayout, std::vector<int32_t>& ids)
 {
     g_VariableGlobalCount = static_cast<int32_t>(table.globalCount);
@@ -228,41 +32,6 @@ void Code_Variable_NumberChunk(const VariableTable& table, bool newLayout, std::
     ids.reserve(table.variables.size());
     for (const VariableRefRecord& r : table.variables)
         ids.push_back(newLayout ? Code_Variable_LookupAtLoad(r.name) : Code_Variable_FindOrAdd(r.name));
-}
-
-int32_t Code_Variable_LinkGlobal(const char* name)
-{
-    int32_t id = Code_Variable_LookupAtLoad(name);
-    s_globalNames.Put(s_globalNames.FirstEmpty(), name ? name : "");
-    return id;
-}
-
-void Code_Variable_CreateNameArray(int32_t instanceCount)
-{
-    FreeNameArray();
-    s_nameArray.assign(instanceCount > 0 ? static_cast<size_t>(instanceCount) : 0, nullptr);
-}
-
-int32_t Code_Variable_LinkComplete(const char* name, int32_t id)
-{
-    if (name == nullptr) name = "";
-    if (id < VARIABLE_ID_BASE) {
-        // A name only the compiled code knows: numbered through the name array,
-        // and entered in the name list and map so messages can name it.
-        const int32_t added = Code_Variable_FindOrAdd(name);
-        if (added >= VARIABLE_ID_BASE) {
-            s_variableNames.Put(added - VARIABLE_ID_BASE, name);
-            Code_Variable_AddName(name, added);
-        }
-        return added;
-    }
-    const size_t p = static_cast<size_t>(id - VARIABLE_ID_BASE);
-    if (p >= s_nameArray.size()) s_nameArray.resize(p + 1, nullptr);
-    MEM_FREE(s_nameArray[p]);
-    s_nameArray[p] = String_Duplicate(name);
-    s_variableNames.Put(static_cast<int32_t>(p), name);
-    Code_Variable_AddName(name, id);
-    return id;
 }
 
 void Code_LoadLocals(const std::vector<CodeLocalsRecord>& table)
@@ -278,4 +47,10 @@ void Code_LoadLocals(const std::vector<CodeLocalsRecord>& table)
             row.localNames[i] = r.localNames[i] ? String_Duplicate(r.localNames[i]) : nullptr;
         g_CodeLocalsTable.push_back(row);
     }
+}
+
+void Code_Variable_Free()
+{
+    Variable_Names_Free();
+    FreeLocals();
 }

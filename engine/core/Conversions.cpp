@@ -8,7 +8,6 @@
 
 #include "core/Array.h"
 #include "core/Error.h"
-#include "core/JS_Convert.h"
 
 double g_CompareEpsilon = 1e-05;
 
@@ -206,12 +205,13 @@ uint32_t Crc32_Update(uint32_t crc, const void* data, int64_t length)
 // ---------------------------------------------------------------------------
 // Conversions
 
+bool (*g_pStructToNumber)(const RValue* value, RValue* out) = nullptr;
+
 // A struct converts through the to-number conversion, then again.
 static bool StructToNumber(const RValue* v, RValue* out)
 {
     RValue_InitUndefined(out);
-    int32_t status = JS_ToNumber(out, v, false);
-    return status == JS_STATUS_DONE;
+    return g_pStructToNumber != nullptr && g_pStructToNumber(v, out);
 }
 
 double RValue_ToReal(const RValue* v)

@@ -8,14 +8,11 @@
 #include <string>
 
 #include "core/Array.h"
-#include "core/Code_Variable.h"
-#include "core/Conversions.h"
 #include "core/GC.h"
-#include "core/JS_Convert.h"
 #include "core/RValue.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
-#include "core/ValueText.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -90,59 +87,6 @@ void Exception_CreateValue(RValue* out, const char* message, const char* longMes
     }
     obj->AddRValue("stacktrace", &stack, 0);
     StackTrace_FreeTexts(stackTexts, count);
-}
-
-// The text of a value as the report shows it (strings without quotes).
-static void AppendValueText(TErrStreamConsole& console, const RValue* v)
-{
-    TextBuffer t;
-    t.AppendValue(v);
-    console.Output("%s", t.text ? t.text : "");
-    t.Free();
-}
-
-int32_t Exception_HandleUnhandled(const RValue* value)
-{
-    if (JS_IsCallable(&g_ExceptionUnhandledHandler)) {
-        RValue result, arg;
-        RValue_InitReal(&result, 1.0);
-        RValue_CopyConstruct(&arg, value);
-        JS_CallMethod(g_pGlobalObject, g_pGlobalObject, &result, g_ExceptionUnhandledHandler.pObj, 1, &arg);
-        RValue_Release(&arg);
-        g_ErrorSuppress = true;
-        int32_t code = RValue_ToInt32(&result);
-        RValue_Release(&result);
-        return code;
-    }
-
-    TErrStreamConsole report;
-    bool isException = (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_className &&
-                       strcmp(value->pObj->m_className, "ZBTXSException") == 0;
-    if (!isException) {
-        RValue text;
-        RValue_InitUnset(&text);
-        JS_ToString(&text, value);
-        const char* t = RValue_GetText(&text);
-        report.Output("%s\n", t ? t : "");
-        RValue_Release(&text);
-    } else {
-        char rule[93];
-        memset(rule, '#', 92);
-        rule[92] = 0;
-        report.Output("%s\n", rule);
-        RValue* longMessage = value->pObj->FindValue("longMessage");
-        if (longMessage) AppendValueText(report, longMessage);
-        report.Output("%s\n", rule);
-        RValue* stack = value->pObj->FindValue("stacktrace");
-        if (stack && (stack->kind & KIND_MASK) == VALUE_ARRAY && stack->pRefArray) {
-            for (int32_t i = 0; i < stack->pRefArray->length; ++i) {
-                AppendValueText(report, &stack->pRefArray->items[i]);
-                report.Output("\n");
-            }
-        }
-    }
-    Error_ShowMessage(report.Text(), true);
-    return 1;
 }
 
 void Exception_ReportUnhandled(const RValue* value)

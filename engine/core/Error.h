@@ -22,6 +22,9 @@ public:
 extern bool g_ErrorSuppress;
 // Set by a suppressed report; cleared before each code entry.
 extern bool g_ErrorFlag;
+// Set while a thrown value is being unwound to an interpreter handler;
+// JS_CallMethod returns 2 while it is set (defined with the exception state).
+extern bool g_ExceptionUnwinding;
 
 void Error_Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Error_ReportText(const char* text);

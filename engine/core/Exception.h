@@ -21,9 +21,6 @@ class ZBTXSException;
 // The pending exception.
 extern RValue g_PendingException;
 extern bool g_ExceptionPending;
-// Set while a thrown value is being unwound to an interpreter handler;
-// JS_CallMethod returns 2 while it is set.
-extern bool g_ExceptionUnwinding;
 // Depth of compiled try blocks now running.
 extern int32_t g_CompiledTryDepth;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/Array.h"
-#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

@@ -306,6 +306,16 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool int64Flag)
 // ---------------------------------------------------------------------------
 // To string, bool, integers
 
+// The struct conversion that Conversions leaves for this module.
+static bool StructToNumberHook(const RValue* value, RValue* out)
+{
+    return JS_ToNumber(out, value, false) == JS_STATUS_DONE;
+}
+static const bool s_structToNumberInstalled = [] {
+    g_pStructToNumber = StructToNumberHook;
+    return true;
+}();
+
 int32_t JS_ToString(RValue* out, const RValue* value)
 {
     char buf[256];

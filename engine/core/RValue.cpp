@@ -37,15 +37,6 @@ const char* String_GetEmpty()
     return s_emptyText;
 }
 
-char* String_Duplicate(const char* text)
-{
-    if (text == nullptr) return nullptr;
-    size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(MEM_ALLOC(n));
-    if (copy) memcpy(copy, text, n);
-    return copy;
-}
-
 char* String_Concat(const char* a, const char* b)
 {
     if (a == nullptr) return String_Duplicate(b);

@@ -153,7 +153,6 @@ void RefString_Init(RefString* s, const char* text);
 RefString* RefString_New(const char* text);
 void RefString_Release(RefString* s);
 inline void RefString_AddRef(RefString* s) { s->count.fetch_add(1, std::memory_order_relaxed); }
-char* String_Duplicate(const char* text);
 char* String_Concat(const char* a, const char* b);
 int32_t String_BoundedLength(const char* text, int32_t max);
 const char* String_GetEmpty();

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Code_Call.h"
+#include "core/Code_Entry.h"
 #include "core/Code_Function.h"
-#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "data/AssetNameIndex.h"
 #include "data/Form.h"
 #include "data/Game_Lists.h"
@@ -27,9 +27,6 @@ int32_t s_count = 0;
 // Names as Script_FindWithPrefix matches them: each name whole and without
 // the script prefix, the last slot first.
 AssetNameIndex s_prefixedNames;
-
-CCode** s_globalInit = nullptr;
-int32_t s_globalInitCount = 0;
 
 // Lookup caches, misses included (they hold null).
 CHashMap<TCompiledFunction, CScript*>* s_byFunction = nullptr;
@@ -173,10 +170,8 @@ void Script_RegisterChunkLoader()
 
 // ---- Start-up ------------------------------------------------------------------
 
-bool Script_Prepare()
+bool Script_PrepareEach()
 {
-    Method_GetPrototype();
-
     for (int32_t i = 0; i < s_count; ++i) {
         CScript* script = s_scripts[i];
         if (script == nullptr || script->Prepare()) continue;
@@ -186,26 +181,6 @@ bool Script_Prepare()
                  static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu);
         Error_Report("COMPILATION ERROR in Script: %s\n%s", s_names[i] ? s_names[i] : "", *last ? last : reason);
         return false;
-    }
-
-    // The global initialisation code, in list order, until the game is ended.
-    s_globalInitCount = static_cast<int32_t>(g_GlobalInitCode.size());
-    if (s_globalInitCount > 0) {
-        s_globalInit = static_cast<CCode**>(MEM_ALLOC_CLEAR(sizeof(CCode*) * static_cast<uint64_t>(s_globalInitCount)));
-        if (s_globalInit == nullptr) {
-            s_globalInitCount = 0;
-            return false;
-        }
-    }
-    auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
-    for (int32_t i = 0; i < s_globalInitCount && g_RoomSwitchCode != -100; ++i) {
-        int32_t index = static_cast<int32_t>(g_GlobalInitCode[static_cast<size_t>(i)]);
-        if (Code_LinkRow(index, "Global initialisation entry") == nullptr) continue;  // refused
-        s_globalInit[i] = new CCode(index, 0);
-        RValue result;
-        RValue_InitUndefined(&result);
-        Code_ExecuteOrReport(global, global, s_globalInit[i], &result, false);
-        RValue_Release(&result);
     }
     return true;
 }
@@ -313,12 +288,7 @@ CScript* Script_FromCodeIndex(int32_t codeIndex)
 
 // ---- Teardown ------------------------------------------------------------------
 
-void Script_Free()
+void Script_FreeTable()
 {
-    ReleaseConsole_Output("Script_Free called with %d and global %d\n", s_count, s_globalInitCount);
     FreeTables();
-    for (int32_t i = 0; i < s_globalInitCount; ++i) delete s_globalInit[i];
-    if (s_globalInit) MEM_FREE(s_globalInit);
-    s_globalInit = nullptr;
-    s_globalInitCount = 0;
 }

@@ -43,7 +43,13 @@ bool Script_Load(const WadChunk& chunk);
 // Makes the FORM reader hand "SCPT" to Script_Load.
 void Script_RegisterChunkLoader();
 
+// Start-up: binds every script to its compiled row (a script without one is
+// reported and fails the step), then makes and runs the global initialisation
+// entries in list order. Script_Prepare and Script_Free live with the code
+// entries (Code_Events.cpp), which own the global initialisation entries.
 bool Script_Prepare();
+// The binding step alone; false (reported) at the first script without a row.
+bool Script_PrepareEach();
 // Runs script id (or index) with argc values; false for no such script (the
 // result is then untouched).
 bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args);
@@ -58,4 +64,7 @@ CScript* Script_FromFunction(TCompiledFunction fn);
 CScript* Script_FromCodeIndex(int32_t codeIndex);
 
 void Script_Init();
+// Frees the scripts and the global initialisation entries.
 void Script_Free();
+// Frees the script table only.
+void Script_FreeTable();

@@ -4,16 +4,14 @@
 #include <string>
 
 #include "core/Array.h"
-#include "core/Code_Call.h"
-#include "core/Code_Variable.h"
-#include "core/Script.h"
 #include "core/Error.h"
-#include "core/Exception.h"
-#include "core/Variable_BuiltIn.h"
-#include "core/ValueText.h"
 #include "core/GC.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/CHashMap.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 
 ZBObjectBase* g_pObjectPrototype = nullptr;
 ZBObjectBase* g_pMethodPrototype = nullptr;
@@ -482,27 +480,55 @@ void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, R
 }
 
 // ---------------------------------------------------------------------------
-// Static structs
+// The visited set of the value text
 
-ZBObjectBase* Function_GetStaticStruct(int32_t functionId)
+static const void** s_visited = nullptr;
+static int32_t s_visitedCount = 0;
+static int32_t s_visitedCapacity = 0;
+
+int32_t ToString_PushVisited(const void* object)
 {
-    if (functionId < VARIABLE_ID_BASE) return nullptr;
-    static CHashMap<int32_t, ZBObjectBase*>* cache = nullptr;
-    if (cache == nullptr) cache = new CHashMap<int32_t, ZBObjectBase*>(8);
-    const int32_t index = functionId - VARIABLE_ID_BASE;
-    if (ZBObjectBase** hit = cache->FindValue(index)) return *hit;
-    ZBObjectBase* s = nullptr;
-    if (CScript* script = Script_Get(index)) {
-        if (script->m_staticStruct == nullptr) {
-            script->m_staticStruct = Function_CreateStaticStruct();
-            script->m_staticStruct->m_className = script->m_name;
-        }
-        s = script->m_staticStruct;
-    } else if (CCode* code = Code_GetEntry(index)) {
-        s = code->GetStaticStruct();
+    if (s_visitedCount == s_visitedCapacity) {
+        s_visitedCapacity = s_visitedCapacity == 0 ? 10 : s_visitedCapacity * 3 / 2;
+        s_visited = static_cast<const void**>(MEM_REALLOC(s_visited, sizeof(void*) * static_cast<size_t>(s_visitedCapacity)));
     }
-    cache->Insert(index, s);
-    return s;
+    int32_t lo = 0, hi = s_visitedCount;
+    while (lo < hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (reinterpret_cast<uintptr_t>(s_visited[mid]) < reinterpret_cast<uintptr_t>(object)) lo = mid + 1;
+        else hi = mid;
+    }
+    memmove(s_visited + lo + 1, s_visited + lo, sizeof(void*) * static_cast<size_t>(s_visitedCount - lo));
+    s_visited[lo] = object;
+    s_visitedCount++;
+    return lo;
+}
+
+bool ToString_IsVisited(const void* object)
+{
+    int32_t lo = 0, hi = s_visitedCount;
+    while (lo < hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (s_visited[mid] == object) return true;
+        if (reinterpret_cast<uintptr_t>(s_visited[mid]) < reinterpret_cast<uintptr_t>(object)) lo = mid + 1;
+        else hi = mid;
+    }
+    return false;
+}
+
+void ToString_PopVisited(int32_t position, const void* object)
+{
+    if (position < 0 || position >= s_visitedCount || s_visited[position] != object) {
+        ErrorConsole_Output("This should not happen\n");
+        return;
+    }
+    memmove(s_visited + position, s_visited + position + 1, sizeof(void*) * static_cast<size_t>(s_visitedCount - position - 1));
+    s_visitedCount--;
+}
+
+void ToString_ClearVisited()
+{
+    s_visitedCount = 0;
 }
 
 // ---------------------------------------------------------------------------

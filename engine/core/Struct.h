@@ -1,7 +1,7 @@
 // Structs and function objects as prototype-based objects: the shared
 // prototypes, creation, the property protocol (get, has, put, define,
-// delete), calls of method values and accessors, the arguments object,
-// static structs, and a struct's default text.
+// delete), calls of method values and accessors, the arguments object, a
+// struct's default text and the visited set that guards value texts.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,6 @@ CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool cons
 ZBObjectBase* RValue_SetNewStruct(RValue* value);
 // A property object (kind 4): members 0 target, 1 getter, 2 setter.
 ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCompiledScript setter);
-// The static struct of a function id (100000 + script or code-entry index), cached.
-ZBObjectBase* Function_GetStaticStruct(int32_t functionId);
 
 // Property protocol. The get hook copies the own member (value and attributes).
 void JS_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name);
@@ -60,6 +58,14 @@ int32_t JS_HasInstance(ZBObjectBase* function, const RValue* value);
 void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, RValue* args, bool strict);
 void Arguments_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name);
 void Arguments_Put(ZBObjectBase* object, RValue* value, const char* name);
+
+// The arrays and structs being turned into text (ascending addresses): the
+// guard against cycles of the value text, the struct text and JSON. Push
+// answers the position to pop; the outermost text starts with a clear set.
+int32_t ToString_PushVisited(const void* object);
+bool ToString_IsVisited(const void* object);
+void ToString_PopVisited(int32_t position, const void* object);
+void ToString_ClearVisited();
 
 // "{ name : text, ... }" of a struct.
 void Struct_ToString(RValue* out, ZBObjectBase* object);

@@ -6,18 +6,15 @@
 #include <cstring>
 
 #include "core/Array.h"
-#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
-// Formatting state: the arrays and structs being formatted (ascending
-// addresses), the nesting of RValue_FormatText calls and of containers.
-static const void** s_visited = nullptr;
-static int32_t s_visitedCount = 0;
-static int32_t s_visitedCapacity = 0;
+// Formatting state: the nesting of RValue_FormatText calls and of containers
+// (the arrays and structs being formatted are Struct's visited set).
 static int32_t s_depth = 0;
 static int32_t s_containerDepth = 0;
 
@@ -47,46 +44,6 @@ void FormatText_AppendString(char*& pos, char*& start, int32_t& capacity, const 
 {
     if (text == nullptr) text = "";
     Append(pos, start, capacity, text, strlen(text));
-}
-
-int32_t ToString_PushVisited(const void* object)
-{
-    if (s_visitedCount == s_visitedCapacity) {
-        s_visitedCapacity = s_visitedCapacity == 0 ? 10 : s_visitedCapacity * 3 / 2;
-        s_visited = static_cast<const void**>(MEM_REALLOC(s_visited, sizeof(void*) * static_cast<size_t>(s_visitedCapacity)));
-    }
-    int32_t lo = 0, hi = s_visitedCount;
-    while (lo < hi) {
-        int32_t mid = (lo + hi) / 2;
-        if (reinterpret_cast<uintptr_t>(s_visited[mid]) < reinterpret_cast<uintptr_t>(object)) lo = mid + 1;
-        else hi = mid;
-    }
-    memmove(s_visited + lo + 1, s_visited + lo, sizeof(void*) * static_cast<size_t>(s_visitedCount - lo));
-    s_visited[lo] = object;
-    s_visitedCount++;
-    return lo;
-}
-
-bool ToString_IsVisited(const void* object)
-{
-    int32_t lo = 0, hi = s_visitedCount;
-    while (lo < hi) {
-        int32_t mid = (lo + hi) / 2;
-        if (s_visited[mid] == object) return true;
-        if (reinterpret_cast<uintptr_t>(s_visited[mid]) < reinterpret_cast<uintptr_t>(object)) lo = mid + 1;
-        else hi = mid;
-    }
-    return false;
-}
-
-void ToString_PopVisited(int32_t position, const void* object)
-{
-    if (position < 0 || position >= s_visitedCount || s_visited[position] != object) {
-        ErrorConsole_Output("This should not happen\n");
-        return;
-    }
-    memmove(s_visited + position, s_visited + position + 1, sizeof(void*) * static_cast<size_t>(s_visitedCount - position - 1));
-    s_visitedCount--;
 }
 
 // Keeps the depth counters right when a report throws out of the walk.
@@ -190,7 +147,7 @@ static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValu
 
 void RValue_FormatText(char*& pos, char*& start, int32_t& capacity, const RValue* value)
 {
-    if (s_depth == 0) s_visitedCount = 0;
+    if (s_depth == 0) ToString_ClearVisited();
     DepthGuard depth(s_depth);
     // Keep the buffer terminated even when nothing is appended.
     Reserve(pos, start, capacity, 0);

@@ -13,10 +13,6 @@ class IBuffer;
 void RValue_FormatText(char*& pos, char*& start, int32_t& capacity, const RValue* value);
 void FormatText_AppendString(char*& pos, char*& start, int32_t& capacity, const char* text);
 
-int32_t ToString_PushVisited(const void* object);
-bool ToString_IsVisited(const void* object);
-void ToString_PopVisited(int32_t position, const void* object);
-
 void RValue_WriteToBuffer(const RValue* value, IBuffer* buffer);
 // Reads a value written by RValue_WriteToBuffer into an uninitialised value.
 // False (with a line on the error console) when the bytes are truncated or do

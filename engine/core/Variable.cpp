@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "core/Array.h"
-#include "core/Code_Variable.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 
 VariableInstanceHooks g_VariableInstanceHooks;

@@ -1,15 +1,9 @@
 #include "core/Variable_BuiltIn.h"
 
-#include <cmath>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
 #include "core/Builtin_Names.h"
-#include "core/Conversions.h"
-#include "core/Variable_BuiltIn_Rows.h"
-#include "core/Variable_Global.h"
-#include "core/Variable_GlobalBuiltIn.h"
 #include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -43,74 +37,9 @@ void AddRows(const char* const* names, int32_t count)
 
 }  // namespace
 
-double BuiltIn_ToReal(const RValue* value)
-{
-    if ((value->kind & KIND_MASK) == VALUE_NUMBER) return value->val;
-    return RValue_ToReal(value);
-}
-
-double BuiltIn_Round(double v) { return std::nearbyint(v); }
-bool BuiltIn_FlagRuleA(double v) { return std::nearbyint(static_cast<float>(v)) != 0; }
-bool BuiltIn_FlagRuleB(double v) { return std::nearbyint(v) >= 1; }
-int32_t BuiltIn_RoundInt(RValue* value) { return static_cast<int32_t>(BuiltIn_Round(BuiltIn_ToReal(value))); }
-float BuiltIn_Float(RValue* value) { return static_cast<float>(BuiltIn_ToReal(value)); }
-bool BuiltIn_RuleB(RValue* value) { return BuiltIn_FlagRuleB(BuiltIn_ToReal(value)); }
-
-const char* BuiltIn_StringOf(const RValue* value)
-{
-    const bool isString = (value->kind & KIND_MASK) == VALUE_STRING;
-    return isString && value->pRefString && value->pRefString->text ? value->pRefString->text : nullptr;
-}
-
-uint32_t BuiltIn_Slot(int32_t index)
-{
-    uint32_t u = static_cast<uint32_t>(index);
-    return u > 7 ? 0 : u;
-}
-
-bool BuiltIn_Real(RValue* result, double d)
-{
-    RValue_Release(result);
-    RValue_InitReal(result, d);
-    return true;
-}
-
-bool BuiltIn_Text(RValue* result, const char* text)
-{
-    RValue_Release(result);
-    RValue_InitString(result, text ? text : "");
-    return true;
-}
-
-bool BuiltIn_GetSharedText(RefString* stored, RValue* result)
-{
-    if (!stored) return BuiltIn_Text(result, "");
-    RValue_SetStringRecordCopy(result, stored);
-    return true;
-}
-
-bool BuiltIn_SetSharedText(RefString** stored, RValue* value, const char* name)
-{
-    if ((value->kind & KIND_MASK) != VALUE_STRING || !value->pRefString) {
-        ErrorConsole_Output("%s must be set to a string\n", name);
-        return false;
-    }
-    RefString_AddRef(value->pRefString);
-    if (*stored) RefString_Release(*stored);
-    *stored = value->pRefString;
-    return true;
-}
-
 void Variable_BuiltIn_Attach(const BuiltinVariableRow* rows, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) AttachedVariables()[rows[i].name] = rows[i];
-}
-
-bool BuiltIn_GetUndefined(CInstance*, int32_t, RValue* result)
-{
-    RValue_Release(result);
-    RValue_InitUndefined(result);
-    return true;
 }
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)
@@ -143,45 +72,36 @@ const char* Variable_BuiltIn_GetName(int32_t id)
     return g_BuiltinVariables[id].name;
 }
 
-void Variable_BuiltIn_Init()
+namespace {
+
+void ClearRows()
 {
-    delete s_builtInNameMap;
-    s_builtInNameMap = new CHashMap<const char*, int32_t>(128);
     for (BuiltinVariableEntry& row : g_BuiltinVariables) {
         MEM_FREE(row.name);
         row = BuiltinVariableEntry{};
     }
     g_BuiltinVariableCount = 0;
-    Variable_RegisterBuiltins();  // core's own rows
+}
+
+}  // namespace
+
+void Variable_BuiltIn_ResetTable()
+{
+    delete s_builtInNameMap;
+    s_builtInNameMap = new CHashMap<const char*, int32_t>(128);
+    ClearRows();
+}
+
+void Variable_BuiltIn_AddNamedRows()
+{
     AddRows(g_InstanceVariableNames, g_InstanceVariableNameCount);
     BuiltinGlobalsStart = g_BuiltinVariableCount;
     AddRows(g_GlobalVariableNames, g_GlobalVariableNameCount);
 }
 
-void Variable_BuiltIn_Free()
+void Variable_BuiltIn_FreeTable()
 {
     delete s_builtInNameMap;
     s_builtInNameMap = nullptr;
-    for (BuiltinVariableEntry& row : g_BuiltinVariables) {
-        MEM_FREE(row.name);
-        row = BuiltinVariableEntry{};
-    }
-    g_BuiltinVariableCount = 0;
-    Variable_Global_FreeFlags();
-}
-
-bool Variable_GetBuiltIn(CInstance* self, int32_t id, int32_t arrayIndex, RValue* result)
-{
-    RValue_Release(result);
-    RValue_InitUnset(result);
-    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(BUILTIN_VARIABLE_ID_LIMIT)) return false;
-    if (id >= g_BuiltinVariableCount || g_BuiltinVariables[id].getter == nullptr) return false;
-    return g_BuiltinVariables[id].getter(self, arrayIndex, result);
-}
-
-bool Variable_SetBuiltIn(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value)
-{
-    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(BUILTIN_VARIABLE_ID_LIMIT)) return false;
-    if (id >= g_BuiltinVariableCount || g_BuiltinVariables[id].setter == nullptr) return false;
-    return g_BuiltinVariables[id].setter(self, arrayIndex, value);
+    ClearRows();
 }

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-#include "core/RValue.h"
-
 class CInstance;
+struct RValue;
 
 using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* result);
 using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
@@ -44,9 +43,14 @@ void Variable_BuiltIn_Attach(const BuiltinVariableRow (&rows)[N])
     Variable_BuiltIn_Attach(rows, N);
 }
 
-// Builds the table (pre-initialisation): instance rows, then global rows. A
-// row nothing attached to reads undefined and cannot be set.
+// Builds the table (pre-initialisation): core's own rows, then the instance
+// rows, then the global rows. A row nothing attached to reads undefined and
+// cannot be set. Init and Free live with core's rows (Variable_GlobalBuiltIn).
 void Variable_BuiltIn_Init();
+// The steps of Init: empty the table, then add the named rows with whatever
+// accessors were attached to their names.
+void Variable_BuiltIn_ResetTable();
+void Variable_BuiltIn_AddNamedRows();
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
 // The row of a name, or -1. Names are compared by text, not by hash alone.
 int32_t Variable_BuiltIn_Find(const char* name);
@@ -54,6 +58,8 @@ int32_t Variable_BuiltIn_Find(const char* name);
 const char* Variable_BuiltIn_GetName(int32_t id);
 // Shut-down: frees the names and empties the table (and the global flags).
 void Variable_BuiltIn_Free();
+// Frees the names and empties the table only.
+void Variable_BuiltIn_FreeTable();
 
 // Reads or writes a row for compiled code; false for an id above 9999 (or a
 // row without a setter), else the accessor's answer.

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
+#include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
-
-struct RefString;
 
 // The assigned value as a double (a number directly, anything else through
 // RValue_ToReal), rounding with ties to even, and the value rounded to an

@@ -15,6 +15,7 @@
 #include "core/Error.h"
 #include "core/Script_Arguments.h"
 #include "core/Variable_BuiltIn_Rows.h"
+#include "core/Variable_Global.h"
 #include "data/Header.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
@@ -243,3 +244,16 @@ void Variable_SetWorkingDirectory(const char* dataFilePath)
 const char* Variable_GetWorkingDirectory() { return s_workingDirectorySet ? s_workingDirectory.c_str() : nullptr; }
 
 void Variable_RegisterBuiltins() { Variable_BuiltIn_Attach(kGlobalVariableRows); }
+
+void Variable_BuiltIn_Init()
+{
+    Variable_BuiltIn_ResetTable();
+    Variable_RegisterBuiltins();  // core's own rows
+    Variable_BuiltIn_AddNamedRows();
+}
+
+void Variable_BuiltIn_Free()
+{
+    Variable_BuiltIn_FreeTable();
+    Variable_Global_FreeFlags();
+}

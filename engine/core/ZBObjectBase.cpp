@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/Array.h"
-#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "platform/Bucket.h"
 #include "platform/MemoryManager.h"
 

@@ -9,7 +9,6 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
-#include "library/DsText.h"
 #include "objects/MotionPlanning.h"
 #include "platform/Console.h"
 #include "platform/Csv.h"
@@ -819,8 +818,6 @@ void DsGrid_RegisterBuiltins()
         {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5},
         {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
         {"ds_grid_shuffle", F_DsGridShuffle, 1},
-        {"ds_grid_write", F_DsGridWrite, 1},
-        {"ds_grid_read", F_DsGridRead, 2},
         {"ds_grid_sort", F_DsGridSort, 3},
         {"ds_grid_to_mp_grid", F_DsGridToMpGrid, -1},
         {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2},  // in the game area

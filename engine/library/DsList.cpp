@@ -5,8 +5,6 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
-#include "library/DsMap.h"
-#include "library/DsText.h"
 #include "objects/Command_Collision.h"
 #include "platform/Console.h"
 #include "platform/Random.h"
@@ -419,8 +417,6 @@ void DsList_RegisterBuiltins()
         {"ds_list_mark_as_map", F_DsListMarkAsMap, 2},
         {"ds_list_sort", F_DsListSort, 2},
         {"ds_list_shuffle", F_DsListShuffle, 1},
-        {"ds_list_write", F_DsListWrite, 1},
-        {"ds_list_read", F_DsListRead, 2},
         {"ds_list_set", F_DsListSet, 3},
         {"ds_list_set_post", F_DsListSetPost, 3},
         {"ds_list_set_pre", F_DsListSetPre, 3},

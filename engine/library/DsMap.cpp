@@ -10,7 +10,6 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "library/DsList.h"
-#include "library/DsText.h"
 #include "platform/Console.h"
 
 DsPool<CDS_Map> g_DsMapPool;
@@ -730,12 +729,6 @@ void DsMap_RegisterBuiltins()
         {"ds_map_find_next", F_DsMapFindNext, 2},
         {"ds_map_find_first", F_DsMapFindFirst, 1},
         {"ds_map_find_last", F_DsMapFindLast, 1},
-        {"ds_map_write", F_DsMapWrite, 1},
-        {"ds_map_read", F_DsMapRead, 2},
-        {"ds_map_secure_save", F_DsMapSecureSave, 2},
-        {"ds_map_secure_load", F_DsMapSecureLoad, 1},
-        {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
-        {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
     };
     Function_Attach(kRows);
 }

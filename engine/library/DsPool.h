@@ -149,6 +149,7 @@ public:
 };
 // Destroys the child a marked value names (nested destruction); nothing when
 // the value carries no mark, the slot is empty or already in this chain.
+// Defined with the kinds (Ds_Kinds.cpp), as is DS_GCProxy::Mark.
 void Ds_DestroyMarked(const RValue* v);
 
 // Turns argument i into the live structure of the pool (plain numbers are
@@ -167,10 +168,6 @@ T* DsPool_Resolve(RValue* args, int32_t i, uint32_t refType, const DsPool<T>& po
     return index >= 0 ? pool.slots[index] : nullptr;
 }
 
-// Clean-up at shut-down and before a game change: every structure of every
-// kind destroyed (maps first, so their marked children go with them), slots
-// nulled, used counts kept; async_load names no map afterwards.
-void DS_FreeAll();
 
 // Sorts n values in place by cmp(a, b) < 0 meaning a before b. A merge sort:
 // safe whatever the comparison answers (epsilon ties, incomparable values).

@@ -5,7 +5,6 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
-#include "library/DsText.h"
 
 DsPool<CDS_Stack> g_DsStackPool;
 DsPool<CDS_Queue> g_DsQueuePool;
@@ -504,8 +503,6 @@ void DsStack_RegisterBuiltins()
         {"ds_stack_push", F_DsStackPush, -1},
         {"ds_stack_pop", F_DsStackPop, 1},
         {"ds_stack_top", F_DsStackTop, 1},
-        {"ds_stack_write", F_DsStackWrite, 1},
-        {"ds_stack_read", F_DsStackRead, 2},
     };
     Function_Attach(kRows);
 }
@@ -523,8 +520,6 @@ void DsQueue_RegisterBuiltins()
         {"ds_queue_dequeue", F_DsQueueDequeue, 1},
         {"ds_queue_head", F_DsQueueHead, 1},
         {"ds_queue_tail", F_DsQueueTail, 1},
-        {"ds_queue_write", F_DsQueueWrite, 1},
-        {"ds_queue_read", F_DsQueueRead, 2},
     };
     Function_Attach(kRows);
 }
@@ -546,8 +541,6 @@ void DsPriority_RegisterBuiltins()
         {"ds_priority_find_min", F_DsPriorityFindMin, 1},
         {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
         {"ds_priority_find_max", F_DsPriorityFindMax, 1},
-        {"ds_priority_write", F_DsPriorityWrite, 1},
-        {"ds_priority_read", F_DsPriorityRead, 2},
     };
     Function_Attach(kRows);
 }

@@ -473,3 +473,26 @@ BUILTIN(F_DsGridRead)
 
 
 #undef BUILTIN
+
+void DsText_RegisterBuiltins()
+{
+    static const BuiltinFunctionRow kRows[] = {
+        {"ds_stack_write", F_DsStackWrite, 1},
+        {"ds_stack_read", F_DsStackRead, 2},
+        {"ds_queue_write", F_DsQueueWrite, 1},
+        {"ds_queue_read", F_DsQueueRead, 2},
+        {"ds_list_write", F_DsListWrite, 1},
+        {"ds_list_read", F_DsListRead, 2},
+        {"ds_map_write", F_DsMapWrite, 1},
+        {"ds_map_read", F_DsMapRead, 2},
+        {"ds_map_secure_save", F_DsMapSecureSave, 2},
+        {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+        {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+        {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
+        {"ds_priority_write", F_DsPriorityWrite, 1},
+        {"ds_priority_read", F_DsPriorityRead, 2},
+        {"ds_grid_write", F_DsGridWrite, 1},
+        {"ds_grid_read", F_DsGridRead, 2},
+    };
+    Function_Attach(kRows);
+}

@@ -1,6 +1,6 @@
 // Text forms of the structures (the write and read built-ins) and the secure
-// map files. Registered with their families; their bodies come with the text
-// serialisation module and until then leave the result undefined.
+// map files (their bodies in DsMap_Secure.cpp). This module attaches all of
+// these rows.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +23,6 @@ void F_DsPriorityWrite(RValue& result, CInstance* self, CInstance* other, int32_
 void F_DsPriorityRead(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DsGridWrite(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_DsGridRead(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+
+// Attaches the write, read and secure-map rows to their names.
+void DsText_RegisterBuiltins();

@@ -7,6 +7,7 @@
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "library/DsQueue.h"
+#include "library/DsText.h"
 
 // A handle of the given kind naming a live slot. Reports nothing.
 template <typename T>
@@ -66,6 +67,7 @@ void DS_RegisterBuiltins()
     DsMap_RegisterBuiltins();
     DsPriority_RegisterBuiltins();
     DsGrid_RegisterBuiltins();
+    DsText_RegisterBuiltins();
     static const BuiltinFunctionRow kRows[] = {
         {"ds_set_precision", F_DsSetPrecision, 1},
         {"ds_exists", F_DsExists, 2},

@@ -9,6 +9,7 @@
 #include <wctype.h>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/ValueText.h"

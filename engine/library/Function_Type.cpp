@@ -6,11 +6,11 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
-#include "core/Code_Variable.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "library/Utf8.h"
 #include "platform/CHashMap.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/Variable.h"
-#include "objects/Collision.h"
 #include "objects/Event_Steps.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -20,12 +19,10 @@ CollisionInstanceList g_CollisionMoved = {nullptr, nullptr};
 
 static constexpr int32_t kBlockNodes = 1024;
 
-// The hooks the instance and event modules leave for this module.
+// The hook the instance module leaves for this module.
 static void ComputeBoxHook(CInstance* instance) { Compute_BoundingBox(instance, true); }
 static const bool s_hooksInstalled = [] {
     g_pInstanceComputeBoundingBox = ComputeBoxHook;
-    g_pCreateColPairs = CreateColPairs;
-    g_pFreeColPairs = FreeColPairs;
     return true;
 }();
 

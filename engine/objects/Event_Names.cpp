@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/RValue.h"
-#include "objects/Object_Class.h"
 #include "platform/MemoryManager.h"
 
 static const char kUnknown[] = "<unknown>";
@@ -128,6 +127,8 @@ const char* Event_GetAsyncName(int32_t sub)
     }
 }
 
+const char* (*g_pEventObjectName)(int32_t object) = nullptr;
+
 const char* Event_GetDescription(int32_t type, int32_t sub)
 {
     static char buffer[512];
@@ -136,7 +137,11 @@ const char* Event_GetDescription(int32_t type, int32_t sub)
     case 1: return "Destroy Event";
     case 2: snprintf(buffer, sizeof buffer, "Alarm Event for alarm %d", sub); break;
     case 3: snprintf(buffer, sizeof buffer, " Step Event%d", sub); break;
-    case 4: snprintf(buffer, sizeof buffer, " Step Event%s", Object_GetName(sub) ? Object_GetName(sub) : ""); break;
+    case 4: {
+        const char* name = g_pEventObjectName ? g_pEventObjectName(sub) : nullptr;
+        snprintf(buffer, sizeof buffer, " Step Event%s", name ? name : "");
+        break;
+    }
     case 5: snprintf(buffer, sizeof buffer, "Keyboard Event for %s Key", Event_GetKeyName(sub)); break;
     case 6: snprintf(buffer, sizeof buffer, "Mouse Event for %s", Event_GetMouseName(sub)); break;
     case 7:

@@ -12,5 +12,8 @@ const char* Event_GetKeyName(int32_t code);
 const char* Event_GetMouseName(int32_t sub);
 const char* Event_GetOtherName(int32_t sub);
 const char* Event_GetAsyncName(int32_t sub);
+// The name of an object type for the step-event text; Object_Class fills it
+// as the program starts (unset, the name is left out).
+extern const char* (*g_pEventObjectName)(int32_t object);
 // Forgets the cached texts (object names may have changed).
 void Event_ClearDescriptionCache();

@@ -1,6 +1,6 @@
 #include "objects/Instance_Iterator.h"
 
-#include "core/Code_Variable.h"
+#include "core/Variable_Names.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"

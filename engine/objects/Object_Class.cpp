@@ -12,6 +12,7 @@
 #include "data/Form.h"
 #include "data/Header.h"
 #include "data/Wad.h"
+#include "objects/Event_Names.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -28,6 +29,12 @@ static std::vector<CEvent*> s_allEvents;
 
 // Object names by name, for the lookups by name.
 static AssetNameIndex s_objectNames;
+
+// The hook the event texts leave for this module.
+static const bool s_eventNameHookInstalled = [] {
+    g_pEventObjectName = Object_GetName;
+    return true;
+}();
 
 static CEvent* NewEvent(int32_t codeIndex, int32_t owner)
 {

@@ -12,7 +12,7 @@
 #include "platform/Bucket.h"
 #include "platform/Console.h"
 #include "platform/Mutex.h"
-#include "platform/Thread.h"
+#include "platform/Thread_Id.h"
 #include "sys/SysHost.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -733,4 +733,13 @@ char* MemoryManager_Strdup(const char* text)
     return p;
 }
 
+}
+
+char* String_Duplicate(const char* text)
+{
+    if (text == nullptr) return nullptr;
+    size_t n = strlen(text) + 1;
+    char* copy = static_cast<char*>(MEM_ALLOC(n));
+    if (copy) memcpy(copy, text, n);
+    return copy;
 }

@@ -73,6 +73,9 @@ struct MemoryBuffer {
     bool Reserve(int32_t extra);
 };
 
+// A memory-manager copy of a text (free with MEM_FREE); null for null.
+char* String_Duplicate(const char* text);
+
 // The global allocation operators land here: objects start zero-filled.
 void* MemoryManager_New(size_t size);
 void* MemoryManager_NewArray(size_t size);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/Thread_Id.h"
+
 class Mutex;
 
 class CThread {
@@ -43,8 +45,3 @@ public:
 
 // The system sleep.
 void Thread_Sleep(int milliseconds);
-
-// The engine's main thread is the one that ran Timing_Init (or called the setter);
-// until then, the process's initial thread.
-void Thread_SetMainThread();
-bool Thread_IsMainThread();

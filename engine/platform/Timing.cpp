@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <time.h>
 
-#include "platform/Thread.h"
+#include "platform/Thread_Id.h"
 
 int g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
 

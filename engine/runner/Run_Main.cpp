@@ -24,6 +24,7 @@
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
+#include "library/Ds_Kinds.h"
 #include "objects/MotionPlanning.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"

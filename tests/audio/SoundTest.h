@@ -25,6 +25,7 @@
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
+#include "library/Ds_Kinds.h"
 #include "objects/Event_Steps.h"
 
 namespace audiotest {

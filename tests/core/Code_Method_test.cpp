@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Code_TestGame.h"
+#include "core/Code_Call.h"
 #include "core/Struct.h"
 
 using namespace testgame;

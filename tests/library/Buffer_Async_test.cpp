@@ -16,6 +16,7 @@
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
+#include "library/Ds_Kinds.h"
 #include "objects/Event_Steps.h"
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"

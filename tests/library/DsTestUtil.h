@@ -17,6 +17,7 @@
 #include "core/ZBObjectBase.h"
 #include "library/DsGrid.h"
 #include "library/DsPool.h"
+#include "library/Ds_Kinds.h"
 #include "platform/Console.h"
 
 namespace ds_test {

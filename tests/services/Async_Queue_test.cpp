@@ -10,6 +10,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
+#include "library/Ds_Kinds.h"
 #include "objects/Event_Steps.h"
 
 namespace {

@@ -1,0 +1,32 @@
+// The code entry record: one compiled function as objects, rooms and scripts
+// hold it. Only the record; its operations and the code-entry table are in
+// Code_Call, so that owners can hold and delete entries without the call path.
+#pragma once
+
+#include <cstdint>
+
+class ZBObjectBase;
+struct CompiledFunctionEntry;
+
+class CCode {
+public:
+    // kind: every caller passes 0. An index past the compiled rows leaves the
+    // entry without a row (it then runs nothing).
+    CCode(int32_t codeIndex, int32_t kind);
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    // The entry's static struct, made on first use and kept.
+    ZBObjectBase* GetStaticStruct();
+
+    CCode* m_next = nullptr;  // the list of every code entry
+    const char* m_name = nullptr;
+    int32_t m_index = 0;      // bit 31 cleared
+    const CompiledFunctionEntry* m_row = nullptr;
+    int32_t m_isScript = 0;   // script form
+    ZBObjectBase* m_staticStruct = nullptr;
+    void* m_vmBuffer = nullptr;  // bytecode of an interpreted entry (none with compiled code)
+    int32_t m_vmInstructions = 0;
+    bool m_keepLinked = false;   // the destructor leaves the list alone
+};
