@@ -1,20 +1,20 @@
-// The events the second set's kinds share through the flying-enemy pattern:
-// the contacts with the ship and the shield (standard, full-size for
+// The events the sway, loop and volley kinds share through the flying-enemy
+// pattern: the contacts with the ship and the shield (standard, full-size for
 // obj_enemy_19, opaque for obj_enemy_5), the End Step death check and the
 // Destroy event (group members report to their wave's bonus; obj_enemy_10b
-// pays 150). The set's functions are handed to the folder in one list.
-#include "flyers/Flyer_Parts2.h"
+// pays 150). These kinds' files and the special shots and spawners are handed
+// to the folder in one list.
+#include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
-#include "flyers/Game_Flyers2.h"
 
 namespace {
 
-constexpr FlyerReward kFlyerKinds2Group{100, kFlyerCoin, FlyerBonus::Primary};
-constexpr FlyerReward kFlyerKinds2Group10b{150, kFlyerCoin, FlyerBonus::Primary};
-constexpr FlyerReward kFlyerKinds2Secondary{100, kFlyerCoin, FlyerBonus::Secondary};
-constexpr FlyerReward kFlyerKinds2Plain{100, kFlyerCoin, FlyerBonus::None};
+constexpr FlyerReward kFlyerKindsSharedGroup{100, kFlyerCoin, FlyerBonus::Primary};
+constexpr FlyerReward kFlyerKindsSharedGroup10b{150, kFlyerCoin, FlyerBonus::Primary};
+constexpr FlyerReward kFlyerKindsSharedSecondary{100, kFlyerCoin, FlyerBonus::Secondary};
+constexpr FlyerReward kFlyerKindsSharedPlain{100, kFlyerCoin, FlyerBonus::None};
 // obj_enemy_4 names the coin's layer in other letters; the lookup ignores case.
-constexpr FlyerReward kFlyerKinds2Plain4{100, &Str<"BattleField">, FlyerBonus::None};
+constexpr FlyerReward kFlyerKindsSharedPlain4{100, &Str<"BattleField">, FlyerBonus::None};
 
 }  // namespace
 
@@ -37,22 +37,22 @@ FLYER_END_STEP(obj_enemy_17)
 FLYER_END_STEP(obj_enemy_20)
 FLYER_END_STEP(obj_enemy_19)
 
-FLYER_DESTROY(obj_enemy_1, kFlyerKinds2Group)
-FLYER_DESTROY(obj_enemy_11, kFlyerKinds2Group)
-FLYER_DESTROY(obj_enemy_10b, kFlyerKinds2Group10b)
-FLYER_DESTROY(obj_enemy_5, kFlyerKinds2Secondary)
-FLYER_DESTROY(obj_enemy_4, kFlyerKinds2Plain4)
-FLYER_DESTROY(obj_enemy_12, kFlyerKinds2Plain)
-FLYER_DESTROY(obj_enemy_17, kFlyerKinds2Plain)
-FLYER_DESTROY(obj_enemy_19, kFlyerKinds2Plain)
+FLYER_DESTROY(obj_enemy_1, kFlyerKindsSharedGroup)
+FLYER_DESTROY(obj_enemy_11, kFlyerKindsSharedGroup)
+FLYER_DESTROY(obj_enemy_10b, kFlyerKindsSharedGroup10b)
+FLYER_DESTROY(obj_enemy_5, kFlyerKindsSharedSecondary)
+FLYER_DESTROY(obj_enemy_4, kFlyerKindsSharedPlain4)
+FLYER_DESTROY(obj_enemy_12, kFlyerKindsSharedPlain)
+FLYER_DESTROY(obj_enemy_17, kFlyerKindsSharedPlain)
+FLYER_DESTROY(obj_enemy_19, kFlyerKindsSharedPlain)
 
-void GameFlyers2_AddFunctions(std::vector<GameFunction>& out)
+void FlyerKindsShared_AddFunctions(std::vector<GameFunction>& out)
 {
-    FlyerShots2_AddFunctions(out);
-    FlyerSpawners2_AddFunctions(out);
-    FlyerKinds2Sway_AddFunctions(out);
-    FlyerKinds2Loop_AddFunctions(out);
-    FlyerKinds2Volley_AddFunctions(out);
+    FlyerShotsSpecial_AddFunctions(out);
+    FlyerSpawners_AddFunctions(out);
+    FlyerKindsSway_AddFunctions(out);
+    FlyerKindsLoop_AddFunctions(out);
+    FlyerKindsVolley_AddFunctions(out);
     out.insert(
         out.end(),
         {
