@@ -4,10 +4,12 @@
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
 struct FlyerSwayKind {
+    const char* object;
     double amplitude;  // sideways pixels per step at the sway's peak
     double descent;    // pixels per step down
     double phase;      // added to move_count per step
@@ -15,13 +17,16 @@ struct FlyerSwayKind {
     double shotRange;
 };
 
-constexpr FlyerSwayKind kFlyerSwayEnemy1{1.4, 0.5, 0.6, 2, 1.5};
-constexpr FlyerSwayKind kFlyerSwayEnemy11{2, 0.4, 0.5, 2.5, 1};
-constexpr FlyerSwayKind kFlyerSwayEnemy10b{0, 0, 0, 2.5, 1};
+// The swaying kinds, whose Create, Step and Alarm 0 are the bodies below.
+constexpr FlyerSwayKind kFlyerSwayKinds[] = {
+    {"obj_enemy_1", 1.4, 0.5, 0.6, 2, 1.5},
+    {"obj_enemy_11", 2, 0.4, 0.5, 2.5, 1},
+};
+// obj_enemy_10b takes only the aimed shot.
+constexpr FlyerSwayKind kFlyerSwayEnemy10b{"obj_enemy_10b", 0, 0, 0, 2.5, 1};
 
-void FlyerSway_Create(CInstance* self, CInstance* other, const char* name)
+void FlyerSway_Create(GameCtx& c, const FlyerSwayKind&)
 {
-    GameFrame c(self, other, name);
     FlyerPattern_Create(c);
     Self<"toggle">(c) = true;
     Self<"move_count">(c) = 0;
@@ -29,9 +34,8 @@ void FlyerSway_Create(CInstance* self, CInstance* other, const char* name)
     Self<"group_wave">(c) = 0;
 }
 
-void FlyerSway_Step(CInstance* self, CInstance* other, const char* name, const FlyerSwayKind& k)
+void FlyerSway_Step(GameCtx& c, const FlyerSwayKind& k)
 {
-    GameFrame c(self, other, name);
     if (Game_Paused(c, kGameFreezeImage)) return;
     const GameValue sway = Call<"sin">(c, Self<"move_count">(c) * 0.04) * k.amplitude;
     if (Self<"toggle">(c)) Self<"x">(c) -= sway;
@@ -43,9 +47,8 @@ void FlyerSway_Step(CInstance* self, CInstance* other, const char* name, const F
 }
 
 // One shot at the ship while the player's rank is above 10; re-armed in every case.
-void FlyerSway_Alarm(CInstance* self, CInstance* other, const char* name, const FlyerSwayKind& k)
+void FlyerSway_Alarm(GameCtx& c, const FlyerSwayKind& k)
 {
-    GameFrame c(self, other, name);
     if (!Global<"pause">(c)) {
         const GameValue ship = FlyerPattern_Ship(c);
         if (ship != GameValue(kFlyerNoone) && Global<"player_rank">(c) > 10 && !Global<"respawn">(c)) {
@@ -68,23 +71,10 @@ void FlyerLegs_Animate(GameCtx& c)
 
 }  // namespace
 
-#define FLYER_SWAY_ENTRIES(obj, kind)                                                                                 \
-    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other) { FlyerSway_Create(self, other, __func__); } \
-    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other)                                                 \
-    {                                                                                                                 \
-        FlyerSway_Step(self, other, __func__, kind);                                                                 \
-    }                                                                                                                 \
-    void txs_Object_##obj##_Alarm_0(CInstance* self, CInstance* other)                                                \
-    {                                                                                                                 \
-        FlyerSway_Alarm(self, other, __func__, kind);                                                                \
-    }
-FLYER_SWAY_ENTRIES(obj_enemy_1, kFlyerSwayEnemy1)
-FLYER_SWAY_ENTRIES(obj_enemy_11, kFlyerSwayEnemy11)
-#undef FLYER_SWAY_ENTRIES
-
 void txs_Object_obj_enemy_10b_Alarm_0(CInstance* self, CInstance* other)
 {
-    FlyerSway_Alarm(self, other, __func__, kFlyerSwayEnemy10b);
+    GameFrame c(self, other, __func__);
+    FlyerSway_Alarm(c, kFlyerSwayEnemy10b);
 }
 
 void txs_Object_obj_enemy_10b_Create_0(CInstance* self, CInstance* other)
@@ -149,14 +139,11 @@ void txs_Object_obj_enemy_10b_Step_0(CInstance* self, CInstance* other)
 void FlyerKindsSway_AddFunctions(std::vector<GameFunction>& out)
 {
     out.insert(out.end(), {
-                              GAME_FUNCTION(txs_Object_obj_enemy_1_Create_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_1_Step_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_1_Alarm_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_11_Create_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_11_Step_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_11_Alarm_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_10b_Create_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_10b_Step_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_10b_Alarm_0),
                           });
+    GameRows_Add<GameRowsByObject<"Create_0">, kFlyerSwayKinds, FlyerSway_Create>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kFlyerSwayKinds, FlyerSway_Step>(out);
+    GameRows_Add<GameRowsByObject<"Alarm_0">, kFlyerSwayKinds, FlyerSway_Alarm>(out);
 }

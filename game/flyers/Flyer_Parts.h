@@ -12,5 +12,5 @@ void FlyerSpawners_AddFunctions(std::vector<GameFunction>& out);
 void FlyerKindsSway_AddFunctions(std::vector<GameFunction>& out);
 void FlyerKindsLoop_AddFunctions(std::vector<GameFunction>& out);
 void FlyerKindsVolley_AddFunctions(std::vector<GameFunction>& out);
-// The events the sway, loop and volley kinds share, and those kinds' own lists.
+// The contacts, End Step and Destroy events of every flying enemy kind.
 void FlyerKindsShared_AddFunctions(std::vector<GameFunction>& out);
