@@ -11,6 +11,8 @@
 //   GameRows_Add<GameRowsByObject<"Collision_obj_player">, kKinds, FlyerKind_HitShip>(out);
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <type_traits>
@@ -71,6 +73,17 @@ struct GameRowsByTarget {
         return GameRow_Name(Object.text, "Collision_", row.target);
     }
 };
+
+// One table of the rows of several (rows several families share, then each
+// family's own).
+template <class Row, size_t... N>
+constexpr std::array<Row, (N + ...)> GameRows_Join(const Row (&... parts)[N])
+{
+    std::array<Row, (N + ...)> rows{};
+    size_t at = 0;
+    ((std::copy(std::begin(parts), std::end(parts), rows.begin() + at), at += N), ...);
+    return rows;
+}
 
 // Row I of a family: its name and its event function.
 template <class Naming, const auto& Rows, auto Body, size_t I>
