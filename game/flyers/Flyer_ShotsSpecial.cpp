@@ -6,6 +6,7 @@
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
@@ -26,18 +27,25 @@ void FlyerShotSpecial_HitShield(GameCtx& c, bool breaks)
 }
 
 // obj_bomb_2 and obj_bomb_7 are one object under two names.
-void FlyerShotSpecial_PlainCreate(CInstance* self, CInstance* other, const char* name)
+struct FlyerPlainShot {
+    const char* object;
+};
+constexpr FlyerPlainShot kFlyerPlainShots[] = {{"obj_bomb_2"}, {"obj_bomb_7"}};
+
+void FlyerShotSpecial_PlainCreate(GameCtx& c, const FlyerPlainShot&)
 {
-    GameFrame c(self, other, name);
     Self<"cur_img_speed">(c) = Self<"image_speed">(c);
 }
 
-void FlyerShotSpecial_PlainStep(CInstance* self, CInstance* other, const char* name)
+void FlyerShotSpecial_PlainStep(GameCtx& c, const FlyerPlainShot&)
 {
-    GameFrame c(self, other, name);
     if (Game_Paused(c, kGameFreezeSpeed)) return;
     if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
 }
+
+void FlyerShotSpecial_PlainShip(GameCtx& c, const FlyerPlainShot&) { FlyerShotSpecial_HitShip(c); }
+void FlyerShotSpecial_PlainShield(GameCtx& c, const FlyerPlainShot&) { FlyerShotSpecial_HitShield(c, false); }
+void FlyerShotSpecial_PlainRemove(GameCtx& c, const FlyerPlainShot&) { Call<"instance_destroy">(c); }
 
 void FlyerShotSpecial_Ship(CInstance* self, CInstance* other, const char* name)
 {
@@ -64,26 +72,6 @@ void FlyerShotSpecial_FirstAlarm(CInstance* self, CInstance* other, const char* 
 }
 
 }  // namespace
-
-// The plain shot under its two names.
-#define FLYER_SHOT_SPECIAL_PLAIN(obj)                                                                                         \
-    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other)                                                \
-    {                                                                                                                  \
-        FlyerShotSpecial_PlainCreate(self, other, __func__);                                                                 \
-    }                                                                                                                  \
-    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other) { FlyerShotSpecial_PlainStep(self, other, __func__); } \
-    void txs_Object_##obj##_Collision_obj_player(CInstance* self, CInstance* other)                                    \
-    {                                                                                                                  \
-        FlyerShotSpecial_Ship(self, other, __func__);                                                                        \
-    }                                                                                                                  \
-    void txs_Object_##obj##_Collision_obj_player_shield(CInstance* self, CInstance* other)                             \
-    {                                                                                                                  \
-        FlyerShotSpecial_Shield(self, other, __func__, false);                                                               \
-    }                                                                                                                  \
-    void txs_Object_##obj##_Other_0(CInstance* self, CInstance* other) { FlyerShotSpecial_Remove(self, other, __func__); }
-FLYER_SHOT_SPECIAL_PLAIN(obj_bomb_2)
-FLYER_SHOT_SPECIAL_PLAIN(obj_bomb_7)
-#undef FLYER_SHOT_SPECIAL_PLAIN
 
 // obj_bomb_11: the sprite turns 45 degrees every 5 steps; the flight stays straight.
 void txs_Object_obj_bomb_11_Create_0(CInstance* self, CInstance* other)
@@ -197,21 +185,28 @@ void txs_Object_obj_bomb_laser_Collision_obj_player_shield(CInstance* self, CIns
 
 void FlyerShotsSpecial_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_SHOT_SPECIAL_ROWS(obj)                                                             \
-    GAME_FUNCTION(txs_Object_##obj##_Create_0), GAME_FUNCTION(txs_Object_##obj##_Step_0), \
-        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player),                           \
-        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player_shield), GAME_FUNCTION(txs_Object_##obj##_Other_0)
+    GameRows_Add<GameRowsByObject<"Create_0">, kFlyerPlainShots, FlyerShotSpecial_PlainCreate>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kFlyerPlainShots, FlyerShotSpecial_PlainStep>(out);
+    GameRows_Add<GameRowsByObject<"Collision_obj_player">, kFlyerPlainShots, FlyerShotSpecial_PlainShip>(out);
+    GameRows_Add<GameRowsByObject<"Collision_obj_player_shield">, kFlyerPlainShots, FlyerShotSpecial_PlainShield>(
+        out);
+    GameRows_Add<GameRowsByObject<"Other_0">, kFlyerPlainShots, FlyerShotSpecial_PlainRemove>(out);
     out.insert(out.end(), {
-                              FLYER_SHOT_SPECIAL_ROWS(obj_bomb_2),
-                              FLYER_SHOT_SPECIAL_ROWS(obj_bomb_7),
-                              FLYER_SHOT_SPECIAL_ROWS(obj_bomb_11),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Collision_obj_player),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Collision_obj_player_shield),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Other_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_11_Alarm_0),
-                              FLYER_SHOT_SPECIAL_ROWS(obj_bomb_8),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Collision_obj_player),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Collision_obj_player_shield),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Other_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_8_Alarm_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Create_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Step_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Collision_obj_player),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Collision_obj_player_shield),
                           });
-#undef FLYER_SHOT_SPECIAL_ROWS
 }
