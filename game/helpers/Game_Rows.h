@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -28,19 +29,25 @@ struct GameRowName {
     char text[kCapacity] = {};
 };
 
-// "txs_Object_" + object + "_" + event + target. A name longer than the
-// capacity stops the compilation where it is made at compile time.
-constexpr GameRowName GameRow_Name(const char* object, const char* event, const char* target = "")
+// The parts one after the other. A name longer than the capacity stops the
+// compilation where it is made at compile time.
+constexpr GameRowName GameRow_Text(std::initializer_list<const char*> parts)
 {
     GameRowName name;
     size_t at = 0;
-    for (const char* part : {"txs_Object_", object, "_", event, target}) {
+    for (const char* part : parts) {
         for (; *part; ++part) {
             if (at + 1 >= GameRowName::kCapacity) throw "row name too long";
             name.text[at++] = *part;
         }
     }
     return name;
+}
+
+// "txs_Object_" + object + "_" + event + target.
+constexpr GameRowName GameRow_Name(const char* object, const char* event, const char* target = "")
+{
+    return GameRow_Text({"txs_Object_", object, "_", event, target});
 }
 
 constexpr bool GameRow_SameName(const GameRowName& a, const GameRowName& b)
