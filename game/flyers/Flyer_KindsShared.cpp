@@ -13,8 +13,8 @@ namespace {
 struct FlyerKind {
     const char* object;
     FlyerContact contact;
-    bool endStep;        // the shared End Step death check
-    bool destroy;        // the shared Destroy event, paying `reward`
+    bool endStep;  // the shared End Step death check
+    bool destroy;  // the shared Destroy event, paying `reward`
     FlyerReward reward;
 };
 

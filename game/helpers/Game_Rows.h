@@ -30,14 +30,17 @@ struct GameRowName {
 };
 
 // The parts one after the other. A name longer than the capacity stops the
-// compilation where it is made at compile time.
+// compilation where it is made at compile time (and is cut short at run time).
 constexpr GameRowName GameRow_Text(std::initializer_list<const char*> parts)
 {
     GameRowName name;
     size_t at = 0;
     for (const char* part : parts) {
         for (; *part; ++part) {
-            if (at + 1 >= GameRowName::kCapacity) throw "row name too long";
+            if (at + 1 >= GameRowName::kCapacity) {
+                if (std::is_constant_evaluated()) throw "row name too long";
+                return name;  // at run time: cut short
+            }
             name.text[at++] = *part;
         }
     }
@@ -114,16 +117,19 @@ constexpr bool GameRows_Distinct(const Table& rows)
     return true;
 }
 
+// Every row without a `Has`; else the rows for which it holds.
+template <auto Has, class Row>
+constexpr bool GameRows_Has(const Row& row)
+{
+    if constexpr (std::is_null_pointer_v<decltype(Has)>) return true;
+    else return Has(row);
+}
+
 template <class Naming, const auto& Rows, auto Body, auto Has, size_t I>
 void GameRows_AddRow(std::vector<GameFunction>& out)
 {
-    if constexpr (std::is_null_pointer_v<decltype(Has)>) {
-        out.push_back(GameFunction_Of(GameRowEvent<Naming, Rows, Body, I>::name.text,
-                                      &GameRowEvent<Naming, Rows, Body, I>::Run));
-    } else if constexpr (Has(Rows[I])) {
-        out.push_back(GameFunction_Of(GameRowEvent<Naming, Rows, Body, I>::name.text,
-                                      &GameRowEvent<Naming, Rows, Body, I>::Run));
-    }
+    using Event = GameRowEvent<Naming, Rows, Body, I>;
+    if constexpr (GameRows_Has<Has>(Rows[I])) out.push_back(GameFunction_Of(Event::name.text, &Event::Run));
 }
 
 // Appends the event function of every row of `Rows` (of those for which the
