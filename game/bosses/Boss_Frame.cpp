@@ -9,6 +9,7 @@
 #include "bosses/Boss_Parts.h"
 #include "core/Code_Link.h"
 #include "helpers/Game_HitFlash.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
@@ -296,21 +297,39 @@ enum class BossFrameRule : uint8_t {
     Mid       // either: not invincible; own hit_count += 20
 };
 
+// What a boss or part takes from the frame: its contacts with the ship and
+// the shield (by rule and counter), its End Step death check (a boss also
+// ends the fight) and its hit-flash drawing.
+enum class BossFrameDeath : uint8_t { None, Boss, Part };
+
 struct BossFrameMember {
+    const char* object;
+    bool contacts;
     BossFrameRule rule;
     int32_t (*counter)();  // a stage boss's global counter; null: own hit_count
+    BossFrameDeath death;  // None: neither the death check nor the drawing
 };
 
-constexpr BossFrameMember kBossFrameBoss2{BossFrameRule::Boss, &GameVar<"hit_count_boss_2">::Id};
-constexpr BossFrameMember kBossFrameBoss3{BossFrameRule::Boss, &GameVar<"hit_count_boss_3">::Id};
-constexpr BossFrameMember kBossFrameBoss5{BossFrameRule::Boss, &GameVar<"hit_count_boss_5">::Id};
-constexpr BossFrameMember kBossFrameBoss6{BossFrameRule::Boss, &GameVar<"hit_count_boss_6">::Id};
-constexpr BossFrameMember kBossFrameBoss7{BossFrameRule::Boss, &GameVar<"hit_count_boss_7">::Id};
+constexpr BossFrameMember BossFrame_Boss(const char* object, int32_t (*counter)())
+{
+    return {object, true, BossFrameRule::Boss, counter, BossFrameDeath::Boss};
+}
+
+constexpr BossFrameMember kBossFrameMembers[] = {
+    {"obj_boss_1", false, BossFrameRule::Boss, nullptr, BossFrameDeath::Boss},
+    BossFrame_Boss("obj_boss_2", &GameVar<"hit_count_boss_2">::Id),
+    BossFrame_Boss("obj_boss_3", &GameVar<"hit_count_boss_3">::Id),
+    {"obj_boss_4", false, BossFrameRule::Boss, nullptr, BossFrameDeath::Boss},
+    BossFrame_Boss("obj_boss_5", &GameVar<"hit_count_boss_5">::Id),
+    BossFrame_Boss("obj_boss_6", &GameVar<"hit_count_boss_6">::Id),
+    BossFrame_Boss("obj_boss_7", &GameVar<"hit_count_boss_7">::Id),
+    {"obj_boss_7_canon", true, BossFrameRule::Cannon, nullptr, BossFrameDeath::Part},
+    {"obj_boss_7_fly", true, BossFrameRule::Enemy, nullptr, BossFrameDeath::None},
+    {"obj_mini_boss_1", true, BossFrameRule::MidFull, nullptr, BossFrameDeath::None},
+    {"obj_mini_boss_2", true, BossFrameRule::Mid, nullptr, BossFrameDeath::None},
+};
+
 // A contact with a cannon wears the cannon down, never the boss it protects.
-constexpr BossFrameMember kBossFrameCanon{BossFrameRule::Cannon, nullptr};
-constexpr BossFrameMember kBossFrameFly{BossFrameRule::Enemy, nullptr};
-constexpr BossFrameMember kBossFrameMini1{BossFrameRule::MidFull, nullptr};
-constexpr BossFrameMember kBossFrameMini2{BossFrameRule::Mid, nullptr};
 
 bool BossFrame_ContactHolds(GameCtx& c, BossFrameRule rule, bool shield)
 {
@@ -327,9 +346,8 @@ bool BossFrame_ContactHolds(GameCtx& c, BossFrameRule rule, bool shield)
     return false;
 }
 
-void BossFrame_Contact(CInstance* self, CInstance* other, const char* name, const BossFrameMember& m, bool shield)
+void BossFrame_Contact(GameCtx& c, const BossFrameMember& m, bool shield)
 {
-    GameFrame c(self, other, name);
     if (!BossFrame_ContactHolds(c, m.rule, shield)) return;
     if (m.rule == BossFrameRule::Enemy) Call<"instance_destroy">(c);
     else if (m.counter) GameVarRef(g_pGlobalObject, c.self, m.counter()) += 20;
@@ -338,11 +356,10 @@ void BossFrame_Contact(CInstance* self, CInstance* other, const char* name, cons
 }
 
 // A boss also ends its fight: the flag and the music; a part only goes.
-void BossFrame_DeathCheck(CInstance* self, CInstance* other, const char* name, bool boss)
+void BossFrame_DeathCheck(GameCtx& c, const BossFrameMember& m)
 {
-    GameFrame c(self, other, name);
     if (Self<"is_alive">(c)) return;
-    if (boss) {
+    if (m.death == BossFrameDeath::Boss) {
         Global<"boss_is_alive">(c) = false;
         const GameValue song = Global<"current_song">(c);
         if (Call<"audio_is_playing">(c, song)) Call<"audio_stop_sound">(c, song);
@@ -350,52 +367,19 @@ void BossFrame_DeathCheck(CInstance* self, CInstance* other, const char* name, b
     Call<"instance_destroy">(c);
 }
 
-void BossFrame_Draw(CInstance* self, CInstance* other, const char* name)
+void BossFrame_Draw(GameCtx& c, const BossFrameMember&)
 {
-    GameFrame c(self, other, name);
     Call<"draw_self">(c);
     if (!Global<"pause">(c) && Self<"flash_alpha">(c) > 0) Game_DrawHitFlash(c);
 }
 
+void BossFrame_HitShip(GameCtx& c, const BossFrameMember& m) { BossFrame_Contact(c, m, false); }
+void BossFrame_HitShield(GameCtx& c, const BossFrameMember& m) { BossFrame_Contact(c, m, true); }
+
+constexpr bool BossFrame_HasContacts(const BossFrameMember& m) { return m.contacts; }
+constexpr bool BossFrame_HasDeath(const BossFrameMember& m) { return m.death != BossFrameDeath::None; }
+
 }  // namespace
-
-#define BOSS_FRAME_CONTACTS(object, member)                                                          \
-    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)               \
-    {                                                                                                \
-        BossFrame_Contact(self, other, __func__, member, false);                                     \
-    }                                                                                                \
-    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other)        \
-    {                                                                                                \
-        BossFrame_Contact(self, other, __func__, member, true);                                      \
-    }
-#define BOSS_FRAME_CHECK_AND_DRAW(object, boss)                                                      \
-    void txs_Object_##object##_Step_2(CInstance* self, CInstance* other)                             \
-    {                                                                                                \
-        BossFrame_DeathCheck(self, other, __func__, boss);                                           \
-    }                                                                                                \
-    void txs_Object_##object##_Draw_0(CInstance* self, CInstance* other) { BossFrame_Draw(self, other, __func__); }
-
-BOSS_FRAME_CONTACTS(obj_boss_2, kBossFrameBoss2)
-BOSS_FRAME_CONTACTS(obj_boss_3, kBossFrameBoss3)
-BOSS_FRAME_CONTACTS(obj_boss_5, kBossFrameBoss5)
-BOSS_FRAME_CONTACTS(obj_boss_6, kBossFrameBoss6)
-BOSS_FRAME_CONTACTS(obj_boss_7, kBossFrameBoss7)
-BOSS_FRAME_CONTACTS(obj_boss_7_canon, kBossFrameCanon)
-BOSS_FRAME_CONTACTS(obj_boss_7_fly, kBossFrameFly)
-BOSS_FRAME_CONTACTS(obj_mini_boss_1, kBossFrameMini1)
-BOSS_FRAME_CONTACTS(obj_mini_boss_2, kBossFrameMini2)
-
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_1, true)
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_2, true)
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_3, true)
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_4, true)
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_5, true)
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_6, true)
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_7, true)
-BOSS_FRAME_CHECK_AND_DRAW(obj_boss_7_canon, false)
-
-#undef BOSS_FRAME_CONTACTS
-#undef BOSS_FRAME_CHECK_AND_DRAW
 
 // The boss smoke plays where it is put; a pause stops it for good.
 void txs_Object_obj_boss_smoke_Create_0(CInstance* self, CInstance* other)
@@ -412,32 +396,14 @@ void txs_Object_obj_boss_smoke_Step_0(CInstance* self, CInstance* other)
 
 void BossFrame_AddFunctions(std::vector<GameFunction>& out)
 {
-#define BOSS_FRAME_CONTACT_ROWS(object)                        \
-    GAME_FUNCTION(txs_Object_##object##_Collision_obj_player), \
-        GAME_FUNCTION(txs_Object_##object##_Collision_obj_player_shield)
-#define BOSS_FRAME_CHECK_ROWS(object) \
-    GAME_FUNCTION(txs_Object_##object##_Step_2), GAME_FUNCTION(txs_Object_##object##_Draw_0)
+    GameRows_Add<GameRowsByObject<"Collision_obj_player">, kBossFrameMembers, BossFrame_HitShip,
+                 BossFrame_HasContacts>(out);
+    GameRows_Add<GameRowsByObject<"Collision_obj_player_shield">, kBossFrameMembers, BossFrame_HitShield,
+                 BossFrame_HasContacts>(out);
+    GameRows_Add<GameRowsByObject<"Step_2">, kBossFrameMembers, BossFrame_DeathCheck, BossFrame_HasDeath>(out);
+    GameRows_Add<GameRowsByObject<"Draw_0">, kBossFrameMembers, BossFrame_Draw, BossFrame_HasDeath>(out);
     out.insert(out.end(), {
-                              BOSS_FRAME_CONTACT_ROWS(obj_boss_2),
-                              BOSS_FRAME_CONTACT_ROWS(obj_boss_3),
-                              BOSS_FRAME_CONTACT_ROWS(obj_boss_5),
-                              BOSS_FRAME_CONTACT_ROWS(obj_boss_6),
-                              BOSS_FRAME_CONTACT_ROWS(obj_boss_7),
-                              BOSS_FRAME_CONTACT_ROWS(obj_boss_7_canon),
-                              BOSS_FRAME_CONTACT_ROWS(obj_boss_7_fly),
-                              BOSS_FRAME_CONTACT_ROWS(obj_mini_boss_1),
-                              BOSS_FRAME_CONTACT_ROWS(obj_mini_boss_2),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_1),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_2),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_3),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_4),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_5),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_6),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_7),
-                              BOSS_FRAME_CHECK_ROWS(obj_boss_7_canon),
                               GAME_FUNCTION(txs_Object_obj_boss_smoke_Create_0),
                               GAME_FUNCTION(txs_Object_obj_boss_smoke_Step_0),
                           });
-#undef BOSS_FRAME_CONTACT_ROWS
-#undef BOSS_FRAME_CHECK_ROWS
 }

@@ -5,10 +5,12 @@
 // fight to be announced).
 #include "Game_AssetIds.h"
 #include "bosses/Boss_Parts.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
 struct BossSweeperKind {
+    const char* object;
     int32_t (*counter)();
     bool waitsForFight;  // nothing moves or fires until boss_is_alive
     double volleyDy;
@@ -20,7 +22,8 @@ struct BossSweeperKind {
     bool spawnReset;  // the Destroy also sets spawn_timer_level to 0
 };
 
-constexpr BossSweeperKind kBossSweeper3{&GameVar<"hit_count_boss_3">::Id,
+constexpr BossSweeperKind kBossSweeper3{"obj_boss_3",
+                                        &GameVar<"hit_count_boss_3">::Id,
                                         false,
                                         0,
                                         obj_bomb_4,
@@ -31,7 +34,8 @@ constexpr BossSweeperKind kBossSweeper3{&GameVar<"hit_count_boss_3">::Id,
                                         450,
                                         false,
                                         false};
-constexpr BossSweeperKind kBossSweeper6{&GameVar<"hit_count_boss_6">::Id,
+constexpr BossSweeperKind kBossSweeper6{"obj_boss_6",
+                                        &GameVar<"hit_count_boss_6">::Id,
                                         true,
                                         15,
                                         obj_bomb_9,
@@ -42,6 +46,7 @@ constexpr BossSweeperKind kBossSweeper6{&GameVar<"hit_count_boss_6">::Id,
                                         550,
                                         true,
                                         true};
+constexpr BossSweeperKind kBossSweepers[] = {kBossSweeper3, kBossSweeper6};
 
 // One shot of a pair, `side` 1 to the right and -1 to the left, its offset and
 // angle widened by the boss's frame.
@@ -79,9 +84,8 @@ void BossSweeper_Fight(GameCtx& c, const BossSweeperKind& k)
     Boss_BurstEnd(c);
 }
 
-void BossSweeper_Create(CInstance* self, CInstance* other, const char* name)
+void BossSweeper_Create(GameCtx& c, const BossSweeperKind&)
 {
-    GameFrame c(self, other, name);
     Boss_CreateBursts(c, 5);
     Self<"death_timer">(c) = 250;
     Self<"explosion_timer">(c) = 0;
@@ -89,18 +93,16 @@ void BossSweeper_Create(CInstance* self, CInstance* other, const char* name)
     Boss_CreateFlash(c);
 }
 
-void BossSweeper_Alarm(CInstance* self, CInstance* other, const char* name, const BossSweeperKind& k)
+void BossSweeper_Alarm(GameCtx& c, const BossSweeperKind& k)
 {
-    GameFrame c(self, other, name);
     if (!Global<"pause">(c) && !Global<"respawn">(c) && !Global<"game_over">(c) && !Global<"boss_is_dying">(c) &&
         (!k.waitsForFight || Global<"boss_is_alive">(c)))
         Boss_AimedVolley(c, obj_bomb_11, k.volleyDy);
     Call<"alarm_set">(c, 0, 120);
 }
 
-void BossSweeper_Step(CInstance* self, CInstance* other, const char* name, const BossSweeperKind& k)
+void BossSweeper_Step(GameCtx& c, const BossSweeperKind& k)
 {
-    GameFrame c(self, other, name);
     if (Boss_Paused(c)) return;
     Self<"image_speed">(c) = Self<"cur_img_speed">(c);
     if (!k.waitsForFight || Global<"boss_is_alive">(c)) BossSweeper_Fight(c, k);
@@ -109,47 +111,18 @@ void BossSweeper_Step(CInstance* self, CInstance* other, const char* name, const
     Boss_FadeFlash(c);
 }
 
-void BossSweeper_Destroy(CInstance* self, CInstance* other, const char* name, const BossSweeperKind& k)
+void BossSweeper_Destroy(GameCtx& c, const BossSweeperKind& k)
 {
-    GameFrame c(self, other, name);
     Boss_Destroy(c, -1);
     if (k.spawnReset) Global<"spawn_timer_level">(c) = 0;
 }
 
 }  // namespace
 
-#define BOSS_SWEEPER_ENTRIES(object, kind)                                                                     \
-    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other)                                     \
-    {                                                                                                          \
-        BossSweeper_Create(self, other, __func__);                                                             \
-    }                                                                                                          \
-    void txs_Object_##object##_Alarm_0(CInstance* self, CInstance* other)                                      \
-    {                                                                                                          \
-        BossSweeper_Alarm(self, other, __func__, kind);                                                        \
-    }                                                                                                          \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)                                       \
-    {                                                                                                          \
-        BossSweeper_Step(self, other, __func__, kind);                                                         \
-    }                                                                                                          \
-    void txs_Object_##object##_Destroy_0(CInstance* self, CInstance* other)                                    \
-    {                                                                                                          \
-        BossSweeper_Destroy(self, other, __func__, kind);                                                      \
-    }
-
-BOSS_SWEEPER_ENTRIES(obj_boss_3, kBossSweeper3)
-BOSS_SWEEPER_ENTRIES(obj_boss_6, kBossSweeper6)
-#undef BOSS_SWEEPER_ENTRIES
-
 void BossSweeper_AddFunctions(std::vector<GameFunction>& out)
 {
-    out.insert(out.end(), {
-                              GAME_FUNCTION(txs_Object_obj_boss_3_Create_0),
-                              GAME_FUNCTION(txs_Object_obj_boss_3_Alarm_0),
-                              GAME_FUNCTION(txs_Object_obj_boss_3_Step_0),
-                              GAME_FUNCTION(txs_Object_obj_boss_3_Destroy_0),
-                              GAME_FUNCTION(txs_Object_obj_boss_6_Create_0),
-                              GAME_FUNCTION(txs_Object_obj_boss_6_Alarm_0),
-                              GAME_FUNCTION(txs_Object_obj_boss_6_Step_0),
-                              GAME_FUNCTION(txs_Object_obj_boss_6_Destroy_0),
-                          });
+    GameRows_Add<GameRowsByObject<"Create_0">, kBossSweepers, BossSweeper_Create>(out);
+    GameRows_Add<GameRowsByObject<"Alarm_0">, kBossSweepers, BossSweeper_Alarm>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kBossSweepers, BossSweeper_Step>(out);
+    GameRows_Add<GameRowsByObject<"Destroy_0">, kBossSweepers, BossSweeper_Destroy>(out);
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr FlyerReward kFlyerRewardWaveBig{150, kFlyerCoin, FlyerBonus::Primary};
-constexpr FlyerReward kFlyerRewardPlain{100, kFlyerCoin, FlyerBonus::None};
-constexpr FlyerReward kFlyerRewardHover{200, kFlyerCoin, FlyerBonus::None};
 constexpr FlyerReward kFlyerRewardCarrier{50, kFlyerNoCoin, FlyerBonus::None};
 constexpr FlyerReward kFlyerRewardLooper{150, kFlyerNoCoin, FlyerBonus::None};
 
@@ -118,10 +115,6 @@ void txs_Object_obj_enemy_10_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_END_STEP(obj_enemy_10)
-FLYER_DESTROY(obj_enemy_10, kFlyerRewardWaveBig)
-FLYER_CONTACTS(obj_enemy_10, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_7: slides in from a side, holds its place on the screen firing an
 // aimed shot every 300 steps, after 1200 steps slides back out. Armoured.
@@ -182,10 +175,6 @@ void txs_Object_obj_enemy_7_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_END_STEP(obj_enemy_7)
-FLYER_DESTROY(obj_enemy_7, kFlyerRewardPlain)
-FLYER_CONTACTS(obj_enemy_7, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_18: sinks 2 a step facing the middle, a horizontal shot towards
 // the middle every 20 steps whatever happens. Armoured.
@@ -224,10 +213,6 @@ void txs_Object_obj_enemy_18_Step_0(CInstance* self, CInstance* other)
     Self<"y">(c) += 2;
     if (Self<"hit_count">(c) >= GameValue(FlyerPattern_RankAbove(c) ? 30 : 15)) Self<"is_alive">(c) = false;
 }
-
-FLYER_END_STEP(obj_enemy_18)
-FLYER_DESTROY(obj_enemy_18, kFlyerRewardPlain)
-FLYER_CONTACTS(obj_enemy_18, Standard)
 
 // ---------------------------------------------------------------------------
 // obj_enemy_25: crosses right with a bob, turns near the right edge and flies
@@ -309,9 +294,6 @@ void txs_Object_obj_enemy_25_Destroy_0(CInstance* self, CInstance* other)
         c, {obj_bomb_2, Self<"x">(c), Self<"y">(c)}, [&](GameCtx& w) { return FlyerPattern_AimAt(w, ship); },
         [](GameCtx& w) { return FlyerPattern_RankSpeed(w, 1.5, 2.5); });
 }
-
-FLYER_END_STEP(obj_enemy_25)
-FLYER_CONTACTS(obj_enemy_25, Standard)
 
 // ---------------------------------------------------------------------------
 // obj_enemy_2: into the view to 100 below its top, then eases up and down
@@ -409,9 +391,6 @@ void txs_Object_obj_enemy_2_Other_7(CInstance* self, CInstance* other)
     if (sprite == GameValue(spr_enemy_2_left) || sprite == GameValue(spr_enemy_2_right)) Self<"image_index">(c) = 2;
 }
 
-FLYER_DESTROY(obj_enemy_2, kFlyerRewardHover)
-FLYER_CONTACTS(obj_enemy_2, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_24: into the view to 100 below its top, holds its place drifting
 // sideways and facing the ship, six volleys of two parallel shots, then climbs
@@ -501,10 +480,6 @@ void txs_Object_obj_enemy_24_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_END_STEP(obj_enemy_24)
-FLYER_DESTROY(obj_enemy_24, kFlyerRewardPlain)
-FLYER_CONTACTS(obj_enemy_24, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_22: loops on a cosine and a sine of one phase counter; shot down,
 // it fires three shots spread around the ship.
@@ -554,9 +529,6 @@ void txs_Object_obj_enemy_22_Destroy_0(CInstance* self, CInstance* other)
     }
 }
 
-FLYER_END_STEP(obj_enemy_22)
-FLYER_CONTACTS(obj_enemy_22, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_16: in sideways towards the middle, then weaves on a sine while it
 // sinks; never shoots.
@@ -604,31 +576,33 @@ void txs_Object_obj_enemy_16_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_END_STEP(obj_enemy_16)
-FLYER_DESTROY(obj_enemy_16, kFlyerRewardPlain)
-FLYER_CONTACTS(obj_enemy_16, Standard)
-
+// The kinds' own events; their contacts, End Step and Destroy (but the own
+// Destroy of 25 and 22) are their rows in the kinds' table.
 void FlyerKindsCross_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_KIND_ROWS(object)                                                                 \
-    GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0), \
-        FLYER_CONTACT_ROWS(object)
-    out.insert(out.end(),
-               {
-                   FLYER_KIND_ROWS(obj_enemy_10),    GAME_FUNCTION(txs_Object_obj_enemy_10_Alarm_0),
-                   FLYER_END_STEP_ROW(obj_enemy_10), FLYER_DESTROY_ROW(obj_enemy_10),
-                   FLYER_KIND_ROWS(obj_enemy_7),     GAME_FUNCTION(txs_Object_obj_enemy_7_Alarm_0),
-                   FLYER_END_STEP_ROW(obj_enemy_7),  FLYER_DESTROY_ROW(obj_enemy_7),
-                   FLYER_KIND_ROWS(obj_enemy_18),    GAME_FUNCTION(txs_Object_obj_enemy_18_Alarm_0),
-                   FLYER_END_STEP_ROW(obj_enemy_18), FLYER_DESTROY_ROW(obj_enemy_18),
-                   FLYER_KIND_ROWS(obj_enemy_25),    GAME_FUNCTION(txs_Object_obj_enemy_25_Collision_obj_enemy_25),
-                   FLYER_END_STEP_ROW(obj_enemy_25), FLYER_DESTROY_ROW(obj_enemy_25),
-                   FLYER_KIND_ROWS(obj_enemy_2),     GAME_FUNCTION(txs_Object_obj_enemy_2_Other_7),
-                   FLYER_DESTROY_ROW(obj_enemy_2),   FLYER_KIND_ROWS(obj_enemy_24),
-                   FLYER_END_STEP_ROW(obj_enemy_24), FLYER_DESTROY_ROW(obj_enemy_24),
-                   FLYER_KIND_ROWS(obj_enemy_22),    FLYER_END_STEP_ROW(obj_enemy_22),
-                   FLYER_DESTROY_ROW(obj_enemy_22),  FLYER_KIND_ROWS(obj_enemy_16),
-                   FLYER_END_STEP_ROW(obj_enemy_16), FLYER_DESTROY_ROW(obj_enemy_16),
-               });
-#undef FLYER_KIND_ROWS
+    out.insert(out.end(), {
+                              GAME_FUNCTION(txs_Object_obj_enemy_10_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_10_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_10_Alarm_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_7_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_7_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_7_Alarm_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_18_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_18_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_18_Alarm_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_25_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_25_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_25_Collision_obj_enemy_25),
+                              GAME_FUNCTION(txs_Object_obj_enemy_25_Destroy_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_2_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_2_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_2_Other_7),
+                              GAME_FUNCTION(txs_Object_obj_enemy_24_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_24_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_22_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_22_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_22_Destroy_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_16_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_16_Step_0),
+                          });
 }

@@ -3,6 +3,7 @@
 // wave flier (15), and the wave-group divers (21, 14). Each follows the flying-enemy pattern with its own values.
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Pattern.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ namespace {
 constexpr double kFlyerFanSpeed = 1.5;
 constexpr double kFlyerFanHover = 100;
 constexpr double kFlyerFanArming = 50;
-
-constexpr FlyerReward kFlyerRewardFan{100, kFlyerCoin, FlyerBonus::None};
 
 void FlyerFan_Fire(GameCtx& c)
 {
@@ -90,10 +89,6 @@ void txs_Object_obj_enemy_6_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_END_STEP(obj_enemy_6)
-FLYER_DESTROY(obj_enemy_6, kFlyerRewardFan)
-FLYER_CONTACTS(obj_enemy_6, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_8, 13, 23: fall straight down at a speed drawn by rank; 13 and 23
 // speed up some way down, 23 then drifts sideways and takes hits.
@@ -101,16 +96,17 @@ FLYER_CONTACTS(obj_enemy_6, Standard)
 namespace {
 
 struct FlyerDiver {
+    const char* object;
     double fast[2];  // speed range above rank 10
     double slow[2];
     bool speedsUp;
     bool armoured;  // obj_enemy_23: hit limit, sideways drift
 };
-constexpr FlyerDiver kFlyerDiver8{{1.5, 2.5}, {1, 1.5}, false, false};
-constexpr FlyerDiver kFlyerDiver13{{1, 2}, {0.5, 1.5}, true, false};
-constexpr FlyerDiver kFlyerDiver23{{1, 2}, {0.5, 1.5}, true, true};
-
-constexpr FlyerReward kFlyerRewardDiver{50, kFlyerNoCoin, FlyerBonus::None};
+constexpr FlyerDiver kFlyerDivers[] = {
+    {"obj_enemy_8", {1.5, 2.5}, {1, 1.5}, false, false},
+    {"obj_enemy_13", {1, 2}, {0.5, 1.5}, true, false},
+    {"obj_enemy_23", {1, 2}, {0.5, 1.5}, true, true},
+};
 
 void FlyerDiver_Create(GameCtx& c, const FlyerDiver& d)
 {
@@ -142,33 +138,11 @@ void FlyerDiver_Step(GameCtx& c, const FlyerDiver& d)
 
 }  // namespace
 
-#define FLYER_DIVER(object, diver)                                         \
-    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other) \
-    {                                                                      \
-        GameFrame c(self, other, __func__);                                \
-        FlyerDiver_Create(c, diver);                                       \
-    }                                                                      \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)   \
-    {                                                                      \
-        GameFrame c(self, other, __func__);                                \
-        FlyerDiver_Step(c, diver);                                         \
-    }                                                                      \
-    FLYER_END_STEP(object)                                                 \
-    FLYER_DESTROY(object, kFlyerRewardDiver)                               \
-    FLYER_CONTACTS(object, Standard)
-FLYER_DIVER(obj_enemy_8, kFlyerDiver8)
-FLYER_DIVER(obj_enemy_13, kFlyerDiver13)
-FLYER_DIVER(obj_enemy_23, kFlyerDiver23)
-#undef FLYER_DIVER
-
 // ---------------------------------------------------------------------------
 // obj_enemy_9: descends to 30 below the ship (or 30 above the bottom), turns
 // its sprite and flies off sideways, flapping its animation.
 
 namespace {
-
-constexpr FlyerReward kFlyerRewardCross{100, kFlyerCoin, FlyerBonus::None};
-constexpr FlyerReward kFlyerRewardCrossGroup{100, kFlyerCoin, FlyerBonus::Primary};
 
 void FlyerCross_Turn(GameCtx& c)
 {
@@ -218,10 +192,6 @@ void txs_Object_obj_enemy_9_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_END_STEP(obj_enemy_9)
-FLYER_DESTROY(obj_enemy_9, kFlyerRewardCross)
-FLYER_CONTACTS(obj_enemy_9, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_3 and obj_enemy_15: descend to a line, then cross on a sine wave
 // while spinning; an aimed shot every 180 steps above rank 10. Primary group
@@ -231,16 +201,19 @@ FLYER_CONTACTS(obj_enemy_9, Standard)
 namespace {
 
 struct FlyerWeaver {
+    const char* object;
     bool followsView;  // the line lies `line` below the view's top; else at room y `line`
     double line;
     double dx;         // sideways per step
     bool byPlayfield;  // leaves `left`/`right` beyond the playfield edges; else at those columns
     double left, right;
 };
-constexpr FlyerWeaver kFlyerWeaver3{true, 100, 1, true, -12, 12};
-constexpr FlyerWeaver kFlyerWeaver15{false, 200, 1.5, false, 173, 467};
+constexpr FlyerWeaver kFlyerWeavers[] = {
+    {"obj_enemy_3", true, 100, 1, true, -12, 12},
+    {"obj_enemy_15", false, 200, 1.5, false, 173, 467},
+};
 
-void FlyerWeaver_Create(GameCtx& c)
+void FlyerWeaver_Create(GameCtx& c, const FlyerWeaver&)
 {
     Self<"movement">(c) = 0;
     Self<"xpositive">(c) = FlyerPattern_LeftHalf(c);
@@ -252,7 +225,7 @@ void FlyerWeaver_Create(GameCtx& c)
     Self<"group_wave">(c) = 0;
 }
 
-void FlyerWeaver_Shot(GameCtx& c)
+void FlyerWeaver_Shot(GameCtx& c, const FlyerWeaver&)
 {
     FlyerPattern_AimedShot(c, 2);
     Call<"alarm_set">(c, 1, 180);
@@ -276,41 +249,11 @@ void FlyerWeaver_Step(GameCtx& c, const FlyerWeaver& k)
 
 }  // namespace
 
-#define FLYER_WEAVER(object, weaver)                                       \
-    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other) \
-    {                                                                      \
-        GameFrame c(self, other, __func__);                                \
-        FlyerWeaver_Create(c);                                             \
-    }                                                                      \
-    void txs_Object_##object##_Alarm_0(CInstance* self, CInstance* other)  \
-    {                                                                      \
-        GameFrame c(self, other, __func__);                                \
-        FlyerPattern_Spin(c);                                              \
-    }                                                                      \
-    void txs_Object_##object##_Alarm_1(CInstance* self, CInstance* other)  \
-    {                                                                      \
-        GameFrame c(self, other, __func__);                                \
-        FlyerWeaver_Shot(c);                                               \
-    }                                                                      \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)   \
-    {                                                                      \
-        GameFrame c(self, other, __func__);                                \
-        FlyerWeaver_Step(c, weaver);                                       \
-    }                                                                      \
-    FLYER_DESTROY(object, kFlyerRewardCrossGroup)                          \
-    FLYER_CONTACTS(object, Standard)
-FLYER_WEAVER(obj_enemy_3, kFlyerWeaver3)
-FLYER_WEAVER(obj_enemy_15, kFlyerWeaver15)
-#undef FLYER_WEAVER
-
 // ---------------------------------------------------------------------------
 // obj_enemy_21: slants down, drops straight for 21 steps firing one aimed fan
 // on the first, slants down the other way. A primary group kind.
 
 namespace {
-
-constexpr FlyerReward kFlyerRewardSlant{100, kFlyerCoin, FlyerBonus::Primary};
-constexpr FlyerReward kFlyerRewardHoming{50, kFlyerNoCoin, FlyerBonus::Secondary};
 
 void FlyerSlant_Fan(GameCtx& c, const GameValue& ship)
 {
@@ -370,9 +313,6 @@ void txs_Object_obj_enemy_21_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_DESTROY(obj_enemy_21, kFlyerRewardSlant)
-FLYER_CONTACTS(obj_enemy_21, Standard)
-
 // ---------------------------------------------------------------------------
 // obj_enemy_14: falls at a random speed; some way into the view it turns to
 // the ship and speeds up while still above it. A secondary group kind.
@@ -408,36 +348,32 @@ void txs_Object_obj_enemy_14_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-FLYER_END_STEP(obj_enemy_14)
-FLYER_DESTROY(obj_enemy_14, kFlyerRewardHoming)
-FLYER_CONTACTS(obj_enemy_14, Standard)
+namespace {
 
+// Alarm 0 of the weavers: the spin.
+void FlyerWeaver_Spin(GameCtx& c, const FlyerWeaver&) { FlyerPattern_Spin(c); }
+
+}  // namespace
+
+// The kinds' own events; their contacts, End Step and Destroy are their rows
+// in the kinds' table.
 void FlyerKindsDive_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_KIND_ROWS(object)                                                                 \
-    GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0), \
-        FLYER_DESTROY_ROW(object), FLYER_CONTACT_ROWS(object)
     out.insert(out.end(), {
-                              FLYER_KIND_ROWS(obj_enemy_6),
+                              GAME_FUNCTION(txs_Object_obj_enemy_6_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_6_Step_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_6_Alarm_0),
-                              FLYER_END_STEP_ROW(obj_enemy_6),
-                              FLYER_KIND_ROWS(obj_enemy_8),
-                              FLYER_END_STEP_ROW(obj_enemy_8),
-                              FLYER_KIND_ROWS(obj_enemy_13),
-                              FLYER_END_STEP_ROW(obj_enemy_13),
-                              FLYER_KIND_ROWS(obj_enemy_23),
-                              FLYER_END_STEP_ROW(obj_enemy_23),
-                              FLYER_KIND_ROWS(obj_enemy_9),
-                              FLYER_END_STEP_ROW(obj_enemy_9),
-                              FLYER_KIND_ROWS(obj_enemy_3),
-                              GAME_FUNCTION(txs_Object_obj_enemy_3_Alarm_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_3_Alarm_1),
-                              FLYER_KIND_ROWS(obj_enemy_15),
-                              GAME_FUNCTION(txs_Object_obj_enemy_15_Alarm_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_15_Alarm_1),
-                              FLYER_KIND_ROWS(obj_enemy_21),
-                              FLYER_KIND_ROWS(obj_enemy_14),
-                              FLYER_END_STEP_ROW(obj_enemy_14),
+                              GAME_FUNCTION(txs_Object_obj_enemy_9_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_9_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_21_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_21_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_14_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_14_Step_0),
                           });
-#undef FLYER_KIND_ROWS
+    GameRows_Add<GameRowsByObject<"Create_0">, kFlyerDivers, FlyerDiver_Create>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kFlyerDivers, FlyerDiver_Step>(out);
+    GameRows_Add<GameRowsByObject<"Create_0">, kFlyerWeavers, FlyerWeaver_Create>(out);
+    GameRows_Add<GameRowsByObject<"Alarm_0">, kFlyerWeavers, FlyerWeaver_Spin>(out);
+    GameRows_Add<GameRowsByObject<"Alarm_1">, kFlyerWeavers, FlyerWeaver_Shot>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kFlyerWeavers, FlyerWeaver_Step>(out);
 }

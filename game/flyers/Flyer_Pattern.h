@@ -1,6 +1,6 @@
 // The skeleton every flying enemy shares. A kind writes its own Create, Step
 // and Alarm bodies with these pieces and takes its End Step, Destroy and
-// contact events from the macros at the end, each with the kind's values:
+// contact events from its row in the kinds' table (Flyer_KindsShared.cpp):
 //
 //   Create:   FlyerPattern_Create (is_alive true, is_out false, cur_img_speed),
 //             then the kind's own variables.
@@ -8,9 +8,9 @@
 //             the kind's movement and shooting (FlyerPattern_Fire)
 //             if (leaving) FlyerPattern_Leave(c);           no reward
 //             FlyerPattern_CheckAlive(c);                   no sound here
-//   End Step: FLYER_END_STEP            death sound, then destroy
-//   Destroy:  FLYER_DESTROY             nothing when is_out; else the reward
-//   Contacts: FLYER_CONTACTS            ramming the ship and the shield
+//   End Step: FlyerPattern_EndStep      death sound, then destroy
+//   Destroy:  FlyerPattern_Destroy      nothing when is_out; else the reward
+//   Contacts: FlyerPattern_HitShip/HitShield   ramming the ship and the shield
 //
 // Variables (per instance): is_alive, is_out, cur_speed, cur_img_speed,
 // movement, xpositive, ypositive, can_shoot, hit_count, group_wave, and a new
@@ -168,40 +168,3 @@ void FlyerShots_AddFunctions(std::vector<GameFunction>& out);
 void FlyerWaves_AddFunctions(std::vector<GameFunction>& out);
 void FlyerKindsDive_AddFunctions(std::vector<GameFunction>& out);
 void FlyerKindsCross_AddFunctions(std::vector<GameFunction>& out);
-
-// ---------------------------------------------------------------------------
-// The shared events as named entries: FLYER_CONTACTS(obj_enemy_6, Standard)
-// defines both collision events, FLYER_END_STEP(obj_enemy_6) the death check,
-// FLYER_DESTROY(obj_enemy_6, reward) the Destroy event. The *_ROWS macros
-// give their rows for ..._AddFunctions.
-
-#define FLYER_CONTACTS(object, contact)                                                       \
-    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)        \
-    {                                                                                         \
-        GameFrame c(self, other, __func__);                                                   \
-        FlyerPattern_HitShip(c, FlyerContact::contact);                                       \
-    }                                                                                         \
-    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other) \
-    {                                                                                         \
-        GameFrame c(self, other, __func__);                                                   \
-        FlyerPattern_HitShield(c, FlyerContact::contact);                                     \
-    }
-#define FLYER_CONTACT_ROWS(object)                             \
-    GAME_FUNCTION(txs_Object_##object##_Collision_obj_player), \
-        GAME_FUNCTION(txs_Object_##object##_Collision_obj_player_shield)
-
-#define FLYER_END_STEP(object)                                           \
-    void txs_Object_##object##_Step_2(CInstance* self, CInstance* other) \
-    {                                                                    \
-        GameFrame c(self, other, __func__);                              \
-        FlyerPattern_EndStep(c);                                         \
-    }
-#define FLYER_END_STEP_ROW(object) GAME_FUNCTION(txs_Object_##object##_Step_2)
-
-#define FLYER_DESTROY(object, reward)                                       \
-    void txs_Object_##object##_Destroy_0(CInstance* self, CInstance* other) \
-    {                                                                       \
-        GameFrame c(self, other, __func__);                                 \
-        FlyerPattern_Destroy(c, reward);                                    \
-    }
-#define FLYER_DESTROY_ROW(object) GAME_FUNCTION(txs_Object_##object##_Destroy_0)

@@ -6,6 +6,7 @@
 // visible playfield or on its first contact.
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Pattern.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
@@ -23,24 +24,41 @@ constexpr FlyerShotKind kFlyerShotSpin2{false, 2, FlyerShotMotion::None};
 constexpr FlyerShotKind kFlyerShotDrift{false, 5, FlyerShotMotion::Drift};
 constexpr FlyerShotKind kFlyerShotCurve{false, 5, FlyerShotMotion::Curve};
 
+// Every shot: Create, Step and both contacts; spinning shots an alarm; all
+// but obj_bomb_10 the outside-room event.
+struct FlyerShot {
+    const char* object;
+    FlyerShotKind kind;
+    bool outsideRoom = true;
+};
+
+constexpr FlyerShot kFlyerShots[] = {
+    {"obj_bomb_1", kFlyerShotAnimated},  {"obj_bomb_3", kFlyerShotAnimated}, {"obj_bomb_6", kFlyerShotAnimated},
+    {"obj_bomb_12", kFlyerShotAnimated}, {"obj_bomb_4", kFlyerShotSpin5},    {"obj_bomb_5", kFlyerShotSpin2},
+    {"obj_bomb_9", kFlyerShotDrift},     {"obj_bomb_10", kFlyerShotCurve, false},
+};
+
 constexpr double kFlyerShotSpin = 45;
 constexpr double kFlyerShotCurveStep = 0.7;
 constexpr double kFlyerShotDriftStep = 0.3;
 
-void FlyerShot_Create(GameCtx& c, const FlyerShotKind& kind)
+void FlyerShot_Create(GameCtx& c, const FlyerShot& shot)
 {
+    const FlyerShotKind& kind = shot.kind;
     if (kind.animated) Self<"cur_img_speed">(c) = Self<"image_speed">(c);
     else Call<"alarm_set">(c, 0, 1);
 }
 
-void FlyerShot_Spin(GameCtx& c, const FlyerShotKind& kind)
+void FlyerShot_Spin(GameCtx& c, const FlyerShot& shot)
 {
+    const FlyerShotKind& kind = shot.kind;
     if (!Global<"pause">(c)) Self<"image_angle">(c) += kFlyerShotSpin;
     Call<"alarm_set">(c, 0, kind.spinPeriod);
 }
 
-void FlyerShot_Step(GameCtx& c, const FlyerShotKind& kind)
+void FlyerShot_Step(GameCtx& c, const FlyerShot& shot)
 {
+    const FlyerShotKind& kind = shot.kind;
     if (Game_Paused(c, kind.animated ? kGameFreezeSpeed : kGameFreezeSpeedOnly)) return;
     const bool inside = FlyerPattern_InsideScreen(c);
     if (!inside) Call<"instance_destroy">(c);
@@ -48,102 +66,33 @@ void FlyerShot_Step(GameCtx& c, const FlyerShotKind& kind)
     if (kind.motion == FlyerShotMotion::Drift) Self<"y">(c) += kFlyerShotDriftStep;
 }
 
-void FlyerShot_HitShip(GameCtx& c)
+void FlyerShot_HitShip(GameCtx& c, const FlyerShot&)
 {
     if (Global<"invincible">(c)) return;
     Call<"instance_destroy">(c);
     Other<"is_alive">(c) = false;
 }
 
-void FlyerShot_HitShield(GameCtx& c)
+void FlyerShot_HitShield(GameCtx& c, const FlyerShot&)
 {
     Call<"instance_destroy">(c);
     Other<"hit_count">(c) += 1;
 }
 
+void FlyerShot_Outside(GameCtx& c, const FlyerShot&) { Call<"instance_destroy">(c); }
+
+constexpr bool FlyerShot_Spins(const FlyerShot& shot) { return !shot.kind.animated; }
+constexpr bool FlyerShot_LeavesRoom(const FlyerShot& shot) { return shot.outsideRoom; }
+
 }  // namespace
-
-// Every shot: Create, Step and both contacts; spinning shots an alarm; all
-// but obj_bomb_10 the outside-room event.
-#define FLYER_SHOT_EVENTS(object, kind)                                                       \
-    void txs_Object_##object##_Create_0(CInstance* self, CInstance* other)                    \
-    {                                                                                         \
-        GameFrame c(self, other, __func__);                                                   \
-        FlyerShot_Create(c, kind);                                                            \
-    }                                                                                         \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other)                      \
-    {                                                                                         \
-        GameFrame c(self, other, __func__);                                                   \
-        FlyerShot_Step(c, kind);                                                              \
-    }                                                                                         \
-    void txs_Object_##object##_Collision_obj_player(CInstance* self, CInstance* other)        \
-    {                                                                                         \
-        GameFrame c(self, other, __func__);                                                   \
-        FlyerShot_HitShip(c);                                                                 \
-    }                                                                                         \
-    void txs_Object_##object##_Collision_obj_player_shield(CInstance* self, CInstance* other) \
-    {                                                                                         \
-        GameFrame c(self, other, __func__);                                                   \
-        FlyerShot_HitShield(c);                                                               \
-    }
-#define FLYER_SHOT_SPIN(object, kind)                                     \
-    void txs_Object_##object##_Alarm_0(CInstance* self, CInstance* other) \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        FlyerShot_Spin(c, kind);                                          \
-    }
-#define FLYER_SHOT_OUTSIDE(object)                                        \
-    void txs_Object_##object##_Other_0(CInstance* self, CInstance* other) \
-    {                                                                     \
-        GameFrame c(self, other, __func__);                               \
-        Call<"instance_destroy">(c);                                      \
-    }
-
-FLYER_SHOT_EVENTS(obj_bomb_1, kFlyerShotAnimated)
-FLYER_SHOT_EVENTS(obj_bomb_3, kFlyerShotAnimated)
-FLYER_SHOT_EVENTS(obj_bomb_6, kFlyerShotAnimated)
-FLYER_SHOT_EVENTS(obj_bomb_12, kFlyerShotAnimated)
-FLYER_SHOT_EVENTS(obj_bomb_4, kFlyerShotSpin5)
-FLYER_SHOT_EVENTS(obj_bomb_5, kFlyerShotSpin2)
-FLYER_SHOT_EVENTS(obj_bomb_9, kFlyerShotDrift)
-FLYER_SHOT_EVENTS(obj_bomb_10, kFlyerShotCurve)
-FLYER_SHOT_SPIN(obj_bomb_4, kFlyerShotSpin5)
-FLYER_SHOT_SPIN(obj_bomb_5, kFlyerShotSpin2)
-FLYER_SHOT_SPIN(obj_bomb_9, kFlyerShotDrift)
-FLYER_SHOT_SPIN(obj_bomb_10, kFlyerShotCurve)
-FLYER_SHOT_OUTSIDE(obj_bomb_1)
-FLYER_SHOT_OUTSIDE(obj_bomb_3)
-FLYER_SHOT_OUTSIDE(obj_bomb_6)
-FLYER_SHOT_OUTSIDE(obj_bomb_12)
-FLYER_SHOT_OUTSIDE(obj_bomb_4)
-FLYER_SHOT_OUTSIDE(obj_bomb_5)
-FLYER_SHOT_OUTSIDE(obj_bomb_9)
-
-#undef FLYER_SHOT_EVENTS
-#undef FLYER_SHOT_SPIN
-#undef FLYER_SHOT_OUTSIDE
 
 void FlyerShots_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_SHOT_ROWS(object)                                                                 \
-    GAME_FUNCTION(txs_Object_##object##_Create_0), GAME_FUNCTION(txs_Object_##object##_Step_0), \
-        GAME_FUNCTION(txs_Object_##object##_Collision_obj_player),                              \
-        GAME_FUNCTION(txs_Object_##object##_Collision_obj_player_shield)
-#define FLYER_SHOT_SPIN_ROWS(object) GAME_FUNCTION(txs_Object_##object##_Alarm_0)
-#define FLYER_SHOT_OUTSIDE_ROWS(object) GAME_FUNCTION(txs_Object_##object##_Other_0)
-    out.insert(out.end(), {
-                              FLYER_SHOT_ROWS(obj_bomb_1),         FLYER_SHOT_ROWS(obj_bomb_3),
-                              FLYER_SHOT_ROWS(obj_bomb_6),         FLYER_SHOT_ROWS(obj_bomb_12),
-                              FLYER_SHOT_ROWS(obj_bomb_4),         FLYER_SHOT_ROWS(obj_bomb_5),
-                              FLYER_SHOT_ROWS(obj_bomb_9),         FLYER_SHOT_ROWS(obj_bomb_10),
-                              FLYER_SHOT_SPIN_ROWS(obj_bomb_4),    FLYER_SHOT_SPIN_ROWS(obj_bomb_5),
-                              FLYER_SHOT_SPIN_ROWS(obj_bomb_9),    FLYER_SHOT_SPIN_ROWS(obj_bomb_10),
-                              FLYER_SHOT_OUTSIDE_ROWS(obj_bomb_1), FLYER_SHOT_OUTSIDE_ROWS(obj_bomb_3),
-                              FLYER_SHOT_OUTSIDE_ROWS(obj_bomb_6), FLYER_SHOT_OUTSIDE_ROWS(obj_bomb_12),
-                              FLYER_SHOT_OUTSIDE_ROWS(obj_bomb_4), FLYER_SHOT_OUTSIDE_ROWS(obj_bomb_5),
-                              FLYER_SHOT_OUTSIDE_ROWS(obj_bomb_9),
-                          });
-#undef FLYER_SHOT_ROWS
-#undef FLYER_SHOT_SPIN_ROWS
-#undef FLYER_SHOT_OUTSIDE_ROWS
+    GameRows_Add<GameRowsByObject<"Create_0">, kFlyerShots, FlyerShot_Create>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kFlyerShots, FlyerShot_Step>(out);
+    GameRows_Add<GameRowsByObject<"Collision_obj_player">, kFlyerShots, FlyerShot_HitShip>(out);
+    GameRows_Add<GameRowsByObject<"Collision_obj_player_shield">, kFlyerShots, FlyerShot_HitShield>(out);
+    GameRows_Add<GameRowsByObject<"Alarm_0">, kFlyerShots, FlyerShot_Spin, FlyerShot_Spins>(out);
+    GameRows_Add<GameRowsByObject<"Other_0">, kFlyerShots, FlyerShot_Outside, FlyerShot_LeavesRoom>(out);
 }
+

@@ -1,7 +1,7 @@
 #include "flyers/Game_Flyers.h"
 
+#include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
-#include "flyers/Game_Flyers2.h"
 
 void GameFlyers_AddFunctions(std::vector<GameFunction>& out)
 {
@@ -9,5 +9,10 @@ void GameFlyers_AddFunctions(std::vector<GameFunction>& out)
     FlyerWaves_AddFunctions(out);
     FlyerKindsDive_AddFunctions(out);
     FlyerKindsCross_AddFunctions(out);
-    GameFlyers2_AddFunctions(out);
+    FlyerShotsSpecial_AddFunctions(out);
+    FlyerSpawners_AddFunctions(out);
+    FlyerKindsSway_AddFunctions(out);
+    FlyerKindsLoop_AddFunctions(out);
+    FlyerKindsVolley_AddFunctions(out);
+    FlyerKindsShared_AddFunctions(out);
 }

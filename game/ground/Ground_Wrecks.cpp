@@ -3,6 +3,7 @@
 // the front cannon's wreck drifts on with its platform instead.
 #include "Game_AssetIds.h"
 #include "ground/Ground_Parts.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
@@ -15,9 +16,23 @@ enum class GroundWreckBody : uint8_t {
 constexpr int32_t kWreckBelowView = 32;
 constexpr int32_t kWreckRoomBottom = 360;
 
-void GroundWreck_Step(CInstance* self, CInstance* other, const char* name, GroundWreckBody body)
+struct GroundWreck {
+    const char* object;
+    GroundWreckBody body;
+};
+
+constexpr GroundWreck kGroundWrecks[] = {
+    {"obj_tank_destroyed", GroundWreckBody::Plain},
+    {"obj_cannon_1_destroyed", GroundWreckBody::Plain},
+    {"obj_cannon_2_destroyed", GroundWreckBody::Plain},
+    {"obj_boss_4_destroyed", GroundWreckBody::Plain},
+    {"obj_water_cannon_destroyed", GroundWreckBody::Unmanaged},
+    {"obj_front_cannon_destroyed", GroundWreckBody::Drifting},
+};
+
+void GroundWreck_Step(GameCtx& c, const GroundWreck& wreck)
 {
-    GameFrame c(self, other, name);
+    const GroundWreckBody body = wreck.body;
     if (Global<"pause">(c)) {
         if (body != GroundWreckBody::Unmanaged) Self<"image_speed">(c) = 0;
         return;
@@ -33,23 +48,8 @@ void GroundWreck_Step(CInstance* self, CInstance* other, const char* name, Groun
 
 }  // namespace
 
-#define GROUND_WRECK(object, body)                                       \
-    void txs_Object_##object##_Step_0(CInstance* self, CInstance* other) \
-    {                                                                    \
-        GroundWreck_Step(self, other, __func__, GroundWreckBody::body);  \
-    }
-#define GROUND_WRECKS(X)                                                                             \
-    X(obj_tank_destroyed, Plain)                                                                     \
-    X(obj_cannon_1_destroyed, Plain) X(obj_cannon_2_destroyed, Plain) X(obj_boss_4_destroyed, Plain) \
-        X(obj_water_cannon_destroyed, Unmanaged) X(obj_front_cannon_destroyed, Drifting)
-GROUND_WRECKS(GROUND_WRECK)
-
+// Each wreck's Step.
 void GroundWrecks_AddFunctions(std::vector<GameFunction>& out)
 {
-#define GROUND_WRECK_ROW(object, body) GAME_FUNCTION(txs_Object_##object##_Step_0),
-    out.insert(out.end(), {GROUND_WRECKS(GROUND_WRECK_ROW)});
-#undef GROUND_WRECK_ROW
+    GameRows_Add<GameRowsByObject<"Step_0">, kGroundWrecks, GroundWreck_Step>(out);
 }
-
-#undef GROUND_WRECKS
-#undef GROUND_WRECK

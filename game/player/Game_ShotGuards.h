@@ -1,9 +1,8 @@
 // What lets a weapon pass through a target untouched: every row of a hit
 // table (the main shots', the second shots' and the bomb's) names the guard
-// that must hold for the hit to count, and one search finds a target's row.
+// that must hold for the hit to count.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 struct GameCtx;
@@ -21,12 +20,3 @@ enum class ShotGuard : uint8_t {
 
 bool ShotGuard_Holds(GameCtx& c, ShotGuard guard);
 
-// The row of a target in a table of rows with a `target`; the table's size
-// when it has none (callers refuse that at compile time).
-template <class Row, size_t N>
-constexpr size_t ShotGuard_FindRow(const Row (&rows)[N], int32_t target)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (rows[i].target == target) return i;
-    return N;
-}

@@ -1,7 +1,7 @@
 // What a main shot does to each of the 52 things it can hit: one table per
 // shot kind (target, guard, effect, amount by power level, flash, score and
-// the counter the damage goes to) and one body every collision runs. The
-// collision functions themselves are thin named entries generated below.
+// the counter the damage goes to) and one body every collision runs; each
+// row of a table is the shot's collision with that row's target.
 //
 // A hit: the guard (false: the shot flies on untouched), then kill, damage
 // or nothing, then the flash and the score, then the tail (hit sound, spark
@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "Game_AssetIds.h"
+#include "helpers/Game_Rows.h"
 #include "player/Game_ShotGuards.h"
 #include "player/Player_Parts.h"
 
@@ -21,7 +22,7 @@ enum class PlayerHitEffect : uint8_t { Kill, Damage, Stop };
 using PlayerHitCounter = int32_t (*)();  // a stage boss's global counter
 
 struct PlayerHitRow {
-    int32_t target;
+    const char* target;
     ShotGuard guard;
     PlayerHitEffect effect;
     double amount[4];  // by power level; the shots without levels use [0]
@@ -44,25 +45,25 @@ constexpr int32_t kPlayerHitLevelSprites[4] = {spr_bullet_1_lv1, spr_bullet_1_lv
 
 using PlayerHitG = ShotGuard;
 
-constexpr PlayerHitRow PlayerHit_Kill(int32_t target, PlayerHitG guard = PlayerHitG::None)
+constexpr PlayerHitRow PlayerHit_Kill(const char* target, PlayerHitG guard = PlayerHitG::None)
 {
     return {target, guard, PlayerHitEffect::Kill, {0, 0, 0, 0}, false, 0, nullptr};
 }
-constexpr PlayerHitRow PlayerHit_Stop(int32_t target)
+constexpr PlayerHitRow PlayerHit_Stop(const char* target)
 {
     return {target, PlayerHitG::None, PlayerHitEffect::Stop, {0, 0, 0, 0}, false, 0, nullptr};
 }
 struct PlayerHitLevels {
     double a[4];
 };
-constexpr PlayerHitRow PlayerHit_Deal(int32_t target, PlayerHitLevels levels, double score = 0,
+constexpr PlayerHitRow PlayerHit_Deal(const char* target, PlayerHitLevels levels, double score = 0,
                                       PlayerHitG guard = PlayerHitG::None, bool flash = false,
                                       PlayerHitCounter counter = nullptr)
 {
     return {target, guard,  PlayerHitEffect::Damage, {levels.a[0], levels.a[1], levels.a[2], levels.a[3]}, flash,
             score,  counter};
 }
-constexpr PlayerHitRow PlayerHit_Deal(int32_t target, double amount, double score = 0,
+constexpr PlayerHitRow PlayerHit_Deal(const char* target, double amount, double score = 0,
                                       PlayerHitG guard = PlayerHitG::None, bool flash = false,
                                       PlayerHitCounter counter = nullptr)
 {
@@ -83,116 +84,130 @@ constexpr PlayerHitCounter kPlayerHitBoss6 = &GameVar<"hit_count_boss_6">::Id;
 constexpr PlayerHitCounter kPlayerHitBoss7 = &GameVar<"hit_count_boss_7">::Id;
 
 // The flying enemies killed outright by any shot, and the item carrier.
-#define PLAYER_HIT_KILLS                                                                          \
-    PlayerHit_Kill(obj_enemy_1), PlayerHit_Kill(obj_enemy_2), PlayerHit_Kill(obj_enemy_3),        \
-        PlayerHit_Kill(obj_enemy_4), PlayerHit_Kill(obj_enemy_6), PlayerHit_Kill(obj_enemy_8),    \
-        PlayerHit_Kill(obj_enemy_9), PlayerHit_Kill(obj_enemy_10), PlayerHit_Kill(obj_enemy_10b), \
-        PlayerHit_Kill(obj_enemy_11), PlayerHit_Kill(obj_enemy_12), PlayerHit_Kill(obj_enemy_13), \
-        PlayerHit_Kill(obj_enemy_14), PlayerHit_Kill(obj_enemy_15), PlayerHit_Kill(obj_enemy_16), \
-        PlayerHit_Kill(obj_enemy_17), PlayerHit_Kill(obj_enemy_20), PlayerHit_Kill(obj_enemy_21), \
-        PlayerHit_Kill(obj_enemy_22), PlayerHit_Kill(obj_enemy_25), PlayerHit_Kill(obj_power_up), \
-        PlayerHit_Kill(obj_enemy_5, PlayerHitG::AlphaOne)
+constexpr PlayerHitRow kPlayerHitsKills[] = {
+    PlayerHit_Kill("obj_enemy_1"),
+    PlayerHit_Kill("obj_enemy_2"),
+    PlayerHit_Kill("obj_enemy_3"),
+    PlayerHit_Kill("obj_enemy_4"),
+    PlayerHit_Kill("obj_enemy_6"),
+    PlayerHit_Kill("obj_enemy_8"),
+    PlayerHit_Kill("obj_enemy_9"),
+    PlayerHit_Kill("obj_enemy_10"),
+    PlayerHit_Kill("obj_enemy_10b"),
+    PlayerHit_Kill("obj_enemy_11"),
+    PlayerHit_Kill("obj_enemy_12"),
+    PlayerHit_Kill("obj_enemy_13"),
+    PlayerHit_Kill("obj_enemy_14"),
+    PlayerHit_Kill("obj_enemy_15"),
+    PlayerHit_Kill("obj_enemy_16"),
+    PlayerHit_Kill("obj_enemy_17"),
+    PlayerHit_Kill("obj_enemy_20"),
+    PlayerHit_Kill("obj_enemy_21"),
+    PlayerHit_Kill("obj_enemy_22"),
+    PlayerHit_Kill("obj_enemy_25"),
+    PlayerHit_Kill("obj_power_up"),
+    PlayerHit_Kill("obj_enemy_5", PlayerHitG::AlphaOne),
+};
 // What only stops a shot.
-#define PLAYER_HIT_STOPS PlayerHit_Stop(obj_wall), PlayerHit_Stop(obj_wall_2), PlayerHit_Stop(obj_side_arm)
-
-constexpr PlayerHitRow kPlayerHitsBullet1[] = {
-    PLAYER_HIT_KILLS,
-    PLAYER_HIT_STOPS,
-    PlayerHit_Deal(obj_enemy_7, kPlayerHitL1245, 10),
-    PlayerHit_Deal(obj_enemy_23, kPlayerHitL1245, 10),
-    PlayerHit_Deal(obj_enemy_18, kPlayerHitL1247, 10),
-    PlayerHit_Deal(obj_enemy_24, kPlayerHitL1247, 10),
-    PlayerHit_Deal(obj_power_up_bomb, kPlayerHitL1247, 10),
-    PlayerHit_Deal(obj_enemy_19, kPlayerHitL1247, 10, PlayerHitG::XscaleOne),
-    PlayerHit_Deal(obj_cannon_1, kPlayerHitL1247),
-    PlayerHit_Deal(obj_tank, kPlayerHitL1247),
-    PlayerHit_Deal(obj_tank_2, kPlayerHitL1247),
-    PlayerHit_Deal(obj_water_cannon, kPlayerHitL1247, 0, PlayerHitG::CannonFiring),
-    PlayerHit_Deal(obj_cannon_2, kPlayerHitL1247, 10),
-    PlayerHit_Deal(obj_front_cannon, kPlayerHitL1247, 10),
-    PlayerHit_Deal(obj_side_cannon, kPlayerHitL1247, 10),
-    PlayerHit_Deal(obj_asteroid, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash),
-    PlayerHit_Deal(obj_organism, kPlayerHitL2468),
-    PlayerHit_Deal(obj_organism_2, kPlayerHitL2468),
-    PlayerHit_Deal(obj_boss_1, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
-    PlayerHit_Deal(obj_boss_2, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
-    PlayerHit_Deal(obj_boss_4, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
-    PlayerHit_Deal(obj_boss_6, kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
-    PlayerHit_Deal(obj_boss_3, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
-    PlayerHit_Deal(obj_boss_5, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
-    PlayerHit_Deal(obj_boss_7, kPlayerHitL2468, 10, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
-    PlayerHit_Deal(obj_boss_7_canon, kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash),
-    PlayerHit_Deal(obj_boss_7_fly, kPlayerHitL1247, 10),
-    PlayerHit_Deal(obj_mini_boss_1, kPlayerHitL1247, 0, PlayerHitG::XscaleOne),
-    PlayerHit_Deal(obj_mini_boss_2, kPlayerHitL1247, 0, PlayerHitG::XscaleOne),
+constexpr PlayerHitRow kPlayerHitsStops[] = {
+    PlayerHit_Stop("obj_wall"),
+    PlayerHit_Stop("obj_wall_2"),
+    PlayerHit_Stop("obj_side_arm"),
 };
 
-constexpr PlayerHitRow kPlayerHitsBullet2[] = {
-    PLAYER_HIT_KILLS,
-    PLAYER_HIT_STOPS,
-    PlayerHit_Deal(obj_enemy_7, 7, 10),
-    PlayerHit_Deal(obj_enemy_23, 7, 10),
-    PlayerHit_Deal(obj_enemy_18, 5, 10),
-    PlayerHit_Deal(obj_enemy_24, 5, 10),
-    PlayerHit_Deal(obj_power_up_bomb, 5, 10),
-    PlayerHit_Deal(obj_enemy_19, 5, 10, PlayerHitG::XscaleOne),
-    PlayerHit_Deal(obj_cannon_1, 5),
-    PlayerHit_Deal(obj_tank, 5),
-    PlayerHit_Deal(obj_tank_2, 5),
-    PlayerHit_Deal(obj_water_cannon, 5, 0, PlayerHitG::CannonFiring),
-    PlayerHit_Deal(obj_cannon_2, 5, 10),
-    PlayerHit_Deal(obj_front_cannon, 5, 10),
-    PlayerHit_Deal(obj_side_cannon, 5, 10),
-    PlayerHit_Deal(obj_asteroid, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash),
-    PlayerHit_Deal(obj_organism, 5),
-    PlayerHit_Deal(obj_organism_2, 5),
-    PlayerHit_Deal(obj_boss_1, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
-    PlayerHit_Deal(obj_boss_2, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
-    PlayerHit_Deal(obj_boss_4, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
-    PlayerHit_Deal(obj_boss_6, 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
-    PlayerHit_Deal(obj_boss_3, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
-    PlayerHit_Deal(obj_boss_5, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
-    PlayerHit_Deal(obj_boss_7, 5, 20, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
-    PlayerHit_Deal(obj_boss_7_canon, 5, 10, PlayerHitG::NotDying, kPlayerHitFlash),
-    PlayerHit_Deal(obj_boss_7_fly, 5, 10),
-    PlayerHit_Deal(obj_mini_boss_1, 5, 0, PlayerHitG::XscaleOne),
-    PlayerHit_Deal(obj_mini_boss_2, 5, 0, PlayerHitG::XscaleOne),
+constexpr PlayerHitRow kPlayerHitsBullet1Own[] = {
+    PlayerHit_Deal("obj_enemy_7", kPlayerHitL1245, 10),
+    PlayerHit_Deal("obj_enemy_23", kPlayerHitL1245, 10),
+    PlayerHit_Deal("obj_enemy_18", kPlayerHitL1247, 10),
+    PlayerHit_Deal("obj_enemy_24", kPlayerHitL1247, 10),
+    PlayerHit_Deal("obj_power_up_bomb", kPlayerHitL1247, 10),
+    PlayerHit_Deal("obj_enemy_19", kPlayerHitL1247, 10, PlayerHitG::XscaleOne),
+    PlayerHit_Deal("obj_cannon_1", kPlayerHitL1247),
+    PlayerHit_Deal("obj_tank", kPlayerHitL1247),
+    PlayerHit_Deal("obj_tank_2", kPlayerHitL1247),
+    PlayerHit_Deal("obj_water_cannon", kPlayerHitL1247, 0, PlayerHitG::CannonFiring),
+    PlayerHit_Deal("obj_cannon_2", kPlayerHitL1247, 10),
+    PlayerHit_Deal("obj_front_cannon", kPlayerHitL1247, 10),
+    PlayerHit_Deal("obj_side_cannon", kPlayerHitL1247, 10),
+    PlayerHit_Deal("obj_asteroid", kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash),
+    PlayerHit_Deal("obj_organism", kPlayerHitL2468),
+    PlayerHit_Deal("obj_organism_2", kPlayerHitL2468),
+    PlayerHit_Deal("obj_boss_1", kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
+    PlayerHit_Deal("obj_boss_2", kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
+    PlayerHit_Deal("obj_boss_4", kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
+    PlayerHit_Deal("obj_boss_6", kPlayerHitL1247, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
+    PlayerHit_Deal("obj_boss_3", kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
+    PlayerHit_Deal("obj_boss_5", kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
+    PlayerHit_Deal("obj_boss_7", kPlayerHitL2468, 10, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal("obj_boss_7_canon", kPlayerHitL1247, 10, PlayerHitG::NotDying, kPlayerHitFlash),
+    PlayerHit_Deal("obj_boss_7_fly", kPlayerHitL1247, 10),
+    PlayerHit_Deal("obj_mini_boss_1", kPlayerHitL1247, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal("obj_mini_boss_2", kPlayerHitL1247, 0, PlayerHitG::XscaleOne),
 };
 
-constexpr PlayerHitRow kPlayerHitsBullet4[] = {
-    PLAYER_HIT_KILLS,
-    PLAYER_HIT_STOPS,
-    PlayerHit_Deal(obj_enemy_7, 0.5),
-    PlayerHit_Deal(obj_enemy_23, 0.5),
-    PlayerHit_Deal(obj_enemy_18, 0.2),
-    PlayerHit_Deal(obj_enemy_24, 0.2, 2),
-    PlayerHit_Deal(obj_power_up_bomb, 0.2, 2),
-    PlayerHit_Deal(obj_enemy_19, 0.2, 0, PlayerHitG::XscaleOne),
-    PlayerHit_Deal(obj_cannon_1, 0.2),
-    PlayerHit_Deal(obj_tank, 0.2),
-    PlayerHit_Deal(obj_tank_2, 0.2),
-    PlayerHit_Deal(obj_water_cannon, 0.2, 0, PlayerHitG::CannonFiring),
-    PlayerHit_Deal(obj_cannon_2, 0.2, 2),
-    PlayerHit_Deal(obj_front_cannon, 0.2, 2),
-    PlayerHit_Deal(obj_side_cannon, 0.2),
-    PlayerHit_Deal(obj_asteroid, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash),
-    PlayerHit_Deal(obj_organism, 0.5),
-    PlayerHit_Deal(obj_organism_2, 0.5),
-    PlayerHit_Deal(obj_boss_1, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
-    PlayerHit_Deal(obj_boss_2, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
-    PlayerHit_Deal(obj_boss_4, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
-    PlayerHit_Deal(obj_boss_6, 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
-    PlayerHit_Deal(obj_boss_3, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
-    PlayerHit_Deal(obj_boss_5, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
-    PlayerHit_Deal(obj_boss_7, 0.5, 2, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
-    PlayerHit_Deal(obj_boss_7_canon, 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash),
-    PlayerHit_Deal(obj_boss_7_fly, 0.5),
-    PlayerHit_Deal(obj_mini_boss_1, 0.2, 0, PlayerHitG::XscaleOne),
-    PlayerHit_Deal(obj_mini_boss_2, 0.2, 0, PlayerHitG::XscaleOne),
+constexpr PlayerHitRow kPlayerHitsBullet2Own[] = {
+    PlayerHit_Deal("obj_enemy_7", 7, 10),
+    PlayerHit_Deal("obj_enemy_23", 7, 10),
+    PlayerHit_Deal("obj_enemy_18", 5, 10),
+    PlayerHit_Deal("obj_enemy_24", 5, 10),
+    PlayerHit_Deal("obj_power_up_bomb", 5, 10),
+    PlayerHit_Deal("obj_enemy_19", 5, 10, PlayerHitG::XscaleOne),
+    PlayerHit_Deal("obj_cannon_1", 5),
+    PlayerHit_Deal("obj_tank", 5),
+    PlayerHit_Deal("obj_tank_2", 5),
+    PlayerHit_Deal("obj_water_cannon", 5, 0, PlayerHitG::CannonFiring),
+    PlayerHit_Deal("obj_cannon_2", 5, 10),
+    PlayerHit_Deal("obj_front_cannon", 5, 10),
+    PlayerHit_Deal("obj_side_cannon", 5, 10),
+    PlayerHit_Deal("obj_asteroid", 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash),
+    PlayerHit_Deal("obj_organism", 5),
+    PlayerHit_Deal("obj_organism_2", 5),
+    PlayerHit_Deal("obj_boss_1", 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
+    PlayerHit_Deal("obj_boss_2", 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
+    PlayerHit_Deal("obj_boss_4", 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
+    PlayerHit_Deal("obj_boss_6", 5, 10, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
+    PlayerHit_Deal("obj_boss_3", 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
+    PlayerHit_Deal("obj_boss_5", 5, 10, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
+    PlayerHit_Deal("obj_boss_7", 5, 20, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal("obj_boss_7_canon", 5, 10, PlayerHitG::NotDying, kPlayerHitFlash),
+    PlayerHit_Deal("obj_boss_7_fly", 5, 10),
+    PlayerHit_Deal("obj_mini_boss_1", 5, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal("obj_mini_boss_2", 5, 0, PlayerHitG::XscaleOne),
 };
 
-#undef PLAYER_HIT_KILLS
-#undef PLAYER_HIT_STOPS
+constexpr PlayerHitRow kPlayerHitsBullet4Own[] = {
+    PlayerHit_Deal("obj_enemy_7", 0.5),
+    PlayerHit_Deal("obj_enemy_23", 0.5),
+    PlayerHit_Deal("obj_enemy_18", 0.2),
+    PlayerHit_Deal("obj_enemy_24", 0.2, 2),
+    PlayerHit_Deal("obj_power_up_bomb", 0.2, 2),
+    PlayerHit_Deal("obj_enemy_19", 0.2, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal("obj_cannon_1", 0.2),
+    PlayerHit_Deal("obj_tank", 0.2),
+    PlayerHit_Deal("obj_tank_2", 0.2),
+    PlayerHit_Deal("obj_water_cannon", 0.2, 0, PlayerHitG::CannonFiring),
+    PlayerHit_Deal("obj_cannon_2", 0.2, 2),
+    PlayerHit_Deal("obj_front_cannon", 0.2, 2),
+    PlayerHit_Deal("obj_side_cannon", 0.2),
+    PlayerHit_Deal("obj_asteroid", 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash),
+    PlayerHit_Deal("obj_organism", 0.5),
+    PlayerHit_Deal("obj_organism_2", 0.5),
+    PlayerHit_Deal("obj_boss_1", 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss1),
+    PlayerHit_Deal("obj_boss_2", 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss2),
+    PlayerHit_Deal("obj_boss_4", 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss4),
+    PlayerHit_Deal("obj_boss_6", 0.5, 2, PlayerHitG::ViewStill, kPlayerHitFlash, kPlayerHitBoss6),
+    PlayerHit_Deal("obj_boss_3", 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss3),
+    PlayerHit_Deal("obj_boss_5", 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash, kPlayerHitBoss5),
+    PlayerHit_Deal("obj_boss_7", 0.5, 2, PlayerHitG::CanonsGoneNotDying, kPlayerHitFlash, kPlayerHitBoss7),
+    PlayerHit_Deal("obj_boss_7_canon", 0.5, 2, PlayerHitG::NotDying, kPlayerHitFlash),
+    PlayerHit_Deal("obj_boss_7_fly", 0.5),
+    PlayerHit_Deal("obj_mini_boss_1", 0.2, 0, PlayerHitG::XscaleOne),
+    PlayerHit_Deal("obj_mini_boss_2", 0.2, 0, PlayerHitG::XscaleOne),
+};
+
+constexpr auto kPlayerHitsBullet1 = GameRows_Join(kPlayerHitsKills, kPlayerHitsStops, kPlayerHitsBullet1Own);
+constexpr auto kPlayerHitsBullet2 = GameRows_Join(kPlayerHitsKills, kPlayerHitsStops, kPlayerHitsBullet2Own);
+constexpr auto kPlayerHitsBullet4 = GameRows_Join(kPlayerHitsKills, kPlayerHitsStops, kPlayerHitsBullet4Own);
 
 void PlayerHit_Damage(GameCtx& c, const PlayerHitShot& shot, const PlayerHitRow& row)
 {
@@ -222,10 +237,8 @@ void PlayerHit_Tail(GameCtx& c)
     Call<"instance_destroy">(c);
 }
 
-void PlayerHit_Run(CInstance* self, CInstance* other, const char* name, const PlayerHitShot& shot,
-                   const PlayerHitRow& row)
+void PlayerHit_Run(GameCtx& c, const PlayerHitShot& shot, const PlayerHitRow& row)
 {
-    GameFrame c(self, other, name);
     if (!ShotGuard_Holds(c, row.guard)) return;
     if (row.effect == PlayerHitEffect::Kill) {
         Other<"is_alive">(c) = false;
@@ -242,53 +255,18 @@ void PlayerHit_Run(CInstance* self, CInstance* other, const char* name, const Pl
     }
 }
 
-}  // namespace
-
-// The 52 targets every main shot has a collision with.
-#define PLAYER_HIT_TARGETS(X)                                                                                         \
-    X(obj_enemy_1)                                                                                                    \
-    X(obj_enemy_2)                                                                                                    \
-    X(obj_enemy_3)                                                                                                    \
-    X(obj_enemy_4)                                                                                                    \
-    X(obj_enemy_5) X(obj_enemy_6) X(obj_enemy_7) X(obj_enemy_8) X(obj_enemy_9) X(obj_enemy_10) X(obj_enemy_11)        \
-        X(obj_enemy_12) X(obj_enemy_13) X(obj_enemy_14) X(obj_enemy_15) X(obj_enemy_16) X(obj_enemy_17)               \
-            X(obj_enemy_18) X(obj_enemy_19) X(obj_enemy_20) X(obj_enemy_21) X(obj_enemy_22) X(obj_enemy_23)           \
-                X(obj_enemy_24) X(obj_enemy_25) X(obj_enemy_10b) X(obj_power_up) X(obj_power_up_bomb) X(obj_cannon_1) \
-                    X(obj_cannon_2) X(obj_side_cannon) X(obj_front_cannon) X(obj_water_cannon) X(obj_tank)            \
-                        X(obj_tank_2) X(obj_asteroid) X(obj_organism) X(obj_organism_2) X(obj_wall) X(obj_wall_2)     \
-                            X(obj_side_arm) X(obj_boss_1) X(obj_boss_2) X(obj_boss_3) X(obj_boss_4) X(obj_boss_5)     \
-                                X(obj_boss_6) X(obj_boss_7) X(obj_boss_7_canon) X(obj_boss_7_fly) X(obj_mini_boss_1)  \
-                                    X(obj_mini_boss_2)
-
-// One entry per shot and target, bound to its row when compiled.
-#define PLAYER_HIT_ENTRY(bullet, shot, table, target)                                \
-    void txs_Object_##bullet##_Collision_##target(CInstance* self, CInstance* other) \
-    {                                                                                \
-        constexpr size_t row = ShotGuard_FindRow(table, target);                     \
-        static_assert(row < std::size(table), "no hit row for " #target);            \
-        PlayerHit_Run(self, other, __func__, shot, table[row]);                      \
-    }
-#define PLAYER_HIT_ENTRY_1(target) PLAYER_HIT_ENTRY(obj_bullet_1, kPlayerHitBullet1, kPlayerHitsBullet1, target)
-#define PLAYER_HIT_ENTRY_2(target) PLAYER_HIT_ENTRY(obj_bullet_2, kPlayerHitBullet2, kPlayerHitsBullet2, target)
-#define PLAYER_HIT_ENTRY_4(target) PLAYER_HIT_ENTRY(obj_bullet_4, kPlayerHitBullet4, kPlayerHitsBullet4, target)
-PLAYER_HIT_TARGETS(PLAYER_HIT_ENTRY_1)
-PLAYER_HIT_TARGETS(PLAYER_HIT_ENTRY_2)
-PLAYER_HIT_TARGETS(PLAYER_HIT_ENTRY_4)
-
-void PlayerHits_AddFunctions(std::vector<GameFunction>& out)
+template <const PlayerHitShot& Shot>
+void PlayerHit_RunShot(GameCtx& c, const PlayerHitRow& row)
 {
-#define PLAYER_HIT_ROW_1(target) GAME_FUNCTION(txs_Object_obj_bullet_1_Collision_##target),
-#define PLAYER_HIT_ROW_2(target) GAME_FUNCTION(txs_Object_obj_bullet_2_Collision_##target),
-#define PLAYER_HIT_ROW_4(target) GAME_FUNCTION(txs_Object_obj_bullet_4_Collision_##target),
-    out.insert(out.end(), {PLAYER_HIT_TARGETS(PLAYER_HIT_ROW_1) PLAYER_HIT_TARGETS(PLAYER_HIT_ROW_2)
-                               PLAYER_HIT_TARGETS(PLAYER_HIT_ROW_4)});
-#undef PLAYER_HIT_ROW_1
-#undef PLAYER_HIT_ROW_2
-#undef PLAYER_HIT_ROW_4
+    PlayerHit_Run(c, Shot, row);
 }
 
-#undef PLAYER_HIT_ENTRY_1
-#undef PLAYER_HIT_ENTRY_2
-#undef PLAYER_HIT_ENTRY_4
-#undef PLAYER_HIT_ENTRY
-#undef PLAYER_HIT_TARGETS
+}  // namespace
+
+// Each main shot's collision with each target of its table.
+void PlayerHits_AddFunctions(std::vector<GameFunction>& out)
+{
+    GameRows_Add<GameRowsByTarget<"obj_bullet_1">, kPlayerHitsBullet1, PlayerHit_RunShot<kPlayerHitBullet1>>(out);
+    GameRows_Add<GameRowsByTarget<"obj_bullet_2">, kPlayerHitsBullet2, PlayerHit_RunShot<kPlayerHitBullet2>>(out);
+    GameRows_Add<GameRowsByTarget<"obj_bullet_4">, kPlayerHitsBullet4, PlayerHit_RunShot<kPlayerHitBullet4>>(out);
+}

@@ -317,6 +317,19 @@ void Stage_StepFixed(GameCtx& c, const StageDesc& d)
     Stage_Waves(c, d, Global<"spawn_timer_level">(c));
 }
 
+// A row spelled out, or made from the object's name when the stage has the
+// event; empty otherwise.
+GameRowName StageRow_Pick(const StageDesc& d, const char* spelled, const char* event, bool has)
+{
+    GameRowName name;
+    if (spelled) {
+        for (size_t i = 0; spelled[i] && i + 1 < GameRowName::kCapacity; ++i) name.text[i] = spelled[i];
+    } else if (has && d.object) {
+        name = GameRow_Name(d.object, event);
+    }
+    return name;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -438,4 +451,20 @@ void StageBanner_AddFunctions(std::vector<GameFunction>& out)
 {
     out.insert(out.end(), {GAME_FUNCTION(txs_Object_obj_stage_clear_Create_0),
                            GAME_FUNCTION(txs_Object_obj_stage_clear_Step_0)});
+}
+
+StageRowNames StageRowNames_Of(const StageDesc& d)
+{
+    StageRowNames rows;
+    rows.create = StageRow_Pick(d, d.createRow, "Create_0", true);
+    rows.step = StageRow_Pick(d, d.stepRow, "Step_0", true);
+    rows.drawGui = StageRow_Pick(d, d.drawGuiRow, "Draw_64", true);
+    rows.esc = StageRow_Pick(d, d.escRow, "Keyboard_27", true);
+    rows.f1 = StageRow_Pick(d, d.f1Row, "Keyboard_112", true);
+    rows.f4 = StageRow_Pick(d, d.f4Row, "Keyboard_115", true);
+    rows.f3 = StageRow_Pick(d, d.f3Row, "Keyboard_114", d.f3Key);
+    const char* const alarmEvents[3] = {"Alarm_0", "Alarm_1", "Alarm_2"};
+    for (int32_t n = 0; n < 3; ++n)
+        rows.alarms[n] = StageRow_Pick(d, d.alarms[n].row, alarmEvents[n], d.alarms[n].run != nullptr);
+    return rows;
 }

@@ -12,6 +12,7 @@
 
 #include "helpers/Game_Code.h"
 #include "helpers/Game_Function.h"
+#include "helpers/Game_Rows.h"
 
 struct StageDesc;
 
@@ -65,10 +66,11 @@ struct StageParallax {
     double vspeed;
 };
 
-// An event row of the controller object and the body it runs.
+// An event of the controller object: the body it runs (nullptr: the stage
+// has no such event) and its row, when spelled out.
 struct StageEventRow {
-    const char* row;  // "txs_Object_obj_level_N_<event>", nullptr: the stage has no such event
-    StageHook run;
+    const char* row = nullptr;  // nullptr: made from the description's object
+    StageHook run = nullptr;
 };
 
 enum class StageFamily { kScroll, kFixed };
@@ -92,14 +94,18 @@ struct StageDesc {
     int32_t stage;  // 1 to 7: the banner frame, the HUD's stage icons
     StageFamily family;
 
-    // Rows of the controller's events that every stage has.
-    const char* createRow;
-    const char* stepRow;
-    const char* drawGuiRow;
-    const char* escRow;
-    const char* f1Row;
-    const char* f4Row;
-    const char* f3Row = nullptr;  // nullptr: no F3 key (stages 1 to 4)
+    // The controller object ("obj_level_N"): its events' rows are made from
+    // its name, "txs_Object_obj_level_N_Create_0" and so on.
+    const char* object = nullptr;
+    // A description bound to rows of other names spells them out.
+    const char* createRow = nullptr;
+    const char* stepRow = nullptr;
+    const char* drawGuiRow = nullptr;
+    const char* escRow = nullptr;
+    const char* f1Row = nullptr;
+    const char* f4Row = nullptr;
+    const char* f3Row = nullptr;
+    bool f3Key = false;  // the F3 key (stages 5 to 7)
     StageEventRow alarms[3] = {};
 
     // Create: stage variables and alarms, after the common variables (the
@@ -217,48 +223,67 @@ bool StageCensus_FixedGate(GameCtx& c, const StageDesc& d);
 
 // ---------------------------------------------------------------------------
 
+// The rows of a description's controller events, made once: each spelled
+// out, or made from the object's name; an empty name: no such event.
+struct StageRowNames {
+    GameRowName create, step, drawGui, esc, f1, f4, f3;
+    GameRowName alarms[3];
+};
+StageRowNames StageRowNames_Of(const StageDesc& d);
+
+template <const StageDesc& D>
+const StageRowNames& StageController_Rows()
+{
+    static const StageRowNames rows = StageRowNames_Of(D);
+    return rows;
+}
+
 template <const StageDesc& D>
 void StageEvent_Create(CInstance* self, CInstance* other)
 {
-    GameFrame c(self, other, D.createRow);
+    GameFrame c(self, other, StageController_Rows<D>().create.text);
     StageController_Create(c, D);
 }
 template <const StageDesc& D>
 void StageEvent_Step(CInstance* self, CInstance* other)
 {
-    GameFrame c(self, other, D.stepRow);
+    GameFrame c(self, other, StageController_Rows<D>().step.text);
     StageController_Step(c, D);
 }
 template <const StageDesc& D>
 void StageEvent_DrawGui(CInstance* self, CInstance* other)
 {
-    GameFrame c(self, other, D.drawGuiRow);
+    GameFrame c(self, other, StageController_Rows<D>().drawGui.text);
     StageHud_Draw(c, D);
 }
 template <const StageDesc& D, int N>
 void StageEvent_Alarm(CInstance* self, CInstance* other)
 {
-    GameFrame c(self, other, D.alarms[N].row);
+    GameFrame c(self, other, StageController_Rows<D>().alarms[N].text);
     D.alarms[N].run(c, D);
 }
-template <const StageDesc& D, const char* const StageDesc::*Row, StageHook Key>
+template <const StageDesc& D, GameRowName StageRowNames::*Row, StageHook Key>
 void StageEvent_Key(CInstance* self, CInstance* other)
 {
-    GameFrame c(self, other, D.*Row);
+    GameFrame c(self, other, (StageController_Rows<D>().*Row).text);
     Key(c, D);
 }
 
 template <const StageDesc& D>
 void StageController_AddEvents(std::vector<GameFunction>& out)
 {
-    out.push_back(GameFunction_Of(D.createRow, &StageEvent_Create<D>));
-    out.push_back(GameFunction_Of(D.stepRow, &StageEvent_Step<D>));
-    out.push_back(GameFunction_Of(D.drawGuiRow, &StageEvent_DrawGui<D>));
-    out.push_back(GameFunction_Of(D.escRow, &StageEvent_Key<D, &StageDesc::escRow, StageKeys_Esc>));
-    out.push_back(GameFunction_Of(D.f1Row, &StageEvent_Key<D, &StageDesc::f1Row, StageKeys_F1>));
-    out.push_back(GameFunction_Of(D.f4Row, &StageEvent_Key<D, &StageDesc::f4Row, StageKeys_F4>));
-    if (D.f3Row) out.push_back(GameFunction_Of(D.f3Row, &StageEvent_Key<D, &StageDesc::f3Row, StageKeys_F3>));
-    if (D.alarms[0].row) out.push_back(GameFunction_Of(D.alarms[0].row, &StageEvent_Alarm<D, 0>));
-    if (D.alarms[1].row) out.push_back(GameFunction_Of(D.alarms[1].row, &StageEvent_Alarm<D, 1>));
-    if (D.alarms[2].row) out.push_back(GameFunction_Of(D.alarms[2].row, &StageEvent_Alarm<D, 2>));
+    const StageRowNames& rows = StageController_Rows<D>();
+    const auto add = [&](const GameRowName& row, auto* fn) {
+        if (row.text[0] != '\0') out.push_back(GameFunction_Of(row.text, fn));
+    };
+    add(rows.create, &StageEvent_Create<D>);
+    add(rows.step, &StageEvent_Step<D>);
+    add(rows.drawGui, &StageEvent_DrawGui<D>);
+    add(rows.esc, &StageEvent_Key<D, &StageRowNames::esc, StageKeys_Esc>);
+    add(rows.f1, &StageEvent_Key<D, &StageRowNames::f1, StageKeys_F1>);
+    add(rows.f4, &StageEvent_Key<D, &StageRowNames::f4, StageKeys_F4>);
+    add(rows.f3, &StageEvent_Key<D, &StageRowNames::f3, StageKeys_F3>);
+    add(rows.alarms[0], &StageEvent_Alarm<D, 0>);
+    add(rows.alarms[1], &StageEvent_Alarm<D, 1>);
+    add(rows.alarms[2], &StageEvent_Alarm<D, 2>);
 }

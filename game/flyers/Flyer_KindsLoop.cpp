@@ -3,17 +3,17 @@
 // and turns back, firing one parting shot when killed; obj_enemy_4 drops in,
 // swings on a slanted line firing fans at each bottom, then drifts away.
 #include "Game_AssetIds.h"
-#include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
 
 namespace {
 
 // obj_enemy_20's death: 50 points, no coin, no wave bonus.
-constexpr FlyerReward kFlyerLoop2Reward20{50, kFlyerNoCoin, FlyerBonus::None};
+constexpr FlyerReward kFlyerLoopReward20{50, kFlyerNoCoin, FlyerBonus::None};
 // obj_enemy_20 stops its speed and animation but restores only the animation.
-constexpr GameFreeze kFlyerLoop2FreezeDive{true, true, false, true};
+constexpr GameFreeze kFlyerLoopFreezeDive{true, true, false, true};
 
-bool FlyerLoop2_StageScrolls(GameCtx& c)
+bool FlyerLoop_StageScrolls(GameCtx& c)
 {
     return Global<"level">(c) != GameValue(3) && Global<"level">(c) != GameValue(7);
 }
@@ -85,9 +85,9 @@ void txs_Object_obj_enemy_20_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_20_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Game_Paused(c, kFlyerLoop2FreezeDive)) return;
+    if (Game_Paused(c, kFlyerLoopFreezeDive)) return;
     Self<"x">(c) -= Call<"sin">(c, Self<"move_count">(c) * 0.04) * 1.2;
-    if (FlyerLoop2_StageScrolls(c)) Self<"y">(c) -= Global<"view_speed">(c);
+    if (FlyerLoop_StageScrolls(c)) Self<"y">(c) -= Global<"view_speed">(c);
     Self<"move_count">(c) += Call<"irandom_range">(c, 1, 5);
     if (Self<"y">(c) > Global<"y_camera_begin">(c) + Call<"irandom_range">(c, 250, 340)) Self<"is_returning">(c) = true;
     const GameValue pick = Call<"choose">(c, 3, 4);
@@ -102,7 +102,7 @@ void txs_Object_obj_enemy_20_Step_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_20_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (!FlyerPattern_Destroy(c, kFlyerLoop2Reward20)) return;
+    if (!FlyerPattern_Destroy(c, kFlyerLoopReward20)) return;
     const GameValue ship = FlyerPattern_Ship(c);
     if (ship == GameValue(kFlyerNoone) || Global<"respawn">(c)) return;
     FlyerPattern_Fire(
@@ -130,7 +130,7 @@ void txs_Object_obj_enemy_4_Create_0(CInstance* self, CInstance* other)
 namespace {
 
 // Sideways by `side` (towards larger x when xpositive), the height on the swing's line.
-void FlyerSwing2_Move(GameCtx& c, const GameValue& side)
+void FlyerSwingLoop_Move(GameCtx& c, const GameValue& side)
 {
     if (Self<"xpositive">(c)) Self<"x">(c) += side;
     else Self<"x">(c) -= side;
@@ -139,7 +139,7 @@ void FlyerSwing2_Move(GameCtx& c, const GameValue& side)
 }
 
 // Three shots down-left, down and down-right; the creator's i is each shot's direction.
-void FlyerSwing2_Fan(GameCtx& c)
+void FlyerSwingLoop_Fan(GameCtx& c)
 {
     for (Self<"i">(c) = 230; Self<"i">(c) < GameValue(321); Self<"i">(c) += 45)
         FlyerPattern_Fire(
@@ -159,16 +159,16 @@ void txs_Object_obj_enemy_4_Step_0(CInstance* self, CInstance* other)
     if (Self<"life_time">(c) < GameValue(500)) {
         Self<"life_time">(c) += 1;
         if (Self<"movement">(c) == GameValue(1)) {
-            FlyerSwing2_Move(c, Call<"cos">(c, Self<"angle">(c)) * 1.5);
+            FlyerSwingLoop_Move(c, Call<"cos">(c, Self<"angle">(c)) * 1.5);
             if (Self<"y">(c) >= Global<"y_camera_begin">(c) + 169.98 && !Self<"can_shoot">(c))
                 Self<"can_shoot">(c) = true;
         }
         if (Self<"can_shoot">(c) && !Global<"respawn">(c)) {
             Self<"can_shoot">(c) = false;
-            if (FlyerPattern_Ship(c) != GameValue(kFlyerNoone)) FlyerSwing2_Fan(c);
+            if (FlyerPattern_Ship(c) != GameValue(kFlyerNoone)) FlyerSwingLoop_Fan(c);
         }
     } else {
-        FlyerSwing2_Move(c, GameValue(-1));
+        FlyerSwingLoop_Move(c, GameValue(-1));
     }
     if (Self<"movement">(c) == GameValue(1) &&
         (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) - Self<"sprite_width">(c) ||
@@ -177,7 +177,7 @@ void txs_Object_obj_enemy_4_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
-void FlyerKinds2Loop_AddFunctions(std::vector<GameFunction>& out)
+void FlyerKindsLoop_AddFunctions(std::vector<GameFunction>& out)
 {
     out.insert(out.end(), {
                               GAME_FUNCTION(txs_Object_obj_enemy_5_Create_0),

@@ -4,13 +4,14 @@
 // flies on while paused) and the beam obj_bomb_laser (a fixed life, flickers
 // once its opening animation is past frame 10, stays on contact).
 #include "Game_AssetIds.h"
-#include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
 // The shot meets the ship: gone with it, unless the developer invincibility lets it through.
-void FlyerShot2_HitShip(GameCtx& c)
+void FlyerShotSpecial_HitShip(GameCtx& c)
 {
     if (Global<"invincible">(c)) return;
     Call<"instance_destroy">(c);
@@ -18,7 +19,7 @@ void FlyerShot2_HitShip(GameCtx& c)
 }
 
 // The shot meets the shield: it wears it by one hit, or breaks it outright.
-void FlyerShot2_HitShield(GameCtx& c, bool breaks)
+void FlyerShotSpecial_HitShield(GameCtx& c, bool breaks)
 {
     Call<"instance_destroy">(c);
     if (breaks) Other<"is_alive">(c) = false;
@@ -26,38 +27,45 @@ void FlyerShot2_HitShield(GameCtx& c, bool breaks)
 }
 
 // obj_bomb_2 and obj_bomb_7 are one object under two names.
-void FlyerShot2_PlainCreate(CInstance* self, CInstance* other, const char* name)
+struct FlyerPlainShot {
+    const char* object;
+};
+constexpr FlyerPlainShot kFlyerPlainShots[] = {{"obj_bomb_2"}, {"obj_bomb_7"}};
+
+void FlyerShotSpecial_PlainCreate(GameCtx& c, const FlyerPlainShot&)
 {
-    GameFrame c(self, other, name);
     Self<"cur_img_speed">(c) = Self<"image_speed">(c);
 }
 
-void FlyerShot2_PlainStep(CInstance* self, CInstance* other, const char* name)
+void FlyerShotSpecial_PlainStep(GameCtx& c, const FlyerPlainShot&)
 {
-    GameFrame c(self, other, name);
     if (Game_Paused(c, kGameFreezeSpeed)) return;
     if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
 }
 
-void FlyerShot2_Ship(CInstance* self, CInstance* other, const char* name)
+void FlyerShotSpecial_PlainShip(GameCtx& c, const FlyerPlainShot&) { FlyerShotSpecial_HitShip(c); }
+void FlyerShotSpecial_PlainShield(GameCtx& c, const FlyerPlainShot&) { FlyerShotSpecial_HitShield(c, false); }
+void FlyerShotSpecial_PlainRemove(GameCtx& c, const FlyerPlainShot&) { Call<"instance_destroy">(c); }
+
+void FlyerShotSpecial_Ship(CInstance* self, CInstance* other, const char* name)
 {
     GameFrame c(self, other, name);
-    FlyerShot2_HitShip(c);
+    FlyerShotSpecial_HitShip(c);
 }
 
-void FlyerShot2_Shield(CInstance* self, CInstance* other, const char* name, bool breaks)
+void FlyerShotSpecial_Shield(CInstance* self, CInstance* other, const char* name, bool breaks)
 {
     GameFrame c(self, other, name);
-    FlyerShot2_HitShield(c, breaks);
+    FlyerShotSpecial_HitShield(c, breaks);
 }
 
-void FlyerShot2_Remove(CInstance* self, CInstance* other, const char* name)
+void FlyerShotSpecial_Remove(CInstance* self, CInstance* other, const char* name)
 {
     GameFrame c(self, other, name);
     Call<"instance_destroy">(c);
 }
 
-void FlyerShot2_FirstAlarm(CInstance* self, CInstance* other, const char* name)
+void FlyerShotSpecial_FirstAlarm(CInstance* self, CInstance* other, const char* name)
 {
     GameFrame c(self, other, name);
     Call<"alarm_set">(c, 0, 1);
@@ -65,30 +73,10 @@ void FlyerShot2_FirstAlarm(CInstance* self, CInstance* other, const char* name)
 
 }  // namespace
 
-// The plain shot under its two names.
-#define FLYER_SHOT2_PLAIN(obj)                                                                                         \
-    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other)                                                \
-    {                                                                                                                  \
-        FlyerShot2_PlainCreate(self, other, __func__);                                                                 \
-    }                                                                                                                  \
-    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other) { FlyerShot2_PlainStep(self, other, __func__); } \
-    void txs_Object_##obj##_Collision_obj_player(CInstance* self, CInstance* other)                                    \
-    {                                                                                                                  \
-        FlyerShot2_Ship(self, other, __func__);                                                                        \
-    }                                                                                                                  \
-    void txs_Object_##obj##_Collision_obj_player_shield(CInstance* self, CInstance* other)                             \
-    {                                                                                                                  \
-        FlyerShot2_Shield(self, other, __func__, false);                                                               \
-    }                                                                                                                  \
-    void txs_Object_##obj##_Other_0(CInstance* self, CInstance* other) { FlyerShot2_Remove(self, other, __func__); }
-FLYER_SHOT2_PLAIN(obj_bomb_2)
-FLYER_SHOT2_PLAIN(obj_bomb_7)
-#undef FLYER_SHOT2_PLAIN
-
 // obj_bomb_11: the sprite turns 45 degrees every 5 steps; the flight stays straight.
 void txs_Object_obj_bomb_11_Create_0(CInstance* self, CInstance* other)
 {
-    FlyerShot2_FirstAlarm(self, other, __func__);
+    FlyerShotSpecial_FirstAlarm(self, other, __func__);
 }
 
 void txs_Object_obj_bomb_11_Alarm_0(CInstance* self, CInstance* other)
@@ -113,19 +101,19 @@ void txs_Object_obj_bomb_11_Step_0(CInstance* self, CInstance* other)
 
 void txs_Object_obj_bomb_11_Collision_obj_player(CInstance* self, CInstance* other)
 {
-    FlyerShot2_Ship(self, other, __func__);
+    FlyerShotSpecial_Ship(self, other, __func__);
 }
 
 void txs_Object_obj_bomb_11_Collision_obj_player_shield(CInstance* self, CInstance* other)
 {
-    FlyerShot2_Shield(self, other, __func__, true);
+    FlyerShotSpecial_Shield(self, other, __func__, true);
 }
 
-void txs_Object_obj_bomb_11_Other_0(CInstance* self, CInstance* other) { FlyerShot2_Remove(self, other, __func__); }
+void txs_Object_obj_bomb_11_Other_0(CInstance* self, CInstance* other) { FlyerShotSpecial_Remove(self, other, __func__); }
 
 // obj_bomb_8: the path bends 22.5 degrees every 5 steps while the sprite
 // turns 45. It never writes its speed, so it flies on through a pause.
-void txs_Object_obj_bomb_8_Create_0(CInstance* self, CInstance* other) { FlyerShot2_FirstAlarm(self, other, __func__); }
+void txs_Object_obj_bomb_8_Create_0(CInstance* self, CInstance* other) { FlyerShotSpecial_FirstAlarm(self, other, __func__); }
 
 void txs_Object_obj_bomb_8_Alarm_0(CInstance* self, CInstance* other)
 {
@@ -148,15 +136,15 @@ void txs_Object_obj_bomb_8_Step_0(CInstance* self, CInstance* other)
 
 void txs_Object_obj_bomb_8_Collision_obj_player(CInstance* self, CInstance* other)
 {
-    FlyerShot2_Ship(self, other, __func__);
+    FlyerShotSpecial_Ship(self, other, __func__);
 }
 
 void txs_Object_obj_bomb_8_Collision_obj_player_shield(CInstance* self, CInstance* other)
 {
-    FlyerShot2_Shield(self, other, __func__, false);
+    FlyerShotSpecial_Shield(self, other, __func__, false);
 }
 
-void txs_Object_obj_bomb_8_Other_0(CInstance* self, CInstance* other) { FlyerShot2_Remove(self, other, __func__); }
+void txs_Object_obj_bomb_8_Other_0(CInstance* self, CInstance* other) { FlyerShotSpecial_Remove(self, other, __func__); }
 
 // The beam: placed by its firer, lives 200 unpaused steps and goes in the
 // 201st, or at once when a boss starts dying.
@@ -195,23 +183,30 @@ void txs_Object_obj_bomb_laser_Collision_obj_player_shield(CInstance* self, CIns
     Other<"is_alive">(c) = false;
 }
 
-void FlyerShots2_AddFunctions(std::vector<GameFunction>& out)
+void FlyerShotsSpecial_AddFunctions(std::vector<GameFunction>& out)
 {
-#define FLYER_SHOT2_ROWS(obj)                                                             \
-    GAME_FUNCTION(txs_Object_##obj##_Create_0), GAME_FUNCTION(txs_Object_##obj##_Step_0), \
-        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player),                           \
-        GAME_FUNCTION(txs_Object_##obj##_Collision_obj_player_shield), GAME_FUNCTION(txs_Object_##obj##_Other_0)
+    GameRows_Add<GameRowsByObject<"Create_0">, kFlyerPlainShots, FlyerShotSpecial_PlainCreate>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kFlyerPlainShots, FlyerShotSpecial_PlainStep>(out);
+    GameRows_Add<GameRowsByObject<"Collision_obj_player">, kFlyerPlainShots, FlyerShotSpecial_PlainShip>(out);
+    GameRows_Add<GameRowsByObject<"Collision_obj_player_shield">, kFlyerPlainShots, FlyerShotSpecial_PlainShield>(
+        out);
+    GameRows_Add<GameRowsByObject<"Other_0">, kFlyerPlainShots, FlyerShotSpecial_PlainRemove>(out);
     out.insert(out.end(), {
-                              FLYER_SHOT2_ROWS(obj_bomb_2),
-                              FLYER_SHOT2_ROWS(obj_bomb_7),
-                              FLYER_SHOT2_ROWS(obj_bomb_11),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Collision_obj_player),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Collision_obj_player_shield),
+                              GAME_FUNCTION(txs_Object_obj_bomb_11_Other_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_11_Alarm_0),
-                              FLYER_SHOT2_ROWS(obj_bomb_8),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Create_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Collision_obj_player),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Collision_obj_player_shield),
+                              GAME_FUNCTION(txs_Object_obj_bomb_8_Other_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_8_Alarm_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Create_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Step_0),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Collision_obj_player),
                               GAME_FUNCTION(txs_Object_obj_bomb_laser_Collision_obj_player_shield),
                           });
-#undef FLYER_SHOT2_ROWS
 }

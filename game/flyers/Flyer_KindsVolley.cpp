@@ -4,7 +4,7 @@
 // counter and their animation, and climb out; the flame of obj_enemy_25
 // follows its mother and fires a fan on its last frame.
 #include "Game_AssetIds.h"
-#include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
 
 namespace {
@@ -21,7 +21,7 @@ struct FlyerVolley2 {
     bool turned;  // image_angle follows the direction
 };
 
-void FlyerVolley2_Fire(GameCtx& c, const FlyerVolley2& v)
+void FlyerVolley_Fire(GameCtx& c, const FlyerVolley2& v)
 {
     for (Self<"i">(c) = 230; Self<"i">(c) < GameValue(321); Self<"i">(c) += v.step) {
         FlyerPattern_Fire(
@@ -35,10 +35,10 @@ void FlyerVolley2_Fire(GameCtx& c, const FlyerVolley2& v)
     }
 }
 
-constexpr FlyerVolley2 kFlyerVolley2Enemy19{obj_bomb_6, 14, 30, -20, 2.5, 3.5, true};
+constexpr FlyerVolley2 kFlyerVolleyEnemy19{obj_bomb_6, 14, 30, -20, 2.5, 3.5, true};
 
 // obj_enemy_12 and obj_enemy_17.
-struct FlyerHover2Kind {
+struct FlyerHoverKind {
     double move;       // pixels per step while descending or climbing
     double line;       // the holding line below the top of the view
     bool sways;        // sideways sway and spin (12)
@@ -49,12 +49,12 @@ struct FlyerHover2Kind {
     FlyerVolley2 volley;
 };
 
-constexpr FlyerHover2Kind kFlyerHover2Enemy12{1.5, 100,  true, false,
+constexpr FlyerHoverKind kFlyerHoverEnemy12{1.5, 100,  true, false,
                                               50,  true, true, FlyerVolley2{obj_bomb_2, 0, 45, -10, 1.5, 2.5, false}};
-constexpr FlyerHover2Kind kFlyerHover2Enemy17{2.5, 110,   false, true,
+constexpr FlyerHoverKind kFlyerHoverEnemy17{2.5, 110,   false, true,
                                               40,  false, false, FlyerVolley2{obj_bomb_2, 0, 25, -20, 2.5, 3.5, false}};
 
-void FlyerHover2_Create(GameCtx& c, const FlyerHover2Kind& k)
+void FlyerHover_Create(GameCtx& c, const FlyerHoverKind& k)
 {
     FlyerPattern_Create(c);
     if (!k.sways) Self<"cur_img_speed">(c) = 0;
@@ -67,13 +67,13 @@ void FlyerHover2_Create(GameCtx& c, const FlyerHover2Kind& k)
     if (k.sways) Call<"alarm_set">(c, 0, 1);
 }
 
-bool FlyerHover2_OnFireFrame(GameCtx& c, const FlyerHover2Kind& k)
+bool FlyerHover_OnFireFrame(GameCtx& c, const FlyerHoverKind& k)
 {
     if (k.lastFrame) return Self<"image_index">(c) == Self<"last_frame">(c);
     return Call<"round">(c, Self<"image_index">(c)) == GameValue(5);
 }
 
-void FlyerHover2_Hold(GameCtx& c, const FlyerHover2Kind& k)
+void FlyerHover_Hold(GameCtx& c, const FlyerHoverKind& k)
 {
     if (k.sways) Self<"x">(c) -= Call<"sin">(c, Self<"move_count">(c) * 0.04) * 1.2;
     if (k.climbAlways || (Global<"level">(c) != GameValue(3) && Global<"level">(c) != GameValue(7)))
@@ -88,7 +88,7 @@ void FlyerHover2_Hold(GameCtx& c, const FlyerHover2Kind& k)
     }
 }
 
-void FlyerHover2_Step(CInstance* self, CInstance* other, const char* name, const FlyerHover2Kind& k)
+void FlyerHover_Step(CInstance* self, CInstance* other, const char* name, const FlyerHoverKind& k)
 {
     GameFrame c(self, other, name);
     if (Game_Paused(c, kGameFreezeImage)) return;
@@ -100,15 +100,15 @@ void FlyerHover2_Step(CInstance* self, CInstance* other, const char* name, const
             Self<"image_index">(c) = 0;
         }
         if (Self<"y">(c) >= Global<"y_camera_begin">(c) + k.line) Self<"movement">(c) = 1;
-        if (Self<"movement">(c) == GameValue(1)) FlyerHover2_Hold(c, k);
+        if (Self<"movement">(c) == GameValue(1)) FlyerHover_Hold(c, k);
         if (k.lastFrame) Self<"last_frame">(c) = FlyerPattern_LastFrame(c);
-        if (FlyerHover2_OnFireFrame(c, k) && Self<"can_shoot">(c) && Self<"bomb_turn">(c) > 0 &&
+        if (FlyerHover_OnFireFrame(c, k) && Self<"can_shoot">(c) && Self<"bomb_turn">(c) > 0 &&
             !Global<"respawn">(c)) {
             if (!k.lastFrame) Self<"image_speed">(c) = 0;
             Self<"bomb_turn">(c) -= 1;
             Self<"can_shoot">(c) = false;
             Self<"ypositive">(c) = false;
-            if (!k.needsShip || FlyerPattern_Ship(c) != GameValue(kFlyerNoone)) FlyerVolley2_Fire(c, k.volley);
+            if (!k.needsShip || FlyerPattern_Ship(c) != GameValue(kFlyerNoone)) FlyerVolley_Fire(c, k.volley);
         }
         if (Self<"bomb_turn">(c) == GameValue(0)) Self<"movement">(c) = 0;
     }
@@ -169,7 +169,7 @@ void txs_Object_obj_enemy_19_Step_0(CInstance* self, CInstance* other)
         Self<"bomb_turn">(c) -= 1;
         Self<"can_shoot">(c) = false;
         Self<"is_shooting">(c) = true;
-        FlyerVolley2_Fire(c, kFlyerVolley2Enemy19);
+        FlyerVolley_Fire(c, kFlyerVolleyEnemy19);
     }
     if (Self<"bomb_turn">(c) == GameValue(0)) {
         Self<"movement">(c) = 2;
@@ -191,13 +191,13 @@ void txs_Object_obj_enemy_19_Step_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_12_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    FlyerHover2_Create(c, kFlyerHover2Enemy12);
+    FlyerHover_Create(c, kFlyerHoverEnemy12);
 }
 
 void txs_Object_obj_enemy_17_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    FlyerHover2_Create(c, kFlyerHover2Enemy17);
+    FlyerHover_Create(c, kFlyerHoverEnemy17);
 }
 
 // The spin while it moves up or down; upright while it holds.
@@ -213,12 +213,12 @@ void txs_Object_obj_enemy_12_Alarm_0(CInstance* self, CInstance* other)
 
 void txs_Object_obj_enemy_12_Step_0(CInstance* self, CInstance* other)
 {
-    FlyerHover2_Step(self, other, __func__, kFlyerHover2Enemy12);
+    FlyerHover_Step(self, other, __func__, kFlyerHoverEnemy12);
 }
 
 void txs_Object_obj_enemy_17_Step_0(CInstance* self, CInstance* other)
 {
-    FlyerHover2_Step(self, other, __func__, kFlyerHover2Enemy17);
+    FlyerHover_Step(self, other, __func__, kFlyerHoverEnemy17);
 }
 
 // ---------------------------------------------------------------------------
@@ -227,18 +227,18 @@ void txs_Object_obj_enemy_17_Step_0(CInstance* self, CInstance* other)
 namespace {
 
 // The flame stops its animation while paused and plays it at speed 1 otherwise.
-constexpr GameFreeze kFlyerFlame2Freeze{false, true, false, false};
+constexpr GameFreeze kFlyerFlameFreeze{false, true, false, false};
 
 // A flame outlives its mother only until its next unpaused step.
-bool FlyerFlame2_HasMother(GameCtx& c) { return Call<"instance_exists">(c, Self<"mother_id">(c)).Truth(); }
+bool FlyerFlame_HasMother(GameCtx& c) { return Call<"instance_exists">(c, Self<"mother_id">(c)).Truth(); }
 
 }  // namespace
 
 void txs_Object_obj_enemy_25_fire_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Game_Paused(c, kFlyerFlame2Freeze)) return;
-    if (!FlyerFlame2_HasMother(c)) {
+    if (Game_Paused(c, kFlyerFlameFreeze)) return;
+    if (!FlyerFlame_HasMother(c)) {
         Call<"instance_destroy">(c);
         return;
     }
@@ -262,10 +262,10 @@ void txs_Object_obj_enemy_25_fire_Step_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_25_fire_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (FlyerFlame2_HasMother(c)) Of<"image_speed">(c, Self<"mother_id">(c)) = 1;
+    if (FlyerFlame_HasMother(c)) Of<"image_speed">(c, Self<"mother_id">(c)) = 1;
 }
 
-void FlyerKinds2Volley_AddFunctions(std::vector<GameFunction>& out)
+void FlyerKindsVolley_AddFunctions(std::vector<GameFunction>& out)
 {
     out.insert(out.end(), {
                               GAME_FUNCTION(txs_Object_obj_enemy_19_Create_0),

@@ -2,12 +2,12 @@
 // While its channel's wave runs (and the game is neither paused nor waiting
 // for the ship's return) a spawner counts the step and calls its channel's
 // spawning script with the row of the current wave number.
-#include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Waves.h"
 
 namespace {
 
-void FlyerSpawner2_Create(CInstance* self, CInstance* other, const char* name)
+void FlyerSpawner_Create(CInstance* self, CInstance* other, const char* name)
 {
     GameFrame c(self, other, name);
     Call<"randomize">(c);
@@ -23,12 +23,12 @@ void FlyerSpawner2_Create(CInstance* self, CInstance* other, const char* name)
 
 void txs_Object_obj_enemy_spawner_primary_Create_0(CInstance* self, CInstance* other)
 {
-    FlyerSpawner2_Create(self, other, __func__);
+    FlyerSpawner_Create(self, other, __func__);
 }
 
 void txs_Object_obj_enemy_spawner_secondary_Create_0(CInstance* self, CInstance* other)
 {
-    FlyerSpawner2_Create(self, other, __func__);
+    FlyerSpawner_Create(self, other, __func__);
 }
 
 // A wave number without a row calls nothing, and its flag stays set.
@@ -44,7 +44,7 @@ void txs_Object_obj_enemy_spawner_secondary_Step_0(CInstance* self, CInstance* o
     FlyerWaves_Step(c, FlyerChannel::Secondary);
 }
 
-void FlyerSpawners2_AddFunctions(std::vector<GameFunction>& out)
+void FlyerSpawners_AddFunctions(std::vector<GameFunction>& out)
 {
     out.insert(out.end(), {
                               GAME_FUNCTION(txs_Object_obj_enemy_spawner_primary_Create_0),

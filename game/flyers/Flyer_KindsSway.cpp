@@ -2,12 +2,14 @@
 // constants in a table), the three-leg flyer obj_enemy_10b, and the aimed
 // shot of their Alarm 0.
 #include "Game_AssetIds.h"
-#include "flyers/Flyer_Parts2.h"
+#include "flyers/Flyer_Parts.h"
 #include "flyers/Flyer_Pattern.h"
+#include "helpers/Game_Rows.h"
 
 namespace {
 
-struct FlyerSway2Kind {
+struct FlyerSwayKind {
+    const char* object;
     double amplitude;  // sideways pixels per step at the sway's peak
     double descent;    // pixels per step down
     double phase;      // added to move_count per step
@@ -15,13 +17,16 @@ struct FlyerSway2Kind {
     double shotRange;
 };
 
-constexpr FlyerSway2Kind kFlyerSway2Enemy1{1.4, 0.5, 0.6, 2, 1.5};
-constexpr FlyerSway2Kind kFlyerSway2Enemy11{2, 0.4, 0.5, 2.5, 1};
-constexpr FlyerSway2Kind kFlyerSway2Enemy10b{0, 0, 0, 2.5, 1};
+// The swaying kinds, whose Create, Step and Alarm 0 are the bodies below.
+constexpr FlyerSwayKind kFlyerSwayKinds[] = {
+    {"obj_enemy_1", 1.4, 0.5, 0.6, 2, 1.5},
+    {"obj_enemy_11", 2, 0.4, 0.5, 2.5, 1},
+};
+// obj_enemy_10b takes only the aimed shot.
+constexpr FlyerSwayKind kFlyerSwayEnemy10b{"obj_enemy_10b", 0, 0, 0, 2.5, 1};
 
-void FlyerSway2_Create(CInstance* self, CInstance* other, const char* name)
+void FlyerSway_Create(GameCtx& c, const FlyerSwayKind&)
 {
-    GameFrame c(self, other, name);
     FlyerPattern_Create(c);
     Self<"toggle">(c) = true;
     Self<"move_count">(c) = 0;
@@ -29,9 +34,8 @@ void FlyerSway2_Create(CInstance* self, CInstance* other, const char* name)
     Self<"group_wave">(c) = 0;
 }
 
-void FlyerSway2_Step(CInstance* self, CInstance* other, const char* name, const FlyerSway2Kind& k)
+void FlyerSway_Step(GameCtx& c, const FlyerSwayKind& k)
 {
-    GameFrame c(self, other, name);
     if (Game_Paused(c, kGameFreezeImage)) return;
     const GameValue sway = Call<"sin">(c, Self<"move_count">(c) * 0.04) * k.amplitude;
     if (Self<"toggle">(c)) Self<"x">(c) -= sway;
@@ -43,9 +47,8 @@ void FlyerSway2_Step(CInstance* self, CInstance* other, const char* name, const 
 }
 
 // One shot at the ship while the player's rank is above 10; re-armed in every case.
-void FlyerSway2_Alarm(CInstance* self, CInstance* other, const char* name, const FlyerSway2Kind& k)
+void FlyerSway_Alarm(GameCtx& c, const FlyerSwayKind& k)
 {
-    GameFrame c(self, other, name);
     if (!Global<"pause">(c)) {
         const GameValue ship = FlyerPattern_Ship(c);
         if (ship != GameValue(kFlyerNoone) && Global<"player_rank">(c) > 10 && !Global<"respawn">(c)) {
@@ -59,7 +62,7 @@ void FlyerSway2_Alarm(CInstance* self, CInstance* other, const char* name, const
 }
 
 // obj_enemy_10b: after the leg's motion, the animation plays up to its last frame.
-void FlyerLegs2_Animate(GameCtx& c)
+void FlyerLegs_Animate(GameCtx& c)
 {
     if (Global<"level">(c) != GameValue(3) && Global<"level">(c) != GameValue(7)) Self<"y">(c) -= 0.3;
     Self<"last_frame">(c) = FlyerPattern_LastFrame(c);
@@ -68,23 +71,10 @@ void FlyerLegs2_Animate(GameCtx& c)
 
 }  // namespace
 
-#define FLYER_SWAY_ENTRIES(obj, kind)                                                                                 \
-    void txs_Object_##obj##_Create_0(CInstance* self, CInstance* other) { FlyerSway2_Create(self, other, __func__); } \
-    void txs_Object_##obj##_Step_0(CInstance* self, CInstance* other)                                                 \
-    {                                                                                                                 \
-        FlyerSway2_Step(self, other, __func__, kind);                                                                 \
-    }                                                                                                                 \
-    void txs_Object_##obj##_Alarm_0(CInstance* self, CInstance* other)                                                \
-    {                                                                                                                 \
-        FlyerSway2_Alarm(self, other, __func__, kind);                                                                \
-    }
-FLYER_SWAY_ENTRIES(obj_enemy_1, kFlyerSway2Enemy1)
-FLYER_SWAY_ENTRIES(obj_enemy_11, kFlyerSway2Enemy11)
-#undef FLYER_SWAY_ENTRIES
-
 void txs_Object_obj_enemy_10b_Alarm_0(CInstance* self, CInstance* other)
 {
-    FlyerSway2_Alarm(self, other, __func__, kFlyerSway2Enemy10b);
+    GameFrame c(self, other, __func__);
+    FlyerSway_Alarm(c, kFlyerSwayEnemy10b);
 }
 
 void txs_Object_obj_enemy_10b_Create_0(CInstance* self, CInstance* other)
@@ -134,29 +124,26 @@ void txs_Object_obj_enemy_10b_Step_0(CInstance* self, CInstance* other)
     if (Self<"movement">(c) == GameValue(1)) {
         if (Self<"xpositive">(c)) Self<"x">(c) += 2;
         else Self<"x">(c) -= 2;
-        FlyerLegs2_Animate(c);
+        FlyerLegs_Animate(c);
     }
     if (Self<"movement">(c) == GameValue(2)) {
         Self<"y">(c) += down ? 2 : -2;
         Self<"image_yscale">(c) = -1;
         Self<"image_angle">(c) = down ? 180 : 0;
-        FlyerLegs2_Animate(c);
+        FlyerLegs_Animate(c);
     }
     if (Self<"x">(c) < Global<"x_camera_playfield_begin">(c) - 8) FlyerPattern_Leave(c);
     FlyerPattern_CheckAlive(c);
 }
 
-void FlyerKinds2Sway_AddFunctions(std::vector<GameFunction>& out)
+void FlyerKindsSway_AddFunctions(std::vector<GameFunction>& out)
 {
     out.insert(out.end(), {
-                              GAME_FUNCTION(txs_Object_obj_enemy_1_Create_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_1_Step_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_1_Alarm_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_11_Create_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_11_Step_0),
-                              GAME_FUNCTION(txs_Object_obj_enemy_11_Alarm_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_10b_Create_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_10b_Step_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_10b_Alarm_0),
                           });
+    GameRows_Add<GameRowsByObject<"Create_0">, kFlyerSwayKinds, FlyerSway_Create>(out);
+    GameRows_Add<GameRowsByObject<"Step_0">, kFlyerSwayKinds, FlyerSway_Step>(out);
+    GameRows_Add<GameRowsByObject<"Alarm_0">, kFlyerSwayKinds, FlyerSway_Alarm>(out);
 }
