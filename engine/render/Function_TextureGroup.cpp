@@ -257,8 +257,6 @@ const BuiltinFunctionRow kTextureGroupFunctions[] = {
 
 #undef TEXGROUP_BUILTIN
 
-void TexGroupFn_Update() { g_TextureLoadManager.Update(); }
-
 }  // namespace
 
 void TextureGroup_RegisterBuiltins()
@@ -266,5 +264,4 @@ void TextureGroup_RegisterBuiltins()
     g_TextureLoadManager.CreateMutex();
     Function_Attach(kTextureGroupFunctions);
     TextureInfo_RegisterBuiltins();
-    g_GameStepHooks.textureLoads = TexGroupFn_Update;
 }
