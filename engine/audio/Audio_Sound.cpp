@@ -8,6 +8,7 @@
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_PlaybackEnd.h"
 #include "audio/Audio_State.h"
 #include "platform/Console.h"
 

@@ -394,6 +394,4 @@ void Sound_RegisterBuiltins()
     SoundGroup_RegisterBuiltins();
     SoundSync_RegisterBuiltins();
     SoundBus_RegisterBuiltins();
-    g_GameStepHooks.audio = Audio_ProcessAsyncEvents;
-    g_GameStepHooks.audioPoll = Audio_PollStreams;
 }

@@ -376,8 +376,4 @@ void IO_RegisterBuiltins()
     }
     Function_Attach(kIOZabroRows);
     IO_RegisterVariables();
-    g_GameStepHooks.inputStep = IO_StartStep;
-    g_GameStepHooks.keyboard = HandleKeyboard;
-    g_GameStepHooks.joystick = HandleJoystick;
-    g_GameStepHooks.mouse = HandleMouse;
 }

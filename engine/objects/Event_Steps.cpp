@@ -11,7 +11,6 @@
 #include "objects/Room.h"
 
 TimeSourceHooks g_TimeSourceHooks;
-GameStepHooks g_GameStepHooks;
 void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub) = nullptr;
 void (*g_pInstanceComputeBoundingBox)(CInstance* instance) = nullptr;
 bool (*g_pViewCameraCorners)(int32_t cameraId, float corners[4][2]) = nullptr;

@@ -34,21 +34,3 @@ extern void (*g_pInstanceComputeBoundingBox)(CInstance* instance);
 // A camera view's four corners (clip-space corners through its inverse
 // view-projection); false when the camera does not exist.
 extern bool (*g_pViewCameraCorners)(int32_t cameraId, float corners[4][2]);
-
-// Subsystems that plug into the game step (the runner's frame loop calls
-// them at their places); each does nothing until its subsystem supplies it
-// when it registers.
-struct GameStepHooks {
-    void (*inputStep)() = nullptr;   // per-frame pressed / released state
-    void (*keyboard)() = nullptr;
-    void (*joystick)() = nullptr;
-    void (*mouse)() = nullptr;
-    void (*drawRoom)() = nullptr;
-    void (*audio)() = nullptr;  // once a frame before the step: the audio tick and its events
-    void (*updateLayers)(double fps) = nullptr;  // layer scrolling and element animation
-    void (*audioPoll)() = nullptr;  // after every event batch: audio work polled on the main thread
-    void (*particles)(int64_t deltaTimeUs) = nullptr;  // after the End Step events: every particle system
-    void (*textureLoads)() = nullptr;  // before the draw: the texture load manager's pass
-    void (*effectsStep)() = nullptr;   // after the mouse events: the layer effects' step
-};
-extern GameStepHooks g_GameStepHooks;

@@ -770,7 +770,6 @@ void Particle_FreeAll()
 
 void Particle_RegisterBuiltins()
 {
-    g_GameStepHooks.particles = ParticleSystem_UpdateAll;
     g_ResourceCountHooks.particleSystems = [](int32_t* last, int32_t* allocated) {
         int32_t filled = 0;
         ParticleSystem_CountLive(filled, *last, *allocated);

@@ -201,13 +201,10 @@ const BuiltinFunctionRow kTextureGroupFunctions[] = {
 
 #undef TEXGROUP_BUILTIN
 
-void TexGroupFn_Update() { g_TextureLoadManager.Update(); }
-
 }  // namespace
 
 void TextureGroup_RegisterBuiltins()
 {
     g_TextureLoadManager.CreateMutex();
     Function_Attach(kTextureGroupFunctions);
-    g_GameStepHooks.textureLoads = TexGroupFn_Update;
 }

@@ -136,8 +136,6 @@ CInstance* HookCreateOnLayerByName(const char* name, float x, float y, int32_t o
     return CreateOn(Room_FindLayerByName(g_RunRoom, name), x, y, obj, variables, found);
 }
 
-void HookUpdateLayers(double fps) { Room_UpdateLayers(g_RunRoom, fps); }
-
 void FreeRoom(CRoom* room)
 {
     Room_DestroyAllLayers(room);
@@ -161,7 +159,6 @@ void Room_InstallHooks()
     g_InstanceVariableServices.layerAddInstance = HookLayerAdd;
     g_InstanceBuiltinServices.createOnLayer = HookCreateOnLayer;
     g_InstanceBuiltinServices.createOnLayerByName = HookCreateOnLayerByName;
-    g_GameStepHooks.updateLayers = HookUpdateLayers;
     Tilemap_InstallCollision();
 }
 

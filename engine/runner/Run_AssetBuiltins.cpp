@@ -1,6 +1,5 @@
 #include "runner/Run_AssetBuiltins.h"
 
-#include "animation/Function_TimeLine.h"
 #include "animation/TimeLine.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Sound.h"
@@ -127,7 +126,6 @@ void Resource_RegisterBuiltins()
     Function_Attach(kResourceFunctions);
     SpriteAssets_RegisterBuiltins();
     Script_RegisterBuiltins();
-    TimeLine_RegisterBuiltins();
     ObjectAssets_RegisterBuiltins();
     PathAssets_RegisterBuiltins();
     RoomAssets_RegisterBuiltins();

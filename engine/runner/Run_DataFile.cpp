@@ -31,18 +31,19 @@
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
 
-static uint8_t* s_ownedData = nullptr;  // the block read by Runner_ReadGameFile
-
-// The file the first pass just rejected: the second pass that follows does not
-// report the same fault again.
-static bool s_rejected = false;
-static const uint8_t* s_rejectedData = nullptr;
-static uint32_t s_rejectedSize = 0;
-
 namespace {
 
-// Whether the default readers are in the tables; a reset puts them back.
-bool s_defaultsIn = false;
+struct DataFileState {
+    uint8_t* ownedData = nullptr;  // the block read by Runner_ReadGameFile
+    // The file the first pass just rejected: the second pass that follows
+    // does not report the same fault again.
+    bool rejected = false;
+    const uint8_t* rejectedData = nullptr;
+    uint32_t rejectedSize = 0;
+    // Whether the default readers are in the tables; a reset puts them back.
+    bool defaultsIn = false;
+};
+DataFileState s_dataFile;
 
 bool NineSlice_Load(const WadChunk&)
 {
@@ -93,8 +94,8 @@ void RegisterDefaults(bool replace)
 // as a reset followed by every registration made so far.
 void EnsureTables()
 {
-    if (s_defaultsIn) return;
-    s_defaultsIn = true;
+    if (s_dataFile.defaultsIn) return;
+    s_dataFile.defaultsIn = true;
     RegisterDefaults(false);
 }
 
@@ -121,7 +122,7 @@ bool WalkChunks(const uint8_t* data, uint32_t size, Visit visit)
 void Form_ResetChunkLoaders()
 {
     Form_ClearChunkLoaders();
-    s_defaultsIn = true;
+    s_dataFile.defaultsIn = true;
     RegisterDefaults(true);
 }
 
@@ -129,11 +130,11 @@ bool Code_Load(const uint8_t* data, uint32_t size)
 {
     EnsureTables();
     g_WadFile = {data, size};
-    s_rejected = false;
+    s_dataFile.rejected = false;
     if (!Form_Validate(data, size)) {
-        s_rejected = true;
-        s_rejectedData = data;
-        s_rejectedSize = size;
+        s_dataFile.rejected = true;
+        s_dataFile.rejectedData = data;
+        s_dataFile.rejectedSize = size;
         return false;
     }
     return WalkChunks(data, size, [](const WadChunk& chunk) {
@@ -148,8 +149,8 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     DebugConsole_Output("initialise everything! %p, %u\n", static_cast<const void*>(data), size);
     Option_InitAll();
     g_WadFile = {data, size};
-    const bool reported = s_rejected && data == s_rejectedData && size == s_rejectedSize;
-    s_rejected = false;
+    const bool reported = s_dataFile.rejected && data == s_dataFile.rejectedData && size == s_dataFile.rejectedSize;
+    s_dataFile.rejected = false;
     if (!Form_Validate(data, size, !reported)) return false;
     return WalkChunks(data, size, [](const WadChunk& chunk) {
         std::string tag = Wad_TagText(chunk.tag);
@@ -181,7 +182,7 @@ bool Runner_ReadGameFile(const char* path)
         ErrorConsole_Output("Reason: %s\n", reason.c_str());
         return false;
     }
-    s_ownedData = block;
+    s_dataFile.ownedData = block;
     g_WadFile = {block, length};
     DebugConsole_Output("Loaded File %s(%d)\n", path, static_cast<int>(length));
     if (length >= 4 && (memcmp(block, "FORM", 4) == 0 || memcmp(block, "MROF", 4) == 0))
@@ -214,6 +215,6 @@ void RunnerUnloadGame()
     Tags_Clear();
     TimeLine_FreeAll();
     g_WadFile = WadFile();
-    if (s_ownedData) MEM_FREE(s_ownedData);
-    s_ownedData = nullptr;
+    if (s_dataFile.ownedData) MEM_FREE(s_dataFile.ownedData);
+    s_dataFile.ownedData = nullptr;
 }

@@ -15,7 +15,6 @@
 #include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
-#include "runner/Run_Frame.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"

@@ -3,7 +3,6 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "data/Header.h"
-#include "library/Async_Queue.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -11,23 +10,121 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
-#include "runner/Run_Frame.h"
 #include "runner/Run_FrameClock.h"
+#include "runner/Run_Modules.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {
 
-// After every batch: apply the deferred changes; true when the update must stop.
+// The end of an event batch: the deferred list changes applied and the
+// after-batch phase run; true when a room change is pending, which ends the
+// step there.
 bool BatchDone()
 {
     UpdateActiveLists();
-    if (g_GameStepHooks.audioPoll) g_GameStepHooks.audioPoll();
+    Run_Phase(FramePhase::AfterBatch);
     return g_RoomSwitchCode != -1;
 }
 
-void Call(void (*hook)())
+// Friction and gravity, the path (End Of Path for instances that existed
+// before this batch), then the move by hspeed / vspeed. A room with a physics
+// world moves its instances through the world instead.
+void MoveInstances()
 {
-    if (hook) hook();
+    if (g_RunRoom == nullptr || g_RunRoom->m_physicsWorld != nullptr) return;
+    const int64_t stamp = Event_TakeStamp();
+    for (CInstance* i = g_RunRoom->m_active.first; i;) {
+        CInstance* next = i->m_roomNext;
+        if (!i->IsSkipped()) {
+            i->ApplyFrictionAndGravity();
+            if (i->AdvancePath() && i->m_createStamp < stamp) Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
+            i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+        }
+        i = next;
+    }
+}
+
+// The previous position kept and the animation advanced for every active
+// instance; true when one of them runs a time line.
+bool AdvanceInstances(CRoom* room)
+{
+    bool timelines = false;
+    for (CInstance* i = room->m_active.first; i;) {
+        CInstance* next = i->m_roomNext;
+        i->m_xPrevious = i->m_x;
+        i->m_yPrevious = i->m_y;
+        if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0)
+            i->m_pathTimeline->pathPositionPrevious = i->m_pathTimeline->pathPosition;
+        if (i->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) timelines = true;
+        if (!i->IsSkipped()) Instance_AdvanceAnimation(i);
+        i = next;
+    }
+    return timelines;
+}
+
+enum class StepPart : uint8_t { Whole, UpdateOnly };
+
+// The frame's phases, top to bottom. Each event batch ends with BatchDone(),
+// and a pending room change ends the step there.
+void StepPhases(StepPart part)
+{
+    FrameState& fs = g_FrameState;
+    if (part == StepPart::Whole) {
+        const int64_t now = Run_GetFrameClock()->Now();
+        fs.stepDelta = now - fs.lastStepTime;
+        fs.lastStepTime = now;
+        FrameClock_SetDelta(fs.stepDelta);  // delta_time
+        Run_Phase(FramePhase::Input);
+    }
+
+    if (CRoom* room = g_RunRoom) {
+        const bool timelines = AdvanceInstances(room);
+        Run_Phase(FramePhase::Layers);
+        if (BatchDone()) return;
+        HandleStep(1);  // Begin Step
+        if (BatchDone()) return;
+        if (timelines) Instance_UpdateTimelines();
+        if (BatchDone()) return;
+        Run_UpdateTimeSources(fs.stepDelta);
+        if (BatchDone()) return;
+        HandleAlarm();
+        if (BatchDone()) return;
+        Run_Phase(FramePhase::Keyboard);
+        if (BatchDone()) return;
+        Run_Phase(FramePhase::Joystick);
+        if (BatchDone()) return;
+        Run_Phase(FramePhase::Mouse);
+        if (BatchDone()) return;
+        Run_Phase(FramePhase::Effects);
+        if (BatchDone()) return;
+        HandleStep(0);  // Step
+        if (BatchDone()) return;
+        MoveInstances();
+        if (BatchDone()) return;
+        HandleOther();
+        if (BatchDone()) return;
+        Run_Phase(FramePhase::HttpReplies);
+        if (BatchDone()) return;
+        if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) HandleCollision();
+        if (BatchDone()) return;
+        HandleStep(2);  // End Step
+        if (BatchDone()) return;
+        Run_Phase(FramePhase::Particles);
+    }
+    if (part == StepPart::UpdateOnly) return;
+
+    if (g_RoomSwitchCode != -1) return;
+    Run_Phase(FramePhase::TextureLoads);
+    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
+    if (fs.drawEnabled) {
+        Run_Phase(FramePhase::Draw);
+        UpdateActiveLists();
+    }
+    if (g_RoomSwitchCode != -1) return;
+    UpdateActiveLists();
+    if (g_RoomSwitchCode != -1) return;
+    // One generational collector step within the frame's budget.
+    GC_CollectGenerations(-1);
 }
 
 }  // namespace
@@ -46,92 +143,6 @@ void Instance_AdvanceAnimation(CInstance* instance)
     Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_END);
 }
 
-void Run_Update()
-{
-    CRoom* room = g_RunRoom;
-    if (room == nullptr) return;
-    bool timelines = false;
-    for (CInstance* i = room->m_active.first; i;) {
-        CInstance* next = i->m_roomNext;
-        i->m_xPrevious = i->m_x;
-        i->m_yPrevious = i->m_y;
-        if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0)
-            i->m_pathTimeline->pathPositionPrevious = i->m_pathTimeline->pathPosition;
-        if (i->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) timelines = true;
-        if (!i->IsSkipped()) Instance_AdvanceAnimation(i);
-        i = next;
-    }
-    if (g_GameStepHooks.updateLayers) g_GameStepHooks.updateLayers(GameSpeed_GetFPS(&g_GameSpeed));
-    if (BatchDone()) return;
+void Run_Update() { StepPhases(StepPart::UpdateOnly); }
 
-    HandleStep(1);
-    if (BatchDone()) return;
-    if (timelines) Instance_UpdateTimelines();
-    if (BatchDone()) return;
-    Run_UpdateTimeSources(g_FrameState.stepDelta);
-    if (BatchDone()) return;
-    HandleAlarm();
-    if (BatchDone()) return;
-    Call(g_GameStepHooks.keyboard);
-    if (BatchDone()) return;
-    Call(g_GameStepHooks.joystick);
-    if (BatchDone()) return;
-    Call(g_GameStepHooks.mouse);
-    if (BatchDone()) return;
-    Call(g_GameStepHooks.effectsStep);
-    if (BatchDone()) return;
-    HandleStep(0);
-    if (BatchDone()) return;
-
-    // Motion: friction and gravity, the path (End Of Path for instances that
-    // existed before this batch), then the move by hspeed / vspeed. A room
-    // with a physics world moves its instances through the world instead.
-    if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) {
-        const int64_t stamp = Event_TakeStamp();
-        for (CInstance* i = g_RunRoom->m_active.first; i;) {
-            CInstance* next = i->m_roomNext;
-            if (!i->IsSkipped()) {
-                i->ApplyFrictionAndGravity();
-                if (i->AdvancePath() && i->m_createStamp < stamp)
-                    Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
-                i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
-            }
-            i = next;
-        }
-    }
-    if (BatchDone()) return;
-    HandleOther();
-    if (BatchDone()) return;
-    Http_ProcessResponses();
-    if (BatchDone()) return;
-    if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) HandleCollision();
-    if (BatchDone()) return;
-    HandleStep(2);
-    if (BatchDone()) return;
-    if (g_GameStepHooks.particles) g_GameStepHooks.particles(g_FrameState.stepDelta);
-}
-
-void Run_GameStep()
-{
-    FrameState& fs = g_FrameState;
-    const int64_t now = Run_GetFrameClock()->Now();
-    fs.stepDelta = now - fs.lastStepTime;
-    fs.lastStepTime = now;
-    FrameClock_SetDelta(fs.stepDelta);  // delta_time
-
-    Call(g_GameStepHooks.inputStep);
-    Run_Update();
-
-    if (g_RoomSwitchCode != -1) return;
-    Call(g_GameStepHooks.textureLoads);
-    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
-    if (fs.drawEnabled) {
-        Call(g_GameStepHooks.drawRoom);
-        UpdateActiveLists();
-    }
-    if (g_RoomSwitchCode != -1) return;
-    UpdateActiveLists();
-    if (g_RoomSwitchCode != -1) return;
-    // One generational collector step within the frame's budget.
-    GC_CollectGenerations(-1);
-}
+void Run_GameStep() { StepPhases(StepPart::Whole); }

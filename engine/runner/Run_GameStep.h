@@ -1,5 +1,6 @@
-// The game step: input, the update with its event batches in their fixed
-// order, the sweep of destroyed instances, the draw and the collector step.
+// The game step: the frame's phases in their fixed order in one place: input,
+// the update with its event batches, the sweep of destroyed instances, the
+// draw and the collector step.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,8 @@
 class CInstance;
 
 void Run_GameStep();
-// The event batches of one step; returns early once a room change is pending.
+// The update part of the step alone (animation advance to the particles);
+// returns early once a room change is pending.
 void Run_Update();
 // image_index advance and wrap with Animation End (older data and instances
 // without sprites: image_index += image_speed).

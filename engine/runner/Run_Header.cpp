@@ -1,5 +1,4 @@
 #include "runner/Run_Header.h"
-#include "runner/Run_Startup.h"
 
 #include <cstdlib>
 
@@ -10,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "runner/Run_CommandLine.h"
+#include "runner/Run_Modules.h"
 
 namespace {
 

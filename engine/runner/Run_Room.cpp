@@ -23,9 +23,9 @@
 #include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "rooms/Layer.h"
-#include "runner/Run_Frame.h"
+#include "runner/Run_FrameClock.h"
 #include "runner/Run_RoomTable.h"
-#include "runner/Run_Startup.h"
+#include "runner/Run_State.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_Effects.h"
 #include "scene/Graphics_RoomDraw.h"
@@ -38,14 +38,18 @@ namespace {
 
 
 std::vector<CRoom*> s_runRooms;
-std::vector<CInstance*> s_carried;
-// The name of each carried instance's layer (empty: none, or a dynamic layer).
-std::vector<std::string> s_carriedLayers;
-std::vector<int32_t> s_carriedOver;  // ids that entered this room start through the carry list
+// The persistent instances carried into the next room.
+struct CarriedInstances {
+    std::vector<CInstance*> instances;
+    // The name of each carried instance's layer (empty: none, or a dynamic layer).
+    std::vector<std::string> layers;
+    std::vector<int32_t> over;  // ids that entered this room start through the carry list
+};
+CarriedInstances s_carried;
 
 bool IsCarried(int32_t id)
 {
-    for (CInstance* i : s_carried)
+    for (CInstance* i : s_carried.instances)
         if (i && i->m_id == id) return true;
     return false;
 }
@@ -122,10 +126,10 @@ void Run_StartGame()
     Object_RebuildEventLists();
     ReleaseConsole_Output("Done ObjectLists\n");
     if (static_cast<int32_t>(s_runRooms.size()) < Room_Count()) s_runRooms.resize(Room_Count(), nullptr);
-    if (!s_carried.empty()) {
+    if (!s_carried.instances.empty()) {
         // Left over from a game that ended: they are not carried into the new run.
         ReleaseConsole_Output("Doing Persistent Instances\n");
-        s_carried.clear();
+        s_carried.instances.clear();
         ReleaseConsole_Output("Done Persistent Instances\n");
     }
     int32_t code = g_RoomSwitchCode;
@@ -172,9 +176,9 @@ void Run_StartRoom(int32_t index, bool first)
     Particle_RoomStart();
 
     // Carried persistent instances, in carry order.
-    for (size_t c = 0; c < s_carried.size(); ++c) {
-        CInstance* carried = s_carried[c];
-        const int32_t layerId = CarriedLayerId(room, c < s_carriedLayers.size() ? s_carriedLayers[c] : "", carried);
+    for (size_t c = 0; c < s_carried.instances.size(); ++c) {
+        CInstance* carried = s_carried.instances[c];
+        const int32_t layerId = CarriedLayerId(room, c < s_carried.layers.size() ? s_carried.layers[c] : "", carried);
         CInstance* found = nullptr;
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
             if (i != carried && i->m_id == carried->m_id) found = i;
@@ -182,7 +186,7 @@ void Run_StartRoom(int32_t index, bool first)
             if (Layer_InUse()) found->m_depth = carried->m_depth;
             Room_RemoveInstanceFromLayer(room, found);
             found->CopyFrom(carried, false);
-            s_carriedOver.push_back(found->m_id);
+            s_carried.over.push_back(found->m_id);
             GC_RemoveRoot(carried);
             delete carried;
         } else {
@@ -191,15 +195,15 @@ void Run_StartRoom(int32_t index, bool first)
             if (carried->m_pObject) carried->m_pObject->AddInstance(carried);
             room->m_active.Prepend(carried);
             Instance_AddToIdMap(carried);
-            s_carriedOver.push_back(carried->m_id);
+            s_carried.over.push_back(carried->m_id);
             found = carried;
         }
         found->m_instanceFlags &= ~INSTANCE_ON_LAYER;
         found->m_layerId = layerId;
         Room_AddInstanceToLayer(room, found);
     }
-    s_carried.clear();
-    s_carriedLayers.clear();
+    s_carried.instances.clear();
+    s_carried.layers.clear();
     CollisionTree_Rebuild(true);
 
     if (fresh) {
@@ -209,7 +213,7 @@ void Run_StartRoom(int32_t index, bool first)
             CInstance* i = Instance_FindById(id);
             if (i == nullptr) continue;
             bool carriedOver = false;
-            for (int32_t c : s_carriedOver) carriedOver = carriedOver || c == id;
+            for (int32_t c : s_carried.over) carriedOver = carriedOver || c == id;
             if (carriedOver) continue;
             if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) continue;
             PerformEvent(i, i, i->m_objectIndex, EVENT_PRECREATE, 0);
@@ -219,7 +223,7 @@ void Run_StartRoom(int32_t index, bool first)
             i->m_instanceFlags |= INSTANCE_CREATED;
         }
     }
-    s_carriedOver.clear();
+    s_carried.over.clear();
     Sweep(false);
 
     if (first) {
@@ -271,8 +275,8 @@ void Run_EndRoom(bool gameEnding)
     g_ActivationChangeList.Clear();
     IO_ResetVirtualKeys();  // virtual keys never outlive their room
 
-    s_carried.clear();
-    s_carriedLayers.clear();
+    s_carried.instances.clear();
+    s_carried.layers.clear();
     if (!gameEnding) {
         for (CInstance* i = room->m_active.first; i;) {
             CInstance* next = i->m_roomNext;
@@ -280,12 +284,12 @@ void Run_EndRoom(bool gameEnding)
                 // The carried instance leaves this room's list and layer; it
                 // joins the next room on the layer of the same name.
                 CLayer* layer = (i->m_instanceFlags & INSTANCE_ON_LAYER) ? Room_FindLayer(room, i->m_layerId) : nullptr;
-                s_carriedLayers.emplace_back((layer && !layer->m_dynamic && layer->m_name) ? layer->m_name : "");
+                s_carried.layers.emplace_back((layer && !layer->m_dynamic && layer->m_name) ? layer->m_name : "");
                 Room_RemoveInstanceFromLayer(room, i);
                 room->m_active.Remove(i);
                 Instance_RemoveFromIdMap(i);
                 if (i->m_pObject) i->m_pObject->RemoveInstance(i);
-                s_carried.push_back(i);
+                s_carried.instances.push_back(i);
             }
             i = next;
         }
@@ -359,12 +363,12 @@ void Run_EndGame()
 
 void Run_FreeCarriedInstances()
 {
-    for (CInstance* i : s_carried) {
+    for (CInstance* i : s_carried.instances) {
         GC_RemoveRoot(i);
         delete i;
     }
-    s_carried.clear();
-    s_carriedLayers.clear();
+    s_carried.instances.clear();
+    s_carried.layers.clear();
 }
 
 void Command_RoomGoto(int32_t index)

@@ -9,110 +9,46 @@
 
 #include "animation/TimeLine.h"
 #include "audio/Audio_Interface.h"
-#include "audio/Audio_Load.h"
-#include "audio/Function_Sound.h"
-#include "core/Builtin_Names.h"
 #include "core/Code_Call.h"
 #include "core/Code_Events.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
-#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/GC.h"
-#include "core/Internal.h"
 #include "core/Script.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "core/ZBObjectBase.h"
 #include "data/Code_Chunks.h"
 #include "data/Header.h"
 #include "data/Wad.h"
-#include "debug/Debug_OverlayFlags.h"
-#include "input/IO_Builtin.h"
 #include "input/IO_Events.h"
 #include "input/IO_GamepadBackend.h"
-#include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Main.h"
-#include "library/Async_Queue.h"
-#include "library/Buffer_Manager.h"
-#include "library/DsPool.h"
-#include "library/Function_Array.h"
-#include "library/Function_Math.h"
-#include "library/Function_String.h"
-#include "library/Function_Type.h"
-#include "library/Json.h"
 #include "objects/Command_Instance.h"
-#include "objects/Event_Dispatch.h"
-#include "objects/Function_Instance.h"
-#include "objects/Game_Builtins.h"
-#include "objects/Game_Variables.h"
-#include "objects/Instance_Variables.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
-#include "objects/Path.h"
-#include "particles/Function_Particle.h"
-#include "particles/Particle_Data.h"
 #include "particles/Particle_Draw.h"
-#include "particles/Particle_Effects.h"
-#include "physics/Physics_Variables.h"
 #include "platform/Console.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
-#include "render/Function_Surface.h"
-#include "render/Function_TextureGroup.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_Splash.h"
 #include "render/Graphics_TextureTable.h"
-#include "render/Texture_Groups.h"
-#include "render/Texture_LoadManager.h"
-#include "rooms/Background.h"
-#include "rooms/Function_Layer.h"
-#include "rooms/Function_LayerElements.h"
-#include "rooms/Room_Variables.h"
-#include "rooms/Tilemap.h"
-#include "runner/Run_AssetBuiltins.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
-#include "runner/Run_Frame.h"
 #include "runner/Run_FrameClock.h"
-#include "runner/Run_GameBuiltins.h"
 #include "runner/Run_Room.h"
-#include "runner/Run_RoomTable.h"
-#include "scene/Draw_Layers.h"
-#include "scene/Function_Camera.h"
-#include "scene/Graphics_Effects.h"
-#include "scene/Graphics_RoomDraw.h"
-#include "scene/Graphics_Variables.h"
-#include "services/Function_Date.h"
-#include "services/Function_Debug.h"
-#include "services/Function_Dialogs.h"
-#include "services/Function_Digests.h"
-#include "services/Function_Events.h"
-#include "services/Function_OS.h"
-#include "services/Function_Platform.h"
-#include "services/Function_Variable.h"
-#include "services/HighScore.h"
-#include "services/Http_Requests.h"
-#include "sprites/Function_Graphics.h"
-#include "sprites/Function_TextureInfo.h"
-#include "sprites/Sprite_Collision.h"
 #include "sprites/Sprite_Main.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
-#include "text/Font_GlyphCache.h"
-#include "text/Font_Table.h"
-#include "text/Function_Text.h"
-#include "window/Function_Window.h"
 #include "window/Graphics_Display.h"
-#include "window/Graphics_ViewMapping.h"
 #include "window/Window_Messages.h"
-
-RunState g_RunState;
 
 namespace {
 
@@ -148,89 +84,6 @@ const char* Run_VersionText() { return "Zabro Works Runner v2023.8(2)[r152]"; }
 void Run_SetCompiledLinkSource(TFillCompiledLink fill) { s_fillCompiledLink = fill; }
 TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }
 
-void Run_AttachBuiltins()
-{
-    // core
-    Internal_RegisterBuiltins();
-    // objects
-    Collision_RegisterBuiltins();
-    Motion_RegisterBuiltins();
-    MotionPlanning_RegisterBuiltins();
-    Instance_RegisterBuiltins();
-    Instance_RegisterVariables();
-    Game_RegisterVariables();
-    // rooms
-    Room_RegisterVariables();
-    Layer_RegisterBuiltins();
-    Tilemap_RegisterBuiltins();
-    LayerElements_RegisterBuiltins();
-    // the subsystems
-    Graphics_RegisterBuiltins();
-    Text_RegisterBuiltins();
-    Graphics_RegisterVariables();
-    DrawLayers_Register();
-    Camera_RegisterBuiltins();
-    Surface_RegisterBuiltins();
-    RoomDraw_Register();
-    Window_RegisterBuiltins();
-    TextureGroup_RegisterBuiltins();
-    TextureInfo_RegisterBuiltins();
-    Effects_RegisterBuiltins();
-    g_pEffectsRoomCount = Room_Count;
-    g_pEffectsRoomGet = Room_Get;
-    g_pTextureGroupDebugWindow = [](bool show) {
-        if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | 0x80u;
-        else DebugOverlayFlags &= ~0x80u;
-    };
-    IO_RegisterBuiltins();
-    Dialogs_RegisterBuiltins();
-    Gamepad_RegisterBuiltins();
-    Physics_RegisterVariables();
-    Particle_RegisterBuiltins();
-    g_pEffectFrameRates = [](double* gameSpeed, double* measured) {
-        *gameSpeed = GameSpeed_GetFPS(&g_GameSpeed);
-        *measured = g_FrameFPS;
-    };
-    Math_RegisterBuiltins();
-    String_RegisterBuiltins();
-    Array_RegisterBuiltins();
-    ArraySearch_RegisterBuiltins();
-    Type_RegisterBuiltins();
-    DS_RegisterBuiltins();
-    Buffer_RegisterBuiltins();
-    Json_RegisterBuiltins();
-    Sound_RegisterBuiltins();
-    Events_RegisterBuiltins();
-    Debug_RegisterBuiltins();
-    g_ResourceCountHooks.fonts = Font_CountInUse;
-    g_ResourceCountHooks.rooms = Room_Count;
-    Date_RegisterBuiltins();
-    VariableStruct_RegisterBuiltins();
-    Digest_RegisterBuiltins();
-    Platform_RegisterBuiltins();
-    OS_RegisterBuiltins();
-    Http_RegisterBuiltins();
-    Async_RegisterVariables();
-    DebugOverlay_RegisterBuiltins();
-    // runner
-    Run_RegisterBuiltins();
-    Resource_RegisterBuiltins();
-}
-
-void InitTXSFunctions()
-{
-    // Once per pass: shut-down frees the table, and a restart enters it again.
-    Run_AttachBuiltins();
-    // The camera built-ins come first, as pre-initialisation entered them.
-    Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
-    for (int32_t area = 0; area < BUILTIN_AREA_COUNT; ++area) {
-        DebugConsole_Output("%s\n", g_BuiltinAreas[area].line);
-        if (area == BUILTIN_AREA_HIGHSCORE) HighScore_Load();
-        Function_AddArea(static_cast<BuiltinAreaId>(area));
-    }
-    DebugConsole_Output("Fini\n");
-}
-
 bool Run_PreInit()
 {
     return Guarded([] {
@@ -242,9 +95,7 @@ bool Run_PreInit()
         Timing_Init();
         MemoryManager::Init();
         Support_GetTempDirectory();
-        HighScore_Clear();
-        Particle_ResetAll();
-        View_InitTable();
+        Run_ResetModules();
         g_RunState = RunState();
         g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists
@@ -332,24 +183,8 @@ void Run_Initialise()
 
         DebugConsole_Output("Get Resolution\n");
         Audio_SetOff(g_LaunchSettings.noAudio);
-        Object_InitTable();
-        Object_RegisterChunkLoader();
-        Script_RegisterChunkLoader();
-        Room_RegisterChunkLoader();
-        Background_RegisterChunkLoader();
-        Sprite_RegisterChunkLoader();
-        Sprite_InstallHooks();
-        SpriteCollision_InstallMaskTests();
-        Font_RegisterChunkLoader();
-        Font_InitAll();
-        Path_RegisterChunkLoader();
-        Shader_RegisterChunkLoader();
-        Particle_RegisterChunkLoaders();
-        Audio_RegisterChunkLoaders();
-        TextureGroup_RegisterChunkLoader();
-        Effects_RegisterChunkLoader();
-        // Object events run through the code-entry table.
-        g_pEventCodeRunner = Code_RunEntryByIndex;
+        Run_StartModules();
+        Run_RegisterChunkReaders();
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");
             g_ExitCode = 1;

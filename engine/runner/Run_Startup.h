@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "core/Code_Link.h"
+// Run_AttachBuiltins and the run state come with start-up.
+#include "runner/Run_Modules.h"
+#include "runner/Run_State.h"
 
 // "Zabro Works Runner v<year>.<month>(<build>)[r<revision>]": the start-up
 // banner and crash reports name the runner with it.
@@ -12,12 +15,6 @@ const char* Run_VersionText();
 
 bool Run_PreInit();
 void Run_Initialise();
-// Every module attaches the bodies of its built-in functions and the
-// accessors of its built-in variables by name (again on each call).
-void Run_AttachBuiltins();
-// Enters every built-in area in its fixed order (called from the first pass
-// over the data file, once the header has been read).
-void InitTXSFunctions();
 bool GR_D3D_Init();
 bool LoadGameData();
 bool PrepareGame();
@@ -30,11 +27,4 @@ TFillCompiledLink Run_GetCompiledLinkSource();
 // Finds and reads the game data file (and options.ini beside it). False when no
 // game could be read (the caller ends the process with exit code 1).
 bool RunnerLoadGame();
-
-// The run state the outer loop reads: 1 while the game runs.
-struct RunState {
-    int32_t running = 0;
-    bool quitReceived = false;
-};
-extern RunState g_RunState;
 

@@ -213,8 +213,6 @@ void FxFn_CallEffectMethod(ZBObjectBase* host, const char* method, RValue* args,
     Effect_CallMethod(host, method, argc, args);
 }
 
-void FxFn_Step() { Effects_StepLayers(nullptr); }
-
 }  // namespace
 
 void Effects_RegisterBuiltins()
@@ -222,5 +220,4 @@ void Effects_RegisterBuiltins()
     Function_Attach(kEffectFunctions);
     g_LayerDrawHooks.findEffect = FxFn_FindEffect;
     g_LayerDrawHooks.callEffectMethod = FxFn_CallEffectMethod;
-    g_GameStepHooks.effectsStep = FxFn_Step;
 }

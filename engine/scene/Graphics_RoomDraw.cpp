@@ -537,7 +537,6 @@ void Display_GetGUIInverse(float* m16)
 
 void RoomDraw_Register()
 {
-    g_GameStepHooks.drawRoom = DrawRoom;
     g_LayerDrawHooks.windowColour = RoomDrawWindowColour;
     g_LayerDrawHooks.scriptSelf = RoomDrawScriptSelf;
     g_pViewCameraCorners = RoomDrawCameraCorners;

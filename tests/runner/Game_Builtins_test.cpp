@@ -15,7 +15,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
-#include "objects/Event_Steps.h"
+#include "runner/Run_Modules.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
 namespace {
 
 int g_roomDraws = 0;
-void CountRoomDraw() { ++g_roomDraws; }
+void CountRoomDraw(const FrameContext&) { ++g_roomDraws; }
 
 }  // namespace
 
@@ -204,8 +204,7 @@ TEST_F(GameBuiltinsTest, DrawSwitchSkipsTheRoomDrawNotTheSteps)
 {
     Function_AddArea(BUILTIN_AREA_GRAPHIC);
     Load();
-    const auto savedDraw = g_GameStepHooks.drawRoom;
-    g_GameStepHooks.drawRoom = CountRoomDraw;
+    const FramePhaseRun savedDraw = Run_SetPhase(FramePhase::Draw, CountRoomDraw);
     g_roomDraws = 0;
     Run_Start();
     ASSERT_EQ(g_RunState.running, 1);
@@ -217,5 +216,5 @@ TEST_F(GameBuiltinsTest, DrawSwitchSkipsTheRoomDrawNotTheSteps)
     RunFrames(1);
     EXPECT_EQ(g_steps, 3);
     EXPECT_EQ(g_roomDraws, 1);
-    g_GameStepHooks.drawRoom = savedDraw;
+    Run_SetPhase(FramePhase::Draw, savedDraw);
 }

@@ -1,0 +1,40 @@
+// The library folder's record: the maths, string, array, type, data
+// structure, buffer and JSON built-ins, the asynchronous event variables and
+// the delivery of finished requests.
+#include "core/Module_Record.h"
+#include "library/Async_Queue.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsPool.h"
+#include "library/Function_Array.h"
+#include "library/Function_Math.h"
+#include "library/Function_String.h"
+#include "library/Function_Type.h"
+#include "library/Json.h"
+
+namespace {
+
+void LibraryModule_Functions()
+{
+    Math_RegisterBuiltins();
+    String_RegisterBuiltins();
+    Array_RegisterBuiltins();
+    ArraySearch_RegisterBuiltins();
+    Type_RegisterBuiltins();
+    DS_RegisterBuiltins();
+    Buffer_RegisterBuiltins();
+    Json_RegisterBuiltins();
+}
+
+constexpr ModulePhase kLibraryPhases[] = {
+    {FramePhase::HttpReplies, [](const FrameContext&) { Http_ProcessResponses(); }},
+};
+
+}  // namespace
+
+extern const ModuleRecord g_LibraryModule;
+constinit const ModuleRecord g_LibraryModule = {
+    .name = "library",
+    .attachFunctions = LibraryModule_Functions,
+    .attachVariables = Async_RegisterVariables,
+    .phases = kLibraryPhases,
+};

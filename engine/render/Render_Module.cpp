@@ -1,0 +1,36 @@
+// The render folder's record: the shader and texture-group readers, the
+// surface and texture-group built-ins, and the texture loads before the draw.
+#include "core/Module_Record.h"
+#include "render/Function_Surface.h"
+#include "render/Function_TextureGroup.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+
+namespace {
+
+void RenderModule_ChunkReaders()
+{
+    Shader_RegisterChunkLoader();
+    TextureGroup_RegisterChunkLoader();
+}
+
+void RenderModule_Functions()
+{
+    Surface_RegisterBuiltins();
+    TextureGroup_RegisterBuiltins();
+}
+
+constexpr ModulePhase kRenderPhases[] = {
+    {FramePhase::TextureLoads, [](const FrameContext&) { g_TextureLoadManager.Update(); }},
+};
+
+}  // namespace
+
+extern const ModuleRecord g_RenderModule;
+constinit const ModuleRecord g_RenderModule = {
+    .name = "render",
+    .chunkReaders = RenderModule_ChunkReaders,
+    .attachFunctions = RenderModule_Functions,
+    .phases = kRenderPhases,
+};

@@ -1,0 +1,107 @@
+#include "runner/Run_FrameClock.h"
+
+#include "data/Header.h"
+#include "input/IO_Gesture.h"
+#include "input/IO_Record.h"
+#include "library/Function_Math.h"
+#include "objects/Room.h"
+#include "platform/JobManager.h"
+#include "platform/Timing.h"
+
+FrameState g_FrameState;
+GameSpeed g_GameSpeed;
+
+namespace {
+
+class SystemClock : public FrameClock {
+public:
+    int64_t Now() override { return Timing_Time(); }
+    void Sleep(int64_t us) override { Timing_Sleep(us < FRAME_MAX_WAIT_US ? us : FRAME_MAX_WAIT_US, true); }
+    int64_t RunJobs(int64_t budget) override
+    {
+        if (!g_pJobManager) return budget;
+        int64_t left = g_pJobManager->RunMainThreadJobs(budget);
+        return left < 0 ? 0 : left;
+    }
+};
+
+// The clock the frame loop reads and the frames run since the game started.
+struct {
+    SystemClock system;
+    FrameClock* clock = &system;
+    int64_t runFrames = 0;
+} s_frameClock;
+
+// randomize's seed in a run that must repeat: the recorded file's frame while
+// input is recorded or played back, else the run's frame on a virtual clock.
+int64_t RunFrame_RandomizeSeed()
+{
+    if (IOFileRecord_IsRecording() || IOFileRecord_IsPlayback()) return IOFileRecord_FrameCount();
+    return s_frameClock.clock != &s_frameClock.system ? s_frameClock.runFrames : -1;
+}
+
+}  // namespace
+
+void Run_SetFrameClock(FrameClock* clock)
+{
+    s_frameClock.clock = clock ? clock : &s_frameClock.system;
+    g_pGestureNow = [] { return s_frameClock.clock->Now(); };  // gestures time touches by the frame clock
+}
+FrameClock* Run_GetFrameClock() { return s_frameClock.clock; }
+
+void GameSpeed_Set(GameSpeed* r, double speed)
+{
+    r->speed = speed;
+    GameSpeed_Reset(r);
+}
+
+void GameSpeed_Reset(GameSpeed* r)
+{
+    r->elapsed = 0;
+    r->lastDelta = 0;
+    r->paused = 0;
+    r->lastStamp = r->speed > 0 ? s_frameClock.clock->Now() : 0;
+}
+
+void GameSpeed_Tick(GameSpeed* r)
+{
+    const int64_t previous = r->lastStamp;
+    if (r->speed > 0) r->lastStamp += static_cast<int64_t>(1000000.0 / r->speed);
+    else r->lastStamp = s_frameClock.clock->Now();
+    r->lastDelta = r->lastStamp - previous;
+    if (!r->paused) r->elapsed += r->lastDelta;
+}
+
+double GameSpeed_GetFPS(const GameSpeed* r)
+{
+    if (r->speed > 0) return r->speed;
+    if (r->lastDelta > 0) return 1000000.0 / static_cast<double>(r->lastDelta);
+    return 30.0;
+}
+
+int32_t Run_CurrentRate()
+{
+    if (g_GameHeader.version2) return static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+    if (g_RunRoom) return g_RunRoom->m_speed < 1 ? 1 : g_RunRoom->m_speed;
+    return 60;
+}
+
+void Run_CountFrame() { ++s_frameClock.runFrames; }
+
+void Run_ResetFrameState()
+{
+    const int64_t now = s_frameClock.clock->Now();
+    s_frameClock.runFrames = 0;
+    g_pRandomizeFrameSeed = RunFrame_RandomizeSeed;
+    g_FrameState.debuggerPaused = false;
+    g_FrameState.frameStart = now;
+    g_FrameState.secondStart = now;
+    g_FrameState.fps = 0;
+    g_FrameFPS = 0;
+    g_FrameFPSReal = 0;
+    g_FrameState.framesThisSecond = 0;
+    g_FrameState.lastStepTime = now;
+    // Until the first frame sets it: the rate of the game now starting, not
+    // the one an earlier game of the process ended with.
+    g_FrameState.targetRate = Run_CurrentRate();
+}

@@ -1,0 +1,78 @@
+#include "runner/Run_Modules.h"
+
+#include "core/Builtin_Names.h"
+#include "core/Code_Function.h"
+#include "platform/Console.h"
+#include "runner/Run_FrameClock.h"
+#include "services/HighScore.h"
+
+namespace {
+
+// Today's attach order: a name two modules attach ends with the later body.
+constexpr const ModuleRecord* kModules[] = {
+    &g_CoreModule,    &g_ObjectsModule,   &g_RoomsModule,   &g_RenderModule,    &g_WindowModule, &g_InputModule,
+    &g_PhysicsModule, &g_SpritesModule,   &g_TextModule,    &g_ParticlesModule, &g_LibraryModule, &g_AudioModule,
+    &g_AnimationModule, &g_SceneModule, &g_ServicesModule, &g_DebugModule,     &g_RunnerModule,
+};
+
+FramePhaseRun s_phases[static_cast<size_t>(FramePhase::Count)] = {};
+
+template <typename Member>
+void CallEach(Member member)
+{
+    for (const ModuleRecord* record : kModules)
+        if (record->*member) (record->*member)();
+}
+
+}  // namespace
+
+void Run_ResetModules() { CallEach(&ModuleRecord::reset); }
+
+void Run_StartModules() { CallEach(&ModuleRecord::start); }
+
+void Run_RegisterChunkReaders() { CallEach(&ModuleRecord::chunkReaders); }
+
+void Run_AttachBuiltins()
+{
+    for (const ModuleRecord* record : kModules) {
+        if (record->attachFunctions) record->attachFunctions();
+        if (record->attachVariables) record->attachVariables();
+        if (record->wireHooks) record->wireHooks();
+        Run_CollectPhases(*record);
+    }
+}
+
+void InitTXSFunctions()
+{
+    // Once per pass: shut-down frees the table, and a restart enters it again.
+    Run_AttachBuiltins();
+    // The camera built-ins come first, as pre-initialisation entered them.
+    Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
+    for (int32_t area = 0; area < BUILTIN_AREA_COUNT; ++area) {
+        DebugConsole_Output("%s\n", g_BuiltinAreas[area].line);
+        if (area == BUILTIN_AREA_HIGHSCORE) HighScore_Load();
+        Function_AddArea(static_cast<BuiltinAreaId>(area));
+    }
+    DebugConsole_Output("Fini\n");
+}
+
+void Run_CollectPhases(const ModuleRecord& record)
+{
+    for (const ModulePhase& p : record.phases) s_phases[static_cast<size_t>(p.phase)] = p.run;
+}
+
+void Run_Phase(FramePhase phase)
+{
+    const FramePhaseRun run = s_phases[static_cast<size_t>(phase)];
+    if (run == nullptr) return;
+    // Read now: an event of this step may have changed the game speed.
+    run(FrameContext{g_FrameState.stepDelta, GameSpeed_GetFPS(&g_GameSpeed)});
+}
+
+FramePhaseRun Run_SetPhase(FramePhase phase, FramePhaseRun run)
+{
+    FramePhaseRun& slot = s_phases[static_cast<size_t>(phase)];
+    const FramePhaseRun replaced = slot;
+    slot = run;
+    return replaced;
+}

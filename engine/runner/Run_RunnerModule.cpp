@@ -1,0 +1,41 @@
+// The runner's own record: the room reader, the game and asset built-ins, and
+// the hooks that reach the room table, the frame clock and the font table.
+#include "core/Debug_Hooks.h"
+#include "core/Module_Record.h"
+#include "particles/Particle_Effects.h"
+#include "runner/Run_AssetBuiltins.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_GameBuiltins.h"
+#include "runner/Run_RoomTable.h"
+#include "scene/Graphics_Effects.h"
+#include "text/Font_Table.h"
+
+namespace {
+
+void RunnerModule_Functions()
+{
+    Run_RegisterBuiltins();
+    Resource_RegisterBuiltins();
+}
+
+void RunnerModule_Hooks()
+{
+    g_pEffectsRoomCount = Room_Count;
+    g_pEffectsRoomGet = Room_Get;
+    g_pEffectFrameRates = [](double* gameSpeed, double* measured) {
+        *gameSpeed = GameSpeed_GetFPS(&g_GameSpeed);
+        *measured = g_FrameFPS;
+    };
+    g_ResourceCountHooks.fonts = Font_CountInUse;
+    g_ResourceCountHooks.rooms = Room_Count;
+}
+
+}  // namespace
+
+extern const ModuleRecord g_RunnerModule;
+constinit const ModuleRecord g_RunnerModule = {
+    .name = "runner",
+    .chunkReaders = Room_RegisterChunkLoader,
+    .attachFunctions = RunnerModule_Functions,
+    .wireHooks = RunnerModule_Hooks,
+};

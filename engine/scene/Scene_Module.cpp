@@ -1,0 +1,35 @@
+// The scene folder's record: the effect definitions' reader, the layer draw,
+// camera, room draw and effect built-ins, the drawing variables, the layer
+// effects' step and the room draw.
+#include "core/Module_Record.h"
+#include "scene/Draw_Layers.h"
+#include "scene/Function_Camera.h"
+#include "scene/Graphics_Effects.h"
+#include "scene/Graphics_RoomDraw.h"
+#include "scene/Graphics_Variables.h"
+
+namespace {
+
+void SceneModule_Functions()
+{
+    DrawLayers_Register();
+    Camera_RegisterBuiltins();
+    RoomDraw_Register();
+    Effects_RegisterBuiltins();
+}
+
+constexpr ModulePhase kScenePhases[] = {
+    {FramePhase::Effects, [](const FrameContext&) { Effects_StepLayers(nullptr); }},
+    {FramePhase::Draw, [](const FrameContext&) { DrawRoom(); }},
+};
+
+}  // namespace
+
+extern const ModuleRecord g_SceneModule;
+constinit const ModuleRecord g_SceneModule = {
+    .name = "scene",
+    .chunkReaders = Effects_RegisterChunkLoader,
+    .attachFunctions = SceneModule_Functions,
+    .attachVariables = Graphics_RegisterVariables,
+    .phases = kScenePhases,
+};

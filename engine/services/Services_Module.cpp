@@ -1,0 +1,37 @@
+// The services folder's record: the high-score table emptied on each pass and
+// the dialog, high-score, event, debug, date, variable, digest, platform, OS and HTTP built-ins.
+#include "core/Module_Record.h"
+#include "services/Function_Date.h"
+#include "services/Function_Debug.h"
+#include "services/Function_Dialogs.h"
+#include "services/Function_Digests.h"
+#include "services/Function_Events.h"
+#include "services/Function_OS.h"
+#include "services/Function_Platform.h"
+#include "services/Function_Variable.h"
+#include "services/HighScore.h"
+#include "services/Http_Requests.h"
+
+namespace {
+
+void ServicesModule_Functions()
+{
+    Dialogs_RegisterBuiltins();
+    Events_RegisterBuiltins();
+    Debug_RegisterBuiltins();
+    Date_RegisterBuiltins();
+    VariableStruct_RegisterBuiltins();
+    Digest_RegisterBuiltins();
+    Platform_RegisterBuiltins();
+    OS_RegisterBuiltins();
+    Http_RegisterBuiltins();
+}
+
+}  // namespace
+
+extern const ModuleRecord g_ServicesModule;
+constinit const ModuleRecord g_ServicesModule = {
+    .name = "services",
+    .reset = HighScore_Clear,
+    .attachFunctions = ServicesModule_Functions,
+};
