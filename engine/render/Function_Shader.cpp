@@ -11,6 +11,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"

@@ -13,6 +13,7 @@
 #include "core/ZBObjectBase.h"
 #include "objects/Event_Steps.h"
 #include "platform/Console.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_Groups.h"

@@ -57,7 +57,10 @@ bool NoPending()
     return false;
 }
 void NoApply() {}
-GR_RenderStateHooks g_hooks = {NoPending, NoApply};
+void NoBinding(int32_t, GRTexture*) {}
+// Constant-initialised: the render-state manager installs its stage binding from a static
+// initialiser of its own.
+constinit GR_RenderStateHooks g_hooks = {NoPending, NoApply, NoBinding};
 
 uint32_t RoundUpPowerOf2(uint32_t n)
 {
@@ -96,9 +99,11 @@ GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVert
     return layout;
 }
 
-// Formats are freed only after the batch drew what it holds in them.
+// Formats are freed only after the batch drew what it holds in them, and a texture
+// being freed leaves the open batch.
 const bool s_batchFormatHookInstalled = [] {
     g_pVertexFormatBeforeFree = GR_Batch_Flush;
+    g_GR_TextureReleaseHooks.batch = GR_Batch_ForgetTexture;
     return true;
 }();
 
@@ -120,7 +125,11 @@ int32_t GR_Batch_ResolveStride(uint32_t format)
 
 void GR_Batch_SetRenderStateHooks(const GR_RenderStateHooks* hooks)
 {
-    g_hooks = hooks ? *hooks : GR_RenderStateHooks{NoPending, NoApply};
+    const bool states = hooks && hooks->anyPending && hooks->apply;
+    g_hooks.anyPending = states ? hooks->anyPending : NoPending;
+    g_hooks.apply = states ? hooks->apply : NoApply;
+    if (hooks && hooks->bindTexture)
+        g_hooks.bindTexture = hooks->bindTexture;
 }
 
 void GR_Batch_SetShader(const GR_UserShader* shader)
@@ -270,7 +279,7 @@ void GR_Batch_Flush()
         GR_D3D_Context->Unmap(vb->buffer, 0);
 
         int32_t stage = (g_GR_CurrentShader && g_GR_CurrentShader->baseTextureSlot >= 0) ? g_GR_CurrentShader->baseTextureSlot : 0;
-        GR_Texture_SetStage(stage, b.texture);
+        g_hooks.bindTexture(stage, b.texture);
         GR_Batch_Draw(drawKind, vertices, vb->writeOffset, b.format, vb->buffer);
         vb->writeOffset += bytes;
         ++vbatches;
@@ -354,7 +363,7 @@ void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, 
     if (!object)
         return;
     GR_Batch_Flush();
-    GR_Texture_SetStage(0, texture);
+    g_hooks.bindTexture(0, texture);
     GR_Batch_Draw(kind, vertexCount, byteOffset, format, object->buffer);
     ++vbatches;
 }

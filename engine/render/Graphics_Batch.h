@@ -99,10 +99,14 @@ struct GR_BatchInfo {
 GR_BatchInfo GR_Batch_GetInfo();
 
 // What the batch needs of the render-state manager: whether any render or sampler
-// state is pending, and the hand-over of the pending states to the state block.
+// state is pending, the hand-over of the pending states to the state block, and the
+// binding of the batch's texture to a sampler stage before it draws. Null hooks, or a
+// null anyPending or apply, leave states alone; a null bindTexture keeps the binding
+// installed before (the manager installs its own when it starts).
 struct GR_RenderStateHooks {
     bool (*anyPending)();
     void (*apply)();
+    void (*bindTexture)(int32_t stage, GRTexture* texture) = nullptr;
 };
 void GR_Batch_SetRenderStateHooks(const GR_RenderStateHooks* hooks);
 

@@ -3,6 +3,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_MatrixMath.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"

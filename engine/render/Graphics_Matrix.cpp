@@ -6,7 +6,7 @@
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_States.h"
+#include "render/Graphics_StateDirty.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ void PublishMatrices()
 {
     if (g_GR_CurrentShader && g_GR_CurrentShader->setMatrices)
         g_GR_CurrentShader->setMatrices(g_GR_CurrentShader->self, &g_GR_Matrices[0][0], 5);
-    StateManager::pending |= SM_MATRICES;
+    StateDirty::pending |= SM_MATRICES;
 }
 
 }  // namespace

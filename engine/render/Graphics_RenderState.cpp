@@ -1,6 +1,6 @@
 // The render-state manager: current and applied state sets with dirty masks,
-// the GPU state stack, and the 2D view, projection, display size, viewport and
-// depth that all 2D drawing uses.
+// the GPU state stack, the binding of textures to the sampler stages, and the
+// 2D view, projection, display size, viewport and depth that all 2D drawing uses.
 #include "render/Graphics_RenderState.h"
 
 #include <algorithm>
@@ -13,10 +13,12 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
+#include "render/Graphics_TargetStack.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_Viewport.h"
 
 RenderStateManager g_RenderStateManager;
+int32_t tswaps = 0;
 
 GR_ViewState g_GR_View;
 GR_ProjectionState g_GR_Projection;
@@ -44,6 +46,25 @@ void HooksApply()
 {
     g_RenderStateManager.FlushDirty();
 }
+
+// A texture being freed leaves the manager's sets and the sampler stages.
+void ReleaseFromStages(const GRTexture* texture)
+{
+    g_RenderStateManager.ForgetTexture(texture);
+    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
+        if (g_GR_TextureStages[s] == texture)
+            GR_Texture_BindStage(s, nullptr, false);
+    }
+}
+
+// The batch binds its texture through the manager, and freed textures leave it, even
+// before (and without) the manager's hooks being installed for the batch.
+const bool s_stageBindingInstalled = [] {
+    static const GR_RenderStateHooks binding = {nullptr, nullptr, GR_Texture_SetStage};
+    GR_Batch_SetRenderStateHooks(&binding);
+    g_GR_TextureReleaseHooks.state = ReleaseFromStages;
+    return true;
+}();
 
 GR_RoomSizeQuery g_roomSize = nullptr;
 
@@ -221,8 +242,80 @@ uint32_t RenderStateManager::PeekPrevState(int32_t index) const
 
 void GR_RenderState_InstallHooks()
 {
-    static const GR_RenderStateHooks hooks = {HooksAnyPending, HooksApply};
+    static const GR_RenderStateHooks hooks = {HooksAnyPending, HooksApply, GR_Texture_SetStage};
     GR_Batch_SetRenderStateHooks(&hooks);
+}
+
+// ---- sampler stages ------------------------------------------------------------------------
+
+void GR_Texture_SetStage(int32_t stage, GRTexture* texture)
+{
+    GR_Texture_BindStage(stage, texture, false);
+    g_RenderStateManager.SetTexture(stage, GR_Texture_GetStage(stage));
+}
+
+void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
+{
+    if (stage < 0 || stage >= GR_TEXTURE_STAGES)
+        return;
+    GRTexture** stages = g_GR_TextureStages;
+    if (!force) {
+        if (texture && stages[stage] == texture)
+            return;
+        if (texture && g_GR_TargetDepth > 0) {
+            if (GR_Target_IsBoundAbove(texture, true)) {
+                ErrorConsole_Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
+                return;
+            }
+            if (GR_Target_IsBoundAbove(texture, false)) {
+                ErrorConsole_Output("Trying to set texture that is also bound as surface - bailing...\n");
+                return;
+            }
+        }
+    }
+    if (!GR_D3D_Device)
+        return;
+    if (stages[stage] || !texture) {
+        stages[stage] = texture;
+        if (!texture) {
+            GR_Texture_BindWhite(stage);
+            ++tswaps;
+            return;
+        }
+    } else {
+        stages[stage] = texture;
+        StateManager::pending |= SM_SAMPLER0 << stage;
+    }
+    if (GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(stage)) && texture->gpu->view) {
+        GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
+    } else {
+        GR_Texture_BindWhite(stage);
+        stages[stage] = nullptr;
+    }
+    ++tswaps;
+}
+
+void GR_Texture_BindWhiteToAll()
+{
+    if (!GR_D3D_Device)
+        return;
+    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
+        g_GR_TextureStages[s] = nullptr;
+        GR_Texture_BindWhite(s);
+        ++tswaps;
+    }
+}
+
+int32_t GR_Texture_StageMipMode(int32_t stage)
+{
+    if (stage < 0 || stage >= GR_TEXTURE_STAGES)
+        return 0;
+    return int32_t(g_RenderStateManager.GetAppliedSamplerState(stage, 9));
+}
+
+void GR_Texture_Prefetch(GRTexture* texture)
+{
+    GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(0));
 }
 
 // ---- state shortcuts -----------------------------------------------------------------------

@@ -7,12 +7,20 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "sys/gpu/GpuObjects.h"
 
-GR_TargetEntry g_GR_TargetStack[GR_TARGET_STACK];
-int32_t g_GR_TargetDepth = 0;
+namespace {
+
+// A texture being freed leaves every entry of the stack.
+const bool s_targetReleaseHookInstalled = [] {
+    g_GR_TextureReleaseHooks.target = GR_Target_Forget;
+    return true;
+}();
+
+}  // namespace
 
 bool GR_Target_Push()
 {
@@ -60,20 +68,6 @@ void GR_Target_Forget(GRTexture* texture)
         if (e.depth == texture)
             e.depth = nullptr;
     }
-}
-
-bool GR_Target_IsBoundAbove(const GRTexture* texture, bool depth)
-{
-    // Only an entry above the bottom is checked: the bottom holds the frame target.
-    if (g_GR_TargetDepth <= 0 || !texture)
-        return false;
-    const GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
-    if (depth)
-        return e.depth == texture && texture->gpu && texture->gpu->depthView;
-    for (const GRTexture* c : e.colour)
-        if (c == texture)
-            return true;
-    return false;
 }
 
 void GR_Target_Apply()

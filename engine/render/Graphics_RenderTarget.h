@@ -4,17 +4,7 @@
 
 #include <cstdint>
 
-struct GRTexture;
-
-constexpr int GR_TARGET_STACK = 9;
-
-struct GR_TargetEntry {
-    GRTexture* colour[4];
-    GRTexture* depth;
-};
-
-extern GR_TargetEntry g_GR_TargetStack[GR_TARGET_STACK];
-extern int32_t g_GR_TargetDepth;
+#include "render/Graphics_TargetStack.h"
 
 bool GR_Target_Push();
 bool GR_Target_Pop();
@@ -23,8 +13,6 @@ void GR_Target_Apply();
 void GR_Target_Reset();
 // Removes a texture from every slot of every entry (the texture is being flushed or freed).
 void GR_Target_Forget(GRTexture* texture);
-// True when the texture is a colour target (or the depth texture) of an entry above the bottom, up to the top.
-bool GR_Target_IsBoundAbove(const GRTexture* texture, bool depth);
 
 // flags: bit 0 colour, bit 1 depth (and stencil for the direct clear).
 void GR_Clear(uint32_t colour, float depth, int32_t flags);

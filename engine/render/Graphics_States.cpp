@@ -8,13 +8,12 @@
 
 #include "render/Graphics_Device.h"
 #include "render/Graphics_MatrixMath.h"
-#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "sys/gpu/GpuObjects.h"
 
 StateBlock g_StateBlock;
 GR_DeviceLightTable g_DeviceLightTable;
 
-uint32_t StateManager::pending = 0;
 GpuBlendState* StateManager::blendState = nullptr;
 GpuRasterizerState* StateManager::rasterState = nullptr;
 GpuDepthStencilState* StateManager::depthState = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/Graphics_StateDirty.h"
 #include "sys/gpu/Gpu.h"
 
 struct StateBlock {
@@ -34,14 +35,8 @@ struct StateBlock {
 
 extern StateBlock g_StateBlock;
 
-enum : uint32_t {
-    SM_MATRICES = 0x1, SM_BLEND = 0x2, SM_DEPTH = 0x4, SM_RASTER = 0x8, SM_SAMPLER0 = 0x10,
-    SM_PIXEL_MATERIAL = 0x1000, SM_VERTEX_MATERIAL = 0x2000, SM_LIGHTS = 0x4000,
-    SM_ALL_BUT_MATRIX_AND_LIGHTS = 0x3ffe, SM_ALL = 0x7fff,
-};
-
-struct StateManager {
-    static uint32_t pending;
+// The pending bits (StateManager::pending) are in Graphics_StateDirty.
+struct StateManager : StateDirty {
     static GpuBlendState* blendState;
     static GpuRasterizerState* rasterState;
     static GpuDepthStencilState* depthState;

@@ -1,7 +1,7 @@
 // Back-end textures: GPU objects made on first use from the image blob (decoded then and
 // the pixels freed after upload) or the CPU copy, or as render targets with an optional
 // depth buffer; mip chains built on the CPU when the stage's mip mode asks for them; the
-// white texture and the eight sampler stages.
+// white texture.
 #include "render/Graphics_Texture.h"
 
 #include <algorithm>
@@ -12,33 +12,21 @@
 #include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
-#include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_EmbeddedImages.h"
-#include "render/Graphics_RenderState.h"
-#include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_States.h"
+#include "render/Graphics_TargetStack.h"
 #include "render/Graphics_TextureDecode.h"
 #include "sys/gpu/GpuObjects.h"
 
-int32_t tswaps = 0;
 int32_t g_GR_TextureSizeLimit = 16384;
+constinit GR_TextureReleaseHooks g_GR_TextureReleaseHooks = {};
 
 namespace {
 
 constexpr int32_t kGR_MaxTextureSide = 16384;
 
 GRTexture* g_list = nullptr;
-GRTexture* g_stages[GR_TEXTURE_STAGES] = {};
 GRTexture* g_white = nullptr;
-
-void BindWhiteView(int32_t stage)
-{
-    GpuShaderResourceView* view = nullptr;
-    if (g_white && GR_Texture_EnsureGPU(g_white, true, -1))
-        view = g_white->gpu->view;
-    GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &view);
-}
 
 // Decoded or given pixels for a GPU object: `owned` when they must be freed after upload.
 struct GR_TextureSource {
@@ -270,27 +258,17 @@ void GR_Texture_Flush(GRTexture* t)
 {
     if (!t)
         return;
-    GR_Batch_ForgetTexture(t);
-    GR_Target_Forget(t);
+    if (g_GR_TextureReleaseHooks.batch)
+        g_GR_TextureReleaseHooks.batch(t);
+    if (g_GR_TextureReleaseHooks.target)
+        g_GR_TextureReleaseHooks.target(t);
     GR_Texture_ReleaseGPU(t);
-}
-
-void GR_Texture_Prefetch(GRTexture* t)
-{
-    GR_Texture_EnsureGPU(t, true, GR_Texture_StageMipMode(0));
 }
 
 void GR_Texture_UploadPixels(GRTexture* t, const void* pixels, int32_t w, int32_t h)
 {
     if (pixels)
         GR_Texture_EnsureGPU(t, true, -1, pixels, w, h);
-}
-
-int32_t GR_Texture_StageMipMode(int32_t stage)
-{
-    if (stage < 0 || stage >= GR_TEXTURE_STAGES)
-        return 0;
-    return int32_t(g_RenderStateManager.GetAppliedSamplerState(stage, 9));
 }
 
 void GR_Texture_UpdateSizeLimit()
@@ -418,66 +396,12 @@ bool GR_Texture_UploadRegion(GRTexture* t, int32_t x, int32_t y, int32_t w, int3
     return true;
 }
 
-GRTexture* GR_Texture_GetStage(int32_t stage)
+void GR_Texture_BindWhite(int32_t stage)
 {
-    return (stage >= 0 && stage < GR_TEXTURE_STAGES) ? g_stages[stage] : nullptr;
-}
-
-void GR_Texture_SetStage(int32_t stage, GRTexture* texture)
-{
-    GR_Texture_BindStage(stage, texture, false);
-    g_RenderStateManager.SetTexture(stage, GR_Texture_GetStage(stage));
-}
-
-void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
-{
-    if (stage < 0 || stage >= GR_TEXTURE_STAGES)
-        return;
-    if (!force) {
-        if (texture && g_stages[stage] == texture)
-            return;
-        if (texture && g_GR_TargetDepth > 0) {
-            if (GR_Target_IsBoundAbove(texture, true)) {
-                ErrorConsole_Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
-                return;
-            }
-            if (GR_Target_IsBoundAbove(texture, false)) {
-                ErrorConsole_Output("Trying to set texture that is also bound as surface - bailing...\n");
-                return;
-            }
-        }
-    }
-    if (!GR_D3D_Device)
-        return;
-    if (g_stages[stage] || !texture) {
-        g_stages[stage] = texture;
-        if (!texture) {
-            BindWhiteView(stage);
-            ++tswaps;
-            return;
-        }
-    } else {
-        g_stages[stage] = texture;
-        StateManager::pending |= SM_SAMPLER0 << stage;
-    }
-    if (GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(stage)) && texture->gpu->view) {
-        GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
-    } else {
-        BindWhiteView(stage);
-        g_stages[stage] = nullptr;
-    }
-    ++tswaps;
-}
-
-void GR_Texture_BindWhiteToAll()
-{
-    if (!GR_D3D_Device)
-        return;
-    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
-        g_stages[s] = nullptr;
-        BindWhiteView(s);
-        ++tswaps;
-    }
+    GpuShaderResourceView* view = nullptr;
+    if (g_white && GR_Texture_EnsureGPU(g_white, true, -1))
+        view = g_white->gpu->view;
+    GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &view);
 }
 
 void GR_Texture_CreateWhite()
@@ -501,7 +425,8 @@ void GR_Texture_FreeNative(GRTexture* t)
 {
     if (!t)
         return;
-    GR_Batch_ForgetTexture(t);
+    if (g_GR_TextureReleaseHooks.batch)
+        g_GR_TextureReleaseHooks.batch(t);
     for (int32_t d = 0; d <= g_GR_TargetDepth && d < GR_TARGET_STACK; ++d) {
         for (GRTexture* c : g_GR_TargetStack[d].colour) {
             if (c == t) {
@@ -510,12 +435,10 @@ void GR_Texture_FreeNative(GRTexture* t)
             }
         }
     }
-    GR_Target_Forget(t);
-    g_RenderStateManager.ForgetTexture(t);
-    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
-        if (g_stages[s] == t)
-            GR_Texture_BindStage(s, nullptr, false);
-    }
+    if (g_GR_TextureReleaseHooks.target)
+        g_GR_TextureReleaseHooks.target(t);
+    if (g_GR_TextureReleaseHooks.state)
+        g_GR_TextureReleaseHooks.state(t);
     GR_Texture_ReleaseGPU(t);
     if (t->ownsBlob)
         MEM_FREE(const_cast<uint8_t*>(t->blob));

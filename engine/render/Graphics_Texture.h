@@ -1,44 +1,23 @@
-// The back-end texture object and sampler-stage binding: the pixel source (an encoded
-// image blob decoded on first use, a CPU copy, or nothing for a render target with an
-// optional depth buffer), GPU objects made on first use with CPU-built mip chains, the
-// white texture and the eight sampler stages.
+// The back-end texture object: the pixel source (an encoded image blob decoded on first
+// use, a CPU copy, or nothing for a render target with an optional depth buffer), GPU
+// objects made on first use with CPU-built mip chains, and the white texture.
 #pragma once
 
 #include <cstdint>
 
+#include "render/Graphics_TextureObject.h"
+#include "render/Graphics_TextureStages.h"
 #include "sys/gpu/Gpu.h"
 
-struct GRTextureD3D {
-    GpuTexture2DDesc desc{};
-    GpuTexture2D* texture = nullptr;
-    GpuShaderResourceView* view = nullptr;
-    GpuTexture2D* multisample = nullptr;
-    GpuRenderTargetView* target = nullptr;
-    GpuTexture2D* depth = nullptr;
-    GpuDepthStencilView* depthView = nullptr;
-    int32_t generation = 0;
-    uint32_t flags = 0;  // bit 0 resolve pending, bit 1 multisampled, bit 2 mip-capable, bit 3 mips generated
+// What else holds a texture and must let go of it before it is freed: the open batch,
+// the render-target stack, and the render-state manager with the sampler stages. Each
+// holder fills its field when it starts; an empty field is skipped.
+struct GR_TextureReleaseHooks {
+    void (*batch)(const GRTexture* texture);
+    void (*target)(GRTexture* texture);
+    void (*state)(const GRTexture* texture);
 };
-
-struct GRTexture {
-    uint32_t format = 6;      // texture format id (6 = R8G8B8A8)
-    int32_t width = 0, height = 0;
-    int32_t mipLimit = 0;
-    int32_t textureId = -1;
-    // 0x2 blob decoded without the global texture scale, 0x10 mips wanted under the
-    // marked-only mip mode, 0x80 GPU copy exists, 0x100 kept on flush, 0x200 has a depth buffer
-    uint32_t flags = 0;
-    GRTextureD3D* gpu = nullptr;
-    uint8_t* pixels = nullptr;  // CPU copy; null for blobs and render targets
-    // Encoded image decoded when the GPU object is made; inside the data file or the
-    // embedded images, or a copy the texture owns.
-    const uint8_t* blob = nullptr;
-    uint32_t blobSize = 0;
-    bool ownsBlob = false;
-    GRTexture* next = nullptr;
-};
-
-constexpr int GR_TEXTURE_STAGES = 8;
+extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 
 // Flags: 0x2 render target, 0x4 with a depth buffer, 0x20 mips under the marked-only
 // mode, 0x40 kept on flush.
@@ -52,8 +31,6 @@ void GR_Texture_ReleaseGPU(GRTexture* texture);
 void GR_Texture_ReleaseAllGPU();
 // Drops the texture from the batch and the render-target stack, then its GPU object.
 void GR_Texture_Flush(GRTexture* texture);
-// Makes the GPU object now, with the mip mode of stage 0.
-void GR_Texture_Prefetch(GRTexture* texture);
 // Rebuilds the GPU object from 32-bit pixels of the given size.
 void GR_Texture_UploadPixels(GRTexture* texture, const void* pixels, int32_t w, int32_t h);
 // Copies pixels of the texture's format into its CPU copy (and its GPU object when it has
@@ -76,18 +53,12 @@ size_t GR_Mip_ChainBytes(int32_t w, int32_t h, int32_t levels);
 extern int32_t g_GR_TextureSizeLimit;
 void GR_Texture_UpdateSizeLimit();
 
-void GR_Texture_SetStage(int32_t stage, GRTexture* texture);
-void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force);
-void GR_Texture_BindWhiteToAll();
-GRTexture* GR_Texture_GetStage(int32_t stage);
-// The stage's mip mode as the render-state manager last applied it ("mipenable").
-int32_t GR_Texture_StageMipMode(int32_t stage);
+// Binds the white texture's view to a sampler stage (no view before it can be made).
+void GR_Texture_BindWhite(int32_t stage);
 void GR_Texture_CreateWhite();
 void GR_Texture_FreeWhite();
 
 GpuFormat GR_Texture_GpuFormat(uint32_t format);
-
-extern int32_t tswaps;
 
 // ---- textures from images (the decoding is in Graphics_TextureDecode) ----
 

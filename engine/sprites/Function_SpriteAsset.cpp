@@ -13,6 +13,7 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Surface.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"

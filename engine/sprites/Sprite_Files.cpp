@@ -13,6 +13,7 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"

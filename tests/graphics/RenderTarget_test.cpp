@@ -2,6 +2,7 @@
 #include "GraphicsTestEnv.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Viewport.h"
 
