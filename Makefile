@@ -14,11 +14,6 @@ run: setup
 	cmake --build build/run -j $(JOBS)
 	build/run/bin/ostrel
 
-# The engine's include cycles: reported only, until the cuts that open the
-# large cycles land. TEMPORARY: then make the limits the default here
-# (CYCLES_LIMIT := --limit: no folder cycle, at most 3 module cycles, none
-# over 6 modules); `make test CYCLES_LIMIT=--limit` checks them today.
-CYCLES_LIMIT ?=
 
 # Test build: AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors,
 # the layer order and the include cycles of the engine, every test through CTest.
@@ -26,7 +21,7 @@ test: setup
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
 	cmake --build build/test -j $(JOBS)
 	bash scripts/layers
-	python3 scripts/cycles engine $(CYCLES_LIMIT)
+	python3 scripts/cycles engine --limit
 	bash scripts/check-unity build/test $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
