@@ -34,43 +34,11 @@ void (*g_GCStepRootsHook)() = nullptr;
 void (*g_GCForgetRootsHook)() = nullptr;
 GCSettings g_GCSettings;
 
-// Switches and counters.
-static bool s_automatic = true;
-static bool s_collectRequested = false;
-static bool s_freeOnThread = true;
-static bool s_threadRequested = true;
-static bool s_callDisposeOnFree = true;
-static int64_t s_budgetUs = 100;
-static int32_t s_allocGeneration = 0;
-static int32_t s_nextDepth = 0;
-static int32_t s_lastDepth = 0;
-static int32_t s_gcFrame = 0;
-static float s_smoothedGrowth = 0.0f;
-static int32_t s_previousCount = -1;
-static bool s_statsValid = false;
-
-// The collection in progress.
-static bool s_inProgress = false;
-static int32_t s_markDepth = 0;
-static int32_t s_rangeLo = 0;  // slot range being collected: [lo, hi)
-static int32_t s_rangeHi = 0;
-static int32_t s_countAtStepStart = 0;
-static std::vector<uint32_t> s_bitmap;
-
 // The work list of objects to mark.
 struct GCWorkEntry {
     ZBObjectBase* object;
     bool forced;
 };
-static GCWorkEntry* s_work = nullptr;
-static int32_t s_workCount = 0;
-static int32_t s_workCapacity = 0;
-static int32_t s_workResume = 0;
-
-// The container stack: the objects into which values are being stored.
-static ZBObjectBase** s_containers = nullptr;
-static int32_t s_containerCount = 0;
-static int32_t s_containerCapacity = 0;
 
 // Hand-over to the collector thread. The main thread fills the to-free list
 // only while the thread is idle (completed == requested) and then raises
@@ -84,34 +52,80 @@ struct GCThreadState {
     std::atomic<uint32_t> completed{0};
     std::atomic<int64_t> lastPassTime{0};
 };
-static GCThreadState* s_thread = nullptr;  // lives until the process ends
-static ZBObjectBase** s_toFree = nullptr;
-static int32_t s_toFreeCount = 0;
-static int32_t s_toFreeCapacity = 0;
-static GCFreeBatch s_batch;
 
-// Roots entered before the root container exists (objects made while the
-// engine starts): held here, marked by every collection, and moved into the
-// container when it is made. Without this such an object would be reachable
-// from nothing the collector sees and be swept while still in use.
-static std::vector<ZBObjectBase*> s_earlyRoots;
+namespace {
+
+// The collector's own state. Constant-initialised, so it is ready before any
+// static constructor of another file allocates an object.
+struct GCState {
+    // Switches and counters.
+    bool automatic = true;
+    bool collectRequested = false;
+    bool freeOnThread = true;
+    bool threadRequested = true;
+    bool callDisposeOnFree = true;
+    int64_t budgetUs = 100;
+    int32_t allocGeneration = 0;
+    int32_t nextDepth = 0;
+    int32_t lastDepth = 0;
+    int32_t gcFrame = 0;
+    float smoothedGrowth = 0.0f;
+    int32_t previousCount = -1;
+    bool statsValid = false;
+
+    // The collection in progress.
+    bool inProgress = false;
+    int32_t markDepth = 0;
+    int32_t rangeLo = 0;  // slot range being collected: [lo, hi)
+    int32_t rangeHi = 0;
+    int32_t countAtStepStart = 0;
+    std::vector<uint32_t> bitmap;
+
+    // The work list of objects to mark.
+    GCWorkEntry* work = nullptr;
+    int32_t workCount = 0;
+    int32_t workCapacity = 0;
+    int32_t workResume = 0;
+
+    // The container stack: the objects into which values are being stored.
+    ZBObjectBase** containers = nullptr;
+    int32_t containerCount = 0;
+    int32_t containerCapacity = 0;
+
+    // Hand-over to the collector thread (see GCThreadState).
+    GCThreadState* thread = nullptr;  // lives until the process ends
+    ZBObjectBase** toFree = nullptr;
+    int32_t toFreeCount = 0;
+    int32_t toFreeCapacity = 0;
+    GCFreeBatch batch;
+
+    // Roots entered before the root container exists (objects made while the
+    // engine starts): held here, marked by every collection, and moved into
+    // the container when it is made. Without this such an object would be
+    // reachable from nothing the collector sees and be swept while still in use.
+    std::vector<ZBObjectBase*> earlyRoots;
+
+    // A script exception thrown by a dispose call; rethrown once the step (or
+    // the free) is over, so the collector's state stays whole.
+    ZBTXSException* pendingException = nullptr;
+    bool inStep = false;
+};
+
+constinit GCState s_gc;
+
+}  // namespace
 
 static void ForgetEarlyRoot(ZBObjectBase* object)
 {
-    s_earlyRoots.erase(std::remove(s_earlyRoots.begin(), s_earlyRoots.end(), object), s_earlyRoots.end());
+    s_gc.earlyRoots.erase(std::remove(s_gc.earlyRoots.begin(), s_gc.earlyRoots.end(), object), s_gc.earlyRoots.end());
 }
-
-// A script exception thrown by a dispose call; rethrown once the step (or the
-// free) is over, so the collector's state stays whole.
-static ZBTXSException* s_pendingException = nullptr;
-static bool s_inStep = false;
 
 static void RethrowPending()
 {
-    if (s_pendingException == nullptr) return;
-    ZBTXSException e(*s_pendingException);
-    delete s_pendingException;
-    s_pendingException = nullptr;
+    if (s_gc.pendingException == nullptr) return;
+    ZBTXSException e(*s_gc.pendingException);
+    delete s_gc.pendingException;
+    s_gc.pendingException = nullptr;
     throw e;
 }
 
@@ -127,7 +141,7 @@ static void GrowArray(T*& items, int32_t& capacity, int32_t needed)
 
 static inline bool InRange(int32_t slot)
 {
-    return slot >= s_rangeLo && slot < s_rangeHi;
+    return slot >= s_gc.rangeLo && slot < s_gc.rangeHi;
 }
 
 static inline bool IsMarked(const ZBObjectBase* o)
@@ -162,14 +176,14 @@ static void Table_Grow(GCObjectTable* table, int32_t newCap)
 int32_t GC_RegisterObject(GCObjectTable* table, ZBObjectBase* object)
 {
     if (table->capacity == 0) Table_Grow(table, 128);
-    int32_t r = s_inProgress ? s_rangeHi - s_rangeLo : 0;
+    int32_t r = s_gc.inProgress ? s_gc.rangeHi - s_gc.rangeLo : 0;
     if (table->count >= table->capacity - r) Table_Grow(table, (r + table->capacity) * 3 / 2);
 
     // An object made during a collection never lands in the range being swept.
     int32_t slot = -1;
     while (table->freeCount > 0) {
         int32_t s = table->freeSlots[--table->freeCount];
-        if ((!s_inProgress || !InRange(s)) && table->objects[s] == nullptr) {
+        if ((!s_gc.inProgress || !InRange(s)) && table->objects[s] == nullptr) {
             slot = s;
             break;
         }
@@ -180,9 +194,9 @@ int32_t GC_RegisterObject(GCObjectTable* table, ZBObjectBase* object)
         for (int32_t i = 0; i < cap; ++i) {
             int32_t s = start + i;
             if (s >= cap) s -= cap;
-            if (s_inProgress && InRange(s)) {
+            if (s_gc.inProgress && InRange(s)) {
                 // Jump over the range (wrapping when it reaches the end).
-                i += s_rangeHi - s - 1;
+                i += s_gc.rangeHi - s - 1;
                 continue;
             }
             if (table->objects[s] == nullptr) {
@@ -213,7 +227,7 @@ static void Table_FreeSlot(GCObjectTable* table, int32_t slot)
     if (slot < table->cursor) table->cursor = slot;
     table->count--;
     // A slot emptied mid-collection must not count as a marked object.
-    if (s_inProgress && (slot >> 5) < static_cast<int32_t>(s_bitmap.size())) s_bitmap[slot >> 5] &= ~(1u << (slot & 31));
+    if (s_gc.inProgress && (slot >> 5) < static_cast<int32_t>(s_gc.bitmap.size())) s_gc.bitmap[slot >> 5] &= ~(1u << (slot & 31));
 }
 
 static void FreeObjectSlot(ZBObjectBase* object)
@@ -232,26 +246,26 @@ void GC_UnregisterObject(GCObjectTable* table, ZBObjectBase* object)
         object->m_tableSlot = -1;
     }
     GC_RemoveFromGenerations(object);
-    if (!s_earlyRoots.empty()) ForgetEarlyRoot(object);
+    if (!s_gc.earlyRoots.empty()) ForgetEarlyRoot(object);
 }
 
 void GC_InitNewObject(ZBObjectBase* object)
 {
     if (!g_GCEnabled) return;
-    object->m_generation = s_allocGeneration;
+    object->m_generation = s_gc.allocGeneration;
     object->m_creationStamp = g_GCCollectionStamp;
-    if (object->m_tableSlot >= 0 && s_allocGeneration >= 0 && s_allocGeneration < GC_GENERATION_COUNT)
-        g_GCGenerations[s_allocGeneration].ExtendIndexRange(object->m_tableSlot);
+    if (object->m_tableSlot >= 0 && s_gc.allocGeneration >= 0 && s_gc.allocGeneration < GC_GENERATION_COUNT)
+        g_GCGenerations[s_gc.allocGeneration].ExtendIndexRange(object->m_tableSlot);
 }
 
 int32_t GC_GetAllocGeneration()
 {
-    return s_allocGeneration;
+    return s_gc.allocGeneration;
 }
 
 void GC_SetAllocGeneration(int32_t generation)
 {
-    s_allocGeneration = generation;
+    s_gc.allocGeneration = generation;
 }
 
 // ---------------------------------------------------------------------------
@@ -288,8 +302,8 @@ static void RebuildSet(CHashMap<ZBObjectBase*, ZBObjectBase*>& set, int32_t mini
 
 static void RemoveFromWorkList(ZBObjectBase* object)
 {
-    for (int32_t i = s_workResume; i < s_workCount; ++i)
-        if (s_work[i].object == object) s_work[i].object = nullptr;
+    for (int32_t i = s_gc.workResume; i < s_gc.workCount; ++i)
+        if (s_gc.work[i].object == object) s_gc.work[i].object = nullptr;
     object->m_flags &= ~OBJECT_FLAG_QUEUED;
 }
 
@@ -311,8 +325,8 @@ void ZBObjectBase::PushToScanList(bool forced, ZBObjectBase*)
     if (m_markStamp == g_GCCollectionStamp) return;
     if (!forced && m_generation > g_GCMarkLimit) return;
     m_flags |= OBJECT_FLAG_QUEUED;
-    GrowArray(s_work, s_workCapacity, s_workCount + 1);
-    s_work[s_workCount++] = {this, forced};
+    GrowArray(s_gc.work, s_gc.workCapacity, s_gc.workCount + 1);
+    s_gc.work[s_gc.workCount++] = {this, forced};
 }
 
 void RValue_PushToScanList(const RValue* value, ZBObjectBase* source)
@@ -343,30 +357,30 @@ static inline void MarkEntry(const GCWorkEntry& e, uint32_t* bitmap, int32_t bit
 
 static void ClearWorkList()
 {
-    for (int32_t i = s_workResume; i < s_workCount; ++i)
-        if (s_work[i].object) s_work[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
-    s_workCount = 0;
-    s_workResume = 0;
+    for (int32_t i = s_gc.workResume; i < s_gc.workCount; ++i)
+        if (s_gc.work[i].object) s_gc.work[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
+    s_gc.workCount = 0;
+    s_gc.workResume = 0;
 }
 
 void GC_DrainScanList(uint32_t* bitmap, int32_t bitmapBits)
 {
-    while (s_workResume < s_workCount) {
-        GCWorkEntry e = s_work[s_workResume++];
+    while (s_gc.workResume < s_gc.workCount) {
+        GCWorkEntry e = s_gc.work[s_gc.workResume++];
         MarkEntry(e, bitmap, bitmapBits);
     }
-    s_workCount = 0;
-    s_workResume = 0;
+    s_gc.workCount = 0;
+    s_gc.workResume = 0;
 }
 
 static uint32_t* Bitmap()
 {
-    return s_bitmap.data();
+    return s_gc.bitmap.data();
 }
 
 static int32_t BitmapBits()
 {
-    return static_cast<int32_t>(s_bitmap.size() * 32);
+    return static_cast<int32_t>(s_gc.bitmap.size() * 32);
 }
 
 // Marks from the resume index on. Unless complete, reads the clock after the
@@ -374,15 +388,16 @@ static int32_t BitmapBits()
 static bool MarkSome(bool complete, int32_t minWork, int64_t deadline)
 {
     int32_t done = 0;
-    while (s_workResume < s_workCount) {
-        GCWorkEntry e = s_work[s_workResume++];
+    while (s_gc.workResume < s_gc.workCount) {
+        GCWorkEntry e = s_gc.work[s_gc.workResume++];
         MarkEntry(e, Bitmap(), BitmapBits());
         ++done;
-        if (!complete && done >= minWork && (done & 31) == 0 && s_workResume < s_workCount && Timing_Time() >= deadline)
+        if (!complete && done >= minWork && (done & 31) == 0 && s_gc.workResume < s_gc.workCount &&
+            Timing_Time() >= deadline)
             return false;
     }
-    s_workCount = 0;
-    s_workResume = 0;
+    s_gc.workCount = 0;
+    s_gc.workResume = 0;
     return true;
 }
 
@@ -393,7 +408,7 @@ void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
 {
     if (!g_GCEnabled || container == nullptr || child == nullptr) return;
     bool pushed = false;
-    bool childCandidate = s_inProgress && InRange(child->m_tableSlot) && !IsMarked(child) && child->m_generation <= s_markDepth;
+    bool childCandidate = s_gc.inProgress && InRange(child->m_tableSlot) && !IsMarked(child) && child->m_generation <= s_gc.markDepth;
     if (childCandidate && (IsMarked(container) || !InRange(container->m_tableSlot))) {
         child->PushToScanList(false, container);
         pushed = true;
@@ -414,19 +429,19 @@ void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
 void GC_PushContainer(ZBObjectBase* object)
 {
     if (!g_GCEnabled) return;
-    GrowArray(s_containers, s_containerCapacity, s_containerCount + 1);
-    s_containers[s_containerCount++] = object;
+    GrowArray(s_gc.containers, s_gc.containerCapacity, s_gc.containerCount + 1);
+    s_gc.containers[s_gc.containerCount++] = object;
 }
 
 void GC_PopContainers(int32_t n)
 {
-    s_containerCount -= n;
-    if (s_containerCount < 0) s_containerCount = 0;
+    s_gc.containerCount -= n;
+    if (s_gc.containerCount < 0) s_gc.containerCount = 0;
 }
 
 ZBObjectBase* GC_CurrentContainer()
 {
-    return s_containerCount > 0 ? s_containers[s_containerCount - 1] : nullptr;
+    return s_gc.containerCount > 0 ? s_gc.containers[s_gc.containerCount - 1] : nullptr;
 }
 
 GCContainerScope::GCContainerScope(ZBObjectBase* object) : pushed(g_GCEnabled)
@@ -446,8 +461,8 @@ void GC_AddRoot(ZBObjectBase* object)
 {
     if (object == nullptr) return;
     if (g_pGCRootContainer == nullptr) {
-        if (std::find(s_earlyRoots.begin(), s_earlyRoots.end(), object) == s_earlyRoots.end())
-            s_earlyRoots.push_back(object);
+        if (std::find(s_gc.earlyRoots.begin(), s_gc.earlyRoots.end(), object) == s_gc.earlyRoots.end())
+            s_gc.earlyRoots.push_back(object);
         return;
     }
     g_pGCRootContainer->Insert(object);
@@ -457,7 +472,7 @@ void GC_AddRoot(ZBObjectBase* object)
 void GC_RemoveRoot(ZBObjectBase* object)
 {
     if (object == nullptr) return;
-    if (!s_earlyRoots.empty()) ForgetEarlyRoot(object);
+    if (!s_gc.earlyRoots.empty()) ForgetEarlyRoot(object);
     if (g_pGCRootContainer == nullptr) return;
     GCObjectContainer* root = g_pGCRootContainer;
     root->Remove(object);
@@ -467,8 +482,8 @@ void GC_RemoveRoot(ZBObjectBase* object)
 
 void GC_AddStepRoot(ZBObjectBase* object)
 {
-    if (object == nullptr || !s_inProgress) return;
-    GCGeneration& g = g_GCGenerations[s_markDepth];
+    if (object == nullptr || !s_gc.inProgress) return;
+    GCGeneration& g = g_GCGenerations[s_gc.markDepth];
     GrowArray(g.roots, g.rootCapacity, g.rootCount + 1);
     g.roots[g.rootCount++] = object;
 }
@@ -519,7 +534,7 @@ static void CallDisposeMethod(ZBObjectBase* object, int32_t disposeId)
             JS_IsCallable(&method))
             JS_CallMethod(object, object, &result, method.pObj, 0, nullptr);
     } catch (const ZBTXSException& e) {
-        if (s_pendingException == nullptr) s_pendingException = new ZBTXSException(e);
+        if (s_gc.pendingException == nullptr) s_gc.pendingException = new ZBTXSException(e);
     }
     RValue_Release(&result);
     RValue_Release(&method);
@@ -536,7 +551,7 @@ static void FreeOnMainThread(ZBObjectBase* object, bool keepSmallMap, bool callD
     }
     FreeObjectSlot(object);
     object->m_generation = 0;
-    if (callDisposeMethod && s_callDisposeOnFree && object->m_kind == OBJECT_KIND_STRUCT && object->m_directSlots == nullptr)
+    if (callDisposeMethod && s_gc.callDisposeOnFree && object->m_kind == OBJECT_KIND_STRUCT && object->m_directSlots == nullptr)
         CallDisposeMethod(object, Code_Variable_Find("dispose"));
     object->m_className = nullptr;
     object->m_prototype = nullptr;
@@ -560,7 +575,7 @@ void ZBObjectBase::RunDispose(ZBObjectBase* object, bool keepSmallMap)
 {
     if (object == nullptr) return;
     FreeOnMainThread(object, keepSmallMap, true);
-    if (!s_inStep) RethrowPending();
+    if (!s_gc.inStep) RethrowPending();
 }
 
 void ZBObjectBase::ThreadRelease(ZBObjectBase* object, GCFreeBatch* batch)
@@ -586,14 +601,15 @@ void ZBObjectBase::ThreadRelease(ZBObjectBase* object, GCFreeBatch* batch)
 
 static bool ThreadIdle()
 {
-    return s_thread == nullptr ||
-           s_thread->completed.load(std::memory_order_acquire) == s_thread->requested.load(std::memory_order_relaxed);
+    if (s_gc.thread == nullptr) return true;
+    return s_gc.thread->completed.load(std::memory_order_acquire) ==
+           s_gc.thread->requested.load(std::memory_order_relaxed);
 }
 
 void GC_ProcessDecRefList()
 {
     if (!ThreadIdle()) GC_WaitForThread();
-    GCFreeBatch& b = s_batch;
+    GCFreeBatch& b = s_gc.batch;
     for (int32_t i = b.valueCount - 1; i >= 0; --i) {
         RValue* v = &b.values[i];
         uint32_t k = v->kind & KIND_MASK;
@@ -616,7 +632,7 @@ void GC_ProcessDecRefList()
         g_ObjectReuseLists[kind] = head;
         b.pendingHead[kind] = b.pendingTail[kind] = nullptr;
     }
-    s_toFreeCount = 0;
+    s_gc.toFreeCount = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -625,23 +641,23 @@ void GC_ProcessDecRefList()
 static void Thread_Wake()
 {
     {
-        std::lock_guard<std::mutex> guard(s_thread->lock);
-        s_thread->wake = true;
+        std::lock_guard<std::mutex> guard(s_gc.thread->lock);
+        s_gc.thread->wake = true;
     }
-    s_thread->cv.notify_one();
+    s_gc.thread->cv.notify_one();
 }
 
 static void Thread_ReleaseHandedOver()
 {
-    for (int32_t i = 0; i < s_toFreeCount; ++i) {
-        ZBObjectBase* o = s_toFree[i];
-        if (o) ZBObjectBase::ThreadRelease(o, &s_batch);
+    for (int32_t i = 0; i < s_gc.toFreeCount; ++i) {
+        ZBObjectBase* o = s_gc.toFree[i];
+        if (o) ZBObjectBase::ThreadRelease(o, &s_gc.batch);
     }
 }
 
 static int64_t GC_ThreadMain(CThread* thread)
 {
-    GCThreadState* st = s_thread;
+    GCThreadState* st = s_gc.thread;
     int64_t lastStart = 0;
     int64_t sleepUs = 0;
     bool first = true;
@@ -695,22 +711,22 @@ static int64_t GC_ThreadMain(CThread* thread)
 // tables it reads are destroyed.
 static void Thread_StopAtExit()
 {
-    if (s_thread == nullptr) return;
+    if (s_gc.thread == nullptr) return;
     GC_WaitForThread();
-    s_thread->thread.RequestStop();
+    s_gc.thread->thread.RequestStop();
     Thread_Wake();
-    s_thread->thread.Join();
+    s_gc.thread->thread.Join();
 }
 
 bool GC_StartThread()
 {
-    if (s_thread) return true;
+    if (s_gc.thread) return true;
     if (!g_GCEnabled) return false;
-    s_thread = new GCThreadState();
-    if (!s_thread->thread.Start(GC_ThreadMain, nullptr, "GC Thread", 1)) {
+    s_gc.thread = new GCThreadState();
+    if (!s_gc.thread->thread.Start(GC_ThreadMain, nullptr, "GC Thread", 1)) {
         ErrorConsole_Output("GC Thread could not be started\n");
-        delete s_thread;
-        s_thread = nullptr;
+        delete s_gc.thread;
+        s_gc.thread = nullptr;
         return false;
     }
     static bool s_atExit = false;
@@ -723,7 +739,7 @@ bool GC_StartThread()
 
 void GC_WaitForThread()
 {
-    if (s_thread == nullptr) return;
+    if (s_gc.thread == nullptr) return;
     while (!ThreadIdle()) {
         Thread_Wake();
         std::this_thread::sleep_for(std::chrono::microseconds(20));
@@ -732,19 +748,19 @@ void GC_WaitForThread()
 
 void GC_StopThread()
 {
-    if (s_thread == nullptr) return;
+    if (s_gc.thread == nullptr) return;
     GC_WaitForThread();
     GC_ProcessDecRefList();
-    s_thread->thread.RequestStop();
+    s_gc.thread->thread.RequestStop();
     Thread_Wake();
-    s_thread->thread.Join();
-    delete s_thread;
-    s_thread = nullptr;
+    s_gc.thread->thread.Join();
+    delete s_gc.thread;
+    s_gc.thread = nullptr;
 }
 
 bool GC_ThreadRunning()
 {
-    return s_thread != nullptr;
+    return s_gc.thread != nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -757,8 +773,8 @@ static void RunDisposeHooks(int32_t k)
 {
     // No object can hold the hook while its name is unknown.
     if (Code_Variable_Find("@@Dispose@@") < 0) return;
-    for (int32_t s = s_rangeLo; s < s_rangeHi; ++s) {
-        if (s_bitmap[s >> 5] & (1u << (s & 31))) continue;
+    for (int32_t s = s_gc.rangeLo; s < s_gc.rangeHi; ++s) {
+        if (s_gc.bitmap[s >> 5] & (1u << (s & 31))) continue;
         ZBObjectBase* o = g_GCObjectTable.objects[s];
         if (o == nullptr || o->m_generation > k || (o->m_flags & OBJECT_FLAG_DISPOSED)) continue;
         RValue* hook = o->GetDisposeMember();
@@ -771,7 +787,7 @@ static void RunDisposeHooks(int32_t k)
         try {
             JS_CallValue(o, &result, &fn, 0, nullptr);
         } catch (const ZBTXSException& e) {
-            if (s_pendingException == nullptr) s_pendingException = new ZBTXSException(e);
+            if (s_gc.pendingException == nullptr) s_gc.pendingException = new ZBTXSException(e);
         }
         RValue_Release(&result);
     }
@@ -784,7 +800,7 @@ static void RunDisposeHooks(int32_t k)
 // disposable objects cannot hold back every sweep.
 static void MarkAfterDispose(int32_t k)
 {
-    if (s_workCount == 0) return;
+    if (s_gc.workCount == 0) return;
     g_GCMarkLimit = k;
     g_GCKeepDisposedFlag = true;
     GC_DrainScanList(Bitmap(), BitmapBits());
@@ -798,14 +814,14 @@ static void MarkAfterDispose(int32_t k)
 static void RunDisposeMethods(int32_t k)
 {
     int32_t disposeId = Code_Variable_Find("dispose");
-    if (!s_callDisposeOnFree || disposeId < 0) return;
-    for (int32_t s = s_rangeLo; s < s_rangeHi; ++s) {
-        if (s_bitmap[s >> 5] & (1u << (s & 31))) continue;
+    if (!s_gc.callDisposeOnFree || disposeId < 0) return;
+    for (int32_t s = s_gc.rangeLo; s < s_gc.rangeHi; ++s) {
+        if (s_gc.bitmap[s >> 5] & (1u << (s & 31))) continue;
         ZBObjectBase* o = g_GCObjectTable.objects[s];
         if (o == nullptr || o->m_generation > k || o->m_kind != OBJECT_KIND_STRUCT || o->m_directSlots) continue;
         CallDisposeMethod(o, disposeId);
     }
-    if (s_workCount > 0) {
+    if (s_gc.workCount > 0) {
         g_GCMarkLimit = k;
         GC_DrainScanList(Bitmap(), BitmapBits());
         g_GCMarkLimit = GC_GENERATION_COUNT;
@@ -826,8 +842,8 @@ static void SweepObject(ZBObjectBase* o, int32_t slot, int32_t k, bool useThread
     // their destructor, so they are never handed to the collector thread.
     if (useThread && o->m_kind != OBJECT_KIND_INSTANCE) {
         o->PreFree();
-        GrowArray(s_toFree, s_toFreeCapacity, s_toFreeCount + 1);
-        s_toFree[s_toFreeCount++] = o;
+        GrowArray(s_gc.toFree, s_gc.toFreeCapacity, s_gc.toFreeCount + 1);
+        s_gc.toFree[s_gc.toFreeCount++] = o;
     } else {
         FreeOnMainThread(o, false, false);
     }
@@ -837,14 +853,14 @@ static void Sweep(int32_t k, bool useThread)
 {
     GCGeneration& gen = g_GCGenerations[k];
     gen.freed = 0;
-    if (s_rangeLo >= s_rangeHi) return;
-    int32_t total = s_countAtStepStart;
+    if (s_gc.rangeLo >= s_gc.rangeHi) return;
+    int32_t total = s_gc.countAtStepStart;
     int32_t met = 0;
-    for (int32_t w = s_rangeLo >> 5; w <= (s_rangeHi - 1) >> 5; ++w) {
+    for (int32_t w = s_gc.rangeLo >> 5; w <= (s_gc.rangeHi - 1) >> 5; ++w) {
         int32_t base = w << 5;
-        int32_t first = std::max(base, s_rangeLo);
-        int32_t last = std::min(base + 32, s_rangeHi);
-        uint32_t bits = s_bitmap[w];
+        int32_t first = std::max(base, s_gc.rangeLo);
+        int32_t last = std::min(base + 32, s_gc.rangeHi);
+        uint32_t bits = s_gc.bitmap[w];
         bool wholeWord = first == base && last == base + 32;
         if (wholeWord && bits == 0xFFFFFFFFu) {
             met += 32;
@@ -927,22 +943,22 @@ static void EndStep(int32_t k, int64_t t0)
 static void RunCollection(int32_t k, int32_t frame, bool complete)
 {
     if (!g_GCEnabled) {
-        s_statsValid = true;
+        s_gc.statsValid = true;
         return;
     }
     size_t words = static_cast<size_t>((g_GCObjectTable.capacity + 31) / 32);
-    if (!s_inProgress) {
-        s_bitmap.assign(words, 0);
-    } else if (s_bitmap.size() < words) {
-        s_bitmap.resize(words, 0);
+    if (!s_gc.inProgress) {
+        s_gc.bitmap.assign(words, 0);
+    } else if (s_gc.bitmap.size() < words) {
+        s_gc.bitmap.resize(words, 0);
     }
 
     int64_t t0 = Timing_Time();
-    int64_t deadline = t0 + s_budgetUs;
-    if (!s_inProgress) {
+    int64_t deadline = t0 + s_gc.budgetUs;
+    if (!s_gc.inProgress) {
         if (k < 0 || k >= GC_GENERATION_COUNT) return;
         g_GCCollectionStamp++;
-        s_markDepth = k;
+        s_gc.markDepth = k;
         g_GCGenerations[k].time = 0;
         int32_t lo = INT32_MAX, hi = -1;
         for (int32_t g = 0; g <= k; ++g) {
@@ -950,13 +966,13 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
             hi = std::max(hi, g_GCGenerations[g].highestSlot);
         }
         hi = std::min(hi, g_GCObjectTable.capacity - 1);
-        if (hi < lo) s_rangeLo = s_rangeHi = 0;
+        if (hi < lo) s_gc.rangeLo = s_gc.rangeHi = 0;
         else {
-            s_rangeLo = lo;
-            s_rangeHi = hi + 1;
+            s_gc.rangeLo = lo;
+            s_gc.rangeHi = hi + 1;
         }
         ClearWorkList();
-        s_inProgress = true;
+        s_gc.inProgress = true;
         g_GCMarkedCount = 0;
         g_GCMarkLimit = k;
         auto& set = g_GCGenerations[k].remembered;
@@ -964,13 +980,13 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
             for (const auto& e : set)
                 if ((e.key->m_flags & OBJECT_FLAG_QUEUED) == 0 && !IsMarked(e.key)) e.key->PushToScanList(true, nullptr);
     }
-    s_countAtStepStart = g_GCObjectTable.count;
+    s_gc.countAtStepStart = g_GCObjectTable.count;
 
     // This step's extra roots, and the roots still waiting for the container.
     GCGeneration& gen = g_GCGenerations[k];
     gen.rootCount = 0;
     if (g_GCStepRootsHook) g_GCStepRootsHook();
-    for (ZBObjectBase* r : s_earlyRoots) GC_AddStepRoot(r);
+    for (ZBObjectBase* r : s_gc.earlyRoots) GC_AddStepRoot(r);
     for (int32_t i = 0; i < gen.rootCount; ++i) {
         ZBObjectBase* r = gen.roots[i];
         if (r && (r->m_flags & OBJECT_FLAG_QUEUED) == 0 && !IsMarked(r)) r->PushToScanList(true, nullptr);
@@ -979,12 +995,12 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     // Keep pace with the object growth before looking at the clock.
     int32_t minWork = 0;
     int32_t count = g_GCObjectTable.count;
-    if (s_previousCount >= 0) {
-        float growth = static_cast<float>(std::max(0, count - s_previousCount));
-        s_smoothedGrowth = growth * 3.0f * 0.02f + (1.0f - 0.02f) * s_smoothedGrowth;
-        minWork = static_cast<int32_t>(s_smoothedGrowth);
+    if (s_gc.previousCount >= 0) {
+        float growth = static_cast<float>(std::max(0, count - s_gc.previousCount));
+        s_gc.smoothedGrowth = growth * 3.0f * 0.02f + (1.0f - 0.02f) * s_gc.smoothedGrowth;
+        minWork = static_cast<int32_t>(s_gc.smoothedGrowth);
     }
-    s_previousCount = count;
+    s_gc.previousCount = count;
 
     if (!MarkSome(complete, minWork, deadline)) {
         EndStep(k, t0);
@@ -996,7 +1012,7 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     // not wait for it: it frees its own garbage on the main thread, and the
     // thread's results are taken in by a later step.
     bool threadBusy = false;
-    if (s_thread) {
+    if (s_gc.thread) {
         if (!ThreadIdle()) {
             if (!complete) {
                 EndStep(k, t0);
@@ -1007,9 +1023,9 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
             GC_ProcessDecRefList();
         }
     }
-    s_freeOnThread = s_threadRequested;
+    s_gc.freeOnThread = s_gc.threadRequested;
     g_GCMarkLimit = GC_GENERATION_COUNT;
-    bool useThread = s_freeOnThread && s_thread != nullptr && !threadBusy;
+    bool useThread = s_gc.freeOnThread && s_gc.thread != nullptr && !threadBusy;
 
     // Dispose hooks; what they keep alive survives, the rest is swept now.
     RunDisposeHooks(k);
@@ -1019,13 +1035,13 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     Sweep(k, useThread);
 
     if (useThread) {
-        if (s_toFreeCount > 0) {
-            s_thread->requested.fetch_add(1, std::memory_order_release);
+        if (s_gc.toFreeCount > 0) {
+            s_gc.thread->requested.fetch_add(1, std::memory_order_release);
             // The pass starts now, not when the thread's rest would end: the
             // next step must not find it still busy.
             Thread_Wake();
         } else {
-            s_thread->lastPassTime.store(0, std::memory_order_relaxed);
+            s_gc.thread->lastPassTime.store(0, std::memory_order_relaxed);
         }
     }
 
@@ -1040,14 +1056,14 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
 
     UpdateStatistics(k, frame);
     EndStep(k, t0);
-    s_inProgress = false;
-    s_statsValid = true;
+    s_gc.inProgress = false;
+    s_gc.statsValid = true;
 }
 
 static void ChooseNextDepth(int32_t k)
 {
     GCGeneration& g = g_GCGenerations[k];
-    s_nextDepth = 0;
+    s_gc.nextDepth = 0;
     if (g.baseMarked == 0) return;
     if (g.marked <= 200 && g.time <= 500) return;
     bool deeper = false;
@@ -1066,46 +1082,46 @@ static void ChooseNextDepth(int32_t k)
     if (!deeper && (k == 1 || k == 2) && g_GCGenerations[k - 1].time > 0 &&
         static_cast<double>(g.time) / static_cast<double>(g_GCGenerations[k - 1].time) > 2.0)
         deeper = true;
-    if (deeper) s_nextDepth = std::min(k + 1, 3);
+    if (deeper) s_gc.nextDepth = std::min(k + 1, 3);
 }
 
 static void CollectStep(int32_t request)
 {
-    s_statsValid = false;
+    s_gc.statsValid = false;
     if (!g_GCEnabled) return;
-    if (!s_automatic && !s_collectRequested) return;
+    if (!s_gc.automatic && !s_gc.collectRequested) return;
     bool complete = false;
-    if (s_collectRequested || request >= 0) {
-        if (s_inProgress) {
+    if (s_gc.collectRequested || request >= 0) {
+        if (s_gc.inProgress) {
             ClearWorkList();
-            s_inProgress = false;
+            s_gc.inProgress = false;
             g_GCMarkLimit = GC_GENERATION_COUNT;
         }
         complete = true;
-        s_collectRequested = false;
+        s_gc.collectRequested = false;
     }
-    if (!s_inProgress) {
-        int32_t depth = request >= 0 ? request : s_nextDepth;
+    if (!s_gc.inProgress) {
+        int32_t depth = request >= 0 ? request : s_gc.nextDepth;
         if (depth > GC_GENERATION_COUNT - 1) depth = GC_GENERATION_COUNT - 1;
-        s_nextDepth = depth;
+        s_gc.nextDepth = depth;
         for (int32_t g = 0; g < depth; ++g) {
             auto& set = g_GCGenerations[g].remembered;
             if (set.Capacity() > 16 && set.Count() * 16 < set.Capacity()) RebuildSet(set, 16);
         }
     }
-    int32_t depth = s_inProgress ? s_markDepth : s_nextDepth;
-    RunCollection(depth, s_gcFrame, complete);
-    if (s_inProgress) return;
-    s_lastDepth = depth;
+    int32_t depth = s_gc.inProgress ? s_gc.markDepth : s_gc.nextDepth;
+    RunCollection(depth, s_gc.gcFrame, complete);
+    if (s_gc.inProgress) return;
+    s_gc.lastDepth = depth;
     ChooseNextDepth(depth);
-    s_gcFrame++;
+    s_gc.gcFrame++;
 }
 
 void GC_CollectGenerations(int32_t depth)
 {
     struct StepFlag {
-        StepFlag() { s_inStep = true; }
-        ~StepFlag() { s_inStep = false; }
+        StepFlag() { s_gc.inStep = true; }
+        ~StepFlag() { s_gc.inStep = false; }
     };
     {
         StepFlag flag;
@@ -1117,19 +1133,19 @@ void GC_CollectGenerations(int32_t depth)
 void GC_Collect()
 {
     if (!g_GCEnabled || g_GCSettings.headless) return;
-    bool saved = s_automatic;
-    s_automatic = true;
+    bool saved = s_gc.automatic;
+    s_gc.automatic = true;
     try {
         GC_CollectGenerations(GC_GENERATION_COUNT - 1);
     } catch (...) {
-        s_automatic = saved;
+        s_gc.automatic = saved;
         throw;
     }
-    if (s_thread) {
+    if (s_gc.thread) {
         GC_WaitForThread();
         GC_ProcessDecRefList();
     }
-    s_automatic = saved;
+    s_gc.automatic = saved;
 }
 
 // ---------------------------------------------------------------------------
@@ -1138,9 +1154,9 @@ void GC_Collect()
 void GC_CreateGlobalRoots(uint32_t slotCount, bool startThread)
 {
     // "-headless" runs without automatic collection.
-    if (!g_GCSettings.autoCollect) s_automatic = false;
-    int32_t savedGeneration = s_allocGeneration;
-    s_allocGeneration = GC_GENERATION_COUNT - 1;
+    if (!g_GCSettings.autoCollect) s_gc.automatic = false;
+    int32_t savedGeneration = s_gc.allocGeneration;
+    s_gc.allocGeneration = GC_GENERATION_COUNT - 1;
     for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) g_GCGenerations[g].number = g;
     ZBObjectBase* global = ZBObjectBase_Alloc(slotCount, VALUE_UNSET, OBJECT_KIND_STRUCT, slotCount > 0);
     auto* root = new GCObjectContainer();
@@ -1152,14 +1168,14 @@ void GC_CreateGlobalRoots(uint32_t slotCount, bool startThread)
         if (startThread) GC_StartThread();
     }
     std::vector<ZBObjectBase*> early;
-    early.swap(s_earlyRoots);
+    early.swap(s_gc.earlyRoots);
     for (ZBObjectBase* o : early) GC_AddRoot(o);
-    s_allocGeneration = savedGeneration;
+    s_gc.allocGeneration = savedGeneration;
 }
 
 void GC_ClearGlobalRoots()
 {
-    if (s_thread) {
+    if (s_gc.thread) {
         GC_WaitForThread();
         GC_ProcessDecRefList();
     }
@@ -1170,7 +1186,7 @@ void GC_ClearGlobalRoots()
     }
     g_pGlobalObject = nullptr;
     g_pGCRootContainer = nullptr;
-    s_earlyRoots.clear();
+    s_gc.earlyRoots.clear();
     g_pObjectPrototype = nullptr;
     g_pMethodPrototype = nullptr;
     if (g_GCForgetRootsHook) g_GCForgetRootsHook();
@@ -1178,17 +1194,17 @@ void GC_ClearGlobalRoots()
 
 void GC_ResetGenerations()
 {
-    if (s_thread) {
+    if (s_gc.thread) {
         GC_WaitForThread();
         GC_ProcessDecRefList();
     }
-    if (s_inProgress) {
+    if (s_gc.inProgress) {
         ClearWorkList();
-        s_inProgress = false;
+        s_gc.inProgress = false;
         g_GCMarkLimit = GC_GENERATION_COUNT;
     }
-    s_nextDepth = 0;
-    s_gcFrame = 0;
+    s_gc.nextDepth = 0;
+    s_gc.gcFrame = 0;
     for (GCGeneration& g : g_GCGenerations) {
         if (g.remembered.HasStorage())
             for (const auto& e : g.remembered) e.key->m_flags &= ~OBJECT_FLAG_REMEMBERED;
@@ -1203,7 +1219,7 @@ void GC_ResetGenerations()
 
 void GC_DeletePendingFrees()
 {
-    if (s_thread) {
+    if (s_gc.thread) {
         GC_WaitForThread();
         GC_ProcessDecRefList();
     }
@@ -1215,56 +1231,56 @@ void GC_DeletePendingFrees()
 
 void GC_SetAutomatic(bool on)
 {
-    s_automatic = on;
+    s_gc.automatic = on;
 }
 
 bool GC_IsAutomatic()
 {
-    return s_automatic;
+    return s_gc.automatic;
 }
 
 void GC_RequestCollection()
 {
-    s_collectRequested = true;
-    s_nextDepth = 3;
+    s_gc.collectRequested = true;
+    s_gc.nextDepth = 3;
 }
 
 void GC_SetTargetFrameTime(int64_t us)
 {
-    s_budgetUs = us < 0 ? 0 : us;
+    s_gc.budgetUs = us < 0 ? 0 : us;
 }
 
 int64_t GC_GetTargetFrameTime()
 {
-    return s_budgetUs;
+    return s_gc.budgetUs;
 }
 
 void GC_SetThreadFreeRequested(bool on)
 {
-    s_threadRequested = on;
+    s_gc.threadRequested = on;
 }
 
 bool GC_FreesOnThread()
 {
-    return s_freeOnThread && s_thread != nullptr;
+    return s_gc.freeOnThread && s_gc.thread != nullptr;
 }
 
 bool GC_CollectionInProgress()
 {
-    return s_inProgress;
+    return s_gc.inProgress;
 }
 
 void GC_GetStats(GCStats* out)
 {
     memset(out, 0, sizeof(*out));
-    int32_t k = s_lastDepth;
-    if (s_statsValid && k >= 0 && k < GC_GENERATION_COUNT) {
+    int32_t k = s_gc.lastDepth;
+    if (s_gc.statsValid && k >= 0 && k < GC_GENERATION_COUNT) {
         out->objectsTouched = g_GCGenerations[k].marked;
         out->objectsCollected = g_GCGenerations[k].freed;
         out->traversalTime = g_GCGenerations[k].time;
     }
-    out->collectionTime = s_thread ? s_thread->lastPassTime.load(std::memory_order_relaxed) : 0;
-    out->gcFrame = s_gcFrame;
+    out->collectionTime = s_gc.thread ? s_gc.thread->lastPassTime.load(std::memory_order_relaxed) : 0;
+    out->gcFrame = s_gc.gcFrame;
     out->generationCollected = k;
     out->numGenerations = GC_GENERATION_COUNT;
     int32_t left = g_GCObjectTable.count;
