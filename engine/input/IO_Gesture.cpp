@@ -31,18 +31,23 @@ struct GestureEventRecord {
     const std::vector<int32_t>* instances = nullptr;
     size_t count = 0;
 };
-std::vector<GestureEventRecord> s_gestureEvents;
 
-int32_t s_gestureNextTouchId = 0;
-int32_t s_gestureNextId = 0;
-int32_t s_gestureHandlerCount = -1;  // Gesture events in the game, -1 until counted
-float s_gestureDpiX = 96.0f, s_gestureDpiY = 96.0f;
+// The module's state: events queued this step, id counters and the display's dpi.
+struct GestureModuleState {
+    std::vector<GestureEventRecord> events;
+
+    int32_t nextTouchId = 0;
+    int32_t nextId = 0;
+    int32_t handlerCount = -1;  // Gesture events in the game, -1 until counted
+    float dpiX = 96.0f, dpiY = 96.0f;
+};
+GestureModuleState s_gestureState;
 
 void GestureEvent_FreeAll()
 {
-    for (const GestureEventRecord& e : s_gestureEvents)
+    for (const GestureEventRecord& e : s_gestureState.events)
         if (e.map != -1) DsMap_DestroyIndex(e.map);
-    s_gestureEvents.clear();
+    s_gestureState.events.clear();
 }
 
 int32_t Gesture_CountHandlers()
@@ -77,7 +82,7 @@ void Touch_Update(int64_t now)
         if (known) continue;
         auto* t = new TouchRecord;
         t->device = device;
-        t->touchId = s_gestureNextTouchId++;
+        t->touchId = s_gestureState.nextTouchId++;
         int32_t x = 0, y = 0;
         Gesture_DevicePosition(device, &x, &y);
         t->AddSample(now, x, y);
@@ -88,7 +93,7 @@ void Touch_Update(int64_t now)
 
 void Gesture_DispatchEvents()
 {
-    for (const GestureEventRecord& e : s_gestureEvents) {
+    for (const GestureEventRecord& e : s_gestureState.events) {
         const int64_t stamp = Event_TakeStamp();
         g_EventDataMap = e.map;
         const int32_t sub = Gesture_EventSubKind(e.kind, false);
@@ -205,7 +210,7 @@ const TouchSample* TouchRecord::Latest() const
 
 // ---- shared helpers ------------------------------------------------------------
 
-CGesture::CGesture() : m_id(s_gestureNextId++) {}
+CGesture::CGesture() : m_id(s_gestureState.nextId++) {}
 
 void Gesture_Append(CGesture* gesture, int64_t now)
 {
@@ -221,12 +226,12 @@ TouchRecord* Gesture_FindTouch(int32_t touchId)
     return nullptr;
 }
 
-float Gesture_DpiX() { return s_gestureDpiX; }
-float Gesture_DpiY() { return s_gestureDpiY; }
+float Gesture_DpiX() { return s_gestureState.dpiX; }
+float Gesture_DpiY() { return s_gestureState.dpiY; }
 
 float Gesture_DistanceInches(float dx, float dy)
 {
-    const float x = dx / s_gestureDpiX, y = dy / s_gestureDpiY;
+    const float x = dx / s_gestureState.dpiX, y = dy / s_gestureState.dpiY;
     return std::sqrt(x * x + y * y);
 }
 
@@ -277,7 +282,7 @@ void Gesture_MapAdd(int32_t map, const char* key, double value) { DsMap_AddRealL
 
 void Gesture_Raise(int32_t kind, int32_t map, CGesture* gesture)
 {
-    s_gestureEvents.push_back({kind, map, &gesture->m_instances, gesture->m_instances.size()});
+    s_gestureState.events.push_back({kind, map, &gesture->m_instances, gesture->m_instances.size()});
 }
 
 // ---- public ----------------------------------------------------------------------
@@ -291,12 +296,12 @@ int32_t Gesture_EventSubKind(int32_t kind, bool global)
 void Gesture_ProcessTouches()
 {
     if (g_GameHeader.majorVersion < 2) return;
-    if (s_gestureHandlerCount < 0) s_gestureHandlerCount = Gesture_CountHandlers();
-    if (s_gestureHandlerCount <= 0) return;
+    if (s_gestureState.handlerCount < 0) s_gestureState.handlerCount = Gesture_CountHandlers();
+    if (s_gestureState.handlerCount <= 0) return;
     GestureEvent_FreeAll();
     const int64_t now = g_pGestureNow ? g_pGestureNow() : Timing_Time();
-    s_gestureDpiX = Display_GetDPIX();
-    s_gestureDpiY = Display_GetDPIY();
+    s_gestureState.dpiX = Display_GetDPIX();
+    s_gestureState.dpiY = Display_GetDPIY();
     Touch_Update(now);
     for (size_t i = 0; i < g_GestureList.size(); ++i) {
         CGesture* g = g_GestureList[i];
@@ -329,7 +334,7 @@ void Gesture_FreeAll()
     GestureEvent_FreeAll();
     for (TouchRecord* t : g_GestureTouches) delete t;
     g_GestureTouches.clear();
-    s_gestureHandlerCount = -1;
+    s_gestureState.handlerCount = -1;
 }
 
 void Gesture_RegisterBuiltins()

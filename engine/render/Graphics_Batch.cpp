@@ -36,17 +36,22 @@ struct Batch {
     uint32_t capacityBytes = 0;
     int32_t capacityVertices = 0;
 };
-Batch g_batch;
 
-GRVertexBuffer* g_ringHead = nullptr;
-GRVertexBuffer* g_ringCurrent = nullptr;
-int32_t g_ringCount = 0;
-uint64_t g_frame = 0;
+// The module's state: the open batch, the vertex buffer ring and the input layouts.
+struct BatchModuleState {
+    Batch batch;
 
-GpuInputLayout* g_layout16 = nullptr;
-GpuInputLayout* g_layout24 = nullptr;
-GpuInputLayout* g_layout36 = nullptr;
-InputLayoutCache g_colourCache, g_texturedCache, g_unlitCache, g_litCache;
+    GRVertexBuffer* ringHead = nullptr;
+    GRVertexBuffer* ringCurrent = nullptr;
+    int32_t ringCount = 0;
+    uint64_t frame = 0;
+
+    GpuInputLayout* layout16 = nullptr;
+    GpuInputLayout* layout24 = nullptr;
+    GpuInputLayout* layout36 = nullptr;
+    InputLayoutCache colourCache, texturedCache, unlitCache, litCache;
+};
+BatchModuleState g_batchState;
 
 const InputSignatureItem kColourSignature[] = {{1, 0}, {2, 0}};
 const InputSignatureItem kTexturedSignature[] = {{1, 0}, {2, 0}, {4, 0}};
@@ -158,15 +163,24 @@ bool GR_Batch_IsDirectKind(int32_t kind)
 
 GR_BatchInfo GR_Batch_GetInfo()
 {
-    return {g_batch.kind,           g_batch.texture,    g_batch.format,   g_batch.stride, g_batch.count,
-            g_batch.capacityBytes,  g_batch.capacityVertices, g_ringCount, g_ringCurrent,  g_frame};
+    const Batch& b = g_batchState.batch;
+    return {b.kind,
+            b.texture,
+            b.format,
+            b.stride,
+            b.count,
+            b.capacityBytes,
+            b.capacityVertices,
+            g_batchState.ringCount,
+            g_batchState.ringCurrent,
+            g_batchState.frame};
 }
 
 // ---- reservation and flush ---------------------------------------------------------------
 
 void* GR_Batch_AllocVertices(int32_t kind, GRTexture* texture, uint32_t format, int32_t n)
 {
-    Batch& b = g_batch;
+    Batch& b = g_batchState.batch;
     bool continuing = texture == b.texture && kind == b.kind && format == b.format && !g_hooks.anyPending() && !b.alwaysNew &&
                       b.count + n <= b.capacityVertices;
     int32_t base = b.count;
@@ -204,12 +218,12 @@ GR_TexturedVertex* GR_Batch_AllocTextured(int32_t kind, GRTexture* texture, int3
 
 void GR_Batch_ReturnVertices(int32_t n)
 {
-    g_batch.count -= n;
+    g_batchState.batch.count -= n;
 }
 
 void GR_Batch_Flush()
 {
-    Batch& b = g_batch;
+    Batch& b = g_batchState.batch;
     if (b.kind < 0) {
         ApplyRenderStates();
         return;
@@ -226,20 +240,21 @@ void GR_Batch_Flush()
     // A ring buffer with room: the current one appended to, else the next one that is
     // big enough and not used this frame, else a new one.
     GRVertexBuffer* vb = nullptr;
-    if (g_ringCurrent) {
-        int32_t off = (g_ringCurrent->writeOffset + stride - 1) / stride * stride;
-        if (off + bytes <= g_ringCurrent->capacity) {
-            g_ringCurrent->writeOffset = off;
-            vb = g_ringCurrent;
+    if (g_batchState.ringCurrent) {
+        int32_t off = (g_batchState.ringCurrent->writeOffset + stride - 1) / stride * stride;
+        if (off + bytes <= g_batchState.ringCurrent->capacity) {
+            g_batchState.ringCurrent->writeOffset = off;
+            vb = g_batchState.ringCurrent;
         } else {
-            GRVertexBuffer* candidate = g_ringCurrent->next ? g_ringCurrent->next : g_ringHead;
-            for (int32_t i = 0; i < g_ringCount; ++i) {
-                if (candidate->capacity >= bytes && candidate->lastFrame < g_frame) {
+            GRVertexBuffer* candidate =
+                g_batchState.ringCurrent->next ? g_batchState.ringCurrent->next : g_batchState.ringHead;
+            for (int32_t i = 0; i < g_batchState.ringCount; ++i) {
+                if (candidate->capacity >= bytes && candidate->lastFrame < g_batchState.frame) {
                     vb = candidate;
                     vb->writeOffset = 0;
                     break;
                 }
-                candidate = candidate->next ? candidate->next : g_ringHead;
+                candidate = candidate->next ? candidate->next : g_batchState.ringHead;
             }
         }
     }
@@ -250,22 +265,22 @@ void GR_Batch_Flush()
             delete vb;
             vb = nullptr;
         } else {
-            GRVertexBuffer** tail = &g_ringHead;
+            GRVertexBuffer** tail = &g_batchState.ringHead;
             while (*tail)
                 tail = &(*tail)->next;
             *tail = vb;
-            ++g_ringCount;
+            ++g_batchState.ringCount;
         }
     }
     if (vb)
-        g_ringCurrent = vb;
+        g_batchState.ringCurrent = vb;
 
     GpuMapped mapped;
     bool ok = vb && GR_D3D_Context &&
               !Gpu_Failed(GR_D3D_Context->Map(vb->buffer, 0, vb->writeOffset ? GPU_MAP_WRITE_NO_OVERWRITE : GPU_MAP_WRITE_DISCARD,
                                               0, &mapped));
     if (ok) {
-        vb->lastFrame = g_frame;
+        vb->lastFrame = g_batchState.frame;
         uint8_t* dst = static_cast<uint8_t*>(mapped.data) + vb->writeOffset;
         if (b.kind == PR_TRIANGLEFAN) {
             for (int32_t i = 1; i + 1 < b.count; ++i) {
@@ -298,7 +313,7 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
     if (!GR_D3D_Context)
         return;
     int32_t stride = GR_Batch_ResolveStride(format);
-    GpuInputLayout* layout = g_layout36;
+    GpuInputLayout* layout = g_batchState.layout36;
     GpuVertexShader* vs = g_GR_BuiltinVS[GR_PAIR_COLOUR];
     GpuPixelShader* ps = g_GR_BuiltinPS[GR_PAIR_COLOUR];
     bool builtIn;
@@ -322,20 +337,21 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
             VertexFormat* f = VertexFormat_Find(int32_t(format));
             uint32_t mask = f ? f->usageMask : 0;
             if (mask == 6) {
-                layout = GR_GetInputLayout(format, &g_colourCache, kColourSignature, 2, vs);
+                layout = GR_GetInputLayout(format, &g_batchState.colourCache, kColourSignature, 2, vs);
             } else if (mask == 22) {
                 vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
                 ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
-                layout = GR_GetInputLayout(format, &g_texturedCache, kTexturedSignature, 3, vs);
+                layout = GR_GetInputLayout(format, &g_batchState.texturedCache, kTexturedSignature, 3, vs);
             } else if (mask == 30) {
                 vs = g_GR_BuiltinVS[pair3D];
                 ps = g_GR_BuiltinPS[pair3D];
-                layout = GR_GetInputLayout(format, lit ? &g_litCache : &g_unlitCache, k3DSignature, 4, vs);
+                layout = GR_GetInputLayout(format, lit ? &g_batchState.litCache : &g_batchState.unlitCache,
+                                           k3DSignature, 4, vs);
             }
         } else if (stride == 16) {
-            layout = g_layout16;
+            layout = g_batchState.layout16;
         } else if (stride == 24) {
-            layout = g_layout24;
+            layout = g_batchState.layout24;
             vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
             ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
         } else if (stride == 36) {
@@ -370,9 +386,9 @@ void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, 
 
 void GR_Batch_EndFrame()
 {
-    ++g_frame;
-    g_batch.kind = -1;
-    g_batch.count = 0;
+    ++g_batchState.frame;
+    g_batchState.batch.kind = -1;
+    g_batchState.batch.count = 0;
 }
 
 // ---- input layouts ---------------------------------------------------------------------------
@@ -497,23 +513,23 @@ void GRVertexBuffer::Release()
 
 void GR_Batch_ReleaseBuffers()
 {
-    GRVertexBuffer* vb = g_ringHead;
+    GRVertexBuffer* vb = g_batchState.ringHead;
     while (vb) {
         GRVertexBuffer* next = vb->next;
         vb->Release();
         delete vb;
         vb = next;
     }
-    g_ringHead = g_ringCurrent = nullptr;
-    g_ringCount = 0;
-    Gpu_SafeRelease(g_layout16);
-    Gpu_SafeRelease(g_layout24);
-    Gpu_SafeRelease(g_layout36);
+    g_batchState.ringHead = g_batchState.ringCurrent = nullptr;
+    g_batchState.ringCount = 0;
+    Gpu_SafeRelease(g_batchState.layout16);
+    Gpu_SafeRelease(g_batchState.layout24);
+    Gpu_SafeRelease(g_batchState.layout36);
     GR_Shaders_ReleaseBuiltins();
-    g_colourCache.Clear();
-    g_texturedCache.Clear();
-    g_unlitCache.Clear();
-    g_litCache.Clear();
+    g_batchState.colourCache.Clear();
+    g_batchState.texturedCache.Clear();
+    g_batchState.unlitCache.Clear();
+    g_batchState.litCache.Clear();
 }
 
 void GR_CreateBuiltinInputLayouts()
@@ -522,19 +538,19 @@ void GR_CreateBuiltinInputLayouts()
     if (!GR_D3D_Device)
         return;
     GR_Shaders_CreateBuiltins();
-    g_layout36 = CreateBuiltinLayout(k36, 4, g_GR_BuiltinVS[GR_PAIR_UNLIT3D], 561);
-    g_layout16 = CreateBuiltinLayout(k16, 2, g_GR_BuiltinVS[GR_PAIR_COLOUR], 577);
-    g_layout24 = CreateBuiltinLayout(k24, 3, g_GR_BuiltinVS[GR_PAIR_TEXTURED], 594);
+    g_batchState.layout36 = CreateBuiltinLayout(k36, 4, g_GR_BuiltinVS[GR_PAIR_UNLIT3D], 561);
+    g_batchState.layout16 = CreateBuiltinLayout(k16, 2, g_GR_BuiltinVS[GR_PAIR_COLOUR], 577);
+    g_batchState.layout24 = CreateBuiltinLayout(k24, 3, g_GR_BuiltinVS[GR_PAIR_TEXTURED], 594);
 }
 
 void GR_Batch_ForgetTexture(const GRTexture* texture)
 {
-    if (g_batch.texture == texture)
-        g_batch.texture = nullptr;
+    if (g_batchState.batch.texture == texture)
+        g_batchState.batch.texture = nullptr;
 }
 
 void GR_Batch_FreeStaging()
 {
-    MEM_FREE(g_batch.block);
-    g_batch = Batch();
+    MEM_FREE(g_batchState.batch.block);
+    g_batchState.batch = Batch();
 }

@@ -76,13 +76,17 @@ struct LayerPools {
     LayerRecordPool<CLayerOldTileBlock> blocks{32};
 };
 
-// Made once and kept to the process's end (rooms may outlive static storage).
-LayerPools* s_layerPools = nullptr;
+// The module's state: the record pools.
+struct LayerModuleState {
+    // Made once and kept to the process's end (rooms may outlive static storage).
+    LayerPools* pools = nullptr;
+};
+LayerModuleState s_layerState;
 
 LayerPools& Pools()
 {
-    if (s_layerPools == nullptr) s_layerPools = new LayerPools();
-    return *s_layerPools;
+    if (s_layerState.pools == nullptr) s_layerState.pools = new LayerPools();
+    return *s_layerState.pools;
 }
 
 void LayerFreeName(CLayer* layer)
@@ -330,14 +334,14 @@ bool Layer_InUse() { return g_GameHeader.version2; }
 
 void Layer_InitPools()
 {
-    if (s_layerPools) return;
+    if (s_layerState.pools) return;
     Pools();
     if (g_LayerScriptInstance && !g_GCEnabled) delete g_LayerScriptInstance;
     g_LayerScriptInstance = nullptr;
     g_TilemapGlobalMask = 0x7FFFFFFF;
 }
 
-bool Layer_PoolsExist() { return s_layerPools != nullptr; }
+bool Layer_PoolsExist() { return s_layerState.pools != nullptr; }
 CLayer* Layer_AllocLayer() { return Pools().layers.Take(); }
 CLayerBackgroundElement* Layer_AllocBackgroundElement() { return Pools().backgrounds.Take(); }
 CLayerInstanceElement* Layer_AllocInstanceElement() { return Pools().instances.Take(); }
