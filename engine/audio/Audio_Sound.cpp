@@ -1,5 +1,6 @@
 #include "audio/Audio_Sound.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/AL.h"
@@ -352,6 +353,25 @@ void Audio_LoadSoundData(CSound* sound, int32_t group)
     if (n > static_cast<uint32_t>(INT32_MAX)) return;
     const uint32_t id = alutCreateBufferFromFileImage(bytes, static_cast<int32_t>(n));
     if (id != 0 && alGetError() == AL_NO_ERROR) sound->alBuffer = static_cast<int32_t>(id);
+}
+
+AudioSoundAccount Audio_SoundAccount()
+{
+    AudioSoundAccount a;
+    for (const CSound* s : g_AudioSoundAssets) {
+        if (!s) continue;
+        ++a.sounds;
+        if (s->alBuffer > 0 && alIsBuffer(static_cast<uint32_t>(s->alBuffer))) {
+            int32_t size = 0;
+            alGetBufferi(static_cast<uint32_t>(s->alBuffer), AL_SIZE, &size);
+            ++a.decoded;
+            a.decodedBytes += static_cast<uint64_t>(std::max(size, 0));
+        } else if (s->oggBytes) {
+            ++a.decodedWhilePlaying;
+            a.encodedBytes += s->oggByteCount;
+        }
+    }
+    return a;
 }
 
 void Audio_FreeSounds()

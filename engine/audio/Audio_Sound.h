@@ -71,5 +71,13 @@ int32_t Audio_GetType(int32_t id);
 int32_t Audio_FindSoundByName(const char* name);
 // Makes a sound's stored bytes playable.
 void Audio_LoadSoundData(CSound* sound, int32_t group);
+// What the sounds hold, in bytes: decoded samples in AL buffers, and encoded Ogg data
+// that is decoded while it plays (it stays where it was loaded: the data file or a
+// group's side file).
+struct AudioSoundAccount {
+    int32_t sounds = 0, decoded = 0, decodedWhilePlaying = 0;
+    uint64_t decodedBytes = 0, encodedBytes = 0;
+};
+AudioSoundAccount Audio_SoundAccount();
 // Deletes every sound record (and its AL buffer) and the name list.
 void Audio_FreeSounds();

@@ -24,6 +24,8 @@ constinit GR_TextureReleaseHooks g_GR_TextureReleaseHooks = {};
 namespace {
 
 constexpr int32_t kGR_MaxTextureSide = 16384;
+// Freed decode buffers worth giving back to the system at once.
+constexpr int64_t kGR_ReturnFreedBytes = 1 << 20;
 
 GRTexture* g_list = nullptr;
 GRTexture* g_white = nullptr;
@@ -129,6 +131,9 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     if (chain)
         MEM_FREE(chain);
     freeSource();
+    // The decoded page and its mip chain were passing buffers of megabytes.
+    if (src.owned || chain)
+        MemoryManager::ReturnFreedMemory(kGR_ReturnFreedBytes);
     if (gpu->texture)
         GR_CheckHResult(GR_D3D_Device->CreateShaderResourceView(gpu->texture, &gpu->view),
                         "GR_D3D_Device->CreateShaderResourceView", "TexturesM", 720);
@@ -410,6 +415,35 @@ void GR_Texture_CreateWhite()
     g_white = GR_Texture_CreateNative(16, 16, 1, 0, 6);
     std::vector<uint8_t> white(16 * 16 * 4, 0xFF);
     GR_Texture_CopySurface(g_white, 16, 16, white.data(), white.size(), 6);
+}
+
+GR_TextureAccount GR_Texture_Account()
+{
+    GR_TextureAccount a;
+    for (const GRTexture* t = g_list; t; t = t->next) {
+        ++a.textures;
+        if (t->pixels)
+            a.cpuCopyBytes += size_t(t->width) * size_t(t->height) * GR_Texture_BytesPerPixel(t->format);
+        if (t->ownsBlob)
+            a.ownedBlobBytes += t->blobSize;
+        const GRTextureD3D* g = t->gpu;
+        if (!g || !g->texture)
+            continue;
+        const size_t w = g->desc.width, h = g->desc.height, bpp = GR_Texture_BytesPerPixel(t->format);
+        size_t bytes = w * h * bpp + (g->desc.mipLevels > 1 ? GR_Mip_ChainBytes(int32_t(w), int32_t(h), int32_t(g->desc.mipLevels)) : 0);
+        if (g->target) {
+            ++a.targets;
+            if (g->multisample)
+                bytes += w * h * bpp * std::max<uint32_t>(1, uint32_t(g_GR_DeviceInfo.multisampleCount));
+            if (g->depth)
+                bytes += w * h * 4 * (g->multisample ? std::max<uint32_t>(1, uint32_t(g_GR_DeviceInfo.multisampleCount)) : 1);
+            a.targetGpuBytes += bytes;
+        } else {
+            ++a.imagesOnGpu;
+            a.imageGpuBytes += bytes;
+        }
+    }
+    return a;
 }
 
 void GR_Texture_FreeWhite()

@@ -60,6 +60,15 @@ void GR_Texture_FreeWhite();
 
 GpuFormat GR_Texture_GpuFormat(uint32_t format);
 
+// What the textures hold, in bytes: GPU copies of images (with their mip chains) and of
+// render targets (colour, multisample and depth buffers), CPU pixel copies, and encoded
+// images the textures own. A software renderer keeps its GPU copies in process memory.
+struct GR_TextureAccount {
+    int32_t textures = 0, imagesOnGpu = 0, targets = 0;
+    uint64_t imageGpuBytes = 0, targetGpuBytes = 0, cpuCopyBytes = 0, ownedBlobBytes = 0;
+};
+GR_TextureAccount GR_Texture_Account();
+
 // ---- textures from images (the decoding is in Graphics_TextureDecode) ----
 
 // Back-end texture from raw pixels of a surface format (6 RGBA8, 11 B4G4R4A4, ...).

@@ -1,0 +1,428 @@
+// The game's frame against a LÖVE program drawing a comparable scene. The
+// runner plays stage 1 from a "-playback" recording made here from the
+// title-to-boss play-through's input script (a coin, start, F1, the main gun
+// held while the ship moves), in a 1280x720 window showing the 640x360
+// canvas scaled 2x; bench/love_frame draws the same canvas, scaled the same
+// way, with a scrolling full-view background and frame, 60 sprites of 32x32,
+// 60 shots of 8x16 and a line of text. Each side runs in a child process of
+// its own (the runner's forked from here, on the virtual clock so that frames
+// run back to back as LÖVE's do without vsync) and measures the same window
+// of frames in stage 1: process and main-thread CPU a frame and the resident
+// set (peak and median of a sample every 30 frames). Repetitions alternate
+// the two sides; medians are reported with the ratios the aims are stated in
+// (runner / LÖVE, aim <= 1.0). Off-screen (SDL's offscreen driver) always,
+// under X when Xvfb is there. The runner's child also prints the account of
+// its resident set: texture pages and their CPU copies, render targets,
+// decoded sounds, the engine's pools and heap, and the data file.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchGame.h"
+#include "input/IO_Record.h"
+#include "input/IO_State.h"
+#include "audio/Audio_Sound.h"
+#include "data/Wad.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Texture.h"
+
+extern char** environ;
+
+namespace {
+
+// Frames of the run: stage 1 is entered in frame 244 and the gun held from
+// frame 590; the measured window lies in the climb that follows.
+constexpr int32_t kFrameMeasureFrom = 700;
+constexpr int32_t kFrameMeasured = 600;
+constexpr int32_t kFrameRssEvery = 30;
+constexpr int32_t kFrameRepetitions = 3;
+
+// The input script's key lines ("<frame> key down|up <code>") as a
+// "-playback" file of `frames` frame blocks.
+bool FrameBench_Recording(const std::string& script, int32_t frames, const std::string& path)
+{
+    std::ifstream in(script);
+    if (!in) return false;
+    std::map<int32_t, std::vector<std::pair<int32_t, bool>>> events;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int32_t frame = 0, code = 0;
+        std::string kind, edge;
+        if (line.empty() || line[0] == '#' || !(words >> frame >> kind >> edge >> code) || kind != "key") continue;
+        events[frame].push_back({code, edge == "down"});
+    }
+    IOFrameState& s = IO_Frame();
+    memset(&s, 0, sizeof s);
+    std::vector<uint8_t> bytes;
+    for (int32_t f = 0; f < frames; ++f) {
+        memset(s.keyPressed, 0, sizeof s.keyPressed);
+        memset(s.keyReleased, 0, sizeof s.keyReleased);
+        for (const auto& [code, down] : events[f]) {
+            if (code < 0 || code >= IO_KEY_COUNT) continue;
+            s.keyHeld[code] = down;
+            (down ? s.keyPressed : s.keyReleased)[code] = 1;
+            if (down) s.lastKey = s.currentKey = code;
+            else if (s.currentKey == code) s.currentKey = 0;
+        }
+        bytes.resize(bytes.size() + IO_FRAME_RECORD_BYTES);
+        IOFrameRecord_Encode(bytes.data() + bytes.size() - IO_FRAME_RECORD_BYTES);
+    }
+    memset(&s, 0, sizeof s);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// One side's figures for the measured frames.
+struct FrameFigures {
+    double processMs = 0, mainMs = 0;  // CPU a frame
+    double rssPeakKb = 0, rssMedianKb = 0;
+};
+
+long FrameBench_RssKb()
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+double FrameBench_CpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The process's resident set by owner: what the engine's tables say they hold,
+// then the resident set as the kernel splits it and its largest mappings.
+std::string FrameBench_Account()
+{
+    std::string out;
+    char line[256], label[128];
+    auto add = [&](const char* name, double bytes) {
+        snprintf(line, sizeof line, "account %-44s %9.0f\n", name, bytes / 1024.0);
+        out += line;
+    };
+    const GR_TextureAccount t = GR_Texture_Account();
+    snprintf(label, sizeof label, "texture images on the GPU (%d of %d textures)", t.imagesOnGpu, t.textures);
+    add(label, double(t.imageGpuBytes));
+    snprintf(label, sizeof label, "render targets (%d)", t.targets);
+    add(label, double(t.targetGpuBytes));
+    add("texture CPU pixel copies", double(t.cpuCopyBytes));
+    add("encoded images owned by textures", double(t.ownedBlobBytes));
+    const AudioSoundAccount a = Audio_SoundAccount();
+    snprintf(label, sizeof label, "sounds decoded whole (%d of %d)", a.decoded, a.sounds);
+    add(label, double(a.decodedBytes));
+    snprintf(label, sizeof label, "Ogg data decoded while playing (%d)", a.decodedWhilePlaying);
+    add(label, double(a.encodedBytes));
+    add("data file held in memory", double(g_WadFile.size));
+    uint64_t used = 0, freeBytes = 0, peak = 0;
+    MemoryManager::GetHeapUsage(&used, &freeBytes, &peak);
+    add("engine heap in use (pools and blocks)", double(used));
+    add("engine pools' free elements", double(freeBytes));
+    add("engine large blocks", double(MemoryManager::LargeBlockBytes()));
+    // The kernel's split, then the mappings that hold the most.
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    for (std::string l; std::getline(rollup, l);) {
+        for (const char* key : {"Rss:", "Anonymous:", "Shared_Clean:", "Private_Clean:"})
+            if (l.rfind(key, 0) == 0) add((std::string("resident: ") + key).c_str(), std::atof(l.c_str() + strlen(key)) * 1024);
+    }
+    std::ifstream smaps("/proc/self/smaps");
+    std::map<std::string, double> byName;
+    std::string name;
+    for (std::string l; std::getline(smaps, l);) {
+        if (!l.empty() && std::isxdigit(static_cast<unsigned char>(l[0])) && l.find('-') < 17) {
+            std::istringstream w(l);
+            std::string range, perms, offset, dev, inode;
+            w >> range >> perms >> offset >> dev >> inode;
+            std::getline(w, name);
+            name.erase(0, name.find_first_not_of(' '));
+            if (name.empty()) name = "[anonymous]";
+            name = name.substr(name.find_last_of('/') + 1);
+        } else if (l.rfind("Rss:", 0) == 0) {
+            byName[name] += std::atof(l.c_str() + 4) * 1024;
+        }
+    }
+    std::vector<std::pair<double, std::string>> largest;
+    for (const auto& [n, b] : byName) largest.push_back({b, n});
+    std::sort(largest.rbegin(), largest.rend());
+    for (size_t i = 0; i < largest.size() && i < 8; ++i) add(("mapping " + largest[i].second).c_str(), largest[i].first);
+    return out;
+}
+
+// The runner's side, in a forked child: plays the recording and writes its
+// figures ("process_ms=... main_ms=... rss_peak_kb=... rss_median_kb=...")
+// and the memory account lines to `fd`.
+[[noreturn]] void FrameBench_RunnerChild(int fd, const std::string& recording)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    VirtualFrameClock clock;
+    Run_SetCompiledLinkSource(Game_FillCompiledLink);
+    Run_SetFrameClock(&clock);
+    const std::string data = OSTREL_GAME_DATA;
+    const std::string exe = data.substr(0, data.find_last_of('/') + 1) + "ostrel";
+    std::string out;
+    if (!Run_Begin(exe.c_str(), "-game \"" + data + "\" -playback \"" + recording + "\"")) {
+        out = "error the game does not start\n";
+    } else {
+        double process0 = 0, main0 = 0;
+        std::vector<long> rss;
+        int32_t frame = 0;
+        for (; frame < kFrameMeasureFrom + kFrameMeasured; ++frame) {
+            if (frame == kFrameMeasureFrom) {
+                process0 = FrameBench_CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+                main0 = FrameBench_CpuMs(CLOCK_THREAD_CPUTIME_ID);
+            }
+            if (frame >= kFrameMeasureFrom && (frame - kFrameMeasureFrom) % kFrameRssEvery == 0) rss.push_back(FrameBench_RssKb());
+            if (!Run_Step()) break;
+        }
+        if (frame < kFrameMeasureFrom + kFrameMeasured) {
+            out = "error the game ended in frame " + std::to_string(frame) + "\n";
+        } else {
+            const double process = FrameBench_CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
+            const double main = FrameBench_CpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
+            std::sort(rss.begin(), rss.end());
+            char line[256];
+            snprintf(line, sizeof line, "runner process_ms=%.3f main_ms=%.3f rss_peak_kb=%ld rss_median_kb=%ld\n",
+                     process / kFrameMeasured, main / kFrameMeasured, rss.back(), rss[(rss.size() - 1) / 2]);
+            out = line;
+            out += FrameBench_Account();
+        }
+    }
+    for (size_t at = 0; at < out.size();) {
+        const ssize_t n = write(fd, out.data() + at, out.size() - at);
+        if (n <= 0) break;
+        at += size_t(n);
+    }
+    _exit(0);  // the process goes with everything the run made
+}
+
+std::string FrameBench_ReadAll(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    return text;
+}
+
+double FrameBench_Field(const std::string& text, const char* key)
+{
+    const size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + strlen(key));
+}
+
+bool FrameBench_Parse(const std::string& text, const char* side, FrameFigures* f)
+{
+    const size_t at = text.find(std::string(side) + " process_ms=");
+    if (at == std::string::npos) return false;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    f->processMs = FrameBench_Field(line, "process_ms=");
+    f->mainMs = FrameBench_Field(line, "main_ms=");
+    f->rssPeakKb = FrameBench_Field(line, "rss_peak_kb=");
+    f->rssMedianKb = FrameBench_Field(line, "rss_median_kb=");
+    return f->processMs > 0;
+}
+
+// The display the children draw to: SDL's offscreen driver, or an X server.
+struct FrameDisplay {
+    const char* name;
+    std::string display;  // empty: off-screen
+};
+
+bool FrameBench_Runner(const FrameDisplay& d, const std::string& recording, FrameFigures* f, std::string* account,
+                       std::string* note)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (d.display.empty()) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        } else {
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("DISPLAY", d.display.c_str(), 1);
+        }
+        FrameBench_RunnerChild(fds[1], recording);
+    }
+    close(fds[1]);
+    const std::string text = child > 0 ? FrameBench_ReadAll(fds[0]) : "";
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    if (!FrameBench_Parse(text, "runner", f)) {
+        *note = "the runner gave no figures: " + text.substr(0, 200);
+        return false;
+    }
+    account->clear();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("account ", 0) == 0) *account += line.substr(8) + "\n";
+    return true;
+}
+
+bool FrameBench_Love(const FrameDisplay& d, FrameFigures* f, std::string* note)
+{
+    const std::string env = d.display.empty() ? "SDL_VIDEODRIVER=offscreen" : "SDL_VIDEODRIVER=x11 DISPLAY=" + d.display;
+    const std::string command = "cd /tmp && " + env + " ALSOFT_DRIVERS=null love '" OSTREL_BENCH_LOVE_DIR "' " +
+                                std::to_string(kFrameMeasureFrom) + " " + std::to_string(kFrameMeasured) + " 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    for (size_t n; child && (n = fread(buffer, 1, sizeof buffer, child)) > 0;) text.append(buffer, n);
+    if (child) pclose(child);
+    if (!FrameBench_Parse(text, "love", f)) {
+        *note = "LÖVE gave no figures: " + text.substr(0, 200);
+        return false;
+    }
+    return true;
+}
+
+// An Xvfb server on a free display number, stopped with the object.
+struct FrameXvfb {
+    pid_t pid = -1;
+    std::string display;
+    FrameXvfb()
+    {
+        if (system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+        for (int n = 91; n < 120 && pid < 0; ++n) {
+            char lock[64], name[16], socket[64];
+            snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
+            snprintf(name, sizeof name, ":%d", n);
+            snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
+            if (access(lock, F_OK) == 0) continue;
+            const char* argv[] = {"Xvfb", name, "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (rc != 0) {
+                pid = -1;
+                return;
+            }
+            for (int i = 0; i < 100 && access(socket, F_OK) != 0; ++i) usleep(50000);
+            if (access(socket, F_OK) == 0) {
+                display = name;
+            } else {
+                Stop();
+            }
+        }
+    }
+    void Stop()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    ~FrameXvfb() { Stop(); }
+};
+
+double FrameBench_Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void FrameBench_Line(const char* aim, double runner, double love, const char* unit)
+{
+    printf("  aim: %-26s runner %8.2f %s  baseline (LÖVE) %8.2f %s  ratio %.2f (aim <= 1.0)\n", aim, runner, unit, love,
+           unit, love > 0 ? runner / love : 0);
+}
+
+void FrameBench_Run(benchmark::State& state, bool underX)
+{
+    static FrameXvfb xvfb;  // started once, for the X rows
+    FrameDisplay d{underX ? "X (Xvfb)" : "off-screen", underX ? xvfb.display : ""};
+    if (underX && d.display.empty()) {
+        state.SkipWithError("Xvfb is not there: the X row is skipped");
+        return;
+    }
+    if (system("command -v love >/dev/null 2>&1") != 0) {
+        state.SkipWithError("LÖVE 11 (`love`) is not installed: the comparison is skipped");
+        return;
+    }
+    char folder[] = "/tmp/ostrel_bench_frame_XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string recording = std::string(folder) + "/stage1.rec";
+    const std::string script = std::string(OSTREL_SOURCE_DIR) + "/tests/game/fixtures/title_to_boss1.input";
+    if (!FrameBench_Recording(script, kFrameMeasureFrom + kFrameMeasured + 10, recording)) {
+        state.SkipWithError(("the recording cannot be made from " + script).c_str());
+        return;
+    }
+    std::vector<FrameFigures> runner, love;
+    std::string account, note;
+    for (auto _ : state) {
+        for (int32_t r = 0; r < kFrameRepetitions; ++r) {
+            FrameFigures a, b;
+            if (!FrameBench_Runner(d, recording, &a, &account, &note) || !FrameBench_Love(d, &b, &note)) {
+                state.SkipWithError(note.c_str());
+                break;
+            }
+            runner.push_back(a);
+            love.push_back(b);
+        }
+    }
+    unlink(recording.c_str());
+    rmdir(folder);
+    if (runner.empty()) return;
+    auto median = [](const std::vector<FrameFigures>& v, double FrameFigures::*field) {
+        std::vector<double> x;
+        for (const FrameFigures& f : v) x.push_back(f.*field);
+        return FrameBench_Median(x);
+    };
+    const double rp = median(runner, &FrameFigures::processMs), lp = median(love, &FrameFigures::processMs);
+    const double rm = median(runner, &FrameFigures::mainMs), lm = median(love, &FrameFigures::mainMs);
+    const double rk = median(runner, &FrameFigures::rssPeakKb) / 1024, lk = median(love, &FrameFigures::rssPeakKb) / 1024;
+    const double rd = median(runner, &FrameFigures::rssMedianKb) / 1024, ld = median(love, &FrameFigures::rssMedianKb) / 1024;
+    state.counters["runner_cpu_ms"] = rp;
+    state.counters["love_cpu_ms"] = lp;
+    state.counters["cpu_ratio"] = lp > 0 ? rp / lp : 0;
+    state.counters["runner_main_ms"] = rm;
+    state.counters["love_main_ms"] = lm;
+    state.counters["main_ratio"] = lm > 0 ? rm / lm : 0;
+    state.counters["runner_rss_MB"] = rk;
+    state.counters["love_rss_MB"] = lk;
+    state.counters["rss_ratio"] = lk > 0 ? rk / lk : 0;
+    printf("The game's frame, stage 1 at 1280x720, %s: medians of %zu interleaved runs of %d frames\n", d.name,
+           runner.size(), kFrameMeasured);
+    FrameBench_Line("process CPU a frame", rp, lp, "ms");
+    FrameBench_Line("main-thread CPU a frame", rm, lm, "ms");
+    FrameBench_Line("peak resident set", rk, lk, "MB");
+    FrameBench_Line("median resident set", rd, ld, "MB");
+    printf("  the runner's resident set by owner (kB, last run):\n");
+    std::istringstream lines(account);
+    for (std::string line; std::getline(lines, line);) printf("    %s\n", line.c_str());
+    fflush(stdout);
+}
+
+void BM_GameFrameOffscreen(benchmark::State& state) { FrameBench_Run(state, false); }
+void BM_GameFrameUnderX(benchmark::State& state) { FrameBench_Run(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_GameFrameOffscreen)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GameFrameUnderX)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,0 +1,117 @@
+-- The scene bench_game_frame measures beside the runner's stage 1: a 640x360
+-- canvas scaled 2x into the window, holding a scrolling full-view background,
+-- a full-view frame over it, 60 sprites of 32x32, 60 shots of 8x16 and a line
+-- of text. Arguments: the warm-up frames and the frames measured. After them
+-- one line goes to stdout with the process and main-thread CPU (ms a frame,
+-- from /proc) and the resident set (peak and median of a sample every 30
+-- frames while measuring, kB).
+local W, H = 640, 360
+local warm, frames = 120, 600
+local canvas, background, border, atlas, font
+local spriteQuads, shotQuad = {}, nil
+local sprites, shots = {}, {}
+local frame, scroll = 0, 0
+local start, rss = nil, {}
+local pid
+
+local function readFile(path)
+  local f = io.open(path, "r")
+  if not f then return "" end
+  local text = f:read("*a")
+  f:close()
+  return text
+end
+
+-- utime + stime of a /proc stat file, in clock ticks.
+local function cpuTicks(path)
+  local text = readFile(path)
+  local rest = text:match("%)%s+(.*)$") or ""
+  local fields = {}
+  for w in rest:gmatch("%S+") do fields[#fields + 1] = w end
+  -- fields[1] is the state (field 3); utime and stime are fields 14 and 15.
+  return (tonumber(fields[12]) or 0) + (tonumber(fields[13]) or 0)
+end
+
+local function rssKb()
+  return tonumber(readFile("/proc/self/status"):match("VmRSS:%s+(%d+)")) or 0
+end
+
+local function sample()
+  return {process = cpuTicks("/proc/self/stat"), main = cpuTicks("/proc/self/task/" .. pid .. "/stat")}
+end
+
+local function image(w, h, paint)
+  local data = love.image.newImageData(w, h)
+  data:mapPixel(paint)
+  local img = love.graphics.newImage(data)
+  img:setFilter("nearest", "nearest")
+  return img
+end
+
+function love.load(args)
+  warm = tonumber(args[1]) or warm
+  frames = tonumber(args[2]) or frames
+  pid = readFile("/proc/self/stat"):match("^(%d+)")
+  love.graphics.setDefaultFilter("nearest", "nearest")
+  canvas = love.graphics.newCanvas(W, H)
+  background = image(W, H, function(x, y)
+    local v = ((x * 7 + y * 13) % 64) / 255
+    return 0.05 + v, 0.1 + v, 0.25 + v, 1
+  end)
+  border = image(W, H, function(x, y)
+    if x < 96 or x >= W - 96 or y < 12 then return 0.2, 0.2, 0.3, 1 end
+    return 0, 0, 0, 0
+  end)
+  -- Eight 32x32 sprites and a shot on one 256x64 atlas.
+  atlas = image(256, 64, function(x, y)
+    if y < 32 then
+      local dx, dy = x % 32 - 16, y - 16
+      if dx * dx + dy * dy > 220 then return 0, 0, 0, 0 end
+      return (x % 32) / 32, y / 32, math.floor(x / 32) / 8, 1
+    end
+    if x < 8 and y < 48 then return 1, 0.9, 0.3, 1 end
+    return 0, 0, 0, 0
+  end)
+  for i = 0, 7 do spriteQuads[i + 1] = love.graphics.newQuad(i * 32, 0, 32, 32, 256, 64) end
+  shotQuad = love.graphics.newQuad(0, 32, 8, 16, 256, 64)
+  for i = 1, 60 do
+    sprites[i] = {x = (i * 97) % (W - 32), y = (i * 53) % (H - 32), dx = (i % 5) - 2, dy = (i % 3) + 0.5, q = spriteQuads[i % 8 + 1]}
+    shots[i] = {x = (i * 41) % (W - 8), y = (i * 29) % H}
+  end
+  font = love.graphics.newFont(12)
+end
+
+function love.update()
+  frame = frame + 1
+  scroll = (scroll + 1) % H
+  for _, s in ipairs(sprites) do
+    s.x = (s.x + s.dx) % (W - 32)
+    s.y = (s.y + s.dy) % (H - 32)
+  end
+  for _, s in ipairs(shots) do s.y = (s.y - 6) % H end
+  if frame == warm then start = sample() end
+  if start and (frame - warm) % 30 == 0 then rss[#rss + 1] = rssKb() end
+  if frame == warm + frames then
+    local stop = sample()
+    table.sort(rss)
+    local ms = 1000 / 100 / frames  -- clock ticks of 10 ms
+    io.write(string.format("love process_ms=%.3f main_ms=%.3f rss_peak_kb=%d rss_median_kb=%d frames=%d\n",
+      (stop.process - start.process) * ms, (stop.main - start.main) * ms, rss[#rss], rss[math.floor((#rss + 1) / 2)], frames))
+    io.flush()
+    love.event.quit()
+  end
+end
+
+function love.draw()
+  love.graphics.setCanvas(canvas)
+  love.graphics.clear(0, 0, 0, 1)
+  love.graphics.draw(background, 0, scroll - H)
+  love.graphics.draw(background, 0, scroll)
+  for _, s in ipairs(sprites) do love.graphics.draw(atlas, s.q, s.x, s.y) end
+  for _, s in ipairs(shots) do love.graphics.draw(atlas, shotQuad, s.x, s.y) end
+  love.graphics.draw(border, 0, 0)
+  love.graphics.setFont(font)
+  love.graphics.print("SCORE 0040610   LIVES 4   FRAME " .. frame, 104, 2)
+  love.graphics.setCanvas()
+  love.graphics.draw(canvas, 0, 0, 0, 2, 2)
+end
