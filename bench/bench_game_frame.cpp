@@ -255,6 +255,13 @@ bool FrameBench_Runner(const FrameDisplay& d, const std::string& recording, Fram
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        // The runner's console lines would bury the figures: the pipe carries them.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            close(quiet);
+        }
         if (d.display.empty()) {
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
         } else {

@@ -90,8 +90,6 @@ static_assert(131072 > (1 << kOwnerChunkBits), "a page must be larger than an ow
 
 constinit int64_t s_largeBytes = 0;
 constinit int64_t s_largePeak = 0;
-// Large-block bytes freed since the C run-time heap last gave its free pages back.
-constinit int64_t s_largeFreedSinceTrim = 0;
 constinit std::atomic<int64_t> s_frameCount{0};
 
 constinit std::atomic<MemoryManager::FatalCallback> s_fatal{nullptr};
@@ -210,7 +208,6 @@ uintptr_t AlignedBase(uintptr_t a)
 void ReleaseLarge(uintptr_t p)
 {
     s_largeBytes -= (int64_t)HeaderSize(p);
-    s_largeFreedSinceTrim += (int64_t)HeaderSize(p);
     WriteU32(p - 20, 0);
     WriteU32(p - 16, 0);
     free((void*)(p - kHeaderSize));
@@ -604,21 +601,6 @@ bool IsAllocated(const void* ptr)
 void FreeOwned(void** pp)
 {
     if (*pp != nullptr) Free(*pp);
-}
-
-bool ReturnFreedMemory(int64_t atLeast)
-{
-    {
-        MutexGuard guard(ManagerMutex());
-        if (s_largeFreedSinceTrim < atLeast) return false;
-        s_largeFreedSinceTrim = 0;
-    }
-#if defined(__SANITIZE_ADDRESS__)
-    return false;  // the sanitizer's allocator serves the heap
-#else
-    // Every arena gives back its free whole pages, not only the top of the main one.
-    return malloc_trim(0) != 0;
-#endif
 }
 
 void FrameTick() { s_frameCount.fetch_add(1, std::memory_order_relaxed); }

@@ -34,11 +34,6 @@ void DumpMemory(DumpCallback callback, void* user, bool quiet);
 // free (the pools' free elements) and the peak of the large-block bytes.
 void GetHeapUsage(uint64_t* used, uint64_t* free, uint64_t* peak);
 int64_t LargeBlockBytes();
-// Once at least `atLeast` bytes of large blocks were freed since the last time, the
-// C run-time heap gives its free pages back to the system (large passing buffers, such
-// as decoded images once uploaded, otherwise stay resident as holes in the heap).
-// True when pages were given back.
-bool ReturnFreedMemory(int64_t atLeast);
 
 // The fatal-error report for a failed allocation (printf-style). It is only
 // called on the main thread; other threads log on the error console instead.

@@ -24,8 +24,6 @@ constinit GR_TextureReleaseHooks g_GR_TextureReleaseHooks = {};
 namespace {
 
 constexpr int32_t kGR_MaxTextureSide = 16384;
-// Freed decode buffers worth giving back to the system at once.
-constexpr int64_t kGR_ReturnFreedBytes = 1 << 20;
 
 GRTexture* g_list = nullptr;
 GRTexture* g_white = nullptr;
@@ -131,9 +129,6 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     if (chain)
         MEM_FREE(chain);
     freeSource();
-    // The decoded page and its mip chain were passing buffers of megabytes.
-    if (src.owned || chain)
-        MemoryManager::ReturnFreedMemory(kGR_ReturnFreedBytes);
     if (gpu->texture)
         GR_CheckHResult(GR_D3D_Device->CreateShaderResourceView(gpu->texture, &gpu->view),
                         "GR_D3D_Device->CreateShaderResourceView", "TexturesM", 720);

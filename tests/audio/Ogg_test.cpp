@@ -48,6 +48,24 @@ TEST_F(OggSounds, DecodedAtLoadIntoOneBufferOfTwoBytesASample)
     EXPECT_GT(PlaySound(mono), 0);
 }
 
+// The account counts what each sound holds: a WAV and Ogg decoded at load by
+// their samples in the buffer, Ogg music by the encoded bytes it plays from.
+TEST_F(OggSounds, TheAccountCountsDecodedSamplesAndEncodedMusic)
+{
+    AddWave("snd_wave.wav", 1000);
+    AddOgg("snd_whole.ogg", EncodeOgg(SinePcm(4410, 1, 44100), 1, 44100), KIND_DECODED_AT_LOAD);
+    const std::vector<uint8_t> music = EncodeOgg(SinePcm(8820, 2, 44100), 2, 44100);
+    AddOgg("snd_music.ogg", music, KIND_COMPRESSED);
+    Audio_AddSound(nullptr);  // an empty slot holds nothing
+    Start();
+    const AudioSoundAccount a = Audio_SoundAccount();
+    EXPECT_EQ(a.sounds, 3);
+    EXPECT_EQ(a.decoded, 2);
+    EXPECT_EQ(a.decodedBytes, 1000u * 2 + 4410u * 2);
+    EXPECT_EQ(a.decodedWhilePlaying, 1);
+    EXPECT_EQ(a.encodedBytes, music.size());
+}
+
 TEST_F(OggSounds, DamagedDataIsRefusedWithTheDecodersCode)
 {
     std::vector<uint8_t> ogg = EncodeOgg(SinePcm(4410, 1, 44100), 1, 44100);

@@ -143,6 +143,32 @@ TEST_F(RenderTest, PagesDecodeWhenFirstDrawnAndDropTheirPixels)
     EXPECT_EQ(page->width, 4);
 }
 
+// The account grows by what each new texture holds: a CPU copy, an encoded image
+// it owns, a GPU image (with its mips) once drawn, and a render target.
+TEST_F(RenderTest, TheTextureAccountCountsWhatEachTextureHolds)
+{
+    const GR_TextureAccount before = GR_Texture_Account();
+    GRTexture* copy = GR_Texture_CreateFromPixels(std::vector<uint8_t>(8 * 4 * 4, 7).data(), 8 * 4 * 4, 8, 4, 6);
+    textures.push_back(copy);
+    const std::vector<uint8_t> png = MakePNG(4, 4, std::vector<uint32_t>(16, RGBA(0, 200, 0)));
+    GRTexture* page = GR_Texture_CreateFromBlob(png.data(), png.size(), nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    textures.push_back(page);
+    GRTexture* target = GR_Texture_CreateNative(16, 8, 0, 0x2, 6);
+    textures.push_back(target);
+    GR_Texture_Prefetch(page);
+    ASSERT_TRUE(GR_Texture_EnsureGPU(target, false, -1));
+    ASSERT_NE(page->gpu, nullptr);
+    const uint32_t levels = page->gpu->desc.mipLevels;
+    const GR_TextureAccount after = GR_Texture_Account();
+    EXPECT_EQ(after.textures - before.textures, 3);
+    EXPECT_EQ(after.cpuCopyBytes - before.cpuCopyBytes, 8u * 4 * 4);
+    EXPECT_EQ(after.ownedBlobBytes - before.ownedBlobBytes, png.size());
+    EXPECT_EQ(after.imageGpuBytes - before.imageGpuBytes, 4u * 4 * 4 + GR_Mip_ChainBytes(4, 4, int32_t(levels)));
+    EXPECT_EQ(after.targets - before.targets, 1);
+    EXPECT_EQ(after.targetGpuBytes - before.targetGpuBytes, 16u * 8 * 4);
+}
+
 TEST_F(RenderTest, SurfaceCopiesRepeatTheirLastColumnAndRowIntoTheBorder)
 {
     ConsoleCapture capture;
