@@ -116,27 +116,31 @@ double FrameBench_CpuMs(clockid_t clock)
 std::string FrameBench_Account()
 {
     std::string out;
-    char line[256], label[128];
+    char line[256];
     auto add = [&](const char* name, double bytes) {
         snprintf(line, sizeof line, "account %-44s %9.0f\n", name, bytes / 1024.0);
         out += line;
     };
+    auto label = [](const char* format, int32_t a, int32_t b) {
+        char text[128];
+        snprintf(text, sizeof text, format, a, b);
+        return std::string(text);
+    };
     const GR_TextureAccount t = GR_Texture_Account();
-    snprintf(label, sizeof label, "texture images on the GPU (%d of %d textures)", t.imagesOnGpu, t.textures);
-    add(label, double(t.imageGpuBytes));
-    snprintf(label, sizeof label, "render targets (%d)", t.targets);
-    add(label, double(t.targetGpuBytes));
-    add("texture CPU pixel copies", double(t.cpuCopyBytes));
-    add("encoded images owned by textures", double(t.ownedBlobBytes));
     const AudioSoundAccount a = Audio_SoundAccount();
-    snprintf(label, sizeof label, "sounds decoded whole (%d of %d)", a.decoded, a.sounds);
-    add(label, double(a.decodedBytes));
-    snprintf(label, sizeof label, "Ogg data decoded while playing (%d)", a.decodedWhilePlaying);
-    add(label, double(a.encodedBytes));
+    const std::pair<std::string, uint64_t> rows[] = {
+        {label("texture images on the GPU (%d of %d textures)", t.imagesOnGpu, t.textures), t.imageGpuBytes},
+        {label("render targets (%d)", t.targets, 0), t.targetGpuBytes},
+        {"texture CPU pixel copies", t.cpuCopyBytes},
+        {"encoded images owned by textures", t.ownedBlobBytes},
+        {label("sounds decoded whole (%d of %d)", a.decoded, a.sounds), a.decodedBytes},
+        {label("Ogg data decoded while playing (%d)", a.decodedWhilePlaying, 0), a.encodedBytes},
+    };
+    for (const auto& [name, bytes] : rows) add(name.c_str(), double(bytes));
     add("data file held in memory", double(g_WadFile.size));
     uint64_t used = 0, freeBytes = 0, peak = 0;
     MemoryManager::GetHeapUsage(&used, &freeBytes, &peak);
-    add("engine heap in use (pools and blocks)", double(used));
+    add("C heap in use by the whole process", double(used));
     add("engine pools' free elements", double(freeBytes));
     add("engine large blocks", double(MemoryManager::LargeBlockBytes()));
     // The kernel's split, then the mappings that hold the most.
