@@ -485,6 +485,10 @@ TEST_F(HttpTest, AnEndlessBodyStopsAtTheCapAndIsHeldOnlyOnce)
     SysHttpLimits limits;
     limits.maxBody = 64 << 20;
     SysHttp_SetLimits(limits);
+    // libcurl opens with the first request: its pages are not the body's.
+    const HttpEvent* first = WaitResult(Call("http_get", {V(server.Url("/text").c_str())}).Num());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->result, "hello");
     if (!ResetResidentPeak() || ResidentBytes("VmRSS") < 0) GTEST_SKIP() << "no resident-size figures here";
     const int64_t before = ResidentBytes("VmRSS");
     const HttpEvent* e = WaitResult(Call("http_get", {V(server.Url("/endless").c_str())}).Num());
