@@ -232,7 +232,9 @@ void JobManager::Init(int32_t hardwareThreads)
 
 void JobManager::StartWorkers()
 {
-    for (int32_t i = 0; i < m_workerCount; ++i) m_workers[i]->Start();
+    std::call_once(m_started, [this] {
+        for (int32_t i = 0; i < m_workerCount; ++i) m_workers[i]->Start();
+    });
 }
 
 int64_t JobManager::AddJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count,
@@ -240,6 +242,7 @@ int64_t JobManager::AddJob(JobEntry entry, void* data, int32_t token, const int3
 {
     if (!entry || !m_mainQueue) return -1;
     if (m_workerCount == 0 || mainThread) return m_mainQueue->PushJob(entry, data, token, dependencies, count);
+    if (m_startOnFirstJob) StartWorkers();
 
     // Probe up to 8 queues without locking them: an empty one is taken at once,
     // otherwise the least busy one seen (the first of equal counts).

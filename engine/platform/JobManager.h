@@ -84,7 +84,11 @@ public:
     // Creates max(hardware threads - 2, 1) workers and the main-thread queue.
     // hardwareThreads < 1 asks the system for its count of logical processors.
     void Init(int32_t hardwareThreads = 0);
+    // Starts the worker threads (once; later calls do nothing).
     void StartWorkers();
+    // Leaves the threads unstarted until a job for a worker is added: a run
+    // that never adds one never makes them.
+    void StartWorkersOnFirstJob() { m_startOnFirstJob = true; }
 
     int64_t AddJob(JobEntry entry, void* data, int32_t token, const int32_t* dependencies, int32_t count,
                    bool mainThread);
@@ -115,6 +119,8 @@ private:
     Mutex* m_lock = nullptr;                         // "JobManager": guards m_tokens
     std::atomic<int32_t> m_nextToken{0};
     Clock m_clock;
+    std::once_flag m_started;
+    std::atomic<bool> m_startOnFirstJob{false};
 };
 
 // The process's job manager (start-up constructs it); null until then.

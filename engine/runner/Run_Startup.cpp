@@ -170,7 +170,8 @@ void Run_Initialise()
         if (!g_pJobManager) {
             g_pJobManager = new JobManager();
             g_pJobManager->Init();
-            g_pJobManager->StartWorkers();
+            // The worker threads start with the first job a worker is given.
+            g_pJobManager->StartWorkersOnFirstJob();
         }
         MemoryManager::Init();
         DebugConsole_Output("\n***************************************\n*     %s    "

@@ -1,7 +1,7 @@
 // HTTP requests against a server on the loopback address that the test runs:
 // the waiting line, progress, header maps, text and buffer results, refused
 // headers, clamped lengths, an oversize announcement, servers that stall or
-// never end, TLS trust.
+// never end, TLS trust, libcurl opened on the first request or missing.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ServicesTestUtil.h"
+#include "SharedObjects.h"
 #include "core/IBuffer.h"
 #include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
@@ -241,6 +242,44 @@ struct HttpTest : ServicesTest {
     }
 };
 
+// Without libcurl the requests fail the documented way (an id, then a result
+// of status -1), the loss is said once on the error console, and nothing
+// crashes; with it back, the next request opens it and runs.
+TEST_F(HttpTest, AMissingLibraryFailsEachRequestAndIsSaidOnce)
+{
+    LoopbackServer server;
+    SysHttp_Shutdown();
+    SysHttp_SetLibraryName("libostrel-no-such-http.so.0");
+    std::string said;
+    {
+        ConsoleSwap error(g_pErrorConsole);
+        for (int i = 0; i < 2; ++i) {
+            const double id = Call("http_get", {V(server.Url("/text").c_str())}).Num();
+            ASSERT_GE(id, 0);
+            const HttpEvent* e = WaitResult(id);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->status, -1);
+            EXPECT_EQ(e->httpStatus, 0);
+            EXPECT_EQ(e->result, "");
+        }
+        said = error.console.All();
+    }
+    const std::string line = "libostrel-no-such-http.so.0 not found: HTTP requests are unavailable\n";
+    ASSERT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        EXPECT_TRUE(server.requests.empty());
+    }
+
+    SysHttp_SetLibraryName(nullptr);
+    const HttpEvent* e = WaitResult(Call("http_get", {V(server.Url("/text").c_str())}).Num());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->result, "hello");
+    EXPECT_TRUE(SharedObjectLoaded("libcurl"));
+}
+
 TEST_F(HttpTest, NinthRequestWaitsUntilAThreadIsFree)
 {
     LoopbackServer server;
@@ -446,6 +485,10 @@ TEST_F(HttpTest, AnEndlessBodyStopsAtTheCapAndIsHeldOnlyOnce)
     SysHttpLimits limits;
     limits.maxBody = 64 << 20;
     SysHttp_SetLimits(limits);
+    // libcurl opens with the first request: its pages are not the body's.
+    const HttpEvent* first = WaitResult(Call("http_get", {V(server.Url("/text").c_str())}).Num());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->result, "hello");
     if (!ResetResidentPeak() || ResidentBytes("VmRSS") < 0) GTEST_SKIP() << "no resident-size figures here";
     const int64_t before = ResidentBytes("VmRSS");
     const HttpEvent* e = WaitResult(Call("http_get", {V(server.Url("/endless").c_str())}).Num());

@@ -1,6 +1,7 @@
 // The HTTP worker: one thread, one curl multi handle, every transfer the
 // owners submitted. Only this thread touches curl handles, so the shared
-// cookie jar needs no lock of its own.
+// cookie jar needs no lock of its own. libcurl (and the thirty-odd libraries
+// it brings) is opened with the first transfer, not at start.
 #include "sys/http/SysHttp.h"
 
 #include <curl/curl.h>
@@ -19,8 +20,45 @@
 #include <utility>
 
 #include "sys/SysHost_Names.h"
+#include "sys/os/SysLibrary.h"
 
 namespace {
+
+#define SYS_CURL_FUNCTIONS(X)                                                                              \
+    X(curl_global_init) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_getinfo) X(curl_easy_cleanup)   \
+    X(curl_easy_strerror) X(curl_free) X(curl_multi_init) X(curl_multi_add_handle) X(curl_multi_perform)   \
+    X(curl_multi_info_read) X(curl_multi_poll) X(curl_multi_wakeup) X(curl_multi_remove_handle)            \
+    X(curl_multi_cleanup) X(curl_share_init) X(curl_share_setopt) X(curl_slist_append)                     \
+    X(curl_slist_free_all) X(curl_url) X(curl_url_set) X(curl_url_get) X(curl_url_cleanup)
+
+// The libcurl functions this layer calls, looked up when the library opens.
+struct SysCurl {
+#define SYS_CURL_SLOT(name) decltype(&::name) name = nullptr;
+    SYS_CURL_FUNCTIONS(SYS_CURL_SLOT)
+#undef SYS_CURL_SLOT
+};
+
+constexpr const char* kSysCurlName = "libcurl.so.4";
+SysCurl s_curl;
+SysLibrary s_curlLibrary{kSysCurlName, "HTTP requests are unavailable"};
+
+bool SysHttp_OpenCurl()
+{
+    static const char* const names[] = {
+#define SYS_CURL_NAME(name) #name,
+        SYS_CURL_FUNCTIONS(SYS_CURL_NAME)
+#undef SYS_CURL_NAME
+    };
+    constexpr size_t count = sizeof names / sizeof names[0];
+    if (s_curl.curl_global_init) return true;
+    void* found[count] = {};
+    if (!SysLibrary_Load(s_curlLibrary, names, found, count)) return false;
+    size_t at = 0;
+#define SYS_CURL_TAKE(name) s_curl.name = reinterpret_cast<decltype(&::name)>(found[at++]);
+    SYS_CURL_FUNCTIONS(SYS_CURL_TAKE)
+#undef SYS_CURL_TAKE
+    return true;
+}
 
 struct SysHttpRunning {
     std::shared_ptr<SysHttpTransfer> transfer;
@@ -88,31 +126,31 @@ void SysHttp_Fail(SysHttpTransfer& t, const char* operation, const char* message
 // A url of scheme http on port 443 is asked for with TLS.
 std::string SysHttp_EffectiveUrl(const std::string& url)
 {
-    CURLU* u = curl_url();
+    CURLU* u = s_curl.curl_url();
     std::string out = url;
-    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (u && s_curl.curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
         char* port = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK && strcasecmp(scheme, "http") == 0 &&
+        if (s_curl.curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            s_curl.curl_url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK && strcasecmp(scheme, "http") == 0 &&
             strcmp(port, "443") == 0) {
             char* rewritten = nullptr;
-            curl_url_set(u, CURLUPART_SCHEME, "https", 0);
-            if (curl_url_get(u, CURLUPART_URL, &rewritten, 0) == CURLUE_OK) out = rewritten;
-            curl_free(rewritten);
+            s_curl.curl_url_set(u, CURLUPART_SCHEME, "https", 0);
+            if (s_curl.curl_url_get(u, CURLUPART_URL, &rewritten, 0) == CURLUE_OK) out = rewritten;
+            s_curl.curl_free(rewritten);
         }
-        curl_free(scheme);
-        curl_free(port);
+        s_curl.curl_free(scheme);
+        s_curl.curl_free(port);
     }
-    curl_url_cleanup(u);
+    s_curl.curl_url_cleanup(u);
     return out;
 }
 
 CURLSH* SysHttp_CookieShare()
 {
     static CURLSH* share = [] {
-        CURLSH* s = curl_share_init();
-        if (s) curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        CURLSH* s = s_curl.curl_share_init();
+        if (s) s_curl.curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         return s;
     }();
     return share;
@@ -122,64 +160,64 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
                    std::unordered_map<CURL*, SysHttpRunning*>& running)
 {
     SysHttpTransfer& t = *transfer;
-    CURL* easy = curl_easy_init();
+    CURL* easy = s_curl.curl_easy_init();
     if (easy == nullptr) {
         SysHttp_Fail(t, "InternetConnect", "cannot create a transfer");
         return false;
     }
     auto* run = new SysHttpRunning();
     run->transfer = transfer;
-    curl_easy_setopt(easy, CURLOPT_URL, SysHttp_EffectiveUrl(t.url).c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!t.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, t.caFile.c_str());
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tessel HTTP");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalMs));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t.limits.lowSpeedBytes));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.limits.lowSpeedSeconds));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, run->errorText);
+    s_curl.curl_easy_setopt(easy, CURLOPT_URL, SysHttp_EffectiveUrl(t.url).c_str());
+    s_curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    s_curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    s_curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    s_curl.curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    s_curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    s_curl.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!t.caFile.empty()) s_curl.curl_easy_setopt(easy, CURLOPT_CAINFO, t.caFile.c_str());
+    s_curl.curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tessel HTTP");
+    s_curl.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    s_curl.curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    s_curl.curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.limits.totalMs));
+    s_curl.curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(t.limits.lowSpeedBytes));
+    s_curl.curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(t.limits.lowSpeedSeconds));
+    s_curl.curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, run->errorText);
     if (!t.noCookies) {
-        curl_easy_setopt(easy, CURLOPT_SHARE, SysHttp_CookieShare());
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        s_curl.curl_easy_setopt(easy, CURLOPT_SHARE, SysHttp_CookieShare());
+        s_curl.curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     }
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, SysHttp_OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, run);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, SysHttp_OnData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, run);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, SysHttp_OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, run);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, run);
+    s_curl.curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, SysHttp_OnHeader);
+    s_curl.curl_easy_setopt(easy, CURLOPT_HEADERDATA, run);
+    s_curl.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, SysHttp_OnData);
+    s_curl.curl_easy_setopt(easy, CURLOPT_WRITEDATA, run);
+    s_curl.curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, SysHttp_OnProgress);
+    s_curl.curl_easy_setopt(easy, CURLOPT_XFERINFODATA, run);
+    s_curl.curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    s_curl.curl_easy_setopt(easy, CURLOPT_PRIVATE, run);
 
     // Always from the server, never kept.
-    run->headers = curl_slist_append(run->headers, "Cache-Control: no-cache");
-    run->headers = curl_slist_append(run->headers, "Pragma: no-cache");
-    for (const std::string& h : t.headers) run->headers = curl_slist_append(run->headers, h.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
+    run->headers = s_curl.curl_slist_append(run->headers, "Cache-Control: no-cache");
+    run->headers = s_curl.curl_slist_append(run->headers, "Pragma: no-cache");
+    for (const std::string& h : t.headers) run->headers = s_curl.curl_slist_append(run->headers, h.c_str());
+    s_curl.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
 
     if (t.method == "GET" && !t.hasBody) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        s_curl.curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         t.phase = SYS_HTTP_SENDING;
     } else if (t.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        s_curl.curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.empty() ? "" : reinterpret_cast<const char*>(t.body.data()));
+        s_curl.curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+        s_curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+        s_curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.empty() ? "" : reinterpret_cast<const char*>(t.body.data()));
         if (t.method == "GET") t.phase = SYS_HTTP_SENDING;
         else if (t.method == "POST") t.phase = SYS_HTTP_SENDING_POST;
     }
-    if (curl_multi_add_handle(s_httpMulti, easy) != CURLM_OK) {
+    if (s_curl.curl_multi_add_handle(s_httpMulti, easy) != CURLM_OK) {
         SysHttp_Fail(t, "HttpSendRequest", "cannot start the transfer");
-        curl_slist_free_all(run->headers);
+        s_curl.curl_slist_free_all(run->headers);
         delete run;
-        curl_easy_cleanup(easy);
+        s_curl.curl_easy_cleanup(easy);
         return false;
     }
     running[easy] = run;
@@ -194,7 +232,7 @@ void SysHttp_Finish(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysHttp
     running.erase(found);
     SysHttpTransfer& t = *run->transfer;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    s_curl.curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     t.httpStatus = static_cast<int32_t>(status);
     if (run->tooLarge) {
         SysHttp_Fail(t, "InternetReadFile", "the response is larger than allowed");
@@ -205,14 +243,14 @@ void SysHttp_Finish(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysHttp
         // limits while waiting for the answer included) are send failures.
         const bool reading = code == CURLE_WRITE_ERROR || t.phase == SYS_HTTP_RECEIVING;
         SysHttp_Fail(t, reading ? "InternetReadFile" : "HttpSendRequest",
-                     run->errorText[0] ? run->errorText : curl_easy_strerror(code));
+                     run->errorText[0] ? run->errorText : s_curl.curl_easy_strerror(code));
     }
     // A failed transfer's body is of no use to anyone: its memory goes now.
     if (!t.error.empty()) t.data.Release();
     t.rawHeaders = std::move(run->headerText);
-    curl_multi_remove_handle(s_httpMulti, easy);
-    curl_slist_free_all(run->headers);
-    curl_easy_cleanup(easy);
+    s_curl.curl_multi_remove_handle(s_httpMulti, easy);
+    s_curl.curl_slist_free_all(run->headers);
+    s_curl.curl_easy_cleanup(easy);
     run->transfer->done = true;
     delete run;
 }
@@ -222,12 +260,12 @@ void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run)
 {
     SysHttpTransfer& t = *run->transfer;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    if (s_curl.curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
         t.contentLength = static_cast<int64_t>(length);
         if (length > t.limits.maxBody) run->tooLarge = true;
     }
     long status = 0;
-    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) t.httpStatus = static_cast<int32_t>(status);
+    if (s_curl.curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) t.httpStatus = static_cast<int32_t>(status);
 }
 
 void SysHttp_WorkerLoop()
@@ -243,7 +281,7 @@ void SysHttp_WorkerLoop()
         for (auto& t : fresh)
             if (!SysHttp_Begin(t, running)) t->done = true;
         int active = 0;
-        curl_multi_perform(s_httpMulti, &active);
+        s_curl.curl_multi_perform(s_httpMulti, &active);
         for (auto& [easy, run] : running) {
             if (run->transfer->cancelled) continue;
             SysHttp_ReadHead(easy, run);
@@ -254,9 +292,9 @@ void SysHttp_WorkerLoop()
             if (run->tooLarge || run->transfer->cancelled) aborted.push_back(easy);
         for (CURL* easy : aborted) SysHttp_Finish(easy, CURLE_ABORTED_BY_CALLBACK, running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(s_httpMulti, &left))
+        while (CURLMsg* msg = s_curl.curl_multi_info_read(s_httpMulti, &left))
             if (msg->msg == CURLMSG_DONE) SysHttp_Finish(msg->easy_handle, msg->data.result, running);
-        curl_multi_poll(s_httpMulti, nullptr, 0, 50, nullptr);
+        s_curl.curl_multi_poll(s_httpMulti, nullptr, 0, 50, nullptr);
     }
     std::vector<CURL*> all;
     for (auto& entry : running) all.push_back(entry.first);
@@ -271,8 +309,13 @@ bool SysHttp_Submit(const std::shared_ptr<SysHttpTransfer>& transfer)
     if (transfer->caFile.empty()) transfer->caFile = s_httpExtraCA;
     transfer->limits = s_httpLimits;
     if (!s_httpStarted) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        s_httpMulti = curl_multi_init();
+        if (!SysHttp_OpenCurl()) {
+            SysHttp_Fail(*transfer, "InternetOpen", (std::string(s_curlLibrary.name) + " not found").c_str());
+            transfer->done = true;
+            return false;
+        }
+        s_curl.curl_global_init(CURL_GLOBAL_DEFAULT);
+        s_httpMulti = s_curl.curl_multi_init();
         if (s_httpMulti == nullptr) {
             SysHttp_Fail(*transfer, "InternetOpen", "cannot start the HTTP worker");
             transfer->done = true;
@@ -291,7 +334,7 @@ bool SysHttp_Submit(const std::shared_ptr<SysHttpTransfer>& transfer)
         (void)s_atExit;
     }
     s_httpQueue.push_back(transfer);
-    curl_multi_wakeup(s_httpMulti);
+    s_curl.curl_multi_wakeup(s_httpMulti);
     return true;
 }
 
@@ -301,15 +344,24 @@ void SysHttp_Shutdown()
         std::lock_guard<std::mutex> lock(s_httpLock);
         if (!s_httpStarted) return;
         s_httpStop = true;
-        curl_multi_wakeup(s_httpMulti);
+        s_curl.curl_multi_wakeup(s_httpMulti);
     }
     s_httpWorker.join();
     std::lock_guard<std::mutex> lock(s_httpLock);
     for (auto& t : s_httpQueue) t->done = true;
     s_httpQueue.clear();
-    curl_multi_cleanup(s_httpMulti);
+    s_curl.curl_multi_cleanup(s_httpMulti);
     s_httpMulti = nullptr;
     s_httpStarted = false;
+}
+
+void SysHttp_SetLibraryName(const char* name)
+{
+    std::lock_guard<std::mutex> lock(s_httpLock);
+    if (s_httpStarted) return;
+    // The open library (if any) stays mapped: nothing it handed out is freed.
+    s_curl = SysCurl();
+    s_curlLibrary = SysLibrary{name && *name ? name : kSysCurlName, s_curlLibrary.unavailable};
 }
 
 void SysHttp_SetExtraCAFile(const char* path)

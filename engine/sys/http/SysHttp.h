@@ -1,4 +1,4 @@
-// HTTP transfers on libcurl: one worker thread drives a multi handle; the
+// HTTP transfers on libcurl (opened on the first transfer): one worker thread drives a multi handle; the
 // owner hands it a transfer and reads the progress fields (atomic) while it
 // runs and the rest once done is set. Agent "Tessel HTTP", no cache, TLS for
 // https or port 443, redirects only to http/https with verification on, one
@@ -88,10 +88,14 @@ struct SysHttpTransfer {
 };
 
 // Hands the transfer to the worker (started on first use). False, with the
-// error text set and done raised, when it cannot be started.
+// error text set and done raised, when it cannot be started (libcurl missing
+// included: that is also said once on the error console).
 bool SysHttp_Submit(const std::shared_ptr<SysHttpTransfer>& transfer);
 // Stops the worker after aborting its transfers (shut-down).
 void SysHttp_Shutdown();
+// The shared object the worker opens on its first start (tests: a name that
+// does not exist; null or empty: libcurl's). Ignored while the worker runs.
+void SysHttp_SetLibraryName(const char* name);
 // Extra trusted certificates for every later transfer (tests; empty: none).
 void SysHttp_SetExtraCAFile(const char* path);
 // The limits of every later transfer (values out of range are clamped).
