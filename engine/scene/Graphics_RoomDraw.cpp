@@ -491,10 +491,11 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
     }
     float r[4];
     AppSurfaceFit(sw, sh, w, h, keepAspect, r);
-    // Shown 1:1 at the origin with blending off and all channels written, the
-    // draw is a copy of the surface's pixels: copied, not drawn.
+    // Shown 1:1 at the origin with blending off and all channels written (and
+    // no Post-Draw that could have narrowed the scissor), the draw is a copy
+    // of the surface's pixels: copied, not drawn.
     const bool copy = setStates && x == 0 && y == 0 && float(w) == sw && float(h) == sh && r[0] == 0 && r[1] == 0 &&
-                      r[2] == sw && r[3] == sh && rs.GetRenderState(24) == 15;
+                      r[2] == sw && r[3] == sh && rs.GetRenderState(24) == 15 && !Draw_EventMayDraw(EVENT_DRAW, 77);
     if (!copy || !Surface_CopyToTarget(id))
         Surface_DrawStretched(id, float(x) + r[0], float(y) + r[1], r[2] - r[0], r[3] - r[1], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();

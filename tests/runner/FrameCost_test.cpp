@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "GLDriver.h"
 #include "Pack_Game.h"
 #include "core/Code_Link.h"
 #include "platform/MemoryManager.h"
@@ -39,6 +40,7 @@ struct FrameCostTest : testing::Test {
 
     void SetUp() override
     {
+        GLDriver_Pin();
         std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_framecost_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
