@@ -13,9 +13,12 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TargetStack.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
+#include "sys/gpu/GpuObjects.h"
 
 AppSurfaceState g_AppSurface;
 bool g_SpriteCullingDisabled = false;
@@ -343,6 +346,24 @@ void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint3
     const CSurface* s = Surface_Get(id);
     if (!s || w <= 0 || h <= 0 || s->width <= 0 || s->height <= 0) return;
     GR_Texture_DrawById(s->textureId, 0, 0, x, y, w / float(s->width), h / float(s->height), 0, colour, alpha);
+}
+
+bool Surface_CopyToTarget(int32_t id)
+{
+    const CSurface* s = Surface_Get(id);
+    GRTexture* src = s ? GR_Texture_GetNative(s->textureId) : nullptr;
+    GRTexture* dst = g_GR_TargetStack[g_GR_TargetDepth].colour[0];
+    if (!src || !dst || src == dst || !GR_D3D_Context) return false;
+    if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
+    const GRTextureD3D* a = src->gpu;
+    const GRTextureD3D* b = dst->gpu;
+    if (!a->texture || !b->texture || a->multisample || b->multisample) return false;
+    if (a->texture->desc.format != b->texture->desc.format) return false;
+    if (s->width > dst->width || s->height > dst->height) return false;
+    GR_Batch_Flush();
+    const GpuBox box{0, 0, 0, uint32_t(s->width), uint32_t(s->height), 1};
+    GR_D3D_Context->CopySubresourceRegion(b->texture, 0, 0, 0, 0, a->texture, 0, &box);
+    return true;
 }
 
 bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,

@@ -96,6 +96,11 @@ uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t
 void Surface_Draw(int32_t id, float x, float y);
 void Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
 void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint32_t colour, float alpha);
+// Copies the surface's pixels unchanged into the top-left of render target 0
+// (the same as drawing it there 1:1 with blending off and every channel
+// written); false, copying nothing, when the two textures cannot be copied
+// between (another format, multisampled, too small).
+bool Surface_CopyToTarget(int32_t id);
 bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,
                       uint32_t colour, float alpha);
 void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,

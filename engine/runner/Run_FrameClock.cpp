@@ -16,7 +16,20 @@ namespace {
 class SystemClock : public FrameClock {
 public:
     int64_t Now() override { return Timing_Time(); }
-    void Sleep(int64_t us) override { Timing_Sleep(us < FRAME_MAX_WAIT_US ? us : FRAME_MAX_WAIT_US, true); }
+    // The system timer wakes within tens of microseconds of its deadline, so
+    // the wait sleeps until a short spin before the deadline (never a longer
+    // one than the sleep margin) and spins, pumping window messages, only then.
+    void Sleep(int64_t us) override
+    {
+        if (us <= 0) return;
+        if (us > FRAME_MAX_WAIT_US) us = FRAME_MAX_WAIT_US;
+        const int64_t deadline = Timing_Time() + us;
+        const int64_t margin = g_SleepMargin > 0 ? int64_t(g_SleepMargin) * 1000 : 0;
+        const int64_t spin = margin < FRAME_SPIN_US ? margin : FRAME_SPIN_US;
+        if (us > spin) Timing_Sleep(us - spin, false);
+        const int64_t left = deadline - Timing_Time();
+        if (left > 0) Timing_Sleep(left, true);
+    }
     int64_t RunJobs(int64_t budget) override
     {
         if (!g_pJobManager) return budget;

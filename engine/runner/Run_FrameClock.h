@@ -11,8 +11,8 @@ public:
     virtual ~FrameClock() = default;
     // Microseconds.
     virtual int64_t Now() = 0;
-    // Precise sleep: coarse sleep to the sleep margin, then spinning while
-    // pumping window messages; never longer than 3 seconds.
+    // Precise sleep: a timer sleep to a short spin before the deadline, then
+    // spinning while pumping window messages; never longer than 3 seconds.
     virtual void Sleep(int64_t us) = 0;
     // Runs queued main-thread jobs within the budget; the budget left (>= 0).
     virtual int64_t RunJobs(int64_t budget) = 0;
@@ -31,6 +31,9 @@ void Run_SetFrameClock(FrameClock* clock);
 FrameClock* Run_GetFrameClock();
 // The longest single wait of the system clock, in microseconds.
 constexpr int64_t FRAME_MAX_WAIT_US = 3000000;
+// The longest spin at the end of the system clock's wait, in microseconds (the
+// sleep margin, when smaller, bounds it instead).
+constexpr int64_t FRAME_SPIN_US = 200;
 
 // The main loop's frame state (running and the room switch code live in
 // g_RunState and g_RoomSwitchCode).

@@ -304,6 +304,15 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
 
 }  // namespace
 
+bool Draw_EventMayDraw(int32_t type, int32_t sub)
+{
+    if (g_RunRoom == nullptr) return false;
+    if (g_LayerScriptInstance != nullptr) return true;
+    bool none = false;
+    LayerDraw_SingleCandidate(type, sub, none);
+    return !none;
+}
+
 const DrawRegion& Draw_CurrentRegion() { return s_drawRegion; }
 void Draw_SetCurrentRegion(const DrawRegion& region) { s_drawRegion = region; }
 

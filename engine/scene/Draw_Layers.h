@@ -23,6 +23,9 @@ void Perform_DrawEvent(const DrawRegion& region, int32_t type, int32_t subKind);
 // The same for Pre-Draw; with clear, clears the target with the window colour
 // just before the first instance performs. True when that clear happened.
 bool Perform_PreDrawEvent(const DrawRegion& region, int32_t type, int32_t subKind, bool clear);
+// False when performing the draw sub-event now would run nothing at all (no
+// instance has it and no layer script is set).
+bool Draw_EventMayDraw(int32_t type, int32_t subKind);
 
 // The region of the view being drawn: set by the calls above, and by the
 // room draw whenever the view area or camera changes; draw_tile and

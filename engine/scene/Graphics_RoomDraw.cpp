@@ -204,6 +204,42 @@ void RoomDrawCursor()
     g_SpriteCullingDisabled = culling;
 }
 
+// Where a surface of sw x sh is drawn in w x h: left, top, right, bottom (with
+// keep-aspect, centred between bars).
+void AppSurfaceFit(float sw, float sh, int32_t w, int32_t h, bool keepAspect, float r[4])
+{
+    r[0] = r[1] = 0;
+    r[2] = float(w);
+    r[3] = float(h);
+    if (!keepAspect) return;
+    const float fittedH = float(w) * sh / sw;
+    if (float(h) > fittedH) {
+        r[1] = (float(h) - fittedH) * 0.5f;
+        r[3] = r[1] + fittedH;
+    } else if (fittedH > float(h)) {
+        const float fittedW = float(h) * sw / sh;
+        r[0] = (float(w) - fittedW) * 0.5f;
+        r[2] = r[0] + fittedW;
+    }
+}
+
+// Whether the application surface, drawn into the window after Post-Draw,
+// replaces every pixel the window's clear would have set: it is drawn, covers
+// the whole area with all colour channels written (its draw turns blending
+// off), and no Post-Draw can draw beneath it.
+bool AppSurfaceCoversWindow(int32_t w, int32_t h)
+{
+    const int32_t id = g_ApplicationSurfaceId;
+    if (!g_AppSurface.drawEnabled || Surface_GetTextureId(id) < 0) return false;
+    const float sw = float(Surface_GetWidth(id)), sh = float(Surface_GetHeight(id));
+    if (sw <= 0 || sh <= 0) return false;
+    float r[4];
+    AppSurfaceFit(sw, sh, w, h, g_GR_Display.keepAspect, r);
+    if (r[0] != 0 || r[1] != 0 || r[2] != float(w) || r[3] != float(h)) return false;
+    if (g_RenderStateManager.GetRenderState(24) != 15) return false;
+    return !Draw_EventMayDraw(EVENT_DRAW, 77);
+}
+
 // The application surface at the start of the draw: made, resized or freed.
 void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
 {
@@ -337,7 +373,8 @@ void DrawRoom()
     GR_SetView2D(0, 0, float(w), float(h), 0);
     const float savedSX = g_ViewPortScaleX, savedSY = g_ViewPortScaleY;
     g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
-    if (deferredClear) RoomDrawClear(RoomDrawWindowColour());
+    // A clear the application surface wholly overdraws is left out.
+    if (deferredClear && !AppSurfaceCoversWindow(w, h)) RoomDrawClear(RoomDrawWindowColour());
     Perform_DrawEvent(region, EVENT_DRAW, 77);
     UpdateActiveLists();
 
@@ -452,19 +489,15 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
         for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) rs.SetRenderState(state, 0);
         GR_Batch_SetShader(nullptr);
     }
-    float left = 0, top = 0, right = float(w), bottom = float(h);
-    if (keepAspect) {
-        const float fittedH = float(w) * sh / sw;
-        if (float(h) > fittedH) {
-            top = (float(h) - fittedH) * 0.5f;
-            bottom = top + fittedH;
-        } else if (fittedH > float(h)) {
-            const float fittedW = float(h) * sw / sh;
-            left = (float(w) - fittedW) * 0.5f;
-            right = left + fittedW;
-        }
-    }
-    Surface_DrawStretched(id, float(x) + left, float(y) + top, right - left, bottom - top, 0xFFFFFF, 1.0f);
+    float r[4];
+    AppSurfaceFit(sw, sh, w, h, keepAspect, r);
+    // Shown 1:1 at the origin with blending off and all channels written (and
+    // no Post-Draw that could have narrowed the scissor), the draw is a copy
+    // of the surface's pixels: copied, not drawn.
+    const bool copy = setStates && x == 0 && y == 0 && float(w) == sw && float(h) == sh && r[0] == 0 && r[1] == 0 &&
+                      r[2] == sw && r[3] == sh && rs.GetRenderState(24) == 15 && !Draw_EventMayDraw(EVENT_DRAW, 77);
+    if (!copy || !Surface_CopyToTarget(id))
+        Surface_DrawStretched(id, float(x) + r[0], float(y) + r[1], r[2] - r[0], r[3] - r[1], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();
     if (setStates) {
         rs.PopState(false);

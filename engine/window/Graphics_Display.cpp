@@ -17,6 +17,7 @@
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_Viewport.h"
 #include "sys/gpu/GpuObjects.h"
@@ -429,6 +430,19 @@ void GR_D3D_CopyFrameToBackBuffer()
 {
     if (!GR_D3D_Device || !g_GR_Display.frameTexture)
         return;
+    // A frame of the window's size goes in as a copy (the draw below, with
+    // blending off and every channel written, gives the same pixels).
+    GRTexture* frame = g_GR_Display.frameTexture;
+    GpuSwapChainDesc chain{};
+    if (g_GR_Display.swapChain)
+        g_GR_Display.swapChain->GetDesc(&chain);
+    if (g_GR_Display.backBufferView && GR_Texture_EnsureGPU(frame, false, -1) && frame->gpu->texture &&
+        !frame->gpu->multisample && int32_t(chain.width) == frame->width && int32_t(chain.height) == frame->height) {
+        GR_Batch_Flush();
+        GR_D3D_Context->CopySubresourceRegion(g_GR_Display.backBufferView->Texture(), 0, 0, 0, 0, frame->gpu->texture, 0,
+                                              nullptr);
+        return;
+    }
     GR_Target_Push();
     for (int32_t slot = 0; slot < 4; ++slot)
         GR_Target_Set(slot, nullptr);

@@ -8,6 +8,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "runner/Run_Startup.h"
+#include "sys/gpu/Gpu.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(DisplayTest, StartsWithDeviceSwapChainAndFrameTextureOfTheWindowSize)
     EXPECT_NE(capture.error.m_text.find("DirectX11: Using hardware device"), std::string::npos);
 }
 
-TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneQuad)
+TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneCopy)
 {
     ASSERT_TRUE(Start_Frame());
     GR_Clear(PackRGBA(0, 0, 255), 1.0f, 3);
@@ -54,9 +55,12 @@ TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneQuad)
     EXPECT_EQ(frame[size_t(40) * kWidth + 50], PackRGBA(0, 0, 255));
     EXPECT_EQ(frame[size_t(4) * kWidth + 20], PackRGBA(0, 0, 255));  // just above the rectangle
 
+    // A frame of the window's size goes in as one copy, not a draw.
     const int64_t drawsBefore = int64_t(GR_D3D_Context->DrawCount());
+    Gpu_ResetStats();
     GR_D3D_CopyFrameToBackBuffer();
-    EXPECT_EQ(int64_t(GR_D3D_Context->DrawCount()) - drawsBefore, 1);
+    EXPECT_EQ(int64_t(GR_D3D_Context->DrawCount()) - drawsBefore, 0);
+    EXPECT_EQ(Gpu_GetStats().copiedPixels, uint64_t(kWidth) * kHeight);
     // The back buffer holds blue, green, red, alpha bytes.
     const std::vector<uint8_t> back = ReadGpuTexture(g_GR_Display.backBuffer);
     ASSERT_EQ(back.size(), size_t(kWidth) * kHeight * 4);

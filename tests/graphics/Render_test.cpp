@@ -7,7 +7,9 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
+#include "render/Graphics_TextureObject.h"
 #include "render/Graphics_Viewport.h"
+#include "sys/gpu/Gpu.h"
 
 namespace {
 
@@ -195,6 +197,48 @@ TEST_F(RenderTest, PartialViewportClearAgainstFullClear)
     GR_D3D_SetViewPort(0, 0, W, H);
     GR_Clear(second, 1.0f, 1);
     EXPECT_EQ(Pixel(0, 0), second);
+}
+
+TEST_F(RenderTest, DepthStencilStorageWaitsForTheFirstDrawThatTestsIt)
+{
+    const uint32_t red = RGBA(255, 0, 0), green = RGBA(0, 255, 0), blue = RGBA(0, 0, 255);
+    // A new target: its depth-stencil buffer has no storage, and clears of it
+    // are remembered rather than written.
+    GRTexture* fresh = GR_Texture_CreateNative(W, H, 0, 0x2 | 0x4, 6);
+    textures.push_back(fresh);
+    GR_Target_Set(0, fresh);
+    Gpu_ResetStats();
+    GR_Clear(RGBA(0, 0, 0, 255), 1.0f, 3);
+    ASSERT_NE(fresh->gpu, nullptr);
+    ASSERT_NE(fresh->gpu->depth, nullptr);
+    EXPECT_TRUE(fresh->gpu->depth->DepthPending());
+    EXPECT_EQ(Gpu_GetStats().depthStencilClears, 0u);
+
+    // Drawing with the depth test off needs none.
+    DrawRect(0, 0, 16, 16, red, 0.5f);
+    GR_Batch_Flush();
+    EXPECT_TRUE(fresh->gpu->depth->DepthPending());
+
+    // The first draw that tests depth makes it, holding the cleared 1.0.
+    StateBlock_SetRenderState(1, 1);
+    StateBlock_SetRenderState(9, 2);  // less
+    StateBlock_SetRenderState(4, 1);
+    DrawRect(0, 0, 16, 16, green, 0.5f);
+    GR_Batch_Flush();
+    EXPECT_FALSE(fresh->gpu->depth->DepthPending());
+    EXPECT_EQ(Gpu_GetStats().depthStencilClears, 1u);
+    // Nearer than the clear everywhere, farther than the green square.
+    DrawRect(0, 0, float(W), float(H), blue, 0.7f);
+    GR_Batch_Flush();
+    StateBlock_SetRenderState(1, 0);
+    StateBlock_SetRenderState(4, 0);
+    auto p = Read(fresh);
+    EXPECT_EQ(p[4 * W + 4], green);
+    EXPECT_EQ(p[20 * W + 20], blue);
+    auto ds = ReadDepthStencil(fresh);
+    EXPECT_NEAR(double(ds[4 * W + 4] & 0xFFFFFF) / 16777215.0, 0.5, 1e-6);
+    EXPECT_NEAR(double(ds[20 * W + 20] & 0xFFFFFF) / 16777215.0, 0.7, 1e-6);
+    GR_Target_Set(0, target);
 }
 
 TEST_F(RenderTest, BlendFactorsTable)

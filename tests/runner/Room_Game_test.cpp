@@ -23,6 +23,7 @@
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "platform/Mutex.h"
+#include "platform/Timing.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
@@ -377,6 +378,24 @@ TEST(FrameBudget, ClampsToZeroAndOneSecond)
     EXPECT_EQ(Run_FrameBudget(20000, 60), 0);
     EXPECT_EQ(Run_FrameBudget(-5000000, 60), 1000000);
     EXPECT_EQ(Run_FrameBudget(0, 0), 1000000);
+}
+
+// The system clock's wait sleeps most of the time and spins the rest: it
+// never ends before its deadline, whatever the sleep margin (0: no spin).
+TEST(FrameClockWait, SystemClockNeverWakesEarly)
+{
+    Run_SetFrameClock(nullptr);
+    FrameClock* clock = Run_GetFrameClock();
+    const int savedMargin = g_SleepMargin;
+    for (int margin : {0, 1, 10}) {
+        g_SleepMargin = margin;
+        for (int64_t us : {int64_t(0), int64_t(150), int64_t(2500), int64_t(12000)}) {
+            const int64_t start = clock->Now();
+            clock->Sleep(us);
+            EXPECT_GE(clock->Now() - start, us) << "margin " << margin;
+        }
+    }
+    g_SleepMargin = savedMargin;
 }
 
 }  // namespace

@@ -261,3 +261,23 @@ struct GpuContextProvider {
     // Optional: enters or leaves full screen; false when that cannot be done now.
     bool (*setFullscreen)(void* user, bool on) = nullptr;
 };
+
+// What the GPU layer has done since the last Gpu_ResetStats: the OpenGL calls it
+// made, its draws, its clears and copies and the pixels they wrote, the presents,
+// and, while fragment counting is on, the fragments the draws wrote. A software
+// renderer's frame costs about the pixels it touches, so the sum of the pixel
+// counts over the window's area is the frame's number of full-screen passes.
+struct GpuStats {
+    uint64_t glCalls = 0;
+    uint64_t draws = 0;
+    uint64_t colourClears = 0, depthStencilClears = 0;
+    uint64_t clearedPixels = 0, depthStencilPixels = 0;
+    uint64_t presents = 0;
+    uint64_t fragments = 0;
+    uint64_t copiedPixels = 0;  // copies between textures on the GPU
+};
+// The figures so far (with fragment counting on this waits for the GPU's count).
+GpuStats Gpu_GetStats();
+void Gpu_ResetStats();
+// Fragment counting runs an occlusion query around every draw: for measuring only.
+void Gpu_CountFragments(bool on);

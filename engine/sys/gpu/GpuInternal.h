@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include "sys/gpu/GpuCountedGL.h"
 #include "sys/gpu/GpuObjects.h"
 
 struct GpuGLFormat {
@@ -48,6 +49,8 @@ struct GpuDeviceImpl {
     };
     std::vector<Framebuffer> framebuffers;
     std::vector<GpuProgram> programs;
+    // Live sampler states: a description asked for again gets the same object.
+    std::vector<GpuSamplerState*> samplers;
     // Vertex-input names ("POSITION0", upper case) by attribute location, shared by
     // every shader so that one input layout feeds any of them.
     std::vector<std::string> attributeNames;
@@ -57,6 +60,11 @@ struct GpuDeviceImpl {
     // Framebuffer with the given textures attached (0 when the key names the back buffer).
     GLuint FramebufferFor(const GpuFramebufferKey& key, GpuTexture2D* const* colour, GpuTexture2D* depth);
     void ForgetTexture(uint32_t serial);
+    // Makes the texture's GL storage (with the initial levels, if given).
+    void AllocateTexture(GpuTexture2D* texture, const GpuSubresourceData* initial);
+    // Gives a depth-stencil texture that has none its storage, filled with its
+    // last clear; leaves the draw framebuffer bound elsewhere. False when it had it.
+    bool MaterialiseDepth(GpuTexture2D* texture);
     void ForgetShader(uint32_t serial);
     GpuProgram* ProgramFor(GpuShader* vs, GpuShader* ps);
 };

@@ -29,6 +29,8 @@ public:
     GpuTexture2DDesc desc;
     bool IsBackBuffer() const { return m_backBuffer; }
     uint32_t Serial() const { return m_serial; }
+    // A depth-stencil texture that no draw has used yet: it has no storage.
+    bool DepthPending() const { return m_lazyDepth && !m_gl; }
 private:
     friend class GpuDevice;
     friend class GpuContext;
@@ -44,6 +46,9 @@ private:
     std::vector<uint8_t> m_cpu;  // staging textures: all levels, tightly packed
     std::vector<uint32_t> m_levelOffset;
     bool m_mapped = false;
+    bool m_lazyDepth = false;    // depth-stencil storage made on first use
+    float m_pendingDepth = 0;    // what the storage starts as: the last clear
+    uint8_t m_pendingStencil = 0;
 };
 
 class GpuShaderResourceView final : public GpuObject {

@@ -150,6 +150,54 @@ void GpuContext::InvalidateShadow()
     s.targetsDirty = true;
 }
 
+GpuStats g_GpuStats;
+
+namespace {
+
+// The occlusion query that counts fragments while counting is on (0: off).
+GLuint s_fragmentQuery = 0;
+
+// Ends the running query and adds its count; the query's own calls are not counted.
+void GpuFoldFragments()
+{
+    if (!s_fragmentQuery)
+        return;
+    epoxy_glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 samples = 0;
+    epoxy_glGetQueryObjectui64v(s_fragmentQuery, GL_QUERY_RESULT, &samples);
+    g_GpuStats.fragments += samples;
+    epoxy_glBeginQuery(GL_SAMPLES_PASSED, s_fragmentQuery);
+}
+
+}  // namespace
+
+GpuStats Gpu_GetStats()
+{
+    GpuFoldFragments();
+    return g_GpuStats;
+}
+
+void Gpu_ResetStats()
+{
+    GpuFoldFragments();
+    g_GpuStats = GpuStats{};
+}
+
+void Gpu_CountFragments(bool on)
+{
+    if (on == (s_fragmentQuery != 0))
+        return;
+    if (on) {
+        epoxy_glGenQueries(1, &s_fragmentQuery);
+        epoxy_glBeginQuery(GL_SAMPLES_PASSED, s_fragmentQuery);
+    } else {
+        GpuFoldFragments();
+        epoxy_glEndQuery(GL_SAMPLES_PASSED);
+        epoxy_glDeleteQueries(1, &s_fragmentQuery);
+        s_fragmentQuery = 0;
+    }
+}
+
 uint64_t GpuContext::DrawCount() const
 {
     return m_state->draws;
@@ -300,6 +348,8 @@ void ApplyTargets(GpuDeviceImpl* impl, GpuContextState& s)
             height = t->desc.height;
     }
     GpuTexture2D* depth = s.depth ? s.depth->Texture() : nullptr;
+    if (depth && depth->DepthPending())
+        depth = nullptr;  // no draw has needed it yet
     GLuint fbo = 0;
     if (!backBuffer && (any || depth)) {
         key.depth = depth ? depth->Serial() : 0;
@@ -320,6 +370,16 @@ void ApplyTargets(GpuDeviceImpl* impl, GpuContextState& s)
         s.rasterDirty = true;
     }
     s.targetsDirty = false;
+}
+
+// Gives a depth-stencil texture its storage before something needs its contents;
+// the framebuffer and the depth and scissor state are applied again after it.
+void GpuMaterialiseDepth(GpuDeviceImpl* impl, GpuContextState& s, GpuTexture2D* t)
+{
+    if (t && impl->MaterialiseDepth(t)) {
+        s.drawFbo = ~0u;
+        s.targetsDirty = s.rasterDirty = s.depthDirty = true;
+    }
 }
 
 void ApplyViewport(GpuContextState& s)
@@ -422,6 +482,11 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
     GpuProgram* program = impl->ProgramFor(s.vs, s.ps);
     if (!program->gl)
         return;
+    if (s.depth) {
+        const GpuDepthStencilDesc& d = s.depthState ? s.depthState->desc : kDefaultDepth;
+        if (d.depthEnable || d.stencilEnable)
+            GpuMaterialiseDepth(impl, s, s.depth->Texture());
+    }
 
     if (s.targetsDirty)
         ApplyTargets(impl, s);
@@ -518,6 +583,7 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
     static const GLenum modes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
     glDrawArrays(modes[s.topology <= 5 ? uint32_t(s.topology) : 0u], GLint(startVertex), GLsizei(vertexCount));
     ++s.draws;
+    ++g_GpuStats.draws;
 }
 
 // ---- clears --------------------------------------------------------------------------
@@ -553,6 +619,8 @@ void GpuContext::ClearRenderTargetView(GpuRenderTargetView* view, const float co
     }
     s.rasterDirty = true;
     s.blendDirty = true;
+    ++g_GpuStats.colourClears;
+    g_GpuStats.clearedPixels += uint64_t(t->desc.width) * t->desc.height;
 }
 
 void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags, float depth, uint8_t stencil)
@@ -561,6 +629,14 @@ void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags
         return;
     GpuContextState& s = *m_state;
     GpuTexture2D* t = view->Texture();
+    if (t->DepthPending()) {
+        // Nothing has drawn with it: the clear only sets what it will start as.
+        if (flags & GPU_CLEAR_DEPTH)
+            t->m_pendingDepth = std::clamp(depth, 0.0f, 1.0f);
+        if (flags & GPU_CLEAR_STENCIL)
+            t->m_pendingStencil = stencil;
+        return;
+    }
     GpuFramebufferKey key{};
     GpuTexture2D* colours[GPU_MAX_TARGETS] = {};
     key.depth = t->Serial();
@@ -582,6 +658,8 @@ void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags
     }
     s.rasterDirty = true;
     s.depthDirty = true;
+    ++g_GpuStats.depthStencilClears;
+    g_GpuStats.depthStencilPixels += uint64_t(t->desc.width) * t->desc.height;
 }
 
 // ---- mapping and updates ----------------------------------------------------------
@@ -675,6 +753,7 @@ void GpuContext::UpdateSubresource(GpuResource* resource, uint32_t subresource, 
             memcpy(base + (size_t(y) * lw + x0) * bpp, static_cast<const uint8_t*>(data) + size_t(y - y0) * rowPitch, (x1 - x0) * bpp);
         return;
     }
+    GpuMaterialiseDepth(m_device->impl(), *m_state, t);
     if (t->m_glTarget != GL_TEXTURE_2D)
         return;
     const GpuGLFormat& f = Gpu_GLFormat(t->desc.format);
@@ -778,6 +857,10 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
     uint32_t bpp = Gpu_FormatBytes(s->desc.format);
     bool srcCpu = s->desc.usage == GPU_USAGE_STAGING, dstCpu = d->desc.usage == GPU_USAGE_STAGING;
     bool depth = s->desc.format == GPU_FORMAT_D24_UNORM_S8_UINT;
+    if (depth) {
+        GpuMaterialiseDepth(impl, *m_state, s);
+        GpuMaterialiseDepth(impl, *m_state, d);
+    }
 
     if (srcCpu && dstCpu) {
         for (uint32_t r = 0; r < h; ++r)
@@ -845,6 +928,7 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
         GLbitfield mask = depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT;
         glBlitFramebuffer(GLint(left), srcTopY, GLint(left + w), srcBottomY, GLint(x), dstTopY, GLint(x + w), dstBottomY, mask,
                           GL_NEAREST);
+        g_GpuStats.copiedPixels += uint64_t(w) * h;
         m_state->drawFbo = drawFbo;
         m_state->targetsDirty = m_state->rasterDirty = m_state->blendDirty = true;
     }

@@ -397,6 +397,68 @@ GpuTexture2D::~GpuTexture2D()
     }
 }
 
+void GpuDeviceImpl::AllocateTexture(GpuTexture2D* t, const GpuSubresourceData* initial)
+{
+    const GpuTexture2DDesc& desc = t->desc;
+    const GpuGLFormat& f = Gpu_GLFormat(desc.format);
+    const uint32_t levels = desc.mipLevels, samples = desc.sampleCount;
+    glActiveTexture(GL_TEXTURE0 + scratchUnit);
+    glGenTextures(1, &t->m_gl);
+    if (samples > 1) {
+        t->m_glTarget = GL_TEXTURE_2D_MULTISAMPLE;
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t->m_gl);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, GLsizei(samples), f.internalFormat, GLsizei(desc.width),
+                                GLsizei(desc.height), GL_TRUE);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    } else {
+        t->m_glTarget = GL_TEXTURE_2D;
+        glBindTexture(GL_TEXTURE_2D, t->m_gl);
+        // Only the levels the texture has may be sampled.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+        uint32_t w = desc.width, h = desc.height;
+        uint32_t bpp = Gpu_FormatBytes(desc.format);
+        for (uint32_t l = 0; l < levels; ++l) {
+            const void* data = initial ? initial[l].data : nullptr;
+            if (Gpu_FormatIsCompressed(desc.format)) {
+                uint32_t size = ((w + 3) / 4) * ((h + 3) / 4) * bpp;
+                std::vector<uint8_t> zero;
+                if (!data) {
+                    zero.assign(size, 0);
+                    data = zero.data();
+                }
+                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), f.internalFormat, GLsizei(w), GLsizei(h), 0, GLsizei(size), data);
+            } else {
+                if (data && initial[l].rowPitch)
+                    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(initial[l].rowPitch / bpp));
+                glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(f.internalFormat), GLsizei(w), GLsizei(h), 0, f.format, f.type, data);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            }
+            w = std::max(1u, w / 2);
+            h = std::max(1u, h / 2);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+bool GpuDeviceImpl::MaterialiseDepth(GpuTexture2D* t)
+{
+    if (!t->m_lazyDepth || t->m_gl)
+        return false;
+    AllocateTexture(t, nullptr);
+    GpuFramebufferKey key{};
+    GpuTexture2D* colours[GPU_MAX_TARGETS] = {};
+    key.depth = t->m_serial;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferFor(key, colours, t));
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClearBufferfi(GL_DEPTH_STENCIL, 0, t->m_pendingDepth, GLint(t->m_pendingStencil));
+    ++g_GpuStats.depthStencilClears;
+    g_GpuStats.depthStencilPixels += uint64_t(t->desc.width) * t->desc.height;
+    return true;
+}
+
 GpuResult GpuDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const GpuSubresourceData* initial, GpuTexture2D** out)
 {
     if (!out)
@@ -434,43 +496,14 @@ GpuResult GpuDevice::CreateTexture2D(const GpuTexture2DDesc& desc, const GpuSubr
         return GPU_OK;
     }
 
-    glActiveTexture(GL_TEXTURE0 + m_impl->scratchUnit);
-    glGenTextures(1, &t->m_gl);
-    if (samples > 1) {
-        t->m_glTarget = GL_TEXTURE_2D_MULTISAMPLE;
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t->m_gl);
-        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, GLsizei(samples), f.internalFormat, GLsizei(desc.width),
-                                GLsizei(desc.height), GL_TRUE);
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-    } else {
-        t->m_glTarget = GL_TEXTURE_2D;
-        glBindTexture(GL_TEXTURE_2D, t->m_gl);
-        // Only the levels the texture has may be sampled.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-        uint32_t w = desc.width, h = desc.height;
-        uint32_t bpp = Gpu_FormatBytes(desc.format);
-        for (uint32_t l = 0; l < levels; ++l) {
-            const void* data = initial ? initial[l].data : nullptr;
-            if (Gpu_FormatIsCompressed(desc.format)) {
-                uint32_t size = ((w + 3) / 4) * ((h + 3) / 4) * bpp;
-                std::vector<uint8_t> zero;
-                if (!data) {
-                    zero.assign(size, 0);
-                    data = zero.data();
-                }
-                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), f.internalFormat, GLsizei(w), GLsizei(h), 0, GLsizei(size), data);
-            } else {
-                if (data && initial[l].rowPitch)
-                    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(initial[l].rowPitch / bpp));
-                glTexImage2D(GL_TEXTURE_2D, GLint(l), GLint(f.internalFormat), GLsizei(w), GLsizei(h), 0, f.format, f.type, data);
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            }
-            w = std::max(1u, w / 2);
-            h = std::max(1u, h / 2);
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
+    // A depth-stencil texture gets its storage when a draw first tests or
+    // writes depth or stencil; until then its clears are only remembered.
+    if (desc.format == GPU_FORMAT_D24_UNORM_S8_UINT && desc.bindFlags == GPU_BIND_DEPTH_STENCIL && !initial) {
+        t->m_lazyDepth = true;
+        *out = t;
+        return GPU_OK;
     }
+    m_impl->AllocateTexture(t, initial);
     GLenum e = glGetError();
     if (e != GL_NO_ERROR) {
         t->Release();
@@ -542,6 +575,13 @@ GpuResult GpuDevice::CreateSamplerState(const GpuSamplerDesc& desc, GpuSamplerSt
 {
     if (!out)
         return GPU_E_INVALIDARG;
+    for (GpuSamplerState* live : m_impl->samplers) {
+        if (memcmp(&live->desc, &desc, sizeof desc) == 0) {
+            live->AddRef();
+            *out = live;
+            return GPU_OK;
+        }
+    }
     GLuint s = 0;
     glGenSamplers(1, &s);
     bool aniso = desc.filter == GPU_FILTER_ANISOTROPIC;
@@ -570,11 +610,14 @@ GpuResult GpuDevice::CreateSamplerState(const GpuSamplerDesc& desc, GpuSamplerSt
     if (m_impl->anisotropy)
         glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso ? float(std::clamp(desc.maxAnisotropy, 1u, 16u)) : 1.0f);
     *out = new GpuSamplerState(this, desc, s);
+    m_impl->samplers.push_back(*out);
     return GPU_OK;
 }
 
 GpuSamplerState::~GpuSamplerState()
 {
+    std::vector<GpuSamplerState*>& live = m_device->impl()->samplers;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     glDeleteSamplers(1, &m_gl);
     Gpu_ForgetBindings(m_device);
 }
@@ -895,6 +938,7 @@ GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t)
     }
     if (p.swapBuffers)
         p.swapBuffers(p.user);
+    ++g_GpuStats.presents;
     return GPU_OK;
 }
 
