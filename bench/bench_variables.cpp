@@ -3,11 +3,21 @@
 // a built-in instance row through its getter, a std::unordered_map<int, RValue>
 // find as the baseline of the instance read, a struct member read (own and
 // through the prototype), and a global read.
+//
+// BM_VariableReadAim prints the aim: the instance read at or under 1.5x the
+// unordered_map find, both timed in the same run in interleaved rounds of
+// thread CPU time (the machine is shared); the struct, prototype and global
+// reads are printed beside the same baseline.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Code_Variable.h"
 #include "core/Struct.h"
@@ -170,5 +180,117 @@ void BM_GlobalRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GlobalRead);
+
+// ---------------------------------------------------------------------------
+// The aim, measured in interleaved rounds.
+
+double ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+constexpr int32_t kReadsPerBlock = 1 << 20;
+
+// One timed block of reads of each kind, in ns a read.
+[[gnu::noinline]] double TimeInstanceReads(Setup& s)
+{
+    RValue out;
+    RValue_InitUndefined(&out);
+    const double t0 = ThreadCpuNs();
+    for (int32_t n = 0; n < kReadsPerBlock; ++n) {
+        Variable_GetValue(s.instance, s.ids[n & (kMembers - 1)], NO_ARRAY_INDEX, &out, false, false);
+        benchmark::DoNotOptimize(out.val);
+    }
+    return (ThreadCpuNs() - t0) / kReadsPerBlock;
+}
+
+[[gnu::noinline]] double TimeMapReads(Setup& s, const std::unordered_map<int, RValue>& map)
+{
+    RValue out;
+    RValue_InitUndefined(&out);
+    const double t0 = ThreadCpuNs();
+    for (int32_t n = 0; n < kReadsPerBlock; ++n) {
+        auto it = map.find(s.ids[n & (kMembers - 1)]);
+        if (it != map.end()) out = it->second;
+        benchmark::DoNotOptimize(out.val);
+    }
+    return (ThreadCpuNs() - t0) / kReadsPerBlock;
+}
+
+[[gnu::noinline]] double TimeStructReads(Setup& s, int32_t idOffset)
+{
+    RValue out;
+    RValue_InitUndefined(&out);
+    const double t0 = ThreadCpuNs();
+    for (int32_t n = 0; n < kReadsPerBlock; ++n) {
+        Variable_GetValue(s.child, s.ids[n & (kMembers - 1)] + idOffset, NO_ARRAY_INDEX, &out, false, false);
+        benchmark::DoNotOptimize(out.val);
+    }
+    return (ThreadCpuNs() - t0) / kReadsPerBlock;
+}
+
+[[gnu::noinline]] double TimeGlobalReads(Setup& s)
+{
+    RValue out;
+    RValue_InitUndefined(&out);
+    const double t0 = ThreadCpuNs();
+    for (int32_t n = 0; n < kReadsPerBlock; ++n) {
+        Variable_Global_GetValue(s.ids[n & (kMembers - 1)], NO_ARRAY_INDEX, &out, false, false);
+        benchmark::DoNotOptimize(out.val);
+    }
+    return (ThreadCpuNs() - t0) / kReadsPerBlock;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_VariableReadAim(benchmark::State& state)
+{
+    Setup& s = S();
+    std::unordered_map<int, RValue> map;
+    for (int32_t i = 0; i < kMembers; ++i) RValue_InitReal(&map[s.ids[i]], i);
+    constexpr int32_t kRounds = 21;
+    enum { kMap, kInstance, kStruct, kPrototype, kGlobal, kKinds };
+    static const char* const kNames[kKinds] = {"unordered_map find", "instance read", "struct member read",
+                                               "prototype member read", "global read"};
+    std::vector<double> ns[kKinds];
+    std::vector<double> ratio[kKinds];
+    for (auto _ : state) {
+        for (int32_t r = 0; r < kRounds; ++r) {
+            // Each round times every kind once, the baseline first on even
+            // rounds and last on odd ones; a read's ratio is taken within its round.
+            double t[kKinds];
+            if (r % 2 == 0) t[kMap] = TimeMapReads(s, map);
+            t[kInstance] = TimeInstanceReads(s);
+            t[kStruct] = TimeStructReads(s, 0);
+            t[kPrototype] = TimeStructReads(s, 1000);
+            t[kGlobal] = TimeGlobalReads(s);
+            if (r % 2 == 1) t[kMap] = TimeMapReads(s, map);
+            for (int32_t k = 0; k < kKinds; ++k) {
+                ns[k].push_back(t[k]);
+                ratio[k].push_back(t[k] / t[kMap]);
+            }
+        }
+    }
+    const double base = Median(ns[kMap]);
+    state.counters["map_ns"] = base;
+    state.counters["instance_ns"] = Median(ns[kInstance]);
+    state.counters["instance_ratio"] = Median(ratio[kInstance]);
+    state.counters["struct_ratio"] = Median(ratio[kStruct]);
+    state.counters["proto_ratio"] = Median(ratio[kPrototype]);
+    state.counters["global_ratio"] = Median(ratio[kGlobal]);
+    printf("aim: instance read %.2f ns  baseline: unordered_map find %.2f ns  ratio: %.2f (aim <= 1.5)\n",
+           Median(ns[kInstance]), base, Median(ratio[kInstance]));
+    for (int32_t k = kStruct; k < kKinds; ++k)
+        printf("     %s %.2f ns  ratio to the baseline: %.2f\n", kNames[k], Median(ns[k]), Median(ratio[k]));
+    fflush(stdout);
+}
+BENCHMARK(BM_VariableReadAim)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

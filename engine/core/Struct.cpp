@@ -44,20 +44,35 @@ static void F_Method_ToString(RValue& result, CInstance* self, CInstance*, int32
     RValue_InitString(&result, text.c_str());
 }
 
+// The name tables the shared prototypes were made under.
+static uint32_t s_objectPrototypeTable = 0;
+static uint32_t s_methodPrototypeTable = 0;
+
 ZBObjectBase* JS_CreateObjectPrototype()
 {
     ZBObjectBase* proto = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
     proto->m_className = "Object";
     InstallDefaultHooks(proto);
-    if (g_pObjectPrototype == nullptr) g_pObjectPrototype = proto;
+    if (g_pObjectPrototype == nullptr) {
+        g_pObjectPrototype = proto;
+        s_objectPrototypeTable = Code_Variable_TableGeneration();
+    }
     GC_AddRoot(proto);
     proto->AddObject("toString", JS_NewBuiltinFunction(F_Struct_ToString, 0, false), PROP_CONFIGURABLE | PROP_WRITABLE);
     return proto;
 }
 
+ZBObjectBase* Struct_GetObjectPrototype()
+{
+    ZBObject_ForgetStalePrototype(&g_pObjectPrototype, s_objectPrototypeTable);
+    return g_pObjectPrototype ? g_pObjectPrototype : JS_CreateObjectPrototype();
+}
+
 ZBObjectBase* Method_GetPrototype()
 {
+    ZBObject_ForgetStalePrototype(&g_pMethodPrototype, s_methodPrototypeTable);
     if (g_pMethodPrototype == nullptr) {
+        s_methodPrototypeTable = Code_Variable_TableGeneration();
         ZBObjectBase* proto = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
         proto->m_className = "[[Method]]";
         proto->m_getProperty = JS_GetOwnProperty;
@@ -89,7 +104,7 @@ CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool cons
 
 void JS_NewObject(RValue* out)
 {
-    ZBObjectBase* proto = g_pObjectPrototype ? g_pObjectPrototype : JS_CreateObjectPrototype();
+    ZBObjectBase* proto = Struct_GetObjectPrototype();
     ZBObjectBase* o = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     o->m_prototype = proto;
     GC_WriteBarrier(o, proto);
@@ -111,7 +126,7 @@ ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCom
 {
     ZBObjectBase* p = ZBObjectBase_Alloc(3, VALUE_UNSET, OBJECT_KIND_PROPERTY, false);
     p->m_className = "Property";
-    p->m_prototype = g_pObjectPrototype ? g_pObjectPrototype : JS_CreateObjectPrototype();
+    p->m_prototype = Struct_GetObjectPrototype();
     void* members[3] = {target, reinterpret_cast<void*>(getter), reinterpret_cast<void*>(setter)};
     for (int32_t id = 0; id < 3; ++id) {
         RValue* slot = p->SlotById(id);

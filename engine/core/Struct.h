@@ -12,12 +12,17 @@
 class ZBObjectBase;
 class CScriptRef;
 
-// The shared Object prototype and "[[Method]]" prototype (made on first use).
+// The shared Object prototype and "[[Method]]" prototype (made on first use,
+// and again under each new variable name table: their "toString" is a member
+// by id).
 extern ZBObjectBase* g_pObjectPrototype;
 extern ZBObjectBase* g_pMethodPrototype;
 
 void JS_NewObject(RValue* out);
+// Makes an Object prototype; it becomes the shared one when there is none.
 ZBObjectBase* JS_CreateObjectPrototype();
+// The shared Object prototype of the current name table.
+ZBObjectBase* Struct_GetObjectPrototype();
 ZBObjectBase* Method_GetPrototype();
 CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool constructor);
 // Makes value a new plain struct (slot hint: the instance-variable count).

@@ -18,6 +18,10 @@ bool g_VariableNotFound = false;
 
 namespace {
 
+// The kinds a read copies bit for bit: no reference to take, and neither an
+// array nor a struct (those take the element path).
+constexpr uint32_t kBitCopyKinds = 0xFFFFu & ~KIND_RELEASE_MASK;
+
 // The object's own slot for id, or null; creates nothing.
 inline RValue* OwnSlot(ZBObjectBase* o, int32_t id)
 {
@@ -159,7 +163,9 @@ bool IsNumericTarget(const RValue* target)
     return true;
 }
 
-bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+// Every read but a bit copy of a named member's record.
+[[gnu::noinline]] static bool Variable_GetValueGeneral(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
+                                                       bool prepareWrite, bool grow)
 {
     // A plain value of the object's own (not an array, a struct or a property)
     // is copied out directly: the element path would do the same.
@@ -172,6 +178,31 @@ bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
         }
     }
     return Variable_GetValueSlow(object, id, arrayIndex, out, prepareWrite, grow);
+}
+
+// The path compiled code takes most: a named id (never a built-in row nor a
+// direct slot, those are the small ids) whose record the member index holds,
+// with a value that copies bit for bit into an out value that holds nothing.
+// The record, or null for every other read.
+static inline const RValue* BitCopyRecord(const ZBObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* out)
+{
+    if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX) return nullptr;
+    const RValue* slot = object->m_slotIndex.Find(id);
+    if (slot == nullptr || slot == out) return nullptr;
+    const uint32_t k = slot->kind & KIND_MASK;
+    if (k >= 32 || ((1u << k) & kBitCopyKinds) == 0 || RValue_NeedsRelease(out)) return nullptr;
+    return slot;
+}
+
+bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+{
+    if (const RValue* slot = BitCopyRecord(object, id, arrayIndex, out)) [[likely]] {
+        out->bits = slot->bits;
+        out->flags = slot->flags & ~RVALUE_FLAG_OWNED;
+        out->kind = slot->kind;
+        return true;
+    }
+    return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
 bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value)

@@ -73,6 +73,7 @@ std::vector<char*> s_nameArray;
 NameMap* s_nameMap = nullptr;
 bool s_mapCreated = false;
 int32_t s_bytecodeVersion = 15;
+uint32_t s_tableGeneration = 1;
 
 NameMap* Map()
 {
@@ -104,6 +105,7 @@ void Code_Variable_Init(int32_t globalCount, int32_t instanceCount)
     FreeMap();
     Map();
     s_mapCreated = true;
+    ++s_tableGeneration;
 }
 
 void Variable_Names_Free()
@@ -113,6 +115,12 @@ void Variable_Names_Free()
     FreeNameArray();
     FreeMap();
     s_mapCreated = false;
+    ++s_tableGeneration;
+}
+
+uint32_t Code_Variable_TableGeneration()
+{
+    return s_tableGeneration;
 }
 
 bool Code_Variable_NameMapExists()

@@ -35,6 +35,10 @@ int32_t Code_Variable_FindByKind(const char* name, int32_t kind);
 const char* Code_Variable_GetName(int32_t scope, int32_t id);
 // True once the variable name map exists (the game code is loaded).
 bool Code_Variable_NameMapExists();
+// Which name table ids belong to: it changes whenever the table is made anew or
+// freed. An object that keeps members by id across tables (a shared prototype)
+// compares it with the value it was made under and is made again when it differs.
+uint32_t Code_Variable_TableGeneration();
 // Frees the name lists and the map (Code_Variable_Free also frees the locals).
 void Variable_Names_Free();
 

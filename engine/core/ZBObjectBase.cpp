@@ -1,6 +1,8 @@
 #include "core/ZBObjectBase.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Error.h"
@@ -87,6 +89,78 @@ static RValue* Scratch_Value()
 }
 
 // ---------------------------------------------------------------------------
+// The member index
+
+RValue* ZBSlotIndex::s_noRecords[1] = {nullptr};
+int32_t ZBSlotIndex::s_noIds[1] = {0};
+
+void ZBSlotIndex::Set(int32_t id, RValue* record)
+{
+    if (static_cast<uint32_t>(m_count + 1) * 8 > (m_mask + 1) * 5) Grow();
+    const uint32_t mask = m_mask;
+    uint32_t i = Home(id);
+    while (m_records[i] != nullptr && m_ids[i] != id) i = (i + 1) & mask;
+    if (m_records[i] == nullptr) ++m_count;
+    m_records[i] = record;
+    m_ids[i] = id;
+}
+
+void ZBSlotIndex::Remove(int32_t id)
+{
+    const uint32_t mask = m_mask;
+    uint32_t i = Home(id);
+    for (;; i = (i + 1) & mask) {
+        if (m_records[i] == nullptr) return;
+        if (m_ids[i] == id) break;
+    }
+    // Backward shift: each later entry of the run whose home is not between
+    // the hole and itself moves into the hole.
+    --m_count;
+    for (uint32_t j = i;;) {
+        m_records[i] = nullptr;
+        for (;;) {
+            j = (j + 1) & mask;
+            if (m_records[j] == nullptr) return;
+            const uint32_t home = Home(m_ids[j]);
+            // The entry stays when its home lies cyclically in (i, j].
+            if (((j - home) & mask) >= ((j - i) & mask)) break;
+        }
+        m_records[i] = m_records[j];
+        m_ids[i] = m_ids[j];
+        i = j;
+    }
+}
+
+void ZBSlotIndex::Clear()
+{
+    if (m_records != s_noRecords) MEM_FREE(m_records);
+    m_records = s_noRecords;
+    m_ids = s_noIds;
+    m_mask = 0;
+    m_count = 0;
+}
+
+void ZBSlotIndex::Grow()
+{
+    RValue** oldRecords = m_records;
+    int32_t* oldIds = m_ids;
+    const uint32_t oldCapacity = m_mask + 1;
+    const uint32_t capacity = m_records == s_noRecords ? 8 : oldCapacity * 2;
+    // One block: the records, then the ids.
+    m_records = static_cast<RValue**>(MEM_ALLOC_CLEAR((sizeof(RValue*) + sizeof(int32_t)) * capacity));
+    m_ids = reinterpret_cast<int32_t*>(m_records + capacity);
+    m_mask = capacity - 1;
+    for (uint32_t j = 0; j < oldCapacity; ++j) {
+        if (oldRecords[j] == nullptr) continue;
+        uint32_t i = Home(oldIds[j]);
+        while (m_records[i] != nullptr) i = (i + 1) & m_mask;
+        m_records[i] = oldRecords[j];
+        m_ids[i] = oldIds[j];
+    }
+    if (oldRecords != s_noRecords) MEM_FREE(oldRecords);
+}
+
+// ---------------------------------------------------------------------------
 // ZBObjectBase
 
 ZBObjectBase::ZBObjectBase(uint32_t slotCount, uint32_t defaultKind)
@@ -115,7 +189,7 @@ void ZBObjectBase::Register(int32_t kind)
 
 void ZBObjectBase::CreateSlotMap()
 {
-    if (m_slotMap == nullptr) m_slotMap = new ZBSlotMap();
+    if (m_slotMap == nullptr) m_slotMap = new ZBSlotMap(&m_slotIndex);
 }
 
 static RValue* NewRecord(ZBSlotMap* map, int32_t id, uint32_t defaultKind)
@@ -384,9 +458,16 @@ void ZBObjectBase::InitWithPrototype(ZBObjectBase** prototypeCell, const char* c
     m_defineProperty = JS_DefaultDefineProperty;
     m_className = className;
     if (prototypeCell == nullptr) return;
+    // The name table each class's cell was filled under.
+    static std::vector<std::pair<ZBObjectBase**, uint32_t>> madeUnder;
+    auto cell = madeUnder.begin();
+    while (cell != madeUnder.end() && cell->first != prototypeCell) ++cell;
+    if (cell != madeUnder.end()) ZBObject_ForgetStalePrototype(prototypeCell, cell->second);
     if (*prototypeCell == nullptr) {
+        if (cell == madeUnder.end()) cell = madeUnder.insert(cell, {prototypeCell, 0});
+        cell->second = Code_Variable_TableGeneration();
         ZBObjectBase* proto = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
-        proto->m_prototype = g_pObjectPrototype ? g_pObjectPrototype : JS_CreateObjectPrototype();
+        proto->m_prototype = Struct_GetObjectPrototype();
         proto->m_className = prototypeClassName;
         proto->m_getProperty = JS_GetOwnProperty;
         for (int32_t i = 0; i < count; ++i) {
@@ -403,6 +484,13 @@ void ZBObjectBase::InitWithPrototype(ZBObjectBase** prototypeCell, const char* c
     }
     m_prototype = *prototypeCell;
     GC_WriteBarrier(this, m_prototype);
+}
+
+void ZBObject_ForgetStalePrototype(ZBObjectBase** cell, uint32_t madeUnder)
+{
+    if (*cell == nullptr || madeUnder == Code_Variable_TableGeneration()) return;
+    GC_RemoveRoot(*cell);
+    *cell = nullptr;
 }
 
 // ---------------------------------------------------------------------------

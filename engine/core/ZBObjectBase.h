@@ -48,18 +48,71 @@ using TGetPropertyHook = void (*)(ZBObjectBase* object, RValue* out, const char*
 using TDeletePropertyHook = void (*)(ZBObjectBase* object, RValue* out, const char* name, bool strict);
 using TDefinePropertyHook = bool (*)(ZBObjectBase* object, const char* name, RValue* value, bool throwFlag);
 
-// The member map: variable id -> member record, the engine's integer-keyed map
-// (Hash_Int, Robin-Hood probing), first capacity 8.
-class ZBSlotMap {
+// The index of a member map: variable id -> member record. Open addressing,
+// the home entry the top bits of the id times the golden ratio (named ids are
+// dense positions of the name list: this spreads a run of them evenly, so a
+// miss ends soon too), linear probing, deletion by backward shift, at most 5/8
+// full. An entry is empty when its record is null.
+class ZBSlotIndex {
 public:
-    ZBSlotMap() : m_map(8) {}
+    ZBSlotIndex() = default;
+    ~ZBSlotIndex() { Clear(); }
+    ZBSlotIndex(const ZBSlotIndex&) = delete;
+    ZBSlotIndex& operator=(const ZBSlotIndex&) = delete;
+
     RValue* Find(int32_t id) const
     {
-        RValue* const* v = m_map.FindValue(id);
-        return v ? *v : nullptr;
+        const uint32_t mask = m_mask;
+        for (uint32_t i = Home(id);; i = (i + 1) & mask) {
+            RValue* v = m_records[i];
+            if (v == nullptr || m_ids[i] == id) return v;
+        }
     }
-    void Insert(int32_t id, RValue* record) { m_map.Insert(id, record); }
-    void Remove(int32_t id) { m_map.Delete(id); }
+    // Enters the id (or points it at another record).
+    void Set(int32_t id, RValue* record);
+    void Remove(int32_t id);
+    void Clear();
+    int32_t Count() const { return m_count; }
+
+private:
+    uint32_t Home(int32_t id) const
+    {
+        // The top log2(capacity) bits of the 32-bit product.
+        return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(id) * 0x9E3779B9u) * (m_mask + 1)) >> 32);
+    }
+    void Grow();
+
+    // Without storage the index is one empty entry.
+    // (never written: the first Set grows the index).
+    RValue** m_records = s_noRecords;
+    int32_t* m_ids = s_noIds;
+    uint32_t m_mask = 0;
+    int32_t m_count = 0;
+    static RValue* s_noRecords[1];
+    static int32_t s_noIds[1];
+};
+
+// The member map: variable id -> member record. The engine's integer-keyed map
+// (Hash_Int, Robin-Hood probing, first capacity 8) keeps the order in which
+// members are reported and iterated; lookups go through the index beside it,
+// which the owning object holds (a read then reaches it without the map).
+class ZBSlotMap {
+public:
+    explicit ZBSlotMap(ZBSlotIndex* index) : m_map(8), m_index(index) {}
+    ~ZBSlotMap() { m_index->Clear(); }
+    ZBSlotMap(const ZBSlotMap&) = delete;
+    ZBSlotMap& operator=(const ZBSlotMap&) = delete;
+    RValue* Find(int32_t id) const { return m_index->Find(id); }
+    void Insert(int32_t id, RValue* record)
+    {
+        m_map.Insert(id, record);
+        m_index->Set(id, record);
+    }
+    void Remove(int32_t id)
+    {
+        m_map.Delete(id);
+        m_index->Remove(id);
+    }
     int32_t Count() const { return m_map.Count(); }
     int32_t Capacity() const { return m_map.Capacity(); }
     // Visits the entries in map order.
@@ -83,10 +136,15 @@ public:
         return true;
     }
     // Empties the map (the records are the caller's to release).
-    void Clear() { m_map.ClearWithCallback(); }
+    void Clear()
+    {
+        m_map.ClearWithCallback();
+        m_index->Clear();
+    }
 
 private:
     CHashMap<int32_t, RValue*> m_map;
+    ZBSlotIndex* m_index;
 };
 
 // Member-value records (16 bytes each) with a main-thread free list.
@@ -172,6 +230,8 @@ public:
     TDeletePropertyHook m_deleteProperty = nullptr;
     TDefinePropertyHook m_defineProperty = nullptr;
     ZBSlotMap* m_slotMap = nullptr;
+    // The index of the slot map's records (empty while there is no map).
+    ZBSlotIndex m_slotIndex;
     CWeakRef** m_weakRefs = nullptr;
     uint32_t m_weakRefCount = 0;
     uint32_t m_slotHint = 0;
@@ -210,6 +270,12 @@ inline bool ObjectKind_IsRecycled(int32_t kind)
 {
     return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_ACCESSOR_PAIR || kind == OBJECT_KIND_PROPERTY;
 }
+
+// A shared prototype keys its members by the ids of the name table it was
+// made under. Once that table is gone the prototype is let go (un-rooted: the
+// objects made with it keep it while they live) and the cell emptied, so the
+// next use makes a new one under the current table.
+void ZBObject_ForgetStalePrototype(ZBObjectBase** cell, uint32_t madeUnder);
 
 // Makes (or takes from the per-kind reuse list) a plain object of the given kind.
 ZBObjectBase* ZBObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, int32_t kind, bool wantDirectSlots);

@@ -3,6 +3,7 @@
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "data/Header.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -21,13 +22,17 @@ static int32_t SpriteFrameCount(int32_t sprite)
 }
 
 static ZBObjectBase* s_instancePrototype = nullptr;
+static uint32_t s_instancePrototypeTable = 0;  // the name table it was made under
 
 ZBObjectBase* Instance_GetPrototype()
 {
+    // Made again under a new name table, so it leads to that table's Object prototype.
+    ZBObject_ForgetStalePrototype(&s_instancePrototype, s_instancePrototypeTable);
     if (s_instancePrototype == nullptr) {
+        s_instancePrototypeTable = Code_Variable_TableGeneration();
         ZBObjectBase* proto = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_PROTOTYPE, false);
         proto->m_className = "[[Instance]]";
-        proto->m_prototype = g_pObjectPrototype ? g_pObjectPrototype : JS_CreateObjectPrototype();
+        proto->m_prototype = Struct_GetObjectPrototype();
         proto->m_getProperty = JS_GetOwnProperty;
         GC_AddRoot(proto);
         s_instancePrototype = proto;

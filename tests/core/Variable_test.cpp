@@ -17,11 +17,13 @@
 #include "core/IBuffer.h"
 #include "core/Internal.h"
 #include "core/Struct.h"
+#include "core/ValueText.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
 #include "data/Code_Chunks.h"
 #include "data/Header.h"
+#include "platform/CHashMap.h"
 #include "platform/Hash.h"
 #include "runner/Run_DataFile.h"
 
@@ -227,6 +229,181 @@ void WriteNumber(ZBObjectBase* o, int32_t id, double d)
     RValue v;
     RValue_InitReal(&v, d);
     EXPECT_TRUE(Variable_SetValue(o, id, NO_ARRAY_INDEX, &v));
+}
+
+// The member index answers every lookup as the ordered map does, and the map's
+// order (the order names are reported in) is the order a map without the
+// index has after the same changes: dense named ids, far ones and small ones,
+// through growth, removal (backward shifts) and clearing.
+TEST(MemberIndex, AgreesWithTheMapAndKeepsItsOrder)
+{
+    std::vector<RValue> records(64);
+    ZBSlotIndex index;
+    ZBSlotMap map(&index);
+    CHashMap<int32_t, RValue*> plain(8);
+    std::unordered_map<int32_t, RValue*> expected;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    auto pickId = [&](uint32_t r) {
+        switch (r % 4) {
+        case 0:
+        case 1:
+            return VARIABLE_ID_BASE + static_cast<int32_t>(r % 97);  // a dense run of names
+        case 2:
+            return VARIABLE_ID_BASE + static_cast<int32_t>(r % 7) * 4096;  // ids that share low bits
+        default:
+            return static_cast<int32_t>(r % 5) - 1;  // small ids, -1 among them
+        }
+    };
+    for (int32_t step = 0; step < 4000; ++step) {
+        const uint32_t r = next();
+        const int32_t id = pickId(next());
+        if (step % 1000 == 999) {
+            map.Clear();
+            plain.ClearWithCallback();
+            expected.clear();
+        } else if (r % 3 == 0) {
+            map.Remove(id);
+            plain.Delete(id);
+            expected.erase(id);
+        } else {
+            RValue* record = &records[r % records.size()];
+            map.Insert(id, record);
+            plain.Insert(id, record);
+            expected[id] = record;
+        }
+        ASSERT_EQ(index.Count(), static_cast<int32_t>(expected.size()));
+        for (int32_t probe = 0; probe < 8; ++probe) {
+            const int32_t q = pickId(next());
+            auto it = expected.find(q);
+            ASSERT_EQ(map.Find(q), it == expected.end() ? nullptr : it->second) << "step " << step << " id " << q;
+        }
+    }
+    std::vector<std::pair<int32_t, RValue*>> order, plainOrder;
+    map.ForEach([&](int32_t id, RValue* r) { order.emplace_back(id, r); });
+    for (const auto& e : plain) plainOrder.emplace_back(e.key, e.value);
+    EXPECT_EQ(order, plainOrder);
+    EXPECT_EQ(order.size(), expected.size());
+}
+
+// Every kind read by a named id: the value comes out as stored (a counted
+// string with its own reference, an owned pointer without the ownership), and
+// an out value that held a string gives it up first.
+TEST_F(VariableTest, NamedReadsOfEveryKind)
+{
+    ZBObjectBase* s = NewStruct();
+    RValue inner;
+    JS_NewObject(&inner);
+    static int32_t pointee = 0;
+    struct Case {
+        const char* name;
+        void (*make)(RValue* v, const RValue* inner);
+    };
+    const Case cases[] = {
+        {"member_number", [](RValue* v, const RValue*) { RValue_InitReal(v, 2.5); }},
+        {"member_string", [](RValue* v, const RValue*) { RValue_InitString(v, "text"); }},
+        {"member_int64", [](RValue* v, const RValue*) { RValue_InitInt64(v, -7); }},
+        {"member_bool", [](RValue* v, const RValue*) { RValue_InitBool(v, 1); }},
+        {"member_undefined", [](RValue* v, const RValue*) { RValue_InitUndefined(v); }},
+        {"member_owned_ptr",
+         [](RValue* v, const RValue*) {
+             RValue_InitPtr(v, &pointee);
+             v->flags |= RVALUE_FLAG_OWNED;
+         }},
+        {"member_struct", [](RValue* v, const RValue* in) { *v = *in; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = Code_Variable_Lookup(c.name);
+        ASSERT_GE(id, VARIABLE_ID_BASE);
+        RValue* slot = s->SlotById(id);
+        c.make(slot, &inner);
+        for (bool outHeldAString : {false, true}) {
+            RValue out;
+            if (outHeldAString) RValue_InitString(&out, "held");
+            else RValue_InitUndefined(&out);
+            ASSERT_TRUE(Variable_GetValue(s, id, NO_ARRAY_INDEX, &out, false, false));
+            EXPECT_EQ(out.kind, slot->kind);
+            EXPECT_EQ(out.bits, slot->bits);
+            EXPECT_EQ(out.flags, slot->flags & ~RVALUE_FLAG_OWNED);
+            if (KindOf(slot) == VALUE_STRING) {
+                EXPECT_EQ(slot->pRefString->count.load(), 2);
+            }
+            RValue_Release(&out);
+            if (KindOf(slot) == VALUE_STRING) {
+                EXPECT_EQ(slot->pRefString->count.load(), 1);
+            }
+        }
+        if (KindOf(slot) == VALUE_PTR) slot->flags &= ~RVALUE_FLAG_OWNED;  // the test's own pointee
+    }
+    // A member that exists but was never set reads as unset; an array member
+    // reads through its element path.
+    const int32_t unset = Code_Variable_Lookup("never_set");
+    s->SlotById(unset);
+    RValue out;
+    RValue_InitUndefined(&out);
+    EXPECT_TRUE(Variable_GetValue(s, unset, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(KindOf(&out), VALUE_UNSET);
+    const int32_t list = Code_Variable_Lookup("list");
+    RValue three;
+    RValue_InitReal(&three, 3);
+    EXPECT_TRUE(Variable_SetValue(s, list, 1, &three));
+    EXPECT_TRUE(Variable_GetValue(s, list, 1, &out, false, false));
+    EXPECT_EQ(RValue_AsReal(&out), 3.0);
+    EXPECT_TRUE(Variable_GetValue(s, list, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_EQ(KindOf(&out), VALUE_ARRAY);
+    RValue_Release(&out);
+}
+
+void F_VariableTestNothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+// The shared prototypes keep "toString" by id: a new name table (a second game
+// in the process, or a test after a loaded game) gives that id to another name.
+TEST_F(VariableTest, SharedPrototypesFollowANewNameTable)
+{
+    RValue before;
+    JS_NewObject(&before);
+    CScriptRef* function = JS_NewBuiltinFunction(F_VariableTestNothing, 0, false);
+    const int32_t oldToString = Code_Variable_Find("toString");
+    ASSERT_GE(oldToString, VARIABLE_ID_BASE);
+    ASSERT_NE(function->m_prototype, nullptr);
+
+    Code_Variable_Free();
+    Code_Variable_Init(0, 0);
+    // The new table's names take the ids the old one had, "toString"'s among them.
+    int32_t score = -1;
+    for (int32_t i = 0; score < oldToString; ++i) score = Code_Variable_Lookup(("hull_" + std::to_string(i)).c_str());
+    EXPECT_EQ(score, oldToString);
+
+    RValue after;
+    JS_NewObject(&after);
+    RValue out;
+    RValue_InitUndefined(&out);
+    EXPECT_FALSE(Variable_GetValue(after.pObj, score, NO_ARRAY_INDEX, &out, false, false));
+    const int32_t toString = Code_Variable_Lookup("toString");
+    EXPECT_NE(toString, score);
+    ASSERT_TRUE(Variable_GetValue(after.pObj, toString, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_TRUE(JS_IsCallable(&out));
+    RValue_Release(&out);
+    EXPECT_NE(after.pObj->m_prototype, before.pObj->m_prototype);
+
+    CScriptRef* later = JS_NewBuiltinFunction(F_VariableTestNothing, 0, false);
+    EXPECT_NE(later->m_prototype, function->m_prototype);
+    ASSERT_TRUE(Variable_GetValue(later, toString, NO_ARRAY_INDEX, &out, false, false));
+    EXPECT_TRUE(JS_IsCallable(&out));
+    RValue_Release(&out);
+
+    // The struct's text calls the member it finds by the current name.
+    RValue text;
+    RValue_InitUndefined(&text);
+    after.pObj->AddReal("speed", 2, PROP_DEFAULT);
+    Struct_ToString(&text, after.pObj);
+    EXPECT_EQ(TextOf(text), "{ speed : 2 }");
+    RValue_Release(&text);
+    TextBuffer t;
+    t.AppendValue(&after);
+    EXPECT_STREQ(t.text, "{ speed : 2 }");
+    t.Free();
 }
 
 TEST_F(VariableTest, PrototypeReadAndShadowingWrite)
