@@ -18,10 +18,11 @@ DsPool<CDS_Map> g_DsMapPool;
 
 namespace {
 
-// Slice-by-8 tables: row 0 is the byte table, row k advances a byte k more
-// bytes through the register, so eight bytes take one step.
+// Slice-by-16 tables: row 0 is the byte table, row k advances a byte k more
+// bytes through the register, so sixteen bytes take one step.
+constexpr int kDsMapCrcRows = 16;
 struct DsMapCrcTables {
-    uint32_t row[8][256];
+    uint32_t row[kDsMapCrcRows][256];
 };
 
 constexpr DsMapCrcTables DsMap_MakeCrcTables()
@@ -32,7 +33,7 @@ constexpr DsMapCrcTables DsMap_MakeCrcTables()
         for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
         t.row[0][i] = c;
     }
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < kDsMapCrcRows; ++k)
         for (uint32_t i = 0; i < 256; ++i) t.row[k][i] = (t.row[k - 1][i] >> 8) ^ t.row[0][t.row[k - 1][i] & 0xFF];
     return t;
 }
@@ -45,29 +46,31 @@ static_assert(kDsMapCrc.row[0][1] == 0x77073096u, "the reflected CRC-32 table");
 // The tables are built at compile time; kept for callers that prepare them.
 void Crc32_InitTable() {}
 
+// Each step takes up to sixteen bytes at once: byte i of an n-byte step (the
+// register's byte i folded into the first four) advances through row n-1-i,
+// and for n < 4 what is left of the register shifts out past the bytes. The
+// lookups of a step are independent, so a short key costs one or two steps.
 uint32_t Crc32_Compute(const void* bytes, int64_t length)
 {
     const auto& t = kDsMapCrc.row;
     uint32_t crc = 0xFFFFFFFFu;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (; length >= 8; length -= 8, p += 8) {
-        uint32_t lo, hi;
-        memcpy(&lo, p, 4);
-        memcpy(&hi, p + 4, 4);
-        lo = le32toh(lo) ^ crc;
-        hi = le32toh(hi);
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    for (; length >= 16; length -= 16, p += 16) {
+        uint32_t w[4];
+        memcpy(w, p, 16);
+        const uint32_t a = le32toh(w[0]) ^ crc, b = le32toh(w[1]), c = le32toh(w[2]), d = le32toh(w[3]);
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+              t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+              t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+              t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
     }
-    if (length == 0) return crc;
-    // The last 1-7 bytes in one step as well: byte i (the register's byte i
-    // folded into the first four) advances through row length-1-i, and what
-    // is left of the register shifts out past the bytes.
     const int n = static_cast<int>(length);
-    uint64_t x = crc;
-    for (int i = 0; i < n; ++i) x ^= static_cast<uint64_t>(p[i]) << (8 * i);
+    if (n == 0) return crc;
     uint32_t next = n < 4 ? crc >> (8 * n) : 0;
-    for (int i = 0; i < n; ++i) next ^= t[n - 1 - i][(x >> (8 * i)) & 0xFF];
+    for (int i = 0; i < n; ++i) {
+        const uint32_t folded = i < 4 ? (crc >> (8 * i)) & 0xFF : 0;
+        next ^= t[n - 1 - i][p[i] ^ folded];
+    }
     return next;
 }
 
