@@ -218,6 +218,8 @@ bool CDS_Map::IndexMatchesBuckets() const
 
 DsMapEntry* CDS_Map::Find(const RValue* key) const
 {
+    // String keys, the usual ones, hash their text without the kind dispatch.
+    if (KindOf(key) == VALUE_STRING) return FindEntry(key, Crc32_ComputeString(DsMap_TextOf(key)));
     return FindEntry(key, DsMap_HashKey(key));
 }
 
