@@ -1,8 +1,17 @@
 // ds_map against std::unordered_map with string keys: filling a fresh map
 // with set, and reading every key back; the ds_map also through the built-in
 // table as compiled code calls it.
+//
+// The aims (BM_DsMapAim_*) time both maps in the same run, interleaved sample
+// by sample in thread CPU time, and report the medians per key with their
+// ratio beside the aim: a ds_map get or set at most 1.5 times the
+// unordered_map's at 64, 1,024 and 16,384 keys. Their gets look up keys made
+// apart from the stored ones (equal texts, other strings), as a script's
+// computed keys are.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -12,9 +21,17 @@
 #include "core/RValue.h"
 #include "library/DsMap.h"
 #include "library/DsPool.h"
+#include "platform/MemoryManager.h"
 #include "runner/Run_Startup.h"
 
 namespace {
+
+constexpr double kAimRatio = 1.5;
+
+// The runner's allocator: pools on.
+struct MemoryManagerOn {
+    MemoryManagerOn() { MemoryManager::Init(); }
+} g_memoryManagerOn;
 
 // Key texts "key_<n>_<hash-ish suffix>" and the same keys as string values.
 struct Keys {
@@ -127,8 +144,106 @@ void BM_DsMap_BuiltinSetGet(benchmark::State& st)
     st.SetItemsProcessed(st.iterations() * st.range(0) * 2);
 }
 
+double ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Interleaved samples of the ds_map pass and the baseline pass (which goes
+// first alternates), each sample `passes` passes long, in ns per key; the
+// medians and their ratio become the benchmark's counters.
+template <typename DsPass, typename BasePass>
+void RunAim(benchmark::State& st, int64_t passes, DsPass&& dsPass, BasePass&& basePass)
+{
+    const double perSample = static_cast<double>(passes * st.range(0));
+    std::vector<double> ds, base;
+    auto sample = [&](auto& pass, std::vector<double>& out) {
+        double t0 = ThreadCpuNs();
+        for (int64_t p = 0; p < passes; ++p) pass();
+        out.push_back((ThreadCpuNs() - t0) / perSample);
+    };
+    bool dsFirst = true;
+    for (auto _ : st) {
+        if (dsFirst) {
+            sample(dsPass, ds);
+            sample(basePass, base);
+        } else {
+            sample(basePass, base);
+            sample(dsPass, ds);
+        }
+        dsFirst = !dsFirst;
+    }
+    const double dsNs = Median(ds), baseNs = Median(base);
+    st.counters["dsmap_ns"] = dsNs;
+    st.counters["baseline_ns"] = baseNs;
+    st.counters["ratio"] = baseNs > 0 ? dsNs / baseNs : 0.0;
+    st.counters["aim_ratio_max"] = kAimRatio;
+}
+
+// Passes per sample: a sample covers at least 16,384 keys.
+int64_t PassesFor(int64_t keys)
+{
+    return std::max<int64_t>(1, 16384 / keys);
+}
+
+void BM_DsMapAim_Get(benchmark::State& st)
+{
+    Keys keys(st.range(0));
+    Keys probes(st.range(0));  // equal texts in strings of their own
+    CDS_Map map;
+    std::unordered_map<std::string, double> baseline;
+    RValue value;
+    for (size_t i = 0; i < keys.values.size(); ++i) {
+        RValue_InitReal(&value, static_cast<double>(i));
+        map.Set(&keys.values[i], &value, nullptr);
+        baseline[keys.texts[i]] = static_cast<double>(i);
+    }
+    double sum = 0;
+    RunAim(
+        st, PassesFor(st.range(0)),
+        [&] {
+            for (const RValue& k : probes.values) sum += map.Find(&k)->value.val;
+        },
+        [&] {
+            for (const std::string& k : probes.texts) sum += baseline.find(k)->second;
+        });
+    benchmark::DoNotOptimize(sum);
+}
+
+void BM_DsMapAim_Set(benchmark::State& st)
+{
+    Keys keys(st.range(0));
+    RValue value;
+    RunAim(
+        st, std::max<int64_t>(1, PassesFor(st.range(0)) / 8),
+        [&] {
+            CDS_Map map;
+            for (size_t i = 0; i < keys.values.size(); ++i) {
+                RValue_InitReal(&value, static_cast<double>(i));
+                map.Set(&keys.values[i], &value, nullptr);
+            }
+            benchmark::DoNotOptimize(map.Size());
+        },
+        [&] {
+            std::unordered_map<std::string, double> map;
+            for (size_t i = 0; i < keys.texts.size(); ++i) map[keys.texts[i]] = static_cast<double>(i);
+            benchmark::DoNotOptimize(map.size());
+        });
+}
+
 }  // namespace
 
+BENCHMARK(BM_DsMapAim_Get)->Arg(64)->Arg(1024)->Arg(16384)->Iterations(31);
+BENCHMARK(BM_DsMapAim_Set)->Arg(64)->Arg(1024)->Arg(16384)->Iterations(31);
 BENCHMARK(BM_DsMap_Set)->Arg(64)->Arg(1024)->Arg(16384);
 BENCHMARK(BM_StdUnorderedMap_Set)->Arg(64)->Arg(1024)->Arg(16384);
 BENCHMARK(BM_DsMap_Get)->Arg(64)->Arg(1024)->Arg(16384);

@@ -18,10 +18,11 @@ DsPool<CDS_Map> g_DsMapPool;
 
 namespace {
 
-// Slice-by-8 tables: row 0 is the byte table, row k advances a byte k more
-// bytes through the register, so eight bytes take one step.
+// Slice-by-16 tables: row 0 is the byte table, row k advances a byte k more
+// bytes through the register, so sixteen bytes take one step.
+constexpr int kDsMapCrcRows = 16;
 struct DsMapCrcTables {
-    uint32_t row[8][256];
+    uint32_t row[kDsMapCrcRows][256];
 };
 
 constexpr DsMapCrcTables DsMap_MakeCrcTables()
@@ -32,7 +33,7 @@ constexpr DsMapCrcTables DsMap_MakeCrcTables()
         for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
         t.row[0][i] = c;
     }
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < kDsMapCrcRows; ++k)
         for (uint32_t i = 0; i < 256; ++i) t.row[k][i] = (t.row[k - 1][i] >> 8) ^ t.row[0][t.row[k - 1][i] & 0xFF];
     return t;
 }
@@ -45,22 +46,38 @@ static_assert(kDsMapCrc.row[0][1] == 0x77073096u, "the reflected CRC-32 table");
 // The tables are built at compile time; kept for callers that prepare them.
 void Crc32_InitTable() {}
 
+// Each step takes up to sixteen bytes at once: byte i of an n-byte step (the
+// register's byte i folded into the first four) advances through row n-1-i,
+// and for n < 4 what is left of the register shifts out past the bytes. The
+// lookups of a step are independent, so a short key costs one or two steps.
 uint32_t Crc32_Compute(const void* bytes, int64_t length)
 {
     const auto& t = kDsMapCrc.row;
     uint32_t crc = 0xFFFFFFFFu;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    for (; length >= 8; length -= 8, p += 8) {
-        uint32_t lo, hi;
-        memcpy(&lo, p, 4);
-        memcpy(&hi, p + 4, 4);
-        lo = le32toh(lo) ^ crc;
-        hi = le32toh(hi);
-        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    for (; length >= 16; length -= 16, p += 16) {
+        uint32_t w[4];
+        memcpy(w, p, 16);
+        const uint32_t a = le32toh(w[0]) ^ crc, b = le32toh(w[1]), c = le32toh(w[2]), d = le32toh(w[3]);
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+              t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+              t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+              t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
     }
-    for (int64_t i = 0; i < length; ++i) crc = t[0][(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    const int n = static_cast<int>(length);
+    if (n == 0) return crc;
+    uint32_t next = n < 4 ? crc >> (8 * n) : 0;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t folded = i < 4 ? (crc >> (8 * i)) & 0xFF : 0;
+        next ^= t[n - 1 - i][p[i] ^ folded];
+    }
+    return next;
+}
+
+// The text of a string value; null for a string without one.
+static inline const char* DsMap_TextOf(const RValue* v)
+{
+    return v->pRefString ? v->pRefString->text : nullptr;
 }
 
 uint32_t Crc32_ComputeString(const char* text)
@@ -89,7 +106,7 @@ uint32_t DsMap_HashKey(const RValue* key)
     case VALUE_NUMBER:
         return Crc32_Compute(&key->val, 8);
     case VALUE_STRING:
-        return Crc32_ComputeString(RValue_GetText(key));
+        return Crc32_ComputeString(DsMap_TextOf(key));
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_VEC3:
@@ -143,26 +160,67 @@ static bool DsMap_KeyEquals(const RValue* stored, const RValue* key)
 {
     if (KindOf(stored) == VALUE_STRING && KindOf(key) == VALUE_STRING) {
         if (stored->pRefString == key->pRefString) return true;
-        const char* a = RValue_GetText(stored);
-        const char* b = RValue_GetText(key);
+        const char* a = DsMap_TextOf(stored);
+        const char* b = DsMap_TextOf(key);
         return strcmp(a ? a : "", b ? b : "") == 0;
     }
     return RValue_Compare(stored, key, g_DsPrecision, false) == 0;
 }
 
-CHash<DsMapEntry>::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const
+// The first pair of the key's chain with the key's hash and an equal key. The
+// index names it directly unless several pairs share the hash.
+DsMapEntry* CDS_Map::FindEntry(const RValue* key, uint32_t hash) const
 {
+    const DsMapIndex::Slot* slot = m_index.Find(hash);
+    if (slot == nullptr) return nullptr;
+    if (slot->count == 1) return DsMap_KeyEquals(&slot->entry->key, key) ? slot->entry : nullptr;
     int32_t h = static_cast<int32_t>(hash);
     for (auto* n = m_hash.BucketAt(h & m_hash.Mask()).head; n; n = n->next) {
-        if (n->key == h && DsMap_KeyEquals(&n->value->key, key)) return n;
+        if (n->key == h && DsMap_KeyEquals(&n->value->key, key)) return n->value;
     }
     return nullptr;
 }
 
+void CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
+{
+    entry->node = m_hash.Insert(static_cast<int32_t>(hash), entry);
+    m_index.Add(hash, entry);
+}
+
+// Deletes every pair without touching the values' children.
+void CDS_Map::DropPairs()
+{
+    m_hash.Clear(CHASH_RELEASE_DELETE);
+    m_index.Clear();
+}
+
+bool CDS_Map::IndexMatchesBuckets() const
+{
+    if (m_index.PairCount() != m_hash.Count()) return false;
+    int32_t hashes = 0;
+    for (int32_t b = 0; b <= m_hash.Mask(); ++b) {
+        for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) {
+            const DsMapIndex::Slot* slot = m_index.Find(static_cast<uint32_t>(n->key));
+            if (n->value->node != n || slot == nullptr || (slot->count == 1 && slot->entry != n->value)) return false;
+            // Each hash is counted at the first of its nodes.
+            uint32_t carriers = 0;
+            bool first = false;
+            for (auto* m = m_hash.BucketAt(b).head; m; m = m->next) {
+                if (m->key != n->key) continue;
+                if (carriers++ == 0) first = (m == n);
+            }
+            if (carriers != slot->count) return false;
+            if (first) ++hashes;
+        }
+    }
+    return hashes == m_index.HashCount();
+}
+
 DsMapEntry* CDS_Map::Find(const RValue* key) const
 {
-    auto* n = FindNode(key, DsMap_HashKey(key));
-    return n ? n->value : nullptr;
+    // String keys, the usual ones, hash their text without the kind dispatch.
+    if (KindOf(key) == VALUE_STRING) return FindEntry(key, Crc32_ComputeString(DsMap_TextOf(key)));
+    return FindEntry(key, DsMap_HashKey(key));
 }
 
 void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash)
@@ -171,13 +229,13 @@ void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash)
     auto* e = new DsMapEntry();
     RValue_CopyConstruct(&e->key, key);
     RValue_CopyConstruct(&e->value, value);
-    m_hash.Insert(static_cast<int32_t>(hash), e);
+    Link(hash, e);
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
     uint32_t hash = DsMap_HashKey(key);
-    if (FindNode(key, hash)) return false;
+    if (FindEntry(key, hash)) return false;
     Insert(key, value, hash);
     return true;
 }
@@ -213,12 +271,11 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
 {
     if (IllegalKeyKind(key)) Error_Report("Illegal key type for ds_map");
     uint32_t hash = DsMap_HashKey(key);
-    auto* n = FindNode(key, hash);
-    if (n) {
-        if (previous) RValue_Assign(previous, &n->value->value);
+    if (DsMapEntry* e = FindEntry(key, hash)) {
+        if (previous) RValue_Assign(previous, &e->value);
         DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, key, value);
-        RValue_Assign(&n->value->key, key);
-        RValue_Assign(&n->value->value, value);
+        RValue_Assign(&e->key, key);
+        RValue_Assign(&e->value, value);
         return;
     }
     if (previous) RValue_Assign(previous, value);
@@ -228,10 +285,9 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
 bool CDS_Map::Replace(const RValue* key, const RValue* value)
 {
     uint32_t hash = DsMap_HashKey(key);
-    auto* n = FindNode(key, hash);
-    if (n) {
+    if (DsMapEntry* e = FindEntry(key, hash)) {
         DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, value);
-        RValue_Assign(&n->value->value, value);
+        RValue_Assign(&e->value, value);
         return true;
     }
     Insert(key, value, hash);
@@ -240,9 +296,11 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value)
 
 void CDS_Map::Delete(const RValue* key)
 {
-    auto* n = FindNode(key, DsMap_HashKey(key));
-    if (n == nullptr) return;
-    delete m_hash.Delete(n);
+    uint32_t hash = DsMap_HashKey(key);
+    DsMapEntry* e = FindEntry(key, hash);
+    if (e == nullptr) return;
+    delete m_hash.Delete(e->node);
+    m_index.Remove(hash, [this](uint32_t h) { return m_hash.Find(static_cast<int32_t>(h)); });
 }
 
 void CDS_Map::Clear()
@@ -257,7 +315,7 @@ void CDS_Map::Clear()
         RValue_InitUndefined(&e->key);
         RValue_InitUndefined(&e->value);
     });
-    m_hash.Clear(CHASH_RELEASE_DELETE);
+    DropPairs();
     DsProxy_Detach(&m_proxy);
 }
 
@@ -275,16 +333,16 @@ DsMapEntry* CDS_Map::FindLast() const
     return nullptr;
 }
 
+// The key's node is the one a lookup finds (its equality is the comparison's);
+// the next pair follows it in its chain or heads a later bucket.
 DsMapEntry* CDS_Map::FindNext(const RValue* key) const
 {
-    int32_t h = static_cast<int32_t>(DsMap_HashKey(key));
-    bool takeNext = false;
-    for (int32_t b = 0; b <= m_hash.Mask(); ++b) {
-        for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) {
-            if (takeNext) return n->value;
-            if (n->key == h && RValue_Compare(&n->value->key, key, g_DsPrecision, false) == 0) takeNext = true;
-        }
-    }
+    uint32_t hash = DsMap_HashKey(key);
+    DsMapEntry* e = FindEntry(key, hash);
+    if (e == nullptr) return nullptr;
+    if (e->node->next) return e->node->next->value;
+    for (int32_t b = static_cast<int32_t>(hash & static_cast<uint32_t>(m_hash.Mask())) + 1; b <= m_hash.Mask(); ++b)
+        if (m_hash.BucketAt(b).head) return m_hash.BucketAt(b).head->value;
     return nullptr;
 }
 
@@ -304,14 +362,14 @@ void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source)
 {
     if (destination == source) return;
     DsLock lock;
-    destination->m_hash.Clear(CHASH_RELEASE_DELETE);  // marked children stay alive
+    destination->DropPairs();  // marked children stay alive
     DsProxy_CopyRule(&destination->m_proxy, source->m_proxy, DS_TYPE_MAP, destination);
     source->ForEach([&](const DsMapEntry* e) {
         DsStoreScope scope(&destination->m_proxy, DS_TYPE_MAP, destination, &e->key, &e->value);
         auto* copy = new DsMapEntry();
         RValue_CopyConstruct(&copy->key, &e->key);
         RValue_CopyConstruct(&copy->value, &e->value);
-        destination->m_hash.Insert(static_cast<int32_t>(DsMap_HashKey(&copy->key)), copy);
+        destination->Link(DsMap_HashKey(&copy->key), copy);
     });
 }
 

@@ -1,5 +1,6 @@
 // ds_map: a chained hash table of key/value pairs keyed by the CRC-32 of the
-// key's bytes, plus the CRC-32 routines and the map entry points that other
+// key's bytes (the chains give the iteration order, an index beside them the
+// lookups), plus the CRC-32 routines and the map entry points that other
 // subsystems (asynchronous results, JSON, extensions) call.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "core/RValue.h"
+#include "library/DsMap_Index.h"
 #include "library/DsPool.h"
 #include "platform/Hash.h"
 
@@ -20,6 +22,7 @@ uint32_t Crc32_ComputeString(const char* text);  // null as empty
 struct DsMapEntry {
     RValue key;
     RValue value;
+    CHash<DsMapEntry>::Node* node = nullptr;  // its place in the bucket chains
     DsMapEntry();
     ~DsMapEntry();
     DsMapEntry(const DsMapEntry&) = delete;
@@ -44,6 +47,9 @@ public:
     void Delete(const RValue* key);
     void Clear();
     int32_t Size() const { return m_hash.Count(); }
+    // Whether the lookup index counts exactly the nodes of the buckets (a
+    // consistency check).
+    bool IndexMatchesBuckets() const;
 
     // Iteration order: buckets 0..mask, each chain first to last.
     DsMapEntry* FindFirst() const;
@@ -57,13 +63,21 @@ public:
             for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) f(n->value);
     }
 
+    // The pairs in iteration order; read only outside the map, whose index
+    // must follow every change.
     CHash<DsMapEntry> m_hash;
     uint32_t m_destroyStamp = 0;
     DS_GCProxy* m_proxy = nullptr;
 
 private:
-    CHash<DsMapEntry>::Node* FindNode(const RValue* key, uint32_t hash) const;
+    friend void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source);
+
+    DsMapEntry* FindEntry(const RValue* key, uint32_t hash) const;
     void Insert(const RValue* key, const RValue* value, uint32_t hash);
+    void Link(uint32_t hash, DsMapEntry* entry);
+    void DropPairs();
+
+    DsMapIndex m_index;
 };
 
 extern DsPool<CDS_Map> g_DsMapPool;

@@ -1,0 +1,78 @@
+#include "library/DsMap_Index.h"
+
+#include <bit>
+
+#include "platform/MemoryManager.h"
+
+static constexpr uint32_t kDsMapIndexMinCapacity = 8;
+
+DsMapIndex::~DsMapIndex()
+{
+    Clear();
+}
+
+void DsMapIndex::Resize(uint32_t capacity)
+{
+    Slot* old = m_slots;
+    uint32_t oldCapacity = old ? m_mask + 1 : 0;
+    m_slots = static_cast<Slot*>(MEM_ALLOC_CLEAR(sizeof(Slot) * static_cast<uint64_t>(capacity)));
+    m_mask = capacity - 1;
+    m_shift = 32u - static_cast<uint32_t>(std::countr_zero(capacity));
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
+        if (old[i].count == 0) continue;
+        uint32_t at = Home(old[i].hash);
+        while (m_slots[at].count != 0) at = (at + 1) & m_mask;
+        m_slots[at] = old[i];
+    }
+    if (old) MEM_FREE(old);
+}
+
+void DsMapIndex::Add(uint32_t hash, DsMapEntry* entry)
+{
+    if (Slot* s = Find(hash)) {
+        ++s->count;
+        return;
+    }
+    // The table doubles once more than 5/8 of it would be taken: probe runs stay short.
+    uint32_t capacity = m_slots ? m_mask + 1 : 0;
+    if (static_cast<uint64_t>(m_used + 1) * 8 > static_cast<uint64_t>(capacity) * 5)
+        Resize(capacity ? capacity * 2 : kDsMapIndexMinCapacity);
+    uint32_t at = Home(hash);
+    while (m_slots[at].count != 0) at = (at + 1) & m_mask;
+    m_slots[at] = Slot{entry, hash, 1};
+    ++m_used;
+}
+
+// Fills the hole with the later slots of its run that may move back to it
+// (those whose home does not lie after the hole), so no run is broken.
+void DsMapIndex::Erase(Slot* slot)
+{
+    uint32_t hole = static_cast<uint32_t>(slot - m_slots);
+    for (uint32_t j = (hole + 1) & m_mask; m_slots[j].count != 0; j = (j + 1) & m_mask) {
+        uint32_t home = Home(m_slots[j].hash);
+        // The slot stays when its home lies cyclically in (hole, j].
+        bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (stays) continue;
+        m_slots[hole] = m_slots[j];
+        hole = j;
+    }
+    m_slots[hole] = Slot{nullptr, 0, 0};
+    --m_used;
+}
+
+void DsMapIndex::Clear()
+{
+    if (m_slots) MEM_FREE(m_slots);
+    m_slots = nullptr;
+    m_mask = 0;
+    m_shift = 32;
+    m_used = 0;
+}
+
+int64_t DsMapIndex::PairCount() const
+{
+    int64_t n = 0;
+    if (m_slots)
+        for (uint32_t i = 0; i <= m_mask; ++i) n += m_slots[i].count;
+    return n;
+}
