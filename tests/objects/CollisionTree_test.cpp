@@ -16,7 +16,7 @@ using Rect = Tree::Rect;
 
 // Checks node fill, equal leaf depth and that every branch covers its child;
 // returns the number of leaf entries.
-int CheckNode(const Tree::Node* n, bool isRoot, int expectLevel)
+int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
 {
     EXPECT_EQ(n->level, expectLevel);
     EXPECT_LE(n->count, 6);
@@ -26,13 +26,13 @@ int CheckNode(const Tree::Node* n, bool isRoot, int expectLevel)
     if (n->IsLeaf()) return n->count;
     int total = 0;
     for (int i = 0; i < n->count; ++i) {
-        const Tree::Node* c = n->branch[i].child;
-        const Rect& r = n->branch[i].rect;
+        const Tree::Node* c = t.NodeAt(n->child[i]);
+        const Rect r = n->BranchRect(i);
         for (int k = 0; k < c->count; ++k) {
-            const Rect& cr = c->branch[k].rect;
+            const Rect cr = c->BranchRect(k);
             EXPECT_TRUE(r.minX <= cr.minX && r.minY <= cr.minY && r.maxX >= cr.maxX && r.maxY >= cr.maxY);
         }
-        total += CheckNode(c, false, expectLevel - 1);
+        total += CheckNode(t, c, false, expectLevel - 1);
     }
     return total;
 }
@@ -60,9 +60,9 @@ TEST(CollisionTree_RTree, SeventhEntrySplitsTheRoot)
     t.Insert({60, 0, 65, 5}, 6);
     ASSERT_EQ(t.Root()->level, 1);
     ASSERT_EQ(t.Root()->count, 2);
-    EXPECT_GE(t.Root()->branch[0].child->count, 2);
-    EXPECT_GE(t.Root()->branch[1].child->count, 2);
-    EXPECT_EQ(CheckNode(t.Root(), true, 1), 7);
+    EXPECT_GE(t.NodeAt(t.Root()->child[0])->count, 2);
+    EXPECT_GE(t.NodeAt(t.Root()->child[1])->count, 2);
+    EXPECT_EQ(CheckNode(t, t.Root(), true, 1), 7);
 }
 
 TEST(CollisionTree_RTree, RemovalReinsertsAndShrinksTheRoot)
@@ -112,7 +112,7 @@ TEST(CollisionTree_RTree, RandomOperationsKeepInvariantsAndMatchBruteForce)
             t.Insert(moved, id);
         }
         if (round % 500 == 0) {
-            int entries = CheckNode(t.Root(), true, t.Root()->level);
+            int entries = CheckNode(t, t.Root(), true, t.Root()->level);
             EXPECT_EQ(entries, std::count(present.begin(), present.end(), true));
         }
     }
