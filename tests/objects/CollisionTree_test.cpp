@@ -143,3 +143,81 @@ TEST(CollisionTree_RTree, TouchingCountsAndCallbackStops)
         t.Root(), {0, 0, 500, 10}, count, [](intptr_t, void*) { return false; }, nullptr));
     EXPECT_EQ(count, 1);
 }
+
+namespace {
+
+// Items that keep the leaf that holds them, as the instances do.
+std::vector<int32_t> g_leafOf;
+struct LeafPlace {
+    static constexpr bool kTracked = true;
+    static void Placed(intptr_t item, int32_t leaf) { g_leafOf[static_cast<size_t>(item)] = leaf; }
+    static int32_t LeafOf(intptr_t item) { return g_leafOf[static_cast<size_t>(item)]; }
+};
+using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace>;
+
+template <typename T>
+std::vector<intptr_t> Everything(const T& t, const Rect& q = {-1e9f, -1e9f, 1e9f, 1e9f})
+{
+    const typename T::Rect r{q.minX, q.minY, q.maxX, q.maxY};
+    std::vector<intptr_t> out;
+    auto add = [&out](intptr_t v) {
+        out.push_back(v);
+        return true;
+    };
+    t.ForEachOverlap(r, add);
+    return out;
+}
+
+}  // namespace
+
+// Removing an item from the leaf it is placed in leaves the tree that
+// searching for it by rectangle leaves: searches visit the same items in the
+// same order afterwards.
+TEST(CollisionTree_RTree, RemovingAPlacedItemMatchesRemovingByRectangle)
+{
+    g_leafOf.assign(400, -1);
+    std::mt19937 rng(99);
+    Tree byRect(32);
+    PlacedTree placed(32);
+    std::vector<Rect> boxes(400);
+    std::vector<bool> present(400, false);
+    for (int round = 0; round < 5000; ++round) {
+        const int id = static_cast<int>(rng() % boxes.size());
+        if (!present[id]) {
+            boxes[id] = RandomRect(rng);
+            byRect.Insert(boxes[id], id);
+            placed.Insert({boxes[id].minX, boxes[id].minY, boxes[id].maxX, boxes[id].maxY}, id);
+            present[id] = true;
+        } else {
+            ASSERT_TRUE(byRect.Remove(boxes[id], id));
+            ASSERT_TRUE(placed.RemoveItem(id));
+            EXPECT_FALSE(placed.RemoveItem(id));  // gone
+            present[id] = false;
+        }
+        if (round % 250 == 0) {
+            ASSERT_EQ(Everything(byRect), Everything(placed)) << "round " << round;
+            const Rect q = RandomRect(rng);
+            ASSERT_EQ(Everything(byRect, {q.minX, q.minY, q.maxX + 80, q.maxY + 80}),
+                      Everything(placed, {q.minX, q.minY, q.maxX + 80, q.maxY + 80}));
+            EXPECT_EQ(byRect.NodesInUse(), placed.NodesInUse());
+        }
+    }
+}
+
+// Searches test an entry's inner rectangle; the entry rectangle only places it.
+TEST(CollisionTree_RTree, SearchesTestTheInnerRectangles)
+{
+    g_leafOf.assign(3, -1);
+    PlacedTree t(16);
+    t.Insert({0, 0, 40, 40}, {10, 10, 20, 20}, 1);
+    t.Insert({100, 0, 140, 40}, 2);  // inner = entry
+    EXPECT_TRUE(Everything(t, {0, 0, 5, 5}).empty());
+    EXPECT_EQ(Everything(t, {20, 20, 30, 30}), (std::vector<intptr_t>{1}));  // touching counts
+    EXPECT_EQ(Everything(t, {0, 0, 100, 5}), (std::vector<intptr_t>{2}));
+    ASSERT_TRUE(t.SetInner(1, {0, 0, 5, 5}));
+    EXPECT_EQ(Everything(t, {0, 0, 5, 5}), (std::vector<intptr_t>{1}));
+    EXPECT_FALSE(t.SetInner(0, {0, 0, 1, 1}));  // never entered
+    ASSERT_TRUE(t.RemoveItem(1));
+    EXPECT_FALSE(t.SetInner(1, {0, 0, 5, 5}));
+    EXPECT_EQ(Everything(t), (std::vector<intptr_t>{2}));
+}
