@@ -91,35 +91,8 @@ CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* i)
             std::max(i->m_bboxLeft, i->m_bboxRight), std::max(i->m_bboxTop, i->m_bboxBottom)};
 }
 
-// The margin by which an entry's box is larger than the instance's box, and
-// how far it reaches ahead along the last move: that many moves of the same
-// size, up to a limit (a jump is no motion to expect more of).
+// The margin by which an entry's box is larger than the instance's box.
 static constexpr float kCollisionTreeMargin = 8.0f;
-static constexpr float kCollisionTreeLookahead = 8.0f;
-static constexpr float kCollisionTreeMaxLookahead = 48.0f;
-
-// The entry box for an instance's box; `oldBox` is the box before this move
-// of an instance that had an entry, else null.
-static CollisionRTree::Rect CollisionTree_EntryFor(const CollisionRTree::Rect& box, const float* oldBox)
-{
-    CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
-                                  box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
-    if (oldBox == nullptr) return entry;
-    auto ahead = [](float moved) {
-        const float d = kCollisionTreeLookahead * moved;
-        // (a NaN move reaches nowhere)
-        return d > kCollisionTreeMaxLookahead ? kCollisionTreeMaxLookahead
-               : d < -kCollisionTreeMaxLookahead ? -kCollisionTreeMaxLookahead
-               : d == d ? d : 0.0f;
-    };
-    const float dx = ahead(box.minX - std::min(oldBox[0], oldBox[2]));
-    const float dy = ahead(box.minY - std::min(oldBox[1], oldBox[3]));
-    if (dx < 0) entry.minX += dx;
-    else entry.maxX += dx;
-    if (dy < 0) entry.minY += dy;
-    else entry.maxY += dy;
-    return entry;
-}
 
 static CollisionRTree::Rect CollisionTree_RectOf(const float box[4]) { return {box[0], box[1], box[2], box[3]}; }
 
@@ -168,13 +141,12 @@ static bool MayEnter(const CInstance* inst)
 }
 
 
-void CInstance::ReinsertInCollisionTree(const float oldBox[4])
+void CInstance::ReinsertInCollisionTree(const float /*oldBox*/[4])
 {
     if (!MayEnter(this)) return;
     CollisionRTree& tree = Tree();
     const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
-    const bool hadEntry = (m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0;
-    if (hadEntry) {
+    if (m_instanceFlags & INSTANCE_IN_COLLISION_TREE) {
         // A box still inside its entry's enlarged box keeps the entry.
         if (CollisionTree_Contains(CollisionTree_RectOf(m_treeFatBox), box)) {
             tree.SetInner(this, box);
@@ -182,7 +154,8 @@ void CInstance::ReinsertInCollisionTree(const float oldBox[4])
         }
         tree.RemoveItem(this);
     }
-    const CollisionRTree::Rect entry = CollisionTree_EntryFor(box, hadEntry ? oldBox : nullptr);
+    const CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
+                                        box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
     tree.Insert(entry, box, this);
     CollisionTree_Store(m_treeFatBox, entry);
     m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;

@@ -38,7 +38,7 @@ struct RTreeUnplaced {
 template <typename DATA, int MAXNODES = 6, int MINNODES = 2, typename PLACE = RTreeUnplaced<DATA>>
 class RTree {
     static_assert(std::is_trivially_copyable_v<DATA>, "tree items are copied as bytes");
-    static_assert(MAXNODES <= 32, "a node's branches form one bit mask");
+    static_assert(MAXNODES < 32, "a node's branches form one bit mask");
 
 public:
     struct Rect {
@@ -121,21 +121,12 @@ public:
         NodeId child = FindItem(data, &slot);
         if (child < 0) return false;
         std::vector<NodeId> reinsert;
-        Node& leaf = m_nodes[child];
-        --leaf.count;
-        SetBranch(child, slot, GetBranch(leaf, leaf.count));
-        // Up the path: covers shrink, nodes left too small are taken out whole.
-        for (NodeId node = leaf.parent; node >= 0; child = node, node = m_nodes[node].parent) {
-            Node& n = m_nodes[node];
+        DropBranch(child, slot);
+        // Up the path, as RemoveRect's return does.
+        for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
             int32_t i = 0;
-            while (n.child[i] != child) ++i;
-            if (m_nodes[child].count >= MINNODES) {
-                n.SetRect(i, NodeCover(m_nodes[child]));
-            } else {
-                reinsert.push_back(child);
-                --n.count;
-                SetBranch(node, i, GetBranch(n, n.count));
-            }
+            while (m_nodes[node].child[i] != child) ++i;
+            ChildShrank(node, i, reinsert);
         }
         Condense(reinsert);
         return true;
@@ -183,7 +174,6 @@ private:
     }
 
 public:
-
     // Visits every leaf entry under `node` whose inner rectangle overlaps
     // (touching counts), in branch order; false when the callback stopped.
     bool SearchNode(const Node* node, const Rect& rect, int32_t& count, Callback callback, void* context) const
@@ -538,26 +528,38 @@ private:
         if (n.IsLeaf()) {
             for (int32_t i = 0; i < n.count; ++i)
                 if (n.data[i] == data) {
-                    --n.count;
-                    SetBranch(node, i, GetBranch(n, n.count));
+                    DropBranch(node, i);
                     return true;
                 }
             return false;
         }
         for (uint32_t mask = OverlapMask(n, rect); mask; mask &= mask - 1) {
             const int32_t i = __builtin_ctz(mask);
-            const NodeId child = n.child[i];
-            if (!RemoveRect(rect, data, child, reinsert)) continue;
-            if (m_nodes[child].count >= MINNODES) {
-                n.SetRect(i, NodeCover(m_nodes[child]));
-            } else {
-                reinsert.push_back(child);
-                --n.count;
-                SetBranch(node, i, GetBranch(n, n.count));
-            }
+            if (!RemoveRect(rect, data, n.child[i], reinsert)) continue;
+            ChildShrank(node, i, reinsert);
             return true;
         }
         return false;
+    }
+
+    // Empties slot i of a node, moving its last branch there.
+    void DropBranch(NodeId node, int32_t i)
+    {
+        Node& n = m_nodes[node];
+        --n.count;
+        SetBranch(node, i, GetBranch(n, n.count));
+    }
+    // The child in slot i lost an entry below it: its cover shrinks, or, left
+    // too small, it is taken out whole for its branches to be entered again.
+    void ChildShrank(NodeId node, int32_t i, std::vector<NodeId>& reinsert)
+    {
+        const NodeId child = m_nodes[node].child[i];
+        if (m_nodes[child].count >= MINNODES) {
+            m_nodes[node].SetRect(i, NodeCover(m_nodes[child]));
+        } else {
+            reinsert.push_back(child);
+            DropBranch(node, i);
+        }
     }
 
     int32_t m_blockNodes;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <random>
 #include <utility>
-#include <vector>
 
 #include "Event_TestGame.h"
 #include "Square16Sprite.h"
@@ -163,45 +162,6 @@ TEST_F(Collisions, TreeHoldsOnlyInstancesThatCanCollide)
     g_CollisionTree->SearchNode(
         g_CollisionTree->Root(), {-1e9f, -1e9f, 1e9f, 1e9f}, count, [](CInstance*, void*) { return true; }, nullptr);
     EXPECT_EQ(count, 1);
-}
-
-// An entry holds the box with a margin of 8 and, for an instance that moved
-// since it was entered, reaches 8 moves further ahead along the last move
-// (48 at most); it is made anew only when the box leaves it.
-TEST_F(Collisions, EntryReachesAheadAlongTheMove)
-{
-    CInstance* m = Make(0, 100, 100);
-    Instance_UpdateDirtyBoundingBoxes();
-    auto entry = [m] { return std::vector<float>(m->m_treeFatBox, m->m_treeFatBox + 4); };
-    const std::vector<float> first = entry();
-    EXPECT_EQ(first, (std::vector<float>{m->m_bboxLeft - 8, m->m_bboxTop - 8, m->m_bboxRight + 8, m->m_bboxBottom + 8}));
-    struct Case {
-        float dx, dy;
-        int moves;    // until the box leaves the entry it has
-        float ahead;  // how far the new entry reaches past the margin, along the move
-    };
-    const Case cases[] = {
-        {3, 0, 3, 24},    // 9 > 8; the new entry reaches 8 x 3 further right
-        {3, 0, 11, 24},   // 33 > 8 + 24
-        {0, -2, 5, 16},   // 10 > 8 upwards
-        {-40, 0, 1, 48},  // a jump: 8 x 40 capped
-    };
-    for (const Case& c : cases) {
-        const std::vector<float> before = entry();
-        int moves = 0;
-        while (entry() == before && moves < 100) {
-            ++moves;
-            m->SetPosition(m->m_x + c.dx, m->m_y + c.dy);
-            Instance_UpdateDirtyBoundingBoxes();
-        }
-        EXPECT_EQ(moves, c.moves) << "move " << c.dx << "," << c.dy;
-        const std::vector<float> e = entry();
-        const std::vector<float> want = {m->m_bboxLeft - 8 - (c.dx < 0 ? c.ahead : 0),
-                                         m->m_bboxTop - 8 - (c.dy < 0 ? c.ahead : 0),
-                                         m->m_bboxRight + 8 + (c.dx > 0 ? c.ahead : 0),
-                                         m->m_bboxBottom + 8 + (c.dy > 0 ? c.ahead : 0)};
-        EXPECT_EQ(e, want) << "move " << c.dx << "," << c.dy;
-    }
 }
 
 TEST_F(Collisions, RebuildEntersTheRoomsInstances)
