@@ -95,18 +95,11 @@ static bool HasCollisionWith(const CInstance* a, const CInstance* b)
     return a->m_pObject && a->m_pObject->GetEvent(EVENT_COLLISION, b->m_objectIndex) != nullptr;
 }
 
-namespace {
-struct SearchContext {
-    CInstance* mover;
-    CollisionRTree::Rect rect;
-};
-}  // namespace
-
-static bool VisitOverlap(CInstance* v, void* context)
+// An entry found for mover e: the pair is kept unless e is the entry, the
+// entry was searched as a mover before it (the pair is known) or neither
+// has an event for the other.
+static bool VisitOverlap(CInstance* e, CInstance* v)
 {
-    auto* ctx = static_cast<SearchContext*>(context);
-    if (!CollisionTree_EntryOverlaps(v, ctx->rect)) return true;
-    CInstance* e = ctx->mover;
     ++g_CollisionTestCount;
     if (v == e || v->m_lastSearchedPass == g_CollisionPass) return true;
     if (!HasCollisionWith(e, v) && !HasCollisionWith(v, e)) return true;
@@ -123,9 +116,8 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
             continue;
         }
         const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
-        SearchContext ctx{e, r};
-        auto visit = [&ctx](CInstance* v) { return VisitOverlap(v, &ctx); };
-        tree.ForEachOverlap(tree.Root(), r, visit);
+        auto visit = [e](CInstance* v) { return VisitOverlap(e, v); };
+        tree.ForEachOverlap(r, visit);
         CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
         if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
             int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;

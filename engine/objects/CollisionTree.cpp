@@ -110,8 +110,6 @@ static bool CollisionTree_Contains(const CollisionRTree::Rect& outer, const Coll
            inner.maxY <= outer.maxY;
 }
 
-CollisionRTree::Rect CollisionTree_EntryRect(const CInstance* i) { return CollisionTree_RectOf(i->m_treeBox); }
-
 static CollisionRTree& Tree()
 {
     if (g_CollisionTree == nullptr) g_CollisionTree = new CollisionRTree(kBlockNodes);
@@ -142,12 +140,6 @@ static bool MayEnter(const CInstance* inst)
     return !(inst->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING));
 }
 
-// Removes the instance's entry: first under its old box, then anywhere.
-static void RemoveEntry(CInstance* inst, const CollisionRTree::Rect& old)
-{
-    CollisionRTree& tree = Tree();
-    if (!tree.Remove(old, inst)) tree.Remove(tree.RootCover(), inst);
-}
 
 void CInstance::ReinsertInCollisionTree(const float /*oldBox*/[4])
 {
@@ -156,17 +148,15 @@ void CInstance::ReinsertInCollisionTree(const float /*oldBox*/[4])
     const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
     if (m_instanceFlags & INSTANCE_IN_COLLISION_TREE) {
         // A box still inside its entry's enlarged box keeps the entry.
-        const CollisionRTree::Rect entry = CollisionTree_RectOf(m_treeFatBox);
-        if (CollisionTree_Contains(entry, box)) {
-            CollisionTree_Store(m_treeBox, box);
+        if (CollisionTree_Contains(CollisionTree_RectOf(m_treeFatBox), box)) {
+            tree.SetInner(this, box);
             return;
         }
-        RemoveEntry(this, entry);
+        tree.RemoveItem(this);
     }
     const CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
                                         box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
-    tree.Insert(entry, this);
-    CollisionTree_Store(m_treeBox, box);
+    tree.Insert(entry, box, this);
     CollisionTree_Store(m_treeFatBox, entry);
     m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
 }
@@ -189,8 +179,7 @@ void CInstance::UpdateCollisionTree()
 
 void CInstance::RemoveFromCollisionTree()
 {
-    if (g_CollisionTree && (m_instanceFlags & INSTANCE_IN_COLLISION_TREE))
-        RemoveEntry(this, CollisionTree_RectOf(m_treeFatBox));
+    if (g_CollisionTree && (m_instanceFlags & INSTANCE_IN_COLLISION_TREE)) g_CollisionTree->RemoveItem(this);
     m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
     CollisionList_Unlink(g_CollisionMoved, INSTANCE_LINK_MOVED, this);
     CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, this);

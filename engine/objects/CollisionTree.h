@@ -10,7 +10,22 @@
 
 class CInstance;
 
-using CollisionRTree = RTree<CInstance*, 6, 2>;
+// Each instance keeps the leaf that holds its entry.
+struct CollisionTreePlace {
+    static constexpr bool kTracked = true;
+    template <typename I>
+    static void Placed(I* instance, int32_t leaf)
+    {
+        instance->m_treeLeaf = leaf;
+    }
+    template <typename I>
+    static int32_t LeafOf(const I* instance)
+    {
+        return instance->m_treeLeaf;
+    }
+};
+
+using CollisionRTree = RTree<CInstance*, 6, 2, CollisionTreePlace>;
 
 // Null until the first instance needs it.
 extern CollisionRTree* g_CollisionTree;
@@ -52,10 +67,5 @@ void CollisionTree_Free();
 CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* instance);
 
 // An entry holds the instance's box enlarged on every side, so an instance
-// that moves a little keeps its entry; searches test the box it was entered
-// with (CollisionTree_EntryRect) on the entries they find.
-CollisionRTree::Rect CollisionTree_EntryRect(const CInstance* instance);
-inline bool CollisionTree_EntryOverlaps(const CInstance* instance, const CollisionRTree::Rect& rect)
-{
-    return CollisionRTree::Overlap(rect, CollisionTree_EntryRect(instance));
-}
+// that moves a little keeps its entry; its inner rectangle, which searches
+// test, is the box as last computed.

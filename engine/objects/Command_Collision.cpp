@@ -125,18 +125,8 @@ bool Visit(Query& q, CInstance* inst, bool recompute)
     return false;
 }
 
-// A tree search: the query and the rectangle each found entry's box must meet.
-struct TreeSearch {
-    Query* query;
-    CollisionRTree::Rect rect;
-};
-
-bool TreeVisitor(CInstance* inst, void* context)
-{
-    auto* search = static_cast<TreeSearch*>(context);
-    if (!CollisionTree_EntryOverlaps(inst, search->rect)) return true;
-    return Visit(*search->query, inst, false);
-}
+// A tree search's visit of an entry whose box meets the query rectangle.
+bool TreeVisitor(CInstance* inst, void* query) { return Visit(*static_cast<Query*>(query), inst, false); }
 
 // Segment (start, extent, running left to right) against an entry box.
 bool SegmentMeetsBox(float x0, float y0, float dx, float dy, const CollisionRTree::Rect& r)
@@ -156,19 +146,11 @@ bool SegmentMeetsBox(float x0, float y0, float dx, float dy, const CollisionRTre
     return true;
 }
 
-bool SearchSegment(const CollisionRTree::Node* node, float x0, float y0, float dx, float dy, Query& q)
+void SearchSegment(const CollisionRTree& tree, float x0, float y0, float dx, float dy, Query& q)
 {
-    for (int32_t i = 0; i < node->count; ++i) {
-        const auto& b = node->branch[i];
-        if (!SegmentMeetsBox(x0, y0, dx, dy, b.rect)) continue;
-        if (node->IsLeaf()) {
-            if (!SegmentMeetsBox(x0, y0, dx, dy, CollisionTree_EntryRect(b.data))) continue;
-            if (!Visit(q, b.data, false)) return false;
-        } else if (!SearchSegment(b.child, x0, y0, dx, dy, q)) {
-            return false;
-        }
-    }
-    return true;
+    auto meets = [&](const CollisionRTree::Rect& r) { return SegmentMeetsBox(x0, y0, dx, dy, r); };
+    auto visit = [&](CInstance* inst) { return Visit(q, inst, false); };
+    tree.ForEachWhere(meets, visit);
 }
 
 CollisionRTree::Rect QueryRect(const Query& q)
@@ -182,12 +164,11 @@ void SearchTree(Query& q)
 {
     CollisionRTree& tree = EnsureTree();
     if (q.shape == SHAPE_LINE) {
-        if (q.x1 < q.x2) SearchSegment(tree.Root(), q.x1, q.y1, q.x2 - q.x1, q.y2 - q.y1, q);
-        else SearchSegment(tree.Root(), q.x2, q.y2, q.x1 - q.x2, q.y1 - q.y2, q);
+        if (q.x1 < q.x2) SearchSegment(tree, q.x1, q.y1, q.x2 - q.x1, q.y2 - q.y1, q);
+        else SearchSegment(tree, q.x2, q.y2, q.x1 - q.x2, q.y1 - q.y2, q);
         return;
     }
-    TreeSearch search{&q, QueryRect(q)};
-    tree.Search(search.rect, TreeVisitor, &search);
+    tree.Search(QueryRect(q), TreeVisitor, &q);
 }
 
 // The candidates of a walk: one instance by id, or a type's instances with

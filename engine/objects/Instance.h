@@ -164,6 +164,7 @@ public:
     uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
     int32_t m_id;
     int32_t m_objectIndex;
+    int32_t m_lastSearchedPass = -1;  // the collision pass that last searched for its pairs (beside the index both read)
     int32_t m_spriteIndex = -1;
     float m_sequenceFrameTime = 0;
     float m_sequenceFrameTimePrevious = 0;
@@ -198,10 +199,9 @@ public:
     InstanceLink m_links[3];  // collision-tree candidates, collision-tree moves, the with-list
     float m_depth = 0;
     float m_cachedFrameCount = -1;
-    int32_t m_lastSearchedPass = -1;
     // The collision tree's record of the instance (valid while it has an entry):
-    // the box it was last entered with, and the enlarged box its entry holds.
-    float m_treeBox[4] = {0, 0, 0, 0};
+    // the leaf that holds its entry, and the enlarged box the entry holds.
+    int32_t m_treeLeaf = -1;
     float m_treeFatBox[4] = {0, 0, 0, 0};
 };
 

@@ -1,114 +1,208 @@
-// An R-tree of rectangles (Guttman, quadratic split) with nodes taken from a
-// pool of fixed blocks. Leaves (level 0) hold data items; internal nodes hold
-// child nodes; every branch rectangle covers what lies under it.
+// An R-tree of rectangles (Guttman, quadratic split). Leaves (level 0) hold
+// data items; internal nodes hold child nodes; every branch rectangle covers
+// what lies under it. A leaf entry has two rectangles: the entry rectangle
+// that places it in the tree, and an inner one (inside it, by default the
+// same) that searches test, so an item can move a little inside its entry
+// without being re-entered.
+//
+// Nodes live in one contiguous array and refer to each other by index. A
+// search reads the first two cache lines of a node: its count and level, the
+// rectangles it tests (one array per edge, so all branches are tested at
+// once with SSE) and the children. Searches gather what they find before
+// calling back, so a callback may change the tree.
+//
+// PLACE tells an item which leaf holds it (Placed) and asks for it (LeafOf);
+// with it an item is found without a search (RemoveItem, SetInner).
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/MemoryManager.h"
 
-template <typename DATA, int MAXNODES = 6, int MINNODES = 2>
+template <typename DATA>
+struct RTreeUnplaced {
+    static constexpr bool kTracked = false;
+    static void Placed(DATA, int32_t) {}
+    static int32_t LeafOf(DATA) { return -1; }
+};
+
+template <typename DATA, int MAXNODES = 6, int MINNODES = 2, typename PLACE = RTreeUnplaced<DATA>>
 class RTree {
+    static_assert(std::is_trivially_copyable_v<DATA>, "tree items are copied as bytes");
+    static_assert(MAXNODES < 32, "a node's branches form one bit mask");
+
 public:
     struct Rect {
         float minX, minY, maxX, maxY;
     };
-    struct Node;
-    struct Branch {
-        Rect rect;
-        Node* child;
-        DATA data;
+    using NodeId = int32_t;
+    // Rectangles an edge at a time, lane i for branch i.
+    struct Lanes {
+        float minX[MAXNODES], minY[MAXNODES], maxX[MAXNODES], maxY[MAXNODES];
+        Rect Get(int32_t i) const { return Rect{minX[i], minY[i], maxX[i], maxY[i]}; }
+        void Set(int32_t i, const Rect& r)
+        {
+            minX[i] = r.minX;
+            minY[i] = r.minY;
+            maxX[i] = r.maxX;
+            maxY[i] = r.maxY;
+        }
     };
-    struct Node {
+    struct alignas(64) Node {
         int32_t count;
         int32_t level;  // 0 = leaf
-        Branch branch[MAXNODES];
+        Lanes search;   // what searches test: the branch rectangles, in leaves the inner ones
+        union {
+            NodeId child[MAXNODES];  // internal nodes
+            DATA data[MAXNODES];     // leaves
+        };
+        Lanes entry;    // leaves: the entry rectangles
+        NodeId parent;  // -1 at the root
         bool IsLeaf() const { return level == 0; }
+        // The branch rectangles that place the branches.
+        Rect BranchRect(int32_t i) const { return IsLeaf() ? entry.Get(i) : search.Get(i); }
+        void SetRect(int32_t i, const Rect& r) { (IsLeaf() ? entry : search).Set(i, r); }
     };
     using Callback = bool (*)(DATA found, void* context);
 
-    explicit RTree(int32_t blockNodes = 1024) : m_blockNodes(blockNodes)
+    explicit RTree(int32_t blockNodes = 1024) : m_blockNodes(blockNodes > 0 ? blockNodes : 1)
     {
         m_root = AllocNode();
-        m_root->level = 0;
+        m_nodes[m_root].level = 0;
+        m_nodes[m_root].parent = -1;
     }
-    ~RTree()
-    {
-        for (int32_t i = 0; i < m_blockCount; ++i) MEM_FREE(m_blocks[i]);
-        MEM_FREE(m_blocks);
-    }
+    ~RTree() { MEM_FREE(m_raw); }
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
-    Node* Root() const { return m_root; }
+    const Node* Root() const { return &m_nodes[m_root]; }
+    const Node* NodeAt(NodeId id) const { return &m_nodes[id]; }
 
     // The cover of every branch of the root (an empty root gives a zero rectangle).
     Rect RootCover() const
     {
-        if (m_root->count == 0) return Rect{0, 0, 0, 0};
-        Rect r = m_root->branch[0].rect;
-        for (int32_t i = 1; i < m_root->count; ++i) r = Combine(r, m_root->branch[i].rect);
-        return r;
+        const Node& root = m_nodes[m_root];
+        if (root.count == 0) return Rect{0, 0, 0, 0};
+        return NodeCover(root);
     }
 
-    void Insert(const Rect& rect, DATA data)
+    void Insert(const Rect& rect, DATA data) { Insert(rect, rect, data); }
+    // An entry whose searches test `inner` (within `rect`).
+    void Insert(const Rect& rect, const Rect& inner, DATA data)
     {
-        Branch b{rect, nullptr, data};
-        InsertRect(b, &m_root, 0);
+        Branch b{rect, inner, -1, data};
+        InsertRect(b, 0);
     }
 
     // False when no leaf under the rectangle holds the item.
     bool Remove(const Rect& rect, DATA data)
     {
-        std::vector<Node*> reinsert;
+        std::vector<NodeId> reinsert;
         if (!RemoveRect(rect, data, m_root, reinsert)) return false;
-        for (Node* n : reinsert) {
-            for (int32_t i = 0; i < n->count; ++i) InsertRect(n->branch[i], &m_root, n->level);
-            FreeNode(n);
-        }
-        if (m_root->count == 1 && !m_root->IsLeaf()) {
-            Node* child = m_root->branch[0].child;
-            FreeNode(m_root);
-            m_root = child;
-        }
+        Condense(reinsert);
         return true;
     }
 
-    // Visits every leaf entry whose rectangle overlaps (touching counts);
-    // false when the callback stopped the search.
-    bool SearchNode(const Node* node, const Rect& rect, int32_t& count, Callback callback, void* context) const
+    // Removes a placed item from the leaf that holds it, as Remove does;
+    // false when it has no entry.
+    bool RemoveItem(DATA data)
     {
-        for (int32_t i = 0; i < node->count; ++i) {
-            if (!Overlap(rect, node->branch[i].rect)) continue;
-            if (node->IsLeaf()) {
-                ++count;
-                if (!callback(node->branch[i].data, context)) return false;
-            } else if (!SearchNode(node->branch[i].child, rect, count, callback, context)) {
-                return false;
-            }
+        static_assert(PLACE::kTracked, "needs the items' leaves");
+        int32_t slot;
+        NodeId child = FindItem(data, &slot);
+        if (child < 0) return false;
+        std::vector<NodeId> reinsert;
+        DropBranch(child, slot);
+        // Up the path, as RemoveRect's return does.
+        for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
+            int32_t i = 0;
+            while (m_nodes[node].child[i] != child) ++i;
+            ChildShrank(node, i, reinsert);
         }
+        Condense(reinsert);
         return true;
     }
-    // The same visit with a function object (inlined); f returns false to stop.
-    template <typename F>
-    bool ForEachOverlap(const Node* node, const Rect& rect, F& f) const
+    // Sets the inner rectangle of a placed item; false when it has no entry.
+    bool SetInner(DATA data, const Rect& inner)
     {
-        if (node->IsLeaf()) {
-            for (int32_t i = 0; i < node->count; ++i)
-                if (Overlap(rect, node->branch[i].rect) && !f(node->branch[i].data)) return false;
-            return true;
-        }
-        for (int32_t i = 0; i < node->count; ++i)
-            if (Overlap(rect, node->branch[i].rect) && !ForEachOverlap(node->branch[i].child, rect, f)) return false;
+        static_assert(PLACE::kTracked, "needs the items' leaves");
+        int32_t slot;
+        const NodeId leaf = FindItem(data, &slot);
+        if (leaf < 0) return false;
+        m_nodes[leaf].search.Set(slot, inner);
         return true;
+    }
+
+private:
+    // The leaf holding a placed item and its slot there, or -1.
+    NodeId FindItem(DATA data, int32_t* slot) const
+    {
+        const NodeId leaf = PLACE::LeafOf(data);
+        if (leaf < 0 || leaf >= m_used || !m_nodes[leaf].IsLeaf()) return -1;
+        const Node& n = m_nodes[leaf];
+        for (int32_t i = 0; i < n.count; ++i)
+            if (n.data[i] == data) {
+                *slot = i;
+                return leaf;
+            }
+        return -1;
+    }
+    // Re-enters the branches of the nodes taken out and frees them; a root
+    // left with one child gives way to it.
+    void Condense(const std::vector<NodeId>& reinsert)
+    {
+        for (NodeId n : reinsert) {
+            for (int32_t i = 0; i < m_nodes[n].count; ++i) InsertRect(GetBranch(m_nodes[n], i), m_nodes[n].level);
+            FreeNode(n);
+        }
+        const Node& root = m_nodes[m_root];
+        if (root.count == 1 && !root.IsLeaf()) {
+            const NodeId child = root.child[0];
+            FreeNode(m_root);
+            m_root = child;
+            m_nodes[m_root].parent = -1;
+        }
+    }
+
+public:
+    // Visits every leaf entry under `node` whose inner rectangle overlaps
+    // (touching counts), in branch order; false when the callback stopped.
+    bool SearchNode(const Node* node, const Rect& rect, int32_t& count, Callback callback, void* context) const
+    {
+        auto visit = [&](DATA d) {
+            ++count;
+            return callback(d, context);
+        };
+        return VisitGathered(static_cast<NodeId>(node - m_nodes), rect, visit);
+    }
+    // The same visit from the root with a function object; f returns false to stop.
+    template <typename F>
+    bool ForEachOverlap(const Rect& rect, F& f) const
+    {
+        return VisitGathered(m_root, rect, f);
+    }
+    // Visits every leaf entry whose branch rectangles all the way down and
+    // inner rectangle pass test(rect), in branch order; f returns false to stop.
+    template <typename T, typename F>
+    bool ForEachWhere(T& test, F& f) const
+    {
+        const size_t base = m_found.size();
+        GatherWhere(m_root, test);
+        return VisitFrom(base, f);
     }
     int32_t Search(const Rect& rect, Callback callback, void* context) const
     {
         int32_t count = 0;
-        SearchNode(m_root, rect, count, callback, context);
+        SearchNode(Root(), rect, count, callback, context);
         return count;
     }
 
@@ -123,50 +217,181 @@ public:
     }
     static float Area(const Rect& r) { return (r.maxX - r.minX) * (r.maxY - r.minY); }
 
-    // Pool statistics for tests.
-    int32_t BlockCount() const { return m_blockCount; }
+    // Pool statistics for tests: the array grows by whole blocks of nodes.
+    int32_t BlockCount() const { return m_capacity / m_blockNodes; }
     int32_t NodesInUse() const { return m_inUse; }
 
 private:
-    Node* AllocNode()
+    // A branch while it is being placed.
+    struct Branch {
+        Rect rect;
+        Rect inner;  // leaves
+        NodeId child;
+        DATA data;
+    };
+    static Branch GetBranch(const Node& n, int32_t i)
     {
-        Node* n;
-        if (m_freeList) {
-            n = m_freeList;
-            memcpy(&m_freeList, n, sizeof(Node*));
+        Branch b{n.BranchRect(i), {}, -1, DATA{}};
+        if (n.IsLeaf()) {
+            b.inner = n.search.Get(i);
+            b.data = n.data[i];
         } else {
-            if (m_blockCount == 0 || m_usedInBlock == m_blockNodes) {
-                m_blocks = static_cast<Node**>(MEM_REALLOC(m_blocks, sizeof(Node*) * (m_blockCount + 1)));
-                m_blocks[m_blockCount++] = static_cast<Node*>(MEM_ALLOC(sizeof(Node) * m_blockNodes));
-                m_usedInBlock = 0;
-            }
-            n = &m_blocks[m_blockCount - 1][m_usedInBlock++];
+            b.child = n.child[i];
         }
-        n->count = 0;
-        n->level = -1;
-        ++m_inUse;
-        return n;
+        return b;
     }
-    void FreeNode(Node* n)
+    // Puts a branch in slot i of node `id`, telling the item or child where it is.
+    void SetBranch(NodeId id, int32_t i, const Branch& b)
     {
-        memcpy(n, &m_freeList, sizeof(Node*));
-        m_freeList = n;
-        --m_inUse;
+        Node& n = m_nodes[id];
+        n.SetRect(i, b.rect);
+        if (n.IsLeaf()) {
+            n.search.Set(i, b.inner);
+            n.data[i] = b.data;
+            PLACE::Placed(b.data, id);
+        } else {
+            n.child[i] = b.child;
+            m_nodes[b.child].parent = id;
+        }
     }
 
-    static Rect NodeCover(const Node* n)
+    // Bit i set when search rectangle i overlaps r (the test of Overlap).
+    // Groups of four lanes: the last group of an edge reads on into what
+    // follows it in the node, and those lanes are masked off.
+    static uint32_t OverlapMask(const Node& n, const Rect& r)
     {
-        Rect r = n->branch[0].rect;
-        for (int32_t i = 1; i < n->count; ++i) r = Combine(r, n->branch[i].rect);
+        uint32_t mask = 0;
+#if defined(__SSE2__)
+        const Lanes& l = n.search;
+        const __m128 qMinX = _mm_set1_ps(r.minX), qMinY = _mm_set1_ps(r.minY);
+        const __m128 qMaxX = _mm_set1_ps(r.maxX), qMaxY = _mm_set1_ps(r.maxY);
+        for (int32_t h = 0; h < MAXNODES; h += 4) {
+            const __m128 apartX = _mm_or_ps(_mm_cmpgt_ps(qMinX, _mm_loadu_ps(l.maxX + h)),
+                                            _mm_cmpgt_ps(_mm_loadu_ps(l.minX + h), qMaxX));
+            const __m128 apartY = _mm_or_ps(_mm_cmpgt_ps(qMinY, _mm_loadu_ps(l.maxY + h)),
+                                            _mm_cmpgt_ps(_mm_loadu_ps(l.minY + h), qMaxY));
+            mask |= static_cast<uint32_t>(~_mm_movemask_ps(_mm_or_ps(apartX, apartY)) & 0xF) << h;
+        }
+#else
+        for (int32_t i = 0; i < MAXNODES; ++i)
+            if (Overlap(r, n.search.Get(i))) mask |= 1u << i;
+#endif
+        return mask & ((1u << n.count) - 1u);
+    }
+    static_assert(offsetof(Node, search) + offsetof(Lanes, maxY) + sizeof(float) * ((MAXNODES + 3) & ~3) <=
+                      sizeof(Node),
+                  "the last lane group stays inside the node");
+
+    // Fetches the lines of a node a search reads.
+    void Prefetch(NodeId id) const
+    {
+        const char* p = reinterpret_cast<const char*>(&m_nodes[id]);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 128);
+    }
+
+    // Appends the items under `id` that overlap the rectangle, in branch
+    // order (depth first, the children stacked last first). A node has at
+    // least two branches, so no tree is deeper than 32 levels.
+    void Gather(NodeId id, const Rect& r) const
+    {
+        NodeId stack[32 * MAXNODES];
+        int32_t top = 0;
+        stack[top++] = id;
+        while (top > 0) {
+            const Node& n = m_nodes[stack[--top]];
+            uint32_t mask = OverlapMask(n, r);
+            if (n.IsLeaf()) {
+                for (; mask; mask &= mask - 1) m_found.push_back(n.data[__builtin_ctz(mask)]);
+                continue;
+            }
+            for (; mask; mask &= ~(1u << (31 - __builtin_clz(mask)))) {
+                const NodeId child = n.child[31 - __builtin_clz(mask)];
+                Prefetch(child);
+                stack[top++] = child;
+            }
+        }
+    }
+    template <typename T>
+    void GatherWhere(NodeId id, T& test) const
+    {
+        const Node& n = m_nodes[id];
+        for (int32_t i = 0; i < n.count; ++i) {
+            if (!test(n.BranchRect(i))) continue;
+            if (!n.IsLeaf()) GatherWhere(n.child[i], test);
+            else if (test(n.search.Get(i))) m_found.push_back(n.data[i]);
+        }
+    }
+    // Calls f on what was gathered from `base` on, then drops it. A callback
+    // may search again: that search gathers after these and drops its own.
+    template <typename F>
+    bool VisitFrom(size_t base, F& f) const
+    {
+        bool go = true;
+        for (size_t k = base; go && k < m_found.size(); ++k) go = f(m_found[k]);
+        m_found.resize(base);
+        return go;
+    }
+    template <typename F>
+    bool VisitGathered(NodeId id, const Rect& r, F& f) const
+    {
+        const size_t base = m_found.size();
+        Gather(id, r);
+        return VisitFrom(base, f);
+    }
+
+    NodeId AllocNode()
+    {
+        NodeId id;
+        if (m_freeList >= 0) {
+            id = m_freeList;
+            m_freeList = m_nodes[id].child[0];
+        } else {
+            if (m_used == m_capacity) Grow();
+            id = m_used++;
+        }
+        Node& n = m_nodes[id];
+        memset(static_cast<void*>(&n), 0, sizeof(Node));
+        n.level = -1;
+        n.parent = -1;
+        ++m_inUse;
+        return id;
+    }
+    void FreeNode(NodeId id)
+    {
+        m_nodes[id].count = 0;
+        m_nodes[id].child[0] = m_freeList;
+        m_freeList = id;
+        --m_inUse;
+    }
+    // One more block of nodes, the array aligned to cache lines.
+    void Grow()
+    {
+        const int32_t capacity = m_capacity + m_blockNodes;
+        void* raw = MEM_ALLOC(sizeof(Node) * static_cast<size_t>(capacity) + alignof(Node));
+        const auto addr = reinterpret_cast<uintptr_t>(raw);
+        Node* nodes = reinterpret_cast<Node*>((addr + alignof(Node) - 1) & ~(uintptr_t{alignof(Node)} - 1));
+        if (m_used > 0) memcpy(static_cast<void*>(nodes), m_nodes, sizeof(Node) * static_cast<size_t>(m_used));
+        MEM_FREE(m_raw);
+        m_raw = raw;
+        m_nodes = nodes;
+        m_capacity = capacity;
+    }
+
+    static Rect NodeCover(const Node& n)
+    {
+        Rect r = n.BranchRect(0);
+        for (int32_t i = 1; i < n.count; ++i) r = Combine(r, n.BranchRect(i));
         return r;
     }
 
-    int32_t PickBranch(const Rect& rect, const Node* node) const
+    static int32_t PickBranch(const Rect& rect, const Node& node)
     {
         int32_t best = 0;
         float bestIncr = 0, bestArea = 0;
-        for (int32_t i = 0; i < node->count; ++i) {
-            const Rect& cur = node->branch[i].rect;
+        for (int32_t i = 0; i < node.count; ++i) {
+            const Rect cur = node.BranchRect(i);
             float area = Area(cur);
             float incr = Area(Combine(rect, cur)) - area;
             if (i == 0 || incr < bestIncr || (incr == bestIncr && area < bestArea)) {
@@ -179,10 +404,11 @@ private:
     }
 
     // Adds a branch to a node; a full node splits into it and *newNode (true).
-    bool AddBranch(const Branch& b, Node* node, Node** newNode)
+    bool AddBranch(const Branch& b, NodeId node, NodeId* newNode)
     {
-        if (node->count < MAXNODES) {
-            node->branch[node->count++] = b;
+        Node& n = m_nodes[node];
+        if (n.count < MAXNODES) {
+            SetBranch(node, n.count++, b);
             return false;
         }
         SplitNode(node, b, newNode);
@@ -190,43 +416,47 @@ private:
     }
 
     // Returns true when the node split (*newNode holds the other half).
-    bool InsertRectRec(const Branch& b, Node* node, Node** newNode, int32_t level)
+    bool InsertRectRec(const Branch& b, NodeId node, NodeId* newNode, int32_t level)
     {
-        if (node->level > level) {
-            Node* other = nullptr;
-            int32_t i = PickBranch(b.rect, node);
-            if (!InsertRectRec(b, node->branch[i].child, &other, level)) {
-                node->branch[i].rect = Combine(b.rect, node->branch[i].rect);
+        if (m_nodes[node].level > level) {
+            NodeId other = -1;
+            const int32_t i = PickBranch(b.rect, m_nodes[node]);
+            const NodeId child = m_nodes[node].child[i];
+            if (!InsertRectRec(b, child, &other, level)) {
+                // (the array may have grown: index again)
+                m_nodes[node].SetRect(i, Combine(b.rect, m_nodes[node].BranchRect(i)));
                 return false;
             }
-            node->branch[i].rect = NodeCover(node->branch[i].child);
-            Branch nb{NodeCover(other), other, DATA{}};
+            m_nodes[node].SetRect(i, NodeCover(m_nodes[child]));
+            Branch nb{NodeCover(m_nodes[other]), {}, other, DATA{}};
             return AddBranch(nb, node, newNode);
         }
         return AddBranch(b, node, newNode);
     }
 
-    void InsertRect(const Branch& b, Node** root, int32_t level)
+    void InsertRect(const Branch& b, int32_t level)
     {
-        Node* newNode = nullptr;
-        if (InsertRectRec(b, *root, &newNode, level)) {
-            Node* newRoot = AllocNode();
-            newRoot->level = (*root)->level + 1;
-            newRoot->branch[0] = Branch{NodeCover(*root), *root, DATA{}};
-            newRoot->branch[1] = Branch{NodeCover(newNode), newNode, DATA{}};
-            newRoot->count = 2;
-            *root = newRoot;
+        NodeId newNode = -1;
+        if (InsertRectRec(b, m_root, &newNode, level)) {
+            const NodeId newRoot = AllocNode();
+            Node& r = m_nodes[newRoot];
+            r.level = m_nodes[m_root].level + 1;
+            r.count = 2;
+            r.parent = -1;
+            SetBranch(newRoot, 0, Branch{NodeCover(m_nodes[m_root]), {}, m_root, DATA{}});
+            SetBranch(newRoot, 1, Branch{NodeCover(m_nodes[newNode]), {}, newNode, DATA{}});
+            m_root = newRoot;
         }
     }
 
     // Quadratic split of a full node plus one branch.
-    void SplitNode(Node* node, const Branch& extra, Node** newNode)
+    void SplitNode(NodeId node, const Branch& extra, NodeId* newNode)
     {
         constexpr int32_t total = MAXNODES + 1;
         Branch buf[total];
-        for (int32_t i = 0; i < MAXNODES; ++i) buf[i] = node->branch[i];
+        for (int32_t i = 0; i < MAXNODES; ++i) buf[i] = GetBranch(m_nodes[node], i);
         buf[MAXNODES] = extra;
-        const int32_t level = node->level;
+        const int32_t level = m_nodes[node].level;
 
         int32_t group[total];
         for (int32_t& g : group) g = -1;
@@ -281,47 +511,64 @@ private:
             for (int32_t i = 0; i < total; ++i)
                 if (group[i] == -1) classify(i, rest);
         }
-        Node* other = AllocNode();
-        node->count = 0;
-        other->level = level;
-        node->level = level;
+        const NodeId other = AllocNode();
+        m_nodes[node].count = 0;
+        m_nodes[other].level = level;
+        m_nodes[other].parent = m_nodes[node].parent;  // until it is added to a node
         for (int32_t i = 0; i < total; ++i) {
-            Node* dst = group[i] == 0 ? node : other;
-            dst->branch[dst->count++] = buf[i];
+            const NodeId dst = group[i] == 0 ? node : other;
+            SetBranch(dst, m_nodes[dst].count++, buf[i]);
         }
         *newNode = other;
     }
 
-    bool RemoveRect(const Rect& rect, DATA data, Node* node, std::vector<Node*>& reinsert)
+    bool RemoveRect(const Rect& rect, DATA data, NodeId node, std::vector<NodeId>& reinsert)
     {
-        if (node->IsLeaf()) {
-            for (int32_t i = 0; i < node->count; ++i)
-                if (node->branch[i].data == data) {
-                    node->branch[i] = node->branch[--node->count];
+        Node& n = m_nodes[node];
+        if (n.IsLeaf()) {
+            for (int32_t i = 0; i < n.count; ++i)
+                if (n.data[i] == data) {
+                    DropBranch(node, i);
                     return true;
                 }
             return false;
         }
-        for (int32_t i = 0; i < node->count; ++i) {
-            if (!Overlap(rect, node->branch[i].rect)) continue;
-            Node* child = node->branch[i].child;
-            if (!RemoveRect(rect, data, child, reinsert)) continue;
-            if (child->count >= MINNODES) {
-                node->branch[i].rect = NodeCover(child);
-            } else {
-                reinsert.push_back(child);
-                node->branch[i] = node->branch[--node->count];
-            }
+        for (uint32_t mask = OverlapMask(n, rect); mask; mask &= mask - 1) {
+            const int32_t i = __builtin_ctz(mask);
+            if (!RemoveRect(rect, data, n.child[i], reinsert)) continue;
+            ChildShrank(node, i, reinsert);
             return true;
         }
         return false;
     }
 
+    // Empties slot i of a node, moving its last branch there.
+    void DropBranch(NodeId node, int32_t i)
+    {
+        Node& n = m_nodes[node];
+        --n.count;
+        SetBranch(node, i, GetBranch(n, n.count));
+    }
+    // The child in slot i lost an entry below it: its cover shrinks, or, left
+    // too small, it is taken out whole for its branches to be entered again.
+    void ChildShrank(NodeId node, int32_t i, std::vector<NodeId>& reinsert)
+    {
+        const NodeId child = m_nodes[node].child[i];
+        if (m_nodes[child].count >= MINNODES) {
+            m_nodes[node].SetRect(i, NodeCover(m_nodes[child]));
+        } else {
+            reinsert.push_back(child);
+            DropBranch(node, i);
+        }
+    }
+
     int32_t m_blockNodes;
-    Node** m_blocks = nullptr;
-    int32_t m_blockCount = 0;
-    int32_t m_usedInBlock = 0;
+    void* m_raw = nullptr;  // the allocation m_nodes lies in
+    Node* m_nodes = nullptr;
+    int32_t m_capacity = 0;
+    int32_t m_used = 0;  // nodes ever handed out (the rest of the array is untouched)
     int32_t m_inUse = 0;
-    Node* m_freeList = nullptr;
-    Node* m_root = nullptr;
+    NodeId m_freeList = -1;
+    NodeId m_root = -1;
+    mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
 };

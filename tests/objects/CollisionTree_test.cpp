@@ -16,7 +16,7 @@ using Rect = Tree::Rect;
 
 // Checks node fill, equal leaf depth and that every branch covers its child;
 // returns the number of leaf entries.
-int CheckNode(const Tree::Node* n, bool isRoot, int expectLevel)
+int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
 {
     EXPECT_EQ(n->level, expectLevel);
     EXPECT_LE(n->count, 6);
@@ -26,13 +26,13 @@ int CheckNode(const Tree::Node* n, bool isRoot, int expectLevel)
     if (n->IsLeaf()) return n->count;
     int total = 0;
     for (int i = 0; i < n->count; ++i) {
-        const Tree::Node* c = n->branch[i].child;
-        const Rect& r = n->branch[i].rect;
+        const Tree::Node* c = t.NodeAt(n->child[i]);
+        const Rect r = n->BranchRect(i);
         for (int k = 0; k < c->count; ++k) {
-            const Rect& cr = c->branch[k].rect;
+            const Rect cr = c->BranchRect(k);
             EXPECT_TRUE(r.minX <= cr.minX && r.minY <= cr.minY && r.maxX >= cr.maxX && r.maxY >= cr.maxY);
         }
-        total += CheckNode(c, false, expectLevel - 1);
+        total += CheckNode(t, c, false, expectLevel - 1);
     }
     return total;
 }
@@ -60,9 +60,9 @@ TEST(CollisionTree_RTree, SeventhEntrySplitsTheRoot)
     t.Insert({60, 0, 65, 5}, 6);
     ASSERT_EQ(t.Root()->level, 1);
     ASSERT_EQ(t.Root()->count, 2);
-    EXPECT_GE(t.Root()->branch[0].child->count, 2);
-    EXPECT_GE(t.Root()->branch[1].child->count, 2);
-    EXPECT_EQ(CheckNode(t.Root(), true, 1), 7);
+    EXPECT_GE(t.NodeAt(t.Root()->child[0])->count, 2);
+    EXPECT_GE(t.NodeAt(t.Root()->child[1])->count, 2);
+    EXPECT_EQ(CheckNode(t, t.Root(), true, 1), 7);
 }
 
 TEST(CollisionTree_RTree, RemovalReinsertsAndShrinksTheRoot)
@@ -112,7 +112,7 @@ TEST(CollisionTree_RTree, RandomOperationsKeepInvariantsAndMatchBruteForce)
             t.Insert(moved, id);
         }
         if (round % 500 == 0) {
-            int entries = CheckNode(t.Root(), true, t.Root()->level);
+            int entries = CheckNode(t, t.Root(), true, t.Root()->level);
             EXPECT_EQ(entries, std::count(present.begin(), present.end(), true));
         }
     }
@@ -142,4 +142,82 @@ TEST(CollisionTree_RTree, TouchingCountsAndCallbackStops)
     EXPECT_FALSE(t.SearchNode(
         t.Root(), {0, 0, 500, 10}, count, [](intptr_t, void*) { return false; }, nullptr));
     EXPECT_EQ(count, 1);
+}
+
+namespace {
+
+// Items that keep the leaf that holds them, as the instances do.
+std::vector<int32_t> g_leafOf;
+struct LeafPlace {
+    static constexpr bool kTracked = true;
+    static void Placed(intptr_t item, int32_t leaf) { g_leafOf[static_cast<size_t>(item)] = leaf; }
+    static int32_t LeafOf(intptr_t item) { return g_leafOf[static_cast<size_t>(item)]; }
+};
+using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace>;
+
+template <typename T>
+std::vector<intptr_t> Everything(const T& t, const Rect& q = {-1e9f, -1e9f, 1e9f, 1e9f})
+{
+    const typename T::Rect r{q.minX, q.minY, q.maxX, q.maxY};
+    std::vector<intptr_t> out;
+    auto add = [&out](intptr_t v) {
+        out.push_back(v);
+        return true;
+    };
+    t.ForEachOverlap(r, add);
+    return out;
+}
+
+}  // namespace
+
+// Removing an item from the leaf it is placed in leaves the tree that
+// searching for it by rectangle leaves: searches visit the same items in the
+// same order afterwards.
+TEST(CollisionTree_RTree, RemovingAPlacedItemMatchesRemovingByRectangle)
+{
+    g_leafOf.assign(400, -1);
+    std::mt19937 rng(99);
+    Tree byRect(32);
+    PlacedTree placed(32);
+    std::vector<Rect> boxes(400);
+    std::vector<bool> present(400, false);
+    for (int round = 0; round < 5000; ++round) {
+        const int id = static_cast<int>(rng() % boxes.size());
+        if (!present[id]) {
+            boxes[id] = RandomRect(rng);
+            byRect.Insert(boxes[id], id);
+            placed.Insert({boxes[id].minX, boxes[id].minY, boxes[id].maxX, boxes[id].maxY}, id);
+            present[id] = true;
+        } else {
+            ASSERT_TRUE(byRect.Remove(boxes[id], id));
+            ASSERT_TRUE(placed.RemoveItem(id));
+            EXPECT_FALSE(placed.RemoveItem(id));  // gone
+            present[id] = false;
+        }
+        if (round % 250 == 0) {
+            ASSERT_EQ(Everything(byRect), Everything(placed)) << "round " << round;
+            const Rect q = RandomRect(rng);
+            ASSERT_EQ(Everything(byRect, {q.minX, q.minY, q.maxX + 80, q.maxY + 80}),
+                      Everything(placed, {q.minX, q.minY, q.maxX + 80, q.maxY + 80}));
+            EXPECT_EQ(byRect.NodesInUse(), placed.NodesInUse());
+        }
+    }
+}
+
+// Searches test an entry's inner rectangle; the entry rectangle only places it.
+TEST(CollisionTree_RTree, SearchesTestTheInnerRectangles)
+{
+    g_leafOf.assign(3, -1);
+    PlacedTree t(16);
+    t.Insert({0, 0, 40, 40}, {10, 10, 20, 20}, 1);
+    t.Insert({100, 0, 140, 40}, 2);  // inner = entry
+    EXPECT_TRUE(Everything(t, {0, 0, 5, 5}).empty());
+    EXPECT_EQ(Everything(t, {20, 20, 30, 30}), (std::vector<intptr_t>{1}));  // touching counts
+    EXPECT_EQ(Everything(t, {0, 0, 100, 5}), (std::vector<intptr_t>{2}));
+    ASSERT_TRUE(t.SetInner(1, {0, 0, 5, 5}));
+    EXPECT_EQ(Everything(t, {0, 0, 5, 5}), (std::vector<intptr_t>{1}));
+    EXPECT_FALSE(t.SetInner(0, {0, 0, 1, 1}));  // never entered
+    ASSERT_TRUE(t.RemoveItem(1));
+    EXPECT_FALSE(t.SetInner(1, {0, 0, 5, 5}));
+    EXPECT_EQ(Everything(t), (std::vector<intptr_t>{2}));
 }
