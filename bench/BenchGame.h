@@ -86,14 +86,22 @@ inline void BenchGame_FillEmptyLink(CompiledCodeLink* link)
 // Starts the packed game headless (or, when not, with a window on SDL's
 // off-screen driver) on the virtual clock with the given link and steps until
 // the title room (index 1) is up; false when it does not start.
+// The packed game's runner path (the executable beside the data file), with
+// the link and the virtual clock set for the next Run_Begin.
+inline std::string BenchGame_Prepare(TFillCompiledLink link, VirtualFrameClock& clock)
+{
+    Run_SetCompiledLinkSource(link);
+    Run_SetFrameClock(&clock);
+    const std::string data = OSTREL_GAME_DATA;
+    return data.substr(0, data.find_last_of('/') + 1) + "ostrel";
+}
+
 inline bool BenchGame_Start(TFillCompiledLink link, VirtualFrameClock& clock, bool headless = true)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Run_SetCompiledLinkSource(link);
-    Run_SetFrameClock(&clock);
     const std::string data = OSTREL_GAME_DATA;
-    const std::string exe = data.substr(0, data.find_last_of('/') + 1) + "ostrel";
+    const std::string exe = BenchGame_Prepare(link, clock);
     if (!Run_Begin(exe.c_str(), "-game \"" + data + "\"" + (headless ? " -headless" : ""))) return false;
     for (int32_t i = 0; i < 20 && g_RunRoomIndex != 1; ++i) Run_Step();
     return true;

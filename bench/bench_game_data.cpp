@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchGame.h"
 #include "link/Game_Link.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
@@ -57,10 +58,8 @@ void BM_GameDataStartToFirstFrame(benchmark::State& state)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     VirtualFrameClock clock;
-    Run_SetCompiledLinkSource(Game_FillCompiledLink);
-    Run_SetFrameClock(&clock);
     const std::string data = OSTREL_GAME_DATA;
-    const std::string exe = data.substr(0, data.find_last_of('/') + 1) + "ostrel";
+    const std::string exe = BenchGame_Prepare(Game_FillCompiledLink, clock);
     double beginWall = 0, beginCpu = 0, stepWall = 0, stepCpu = 0, queued = 0, processCpu = 0;
     for (auto _ : state) {
         const double q0 = GameDataBench_RunQueueMs();

@@ -179,10 +179,8 @@ std::string FrameBench_Account()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     VirtualFrameClock clock;
-    Run_SetCompiledLinkSource(Game_FillCompiledLink);
-    Run_SetFrameClock(&clock);
     const std::string data = OSTREL_GAME_DATA;
-    const std::string exe = data.substr(0, data.find_last_of('/') + 1) + "ostrel";
+    const std::string exe = BenchGame_Prepare(Game_FillCompiledLink, clock);
     std::string out;
     if (!Run_Begin(exe.c_str(), "-game \"" + data + "\" -playback \"" + recording + "\"")) {
         out = "error the game does not start\n";
