@@ -342,21 +342,18 @@ BUILTIN(F_BufferAsyncGroupOption)
                               {"accountindex", &s_options.accountIndex},
                               {"ps_create_backup", &s_options.psCreateBackup}};
     if (option == "temprloc") {
-        // The location joins the sandbox's allow lists only inside the save
-        // area: a pattern or a folder elsewhere would open other files to the
-        // game (a lone "*" every file).
+        // The location joins the sandbox's allowed lists as a folder, and only
+        // one inside the save area: anything else ("/", "*") would open other
+        // files to the game.
         const char* t = ZBGetString(args, 1);
-        if (t && std::strpbrk(t, "*?")) {
-            ErrorConsole_Output("buffer_async_group_option: \"temprloc\" \"%s\" holds a wildcard character and is "
-                                "not opened to the game\n", t);
-        } else if (t && *t && !LoadSave_InSaveArea(t)) {
+        if (t && *t && !LoadSave_InSaveArea(t)) {
             ErrorConsole_Output("buffer_async_group_option: \"temprloc\" \"%s\" lies outside the save area and is "
                                 "not opened to the game\n", t);
         } else {
             if (t && *t) {
                 const std::string location = LoadSave_AbsolutePath(t);
-                LoadSave_AddAllowed(&g_LoadSaveReadAllowList, location.c_str());
-                LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, location.c_str());
+                LoadSave_AddAllowed(&g_LoadSaveReadAllowList, location.c_str(), true);
+                LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, location.c_str(), true);
             }
             RValue_SetReal(&result, 1);
         }

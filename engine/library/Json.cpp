@@ -10,6 +10,10 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "core/ValueText.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
@@ -87,6 +91,29 @@ void ChildValue(json_object* json, RValue* out)
     }
 }
 
+// Adds a struct member unless it is unset, a method, or already there (an own
+// member hides the inherited one of the same name).
+void AddMember(json_object* object, ZBObjectBase* self, int32_t id, RValue* member)
+{
+    uint32_t kind = member->kind & KIND_MASK;
+    if (kind == VALUE_UNSET) return;
+    const char* name = Code_Variable_GetName(0, id);
+    if (name == nullptr || json_object_object_get_ex(object, name, nullptr)) return;
+    if (kind == VALUE_STRUCT && member->pObj) {
+        if (member->pObj->IsMethod()) return;
+        if (member->pObj->m_kind == OBJECT_KIND_PROPERTY) {
+            // An accessor of a prototype: the value its getter gives.
+            RValue got;
+            RValue_InitUndefined(&got);
+            Array_GetElement(&got, member, reinterpret_cast<CInstance*>(self), NO_ARRAY_INDEX, false, false);
+            json_object_object_add(object, name, RValue_ToJSON(&got));
+            RValue_Release(&got);
+            return;
+        }
+    }
+    json_object_object_add(object, name, RValue_ToJSON(member));
+}
+
 bool IsContainer(json_object* json)
 {
     return json_object_is_type(json, json_type_object) || json_object_is_type(json, json_type_array);
@@ -148,10 +175,80 @@ json_object* RValue_ToJSON(const RValue* value)
         return Int64ToJSON(value->v64);
     case VALUE_BOOL:
         return json_object_new_boolean(value->val != 0.0 || std::isnan(value->val));
+    case VALUE_STRUCT:
+        if (value->pObj == nullptr || ToString_IsVisited(value->pObj)) return nullptr;
+        return JSON_StructToObject(value->pObj);
     default:
-        // Undefined, structs (no struct form in this build) and the rest.
+        // Undefined and the rest.
         return nullptr;
     }
+}
+
+json_object* JSON_StructToObject(ZBObjectBase* object)
+{
+    DsLock lock;
+    int32_t mark = ToString_PushVisited(object);
+    json_object* json = json_object_new_object();
+    for (ZBObjectBase* o = object; o; o = o->m_prototype) {
+        for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)
+            AddMember(json, object, static_cast<int32_t>(id), &o->m_directSlots[id]);
+        if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { AddMember(json, object, id, r); });
+    }
+    ToString_PopVisited(mark, object);
+    return json;
+}
+
+void RValue_FromJSON(RValue* out, json_object* json)
+{
+    switch (json ? json_object_get_type(json) : json_type_null) {
+    case json_type_int: {
+        // Compared without taking the magnitude: -INT64_MIN does not exist.
+        const int64_t i = json_object_get_int64(json);
+        if (i > 2147483647 || i < -2147483647) RValue_InitInt64(out, i);
+        else RValue_InitReal(out, static_cast<double>(i));
+        break;
+    }
+    case json_type_object: {
+        ZBObjectBase* object = RValue_SetNewStruct(out);
+        object->m_className = "___struct___";
+        json_object_object_foreach(json, key, member)
+        {
+            RValue v;
+            RValue_InitUndefined(&v);
+            RValue_FromJSON(&v, member);
+            object->AddRValue(key, &v, PROP_CONFIGURABLE | PROP_WRITABLE | PROP_ENUMERABLE);
+            RValue_Release(&v);
+        }
+        break;
+    }
+    case json_type_array: {
+        RValue_InitArray(out);
+        for (size_t i = json_object_array_length(json); i-- > 0;) {
+            RValue v;
+            RValue_InitUndefined(&v);
+            RValue_FromJSON(&v, json_object_array_get_idx(json, i));
+            Array_SetValueDirect(out, &v, nullptr, static_cast<int32_t>(i));
+            RValue_Release(&v);
+        }
+        break;
+    }
+    default:
+        // Null, booleans, doubles and strings (with their markers) as for the maps.
+        JSON_SimpleToRValue(json, out);
+        break;
+    }
+}
+
+bool JSON_TextToRValue(RValue* out, const char* text)
+{
+    RValue_Release(out);
+    RValue_InitUndefined(out);
+    if (text == nullptr) return true;
+    json_object* json = Parse(text);
+    if (json == nullptr) return false;
+    RValue_FromJSON(out, json);
+    json_object_put(json);
+    return true;
 }
 
 void JSON_SimpleToRValue(json_object* json, RValue* out)
@@ -317,6 +414,40 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     RValue_InitRef(&result, REFTYPE_DS_MAP, index);
 }
 
+void F_JsonStringify(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (argc < 1) {
+        Error_Report("json_stringify expects a parameter");
+        return;
+    }
+    const bool pretty = argc >= 2 && ZBGetBool(args, 1);
+    json_object* json = RValue_ToJSON(&args[0]);
+    const std::string text =
+        json ? json_object_to_json_string_ext(json, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN) : "null";
+    json_object_put(json);
+    RValue_Release(&result);
+    RValue_InitString(&result, text.c_str());
+}
+
+void F_JsonParse(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if ((args[0].kind & KIND_MASK) != VALUE_STRING) {
+        Error_Report("json_parse : expects a string argument");
+        return;
+    }
+    const char* text = RValue_GetText(&args[0]);
+    if (text == nullptr) return;
+    RValue value;
+    RValue_InitUndefined(&value);
+    if (!JSON_TextToRValue(&value, text)) {
+        // Text that does not parse, or parses to a JSON null.
+        Error_Report("JSON parse error");
+        return;
+    }
+    RValue_Release(&result);
+    result = value;
+}
+
 }  // namespace
 
 void Json_RegisterBuiltins()
@@ -324,6 +455,8 @@ void Json_RegisterBuiltins()
     static const BuiltinFunctionRow kRows[] = {
         {"json_encode", F_JsonEncode, -1},
         {"json_decode", F_JsonDecode, 1},
+        {"json_stringify", F_JsonStringify, -1},
+        {"json_parse", F_JsonParse, 1},
     };
     Function_Attach(kRows);
 }

@@ -9,10 +9,20 @@
 #include "core/RValue.h"
 
 struct json_object;
+class ZBObjectBase;
 
 // New JSON value (caller releases with json_object_put) or null. Values marked
 // as nested maps / lists become objects / arrays. Takes DsMutex.
 json_object* RValue_ToJSON(const RValue* value);
+// A struct's own and inherited members (unset values and methods left out) as
+// a JSON object; the struct is on the visited set while its members convert.
+json_object* JSON_StructToObject(ZBObjectBase* object);
+// The inverse for structs and arrays: objects become structs ("___struct___"),
+// arrays arrays, ints beyond the 32-bit range int64 values, null a null pointer.
+void RValue_FromJSON(RValue* out, json_object* json);
+// out is set to undefined first. A missing text gives true (undefined); text
+// that does not parse, or parses to JSON null, false.
+bool JSON_TextToRValue(RValue* out, const char* text);
 // An int, double, boolean, string or null JSON value as a value (ints as 32-bit
 // numbers); objects and arrays store nothing.
 void JSON_SimpleToRValue(json_object* json, RValue* out);
@@ -31,5 +41,5 @@ int32_t DsMap_LoadJSON(const char* text, int32_t mapIndex);
 // The map's JSON text in the spaced form; empty when the map does not exist.
 bool DsMap_SaveJSON(int32_t mapIndex, std::string* text);
 
-// Attaches the bodies of json_encode and json_decode (the "File.." area).
+// Attaches the bodies of the JSON built-ins (the "File.." area).
 void Json_RegisterBuiltins();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 
@@ -301,8 +302,17 @@ IniKey* IniFile::Find(const char* section, const char* key) const
     return found;
 }
 
+// A section or key name that would not read back as the same name: a line
+// end, "=" or "]" would split it or start another entry.
+static bool IsWritableName(const char* name) { return !name || !strpbrk(name, "\r\n=]"); }
+
 bool IniFile::SetValue(const char* section, const char* key, const char* value)
 {
+    if (!IsWritableName(section) || !IsWritableName(key)) {
+        ErrorConsole_Output("INI: refusing section '%s' key '%s': names may not hold a line end, '=' or ']'\n",
+                            section ? section : "", key ? key : "");
+        return false;
+    }
     m_changed = true;
     if (section && strcmp(section, "SYSTEM_COMMAND") == 0) {
         if (key && value && strcmp(key, "INI_FILE_FLUSH") == 0 && strcmp(value, "NOW") == 0) {
@@ -393,7 +403,8 @@ char* IniFile::WriteToString()
         }
     }
     if (m_changed) {
-        if (m_name && *m_name) LoadSave_WriteFile(m_name, text.data(), static_cast<int64_t>(text.size()));
+        if (m_name && *m_name && !LoadSave_WriteFile(m_name, text.data(), static_cast<int64_t>(text.size())))
+            ErrorConsole_Output("Error! could not write INI file '%s'\n", m_name);
         m_changed = false;
     }
     return CopyText(text.data(), text.size());

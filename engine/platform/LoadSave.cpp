@@ -1,11 +1,18 @@
 #include "platform/LoadSave.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <wctype.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <mutex>
 
 #include "platform/Console.h"
 #include "platform/JobManager.h"
@@ -24,63 +31,80 @@ static bool s_sandboxOff = false;
 
 // ---- Allow lists -----------------------------------------------------------
 
-void LoadSave_AddAllowed(LoadSaveAllowList* list, const char* nameOrPattern)
+// Guards both lists: native extensions add and test entries from their threads.
+static std::mutex s_allowMutex;
+
+void LoadSave_AddAllowed(LoadSaveAllowList* list, const char* text, bool prefix)
 {
-    if (list && nameOrPattern && *nameOrPattern) list->entries.emplace_back(nameOrPattern);
+    if (!list || !text || !*text) return;
+    std::lock_guard<std::mutex> lock(s_allowMutex);
+    list->entries.push_back({text, prefix});
 }
 
 void LoadSave_ClearAllowed(LoadSaveAllowList* list)
 {
-    if (list) list->entries.clear();
+    if (!list) return;
+    std::lock_guard<std::mutex> lock(s_allowMutex);
+    list->entries.clear();
 }
 
-// Length in bytes of the UTF-8 character that starts with lead.
-static int Utf8Length(unsigned char lead)
+std::vector<LoadSaveAllowEntry> LoadSave_AllowedEntries(const LoadSaveAllowList* list)
 {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
+    if (!list) return {};
+    std::lock_guard<std::mutex> lock(s_allowMutex);
+    return list->entries;
 }
 
-bool LoadSave_WildcardMatch(const char* pattern, const char* text)
+// The entry's text begins the name exactly and ends there or at a separator
+// (its own last character, or the name's next one).
+static bool PrefixAllows(const std::string& entry, const char* name)
 {
-    if (!pattern || !text) return false;
-    const char* p = pattern;
-    const char* t = text;
-    const char* starP = nullptr;  // pattern just after the last "*"
-    const char* starT = nullptr;  // text position that "*" has reached
-    while (*t) {
-        if (*p == '*') {
-            starP = ++p;
-            starT = t;
-        } else if (*p == '?') {
-            ++p;
-            int n = Utf8Length(static_cast<unsigned char>(*t));
-            while (n-- > 0 && *t) ++t;
-        } else if (*p && *p == *t) {
-            ++p;
-            ++t;
-        } else if (starP) {
-            // Let the last "*" swallow one more byte and retry from there.
-            p = starP;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*') ++p;
-    return *p == '\0';
+    const size_t n = entry.size();
+    if (strncmp(entry.c_str(), name, n) != 0) return false;
+    return entry.back() == '/' || name[n] == '\0' || name[n] == '/';
 }
 
-bool LoadSave_MatchAllowedList(const LoadSaveAllowList* list, const char* path)
+// One code point of UTF-8 text at *p (continuation bytes taken as they come).
+static wint_t NextCodePoint(const unsigned char*& p)
 {
-    if (!list || !path) return false;
-    for (const std::string& entry : list->entries) {
-        if (entry == path) return true;
-        if (entry.find_first_of("*?") != std::string::npos && LoadSave_WildcardMatch(entry.c_str(), path))
-            return true;
-    }
+    unsigned char lead = *p++;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    wint_t c = extra == 3 ? (lead & 0x07) : extra == 2 ? (lead & 0x0F) : extra == 1 ? (lead & 0x1F) : lead;
+    for (; extra > 0 && *p; --extra) c = (c << 6) | (*p++ & 0x3F);
+    return c;
+}
+
+// Lower case by the Unicode tables whatever the process locale is.
+static wint_t LowerCodePoint(wint_t c)
+{
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return utf8 ? towlower_l(c, utf8) : towlower(c);
+}
+
+static bool WholeNameAllows(const std::string& entry, const char* name)
+{
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(entry.c_str());
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(name);
+    while (*a && *b)
+        if (LowerCodePoint(NextCodePoint(a)) != LowerCodePoint(NextCodePoint(b))) return false;
+    return *a == '\0' && *b == '\0';
+}
+
+bool LoadSave_IsCoveredByPrefix(const LoadSaveAllowList* list, const char* name)
+{
+    if (!list || !name) return false;
+    std::lock_guard<std::mutex> lock(s_allowMutex);
+    for (const LoadSaveAllowEntry& e : list->entries)
+        if (e.prefix && PrefixAllows(e.text, name)) return true;
+    return false;
+}
+
+bool LoadSave_MatchAllowedList(const LoadSaveAllowList* list, const char* name)
+{
+    if (!list || !name) return false;
+    std::lock_guard<std::mutex> lock(s_allowMutex);
+    for (const LoadSaveAllowEntry& e : list->entries)
+        if (e.prefix ? PrefixAllows(e.text, name) : WholeNameAllows(e.text, name)) return true;
     return false;
 }
 
@@ -317,12 +341,179 @@ bool LoadSave_InSaveArea(const char* name)
     return !climbed && FolderRest(a, s_saveFolder) != std::string::npos && StaysInside(a, s_saveFolder);
 }
 
+// ---- Contained opens --------------------------------------------------------
+
+// The area (save folder or game folder; the deeper one when they nest) that
+// the mapped path lies in, and the rest of the path after it ("" for the
+// folder itself). False for a path in neither.
+static bool AreaOf(const std::string& path, std::string* folder, std::string* rest)
+{
+    folder->clear();
+    for (const std::string* area : {&s_saveFolder, &s_bundleFolder}) {
+        size_t at = FolderRest(path, *area);
+        if (at == std::string::npos || area->size() <= folder->size()) continue;
+        *folder = *area;
+        *rest = path.substr(at);
+    }
+    while (!rest->empty() && rest->back() == '/') rest->pop_back();
+    return !folder->empty();
+}
+
+// openat2 below dirFd: no part of the name, no link on the way, may lead out.
+static int OpenBeneath(int dirFd, const char* rest, int flags, int mode)
+{
+    struct open_how how = {};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? static_cast<uint64_t>(mode) : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do {
+        fd = syscall(SYS_openat2, dirFd, *rest ? rest : ".", &how, sizeof how);
+    } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+    return static_cast<int>(fd);
+}
+
+static void ReportEscape(const std::string& path)
+{
+    ErrorConsole_Output("Error! not allowing file operation with filename '%s': a link leads out of its folder.\n",
+                        path.c_str());
+}
+
+// The area's folder, made first when asked (the save area appears on its first write).
+static int OpenAreaFolder(const std::string& folder, bool make)
+{
+    int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && make && errno == ENOENT && Support_CreateDirectoryTree(folder.c_str()))
+        fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// The folder that holds the path's last part, opened beneath its area (or
+// plainly outside both areas), and that last part. -1 for an area folder itself.
+static int OpenParent(const std::string& path, bool make, std::string* last)
+{
+    std::string folder, rest;
+    size_t cut = path.rfind('/');
+    if (!AreaOf(path, &folder, &rest)) {
+        if (cut == std::string::npos) return -1;
+        *last = path.substr(cut + 1);
+        return open(cut == 0 ? "/" : path.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (rest.empty()) return -1;
+    const int areaFd = OpenAreaFolder(folder, make);
+    if (areaFd < 0) return -1;
+    cut = rest.rfind('/');
+    *last = cut == std::string::npos ? rest : rest.substr(cut + 1);
+    const std::string parent = cut == std::string::npos ? "" : rest.substr(0, cut);
+    const int fd = OpenBeneath(areaFd, parent.c_str(), O_PATH | O_DIRECTORY, 0);
+    const int saved = errno;
+    close(areaFd);
+    if (fd < 0 && saved == EXDEV) ReportEscape(path);
+    errno = saved;
+    return fd;
+}
+
+int LoadSave_OpenContained(const char* path, int flags, int mode)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string folder, rest;
+    if (!AreaOf(path, &folder, &rest)) return open(path, flags | O_CLOEXEC, mode);
+    const int areaFd = OpenAreaFolder(folder, (flags & O_CREAT) != 0);
+    if (areaFd < 0) return -1;
+    const int fd = OpenBeneath(areaFd, rest.c_str(), flags, mode);
+    const int saved = errno;
+    close(areaFd);
+    if (fd < 0 && saved == EXDEV) ReportEscape(path);
+    errno = saved;
+    return fd;
+}
+
+bool LoadSave_UnlinkContained(const char* path)
+{
+    std::string last;
+    const int parent = path ? OpenParent(path, false, &last) : -1;
+    if (parent < 0) return false;
+    const bool ok = unlinkat(parent, last.c_str(), 0) == 0;
+    close(parent);
+    return ok;
+}
+
+bool LoadSave_RenameContained(const char* oldPath, const char* newPath)
+{
+    if (!oldPath || !newPath) return false;
+    std::string oldLast, newLast;
+    const int from = OpenParent(oldPath, false, &oldLast);
+    const int to = from < 0 ? -1 : OpenParent(newPath, true, &newLast);
+    const bool ok = to >= 0 && renameat(from, oldLast.c_str(), to, newLast.c_str()) == 0;
+    if (from >= 0) close(from);
+    if (to >= 0) close(to);
+    return ok;
+}
+
+bool LoadSave_MakeFolderContained(const char* path)
+{
+    if (!path || !*path) return false;
+    std::string folder, rest;
+    if (!AreaOf(path, &folder, &rest)) return Support_CreateDirectoryTree(path);
+    int fd = OpenAreaFolder(folder, true);
+    // One part at a time, each opened beneath the area before the next is made in it.
+    size_t at = 0;
+    while (fd >= 0 && at < rest.size()) {
+        size_t next = rest.find('/', at);
+        if (next == std::string::npos) next = rest.size();
+        const std::string part = rest.substr(at, next - at);
+        at = next + 1;
+        if (part.empty()) continue;
+        if (mkdirat(fd, part.c_str(), 0755) != 0 && errno != EEXIST) {
+            close(fd);
+            return false;
+        }
+        const int child = OpenBeneath(fd, part.c_str(), O_PATH | O_DIRECTORY, 0);
+        if (child < 0 && errno == EXDEV) ReportEscape(path);
+        close(fd);
+        fd = child;
+    }
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool LoadSave_DestroyFolderContained(const char* path)
+{
+    std::string last;
+    const int parent = path ? OpenParent(path, false, &last) : -1;
+    if (parent < 0) return false;
+    const bool ok = Support_DestroyDirectoryAt(parent, last.c_str());
+    close(parent);
+    return ok;
+}
+
+bool LoadSave_DirectoryExists(const char* path)
+{
+    const int fd = LoadSave_OpenContained(path, O_PATH | O_DIRECTORY);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
 // ---- Whole files -----------------------------------------------------------
 
 FILE* LoadSave_OpenFile(const char* path, const char* mode)
 {
     if (!path || !*path || !mode) return nullptr;
-    return fopen(path, mode);
+    const bool plus = strchr(mode, '+') != nullptr;
+    int flags;
+    if (mode[0] == 'w') flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else if (mode[0] == 'a') flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    else flags = plus ? O_RDWR : O_RDONLY;
+    const int fd = LoadSave_OpenContained(path, flags);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
 }
 
 uint8_t* LoadSave_ReadFile(const char* path, int32_t* size)
@@ -361,7 +552,7 @@ void LoadSave_CreateDirectoryForFile(const char* path)
     const char* cut = strrchr(path, '/');
     if (!cut || cut == path) return;
     std::string folder(path, static_cast<size_t>(cut - path));
-    Support_CreateDirectoryTree(folder.c_str());
+    LoadSave_MakeFolderContained(folder.c_str());
 }
 
 bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count)
@@ -379,11 +570,11 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count)
 
 bool LoadSave_FileExists(const char* path)
 {
-    FILE* f = LoadSave_OpenFile(path, "rb");
-    if (!f) return false;
+    const int fd = LoadSave_OpenContained(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
     struct stat st;
-    bool regular = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-    fclose(f);
+    bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
     return regular;
 }
 
@@ -419,7 +610,7 @@ bool Support_DeleteSaveFile(const char* name)
 {
     char path[LOADSAVE_PATH_MAX];
     if (LoadSave_SavePath(path, sizeof path, name) != 0 || !path[0]) return false;
-    return unlink(path) == 0;
+    return LoadSave_UnlinkContained(path);
 }
 
 namespace {

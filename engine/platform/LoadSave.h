@@ -13,20 +13,31 @@
 // Size of the buffers mapped paths are written into.
 constexpr int LOADSAVE_PATH_MAX = 2048;
 
-// Names and wildcard patterns ("*" any run, "?" one character) the user chose
-// in the open and save dialogs.
+// Names and folders let through from outside the two areas: a whole-name
+// entry allows exactly its name (letters compared without case), a prefix
+// entry every name below it (compared exactly, and only up to a separator:
+// "/a/b" allows "/a/b" and "/a/b/c", not "/a/bc"). The file dialogs add the
+// names the user chose; native extensions may add entries from their own
+// threads, so every use takes the lists' lock.
+struct LoadSaveAllowEntry {
+    std::string text;
+    bool prefix;
+};
 struct LoadSaveAllowList {
-    std::vector<std::string> entries;
+    std::vector<LoadSaveAllowEntry> entries;
 };
 extern LoadSaveAllowList g_LoadSaveReadAllowList;
 extern LoadSaveAllowList g_LoadSaveWriteAllowList;
 
-void LoadSave_AddAllowed(LoadSaveAllowList* list, const char* nameOrPattern);
+void LoadSave_AddAllowed(LoadSaveAllowList* list, const char* text, bool prefix);
+// Empties a list (a new run; the tests).
 void LoadSave_ClearAllowed(LoadSaveAllowList* list);
-// True when the path equals an entry or matches one of its patterns.
-bool LoadSave_MatchAllowedList(const LoadSaveAllowList* list, const char* path);
-// The wildcard test on its own: "*" matches any run of bytes, "?" one UTF-8 character.
-bool LoadSave_WildcardMatch(const char* pattern, const char* text);
+// A copy of the entries, newest last.
+std::vector<LoadSaveAllowEntry> LoadSave_AllowedEntries(const LoadSaveAllowList* list);
+// True when a prefix entry covers the name (whole-name entries are not looked at).
+bool LoadSave_IsCoveredByPrefix(const LoadSaveAllowList* list, const char* name);
+// True when any entry allows the name.
+bool LoadSave_MatchAllowedList(const LoadSaveAllowList* list, const char* name);
 
 // Folders the mappings consult. Folders are stored with a trailing "/".
 void LoadSave_SetBundleFolder(const char* folder);
@@ -53,12 +64,29 @@ int LoadSave_SavePath(char* out, int outSize, const char* name);
 // save folder (false while there is none).
 bool LoadSave_InSaveArea(const char* name);
 
+// Opening a mapped path. A path inside the save area or the game's folder is
+// opened from that folder with every link resolved beneath it (openat2 with
+// RESOLVE_BENEATH): a link that leads out of the folder, or an absolute link,
+// fails with EXDEV and a console line. Other paths (let through by an allowed
+// list or the sandbox switch) open as they are. -1 with errno on failure.
+int LoadSave_OpenContained(const char* path, int flags, int mode = 0666);
+// The folder operations under the same rule; the last part of the path is
+// never followed (a link is removed or renamed itself).
+bool LoadSave_UnlinkContained(const char* path);
+bool LoadSave_RenameContained(const char* oldPath, const char* newPath);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool LoadSave_MakeFolderContained(const char* path);
+// Removes the folder with everything below it (links removed, never followed).
+bool LoadSave_DestroyFolderContained(const char* path);
+bool LoadSave_DirectoryExists(const char* path);
+
 // Reads a whole file into a new block (memory manager) with one zero byte
 // after the data; *size receives the byte count. Null when it cannot be read
 // or is 2 GiB or larger.
 uint8_t* LoadSave_ReadFile(const char* path, int32_t* size);
 // Writes count bytes to the name mapped into the save area, creating folders.
 bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count);
+// The C library's open modes ("rb", "w", "a+" ...) over LoadSave_OpenContained.
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
 bool LoadSave_FileExists(const char* path);
 bool LoadSave_BundleFileExists(const char* name);

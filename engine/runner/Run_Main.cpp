@@ -41,6 +41,7 @@
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Startup.h"
+#include "services/Function_File.h"
 #include "services/HighScore.h"
 #include "text/Font_GlyphCache.h"
 #include "text/Graphics_Text.h"
@@ -112,6 +113,7 @@ void Run_Finalise()
     // The sounds reference the game file's bytes: audio goes before the file.
     Audio_Shutdown();
     HighScore_Save();
+    File_CloseAll();
     Async_ClearRequests();
     Buffer_ResetAsync();
     MotionGrid_FreeAll();

@@ -4,10 +4,12 @@
 #include "core/Module_Record.h"
 #include "particles/Particle_Effects.h"
 #include "runner/Run_AssetBuiltins.h"
+#include "runner/Run_CommandLine.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameBuiltins.h"
 #include "runner/Run_RoomTable.h"
 #include "scene/Graphics_Effects.h"
+#include "services/Function_File.h"
 #include "text/Font_Table.h"
 
 namespace {
@@ -28,6 +30,7 @@ void RunnerModule_Hooks()
     };
     g_ResourceCountHooks.fonts = Font_CountInUse;
     g_ResourceCountHooks.rooms = Room_Count;
+    g_pFileProgramArguments = &g_ProgramArguments;
 }
 
 }  // namespace

@@ -91,8 +91,7 @@ DIALOG_BUILTIN(F_GetLoginAsync)
 }
 
 // The file dialogs: the chosen name joins the sandbox's read (open) or write
-// (save) list. The list takes wildcard patterns, so a chosen name holding "*"
-// or "?" is not entered: it would open other files too.
+// (save) list as a whole-name entry.
 void DialogRows_FileDialog(RValue& result, RValue* args, int32_t argc, bool save)
 {
     const char* filter = ZBGetString(args, 0);
@@ -101,12 +100,7 @@ void DialogRows_FileDialog(RValue& result, RValue* args, int32_t argc, bool save
     const char* title = argc >= 4 ? ZBGetString(args, 3) : DialogRows_Caption();
     const char* chosen = save ? Dialog_GetSaveFileName(filter, name, folder, title)
                               : Dialog_GetOpenFileName(filter, name, folder, title);
-    if (chosen && strpbrk(chosen, "*?")) {
-        ErrorConsole_Output("%s: \"%s\" holds a wildcard character and is not opened to the game\n",
-                            save ? "get_save_filename" : "get_open_filename", chosen);
-    } else if (chosen) {
-        LoadSave_AddAllowed(save ? &g_LoadSaveWriteAllowList : &g_LoadSaveReadAllowList, chosen);
-    }
+    if (chosen) LoadSave_AddAllowed(save ? &g_LoadSaveWriteAllowList : &g_LoadSaveReadAllowList, chosen, false);
     RValue_SetString(&result, chosen ? chosen : "");
     IO_Clear();
 }

@@ -1,11 +1,12 @@
 // The services folder's record: the high-score table emptied on each pass and
-// the dialog, high-score, event, debug, date, variable, digest, platform, OS and HTTP built-ins.
+// the dialog, high-score, event, debug, date, variable, digest, platform, OS, HTTP, file and INI built-ins.
 #include "core/Module_Record.h"
 #include "services/Function_Date.h"
 #include "services/Function_Debug.h"
 #include "services/Function_Dialogs.h"
 #include "services/Function_Digests.h"
 #include "services/Function_Events.h"
+#include "services/Function_File.h"
 #include "services/Function_OS.h"
 #include "services/Function_Platform.h"
 #include "services/Function_Variable.h"
@@ -25,6 +26,7 @@ void ServicesModule_Functions()
     Platform_RegisterBuiltins();
     OS_RegisterBuiltins();
     Http_RegisterBuiltins();
+    File_RegisterBuiltins();
 }
 
 }  // namespace

@@ -249,10 +249,13 @@ TEST_F(InteractionDialogs, FileDialogsOpenTheChosenNameToTheGame)
     EXPECT_EQ(g_asked.back().folder, "/elsewhere");
     EXPECT_TRUE(LoadSave_MatchAllowedList(&g_LoadSaveWriteAllowList, "/elsewhere/out.sav"));
 
-    // A chosen name with a wildcard would open other files too: not entered.
+    // The chosen name is let through as that one name (any case), nothing beside or below it.
+    EXPECT_TRUE(LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, "/elsewhere/LEVEL.txt"));
+    EXPECT_FALSE(LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, "/elsewhere/secret"));
+    EXPECT_FALSE(LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, "/elsewhere/level.txt/x"));
     g_reply.text = "/elsewhere/*";
-    RValue wild = Call("get_open_filename", {Str(""), Str("")});
-    RValue_Release(&wild);
+    RValue star = Call("get_open_filename", {Str(""), Str("")});
+    RValue_Release(&star);
     EXPECT_FALSE(LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, "/elsewhere/secret"));
 
     g_reply.ok = false;

@@ -160,7 +160,12 @@ TEST_F(SaveAreaTest, TemporaryLocationOpensNothingOutsideTheSaveArea)
         Call("buffer_save", {TextBuffer("x"), V((root / "out/new.txt").c_str())});
         EXPECT_FALSE(std::filesystem::exists(root / "out/new.txt"));
     }
-    // A location inside the save area is taken.
-    EXPECT_EQ(Call("buffer_async_group_option", {V("temprloc"), V((root / "save/tmp.bin").c_str())}).Num(), 1);
-    EXPECT_EQ(g_LoadSaveWriteAllowList.entries, std::vector<std::string>{root / "save/tmp.bin"});
+    // A folder inside the save area is taken, as a prefix entry of both lists.
+    EXPECT_EQ(Call("buffer_async_group_option", {V("temprloc"), V((root / "save/tmp").c_str())}).Num(), 1);
+    for (const LoadSaveAllowList* list : {&g_LoadSaveReadAllowList, &g_LoadSaveWriteAllowList}) {
+        const std::vector<LoadSaveAllowEntry> entries = LoadSave_AllowedEntries(list);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].text, root / "save/tmp");
+        EXPECT_TRUE(entries[0].prefix);
+    }
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "Services_TestUtil.h"
 #include "platform/LoadSave.h"
@@ -56,6 +61,7 @@ struct MapCase {
     int rc;
     const char* mapped;
     const char* console;    // expected error-console text
+    bool prefix = false;    // the allowed entry is a folder prefix (else a whole name)
 };
 
 }  // namespace
@@ -78,9 +84,17 @@ TEST_F(Sandbox, SavePathTable)
         {"../../../../../../../../etc/passwd", false, nullptr, 0, "",
          "Error! not allowing file operation with filename '/etc/passwd'.\n"},
         {"$T/gx/evil.txt", true, nullptr, 0, "$T/gx/evil.txt", ""},
-        {"$T/out/pick.sav", false, "$T/out/*.sav", 0, "$T/out/pick.sav", ""},
-        {"$T/out/pick.txt", false, "$T/out/*.sav", 0, "",
-         "Error! not allowing file operation with filename '$T/out/pick.txt'.\n"},
+        {"$T/out/pick.sav", false, "$T/out", 0, "$T/out/pick.sav", "", true},
+        {"$T/out/deep/pick.sav", false, "$T/out/", 0, "$T/out/deep/pick.sav", "", true},
+        // A prefix entry stops at a separator and keeps the case of its letters.
+        {"$T/outer/pick.sav", false, "$T/out", 0, "",
+         "Error! not allowing file operation with filename '$T/outer/pick.sav'.\n", true},
+        {"$T/OUT/pick.sav", false, "$T/out", 0, "",
+         "Error! not allowing file operation with filename '$T/OUT/pick.sav'.\n", true},
+        // A whole name matches whatever the case of its letters, and nothing below it.
+        {"$T/out/PICK.sav", false, "$T/out/pick.SAV", 0, "$T/out/PICK.sav", ""},
+        {"$T/out/pick.sav/x", false, "$T/out/pick.sav", 0, "",
+         "Error! not allowing file operation with filename '$T/out/pick.sav/x'.\n"},
         {"picked.txt", false, "$T/g/picked.txt", 0, "$T/save/picked.txt",
          "Warning! Save location - redirected to: '$T/save/picked.txt'\n"},
     };
@@ -89,7 +103,7 @@ TEST_F(Sandbox, SavePathTable)
         SCOPED_TRACE(c.name ? name : "(null)");
         LoadSave_SetSandboxOff(c.sandboxOff);
         LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
-        if (c.allowed) LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, Expand(c.allowed).c_str());
+        if (c.allowed) LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, Expand(c.allowed).c_str(), c.prefix);
 
         CaptureErrors errors;
         char out[LOADSAVE_PATH_MAX] = "junk";
@@ -111,15 +125,17 @@ TEST_F(Sandbox, BundlePathTable)
         {"$T/gx/evil.txt", false, nullptr, 0, "", ""},
         {"../gx/evil.txt", false, nullptr, 0, "", ""},
         {"$T/gx/evil.txt", true, nullptr, 0, "$T/gx/evil.txt", ""},
-        {"$T/out/r.txt", false, "$T/out/?.txt", 0, "$T/out/r.txt", ""},
-        {"$T/out/rr.txt", false, "$T/out/?.txt", 0, "", ""},
+        {"$T/out/r.txt", false, "$T/out/R.TXT", 0, "$T/out/r.txt", ""},
+        {"$T/out/rr.txt", false, "$T/out/r.txt", 0, "", ""},
+        {"$T/out/sub/r.txt", false, "$T/out/sub", 0, "$T/out/sub/r.txt", "", true},
+        {"$T/out/subway/r.txt", false, "$T/out/sub", 0, "", "", true},
     };
     for (const MapCase& c : cases) {
         std::string name = c.name ? Expand(c.name) : "";
         SCOPED_TRACE(c.name ? name : "(null)");
         LoadSave_SetSandboxOff(c.sandboxOff);
         LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
-        if (c.allowed) LoadSave_AddAllowed(&g_LoadSaveReadAllowList, Expand(c.allowed).c_str());
+        if (c.allowed) LoadSave_AddAllowed(&g_LoadSaveReadAllowList, Expand(c.allowed).c_str(), c.prefix);
 
         CaptureErrors errors;
         char out[LOADSAVE_PATH_MAX] = "junk";
@@ -214,32 +230,47 @@ TEST_F(Sandbox, CreateDirectoryForFileCutsAtTheLastSlash)
     LoadSave_CreateDirectoryForFile("nofolder.txt");  // nothing to do
 }
 
-TEST(SandboxAllowList, WildcardMatching)
+TEST(SandboxAllowList, PrefixAndWholeNameEntries)
 {
     struct {
-        const char* pattern;
-        const char* text;
+        const char* entry;
+        bool prefix;
+        const char* name;
         bool match;
     } cases[] = {
-        {"/a/*.txt", "/a/b.txt", true},
-        {"/a/*.txt", "/a/b.txt.bak", false},
-        {"/a/*", "/a/b/c", true},
-        {"/a/?.txt", "/a/\xC3\xA9.txt", true},  // one UTF-8 character
-        {"/a/?.txt", "/a/ab.txt", false},
-        {"*b*c", "abxbc", true},
-        {"*", "", true},
-        {"", "", true},
-        {"abc", "abd", false},
+        {"/a/b", true, "/a/b", true},
+        {"/a/b", true, "/a/b/c.txt", true},
+        {"/a/b/", true, "/a/b/c.txt", true},
+        {"/a/b", true, "/a/bc.txt", false},
+        {"/a/b", true, "/A/b/c.txt", false},
+        {"/a/b", true, "/a", false},
+        {"/a/*", true, "/a/x", false},  // no wildcards: "*" is a letter
+        {"/a/\xC3\xA9t\xC3\xA9.txt", false, "/A/\xC3\x89T\xC3\x89.TXT", true},  // case folded per code point
+        {"/a/x.txt", false, "/a/x.txt2", false},
+        {"/a/x.txt", false, "/a/x.tx", false},
+        {"/a/x.txt", false, "/a/x.txt/y", false},
+        {"*", false, "/a/x.txt", false},
     };
-    for (auto& c : cases) EXPECT_EQ(LoadSave_WildcardMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+    for (auto& c : cases) {
+        LoadSaveAllowList list;
+        LoadSave_AddAllowed(&list, c.entry, c.prefix);
+        EXPECT_EQ(LoadSave_MatchAllowedList(&list, c.name), c.match) << c.entry << " ~ " << c.name;
+        EXPECT_EQ(LoadSave_IsCoveredByPrefix(&list, c.name), c.prefix && c.match) << c.entry << " ~ " << c.name;
+    }
+    EXPECT_FALSE(LoadSave_MatchAllowedList(nullptr, "/a/b"));
+}
 
+TEST(SandboxAllowList, EntriesAddedFromOtherThreadsWhileMatching)
+{
     LoadSaveAllowList list;
-    LoadSave_AddAllowed(&list, "/x/exact[1].txt");
-    LoadSave_AddAllowed(&list, "/y/*.sav");
-    EXPECT_TRUE(LoadSave_MatchAllowedList(&list, "/x/exact[1].txt"));
-    EXPECT_TRUE(LoadSave_MatchAllowedList(&list, "/y/one.sav"));
-    EXPECT_FALSE(LoadSave_MatchAllowedList(&list, "/x/exact1.txt"));
-    EXPECT_FALSE(LoadSave_MatchAllowedList(nullptr, "/y/one.sav"));
+    LoadSave_AddAllowed(&list, "/kept", true);
+    std::thread adder([&] {
+        for (int i = 0; i < 2000; ++i) LoadSave_AddAllowed(&list, ("/t/" + std::to_string(i)).c_str(), i % 2 == 0);
+    });
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(LoadSave_MatchAllowedList(&list, "/kept/x"));
+    adder.join();
+    EXPECT_EQ(LoadSave_AllowedEntries(&list).size(), 2001u);
+    EXPECT_TRUE(LoadSave_MatchAllowedList(&list, "/T/1999"));
 }
 
 namespace {
@@ -268,7 +299,7 @@ struct LeavingSandbox : Sandbox {
         std::filesystem::create_directory_symlink(root / "out", root / "save/outdir");
         std::filesystem::create_symlink(root / "out/created.txt", root / "save/dangling");
         std::filesystem::create_symlink(root / "out/existing.txt", root / "save/outexisting");
-        std::filesystem::create_directory_symlink(root / "save/sub", root / "save/inlink");
+        std::filesystem::create_directory_symlink("sub", root / "save/inlink");
         std::filesystem::create_directory_symlink(root / "out", root / "bundle/outdir");
     }
     void TearDown() override
@@ -392,4 +423,48 @@ TEST_F(LeavingSandbox, InSaveAreaFollowsLinks)
     };
     for (const auto& c : cases) EXPECT_EQ(LoadSave_InSaveArea(Expand(c.name).c_str()), c.inside) << c.name;
     EXPECT_FALSE(LoadSave_InSaveArea(nullptr));
+}
+
+// The opens themselves resolve beneath the area, whatever the mapping let
+// through: a link made after a name was mapped, or an absolute link, leads nowhere.
+TEST_F(LeavingSandbox, ContainedOperationsRefuseLinksOutOfTheArea)
+{
+    std::filesystem::create_directory_symlink(root / "save/sub", root / "save/abslink");
+    std::filesystem::create_directory_symlink(std::filesystem::temp_directory_path(), root / "save/tmplink");
+    WriteAll(root / "save/sub/mine.txt", "mine");
+    CaptureErrors errors;
+    const std::string save = root / "save";
+    for (const char* rest : {"/outdir/existing.txt", "/outexisting", "/abslink/mine.txt"}) {
+        SCOPED_TRACE(rest);
+        EXPECT_LT(LoadSave_OpenContained((save + rest).c_str(), O_RDONLY), 0);
+        EXPECT_EQ(errno, EXDEV);
+    }
+    for (const char* rest : {"/dangling", "/outdir/created.txt", "/tmplink/" "ostrel-contained-probe", "/abslink/n"}) {
+        SCOPED_TRACE(rest);
+        EXPECT_LT(LoadSave_OpenContained((save + rest).c_str(), O_WRONLY | O_CREAT | O_TRUNC), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "ostrel-contained-probe"));
+    EXPECT_FALSE(LoadSave_UnlinkContained((save + "/outdir/existing.txt").c_str()));
+    EXPECT_FALSE(LoadSave_RenameContained((save + "/sub/mine.txt").c_str(), (save + "/outdir/moved.txt").c_str()));
+    EXPECT_FALSE(LoadSave_RenameContained((save + "/outdir/existing.txt").c_str(), (save + "/sub/got.txt").c_str()));
+    EXPECT_FALSE(LoadSave_MakeFolderContained((save + "/outdir/made").c_str()));
+    EXPECT_FALSE(LoadSave_DestroyFolderContained((save + "/outdir").c_str()));
+    EXPECT_FALSE(LoadSave_DestroyFolderContained((save + "/tmplink").c_str()));
+    EXPECT_FALSE(LoadSave_DestroyFolderContained(save.c_str()));  // never the area itself
+    ExpectNothingWrittenOutside();
+    EXPECT_TRUE(std::filesystem::exists(root / "out/existing.txt"));
+    EXPECT_NE(errors.Text().find("a link leads out of its folder"), std::string::npos) << errors.Text();
+
+    // Inside the area everything works, also through a relative link that stays there.
+    const int fd = LoadSave_OpenContained((save + "/inlink/mine.txt").c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+    EXPECT_TRUE(LoadSave_MakeFolderContained((save + "/inlink/a/b").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(root / "save/sub/a/b"));
+    EXPECT_TRUE(LoadSave_RenameContained((save + "/sub/mine.txt").c_str(), (save + "/sub/a/b/moved.txt").c_str()));
+    EXPECT_TRUE(LoadSave_DestroyFolderContained((save + "/sub/a").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(root / "save/sub/a"));
+    // Removing a link removes the link, not what it names.
+    EXPECT_TRUE(LoadSave_UnlinkContained((save + "/outexisting").c_str()));
+    EXPECT_EQ(ReadAll(root / "out/existing.txt"), "keep");
 }

@@ -8,6 +8,9 @@
 
 #include "../library/DsTestUtil.h"
 #include "Builtins.h"
+#include "ServicesTestUtil.h"
+#include "core/Array.h"
+#include "core/Struct.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "library/Json.h"
@@ -118,6 +121,125 @@ TEST_F(JsonTest, DecodeWrapsWhatIsNotAnObjectAndEncodeWritesPlainText)
     Call("ds_map_add", {e, V("k"), V("v")});
     EXPECT_EQ(Call("json_encode", {e}).Text(), "{\"k\":\"v\"}");
     EXPECT_EQ(Call("json_encode", {V(999)}).Text(), "");
+}
+
+
+// Parses both texts and compares the JSON values (member order aside).
+bool SameJson(const std::string& a, const std::string& b)
+{
+    json_object* ja = json_tokener_parse(a.c_str());
+    json_object* jb = json_tokener_parse(b.c_str());
+    const bool same = json_object_equal(ja, jb) != 0;
+    json_object_put(ja);
+    json_object_put(jb);
+    return same;
+}
+
+V Stringify(const V& value) { return Call("json_stringify", {value}); }
+V Parse(const char* text) { return Call("json_parse", {V(text)}); }
+
+TEST_F(JsonTest, StringifyAndParseKeepWhatPlainJsonCannotHold)
+{
+    const int64_t big = (int64_t(1) << 53) + 1;
+    EXPECT_EQ(Stringify(V::Int64(big)).Text(), "\"@i64@20000000000001$i64$\"");
+    V back = Parse("\"@i64@20000000000001$i64$\"");
+    EXPECT_EQ(back.Kind(), VALUE_INT64);
+    EXPECT_EQ(back.v.v64, big);
+    EXPECT_EQ(Stringify(V::Int64(-2147483648LL)).Text(), "-2147483648.0");
+    EXPECT_EQ(Stringify(V::Int64(INT64_MIN)).Text(), "-9.2233720368547758e+18");  // a JSON double
+
+    // Integers read back: within 32 bits a number, beyond it int64, INT64_MIN included.
+    const struct {
+        const char* text;
+        uint32_t kind;
+        int64_t value;
+    } ints[] = {
+        {"2147483647", VALUE_NUMBER, 2147483647},
+        {"-2147483647", VALUE_NUMBER, -2147483647},
+        {"-2147483648", VALUE_INT64, -2147483648LL},
+        {"4294967296", VALUE_INT64, 4294967296LL},
+        {"-9223372036854775808", VALUE_INT64, INT64_MIN},
+        {"9223372036854775807", VALUE_INT64, INT64_MAX},
+    };
+    for (const auto& c : ints) {
+        V v = Parse(c.text);
+        EXPECT_EQ(v.Kind(), c.kind) << c.text;
+        EXPECT_EQ(c.kind == VALUE_INT64 ? v.v.v64 : static_cast<int64_t>(v.Num()), c.value) << c.text;
+    }
+
+    V s;
+    ZBObjectBase* o = RValue_SetNewStruct(&s.v);
+    o->AddReal("nan", NAN, PROP_ENUMERABLE | PROP_WRITABLE | PROP_CONFIGURABLE);
+    o->AddReal("inf", INFINITY, PROP_ENUMERABLE | PROP_WRITABLE | PROP_CONFIGURABLE);
+    o->AddReal("ninf", -INFINITY, PROP_ENUMERABLE | PROP_WRITABLE | PROP_CONFIGURABLE);
+    o->AddBool("yes", 1, PROP_ENUMERABLE | PROP_WRITABLE | PROP_CONFIGURABLE);
+    const std::string text = Stringify(s).Text();
+    EXPECT_TRUE(SameJson(text, R"({"nan":"@@nan$$","inf":"@@infinity$$","ninf":"@@-infinity$$","yes":true})")) << text;
+    V parsed = Parse(text.c_str());
+    ASSERT_EQ(parsed.Kind(), VALUE_STRUCT);
+    EXPECT_STREQ(parsed.v.pObj->m_className, "___struct___");
+    EXPECT_TRUE(std::isnan(services_test::Member(parsed, "nan").Num()));
+    EXPECT_EQ(services_test::Member(parsed, "inf").Num(), INFINITY);
+    EXPECT_EQ(services_test::Member(parsed, "ninf").Num(), -INFINITY);
+    EXPECT_EQ(services_test::Member(parsed, "yes").Kind(), VALUE_NUMBER);  // booleans come back as 1 or 0
+    EXPECT_EQ(services_test::Member(parsed, "yes").Num(), 1);
+}
+
+TEST_F(JsonTest, NestedStructsAndArraysRoundTrip)
+{
+    // Numbers are written as JSON doubles: 1.0 reads back as the same text.
+    const char* text = R"({"a":[1.0,{"b":"c","n":null},[[],{}]],"s":{"t":2.5,"u":"x"},"e":[]})";
+    V value = Parse(text);
+    ASSERT_EQ(value.Kind(), VALUE_STRUCT);
+    V a = services_test::Member(value, "a");
+    ASSERT_EQ(a.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(Array_Length(a.v.pRefArray), 3);
+    V inner = V();
+    RValue_Assign(&inner.v, Array_ItemPtr(a.v.pRefArray, 1));
+    EXPECT_EQ(services_test::Member(inner, "n").Kind(), VALUE_PTR);  // null in an object: a null pointer
+    const std::string again = Stringify(value).Text();
+    EXPECT_TRUE(SameJson(again, text)) << again;
+    V pretty = Call("json_stringify", {value, V(true)});
+    EXPECT_NE(pretty.Text().find('\n'), std::string::npos);
+    EXPECT_TRUE(SameJson(pretty.Text(), text));
+    EXPECT_EQ(Stringify(V()).Text(), "null");
+}
+
+TEST_F(JsonTest, SelfContainingStructBecomesNullInside)
+{
+    V s;
+    ZBObjectBase* o = RValue_SetNewStruct(&s.v);
+    o->AddRValue("me", &s.v, PROP_ENUMERABLE | PROP_WRITABLE | PROP_CONFIGURABLE);
+    o->AddReal("x", 1, PROP_ENUMERABLE | PROP_WRITABLE | PROP_CONFIGURABLE);
+    V array;
+    RValue_InitArray(&array.v);
+    Array_SetValueDirect(&array.v, &s.v, nullptr, 0);
+    Array_SetValueDirect(&array.v, &s.v, nullptr, 1);
+    EXPECT_TRUE(SameJson(Stringify(s).Text(), R"({"me":null,"x":1.0})")) << Stringify(s).Text();
+    // The same struct twice side by side is no cycle.
+    EXPECT_TRUE(SameJson(Stringify(array).Text(), R"([{"me":null,"x":1.0},{"me":null,"x":1.0}])")) << Stringify(array).Text();
+}
+
+TEST_F(JsonTest, ParseErrorsAndDepth)
+{
+    auto nested = [](int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); };
+    V deep = Parse(nested(128).c_str());
+    EXPECT_EQ(deep.Kind(), VALUE_ARRAY);
+    EXPECT_EQ(ReportOf([&] { Parse(nested(129).c_str()); }), "JSON parse error");
+    EXPECT_EQ(ReportOf([] { Parse("null"); }), "JSON parse error");
+    EXPECT_EQ(ReportOf([] { Parse("{\"a\":"); }), "JSON parse error");
+    EXPECT_EQ(ReportOf([] { Call("json_parse", {V(5)}); }), "json_parse : expects a string argument");
+    EXPECT_EQ(ReportOf([] { CallRow("json_stringify", {}); }), "json_stringify expects a parameter");
+    // json_decode of the same text keeps it under "default".
+    V map = Call("json_decode", {V("null")});
+    EXPECT_EQ(Call("ds_map_find_value", {map, V("default")}).Text(), "null");
+
+    V undefinedOut;
+    RValue_InitReal(&undefinedOut.v, 5);
+    EXPECT_TRUE(JSON_TextToRValue(&undefinedOut.v, nullptr));
+    EXPECT_TRUE(undefinedOut.IsUndefined());
+    EXPECT_FALSE(JSON_TextToRValue(&undefinedOut.v, "nul"));
+    EXPECT_TRUE(undefinedOut.IsUndefined());
 }
 
 }  // namespace

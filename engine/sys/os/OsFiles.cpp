@@ -143,17 +143,23 @@ static bool EmptyDirectoryAt(int dirFd)
     return ok;
 }
 
+bool Support_DestroyDirectoryAt(int parentFd, const char* name)
+{
+    if (!name || !*name) return false;
+    // O_NOFOLLOW refuses a target that is itself a symbolic link.
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = EmptyDirectoryAt(fd);
+    close(fd);
+    return ok && unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
 bool Support_DestroyDirectory(const char* path)
 {
     if (!path || !*path) return false;
     std::string p = path;
     while (p.size() >= 2 && p.back() == '/') p.pop_back();
-    // O_NOFOLLOW refuses a target that is itself a symbolic link.
-    int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = EmptyDirectoryAt(fd);
-    close(fd);
-    return ok && rmdir(p.c_str()) == 0;
+    return Support_DestroyDirectoryAt(AT_FDCWD, p.c_str());
 }
 
 int Support_RenameFile(const char* oldPath, const char* newPath)

@@ -21,6 +21,8 @@ bool Support_CreateDirectoryTree(const char* path);
 // Removes a folder with everything inside it. Symbolic links inside are
 // removed as links, never followed; a path that is itself a link is refused.
 bool Support_DestroyDirectory(const char* path);
+// The same for the entry name of the folder open as parentFd (or AT_FDCWD).
+bool Support_DestroyDirectoryAt(int parentFd, const char* name);
 // 0 on success.
 int Support_RenameFile(const char* oldPath, const char* newPath);
 

@@ -1,0 +1,140 @@
+#include "services/Function_Ini.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "platform/IniFile.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+IniFile* g_currentIni = nullptr;
+
+// The text closing builds (a new block, or null without an INI).
+char* Ini_Close()
+{
+    if (!g_currentIni) return nullptr;
+    char* text = g_currentIni->WriteToString();
+    delete g_currentIni;  // frees everything
+    g_currentIni = nullptr;
+    return text;
+}
+
+bool Ini_Require(const char* message)
+{
+    if (g_currentIni) return true;
+    Error_Report("%s", message);
+    return false;
+}
+
+constexpr const char* kReadError = "Trying to read from undefined INI file";
+constexpr const char* kWriteError = "Trying to write to undefined INI file";
+constexpr const char* kChangeError = "Trying to change undefined INI file";
+
+void F_IniOpen(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const char* name = ZBGetString(args, 0);
+    if (!name || !*name) return;
+    char* text = Ini_Close();
+    if (text) MEM_FREE(text);
+    g_currentIni = new IniFile(name, true);
+}
+
+void F_IniOpenFromString(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    char* text = Ini_Close();
+    if (text) MEM_FREE(text);
+    g_currentIni = new IniFile();
+    g_currentIni->OpenFromString(ZBGetString(args, 0));
+}
+
+void F_IniClose(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    char* text = Ini_Close();
+    RValue_SetString(&result, text ? text : "");
+    if (text) MEM_FREE(text);
+}
+
+void F_IniReadString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (!Ini_Require(kReadError)) return;
+    IniKey* key = g_currentIni->Find(ZBGetString(args, 0), ZBGetString(args, 1));
+    // The default prints as values do: 5 as "5", 2.5 as "2.50".
+    RValue_SetString(&result, key ? key->value : ZBGetString(args, 2));
+}
+
+void F_IniReadReal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (!g_currentIni) {
+        Error_Report("%s", kReadError);
+        RValue_SetReal(&result, ZBGetReal(args, 2));
+        return;
+    }
+    IniKey* key = g_currentIni->Find(ZBGetString(args, 0), ZBGetString(args, 1));
+    RValue_SetReal(&result, key ? atof(key->value) : ZBGetReal(args, 2));
+}
+
+void F_IniWriteString(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (!Ini_Require(kWriteError)) return;
+    g_currentIni->SetValue(ZBGetString(args, 0), ZBGetString(args, 1), ZBGetString(args, 2));
+}
+
+void F_IniWriteReal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (!Ini_Require(kWriteError)) return;
+    char text[256];
+    snprintf(text, sizeof text, "%f", ZBGetReal(args, 2));
+    g_currentIni->SetValue(ZBGetString(args, 0), ZBGetString(args, 1), text);
+}
+
+void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (!Ini_Require(kReadError)) return;
+    RValue_SetBool(&result, g_currentIni->Find(ZBGetString(args, 0), ZBGetString(args, 1)) != nullptr);
+}
+
+void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (!Ini_Require(kReadError)) return;
+    RValue_SetBool(&result, g_currentIni->FindSection(ZBGetString(args, 0)) != nullptr);
+}
+
+void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (Ini_Require(kChangeError)) g_currentIni->DeleteKey(ZBGetString(args, 0), ZBGetString(args, 1));
+}
+
+void F_IniSectionDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (Ini_Require(kChangeError)) g_currentIni->DeleteSection(ZBGetString(args, 0));
+}
+
+}  // namespace
+
+void Ini_CloseCurrent()
+{
+    char* text = Ini_Close();
+    if (text) MEM_FREE(text);
+}
+
+void Ini_RegisterBuiltins()
+{
+    static const BuiltinFunctionRow kRows[] = {
+        {"ini_open", F_IniOpen, 1},
+        {"ini_open_from_string", F_IniOpenFromString, 1},
+        {"ini_close", F_IniClose, 0},
+        {"ini_read_string", F_IniReadString, 3},
+        {"ini_read_real", F_IniReadReal, 3},
+        {"ini_write_string", F_IniWriteString, 3},
+        {"ini_write_real", F_IniWriteReal, 3},
+        {"ini_key_exists", F_IniKeyExists, 2},
+        {"ini_section_exists", F_IniSectionExists, 1},
+        {"ini_key_delete", F_IniKeyDelete, 2},
+        {"ini_section_delete", F_IniSectionDelete, 1},
+    };
+    Function_Attach(kRows);
+}
