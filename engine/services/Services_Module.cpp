@@ -1,18 +1,26 @@
 // The services folder's record: the high-score table emptied on each pass and
-// the dialog, high-score, event, debug, date, variable, digest, platform, OS and HTTP built-ins.
+// the dialog, high-score, event, debug, date, variable, digest, platform, OS, HTTP, zip and GIF built-ins.
 #include "core/Module_Record.h"
 #include "services/Function_Date.h"
 #include "services/Function_Debug.h"
 #include "services/Function_Dialogs.h"
 #include "services/Function_Digests.h"
 #include "services/Function_Events.h"
+#include "services/Function_Gif.h"
 #include "services/Function_OS.h"
 #include "services/Function_Platform.h"
 #include "services/Function_Variable.h"
 #include "services/HighScore.h"
 #include "services/Http_Requests.h"
+#include "services/ZipFile.h"
 
 namespace {
+
+void ServicesModule_Reset()
+{
+    HighScore_Clear();
+    Gif_Reset();
+}
 
 void ServicesModule_Functions()
 {
@@ -25,6 +33,8 @@ void ServicesModule_Functions()
     Platform_RegisterBuiltins();
     OS_RegisterBuiltins();
     Http_RegisterBuiltins();
+    Zip_RegisterBuiltins();
+    Gif_RegisterBuiltins();
 }
 
 }  // namespace
@@ -32,6 +42,6 @@ void ServicesModule_Functions()
 extern const ModuleRecord g_ServicesModule;
 constinit const ModuleRecord g_ServicesModule = {
     .name = "services",
-    .reset = HighScore_Clear,
+    .reset = ServicesModule_Reset,
     .attachFunctions = ServicesModule_Functions,
 };
