@@ -143,6 +143,7 @@ const char* const kFile[] = {
     "ini_open", "ini_open_from_string", "ini_close", "ini_read_string", "ini_read_real", "ini_write_string",
     "ini_write_real", "ini_key_exists", "ini_section_exists", "ini_key_delete", "ini_section_delete",
     "json_encode", "json_decode", "json_stringify", "json_parse",
+    "zip_create", "zip_add_file", "zip_save", "zip_unzip", "zip_unzip_async",
     "http_get", "http_get_file", "http_post_string", "http_request", "http_get_request_crossorigin",
     "http_set_request_crossorigin"
 };
@@ -673,6 +674,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
 // Names entered only with version-2 data; the others' indices follow on
 // without them.
 const char* const g_Version2OnlyNames[] = {
+    "gif_add_surface", "gif_save", "gif_save_buffer", "gif_open",
     "sprite_set_speed", "sprite_get_speed_type", "sprite_get_speed", "texture_is_ready", "texture_prefetch",
     "texture_flush", "texturegroup_get_textures", "texturegroup_get_sprites", "texturegroup_get_fonts",
     "texturegroup_get_tilesets", "texturegroup_load", "texturegroup_unload", "texturegroup_get_status",

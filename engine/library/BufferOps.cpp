@@ -1,6 +1,5 @@
 // The buffer operations beyond typed write/read/seek/resize: raw transfers,
 // peek and poke, fill, copies, files, base64, digests and zlib.
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,7 +14,9 @@
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
+#include "platform/Md5.h"
 #include "platform/MemoryManager.h"
+#include "platform/Sha1.h"
 
 namespace {
 
@@ -78,24 +79,14 @@ bool SourceSpan(int32_t sourceLength, int32_t* sourceOffset, int32_t* size, bool
     return *size > 0;
 }
 
-std::string HexOf(const uint8_t* bytes, unsigned n)
+// Feeds a digest span to add(bytes, count): one piece, or two when a wrap
+// buffer's span runs past the end and continues at 0.
+template <typename Add>
+void AddSpan(const uint8_t* data, int32_t bufferSize, int32_t offset, int32_t size, Add add)
 {
-    std::string out;
-    char two[3];
-    for (unsigned i = 0; i < n; ++i) {
-        snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
-
-bool Digest(const EVP_MD* md, const std::string& bytes, std::string* hex)
-{
-    uint8_t out[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out, &n, md, nullptr) != 1) return false;
-    *hex = HexOf(out, n);
-    return true;
+    const int32_t first = std::min(size, bufferSize - offset);
+    add(data + offset, static_cast<size_t>(first));
+    if (size > first) add(data, static_cast<size_t>(size - first));
 }
 
 }  // namespace
@@ -374,18 +365,22 @@ static void SetString(RValue* out, const std::string& text)
 
 void IBuffer::MD5(RValue* out, int32_t offset, int32_t size)
 {
-    std::string bytes, hex;
     if (!DigestSpan(&offset, &size)) return;
-    SpanBytes(offset, size, &bytes);
-    if (Digest(EVP_md5(), bytes, &hex)) SetString(out, hex);
+    MD5Context context;
+    MD5_Begin(&context);
+    AddSpan(m_data, m_size, offset, size, [&](const uint8_t* p, size_t n) { MD5_Add(&context, p, n); });
+    MD5_Finish(&context);
+    SetString(out, MD5_HexOf(context));
 }
 
 void IBuffer::SHA1(RValue* out, int32_t offset, int32_t size)
 {
-    std::string bytes, hex;
     if (!DigestSpan(&offset, &size)) return;
-    SpanBytes(offset, size, &bytes);
-    if (Digest(EVP_sha1(), bytes, &hex)) SetString(out, hex);
+    SHA1Context context;
+    SHA1_Begin(&context);
+    AddSpan(m_data, m_size, offset, size, [&](const uint8_t* p, size_t n) { SHA1_Add(&context, p, n); });
+    if (!SHA1_Finish(&context)) return;
+    SetString(out, SHA1_HexOf(context));
 }
 
 void IBuffer::CRC32(RValue* out, int32_t offset, int32_t size)
@@ -408,10 +403,10 @@ void IBuffer::Base64Encode(RValue* out, int32_t offset, int32_t size)
 
 bool IBuffer::Base64Decode(const char* text, int32_t offset, int32_t size)
 {
-    int64_t n = Base64_DecodedLength(text);
-    if (n <= 0 || n > INT32_MAX) return false;
+    const int32_t n = Base64_DecodedLength(text);
+    if (n <= 0) return false;
     uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(n)));
-    Base64_DecodeBytes(text, block, n);
+    Base64_DecodeBytes(text, n, block, false);
     Buffer_CopyMemoryToBuffer(this, block, static_cast<int32_t>(n), 0, size, offset, true, m_type == buffer_wrap,
                               false);
     MEM_FREE(block);

@@ -458,6 +458,17 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
     return id;
 }
 
+bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32_t>* buffers)
+{
+    const auto* r = static_cast<const ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    if (buffers) {
+        buffers->clear();
+        // Items are linked newest first: the request's order is the reverse.
+        for (const AsyncItem* i = r->m_items; i; i = i->next) buffers->insert(buffers->begin(), i->bufferIndex);
+    }
+    return r->m_status == 1;
+}
+
 void Buffer_ResetAsync()
 {
     ClearPending();

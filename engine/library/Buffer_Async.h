@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "library/Async_Queue.h"
 
@@ -18,6 +19,10 @@ int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t of
 int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
                                      const char* groupName);
+
+// Inside a completion given to the calls above: whether every file of the
+// request was read or written, and the buffer index of each item in order.
+bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32_t>* buffers);
 
 // Drops pending items and closes an open group (game end, tests).
 void Buffer_ResetAsync();

@@ -14,7 +14,9 @@
 #include "library/BufferBase64.h"
 #include "library/Utf8.h"
 #include "platform/LoadSave.h"
+#include "platform/Md5.h"
 #include "platform/MemoryManager.h"
+#include "platform/Sha1.h"
 
 namespace {
 
@@ -26,35 +28,25 @@ void F_Base64Encode(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
                           .c_str());
 }
 
+// The bytes up to the first zero byte, decoded into (length * 3) / 4 + 4
+// bytes with a terminator.
 void F_Base64Decode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* text = ZBGetString(args, 0);
-    const int64_t n = Base64_DecodedLength(text);
-    std::vector<uint8_t> bytes(static_cast<size_t>(n > 0 ? n : 0) + 1, 0);
-    const int64_t got = Base64_DecodeBytes(text, bytes.data(), static_cast<int64_t>(bytes.size()) - 1);
-    bytes[got > 0 ? static_cast<size_t>(got) : 0] = 0;
-    RValue_InitString(&result, reinterpret_cast<const char*>(bytes.data()));  // up to the first zero byte
+    const size_t length = strlen(text);
+    std::vector<uint8_t> bytes(length * 3 / 4 + 4, 0);
+    Base64_DecodeBytes(text, static_cast<int32_t>(bytes.size()), bytes.data(), true);
+    bytes.back() = 0;
+    RValue_InitString(&result, reinterpret_cast<const char*>(bytes.data()));
 }
 
 // ---- digests ----
 
-std::string Zabro_Hex(const uint8_t* digest, unsigned n)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < n; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 15];
-    }
-    return hex;
-}
+enum class DigestKind { Md5, Sha1 };
 
-std::string Zabro_Digest(const EVP_MD* md, const void* bytes, size_t count)
+std::string Zabro_Digest(DigestKind kind, const void* bytes, size_t count)
 {
-    uint8_t out[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    if (EVP_Digest(bytes, count, out, &n, md, nullptr) != 1) return "";
-    return Zabro_Hex(out, n);
+    return kind == DigestKind::Md5 ? MD5_Hex(bytes, count) : SHA1_Hex(bytes, count);
 }
 
 // The 16-bit units of a text: code points above 0xFFFF give their low 16 bits
@@ -75,18 +67,18 @@ std::vector<uint8_t> Zabro_Units(const char* text)
     return out;
 }
 
-void Zabro_DigestString(RValue& result, RValue* args, const EVP_MD* md, bool unicode)
+void Zabro_DigestString(RValue& result, RValue* args, DigestKind kind, bool unicode)
 {
     const char* text = ZBGetString(args, 0);
     if (unicode) {
         const std::vector<uint8_t> units = Zabro_Units(text);
-        RValue_InitString(&result, Zabro_Digest(md, units.data(), units.size()).c_str());
+        RValue_InitString(&result, Zabro_Digest(kind, units.data(), units.size()).c_str());
     } else {
-        RValue_InitString(&result, Zabro_Digest(md, text, strlen(text)).c_str());
+        RValue_InitString(&result, Zabro_Digest(kind, text, strlen(text)).c_str());
     }
 }
 
-void Zabro_DigestFile(RValue& result, RValue* args, const EVP_MD* md)
+void Zabro_DigestFile(RValue& result, RValue* args, DigestKind kind)
 {
     const char* name = ZBGetString(args, 0);
     int32_t size = 0;
@@ -97,16 +89,16 @@ void Zabro_DigestFile(RValue& result, RValue* args, const EVP_MD* md)
         RValue_InitString(&result, "");
         return;
     }
-    RValue_InitString(&result, Zabro_Digest(md, bytes, static_cast<size_t>(size)).c_str());
+    RValue_InitString(&result, Zabro_Digest(kind, bytes, static_cast<size_t>(size)).c_str());
     MemoryManager::Free(bytes);
 }
 
-void F_Md5StringUtf8(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_md5(), false); }
-void F_Md5StringUnicode(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_md5(), true); }
-void F_Md5File(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestFile(r, a, EVP_md5()); }
-void F_Sha1StringUtf8(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_sha1(), false); }
-void F_Sha1StringUnicode(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, EVP_sha1(), true); }
-void F_Sha1File(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestFile(r, a, EVP_sha1()); }
+void F_Md5StringUtf8(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, DigestKind::Md5, false); }
+void F_Md5StringUnicode(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, DigestKind::Md5, true); }
+void F_Md5File(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestFile(r, a, DigestKind::Md5); }
+void F_Sha1StringUtf8(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, DigestKind::Sha1, false); }
+void F_Sha1StringUnicode(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, DigestKind::Sha1, true); }
+void F_Sha1File(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestFile(r, a, DigestKind::Sha1); }
 
 const BuiltinFunctionRow kDigestRows[] = {
     {"base64_encode", F_Base64Encode, 1},
@@ -121,6 +113,18 @@ const BuiltinFunctionRow kDigestRows[] = {
 
 }  // namespace
 
-std::string Digest_Sha256Hex(const void* bytes, size_t count) { return Zabro_Digest(EVP_sha256(), bytes, count); }
+std::string Digest_Sha256Hex(const void* bytes, size_t count)
+{
+    uint8_t out[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    if (EVP_Digest(bytes, count, out, &n, EVP_sha256(), nullptr) != 1) return "";
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < n; ++i) {
+        hex += kDigits[out[i] >> 4];
+        hex += kDigits[out[i] & 15];
+    }
+    return hex;
+}
 
 void Digest_RegisterBuiltins() { Function_Attach(kDigestRows); }

@@ -1,5 +1,6 @@
 // The services folder's record: the high-score table emptied on each pass and
-// the dialog, high-score, event, debug, date, variable, digest, platform, OS, HTTP, file and INI built-ins.
+// the dialog, high-score, event, debug, date, variable, digest, platform, OS, HTTP, file, INI,
+// zip and GIF built-ins.
 #include "core/Module_Record.h"
 #include "services/Function_Date.h"
 #include "services/Function_Debug.h"
@@ -7,13 +8,21 @@
 #include "services/Function_Digests.h"
 #include "services/Function_Events.h"
 #include "services/Function_File.h"
+#include "services/Function_Gif.h"
 #include "services/Function_OS.h"
 #include "services/Function_Platform.h"
 #include "services/Function_Variable.h"
 #include "services/HighScore.h"
 #include "services/Http_Requests.h"
+#include "services/ZipFile.h"
 
 namespace {
+
+void ServicesModule_Reset()
+{
+    HighScore_Clear();
+    Gif_Reset();
+}
 
 void ServicesModule_Functions()
 {
@@ -27,6 +36,8 @@ void ServicesModule_Functions()
     OS_RegisterBuiltins();
     Http_RegisterBuiltins();
     File_RegisterBuiltins();
+    Zip_RegisterBuiltins();
+    Gif_RegisterBuiltins();
 }
 
 }  // namespace
@@ -34,6 +45,6 @@ void ServicesModule_Functions()
 extern const ModuleRecord g_ServicesModule;
 constinit const ModuleRecord g_ServicesModule = {
     .name = "services",
-    .reset = HighScore_Clear,
+    .reset = ServicesModule_Reset,
     .attachFunctions = ServicesModule_Functions,
 };

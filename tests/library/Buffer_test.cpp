@@ -191,6 +191,12 @@ TEST_F(BufferTest, DigestsMatchKnownVectors)
     Call("buffer_write", {V(plain), V(buffer_text), V("cab")});
     Call("buffer_resize", {V(plain), V(3)});
     EXPECT_EQ(Call("buffer_md5", {V(w), V(2), V(3)}).Text(), Call("buffer_md5", {V(plain), V(0), V(3)}).Text());
+    EXPECT_EQ(Call("buffer_sha1", {V(w), V(2), V(3)}).Text(), Call("buffer_sha1", {V(plain), V(0), V(3)}).Text());
+    // the CRC check value of "123456789" is 0xCBF43926 after the final
+    // complement, which buffer_crc32 leaves out
+    int32_t check = Create(0, buffer_grow, 1);
+    Call("buffer_write", {V(check), V(buffer_text), V("123456789")});
+    EXPECT_EQ(Call("buffer_crc32", {V(check), V(0), V(9)}).Num(), static_cast<double>(~0xCBF43926u));
     // an empty buffer leaves the result as it was
     int32_t e = Create(0, buffer_grow, 1);
     EXPECT_TRUE(Call("buffer_md5", {V(e), V(0), V(-1)}).IsUndefined());

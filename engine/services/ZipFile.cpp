@@ -1,0 +1,326 @@
+#include "services/ZipFile.h"
+
+#include <zip.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
+#include "library/Async_Queue.h"
+#include "library/Buffer_Async.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "services/Zip_Unzip.h"
+
+namespace {
+
+struct BuildInput {
+    const char* name;
+    const uint8_t* bytes;
+    zip_uint64_t size;
+};
+
+struct ZipEntry {
+    std::string name;    // inside the archive
+    std::string source;  // the file it is read from
+    int32_t extra = 0;   // the optional fourth argument, kept
+    int32_t buffer = -1;
+};
+
+class ZBZipFile : public ZBObjectBase {
+public:
+    explicit ZBZipFile(int32_t level) : ZBObjectBase(0, VALUE_UNSET), level(level)
+    {
+        Register(OBJECT_KIND_ZIP_FILE);
+        m_className = "ZipFile";
+    }
+    // The buffers live in the main thread's table: they go before the object.
+    void PreFree() override
+    {
+        for (ZipEntry& e : entries) FreeBuffer(&e.buffer);
+        FreeBuffer(&outputBuffer);
+        ZBObjectBase::PreFree();
+    }
+    static void FreeBuffer(int32_t* index)
+    {
+        if (*index >= 0 && Buffer_Get(*index)) Buffer_Free(*index);
+        *index = -1;
+    }
+
+    int32_t saveId = -1;
+    int32_t level;
+    std::atomic<int32_t> pendingLoads{0};
+    std::atomic<bool> saving{false};
+    std::string outputPath;  // mapped into the save area
+    int32_t outputBuffer = -1;
+    int32_t status = 0;
+    std::vector<ZipEntry> entries;
+    // The building job's input and output.
+    std::vector<BuildInput> inputs;
+    std::vector<uint8_t> archive;
+};
+
+ZBZipFile* ZipOf(RValue* v)
+{
+    if (KindOf(v) != VALUE_STRUCT || v->pObj == nullptr || v->pObj->m_kind != OBJECT_KIND_ZIP_FILE) return nullptr;
+    return static_cast<ZBZipFile*>(v->pObj);
+}
+
+void AdjustPending(int32_t index, int32_t delta)
+{
+    if (IBuffer* b = Buffer_Get(index)) {
+        b->m_pendingOperations += delta;
+        if (b->m_pendingOperations < 0) {
+            ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
+            b->m_pendingOperations = 0;
+        }
+    }
+}
+
+// The one event of a save, then the save's end.
+void EndSave(ZBZipFile* zip, int32_t status)
+{
+    Async_PostEvent(DsMap_CreateWithPairs(2, "id", static_cast<double>(zip->saveId), static_cast<const char*>(nullptr),
+                                          "status", static_cast<double>(status), static_cast<const char*>(nullptr)),
+                    ASYNC_SAVE_LOAD);
+    AdjustPending(zip->outputBuffer, -1);
+    zip->saving.store(false);
+    GC_RemoveRoot(zip);
+}
+
+int32_t ZipFile_SaveComplete(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
+{
+    auto* zip = static_cast<ZBZipFile*>(user);
+    std::vector<int32_t> buffers;
+    bool ok = Buffer_AsyncRequestResult(record, &buffers);
+    if (!ok) ErrorConsole_Output("Couldn't write file: %s\n", zip->outputPath.c_str());
+    for (int32_t index : buffers)
+        if (Buffer_Get(index) == nullptr) {
+            ErrorConsole_Output("File %s written, but buffer %d no longer exists\n", zip->outputPath.c_str(), index);
+            ok = false;
+        }
+    EndSave(zip, ok ? 0 : -1);
+    return -1;
+}
+
+// Main thread: the built archive goes into the output buffer and is saved.
+void ZipFile_WriteArchive(void* data)
+{
+    auto* zip = static_cast<ZBZipFile*>(data);
+    for (ZipEntry& e : zip->entries) AdjustPending(e.buffer, -1);
+    if (zip->status != 0 || Buffer_Get(zip->outputBuffer) == nullptr) {
+        if (zip->status == 0) ErrorConsole_Output("Couldn't save buffers for zip: %s\n", zip->outputPath.c_str());
+        std::vector<uint8_t>().swap(zip->archive);
+        EndSave(zip, -1);
+        return;
+    }
+    Buffer_WriteBytesByIndex(zip->outputBuffer, zip->archive.data(), static_cast<int32_t>(zip->archive.size()));
+    std::vector<uint8_t>().swap(zip->archive);
+    if (Buffer_SaveAsyncWithCallback(zip->outputBuffer, zip->outputPath.c_str(), 0, -1, ZipFile_SaveComplete, zip,
+                                     nullptr, false, nullptr) < 0) {
+        ErrorConsole_Output("Unable to start job to write zip file %s\n", zip->outputPath.c_str());
+        EndSave(zip, -1);
+    }
+}
+
+// Job: the archive in memory from the entries' loaded bytes (their buffers
+// cannot move or go while their pending counts are raised).
+void ZipFile_BuildArchive(void* data)
+{
+    auto* zip = static_cast<ZBZipFile*>(data);
+    const char* path = zip->outputPath.c_str();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* za = target ? zip_open_from_source(target, ZIP_TRUNCATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (za == nullptr) {
+        if (target) zip_source_free(target);
+        ErrorConsole_Output("Couldn't start creation of zip: %s\n", path);
+        zip->status = -1;
+        Zip_RunJob(ZipFile_WriteArchive, zip, true);
+        return;
+    }
+    zip_source_keep(target);  // read back after the close
+    for (const BuildInput& in : zip->inputs) {
+        zip_source_t* s = zip_source_buffer(za, in.bytes, in.size, 0);
+        if (s == nullptr || zip_file_add(za, in.name, s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (s) zip_source_free(s);
+            ErrorConsole_Output("Couldn't add %s to zip: %s\n", in.name, path);
+            zip->status = -1;
+        }
+    }
+    if (zip->status != 0) {
+        zip_discard(za);
+    } else if (zip_close(za) != 0) {
+        ErrorConsole_Output("Couldn't finish creation of zip: %s\n", path);
+        zip_discard(za);
+        zip->status = -1;
+    } else if (zip_source_open(target) == 0) {
+        uint8_t chunk[65536];
+        zip_int64_t got;
+        while ((got = zip_source_read(target, chunk, sizeof chunk)) > 0) zip->archive.insert(zip->archive.end(), chunk, chunk + got);
+        if (got < 0) zip->status = -1;
+        zip_source_close(target);
+    } else {
+        zip->status = -1;
+    }
+    zip_source_free(target);
+    zip->inputs.clear();
+    Zip_RunJob(ZipFile_WriteArchive, zip, true);
+}
+
+int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
+{
+    auto* zip = static_cast<ZBZipFile*>(user);
+    std::vector<int32_t> buffers;
+    bool ok = Buffer_AsyncRequestResult(record, &buffers);
+    const char* source = nullptr;
+    for (const ZipEntry& e : zip->entries)
+        if (!buffers.empty() && e.buffer == buffers[0]) source = e.source.c_str();
+    if (!ok && source) ErrorConsole_Output("Couldn't load file: %s to add to zip: %s\n", source, zip->outputPath.c_str());
+    else if (!ok) ErrorConsole_Output("Couldn't load file <unknown> to add to zip\n");
+    for (int32_t index : buffers)
+        if (Buffer_Get(index) == nullptr) {
+            ErrorConsole_Output("Couldn't load file: %s, as buffer %d no longer exists\n", source ? source : "",
+                                index);
+            ok = false;
+        }
+    if (!ok) zip->status = -1;
+    if (zip->pendingLoads.fetch_sub(1) != 1) return -1;
+    if (zip->status != 0) {
+        EndSave(zip, -1);
+        return -1;
+    }
+    zip->inputs.clear();
+    for (ZipEntry& e : zip->entries) {
+        IBuffer* b = Buffer_Get(e.buffer);
+        if (b == nullptr) continue;
+        ++b->m_pendingOperations;
+        zip->inputs.push_back({e.name.c_str(), b->Data(), static_cast<zip_uint64_t>(b->UsedSize())});
+    }
+    Zip_RunJob(ZipFile_BuildArchive, zip, false);
+    return -1;
+}
+
+#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+BUILTIN(F_ZipCreate)
+{
+    int32_t level = argc > 0 ? ZBGetInt32(args, 0) : 0;
+    if (level < 0 || level > 9) {
+        ErrorConsole_Output("zip_create() - compression level must be between 0 and 9 but specified value was %d - "
+                            "reverting to default\n",
+                            level);
+        level = 0;
+    }
+    RValue_Release(&result);
+    result.pObj = new ZBZipFile(level);
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+BUILTIN(F_ZipAddFile)
+{
+    RValue_SetReal(&result, -1);
+    if (argc < 3) return Error_Report("zip_add_file() - wrong number of arguments passed to function");
+    ZBZipFile* zip = ZipOf(&args[0]);
+    if (zip == nullptr) return Error_Report("zip_add_file() - first argument should be zip file object");
+    if (KindOf(&args[1]) != VALUE_STRING)
+        return Error_Report("zip_add_file() - second argument should be path to destination location in zip file");
+    if (KindOf(&args[2]) != VALUE_STRING)
+        return Error_Report("zip_add_file() - third argument should be path to source file");
+    if (zip->saving.load())
+        return Error_Report("zip_add_file() - can't add new file as specified zip file is currently being saved");
+    zip->entries.push_back({ZBGetString(args, 1), ZBGetString(args, 2), argc > 3 ? ZBGetInt32(args, 3) : 0, -1});
+    RValue_SetReal(&result, 0);
+}
+
+BUILTIN(F_ZipSave)
+{
+    RValue_SetReal(&result, -1);
+    if (Buffer_InAsyncGroup())
+        return Error_Report("zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() "
+                            "block");
+    if (argc != 2) return Error_Report("zip_save() - wrong number of arguments passed to function");
+    ZBZipFile* zip = ZipOf(&args[0]);
+    if (zip == nullptr) return Error_Report("zip_save() - first argument should be zip file object");
+    if (KindOf(&args[1]) != VALUE_STRING) return Error_Report("zip_save() - second argument should be output path");
+    if (zip->saving.load())
+        return Error_Report("zip_save() - can't trigger save as a save of the specified zip file is currently in "
+                            "progress");
+    // The archive lands where it is named in the save area (the buffer saves
+    // would put a relative name under their group folder).
+    char mapped[LOADSAVE_PATH_MAX];
+    if (LoadSave_SavePath(mapped, sizeof mapped, ZBGetString(args, 1)) != 0 || mapped[0] == '\0') {
+        ErrorConsole_Output("zip_save() - output path %s is outside the save area\n", ZBGetString(args, 1));
+        return;
+    }
+    GC_AddRoot(zip);
+    zip->outputPath = mapped;
+    zip->saving.store(true);
+    zip->status = 0;
+    ZBZipFile::FreeBuffer(&zip->outputBuffer);
+    zip->outputBuffer = Buffer_Create(0, buffer_grow, 1);
+    if (zip->outputBuffer < 0) {
+        zip->saving.store(false);
+        GC_RemoveRoot(zip);
+        return Error_Report("zip_save() - couldn't create buffer for output zip");
+    }
+    for (ZipEntry& e : zip->entries) ZBZipFile::FreeBuffer(&e.buffer);
+    AdjustPending(zip->outputBuffer, 1);
+    zip->pendingLoads.store(static_cast<int32_t>(zip->entries.size()));
+    // The save is known by the first load actually queued.
+    zip->saveId = -1;
+    for (ZipEntry& e : zip->entries) {
+        e.buffer = Buffer_Create(0, buffer_grow, 1);
+        const int32_t id = e.buffer < 0 ? -1
+                                        : Buffer_LoadAsyncWithCallback(e.buffer, e.source.c_str(), 0, -1,
+                                                                       ZipFile_SourceLoaded, zip, nullptr, false,
+                                                                       nullptr);
+        if (id < 0) {
+            zip->pendingLoads.fetch_sub(1);
+            ZBZipFile::FreeBuffer(&e.buffer);
+            continue;
+        }
+        if (zip->saveId < 0) zip->saveId = id;
+    }
+    if (zip->saveId < 0) {
+        zip->saving.store(false);
+        AdjustPending(zip->outputBuffer, -1);
+        GC_RemoveRoot(zip);
+        return;
+    }
+    RValue_SetReal(&result, zip->saveId);
+}
+
+BUILTIN(F_ZipUnzip)
+{
+    (void)argc;
+    RValue_SetReal(&result, Command_Unzip(ZBGetString(args, 0), ZBGetString(args, 1)));
+}
+
+BUILTIN(F_ZipUnzipAsync)
+{
+    (void)argc;
+    RValue_SetReal(&result, Command_UnzipAsync(ZBGetString(args, 0), ZBGetString(args, 1)));
+}
+
+#undef BUILTIN
+
+const BuiltinFunctionRow kZipRows[] = {
+    {"zip_create", F_ZipCreate, -1},  {"zip_add_file", F_ZipAddFile, -1},       {"zip_save", F_ZipSave, 2},
+    {"zip_unzip", F_ZipUnzip, 2},     {"zip_unzip_async", F_ZipUnzipAsync, 2},
+};
+
+}  // namespace
+
+void Zip_RegisterBuiltins() { Function_Attach(kZipRows); }

@@ -1,0 +1,372 @@
+#include "services/Zip_Unzip.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "library/Async_Queue.h"
+#include "library/Buffer_Async.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/JobManager.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+constexpr int64_t kDefaultLimit = int64_t{1} << 30;
+constexpr int64_t kMaxRatio = 1000;
+
+struct UnzipLimits {
+    int64_t perEntry = kDefaultLimit;
+    int64_t perArchive = kDefaultLimit;
+} s_limits;
+
+// An entry name that stays inside the destination: relative, forward slashes
+// only, no "." or ".." part and no drive.
+bool SafeEntryName(const char* name)
+{
+    if (name == nullptr || *name == '\0' || *name == '/' || strchr(name, '\\') || strchr(name, ':')) return false;
+    for (const char* p = name; *p;) {
+        const char* end = strchr(p, '/');
+        const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
+        if ((n == 1 && p[0] == '.') || (n == 2 && p[0] == '.' && p[1] == '.')) return false;
+        if (!end) break;
+        p = end + 1;
+    }
+    return true;
+}
+
+bool IsLinkEntry(zip_t* za, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &system, &attributes) != 0) return false;
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+enum class EntryRead { Ok, Failed, Stopped };
+
+// Inflates one entry, counting the bytes as they come against the caps.
+EntryRead ReadEntry(zip_t* za, zip_uint64_t index, const char* name, const char* archive, int64_t* archiveTotal,
+                    std::vector<uint8_t>* bytes)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const int64_t compressed =
+        zip_stat_index(za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE) ? static_cast<int64_t>(st.comp_size)
+                                                                                  : 0;
+    zip_file_t* file = zip_fopen_index(za, index, 0);
+    if (file == nullptr) {
+        ErrorConsole_Output("UNZIP: Unable to open entry %s of %s\n", name, archive);
+        return EntryRead::Failed;
+    }
+    bytes->clear();
+    uint8_t chunk[65536];
+    EntryRead outcome = EntryRead::Ok;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
+        if (got < 0) {
+            ErrorConsole_Output("UNZIP: Unable to read entry %s of %s\n", name, archive);
+            outcome = EntryRead::Failed;
+            break;
+        }
+        if (got == 0) break;
+        const int64_t size = static_cast<int64_t>(bytes->size()) + got;
+        if (size > s_limits.perEntry || *archiveTotal + got > s_limits.perArchive) {
+            ErrorConsole_Output("UNZIP: %s in %s inflates past the limit of %lld bytes per entry and %lld per "
+                                "archive; extraction stopped\n",
+                                name, archive, static_cast<long long>(s_limits.perEntry),
+                                static_cast<long long>(s_limits.perArchive));
+            outcome = EntryRead::Stopped;
+            break;
+        }
+        if (size > kMaxRatio * (compressed > 0 ? compressed : 1) && size > 4096) {
+            ErrorConsole_Output("UNZIP: %s in %s inflates more than %lld times its compressed size; extraction "
+                                "stopped\n",
+                                name, archive, static_cast<long long>(kMaxRatio));
+            outcome = EntryRead::Stopped;
+            break;
+        }
+        *archiveTotal += got;
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    }
+    zip_fclose(file);
+    return outcome;
+}
+
+// Walks the archive in memory: each entry that may be written, with its
+// bytes, goes to put(name, bytes). The entry count (or -1 when it does not
+// open); *clean is false when an entry was refused, failed or stopped.
+template <typename Put>
+int32_t WalkArchive(const uint8_t* data, size_t size, const char* archive, bool* clean, Put put)
+{
+    *clean = true;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+    zip_t* za = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (za == nullptr) {
+        if (source) zip_source_free(source);
+        ErrorConsole_Output("Unable to open %s for decompression\n", archive);
+        *clean = false;
+        return -1;
+    }
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    int64_t total = 0;
+    int32_t walked = 0;
+    std::vector<uint8_t> bytes;
+    for (zip_int64_t i = 0; i < count; ++i, ++walked) {
+        const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+            st.size == 0 && !IsLinkEntry(za, static_cast<zip_uint64_t>(i)))
+            continue;  // folders and empty files are not written
+        if (!SafeEntryName(name) || IsLinkEntry(za, static_cast<zip_uint64_t>(i))) {
+            ErrorConsole_Output("UNZIP: refusing entry \"%s\" of %s: it would be written outside the destination\n",
+                                name ? name : "", archive);
+            *clean = false;
+            continue;
+        }
+        const EntryRead read = ReadEntry(za, static_cast<zip_uint64_t>(i), name, archive, &total, &bytes);
+        if (read == EntryRead::Stopped) {
+            *clean = false;
+            break;
+        }
+        if (read == EntryRead::Failed) {
+            *clean = false;
+            continue;
+        }
+        if (!put(name, bytes)) *clean = false;
+    }
+    zip_discard(za);  // also frees the source
+    return walked == count ? static_cast<int32_t>(count) : walked;
+}
+
+std::string OutputPath(const char* folder, const char* name)
+{
+    std::string path = std::string(folder ? folder : "") + "/" + name;
+    if (path.size() > 1023) path.resize(1023);
+    return path;
+}
+
+// ---- the asynchronous pipeline ----
+
+struct UnzipItem {
+    std::string path;  // mapped into the save area
+    std::vector<uint8_t> bytes;
+    int32_t buffer = -1;
+};
+
+struct UnzipRequest {
+    int32_t asyncId = -1;
+    std::string archive, folder;
+    int32_t archiveBuffer = -1;
+    const uint8_t* archiveBytes = nullptr;  // the archive buffer's block, kept by its pending count
+    size_t archiveSize = 0;
+    std::atomic<int32_t> pendingWrites{0};
+    int32_t status = 0;
+    std::vector<UnzipItem> items;
+};
+
+void LowerPending(int32_t index)
+{
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) return;
+    if (--b->m_pendingOperations < 0) {
+        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
+        b->m_pendingOperations = 0;
+    }
+}
+
+void PostOutcome(int32_t id, int32_t status)
+{
+    Async_PostEvent(DsMap_CreateWithPairs(2, "id", static_cast<double>(id), static_cast<const char*>(nullptr),
+                                          "status", static_cast<double>(status), static_cast<const char*>(nullptr)),
+                    ASYNC_SAVE_LOAD);
+}
+
+// Ends the request (main thread): its event, then its buffers and itself.
+void FinishRequest(UnzipRequest* r, int32_t status)
+{
+    PostOutcome(r->asyncId, status);
+    if (r->archiveBuffer >= 0 && Buffer_Get(r->archiveBuffer)) Buffer_Free(r->archiveBuffer);
+    for (UnzipItem& item : r->items)
+        if (item.buffer >= 0 && Buffer_Get(item.buffer)) {
+            LowerPending(item.buffer);
+            Buffer_Free(item.buffer);
+        }
+    delete r;
+}
+
+int32_t Unzip_OnFileWritten(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
+{
+    auto* r = static_cast<UnzipRequest*>(user);
+    if (r == nullptr) return -1;
+    std::vector<int32_t> buffers;
+    bool ok = Buffer_AsyncRequestResult(record, &buffers);
+    if (!ok) ErrorConsole_Output("Couldn't write file: %s\n", r->archive.c_str());
+    for (int32_t index : buffers)
+        if (Buffer_Get(index) == nullptr) {
+            ErrorConsole_Output("File %s written, but buffer %d no longer exists\n", r->archive.c_str(), index);
+            ok = false;
+        }
+    if (!ok) r->status = -1;
+    if (r->pendingWrites.fetch_sub(1) == 1) FinishRequest(r, r->status);
+    return -1;
+}
+
+// Main thread: one asynchronous write per extracted entry.
+void Unzip_QueueWrites(void* data)
+{
+    auto* r = static_cast<UnzipRequest*>(data);
+    LowerPending(r->archiveBuffer);
+    Buffer_Free(r->archiveBuffer);
+    r->archiveBuffer = -1;
+    r->archiveBytes = nullptr;
+    int32_t queued = 0;
+    for (UnzipItem& item : r->items) {
+        item.buffer = Buffer_Create(0, buffer_grow, 1);
+        if (item.buffer < 0) {
+            ErrorConsole_Output("Couldn't allocate buffer for file %s in zip %s\n", item.path.c_str(),
+                                r->archive.c_str());
+            r->status = -1;
+            continue;
+        }
+        if (!item.bytes.empty())
+            Buffer_WriteBytesByIndex(item.buffer, item.bytes.data(), static_cast<int32_t>(item.bytes.size()));
+        std::vector<uint8_t>().swap(item.bytes);
+        ++Buffer_Get(item.buffer)->m_pendingOperations;
+        ++queued;
+    }
+    r->pendingWrites.store(queued);
+    if (queued == 0) {  // nothing to write (no entries, or none made it): the request still ends with its event
+        FinishRequest(r, r->status);
+        return;
+    }
+    for (UnzipItem& item : r->items) {
+        if (item.buffer < 0) continue;
+        if (Buffer_SaveAsyncWithCallback(item.buffer, item.path.c_str(), 0, -1, Unzip_OnFileWritten, r, nullptr,
+                                         false, nullptr) < 0) {
+            r->status = -1;
+            if (r->pendingWrites.fetch_sub(1) == 1) {
+                FinishRequest(r, r->status);
+                return;
+            }
+        }
+    }
+}
+
+// Worker: inflates every entry into memory of its own.
+void Unzip_ExtractJob(void* data)
+{
+    auto* r = static_cast<UnzipRequest*>(data);
+    bool clean = true;
+    const int32_t count = WalkArchive(r->archiveBytes, r->archiveSize, r->archive.c_str(), &clean,
+                                      [&](const char* name, const std::vector<uint8_t>& bytes) {
+                                          char mapped[LOADSAVE_PATH_MAX];
+                                          const std::string path = OutputPath(r->folder.c_str(), name);
+                                          if (LoadSave_SavePath(mapped, sizeof mapped, path.c_str()) != 0 ||
+                                              mapped[0] == '\0')
+                                              return false;
+                                          r->items.push_back({mapped, bytes, -1});
+                                          return true;
+                                      });
+    if (count < 0 || !clean) r->status = -1;
+    Zip_RunJob(Unzip_QueueWrites, r, true);
+}
+
+int32_t Unzip_OnArchiveLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
+{
+    auto* r = static_cast<UnzipRequest*>(user);
+    if (r == nullptr) return -1;
+    r->asyncId = record->m_id;
+    const bool ok = Buffer_AsyncRequestResult(record, nullptr);
+    IBuffer* b = Buffer_Get(r->archiveBuffer);
+    if (ok && b) {
+        ++b->m_pendingOperations;
+        r->archiveBytes = b->Data();
+        r->archiveSize = static_cast<size_t>(b->UsedSize());
+        Zip_RunJob(Unzip_ExtractJob, r, false);
+        return -1;
+    }
+    if (!ok) ErrorConsole_Output("Couldn't load zip file: %s\n", r->archive.c_str());
+    if (b == nullptr)
+        ErrorConsole_Output("Couldn't load zip file: %s, as buffer %d no longer exists\n", r->archive.c_str(),
+                            r->archiveBuffer);
+    FinishRequest(r, -1);
+    return -1;
+}
+
+}  // namespace
+
+void Unzip_SetLimits(int64_t perEntry, int64_t perArchive)
+{
+    s_limits.perEntry = perEntry;
+    s_limits.perArchive = perArchive;
+}
+
+void Unzip_ResetLimits() { s_limits = UnzipLimits(); }
+
+void Zip_RunJob(void (*entry)(void*), void* data, bool mainThread)
+{
+    if (g_pJobManager && (mainThread || g_pJobManager->WorkerCount() > 0) &&
+        g_pJobManager->AddJob(entry, data, -1, nullptr, 0, mainThread) >= 0)
+        return;
+    entry(data);
+}
+
+int32_t Command_Unzip(const char* archive, const char* folder)
+{
+    if (archive == nullptr) archive = "";
+    int32_t size = 0;
+    uint8_t* bytes = nullptr;
+    if (LoadSave_SaveFileExists(archive)) bytes = LoadSave_ReadSaveFile(archive, &size);
+    else if (LoadSave_BundleFileExists(archive)) bytes = LoadSave_ReadBundleFile(archive, &size);
+    if (bytes == nullptr) {
+        ErrorConsole_Output("Unable to open %s for decompression\n", archive);
+        return 0;
+    }
+    bool clean = true;
+    const int32_t count = WalkArchive(bytes, static_cast<size_t>(size), archive, &clean,
+                                      [&](const char* name, const std::vector<uint8_t>& data) {
+                                          const std::string path = OutputPath(folder, name);
+                                          if (LoadSave_WriteFile(path.c_str(), data.data(),
+                                                                 static_cast<int64_t>(data.size())))
+                                              return true;
+                                          ErrorConsole_Output("UNZIP: Failed to write compressed file entry :o");
+                                          return false;
+                                      });
+    MemoryManager::Free(bytes);
+    return count < 0 ? 0 : count;
+}
+
+int32_t Command_UnzipAsync(const char* archive, const char* folder)
+{
+    if (Buffer_InAsyncGroup()) {
+        Error_Report("zip_unzip_async() not supported within buffer_async_group_begin()/buffer_async_group_end() "
+                     "block");
+        return -1;
+    }
+    auto* r = new UnzipRequest();
+    r->archive = archive ? archive : "";
+    r->folder = folder ? folder : "";
+    r->archiveBuffer = Buffer_Create(0, buffer_grow, 1);
+    const int32_t id = r->archiveBuffer < 0 ? -1
+                                            : Buffer_LoadAsyncWithCallback(r->archiveBuffer, r->archive.c_str(), 0,
+                                                                           -1, Unzip_OnArchiveLoaded, r, nullptr,
+                                                                           false, nullptr);
+    if (id < 0) {
+        if (r->archiveBuffer >= 0) Buffer_Free(r->archiveBuffer);
+        delete r;
+    }
+    return id;
+}
