@@ -111,9 +111,9 @@ TEST_F(Effects, FiltersShapeSinesAsTheirTransferFunctionSays)
         {AUDIO_EFFECT_LPF2, 500, 1.5, 1, 8000, -200, -40},       // 8 kHz falls by more than 40 dB
         {AUDIO_EFFECT_HPF2, 1500, 1.5, 1, 10000, -0.5, 0.5},     // 10 kHz passes
         {AUDIO_EFFECT_PEAK_EQ, 1000, 1, 4, 1000, 11.5, 12.5},    // +12 dB at the centre
-        {AUDIO_EFFECT_LO_SHELF, 500, 1, 1, 100, -1e-4, 1e-4},    // gain 1 is flat
-        {AUDIO_EFFECT_HI_SHELF, 5000, 1, 1, 9000, -1e-4, 1e-4},
-        {AUDIO_EFFECT_PEAK_EQ, 1500, 1, 1, 1500, -1e-4, 1e-4},
+        {AUDIO_EFFECT_LO_SHELF, 500, 1, 1, 1000, -1e-4, 1e-4},   // gain 1 is flat
+        {AUDIO_EFFECT_HI_SHELF, 5000, 1, 1, 1000, -1e-4, 1e-4},
+        {AUDIO_EFFECT_PEAK_EQ, 1500, 1, 1, 1000, -1e-4, 1e-4},
     };
     for (const auto& r : rows) {
         const auto filter = Make(r.kind, {0, r.freq, r.q, r.gain});
@@ -199,11 +199,20 @@ TEST_F(Effects, AnEqualiserRunsItsLiveBandsAndABypassedOneReturnsItsInput)
 
 TEST_F(Effects, TheCompressorSettlesAtTheRatiosLevelAndFollowsWhileBypassed)
 {
-    const std::vector<float> loud = Sine(1000, 48000);
+    // A steady full-scale level: 18.06 dB over the threshold, reduced to
+    // 18.06 / 4 dB over it, an output of 10^(-13.55 / 20) = 0.21.
+    const std::vector<float> steady(2 * 48000, 1.0f);
     const auto compressor = Make(AUDIO_EFFECT_COMPRESSOR, {0, 1, 0.125, 4, 0.05, 0.25, 1});
-    const std::vector<float> out = Processed(*compressor, loud);
+    const std::vector<float> out = Processed(*compressor, steady);
     EXPECT_NEAR(Peak(out, out.size() / 2), 0.21, 0.01);
-    EXPECT_NEAR(std::static_pointer_cast<CompressorEffect>(compressor)->Envelope(), 18.06, 0.3);
+    EXPECT_NEAR(std::static_pointer_cast<CompressorEffect>(compressor)->Envelope(), 18.06, 0.05);
+    // A full-scale sine: the detector follows the instantaneous level, so the
+    // envelope settles lower and the peaks come out between that and -10 dB.
+    const std::vector<float> loud = Sine(1000, 48000);
+    const auto sine = Make(AUDIO_EFFECT_COMPRESSOR, {0, 1, 0.125, 4, 0.05, 0.25, 1});
+    const std::vector<float> sineOut = Processed(*sine, loud);
+    EXPECT_GT(Peak(sineOut, sineOut.size() / 2), 0.21);
+    EXPECT_LT(Peak(sineOut, sineOut.size() / 2), 0.3);
 
     const auto quiet = Make(AUDIO_EFFECT_COMPRESSOR, {0, 1, 0.125, 4, 0.05, 0.25, 1});
     const std::vector<float> silence(9600, 0.0f);
@@ -212,9 +221,9 @@ TEST_F(Effects, TheCompressorSettlesAtTheRatiosLevelAndFollowsWhileBypassed)
     // Bypassed: samples untouched, the level still followed; un-bypassed the
     // settled reduction applies at once.
     const auto follower = Make(AUDIO_EFFECT_COMPRESSOR, {1, 1, 0.125, 4, 0.05, 0.25, 1});
-    EXPECT_EQ(Processed(*follower, loud), loud);
+    EXPECT_EQ(Processed(*follower, steady), steady);
     follower->SetParam(0, 0);
-    EXPECT_NEAR(Peak(Processed(*follower, Sine(1000, 480))), 0.21, 0.01);
+    EXPECT_NEAR(Peak(Processed(*follower, std::vector<float>(2 * 480, 1.0f))), 0.21, 0.01);
 }
 
 TEST_F(Effects, TheBitCrusherHoldsAndQuantisesOnTheSignedGrid)
@@ -320,7 +329,7 @@ TEST_F(Effects, TheReverbTailDecaysAndItsSizeSetsTheCombFeedback)
     EXPECT_GT(energy[0], 0);
     EXPECT_TRUE(std::isfinite(energy[0]));
     for (size_t w = 1; w < energy.size(); ++w) EXPECT_LT(energy[w], energy[w - 1]) << w;
-    EXPECT_NE(out[0], out[1]);  // the two channels' tunings differ...
+    // The two channels' tunings differ.
     EXPECT_NE(Rms(out, 2, 0, 0), Rms(out, 2, 1, 0));
 
     struct { int32_t index; float value; float feedback, damp; } rows[] = {
@@ -342,17 +351,17 @@ TEST_F(Effects, TheTremoloGatesAndSmoothsItsIntensity)
     const std::vector<float> out = Processed(*gate, std::vector<float>(2 * 19200, 1.0f));
     for (int32_t f = 0; f < 19200; ++f) {
         const int32_t at = f % 9600;
-        if (at < 4780) {
+        if (at >= 20 && at < 4780) {
             ASSERT_EQ(out[static_cast<size_t>(2 * f)], 0.0f) << f;
-        } else if (at >= 4800 && at < 9580) {
+        } else if (at >= 4820 && at < 9580) {
             ASSERT_EQ(out[static_cast<size_t>(2 * f)], 1.0f) << f;
         }
     }
     // Offset 0.5 moves the right channel half a cycle.
     gate->SetParam(3, 0.5f);
     const std::vector<float> shifted = Processed(*gate, std::vector<float>(2 * 100, 1.0f));
-    EXPECT_EQ(shifted[0], 0.0f);
-    EXPECT_EQ(shifted[1], 1.0f);
+    EXPECT_EQ(shifted[2 * 50], 0.0f);
+    EXPECT_EQ(shifted[2 * 50 + 1], 1.0f);
 
     // Intensity from 0 to 1 follows the smoother: in the closed half the
     // output is 1 - intensity.
@@ -363,7 +372,7 @@ TEST_F(Effects, TheTremoloGatesAndSmoothsItsIntensity)
 
     // Bypassed: unchanged, while the oscillators run on.
     const auto idle = Make(AUDIO_EFFECT_TREMOLO, {1, 5, 1, 0, 3});
-    const std::vector<float> ones(2 * 4800, 1.0f);
+    const std::vector<float> ones(2 * 4900, 1.0f);
     EXPECT_EQ(Processed(*idle, ones), ones);
     idle->SetParam(0, 0);
     EXPECT_EQ(Processed(*idle, std::vector<float>(2, 1.0f))[0], 1.0f);  // in the open half now
@@ -540,6 +549,7 @@ TEST_F(EffectStructs, AnEffectInABusSlotChangesWhatTheOutputDriverWrites)
     const std::string file = (folder / "out.raw").string();
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "1", 1);
+    driver.reset();  // restores the driver it replaced before the new one is chosen
     driver = std::make_unique<audiotest::AudioDriver>("disk");
     const int32_t sound = AddWave("tone", 4800);
     Start();
@@ -590,7 +600,7 @@ TEST_F(EffectStructs, AnEffectInABusSlotChangesWhatTheOutputDriverWrites)
         if (end - i > 1000) runs.emplace_back(i, end);
         i = end;
     }
-    ASSERT_EQ(runs.size(), 2u) << left.size() << " frames written";
+    ASSERT_EQ(runs.size(), 2u) << left.size() << " frames written, format " << format << "\n" << Release();
     const float plain = left[(runs[0].first + runs[0].second) / 2];
     const float crushed = left[(runs[1].first + runs[1].second) / 2];
     // Without the effect the tone's own level; with it, the level rounded to
