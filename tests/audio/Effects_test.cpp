@@ -9,7 +9,7 @@
 #include <numbers>
 #include <thread>
 
-#include "SoundTest.h"
+#include "StructTest.h"
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_BusStruct.h"
 #include "audio/Audio_DelayReverb.h"
@@ -24,7 +24,6 @@
 namespace {
 
 using audiotest::ALTest;
-using audiotest::SoundTest;
 
 constexpr double kRate = 48000;
 constexpr int32_t kSettle = 4800;
@@ -424,23 +423,7 @@ TEST_F(Effects, ABusWithoutEmittersMakesNoRepeatsUntilOneIsAttached)
 }
 
 // Effect structs as scripts make and place them.
-struct EffectStructs : SoundTest {
-    static ZBObjectBase* ObjectOf(const RValue& v) { return (v.kind & KIND_MASK) == VALUE_STRUCT ? v.pObj : nullptr; }
-    static RValue StructValue(ZBObjectBase* o)
-    {
-        RValue v;
-        v.pObj = o;
-        v.flags = 0;
-        v.kind = VALUE_STRUCT;
-        return v;
-    }
-    static RValue Member(ZBObjectBase* o, const char* name, int32_t index = NO_ARRAY_INDEX)
-    {
-        RValue out;
-        RValue_InitUndefined(&out);
-        Variable_GetValue(o, Code_Variable_Lookup(name), index, &out, false, false);
-        return out;
-    }
+struct EffectStructs : audiotest::StructTest {
     static double BandNumber(ZBObjectBase* eq, const char* band, const char* name)
     {
         RValue b = Member(eq, band);
@@ -506,7 +489,7 @@ TEST_F(EffectStructs, TheEqualiserMakesItsBandsAndTheyShapeThePlacedInstance)
     // Placed on the main bus, the default equaliser lifts the lows by its low
     // shelf (12 dB well below the 200 Hz corner, half of it at the corner,
     // where the -24 dB band at 500 Hz already cuts).
-    Write(AudioBus_GetMain(), "effects", StructValue(plain), 0);
+    Write(AudioBus_GetMain(), "effects", Struct(plain), 0);
     auto chain = [](double hz, double eq1Gain) {
         return Db(BiquadMagnitude(AUDIO_EFFECT_HPF2, 10, 1, 1, hz) * BiquadMagnitude(AUDIO_EFFECT_LO_SHELF, 200, 1, std::pow(10, 0.6), hz) *
                   BiquadMagnitude(AUDIO_EFFECT_PEAK_EQ, 500, 1, eq1Gain, hz) *
@@ -568,7 +551,7 @@ TEST_F(EffectStructs, AnEffectInABusSlotChangesWhatTheOutputDriverWrites)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     };
     playToEnd();
-    Write(AudioBus_GetMain(), "effects", StructValue(Effect(AUDIO_EFFECT_BITCRUSHER, {{"resolution", 3}, {"factor", 1}, {"mix", 1}}, true)), 0);
+    Write(AudioBus_GetMain(), "effects", Struct(Effect(AUDIO_EFFECT_BITCRUSHER, {{"resolution", 3}, {"factor", 1}, {"mix", 1}}, true)), 0);
     playToEnd();
     Audio_Shutdown();
     unsetenv("SDL_DISKAUDIOFILE");
