@@ -31,16 +31,6 @@ struct Buses : audiotest::StructTest {
         RValue_Release(&v);
         return d;
     }
-    // A member write as script code does it; true when it reported an error.
-    static bool Write(ZBObjectBase* o, const char* name, RValue value, int32_t index = NO_ARRAY_INDEX)
-    {
-        g_ErrorSuppress = true;
-        g_ErrorFlag = false;
-        Variable_SetValue(o, Code_Variable_Lookup(name), index, &value);
-        RValue_Release(&value);
-        g_ErrorSuppress = false;
-        return g_ErrorFlag;
-    }
     ZBObjectBase* Effect(int32_t kind, std::vector<std::pair<const char*, double>> members = {}, bool withStruct = true)
     {
         std::vector<RValue> args = {N(kind)};

@@ -433,11 +433,6 @@ struct EffectStructs : audiotest::StructTest {
         RValue_Release(&b);
         return d;
     }
-    static void Write(ZBObjectBase* o, const char* name, RValue value, int32_t index = NO_ARRAY_INDEX)
-    {
-        Variable_SetValue(o, Code_Variable_Lookup(name), index, &value);
-        RValue_Release(&value);
-    }
     ZBObjectBase* Effect(int32_t kind, std::vector<std::pair<const char*, double>> members, bool withStruct)
     {
         std::vector<RValue> args = {N(kind)};

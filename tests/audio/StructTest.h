@@ -4,6 +4,7 @@
 
 #include "SoundTest.h"
 #include "core/Code_Variable.h"
+#include "core/Error.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
 
@@ -28,6 +29,16 @@ struct StructTest : SoundTest {
         RValue_InitUndefined(&out);
         Variable_GetValue(o, Code_Variable_Lookup(name), index, &out, false, false);
         return out;
+    }
+    // A member write as script code does it; true when it reported an error.
+    static bool Write(ZBObjectBase* o, const char* name, RValue value, int32_t index = NO_ARRAY_INDEX)
+    {
+        g_ErrorSuppress = true;
+        g_ErrorFlag = false;
+        Variable_SetValue(o, Code_Variable_Lookup(name), index, &value);
+        RValue_Release(&value);
+        g_ErrorSuppress = false;
+        return g_ErrorFlag;
     }
 };
 
