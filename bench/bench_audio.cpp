@@ -1,8 +1,10 @@
 // The mixer's cost: 128 looping voices (44.1 kHz mono 16-bit, so every one is
-// resampled and panned) through the main bus into 48 kHz float stereo blocks,
-// beside a plain sum of 128 decoded streams into the same blocks. The
-// "realtime" counter is the fraction of one core's time that a second of
-// output costs.
+// resampled and panned) through the main bus into 48 kHz float stereo blocks;
+// the same mix with a reverb and a compressor on the main bus and half of the
+// voices through a second bus with a low-pass filter (effects run per bus,
+// not per voice); and a plain sum of 128 decoded streams into the same
+// blocks. The "realtime" counter is the fraction of one core's time that a
+// second of output costs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "audio/AL_Device.h"
 #include "audio/AL_Records.h"
 #include "audio/Audio_Bus.h"
+#include "audio/Audio_Voice.h"
 #include "audio/Mixer.h"
 
 namespace {
@@ -37,7 +40,7 @@ void SetRealtime(benchmark::State& state, int32_t frames)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_MixVoices(benchmark::State& state)
+void MixVoices(benchmark::State& state, bool withEffects)
 {
     const int32_t frames = static_cast<int32_t>(state.range(0));
     ALCdevice_struct device;
@@ -47,6 +50,19 @@ void BM_MixVoices(benchmark::State& state)
     ALCcontext* context = alcCreateContext(&device);
     alcMakeContextCurrent(context);
     g_pAudioBusManager = new CAudioBusManager();
+    CAudioBus* second = nullptr;
+    CAudioEmitter emitter;
+    if (withEffects) {
+        const double reverb[] = {0, 0.7, 0.1, 0.35};
+        const double compressor[] = {0, 1, 0.125, 4, 0.05, 0.25, 1};
+        const double filter[] = {0, 500, 1.5};
+        CAudioBus* main = g_pAudioBusManager->MainBus();
+        main->SetEffect(0, AudioEffect_Create(AUDIO_EFFECT_REVERB1, reverb, 4));
+        main->SetEffect(1, AudioEffect_Create(AUDIO_EFFECT_COMPRESSOR, compressor, 7));
+        second = g_pAudioBusManager->FindBus(g_pAudioBusManager->CreateBus());
+        second->SetEffect(0, AudioEffect_Create(AUDIO_EFFECT_LPF2, filter, 3));
+        g_pAudioBusManager->AttachEmitter(&emitter, second);
+    }
 
     std::vector<std::vector<int16_t>> tones;
     for (int32_t v = 0; v < kVoices; ++v) tones.push_back(Tone(v));
@@ -61,6 +77,7 @@ void BM_MixVoices(benchmark::State& state)
         alSource3f(source, AL_POSITION, static_cast<float>(v % 16) - 8.0f, 0.0f, -2.0f);
         alSourcef(source, AL_GAIN, 1.0f / kVoices);
         alSourcePlay(source);
+        if (second && v % 2 == 1) alSourceBus(source, second);
     }
     std::vector<float> out(static_cast<size_t>(frames) * 2);
     for (auto _ : state) {
@@ -75,6 +92,9 @@ void BM_MixVoices(benchmark::State& state)
     delete g_pAudioBusManager;
     g_pAudioBusManager = nullptr;
 }
+
+void BM_MixVoices(benchmark::State& state) { MixVoices(state, false); }
+void BM_MixVoicesWithBusEffects(benchmark::State& state) { MixVoices(state, true); }
 
 void BM_SumDecodedStreams(benchmark::State& state)
 {
@@ -100,6 +120,7 @@ void BM_SumDecodedStreams(benchmark::State& state)
 }
 
 BENCHMARK(BM_MixVoices)->Arg(480)->Arg(1600);
+BENCHMARK(BM_MixVoicesWithBusEffects)->Arg(480)->Arg(1600);
 BENCHMARK(BM_SumDecodedStreams)->Arg(480)->Arg(1600);
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "audio/AL.h"
 #include "audio/AL_Records.h"
+#include "audio/Audio_DelayReverb.h"
+#include "audio/Audio_Dynamics.h"
+#include "audio/Audio_Filters.h"
 #include "audio/Audio_Voice.h"
 
 
@@ -121,12 +124,42 @@ void CAudioBusManager::DestroyBus(int32_t id)
                   m_buses.end());
 }
 
+std::shared_ptr<AudioEffect> AudioEffect_Create(int32_t kind, const double* parameters, int32_t count)
+{
+    const double* p = parameters;
+    const int32_t n = parameters ? count : 0;
+    switch (kind) {
+    case AUDIO_EFFECT_BITCRUSHER: return std::make_shared<BitcrusherEffect>(p, n);
+    case AUDIO_EFFECT_DELAY: return std::make_shared<DelayEffect>(p, n);
+    case AUDIO_EFFECT_GAIN: return std::make_shared<GainEffect>(p, n);
+    case AUDIO_EFFECT_HPF2: return std::make_shared<HPF2Effect>(p, n);
+    case AUDIO_EFFECT_LPF2: return std::make_shared<LPF2Effect>(p, n);
+    case AUDIO_EFFECT_REVERB1: return std::make_shared<Reverb1Effect>(p, n);
+    case AUDIO_EFFECT_TREMOLO: return std::make_shared<TremoloEffect>(p, n);
+    case AUDIO_EFFECT_PEAK_EQ: return std::make_shared<PeakEQEffect>(p, n);
+    case AUDIO_EFFECT_HI_SHELF: return std::make_shared<HiShelfEffect>(p, n);
+    case AUDIO_EFFECT_LO_SHELF: return std::make_shared<LoShelfEffect>(p, n);
+    case AUDIO_EFFECT_EQ: return std::make_shared<EQEffect>(p, n);
+    case AUDIO_EFFECT_COMPRESSOR: return std::make_shared<CompressorEffect>(p, n);
+    default: return {};
+    }
+}
+
 int32_t CAudioBusManager::CreateEffect(int32_t kind, const double* parameters, int32_t count)
 {
-    if (kind != AUDIO_EFFECT_GAIN) return -1;
-    auto effect = std::make_shared<GainEffect>(parameters, count);
+    std::shared_ptr<AudioEffect> effect = AudioEffect_Create(kind, parameters, count);
+    if (!effect) return -1;
+    DestroyEffect(effect->Id());
     m_effects.push_back(effect);
     return effect->Id();
+}
+
+bool CAudioBusManager::SetEqualiserBand(int32_t eqId, int32_t band, int32_t bandId)
+{
+    const std::shared_ptr<AudioEffect> eq = FindEffect(eqId);
+    const std::shared_ptr<AudioEffect> effect = FindEffect(bandId);
+    auto* equaliser = dynamic_cast<EQEffect*>(eq.get());
+    return equaliser && effect && equaliser->SetBand(band, effect);
 }
 
 std::shared_ptr<AudioEffect> CAudioBusManager::FindEffect(int32_t id)

@@ -73,11 +73,14 @@ public:
     void AttachEmitter(CAudioEmitter* emitter, CAudioBus* bus);
     void AttachEmitterToMain(CAudioEmitter* emitter) { AttachEmitter(emitter, m_main.get()); }
 
-    // Effects by id: the engine instances behind script effect settings. A
-    // kind the mixer cannot run yet gives -1.
+    // Effects by id: the engine instances behind script effect settings; -1
+    // for a kind outside 0 to 11.
     int32_t CreateEffect(int32_t kind, const double* parameters, int32_t count);
     std::shared_ptr<AudioEffect> FindEffect(int32_t id);
     void DestroyEffect(int32_t id);
+    // Band 0 to 7 of the equaliser eqId becomes the effect bandId; false when
+    // either id names no effect, eqId is no equaliser or the band is out of range.
+    bool SetEqualiserBand(int32_t eqId, int32_t band, int32_t bandId);
 
 private:
     std::unique_ptr<CAudioBus> m_main;
@@ -86,10 +89,6 @@ private:
     AudioBuffer m_mix;
 };
 
-// The effect kinds as scripts number them.
-enum AudioEffectKind : int32_t {
-    AUDIO_EFFECT_BITCRUSHER, AUDIO_EFFECT_DELAY, AUDIO_EFFECT_GAIN, AUDIO_EFFECT_HPF2, AUDIO_EFFECT_LPF2,
-    AUDIO_EFFECT_REVERB1, AUDIO_EFFECT_TREMOLO, AUDIO_EFFECT_PEAK_EQ, AUDIO_EFFECT_HI_SHELF, AUDIO_EFFECT_LO_SHELF,
-    AUDIO_EFFECT_EQ, AUDIO_EFFECT_COMPRESSOR, AUDIO_EFFECT_KIND_COUNT
-};
-
+// A new effect of the kind (0 to 11) from its parameters (element 0 bypass);
+// empty for another kind.
+std::shared_ptr<AudioEffect> AudioEffect_Create(int32_t kind, const double* parameters, int32_t count);

@@ -14,6 +14,7 @@
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Emitter.h"
+#include "audio/Audio_Filters.h"
 #include "audio/Audio_State.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -94,12 +95,30 @@ const EffectKindDesc kEffectKinds[AUDIO_EFFECT_KIND_COUNT] = {
 };
 constexpr int32_t EFFECT_MAX_ROWS = 7;
 
+// The equaliser's bands: member name, effect kind, and the frequency and gain
+// (dB) a band made without its own parameter struct gets. The gain is 0 dB
+// when the equaliser was given a parameter struct at all; the two cuts set q
+// instead of a gain.
+struct EqBandDesc {
+    const char* name;
+    int32_t kind;
+    float freq;
+    float defaultDb;
+};
+const EqBandDesc kEqBands[EQ_BANDS] = {
+    {"locut", AUDIO_EFFECT_HPF2, 10, 0},         {"loshelf", AUDIO_EFFECT_LO_SHELF, 200, 12},
+    {"eq1", AUDIO_EFFECT_PEAK_EQ, 500, -24},     {"eq2", AUDIO_EFFECT_PEAK_EQ, 1000, 0},
+    {"eq3", AUDIO_EFFECT_PEAK_EQ, 2000, 0},      {"eq4", AUDIO_EFFECT_PEAK_EQ, 3000, 0},
+    {"hishelf", AUDIO_EFFECT_HI_SHELF, 5000, 18}, {"hicut", AUDIO_EFFECT_LPF2, 20000, 0},
+};
+
 ZBObjectBase* s_effectPrototypes[AUDIO_EFFECT_KIND_COUNT] = {};
 ZBObjectBase* s_busPrototype = nullptr;
 
 class AudioEffectStruct : public ZBObjectBase {
 public:
     explicit AudioEffectStruct(int32_t kind);
+    void Mark(uint32_t* bitmap, int32_t bitmapBits) override;
     void PreFree() override;
 
     // A new engine instance from the present values; its id or -1.
@@ -111,6 +130,8 @@ public:
     int32_t effectKind;
     std::vector<double> params;
     std::vector<int32_t> instances;
+    // The equaliser's band structs (null for other kinds).
+    AudioEffectStruct* bands[EQ_BANDS] = {};
 };
 
 class AudioBusStruct : public ZBObjectBase {
@@ -172,6 +193,16 @@ RValue* EffectSetParam(CInstance* self, CInstance*, RValue* result, int32_t argc
     return result;
 }
 
+template <int32_t Band>
+RValue* EffectGetBand(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
+{
+    StoreObject(result, EffectOf(self)->bands[Band]);
+    return result;
+}
+
+const TCompiledScript kBandGetters[EQ_BANDS] = {EffectGetBand<0>, EffectGetBand<1>, EffectGetBand<2>, EffectGetBand<3>,
+                                                EffectGetBand<4>, EffectGetBand<5>, EffectGetBand<6>, EffectGetBand<7>};
+
 const TCompiledScript kEffectGetters[EFFECT_MAX_ROWS] = {EffectGetParam<0>, EffectGetParam<1>, EffectGetParam<2>,
                                                          EffectGetParam<3>, EffectGetParam<4>, EffectGetParam<5>,
                                                          EffectGetParam<6>};
@@ -185,9 +216,19 @@ AudioEffectStruct::AudioEffectStruct(int32_t kind) : ZBObjectBase(0, VALUE_UNSET
     const EffectKindDesc& d = kEffectKinds[kind];
     std::vector<ZBPropertyInit> members = {{"type", EffectGetType, nullptr}};
     for (int32_t r = 0; r < d.count; ++r) members.push_back({d.rows[r].name, kEffectGetters[r], kEffectSetters[r]});
+    if (kind == AUDIO_EFFECT_EQ)
+        for (int32_t b = 0; b < EQ_BANDS; ++b) members.push_back({kEqBands[b].name, kBandGetters[b], nullptr});
     InitWithPrototype(&s_effectPrototypes[kind], d.className, d.prototypeName, members.data(),
                       static_cast<int32_t>(members.size()));
     params.assign(static_cast<size_t>(d.count), 0.0);
+}
+
+void AudioEffectStruct::Mark(uint32_t* bitmap, int32_t bitmapBits)
+{
+    if (!MarkThis(bitmap, bitmapBits)) return;
+    MarkChildren(bitmap, bitmapBits);
+    for (AudioEffectStruct* band : bands)
+        if (band) band->Mark(bitmap, bitmapBits);
 }
 
 void AudioEffectStruct::PreFree()
@@ -202,7 +243,16 @@ int32_t AudioEffectStruct::CreateInstance()
 {
     if (!g_pAudioBusManager) return -1;
     const int32_t id = g_pAudioBusManager->CreateEffect(effectKind, params.data(), static_cast<int32_t>(params.size()));
-    if (id != -1) instances.push_back(id);
+    if (id == -1) return -1;
+    instances.push_back(id);
+    // An equaliser's instance runs one instance of each band, made now from
+    // the band's present values; later band member writes reach it through
+    // the band's own instance list.
+    for (int32_t b = 0; b < EQ_BANDS; ++b) {
+        if (!bands[b]) continue;
+        const int32_t bandId = bands[b]->CreateInstance();
+        if (bandId != -1) g_pAudioBusManager->SetEqualiserBand(id, b, bandId);
+    }
     return id;
 }
 
@@ -211,7 +261,14 @@ void AudioEffectStruct::RemoveInstance(int32_t id)
     for (size_t i = 0; i < instances.size(); ++i) {
         if (instances[i] != id) continue;
         instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(i));
-        if (g_pAudioBusManager) g_pAudioBusManager->DestroyEffect(id);
+        if (!g_pAudioBusManager) return;
+        // The band instances made for this equaliser instance go with it, so
+        // placing and removing an equaliser does not pile up band instances.
+        if (const auto eq = std::dynamic_pointer_cast<EQEffect>(g_pAudioBusManager->FindEffect(id)))
+            for (int32_t b = 0; b < EQ_BANDS; ++b)
+                if (const std::shared_ptr<AudioEffect> band = eq->Band(b); band && bands[b])
+                    bands[b]->RemoveInstance(band->Id());
+        g_pAudioBusManager->DestroyEffect(id);
         return;
     }
 }
@@ -374,7 +431,7 @@ void F_EffectCreate(RValue& result, CInstance*, CInstance*, int32_t argc, BusArg
     }
     const int32_t kind = ZBGetInt32(args, 0);
     ZBObjectBase* parameters = argc >= 2 ? StructArg(args, 1) : nullptr;
-    StoreObject(&result, Audio_IsOff() ? nullptr : AudioEffect_Create(kind, parameters));
+    StoreObject(&result, Audio_IsOff() ? nullptr : EffectStruct_Create(kind, parameters));
 }
 
 void F_BusGetEmitters(RValue& result, CInstance*, CInstance*, int32_t, BusArgs args)
@@ -458,7 +515,7 @@ int32_t AudioBus_IdOf(const ZBObjectBase* object)
     return static_cast<const AudioBusStruct*>(object)->busId;
 }
 
-ZBObjectBase* AudioEffect_Create(int32_t kind, ZBObjectBase* parameters)
+ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
 {
     if (kind < 0 || kind >= AUDIO_EFFECT_KIND_COUNT) return nullptr;
     auto* e = new AudioEffectStruct(kind);
@@ -472,6 +529,23 @@ ZBObjectBase* AudioEffect_Create(int32_t kind, ZBObjectBase* parameters)
             RValue_Release(&member);
         }
         e->SetParam(r, value);
+    }
+    if (kind != AUDIO_EFFECT_EQ) return e;
+    for (int32_t b = 0; b < EQ_BANDS; ++b) {
+        const EqBandDesc& band = kEqBands[b];
+        RValue member;
+        RValue_InitUndefined(&member);
+        if (parameters && JS_HasProperty(parameters, band.name)) JS_GetProperty(parameters, &member, band.name);
+        ZBObjectBase* bandParameters = (member.kind & KIND_MASK) == VALUE_STRUCT ? member.pObj : nullptr;
+        auto* made = static_cast<AudioEffectStruct*>(EffectStruct_Create(band.kind, bandParameters));
+        RValue_Release(&member);
+        if (!bandParameters) {
+            made->SetParam(1, band.freq);
+            if (band.kind == AUDIO_EFFECT_HPF2 || band.kind == AUDIO_EFFECT_LPF2) made->SetParam(2, 1.0);
+            else made->SetParam(3, std::pow(10.0, (parameters ? 0.0 : band.defaultDb) / 20.0));
+        }
+        e->bands[b] = made;
+        GC_WriteBarrier(e, made);
     }
     return e;
 }

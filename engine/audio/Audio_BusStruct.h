@@ -22,8 +22,9 @@ ZBObjectBase* AudioBus_Find(int32_t busId);
 // The bus id of a bus struct; -1 for any other value.
 int32_t AudioBus_IdOf(const ZBObjectBase* object);
 // A new effect struct of the kind (0 to 11) with its parameters from the
-// struct given (or their defaults); null for another kind.
-ZBObjectBase* AudioEffect_Create(int32_t kind, ZBObjectBase* parameters);
+// struct given (or their defaults); an equaliser also makes its eight band
+// structs. Null for another kind.
+ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters);
 
 // The bus rows, the emitter's bus rows and the audio_bus_main variable.
 void SoundBus_RegisterBuiltins();

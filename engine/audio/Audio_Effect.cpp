@@ -1,7 +1,11 @@
 #include "audio/Audio_Effect.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "audio/AL.h"
+#include "audio/AL_Device.h"
 
 namespace {
 
@@ -47,6 +51,30 @@ float AudioEffect_Clamp(float value, float lo, float hi)
     const float v = value > hi ? hi : value;
     return v > lo ? v : lo;
 }
+
+namespace {
+
+const ALCdevice_struct* OutputDevice()
+{
+    ALCcontext* c = alcGetCurrentContext();
+    return c ? alcGetContextsDevice(c) : nullptr;
+}
+
+}  // namespace
+
+int32_t AudioEffect_OutputRate()
+{
+    const ALCdevice_struct* d = OutputDevice();
+    return d && d->frequency > 0 ? static_cast<int32_t>(d->frequency) : 48000;
+}
+
+int32_t AudioEffect_OutputChannels()
+{
+    const ALCdevice_struct* d = OutputDevice();
+    return d && d->channels > 0 ? static_cast<int32_t>(d->channels) : 2;
+}
+
+float AudioEffect_MaxFrequency() { return std::min(static_cast<float>(AudioEffect_OutputRate()) * 0.5f, 20000.0f); }
 
 GainEffect::GainEffect(const double* parameters, int32_t count)
 {

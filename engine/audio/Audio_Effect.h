@@ -6,7 +6,19 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+
+// The effect kinds as scripts number them.
+enum AudioEffectKind : int32_t {
+    AUDIO_EFFECT_BITCRUSHER, AUDIO_EFFECT_DELAY, AUDIO_EFFECT_GAIN, AUDIO_EFFECT_HPF2, AUDIO_EFFECT_LPF2,
+    AUDIO_EFFECT_REVERB1, AUDIO_EFFECT_TREMOLO, AUDIO_EFFECT_PEAK_EQ, AUDIO_EFFECT_HI_SHELF, AUDIO_EFFECT_LO_SHELF,
+    AUDIO_EFFECT_EQ, AUDIO_EFFECT_COMPRESSOR, AUDIO_EFFECT_KIND_COUNT
+};
+
+// Per-channel effect state is kept for this many channels; a block with more
+// is treated as having this many.
+constexpr int32_t AUDIO_EFFECT_CHANNELS = 8;
 
 class AudioBuffer {
 public:
@@ -61,6 +73,91 @@ private:
 float AudioEffect_Clamp(float value, float lo, float hi);
 
 constexpr float AUDIO_GAIN_MAX = 3.4028235e38f;
+
+// The output device's frame rate and channel count as effects see them
+// (48000 and 2 without a device).
+int32_t AudioEffect_OutputRate();
+int32_t AudioEffect_OutputChannels();
+// The upper bound of a frequency parameter: half the output rate, at most 20 kHz.
+float AudioEffect_MaxFrequency();
+
+// A smoothed parameter: once per frame, before use, current moves by 1 - a of
+// the way to the target (a = e^(-2 pi / 240)). The game thread sets the
+// target; current belongs to the render thread.
+struct AudioSmoother {
+    explicit AudioSmoother(float value) : target(value), current(value) {}
+    void SetTarget(float value) { target.store(value, std::memory_order_relaxed); }
+    // Target and current alike (at construction).
+    void Reset(float value)
+    {
+        target.store(value, std::memory_order_relaxed);
+        current = value;
+    }
+    float Next()
+    {
+        current = oneMinusA * target.load(std::memory_order_relaxed) + a * current;
+        return current;
+    }
+
+    std::atomic<float> target;
+    float a = std::exp(-0.026179938f);
+    float oneMinusA = 1.0f - a;
+    float current;
+};
+
+// A ramped parameter: a new value is reached linearly over 720 frames. The
+// game thread stores the target and counts the request; the render thread
+// starts the ramp from where it is when it sees a new request, so the
+// counter and step are never written by two threads.
+struct AudioRamp {
+    static constexpr int32_t LENGTH = 720;
+    explicit AudioRamp(float value) : target(value), current(value) {}
+    void Set(float value)
+    {
+        target.store(value, std::memory_order_relaxed);
+        requests.fetch_add(1, std::memory_order_release);
+    }
+    // Current = target, no ramp running (at construction).
+    void Reset(float value)
+    {
+        target.store(value, std::memory_order_relaxed);
+        current = value;
+        step = 0.0f;
+        counter = 0;
+        seen = requests.load(std::memory_order_relaxed);
+    }
+    float Next()
+    {
+        const uint32_t r = requests.load(std::memory_order_acquire);
+        if (r != seen) {
+            seen = r;
+            counter = LENGTH;
+            step = (target.load(std::memory_order_relaxed) - current) / static_cast<float>(LENGTH);
+        }
+        if (counter <= 0) {
+            current = target.load(std::memory_order_relaxed);
+            step = 0.0f;
+            counter = 0;
+        } else {
+            --counter;
+            current += step;
+        }
+        return current;
+    }
+
+    std::atomic<float> target;
+    std::atomic<uint32_t> requests{0};
+    float current;
+    float step = 0.0f;
+    int32_t counter = 0;
+    uint32_t seen = 0;
+};
+
+// parameters[i] as a float when the array has it, else the fallback.
+inline float AudioEffect_Param(const double* parameters, int32_t count, int32_t index, float fallback)
+{
+    return parameters && index < count ? static_cast<float>(parameters[index]) : fallback;
+}
 
 class GainEffect : public AudioEffect {
 public:

@@ -129,6 +129,9 @@ extern std::vector<std::string> g_AudioSoundNames;
 extern std::vector<CAudioVoice*> g_AudioVoices;
 
 CSound* Audio_GetSound(int32_t id);
+// Decodes a sound's stored data into its AL buffer (defined with the sounds;
+// declared here too for the group loader, which the sounds module includes).
+void Audio_LoadSoundData(CSound* sound, int32_t group);
 CAudioVoice* Audio_GetVoice(int32_t voiceId);
 CAudioVoice* Audio_GetVoiceForSound(int32_t soundId);
 CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
 #include "audio/AL_Device.h"
 #include "audio/AL_Records.h"
 #include "audio/Audio_Bus.h"
@@ -147,6 +151,23 @@ void LogBlock(void* output, int32_t frames, int32_t channels, int32_t bytes)
     if (count + 1 > log.largest) log.largest = count + 1;
 }
 
+// Effect tails (reverb, delay, filters) decay into denormal floats, which cost
+// many times a normal operation on x86. For one block the thread flushes them
+// to zero (FTZ) and reads them as zero (DAZ), so an idle tail costs no more
+// than silence; the thread's previous mode comes back after the block.
+class FlushDenormals {
+public:
+#if defined(__x86_64__) || defined(__i386__)
+    FlushDenormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | kFlushToZero | kDenormalsAreZero); }
+    ~FlushDenormals() { _mm_setcsr(m_saved); }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    unsigned m_saved;
+#endif
+};
+
 }  // namespace
 
 int32_t Mixer_ResampleMono8(float* o, int32_t n, const ALbuffer* b, const ALsource* s, const ALCdevice_struct* d)
@@ -264,6 +285,7 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
     if (!c || !manager || !manager->MainBus() || frames <= 0) return;
     std::lock_guard<std::mutex> mixerLock(MixerMutex);
     std::lock_guard<std::mutex> contextLock(c->lock);
+    const FlushDenormals flush;
 
     // 3. The sources this device plays now.
     thread_local std::vector<ALsource*> collected;

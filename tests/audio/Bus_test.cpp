@@ -1,7 +1,7 @@
 // Script-visible buses and effect settings: the main bus struct, buses made
 // by scripts with the emitters routed to them, effect structs with their
 // parameter rules, and effects stored into a bus's slots reaching the mixer.
-#include "SoundTest.h"
+#include "StructTest.h"
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Emitter.h"
@@ -17,31 +17,12 @@ namespace {
 
 using audiotest::SoundTest;
 
-struct Buses : SoundTest {
+struct Buses : audiotest::StructTest {
     void SetUp() override
     {
-        SoundTest::SetUp();
+        StructTest::SetUp();
         Start();
         Frame(0);
-    }
-    static ZBObjectBase* ObjectOf(const RValue& v)
-    {
-        return (v.kind & KIND_MASK) == VALUE_STRUCT ? v.pObj : nullptr;
-    }
-    static RValue Struct(ZBObjectBase* o)
-    {
-        RValue v;
-        v.pObj = o;
-        v.flags = 0;
-        v.kind = VALUE_STRUCT;
-        return v;
-    }
-    static RValue Member(ZBObjectBase* o, const char* name, int32_t index = NO_ARRAY_INDEX)
-    {
-        RValue out;
-        RValue_InitUndefined(&out);
-        Variable_GetValue(o, Code_Variable_Lookup(name), index, &out, false, false);
-        return out;
     }
     static double MemberNumber(ZBObjectBase* o, const char* name)
     {
@@ -49,16 +30,6 @@ struct Buses : SoundTest {
         const double d = RValue_ToReal(&v);
         RValue_Release(&v);
         return d;
-    }
-    // A member write as script code does it; true when it reported an error.
-    static bool Write(ZBObjectBase* o, const char* name, RValue value, int32_t index = NO_ARRAY_INDEX)
-    {
-        g_ErrorSuppress = true;
-        g_ErrorFlag = false;
-        Variable_SetValue(o, Code_Variable_Lookup(name), index, &value);
-        RValue_Release(&value);
-        g_ErrorSuppress = false;
-        return g_ErrorFlag;
     }
     ZBObjectBase* Effect(int32_t kind, std::vector<std::pair<const char*, double>> members = {}, bool withStruct = true)
     {

@@ -1,0 +1,124 @@
+#include "audio/Audio_Filters.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "audio/Audio_State.h"
+
+BiquadEffect::BiquadEffect(AudioEffectKind kind, const double* parameters, int32_t count) : m_kind(kind)
+{
+    if (count > 0 && parameters[0] != 0) SetBypass(1.0f);
+    const int32_t last = kind == AUDIO_EFFECT_HPF2 || kind == AUDIO_EFFECT_LPF2 ? 2 : 3;
+    for (int32_t i = 1; i <= last && i < count; ++i) SetParam(i, static_cast<float>(parameters[i]));
+    Recompute();
+}
+
+void BiquadEffect::SetParam(int32_t index, float value)
+{
+    const bool hasGain = m_kind != AUDIO_EFFECT_HPF2 && m_kind != AUDIO_EFFECT_LPF2;
+    if (index == 0) SetBypass(value);
+    else if (index == 1) m_freq.store(AudioEffect_Clamp(value, 10.0f, AudioEffect_MaxFrequency()), std::memory_order_relaxed);
+    else if (index == 2) m_q.store(AudioEffect_Clamp(value, 1.0f, 100.0f), std::memory_order_relaxed);
+    else if (index == 3 && hasGain) m_gain.store(AudioEffect_Clamp(value, 0.000001f, AUDIO_GAIN_MAX), std::memory_order_relaxed);
+    else return;
+    if (index > 0) Recompute();
+}
+
+void BiquadEffect::Recompute()
+{
+    const float w0 = 6.2831855f * Frequency() / static_cast<float>(AudioEffect_OutputRate());
+    const float cs = std::cos(w0);
+    const float sn = std::sin(w0);
+    const float alpha = sn / (2.0f * Q());
+    const float A = std::sqrt(Gain());
+    const float beta = 2.0f * std::sqrt(A) * alpha;
+    float b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    switch (m_kind) {
+    case AUDIO_EFFECT_LPF2:
+        b0 = (1 - cs) / 2, b1 = 1 - cs, b2 = (1 - cs) / 2;
+        a0 = 1 + alpha, a1 = -2 * cs, a2 = 1 - alpha;
+        break;
+    case AUDIO_EFFECT_HPF2:
+        b0 = (1 + cs) / 2, b1 = -(1 + cs), b2 = (1 + cs) / 2;
+        a0 = 1 + alpha, a1 = -2 * cs, a2 = 1 - alpha;
+        break;
+    case AUDIO_EFFECT_PEAK_EQ:
+        b0 = 1 + alpha * A, b1 = -2 * cs, b2 = 1 - alpha * A;
+        a0 = 1 + alpha / A, a1 = -2 * cs, a2 = 1 - alpha / A;
+        break;
+    case AUDIO_EFFECT_LO_SHELF:
+        b0 = A * ((A + 1) - (A - 1) * cs + beta), b1 = 2 * A * ((A - 1) - (A + 1) * cs);
+        b2 = A * ((A + 1) - (A - 1) * cs - beta);
+        a0 = (A + 1) + (A - 1) * cs + beta, a1 = -2 * ((A - 1) + (A + 1) * cs), a2 = (A + 1) + (A - 1) * cs - beta;
+        break;
+    case AUDIO_EFFECT_HI_SHELF:
+        b0 = A * ((A + 1) + (A - 1) * cs + beta), b1 = -2 * A * ((A - 1) + (A + 1) * cs);
+        b2 = A * ((A + 1) + (A - 1) * cs - beta);
+        a0 = (A + 1) - (A - 1) * cs + beta, a1 = 2 * ((A - 1) - (A + 1) * cs), a2 = (A + 1) - (A - 1) * cs - beta;
+        break;
+    default:
+        break;
+    }
+    m_b0.store(b0 / a0, std::memory_order_relaxed);
+    m_b1.store(b1 / a0, std::memory_order_relaxed);
+    m_b2.store(b2 / a0, std::memory_order_relaxed);
+    m_a1.store(a1 / a0, std::memory_order_relaxed);
+    m_a2.store(a2 / a0, std::memory_order_relaxed);
+}
+
+void BiquadEffect::Process(float* buffer, int32_t channels, int32_t frames)
+{
+    const int32_t n = std::min(channels, AUDIO_EFFECT_CHANNELS);
+    const float b0 = m_b0.load(std::memory_order_relaxed), b1 = m_b1.load(std::memory_order_relaxed);
+    const float b2 = m_b2.load(std::memory_order_relaxed), a1 = m_a1.load(std::memory_order_relaxed);
+    const float a2 = m_a2.load(std::memory_order_relaxed);
+    const bool bypassed = Bypassed();
+    for (int32_t c = 0; c < n; ++c) {
+        float x1 = m_x1[c], x2 = m_x2[c], y1 = m_y1[c], y2 = m_y2[c];
+        float* p = buffer + c;
+        for (int32_t f = 0; f < frames; ++f, p += channels) {
+            const float x = *p;
+            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            if (!bypassed) *p = y;
+        }
+        m_x1[c] = x1, m_x2[c] = x2, m_y1[c] = y1, m_y2[c] = y2;
+    }
+}
+
+EQEffect::EQEffect(const double* parameters, int32_t count)
+{
+    if (count > 0 && parameters[0] != 0) SetBypass(1.0f);
+}
+
+void EQEffect::SetParam(int32_t index, float value)
+{
+    if (index == 0) SetBypass(value);
+}
+
+bool EQEffect::SetBand(int32_t index, const std::shared_ptr<AudioEffect>& effect)
+{
+    if (index < 0 || index >= EQ_BANDS) return false;
+    std::lock_guard<std::mutex> lock(MixerMutex);
+    m_bands[index] = effect;
+    return true;
+}
+
+std::shared_ptr<AudioEffect> EQEffect::Band(int32_t index) const
+{
+    return index >= 0 && index < EQ_BANDS ? m_bands[index].lock() : nullptr;
+}
+
+void EQEffect::Process(float* buffer, int32_t channels, int32_t frames)
+{
+    const int32_t n = std::min(channels, AUDIO_EFFECT_CHANNELS);
+    // The dry copy keeps the block's layout (channels wide) so that it can be
+    // written back as one piece; it grows only when a block is larger.
+    m_dry.Resize(channels, frames);
+    const size_t samples = static_cast<size_t>(channels) * static_cast<size_t>(frames);
+    if (m_dry.Data()) memcpy(m_dry.Data(), buffer, samples * sizeof(float));
+    for (const std::weak_ptr<AudioEffect>& weak : m_bands)
+        if (const std::shared_ptr<AudioEffect> band = weak.lock()) band->Process(buffer, n, frames);
+    if (Bypassed() && m_dry.Data()) memcpy(buffer, m_dry.Data(), samples * sizeof(float));
+}
