@@ -58,13 +58,7 @@ uint8_t* VMConv_Generic(uint32_t word, uint8_t* sp)
         Exception_ThrowReferenceError("could not find lhs variable on conv");
         return top;
     }
-    if (VM_Mode(word) & 1) {
-        int32_t b = JS_ToBoolean(&v) ? 1 : 0;
-        if (owned) RValue_Release(&v);
-        top -= 4;
-        memcpy(top, &b, 4);
-        return top;
-    }
+    if (VM_Mode(word) & 1) return VM_PushTruthOf(&v, owned, top, false);
     RValue n;
     RValue_InitUndefined(&n);
     int32_t status = JS_ToNumber(&n, &v, false);

@@ -590,13 +590,7 @@ uint8_t* VMOps_UnaryGeneric(uint32_t word, uint8_t* sp, bool neg, int32_t mode)
     }
     RValue_InitUndefined(&out);
     bool ok = true;
-    if (!neg && mode == 1) {
-        int32_t b = JS_ToBoolean(&v) ? 0 : 1;
-        if (owned) RValue_Release(&v);
-        top -= 4;
-        memcpy(top, &b, 4);
-        return top;
-    }
+    if (!neg && mode == 1) return VM_PushTruthOf(&v, owned, top, true);
     RValue n;
     RValue_InitUndefined(&n);
     if (neg) {
@@ -758,6 +752,15 @@ uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp)
     case VMT_UNDEFINED: RValue_InitUndefined(out); return sp;
     default: return sp;
     }
+}
+
+uint8_t* VM_PushTruthOf(RValue* v, bool owned, uint8_t* top, bool invert)
+{
+    int32_t b = JS_ToBoolean(v) != invert ? 1 : 0;
+    if (owned) RValue_Release(v);
+    top -= 4;
+    memcpy(top, &b, 4);
+    return top;
 }
 
 bool VM_StringToBool(const char* text, bool report, bool* failed)

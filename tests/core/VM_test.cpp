@@ -6,6 +6,7 @@
 
 #include "VMAsm.h"
 #include "ValueTest.h"
+#include "core/Code_Call.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Ops.h"
@@ -272,6 +273,33 @@ TEST_F(VMTest, StringParsersTable)
                   VM_StringToFloat("abc", true, &failed);
               }),
               "unable to convert string \"abc\" to float");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMTest, CodeEntryWithoutCompiledRowRunsItsBytecode)
+{
+    VMAsm a;
+    a.PushImm(20).PushImm(22).Bin(ADD, I, I).Conv(I, V).Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    CCode code(0x3FFFFFF0, 0);  // past every compiled row
+    ASSERT_EQ(code.m_row, nullptr);
+    code.m_isScript = 1;
+    code.m_vmBuffer = &buffer;
+    RValue result;
+    RValue_InitUnset(&result);
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, true));
+    EXPECT_EQ(Describe(result), "d:42");
+
+    // A buffer refused at preparation fails the entry instead of running.
+    uint32_t bad = 0x01000000u;
+    VMBuffer refused(reinterpret_cast<uint8_t*>(&bad), 4, false);
+    code.m_vmBuffer = &refused;
+    EXPECT_FALSE(Code_Execute(nullptr, nullptr, &code, &result, true));
+    code.m_vmBuffer = nullptr;
 }
 
 }  // namespace
