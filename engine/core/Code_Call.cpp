@@ -8,6 +8,7 @@
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"
+#include "core/VM_Exec.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/CHashMap.h"
@@ -95,13 +96,16 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 {
     if (!g_CodeExecuteEnabled) return true;
     g_ErrorFlag = false;
-    if (code == nullptr || code->m_row == nullptr || code->m_row->fn == nullptr) return true;
+    if (code == nullptr) return true;
+    // An entry without a compiled row runs its bytecode, when it has any.
+    if (code->m_row == nullptr && code->m_vmBuffer != nullptr)
+        return VM_ExecuteCode(code, self, other, result, 0, nullptr);
+    if (code->m_row == nullptr || code->m_row->fn == nullptr) return true;
     if (code->m_isScript) {
         reinterpret_cast<TCompiledScript>(code->m_row->fn)(self, other, result, 0, nullptr);
     } else {
         reinterpret_cast<TCompiledEvent>(code->m_row->fn)(self, other);
     }
-    // Bytecode entries run on the interpreter; the compiled game has none.
     return true;
 }
 

@@ -1,0 +1,191 @@
+// Code buffers: validation and preparation for dispatch, shared between the
+// buffers over one code block.
+#include "core/VM_Buffer.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "core/Error.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+
+const int32_t g_VMOperandSize[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+const int32_t g_VMStackSize[16] = {8, 4, 4, 8, 4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+VMIndexLimits g_VMIndexLimits;
+
+namespace {
+
+struct VMOpcodeInfo {
+    uint8_t opcode;
+    const char* name;
+};
+
+const VMOpcodeInfo kVMOpcodes[] = {
+    {0x05, "popv"},    {0x45, "pop"},    {0x07, "conv"}, {0x08, "mul"},     {0x09, "div"},    {0x0A, "rem"},
+    {0x0B, "mod"},     {0x0C, "add"},    {0x0D, "sub"},  {0x0E, "and"},     {0x0F, "or"},     {0x10, "xor"},
+    {0x11, "neg"},     {0x12, "not"},    {0x13, "shl"},  {0x14, "shr"},     {0x15, "set"},    {0x80, "pushv"},
+    {0xC0, "push"},    {0xC1, "push.l"}, {0xC2, "push.g"}, {0xC3, "push.b"}, {0x84, "push.i"}, {0x86, "dup"},
+    {0x99, "call"},    {0xD9, "call"},   {0x9C, "ret"},  {0x9D, "exit"},    {0x9E, "popz"},   {0xB6, "b"},
+    {0xB7, "bt"},      {0xB8, "bf"},     {0xBA, "pushenv"}, {0xBB, "popenv"}, {0xFF, "break"},
+};
+
+// Prepared arrays of one code block and the number of buffers holding them.
+struct VMShared {
+    VMHandler* handlers;
+    int32_t* indexMap;
+    int32_t size;
+    int32_t holders;
+};
+
+std::unordered_map<const uint8_t*, VMShared>& VMBuffer_Registry()
+{
+    static std::unordered_map<const uint8_t*, VMShared> registry;
+    return registry;
+}
+
+bool VMBuffer_TypeKnown(uint32_t type) { return type <= VMT_UNDEFINED || type == VMT_ERROR; }
+
+uint32_t VMBuffer_Word(const uint8_t* code, int32_t pc)
+{
+    uint32_t w;
+    memcpy(&w, code + pc, 4);
+    return w;
+}
+
+bool VMBuffer_Refuse(const char* what, int32_t pc)
+{
+    ErrorConsole_Output("VMBuffer: bad bytecode at offset %d: %s\n", pc, what);
+    return false;
+}
+
+// Walks the code once: every word known and complete. Counts the instructions.
+bool VMBuffer_CheckWords(const uint8_t* code, int32_t size, int32_t* count)
+{
+    if (size < 0 || (size & 3) != 0 || (size > 0 && code == nullptr)) return VMBuffer_Refuse("size", 0);
+    int32_t n = 0;
+    for (int32_t pc = 0; pc < size;) {
+        uint32_t w = VMBuffer_Word(code, pc);
+        if (!VM_OpcodeKnown(VM_Opcode(w))) return VMBuffer_Refuse("unknown opcode", pc);
+        bool branch = (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF;
+        if (!branch && (!VMBuffer_TypeKnown(VM_Type1(w)) || !VMBuffer_TypeKnown(VM_Type2(w))))
+            return VMBuffer_Refuse("unknown type", pc);
+        int32_t len = branch ? 4 : VM_InstructionLength(w);
+        if (len > size - pc) return VMBuffer_Refuse("operand past the end", pc);
+        if (!branch && (w & VM_OPERAND_FLAG) && VM_Type1(w) == VMT_STRING && g_VMIndexLimits.strings > 0) {
+            int32_t index = static_cast<int32_t>(VMBuffer_Word(code, pc + 4));
+            if (index < 0 || index >= g_VMIndexLimits.strings) return VMBuffer_Refuse("string index", pc);
+        }
+        pc += len;
+        n++;
+    }
+    *count = n;
+    return true;
+}
+
+// Branch and environment offsets must land on an instruction start (or the end).
+bool VMBuffer_CheckTargets(const uint8_t* code, int32_t size, const int32_t* indexMap)
+{
+    for (int32_t pc = 0; pc < size;) {
+        uint32_t w = VMBuffer_Word(code, pc);
+        bool branch = (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF;
+        if (branch) {
+            int64_t target = pc + static_cast<int64_t>(static_cast<int32_t>(w << 9) >> 9) * 4;
+            if (target < 0 || target > size || (target < size && indexMap[target / 4] < 0))
+                return VMBuffer_Refuse("branch target", pc);
+            pc += 4;
+        } else {
+            pc += VM_InstructionLength(w);
+        }
+    }
+    return true;
+}
+
+VMHandler VMBuffer_HandlerFor(uint32_t w)
+{
+    uint32_t slot = VM_Slot(w);
+    bool branch = (w & VM_BRANCH_FLAG) != 0;
+    if (slot == 7 && !branch && VM_Mode(w) == 0 && ((w >> 16) & 0xFF) == 0x52) return VM_ConvIntToValue;
+    return VMOpcodeHandlerTable[slot];
+}
+
+}  // namespace
+
+bool VM_OpcodeKnown(uint32_t opcode)
+{
+    for (const VMOpcodeInfo& info : kVMOpcodes)
+        if (info.opcode == opcode) return true;
+    return false;
+}
+
+const char* VM_OpcodeName(uint32_t opcode)
+{
+    for (const VMOpcodeInfo& info : kVMOpcodes)
+        if (info.opcode == opcode) return info.name;
+    return "?";
+}
+
+VMBuffer::VMBuffer(uint8_t* code, int32_t size, bool ownsCode) : m_size(size), m_code(code), m_ownsCode(ownsCode) {}
+
+VMBuffer::~VMBuffer()
+{
+    Release();
+    if (m_ownsCode && m_code != nullptr) MemoryManager::Free(m_code);
+}
+
+bool VMBuffer::Prepare()
+{
+    if (m_handlers != nullptr) return true;
+    auto& registry = VMBuffer_Registry();
+    auto found = registry.find(m_code);
+    if (found != registry.end() && found->second.size == m_size) {
+        m_handlers = found->second.handlers;
+        m_indexMap = found->second.indexMap;
+        found->second.holders++;
+        return true;
+    }
+    int32_t count = 0;
+    if (!VMBuffer_CheckWords(m_code, m_size, &count)) return false;
+    auto* handlers = static_cast<VMHandler*>(
+        MemoryManager::Alloc(sizeof(VMHandler) * (static_cast<uint64_t>(count) + 1), "VMBuffer", __LINE__, true));
+    auto* indexMap = static_cast<int32_t*>(
+        MemoryManager::Alloc(sizeof(int32_t) * (static_cast<uint64_t>(m_size / 4) + 1), "VMBuffer", __LINE__, true));
+    for (int32_t i = 0; i < m_size / 4; i++) indexMap[i] = -1;
+    int32_t n = 0;
+    for (int32_t pc = 0; pc < m_size; n++) {
+        uint32_t w = VMBuffer_Word(m_code, pc);
+        indexMap[pc / 4] = n;
+        handlers[n] = VMBuffer_HandlerFor(w);
+        pc += ((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w);
+    }
+    if (!VMBuffer_CheckTargets(m_code, m_size, indexMap)) {
+        MemoryManager::Free(handlers);
+        MemoryManager::Free(indexMap);
+        return false;
+    }
+    m_handlers = handlers;
+    m_indexMap = indexMap;
+    // A block already registered under another size keeps its own arrays unshared.
+    if (found == registry.end()) registry[m_code] = VMShared{handlers, indexMap, m_size, 1};
+    return true;
+}
+
+void VMBuffer::Release()
+{
+    if (m_handlers == nullptr) return;
+    auto& registry = VMBuffer_Registry();
+    auto found = registry.find(m_code);
+    if (found != registry.end() && found->second.handlers == m_handlers) {
+        if (--found->second.holders == 0) {
+            MemoryManager::Free(found->second.handlers);
+            MemoryManager::Free(found->second.indexMap);
+            registry.erase(found);
+        }
+    } else {
+        MemoryManager::Free(m_handlers);
+        MemoryManager::Free(m_indexMap);
+    }
+    m_handlers = nullptr;
+    m_indexMap = nullptr;
+}
+
+int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }

@@ -1,0 +1,243 @@
+// The interpreter's entry, its dispatch loop, the stack block and its growth,
+// the branch, push and return instructions and the interpreter's fatal error.
+#include "core/VM_Exec.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Code_Entry.h"
+#include "core/Error.h"
+#include "core/VM_Handlers.h"
+#include "platform/MemoryManager.h"
+
+VMState* g_pVMCurrent = nullptr;
+uint32_t g_VMBranchCount = 0;
+bool (*g_VMProcessMessagesHook)() = nullptr;
+
+namespace {
+
+VM_HANDLER(VMExec_Unsupported)
+{
+    (void)next;
+    VM_Error(state, "%s :: instruction not supported by this interpreter", VM_OpcodeName(VM_Opcode(word)));
+    return sp;
+}
+
+// push: a value of the first type from the operand (d, f, i, l, b).
+VM_HANDLER(VMExec_Push)
+{
+    uint32_t type = VM_Type1(word);
+    if ((word & VM_OPERAND_FLAG) == 0 || type > VMT_BOOL) return VMExec_Unsupported(word, sp, next, state);
+    int32_t size = g_VMOperandSize[type];
+    sp -= size;
+    memcpy(sp, next, static_cast<size_t>(size));
+    return sp;
+}
+
+// push.i: the immediate as an int32 element.
+VM_HANDLER(VMExec_PushImmediate)
+{
+    (void)next;
+    (void)state;
+    int32_t v = VM_Immediate(word);
+    sp -= 4;
+    memcpy(sp, &v, 4);
+    return sp;
+}
+
+// dup: repeats the top (immediate + 1) elements of the first type.
+VM_HANDLER(VMExec_Dup)
+{
+    uint32_t type = VM_Type1(word);
+    int32_t size = g_VMStackSize[type] * ((word & 0xFF) + 1);
+    if (type == VMT_VAR || type == VMT_STRING || size == 0) return VMExec_Unsupported(word, sp, next, state);
+    if (sp - size < state->stackBlock) sp = VM_GrowStack(sp - VM_STACK_MARGIN, state) + VM_STACK_MARGIN;
+    memmove(sp - size, sp, static_cast<size_t>(size));
+    return sp - size;
+}
+
+// popz: drops the top element of the first type (a value loses its reference).
+VM_HANDLER(VMExec_PopNull)
+{
+    (void)next;
+    if (VM_Opcode(word) == 0xFF) return VMExec_Unsupported(word, sp, next, state);
+    uint32_t type = VM_Type1(word);
+    if (type == VMT_VAR) RValue_Release(reinterpret_cast<RValue*>(sp));
+    else if (type == VMT_STRING) {
+        RefString* s;
+        memcpy(&s, sp, sizeof(s));
+        if (s) RefString_Release(s);
+    }
+    return sp + g_VMStackSize[type];
+}
+
+// ret and exit end the run (calls inside one run are not taken yet).
+VM_HANDLER(VMExec_Return)
+{
+    (void)word;
+    (void)next;
+    state->pc = state->codeSize;
+    return sp;
+}
+
+inline void VMExec_Jump(uint32_t word, VMState* state)
+{
+    int32_t target = VM_BranchTarget(state->currentPc, word);
+    state->pc = target;
+    state->nextIndex = target < state->codeSize ? state->indexMap[target / 4] : 0;
+}
+
+inline void VMExec_CountBranch()
+{
+    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF && g_VMProcessMessagesHook) g_VMProcessMessagesHook();
+}
+
+VM_HANDLER(VMExec_Branch)
+{
+    (void)next;
+    VMExec_CountBranch();
+    VMExec_Jump(word, state);
+    return sp;
+}
+
+VM_HANDLER(VMExec_BranchTrue)
+{
+    (void)next;
+    VMExec_CountBranch();
+    int32_t v;
+    memcpy(&v, sp, 4);
+    if (v != 0) VMExec_Jump(word, state);
+    return sp + 4;
+}
+
+VM_HANDLER(VMExec_BranchFalse)
+{
+    (void)next;
+    VMExec_CountBranch();
+    int32_t v;
+    memcpy(&v, sp, 4);
+    if (v == 0) VMExec_Jump(word, state);
+    return sp + 4;
+}
+
+void VMExec_FreeBlock(uint8_t* block) { MemoryManager::Free(block); }
+
+// The prepared-array loop: no decoding beyond the instruction length.
+uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
+{
+    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    const uint8_t* code = st->code;
+    while (st->pc < st->codeSize) {
+        if (sp - st->stackBlock < VM_STACK_MARGIN) {
+            sp = VM_GrowStack(sp, st);
+            code = st->code;
+        }
+        int32_t pc = st->pc;
+        uint32_t word;
+        memcpy(&word, code + pc, 4);
+        st->currentPc = pc;
+        st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+        VMHandler handler = st->handlers[st->nextIndex++];
+        sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    }
+    return sp;
+}
+
+}  // namespace
+
+VMHandler VMOpcodeHandlerTable[32] = {
+    VMExec_Push,       VMExec_Unsupported, VMExec_Unsupported, VMExec_Unsupported, VMExec_PushImmediate,
+    VMExec_Unsupported, VMExec_Dup,        DoConv,             DoMul,              DoDiv,
+    DoRem,             DoMod,              DoAdd,              DoSub,              DoAnd,
+    DoOr,              DoXor,              DoNeg,              DoNot,              DoShl,
+    DoShr,             VMExec_Unsupported, VMExec_Branch,      VMExec_BranchTrue,  VMExec_BranchFalse,
+    VMExec_Unsupported, VMExec_Unsupported, VMExec_Unsupported, VMExec_Return,     VMExec_Return,
+    VMExec_PopNull,    VMExec_PopNull,
+};
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
+{
+    if (sp - state->stackBlock >= VM_STACK_MARGIN) return sp;
+    int32_t newSize = state->stackSize + VM_STACK_GROW;
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
+    memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
+    ptrdiff_t shift = (block + newSize) - (state->stackBlock + state->stackSize);
+    VMExec_FreeBlock(state->stackBlock);
+    state->stackBlock = block;
+    state->stackSize = newSize;
+    state->base += shift;
+    state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
+    return sp + shift;
+}
+
+void VM_Error(VMState* state, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    g_ErrorFlag = true;
+    if (g_ErrorSuppress) {
+        if (state) {
+            state->pc = state->codeSize;
+            state->callDepth = 0;
+        }
+        return;
+    }
+    Error_RaiseRunTime(text, true, false);
+    exit(-1);
+}
+
+bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
+                      int32_t argc, RValue* args)
+{
+    if (buffer == nullptr || !buffer->Prepare()) return false;
+    VMState st;
+    st.stackSize = VM_STACK_BLOCK;
+    st.stackBlock = static_cast<uint8_t*>(MemoryManager::Alloc(VM_STACK_BLOCK, "VM_Exec", __LINE__, false));
+    int32_t n = argc > buffer->m_argCount ? argc : buffer->m_argCount;
+    if (n < 0) n = 0;
+    // Arguments at the top of the block below a free 16-byte gap; the given ones
+    // are copied bit for bit (no new references), the rest are undefined.
+    uint8_t* top = st.stackBlock + st.stackSize - 16;
+    auto* area = reinterpret_cast<RValue*>(top - static_cast<ptrdiff_t>(n) * 16);
+    if (argc > 0) memcpy(area, args, static_cast<size_t>(argc) * 16);
+    for (int32_t i = argc < 0 ? 0 : argc; i < n; i++) RValue_InitUndefined(&area[i]);
+    st.arguments = area;
+    st.argumentCount = n;
+    st.base = reinterpret_cast<uint8_t*>(area);
+    st.self = self;
+    st.other = other;
+    st.buffer = buffer;
+    st.code = buffer->m_code;
+    st.codeSize = buffer->m_size;
+    st.name = name;
+    st.handlers = buffer->m_handlers;
+    st.indexMap = buffer->m_indexMap;
+    st.outer = g_pVMCurrent;
+    if (st.outer) st.outer->inner = &st;
+    g_pVMCurrent = &st;
+
+    struct Unlink {
+        VMState* st;
+        ~Unlink()
+        {
+            if (st->outer) st->outer->inner = nullptr;
+            g_pVMCurrent = st->outer;
+            VMExec_FreeBlock(st->stackBlock);
+        }
+    } unlink{&st};
+    uint8_t* sp = VMExec_Loop(&st, st.base);
+    if (result && sp + 16 <= st.base) memcpy(static_cast<void*>(result), sp, 16);
+    if (argc > 0) memcpy(static_cast<void*>(args), st.arguments, static_cast<size_t>(argc) * 16);
+    return true;
+}
+
+bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
+{
+    if (code == nullptr || code->m_vmBuffer == nullptr) return false;
+    return VM_ExecuteBuffer(static_cast<VMBuffer*>(code->m_vmBuffer), code->m_name, self, other, result, argc, args);
+}

@@ -1,0 +1,56 @@
+// The interpreter: its state, the entry that runs one code entry's bytecode,
+// the execution loop and the interpreter's fatal error.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+#include "core/VM_Buffer.h"
+
+class CCode;
+class CInstance;
+
+struct VMState {
+    VMState* inner = nullptr;
+    VMState* outer = nullptr;
+    uint8_t* stackBlock = nullptr;
+    int32_t stackSize = 0;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    CCode* codeEntry = nullptr;
+    RValue* arguments = nullptr;
+    int32_t argumentCount = 0;
+    uint8_t* code = nullptr;
+    VMBuffer* buffer = nullptr;
+    const char* name = nullptr;
+    int32_t pc = 0;
+    int32_t nextIndex = 0;
+    int32_t callDepth = 0;
+    int32_t codeSize = 0;
+    int32_t currentPc = 0;
+    VMHandler* handlers = nullptr;
+    int32_t* indexMap = nullptr;
+    uint8_t* base = nullptr;  // the stack pointer of an empty stack
+};
+
+constexpr int32_t VM_STACK_BLOCK = 32768;
+constexpr int32_t VM_STACK_GROW = 16384;
+constexpr int32_t VM_STACK_MARGIN = 1024;
+
+extern VMState* g_pVMCurrent;
+// Counts executed branch instructions; every 4,096th runs the message pump.
+extern uint32_t g_VMBranchCount;
+// The window's message pump, filled by the window layer (empty: nothing).
+extern bool (*g_VMProcessMessagesHook)();
+
+// Runs a buffer's bytecode for self and other with the given arguments (copied
+// back after the run). The result receives the value left on top of the stack.
+// False when the buffer is refused at preparation.
+bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
+                      int32_t argc, RValue* args);
+// As VM_ExecuteBuffer for a code entry whose m_vmBuffer holds its bytecode.
+bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
+// Moves the stack to a block 16 KB larger when sp is within 1 KB of its bottom.
+uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
+// The interpreter's fatal error: raises the run-time error with the text.
+void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,20 @@
+// The instruction handlers of the handler table.
+#pragma once
+
+#include "core/VM_Buffer.h"
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state)
+VM_HANDLER(DoConv);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);

@@ -1,0 +1,20 @@
+// The interpreter's operand reader and the string parsers shared by the
+// conversion and comparison instructions.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+
+// Reads the element of the given type at sp into out (no new reference) and
+// returns the address past it; types it does not read leave out as it was.
+uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp);
+// Pushes a 4-byte bool element holding the truth of v (inverted when invert
+// is set) below top and releases v when owned; returns the new top.
+uint8_t* VM_PushTruthOf(RValue* v, bool owned, uint8_t* top, bool invert);
+bool VM_StringToBool(const char* text, bool report, bool* failed);
+double VM_StringToFloat(const char* text, bool report, bool* failed);
+int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
+// Truncations towards zero; out-of-range and NaN give the most negative value.
+int32_t VM_Trunc32(double d);
+int64_t VM_Trunc64(double d);

@@ -1,0 +1,305 @@
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VMAsm.h"
+#include "ValueTest.h"
+#include "core/Code_Call.h"
+#include "core/VM_Buffer.h"
+#include "core/VM_Exec.h"
+#include "core/VM_Ops.h"
+
+namespace {
+
+enum : uint32_t { D = 0, F = 1, I = 2, L = 3, B = 4, V = 5, S = 6 };
+enum : uint32_t { CONV = 0x07, MUL = 0x08, DIV = 0x09, REM = 0x0A, MOD = 0x0B, ADD = 0x0C, NEG = 0x11, NOT = 0x12 };
+enum : uint32_t { SHL = 0x13, SHR = 0x14, B_ = 0xB6, BT = 0xB7, BF = 0xB8 };
+
+struct VMTest : ValueTest {
+    void TearDown() override
+    {
+        g_ErrorSuppress = false;
+        g_VMProcessMessagesHook = nullptr;
+    }
+};
+
+// Runs the assembled code; the result stays unset when nothing is left.
+RValue RunCode(VMAsm& a, bool* prepared = nullptr)
+{
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    RValue result;
+    RValue_InitUnset(&result);
+    bool ok = VM_ExecuteBuffer(&buffer, "test", nullptr, nullptr, &result, 0, nullptr);
+    if (prepared) *prepared = ok;
+    return result;
+}
+
+std::string Describe(const RValue& v)
+{
+    switch (v.kind) {
+    case VALUE_STRING: return "s:" + std::string(v.pRefString && v.pRefString->text ? v.pRefString->text : "");
+    case VALUE_NUMBER: {
+        char text[64];
+        snprintf(text, sizeof(text), "d:%.17g", v.val);
+        return text;
+    }
+    case VALUE_BOOL: return "b:" + std::to_string(v.val);
+    case VALUE_INT64: return "l:" + std::to_string(v.v64);
+    case VALUE_INT32: return "i:" + std::to_string(v.v32);
+    default: return "kind " + std::to_string(v.kind);
+    }
+}
+
+TEST_F(VMTest, InstructionLengthsFollowTheFirstType)
+{
+    struct Case {
+        uint32_t word;
+        int32_t length;
+    } cases[] = {
+        {0xC0000000u, 12},                   // push.d: 8-byte operand
+        {0xC0020000u, 8},                    // push.i operand
+        {0xC0070000u, 8},                    // type 7: a 4-byte operand
+        {0xC0080000u, 4}, {0xC00F0000u, 4},  // types 8-15: none
+        {0x80000000u, 4},                    // no operand flag
+    };
+    for (const Case& c : cases) EXPECT_EQ(VM_InstructionLength(c.word), c.length) << std::hex << c.word;
+    EXPECT_EQ(VM_BranchTarget(40, 0xB6000000u | (static_cast<uint32_t>(-3) & 0x7FFFFF)), 28);
+}
+
+TEST_F(VMTest, IndexMapMarksOperandWordsAndEmptyBufferPreparesOneNullEntry)
+{
+    VMAsm a;
+    a.PushD(1.5).PushL(7).PushI(3).Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    ASSERT_TRUE(buffer.Prepare());
+    std::vector<int32_t> map(buffer.m_indexMap, buffer.m_indexMap + bytes.size() / 4);
+    EXPECT_EQ(map, (std::vector<int32_t>{0, -1, -1, 1, -1, -1, 2, -1, 3}));
+    EXPECT_EQ(buffer.m_handlers[4], nullptr);
+
+    uint8_t none[4] = {};
+    VMBuffer empty(none, 0, false);
+    ASSERT_TRUE(empty.Prepare());
+    EXPECT_EQ(empty.m_handlers[0], nullptr);
+}
+
+TEST_F(VMTest, TwoBuffersOverOneBlockShareOnePreparationThatOutlivesItsOwner)
+{
+    VMAsm a;
+    a.PushImm(4).PushImm(5).Bin(ADD, I, I).Conv(I, V).Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    int32_t before = VMBuffer_RegistryCount();
+    auto* owner = new VMBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    VMBuffer adopter(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    ASSERT_TRUE(owner->Prepare());
+    ASSERT_TRUE(adopter.Prepare());
+    EXPECT_EQ(owner->m_handlers, adopter.m_handlers);
+    EXPECT_EQ(owner->m_indexMap, adopter.m_indexMap);
+    EXPECT_EQ(VMBuffer_RegistryCount(), before + 1);
+    delete owner;  // the adopter keeps valid arrays
+    RValue result;
+    RValue_InitUnset(&result);
+    ASSERT_TRUE(VM_ExecuteBuffer(&adopter, "adopter", nullptr, nullptr, &result, 0, nullptr));
+    EXPECT_EQ(Describe(result), "d:9");
+    adopter.Release();
+    EXPECT_EQ(VMBuffer_RegistryCount(), before);
+}
+
+TEST_F(VMTest, MalformedBuffersAreRefusedAtPreparation)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> words;
+        int32_t size;  // -1: the whole words
+    } cases[] = {
+        {"unknown opcode", {0x01000000u}, -1},
+        {"operand past the end", {0xC0000000u, 0}, -1},
+        {"unknown type", {0x9E0A0000u}, -1},
+        {"branch into an operand", {0xC0020000u, 7, 0xB6000000u | (static_cast<uint32_t>(-1) & 0x7FFFFF)}, -1},
+        {"branch past the end", {0xB6000002u}, -1},
+        {"branch before the start", {0xB6000000u | (static_cast<uint32_t>(-1) & 0x7FFFFF)}, -1},
+        {"size not whole words", {0x9C050000u, 0}, 6},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> words = c.words;
+        int32_t size = c.size < 0 ? static_cast<int32_t>(words.size() * 4) : c.size;
+        VMBuffer buffer(reinterpret_cast<uint8_t*>(words.data()), size, false);
+        EXPECT_FALSE(buffer.Prepare()) << c.what;
+        EXPECT_EQ(buffer.m_handlers, nullptr) << c.what;
+        RValue result;
+        RValue_InitUnset(&result);
+        EXPECT_FALSE(VM_ExecuteBuffer(&buffer, "bad", nullptr, nullptr, &result, 0, nullptr)) << c.what;
+    }
+}
+
+// The text "true" as a string element (the conversion of a bool).
+VMAsm& PushTrueText(VMAsm& a) { return a.PushB(1).Conv(B, S); }
+
+TEST_F(VMTest, OperatorEdgeCases)
+{
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> code;  // leaves one value
+        std::string expect;                // Describe() of the result, or "!" + the error message
+    } cases[] = {
+        {"int32 add wraps", [](VMAsm& a) { a.PushI(INT_MAX).PushI(1).Bin(ADD, I, I).Conv(I, L).Conv(L, V); },
+         "l:-2147483648"},
+        {"(d,s) truncates the parsed text",
+         [](VMAsm& a) { a.PushD(1.0).PushD(2.9).Conv(D, S).Bin(ADD, D, S).Conv(D, V); }, "d:3"},
+        {"(s,d) is refused", [](VMAsm& a) { a.PushD(2.5).Conv(D, S).PushD(1.0).Bin(ADD, S, D); },
+         "!DoAdd :: Execution Error"},
+        {"path 1: number and text join", [](VMAsm& a) { a.PushD(1).PushD(2).Conv(D, S).Bin(ADD, D, S, 1); }, "s:12"},
+        {"path 1: two numbers add", [](VMAsm& a) { a.PushD(1).PushD(2).Bin(ADD, D, D, 1); }, "d:3"},
+        {"string repeated", [](VMAsm& a) { PushTrueText(a.PushI(3)).Bin(MUL, I, S).Conv(S, V); },
+         "s:truetruetrue"},
+        {"string repeated none", [](VMAsm& a) { PushTrueText(a.PushI(0)).Bin(MUL, I, S).Conv(S, V); }, "s:"},
+        {"rem (d,d)", [](VMAsm& a) { a.PushD(7.9).PushD(2.5).Bin(REM, D, D).Conv(D, V); }, "d:3"},
+        {"rem by 0.5", [](VMAsm& a) { a.PushD(1.0).PushD(0.5).Bin(REM, D, D); }, "!DoRem :: Divide by zero"},
+        {"mod (d,d)", [](VMAsm& a) { a.PushD(5.5).PushD(2).Bin(MOD, D, D).Conv(D, V); }, "d:1.5"},
+        {"mod by 1e-11", [](VMAsm& a) { a.PushD(1).PushD(1e-11).Bin(MOD, D, D); }, "!DoMod :: Divide by zero"},
+        {"mod (i,i) sign", [](VMAsm& a) { a.PushI(-7).PushI(2).Bin(MOD, I, I).Conv(I, V); }, "d:-1"},
+        {"mod (i,i) by 0", [](VMAsm& a) { a.PushI(7).PushI(0).Bin(MOD, I, I); }, "!DoMod :: Divide by zero"},
+        {"mod path 1 by 0", [](VMAsm& a) { a.PushD(5).PushD(0).Bin(MOD, D, D, 1); }, "d:nan"},
+        {"mod path 1 by infinity", [](VMAsm& a) { a.PushD(5).PushD(INFINITY).Bin(MOD, D, D, 1); }, "d:5"},
+        {"div (d,d) by 0", [](VMAsm& a) { a.PushD(1).PushD(0).Bin(DIV, D, D).Conv(D, V); }, "d:inf"},
+        {"div (i,i) truncates", [](VMAsm& a) { a.PushI(7).PushI(-2).Bin(DIV, I, I).Conv(I, V); }, "d:-3"},
+        {"div (i,i) by 0", [](VMAsm& a) { a.PushI(7).PushI(0).Bin(DIV, I, I); }, "!DoDiv :: Divide by zero"},
+        {"INT_MIN div -1", [](VMAsm& a) { a.PushI(INT_MIN).PushI(-1).Bin(DIV, I, I).Conv(I, V); },
+         "d:-2147483648"},
+        {"INT_MIN mod -1", [](VMAsm& a) { a.PushI(INT_MIN).PushI(-1).Bin(MOD, I, I).Conv(I, V); }, "d:0"},
+        {"INT64_MIN rem -1", [](VMAsm& a) { a.PushL(LLONG_MIN).PushL(-1).Bin(REM, L, L).Conv(L, V); },
+         "l:" + std::to_string(LLONG_MIN)},
+        {"shr (i,i)", [](VMAsm& a) { a.PushI(-8).PushI(1).Bin(SHR, I, I).Conv(I, V); }, "d:-4"},
+        {"unsigned shr (i,i)", [](VMAsm& a) { a.PushI(-8).PushI(1).Bin(SHR, I, I, 0, 0x8000).Conv(I, V); },
+         "d:2147483644"},
+        {"shr (d,d)", [](VMAsm& a) { a.PushD(-8).PushD(1).Bin(SHR, D, D).Conv(D, V); }, "d:1.8446744073709552e+19"},
+        {"shl by 33", [](VMAsm& a) { a.PushI(1).PushI(33).Bin(SHL, I, I).Conv(I, V); }, "d:2"},
+        {"int64 value plus int32", [](VMAsm& a) { a.PushL(5).Conv(L, V).PushI(3).Bin(ADD, V, I); }, "l:8"},
+        {"neg of a bool value", [](VMAsm& a) { a.PushB(1).Conv(B, V).Op(NEG, V); }, "b:-1.000000"},
+        {"neg of a typed string", [](VMAsm& a) { a.PushD(3).Conv(D, S).Op(NEG, S); }, "d:-3"},
+        {"not (b) of 5", [](VMAsm& a) { a.PushB(5).Op(NOT, B).Conv(B, L).Conv(L, V); }, "l:0"},
+        {"not path 1 of the empty text",
+         [](VMAsm& a) { PushTrueText(a.PushI(0)).Bin(MUL, I, S).Raw(VMAsm::Word(NOT, S) | 0x100).Conv(B, L).Conv(L, V); },
+         "l:1"},
+        {"text to bool", [](VMAsm& a) { PushTrueText(a).Conv(S, B).Conv(B, L).Conv(L, V); }, "l:1"},
+        {"unparsable text to bool", [](VMAsm& a) { PushTrueText(a.PushI(2)).Bin(MUL, I, S).Conv(S, B); },
+         "!unable to convert string \"truetrue\" to bool"},
+        {"int32 to value is a number", [](VMAsm& a) { a.PushI(4).Conv(I, V); }, "d:4"},
+        {"int64 to value", [](VMAsm& a) { a.PushL(4).Conv(L, V); }, "l:4"},
+        {"double to text", [](VMAsm& a) { a.PushD(0.1).Conv(D, S).Conv(S, V); }, "s:0.1"},
+        {"bool 2 to text", [](VMAsm& a) { a.PushB(2).Conv(B, S).Conv(S, V); }, "s:true"},
+    };
+    for (const Case& c : cases) {
+        VMAsm a;
+        c.code(a);
+        a.Ret();
+        std::string got;
+        std::string error = ReportOf([&] {
+            RValue r = RunCode(a);
+            got = Describe(r);
+            RValue_Release(&r);
+        });
+        if (!error.empty()) got = "!" + error;
+        EXPECT_EQ(got, c.expect) << c.what;
+    }
+}
+
+TEST_F(VMTest, ResultIsTheValueLeftAndAnEmptyStackLeavesItUntouched)
+{
+    VMAsm a;
+    a.PushD(2.5).Conv(D, V).Ret();
+    EXPECT_EQ(Describe(RunCode(a)), "d:2.5");
+    VMAsm b;
+    b.PushImm(1).Op(0x9E, I).Ret();  // popz.i
+    EXPECT_EQ(RunCode(b).kind, static_cast<uint32_t>(VALUE_UNSET));
+}
+
+int g_VMPumps = 0;
+
+TEST_F(VMTest, TenThousandBranchesPumpMessagesTwice)
+{
+    // i = 5000; do { i-- } while (i != 0): 5,000 bt plus 5,000 b.
+    VMAsm a;
+    a.PushI(5000).Label(1).PushImm(1).Bin(0x0D, I, I).Branch(B_, 2).Label(2);
+    a.Op(0x86, I).Branch(BT, 1).Op(0x9E, I).Ret();
+    g_VMBranchCount = 0;
+    g_VMPumps = 0;
+    g_VMProcessMessagesHook = [] {
+        g_VMPumps++;
+        return true;
+    };
+    bool prepared = false;
+    RunCode(a, &prepared);
+    EXPECT_TRUE(prepared);
+    EXPECT_EQ(g_VMBranchCount, 10000u);
+    EXPECT_EQ(g_VMPumps, 2);
+}
+
+TEST_F(VMTest, DeepStackGrowsAndKeepsItsValues)
+{
+    // 3,000 doubles (24,000 bytes), then sum them: the block grows past 32 KB.
+    VMAsm a;
+    for (int i = 1; i <= 3000; i++) a.PushD(i);
+    for (int i = 1; i < 3000; i++) a.Bin(ADD, D, D);
+    a.Conv(D, V).Ret();
+    EXPECT_EQ(Describe(RunCode(a)), "d:4501500");
+}
+
+TEST_F(VMTest, StringParsersTable)
+{
+    struct Case {
+        const char* text;
+        bool boolValue;
+        bool boolFailed;
+        int64_t intValue;
+        bool intFailed;
+    } cases[] = {
+        {"TRUE", true, false, 0, true},  {"0.6", true, false, 0, false}, {"0b101", true, false, 5, false},
+        {" -12x", false, false, -12, false}, {"yes", false, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        bool failed = false;
+        EXPECT_EQ(VM_StringToBool(c.text, false, &failed), c.boolValue) << c.text;
+        EXPECT_EQ(failed, c.boolFailed) << c.text;
+        failed = false;
+        EXPECT_EQ(VM_StringToInt64(c.text, false, &failed), c.intValue) << c.text;
+        EXPECT_EQ(failed, c.intFailed) << c.text;
+    }
+    EXPECT_EQ(ReportOf([] {
+                  bool failed = false;
+                  VM_StringToFloat("abc", true, &failed);
+              }),
+              "unable to convert string \"abc\" to float");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VMTest, CodeEntryWithoutCompiledRowRunsItsBytecode)
+{
+    VMAsm a;
+    a.PushImm(20).PushImm(22).Bin(ADD, I, I).Conv(I, V).Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    CCode code(0x3FFFFFF0, 0);  // past every compiled row
+    ASSERT_EQ(code.m_row, nullptr);
+    code.m_isScript = 1;
+    code.m_vmBuffer = &buffer;
+    RValue result;
+    RValue_InitUnset(&result);
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result, true));
+    EXPECT_EQ(Describe(result), "d:42");
+
+    // A buffer refused at preparation fails the entry instead of running.
+    uint32_t bad = 0x01000000u;
+    VMBuffer refused(reinterpret_cast<uint8_t*>(&bad), 4, false);
+    code.m_vmBuffer = &refused;
+    EXPECT_FALSE(Code_Execute(nullptr, nullptr, &code, &result, true));
+    code.m_vmBuffer = nullptr;
+}
+
+}  // namespace
