@@ -22,13 +22,47 @@ enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKE
 enum : int32_t { BBOX_MODE_AUTOMATIC = 0, BBOX_MODE_FULL = 1, BBOX_MODE_MANUAL = 2 };
 enum : int32_t { MASK_SHAPE_PRECISE = 0, MASK_SHAPE_RECTANGLE = 1, MASK_SHAPE_ELLIPSE = 2, MASK_SHAPE_DIAMOND = 3 };
 
+enum : int32_t {
+    NINESLICE_STRETCH = 0, NINESLICE_REPEAT = 1, NINESLICE_MIRROR = 2, NINESLICE_SINGLE = 3, NINESLICE_HIDE = 4,
+};
+
+// The tiled nine-slice geometry of one frame at one drawn size: positions
+// relative to the drawn rectangle's top-left corner (with the size's signs)
+// and texture coordinates, one pair per vertex, three vertices a triangle.
+struct NineSliceCache {
+    float width = 0, height = 0;  // the drawn size it was built for (signed)
+    int32_t sprite = -1, frame = -1;
+    float xOrigin = 0, yOrigin = 0;  // the sprite's origin scaled to that size, with its signs
+    std::vector<float> positions;    // x, y per vertex
+    std::vector<float> uvs;          // u, v per vertex
+
+    int32_t Count() const { return static_cast<int32_t>(positions.size() / 2); }
+    void AddVertex(float x, float y, float u, float v);
+};
+
+class CSprite;
+
 // Nine-slice settings: border widths and whether the sprite draws in nine slices.
 struct CNineSliceData {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool enabled = false;
     int32_t tileModes[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, centre
-    bool geometryDirty = true;
+    bool geometryDirty = true;                // set by every setting but "enabled"
+    NineSliceCache cache;
+
+    // Draws the frame into a width x height rectangle (signed: negative
+    // mirrors that axis), placed by the sprite's origin scaled to that size
+    // unless originIgnored, turned by the angle (degrees) about (x, y).
+    void Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha, int32_t frame,
+              CSprite* sprite, bool originIgnored);
+    // Rebuilds the tiled geometry for the frame at that drawn size.
+    void BuildGeometry(float width, float height, int32_t frame, CSprite* sprite);
+    // Draws the cached geometry (valid for the sprite).
+    void DrawCached(float x, float y, float angle, uint32_t colour, float alpha, CSprite* sprite, bool originIgnored);
 };
+
+// Installs the nine-slice draw that the sprite draws hand enabled frames to.
+void NineSlice_InstallDraw();
 
 struct SpriteRect {
     float left = 0, top = 0, right = 0, bottom = 0;

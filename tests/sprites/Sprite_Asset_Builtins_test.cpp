@@ -442,6 +442,16 @@ TEST_F(SpriteAssetTest, NineSliceStructsActOnTheSprite)
     EXPECT_EQ(sprite->m_nineSlice->left, 3);
     EXPECT_TRUE(sprite->m_nineSlice->enabled);
     EXPECT_EQ(Get(nine, "left").Num(), 3);
+    // Only "enabled" leaves the nine-slice geometry cache valid.
+    sprite->m_nineSlice->geometryDirty = false;
+    Set(nine, "enabled", SV(true));
+    EXPECT_FALSE(sprite->m_nineSlice->geometryDirty);
+    Set(nine, "bottom", SV(2));
+    EXPECT_TRUE(sprite->m_nineSlice->geometryDirty);
+    sprite->m_nineSlice->geometryDirty = false;
+    Set(nine, "tilemode", SV(1), 0);
+    EXPECT_TRUE(sprite->m_nineSlice->geometryDirty);
+    Set(nine, "tilemode", SV(0), 0);
 
     // Tile modes: the whole array, one element, the refusals.
     Set(nine, "tilemode", ArrayOf({SV(1), SV(2), SV(9), SV(4), SV(0)}));
@@ -743,7 +753,8 @@ TEST_F(SpriteAddExtTest, DownloadsFromAnAddress)
 }
 
 // sprite_add and sprite_replace on an address: the slot exists at once, the
-// download fills it and posts the image event whatever its answer.
+// download fills it and posts the image event whatever its answer; "status"
+// is 0 only when the answer was 200 and its body became the sprite.
 TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
 {
     AddExtServer served(AddExtReply(200, stripPNG));
@@ -769,6 +780,7 @@ TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
     EXPECT_EQ(Call("sprite_replace", {added, SV(lost.c_str()), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
     const ImageEvent* refused = Wait(lost);
     ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->status, -1);
     EXPECT_EQ(refused->httpStatus, 404);
     EXPECT_EQ(refused->id, added.Index());
     EXPECT_EQ(Call("sprite_get_number", {added}).Num(), 2);
@@ -777,7 +789,10 @@ TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
     AddExtServer text(AddExtReply(200, {'h', 'i'}));
     const std::string notImage = text.Url("/hi.png");
     EXPECT_EQ(Call("sprite_replace", {added, SV(notImage.c_str()), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
-    ASSERT_NE(Wait(notImage), nullptr);
+    const ImageEvent* undecoded = Wait(notImage);
+    ASSERT_NE(undecoded, nullptr);
+    EXPECT_EQ(undecoded->status, -1);
+    EXPECT_EQ(undecoded->httpStatus, 200);
     EXPECT_NE(Errors().find("Failed to decode data in Sprite_Add " + notImage), std::string::npos);
     EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 20);
 }
