@@ -17,6 +17,7 @@
 class CInstance;
 struct MaskPlacement;
 struct TileQuad;
+struct VectorData;
 
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2 };
 enum : int32_t { BBOX_MODE_AUTOMATIC = 0, BBOX_MODE_FULL = 1, BBOX_MODE_MANUAL = 2 };
@@ -112,6 +113,12 @@ public:
     // may share through a nine-slice struct.
     void SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice);
 
+    // Vector data: reads the block of `length` bytes (the sprite's frame
+    // count, size, box, masks and corner distance follow from it); false
+    // with a console line when it is damaged, the sprite unchanged.
+    bool LoadVectorData(const uint8_t* block, size_t length, int32_t xOrigin, int32_t yOrigin);
+    void FreeVectorData();
+
     // Run-time loading, copies and captures (the sprite keeps its name and
     // index). LoadFromPixels cuts w x h RGBA pixels into `frames` frames side
     // by side (each w / frames wide); false when they make no frame.
@@ -190,6 +197,7 @@ public:
     int32_t m_fileMaskCount = 0;
     bool m_maskPerFrame = true;
     std::shared_ptr<CNineSliceData> m_nineSlice;
+    std::shared_ptr<VectorData> m_vector;  // vector sprites
     const char* m_name = nullptr;  // the table's string
     int32_t m_index = 0;
 
