@@ -117,6 +117,9 @@ public:
     // count, size, box, masks and corner distance follow from it); false
     // with a console line when it is damaged, the sprite unchanged.
     bool LoadVectorData(const uint8_t* block, size_t length, int32_t xOrigin, int32_t yOrigin);
+    // A ".zbs" file from the save area, else the bundle; on success the
+    // sprite is a run-time vector sprite, on failure it is unchanged.
+    bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
     void FreeVectorData();
 
     // Run-time loading, copies and captures (the sprite keeps its name and
@@ -228,5 +231,6 @@ private:
     void RebuildFromBitmaps();
     bool NineSliceEnabled() const { return m_nineSlice && m_nineSlice->enabled; }
     bool NineSliceRefused() const;
+    void TakeVectorData(std::unique_ptr<VectorData> data, int32_t xOrigin, int32_t yOrigin);
     void DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId);
 };

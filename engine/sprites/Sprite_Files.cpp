@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "library/Async_Queue.h"
@@ -57,9 +58,17 @@ uint8_t* SpriteFiles_Decode(const uint8_t* data, int32_t size, bool smooth, int3
     return nullptr;
 }
 
+// True for a vector-sprite file: the extension ".zbs" in any case.
+bool SpriteFiles_IsVector(const char* name)
+{
+    const char* dot = strrchr(name, '.');
+    return dot != nullptr && strcasecmp(dot, ".zbs") == 0;
+}
+
 bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool removeBackground,
                       bool smooth, int32_t xOrigin, int32_t yOrigin)
 {
+    if (SpriteFiles_IsVector(name)) return sprite->LoadVectorFile(name, xOrigin, yOrigin);
     int32_t size = 0;
     uint8_t* bytes = SpriteFiles_Read(name, &size);
     if (bytes == nullptr) return false;
@@ -273,6 +282,15 @@ int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int
     const bool remote = SpriteFiles_IsRemote(fileName);
     if (!remote && !LoadSave_SaveFileExists(fileName) && !LoadSave_BundleFileExists(fileName)) {
         SpriteAddExt_PostFailure(fileName, -3);
+        return -1;
+    }
+    if (!remote && SpriteFiles_IsVector(fileName)) {
+        // Vector files load at once and post no event; a failure posts -4.
+        auto* sprite = new CSprite();
+        const int32_t index = Sprite_Add(sprite);
+        if (sprite->LoadVectorFile(fileName, xOrigin, yOrigin)) return index;
+        Sprite_DropLast();
+        SpriteAddExt_PostFailure(fileName, -4);
         return -1;
     }
     const int32_t index = Sprite_Add(new CSprite());

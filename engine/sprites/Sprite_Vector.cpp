@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Stream.h"
 #include "render/Graphics_TextureDecode.h"
@@ -328,6 +329,18 @@ bool Vector_ReadTimeline(VectorCursor& c, VectorData& d)
     return c.Ok();
 }
 
+// The block read for the sprite, or null after a console line.
+std::unique_ptr<VectorData> SpriteVector_Read(const CSprite* sprite, const uint8_t* block, size_t length)
+{
+    if (block == nullptr) return nullptr;
+    const char* why = "";
+    const int32_t entries = static_cast<int32_t>(sprite->m_pageEntries.size() + sprite->m_entryOffsets.size());
+    std::unique_ptr<VectorData> d = Vector_Read(block, length, entries, &why);
+    if (!d)
+        ErrorConsole_Output("Vector sprite %s: damaged vector data (%s)\n", sprite->m_name ? sprite->m_name : "", why);
+    return d;
+}
+
 }  // namespace
 
 VectorData::~VectorData()
@@ -394,13 +407,33 @@ std::unique_ptr<VectorData> Vector_Read(const uint8_t* block, size_t length, int
 
 bool CSprite::LoadVectorData(const uint8_t* block, size_t length, int32_t xOrigin, int32_t yOrigin)
 {
-    if (block == nullptr) return false;
-    const char* why = "";
-    std::unique_ptr<VectorData> d = Vector_Read(block, length, static_cast<int32_t>(m_pageEntries.size() + m_entryOffsets.size()), &why);
-    if (!d) {
-        ErrorConsole_Output("Vector sprite %s: damaged vector data (%s)\n", m_name ? m_name : "", why);
-        return false;
+    std::unique_ptr<VectorData> d = SpriteVector_Read(this, block, length);
+    if (!d) return false;
+    TakeVectorData(std::move(d), xOrigin, yOrigin);
+    return true;
+}
+
+bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
+{
+    int32_t size = 0;
+    uint8_t* bytes = nullptr;
+    if (LoadSave_SaveFileExists(path)) bytes = LoadSave_ReadSaveFile(path, &size);
+    else if (LoadSave_BundleFileExists(path)) bytes = LoadSave_ReadBundleFile(path, &size);
+    if (bytes == nullptr) return false;
+    std::unique_ptr<VectorData> d = SpriteVector_Read(this, bytes, size_t(std::max(size, 0)));
+    const bool ok = d != nullptr;
+    if (ok) {
+        // A file's sprite is a run-time one whatever the slot held before.
+        ResetKeepingSlot();
+        m_fromDataFile = false;
+        TakeVectorData(std::move(d), xOrigin, yOrigin);
     }
+    MEM_FREE(bytes);
+    return ok;
+}
+
+void CSprite::TakeVectorData(std::unique_ptr<VectorData> d, int32_t xOrigin, int32_t yOrigin)
+{
     const float* b = d->timeline.bounds;  // left, right, top, bottom
     const int32_t masks = static_cast<int32_t>(d->maskBlobs.size());
     if (masks > 0) {
@@ -435,7 +468,6 @@ bool CSprite::LoadVectorData(const uint8_t* block, size_t length, int32_t xOrigi
     m_cornerDistance = static_cast<int32_t>(corner);
     m_kind = SPRITE_KIND_VECTOR;
     m_vector = std::move(d);
-    return true;
 }
 
 void CSprite::FreeVectorData() { m_vector.reset(); }

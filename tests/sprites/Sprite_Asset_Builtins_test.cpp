@@ -798,3 +798,76 @@ TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
 }
 
 }  // namespace
+
+namespace {
+
+// A vector file of one empty frame, 16 x 8 pixels (bounds in twentieths);
+// cut short after `keep` bytes when keep is not 0.
+void WriteVectorFile(const std::string& path, size_t keep = 0)
+{
+    std::vector<uint32_t> words = {0, 0, 0, 1};  // no tables (version 4), no items; timeline head
+    const float bounds[4] = {0, 320, 0, 160};
+    auto put = [&](const float* f, int n) {
+        for (int k = 0; k < n; ++k) {
+            uint32_t w;
+            memcpy(&w, &f[k], 4);
+            words.push_back(w);
+        }
+    };
+    put(bounds, 4);
+    words.insert(words.end(), {0, 0, 0, 0});  // masks, mask size; the frame's object count
+    put(bounds, 4);
+    size_t bytes = words.size() * 4;
+    if (keep != 0) bytes = keep;
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(words.data(), 1, bytes, f);
+    fclose(f);
+}
+
+// ".zbs" files (any case) load as vector sprites at once: sprite_add from the
+// save area or the bundle, sprite_replace over a bitmap sprite, and
+// sprite_add_ext without an event; a damaged one posts -4 and gives -1.
+TEST_F(SpriteAddExtTest, VectorFilesLoadAtOnce)
+{
+    std::filesystem::create_directories(dir + "/bundle");
+    WriteVectorFile(dir + "/save/shape.zbs");
+    WriteVectorFile(dir + "/bundle/Bundled.ZBS");
+    WriteVectorFile(dir + "/save/broken.zbs", 30);
+    LoadSave_SetBundleFolder((dir + "/bundle").c_str());
+    for (const char* name : {"shape.zbs", "Bundled.ZBS"}) {
+        SV added = Call("sprite_add", {SV(name), SV(1), SV(0), SV(0), SV(2), SV(3)});
+        ASSERT_EQ(added.Kind(), VALUE_REF) << name;
+        const CSprite* s = Sprite_Data(added.Index());
+        EXPECT_EQ(s->m_kind, SPRITE_KIND_VECTOR) << name;
+        EXPECT_EQ(s->m_frameCount, 1);
+        EXPECT_EQ(s->m_width, 16);
+        EXPECT_EQ(s->m_collisionKind, 0);
+        EXPECT_EQ(s->m_bboxBottom, 8);
+        EXPECT_EQ(s->m_xOrigin, 2);
+    }
+    LoadSave_SetBundleFolder(nullptr);
+
+    const int32_t bitmap = Make(4, 4, 2);
+    EXPECT_EQ(Call("sprite_replace", {Ref(bitmap), SV("shape.zbs"), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 1);
+    EXPECT_EQ(Sprite_Data(bitmap)->m_kind, SPRITE_KIND_VECTOR);
+    EXPECT_TRUE(Sprite_Data(bitmap)->m_textures.empty());
+    EXPECT_EQ(Call("sprite_replace", {Ref(bitmap), SV("broken.zbs"), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
+    EXPECT_EQ(Sprite_Data(bitmap)->m_width, 16);  // a failed replace keeps the sprite
+    const int32_t before = Sprite_Count();
+    EXPECT_EQ(Call("sprite_add", {SV("broken.zbs"), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), -1);
+    EXPECT_EQ(Sprite_Count(), before);
+    EXPECT_NE(Errors().find("damaged vector data (cut short)"), std::string::npos);
+
+    g_imageEvents.clear();
+    SV ext = Call("sprite_add_ext", {SV("shape.zbs"), SV(1), SV(0), SV(0), SV(false)});
+    ASSERT_EQ(ext.Kind(), VALUE_REF);
+    EXPECT_EQ(Sprite_Data(ext.Index())->m_kind, SPRITE_KIND_VECTOR);
+    EXPECT_EQ(Call("sprite_add_ext", {SV("broken.zbs"), SV(1), SV(0), SV(0), SV(false)}).Num(), -1);
+    const ImageEvent* failed = Wait("broken.zbs");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->status, -4);
+    for (const ImageEvent& e : g_imageEvents) EXPECT_NE(e.filename, "shape.zbs");
+}
+
+}  // namespace
