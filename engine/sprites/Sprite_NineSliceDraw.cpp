@@ -75,17 +75,27 @@ uint32_t NineSlice_Colour(uint32_t colour, float alpha)
     return (byte << 24) | (colour & 0xFFFFFFu);
 }
 
-// One axis of the grid: drawn widths of the near and far borders and the
-// centre's drawn size; the drawn size is already positive.
+// One axis of the grid for a signed drawn size: its sign and size, the frame's
+// size and centre (frame pixels between the borders), the drawn widths of the
+// near and far borders and the centre's drawn size.
 struct NineSliceAxis {
+    float sign, drawn, frame, centre;
     float nearDrawn, farDrawn, centreDrawn;
 };
 
-NineSliceAxis NineSlice_Axis(float drawn, float nearBorder, float farBorder)
+NineSliceAxis NineSlice_Axis(float signedDrawn, int32_t frameSize, int32_t nearBorder, int32_t farBorder)
 {
-    if (nearBorder > drawn) return {drawn, 0, 0};
-    if (nearBorder + farBorder > drawn) return {nearBorder, drawn - nearBorder, 0};
-    return {nearBorder, farBorder, drawn - nearBorder - farBorder};
+    const float drawn = std::fabs(signedDrawn), n = static_cast<float>(nearBorder), f = static_cast<float>(farBorder);
+    NineSliceAxis a{signedDrawn < 0 ? -1.0f : 1.0f, drawn, static_cast<float>(frameSize),
+                    static_cast<float>(frameSize) - n - f, n, f, drawn - n - f};
+    if (n > drawn) {
+        a.nearDrawn = drawn;
+        a.farDrawn = a.centreDrawn = 0;
+    } else if (n + f > drawn) {
+        a.farDrawn = drawn - n;
+        a.centreDrawn = 0;
+    }
+    return a;
 }
 
 // Places a point of the drawn rectangle: moved by (x, y) less the origin
@@ -208,13 +218,10 @@ void CNineSliceData::Draw(float x, float y, float width, float height, float ang
 
     NineSliceSource src;
     if (!NineSlice_SourceOf(sprite, frame, src)) return;
-    const float signX = width < 0 ? -1.0f : 1.0f, signY = height < 0 ? -1.0f : 1.0f;
-    const float W = std::fabs(width), H = std::fabs(height);
-    const float SW = static_cast<float>(sprite->m_width), SH = static_cast<float>(sprite->m_height);
-    const NineSliceAxis ax = NineSlice_Axis(W, static_cast<float>(left), static_cast<float>(right));
-    const NineSliceAxis ay = NineSlice_Axis(H, static_cast<float>(top), static_cast<float>(bottom));
-    const float CW = SW - static_cast<float>(left) - static_cast<float>(right);
-    const float CH = SH - static_cast<float>(top) - static_cast<float>(bottom);
+    const NineSliceAxis ax = NineSlice_Axis(width, sprite->m_width, left, right);
+    const NineSliceAxis ay = NineSlice_Axis(height, sprite->m_height, top, bottom);
+    const float signX = ax.sign, signY = ay.sign, W = ax.drawn, H = ay.drawn, SW = ax.frame, SH = ay.frame;
+    const float CW = ax.centre, CH = ay.centre;
     const float fx = CW > 0 ? ax.centreDrawn / CW : 0, fy = CH > 0 ? ay.centreDrawn / CH : 0;
 
     // Frame-space grid lines, clamped to the content rectangle.
@@ -278,13 +285,10 @@ void CNineSliceData::BuildGeometry(float width, float height, int32_t frame, CSp
     geometryDirty = false;
     NineSliceSource src;
     if (!NineSlice_SourceOf(sprite, frame, src)) return;
-    const float signX = width < 0 ? -1.0f : 1.0f, signY = height < 0 ? -1.0f : 1.0f;
-    const float W = std::fabs(width), H = std::fabs(height);
-    const float SW = static_cast<float>(sprite->m_width), SH = static_cast<float>(sprite->m_height);
-    const NineSliceAxis ax = NineSlice_Axis(W, static_cast<float>(left), static_cast<float>(right));
-    const NineSliceAxis ay = NineSlice_Axis(H, static_cast<float>(top), static_cast<float>(bottom));
-    const float CW = SW - static_cast<float>(left) - static_cast<float>(right);
-    const float CH = SH - static_cast<float>(top) - static_cast<float>(bottom);
+    const NineSliceAxis ax = NineSlice_Axis(width, sprite->m_width, left, right);
+    const NineSliceAxis ay = NineSlice_Axis(height, sprite->m_height, top, bottom);
+    const float signX = ax.sign, signY = ay.sign, W = ax.drawn, H = ay.drawn, SW = ax.frame, SH = ay.frame;
+    const float CW = ax.centre, CH = ay.centre;
     // Source and destination edges of the columns and rows; an empty centre
     // keeps the far border at the far edge.
     const float sx[4] = {0, ax.nearDrawn, ax.nearDrawn + CW, ax.nearDrawn + CW + ax.farDrawn};

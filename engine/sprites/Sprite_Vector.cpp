@@ -358,13 +358,15 @@ uint32_t Vector_RampColour(const std::vector<uint32_t>& stops, int32_t p)
     const size_t n = stops.size() / 2;
     if (n == 0) return 0;
     p = std::clamp(p, 0, 255);
-    if (p < int32_t(stops[0])) return stops[1];
-    if (p >= int32_t(stops[2 * (n - 1)])) return stops[2 * (n - 1) + 1];
+    // Ratios are 0..255; larger stored words count as 255.
+    auto ratio = [&](size_t k) { return static_cast<int32_t>(std::min<uint32_t>(stops[2 * k], 255)); };
+    if (p < ratio(0)) return stops[1];
+    if (p >= ratio(n - 1)) return stops[2 * (n - 1) + 1];
     size_t k = 1;
-    while (k < n && int32_t(stops[2 * k]) < p) ++k;
-    const int32_t r0 = int32_t(stops[2 * (k - 1)]), r1 = int32_t(stops[2 * k]);
+    while (k < n && ratio(k) < p) ++k;
+    const int32_t r0 = ratio(k - 1), r1 = ratio(k);
     const uint32_t c0 = stops[2 * (k - 1) + 1], c1 = stops[2 * k + 1];
-    const int32_t e = r1 == r0 ? 0 : ((p - r0) * 256) / (r1 - r0);
+    const int32_t e = r1 <= r0 ? 0 : ((p - r0) * 256) / (r1 - r0);
     uint32_t out = 0;
     for (int s = 0; s < 32; s += 8) {
         const int32_t b0 = int32_t((c0 >> s) & 0xFF), b1 = int32_t((c1 >> s) & 0xFF);

@@ -8,32 +8,14 @@
 #include <vector>
 
 #include "../graphics/GraphicsTestEnv.h"
+#include "VectorBlockWriter.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_Vector.h"
 
 namespace {
 
-// A vector block written word by word.
-struct Block {
-    std::vector<uint8_t> bytes;
-    Block& U(uint32_t v)
-    {
-        const size_t at = bytes.size();
-        bytes.resize(at + 4);
-        memcpy(bytes.data() + at, &v, 4);
-        return *this;
-    }
-    Block& F(float f)
-    {
-        uint32_t w;
-        memcpy(&w, &f, 4);
-        return U(w);
-    }
-    Block& Matrix() { return F(1).F(0).F(0).F(0).F(1).F(0).F(0).F(0).F(1); }
-};
-
-struct ShapeSpec {
+struct VectorShapeSpec {
     int32_t version = 4;
     uint32_t points = 3;
     uint32_t triangleIndex = 2;  // the last index of the one fill triangle
@@ -45,9 +27,9 @@ struct ShapeSpec {
 // Head, one shape item (one group, one solid fill, one sub-shape with one
 // triangle) and a timeline of two frames showing it; bounds 0..640 x 0..320
 // twentieths (32 x 16 pixels).
-Block Shape(const ShapeSpec& s)
+VectorBlockWriter VectorShapeBlock(const VectorShapeSpec& s)
 {
-    Block b;
+    VectorBlockWriter b;
     if (s.version == 4) b.U(0);
     else b.U(0x80000000u).U(uint32_t(s.version));
     b.U(1);                                     // items
@@ -81,7 +63,7 @@ protected:
         Sprite_Init();
         RenderTest::TearDown();
     }
-    CSprite* Load(const Block& b, bool expectOk = true)
+    CSprite* Load(const VectorBlockWriter& b, bool expectOk = true)
     {
         auto* s = new CSprite();
         s->m_name = "spr_vector";
@@ -96,7 +78,7 @@ protected:
 TEST_F(VectorReadTest, VersionsShapesTimelineAndSettings)
 {
     for (const int32_t version : {4, 5, 6, 7}) {
-        CSprite* s = Load(Shape({.version = version}));
+        CSprite* s = Load(VectorShapeBlock({.version = version}));
         ASSERT_TRUE(s->m_vector) << version;
         const VectorData& d = *s->m_vector;
         EXPECT_EQ(d.version, version);
@@ -121,14 +103,14 @@ TEST_F(VectorReadTest, VersionsShapesTimelineAndSettings)
         EXPECT_EQ(s->m_cornerDistance, int32_t(std::hypot(29.0f, 12.0f)));
     }
     // With a mask the size is the mask's and the sprite is precise.
-    CSprite* masked = Load(Shape({.masks = 1}));
+    CSprite* masked = Load(VectorShapeBlock({.masks = 1}));
     EXPECT_EQ(masked->m_collisionKind, 1);
     EXPECT_EQ(masked->m_width, 32);
 }
 
 TEST_F(VectorReadTest, TablesInlineBitmapsAndFills)
 {
-    Block b;
+    VectorBlockWriter b;
     b.U(0x80000000u | 16).U(7);
     for (int k = 0; k < 4; ++k) b.U(0xAAAAAAAAu);  // 16 bytes of JPEG tables
     b.U(3);
@@ -169,10 +151,10 @@ TEST_F(VectorReadTest, RampColourFloorsEachTerm)
 // load with a line and leave the sprite as it was.
 TEST_F(VectorReadTest, DamagedBlocksAreRefused)
 {
-    const Block good = Shape({.version = 6});
+    const VectorBlockWriter good = VectorShapeBlock({.version = 6});
     ErrorCapture errors;
     for (size_t cut = 0; cut < good.bytes.size(); cut += 4) {
-        Block b;
+        VectorBlockWriter b;
         b.bytes.assign(good.bytes.begin(), good.bytes.begin() + long(cut));
         CSprite* s = Load(b, false);
         EXPECT_FALSE(s->m_vector) << cut;
@@ -181,18 +163,18 @@ TEST_F(VectorReadTest, DamagedBlocksAreRefused)
     EXPECT_NE(errors.Text().find("Vector sprite spr_vector: damaged vector data (cut short)\n"), std::string::npos);
 
     struct Case {
-        Block block;
+        VectorBlockWriter block;
         const char* why;
     };
-    Block huge = Shape({});
+    VectorBlockWriter huge = VectorShapeBlock({});
     memset(huge.bytes.data() + 4, 0xFF, 4);  // item count
     const Case cases[] = {
         {huge, "count too large"},
-        {Shape({.points = 2}), "point index out of range"},
-        {Shape({.triangleIndex = 70000}), "point index out of range"},  // only the low 16 bits count: 4464
-        {Shape({.fillStyle = 1}), "style index out of range"},
-        {Shape({.objectItem = 1}), "item index out of range"},
-        {Shape({.version = 8}), ""},  // a good block of version 8 without page entries is fine
+        {VectorShapeBlock({.points = 2}), "point index out of range"},
+        {VectorShapeBlock({.triangleIndex = 70000}), "point index out of range"},  // only the low 16 bits count: 4464
+        {VectorShapeBlock({.fillStyle = 1}), "style index out of range"},
+        {VectorShapeBlock({.objectItem = 1}), "item index out of range"},
+        {VectorShapeBlock({.version = 8}), ""},  // a good block of version 8 without page entries is fine
     };
     for (const Case& c : cases) {
         const char* why = nullptr;
@@ -205,7 +187,7 @@ TEST_F(VectorReadTest, DamagedBlocksAreRefused)
         EXPECT_STREQ(why ? why : "", c.why);
     }
     // Version 8 page-entry indices are checked against the sprite's entries.
-    Block ramp;
+    VectorBlockWriter ramp;
     ramp.U(0x80000000u).U(8).U(1).U(VECTOR_ITEM_BITMAP).U(1).U(6).U(1).U(1).U(2);
     ramp.U(0).U(0).F(0).F(20).F(0).F(20).U(0).U(1).U(1);
     const char* why = nullptr;
