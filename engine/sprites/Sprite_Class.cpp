@@ -64,6 +64,7 @@ void CSprite::Destroy()
     m_ownsPageEntries = false;
     m_bitmaps.clear();
     m_nineSlice.reset();
+    FreeVectorData();
     FreeTextures();
     m_textures.clear();
     m_frameCount = 0;

@@ -17,18 +17,53 @@
 class CInstance;
 struct MaskPlacement;
 struct TileQuad;
+struct VectorData;
 
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2 };
 enum : int32_t { BBOX_MODE_AUTOMATIC = 0, BBOX_MODE_FULL = 1, BBOX_MODE_MANUAL = 2 };
 enum : int32_t { MASK_SHAPE_PRECISE = 0, MASK_SHAPE_RECTANGLE = 1, MASK_SHAPE_ELLIPSE = 2, MASK_SHAPE_DIAMOND = 3 };
+
+enum : int32_t {
+    NINESLICE_STRETCH = 0, NINESLICE_REPEAT = 1, NINESLICE_MIRROR = 2, NINESLICE_SINGLE = 3, NINESLICE_HIDE = 4,
+};
+
+// The tiled nine-slice geometry of one frame at one drawn size: positions
+// relative to the drawn rectangle's top-left corner (with the size's signs)
+// and texture coordinates, one pair per vertex, three vertices a triangle.
+struct NineSliceCache {
+    float width = 0, height = 0;  // the drawn size it was built for (signed)
+    int32_t sprite = -1, frame = -1;
+    float xOrigin = 0, yOrigin = 0;  // the sprite's origin scaled to that size, with its signs
+    std::vector<float> positions;    // x, y per vertex
+    std::vector<float> uvs;          // u, v per vertex
+
+    int32_t Count() const { return static_cast<int32_t>(positions.size() / 2); }
+    void AddVertex(float x, float y, float u, float v);
+};
+
+class CSprite;
 
 // Nine-slice settings: border widths and whether the sprite draws in nine slices.
 struct CNineSliceData {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool enabled = false;
     int32_t tileModes[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, centre
-    bool geometryDirty = true;
+    bool geometryDirty = true;                // set by every setting but "enabled"
+    NineSliceCache cache;
+
+    // Draws the frame into a width x height rectangle (signed: negative
+    // mirrors that axis), placed by the sprite's origin scaled to that size
+    // unless originIgnored, turned by the angle (degrees) about (x, y).
+    void Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha, int32_t frame,
+              CSprite* sprite, bool originIgnored);
+    // Rebuilds the tiled geometry for the frame at that drawn size.
+    void BuildGeometry(float width, float height, int32_t frame, CSprite* sprite);
+    // Draws the cached geometry (valid for the sprite).
+    void DrawCached(float x, float y, float angle, uint32_t colour, float alpha, CSprite* sprite, bool originIgnored);
 };
+
+// Installs the nine-slice draw that the sprite draws hand enabled frames to.
+void NineSlice_InstallDraw();
 
 struct SpriteRect {
     float left = 0, top = 0, right = 0, bottom = 0;
@@ -77,6 +112,15 @@ public:
     // Attaches (or with null detaches) the nine-slice settings, which scripts
     // may share through a nine-slice struct.
     void SetNineSlice(std::shared_ptr<CNineSliceData> nineSlice);
+
+    // Vector data: reads the block of `length` bytes (the sprite's frame
+    // count, size, box, masks and corner distance follow from it); false
+    // with a console line when it is damaged, the sprite unchanged.
+    bool LoadVectorData(const uint8_t* block, size_t length, int32_t xOrigin, int32_t yOrigin);
+    // A ".zbs" file from the save area, else the bundle; on success the
+    // sprite is a run-time vector sprite, on failure it is unchanged.
+    bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+    void FreeVectorData();
 
     // Run-time loading, copies and captures (the sprite keeps its name and
     // index). LoadFromPixels cuts w x h RGBA pixels into `frames` frames side
@@ -156,6 +200,7 @@ public:
     int32_t m_fileMaskCount = 0;
     bool m_maskPerFrame = true;
     std::shared_ptr<CNineSliceData> m_nineSlice;
+    std::shared_ptr<VectorData> m_vector;  // vector sprites
     const char* m_name = nullptr;  // the table's string
     int32_t m_index = 0;
 
@@ -186,5 +231,6 @@ private:
     void RebuildFromBitmaps();
     bool NineSliceEnabled() const { return m_nineSlice && m_nineSlice->enabled; }
     bool NineSliceRefused() const;
+    void TakeVectorData(std::unique_ptr<VectorData> data, int32_t xOrigin, int32_t yOrigin);
     void DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "library/Async_Queue.h"
@@ -57,9 +58,17 @@ uint8_t* SpriteFiles_Decode(const uint8_t* data, int32_t size, bool smooth, int3
     return nullptr;
 }
 
+// True for a vector-sprite file: the extension ".zbs" in any case.
+bool SpriteFiles_IsVector(const char* name)
+{
+    const char* dot = strrchr(name, '.');
+    return dot != nullptr && strcasecmp(dot, ".zbs") == 0;
+}
+
 bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool removeBackground,
                       bool smooth, int32_t xOrigin, int32_t yOrigin)
 {
+    if (SpriteFiles_IsVector(name)) return sprite->LoadVectorFile(name, xOrigin, yOrigin);
     int32_t size = 0;
     uint8_t* bytes = SpriteFiles_Read(name, &size);
     if (bytes == nullptr) return false;
@@ -87,26 +96,29 @@ void SpriteAdd_FreeRequest(HTTP_REQ_CONTEXT* record)
 }
 
 // A finished download (main thread, from the asynchronous step): the image
-// event goes out whatever follows ("status" -1 for an empty body); a 200
-// answer holding an image fills the sprite.
+// event goes out whatever follows. "status" is 0 only when the answer was 200
+// and its body went into the sprite as an image; a 404 page or a body that
+// does not decode posts -1 beside the real "http_status".
 int32_t SpriteAdd_OnHttpImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad)
 {
     const auto* request = static_cast<const SpriteAddRequest*>(user);
     const char* url = record->m_url ? record->m_url : "";
     const bool empty = record->m_data == nullptr || record->m_received <= 0;
+    CSprite* sprite = Sprite_Data(request->sprite);
+    bool filled = false;
+    if (record->m_httpStatus == 200 && !empty && sprite != nullptr) {
+        int32_t w = -1, h = -1;
+        uint8_t* pixels = SpriteFiles_Decode(record->m_data, record->m_received, request->smooth, &w, &h);
+        filled = pixels != nullptr && sprite->LoadFromPixels(pixels, w, h, request->frames, request->precise,
+                                                             request->removeBackground, request->smooth,
+                                                             request->xOrigin, request->yOrigin);
+        if (!filled) ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", url);
+        MEM_FREE(pixels);
+        Run_MarkSpriteUsersDirty(request->sprite);
+    }
     const char* noText = nullptr;
     *asyncLoad = DsMap_CreateWithPairs(4, "filename", 0.0, url, "id", double(request->sprite), noText, "http_status",
-                                       double(record->m_httpStatus), noText, "status", empty ? -1.0 : 0.0, noText);
-    CSprite* sprite = Sprite_Data(request->sprite);
-    if (record->m_httpStatus != 200 || empty || sprite == nullptr) return ASYNC_IMAGE_LOADED;
-    int32_t w = -1, h = -1;
-    uint8_t* pixels = SpriteFiles_Decode(record->m_data, record->m_received, request->smooth, &w, &h);
-    if (pixels == nullptr || !sprite->LoadFromPixels(pixels, w, h, request->frames, request->precise,
-                                                     request->removeBackground, request->smooth, request->xOrigin,
-                                                     request->yOrigin))
-        ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", url);
-    MEM_FREE(pixels);
-    Run_MarkSpriteUsersDirty(request->sprite);
+                                       double(record->m_httpStatus), noText, "status", filled ? 0.0 : -1.0, noText);
     return ASYNC_IMAGE_LOADED;
 }
 
@@ -270,6 +282,15 @@ int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int
     const bool remote = SpriteFiles_IsRemote(fileName);
     if (!remote && !LoadSave_SaveFileExists(fileName) && !LoadSave_BundleFileExists(fileName)) {
         SpriteAddExt_PostFailure(fileName, -3);
+        return -1;
+    }
+    if (!remote && SpriteFiles_IsVector(fileName)) {
+        // Vector files load at once and post no event; a failure posts -4.
+        auto* sprite = new CSprite();
+        const int32_t index = Sprite_Add(sprite);
+        if (sprite->LoadVectorFile(fileName, xOrigin, yOrigin)) return index;
+        Sprite_DropLast();
+        SpriteAddExt_PostFailure(fileName, -4);
         return -1;
     }
     const int32_t index = Sprite_Add(new CSprite());

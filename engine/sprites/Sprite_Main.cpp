@@ -257,6 +257,7 @@ void Sprite_InstallHooks()
     g_pSpriteGetCollision = SpriteHook_Collision;
     g_pSpriteNineSliceBBox = SpriteHook_NineSliceBBox;
     g_pSpriteGetTileSet = SpriteHook_TileSet;
+    NineSlice_InstallDraw();
 }
 
 bool Sprite_AnimationIncrement(int32_t sprite, float imageSpeed, double gameFps, float& increment)

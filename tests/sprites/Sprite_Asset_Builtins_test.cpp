@@ -442,6 +442,16 @@ TEST_F(SpriteAssetTest, NineSliceStructsActOnTheSprite)
     EXPECT_EQ(sprite->m_nineSlice->left, 3);
     EXPECT_TRUE(sprite->m_nineSlice->enabled);
     EXPECT_EQ(Get(nine, "left").Num(), 3);
+    // Only "enabled" leaves the nine-slice geometry cache valid.
+    sprite->m_nineSlice->geometryDirty = false;
+    Set(nine, "enabled", SV(true));
+    EXPECT_FALSE(sprite->m_nineSlice->geometryDirty);
+    Set(nine, "bottom", SV(2));
+    EXPECT_TRUE(sprite->m_nineSlice->geometryDirty);
+    sprite->m_nineSlice->geometryDirty = false;
+    Set(nine, "tilemode", SV(1), 0);
+    EXPECT_TRUE(sprite->m_nineSlice->geometryDirty);
+    Set(nine, "tilemode", SV(0), 0);
 
     // Tile modes: the whole array, one element, the refusals.
     Set(nine, "tilemode", ArrayOf({SV(1), SV(2), SV(9), SV(4), SV(0)}));
@@ -743,7 +753,8 @@ TEST_F(SpriteAddExtTest, DownloadsFromAnAddress)
 }
 
 // sprite_add and sprite_replace on an address: the slot exists at once, the
-// download fills it and posts the image event whatever its answer.
+// download fills it and posts the image event whatever its answer; "status"
+// is 0 only when the answer was 200 and its body became the sprite.
 TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
 {
     AddExtServer served(AddExtReply(200, stripPNG));
@@ -769,6 +780,7 @@ TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
     EXPECT_EQ(Call("sprite_replace", {added, SV(lost.c_str()), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
     const ImageEvent* refused = Wait(lost);
     ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->status, -1);
     EXPECT_EQ(refused->httpStatus, 404);
     EXPECT_EQ(refused->id, added.Index());
     EXPECT_EQ(Call("sprite_get_number", {added}).Num(), 2);
@@ -777,9 +789,85 @@ TEST_F(SpriteAddExtTest, SpriteAddAndReplaceDownloadFromAnAddress)
     AddExtServer text(AddExtReply(200, {'h', 'i'}));
     const std::string notImage = text.Url("/hi.png");
     EXPECT_EQ(Call("sprite_replace", {added, SV(notImage.c_str()), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
-    ASSERT_NE(Wait(notImage), nullptr);
+    const ImageEvent* undecoded = Wait(notImage);
+    ASSERT_NE(undecoded, nullptr);
+    EXPECT_EQ(undecoded->status, -1);
+    EXPECT_EQ(undecoded->httpStatus, 200);
     EXPECT_NE(Errors().find("Failed to decode data in Sprite_Add " + notImage), std::string::npos);
     EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A vector file of one empty frame, 16 x 8 pixels (bounds in twentieths);
+// cut short after `keep` bytes when keep is not 0.
+void WriteVectorFile(const std::string& path, size_t keep = 0)
+{
+    std::vector<uint32_t> words = {0, 0, 0, 1};  // no tables (version 4), no items; timeline head
+    const float bounds[4] = {0, 320, 0, 160};
+    auto put = [&](const float* f, int n) {
+        for (int k = 0; k < n; ++k) {
+            uint32_t w;
+            memcpy(&w, &f[k], 4);
+            words.push_back(w);
+        }
+    };
+    put(bounds, 4);
+    words.insert(words.end(), {0, 0, 0, 0});  // masks, mask size; the frame's object count
+    put(bounds, 4);
+    size_t bytes = words.size() * 4;
+    if (keep != 0) bytes = keep;
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(words.data(), 1, bytes, f);
+    fclose(f);
+}
+
+// ".zbs" files (any case) load as vector sprites at once: sprite_add from the
+// save area or the bundle, sprite_replace over a bitmap sprite, and
+// sprite_add_ext without an event; a damaged one posts -4 and gives -1.
+TEST_F(SpriteAddExtTest, VectorFilesLoadAtOnce)
+{
+    std::filesystem::create_directories(dir + "/bundle");
+    WriteVectorFile(dir + "/save/shape.zbs");
+    WriteVectorFile(dir + "/bundle/Bundled.ZBS");
+    WriteVectorFile(dir + "/save/broken.zbs", 30);
+    LoadSave_SetBundleFolder((dir + "/bundle").c_str());
+    for (const char* name : {"shape.zbs", "Bundled.ZBS"}) {
+        SV added = Call("sprite_add", {SV(name), SV(1), SV(0), SV(0), SV(2), SV(3)});
+        ASSERT_EQ(added.Kind(), VALUE_REF) << name;
+        const CSprite* s = Sprite_Data(added.Index());
+        EXPECT_EQ(s->m_kind, SPRITE_KIND_VECTOR) << name;
+        EXPECT_EQ(s->m_frameCount, 1);
+        EXPECT_EQ(s->m_width, 16);
+        EXPECT_EQ(s->m_collisionKind, 0);
+        EXPECT_EQ(s->m_bboxBottom, 8);
+        EXPECT_EQ(s->m_xOrigin, 2);
+    }
+    LoadSave_SetBundleFolder(nullptr);
+
+    const int32_t bitmap = Make(4, 4, 2);
+    EXPECT_EQ(Call("sprite_replace", {Ref(bitmap), SV("shape.zbs"), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 1);
+    EXPECT_EQ(Sprite_Data(bitmap)->m_kind, SPRITE_KIND_VECTOR);
+    EXPECT_TRUE(Sprite_Data(bitmap)->m_textures.empty());
+    EXPECT_EQ(Call("sprite_replace", {Ref(bitmap), SV("broken.zbs"), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0);
+    EXPECT_EQ(Sprite_Data(bitmap)->m_width, 16);  // a failed replace keeps the sprite
+    const int32_t before = Sprite_Count();
+    EXPECT_EQ(Call("sprite_add", {SV("broken.zbs"), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), -1);
+    EXPECT_EQ(Sprite_Count(), before);
+    EXPECT_NE(Errors().find("damaged vector data (cut short)"), std::string::npos);
+
+    g_imageEvents.clear();
+    SV ext = Call("sprite_add_ext", {SV("shape.zbs"), SV(1), SV(0), SV(0), SV(false)});
+    ASSERT_EQ(ext.Kind(), VALUE_REF);
+    EXPECT_EQ(Sprite_Data(ext.Index())->m_kind, SPRITE_KIND_VECTOR);
+    EXPECT_EQ(Call("sprite_add_ext", {SV("broken.zbs"), SV(1), SV(0), SV(0), SV(false)}).Num(), -1);
+    const ImageEvent* failed = Wait("broken.zbs");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->status, -4);
+    for (const ImageEvent& e : g_imageEvents) EXPECT_NE(e.filename, "shape.zbs");
 }
 
 }  // namespace

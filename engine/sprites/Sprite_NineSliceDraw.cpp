@@ -1,0 +1,354 @@
+// Nine-slice drawing: a bitmap frame drawn into a rectangle as a 3 x 3 grid
+// whose corners keep their size. With every region stretched the 54 vertices
+// are computed on the stack and written straight into the batch; with any
+// region repeated, mirrored, single or hidden the tiled geometry is built
+// once per frame and drawn size into the settings' cache and then only
+// placed, turned and coloured. A frame whose texture cannot be had draws
+// nothing and reports nothing.
+//
+// Borders that fill the whole frame (left + right >= width, or top + bottom
+// >= height) leave the centre without pixels: the corners are drawn at their
+// places and nothing between them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+
+namespace {
+
+constexpr float kNineSliceDegToRad = 0.017453292f;
+constexpr int32_t kNineSliceRunTriangles = 16384 / 3;
+
+// Where a frame's pixels are: its content rectangle in frame pixels, the
+// page position and scale of that content, and the page's texture.
+struct NineSliceSource {
+    GRTexture* texture = nullptr;
+    float pageX = 0, pageY = 0;
+    float contentX = 0, contentY = 0, contentW = 0, contentH = 0;
+    float ratioX = 1, ratioY = 1;  // content pixels per page texel
+    float texelW = 0, texelH = 0;  // 1 / the GPU texture's size
+
+    float U(float x) const { return (pageX + (x - contentX) / ratioX) * texelW; }
+    float V(float y) const { return (pageY + (y - contentY) / ratioY) * texelH; }
+};
+
+bool NineSlice_SourceOf(CSprite* sprite, int32_t frame, NineSliceSource& out)
+{
+    const SpriteFrameTexture t = sprite->GetTPE(frame);
+    if (sprite->HasPageEntries()) {
+        const TPageEntry* e = t.entry;
+        if (e == nullptr || e->sourceWidth <= 0 || e->sourceHeight <= 0) return false;
+        const CTexture* tex = GR_Texture_Get(e->texturePage, false, false, false, true);
+        if (tex == nullptr || tex->texture == nullptr) return false;
+        out.texture = tex->texture;
+        out.pageX = e->sourceX;
+        out.pageY = e->sourceY;
+        out.contentX = e->targetX;
+        out.contentY = e->targetY;
+        out.contentW = e->targetWidth;
+        out.contentH = e->targetHeight;
+        out.ratioX = out.contentW / e->sourceWidth;
+        out.ratioY = out.contentH / e->sourceHeight;
+        out.texelW = tex->texelWidth;
+        out.texelH = tex->texelHeight;
+        return out.ratioX > 0 && out.ratioY > 0;
+    }
+    const CTexture* tex = GR_Texture_Get(t.textureId, false, false, false, true);
+    if (tex == nullptr || tex->texture == nullptr) return false;
+    out.texture = tex->texture;
+    out.contentW = static_cast<float>(sprite->m_width);
+    out.contentH = static_cast<float>(sprite->m_height);
+    out.texelW = tex->texelWidth;
+    out.texelH = tex->texelHeight;
+    return true;
+}
+
+uint32_t NineSlice_Colour(uint32_t colour, float alpha)
+{
+    const float a = alpha * 255.0f;
+    const uint32_t byte = !(a > 0) ? 0u : a > 255.0f ? 255u : static_cast<uint32_t>(a);
+    return (byte << 24) | (colour & 0xFFFFFFu);
+}
+
+// One axis of the grid for a signed drawn size: its sign and size, the frame's
+// size and centre (frame pixels between the borders), the drawn widths of the
+// near and far borders and the centre's drawn size.
+struct NineSliceAxis {
+    float sign, drawn, frame, centre;
+    float nearDrawn, farDrawn, centreDrawn;
+};
+
+NineSliceAxis NineSlice_Axis(float signedDrawn, int32_t frameSize, int32_t nearBorder, int32_t farBorder)
+{
+    const float drawn = std::fabs(signedDrawn), n = static_cast<float>(nearBorder), f = static_cast<float>(farBorder);
+    NineSliceAxis a{signedDrawn < 0 ? -1.0f : 1.0f, drawn, static_cast<float>(frameSize),
+                    static_cast<float>(frameSize) - n - f, n, f, drawn - n - f};
+    if (n > drawn) {
+        a.nearDrawn = drawn;
+        a.farDrawn = a.centreDrawn = 0;
+    } else if (n + f > drawn) {
+        a.farDrawn = drawn - n;
+        a.centreDrawn = 0;
+    }
+    return a;
+}
+
+// Places a point of the drawn rectangle: moved by (x, y) less the origin
+// offset, turned about (x, y) unless the angle is exactly 0.
+struct NineSlicePlacement {
+    float x, y, ox, oy, cs = 1, sn = 0;
+    bool turned;
+
+    NineSlicePlacement(float px, float py, float originX, float originY, float angle)
+        : x(px), y(py), ox(originX), oy(originY), turned(angle != 0)
+    {
+        if (turned) {
+            cs = std::cos(angle * kNineSliceDegToRad);
+            sn = std::sin(angle * kNineSliceDegToRad);
+        }
+    }
+    void Apply(float px, float py, float& outX, float& outY) const
+    {
+        const float dx = px - ox, dy = py - oy;
+        if (!turned) {
+            outX = dx + x;
+            outY = dy + y;
+            return;
+        }
+        outX = dx * cs + dy * sn + x;
+        outY = -dx * sn + dy * cs + y;
+    }
+};
+
+// Corner order of a quad's six vertices (0 top-left, 1 top-right, 2
+// bottom-left, 3 bottom-right, before mirroring); the second keeps the
+// winding when exactly one axis is mirrored.
+constexpr int kNineSliceOrder[2][6] = {{0, 1, 2, 2, 1, 3}, {2, 1, 0, 3, 1, 2}};
+
+// The tile mode of grid region (column, row); corners always stretch.
+int32_t NineSlice_RegionMode(const CNineSliceData& d, int col, int row)
+{
+    if (row == 1 && col == 0) return d.tileModes[0];
+    if (row == 0 && col == 1) return d.tileModes[1];
+    if (row == 1 && col == 2) return d.tileModes[2];
+    if (row == 2 && col == 1) return d.tileModes[3];
+    if (row == 1 && col == 1) return d.tileModes[4];
+    return NINESLICE_STRETCH;
+}
+
+// A linear stretch of one axis from destination d0..d1 onto source s0..s1
+// (s1 < s0 for a flipped tile), clipped to the destination range lo..hi and
+// to the source's content range cLo..cHi. False when nothing is left.
+struct NineSliceSpan {
+    float d0, d1, s0, s1;
+};
+
+bool NineSlice_Clip(NineSliceSpan& span, float lo, float hi, float cLo, float cHi)
+{
+    if (!(span.d1 > span.d0) || span.s1 == span.s0) return false;
+    const float k = (span.d1 - span.d0) / (span.s1 - span.s0);
+    float a = span.d0 + (cLo - span.s0) * k, b = span.d0 + (cHi - span.s0) * k;
+    if (a > b) std::swap(a, b);
+    const float d0 = std::max({span.d0, lo, a}), d1 = std::min({span.d1, hi, b});
+    if (!(d1 > d0)) return false;
+    const float s0 = span.s0 + (d0 - span.d0) / k, s1 = span.s0 + (d1 - span.d0) / k;
+    span = {d0, d1, s0, s1};
+    return true;
+}
+
+// Appends a quad to the cache: destination spans (before the signs) and
+// their source spans turned into texture coordinates.
+void NineSlice_AddQuad(NineSliceCache& cache, const NineSliceSource& src, const NineSliceSpan& h,
+                       const NineSliceSpan& v, float signX, float signY)
+{
+    const float xs[2] = {h.d0 * signX, h.d1 * signX}, ys[2] = {v.d0 * signY, v.d1 * signY};
+    const float us[2] = {src.U(h.s0), src.U(h.s1)}, vs[2] = {src.V(v.s0), src.V(v.s1)};
+    const int* order = kNineSliceOrder[(signX < 0) != (signY < 0) ? 1 : 0];
+    for (int k = 0; k < 6; ++k) {
+        const int c = order[k], cx = c & 1, cy = c >> 1;
+        cache.AddVertex(xs[cx], ys[cy], us[cx], vs[cy]);
+    }
+}
+
+// Tiles of a repeated or mirrored region along one axis; one when single.
+int32_t NineSlice_TileCount(int32_t mode, float drawn, float source)
+{
+    if (mode == NINESLICE_SINGLE) return 1;
+    return static_cast<int32_t>(std::min(std::ceil(drawn / source), 65536.0f));
+}
+
+void NineSlice_DrawHook(CSprite* sprite, int32_t frame, float x, float y, float width, float height, float angle,
+                        uint32_t colour, float alpha, bool useOrigin)
+{
+    if (sprite != nullptr && sprite->m_nineSlice)
+        sprite->m_nineSlice->Draw(x, y, width, height, angle, colour, alpha, frame, sprite, !useOrigin);
+}
+
+}  // namespace
+
+void NineSliceCache::AddVertex(float x, float y, float u, float v)
+{
+    positions.push_back(x);
+    positions.push_back(y);
+    uvs.push_back(u);
+    uvs.push_back(v);
+}
+
+void NineSlice_InstallDraw() { g_SpriteKindDraws.nineSlice = NineSlice_DrawHook; }
+
+void CNineSliceData::Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha,
+                          int32_t frame, CSprite* sprite, bool originIgnored)
+{
+    if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_BITMAP || sprite->m_frameCount < 1) return;
+    frame %= sprite->m_frameCount;
+    if (frame < 0) frame += sprite->m_frameCount;
+    for (const int32_t mode : tileModes) {
+        if (mode == NINESLICE_STRETCH) continue;
+        if (geometryDirty || cache.width != width || cache.height != height || cache.frame != frame ||
+            cache.sprite != sprite->m_index)
+            BuildGeometry(width, height, frame, sprite);
+        DrawCached(x, y, angle, colour, alpha, sprite, originIgnored);
+        return;
+    }
+
+    NineSliceSource src;
+    if (!NineSlice_SourceOf(sprite, frame, src)) return;
+    const NineSliceAxis ax = NineSlice_Axis(width, sprite->m_width, left, right);
+    const NineSliceAxis ay = NineSlice_Axis(height, sprite->m_height, top, bottom);
+    const float signX = ax.sign, signY = ay.sign, W = ax.drawn, H = ay.drawn, SW = ax.frame, SH = ay.frame;
+    const float CW = ax.centre, CH = ay.centre;
+    const float fx = CW > 0 ? ax.centreDrawn / CW : 0, fy = CH > 0 ? ay.centreDrawn / CH : 0;
+
+    // Frame-space grid lines, clamped to the content rectangle.
+    float gx[4] = {0, ax.nearDrawn, ax.nearDrawn + CW, ax.nearDrawn + CW + ax.farDrawn};
+    float gy[4] = {0, ay.nearDrawn, ay.nearDrawn + CH, ay.nearDrawn + CH + ay.farDrawn};
+    for (float& v : gx) {
+        if (src.contentX > 0) v = std::max(v, src.contentX);
+        if (SW > src.contentX + src.contentW) v = std::min(v, src.contentX + src.contentW);
+    }
+    for (float& v : gy) {
+        if (src.contentY > 0) v = std::max(v, src.contentY);
+        if (SH > src.contentY + src.contentH) v = std::min(v, src.contentY + src.contentH);
+    }
+    float u[4], v[4], X[4], Y[4];
+    for (int i = 0; i < 4; ++i) {
+        u[i] = src.U(gx[i]);
+        v[i] = src.V(gy[i]);
+    }
+    // Drawn grid lines; an empty centre keeps the far border at the far edge.
+    X[0] = gx[0];
+    X[1] = gx[1];
+    X[2] = CW > 0 ? gx[1] + (gx[2] - gx[1]) * fx : gx[1] + ax.centreDrawn;
+    X[3] = X[2] + (gx[3] - gx[2]);
+    Y[0] = gy[0];
+    Y[1] = gy[1];
+    Y[2] = CH > 0 ? gy[1] + (gy[2] - gy[1]) * fy : gy[1] + ay.centreDrawn;
+    Y[3] = Y[2] + (gy[3] - gy[2]);
+    const float ox = originIgnored ? 0 : sprite->m_xOrigin * W / SW * signX;
+    const float oy = originIgnored ? 0 : sprite->m_yOrigin * H / SH * signY;
+    const NineSlicePlacement place(x, y, ox, oy, angle);
+    float px[4][4], py[4][4];  // [row][column]
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) place.Apply(X[i] * signX, Y[j] * signY, px[j][i], py[j][i]);
+
+    GR_TexturedVertex* out = GR_Batch_AllocTextured(PR_TRIANGLELIST, src.texture, 54);
+    if (out == nullptr) return;
+    const uint32_t packed = NineSlice_Colour(colour, alpha);
+    const float z = g_GR_View.depth;
+    const int* order = kNineSliceOrder[signX != signY ? 1 : 0];
+    // A centre without frame pixels is written as empty quads.
+    const bool flatCol = !(CW > 0), flatRow = !(CH > 0);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const bool flat = (col == 1 && flatCol) || (row == 1 && flatRow);
+            for (int k = 0; k < 6; ++k) {
+                const int c = order[k], i = col + (c & 1), j = row + (c >> 1);
+                const int pi = flat ? col : i, pj = flat ? row : j;
+                *out++ = {u[i], v[j], packed, px[pj][pi], py[pj][pi], z};
+            }
+        }
+}
+
+void CNineSliceData::BuildGeometry(float width, float height, int32_t frame, CSprite* sprite)
+{
+    cache.width = width;
+    cache.height = height;
+    cache.frame = frame;
+    cache.sprite = sprite->m_index;
+    cache.positions.clear();
+    cache.uvs.clear();
+    geometryDirty = false;
+    NineSliceSource src;
+    if (!NineSlice_SourceOf(sprite, frame, src)) return;
+    const NineSliceAxis ax = NineSlice_Axis(width, sprite->m_width, left, right);
+    const NineSliceAxis ay = NineSlice_Axis(height, sprite->m_height, top, bottom);
+    const float signX = ax.sign, signY = ay.sign, W = ax.drawn, H = ay.drawn, SW = ax.frame, SH = ay.frame;
+    const float CW = ax.centre, CH = ay.centre;
+    // Source and destination edges of the columns and rows; an empty centre
+    // keeps the far border at the far edge.
+    const float sx[4] = {0, ax.nearDrawn, ax.nearDrawn + CW, ax.nearDrawn + CW + ax.farDrawn};
+    const float sy[4] = {0, ay.nearDrawn, ay.nearDrawn + CH, ay.nearDrawn + CH + ay.farDrawn};
+    const float dx[4] = {0, ax.nearDrawn, W - ax.farDrawn, W};
+    const float dy[4] = {0, ay.nearDrawn, H - ay.farDrawn, H};
+    cache.xOrigin = W / SW * sprite->m_xOrigin * signX;
+    cache.yOrigin = H / SH * sprite->m_yOrigin * signY;
+    const float cx0 = src.contentX, cx1 = src.contentX + src.contentW;
+    const float cy0 = src.contentY, cy1 = src.contentY + src.contentH;
+
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const int32_t mode = NineSlice_RegionMode(*this, col, row);
+            const float sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
+            if (mode == NINESLICE_HIDE || !(sw > 0) || !(sh > 0) || sx[col + 1] < cx0 || sy[row + 1] < cy0) continue;
+            if (mode < NINESLICE_REPEAT || mode > NINESLICE_SINGLE) {
+                NineSliceSpan h{dx[col], dx[col + 1], sx[col], sx[col + 1]};
+                NineSliceSpan v{dy[row], dy[row + 1], sy[row], sy[row + 1]};
+                if (NineSlice_Clip(h, dx[col], dx[col + 1], cx0, cx1) &&
+                    NineSlice_Clip(v, dy[row], dy[row + 1], cy0, cy1))
+                    NineSlice_AddQuad(cache, src, h, v, signX, signY);
+                continue;
+            }
+            const int32_t cols = NineSlice_TileCount(mode, dx[col + 1] - dx[col], sw);
+            const int32_t rows = NineSlice_TileCount(mode, dy[row + 1] - dy[row], sh);
+            for (int32_t tr = 0; tr < rows; ++tr) {
+                const bool flipY = mode == NINESLICE_MIRROR && (tr & 1) != 0;
+                const float ty = dy[row] + static_cast<float>(tr) * sh;
+                NineSliceSpan v{ty, ty + sh, flipY ? sy[row + 1] : sy[row], flipY ? sy[row] : sy[row + 1]};
+                if (!NineSlice_Clip(v, dy[row], dy[row + 1], cy0, cy1)) continue;
+                for (int32_t tc = 0; tc < cols; ++tc) {
+                    const bool flipX = mode == NINESLICE_MIRROR && (tc & 1) != 0;
+                    const float tx = dx[col] + static_cast<float>(tc) * sw;
+                    NineSliceSpan h{tx, tx + sw, flipX ? sx[col + 1] : sx[col], flipX ? sx[col] : sx[col + 1]};
+                    if (NineSlice_Clip(h, dx[col], dx[col + 1], cx0, cx1))
+                        NineSlice_AddQuad(cache, src, h, v, signX, signY);
+                }
+            }
+        }
+}
+
+void CNineSliceData::DrawCached(float x, float y, float angle, uint32_t colour, float alpha, CSprite* sprite,
+                                bool originIgnored)
+{
+    NineSliceSource src;
+    if (!NineSlice_SourceOf(sprite, cache.frame, src)) return;
+    const uint32_t packed = NineSlice_Colour(colour, alpha);
+    const float z = g_GR_View.depth;
+    const NineSlicePlacement place(x, y, originIgnored ? 0 : cache.xOrigin, originIgnored ? 0 : cache.yOrigin, angle);
+    const int32_t total = cache.Count();
+    for (int32_t at = 0; at < total;) {
+        const int32_t n = std::min(total - at, kNineSliceRunTriangles * 3);
+        GR_TexturedVertex* out = GR_Batch_AllocTextured(PR_TRIANGLELIST, src.texture, n);
+        if (out == nullptr) return;
+        for (int32_t k = at; k < at + n; ++k) {
+            float px, py;
+            place.Apply(cache.positions[2 * size_t(k)], cache.positions[2 * size_t(k) + 1], px, py);
+            *out++ = {cache.uvs[2 * size_t(k)], cache.uvs[2 * size_t(k) + 1], packed, px, py, z};
+        }
+        at += n;
+    }
+}

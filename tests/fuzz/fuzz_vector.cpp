@@ -1,0 +1,80 @@
+// Fuzz target: the vector block reader (sprite records of kind 1 and ".zbs"
+// files), with four page entries for the indices of version 8 blocks.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Console.h"
+#include "VectorBlockWriter.h"
+#include "sprites/Sprite_Vector.h"
+
+namespace {
+
+struct FuzzVectorQuiet : tagIConsole {
+    void Output(const char*, ...) override {}
+};
+
+// Version 4, 7 or 8: a shape with solid, gradient and bitmap fills, one
+// sub-shape of each count, a bitmap item, a two-frame timeline with a clip
+// object and one mask.
+std::vector<uint8_t> FuzzVector_Seed(uint32_t version)
+{
+    VectorBlockWriter b;
+    if (version == 4) b.U(0);
+    else b.U(0x80000000u | 8).U(version).U(0x11111111u).U(0x22222222u);
+    b.U(2);
+    b.U(2).U(5).U(6).U(1).U(1);  // bitmap item id 5: one raw pixel
+    if (version >= 8) b.U(1);
+    else b.U(4).U(0).U(0).U(0xFF0000FFu);
+    b.U(1).U(1).F(0).F(200).F(0).F(200).U(1).U(3).U(1).U(1);
+    b.U(1).U(0xFF00FF00u);
+    b.U(2).U(1);
+    if (version >= 8) b.U(uint32_t(-1));
+    b.Matrix().U(2).U(0).U(0xFF000000u).U(255).U(0xFFFFFFFFu);
+    b.U(3).U(0).U(5).Matrix();
+    b.U(0xFF000000u);  // one line style
+    b.U(0).U(1).U(0);
+    b.U(3).U(1).U(1).U(2).U(0);
+    if (version >= 5) b.U(1).U(1);
+    if (version >= 6) b.U(1).U(1);
+    b.F(0).F(0).F(10).F(0).F(0).F(10);
+    b.U(0).U(1);
+    b.U(0).U(1).U(2);
+    b.F(0).F(0).F(1).F(1);
+    if (version >= 5) b.U(0).U(1).F(1).F(0);
+    if (version >= 6) b.U(0).U(1).F(0).F(1);
+    b.U(0).U(2).F(0).F(200).F(0).F(200).U(1).U(10).U(10);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+        b.U(2).F(0).F(200).F(0).F(200);
+        for (uint32_t o = 0; o < 2; ++o) {
+            b.U(1).U(o).U(1 + o).U(o == 0 ? 3 : 0);
+            for (int k = 0; k < 8; ++k) b.F(1);
+            for (int k = 0; k < 4; ++k) b.F(0);
+            b.Matrix();
+        }
+    }
+    b.U(3).U(0x00FF0102u);
+    return b.bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzVectorQuiet quiet;
+    g_pErrorConsole = &quiet;
+    g_pReleaseConsole = &quiet;
+    g_pDebugConsole = &quiet;
+    // One copy of exactly the input, so that a read past its end is caught.
+    std::vector<uint8_t> bytes(data, data + size);
+    const char* why = nullptr;
+    Vector_Read(bytes.empty() ? nullptr : bytes.data(), size, 4, &why);
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
+{
+    std::vector<std::vector<uint8_t>> seeds;
+    for (uint32_t version : {4u, 7u, 8u}) seeds.push_back(FuzzVector_Seed(version));
+    return seeds;
+}
