@@ -52,6 +52,13 @@ struct CallArgs {
     }
 };
 
+// The rows of vertex_begin, the three writers and vertex_end.
+void FindWriterRows(int32_t rows[5])
+{
+    const char* const names[5] = {"vertex_begin", "vertex_position", "vertex_colour", "vertex_texcoord", "vertex_end"};
+    for (int i = 0; i < 5; ++i) rows[i] = Function_FindBuiltin(names[i]);
+}
+
 // Writes kVertices vertices into the buffer through the table, with
 // whatever bodies are registered.
 void WriteFrame(int32_t vb, int32_t format, int32_t rows[5])
@@ -77,9 +84,8 @@ void RunWriters(benchmark::State& state, bool validating)
     Vertex_SetReleaseMode(validating);
     const int32_t format = MakeFormat();
     const int32_t vb = VertexBuffer_Create(32768);
-    int32_t rows[5] = {Function_FindBuiltin("vertex_begin"), Function_FindBuiltin("vertex_position"),
-                       Function_FindBuiltin("vertex_colour"), Function_FindBuiltin("vertex_texcoord"),
-                       Function_FindBuiltin("vertex_end")};
+    int32_t rows[5];
+    FindWriterRows(rows);
     WriteFrame(vb, format, rows);  // grows the block once
     for (auto _ : state) {
         WriteFrame(vb, format, rows);
@@ -130,9 +136,8 @@ void RunSubmit(benchmark::State& state, bool frozen)
     EnterVertexBuiltins();
     const int32_t format = MakeFormat();
     const int32_t vb = VertexBuffer_Create(32768);
-    int32_t rows[5] = {Function_FindBuiltin("vertex_begin"), Function_FindBuiltin("vertex_position"),
-                       Function_FindBuiltin("vertex_colour"), Function_FindBuiltin("vertex_texcoord"),
-                       Function_FindBuiltin("vertex_end")};
+    int32_t rows[5];
+    FindWriterRows(rows);
     WriteFrame(vb, format, rows);
     Buffer_Vertex* b = VertexBuffer_Get(vb);
     b->vertexCount = int32_t(state.range(0));
