@@ -88,6 +88,12 @@ uint32_t VertexColourWord(uint32_t colour, float alpha)
     return (colour & 0xFFFFFFu) | (uint32_t(a) << 24);
 }
 
+// Number arguments read in place; anything else through the getters.
+inline float VertexArgFloat(RValue* args, int32_t i)
+{
+    return KindOf(&args[i]) == VALUE_NUMBER ? float(args[i].val) : ZBGetFloat(args, i);
+}
+
 // Gathers the writer's value from its arguments; the byte count.
 template <VertexWriter W>
 inline uint32_t VertexGather(RValue* args, uint8_t* out)
@@ -106,7 +112,7 @@ inline uint32_t VertexGather(RValue* args, uint8_t* out)
                               : (W == VW_FLOAT4) ? 4
                                                   : 3;
         float f[4];
-        for (int32_t i = 0; i < n; ++i) f[i] = ZBGetFloat(args, 1 + i);
+        for (int32_t i = 0; i < n; ++i) f[i] = VertexArgFloat(args, 1 + i);
         memcpy(out, f, size_t(n) * 4);
         return uint32_t(n) * 4;
     }
@@ -162,8 +168,10 @@ VBFN(F_VertexWrite)
 template <VertexWriter W>
 VBFN(F_VertexWriteFast)
 {
-    const uint32_t handle = uint32_t(ZBGetInt32(args, 0));
-    if (handle >= uint32_t(g_VertexBufferCount)) return;
+    const double d = KindOf(&args[0]) == VALUE_NUMBER ? args[0].val : double(ZBGetInt32(args, 0));
+    // Negative, too large or not a number: no buffer.
+    if (!(d >= 0.0 && d < double(g_VertexBufferCount))) return;
+    const uint32_t handle = uint32_t(d);
     Buffer_Vertex* b = g_VertexBuffers[handle];
     if (!b || !b->data) return;  // deleted or frozen: nothing to write through
     uint8_t bytes[16];
