@@ -344,7 +344,11 @@ const char* const kBuffers[] = {
     "buffer_copy", "buffer_exists", "buffer_get_type", "buffer_get_alignment", "buffer_fill", "buffer_get_size",
     "buffer_tell", "buffer_resize", "buffer_md5", "buffer_sha1", "buffer_crc32", "buffer_base64_encode",
     "buffer_base64_decode", "buffer_base64_decode_ext", "buffer_sizeof", "buffer_get_address", "buffer_set_used_size",
-    "buffer_compress", "buffer_decompress"
+    "buffer_compress", "buffer_decompress", "vertex_create_buffer", "vertex_create_buffer_ext",
+    "vertex_create_buffer_from_buffer", "vertex_create_buffer_from_buffer_ext", "vertex_delete_buffer", "vertex_begin",
+    "vertex_end", "vertex_position", "vertex_position_3d", "vertex_colour", "vertex_color", "vertex_argb",
+    "vertex_texcoord", "vertex_normal", "vertex_float1", "vertex_float2", "vertex_float3", "vertex_float4",
+    "vertex_ubyte4", "vertex_submit", "vertex_freeze", "vertex_get_number", "vertex_get_buffer_size"
 };
 
 // "Zabro..": function indices in this order: the area's own rows, the rows of
@@ -632,13 +636,17 @@ const char* const k3D[] = {
     "draw_set_lighting", "draw_light_get_ambient", "draw_light_get", "draw_get_lighting"
 };
 
-// The shader built-ins and the texture-stage built-ins that go with them.
+// The shader built-ins and the texture-stage built-ins that go with them, then
+// the vertex-format built-ins.
 const char* const kShaders[] = {
     "shader_set", "shader_get_name", "shader_reset", "shader_current", "shader_get_uniform",
     "shader_get_sampler_index", "shader_set_uniform_i", "shader_set_uniform_i_array", "shader_set_uniform_f",
     "shader_set_uniform_f_array", "shader_set_uniform_f_buffer", "shader_set_uniform_matrix",
     "shader_set_uniform_matrix_array", "shader_is_compiled", "shaders_are_supported", "texture_set_stage",
-    "texture_get_texel_width", "texture_get_texel_height"};
+    "texture_get_texel_width", "texture_get_texel_height", "vertex_format_begin", "vertex_format_add_position",
+    "vertex_format_add_position_3d", "vertex_format_add_colour", "vertex_format_add_color",
+    "vertex_format_add_normal", "vertex_format_add_textcoord", "vertex_format_add_texcoord",
+    "vertex_format_add_custom", "vertex_format_end", "vertex_format_delete"};
 
 }  // namespace
 
@@ -694,7 +702,10 @@ const char* const g_Version2OnlyNames[] = {
     "gesture_rotate_time", "gesture_rotate_angle", "gesture_tap_count", "gesture_get_drag_time",
     "gesture_get_drag_distance", "gesture_get_flick_speed", "gesture_get_double_tap_time",
     "gesture_get_double_tap_distance", "gesture_get_pinch_distance", "gesture_get_pinch_angle_towards",
-    "gesture_get_pinch_angle_away", "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count"
+    "gesture_get_pinch_angle_away", "gesture_get_rotate_time", "gesture_get_rotate_angle", "gesture_get_tap_count",
+    "matrix_stack_push", "matrix_stack_pop", "matrix_stack_set", "matrix_stack_clear", "matrix_stack_top",
+    "matrix_stack_is_empty", "draw_light_define_ambient", "draw_light_define_direction", "draw_light_define_point",
+    "draw_light_enable", "draw_set_lighting", "draw_light_get_ambient", "draw_light_get", "draw_get_lighting"
 };
 const int32_t g_Version2OnlyNameCount = sizeof g_Version2OnlyNames / sizeof g_Version2OnlyNames[0];
 

@@ -10,6 +10,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Lights.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_UserShader.h"
@@ -118,26 +119,25 @@ const char* ShaderAsset_NameOrNull(int32_t index)
     return s ? s->name : nullptr;
 }
 
-// The light table as the built-in lighting uniforms take it.
+// The script-side light table as the built-in lighting uniforms take it: a
+// light's colour times its switch, so a light that is off sends black.
 void ShaderAsset_SetLights(const CShader* r)
 {
-    const GR_DeviceLightTable& t = g_DeviceLightTable;
+    const LightTable& t = g_LightTable;
     double ambient[4], direction[32], posRange[32], colour[32];
-    for (int32_t k = 0; k < 4; ++k) ambient[k] = t.ambient[k];
+    for (int32_t k = 0; k < 4; ++k) ambient[k] = double((t.ambient >> (8 * k)) & 0xff) / 255.0;
     for (int32_t light = 0; light < 8; ++light) {
-        const GR_DeviceLight& l = t.lights[light];
-        const bool directional = l.type == 0;
         for (int32_t k = 0; k < 4; ++k) {
-            direction[light * 4 + k] = directional && k < 3 ? l.posRange[k] : 0.0;
-            posRange[light * 4 + k] = directional ? 0.0 : l.posRange[k];
-            colour[light * 4 + k] = l.colour[k] * (l.enabled ? 1.0 : 0.0);
+            direction[light * 4 + k] = t.direction[light][k];
+            posRange[light * 4 + k] = t.posRange[light][k];
+            colour[light * 4 + k] = t.colour[light][k] * t.enabled[light];
         }
     }
     Shader_SetUniformFArray(r->uAmbientColour, 4, ambient);
     Shader_SetUniformFArray(r->uLightsDirection, 32, direction);
     Shader_SetUniformFArray(r->uLightsColour, 32, colour);
     Shader_SetUniformFArray(r->uLightsPosRange, 32, posRange);
-    Shader_SetUniformI(r->uLightingEnabled, 1, g_StateBlock.lightingEnable ? 1 : 0, 0, 0, 0);
+    Shader_SetUniformI(r->uLightingEnabled, 1, t.lighting ? 1 : 0, 0, 0, 0);
 }
 
 }  // namespace

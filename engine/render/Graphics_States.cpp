@@ -12,7 +12,7 @@
 #include "sys/gpu/GpuObjects.h"
 
 StateBlock g_StateBlock;
-GR_DeviceLightTable g_DeviceLightTable;
+GR_DeviceLightTable g_DeviceLightTable = {{0.0f, 0.0f, 0.0f, 1.0f}, {}};
 
 GpuBlendState* StateManager::blendState = nullptr;
 GpuRasterizerState* StateManager::rasterState = nullptr;

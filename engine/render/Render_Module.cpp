@@ -1,9 +1,13 @@
 // The render folder's record: the shader and texture-group readers, the
-// surface and texture-group built-ins, and the texture loads before the draw.
+// matrix, light, surface, texture-group, vertex-format and vertex-buffer
+// built-ins, and the texture loads before the draw.
 #include "core/Module_Record.h"
+#include "render/Function_Matrix.h"
 #include "render/Function_Surface.h"
 #include "render/Function_TextureGroup.h"
+#include "render/Function_VertexFormat.h"
 #include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_VertexBuffer.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 
@@ -17,8 +21,11 @@ void RenderModule_ChunkReaders()
 
 void RenderModule_Functions()
 {
+    Matrix_RegisterBuiltins();
     Surface_RegisterBuiltins();
     TextureGroup_RegisterBuiltins();
+    VertexFormat_RegisterBuiltins();
+    Vertex_RegisterBuiltins();
 }
 
 constexpr ModulePhase kRenderPhases[] = {

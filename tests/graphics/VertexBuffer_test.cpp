@@ -1,0 +1,434 @@
+// Script vertex buffers through the built-in table: the table and its
+// handles, the validating writers and their refusals, the fast writers,
+// buffers made from standard-library buffers, submitting in pieces and from a
+// frozen copy, and what they draw.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BuiltinCalls.h"
+#include "GraphicsTestEnv.h"
+#include "TestValues.h"
+#include "core/IBuffer.h"
+#include "data/Header.h"
+#include "library/Buffer_Manager.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Graphics_VertexBuffer.h"
+#include "render/Graphics_VertexFormat.h"
+
+namespace {
+
+using testval::Num;
+using testval::Ptr;
+
+class VertexBufferTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        if (Function_FindBuiltin("vertex_begin") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        if (Function_FindBuiltin("vertex_format_begin") < 0) EnterBuiltinArea(BUILTIN_AREA_SHADERS);
+        if (Function_FindBuiltin("gpu_set_blendmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
+        g_RenderStateManager.InitDefaults();
+        GR_RenderState_InstallHooks();
+        g_ErrorAbortRequested = false;
+    }
+    void TearDown() override
+    {
+        Vertex_SetReleaseMode(true);
+        VertexBuffer_FreeAll();
+        g_RenderStateManager.InitDefaults();
+        g_ErrorAbortRequested = false;
+        g_GameHeader.version2 = m_version2;
+        RenderTest::TearDown();
+    }
+    bool Reported(const std::string& text) { return builtincalls::Reported(capture, text); }
+    // The result as a number; NaN when it is none (most writers leave it undefined).
+    static double Call(const char* name, const std::vector<double>& args)
+    {
+        std::vector<RValue> values;
+        for (double d : args) values.push_back(Num(d));
+        RValue r = CallBuiltin(name, std::move(values));
+        const double v = KindOf(&r) == VALUE_NUMBER ? r.val : std::nan("");
+        RValue_Release(&r);
+        return v;
+    }
+    // A format of position (3d when asked), colour and texture coordinate.
+    static int32_t Format(bool position3d = false)
+    {
+        Call("vertex_format_begin", {});
+        Call(position3d ? "vertex_format_add_position_3d" : "vertex_format_add_position", {});
+        Call("vertex_format_add_colour", {});
+        Call("vertex_format_add_texcoord", {});
+        return int32_t(Call("vertex_format_end", {}));
+    }
+    // One whole (position, colour, texture coordinate) vertex.
+    static void Vertex(double vb, double x, double y, uint32_t colour = 0xFFFFFF, double u = 0, double v = 0)
+    {
+        Call("vertex_position", {vb, x, y});
+        Call("vertex_colour", {vb, double(colour), 1});
+        Call("vertex_texcoord", {vb, u, v});
+    }
+    static uint32_t Word(const Buffer_Vertex* b, uint32_t at)
+    {
+        uint32_t w;
+        memcpy(&w, b->data + at, 4);
+        return w;
+    }
+    ConsoleCapture capture;
+    bool m_version2 = false;
+};
+
+TEST_F(VertexBufferTest, SizesTheTableAndHandleReuse)
+{
+    EXPECT_EQ(Call("vertex_get_buffer_size", {Call("vertex_create_buffer_ext", {100})}), 256.0);
+    EXPECT_EQ(Call("vertex_get_buffer_size", {Call("vertex_create_buffer_ext", {1000})}), 1000.0);
+    EXPECT_EQ(Call("vertex_get_buffer_size", {Call("vertex_create_buffer", {})}), 32768.0);
+    EXPECT_EQ(Call("vertex_create_buffer", {1}), -1.0);
+    EXPECT_TRUE(Reported("vertex_create_buffer: Illegal argument count"));
+    EXPECT_EQ(VertexBuffer_TableSize(), 32);
+    for (int i = 3; i < 32; ++i) EXPECT_EQ(Call("vertex_create_buffer_ext", {16}), double(i));
+    EXPECT_EQ(VertexBuffer_TableSize(), 32);
+    EXPECT_EQ(Call("vertex_create_buffer_ext", {16}), 32.0);  // the 33rd live buffer
+    EXPECT_EQ(VertexBuffer_TableSize(), 64);
+    EXPECT_EQ(Call("vertex_delete_buffer", {3}), -1.0);
+    EXPECT_EQ(VertexBuffer_Get(3), nullptr);
+    EXPECT_EQ(Call("vertex_create_buffer_ext", {16}), 3.0);
+
+    struct Refusal {
+        const char* name;
+        double handle;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {"vertex_delete_buffer", 70, "vertex_delete_buffer: Invalid vertex buffer specified"},
+        {"vertex_delete_buffer", -1, "vertex_delete_buffer: Invalid vertex buffer specified"},
+        {"vertex_get_number", 70, "vertex_get_number: specified vertex buffer doesn't exists"},
+        {"vertex_get_buffer_size", 70, "Vertex Buffer index is out of range"},
+        {"vertex_begin", 70, "Illegal vertex buffer specified"},
+        {"vertex_end", 70, "Illegal vertex buffer specified."},
+    };
+    for (const Refusal& r : refusals) {
+        std::vector<double> args = {r.handle};
+        if (std::string(r.name) == "vertex_begin") args.push_back(Format());
+        Call(r.name, args);
+        EXPECT_TRUE(Reported(r.text)) << r.name;
+    }
+}
+
+TEST_F(VertexBufferTest, ValidatingWritersFindElementsByUsageAndType)
+{
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer_ext", {16});
+    Call("vertex_begin", {vb, double(format)});
+    // The texture coordinate first: two warnings (position and colour unwritten), still stored.
+    Call("vertex_texcoord", {vb, 0.25, 0.75});
+    size_t at = 0, warnings = 0;
+    const std::string warning = "warning - vertex_texcoord - vertex buffer is being filled out of order";
+    while ((at = capture.release.m_text.find(warning, at)) != std::string::npos) ++warnings, ++at;
+    EXPECT_EQ(warnings, 2u);
+    capture.release.m_text.clear();
+    Call("vertex_texcoord", {vb, 1, 1});
+    EXPECT_TRUE(Reported("VERTEX BUILDER: element already written, must write the whole vertex first\n\n"));
+    Call("vertex_normal", {vb, 0, 0, 1});
+    EXPECT_TRUE(Reported("VERTEX BUILDER: Vertex format does not contain selected type.\n\n"));
+    Call("vertex_float2", {vb, 10, 20});  // the first unwritten float2: the position
+    Call("vertex_colour", {vb, double(0x123456), 1});
+    EXPECT_EQ(capture.release.m_text, "");
+    EXPECT_EQ(Call("vertex_get_number", {vb}), 1.0);
+    const Buffer_Vertex* b = VertexBuffer_Get(int32_t(vb));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->writeOffset, 20u);
+    EXPECT_GE(b->capacity, 20u);  // grown from 16
+    float f[2];
+    memcpy(f, b->data, 8);
+    EXPECT_EQ(f[0], 10.0f);
+    EXPECT_EQ(f[1], 20.0f);
+    EXPECT_EQ(Word(b, 8), 0xFF123456u);
+    memcpy(f, b->data + 12, 8);
+    EXPECT_EQ(f[0], 0.25f);
+    EXPECT_EQ(f[1], 0.75f);
+
+    struct Refusal {
+        const char* name;
+        std::vector<double> args;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {"vertex_position", {vb, 1}, "VERTEX BUILDER: Illegal argument count"},
+        {"vertex_position", {70, 1, 2}, "VERTEX BUILDER: Illegal vertex buffer specified."},
+    };
+    for (const Refusal& r : refusals) {
+        Call(r.name, r.args);
+        EXPECT_TRUE(Reported(r.text)) << r.name;
+    }
+    Call("vertex_end", {vb});
+    Call("vertex_position", {vb, 1, 2});
+    EXPECT_TRUE(Reported("VERTEX BUILDER: Must use vertex_begin() before writing to buffer"));
+}
+
+TEST_F(VertexBufferTest, ColourAlphaIsTruncatedAndClamped)
+{
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer", {});
+    const struct {
+        double alpha;
+        uint32_t byte;
+    } cases[] = {{2.0, 255}, {-1.0, 0}, {0.5, 127}, {1.0, 255}, {0.0, 0}};
+    for (const auto& c : cases) {
+        Call("vertex_begin", {vb, double(format)});
+        Call("vertex_position", {vb, 0, 0});
+        Call("vertex_colour", {vb, double(0xABCDEF), c.alpha});
+        Call("vertex_texcoord", {vb, 0, 0});
+        EXPECT_EQ(Word(VertexBuffer_Get(int32_t(vb)), 8), (c.byte << 24) | 0xABCDEFu) << c.alpha;
+    }
+    Call("vertex_begin", {vb, double(format)});
+    Call("vertex_position", {vb, 0, 0});
+    Call("vertex_argb", {vb, double(0x80112233u)});
+    EXPECT_EQ(Word(VertexBuffer_Get(int32_t(vb)), 8), 0x80112233u);
+}
+
+TEST_F(VertexBufferTest, EndMidVertexAndEndTwice)
+{
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, double(format)});
+    Vertex(vb, 0, 0);
+    Call("vertex_position", {vb, 1, 1});
+    Call("vertex_end", {vb});
+    EXPECT_TRUE(Reported("Must finish writing vertex before end."));
+    Call("vertex_colour", {vb, 0, 1});
+    Call("vertex_texcoord", {vb, 0, 0});
+    Call("vertex_end", {vb});
+    EXPECT_EQ(VertexBuffer_Get(int32_t(vb))->formatId, format);
+    EXPECT_EQ(Call("vertex_get_number", {vb}), 2.0);
+    Call("vertex_end", {vb});  // not open: the contents lose their format
+    EXPECT_EQ(VertexBuffer_Get(int32_t(vb))->formatId, -1);
+    EXPECT_EQ(Call("vertex_submit", {vb, 4, -1}), -1.0);
+    EXPECT_TRUE(Reported("vertex_submit: Must finish with vertex_end() before submitting."));
+}
+
+TEST_F(VertexBufferTest, SubmitRefusals)
+{
+    const int32_t format = Format();
+    Call("vertex_format_begin", {});
+    Call("vertex_format_add_position", {});
+    Call("vertex_format_add_texcoord", {});
+    const double noColour = Call("vertex_format_end", {});
+    const double vb = Call("vertex_create_buffer", {}), bare = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, double(format)});
+    for (int i = 0; i < 3; ++i) Vertex(vb, i, i);
+    Call("vertex_end", {vb});
+    Call("vertex_begin", {bare, noColour});
+    for (int i = 0; i < 3; ++i) {
+        Call("vertex_position", {bare, 0, 0});
+        Call("vertex_texcoord", {bare, 0, 0});
+    }
+    Call("vertex_end", {bare});
+
+    struct Refusal {
+        std::vector<RValue> args;
+        const char* text;
+    };
+    Refusal refusals[] = {
+        {{Num(vb), Num(4)}, "vertex_submit: Illegal argument count"},
+        {{Num(70), Num(4), Num(-1)}, "vertex_submit: Illegal vertex buffer specified."},
+        {{Num(vb), Num(7), Num(-1)}, "vertex_submit: Primitive type error."},
+        {{Num(vb), Num(0), Num(-1)}, "vertex_submit: Primitive type error."},
+        {{Num(vb), Num(4), Ptr(0x12345678)}, "Illegal texture supplied."},
+        {{Num(vb), Num(4), Num(123456)}, "Illegal texture supplied."},
+        {{Num(bare), Num(4), Num(-1)},
+         "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position and "
+         "colour)"},
+    };
+    for (Refusal& r : refusals) {
+        vbatches = 0;
+        CallBuiltin("vertex_submit", std::move(r.args));
+        GR_Batch_Flush();
+        EXPECT_TRUE(Reported(r.text)) << r.text;
+        EXPECT_EQ(vbatches, 0) << r.text;
+    }
+    EXPECT_EQ(Call("vertex_freeze", {vb}), 0.0);
+    Call("vertex_submit", {vb, 6, -1});
+    EXPECT_TRUE(Reported("vertex_submit: Primitive type error."));
+}
+
+TEST_F(VertexBufferTest, LargeBuffersGoInPiecesAndStripsAreRefused)
+{
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, double(format)});
+    for (int i = 0; i < 60000; ++i) Vertex(vb, i % 7, i % 5);
+    Call("vertex_end", {vb});
+    EXPECT_EQ(Call("vertex_get_number", {vb}), 60000.0);
+    GR_Batch_Flush();
+    vbatches = 0;
+    Call("vertex_submit", {vb, 4, -1});
+    // Three pieces of 16,383 drawn, the last of 10,851 still open.
+    EXPECT_EQ(vbatches, 3);
+    EXPECT_EQ(GR_Batch_GetInfo().count, 10851);
+    GR_Batch_Flush();
+    EXPECT_EQ(vbatches, 4);
+
+    const double strip = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {strip, double(format)});
+    for (int i = 0; i < 20000; ++i) Vertex(strip, i % 7, i % 5);
+    Call("vertex_end", {strip});
+    vbatches = 0;
+    Call("vertex_submit", {strip, 5, -1});
+    GR_Batch_Flush();
+    EXPECT_EQ(vbatches, 0);
+    EXPECT_NE(capture.error.m_text.find("vertex_submit()::size exceeds maximum allowable size\n"), std::string::npos);
+}
+
+TEST_F(VertexBufferTest, FreezeOnceThenDrawFromTheCopy)
+{
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer_ext", {1000});
+    Call("vertex_begin", {vb, double(format)});
+    Vertex(vb, 0, 0);
+    Call("vertex_freeze", {vb});
+    EXPECT_TRUE(Reported("vertex_freeze: must end the vertex builder first"));
+    Vertex(vb, W, 0);
+    Vertex(vb, 0, H);
+    Call("vertex_end", {vb});
+    EXPECT_EQ(Call("vertex_freeze", {vb}), 0.0);
+    EXPECT_EQ(Call("vertex_freeze", {vb}), -1.0);
+    EXPECT_TRUE(Reported("vertex_freeze: Illegal vertex buffer specified."));
+    const Buffer_Vertex* b = VertexBuffer_Get(int32_t(vb));
+    EXPECT_EQ(b->data, nullptr);
+    EXPECT_NE(b->gpu, nullptr);
+    EXPECT_EQ(Call("vertex_get_buffer_size", {vb}), 1000.0);
+    EXPECT_EQ(Call("vertex_get_number", {vb}), 3.0);
+    Call("vertex_begin", {vb, double(format)});
+    EXPECT_TRUE(Reported("Illegal vertex buffer specified"));
+    Call("vertex_position", {vb, 0, 0});
+    EXPECT_TRUE(Reported("VERTEX BUILDER: Illegal vertex buffer specified."));
+
+    // A white texture page tinted by the vertex colour, drawn from the GPU copy.
+    GRTexture* texture = MakeTexture(2, 2, RGBA(0, 255, 0, 255));
+    const int32_t id = GR_Texture_Register(texture, 2, 2);
+    ASSERT_GE(id, 0);
+    GR_Batch_Flush();
+    vbatches = 0;
+    EXPECT_EQ(Call("vertex_submit", {vb, 4, double(id)}), -1.0);
+    EXPECT_EQ(vbatches, 1);  // drawn at once, not batched
+    EXPECT_EQ(Pixel(4, 4), RGBA(0, 255, 0, 255));
+    EXPECT_EQ(Pixel(28, 28), RGBA(0, 0, 0, 255));  // outside the triangle
+    g_Textures[id]->borrowed = true;  // the test environment frees the texture itself
+    GR_Texture_Free(id);
+    EXPECT_EQ(Call("vertex_delete_buffer", {vb}), -1.0);
+    EXPECT_EQ(VertexBuffer_Get(int32_t(vb)), nullptr);
+}
+
+TEST_F(VertexBufferTest, AnAdditiveRectangleOverAColour)
+{
+    GR_Clear(RGBA(100, 50, 20, 255), 1.0f, 1);
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, double(format)});
+    const double corners[6][2] = {{0, 0}, {W, 0}, {0, H}, {W, 0}, {W, H}, {0, H}};
+    for (const auto& c : corners) Vertex(vb, c[0], c[1], RGBA(50, 60, 70, 0) & 0xFFFFFF);
+    Call("vertex_end", {vb});
+    Call("gpu_set_blendmode", {1});
+    Call("vertex_submit", {vb, 4, -1});
+    EXPECT_EQ(Pixel(4, 4), RGBA(150, 110, 90, 255));
+    EXPECT_EQ(Pixel(31, 31), RGBA(150, 110, 90, 255));
+    Call("gpu_set_blendmode", {0});
+}
+
+TEST_F(VertexBufferTest, BuffersMadeFromStandardLibraryBuffers)
+{
+    if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    const int32_t format = Format(true);  // 24 bytes
+    const double source = Call("buffer_create", {200, 1, 1});
+    ASSERT_GE(source, 0.0);
+    IBuffer* buffer = Buffer_Get(int32_t(source));
+    ASSERT_NE(buffer, nullptr);
+    for (int i = 0; i < 200; ++i) buffer->Data()[i] = uint8_t(i);
+    Call("buffer_set_used_size", {source, 100});
+    const double vb = Call("vertex_create_buffer_from_buffer", {source, double(format)});
+    const Buffer_Vertex* b = VertexBuffer_Get(int32_t(vb));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->vertexCount, 4);
+    EXPECT_EQ(b->writeOffset, 100u);
+    EXPECT_EQ(b->capacity, 256u);
+    EXPECT_EQ(b->formatId, format);
+    EXPECT_EQ(b->data[99], 99);
+    EXPECT_EQ(b->data[100], 0);
+
+    const double ext = Call("vertex_create_buffer_from_buffer_ext", {source, double(format), 24, 3});
+    const Buffer_Vertex* e = VertexBuffer_Get(int32_t(ext));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->vertexCount, 3);
+    EXPECT_EQ(e->capacity, 72u);
+    EXPECT_EQ(e->data[0], 24);
+    EXPECT_EQ(e->data[71], 95);
+
+    Call("vertex_format_begin", {});
+    const double empty = Call("vertex_format_end", {});
+    struct Refusal {
+        const char* name;
+        std::vector<double> args;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {"vertex_create_buffer_from_buffer", {source}, "vertex_create_buffer_from_buffer: Illegal argument count"},
+        {"vertex_create_buffer_from_buffer", {99, double(format)},
+         "vertex_create_buffer_from_buffer: specified buffer doesn't exists"},
+        {"vertex_create_buffer_from_buffer", {source, 5},
+         "vertex_create_buffer_from_buffer: specified vertex format doesn't exist"},
+        {"vertex_create_buffer_from_buffer", {source, empty}, "vertex_create_buffer_from_buffer: vertex format has no elements"},
+        {"vertex_create_buffer_from_buffer_ext", {source, double(format), 0},
+         "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
+        {"vertex_create_buffer_from_buffer_ext", {source, double(format), 40, 3},
+         "vertex_create_buffer_from_buffer_ext: range outside the buffer's data"},
+        {"vertex_create_buffer_from_buffer_ext", {source, double(format), -1, 1},
+         "vertex_create_buffer_from_buffer_ext: range outside the buffer's data"},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_EQ(Call(r.name, r.args), -1.0) << r.text;
+        EXPECT_TRUE(Reported(r.text)) << r.text;
+    }
+    Buffer_Free(int32_t(source));
+}
+
+TEST_F(VertexBufferTest, ReleaseModeSwitchesToTheFastBodiesAndBack)
+{
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer_ext", {16});
+    Vertex_SetReleaseMode(false);
+    Call("vertex_begin", {vb, double(format)});
+    // Written in call order, without the element search or any warning.
+    for (int i = 0; i < 3; ++i) Vertex(vb, i, 2 * i, 0x0000FF, 0.5, 0.25);
+    Call("vertex_position", {vb, 9, 9});
+    Call("vertex_end", {vb});  // mid-vertex, but nothing counts the elements
+    EXPECT_EQ(capture.error.m_text, "");
+    EXPECT_EQ(capture.release.m_text, "");
+    const Buffer_Vertex* b = VertexBuffer_Get(int32_t(vb));
+    EXPECT_EQ(b->vertexCount, 3);
+    EXPECT_EQ(b->writeOffset, 3u * 20u + 8u);
+    EXPECT_GE(b->capacity, b->writeOffset);
+    float f[2];
+    memcpy(f, b->data + 40, 8);
+    EXPECT_EQ(f[0], 2.0f);
+    EXPECT_EQ(f[1], 4.0f);
+    EXPECT_EQ(Word(b, 48), 0xFF0000FFu);
+    // A deleted or unknown buffer is ignored.
+    Call("vertex_position", {70, 1, 1});
+    Call("vertex_delete_buffer", {vb});
+    Call("vertex_position", {vb, 1, 1});
+    Call("vertex_freeze", {vb});
+    EXPECT_EQ(capture.error.m_text, "");
+
+    Vertex_SetReleaseMode(true);
+    Call("vertex_position", {70, 1, 1});
+    EXPECT_TRUE(Reported("VERTEX BUILDER: Illegal vertex buffer specified."));
+}
+
+}  // namespace
