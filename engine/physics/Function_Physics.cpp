@@ -10,6 +10,7 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Room.h"
+#include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
 #include "physics/Physics_World.h"
 
@@ -358,8 +359,13 @@ const BuiltinFunctionRow kPhysicsFunctions[] = {
 void Physics_RegisterBuiltins()
 {
     Function_Attach(kPhysicsFunctions);
+    PhysicsJoint_AttachBuiltins();
     PhysicsWorld_InstallHooks();
     PhysicsObject_InstallBodyAccess();
 }
 
-void Physics_Reset() { PhysicsFixture_FreeAll(); }
+void Physics_Reset()
+{
+    PhysicsFixture_FreeAll();
+    PhysicsJoint_FreeAll();
+}

@@ -5,3 +5,5 @@
 void Physics_RegisterBuiltins();
 // Frees every fixture template (each pass).
 void Physics_Reset();
+// Attaches the joint built-ins.
+void PhysicsJoint_AttachBuiltins();

@@ -9,6 +9,7 @@
 #include "objects/Instance_Iterator.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "physics/Physics_Joint.h"
 #include "physics/Physics_Variables.h"
 #include "physics/Physics_World.h"
 #include "platform/Console.h"
@@ -402,6 +403,7 @@ void PhysicsObject_Destroy(CInstance* instance)
 {
     CPhysicsObject* o = Physics_ObjectOf(instance);
     if (o == nullptr) return;
+    PhysicsJoint_DeleteOnBody(o->body);
     // Records of this frame must not keep the body's fixtures.
     for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) o->world->m_contacts.ClearFixture(f);
     o->world->m_world.DestroyBody(o->body);

@@ -10,6 +10,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
 #include "platform/Console.h"
 
@@ -180,12 +181,15 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex)
             return -1;
         }
         m_categories[slot] = {owner, 1u << slot, 0};
+        m_categoriesChanged = true;
     }
     for (int32_t p : partners) {
         for (PhysicsCollisionCategory& c : m_categories) {
             if (c.objectIndex != p) continue;
+            const uint32_t before = m_categories[slot].maskBits | c.maskBits;
             m_categories[slot].maskBits |= c.categoryBits;
             c.maskBits |= m_categories[slot].categoryBits;
+            if ((m_categories[slot].maskBits | c.maskBits) != before) m_categoriesChanged = true;
         }
     }
     return slot;
@@ -193,6 +197,9 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex)
 
 void CPhysicsWorld::RefreshFilters()
 {
+    // Bits already given out stay right while the table does not change.
+    if (!m_categoriesChanged) return;
+    m_categoriesChanged = false;
     for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
         CPhysicsObject* o = Physics_ObjectOf(BodyInstance(b));
         if (o == nullptr || o->categorySlot < 0) continue;
@@ -245,6 +252,7 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
         b = next;
     }
 
+    PhysicsJoint_UpdateSprings(w);
     if (w->m_updateSpeed > 0) {
         float steps = float(w->m_updateSpeed) / float(framesPerSecond);
         const float dt = 1.0f / float(w->m_updateSpeed);
@@ -349,6 +357,7 @@ void DestroyRoomWorld(CRoom* room)
     for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
         for (CInstance* i = list->first; i; i = i->m_roomNext)
             if (Physics_ObjectOf(i) && Physics_ObjectOf(i)->world == w) PhysicsObject_Destroy(i);
+    PhysicsJoint_ForgetWorld(w);
     room->m_physicsWorld = nullptr;
     delete w;
 }

@@ -77,7 +77,8 @@ public:
     void SetGravity(float x, float y);
     // The category slot of the object (its ancestor when they collide alike), or -1.
     int32_t AssignCollisionCategory(int32_t objectIndex);
-    // Every fixture of every instance body given its slot's bits.
+    // Every fixture of every instance body given its slot's bits (when the
+    // table changed since the last refresh).
     void RefreshFilters();
 
     PhysicsContactStack m_contacts;
@@ -91,6 +92,7 @@ public:
     float m_pixelsToMetres;
     bool m_paused = false;
     PhysicsCollisionCategory m_categories[PHYSICS_CATEGORY_COUNT];
+    bool m_categoriesChanged = false;  // since the last refresh of the fixtures
 };
 
 // The world of the running room, or null.

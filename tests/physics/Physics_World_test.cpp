@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "PhysicsGame.h"
+#include "runner/Run_GameStep.h"
 #include "runner/Run_RoomTable.h"
 
 using namespace objtest;
@@ -222,6 +223,29 @@ TEST_F(PhysicsWorldTest, ChildSharesTheParentCategoryOnlyForEqualPartners)
     EXPECT_EQ(w->AssignCollisionCategory(1), parent);
     const int32_t own = w->AssignCollisionCategory(2);
     EXPECT_NE(own, parent);
+}
+
+}  // namespace
+
+namespace {
+
+// In a room with a world the frame's update moves nothing by its speed and
+// runs no ordinary collision pass: the world steps instead.
+TEST_F(PhysicsWorldTest, FrameUpdateStepsTheWorldInPlaceOfMotion)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 0, LogEvent}})}));
+    UsePhysics();
+    MakeWorld()->SetGravity(0, 10);
+    CInstance* body = Create(0, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(-1)}, body);
+    CInstance* bare = Create(0, 300, 100);  // overlaps nothing with a body
+    CInstance* twin = Create(0, 300, 100);
+    bare->m_hspeed = twin->m_hspeed = 5;
+    Run_Update();
+    EXPECT_EQ(bare->m_x, 300);
+    EXPECT_EQ(twin->m_x, 300);
+    EXPECT_GT(body->m_y, 100);
+    EXPECT_TRUE(Log().empty());  // no body-less collision events
 }
 
 }  // namespace
