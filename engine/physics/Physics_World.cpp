@@ -307,26 +307,37 @@ int32_t PhysicsCollision_GetPointCount(CInstance* instance)
     return n;
 }
 
-bool PhysicsCollision_GetPoint(CInstance* instance, int32_t index, float* x, float* y)
+namespace {
+
+// The world-manifold record holding the point index of the instance's
+// current contact, and the index within it; null when there is none.
+const float* WorldManifoldOf(CInstance* instance, int32_t index, int32_t* within)
 {
     const PhysicsContactEntry* e = ContactOf(instance);
+    const int32_t k = e ? ManifoldOfPoint(*e, index, within) : -1;
+    return k < 0 ? nullptr : e->world[k];
+}
+
+}  // namespace
+
+bool PhysicsCollision_GetPoint(CInstance* instance, int32_t index, float* x, float* y)
+{
     int32_t within = 0;
-    const int32_t k = e ? ManifoldOfPoint(*e, index, &within) : -1;
-    if (k < 0) return false;
+    const float* w = WorldManifoldOf(instance, index, &within);
+    if (w == nullptr) return false;
     const float ptm = Physics_CurrentWorld()->m_pixelsToMetres;
-    *x = e->world[k][2 + within * 2] / ptm;
-    *y = e->world[k][3 + within * 2] / ptm;
+    *x = w[2 + within * 2] / ptm;
+    *y = w[3 + within * 2] / ptm;
     return true;
 }
 
 bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, float* y)
 {
-    const PhysicsContactEntry* e = ContactOf(instance);
     int32_t within = 0;
-    const int32_t k = e ? ManifoldOfPoint(*e, index, &within) : -1;
-    if (k < 0) return false;
-    *x = e->world[k][0];
-    *y = e->world[k][1];
+    const float* w = WorldManifoldOf(instance, index, &within);
+    if (w == nullptr) return false;
+    *x = w[0];
+    *y = w[1];
     return true;
 }
 

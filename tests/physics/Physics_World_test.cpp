@@ -2,6 +2,7 @@
 // into the copy of a running room), the frame step with its sub-steps and
 // write-back, the contact records and their events, sensors, and the 32
 // collision categories.
+#include <cmath>
 #include <cstring>
 
 #include "PhysicsGame.h"
@@ -120,11 +121,17 @@ TEST_F(PhysicsWorldTest, SubStepsFollowTheUpdateSpeedAndWriteBackTheInstance)
 TEST_F(PhysicsWorldTest, RestingPairGivesOneRecordOfTwoManifoldsAndOneEventEach)
 {
     static int32_t manifolds = 0, points = 0;
+    static float pointY = 0, normalY = 0;
+    static bool pastTheEnd = true;
     manifolds = points = 0;
     auto logged = [](CInstance* self, CInstance* other) {
         LogEvent(self, other);
         manifolds = Physics_CurrentWorld()->m_currentContact->count;
         points = PhysicsCollision_GetPointCount(self);
+        float x = 0;
+        PhysicsCollision_GetPoint(self, 3, &x, &pointY);  // the second manifold's second point
+        PhysicsCollision_GetNormal(self, 3, &x, &normalY);
+        pastTheEnd = PhysicsCollision_GetPoint(self, 4, &x, &x);
     };
     ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, logged}}),
                           ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, logged}})}));
@@ -139,6 +146,9 @@ TEST_F(PhysicsWorldTest, RestingPairGivesOneRecordOfTwoManifoldsAndOneEventEach)
     EXPECT_EQ(Log().size(), 2u);  // one event on each side
     EXPECT_EQ(manifolds, 2);
     EXPECT_EQ(points, 4);
+    EXPECT_NEAR(pointY, 92, 0.5);  // where the boxes meet, in pixels
+    EXPECT_FLOAT_EQ(std::fabs(normalY), 1);
+    EXPECT_FALSE(pastTheEnd);
     EXPECT_EQ(w->m_contacts.Count(), 0);
 }
 
