@@ -292,6 +292,41 @@ const char* const kDataStructures[] = {
 };
 
 // "Sound..": function indices in this order.
+// The physics built-ins, in registration order.
+const char* const kPhysics[] = {
+    "physics_world_create", "physics_world_gravity", "physics_world_update_speed", "physics_world_update_iterations",
+    "physics_world_draw_debug", "physics_pause_enable", "physics_fixture_create", "physics_fixture_set_kinematic",
+    "physics_fixture_set_awake", "physics_fixture_set_density", "physics_fixture_set_restitution",
+    "physics_fixture_set_friction", "physics_fixture_set_collision_group", "physics_fixture_set_sensor",
+    "physics_fixture_set_linear_damping", "physics_fixture_set_angular_damping", "physics_fixture_set_circle_shape",
+    "physics_fixture_set_box_shape", "physics_fixture_set_edge_shape", "physics_fixture_set_polygon_shape",
+    "physics_fixture_set_chain_shape", "physics_fixture_add_point", "physics_fixture_bind",
+    "physics_fixture_bind_ext", "physics_fixture_delete", "physics_apply_force", "physics_apply_impulse",
+    "physics_apply_angular_impulse", "physics_apply_local_force", "physics_apply_local_impulse",
+    "physics_apply_torque", "physics_mass_properties", "physics_draw_debug", "physics_test_overlap",
+    "physics_remove_fixture", "physics_get_friction", "physics_get_density", "physics_get_restitution",
+    "physics_set_friction", "physics_set_density", "physics_set_restitution", "physics_joint_distance_create",
+    "physics_joint_rope_create", "physics_joint_revolute_create", "physics_joint_prismatic_create",
+    "physics_joint_pulley_create", "physics_joint_wheel_create", "physics_joint_gear_create",
+    "physics_joint_weld_create", "physics_joint_friction_create", "physics_joint_enable_motor",
+    "physics_joint_get_value", "physics_joint_set_value", "physics_joint_delete", "physics_particle_create",
+    "physics_particle_delete", "physics_particle_delete_region_circle", "physics_particle_delete_region_box",
+    "physics_particle_delete_region_poly", "physics_particle_set_flags", "physics_particle_set_category_flags",
+    "physics_particle_draw", "physics_particle_draw_ext", "physics_particle_count", "physics_particle_get_data",
+    "physics_particle_get_data_particle", "physics_particle_group_begin", "physics_particle_group_circle",
+    "physics_particle_group_box", "physics_particle_group_polygon", "physics_particle_group_add_point",
+    "physics_particle_group_end", "physics_particle_group_join", "physics_particle_group_delete",
+    "physics_particle_group_count", "physics_particle_group_get_data", "physics_particle_group_get_mass",
+    "physics_particle_group_get_inertia", "physics_particle_group_get_centre_x",
+    "physics_particle_group_get_centre_y", "physics_particle_group_get_vel_x", "physics_particle_group_get_vel_y",
+    "physics_particle_group_get_ang_vel", "physics_particle_group_get_x", "physics_particle_group_get_y",
+    "physics_particle_group_get_angle", "physics_particle_set_group_flags", "physics_particle_get_group_flags",
+    "physics_particle_get_max_count", "physics_particle_get_radius", "physics_particle_get_density",
+    "physics_particle_get_damping", "physics_particle_get_gravity_scale", "physics_particle_set_max_count",
+    "physics_particle_set_radius", "physics_particle_set_density", "physics_particle_set_damping",
+    "physics_particle_set_gravity_scale",
+};
+
 const char* const kSound[] = {
     "MCI_command", "audio_listener_position", "audio_listener_velocity", "audio_listener_orientation",
     "audio_emitter_create", "audio_emitter_free", "audio_emitter_exists", "audio_emitter_get_x",
@@ -674,7 +709,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"Graphic..", AREA(kGraphic)}, {"Action..", nullptr, 0},      {"File..", AREA(kFile)},
     {"Resource..", AREA(kResource)}, {"Interaction..", AREA(kInteraction)}, {"3D..", AREA(k3D)},
     {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
-    {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", nullptr, 0},
+    {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", AREA(kPhysics)},
     {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
     {"Shaders..", AREA(kShaders)},   {"Zabro..", AREA(kZabro)},       {"Multiplayer..", nullptr, 0}};
 #undef AREA

@@ -65,6 +65,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
 
 CInstance::~CInstance()
 {
+    if (m_physicsBody && g_RoomPhysicsHooks.destroyBody) g_RoomPhysicsHooks.destroyBody(this);
     RemoveFromActiveLists(this);
     delete m_pathTimeline;
     m_pathTimeline = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/Code_Call.h"
 #include "data/Code_Chunks.h"
+#include "data/Header.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
 
@@ -21,6 +22,7 @@ bool g_RoomInactiveListDirty = false;
 int64_t (*g_pRollbackConfirmedFrame)(bool ending) = nullptr;
 void (*g_pRoomFreeHook)(CRoom* room) = nullptr;
 RoomLayerHooks g_RoomLayerHooks;
+RoomPhysicsHooks g_RoomPhysicsHooks;
 
 void RoomInstanceList::Append(CInstance* instance)
 {
@@ -63,6 +65,7 @@ CRoom::CRoom() = default;
 
 CRoom::~CRoom()
 {
+    if (m_physicsWorld && g_RoomPhysicsHooks.destroyWorld) g_RoomPhysicsHooks.destroyWorld(this);
     ClearActiveInstances();
     ClearInactiveInstances();
     if (g_pRoomFreeHook) g_pRoomFreeHook(this);
@@ -156,6 +159,7 @@ CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, in
     if (room) room->m_active.Append(instance);
     Instance_AddToIdMap(instance);
     if (room && g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(room, instance);
+    if (room && g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(instance, room);
     return instance;
 }
 
@@ -280,6 +284,24 @@ bool CRoom::LoadFromData(uint32_t at)
         }
         if (!g_RoomLayerHooks.loadLayers(this, static_cast<uint32_t>(i32(88)))) return false;
     }
+
+    // The physics fields (56 to 87) exist from bytecode version 6.
+    if (g_GameHeader.bytecodeVersion >= 6) {
+        if (!file.Has(at, 88)) {
+            ErrorConsole_Output("Bad ROOM record at %u: its physics fields leave the file\n", at);
+            return false;
+        }
+        float gx = 0, gy = 0, scale = 0;
+        file.Read(uint64_t(at) + 76, gx);
+        file.Read(uint64_t(at) + 80, gy);
+        file.Read(uint64_t(at) + 84, scale);
+        m_physicsOn = i32(56) != 0;
+        m_physicsGravityX = static_cast<int32_t>(gx);
+        m_physicsGravityY = static_cast<int32_t>(gy);
+        m_physicsPixelsToMetres = scale;
+        if (m_physicsOn && m_physicsWorld == nullptr && g_RoomPhysicsHooks.createWorld)
+            g_RoomPhysicsHooks.createWorld(this);
+    }
     return true;
 }
 
@@ -304,6 +326,12 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
     m_viewClear = source->m_viewClear;
     m_clearDisplay = source->m_clearDisplay;
     for (int v = 0; v < 8; ++v) m_views[v] = source->m_views[v];
+    m_physicsOn = source->m_physicsOn;
+    m_physicsGravityX = source->m_physicsGravityX;
+    m_physicsGravityY = source->m_physicsGravityY;
+    m_physicsPixelsToMetres = source->m_physicsPixelsToMetres;
+    if (source->m_physicsWorld && m_physicsWorld == nullptr && g_RoomPhysicsHooks.copyWorld)
+        g_RoomPhysicsHooks.copyWorld(this, source);
     m_definition = source->m_definition;
     m_createdIds.clear();
     if (g_RoomLayerHooks.copyLayers) g_RoomLayerHooks.copyLayers(this, source);
@@ -323,6 +351,7 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
             instance->m_imageAlpha = float(d.colour >> 24) / 255.0f;
             instance->UpdateSimpleDrawFlag();
             instance->SetImageAngle(d.angle);
+            if (g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(instance, this);
             if (g_RoomLayerHooks.placeInstance) g_RoomLayerHooks.placeInstance(this, instance);
             if (g_GCEnabled) GC_AddRoot(instance);
             m_active.Append(instance);

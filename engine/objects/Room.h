@@ -101,7 +101,11 @@ public:
     RoomView m_views[8];
     RoomInstanceList m_active;
     RoomInstanceList m_inactive;
-    void* m_physicsWorld = nullptr;
+    void* m_physicsWorld = nullptr;  // owned through g_RoomPhysicsHooks
+    // The definition's physics settings (data of bytecode version 6 or more).
+    bool m_physicsOn = false;
+    int32_t m_physicsGravityX = 0, m_physicsGravityY = 0;
+    float m_physicsPixelsToMetres = 0.1f;
     bool m_viewClear = false;
     bool m_clearDisplay = true;
     CCode* m_creationCode = nullptr;             // shared with the asset room
@@ -149,3 +153,22 @@ struct RoomLayerHooks {
     void (*reorderInstance)(CRoom* room, CInstance* instance) = nullptr;
 };
 extern RoomLayerHooks g_RoomLayerHooks;
+
+// The physics world of rooms and the bodies of instances, supplied by the
+// physics module; without it no room has a world and no instance a body.
+struct RoomPhysicsHooks {
+    // Makes the world of a definition whose physics is on.
+    void (*createWorld)(CRoom* room) = nullptr;
+    // Gives the room a world like the source room's (settings only).
+    void (*copyWorld)(CRoom* room, const CRoom* source) = nullptr;
+    // Frees the room's world and the bodies in it.
+    void (*destroyWorld)(CRoom* room) = nullptr;
+    // The instance's body from its object type's physics settings.
+    void (*setupBody)(CInstance* instance, CRoom* room) = nullptr;
+    // Frees the instance's body (the instance is going away).
+    void (*destroyBody)(CInstance* instance) = nullptr;
+    // The frame's world step in place of the instances' motion: fps is the
+    // frame rate, anyPath whether an instance had a path at the frame start.
+    void (*update)(CRoom* room, int32_t fps, bool anyPath) = nullptr;
+};
+extern RoomPhysicsHooks g_RoomPhysicsHooks;

@@ -29,9 +29,19 @@ bool BatchDone()
 // Friction and gravity, the path (End Of Path for instances that existed
 // before this batch), then the move by hspeed / vspeed. A room with a physics
 // world moves its instances through the world instead.
+// Whether an instance had a path at the start of the frame (the physics step
+// advances paths itself).
+bool s_anyPathActive = false;
+
 void MoveInstances()
 {
-    if (g_RunRoom == nullptr || g_RunRoom->m_physicsWorld != nullptr) return;
+    if (g_RunRoom == nullptr) return;
+    if (g_RunRoom->m_physicsWorld != nullptr) {
+        const int32_t fps = g_GameHeader.version2 ? static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed))
+                                                  : g_RunRoom->m_speed;
+        if (g_RoomPhysicsHooks.update) g_RoomPhysicsHooks.update(g_RunRoom, fps, s_anyPathActive);
+        return;
+    }
     const int64_t stamp = Event_TakeStamp();
     for (CInstance* i = g_RunRoom->m_active.first; i;) {
         CInstance* next = i->m_roomNext;
@@ -49,12 +59,15 @@ void MoveInstances()
 bool AdvanceInstances(CRoom* room)
 {
     bool timelines = false;
+    s_anyPathActive = false;
     for (CInstance* i = room->m_active.first; i;) {
         CInstance* next = i->m_roomNext;
         i->m_xPrevious = i->m_x;
         i->m_yPrevious = i->m_y;
-        if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0)
+        if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
             i->m_pathTimeline->pathPositionPrevious = i->m_pathTimeline->pathPosition;
+            s_anyPathActive = true;
+        }
         if (i->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) timelines = true;
         if (!i->IsSkipped()) Instance_AdvanceAnimation(i);
         i = next;

@@ -1,0 +1,371 @@
+// The physics built-ins of the world, the fixture templates and the bodies.
+#include "physics/Function_Physics.h"
+
+#include <algorithm>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "data/Header.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Room.h"
+#include "physics/Physics_Joint.h"
+#include "physics/Physics_Object.h"
+#include "physics/Physics_World.h"
+
+namespace {
+
+#define PHY_FN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+#define PHY_UNUSED (void)result, (void)self, (void)other, (void)argc, (void)args
+
+constexpr const char* kNoWorld = "The current room does not have a physics world representation";
+constexpr const char* kNoBody = "The instance does not have an associated physics representation";
+
+CPhysicsWorld* WorldOrReport(const char* message = kNoWorld)
+{
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    if (w == nullptr) Error_Report("%s", message);
+    return w;
+}
+
+// The world a setting built-in changes; with no room the room message comes first.
+CPhysicsWorld* SettingWorld()
+{
+    if (g_RunRoom == nullptr) {
+        Error_Report("No room is available to create a physics world for");
+        return nullptr;
+    }
+    return WorldOrReport();
+}
+
+CPhysicsFixture* FixtureOrReport(RValue* args)
+{
+    CPhysicsFixture* f = PhysicsFixture_Find(ZBGetInt32(args, 0));
+    if (f == nullptr) Error_Report("The physics fixture does not exist");
+    return f;
+}
+
+// Self's body and the world, in that order of checks; null after a report.
+CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld = true)
+{
+    CPhysicsObject* o = ZBObject_IsInstance(self) ? Physics_ObjectOf(self) : nullptr;
+    if (o == nullptr) {
+        Error_Report("%s", kNoBody);
+        return nullptr;
+    }
+    if (needWorld && WorldOrReport() == nullptr) return nullptr;
+    return o;
+}
+
+// The frame rate a new world steps at: the game speed with version-2 data,
+// else the room speed.
+int32_t WorldUpdateSpeed()
+{
+    return g_GameHeader.version2 ? static_cast<int32_t>(g_GameHeader.gameSpeed) : g_RunRoom->m_speed;
+}
+
+PHY_FN(F_PhysicsWorldCreate)
+{
+    PHY_UNUSED;
+    if (g_RunRoom == nullptr) {
+        Error_Report("No room is available to create a physics world for");
+        return;
+    }
+    const float scale = ZBGetFloat(args, 0);
+    if (CPhysicsWorld* w = Physics_CurrentWorld()) {
+        w->m_pixelsToMetres = scale;
+        w->m_updateSpeed = WorldUpdateSpeed();
+        return;
+    }
+    g_RunRoom->m_physicsWorld = new CPhysicsWorld(scale, WorldUpdateSpeed());
+}
+
+PHY_FN(F_PhysicsWorldGravity)
+{
+    PHY_UNUSED;
+    if (CPhysicsWorld* w = SettingWorld()) w->SetGravity(ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+}
+
+PHY_FN(F_PhysicsWorldUpdateSpeed)
+{
+    PHY_UNUSED;
+    if (CPhysicsWorld* w = SettingWorld()) w->m_updateSpeed = ZBGetInt32(args, 0);
+}
+
+PHY_FN(F_PhysicsWorldUpdateIterations)
+{
+    PHY_UNUSED;
+    if (CPhysicsWorld* w = SettingWorld()) {
+        // Box2D needs at least one iteration of each solver.
+        const int32_t n = ZBGetInt32(args, 0);
+        if (n < 1) {
+            Physics_ReportAssert("velocityIterations > 0");
+            return;
+        }
+        w->m_updateIterations = n;
+    }
+}
+
+PHY_FN(F_PhysicsPauseEnable)
+{
+    PHY_UNUSED;
+    if (CPhysicsWorld* w = WorldOrReport("physics_pause_enable() The current room does not have a physics world representation"))
+        w->m_paused = ZBGetBool(args, 0);
+}
+
+// ---- fixture templates ----
+
+PHY_FN(F_PhysicsFixtureCreate)
+{
+    PHY_UNUSED;
+    RValue_SetReal(&result, PhysicsFixture_Create()->id);
+}
+
+PHY_FN(F_PhysicsFixtureDelete)
+{
+    PHY_UNUSED;
+    if (FixtureOrReport(args)) PhysicsFixture_Delete(ZBGetInt32(args, 0));
+}
+
+template <void (*Set)(CPhysicsFixture*, RValue*)>
+PHY_FN(F_PhysicsFixtureDo)
+{
+    PHY_UNUSED;
+    if (CPhysicsFixture* f = FixtureOrReport(args)) Set(f, args);
+}
+
+void FixKinematic(CPhysicsFixture* f, RValue*) { f->kinematic = true; }
+void FixAwake(CPhysicsFixture* f, RValue* args) { f->awake = ZBGetBool(args, 1); }
+void FixDensity(CPhysicsFixture* f, RValue* args) { f->def.density = ZBGetFloat(args, 1); }
+void FixRestitution(CPhysicsFixture* f, RValue* args) { f->def.restitution = ZBGetFloat(args, 1); }
+void FixFriction(CPhysicsFixture* f, RValue* args) { f->def.friction = std::max(0.0f, ZBGetFloat(args, 1)); }
+void FixGroup(CPhysicsFixture* f, RValue* args) { f->group = static_cast<int16_t>(ZBGetInt32(args, 1)); }
+void FixSensor(CPhysicsFixture* f, RValue* args) { f->def.isSensor = ZBGetBool(args, 1); }
+void FixLinearDamping(CPhysicsFixture* f, RValue* args) { f->linearDamping = ZBGetFloat(args, 1); }
+void FixAngularDamping(CPhysicsFixture* f, RValue* args) { f->angularDamping = ZBGetFloat(args, 1); }
+void FixPolygon(CPhysicsFixture* f, RValue*) { PhysicsFixture_SetPolygon(f); }
+void FixChain(CPhysicsFixture* f, RValue* args) { PhysicsFixture_SetChain(f, ZBGetBool(args, 1)); }
+
+// The shape setters that take lengths need the world's scale.
+template <void (*Set)(CPhysicsFixture*, RValue*, float)>
+PHY_FN(F_PhysicsFixtureScaled)
+{
+    PHY_UNUSED;
+    CPhysicsFixture* f = FixtureOrReport(args);
+    if (f == nullptr) return;
+    if (CPhysicsWorld* w = WorldOrReport()) Set(f, args, w->m_pixelsToMetres);
+}
+
+void FixCircle(CPhysicsFixture* f, RValue* args, float s) { PhysicsFixture_SetCircle(f, ZBGetFloat(args, 1) * s); }
+void FixBox(CPhysicsFixture* f, RValue* args, float s)
+{
+    PhysicsFixture_SetBox(f, ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s);
+}
+void FixEdge(CPhysicsFixture* f, RValue* args, float s)
+{
+    PhysicsFixture_SetEdge(f, ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s, ZBGetFloat(args, 3) * s,
+                           ZBGetFloat(args, 4) * s);
+}
+void FixAddPoint(CPhysicsFixture* f, RValue* args, float s)
+{
+    if (!PhysicsFixture_AddPoint(f, ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s))
+        Error_Report("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+}
+
+PHY_FN(F_PhysicsFixtureBind)
+{
+    PHY_UNUSED;
+    RValue_SetReal(&result, Physics_BindFixture(self, ZBGetInt32(args, 0), ZBGetInt32(args, 1), 0, 0));
+}
+
+PHY_FN(F_PhysicsFixtureBindExt)
+{
+    PHY_UNUSED;
+    RValue_SetReal(&result, Physics_BindFixture(self, ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetFloat(args, 2),
+                                                ZBGetFloat(args, 3)));
+}
+
+// ---- bodies ----
+
+// A force or impulse at a point: acts on dynamic bodies only, waking them.
+template <bool Impulse, bool Local>
+PHY_FN(F_PhysicsApplyAt)
+{
+    PHY_UNUSED;
+    CPhysicsObject* o = BodyOrReport(self);
+    if (o == nullptr || o->body->GetType() != b2_dynamicBody) return;
+    const float s = o->world->m_pixelsToMetres;
+    b2Vec2 p(ZBGetFloat(args, 0) * s, ZBGetFloat(args, 1) * s);
+    b2Vec2 v(ZBGetFloat(args, 2), ZBGetFloat(args, 3));
+    if (Local) {
+        p = o->body->GetWorldPoint(p);
+        v = o->body->GetWorldVector(v);
+    }
+    if (Impulse)
+        o->body->ApplyLinearImpulse(v, p, true);
+    else
+        o->body->ApplyForce(v, p, true);
+}
+
+PHY_FN(F_PhysicsApplyAngularImpulse)
+{
+    PHY_UNUSED;
+    CPhysicsObject* o = BodyOrReport(self);
+    if (o && o->body->GetType() == b2_dynamicBody) o->body->ApplyAngularImpulse(ZBGetFloat(args, 0), true);
+}
+
+PHY_FN(F_PhysicsApplyTorque)
+{
+    PHY_UNUSED;
+    CPhysicsObject* o = BodyOrReport(self, false);
+    if (o && o->body->GetType() == b2_dynamicBody) o->body->ApplyTorque(ZBGetFloat(args, 0), true);
+}
+
+PHY_FN(F_PhysicsMassProperties)
+{
+    PHY_UNUSED;
+    CPhysicsObject* o = BodyOrReport(self);
+    if (o == nullptr) return;
+    const float s = o->world->m_pixelsToMetres;
+    PhysicsObject_SetMassData(o, ZBGetFloat(args, 0), ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s,
+                              ZBGetFloat(args, 3));
+}
+
+PHY_FN(F_PhysicsTestOverlap)
+{
+    PHY_UNUSED;
+    RValue_SetReal(&result, 0);
+    CPhysicsObject* o = BodyOrReport(self);
+    if (o == nullptr) return;
+    const float s = o->world->m_pixelsToMetres;
+    const int32_t object = ZBGetInt32(args, 3);
+    const int32_t target = object == -1 ? self->m_id : object;
+    const float x = ZBGetFloat(args, 0) * s, y = ZBGetFloat(args, 1) * s;
+    const float angle = ZBGetFloat(args, 2) * PHYSICS_PI / 180.0f;
+    InstanceIterator it;
+    it.Start(target, self, other, false);
+    for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {
+        auto* i = static_cast<CInstance*>(b);
+        if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) continue;
+        if (Physics_TestOverlap(self, i, x, y, angle)) {
+            RValue_SetReal(&result, 1);
+            return;
+        }
+    }
+}
+
+PHY_FN(F_PhysicsRemoveFixture)
+{
+    PHY_UNUSED;
+    RValue_SetReal(&result, -1);
+    if (WorldOrReport("Cannot bind a fixture if no physics world exists for the current room") == nullptr) return;
+    const int32_t id = ZBGetInt32(args, 1);
+    InstanceIterator it;
+    it.Start(ZBGetInt32(args, 0), self, other, false);
+    for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {
+        auto* i = static_cast<CInstance*>(b);
+        if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) continue;
+        if (CPhysicsObject* o = Physics_ObjectOf(i)) RValue_SetReal(&result, o->RemoveFixture(id) ? 1 : 0);
+    }
+}
+
+enum class Material : uint8_t { Density, Friction, Restitution };
+
+template <Material M>
+PHY_FN(F_PhysicsGetMaterial)
+{
+    PHY_UNUSED;
+    RValue_SetReal(&result, -1);
+    CPhysicsObject* o = BodyOrReport(self);
+    if (o == nullptr) return;
+    const b2Fixture* f = o->Find(ZBGetInt32(args, 0));
+    double v = 0;
+    if (f) v = M == Material::Density ? f->GetDensity() : M == Material::Friction ? f->GetFriction() : f->GetRestitution();
+    RValue_SetReal(&result, v);
+}
+
+template <Material M>
+PHY_FN(F_PhysicsSetMaterial)
+{
+    PHY_UNUSED;
+    RValue_SetReal(&result, 0);
+    CPhysicsObject* o = BodyOrReport(self);
+    if (o == nullptr) return;
+    b2Fixture* f = o->Find(ZBGetInt32(args, 0));
+    if (f == nullptr) return;
+    const float v = ZBGetFloat(args, 1);
+    if (M == Material::Density) {
+        if (!(v >= 0)) {
+            Physics_ReportAssert("density >= 0.0f");
+            return;
+        }
+        f->SetDensity(v);
+        o->body->ResetMassData();
+    } else if (M == Material::Friction) {
+        f->SetFriction(std::max(0.0f, v));
+    } else {
+        f->SetRestitution(v);
+    }
+}
+
+const BuiltinFunctionRow kPhysicsFunctions[] = {
+    {"physics_world_create", F_PhysicsWorldCreate, 1},
+    {"physics_world_gravity", F_PhysicsWorldGravity, 2},
+    {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
+    {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
+    {"physics_pause_enable", F_PhysicsPauseEnable, 1},
+    {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
+    {"physics_fixture_set_kinematic", F_PhysicsFixtureDo<FixKinematic>, 1},
+    {"physics_fixture_set_awake", F_PhysicsFixtureDo<FixAwake>, 2},
+    {"physics_fixture_set_density", F_PhysicsFixtureDo<FixDensity>, 2},
+    {"physics_fixture_set_restitution", F_PhysicsFixtureDo<FixRestitution>, 2},
+    {"physics_fixture_set_friction", F_PhysicsFixtureDo<FixFriction>, 2},
+    {"physics_fixture_set_collision_group", F_PhysicsFixtureDo<FixGroup>, 2},
+    {"physics_fixture_set_sensor", F_PhysicsFixtureDo<FixSensor>, 2},
+    {"physics_fixture_set_linear_damping", F_PhysicsFixtureDo<FixLinearDamping>, 2},
+    {"physics_fixture_set_angular_damping", F_PhysicsFixtureDo<FixAngularDamping>, 2},
+    {"physics_fixture_set_circle_shape", F_PhysicsFixtureScaled<FixCircle>, 2},
+    {"physics_fixture_set_box_shape", F_PhysicsFixtureScaled<FixBox>, 3},
+    {"physics_fixture_set_edge_shape", F_PhysicsFixtureScaled<FixEdge>, 5},
+    {"physics_fixture_set_polygon_shape", F_PhysicsFixtureDo<FixPolygon>, 1},
+    {"physics_fixture_set_chain_shape", F_PhysicsFixtureDo<FixChain>, 2},
+    {"physics_fixture_add_point", F_PhysicsFixtureScaled<FixAddPoint>, 3},
+    {"physics_fixture_bind", F_PhysicsFixtureBind, 2},
+    {"physics_fixture_bind_ext", F_PhysicsFixtureBindExt, 4},
+    {"physics_fixture_delete", F_PhysicsFixtureDelete, 1},
+    {"physics_apply_force", F_PhysicsApplyAt<false, false>, 4},
+    {"physics_apply_impulse", F_PhysicsApplyAt<true, false>, 4},
+    {"physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1},
+    {"physics_apply_local_force", F_PhysicsApplyAt<false, true>, 4},
+    {"physics_apply_local_impulse", F_PhysicsApplyAt<true, true>, 4},
+    {"physics_apply_torque", F_PhysicsApplyTorque, 1},
+    {"physics_mass_properties", F_PhysicsMassProperties, 4},
+    {"physics_test_overlap", F_PhysicsTestOverlap, 4},
+    {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
+    {"physics_get_friction", F_PhysicsGetMaterial<Material::Friction>, 1},
+    {"physics_get_density", F_PhysicsGetMaterial<Material::Density>, 1},
+    {"physics_get_restitution", F_PhysicsGetMaterial<Material::Restitution>, 1},
+    {"physics_set_friction", F_PhysicsSetMaterial<Material::Friction>, 2},
+    {"physics_set_density", F_PhysicsSetMaterial<Material::Density>, 2},
+    {"physics_set_restitution", F_PhysicsSetMaterial<Material::Restitution>, 2},
+};
+
+#undef PHY_FN
+#undef PHY_UNUSED
+
+}  // namespace
+
+void Physics_RegisterBuiltins()
+{
+    Function_Attach(kPhysicsFunctions);
+    PhysicsJoint_AttachBuiltins();
+    PhysicsWorld_InstallHooks();
+    PhysicsObject_InstallBodyAccess();
+}
+
+void Physics_Reset()
+{
+    PhysicsFixture_FreeAll();
+    PhysicsJoint_FreeAll();
+}

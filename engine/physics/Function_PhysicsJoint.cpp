@@ -1,0 +1,276 @@
+// The joint built-ins: two instances resolved, their bodies checked, the
+// joint made from pixels and degrees; and the joint's motor, values and deletion.
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Room.h"
+#include "physics/Function_Physics.h"
+#include "physics/Physics_Joint.h"
+#include "physics/Physics_Object.h"
+#include "physics/Physics_World.h"
+
+namespace {
+
+#define JOINT_FN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+
+constexpr const char* kNoJointWorld = "The current room does not have a physics world representation";
+
+// -1 self, -2 other, an object's first instance, or the instance of an id.
+CInstance* ResolveInstance(int32_t value, CInstance* self, CInstance* other)
+{
+    InstanceIterator it;
+    it.Start(value, self, other, false);
+    ZBObjectBase* o = it.Next();
+    return o ? static_cast<CInstance*>(o) : nullptr;
+}
+
+struct JointBodies {
+    CPhysicsWorld* world = nullptr;
+    b2Body* a = nullptr;
+    b2Body* b = nullptr;
+    float ptm = 1;
+};
+
+// The checks every creator shares; false after its report.
+bool ResolveBodies(const char* name, RValue* args, CInstance* self, CInstance* other, JointBodies& out)
+{
+    CInstance* ia = ResolveInstance(ZBGetInt32(args, 0), self, other);
+    if (ia == nullptr) {
+        Error_Report("Unable to find instance: %d", ZBGetInt32(args, 0));
+        return false;
+    }
+    CInstance* ib = ResolveInstance(ZBGetInt32(args, 1), self, other);
+    if (ib == nullptr) {
+        Error_Report("Unable to find instance: %d", ZBGetInt32(args, 1));
+        return false;
+    }
+    out.world = Physics_CurrentWorld();
+    if (Physics_ObjectOf(ia) == nullptr || Physics_ObjectOf(ib) == nullptr) {
+        if (out.world)
+            Error_Report("%s: An instance does not have an associated physics representation", name);
+        else
+            Error_Report("%s", kNoJointWorld);
+        return false;
+    }
+    if (out.world == nullptr) {
+        Error_Report("%s", kNoJointWorld);
+        return false;
+    }
+    out.a = Physics_ObjectOf(ia)->body;
+    out.b = Physics_ObjectOf(ib)->body;
+    out.ptm = out.world->m_pixelsToMetres;
+    return true;
+}
+
+b2Vec2 Point(RValue* args, int32_t i, float ptm) { return b2Vec2(ZBGetFloat(args, i) * ptm, ZBGetFloat(args, i + 1) * ptm); }
+b2Vec2 Axis(RValue* args, int32_t i) { return b2Vec2(ZBGetFloat(args, i), ZBGetFloat(args, i + 1)); }
+
+JOINT_FN(F_JointDistanceCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_distance_create", args, self, other, j)) return;
+    b2DistanceJointDef def;
+    def.Initialize(j.a, j.b, Point(args, 2, j.ptm), Point(args, 4, j.ptm));
+    def.collideConnected = ZBGetBool(args, 6);
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_DISTANCE));
+}
+
+JOINT_FN(F_JointRopeCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_rope_distance_create", args, self, other, j)) return;
+    // A distance joint that only holds a maximum length.
+    b2DistanceJointDef def;
+    def.bodyA = j.a;
+    def.bodyB = j.b;
+    def.localAnchorA = j.a->GetLocalPoint(Point(args, 2, j.ptm));
+    def.localAnchorB = j.b->GetLocalPoint(Point(args, 4, j.ptm));
+    def.maxLength = ZBGetFloat(args, 6) * j.ptm;
+    def.length = def.maxLength;
+    def.minLength = 0;
+    def.collideConnected = ZBGetBool(args, 7);
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_ROPE));
+}
+
+JOINT_FN(F_JointRevoluteCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_revolute_create", args, self, other, j)) return;
+    b2RevoluteJointDef def;
+    def.Initialize(j.a, j.b, Point(args, 2, j.ptm));
+    def.lowerAngle = ZBGetFloat(args, 4) * PHYSICS_PI / 180.0f;
+    def.upperAngle = ZBGetFloat(args, 5) * PHYSICS_PI / 180.0f;
+    def.enableLimit = ZBGetBool(args, 6);
+    def.maxMotorTorque = ZBGetFloat(args, 7);
+    def.motorSpeed = ZBGetFloat(args, 8);
+    def.enableMotor = ZBGetBool(args, 9);
+    def.collideConnected = ZBGetBool(args, 10);
+    if (!(def.lowerAngle <= def.upperAngle)) {
+        Physics_ReportAssert("def->lowerAngle <= def->upperAngle");
+        return;
+    }
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_REVOLUTE));
+}
+
+JOINT_FN(F_JointPrismaticCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_prismatic_create", args, self, other, j)) return;
+    b2PrismaticJointDef def;
+    def.Initialize(j.a, j.b, Point(args, 2, j.ptm), Axis(args, 4));
+    def.lowerTranslation = ZBGetFloat(args, 6) * j.ptm;
+    def.upperTranslation = ZBGetFloat(args, 7) * j.ptm;
+    def.enableLimit = ZBGetBool(args, 8);
+    def.maxMotorForce = ZBGetFloat(args, 9);
+    def.motorSpeed = ZBGetFloat(args, 10);
+    def.enableMotor = ZBGetBool(args, 11);
+    def.collideConnected = ZBGetBool(args, 12);
+    if (!(def.lowerTranslation <= def.upperTranslation)) {
+        Physics_ReportAssert("def->lowerTranslation <= def->upperTranslation");
+        return;
+    }
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_PRISMATIC));
+}
+
+JOINT_FN(F_JointPulleyCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_pulley_create", args, self, other, j)) return;
+    const b2Vec2 groundA = Point(args, 2, j.ptm), groundB = Point(args, 4, j.ptm);
+    const b2Vec2 anchorA = j.a->GetWorldPoint(Axis(args, 6)), anchorB = j.b->GetWorldPoint(Axis(args, 8));
+    const float ratio = ZBGetFloat(args, 10);
+    if (!(ratio > b2_epsilon)) {
+        Physics_ReportAssert("ratio > b2_epsilon");
+        return;
+    }
+    b2PulleyJointDef def;
+    def.Initialize(j.a, j.b, groundA, groundB, anchorA, anchorB, ratio);
+    def.collideConnected = ZBGetBool(args, 11);
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_PULLEY));
+}
+
+JOINT_FN(F_JointGearCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_gear_create", args, self, other, j)) return;
+    CPhysicsJoint* j1 = PhysicsJoint_Find(ZBGetInt32(args, 2));
+    CPhysicsJoint* j2 = PhysicsJoint_Find(ZBGetInt32(args, 3));
+    if (j1 == nullptr || j2 == nullptr) {
+        Error_Report("A joint does not exist");
+        return;
+    }
+    auto geared = [](const CPhysicsJoint* x) { return x->kind == JOINT_REVOLUTE || x->kind == JOINT_PRISMATIC; };
+    if (!geared(j1) || !geared(j2)) return;
+    b2GearJointDef def;
+    def.bodyA = j.a;
+    def.bodyB = j.b;
+    def.joint1 = j1->joint;
+    def.joint2 = j2->joint;
+    def.ratio = ZBGetFloat(args, 4);
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_GEAR));
+}
+
+JOINT_FN(F_JointWeldCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_weld_create", args, self, other, j)) return;
+    b2WeldJointDef def;
+    def.Initialize(j.a, j.b, Point(args, 2, j.ptm));
+    // The reference angle in degrees, as physics angles are.
+    def.referenceAngle = ZBGetFloat(args, 4) * PHYSICS_PI / 180.0f;
+    def.collideConnected = ZBGetBool(args, 7);
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WELD, ZBGetFloat(args, 5), ZBGetFloat(args, 6)));
+}
+
+JOINT_FN(F_JointWheelCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_wheel_create", args, self, other, j)) return;
+    b2WheelJointDef def;
+    def.Initialize(j.a, j.b, Point(args, 2, j.ptm), Axis(args, 4));
+    def.enableMotor = ZBGetBool(args, 6);
+    def.maxMotorTorque = ZBGetFloat(args, 7);
+    def.motorSpeed = ZBGetFloat(args, 8);
+    def.collideConnected = ZBGetBool(args, 11);
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WHEEL, ZBGetFloat(args, 9), ZBGetFloat(args, 10)));
+}
+
+JOINT_FN(F_JointFrictionCreate)
+{
+    RValue_SetReal(&result, -1);
+    JointBodies j;
+    if (!ResolveBodies("physics_joint_friction_create", args, self, other, j)) return;
+    b2FrictionJointDef def;
+    def.Initialize(j.a, j.b, Point(args, 2, j.ptm));
+    def.maxForce = ZBGetFloat(args, 4);
+    def.maxTorque = ZBGetFloat(args, 5);
+    def.collideConnected = ZBGetBool(args, 6);
+    if (!(def.maxForce >= 0 && def.maxTorque >= 0)) {
+        Physics_ReportAssert("b2IsValid(force) && force >= 0.0f");
+        return;
+    }
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_FRICTION));
+}
+
+CPhysicsJoint* JointOrReport(RValue* args)
+{
+    CPhysicsJoint* j = PhysicsJoint_Find(ZBGetInt32(args, 0));
+    if (j == nullptr) Error_Report("A joint does not exist");
+    return j;
+}
+
+JOINT_FN(F_JointEnableMotor)
+{
+    if (CPhysicsJoint* j = JointOrReport(args)) PhysicsJoint_EnableMotor(j, ZBGetBool(args, 1));
+}
+
+JOINT_FN(F_JointGetValue)
+{
+    if (CPhysicsJoint* j = JointOrReport(args)) RValue_SetReal(&result, PhysicsJoint_GetValue(j, ZBGetInt32(args, 1)));
+}
+
+JOINT_FN(F_JointSetValue)
+{
+    if (CPhysicsJoint* j = JointOrReport(args)) PhysicsJoint_SetValue(j, ZBGetInt32(args, 1), ZBGetFloat(args, 2));
+}
+
+JOINT_FN(F_JointDelete)
+{
+    if (Physics_CurrentWorld() == nullptr) {
+        Error_Report("%s", kNoJointWorld);
+        return;
+    }
+    PhysicsJoint_Delete(ZBGetInt32(args, 0));
+}
+
+#undef JOINT_FN
+
+const BuiltinFunctionRow kJointFunctions[] = {
+    {"physics_joint_distance_create", F_JointDistanceCreate, 7},
+    {"physics_joint_rope_create", F_JointRopeCreate, 8},
+    {"physics_joint_revolute_create", F_JointRevoluteCreate, 11},
+    {"physics_joint_prismatic_create", F_JointPrismaticCreate, 13},
+    {"physics_joint_pulley_create", F_JointPulleyCreate, 12},
+    {"physics_joint_wheel_create", F_JointWheelCreate, 12},
+    {"physics_joint_gear_create", F_JointGearCreate, 5},
+    {"physics_joint_weld_create", F_JointWeldCreate, 8},
+    {"physics_joint_friction_create", F_JointFrictionCreate, 7},
+    {"physics_joint_enable_motor", F_JointEnableMotor, 2},
+    {"physics_joint_get_value", F_JointGetValue, 2},
+    {"physics_joint_set_value", F_JointSetValue, 3},
+    {"physics_joint_delete", F_JointDelete, 1},
+};
+
+}  // namespace
+
+void PhysicsJoint_AttachBuiltins() { Function_Attach(kJointFunctions); }

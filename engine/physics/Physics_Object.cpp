@@ -1,0 +1,479 @@
+#include "physics/Physics_Object.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "physics/Physics_Joint.h"
+#include "physics/Physics_Variables.h"
+#include "physics/Physics_World.h"
+#include "platform/Console.h"
+
+namespace {
+
+std::unordered_map<int32_t, CPhysicsFixture*> s_fixtures;
+int32_t s_lastFixtureId = 0;
+
+const char* ObjectNameOf(const CInstance* instance)
+{
+    return instance->m_pObject && instance->m_pObject->m_name ? instance->m_pObject->m_name : "<undefined>";
+}
+
+b2Vec2 Rotated(float x, float y, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return b2Vec2(x * c - y * s, y * c + x * s);
+}
+
+void ResetShape(CPhysicsFixture* f)
+{
+    f->chain.Clear();
+    f->points.clear();
+    f->kind = PhysicsShapeKind::None;
+    f->def.shape = nullptr;
+}
+
+void ShiftShape(CPhysicsFixture* f, b2Vec2 d)
+{
+    switch (f->kind) {
+    case PhysicsShapeKind::Circle: f->circle.m_p += d; break;
+    case PhysicsShapeKind::Edge:
+        f->edge.m_vertex0 += d, f->edge.m_vertex1 += d, f->edge.m_vertex2 += d, f->edge.m_vertex3 += d;
+        break;
+    case PhysicsShapeKind::Box:
+    case PhysicsShapeKind::Polygon:
+        for (int32_t k = 0; k < f->polygon.m_count; ++k) f->polygon.m_vertices[k] += d;
+        break;
+    case PhysicsShapeKind::Chain:
+        for (int32_t k = 0; k < f->chain.m_count; ++k) f->chain.m_vertices[k] += d;
+        f->chain.m_prevVertex += d, f->chain.m_nextVertex += d;
+        break;
+    case PhysicsShapeKind::None: break;
+    }
+}
+
+// Twice the signed area of the points (positive clockwise on screen), after
+// points closer than Box2D's weld distance are merged; count gets the
+// points left.
+float WeldedArea(const std::vector<b2Vec2>& points, int32_t* count)
+{
+    std::vector<b2Vec2> kept;
+    for (const b2Vec2& p : points) {
+        bool unique = true;
+        for (const b2Vec2& q : kept)
+            if (b2DistanceSquared(p, q) < (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop)) unique = false;
+        if (unique) kept.push_back(p);
+    }
+    *count = int32_t(kept.size());
+    float area = 0;
+    for (size_t k = 0; k < kept.size(); ++k) area += b2Cross(kept[k], kept[(k + 1) % kept.size()]);
+    return area;
+}
+
+// The shape made ready from the point list; false (reported) when Box2D
+// could not use it.
+bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
+{
+    const int32_t n = int32_t(f->points.size());
+    if (f->kind == PhysicsShapeKind::Polygon) {
+        if (n < 3) {
+            Error_Report("Too few vertices in polygon shape fixture for %s", ObjectNameOf(instance));
+            return false;
+        }
+        int32_t welded = 0;
+        if (WeldedArea(f->points, &welded) <= 2 * b2_epsilon || welded < 3) {
+            Physics_ReportAssert("area > b2_epsilon");
+            return false;
+        }
+        f->polygon.Set(f->points.data(), n);
+        f->def.shape = &f->polygon;
+    } else if (f->kind == PhysicsShapeKind::Chain) {
+        for (int32_t k = 1; k < n; ++k) {
+            if (b2DistanceSquared(f->points[size_t(k - 1)], f->points[size_t(k)]) <= b2_linearSlop * b2_linearSlop) {
+                Physics_ReportAssert("b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop");
+                return false;
+            }
+        }
+        if (n < (f->chainLoop ? 3 : 2)) {
+            Physics_ReportAssert(f->chainLoop ? "count >= 3" : "count >= 2");
+            return false;
+        }
+        f->chain.Clear();
+        if (f->chainLoop)
+            f->chain.CreateLoop(f->points.data(), n);
+        else
+            f->chain.CreateChain(f->points.data(), n, f->points.front(), f->points.back());
+        f->def.shape = &f->chain;
+    }
+    return true;
+}
+
+// What Box2D checks of a body and fixture definition; false (reported).
+bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
+{
+    const char* fault = nullptr;
+    if (!bd.position.IsValid()) fault = "bd->position.IsValid()";
+    else if (!b2IsValid(bd.angle)) fault = "b2IsValid(bd->angle)";
+    else if (!(bd.angularDamping >= 0)) fault = "bd->angularDamping >= 0.0f";
+    else if (!(bd.linearDamping >= 0)) fault = "bd->linearDamping >= 0.0f";
+    else if (!(fd.density >= 0)) fault = "def->density >= 0.0f";
+    else if (!(fd.friction >= 0)) fault = "def->friction >= 0.0f";
+    if (fault) Physics_ReportAssert(fault);
+    return fault == nullptr;
+}
+
+b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_t category, uint32_t mask)
+{
+    ShiftShape(f, shift);
+    f->def.userData.pointer = Physics_PackFilter(category, mask);
+    f->def.filter.groupIndex = f->group;
+    b2Fixture* fixture = body->CreateFixture(&f->def);
+    ShiftShape(f, -shift);
+    return fixture;
+}
+
+}  // namespace
+
+CPhysicsObject* Physics_ObjectOf(const CInstance* instance)
+{
+    return instance ? static_cast<CPhysicsObject*>(instance->m_physicsBody) : nullptr;
+}
+
+int32_t CPhysicsObject::AddFixture(b2Fixture* fixture)
+{
+    const int32_t id = nextFixtureId++;
+    if (fixture) fixtures[id] = fixture;
+    return id;
+}
+
+b2Fixture* CPhysicsObject::Find(int32_t id) const
+{
+    auto it = fixtures.find(id);
+    return it == fixtures.end() ? nullptr : it->second;
+}
+
+bool CPhysicsObject::RemoveFixture(int32_t id)
+{
+    b2Fixture* f = Find(id);
+    if (f == nullptr) return false;
+    world->m_contacts.ClearFixture(f);
+    body->DestroyFixture(f);
+    fixtures.erase(id);
+    return true;
+}
+
+CPhysicsFixture* PhysicsFixture_Create()
+{
+    auto* f = new CPhysicsFixture;
+    f->id = ++s_lastFixtureId;
+    f->def.friction = 0.2f;
+    s_fixtures[f->id] = f;
+    return f;
+}
+
+CPhysicsFixture* PhysicsFixture_Find(int32_t id)
+{
+    auto it = s_fixtures.find(id);
+    return it == s_fixtures.end() ? nullptr : it->second;
+}
+
+bool PhysicsFixture_Delete(int32_t id)
+{
+    auto it = s_fixtures.find(id);
+    if (it == s_fixtures.end()) return false;
+    delete it->second;
+    s_fixtures.erase(it);
+    return true;
+}
+
+void PhysicsFixture_FreeAll()
+{
+    for (auto& [id, f] : s_fixtures) delete f;
+    s_fixtures.clear();
+    s_lastFixtureId = 0;
+}
+
+void PhysicsFixture_SetCircle(CPhysicsFixture* f, float radius)
+{
+    ResetShape(f);
+    f->circle.m_p.SetZero();
+    f->circle.m_radius = radius;
+    f->kind = PhysicsShapeKind::Circle;
+    f->def.shape = &f->circle;
+}
+
+bool PhysicsFixture_SetBox(CPhysicsFixture* f, float halfWidth, float halfHeight)
+{
+    ResetShape(f);
+    if (!(halfWidth > 0 && halfHeight > 0 && 4 * halfWidth * halfHeight > b2_epsilon)) {
+        Physics_ReportAssert("area > b2_epsilon");
+        return false;
+    }
+    f->polygon.SetAsBox(halfWidth, halfHeight);
+    f->kind = PhysicsShapeKind::Box;
+    f->def.shape = &f->polygon;
+    return true;
+}
+
+void PhysicsFixture_SetEdge(CPhysicsFixture* f, float x1, float y1, float x2, float y2)
+{
+    ResetShape(f);
+    f->edge.SetTwoSided(b2Vec2(x1, y1), b2Vec2(x2, y2));
+    f->points = {b2Vec2(x1, y1), b2Vec2(x2, y2)};
+    f->kind = PhysicsShapeKind::Edge;
+    f->def.shape = &f->edge;
+}
+
+void PhysicsFixture_SetPolygon(CPhysicsFixture* f)
+{
+    ResetShape(f);
+    f->polygon.m_count = 0;
+    f->polygon.m_centroid.SetZero();
+    f->points.reserve(b2_maxPolygonVertices);
+    f->kind = PhysicsShapeKind::Polygon;
+    f->def.shape = &f->polygon;
+}
+
+void PhysicsFixture_SetChain(CPhysicsFixture* f, bool loop)
+{
+    ResetShape(f);
+    f->chainLoop = loop;
+    f->kind = PhysicsShapeKind::Chain;
+    f->def.shape = &f->chain;
+}
+
+bool PhysicsFixture_AddPoint(CPhysicsFixture* f, float x, float y)
+{
+    if (f->kind == PhysicsShapeKind::None) {
+        Error_Report("physics_fixture_add_point called without shape having been set");
+        return false;
+    }
+    if (f->kind == PhysicsShapeKind::Chain) {
+        f->points.emplace_back(x, y);
+        return true;
+    }
+    if (f->kind != PhysicsShapeKind::Polygon || f->points.size() >= size_t(b2_maxPolygonVertices)) return false;
+    f->points.emplace_back(x, y);
+    const size_t n = f->points.size();
+    if (n < 3) return true;
+    for (size_t i = 0; i < n; ++i) {
+        const b2Vec2 a = f->points[i], b = f->points[(i + 1) % n];
+        for (size_t j = 0; j < n; ++j) {
+            if (j == i || j == (i + 1) % n) continue;
+            const b2Vec2 p = f->points[j];
+            if ((b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y) <= -0.00001f) {
+                Error_Report("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise", f->id);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInstance* instance, float offsetX,
+                                float offsetY, bool centred)
+{
+    if (!FinaliseShape(f, instance)) return -1;
+    if (f->def.shape == nullptr) {
+        Error_Report("No fixture shape data present for %s\n", ObjectNameOf(instance));
+        return -1;
+    }
+    const int32_t slot = world->AssignCollisionCategory(instance->m_objectIndex);
+    const uint32_t category = slot >= 0 ? world->m_categories[slot].categoryBits : 0;
+    const uint32_t mask = slot >= 0 ? world->m_categories[slot].maskBits : 0;
+    const b2BodyType type = f->def.density > 0 ? b2_dynamicBody : f->kinematic ? b2_kinematicBody : b2_staticBody;
+    const float ptm = world->m_pixelsToMetres;
+
+    if (CPhysicsObject* o = Physics_ObjectOf(instance)) {
+        if (!ValidDefinitions(b2BodyDef(), f->def)) return -1;
+        if (o->body->GetFixtureList() == nullptr) o->body->SetType(type);
+        const b2Vec2 shift = Rotated(offsetX * ptm, offsetY * ptm, -instance->m_imageAngle * PHYSICS_PI / 180.0f);
+        return o->AddFixture(CreateShifted(f, o->body, shift, category, mask));
+    }
+
+    b2BodyDef bd;
+    bd.type = type;
+    bd.angle = -instance->m_imageAngle * PHYSICS_PI / 180.0f;
+    bd.linearDamping = f->linearDamping;
+    bd.angularDamping = f->angularDamping;
+    bd.awake = f->awake;
+    bd.userData.pointer = reinterpret_cast<uintptr_t>(instance);
+    const b2Vec2 r = centred && (offsetX != 0 || offsetY != 0) ? Rotated(offsetX, offsetY, bd.angle) : b2Vec2(0, 0);
+    bd.position.Set((instance->m_x - r.x) * ptm, (instance->m_y - r.y) * ptm);
+    if (!ValidDefinitions(bd, f->def)) return -1;
+    b2Body* body = world->m_world.CreateBody(&bd);
+    auto* o = new CPhysicsObject;
+    o->world = world;
+    o->body = body;
+    o->previousX = bd.position.x, o->previousY = bd.position.y;
+    o->categorySlot = slot;
+    b2Fixture* fixture;
+    if (centred) {
+        fixture = CreateShifted(f, body, b2Vec2(0, 0), category, mask);
+        o->offsetX = offsetX, o->offsetY = offsetY;
+    } else {
+        fixture = CreateShifted(f, body, Rotated(offsetX * ptm, offsetY * ptm, bd.angle), category, mask);
+    }
+    instance->m_physicsBody = o;
+    const int32_t id = o->AddFixture(fixture);
+    world->RefreshFilters();
+    return id;
+}
+
+int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, float offsetX, float offsetY)
+{
+    CPhysicsFixture* f = PhysicsFixture_Find(fixtureId);
+    if (f == nullptr) {
+        Error_Report("The physics fixture does not exist");
+        return -1;
+    }
+    CPhysicsWorld* world = Physics_CurrentWorld();
+    if (world == nullptr) {
+        Error_Report("Cannot bind a fixture if no physics world exists for the current room");
+        return -1;
+    }
+    int32_t id = -1;
+    InstanceIterator it;
+    it.Start(target, self, self, false);
+    for (ZBObjectBase* o; (o = it.Next()) != nullptr; it.Advance()) {
+        auto* i = static_cast<CInstance*>(o);
+        if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) continue;
+        id = PhysicsWorld_AddFixture(world, f, i, offsetX, offsetY, false);
+    }
+    return id;
+}
+
+void PhysicsObject_SetLinearVelocity(CPhysicsObject* o, float vx, float vy)
+{
+    b2Body* b = o->body;
+    if (vx * vx + vy * vy > 0 && b->GetType() == b2_staticBody) b->SetType(b2_kinematicBody);
+    if (b->GetType() != b2_staticBody) b->SetLinearVelocity(b2Vec2(vx, vy));
+    b->SetAwake(true);
+}
+
+void PhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees)
+{
+    if (o->body->GetType() != b2_staticBody) o->body->SetAngularVelocity(degrees * PHYSICS_PI / 180.0f);
+    o->body->SetAwake(true);
+}
+
+void PhysicsObject_SetPosition(CPhysicsObject* o, float x, float y)
+{
+    if (!b2IsValid(x) || !b2IsValid(y)) {
+        Physics_ReportAssert("position.IsValid()");
+        return;
+    }
+    o->body->SetTransform(b2Vec2(x, y), o->body->GetAngle());
+    o->body->SetAwake(true);
+}
+
+void PhysicsObject_SetRotation(CPhysicsObject* o, float degrees)
+{
+    if (!b2IsValid(degrees)) {
+        Physics_ReportAssert("b2IsValid(angle)");
+        return;
+    }
+    o->body->SetTransform(o->body->GetPosition(), degrees * PHYSICS_PI / 180.0f);
+    o->body->SetAwake(true);
+}
+
+bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy, float inertia)
+{
+    if (o->body->GetType() != b2_dynamicBody) return true;
+    // Box2D stops on an inertia about the centre that is not positive.
+    const float m = mass > 0 ? mass : 1.0f;
+    if (inertia > 0 && !(inertia - m * (cx * cx + cy * cy) > 0)) {
+        Physics_ReportAssert("m_I > 0.0f");
+        return false;
+    }
+    b2MassData data;
+    data.mass = mass;
+    data.center.Set(cx, cy);
+    data.I = inertia;
+    o->body->SetMassData(&data);
+    return true;
+}
+
+void PhysicsObject_Destroy(CInstance* instance)
+{
+    CPhysicsObject* o = Physics_ObjectOf(instance);
+    if (o == nullptr) return;
+    PhysicsJoint_DeleteOnBody(o->body);
+    // Records of this frame must not keep the body's fixtures.
+    for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) o->world->m_contacts.ClearFixture(f);
+    o->world->m_world.DestroyBody(o->body);
+    delete o;
+    instance->m_physicsBody = nullptr;
+}
+
+bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle)
+{
+    CPhysicsObject* a = Physics_ObjectOf(self);
+    CPhysicsObject* b = Physics_ObjectOf(other);
+    if (a == nullptr || b == nullptr) return false;
+    const b2Transform at(b2Vec2(x, y), b2Rot(angle));
+    const b2Transform& bt = b->body->GetTransform();
+    for (b2Fixture* fa = a->body->GetFixtureList(); fa; fa = fa->GetNext())
+        for (b2Fixture* fb = b->body->GetFixtureList(); fb; fb = fb->GetNext())
+            if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, at, bt)) return true;
+    return false;
+}
+
+void Physics_SetupBody(CInstance* instance, CRoom* room)
+{
+    const CObjectType* type = instance->m_pObject;
+    CPhysicsWorld* world = Physics_RoomWorld(room);
+    if (type == nullptr || !type->m_usesPhysics || world == nullptr) return;
+    if (g_pSpriteExists == nullptr || !g_pSpriteExists(instance->m_spriteIndex)) return;
+    if (type->m_physicsVertexCount < 1) {
+        ErrorConsole_Output("Physics data with no vertices found, ignoring\n");
+        return;
+    }
+    const float s = world->m_pixelsToMetres;
+    const float sx = instance->m_imageXScale, sy = instance->m_imageYScale;
+    const PhysicsVertex* v = type->m_physicsVertices;
+    const int32_t n = type->m_physicsVertexCount;
+    float offsetX = 0, offsetY = 0;
+    // The template goes also when a report leaves early.
+    struct Temporary {
+        CPhysicsFixture* f = PhysicsFixture_Create();
+        ~Temporary() { PhysicsFixture_Delete(f->id); }
+    } temporary;
+    CPhysicsFixture* f = temporary.f;
+    if (type->m_physicsShape == 0) {
+        // The circle's centre is the first vertex and its radius the second's x.
+        if (n < 2) {
+            Error_Report("Corrupt shape data for %s\n", ObjectNameOf(instance));
+            return;
+        }
+        if (std::fabs(sx - sy) >= 0.0001f) {
+            Error_Report("Image scale for physics object using circle collision should not vary across axes: %s\n",
+                         ObjectNameOf(instance));
+            return;
+        }
+        PhysicsFixture_SetCircle(f, s * v[1].x * sx);
+        offsetX = -v[0].x * sx, offsetY = -v[0].y * sx;
+    } else if (type->m_physicsShape == 1 || type->m_physicsShape == 2) {
+        PhysicsFixture_SetPolygon(f);
+        const bool mirrored = sx * sy < 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const PhysicsVertex& p = v[mirrored ? n - 1 - k : k];
+            PhysicsFixture_AddPoint(f, s * p.x * sx, s * p.y * sy);
+        }
+    }
+    f->linearDamping = type->m_physicsLinearDamping;
+    f->angularDamping = type->m_physicsAngularDamping;
+    f->def.isSensor = type->m_physicsSensor;
+    f->group = static_cast<int16_t>(type->m_physicsGroup);
+    f->def.density = type->m_physicsDensity;
+    f->def.restitution = type->m_physicsRestitution;
+    f->def.friction = type->m_physicsFriction;
+    f->awake = type->m_physicsAwake;
+    if (type->m_physicsKinematic) f->kinematic = true;
+    PhysicsWorld_AddFixture(world, f, instance, offsetX, offsetY, true);
+}

@@ -1,0 +1,85 @@
+// Fixture templates (numbered shapes with their material and the settings of
+// a body made from them), their binding to instances, and the body each such
+// instance owns with its operations. Lengths here are metres; the built-ins
+// convert from pixels.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class CInstance;
+class CRoom;
+class CPhysicsWorld;
+
+enum class PhysicsShapeKind : uint8_t { None, Circle, Box, Edge, Polygon, Chain };
+
+struct CPhysicsFixture {
+    float linearDamping = 0, angularDamping = 0;
+    bool awake = true;
+    bool kinematic = false;
+    bool chainLoop = false;
+    int32_t id = 0;
+    PhysicsShapeKind kind = PhysicsShapeKind::None;
+    std::vector<b2Vec2> points;  // polygon or chain points, or the edge's two ends
+    b2CircleShape circle;
+    b2PolygonShape polygon;
+    b2EdgeShape edge;
+    b2ChainShape chain;
+    b2FixtureDef def;  // material; its shape points at one of the above
+    int16_t group = 0;
+};
+
+struct CPhysicsObject {
+    CPhysicsWorld* world = nullptr;
+    b2Body* body = nullptr;
+    float offsetX = 0, offsetY = 0;      // pixels, in the body's frame
+    float previousX = 0, previousY = 0;  // metres, before the last step
+    int32_t categorySlot = -1;
+    int32_t nextFixtureId = 0;
+    std::unordered_map<int32_t, b2Fixture*> fixtures;
+
+    int32_t AddFixture(b2Fixture* fixture);
+    bool RemoveFixture(int32_t id);
+    b2Fixture* Find(int32_t id) const;
+};
+
+// The instance's body, or null.
+CPhysicsObject* Physics_ObjectOf(const CInstance* instance);
+
+// Templates.
+CPhysicsFixture* PhysicsFixture_Create();
+CPhysicsFixture* PhysicsFixture_Find(int32_t id);
+bool PhysicsFixture_Delete(int32_t id);
+void PhysicsFixture_FreeAll();
+void PhysicsFixture_SetCircle(CPhysicsFixture* f, float radius);
+// False (reported) for a box Box2D cannot give mass to.
+bool PhysicsFixture_SetBox(CPhysicsFixture* f, float halfWidth, float halfHeight);
+void PhysicsFixture_SetEdge(CPhysicsFixture* f, float x1, float y1, float x2, float y2);
+void PhysicsFixture_SetPolygon(CPhysicsFixture* f);
+void PhysicsFixture_SetChain(CPhysicsFixture* f, bool loop);
+bool PhysicsFixture_AddPoint(CPhysicsFixture* f, float x, float y);
+
+// Binding: the new fixture id on the instance's body, or -1.
+int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInstance* instance, float offsetX,
+                                float offsetY, bool centred);
+int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, float offsetX, float offsetY);
+
+// Bodies.
+void PhysicsObject_SetLinearVelocity(CPhysicsObject* o, float vx, float vy);
+void PhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees);
+void PhysicsObject_SetPosition(CPhysicsObject* o, float x, float y);
+void PhysicsObject_SetRotation(CPhysicsObject* o, float degrees);
+// False (reported) for mass data Box2D would refuse.
+bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy, float inertia);
+// Destroys the body and frees the object; the instance's link is cleared.
+void PhysicsObject_Destroy(CInstance* instance);
+bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);
+
+// The instance's body from its object type's physics settings.
+void Physics_SetupBody(CInstance* instance, CRoom* room);
+
+// The accessors behind the phy_* variables.
+void PhysicsObject_InstallBodyAccess();

@@ -1,0 +1,386 @@
+#include "physics/Physics_World.h"
+
+#include <cmath>
+
+#include "core/Error.h"
+#include "data/Header.h"
+#include "objects/Collision.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "physics/Physics_Joint.h"
+#include "physics/Physics_Object.h"
+#include "platform/Console.h"
+
+namespace {
+
+CInstance* BodyInstance(b2Body* body)
+{
+    return body ? reinterpret_cast<CInstance*>(body->GetUserData().pointer) : nullptr;
+}
+
+void RecordManifold(PhysicsContactEntry& e, const b2Manifold& m, const b2WorldManifold& wm)
+{
+    const int32_t k = e.count++;
+    e.manifolds[k] = m;
+    float* w = e.world[k];
+    w[0] = wm.normal.x, w[1] = wm.normal.y;
+    w[2] = wm.points[0].x, w[3] = wm.points[0].y;
+    w[4] = wm.points[1].x, w[5] = wm.points[1].y;
+}
+
+// The manifold holding the point index across the record's manifolds, and
+// the index within it; -1 past the total.
+int32_t ManifoldOfPoint(const PhysicsContactEntry& e, int32_t index, int32_t* within)
+{
+    if (index < 0) return -1;
+    int32_t before = 0;
+    for (int32_t k = 0; k < e.count; ++k) {
+        const int32_t n = e.manifolds[k].pointCount;
+        if (index < before + n) {
+            *within = index - before;
+            return k;
+        }
+        before += n;
+    }
+    return -1;
+}
+
+// The current contact when the instance is one of its pair.
+const PhysicsContactEntry* ContactOf(const CInstance* instance)
+{
+    CPhysicsWorld* w = Physics_CurrentWorld();
+    if (w == nullptr || w->m_currentContact == nullptr || instance == nullptr) return nullptr;
+    const PhysicsContactEntry* e = w->m_currentContact;
+    for (b2Fixture* f : {e->fixtureA, e->fixtureB})
+        if (f && BodyInstance(f->GetBody()) == instance) return e;
+    return nullptr;
+}
+
+// The partners of an object in the collision-pair set, in index order.
+std::vector<int32_t> CollisionPartners(int32_t objectIndex)
+{
+    std::vector<int32_t> partners;
+    for (int32_t j = 0; j < g_ObjectCount; ++j)
+        if (Collision_PairSetHas(objectIndex, j)) partners.push_back(j);
+    return partners;
+}
+
+}  // namespace
+
+void PhysicsContactStack::Push(b2Contact* contact)
+{
+    b2WorldManifold wm;
+    contact->GetWorldManifold(&wm);
+    b2Fixture* a = contact->GetFixtureA();
+    b2Fixture* b = contact->GetFixtureB();
+    for (int32_t r = 0; r < m_count; ++r) {
+        PhysicsContactEntry& e = m_records[size_t(r)];
+        if ((e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a)) {
+            if (e.count >= PHYSICS_MAX_MANIFOLDS) {
+                ErrorConsole_Output("WARNING: Too many manifolds in collision\n");
+                return;
+            }
+            RecordManifold(e, *contact->GetManifold(), wm);
+            return;
+        }
+    }
+    if (size_t(m_count) == m_records.size()) m_records.resize(m_records.size() + 10);
+    PhysicsContactEntry& e = m_records[size_t(m_count++)];
+    e.count = 0;
+    e.fixtureA = a;
+    e.fixtureB = b;
+    RecordManifold(e, *contact->GetManifold(), wm);
+}
+
+void PhysicsContactStack::ClearFixture(const b2Fixture* fixture)
+{
+    for (int32_t r = 0; r < m_count; ++r) {
+        PhysicsContactEntry& e = m_records[size_t(r)];
+        if (e.fixtureA == fixture) e.fixtureA = nullptr;
+        if (e.fixtureB == fixture) e.fixtureB = nullptr;
+    }
+}
+
+void PhysicsContactListener::BeginContact(b2Contact* contact)
+{
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->m_contacts.Push(contact);
+}
+
+void PhysicsContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*)
+{
+    m_world->m_contacts.Push(contact);
+}
+
+bool PhysicsContactFilter::ShouldCollide(b2Fixture* a, b2Fixture* b)
+{
+    const int16_t ga = a->GetFilterData().groupIndex;
+    if (ga != 0 && ga == b->GetFilterData().groupIndex) return ga > 0;
+    const uintptr_t ua = a->GetUserData().pointer, ub = b->GetUserData().pointer;
+    const auto categoryA = uint32_t(ua >> 32), maskA = uint32_t(ua);
+    const auto categoryB = uint32_t(ub >> 32), maskB = uint32_t(ub);
+    return (maskA & categoryB) != 0 && (maskB & categoryA) != 0;
+}
+
+CPhysicsWorld::CPhysicsWorld(float pixelsToMetres, int32_t updateSpeed)
+    : m_world(b2Vec2(0, 10)), m_listener(this), m_updateSpeed(updateSpeed), m_pixelsToMetres(pixelsToMetres)
+{
+    m_world.SetContactListener(&m_listener);
+    m_world.SetContactFilter(&m_filter);
+}
+
+CPhysicsWorld::~CPhysicsWorld()
+{
+    m_world.SetContactListener(nullptr);
+    // Instances still holding bodies of this world lose them with it.
+    for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
+        CInstance* i = BodyInstance(b);
+        if (i && Physics_ObjectOf(i) && Physics_ObjectOf(i)->world == this) {
+            delete Physics_ObjectOf(i);
+            i->m_physicsBody = nullptr;
+        }
+    }
+}
+
+void CPhysicsWorld::SetGravity(float x, float y)
+{
+    m_world.SetGravity(b2Vec2(x, y));
+    if (x == 0 && y == 0) return;
+    for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() == b2_dynamicBody && !b->IsAwake()) b->SetAwake(true);
+}
+
+int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex)
+{
+    const std::vector<int32_t> partners = CollisionPartners(objectIndex);
+    if (partners.empty()) return -1;
+    // An object whose collisions are all its parent's shares the parent's
+    // slot. The partner sets are compared, not only their sizes: a child
+    // with as many but different partners needs a slot of its own.
+    int32_t owner = objectIndex;
+    for (;;) {
+        CObjectType* type = Object_FindByIndex(owner);
+        if (type == nullptr || type->m_parentIndex < 0 || !Object_Exists(type->m_parentIndex)) break;
+        if (CollisionPartners(type->m_parentIndex) != partners) break;
+        owner = type->m_parentIndex;
+    }
+    int32_t slot = -1;
+    for (int32_t k = 0; k < PHYSICS_CATEGORY_COUNT && slot < 0; ++k)
+        if (m_categories[k].objectIndex == owner) slot = k;
+    if (slot < 0) {
+        for (int32_t k = 0; k < PHYSICS_CATEGORY_COUNT && slot < 0; ++k)
+            if (m_categories[k].objectIndex == -1) slot = k;
+        if (slot < 0) {
+            CObjectType* type = Object_FindByIndex(owner);
+            Error_Report(
+                "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
+                "collision overheads where possible.",
+                type && type->m_name ? type->m_name : "<undefined>");
+            return -1;
+        }
+        m_categories[slot] = {owner, 1u << slot, 0};
+        m_categoriesChanged = true;
+    }
+    for (int32_t p : partners) {
+        for (PhysicsCollisionCategory& c : m_categories) {
+            if (c.objectIndex != p) continue;
+            const uint32_t before = m_categories[slot].maskBits | c.maskBits;
+            m_categories[slot].maskBits |= c.categoryBits;
+            c.maskBits |= m_categories[slot].categoryBits;
+            if ((m_categories[slot].maskBits | c.maskBits) != before) m_categoriesChanged = true;
+        }
+    }
+    return slot;
+}
+
+void CPhysicsWorld::RefreshFilters()
+{
+    // Bits already given out stay right while the table does not change.
+    if (!m_categoriesChanged) return;
+    m_categoriesChanged = false;
+    for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext()) {
+        CPhysicsObject* o = Physics_ObjectOf(BodyInstance(b));
+        if (o == nullptr || o->categorySlot < 0) continue;
+        const PhysicsCollisionCategory& c = m_categories[o->categorySlot];
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            f->GetUserData().pointer = Physics_PackFilter(c.categoryBits, c.maskBits);
+            f->Refilter();
+        }
+    }
+}
+
+CPhysicsWorld* Physics_RoomWorld(const CRoom* room)
+{
+    return room ? static_cast<CPhysicsWorld*>(room->m_physicsWorld) : nullptr;
+}
+
+CPhysicsWorld* Physics_CurrentWorld() { return Physics_RoomWorld(g_RunRoom); }
+
+void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive)
+{
+    CPhysicsWorld* w = Physics_RoomWorld(room);
+    if (w == nullptr || framesPerSecond <= 0) return;
+    w->m_frameRate = framesPerSecond;
+    const float ptm = w->m_pixelsToMetres;
+
+    // Paths move instances; static and kinematic bodies follow them.
+    if (anyPathActive) {
+        for (CInstance* i = room->m_active.first; i;) {
+            CInstance* next = i->m_roomNext;
+            if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
+                if (i->AdvancePath()) Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
+                CPhysicsObject* o = Physics_ObjectOf(i);
+                if (o && o->body->GetType() != b2_dynamicBody) PhysicsObject_SetPosition(o, i->m_x * ptm, i->m_y * ptm);
+            }
+            i = next;
+        }
+    }
+    if (w->m_paused) return;
+
+    // Bodies of destroyed instances go; the others keep where they were.
+    for (b2Body* b = w->m_world.GetBodyList(); b;) {
+        b2Body* next = b->GetNext();
+        CInstance* i = BodyInstance(b);
+        if (i && (i->m_instanceFlags & INSTANCE_DESTROYED) && i->m_physicsBody) {
+            PhysicsObject_Destroy(i);
+        } else if (CPhysicsObject* o = Physics_ObjectOf(i)) {
+            o->previousX = b->GetPosition().x;
+            o->previousY = b->GetPosition().y;
+        }
+        b = next;
+    }
+
+    PhysicsJoint_UpdateSprings(w);
+    if (w->m_updateSpeed > 0) {
+        float steps = float(w->m_updateSpeed) / float(framesPerSecond);
+        const float dt = 1.0f / float(w->m_updateSpeed);
+        while (steps > 0) {
+            w->m_world.Step(steps > 1 ? dt : steps * dt, w->m_updateIterations, w->m_updateIterations);
+            steps -= 1;
+        }
+    }
+    w->m_world.ClearForces();
+
+    // Instances follow their bodies (origin plus the rotated offset).
+    for (b2Body* b = w->m_world.GetBodyList(); b; b = b->GetNext()) {
+        CInstance* i = BodyInstance(b);
+        CPhysicsObject* o = Physics_ObjectOf(i);
+        if (o == nullptr) continue;
+        const float a = b->GetAngle();
+        float ox = o->offsetX, oy = o->offsetY;
+        if (ox != 0 || oy != 0) {
+            const float c = std::cos(a), s = std::sin(a);
+            const float rx = ox * c - oy * s, ry = oy * c + ox * s;
+            ox = rx, oy = ry;
+        }
+        i->m_x = b->GetPosition().x / ptm + ox;
+        i->m_y = b->GetPosition().y / ptm + oy;
+        i->SetImageAngle(-a * 180.0f / PHYSICS_PI);
+        i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        i->UpdateCollisionTree();
+    }
+
+    // One pair of events per fixture pair, after every sub-step.
+    while (PhysicsContactEntry* e = w->m_contacts.Pop()) {
+        if (e->fixtureA == nullptr || e->fixtureB == nullptr) continue;
+        CInstance* a = BodyInstance(e->fixtureA->GetBody());
+        CInstance* b = BodyInstance(e->fixtureB->GetBody());
+        w->m_currentContact = e;
+        const uint32_t gone = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING;
+        if (a && b && !(a->m_instanceFlags & gone) && !(b->m_instanceFlags & gone)) {
+            const int32_t objectA = a->m_objectIndex, objectB = b->m_objectIndex;
+            Perform_EventCatch(a, b, EVENT_COLLISION, objectB);
+            Perform_EventCatch(b, a, EVENT_COLLISION, objectA);
+        }
+        w->m_currentContact = nullptr;
+    }
+}
+
+int32_t PhysicsCollision_GetPointCount(CInstance* instance)
+{
+    const PhysicsContactEntry* e = ContactOf(instance);
+    if (e == nullptr) return 0;
+    int32_t n = 0;
+    for (int32_t k = 0; k < e->count; ++k) n += e->manifolds[k].pointCount;
+    return n;
+}
+
+namespace {
+
+// The world-manifold record holding the point index of the instance's
+// current contact, and the index within it; null when there is none.
+const float* WorldManifoldOf(CInstance* instance, int32_t index, int32_t* within)
+{
+    const PhysicsContactEntry* e = ContactOf(instance);
+    const int32_t k = e ? ManifoldOfPoint(*e, index, within) : -1;
+    return k < 0 ? nullptr : e->world[k];
+}
+
+}  // namespace
+
+bool PhysicsCollision_GetPoint(CInstance* instance, int32_t index, float* x, float* y)
+{
+    int32_t within = 0;
+    const float* w = WorldManifoldOf(instance, index, &within);
+    if (w == nullptr) return false;
+    const float ptm = Physics_CurrentWorld()->m_pixelsToMetres;
+    *x = w[2 + within * 2] / ptm;
+    *y = w[3 + within * 2] / ptm;
+    return true;
+}
+
+bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, float* y)
+{
+    int32_t within = 0;
+    const float* w = WorldManifoldOf(instance, index, &within);
+    if (w == nullptr) return false;
+    *x = w[0];
+    *y = w[1];
+    return true;
+}
+
+void Physics_ReportAssert(const char* text) { Error_Report("%s ", text); }
+
+namespace {
+
+void CreateRoomWorld(CRoom* room)
+{
+    const int32_t speed = g_GameHeader.version2 ? static_cast<int32_t>(g_GameHeader.gameSpeed) : room->m_speed;
+    auto* w = new CPhysicsWorld(room->m_physicsPixelsToMetres, speed);
+    w->SetGravity(float(room->m_physicsGravityX), float(room->m_physicsGravityY));
+    room->m_physicsWorld = w;
+}
+
+void CopyRoomWorld(CRoom* room, const CRoom* source)
+{
+    const CPhysicsWorld* from = Physics_RoomWorld(source);
+    auto* w = new CPhysicsWorld(from->m_pixelsToMetres, from->m_updateSpeed);
+    w->m_updateIterations = from->m_updateIterations;
+    w->m_world.SetGravity(from->m_world.GetGravity());
+    room->m_physicsWorld = w;
+}
+
+void DestroyRoomWorld(CRoom* room)
+{
+    CPhysicsWorld* w = Physics_RoomWorld(room);
+    for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+        for (CInstance* i = list->first; i; i = i->m_roomNext)
+            if (Physics_ObjectOf(i) && Physics_ObjectOf(i)->world == w) PhysicsObject_Destroy(i);
+    PhysicsJoint_ForgetWorld(w);
+    room->m_physicsWorld = nullptr;
+    delete w;
+}
+
+}  // namespace
+
+void PhysicsWorld_InstallHooks()
+{
+    g_RoomPhysicsHooks.createWorld = CreateRoomWorld;
+    g_RoomPhysicsHooks.copyWorld = CopyRoomWorld;
+    g_RoomPhysicsHooks.destroyWorld = DestroyRoomWorld;
+    g_RoomPhysicsHooks.setupBody = Physics_SetupBody;
+    g_RoomPhysicsHooks.destroyBody = PhysicsObject_Destroy;
+    g_RoomPhysicsHooks.update = PhysicsWorldUpdate;
+}

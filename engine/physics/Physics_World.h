@@ -1,0 +1,122 @@
+// A room's physics world over Box2D: the settings in engine units, the
+// contacts of a frame's sub-steps gathered into one record per fixture pair,
+// the 32 collision categories and the frame step that moves the room's
+// bodies and performs their collision events.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+class CRoom;
+
+constexpr int32_t PHYSICS_MAX_MANIFOLDS = 8;
+constexpr int32_t PHYSICS_CATEGORY_COUNT = 32;
+constexpr float PHYSICS_PI = 3.1415927f;
+
+struct PhysicsContactEntry {
+    int32_t count = 0;  // manifolds recorded, 1 to 8
+    b2Fixture* fixtureA = nullptr;  // null once the fixture was removed
+    b2Fixture* fixtureB = nullptr;
+    b2Manifold manifolds[PHYSICS_MAX_MANIFOLDS];
+    // Per manifold, metres: normal x, y, point 0 x, y, point 1 x, y.
+    float world[PHYSICS_MAX_MANIFOLDS][6];
+};
+
+// The contacts of the current frame; grows by 10 records and never shrinks.
+class PhysicsContactStack {
+public:
+    PhysicsContactStack() { m_records.resize(10); }
+    void Push(b2Contact* contact);
+    // The last record (valid until the next push), or null.
+    PhysicsContactEntry* Pop() { return m_count > 0 ? &m_records[size_t(--m_count)] : nullptr; }
+    void ClearFixture(const b2Fixture* fixture);
+    int32_t Count() const { return m_count; }
+
+private:
+    std::vector<PhysicsContactEntry> m_records;
+    int32_t m_count = 0;
+};
+
+struct PhysicsCollisionCategory {
+    int32_t objectIndex = -1;  // -1: a free slot
+    uint32_t categoryBits = 0;
+    uint32_t maskBits = 0;
+};
+
+class CPhysicsWorld;
+
+// Records touching pairs after each solve and sensor pairs when they begin.
+class PhysicsContactListener final : public b2ContactListener {
+public:
+    explicit PhysicsContactListener(CPhysicsWorld* world) : m_world(world) {}
+    void BeginContact(b2Contact* contact) override;
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+
+private:
+    CPhysicsWorld* m_world;
+};
+
+// The 32-bit category and mask bits each fixture carries in its user data,
+// and the 16-bit group rule.
+class PhysicsContactFilter final : public b2ContactFilter {
+public:
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+};
+
+class CPhysicsWorld {
+public:
+    CPhysicsWorld(float pixelsToMetres, int32_t updateSpeed);
+    ~CPhysicsWorld();
+    CPhysicsWorld(const CPhysicsWorld&) = delete;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+    // Gravity in metres per second squared; non-zero gravity wakes sleepers.
+    void SetGravity(float x, float y);
+    // The category slot of the object (its ancestor when they collide alike), or -1.
+    int32_t AssignCollisionCategory(int32_t objectIndex);
+    // Every fixture of every instance body given its slot's bits (when the
+    // table changed since the last refresh).
+    void RefreshFilters();
+
+    PhysicsContactStack m_contacts;
+    PhysicsContactEntry* m_currentContact = nullptr;
+    b2World m_world;
+    PhysicsContactListener m_listener;
+    PhysicsContactFilter m_filter;
+    int32_t m_updateSpeed;
+    int32_t m_updateIterations = 10;
+    int32_t m_frameRate = 0;  // of the last frame step (the speed rows' rate)
+    float m_pixelsToMetres;
+    bool m_paused = false;
+    PhysicsCollisionCategory m_categories[PHYSICS_CATEGORY_COUNT];
+    bool m_categoriesChanged = false;  // since the last refresh of the fixtures
+};
+
+// The world of the running room, or null.
+CPhysicsWorld* Physics_RoomWorld(const CRoom* room);
+CPhysicsWorld* Physics_CurrentWorld();
+
+// A fixture's filter bits as kept in its user data.
+inline uintptr_t Physics_PackFilter(uint32_t category, uint32_t mask)
+{
+    static_assert(sizeof(uintptr_t) >= 8, "the filter bits need a 64-bit user data word");
+    return (uintptr_t(category) << 32) | mask;
+}
+
+// The frame step (the room's hook): paths, sub-steps, write-back, events.
+void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive);
+
+// The physics collision variables inside a collision event.
+int32_t PhysicsCollision_GetPointCount(CInstance* instance);
+bool PhysicsCollision_GetPoint(CInstance* instance, int32_t index, float* x, float* y);
+bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, float* y);
+
+// Reports what Box2D would have stopped on (its assertion text) as a runtime
+// error; the caller then refuses the operation.
+void Physics_ReportAssert(const char* text);
+
+// The room hooks of the objects layer.
+void PhysicsWorld_InstallHooks();

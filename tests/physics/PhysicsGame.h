@@ -1,0 +1,77 @@
+// A room with a physics world for the physics tests: the object tests' game,
+// the physics built-ins entered, every sprite index from 0 up existing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "objects/Collision.h"
+#include "physics/Physics_Object.h"
+#include "physics/Physics_World.h"
+
+namespace phytest {
+
+inline RValue Num(double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
+struct PhysicsTest : objtest::GameTest {
+    bool (*savedSpriteExists)(int32_t) = nullptr;
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        EnterBuiltinArea(BUILTIN_AREA_PHYSICS);
+        savedSpriteExists = g_pSpriteExists;
+        g_pSpriteExists = [](int32_t sprite) { return sprite >= 0; };
+    }
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        PhysicsFixture_FreeAll();
+        g_pSpriteExists = savedSpriteExists;
+    }
+
+    double Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr)
+    {
+        RValue r = CallBuiltin(name, std::move(args), self, self);
+        const double d = KindOf(&r) == VALUE_NUMBER ? r.val : -999;
+        RValue_Release(&r);
+        return d;
+    }
+    // A world at 0.1 metres per pixel stepping 60 times a second, no gravity.
+    CPhysicsWorld* MakeWorld(float scale = 0.1f)
+    {
+        room->m_speed = 60;
+        Call("physics_world_create", {Num(scale)});
+        auto* w = Physics_CurrentWorld();
+        w->m_updateSpeed = 60;
+        w->SetGravity(0, 0);
+        return w;
+    }
+    // A box fixture template of half size w x h pixels.
+    int32_t Box(float w, float h, float density)
+    {
+        const int32_t f = int32_t(Call("physics_fixture_create"));
+        Call("physics_fixture_set_box_shape", {Num(f), Num(w), Num(h)});
+        Call("physics_fixture_set_density", {Num(f), Num(density)});
+        return f;
+    }
+    // Uses physics on every object type, so that the collision-pair set is kept.
+    static void UsePhysics()
+    {
+        Object_ForEach([](CObjectType* t) { t->m_usesPhysics = true; });
+        Object_RebuildEventLists();
+    }
+    static CPhysicsObject* Body(CInstance* i) { return Physics_ObjectOf(i); }
+    void Step(int32_t fps = 60) { PhysicsWorldUpdate(room, fps, false); }
+};
+
+}  // namespace phytest

@@ -1,0 +1,261 @@
+// Room worlds: the physics fields of a packed room made into a world (and
+// into the copy of a running room), the frame step with its sub-steps and
+// write-back, the contact records and their events, sensors, and the 32
+// collision categories.
+#include <cmath>
+#include <cstring>
+
+#include "PhysicsGame.h"
+#include "runner/Run_GameStep.h"
+#include "runner/Run_RoomTable.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace {
+
+// Packs one room, writes the physics fields into its record and loads it.
+bool LoadPhysicsRoom(uint8_t bytecodeVersion, int32_t on, float gx, float gy, float scale)
+{
+    PackGame g;
+    g.header.bytecodeVersion = bytecodeVersion;
+    g.header.projectName = "PhysicsRoom";
+    PackRoom r;
+    r.name = "rm_physics";
+    r.speed = 30;
+    g.rooms.push_back(r);
+    static std::vector<uint8_t> file;
+    std::string error;
+    if (!Pack_WriteDataFile(g, file, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    // The room chunk: a list of record offsets; the fields sit at 56 to 87.
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t size = 0;
+        memcpy(&size, &file[at + 4], 4);
+        if (memcmp(&file[at], "ROOM", 4) == 0) {
+            uint32_t record = 0;
+            memcpy(&record, &file[at + 12], 4);
+            memcpy(&file[record + 56], &on, 4);
+            memcpy(&file[record + 76], &gx, 4);
+            memcpy(&file[record + 80], &gy, 4);
+            memcpy(&file[record + 84], &scale, 4);
+            break;
+        }
+        at += 8 + size;
+    }
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+    Object_RegisterChunkLoader();
+    Object_InitTable();
+    if (!Code_Load(file.data(), uint32_t(file.size())) || !LoadGameChunks(file.data(), uint32_t(file.size())))
+        return false;
+    // The room list is the runner's chunk.
+    for (uint32_t at = 8; at + 8 <= file.size();) {
+        uint32_t len = 0;
+        memcpy(&len, &file[at + 4], 4);
+        if (memcmp(&file[at], "ROOM", 4) == 0)
+            return Room_LoadChunk(WadChunk{Wad_Tag("ROOM"), at + 8, len, file.data() + at + 8});
+        at += 8 + len;
+    }
+    return false;
+}
+
+using PhysicsWorldTest = PhysicsTest;
+
+TEST_F(PhysicsWorldTest, PackedRoomMakesItsWorldAndTheRunningCopyGetsOne)
+{
+    ASSERT_TRUE(LoadPhysicsRoom(17, 1, 0.5f, 9.8f, 0.05f));
+    CRoom* asset = Room_Get(0);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_TRUE(asset->m_physicsOn);
+    EXPECT_EQ(asset->m_physicsGravityX, 0);  // truncated
+    EXPECT_EQ(asset->m_physicsGravityY, 9);
+    auto* w = Physics_RoomWorld(asset);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(w->m_pixelsToMetres, 0.05f);
+    // The game speed with version-2 data, else the room speed.
+    EXPECT_EQ(w->m_updateSpeed, g_GameHeader.version2 ? int32_t(g_GameHeader.gameSpeed) : 30);
+    EXPECT_EQ(w->m_world.GetGravity(), b2Vec2(0, 9));
+
+    CRoom copy;
+    copy.InitFromDefinition(asset, false, nullptr);
+    auto* c = Physics_RoomWorld(&copy);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, w);
+    EXPECT_FLOAT_EQ(c->m_pixelsToMetres, 0.05f);
+    EXPECT_EQ(c->m_world.GetGravity(), b2Vec2(0, 9));
+    EXPECT_EQ(copy.m_physicsGravityY, 9);
+}
+
+TEST_F(PhysicsWorldTest, PhysicsFieldsBeforeVersionSixAreNotRead)
+{
+    ASSERT_TRUE(LoadPhysicsRoom(5, 1, 0, 10, 0.1f));
+    ASSERT_NE(Room_Get(0), nullptr);
+    EXPECT_FALSE(Room_Get(0)->m_physicsOn);
+    EXPECT_EQ(Room_Get(0)->m_physicsWorld, nullptr);
+}
+
+TEST_F(PhysicsWorldTest, SubStepsFollowTheUpdateSpeedAndWriteBackTheInstance)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_ball")}));
+    CPhysicsWorld* w = MakeWorld();
+    w->SetGravity(0, 10);
+    CInstance* ball = Create(0, 100, 100);
+    ASSERT_EQ(Call("physics_fixture_bind", {Num(Box(8, 8, 1)), Num(ball->m_id)}, ball), 0);
+    // 60 steps a second at 30 frames: two steps of 1/60 s, v = 10/60 m/s each.
+    Step(30);
+    const float v = 2 * 10.0f / 60.0f;
+    EXPECT_NEAR(Body(ball)->body->GetLinearVelocity().y, v, 1e-4);
+    EXPECT_NEAR(ball->m_y, 100 + (10.0f / 60 / 60 + v / 60) / 0.1f, 1e-3);
+    EXPECT_FLOAT_EQ(Body(ball)->previousY, 10.0f);
+    // Paused: nothing moves.
+    Call("physics_pause_enable", {Num(1)});
+    const float y = ball->m_y;
+    Step(30);
+    EXPECT_EQ(ball->m_y, y);
+}
+
+// Two boxes pressed together over a frame of two sub-steps.
+TEST_F(PhysicsWorldTest, RestingPairGivesOneRecordOfTwoManifoldsAndOneEventEach)
+{
+    static int32_t manifolds = 0, points = 0;
+    static float pointY = 0, normalY = 0;
+    static bool pastTheEnd = true;
+    manifolds = points = 0;
+    auto logged = [](CInstance* self, CInstance* other) {
+        LogEvent(self, other);
+        manifolds = Physics_CurrentWorld()->m_currentContact->count;
+        points = PhysicsCollision_GetPointCount(self);
+        float x = 0;
+        PhysicsCollision_GetPoint(self, 3, &x, &pointY);  // the second manifold's second point
+        PhysicsCollision_GetNormal(self, 3, &x, &normalY);
+        pastTheEnd = PhysicsCollision_GetPoint(self, 4, &x, &x);
+    };
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, logged}}),
+                          ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, logged}})}));
+    UsePhysics();
+    CPhysicsWorld* w = MakeWorld();
+    w->SetGravity(0, 10);
+    CInstance* top = Create(0, 100, 84);
+    CInstance* floor = Create(1, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(8, 8, 1)), Num(top->m_id)}, top);
+    Call("physics_fixture_bind", {Num(Box(50, 8, 0)), Num(floor->m_id)}, floor);
+    Step(30);
+    EXPECT_EQ(Log().size(), 2u);  // one event on each side
+    EXPECT_EQ(manifolds, 2);
+    EXPECT_EQ(points, 4);
+    EXPECT_NEAR(pointY, 92, 0.5);  // where the boxes meet, in pixels
+    EXPECT_FLOAT_EQ(std::fabs(normalY), 1);
+    EXPECT_FALSE(pastTheEnd);
+    EXPECT_EQ(w->m_contacts.Count(), 0);
+}
+
+TEST_F(PhysicsWorldTest, SensorPairHasEventsOnlyInTheFrameTheOverlapStarts)
+{
+    static int32_t points = -1;
+    auto logged = [](CInstance* self, CInstance* other) {
+        LogEvent(self, other);
+        points = PhysicsCollision_GetPointCount(self);
+    };
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, logged}}),
+                          ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, logged}})}));
+    UsePhysics();
+    MakeWorld();
+    CInstance* a = Create(0, 100, 100);
+    CInstance* b = Create(1, 104, 100);
+    const int32_t sensor = Box(8, 8, 1);
+    Call("physics_fixture_set_sensor", {Num(sensor), Num(1)});
+    Call("physics_fixture_bind", {Num(sensor), Num(a->m_id)}, a);
+    Call("physics_fixture_bind", {Num(Box(8, 8, 0)), Num(b->m_id)}, b);
+    Step();
+    EXPECT_EQ(Log().size(), 2u);
+    EXPECT_EQ(points, 0);
+    Step();
+    Step();
+    EXPECT_EQ(Log().size(), 2u);
+}
+
+TEST_F(PhysicsWorldTest, TheThirtyThirdObjectGetsNoCategory)
+{
+    std::vector<std::optional<ObjectDef>> objects;
+    for (int32_t k = 0; k < 33; ++k)
+        objects.push_back(ObjectDef("obj_" + std::to_string(k), -1, {{EVENT_COLLISION, k, LogEvent}}));
+    ASSERT_TRUE(LoadGame(objects));
+    UsePhysics();
+    CPhysicsWorld* w = MakeWorld();
+    for (int32_t k = 0; k < 32; ++k) EXPECT_EQ(w->AssignCollisionCategory(k), k);
+    EXPECT_EQ(ReportOf([&] { w->AssignCollisionCategory(32); }),
+              "Unable to assign a collision category for object obj_32.\nConsider using parenting to reduce "
+              "collision overheads where possible.");
+    EXPECT_EQ(w->AssignCollisionCategory(40), -1);  // no partners: no slot, no message
+}
+
+// Twenty objects each colliding only with itself: the slots past 16 bits
+// keep their own pairs apart.
+TEST_F(PhysicsWorldTest, TwentyObjectsCollideOnlyInTheirOwnCategories)
+{
+    std::vector<std::optional<ObjectDef>> objects;
+    for (int32_t k = 0; k < 20; ++k)
+        objects.push_back(ObjectDef("obj_" + std::to_string(k), -1, {{EVENT_COLLISION, k, LogEvent}}));
+    ASSERT_TRUE(LoadGame(objects));
+    UsePhysics();
+    MakeWorld();
+    const int32_t box = Box(8, 8, 1);
+    for (int32_t k = 0; k < 20; ++k) {
+        // Two of the same object overlap, and overlap the next object's pair.
+        for (float x : {100.0f + k * 12, 106.0f + k * 12}) {
+            CInstance* i = Create(k, x, 100);
+            Call("physics_fixture_bind", {Num(box), Num(i->m_id)}, i);
+        }
+    }
+    Step();
+    ASSERT_EQ(Log().size(), 40u);
+    for (const std::string& line : Log()) {
+        // "<object>:4:<sub>:<id>": every event names its own object.
+        const std::string object = line.substr(0, line.find(':'));
+        const std::string sub = line.substr(line.find(":4:") + 3, line.rfind(':') - line.find(":4:") - 3);
+        EXPECT_EQ(object, "obj_" + sub) << line;
+    }
+}
+
+// A child whose collisions are all its parent's shares the parent's slot;
+// one with a collision of its own gets its own.
+TEST_F(PhysicsWorldTest, ChildSharesTheParentCategoryOnlyForEqualPartners)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_parent", -1, {{EVENT_COLLISION, 3, LogEvent}}), ObjectDef("obj_same", 0),
+                          ObjectDef("obj_other", 0, {{EVENT_COLLISION, 4, LogEvent}}), ObjectDef("obj_wall"),
+                          ObjectDef("obj_rock")}));
+    UsePhysics();
+    CPhysicsWorld* w = MakeWorld();
+    const int32_t parent = w->AssignCollisionCategory(0);
+    EXPECT_EQ(w->AssignCollisionCategory(1), parent);
+    const int32_t own = w->AssignCollisionCategory(2);
+    EXPECT_NE(own, parent);
+}
+
+}  // namespace
+
+namespace {
+
+// In a room with a world the frame's update moves nothing by its speed and
+// runs no ordinary collision pass: the world steps instead.
+TEST_F(PhysicsWorldTest, FrameUpdateStepsTheWorldInPlaceOfMotion)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 0, LogEvent}})}));
+    UsePhysics();
+    MakeWorld()->SetGravity(0, 10);
+    CInstance* body = Create(0, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(-1)}, body);
+    CInstance* bare = Create(0, 300, 100);  // overlaps nothing with a body
+    CInstance* twin = Create(0, 300, 100);
+    bare->m_hspeed = twin->m_hspeed = 5;
+    Run_Update();
+    EXPECT_EQ(bare->m_x, 300);
+    EXPECT_EQ(twin->m_x, 300);
+    EXPECT_GT(body->m_y, 100);
+    EXPECT_TRUE(Log().empty());  // no body-less collision events
+}
+
+}  // namespace
