@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../platform/Services_TestUtil.h"
+#include "AsyncFolders.h"
 #include "Builtins.h"
 #include "DsTestUtil.h"
 #include "library/Async_Queue.h"
@@ -48,37 +49,19 @@ void Record(CRoom*, int32_t, int32_t sub)
                         Field(g_AsyncLoadMap, "error")});
 }
 
-struct BufferAsyncTest : testing::Test {
-    svc_test::TempDir root;
-    std::unique_ptr<svc_test::ChangeDir> cwd;
-    void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+struct BufferAsyncTest : testing::Test, AsyncFolders {
     void SetUp() override
     {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
         g_ErrorFlag = false;
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        Buffer_FreeAll();
-        Buffer_ResetAsync();
-        Async_ClearRequests();
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::create_directories(root / "bundle");
-        cwd = std::make_unique<svc_test::ChangeDir>(root / "run");
-        LoadSave_SetBundleFolder((root / "bundle").c_str());
-        LoadSave_SetSaveFolder((root / "save").c_str());
-        saved = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = Record;
+        BeginFolders(Record);
         g_events.clear();
     }
     void TearDown() override
     {
-        Async_ClearRequests();
-        Buffer_ResetAsync();
-        g_pSequenceDispatchObjectEvent = saved;
-        cwd.reset();
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Buffer_FreeAll();
+        EndFolders();
         DS_FreeAll();
     }
     static int32_t Text(const char* text)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../library/DsTestUtil.h"
+#include "../library/AsyncFolders.h"
 #include "../platform/Services_TestUtil.h"
 #include "Builtins.h"
 #include "library/Async_Queue.h"
@@ -82,38 +83,19 @@ std::string MakeArchive(const std::vector<ZipEntrySpec>& entries)
     return out;
 }
 
-struct ZipTest : DsTest {
-    svc_test::TempDir root;
-    std::unique_ptr<svc_test::ChangeDir> cwd;
-    void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+struct ZipTest : DsTest, AsyncFolders {
     void SetUp() override
     {
         DsTest::SetUp();
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         if (Function_FindBuiltin("zip_create") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        Buffer_FreeAll();
-        Buffer_ResetAsync();
-        Async_ClearRequests();
-        std::filesystem::create_directories(root / "run");
-        std::filesystem::create_directories(root / "bundle");
-        std::filesystem::create_directories(root / "save");
-        cwd = std::make_unique<svc_test::ChangeDir>(root / "run");
-        LoadSave_SetBundleFolder((root / "bundle").c_str());
-        LoadSave_SetSaveFolder((root / "save").c_str());
-        saved = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = RecordZipEvent;
+        BeginFolders(RecordZipEvent);
         g_zipEvents.clear();
     }
     void TearDown() override
     {
         Unzip_ResetLimits();
-        Async_ClearRequests();
-        Buffer_ResetAsync();
-        g_pSequenceDispatchObjectEvent = saved;
-        cwd.reset();
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Buffer_FreeAll();
+        EndFolders();
         DsTest::TearDown();
     }
     void Write(const std::string& name, const std::string& bytes)
