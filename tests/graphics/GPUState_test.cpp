@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinCalls.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
@@ -16,6 +17,10 @@
 #include "data/Header.h"
 #include "library/DsMap.h"
 #include "render/Graphics_RenderState.h"
+
+using builtincalls::Array;
+using builtincalls::NumArray;
+using builtincalls::Real;
 
 namespace {
 
@@ -40,30 +45,6 @@ protected:
         g_ErrorAbortRequested = false;
         g_GameHeader.version2 = m_version2;
         RenderTest::TearDown();
-    }
-    static double Real(const char* name, std::vector<RValue> args = {})
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double v = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return v;
-    }
-    static std::vector<double> Array(const char* name, std::vector<RValue> args = {})
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        std::vector<double> out;
-        if (KindOf(&r) == VALUE_ARRAY)
-            for (int32_t i = 0; i < Array_Length(r.pRefArray); ++i) out.push_back(r.pRefArray->items[i].val);
-        RValue_Release(&r);
-        return out;
-    }
-    static RValue NumArray(std::vector<double> values)
-    {
-        RValue v;
-        RefArray* a = RValue_InitArray(&v);
-        Array_Resize(a, int32_t(values.size()));
-        for (size_t i = 0; i < values.size(); ++i) RValue_SetReal(Array_ItemPtr(a, int32_t(i)), values[i]);
-        return v;
     }
     // Whether the text was reported since the last call.
     bool Reported(const char* text)
