@@ -31,18 +31,6 @@ struct Buses : audiotest::StructTest {
         RValue_Release(&v);
         return d;
     }
-    ZBObjectBase* Effect(int32_t kind, std::vector<std::pair<const char*, double>> members = {}, bool withStruct = true)
-    {
-        std::vector<RValue> args = {N(kind)};
-        if (withStruct) {
-            RValue params;
-            ZBObjectBase* p = RValue_SetNewStruct(&params);
-            for (const auto& [name, value] : members) p->AddReal(name, value, 0);
-            args.push_back(params);
-        }
-        RValue r = Call("audio_effect_create", std::move(args));
-        return ObjectOf(r);
-    }
 };
 
 TEST_F(Buses, TheMainBusStructStandsForTheOutputsBus)

@@ -433,18 +433,6 @@ struct EffectStructs : audiotest::StructTest {
         RValue_Release(&b);
         return d;
     }
-    ZBObjectBase* Effect(int32_t kind, std::vector<std::pair<const char*, double>> members, bool withStruct)
-    {
-        std::vector<RValue> args = {N(kind)};
-        if (withStruct) {
-            RValue params;
-            ZBObjectBase* p = RValue_SetNewStruct(&params);
-            for (const auto& [name, value] : members) p->AddReal(name, value, 0);
-            args.push_back(params);
-        }
-        RValue r = Call("audio_effect_create", std::move(args));
-        return ObjectOf(r);
-    }
     // The level change (dB) of a sine through the engine effect in slot 0 of
     // the main bus (processed under the mixer's lock, as the mixer does).
     static double MainSlotGainDb(double hz)

@@ -2,6 +2,9 @@
 // and its object, and member reads as script code does them.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "SoundTest.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
@@ -39,6 +42,20 @@ struct StructTest : SoundTest {
         RValue_Release(&value);
         g_ErrorSuppress = false;
         return g_ErrorFlag;
+    }
+    // audio_effect_create of the kind, with a parameter struct of the members
+    // (or none); the effect struct's object.
+    ZBObjectBase* Effect(int32_t kind, std::vector<std::pair<const char*, double>> members = {}, bool withStruct = true)
+    {
+        std::vector<RValue> args = {N(kind)};
+        if (withStruct) {
+            RValue params;
+            ZBObjectBase* p = RValue_SetNewStruct(&params);
+            for (const auto& [name, value] : members) p->AddReal(name, value, 0);
+            args.push_back(params);
+        }
+        RValue r = Call("audio_effect_create", std::move(args));
+        return ObjectOf(r);
     }
 };
 
