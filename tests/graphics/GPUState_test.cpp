@@ -47,15 +47,7 @@ protected:
         RenderTest::TearDown();
     }
     // Whether the text was reported since the last call.
-    bool Reported(const char* text)
-    {
-        const bool found = capture.release.m_text.find(text) != std::string::npos ||
-                           capture.error.m_text.find(text) != std::string::npos;
-        capture.release.m_text.clear();
-        capture.error.m_text.clear();
-        g_ErrorAbortRequested = false;
-        return found;
-    }
+    bool Reported(const char* text) { return builtincalls::Reported(capture, text); }
     static uint32_t State(int32_t n) { return g_RenderStateManager.GetRenderState(n); }
     ConsoleCapture capture;
     bool m_version2 = false;

@@ -11,8 +11,22 @@
 #include "library/Async_Queue.h"
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
 #include "objects/Event_Steps.h"
 #include "platform/LoadSave.h"
+
+// A number of an asynchronous event's map by key; -99 when the map or the
+// key is missing.
+inline double AsyncMapField(int32_t map, const char* key)
+{
+    CDS_Map* m = DsMap_Get(map);
+    if (m == nullptr) return -99;
+    RValue k;
+    RValue_InitString(&k, key);
+    DsMapEntry* e = m->Find(&k);
+    RValue_Release(&k);
+    return e ? e->value.val : -99;
+}
 
 struct AsyncFolders {
     svc_test::TempDir root;

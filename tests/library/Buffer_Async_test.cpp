@@ -32,16 +32,7 @@ struct SaveLoadEvent {
 };
 std::vector<SaveLoadEvent> g_events;
 
-double Field(int32_t map, const char* key)
-{
-    CDS_Map* m = DsMap_Get(map);
-    if (m == nullptr) return -99;
-    RValue k;
-    RValue_InitString(&k, key);
-    DsMapEntry* e = m->Find(&k);
-    RValue_Release(&k);
-    return e ? e->value.val : -99;
-}
+double Field(int32_t map, const char* key) { return AsyncMapField(map, key); }
 
 void Record(CRoom*, int32_t, int32_t sub)
 {

@@ -37,16 +37,7 @@ struct ZipEvent {
 };
 std::vector<ZipEvent> g_zipEvents;
 
-double ZipField(const char* key)
-{
-    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
-    if (m == nullptr) return -99;
-    RValue k;
-    RValue_InitString(&k, key);
-    DsMapEntry* e = m->Find(&k);
-    RValue_Release(&k);
-    return e ? e->value.val : -99;
-}
+double ZipField(const char* key) { return AsyncMapField(g_AsyncLoadMap, key); }
 
 void RecordZipEvent(CRoom*, int32_t, int32_t sub) { g_zipEvents.push_back({sub, ZipField("id"), ZipField("status")}); }
 
