@@ -12,6 +12,7 @@
 #include "objects/Room.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
+#include "physics/Physics_Step.h"
 #include "physics/Physics_World.h"
 
 namespace {

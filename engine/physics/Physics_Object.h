@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "physics/Physics_Body.h"
+
 class CInstance;
 class CRoom;
 class CPhysicsWorld;
@@ -32,22 +34,6 @@ struct CPhysicsFixture {
     int16_t group = 0;
 };
 
-struct CPhysicsObject {
-    CPhysicsWorld* world = nullptr;
-    b2Body* body = nullptr;
-    float offsetX = 0, offsetY = 0;      // pixels, in the body's frame
-    float previousX = 0, previousY = 0;  // metres, before the last step
-    int32_t categorySlot = -1;
-    int32_t nextFixtureId = 0;
-    std::unordered_map<int32_t, b2Fixture*> fixtures;
-
-    int32_t AddFixture(b2Fixture* fixture);
-    bool RemoveFixture(int32_t id);
-    b2Fixture* Find(int32_t id) const;
-};
-
-// The instance's body, or null.
-CPhysicsObject* Physics_ObjectOf(const CInstance* instance);
 
 // Templates.
 CPhysicsFixture* PhysicsFixture_Create();

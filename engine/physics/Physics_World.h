@@ -106,8 +106,11 @@ inline uintptr_t Physics_PackFilter(uint32_t category, uint32_t mask)
     return (uintptr_t(category) << 32) | mask;
 }
 
-// The frame step (the room's hook): paths, sub-steps, write-back, events.
-void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive);
+// The instance a body belongs to, or null.
+inline CInstance* Physics_BodyInstance(b2Body* body)
+{
+    return body ? reinterpret_cast<CInstance*>(body->GetUserData().pointer) : nullptr;
+}
 
 // The physics collision variables inside a collision event.
 int32_t PhysicsCollision_GetPointCount(CInstance* instance);
@@ -118,5 +121,3 @@ bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, fl
 // error; the caller then refuses the operation.
 void Physics_ReportAssert(const char* text);
 
-// The room hooks of the objects layer.
-void PhysicsWorld_InstallHooks();

@@ -11,6 +11,7 @@
 #include "Builtins.h"
 #include "objects/Collision.h"
 #include "physics/Physics_Object.h"
+#include "physics/Physics_Step.h"
 #include "physics/Physics_World.h"
 
 namespace phytest {

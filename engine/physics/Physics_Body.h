@@ -1,0 +1,28 @@
+// The body an instance owns in a world: its fixtures by id, its offset from
+// the instance's origin and its collision category.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+class CInstance;
+class CPhysicsWorld;
+
+struct CPhysicsObject {
+    CPhysicsWorld* world = nullptr;
+    b2Body* body = nullptr;
+    float offsetX = 0, offsetY = 0;      // pixels, in the body's frame
+    float previousX = 0, previousY = 0;  // metres, before the last step
+    int32_t categorySlot = -1;
+    int32_t nextFixtureId = 0;
+    std::unordered_map<int32_t, b2Fixture*> fixtures;
+
+    int32_t AddFixture(b2Fixture* fixture);
+    bool RemoveFixture(int32_t id);
+    b2Fixture* Find(int32_t id) const;
+};
+
+// The instance's body, or null.
+CPhysicsObject* Physics_ObjectOf(const CInstance* instance);

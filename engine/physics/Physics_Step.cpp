@@ -1,0 +1,136 @@
+// The world's frame step and the room hooks: what ties worlds, bodies and
+// joints together (each of those knows only the world).
+#include "physics/Physics_Step.h"
+
+#include <cmath>
+
+#include "data/Header.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "physics/Physics_Joint.h"
+#include "physics/Physics_Object.h"
+#include "physics/Physics_World.h"
+
+void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive)
+{
+    CPhysicsWorld* w = Physics_RoomWorld(room);
+    if (w == nullptr || framesPerSecond <= 0) return;
+    w->m_frameRate = framesPerSecond;
+    const float ptm = w->m_pixelsToMetres;
+
+    // Paths move instances; static and kinematic bodies follow them.
+    if (anyPathActive) {
+        for (CInstance* i = room->m_active.first; i;) {
+            CInstance* next = i->m_roomNext;
+            if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
+                if (i->AdvancePath()) Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
+                CPhysicsObject* o = Physics_ObjectOf(i);
+                if (o && o->body->GetType() != b2_dynamicBody) PhysicsObject_SetPosition(o, i->m_x * ptm, i->m_y * ptm);
+            }
+            i = next;
+        }
+    }
+    if (w->m_paused) return;
+
+    // Bodies of destroyed instances go; the others keep where they were.
+    for (b2Body* b = w->m_world.GetBodyList(); b;) {
+        b2Body* next = b->GetNext();
+        CInstance* i = Physics_BodyInstance(b);
+        if (i && (i->m_instanceFlags & INSTANCE_DESTROYED) && i->m_physicsBody) {
+            PhysicsObject_Destroy(i);
+        } else if (CPhysicsObject* o = Physics_ObjectOf(i)) {
+            o->previousX = b->GetPosition().x;
+            o->previousY = b->GetPosition().y;
+        }
+        b = next;
+    }
+
+    PhysicsJoint_UpdateSprings(w);
+    if (w->m_updateSpeed > 0) {
+        float steps = float(w->m_updateSpeed) / float(framesPerSecond);
+        const float dt = 1.0f / float(w->m_updateSpeed);
+        while (steps > 0) {
+            w->m_world.Step(steps > 1 ? dt : steps * dt, w->m_updateIterations, w->m_updateIterations);
+            steps -= 1;
+        }
+    }
+    w->m_world.ClearForces();
+
+    // Instances follow their bodies (origin plus the rotated offset).
+    for (b2Body* b = w->m_world.GetBodyList(); b; b = b->GetNext()) {
+        CInstance* i = Physics_BodyInstance(b);
+        CPhysicsObject* o = Physics_ObjectOf(i);
+        if (o == nullptr) continue;
+        const float a = b->GetAngle();
+        float ox = o->offsetX, oy = o->offsetY;
+        if (ox != 0 || oy != 0) {
+            const float c = std::cos(a), s = std::sin(a);
+            const float rx = ox * c - oy * s, ry = oy * c + ox * s;
+            ox = rx, oy = ry;
+        }
+        i->m_x = b->GetPosition().x / ptm + ox;
+        i->m_y = b->GetPosition().y / ptm + oy;
+        i->SetImageAngle(-a * 180.0f / PHYSICS_PI);
+        i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        i->UpdateCollisionTree();
+    }
+
+    // One pair of events per fixture pair, after every sub-step.
+    while (PhysicsContactEntry* e = w->m_contacts.Pop()) {
+        if (e->fixtureA == nullptr || e->fixtureB == nullptr) continue;
+        CInstance* a = Physics_BodyInstance(e->fixtureA->GetBody());
+        CInstance* b = Physics_BodyInstance(e->fixtureB->GetBody());
+        w->m_currentContact = e;
+        const uint32_t gone = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING;
+        if (a && b && !(a->m_instanceFlags & gone) && !(b->m_instanceFlags & gone)) {
+            const int32_t objectA = a->m_objectIndex, objectB = b->m_objectIndex;
+            Perform_EventCatch(a, b, EVENT_COLLISION, objectB);
+            Perform_EventCatch(b, a, EVENT_COLLISION, objectA);
+        }
+        w->m_currentContact = nullptr;
+    }
+}
+
+namespace {
+
+void CreateRoomWorld(CRoom* room)
+{
+    const int32_t speed = g_GameHeader.version2 ? static_cast<int32_t>(g_GameHeader.gameSpeed) : room->m_speed;
+    auto* w = new CPhysicsWorld(room->m_physicsPixelsToMetres, speed);
+    w->SetGravity(float(room->m_physicsGravityX), float(room->m_physicsGravityY));
+    room->m_physicsWorld = w;
+}
+
+void CopyRoomWorld(CRoom* room, const CRoom* source)
+{
+    const CPhysicsWorld* from = Physics_RoomWorld(source);
+    auto* w = new CPhysicsWorld(from->m_pixelsToMetres, from->m_updateSpeed);
+    w->m_updateIterations = from->m_updateIterations;
+    w->m_world.SetGravity(from->m_world.GetGravity());
+    room->m_physicsWorld = w;
+}
+
+void DestroyRoomWorld(CRoom* room)
+{
+    CPhysicsWorld* w = Physics_RoomWorld(room);
+    for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+        for (CInstance* i = list->first; i; i = i->m_roomNext)
+            if (Physics_ObjectOf(i) && Physics_ObjectOf(i)->world == w) PhysicsObject_Destroy(i);
+    PhysicsJoint_ForgetWorld(w);
+    room->m_physicsWorld = nullptr;
+    delete w;
+}
+
+}  // namespace
+
+void PhysicsWorld_InstallHooks()
+{
+    g_RoomPhysicsHooks.createWorld = CreateRoomWorld;
+    g_RoomPhysicsHooks.copyWorld = CopyRoomWorld;
+    g_RoomPhysicsHooks.destroyWorld = DestroyRoomWorld;
+    g_RoomPhysicsHooks.setupBody = Physics_SetupBody;
+    g_RoomPhysicsHooks.destroyBody = PhysicsObject_Destroy;
+    g_RoomPhysicsHooks.update = PhysicsWorldUpdate;
+}
