@@ -1,12 +1,7 @@
 #include "physics/Physics_World.h"
 
-#include <cmath>
-
 #include "core/Error.h"
-#include "data/Header.h"
 #include "objects/Collision.h"
-#include "objects/Event_Dispatch.h"
-#include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
