@@ -143,5 +143,17 @@ public:
 // Copies into a buffer; returns the destination offset after the copy, or -1.
 int32_t Buffer_CopyMemoryToBuffer(IBuffer* buffer, const uint8_t* source, int32_t sourceLength, int32_t sourceOffset,
                                   int32_t size, int32_t destOffset, bool grow, bool destWrap, bool sourceWrap);
+
+// What GetSurface and SetSurface need of the GPU layer, which fills it: a
+// surface's size and bytes per pixel (false when it does not exist), its
+// pixels read into a block the caller frees with MEM_FREE, and an upload of
+// width x height pixels.
+struct BufferSurfaceHooks {
+    bool (*describe)(int32_t surface, int32_t* width, int32_t* height, int32_t* bytesPerPixel);
+    uint8_t* (*read)(int32_t surface);
+    void (*write)(int32_t surface, const uint8_t* pixels);
+};
+extern BufferSurfaceHooks g_BufferSurfaceHooks;
+
 int32_t Buffer_CopyMemory(uint8_t* dest, int32_t destLength, const uint8_t* source, int32_t sourceLength,
                           int32_t sourceOffset, int32_t size, int32_t destOffset, bool destWrap, bool sourceWrap);

@@ -503,8 +503,33 @@ uint8_t* IBuffer::Decompress(int32_t* outLength)
     return block;
 }
 
-void IBuffer::GetSurface(int32_t) {}
-void IBuffer::SetSurface(int32_t, int32_t) {}
+BufferSurfaceHooks g_BufferSurfaceHooks{};
+
+// Rows are packed (width x bytes per pixel each) from the position on; a grow
+// buffer grows, others stop at their end.
+void IBuffer::GetSurface(int32_t surface)
+{
+    int32_t w = 0, h = 0, bpp = 0;
+    const BufferSurfaceHooks& hooks = g_BufferSurfaceHooks;
+    if (!hooks.describe || !hooks.read || !hooks.describe(surface, &w, &h, &bpp)) return;
+    uint8_t* pixels = hooks.read(surface);
+    if (!pixels) return;
+    const int32_t row = w * bpp;
+    for (int32_t y = 0; y < h; ++y)
+        if (WriteArray(buffer_u8, pixels + static_cast<size_t>(y) * static_cast<size_t>(row), row) != 0) break;
+    MEM_FREE(pixels);
+}
+
+// Uploads only when the buffer holds every pixel from the offset on.
+void IBuffer::SetSurface(int32_t surface, int32_t offset)
+{
+    int32_t w = 0, h = 0, bpp = 0;
+    const BufferSurfaceHooks& hooks = g_BufferSurfaceHooks;
+    if (!hooks.describe || !hooks.write || !hooks.describe(surface, &w, &h, &bpp)) return;
+    const int64_t need = static_cast<int64_t>(w) * h * bpp;
+    if (offset < 0 || static_cast<int64_t>(m_size) < offset + need) return;
+    hooks.write(surface, m_data + offset);
+}
 
 int32_t Buffer_Fast::Write(int32_t type, const RValue* value)
 {

@@ -356,6 +356,36 @@ BUILTIN(F_BufferDecompress)
     AdoptBlock(result, b, block, length);
 }
 
+// The surface of argument 1, or false after "surface does not exist %d".
+bool ArgSurface(RValue* args)
+{
+    const int32_t surface = ZBGetInt32(args, 1);
+    int32_t w = 0, h = 0, bpp = 0;
+    const BufferSurfaceHooks& hooks = g_BufferSurfaceHooks;
+    if (hooks.describe && hooks.describe(surface, &w, &h, &bpp)) return true;
+    Error_Report("surface does not exist %d", surface);
+    return false;
+}
+
+BUILTIN(F_BufferGetSurface)
+{
+    (void)argc;
+    (void)result;
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr || !ArgSurface(args)) return;
+    b->Seek(0, ZBGetInt32(args, 2));
+    b->GetSurface(ZBGetInt32(args, 1));
+}
+
+BUILTIN(F_BufferSetSurface)
+{
+    (void)argc;
+    (void)result;
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr || !ArgSurface(args)) return;
+    b->SetSurface(ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+}
+
 }  // namespace
 
 void Buffer_RegisterAsyncBuiltins();
@@ -394,6 +424,8 @@ void Buffer_RegisterBuiltins()
         {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
         {"buffer_sizeof", F_BufferSizeof, 1},
         {"buffer_get_address", F_BufferGetAddress, 1},
+        {"buffer_get_surface", F_BufferGetSurface, 3},
+        {"buffer_set_surface", F_BufferSetSurface, 3},
         {"buffer_set_used_size", F_BufferSetUsedSize, 2},
         {"buffer_compress", F_BufferCompress, 3},
         {"buffer_decompress", F_BufferDecompress, 1},

@@ -14,10 +14,13 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "data/Header.h"
 #include "render/Function_Light.h"
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_States.h"
+#include "render/Graphics_TextureDraw.h"
 
 namespace {
 
@@ -279,6 +282,13 @@ void Matrix_RegisterBuiltins()
 {
     // Registration makes the base the identity; the depth is left alone.
     Matrix_Identity(g_MatrixStack.entries[0]);
+    // Version-2 data starts drawing in opaque white, and there turning the
+    // depth test off leaves depth writes alone.
+    StateBlock_SetNewFormatGame(g_GameHeader.version2);
+    if (g_GameHeader.version2) {
+        Draw_SetColour(0xFFFFFFu);
+        Draw_SetAlpha(1.0f);
+    }
     Function_Attach(kMatrixRows);
     Light_RegisterBuiltins();
 }

@@ -16,6 +16,7 @@
 #include "render/Graphics_TargetStack.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_Viewport.h"
+#include "sys/gpu/GpuObjects.h"
 
 RenderStateManager g_RenderStateManager;
 int32_t tswaps = 0;

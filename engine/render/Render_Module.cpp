@@ -2,6 +2,7 @@
 // matrix, light, surface, texture-group, vertex-format and vertex-buffer
 // built-ins, and the texture loads before the draw.
 #include "core/Module_Record.h"
+#include "render/Function_BufferVertex.h"
 #include "render/Function_Matrix.h"
 #include "render/Function_Surface.h"
 #include "render/Function_TextureGroup.h"
@@ -26,6 +27,7 @@ void RenderModule_Functions()
     TextureGroup_RegisterBuiltins();
     VertexFormat_RegisterBuiltins();
     Vertex_RegisterBuiltins();
+    BufferVertex_RegisterBuiltins();
 }
 
 constexpr ModulePhase kRenderPhases[] = {

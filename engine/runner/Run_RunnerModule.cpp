@@ -7,6 +7,7 @@
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameBuiltins.h"
+#include "runner/Run_ReleaseMode.h"
 #include "runner/Run_RoomTable.h"
 #include "scene/Graphics_Effects.h"
 #include "services/Function_File.h"
@@ -18,6 +19,7 @@ void RunnerModule_Functions()
 {
     Run_RegisterBuiltins();
     Resource_RegisterBuiltins();
+    ReleaseMode_RegisterBuiltins();
 }
 
 void RunnerModule_Hooks()

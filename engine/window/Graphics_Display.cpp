@@ -19,6 +19,7 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Graphics_VertexBuffer.h"
 #include "render/Graphics_Viewport.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
@@ -761,6 +762,8 @@ void GR_ReleaseDeviceObjects()
 
 void Graphics_End()
 {
+    // Frozen vertex buffers keep their flag; their GPU copies go with the device.
+    VertexBuffer_ReleaseAllGPU();
     GR_Texture_FreeWhitePage();
     GR_ReleaseDeviceObjects();
     Splash_SetRenderer(nullptr);

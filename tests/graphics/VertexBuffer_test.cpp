@@ -14,7 +14,9 @@
 #include "data/Header.h"
 #include "library/Buffer_Manager.h"
 #include "render/Graphics_Batch.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexBuffer.h"
 #include "render/Graphics_VertexFormat.h"
@@ -429,6 +431,149 @@ TEST_F(VertexBufferTest, ReleaseModeSwitchesToTheFastBodiesAndBack)
     Vertex_SetReleaseMode(true);
     Call("vertex_position", {70, 1, 1});
     EXPECT_TRUE(Reported("VERTEX BUILDER: Illegal vertex buffer specified."));
+}
+
+TEST_F(VertexBufferTest, BufferBuiltinsReadAVertexBufferBack)
+{
+    if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    const int32_t format = Format();  // 20 bytes a vertex
+    const double vb = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, double(format)});
+    for (int i = 0; i < 3; ++i) Vertex(vb, 10 * i, 20 * i, 0x0000FF, 0.5, 0.25);
+    Call("vertex_end", {vb});
+    const Buffer_Vertex* v = VertexBuffer_Get(int32_t(vb));
+    ASSERT_NE(v, nullptr);
+
+    const double whole = Call("buffer_create_from_vertex_buffer", {vb, 1, 1});
+    IBuffer* w = Buffer_Get(int32_t(whole));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Call("buffer_get_size", {whole}), 60.0);
+    EXPECT_EQ(memcmp(w->Data(), v->data, 60), 0);
+
+    // Five vertices from the second on are cut to the two that are left.
+    const double part = Call("buffer_create_from_vertex_buffer_ext", {vb, 1, 1, 1, 5});
+    IBuffer* p = Buffer_Get(int32_t(part));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Call("buffer_get_size", {part}), 40.0);
+    EXPECT_EQ(memcmp(p->Data(), v->data + 20, 40), 0);
+
+    // Copied into a grow buffer at offset 8: it grows to hold the vertex.
+    const double dest = Call("buffer_create", {4, 1, 1});
+    Call("buffer_copy_from_vertex_buffer", {vb, 2, 1, dest, 8});
+    IBuffer* d = Buffer_Get(int32_t(dest));
+    ASSERT_NE(d, nullptr);
+    EXPECT_GE(Call("buffer_get_size", {dest}), 28.0);
+    EXPECT_EQ(memcmp(d->Data() + 8, v->data + 40, 20), 0);
+
+    const double frozen = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {frozen, double(format)});
+    Vertex(frozen, 0, 0);
+    Call("vertex_end", {frozen});
+    Call("vertex_freeze", {frozen});
+    const double empty = Call("vertex_create_buffer", {});
+    struct Refusal {
+        const char* name;
+        std::vector<double> args;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {"buffer_create_from_vertex_buffer", {70, 1, 1},
+         "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer", {frozen, 1, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {empty, 1, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {vb, 1, 2000}, "buffer_create_from_vertex_buffer: Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext", {vb, 1, 1, 0, 0},
+         "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
+        {"buffer_create_from_vertex_buffer_ext", {vb, 1, 1, 3, 1},
+         "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer", {70, 0, 1, dest, 0}, "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
+        {"buffer_copy_from_vertex_buffer", {frozen, 0, 1, dest, 0},
+         "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {vb, -1, 1, dest, 0},
+         "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer", {vb, 0, 1, 99, 0},
+         "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+    };
+    for (const Refusal& r : refusals) {
+        const double got = Call(r.name, r.args);
+        if (std::string(r.name) != "buffer_copy_from_vertex_buffer") {
+            EXPECT_EQ(got, -1.0) << r.text;
+        }
+        EXPECT_TRUE(Reported(r.text)) << r.text;
+    }
+    for (double b : {whole, part, dest}) Buffer_Free(int32_t(b));
+}
+
+TEST_F(VertexBufferTest, SurfacePixelsThroughABuffer)
+{
+    if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    const int32_t surface = Surface_Create(4, 2, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(RGBA(10, 20, 30, 255), 1.0f, 1);
+    Surface_ResetTarget();
+
+    const double b = Call("buffer_create", {1, 1, 1});  // grows to the 32 pixel bytes
+    Call("buffer_get_surface", {b, double(surface), 0});
+    IBuffer* buffer = Buffer_Get(int32_t(b));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_GE(buffer->m_size, 32);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(memcmp(buffer->Data() + 4 * i, "\x0a\x14\x1e\xff", 4), 0) << i;
+
+    // The last pixel changed and written back.
+    memcpy(buffer->Data() + 28, "\x01\x02\x03\xff", 4);
+    Call("buffer_set_surface", {b, double(surface), 0});
+    uint8_t* pixels = Surface_ReadPixels(surface, 3, 1, 1, 1);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(memcmp(pixels, "\x01\x02\x03\xff", 4), 0);
+    MEM_FREE(pixels);
+
+    // Too few bytes after the offset: nothing is uploaded.
+    Call("buffer_set_surface", {b, double(surface), 8});
+    pixels = Surface_ReadPixels(surface, 3, 1, 1, 1);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(memcmp(pixels, "\x01\x02\x03\xff", 4), 0);
+    MEM_FREE(pixels);
+
+    Call("buffer_get_surface", {b, 999, 0});
+    EXPECT_TRUE(Reported("surface does not exist 999"));
+    Buffer_Free(int32_t(b));
+    Surface_Free(surface, true);
+}
+
+// A lit triangle facing its one directional light: the vertex colour scaled by
+// the light's colour, plus the ambient colour.
+TEST_F(VertexBufferTest, ALitTriangle)
+{
+    Call("vertex_format_begin", {});
+    Call("vertex_format_add_position_3d", {});
+    Call("vertex_format_add_normal", {});
+    Call("vertex_format_add_colour", {});
+    Call("vertex_format_add_texcoord", {});
+    const int32_t format = int32_t(Call("vertex_format_end", {}));
+    GR_Clear(RGBA(0, 0, 0, 255), 1.0f, 1);
+    const double vb = Call("vertex_create_buffer", {});
+    Call("vertex_begin", {vb, double(format)});
+    const double corners[3][2] = {{0, 0}, {2 * W, 0}, {0, 2 * H}};
+    for (const auto& c : corners) {
+        Call("vertex_position_3d", {vb, c[0], c[1], 0});
+        Call("vertex_normal", {vb, 0, 0, -1});
+        Call("vertex_colour", {vb, double(0xFFFFFF), 1});
+        Call("vertex_texcoord", {vb, 0, 0});
+    }
+    Call("vertex_end", {vb});
+    Call("draw_light_define_ambient", {double(RGBA(20, 30, 40, 0) & 0xFFFFFF)});
+    Call("draw_light_define_direction", {0, 0, 0, 1, double(RGBA(100, 60, 20, 0) & 0xFFFFFF)});
+    Call("draw_light_enable", {0, 1});
+    Call("draw_set_lighting", {1});
+    Call("vertex_submit", {vb, 4, -1});
+    const uint32_t lit = Pixel(4, 4);
+    Call("draw_set_lighting", {0});
+    Call("draw_light_enable", {0, 0});
+    const int expected[3] = {120, 90, 60};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(int((lit >> (8 * c)) & 0xFF), expected[c], 2) << c;
 }
 
 }  // namespace
