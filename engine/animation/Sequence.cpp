@@ -58,6 +58,8 @@ CSequenceTrack::~CSequenceTrack()
     s_trackTable.erase(trackIndex);
 }
 
+int32_t SequenceTrack_NextIndex() { return s_nextTrackIndex; }
+
 CSequenceTrack* SequenceTrack_Find(int32_t trackIndex)
 {
     auto it = s_trackTable.find(trackIndex);
@@ -230,6 +232,7 @@ void Sequence_Destroy(CSequence* seq)
 }
 
 int32_t Sequence_Count() { return s_sequenceCount; }
+int32_t Sequence_Capacity() { return static_cast<int32_t>(s_sequences.size()); }
 void Sequence_NameChanged() { s_sequenceNames.Invalidate(); }
 
 void Sequence_FreeAll()

@@ -152,6 +152,8 @@ public:
     std::vector<std::optional<std::vector<CurveSample>>> rows;
 };
 
+// The trackIndex the next track will take.
+int32_t SequenceTrack_NextIndex();
 // The live track with that trackIndex, else null.
 CSequenceTrack* SequenceTrack_Find(int32_t trackIndex);
 // The track a link tag names (null without one or when it names no track).
@@ -217,5 +219,7 @@ int32_t Sequence_FindByName(const char* name);
 // Frees the sequence's slot; a sequence not in the table changes nothing.
 void Sequence_Destroy(CSequence* seq);
 int32_t Sequence_Count();
+// The table's length (slots, empty or not).
+int32_t Sequence_Capacity();
 void Sequence_NameChanged();
 void Sequence_FreeAll();
