@@ -4,6 +4,7 @@
 #include "animation/Function_TimeLine.h"
 #include "animation/Sequence.h"
 #include "animation/Sequence_Data.h"
+#include "animation/Sequence_Instance.h"
 #include "core/Assets.h"
 #include "core/Module_Record.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 void Animation_Reset()
 {
+    SequenceInstance_FreeAll();
     Sequence_FreeAll();
     AnimCurve_FreeAll();
 }
