@@ -5,6 +5,7 @@
 #include "animation/Sequence.h"
 #include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
 #include "core/Assets.h"
 #include "core/Module_Record.h"
 
@@ -31,4 +32,5 @@ constinit const ModuleRecord g_AnimationModule = {
     .name = "animation",
     .reset = Animation_Reset,
     .attachFunctions = Animation_AttachFunctions,
+    .wireHooks = SequenceRoom_WireHooks,
 };
