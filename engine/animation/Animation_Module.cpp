@@ -1,6 +1,7 @@
 // The animation folder's record: the time-line built-ins, sequences and
 // animation curves.
 #include "animation/AnimCurve.h"
+#include "animation/Function_LayerSequence.h"
 #include "animation/Function_TimeLine.h"
 #include "animation/Sequence.h"
 #include "animation/Sequence_Data.h"
@@ -21,6 +22,7 @@ void Animation_Reset()
 void Animation_AttachFunctions()
 {
     TimeLine_RegisterBuiltins();
+    LayerSequence_RegisterBuiltins();
     Asset_RegisterKind(ASSET_SEQUENCE, {Sequence_FindByName, Sequence_GetName});
     Asset_RegisterKind(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
 }
