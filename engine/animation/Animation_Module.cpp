@@ -1,9 +1,38 @@
-// The animation folder's record: the time-line built-ins.
+// The animation folder's record: the time-line built-ins, sequences and
+// animation curves.
+#include "animation/AnimCurve.h"
+#include "animation/Function_LayerSequence.h"
 #include "animation/Function_TimeLine.h"
+#include "animation/Sequence.h"
+#include "animation/Sequence_Data.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "core/Assets.h"
 #include "core/Module_Record.h"
+
+namespace {
+
+void Animation_Reset()
+{
+    SequenceInstance_FreeAll();
+    Sequence_FreeAll();
+    AnimCurve_FreeAll();
+}
+
+void Animation_AttachFunctions()
+{
+    TimeLine_RegisterBuiltins();
+    LayerSequence_RegisterBuiltins();
+    Asset_RegisterKind(ASSET_SEQUENCE, {Sequence_FindByName, Sequence_GetName});
+    Asset_RegisterKind(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
+}
+
+}  // namespace
 
 extern const ModuleRecord g_AnimationModule;
 constinit const ModuleRecord g_AnimationModule = {
     .name = "animation",
-    .attachFunctions = TimeLine_RegisterBuiltins,
+    .reset = Animation_Reset,
+    .attachFunctions = Animation_AttachFunctions,
+    .wireHooks = SequenceRoom_WireHooks,
 };

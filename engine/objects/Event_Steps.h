@@ -29,6 +29,15 @@ extern TimeSourceHooks g_TimeSourceHooks;
 
 // The room's sequences receive object events before the instances.
 extern void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub);
+// The sequence work of the game step; each slot is skipped while empty, and
+// the animation module fills them. updateSequences advances, evaluates and
+// delivers the keys of the room's sequence elements after the effects step;
+// dispatchSequenceMessages sends the sprite sequences' messages after Step.
+struct GameStepHooks {
+    void (*updateSequences)(CRoom* room, double fps) = nullptr;
+    void (*dispatchSequenceMessages)() = nullptr;
+};
+inline GameStepHooks g_GameStepHooks;
 // Brings a dirty bounding box up to date (the geometry module supplies it).
 extern void (*g_pInstanceComputeBoundingBox)(CInstance* instance);
 // A camera view's four corners (clip-space corners through its inverse

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "animation/AnimCurve.h"
+#include "animation/Sequence_Data.h"
 #include "animation/TimeLine.h"
 #include "data/Code_Chunks.h"
 #include "data/Form.h"
@@ -84,9 +86,11 @@ void RegisterDefaults(bool replace)
     put(false, "LANG", Language_LoadChunk);
     put(false, "TAGS", Tags_LoadChunk);
     put(false, "TMLN", TimeLine_LoadChunk);
+    put(false, "ACRV", AnimCurve_LoadChunk);
+    put(false, "SEQN", Sequence_LoadChunk);
     for (const char* tag : {"STRG", "VARI", "EXTN", "CODE", "BGND", "FONT", "ROOM", "TGIN", "EMBI",
-                            "SHDR", "FEDS", "SPRT", "OBJT", "PATH", "SCPT", "SOND", "AGRP", "AUDO", "SEQN",
-                            "ACRV", "PSEM", "PSYS", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
+                            "SHDR", "FEDS", "SPRT", "OBJT", "PATH", "SCPT", "SOND", "AGRP", "AUDO",
+                            "PSEM", "PSYS", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         put(false, tag, nullptr);
 }
 

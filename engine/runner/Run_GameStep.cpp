@@ -94,6 +94,7 @@ void StepPhases(StepPart part)
         const bool timelines = AdvanceInstances(room);
         Run_Phase(FramePhase::Layers);
         if (BatchDone()) return;
+        if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_BEGIN);
         HandleStep(1);  // Begin Step
         if (BatchDone()) return;
         if (timelines) Instance_UpdateTimelines();
@@ -110,7 +111,12 @@ void StepPhases(StepPart part)
         if (BatchDone()) return;
         Run_Phase(FramePhase::Effects);
         if (BatchDone()) return;
+        if (g_GameStepHooks.updateSequences) g_GameStepHooks.updateSequences(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
+        if (BatchDone()) return;
+        if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_NORMAL);
         HandleStep(0);  // Step
+        if (BatchDone()) return;
+        if (g_GameStepHooks.dispatchSequenceMessages) g_GameStepHooks.dispatchSequenceMessages();
         if (BatchDone()) return;
         MoveInstances();
         if (BatchDone()) return;
@@ -120,6 +126,7 @@ void StepPhases(StepPart part)
         if (BatchDone()) return;
         if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) HandleCollision();
         if (BatchDone()) return;
+        if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_END);
         HandleStep(2);  // End Step
         if (BatchDone()) return;
         Run_Phase(FramePhase::Particles);

@@ -33,8 +33,8 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteTMLN(form, g.timelines);
     Pack_WriteOBJT(form, g.objects, version);
     Pack_WriteFEDS(form, g.effects);
-    Pack_WriteACRV(form);
-    Pack_WriteSEQN(form);
+    Pack_WriteACRV(form, g.curves);
+    Pack_WriteSEQN(form, g.sequences);
     Pack_WriteTAGS(form, g.tags);
     Pack_WriteROOM(form, g.rooms);
     Pack_WriteEMBI(form);

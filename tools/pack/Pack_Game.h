@@ -48,6 +48,8 @@ struct PackGame {
     std::vector<std::optional<PackSprite>> sprites;      // "SPRT", by sprite index
     std::vector<std::optional<PackBackground>> backgrounds;  // "BGND", by background (tile set) index
     std::vector<std::optional<PackTimeline>> timelines;  // "TMLN", by timeline index
+    std::vector<std::optional<PackCurve>> curves;        // "ACRV", by curve index
+    std::vector<std::optional<PackSequence>> sequences;  // "SEQN", by sequence index
     PackLanguages languages;                             // "LANG"
     PackTags tags;                                       // "TAGS"
     std::vector<PackParticleEmitter> particleEmitters;   // "PSEM", by emitter asset number

@@ -1,0 +1,129 @@
+// Sequence playback: 100 playing instances of a sequence with 10 graphic
+// tracks, each keyed in position, rotation and colour, advanced and
+// evaluated per frame, beside the same 1,000 sprites moved by plain code (a
+// position, angle and colour written per sprite per frame). And the game
+// step's sequence hooks in a room without sequences, installed and empty.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "objects/Event_Steps.h"
+#include "objects/Room.h"
+
+namespace {
+
+void BenchKey(CKeyFrameStore& store, float frame, float length, int32_t channels, float base)
+{
+    SequenceChannelMap m;
+    for (int32_t c = 0; c < channels; ++c) {
+        auto k = std::make_unique<CTrackKey>(store.keyClass);
+        k->channel = c;
+        k->realValue = base + static_cast<float>(c);
+        k->colour = 0xFF000000u | static_cast<uint32_t>(base);
+        k->spriteIndex = 0;
+        m[c] = std::move(k);
+    }
+    store.AddKeyframe(frame, length, false, false, m);
+}
+
+CSequence* BenchSequence()
+{
+    CSequence* s = Sequence_Create();
+    s->length = 120;
+    s->loopMode = 1;
+    s->playbackSpeed = 1;
+    s->playbackSpeedType = 1;
+    for (int t = 0; t < 10; ++t) {
+        s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_GRAPHIC));
+        CSequenceTrack& g = *s->tracks.back();
+        BenchKey(*g.store, 0, 120, 1, 0);
+        const struct {
+            int32_t type, param, channels;
+        } params[] = {{SEQTRACK_REAL, 14, 2}, {SEQTRACK_REAL, 8, 1}, {SEQTRACK_COLOUR, 10, 1}};
+        for (const auto& p : params) {
+            g.tracks.push_back(std::make_unique<CSequenceTrack>(p.type));
+            CSequenceTrack& sub = *g.tracks.back();
+            sub.subType = p.param;
+            sub.interpolation = 1;
+            for (int k = 0; k < 4; ++k) BenchKey(*sub.store, k * 30.0f, 30, p.channels, k * 10.0f + t);
+        }
+    }
+    return s;
+}
+
+void BM_SequenceElements(benchmark::State& state)
+{
+    Sequence_FreeAll();
+    SequenceInstance_FreeAll();
+    CSequence* s = BenchSequence();
+    std::vector<CSequenceInstance*> instances;
+    for (int i = 0; i < 100; ++i) {
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        inst->headPosition = static_cast<float>(i);
+        instances.push_back(inst);
+    }
+    SequenceElementView view;
+    for (auto _ : state) {
+        Sequence_ClearKeyLists();
+        for (CSequenceInstance* inst : instances) SequenceInstance_Update(inst, view, false, 60);
+        Sequence_DeliverKeys();
+        benchmark::DoNotOptimize(instances[0]->tree[0]->matrix[12]);
+    }
+    SequenceInstance_FreeAll();
+    Sequence_FreeAll();
+}
+BENCHMARK(BM_SequenceElements);
+
+struct PlainSprite {
+    float x, y, angle;
+    uint32_t colour;
+    float t;
+};
+
+void BM_PlainSprites(benchmark::State& state)
+{
+    std::vector<PlainSprite> sprites(1000);
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i] = {0, 0, 0, 0xFFFFFFFFu, static_cast<float>(i % 120)};
+    for (auto _ : state) {
+        for (PlainSprite& p : sprites) {
+            p.t = std::fmod(p.t + 1.0f, 120.0f);
+            p.x = 100.0f + 40.0f * std::sin(p.t * 0.05f);
+            p.y = 80.0f + 30.0f * std::cos(p.t * 0.05f);
+            p.angle = p.t * 3.0f;
+            p.colour = 0xFF000000u | static_cast<uint32_t>(p.t) * 0x010101u;
+        }
+        benchmark::DoNotOptimize(sprites.data());
+    }
+}
+BENCHMARK(BM_PlainSprites);
+
+// One frame's sequence calls of the game step in a room without sequences.
+void BM_EmptyRoomHooks(benchmark::State& state)
+{
+    CRoom room;
+    const bool installed = state.range(0) != 0;
+    GameStepHooks saved = g_GameStepHooks;
+    auto savedDispatch = g_pSequenceDispatchObjectEvent;
+    if (installed) SequenceRoom_WireHooks();
+    else {
+        g_GameStepHooks = {};
+        g_pSequenceDispatchObjectEvent = nullptr;
+    }
+    for (auto _ : state) {
+        for (int32_t sub : {1, 0, 2})
+            if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(&room, 3, sub);
+        if (g_GameStepHooks.updateSequences) g_GameStepHooks.updateSequences(&room, 60);
+        if (g_GameStepHooks.dispatchSequenceMessages) g_GameStepHooks.dispatchSequenceMessages();
+        benchmark::ClobberMemory();
+    }
+    g_GameStepHooks = saved;
+    g_pSequenceDispatchObjectEvent = savedDispatch;
+}
+BENCHMARK(BM_EmptyRoomHooks)->Arg(0)->Arg(1);
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The common base of every sequence-family object (sequences, tracks, stores,
+// keyframes, key data, curves, channels, points, instances, evaluation nodes):
+// its object kind and the change stamps that let a parent find out cheaply
+// whether anything below it changed since it last derived data from it.
+#pragma once
+
+#include <cstdint>
+
+enum SequenceObjectKind : int32_t {
+    SEQKIND_BASE = 0,
+    SEQKIND_SEQUENCE = 8,
+    SEQKIND_INSTANCE = 9,
+    SEQKIND_TRACK = 10,
+    SEQKIND_CURVE = 11,
+    SEQKIND_CHANNEL = 12,
+    SEQKIND_POINT = 13,
+    SEQKIND_STORE = 14,
+    SEQKIND_KEYFRAME = 15,
+    SEQKIND_KEYDATA = 16,
+    SEQKIND_EVALNODE = 18,
+};
+
+// The one change counter; it only grows.
+extern int32_t g_SequenceChangeCounter;
+
+class CSequenceBaseClass {
+public:
+    explicit CSequenceBaseClass(int32_t kind = SEQKIND_BASE)
+        : m_kind(kind), m_changeStamp(g_SequenceChangeCounter), m_refreshStamp(g_SequenceChangeCounter)
+    {
+        ++g_SequenceChangeCounter;
+    }
+    virtual ~CSequenceBaseClass() = default;
+    CSequenceBaseClass(const CSequenceBaseClass&) = delete;
+    CSequenceBaseClass& operator=(const CSequenceBaseClass&) = delete;
+
+    int32_t Kind() const { return m_kind; }
+    // Brings derived data (the stamp taken from children) up to date.
+    virtual void Refresh() {}
+    // Refreshes at most once per counter value, then compares the stamp.
+    bool HasChangedSince(int32_t stamp)
+    {
+        if (m_refreshStamp < g_SequenceChangeCounter) {
+            Refresh();
+            m_refreshStamp = g_SequenceChangeCounter;
+        }
+        return m_changeStamp > stamp;
+    }
+    // A new change stamp; returns the counter's new value.
+    int32_t MarkChanged()
+    {
+        m_changeStamp = g_SequenceChangeCounter++;
+        return m_changeStamp + 1;
+    }
+    int32_t ChangeStamp() const { return m_changeStamp; }
+    void RaiseChangeStamp(int32_t stamp)
+    {
+        if (stamp > m_changeStamp) m_changeStamp = stamp;
+    }
+
+protected:
+    int32_t m_kind;
+    int32_t m_changeStamp;
+    int32_t m_refreshStamp;
+};

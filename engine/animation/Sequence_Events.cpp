@@ -1,0 +1,145 @@
+#include "animation/Sequence_Events.h"
+
+#include <cmath>
+#include <vector>
+
+#include "animation/Sequence_Data.h"
+#include "animation/Sequence_Instance.h"
+
+void (*g_pSequenceCallFunction)(int32_t functionId, CSequenceInstance* instance) = nullptr;
+void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, const char* message) = nullptr;
+
+namespace {
+
+// Keys are held by their sequence and keyframe index so that a sequence or
+// instance destroyed by a called function leaves nothing dangling.
+struct KeyRecord {
+    int32_t sequence;
+    int32_t key;
+    int32_t elementId;  // messages
+    int32_t instance;   // moments
+};
+
+std::vector<KeyRecord> s_messageKeys, s_momentKeys, s_spriteMessages;
+
+int32_t Sequence_EventIndex(int32_t type, int32_t sub)
+{
+    switch (type) {
+    case 0: return SEQEVENT_CREATE;
+    case 1: return SEQEVENT_DESTROY;
+    case 12: return SEQEVENT_CLEAN_UP;
+    case 3: return sub == 0 ? SEQEVENT_STEP : sub == 1 ? SEQEVENT_STEP_BEGIN : sub == 2 ? SEQEVENT_STEP_END : -1;
+    case 7: return sub == 75 ? SEQEVENT_ASYNC_SYSTEM : sub == 76 ? SEQEVENT_BROADCAST_MESSAGE : -1;
+    default: return -1;
+    }
+}
+
+void Sequence_CallMember(CSequenceInstance* instance, int32_t event)
+{
+    CSequence* seq = Sequence_Get(instance->sequenceIndex);
+    if (seq == nullptr || event < 0) return;
+    Sequence_Prepare();
+    const int32_t fn = seq->events[static_cast<size_t>(event)];
+    if (fn >= 0 && g_pSequenceCallFunction) g_pSequenceCallFunction(fn, instance);
+}
+
+void Sequence_CollectStore(std::vector<KeyRecord>& out, CSequenceInstance* inst, CSequence* seq,
+                           const CKeyFrameStore& store, int32_t elementId, double fps)
+{
+    if (store.keys.empty()) return;
+    float rate = seq->playbackSpeed;
+    if (seq->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(rate / fps) : 0.0f;
+    if (inst->speedScale != 0) rate *= inst->speedScale;
+    float direction = inst->headDirection;
+    if (rate < 0) direction = -direction;
+    const float step = rate != 0 ? 1.0f / std::fabs(rate) : 0.0f;
+    int32_t start[2], end[2];
+    if (!SequenceStore_GetKeysInRange(store, seq->loopMode, step, seq->length, inst->previousHeadPosition,
+                                      inst->headPosition, direction, start, end, true, inst->wrapped))
+        return;
+    for (int r = 0; r < 2; ++r) {
+        if (start[r] < 0) continue;
+        const int32_t dir = end[r] >= start[r] ? 1 : -1;
+        for (int32_t i = start[r];; i += dir) {
+            out.push_back({seq->index, i, elementId, inst->index});
+            if (i == end[r]) break;
+        }
+    }
+}
+
+const CTrackKey* Sequence_RecordKey(const KeyRecord& r, bool moments)
+{
+    CSequence* seq = Sequence_Get(r.sequence);
+    if (seq == nullptr) return nullptr;
+    const CKeyFrameStore& store = moments ? seq->momentStore : seq->messageStore;
+    if (r.key < 0 || r.key >= store.GetKeyCount()) return nullptr;
+    return store.keys[static_cast<size_t>(r.key)]->FirstChannelKey();
+}
+
+void Sequence_SendMessages(const std::vector<KeyRecord>& list, const char* eventType)
+{
+    for (const KeyRecord& r : list) {
+        const CTrackKey* key = Sequence_RecordKey(r, false);
+        if (key == nullptr) continue;
+        // The texts are copied: a receiver may change the sequence.
+        const std::vector<std::optional<std::string>> texts = key->messages;
+        for (const auto& text : texts)
+            if (g_pSequenceBroadcast) g_pSequenceBroadcast(eventType, r.elementId, text ? text->c_str() : "");
+    }
+}
+
+}  // namespace
+
+void Sequence_DispatchInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t sub)
+{
+    if (instance) Sequence_CallMember(instance, Sequence_EventIndex(type, sub));
+}
+
+void Sequence_DispatchEventToInstances(const int32_t* indices, int32_t count, int32_t type, int32_t sub)
+{
+    const int32_t event = Sequence_EventIndex(type, sub);
+    if (event < 0 || event == SEQEVENT_CREATE || event == SEQEVENT_DESTROY || event == SEQEVENT_CLEAN_UP) return;
+    for (int32_t i = 0; i < count; ++i) {
+        CSequenceInstance* inst = SequenceInstance_Get(indices[i]);
+        if (inst == nullptr || inst->paused || inst->finished) continue;
+        Sequence_CallMember(inst, event);
+    }
+}
+
+void Sequence_ClearKeyLists()
+{
+    s_messageKeys.clear();
+    s_momentKeys.clear();
+}
+
+void Sequence_CollectKeys(CSequenceInstance* inst, CSequence* seq, int32_t elementId, double fps)
+{
+    if (inst == nullptr || seq == nullptr) return;
+    Sequence_CollectStore(s_messageKeys, inst, seq, seq->messageStore, elementId, fps);
+    Sequence_CollectStore(s_momentKeys, inst, seq, seq->momentStore, elementId, fps);
+}
+
+void Sequence_DeliverKeys()
+{
+    const std::vector<KeyRecord> messages = std::move(s_messageKeys);
+    const std::vector<KeyRecord> moments = std::move(s_momentKeys);
+    s_messageKeys.clear();
+    s_momentKeys.clear();
+    Sequence_SendMessages(messages, "sequence event");
+    if (!moments.empty()) Sequence_Prepare();
+    for (const KeyRecord& r : moments) {
+        const CTrackKey* key = Sequence_RecordKey(r, true);
+        CSequenceInstance* inst = SequenceInstance_Get(r.instance);
+        if (key == nullptr || inst == nullptr || key->eventFunction < 0) continue;
+        if (g_pSequenceCallFunction) g_pSequenceCallFunction(key->eventFunction, inst);
+    }
+}
+
+void Sequence_DispatchMessages()
+{
+    const std::vector<KeyRecord> list = std::move(s_spriteMessages);
+    s_spriteMessages.clear();
+    Sequence_SendMessages(list, "sprite event");
+}
+
+bool Sequence_AnyPendingKeys() { return !s_messageKeys.empty() || !s_momentKeys.empty() || !s_spriteMessages.empty(); }

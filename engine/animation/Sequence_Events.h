@@ -1,0 +1,35 @@
+// Sequence events: the event members a sequence's instances run at fixed
+// points of the frame, and the moment and message keys a step crosses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class CSequence;
+class CSequenceInstance;
+class CTrackKey;
+struct SequenceElementView;
+
+// Calls a function (a function id) with the sequence instance as self; the
+// runner supplies it, and without it nothing is called.
+extern void (*g_pSequenceCallFunction)(int32_t functionId, CSequenceInstance* instance);
+// Broadcasts one message text: the map of the message made, "event_data"
+// set, the sequences' overrides and the instances' Broadcast Message events
+// run, the map deleted and "event_data" reset. Without it nothing is sent.
+extern void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, const char* message);
+
+// Event type / subtype pairs of the engine (0 create, 1 destroy, 3 step with
+// sub 0 / 1 / 2, 12 clean up, 7 with 75 async system and 76 broadcast).
+void Sequence_DispatchInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t sub);
+// For every playing (not paused, not finished) instance, in the given order.
+void Sequence_DispatchEventToInstances(const int32_t* instanceIndices, int32_t count, int32_t type, int32_t sub);
+
+// Frame lists: filled by updates, delivered once per frame.
+void Sequence_ClearKeyLists();
+void Sequence_CollectKeys(CSequenceInstance* instance, CSequence* seq, int32_t elementId, double fps);
+// Messages of the sequences ("sequence event"), then the moments.
+void Sequence_DeliverKeys();
+// Messages of sprites' own sequences ("sprite event"), emptied after.
+void Sequence_DispatchMessages();
+bool Sequence_AnyPendingKeys();

@@ -1,0 +1,515 @@
+#include "animation/Sequence_Instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "animation/Sequence_Events.h"
+#include "objects/Instance.h"
+
+// ---------------------------------------------------------------------------
+// The live-instance table
+
+namespace {
+
+std::vector<std::unique_ptr<CSequenceInstance>> s_instances;
+int32_t s_instanceCount = 0;
+
+}  // namespace
+
+CSequenceInstance* SequenceInstance_Create()
+{
+    auto slot = std::find(s_instances.begin(), s_instances.end(), nullptr);
+    if (slot == s_instances.end()) {
+        s_instances.resize(s_instances.empty() ? 1 : s_instances.size() * 2);
+        slot = std::find(s_instances.begin(), s_instances.end(), nullptr);
+    }
+    *slot = std::make_unique<CSequenceInstance>();
+    (*slot)->index = static_cast<int32_t>(slot - s_instances.begin());
+    ++s_instanceCount;
+    return slot->get();
+}
+
+CSequenceInstance* SequenceInstance_Get(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= s_instances.size()) return nullptr;
+    return s_instances[static_cast<size_t>(index)].get();
+}
+
+void SequenceInstance_Destroy(CSequenceInstance* instance)
+{
+    if (instance == nullptr) return;
+    for (auto& slot : s_instances)
+        if (slot.get() == instance) {
+            slot.reset();
+            --s_instanceCount;
+            return;
+        }
+}
+
+int32_t SequenceInstance_Count() { return s_instanceCount; }
+int32_t SequenceInstance_Capacity() { return static_cast<int32_t>(s_instances.size()); }
+
+void SequenceInstance_FreeAll()
+{
+    s_instances.clear();
+    s_instanceCount = 0;
+}
+
+void SequenceInstance_Pause(CSequenceInstance* instance)
+{
+    if (instance) instance->paused = true;
+}
+
+void SequenceInstance_Play(CSequenceInstance* instance)
+{
+    if (instance) instance->paused = false;
+}
+
+// ---------------------------------------------------------------------------
+// Matrices (row vectors, v' = v x M)
+
+namespace {
+
+void Matrix_Identity(float m[16])
+{
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+void Matrix_Translate(float m[16], float x, float y)
+{
+    Matrix_Identity(m);
+    m[12] = x;
+    m[13] = y;
+}
+
+void Matrix_Apply(float m[16], const float by[16])
+{
+    float out[16];
+    SequenceMatrix_Multiply(m, by, out);
+    std::memcpy(m, out, sizeof out);
+}
+
+}  // namespace
+
+void SequenceMatrix_Multiply(const float a[16], const float b[16], float c[16])
+{
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k)
+            c[r * 4 + k] = a[r * 4] * b[k] + a[r * 4 + 1] * b[4 + k] + a[r * 4 + 2] * b[8 + k] + a[r * 4 + 3] * b[12 + k];
+}
+
+void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float sy, float rotation, float ox, float oy)
+{
+    float t[16];
+    Matrix_Translate(t, -ox, -oy);
+    Matrix_Apply(m, t);
+    Matrix_Identity(t);
+    t[0] = sx;
+    t[5] = sy;
+    Matrix_Apply(m, t);
+    // Degrees, counter-clockwise on screen (y points down).
+    const double a = -rotation * 3.14159265358979323846 / 180.0;
+    Matrix_Identity(t);
+    t[0] = static_cast<float>(std::cos(a));
+    t[1] = static_cast<float>(std::sin(a));
+    t[4] = -t[1];
+    t[5] = t[0];
+    Matrix_Apply(m, t);
+    Matrix_Translate(t, px, py);
+    Matrix_Apply(m, t);
+}
+
+// ---------------------------------------------------------------------------
+// Keys by position
+
+namespace {
+
+float Store_KeyEnd(const CKeyFrameStore& store, size_t i)
+{
+    const CSequenceKeyframe& k = *store.keys[i];
+    if (!k.stretch) return k.frame + k.length;
+    if (i + 1 < store.keys.size()) return store.keys[i + 1]->frame;
+    return 3.4028235e38f;
+}
+
+// The keys whose spans meet the range between from and to; false for none.
+bool Store_FindKeysBetween(const CKeyFrameStore& store, float from, float to, float direction, bool inclusive,
+                           float length, int32_t& first, int32_t& last)
+{
+    const int32_t n = store.GetKeyCount();
+    if (n == 0) return false;
+    const float lo = std::min(from, to), hi = std::max(from, to);
+    bool loIncluded, hiIncluded;
+    if (direction > 0) {
+        loIncluded = true;
+        hiIncluded = inclusive && hi == length;
+    } else {
+        loIncluded = inclusive && lo == 0;
+        hiIncluded = true;
+    }
+    const float firstFrame = store.keys[0]->frame;
+    if (hi < firstFrame || (hi == firstFrame && !hiIncluded)) return false;
+    const CSequenceKeyframe& lastKey = *store.keys[static_cast<size_t>(n - 1)];
+    if (!lastKey.stretch) {
+        const float e = lastKey.frame + lastKey.length;
+        if (e < lo || (e == lo && !loIncluded)) return false;
+    }
+    int32_t f = -1, l = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const float fr = store.keys[static_cast<size_t>(i)]->frame;
+        if (fr <= lo) f = i;
+        if (fr < hi || (hiIncluded && fr == hi)) l = i;
+    }
+    if (f < 0) f = 0;
+    else {
+        const float e = Store_KeyEnd(store, static_cast<size_t>(f));
+        if (e < lo || (e == lo && !loIncluded)) ++f;
+    }
+    if (l < 0 || f > l) return false;
+    if (from <= to) first = f, last = l;
+    else first = l, last = f;
+    return true;
+}
+
+}  // namespace
+
+int32_t SequenceStore_FindActiveKey(const CKeyFrameStore& store, float p, float length)
+{
+    const int32_t n = store.GetKeyCount();
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const float f = store.keys[static_cast<size_t>(i)]->frame;
+        if (f <= p) {
+            if (p < Store_KeyEnd(store, static_cast<size_t>(i))) return i;
+            break;
+        }
+    }
+    if (n > 0 && p == length && Store_KeyEnd(store, static_cast<size_t>(n - 1)) == length) return n - 1;
+    return -1;
+}
+
+bool SequenceStore_GetKeysInRange(const CKeyFrameStore& store, int32_t mode, float step, float L, float P, float C,
+                                  float D, int32_t start[2], int32_t end[2], bool inclusive, bool wrapped)
+{
+    start[0] = start[1] = end[0] = end[1] = -1;
+    int32_t filled = 0;
+    auto range = [&](float from, float to, float dir, bool incl, float length) {
+        int32_t a = -1, b = -1;
+        if (filled < 2 && Store_FindKeysBetween(store, from, to, dir, incl, length, a, b)) {
+            start[filled] = a;
+            end[filled] = b;
+            ++filled;
+        }
+    };
+    const float R = step > 0 ? 1.0f / step : 0.0f;
+    switch (mode) {
+    case 0: range(P, C, D, inclusive, L); break;
+    case 1:
+        if (D > 0) {
+            if (!wrapped && P <= C) range(P, C, D, inclusive, L);
+            else {
+                if (!(inclusive && P == L)) range(P, L, D, inclusive, L);
+                range(0, C, D, inclusive, L);
+            }
+        } else {
+            if (!wrapped && C <= P) range(P, C, D, inclusive, L);
+            else {
+                if (!(inclusive && P == 0)) range(P, 0, D, inclusive, L);
+                range(L, C, D, inclusive, L);
+            }
+        }
+        break;
+    case 2:
+        if (D > 0) {
+            if (!wrapped && P <= C && C - P >= 0.99f * R) range(P, C, D, false, -1);
+            else {
+                if (!(inclusive && P <= 0)) range(P, 0, -D, false, -1);
+                range(0, C, D, inclusive, L);
+            }
+        } else {
+            if (!wrapped && C <= P && P - C >= 0.99f * R) range(P, C, D, false, -1);
+            else {
+                if (!(inclusive && P >= L)) range(P, L, -D, false, -1);
+                range(L, C, D, inclusive, L);
+            }
+        }
+        break;
+    default: break;
+    }
+    return filled > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation
+
+namespace {
+
+constexpr int32_t kMaxNesting = 16;
+
+void Colour_Unpack(uint32_t c, float out[4])
+{
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<float>((c >> (8 * i)) & 0xFFu) / 255.0f;
+}
+
+void Node_EvaluateParameters(CSequenceTrack& track, float head, float length, SequenceEvalNode& node, int32_t inherit)
+{
+    int32_t m = node.creationMask & inherit & ~0x10000;
+    node.setMask = 0;
+    node.valueFlags = 0;
+    node.xorigin = node.yorigin = 0;
+    for (const auto& sp : track.tracks) {
+        CSequenceTrack& s = *sp;
+        if (!s.IsParameter() && s.type != SEQTRACK_BOOL && s.type != SEQTRACK_STRING) continue;
+        if (!s.IsEnabled()) continue;
+        const int32_t b = static_cast<int32_t>(1u << (static_cast<uint32_t>(s.subType) % 32));
+        if (!s.creationTrack) m &= ~b;
+        else {
+            if (m & b) continue;
+            if (!(node.setMask & b)) m |= b;
+        }
+        if (s.creationTrack && (node.setMask & b)) continue;
+        float v0 = 0, v1 = 0;
+        uint32_t colour = 0;
+        const bool real = s.type == SEQTRACK_REAL;
+        auto get = [&](int32_t row, float& out) { return SequenceTrack_GetParameterValue(&s, row, head, length, &out, nullptr); };
+        bool applied = false;
+        switch (s.subType) {
+        case 5: if (real && get(0, v0)) node.gain = v0, applied = true; break;
+        case 6: if (real && get(0, v0)) node.pitch = v0, applied = true; break;
+        case 7: if (real && get(0, v0)) node.falloff = v0, applied = true; break;
+        case 8: if (get(0, v0)) node.rotation = v0, applied = true; break;
+        case 9:
+        case 10: {
+            float* dst = s.subType == 9 ? node.colourAdd : node.colourMultiply;
+            if (s.type == SEQTRACK_COLOUR) {
+                if (!SequenceTrack_GetParameterValue(&s, 0, head, length, nullptr, &colour))
+                    colour = s.subType == 9 ? 0u : 0xFFFFFFFFu;
+            } else {
+                colour = s.subType == 9 ? 0u : 0xFFFFFFFFu;
+            }
+            Colour_Unpack(colour, dst);
+            applied = true;
+            break;
+        }
+        case 14: if (get(0, v0) && get(1, v1)) node.posx = v0, node.posy = v1, applied = true; break;
+        case 15: if (get(0, v0) && get(1, v1)) node.scalex = v0, node.scaley = v1, applied = true; break;
+        case 16:
+            if (get(0, v0) && get(1, v1)) {
+                node.xorigin = v0, node.yorigin = v1, applied = true;
+                node.valueFlags |= 3;
+            }
+            break;
+        case 17:
+            if (real && get(0, v0)) {
+                node.imageSpeed = v0, applied = true;
+                node.valueFlags |= 4;
+                node.computedFrame = -1;
+            }
+            break;
+        case 18:
+            if (real && get(0, v0)) {
+                node.imageIndex = v0, applied = true;
+                node.valueFlags |= 8;
+            }
+            break;
+        default: break;
+        }
+        if (applied) node.setMask |= b;
+    }
+    node.creationMask = m & inherit & ~0x10000;
+}
+
+void Node_Compose(SequenceEvalNode& n, const SequenceEvalNode& p)
+{
+    auto only = [&](int32_t bit) { return (p.setMask & bit) && !(n.setMask & bit); };
+    auto has = [&](int32_t bit) { return (n.setMask & bit) != 0; };
+    for (int i = 0; i < 4; ++i) {
+        if (only(0x400)) n.colourMultiply[i] = p.colourMultiply[i];
+        else if (has(0x400)) n.colourMultiply[i] *= p.colourMultiply[i];
+        if (only(0x200)) n.colourAdd[i] = p.colourAdd[i];
+        else if (has(0x200)) n.colourAdd[i] += p.colourAdd[i];
+    }
+    struct {
+        int32_t bit;
+        float SequenceEvalNode::*v;
+        bool add;
+    } const rows[] = {{0x20, &SequenceEvalNode::gain, false},
+                      {0x40, &SequenceEvalNode::pitch, false},
+                      {0x80, &SequenceEvalNode::falloff, false},
+                      {0x20000, &SequenceEvalNode::imageSpeed, false},
+                      {0x40000, &SequenceEvalNode::imageIndex, true}};
+    for (const auto& r : rows) {
+        if (only(r.bit)) n.*r.v = p.*r.v;
+        else if (has(r.bit)) n.*r.v = r.add ? n.*r.v + p.*r.v : n.*r.v * p.*r.v;
+    }
+    n.setMask |= p.setMask;
+}
+
+float Sequence_LoopLocal(const CSequence& d, float n, float& q)
+{
+    const float L = d.length;
+    switch (d.loopMode) {
+    case 0: return std::clamp(n, 0.0f, std::max(L, 0.0f));
+    case 1:
+        if ((n < 0 || n >= L) && L > 0) n = std::fmod(std::fmod(n, L) + L, L);
+        return n;
+    case 2: {
+        bool finished = false, wrapped = false;
+        Sequence_WrapHeadPosition(&d, n, q, finished, wrapped);
+        return n;
+    }
+    default: return n;
+    }
+}
+
+struct EvalPass {
+    CSequenceInstance& instance;
+    double fps;
+};
+
+void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
+                                SequenceEvalNode* parent, float W[16], const CSequenceTrack* parentTrack,
+                                const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
+                                float dir, bool force, int32_t depth);
+
+// A sequence track: the key under the head gives the nested sequence, played
+// at its own local time as the node's children.
+void Sequence_EvaluateNested(EvalPass& pass, const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t,
+                             float W[16], float head, float prev, int32_t phase, bool changed, int32_t depth)
+{
+    if (phase == 1) {
+        node.nested = nullptr;
+        node.nestedIndex = -1;
+    }
+    CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&t);
+    if (store == nullptr) return;
+    const int32_t h = static_cast<int32_t>(head);
+    for (size_t i = 0; i < store->keys.size(); ++i) {
+        const CSequenceKeyframe& k = *store->keys[i];
+        const CTrackKey* key = k.FirstChannelKey();
+        CSequence* d = key ? Sequence_Get(key->sequenceIndex) : nullptr;
+        if (d == nullptr) continue;
+        const float H = k.stretch ? (i + 1 < store->keys.size() ? store->keys[i + 1]->frame : seq.length) - k.frame
+                                  : k.length;
+        if (!(k.frame <= h && h < k.frame + H)) continue;
+        if (phase == 0) {
+            if (changed && !(node.valueFlags & 1)) node.xorigin += d->xorigin;
+            if (changed && !(node.valueFlags & 2)) node.yorigin += d->yorigin;
+            continue;
+        }
+        // A sequence that contains itself, directly or through others, stops
+        // at the nesting guard.
+        if (depth >= kMaxNesting) return;
+        node.nested = d;
+        node.nestedIndex = d->index;
+        float n = std::clamp(head, k.frame, k.frame + H) - k.frame;
+        float o = std::clamp(prev, k.frame, k.frame + H) - k.frame;
+        float p = 1.0f;
+        if (seq.playbackSpeed != 0) {
+            p = d->playbackSpeed;
+            if (seq.playbackSpeedType == 0) p /= seq.playbackSpeed;
+        }
+        n *= p;
+        o *= p;
+        float q = head < prev ? -1.0f : 1.0f;
+        n = Sequence_LoopLocal(*d, n, q);
+        Sequence_EvaluateTrackList(pass, *d, node.children, &node, W, &t, d->tracks, n, o, q, changed, depth + 1);
+    }
+}
+
+void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
+                                SequenceEvalNode* parent, float W[16], const CSequenceTrack* parentTrack,
+                                const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
+                                float dir, bool force, int32_t depth)
+{
+    size_t at = 0;
+    for (const auto& tp : tracks) {
+        CSequenceTrack& t = *tp;
+        if ((t.type >= SEQTRACK_REAL && t.type <= SEQTRACK_STRING) || !t.IsEnabled()) continue;
+        if (at == slot.size()) {
+            slot.push_back(std::make_unique<SequenceEvalNode>());
+            slot.back()->parent = parent;
+        }
+        SequenceEvalNode& node = *slot[at++];
+        node.track = &t;
+        const bool changed = force || node.evaluatedHead != head;
+        if (changed) {
+            const int32_t inherit = parent ? (~parent->setMask | parent->creationMask) : ~0;
+            Node_EvaluateParameters(t, head, seq.length, node, inherit);
+            node.evaluatedHead = head;
+        }
+        if (t.type == SEQTRACK_GRAPHIC) {
+            node.spriteIndex = -1;
+            CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&t);
+            const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
+            const CTrackKey* key = a >= 0 ? store->keys[static_cast<size_t>(a)]->FirstChannelKey() : nullptr;
+            if (key && g_pSpriteExists && g_pSpriteExists(key->spriteIndex)) {
+                node.spriteIndex = key->spriteIndex;
+                // The sprite's origin joins the origin parameter only right
+                // after the parameters reset it, so it never accumulates.
+                SpriteMetrics metrics;
+                if (changed && g_pSpriteGetMetrics && g_pSpriteGetMetrics(key->spriteIndex, &metrics)) {
+                    if (!(node.valueFlags & 1)) node.xorigin += static_cast<float>(metrics.originX);
+                    if (!(node.valueFlags & 2)) node.yorigin += static_cast<float>(metrics.originY);
+                }
+            }
+        } else if (t.type == SEQTRACK_SEQUENCE) {
+            Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 0, changed, depth);
+        }
+        if (changed) {
+            Matrix_Identity(node.matrix);
+            SequenceNode_BuildMatrix(node.matrix, node.posx, node.posy, node.scalex, node.scaley, node.rotation,
+                                     node.xorigin, node.yorigin);
+            if (parent) {
+                if (!(parentTrack && (parentTrack->traits & 1))) {
+                    float tr[16];
+                    Matrix_Translate(tr, parent->xorigin, parent->yorigin);
+                    Matrix_Apply(node.matrix, tr);
+                }
+                Node_Compose(node, *parent);
+            }
+        }
+        float saved[16];
+        std::memcpy(saved, W, sizeof saved);
+        SequenceMatrix_Multiply(node.matrix, saved, W);
+        if (t.type == SEQTRACK_SEQUENCE) Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 1, changed, depth);
+        if (!t.tracks.empty())
+            Sequence_EvaluateTrackList(pass, seq, node.children, &node, W, &t, t.tracks, head, prev, dir, changed,
+                                       depth);
+        std::memcpy(W, saved, sizeof saved);
+    }
+}
+
+}  // namespace
+
+void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& element, bool drawOnly, double fps)
+{
+    if (inst == nullptr) return;
+    if (element.changeBits == 0 && (drawOnly || (inst->paused && inst->started) || inst->finished)) return;
+    inst->wrapped = false;
+    inst->started = true;
+    CSequence* seq = Sequence_Get(inst->sequenceIndex);
+    if (seq == nullptr) return;
+    inst->previousHeadPosition = inst->headPosition;
+    if (!drawOnly && !inst->paused && !inst->finished) {
+        float rate = seq->playbackSpeed;
+        if (seq->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(seq->playbackSpeed / fps) : 0.0f;
+        inst->headPosition += inst->speedScale * inst->headDirection * rate;
+    }
+    bool finished = false, wrapped = false;
+    Sequence_WrapHeadPosition(seq, inst->headPosition, inst->headDirection, finished, wrapped);
+    inst->wrapped = wrapped;
+    float root[16];
+    Matrix_Identity(root);
+    if (seq->xorigin != 0 || seq->yorigin != 0 || element.x != 0 || element.y != 0 || element.angle != 0 ||
+        element.xscale != 1 || element.yscale != 1 || element.layerX != 0 || element.layerY != 0)
+        SequenceNode_BuildMatrix(root, element.x + element.layerX, element.y + element.layerY, element.xscale,
+                                 element.yscale, element.angle, seq->xorigin, seq->yorigin);
+    EvalPass pass{*inst, fps};
+    Sequence_EvaluateTrackList(pass, *seq, inst->tree, nullptr, root, nullptr, seq->tracks, inst->headPosition,
+                               inst->previousHeadPosition, inst->headDirection, false, 0);
+    if (!drawOnly && !inst->paused && !inst->finished) Sequence_CollectKeys(inst, seq, element.id, fps);
+    inst->finished = finished;
+    element.changeBits = 0;
+}

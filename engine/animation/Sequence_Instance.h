@@ -1,0 +1,87 @@
+// Playing sequences: sequence instances in the live-instance table, their
+// head advance, the evaluated tree of track nodes, and the event keys a step
+// crosses. The room's sequence elements drive them through
+// SequenceInstance_Update; what the element gives is a SequenceElementView.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "animation/Sequence.h"
+
+// One node per evaluated (non-parameter, enabled) track; children mirror the
+// sub-tracks, or the tracks of the nested sequence of a sequence track.
+struct SequenceEvalNode {
+    CSequenceTrack* track = nullptr;
+    float matrix[16] = {};  // local transform (row vectors)
+    float evaluatedHead = -1.0f;
+    uint8_t valueFlags = 0;  // 1, 2 origin x, y set; 4 image speed, 8 image index from a track
+    int32_t creationMask = 0, setMask = 0;
+    float posx = 0, posy = 0, rotation = 0, scalex = 1, scaley = 1;
+    float colourMultiply[4] = {1, 1, 1, 1};  // r, g, b, a
+    float colourAdd[4] = {0, 0, 0, 0};
+    float xorigin = 0, yorigin = 0;
+    float gain = 1, pitch = 1, falloff = 0;
+    float imageIndex = 0, imageSpeed = 1;
+    float computedFrame = 0;
+    int32_t spriteIndex = -1;  // graphic tracks
+    CSequence* nested = nullptr;  // sequence tracks
+    int32_t nestedIndex = -1;
+    SequenceEvalNode* parent = nullptr;
+    std::vector<std::unique_ptr<SequenceEvalNode>> children;
+};
+
+class CSequenceInstance : public CSequenceBaseClass {
+public:
+    CSequenceInstance() : CSequenceBaseClass(SEQKIND_INSTANCE) {}
+
+    int32_t index = -1;
+    std::vector<std::unique_ptr<SequenceEvalNode>> tree;  // the first-level nodes
+    int32_t sequenceIndex = -1;
+    float headPosition = 0, previousHeadPosition = 0;
+    float headDirection = 1.0f;
+    float speedScale = 1.0f;
+    float volume = 1.0f;
+    bool paused = false, finished = false, started = false, wrapped = false;
+    int32_t elementId = -1;
+};
+
+// What the layer element showing an instance gives its update.
+struct SequenceElementView {
+    int32_t id = -1;
+    float x = 0, y = 0, angle = 0, xscale = 1, yscale = 1;
+    float layerX = 0, layerY = 0;
+    uint32_t changeBits = 0;  // 0x100 angle, 0x4000 position, 0x8000 scale, 0x4000000 head
+};
+
+// The live-instance table (lowest free slot; a destroy that finds nothing
+// changes nothing).
+CSequenceInstance* SequenceInstance_Create();
+CSequenceInstance* SequenceInstance_Get(int32_t index);
+void SequenceInstance_Destroy(CSequenceInstance* instance);
+int32_t SequenceInstance_Count();
+int32_t SequenceInstance_Capacity();
+void SequenceInstance_FreeAll();
+
+// One update of the instance an element shows: the head advance (unless
+// drawOnly), the wrap, the evaluation of the tracks and (unless drawOnly)
+// the event keys crossed, queued for delivery. The element's changeBits are
+// cleared when the sequence exists.
+void SequenceInstance_Update(CSequenceInstance* instance, SequenceElementView& element, bool drawOnly, double fps);
+void SequenceInstance_Pause(CSequenceInstance* instance);
+void SequenceInstance_Play(CSequenceInstance* instance);
+
+// The node's local transform: T(-origin) S(scale) Rz(rotation) T(position).
+void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float sy, float rotation, float ox, float oy);
+// c = a x b (row vectors).
+void SequenceMatrix_Multiply(const float a[16], const float b[16], float c[16]);
+
+// Keys of a store crossed between two head positions: up to two index
+// ranges, each listed in the direction of travel (-1 where not filled).
+bool SequenceStore_GetKeysInRange(const CKeyFrameStore& store, int32_t loopMode, float step, float length,
+                                  float previous, float current, float direction, int32_t start[2], int32_t end[2],
+                                  bool inclusive, bool wrapped);
+// The index of the key whose span holds p (the last key also at p = length
+// when it ends there), else -1.
+int32_t SequenceStore_FindActiveKey(const CKeyFrameStore& store, float p, float length);

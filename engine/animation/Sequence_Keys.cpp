@@ -1,0 +1,220 @@
+// Keyframe stores, keyframes, the sprite-frame lookup and the sampled rows of
+// colour and real tracks.
+#include <algorithm>
+#include <cmath>
+
+#include "animation/Sequence.h"
+#include "platform/Console.h"
+
+void CSequenceKeyframe::Refresh()
+{
+    const int32_t s = m_changeStamp;
+    for (auto& [channel, key] : channels) {
+        if (!key) continue;
+        // A real key answers through the table curve it names.
+        CSequenceBaseClass* asked = key.get();
+        if (key->keyClass == SEQKEY_REAL) {
+            asked = AnimCurve_Get(key->curveIndex);
+            if (asked == nullptr) continue;
+        }
+        if (asked->HasChangedSince(s)) RaiseChangeStamp(asked->ChangeStamp());
+    }
+}
+
+void CKeyFrameStore::Refresh()
+{
+    const int32_t s = m_changeStamp;
+    for (auto& k : keys)
+        if (k->HasChangedSince(s)) RaiseChangeStamp(k->ChangeStamp());
+}
+
+bool CKeyFrameStore::AddKeyframe(float frame, float length, bool stretch, bool disabled, SequenceChannelMap& channels)
+{
+    for (const auto& k : keys)
+        if (k->frame == frame) return false;
+    for (const auto& [channel, key] : channels)
+        if (key && key->keyClass != keyClass) return false;
+    auto at = std::find_if(keys.begin(), keys.end(), [frame](const auto& k) { return k->frame > frame; });
+    auto kf = std::make_unique<CSequenceKeyframe>();
+    kf->frame = frame;
+    kf->length = length;
+    kf->stretch = stretch;
+    kf->disabled = disabled;
+    kf->channels = std::move(channels);
+    channels.clear();
+    kf->MarkChanged();
+    keys.insert(at, std::move(kf));
+    MarkChanged();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sprite frames
+
+namespace {
+
+float Keyframe_Duration(const std::vector<std::unique_ptr<CSequenceKeyframe>>& keys, size_t i)
+{
+    const CSequenceKeyframe& k = *keys[i];
+    if (!k.stretch) return k.length;
+    if (i + 1 < keys.size()) return keys[i + 1]->frame - k.frame;
+    return 3.4028235e38f;
+}
+
+bool Keyframe_Covers(const std::vector<std::unique_ptr<CSequenceKeyframe>>& keys, size_t i, float x)
+{
+    return keys[i]->frame <= x && x < keys[i]->frame + Keyframe_Duration(keys, i);
+}
+
+}  // namespace
+
+float SequenceTrack_GetFrameAt(const CSequenceTrack* track, float x)
+{
+    if (track == nullptr || !track->store) return -1.0f;
+    const auto& keys = track->store->keys;
+    const size_t n = keys.size();
+    if (n == 0) return -1.0f;
+    size_t lo = 0, hi = n, mid = n / 2;
+    while (mid != lo) {
+        if (Keyframe_Covers(keys, mid, x)) break;
+        if (x < keys[mid]->frame) hi = mid;
+        else lo = mid;
+        mid = (lo + hi) / 2;
+    }
+    const CSequenceKeyframe* r = Keyframe_Covers(keys, mid, x) ? keys[mid].get() : nullptr;
+    const CSequenceKeyframe* q = (r && mid + 1 < n) ? keys[mid + 1].get() : nullptr;
+    const CTrackKey* a = r ? r->FirstChannelKey() : nullptr;
+    const CTrackKey* b = q ? q->FirstChannelKey() : nullptr;
+    if (a && b) return a->imageIndex + (x - r->frame) / (q->frame - r->frame) * (b->imageIndex - a->imageIndex);
+    if (a) {
+        float e = r->frame + r->length;
+        if (e == r->frame) e = r->frame + 1.0f;
+        return a->imageIndex + (x - r->frame) / (e - r->frame);
+    }
+    if (r && b) return static_cast<float>(b->imageIndex);
+    return -1.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Parameter rows
+
+namespace {
+
+float Colour_Byte(uint32_t colour, int32_t row)
+{
+    int shift = 24;
+    if (row == 1) shift = 0;
+    else if (row == 2) shift = 8;
+    else if (row == 3) shift = 16;
+    return static_cast<float>((colour >> shift) & 0xFFu) / 255.0f;
+}
+
+void Param_BuildRow(CSequenceTrack& t, int32_t row, float length)
+{
+    std::vector<CurveSample>& out = t.rows[static_cast<size_t>(row)].emplace();
+    const bool colour = t.type == SEQTRACK_COLOUR;
+    const float end = length + 1.0f;
+    const auto& keys = t.store->keys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const CSequenceKeyframe& kf = *keys[i];
+        const bool last = i + 1 == keys.size();
+        const float next = last ? 0.0f : keys[i + 1]->frame;
+        auto found = kf.channels.find(row);
+        const CTrackKey* k = found != kf.channels.end() ? found->second.get() : kf.FirstChannelKey();
+        if (k == nullptr) continue;
+        if (k->curveEmbedded || k->curveIndex != -1) {
+            float span = kf.length;
+            if (kf.stretch && last) {
+                if (end <= 0) continue;
+                span = end - kf.frame;
+            } else if (kf.stretch && next > kf.frame) {
+                span = next - kf.frame;
+            }
+            span = std::trunc(span);
+            CAnimCurve* curve = k->Curve();
+            if (curve == nullptr) {
+                DebugConsole_Output("Could not find anim curve.\n");
+                continue;
+            }
+            if (curve->channels.empty()) continue;
+            CAnimCurveChannel* ch = curve->channels[std::min<size_t>(static_cast<size_t>(row), curve->channels.size() - 1)].get();
+            if (ch == nullptr) continue;
+            ch->Evaluate(0.0f);  // builds the polyline when due
+            const float scale = colour ? 1.0f / 255.0f : 1.0f;
+            for (const CurveSample& s : ch->polyline) out.push_back({kf.frame + span * s.x, scale * s.y});
+            continue;
+        }
+        const float v = colour ? Colour_Byte(k->colour, row) : k->realValue;
+        out.push_back({kf.frame, v});
+        const float hold = colour ? 1.0f : 0.0f;  // a colour ramps over the span's last frame
+        if (!kf.stretch && kf.length > 1) out.push_back({kf.frame + kf.length - hold, v});
+        else if (kf.stretch && last && end - kf.frame > 1) out.push_back({end, v});
+        else if (kf.stretch && !last && next > kf.frame + 1) out.push_back({next - hold, v});
+    }
+}
+
+bool Param_SampleRow(CSequenceTrack& t, int32_t row, float p, float length, float& out)
+{
+    if (row < 0) return false;
+    bool rebuild = static_cast<size_t>(row) >= t.rows.size() || !t.rows[static_cast<size_t>(row)] ||
+                   t.rows[static_cast<size_t>(row)]->empty();
+    if (!rebuild && t.store->HasChangedSince(t.ChangeStamp())) rebuild = true;
+    if (rebuild) {
+        if (static_cast<size_t>(row) >= t.rows.size()) t.rows.resize(static_cast<size_t>(row) + 1);
+        t.rows[static_cast<size_t>(row)].emplace();
+        for (size_t i = 0; i < t.rows.size(); ++i)
+            if (t.rows[i]) Param_BuildRow(t, static_cast<int32_t>(i), length);
+        t.RaiseChangeStamp(t.store->ChangeStamp());
+    }
+    const std::vector<CurveSample>& s = *t.rows[static_cast<size_t>(row)];
+    const size_t n = s.size();
+    if (n == 0) return false;
+    if (p < s.front().x) {
+        out = s.front().y;
+        return true;
+    }
+    if (p > s.back().x) {
+        out = s.back().y;
+        return true;
+    }
+    size_t lo = 0, hi = n, mid = n / 2;
+    while (mid != lo) {
+        if (s[mid].x <= p) lo = mid;
+        else hi = mid;
+        mid = (lo + hi) / 2;
+    }
+    if (t.interpolation != 0 && mid + 1 < n) {
+        const float dx = s[mid + 1].x - s[mid].x;
+        const float f = dx > 0 ? (p - s[mid].x) / dx : 0.0f;
+        out = (1 - f) * s[mid].y + f * s[mid + 1].y;
+    } else {
+        out = s[mid].y;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SequenceTrack_GetParameterValue(CSequenceTrack* track, int32_t row, float p, float length, float* real,
+                                     uint32_t* colour)
+{
+    for (int32_t depth = 0; track && depth < 64; ++depth) {
+        CSequenceTrack* next = SequenceTrack_GetLinkedTrack(track);
+        if (next == nullptr) break;
+        track = next;
+    }
+    if (track == nullptr || !track->IsParameter() || !track->IsEnabled() || !track->store ||
+        track->store->keys.empty())
+        return false;
+    if (track->type == SEQTRACK_REAL) return real != nullptr && Param_SampleRow(*track, row, p, length, *real);
+    if (colour == nullptr) return false;
+    uint32_t bytes[4];
+    for (int32_t r = 0; r < 4; ++r) {
+        float v = 0;
+        if (!Param_SampleRow(*track, r, p, length, v)) return false;
+        const auto b = static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f));
+        bytes[r] = b < 255u ? b : 255u;
+    }
+    *colour = (bytes[0] << 24) | (bytes[3] << 16) | (bytes[2] << 8) | bytes[1];
+    return true;
+}

@@ -1,0 +1,143 @@
+// Sequences in the running room: the instances of sequence elements made and
+// released with their elements, the elements' per-frame update, the event
+// members run before the instances' step events, and broadcast messages
+// delivered to instances. With no sequence instance alive every hook returns
+// at its first test.
+#include "animation/Sequence_Room.h"
+
+#include <vector>
+
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Instance.h"
+#include "core/Function_Script.h"
+#include "core/RValue.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Event_Steps.h"
+#include "objects/Event_Walk.h"
+#include "objects/Room.h"
+#include "rooms/Layer.h"
+
+namespace {
+
+constexpr int32_t kBroadcastMessage = 76;  // the Broadcast Message event (Other)
+
+int32_t SeqRoom_CreateInstance(CRoom*, CLayerSequenceElement* element)
+{
+    CSequenceInstance* inst = SequenceInstance_Create();
+    if (inst == nullptr) return -1;
+    inst->sequenceIndex = element->m_sequence;
+    inst->headPosition = element->m_headPosition;
+    inst->elementId = element->m_id;
+    if (Sequence_Exists(inst->sequenceIndex)) inst->speedScale = element->m_speed;
+    const int32_t index = inst->index;
+    Sequence_DispatchInstanceEvent(inst, EVENT_CREATE, 0);
+    return index;
+}
+
+void SeqRoom_DestroyInstance(int32_t index)
+{
+    CSequenceInstance* inst = SequenceInstance_Get(index);
+    if (inst == nullptr) return;
+    Sequence_DispatchInstanceEvent(inst, EVENT_CLEANUP, 0);
+    SequenceInstance_Destroy(SequenceInstance_Get(index));
+}
+
+SequenceElementView SeqRoom_View(const CLayerSequenceElement& e, const CLayer* layer)
+{
+    SequenceElementView v;
+    v.id = e.m_id;
+    v.x = e.m_x;
+    v.y = e.m_y;
+    v.angle = e.m_angle;
+    v.xscale = e.m_xscale;
+    v.yscale = e.m_yscale;
+    v.layerX = layer ? layer->m_x : 0.0f;
+    v.layerY = layer ? layer->m_y : 0.0f;
+    v.changeBits = e.m_dirty;
+    return v;
+}
+
+CLayerSequenceElement* SeqRoom_Element(CRoom* room, int32_t id, CLayer** layer)
+{
+    CLayerElementBase* e = Room_FindElement(room, id, layer);
+    return (e && e->m_type == eLayerElementType_Sequence) ? static_cast<CLayerSequenceElement*>(e) : nullptr;
+}
+
+void SeqRoom_Update(CRoom* room, double fps)
+{
+    if (room == nullptr || (SequenceInstance_Count() == 0 && !Sequence_AnyPendingKeys())) return;
+    Sequence_ClearKeyLists();
+    // A copy: an update may not change the list, but a delivery may.
+    const std::vector<int32_t> ids = room->m_layers.sequenceElementIds;
+    for (int32_t id : ids) {
+        CLayer* layer = nullptr;
+        CLayerSequenceElement* e = SeqRoom_Element(room, id, &layer);
+        if (e == nullptr) continue;
+        SequenceRoom_UpdateElement(e, layer, false, fps);
+    }
+    Sequence_DeliverKeys();
+}
+
+void SeqRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub)
+{
+    if (room == nullptr || SequenceInstance_Count() == 0) return;
+    std::vector<int32_t> order;
+    for (int32_t id : room->m_layers.sequenceElementIds)
+        if (CLayerSequenceElement* e = SeqRoom_Element(room, id, nullptr)) order.push_back(e->m_instanceId);
+    Sequence_DispatchEventToInstances(order.data(), static_cast<int32_t>(order.size()), type, sub);
+}
+
+void SeqRoom_DispatchMessages()
+{
+    if (Sequence_AnyPendingKeys()) Sequence_DispatchMessages();
+}
+
+// Moments and event members run with no instance as self: a sequence
+// instance is not a game instance.
+void SeqRoom_Call(int32_t functionId, CSequenceInstance*)
+{
+    RValue result;
+    RValue_InitUndefined(&result);
+    Callable_Run(functionId, nullptr, nullptr, result, 0, nullptr);
+    RValue_Release(&result);
+}
+
+void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* message)
+{
+    const int32_t map = DsMap_CreateWithPairs(0);
+    DsMap_AddStringLocked(map, "event_type", eventType);
+    DsMap_AddRealLocked(map, "element_id", elementId);
+    DsMap_AddStringLocked(map, "message", message);
+    g_EventDataMap = map;
+    SeqRoom_DispatchObjectEvent(g_RunRoom, EVENT_OTHER, kBroadcastMessage);
+    const int64_t stamp = Event_TakeStamp();
+    Event_ForEachListed(EVENT_OTHER, kBroadcastMessage, stamp,
+                        [](CInstance* i) { Perform_EventCatch(i, i, EVENT_OTHER, kBroadcastMessage); });
+    DsMap_Free(map);
+    g_EventDataMap = -1;
+}
+
+}  // namespace
+
+void SequenceRoom_UpdateElement(CLayerSequenceElement* e, CLayer* layer, bool drawOnly, double fps)
+{
+    CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+    if (inst == nullptr) return;
+    SequenceElementView view = SeqRoom_View(*e, layer);
+    SequenceInstance_Update(inst, view, drawOnly, fps);
+    e->m_dirty = view.changeBits;
+}
+
+void SequenceRoom_WireHooks()
+{
+    g_LayerRuntimeHooks.createSequenceInstance = SeqRoom_CreateInstance;
+    g_LayerRuntimeHooks.destroySequenceInstance = SeqRoom_DestroyInstance;
+    g_GameStepHooks.updateSequences = SeqRoom_Update;
+    g_GameStepHooks.dispatchSequenceMessages = SeqRoom_DispatchMessages;
+    g_pSequenceDispatchObjectEvent = SeqRoom_DispatchObjectEvent;
+    g_pSequenceCallFunction = SeqRoom_Call;
+    g_pSequenceBroadcast = SeqRoom_Broadcast;
+}

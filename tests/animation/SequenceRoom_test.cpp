@@ -1,0 +1,213 @@
+// Sequence elements in the running room: instances made and released with
+// their elements, the game step's update, event members and broadcasts.
+#include <string>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "library/Async_Queue.h"
+#include "rooms/Layer.h"
+
+using namespace objtest;
+
+namespace {
+
+void RecordSequenceCall(int32_t fn, CSequenceInstance* inst)
+{
+    Log().push_back("seq fn" + std::to_string(fn) + "#" + std::to_string(inst->index));
+}
+
+void ListenBroadcast(CInstance*, CInstance*)
+{
+    Log().push_back(g_EventDataMap >= 0 ? "broadcast with map" : "broadcast without map");
+}
+
+struct SequenceRoomTest : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        Sequence_ClearKeyLists();
+        SequenceRoom_WireHooks();
+        g_pSequenceCallFunction = RecordSequenceCall;
+    }
+    void TearDown() override
+    {
+        Room_FreeLayers(room);
+        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
+        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+        g_GameStepHooks = {};
+        g_pSequenceDispatchObjectEvent = nullptr;
+        g_pSequenceCallFunction = nullptr;
+        g_pSequenceBroadcast = nullptr;
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        GameTest::TearDown();
+    }
+    CLayerSequenceElement* Place(CSequence* s, CLayer* layer)
+    {
+        CLayerSequenceElement* e = Layer_AllocSequenceElement();
+        e->m_sequence = s->index;
+        e->m_speed = 2;
+        Layer_AddNewElement(room, layer, e, true);
+        return e;
+    }
+};
+
+}  // namespace
+
+TEST_F(SequenceRoomTest, AnElementPlaysItsSequenceAndRunsItsEventsInOrder)
+{
+    CSequence* s = Sequence_Create();
+    s->length = 100;
+    s->playbackSpeedType = 1;
+    s->playbackSpeed = 1;
+    for (int32_t e = 0; e < SEQEVENT_COUNT; ++e) s->events[static_cast<size_t>(e)] = e;
+    CLayer* layer = Layer_Create(room, 0, "Seq");
+    CLayerSequenceElement* e = Place(s, layer);
+    ASSERT_GE(e->m_instanceId, 0);
+    CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_FLOAT_EQ(inst->speedScale, 2.0f);
+
+    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
+    g_GameStepHooks.updateSequences(room, 60);
+    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    g_GameStepHooks.dispatchSequenceMessages();
+    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_END);
+    EXPECT_FLOAT_EQ(inst->headPosition, 2.0f);
+
+    // Paused: no step members, no advance.
+    inst->paused = true;
+    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    g_GameStepHooks.updateSequences(room, 60);
+    EXPECT_FLOAT_EQ(inst->headPosition, 2.0f);
+
+    Room_DestroyElement(room, e->m_id, false, true);
+    EXPECT_EQ(SequenceInstance_Count(), 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"seq fn0#0", "seq fn4#0", "seq fn3#0", "seq fn5#0", "seq fn2#0"}));
+}
+
+TEST_F(SequenceRoomTest, MessageTextsReachBroadcastMessageEventsWithTheirMap)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("listener", -1, {{EVENT_OTHER, 76, ListenBroadcast}})}));
+    Create(0);
+    CSequence* s = Sequence_Create();
+    s->length = 10;
+    s->playbackSpeedType = 1;
+    s->playbackSpeed = 1;
+    SequenceChannelMap m;
+    m[0] = std::make_unique<CTrackKey>(SEQKEY_MESSAGE);
+    m[0]->messages = {std::string("a"), std::string("b")};
+    ASSERT_TRUE(s->messageStore.AddKeyframe(0, 0, false, false, m));
+    Place(s, Layer_Create(room, 0, "Seq"));
+    g_GameStepHooks.updateSequences(room, 60);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"broadcast with map", "broadcast with map"}));
+    EXPECT_EQ(g_EventDataMap, -1);
+}
+
+TEST_F(SequenceRoomTest, WithoutSequencesTheHooksDoNothing)
+{
+    g_GameStepHooks.updateSequences(room, 60);
+    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    g_GameStepHooks.dispatchSequenceMessages();
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(SequenceInstance_Count(), 0);
+}
+
+namespace {
+
+using ds_test::V;
+
+double SeqCall(const char* name, std::vector<V> args) { return ds_test::Call(name, std::move(args)).Num(); }
+
+struct LayerSequenceBuiltins : SequenceRoomTest {
+    CSequence* seq = nullptr;
+    void SetUp() override
+    {
+        SequenceRoomTest::SetUp();
+        if (Function_FindBuiltin("layer_sequence_create") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        else Run_AttachBuiltins();
+        g_pSequenceCallFunction = RecordSequenceCall;
+        seq = Sequence_Create();
+        seq->name = "Walk";
+        seq->hasName = true;
+        seq->length = 60;
+        seq->events[SEQEVENT_CREATE] = 0;
+        seq->events[SEQEVENT_DESTROY] = 1;
+        seq->events[SEQEVENT_CLEAN_UP] = 2;
+        Sequence_NameChanged();
+        Layer_Create(room, 0, "Seq");
+    }
+};
+
+}  // namespace
+
+TEST_F(LayerSequenceBuiltins, ElementsAreMadeSteeredReadAndDestroyed)
+{
+    const double id = SeqCall("layer_sequence_create", {"Seq", 10, 20, "Walk"});
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Log(), std::vector<std::string>{"seq fn0#0"});
+    EXPECT_EQ(SeqCall("layer_sequence_get_x", {id}), 10);
+    EXPECT_EQ(SeqCall("layer_sequence_get_y", {id}), 20);
+    EXPECT_EQ(SeqCall("layer_sequence_get_instance", {id}), 0);
+    EXPECT_EQ(SeqCall("layer_sequence_get_length", {id}), 60);
+    EXPECT_EQ(SeqCall("layer_sequence_exists", {"Seq", id}), 1);
+    EXPECT_TRUE(ds_test::Call("sequence_instance_exists", {seq->index}).Num() != 0);
+    auto* e = static_cast<CLayerSequenceElement*>(Room_FindElement(room, static_cast<int32_t>(id), nullptr));
+    ASSERT_NE(e, nullptr);
+
+    const struct {
+        double set, expected;
+    } headpos[] = {{-5, 0}, {1000, 60}, {12.5, 12.5}};
+    for (const auto& h : headpos) {
+        SeqCall("layer_sequence_headpos", {id, h.set});
+        EXPECT_EQ(SeqCall("layer_sequence_get_headpos", {id}), h.expected) << h.set;
+    }
+    EXPECT_NE(e->m_dirty & 0x4000000u, 0u);
+    e->m_dirty = 0;
+    SeqCall("layer_sequence_headpos", {id, 12.5});
+    EXPECT_EQ(e->m_dirty, 0u);  // the same position raises nothing
+
+    SeqCall("layer_sequence_headdir", {id, 0});
+    EXPECT_EQ(SeqCall("layer_sequence_get_headdir", {id}), 1);
+    SeqCall("layer_sequence_headdir", {id, -0.5});
+    EXPECT_EQ(SeqCall("layer_sequence_get_headdir", {id}), -1);
+    SeqCall("layer_sequence_pause", {id});
+    EXPECT_EQ(SeqCall("layer_sequence_is_paused", {id}), 1);
+    SequenceInstance_Get(e->m_instanceId)->finished = true;
+    SeqCall("layer_sequence_play", {id});
+    EXPECT_EQ(SeqCall("layer_sequence_get_headpos", {id}), 59);
+    EXPECT_EQ(SeqCall("layer_sequence_is_finished", {id}), 0);
+
+    // Missing elements give each getter's default.
+    EXPECT_EQ(SeqCall("layer_sequence_get_headdir", {999}), 1);
+    EXPECT_EQ(SeqCall("layer_sequence_is_paused", {999}), -1);
+
+    SeqCall("layer_sequence_destroy", {id});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"seq fn0#0", "seq fn1#0", "seq fn2#0"}));
+    EXPECT_EQ(SequenceInstance_Count(), 0);
+    EXPECT_FALSE(ds_test::Call("sequence_instance_exists", {seq->index}).Num() != 0);
+    SeqCall("layer_sequence_destroy", {id});  // a second destroy finds nothing
+    EXPECT_EQ(SequenceInstance_Count(), 0);
+    EXPECT_GE(SeqCall("layer_sequence_create", {"Seq", 0, 0, seq->index}), 0);
+    EXPECT_EQ(SequenceInstance_Count(), 1);
+}
+
+TEST_F(LayerSequenceBuiltins, ASpriteElementIsNoSequenceElement)
+{
+    const double sprite = SeqCall("layer_sprite_create", {"Seq", 0, 0, 0});
+    ASSERT_GE(sprite, 0);
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    const double r = SeqCall("layer_sequence_x", {sprite, 5});
+    g_pErrorConsole = saved;
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(std::string(console.Text()), "layer_sequence_x() - invalid sequence element specified\n");
+}
