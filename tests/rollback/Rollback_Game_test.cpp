@@ -9,6 +9,7 @@
 #include "TestValues.h"
 #include "RollbackGame.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/Variable.h"
 #include "library/Function_Math.h"
 #include "rollback/Rollback_Builtins.h"
 #include "rollback/Rollback_Input.h"
@@ -62,6 +63,7 @@ struct GameRollbackTest : RollbackGameTest {
         g_RollbackRunnerSteps = {};
         g_RandomSeedReadOnly = false;
         g_pFileProgramArguments = nullptr;
+        g_RollbackGameRunning = 0;
         RollbackGameTest::TearDown();
     }
     static RValue Read(const char* name)

@@ -111,8 +111,8 @@ TEST_F(StreamTest, SharedArraysAndSelfHoldingStructsComeBackShared)
     RValue one;
     RValue_InitReal(&one, 1);
     Array_SetValue(&arr, &one, nullptr, 0);
-    SetValue(a, "x", arr);
-    SetValue(a, "y", arr);
+    SetValue(a, "first", arr);
+    SetValue(a, "second", arr);
     RValue_Release(&arr);
     RValue s;
     RValue_SetNewStruct(&s);
@@ -125,7 +125,7 @@ TEST_F(StreamTest, SharedArraysAndSelfHoldingStructsComeBackShared)
     // Change everything after the save.
     RValue other;
     RValue_InitArray(&other);
-    SetValue(a, "y", other);
+    SetValue(a, "second", other);
     RValue_Release(&other);
     SetNumber(a, "s", 0);
     a->m_x = 55;
@@ -133,8 +133,8 @@ TEST_F(StreamTest, SharedArraysAndSelfHoldingStructsComeBackShared)
     ASSERT_TRUE(Load(block, list));
     EXPECT_EQ(Instance_FindById(list[1]), a) << "the live instance is reused";
     EXPECT_EQ(a->m_x, 0);
-    RValue* x = Member(a, "x");
-    RValue* y = Member(a, "y");
+    RValue* x = Member(a, "first");
+    RValue* y = Member(a, "second");
     ASSERT_EQ(KindOf(x), VALUE_ARRAY);
     ASSERT_EQ(KindOf(y), VALUE_ARRAY);
     EXPECT_EQ(x->pRefArray, y->pRefArray);
