@@ -684,6 +684,14 @@ const char* const kShaders[] = {
     "vertex_format_add_normal", "vertex_format_add_textcoord", "vertex_format_add_texcoord",
     "vertex_format_add_custom", "vertex_format_end", "vertex_format_delete"};
 
+// The rollback session built-ins.
+const char* const kMultiplayer[] = {
+    "rollback_use_manual_start", "rollback_use_late_join", "rollback_chat", "rollback_use_player_prefs",
+    "rollback_set_player_prefs", "rollback_get_player_prefs", "rollback_define_player", "rollback_define_input",
+    "rollback_define_mock_input", "rollback_define_input_frame_delay", "rollback_define_extra_network_latency",
+    "rollback_create_game", "rollback_join_game", "rollback_start_game", "rollback_leave_game", "rollback_get_input",
+    "rollback_get_info", "rollback_use_random_input", "rollback_display_events", "rollback_sync_on_frame"};
+
 }  // namespace
 
 // The camera and view built-ins, entered at pre-initialisation before the
@@ -712,7 +720,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", AREA(kPhysics)},
     {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
-    {"Shaders..", AREA(kShaders)},   {"Zabro..", AREA(kZabro)},       {"Multiplayer..", nullptr, 0}};
+    {"Shaders..", AREA(kShaders)},   {"Zabro..", AREA(kZabro)},       {"Multiplayer..", AREA(kMultiplayer)}};
 #undef AREA
 
 // Names entered only with version-2 data; the others' indices follow on

@@ -4,13 +4,16 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Module_Record.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
+#include "objects/Command_Instance.h"
 #include "objects/Room.h"
 #include "platform/Mutex.h"
+#include "rollback/Rollback_State.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameStep.h"
 #include "runner/Run_Modules.h"
@@ -58,6 +61,52 @@ int64_t Run_FreePendingObjects(int64_t budget)
     const int64_t left = budget - (Run_GetFrameClock()->Now() - start);
     return left < 0 ? 0 : left;
 }
+
+// The game step's parts for the rollback frame hook, which runs them itself
+// around the session's input exchange and frame advance.
+namespace {
+
+void RollbackBeginFrame()
+{
+    FrameState& fs = g_FrameState;
+    const int64_t now = Run_GetFrameClock()->Now();
+    fs.stepDelta = now - fs.lastStepTime;
+    fs.lastStepTime = now;
+    FrameClock_SetDelta(fs.stepDelta);
+}
+
+void RollbackDraw()
+{
+    if (g_RoomSwitchCode != -1) return;
+    Run_Phase(FramePhase::TextureLoads);
+    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
+    if (g_FrameState.drawEnabled) Run_Phase(FramePhase::Draw);
+    UpdateActiveLists();
+}
+
+constexpr RollbackRunnerSteps kRollbackSteps = {
+    .beginFrame = RollbackBeginFrame,
+    .io = [] { Run_Phase(FramePhase::Input); },
+    .update = Run_Update,
+    .draw = RollbackDraw,
+    .collect = [] { if (g_RoomSwitchCode == -1) GC_CollectGenerations(-1); },
+    .roomSwitch = Run_ProcessRoomSwitch,
+    .roomIndex = [] { return g_RunRoomIndex; },
+    .fps = [] { return GameSpeed_GetFPS(&g_GameSpeed); },
+};
+
+// While a rollback session exists its hook runs in place of the game step.
+void RunStep()
+{
+    if (!g_Rollback.hookInstalled) {
+        Run_GameStep();
+        return;
+    }
+    g_RollbackRunnerSteps = kRollbackSteps;
+    Rollback_FrameHook();
+}
+
+}  // namespace
 
 static int32_t FrameBody()
 {
@@ -112,7 +161,7 @@ static int32_t FrameBody()
     if (!fs.debuggerPaused) {
         Window_StepDisplayChange();
         Start_Frame();
-        Run_GameStep();
+        RunStep();
         if (fs.drawEnabled) IO_DrawVirtualKeys();
         // The real frame rate: the frame's work from its start to the
         // present (a frame that took no measurable time gives infinity).

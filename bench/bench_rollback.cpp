@@ -1,0 +1,219 @@
+// Rollback costs beside their baselines in the same run: a 120-frame sync
+// test of a 200-instance state (every frame saved, re-run and compared) beside
+// the same 120 frames without a session; a save with checksum and a load of a
+// 500-instance state, and one load plus eight saves (eight frames of
+// rollback), beside a memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Pack_Game.h"
+#include "core/Array.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
+#include "data/Code_Chunks.h"
+#include "data/Form.h"
+#include "objects/Command_Instance.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "platform/Random.h"
+#include "rollback/Rollback_Input.h"
+#include "rollback/Rollback_State.h"
+#include "runner/Run_DataFile.h"
+
+namespace {
+
+// One managed object type, loaded once; a room of n managed instances, each
+// with numbers, a string, a struct and one array shared by all.
+void LoadGameOnce()
+{
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+    PackGame g;
+    g.header.projectName = "RollbackBench";
+    PackObjectType t;
+    t.name = "unit";
+    t.managed = true;
+    g.objects.push_back(t);
+    static std::vector<uint8_t> file;
+    Pack_WriteDataFile(g, file);
+    Form_ResetChunkLoaders();
+    Object_RegisterChunkLoader();
+    Object_InitTable();
+    Code_Load(file.data(), static_cast<uint32_t>(file.size()));
+    LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
+}
+
+CRoom* MakeRoom(int32_t n)
+{
+    LoadGameOnce();
+    CRoom* room = new CRoom();
+    g_RunRoom = room;
+    RValue shared;
+    RValue_InitArray(&shared);
+    for (int32_t k = 0; k < 16; ++k) {
+        RValue v;
+        RValue_InitReal(&v, k);
+        Array_SetValue(&shared, &v, nullptr, k);
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        CInstance* i = Instance_CreateAtDepth(room, static_cast<float>(k), 0, 0, 0);
+        i->AddReal("hp", 100 + k, PROP_DEFAULT);
+        i->AddReal("speed", 1.5, PROP_DEFAULT);
+        i->AddString("name", "unit", PROP_DEFAULT);
+        i->AddRValue("path", &shared, PROP_DEFAULT);
+        RValue s;
+        RValue_InitUndefined(&s);
+        RValue_SetNewStruct(&s)->AddReal("n", k, PROP_DEFAULT);
+        i->AddRValue("state", &s, PROP_DEFAULT);
+        RValue_Release(&s);
+    }
+    RValue_Release(&shared);
+    return room;
+}
+
+void FreeRoom(CRoom* room)
+{
+    delete room;
+    g_RunRoom = nullptr;
+    UpdateActiveLists();
+}
+
+// The game's frame: every instance moves and draws one random number.
+void Update()
+{
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
+        i->m_x += 1;
+        RValue* hp = i->FindValue("hp");
+        if (hp) hp->val += Random_Int(3);
+    }
+}
+
+struct Quiet {
+    DummyConsole none;
+    tagIConsole* saved = g_pErrorConsole;
+    Quiet() { g_pErrorConsole = &none; }
+    ~Quiet() { g_pErrorConsole = saved; }
+};
+
+void BM_PlainFrames120(benchmark::State& state)
+{
+    CRoom* room = MakeRoom(200);
+    for (auto _ : state)
+        for (int32_t f = 0; f < 120; ++f) Update();
+    FreeRoom(room);
+}
+BENCHMARK(BM_PlainFrames120)->Unit(benchmark::kMillisecond);
+
+void BM_SyncTestFrames120(benchmark::State& state)
+{
+    Quiet quiet;
+    // The room has no player layer: that report only sets the error flag.
+    g_ErrorSuppress = true;
+    CRoom* room = MakeRoom(200);
+    g_RollbackRunnerSteps = {};
+    g_RollbackRunnerSteps.update = Update;
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_Rollback = RollbackState{};
+        g_Rollback.sessionType = ROLLBACK_SYNC_TEST;
+        g_Rollback.players = 1;
+        g_Rollback.localPlayer = 0;
+        g_Rollback.hookInstalled = true;
+        g_RollbackInputs = RollbackInputs{};
+        Rollback_EnsureInputDefinition();
+        Session_StartSyncTest(Rollback_Listener(), "", 1, Rollback_InputBytes(), false, false);
+        state.ResumeTiming();
+        for (int32_t f = 0; f < 120; ++f) Rollback_FrameHook();
+        state.PauseTiming();
+        Session_Destroy();
+        state.ResumeTiming();
+    }
+    g_Rollback = RollbackState{};
+    g_ErrorSuppress = false;
+    FreeRoom(room);
+}
+BENCHMARK(BM_SyncTestFrames120)->Unit(benchmark::kMillisecond);
+
+struct Saved {
+    uint8_t* state = nullptr;
+    int32_t length = 0;
+    int32_t* list = nullptr;
+    int32_t listSize = 0;
+    void Free()
+    {
+        free(state);
+        free(list);
+        state = nullptr;
+        list = nullptr;
+    }
+};
+
+void Save(Saved& s)
+{
+    s.Free();
+    Rollback_Listener()->SaveGameState(&s.state, &s.length, &s.list, &s.listSize);
+    benchmark::DoNotOptimize(Rollback_Checksum(s.state, s.length));
+}
+
+void BM_SaveWithChecksum500(benchmark::State& state)
+{
+    CRoom* room = MakeRoom(500);
+    Saved s;
+    for (auto _ : state) Save(s);
+    state.counters["bytes"] = s.length;
+    s.Free();
+    FreeRoom(room);
+}
+BENCHMARK(BM_SaveWithChecksum500)->Unit(benchmark::kMicrosecond);
+
+void BM_Load500(benchmark::State& state)
+{
+    CRoom* room = MakeRoom(500);
+    Saved s;
+    Save(s);
+    for (auto _ : state) Rollback_Listener()->LoadGameState(s.state, s.length, s.list, s.listSize);
+    s.Free();
+    FreeRoom(room);
+}
+BENCHMARK(BM_Load500)->Unit(benchmark::kMicrosecond);
+
+void BM_RollbackEightFrames500(benchmark::State& state)
+{
+    CRoom* room = MakeRoom(500);
+    Saved s, frames[8];
+    Save(s);
+    for (auto _ : state) {
+        Rollback_Listener()->LoadGameState(s.state, s.length, s.list, s.listSize);
+        for (Saved& f : frames) Save(f);
+    }
+    for (Saved& f : frames) f.Free();
+    s.Free();
+    FreeRoom(room);
+}
+BENCHMARK(BM_RollbackEightFrames500)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpySameBytes500(benchmark::State& state)
+{
+    CRoom* room = MakeRoom(500);
+    Saved s;
+    Save(s);
+    std::vector<uint8_t> copy(static_cast<size_t>(s.length));
+    for (auto _ : state) {
+        memcpy(copy.data(), s.state, copy.size());
+        benchmark::ClobberMemory();
+    }
+    s.Free();
+    FreeRoom(room);
+}
+BENCHMARK(BM_MemcpySameBytes500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

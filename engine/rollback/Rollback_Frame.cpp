@@ -1,0 +1,188 @@
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "core/Variable.h"
+#include "core/ZBObjectBase.h"
+#include "library/Function_Math.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "platform/Console.h"
+#include "platform/Timing.h"
+#include "rollback/Rollback_Input.h"
+#include "rollback/Rollback_State.h"
+
+namespace {
+
+constexpr int32_t kRollbackStartSub = 77;
+constexpr const char* kLockBeforeStart = "Managed object can't be changed before the game has started";
+constexpr const char* kLockInDraw = "Managed object can't be changed during the draw event";
+
+// The game's own random state while the rollback one is installed.
+RandomState s_gameRandom;
+
+void InstallRollbackRandom()
+{
+    Random_GetState(&s_gameRandom);
+    Random_SetState(&g_Rollback.random);
+}
+
+void InstallGameRandom()
+{
+    Random_GetState(&g_Rollback.random);
+    Random_SetState(&s_gameRandom);
+}
+
+// Runs a step with managed objects locked.
+void Locked(const char* reason, void (*step)())
+{
+    const char* saved = g_ManagedLockReason;
+    g_ManagedLockReason = reason;
+    ++g_ManagedLockDepth;
+    if (step) step();
+    --g_ManagedLockDepth;
+    g_ManagedLockReason = saved;
+}
+
+bool RoomChangePending() { return g_RoomSwitchCode != -1; }
+
+}  // namespace
+
+void Rollback_RequestReset()
+{
+    g_Rollback.resetRequested = true;
+    g_Rollback.running = false;
+}
+
+void Rollback_StartEvent(bool firstStart, bool lateJoin)
+{
+    RValue start;
+    RValue_InitUndefined(&start);
+    ZBObjectBase* s = RValue_SetNewStruct(&start);
+    s->AddInt("num_players", g_Rollback.players, PROP_DEFAULT);
+    s->AddInt("player_id", g_Rollback.localPlayer, PROP_DEFAULT);
+    s->AddBool("first_start", firstStart, PROP_DEFAULT);
+    s->AddBool("late_join", lateJoin, PROP_DEFAULT);
+    g_Rollback.eventId = 0;
+    Rollback_SetEventParam(&start);
+    RValue_Release(&start);
+    Perform_EventAll(EVENT_OTHER, kRollbackStartSub);
+}
+
+bool Rollback_AdvanceFrame()
+{
+    RollbackState& s = g_Rollback;
+    RollbackInputs& in = g_RollbackInputs;
+    int32_t flags = 0;
+    if (Session_SyncInput(in.synced.data(), static_cast<int32_t>(in.synced.size()), &flags) != 0) return false;
+    Rollback_DistributeInputs();
+    if (g_RollbackRunnerSteps.update) g_RollbackRunnerSteps.update();
+    if (s.resetRequested) return false;
+    if (s.rerunRequested) {
+        ErrorConsole_Output("sync_on_frame called from user, so rerun frame: %d.\n", static_cast<int32_t>(s.currentFrame));
+        s.rerunRequested = false;
+        g_RoomSwitchCode = -1;
+        return false;
+    }
+    if (RoomChangePending()) {
+        if (Session_SyncOnFrame(1) != 0) {
+            ErrorConsole_Output("Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
+                                static_cast<long>(s.currentFrame), g_RoomSwitchCode);
+            g_RoomSwitchCode = -1;
+            return false;
+        }
+        ErrorConsole_Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(s.currentFrame),
+                            g_RoomSwitchCode);
+    }
+    ++s.currentFrame;
+    s.confirmedFrame = Session_GetConfirmedFrame();
+    if (RoomChangePending()) {
+        if (g_RollbackRunnerSteps.roomSwitch && g_RollbackRunnerSteps.roomSwitch()) return false;
+        Rollback_CheckReferences();
+        Rollback_CreatePlayerObjects();
+        Rollback_StartEvent(false, false);
+    }
+    Session_AdvanceFrame();
+    return true;
+}
+
+void Rollback_ResetGameState()
+{
+    RollbackState& s = g_Rollback;
+    ErrorConsole_Output("Resetting the game state\n");
+    Session_Destroy();
+    s.playersNeedCreating = true;
+    s.startEventSent = s.createCalled = s.resetRequested = s.assigned = s.running = s.lateJoin = false;
+    s.players = 0;
+    s.playerObjects.clear();
+    s.playerInfo.clear();
+    s.localPlayer = -1;
+    s.randomSeed = 0;
+    s.sessionType = ROLLBACK_NO_SESSION;
+    s.currentFrame = 0;
+    s.eventId = 0;
+    Rollback_SetEventParam(nullptr);
+    s.prefsEnabled = false;
+    s.defaultPrefs = PlayerPrefs{};
+    s.playerPrefs.clear();
+    s.hookInstalled = false;
+    s.rollbackActive = false;
+    g_RandomSeedReadOnly = false;
+    Rollback_ResetInputs();
+}
+
+void Rollback_FrameHook()
+{
+    RollbackState& s = g_Rollback;
+    const RollbackRunnerSteps& run = g_RollbackRunnerSteps;
+    if (s.resetRequested) {
+        Rollback_ResetGameState();
+        return;
+    }
+    if (g_RollbackSession == nullptr) return;
+    InstallRollbackRandom();
+    g_RandomSeedReadOnly = true;
+    if (run.beginFrame) run.beginFrame();
+    Session_Poll();
+
+    bool waiting = false;
+    if (s.waitUntil > 0) {
+        if (Timing_Time() < s.waitUntil) waiting = true;
+        else s.waitUntil = 0;
+    }
+    if (!waiting) {
+        if (run.io) run.io();
+        if (!s.running) {
+            Locked(kLockBeforeStart, run.update);
+        } else {
+            bool advance = true;
+            if (!s.startEventSent) {
+                s.startEventSent = true;
+                Rollback_StartEvent(true, s.lateJoin);
+                advance = !RoomChangePending();
+            }
+            if (advance && s.playersNeedCreating) {
+                s.playersNeedCreating = false;
+                Rollback_CheckReferences();
+                if (!s.lateJoin) Rollback_CreatePlayerObjects();
+            }
+            if (advance) {
+                if (s.localPlayer == -1) {
+                    Rollback_AdvanceFrame();
+                } else {
+                    int32_t length = 0;
+                    const uint8_t* bits = Rollback_PackLocalInput(&length);
+                    if (Session_AddLocalInput(s.localPlayer, bits, length) == 0) Rollback_AdvanceFrame();
+                }
+            }
+        }
+        // The draw runs on the game's random state, unlocked seed, managed
+        // objects locked.
+        g_RandomSeedReadOnly = false;
+        InstallGameRandom();
+        Locked(kLockInDraw, run.draw);
+        InstallRollbackRandom();
+        g_RandomSeedReadOnly = true;
+    }
+    if (run.collect) run.collect();
+    g_RandomSeedReadOnly = false;
+    InstallGameRandom();
+}

@@ -1,0 +1,532 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+#include "core/Variable.h"
+#include "core/ZBObjectBase.h"
+#include "library/Function_Math.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Function_Instance.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "platform/Timing.h"
+#include "rollback/Rollback_Input.h"
+#include "rollback/Rollback_State.h"
+#include "rollback/Rollback_Stream.h"
+#include "rooms/Layer.h"
+#include "sprites/Sprite_Main.h"
+
+RollbackState g_Rollback;
+RollbackRunnerSteps g_RollbackRunnerSteps;
+
+constexpr int32_t kRollbackEventSub = 78;
+
+void Rollback_SetEventParam(const RValue* value)
+{
+    if (KindOf(&g_Rollback.eventParam) == VALUE_STRUCT && g_Rollback.eventParam.pObj)
+        GC_RemoveRoot(g_Rollback.eventParam.pObj);
+    RValue_Release(&g_Rollback.eventParam);
+    RValue_InitUndefined(&g_Rollback.eventParam);
+    if (value == nullptr) return;
+    RValue_CopyConstruct(&g_Rollback.eventParam, value);
+    if (KindOf(value) == VALUE_STRUCT && value->pObj) GC_AddRoot(value->pObj);
+}
+
+// ---------------------------------------------------------------------------
+// Player information and preferences.
+
+void Rollback_AddPlayerInfo(int32_t player, bool guest)
+{
+    PlayerInfo& info = g_Rollback.playerInfo[player];
+    info.name = "player " + std::to_string(player);
+    info.avatarUrl.clear();
+    info.status = "JOINED";
+    info.guest = guest;
+    info.userId.clear();
+    // The avatar stays an empty sprite until circles can be drawn into one.
+    info.avatarSprite = Sprite_AddEmpty();
+}
+
+void Rollback_PrefsFromValue(const RValue* value, PlayerPrefs* out)
+{
+    RollbackWriter w;
+    Rollback_WriteSingleValue(w, value);
+    if (w.bytes.size() > ROLLBACK_PREFS_BYTES) {
+        ErrorConsole_Output("Rollback: a preferences value takes %zu bytes, more than the %d a player may have; it is "
+                            "refused.\n",
+                            w.bytes.size(), ROLLBACK_PREFS_BYTES);
+        *out = PlayerPrefs{};
+        return;
+    }
+    *out = PlayerPrefs{};
+    memcpy(out->data, w.bytes.data(), w.bytes.size());
+    out->size = static_cast<int32_t>(w.bytes.size());
+    out->valid = true;
+}
+
+void Rollback_ValueFromPrefs(const PlayerPrefs& prefs, RValue* out)
+{
+    const int32_t size = prefs.size < 0 ? 0 : (prefs.size > ROLLBACK_PREFS_BYTES ? ROLLBACK_PREFS_BYTES : prefs.size);
+    if (!Rollback_ReadSingleValue(prefs.data, size, out)) RValue_InitUndefined(out);
+}
+
+namespace {
+
+void AddString(ZBObjectBase* s, const char* name, const std::string& text)
+{
+    s->AddString(name, text.c_str(), PROP_DEFAULT);
+}
+
+// The name of a player without information: "local player <id>" with one
+// player or in a sync test; else reported.
+bool LocalName(int32_t player, std::string* name)
+{
+    if (g_Rollback.players == 1 || g_Rollback.sessionType == ROLLBACK_SYNC_TEST) {
+        *name = "local player " + std::to_string(player);
+        return true;
+    }
+    Error_Report("Failed to get user info for player_id %d.", player);
+    return false;
+}
+
+}  // namespace
+
+void Rollback_PlayerInfoStruct(int32_t player, RValue* out)
+{
+    ZBObjectBase* s = RValue_SetNewStruct(out);
+    if (player < 0 || player >= g_Rollback.players) {
+        Error_Report("Info player_id %d is out of range.", player);
+        return;
+    }
+    auto it = g_Rollback.playerInfo.find(player);
+    std::string name;
+    if (it != g_Rollback.playerInfo.end()) AddString(s, "player_name", it->second.name);
+    else if (LocalName(player, &name)) AddString(s, "player_name", name);
+    const PlayerInfo info = it != g_Rollback.playerInfo.end() ? it->second : PlayerInfo{};
+    AddString(s, "player_avatar_url", info.avatarUrl);
+    s->AddInt("player_avatar_sprite", info.avatarSprite, PROP_DEFAULT);
+    AddString(s, "player_type", info.guest ? "Guest" : "User");
+    AddString(s, "player_user_id", info.userId);
+}
+
+// ---------------------------------------------------------------------------
+// Player objects.
+
+void Rollback_CreatePlayerObject(int32_t layerId, int32_t player)
+{
+    ErrorConsole_Output("Creating player object for player %d.\n", player);
+    if (g_Rollback.playerObject == -1) {
+        ErrorConsole_Output("If player objects are created manually, make sure they are managed or multiplayer may "
+                            "not work correctly.\n");
+        return;
+    }
+    if (!Object_Exists(g_Rollback.playerObject)) {
+        ErrorConsole_Output("Could not find the provided player object: %d.\n", g_Rollback.playerObject);
+        return;
+    }
+    CInstance* i = Instance_CreateAtDepth(g_RunRoom, 0, 0, 0, g_Rollback.playerObject, layerId);
+    if (i == nullptr) return;
+    if (!(i->m_instanceFlags & INSTANCE_MANAGED)) Error_Report("Player objects must be managed when running multiplayer games.");
+    g_Rollback.playerObjects[player] = i->m_id;
+    auto it = g_Rollback.playerInfo.find(player);
+    std::string name;
+    if (it != g_Rollback.playerInfo.end()) AddString(i, "player_name", it->second.name);
+    else if (LocalName(player, &name)) AddString(i, "player_name", name);
+    const PlayerInfo info = it != g_Rollback.playerInfo.end() ? it->second : PlayerInfo{};
+    i->AddReal("player_id", player, PROP_DEFAULT);
+    i->AddBool("player_local", player == g_Rollback.localPlayer, PROP_DEFAULT);
+    AddString(i, "player_avatar_url", info.avatarUrl);
+    i->AddReal("player_avatar_sprite", info.avatarSprite, PROP_DEFAULT);
+    AddString(i, "player_type", info.guest ? "Guest" : "User");
+    AddString(i, "player_user_id", info.userId);
+    RValue prefs;
+    RValue_InitUndefined(&prefs);
+    auto p = g_Rollback.playerPrefs.find(player);
+    if (p != g_Rollback.playerPrefs.end() && p->second.valid) Rollback_ValueFromPrefs(p->second, &prefs);
+    i->AddRValue("player_prefs", &prefs, PROP_DEFAULT);
+    RValue_Release(&prefs);
+    Perform_EventCatch(i, i, EVENT_PRECREATE, 0);
+    Perform_EventCatch(i, i, EVENT_CREATE, 0);
+    i->m_instanceFlags |= INSTANCE_CREATED;
+}
+
+namespace {
+
+CLayer* PlayerLayer()
+{
+    if (g_RunRoom == nullptr) return nullptr;
+    const char* name = g_Rollback.playerLayer.empty() ? "Instances" : g_Rollback.playerLayer.c_str();
+    return Room_FindLayerByName(g_RunRoom, name);
+}
+
+constexpr const char* kNoPlayerLayer = "Could not get the layer to create players. You should pass layer name to the "
+                                       "rollback_define_player function or create Instances layer.";
+
+}  // namespace
+
+void Rollback_CreatePlayerObjects()
+{
+    ErrorConsole_Output("Creating %d player objects in room.\n", static_cast<int32_t>(g_Rollback.playerObjects.size()));
+    CLayer* layer = PlayerLayer();
+    if (layer == nullptr) {
+        Error_Report("%s", kNoPlayerLayer);
+        return;
+    }
+    std::vector<int32_t> players;
+    for (const auto& [player, id] : g_Rollback.playerObjects) players.push_back(player);
+    for (int32_t player : players) Rollback_CreatePlayerObject(layer->m_id, player);
+}
+
+void Rollback_CheckReferences()
+{
+    const std::vector<CInstance*> kept = Rollback_SavedInstances();
+    for (CInstance* i : kept)
+        if (i->m_instanceFlags & INSTANCE_PERSISTENT) Rollback_CheckInstanceReferences(kept, i);
+}
+
+// ---------------------------------------------------------------------------
+// The state summary.
+
+namespace {
+
+template <typename T>
+bool ReadAt(const uint8_t* bytes, int32_t length, int32_t* pos, T* out)
+{
+    if (*pos < 0 || length - *pos < static_cast<int32_t>(sizeof(T))) return false;
+    memcpy(out, bytes + *pos, sizeof(T));
+    *pos += static_cast<int32_t>(sizeof(T));
+    return true;
+}
+
+}  // namespace
+
+void Rollback_StateSummary(const uint8_t* bytes, int32_t length)
+{
+    uint64_t frame = 0;
+    int32_t room = 0, pos = 0;
+    if (!ReadAt(bytes, length, &pos, &frame) || !ReadAt(bytes, length, &pos, &room)) return;
+    ErrorConsole_Output("** state summary **\n");
+    ErrorConsole_Output("current frame: %d, current room: %d\n", static_cast<int32_t>(frame), room);
+    ErrorConsole_Output("size: %d bytes\n\n", length);
+    std::vector<CInstance*> instances;
+    if (!Rollback_DeserialiseDetached(bytes, length, &pos, &instances)) return;
+    ErrorConsole_Output("number of instances: %d\n", static_cast<int32_t>(instances.size()));
+    for (CInstance* i : instances) {
+        const char* name = Object_Exists(i->m_objectIndex) ? Object_GetName(i->m_objectIndex) : "<undefined>";
+        ErrorConsole_Output("- %s, x: %4f, y: %4f\n", name, i->m_x, i->m_y);
+    }
+    ErrorConsole_Output("\n");
+    Rollback_FreeDetached(instances);
+    const int32_t inputBytes = static_cast<int32_t>(g_RollbackInputs.last.size());
+    if (length - pos < inputBytes + static_cast<int32_t>(sizeof(RandomState))) return;
+    ErrorConsole_Output("\ninput data:\n");
+    for (int32_t k = 0; k < inputBytes; ++k) ErrorConsole_Output("%02x ", bytes[pos + k]);
+    ErrorConsole_Output("\n");
+    pos += inputBytes;
+    RandomState r;
+    memcpy(&r, bytes + pos, sizeof r);
+    ErrorConsole_Output("random state:\n");
+    ErrorConsole_Output("seed: %d\n", r.seed);
+    ErrorConsole_Output("index: %d\n", r.index);
+    ErrorConsole_Output("state: ");
+    for (uint32_t w : r.words) ErrorConsole_Output("%04x ", w);
+    ErrorConsole_Output("\n");
+}
+
+// ---------------------------------------------------------------------------
+// The listener.
+
+namespace {
+
+void PerformRollbackEvent(int64_t code, const RValue* param)
+{
+    g_Rollback.eventId = code;
+    Rollback_SetEventParam(param);
+    Perform_EventAll(EVENT_OTHER, kRollbackEventSub);
+}
+
+int32_t IntAt(const uint8_t* event, int32_t length, int32_t index)
+{
+    int32_t v = 0;
+    const int32_t at = 4 + index * 4;
+    if (at + 4 <= length) memcpy(&v, event + at, 4);
+    return v;
+}
+
+// A text field from offset at: at most max characters, within the record.
+std::string TextAt(const uint8_t* event, int32_t length, int32_t at, int32_t max)
+{
+    if (at >= length) return {};
+    const size_t n = strnlen(reinterpret_cast<const char*>(event + at), static_cast<size_t>(std::min(length - at, max)));
+    return std::string(reinterpret_cast<const char*>(event + at), n);
+}
+
+void StartOfPlay()
+{
+    RollbackState& s = g_Rollback;
+    if (!s.lateJoin) s.playerObjects[s.localPlayer] = -1;
+    if (s.sessionType == ROLLBACK_SYNC_TEST)
+        for (int32_t i = 0; i < s.players; ++i) s.playerObjects[i] = -1;
+    if (s.sessionType == ROLLBACK_SINGLE_PLAYER || s.sessionType == ROLLBACK_SYNC_TEST) Rollback_SetupInputs(s.players);
+    s.running = true;
+    if (s.lateJoin) return;
+    Random_SetSeed(static_cast<uint32_t>(s.randomSeed));
+    Random_GetState(&s.random);
+    if (g_RunRoom == nullptr) return;
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+        if ((i->m_instanceFlags & INSTANCE_MANAGED) && !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)))
+            i->m_imageIndex = 0;
+}
+
+void SetStatus(int32_t player, const char* status)
+{
+    auto it = g_Rollback.playerInfo.find(player);
+    if (it != g_Rollback.playerInfo.end()) it->second.status = status;
+}
+
+class TXSessionListener final : public SessionListener {
+public:
+    bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
+    {
+        RollbackWriter w;
+        w.bytes.reserve(128);
+        w.Put<uint64_t>(static_cast<uint64_t>(g_Rollback.currentFrame));
+        w.Put<int32_t>(g_RollbackRunnerSteps.roomIndex ? g_RollbackRunnerSteps.roomIndex() : -1);
+        const size_t at = w.bytes.size();
+        std::vector<int32_t> ids;
+        int32_t count = 0;
+        if (!Rollback_SerialiseInstances(w, &ids, &count)) return false;
+        if (g_RollbackSession) {
+            g_RollbackSession->lastStateSize = static_cast<int32_t>(w.bytes.size() - at);
+            g_RollbackSession->lastStateCount = count;
+        }
+        w.Put(g_RollbackInputs.last.data(), g_RollbackInputs.last.size());
+        RandomState r;
+        Random_GetState(&r);
+        w.Put(&r, sizeof r);
+        *length = static_cast<int32_t>(w.bytes.size());
+        *state = static_cast<uint8_t*>(malloc(w.bytes.size()));
+        memcpy(*state, w.bytes.data(), w.bytes.size());
+        *listSize = static_cast<int32_t>(ids.size() * 4);
+        *list = static_cast<int32_t*>(malloc(ids.size() * 4));
+        memcpy(*list, ids.data(), ids.size() * 4);
+        return true;
+    }
+    bool CompressState(const uint8_t*, int32_t, uint8_t**, int32_t*) override { return false; }
+    bool LoadGameState(const uint8_t* state, int32_t length, const int32_t* list, int32_t listSize) override
+    {
+        int32_t pos = 0;
+        uint64_t frame = 0;
+        int32_t room = 0;
+        if (!ReadAt(state, length, &pos, &frame) || !ReadAt(state, length, &pos, &room)) return false;
+        const int64_t before = g_Rollback.currentFrame;
+        g_Rollback.currentFrame = static_cast<int64_t>(frame);
+        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize)) {
+            g_Rollback.currentFrame = before;
+            return false;
+        }
+        const int32_t inputBytes = static_cast<int32_t>(g_RollbackInputs.last.size());
+        if (length - pos < inputBytes + static_cast<int32_t>(sizeof(RandomState))) return false;
+        memcpy(g_RollbackInputs.last.data(), state + pos, static_cast<size_t>(inputBytes));
+        pos += inputBytes;
+        RandomState r;
+        memcpy(&r, state + pos, sizeof r);
+        if (r.index < 0 || r.index > 15) r.index = 0;
+        Random_SetState(&r);
+        return true;
+    }
+    bool DecompressState(const uint8_t*, int32_t, uint8_t**, int32_t*) override { return false; }
+    bool LogGameState(const char*, const uint8_t* bytes, int32_t length) override
+    {
+        ErrorConsole_Output("--------------------------\n");
+        Rollback_StateSummary(bytes, length);
+        ErrorConsole_Output("\n");
+        for (int32_t k = 0; k < length; ++k) {
+            ErrorConsole_Output("%02x ", bytes[k]);
+            if ((k + 1) % 32 == 0) ErrorConsole_Output("\n");
+        }
+        ErrorConsole_Output("\n--------------------------\n");
+        return false;
+    }
+    bool ReportStateDiff(const uint8_t* base, int32_t baseLength, const uint8_t* rollback,
+                         int32_t rollbackLength) override
+    {
+        Rollback_DiffStates(base, baseLength, rollback, rollbackLength, false);
+        return true;
+    }
+    void* AllocateBuffer(int32_t size) override { return malloc(static_cast<size_t>(size > 0 ? size : 1)); }
+    void FreeBuffer(void* block) override { free(block); }
+    bool AdvanceFrame() override { return Rollback_AdvanceFrame(); }
+    bool PlayersReady() override
+    {
+        if (g_Rollback.running) return true;
+        for (const auto& [player, id] : g_Rollback.playerObjects) {
+            auto it = g_Rollback.playerInfo.find(player);
+            if (it == g_Rollback.playerInfo.end()) return false;
+            if (!g_pSpriteExists || !g_pSpriteExists(it->second.avatarSprite)) return false;
+        }
+        return true;
+    }
+    bool OnEvent(const uint8_t* event, int32_t length) override;
+};
+
+bool TXSessionListener::OnEvent(const uint8_t* event, int32_t length)
+{
+    if (length < 4) return false;
+    int32_t code = 0;
+    memcpy(&code, event, 4);
+    RValue param;
+    RValue_InitUndefined(&param);
+    ZBObjectBase* s = RValue_SetNewStruct(&param);
+    RollbackState& st = g_Rollback;
+    const int32_t player = IntAt(event, length, 0);
+    bool perform = true;
+    switch (code) {
+    case ROLLBACK_EVENT_CONNECTED:
+        ErrorConsole_Output("Connected to player %d.\n", player);
+        st.playerObjects[player] = -1;
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        break;
+    case ROLLBACK_EVENT_SYNCHRONIZING: {
+        const int32_t count = IntAt(event, length, 1), total = IntAt(event, length, 2);
+        if (count == 1)
+            ErrorConsole_Output("Synchronizing with player %d, progress: %d%%\n", player, total ? 100 / total : 0);
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        s->AddReal("count", count, PROP_DEFAULT);
+        s->AddReal("total", total, PROP_DEFAULT);
+        break;
+    }
+    case ROLLBACK_EVENT_SYNCHRONIZED:
+        ErrorConsole_Output("Synchronized with player %d.\n", player);
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        break;
+    case ROLLBACK_EVENT_RUNNING:
+        ErrorConsole_Output("Game is running! You are player %u.\n", static_cast<uint32_t>(st.localPlayer));
+        StartOfPlay();
+        perform = false;
+        break;
+    case ROLLBACK_EVENT_DISCONNECTED: {
+        ErrorConsole_Output("Disconnected from player %u.\n", static_cast<uint32_t>(player));
+        auto it = st.playerObjects.find(player);
+        if (it != st.playerObjects.end()) {
+            if (it->second != -1) Instance_DestroyTarget(nullptr, nullptr, it->second, true, false);
+            st.playerObjects.erase(it);
+        }
+        SetStatus(player, "DISCONNECTED");
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        break;
+    }
+    case ROLLBACK_EVENT_TIME_SYNC: {
+        const double fps = g_RollbackRunnerSteps.fps ? g_RollbackRunnerSteps.fps() : 60.0;
+        st.waitUntil = Timing_Time() + static_cast<int64_t>(player * 1000000.0 / (fps > 0 ? fps : 60.0));
+        perform = false;
+        break;
+    }
+    case ROLLBACK_EVENT_INTERRUPTED:
+        ErrorConsole_Output("Connection to player %u interrupted, timeout: %d\n", static_cast<uint32_t>(player),
+                            IntAt(event, length, 1));
+        SetStatus(player, "INTERRUPTED");
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        s->AddReal("timeout", IntAt(event, length, 1), PROP_DEFAULT);
+        break;
+    case ROLLBACK_EVENT_RESUMED:
+        ErrorConsole_Output("Connection to player %u resumed.\n", static_cast<uint32_t>(player));
+        SetStatus(player, "RESUMED");
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        break;
+    case ROLLBACK_EVENT_GAME_FULL:
+        ErrorConsole_Output("Game is full!\n");
+        Rollback_RequestReset();
+        break;
+    case ROLLBACK_EVENT_PLAYER_ASSIGNED: {
+        const int32_t total = IntAt(event, length, 1), lateFrame = IntAt(event, length, 2);
+        ErrorConsole_Output("Server says you are player %d of total %d players.\n", player, total);
+        Random_SetSeed(static_cast<uint32_t>(st.randomSeed));
+        Random_GetState(&st.random);
+        st.currentFrame = 0;
+        if (lateFrame >= 0) {
+            st.lateJoin = true;
+            st.currentFrame = lateFrame;
+        }
+        st.localPlayer = player;
+        st.players = total;
+        st.assigned = true;
+        Session_SetFrameDelay(st.frameDelay);
+        Session_SetExtraNetworkLatency(st.extraLatency);
+        if (st.prefsEnabled && st.defaultPrefs.valid)
+            Session_SetLocalPlayerPrefs(st.defaultPrefs.data, st.defaultPrefs.size);
+        Rollback_SetupInputs(st.players);
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        s->AddReal("num_players", total, PROP_DEFAULT);
+        break;
+    }
+    case ROLLBACK_EVENT_CLIENT_VERSION:
+        ErrorConsole_Output("Client version unsupported\n");
+        Rollback_RequestReset();
+        break;
+    case ROLLBACK_EVENT_PROTOCOL_VERSION:
+        ErrorConsole_Output("Unsupported protocol version. Error: %s\n", TextAt(event, length, 5, 1024).c_str());
+        Rollback_RequestReset();
+        break;
+    case ROLLBACK_EVENT_GAME_ENDED:
+        ErrorConsole_Output("The game has ended. Error: %s\n", TextAt(event, length, 4, 1024).c_str());
+        st.sessionActive = false;
+        g_RollbackGameRunning = 0;
+        Rollback_RequestReset();
+        break;
+    case ROLLBACK_EVENT_CHAT: {
+        const int32_t to = IntAt(event, length, 1);
+        const std::string text = TextAt(event, length, 12, 128);
+        if (to == -1) ErrorConsole_Output("Received chat message from player %d to everyone: \"%s\".\n", player, text.c_str());
+        else ErrorConsole_Output("Received chat message from player %d to %d: \"%s\".\n", player, to, text.c_str());
+        AddString(s, "message", text);
+        s->AddReal("from", player, PROP_DEFAULT);
+        s->AddReal("to", to, PROP_DEFAULT);
+        break;
+    }
+    case ROLLBACK_EVENT_PREFERENCES: {
+        ErrorConsole_Output("Preferences set for player %d.\n", player);
+        int32_t size = IntAt(event, length, 1);
+        if (size < 0) size = 0;
+        if (size > ROLLBACK_PREFS_BYTES) size = ROLLBACK_PREFS_BYTES;
+        if (size > length - 12) size = length - 12 > 0 ? length - 12 : 0;
+        PlayerPrefs prefs;
+        prefs.size = size;
+        prefs.valid = true;
+        memcpy(prefs.data, event + 12, static_cast<size_t>(size));
+        st.playerPrefs[player] = prefs;
+        RValue value;
+        Rollback_ValueFromPrefs(prefs, &value);
+        s->AddRValue("preferences", &value, PROP_DEFAULT);
+        RValue_Release(&value);
+        s->AddReal("player_id", player, PROP_DEFAULT);
+        break;
+    }
+    case ROLLBACK_EVENT_LATENCY:
+        ErrorConsole_Output("Latency too high, not allowed to join game.\n");
+        Rollback_RequestReset();
+        break;
+    case ROLLBACK_EVENT_PLAYER_JOINED: {
+        ErrorConsole_Output("Player %d joined the game.\n", player);
+        CLayer* layer = PlayerLayer();
+        if (layer) Rollback_CreatePlayerObject(layer->m_id, player);
+        else Error_Report("%s", kNoPlayerLayer);
+        break;
+    }
+    default: break;
+    }
+    if (perform) PerformRollbackEvent(code, &param);
+    RValue_Release(&param);
+    return true;
+}
+
+TXSessionListener s_listener;
+
+}  // namespace
+
+SessionListener* Rollback_Listener() { return &s_listener; }

@@ -1,0 +1,68 @@
+// The rollback state stream: the writer of the instance block and of single
+// values (RefIDs so shared arrays and structs are written once and cycles
+// close, instance references as ordinals of the saved-instance list), the
+// reader that reconciles the running room with a block or decodes it into
+// detached instances, and the check that warns about references a state
+// cannot carry. The reader treats the stream as outside bytes: a damaged
+// stream is refused whole before anything in the room changes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/RValue.h"
+
+class CInstance;
+
+// Why streams were refused, counted since the start.
+enum RollbackStreamError : int32_t {
+    ROLLBACK_STREAM_TRUNCATED,
+    ROLLBACK_STREAM_BAD_KIND,
+    ROLLBACK_STREAM_BAD_REFID,
+    ROLLBACK_STREAM_COUNT_OVER_DATA,
+    ROLLBACK_STREAM_ERROR_KINDS
+};
+extern int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS];
+
+// Little-endian writes into a growing byte block.
+struct RollbackWriter {
+    std::vector<uint8_t> bytes;
+    void Put(const void* p, size_t n) { bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
+    template <typename T>
+    void Put(T v)
+    {
+        Put(&v, sizeof v);
+    }
+    void PutString(const char* text);
+    template <typename T>
+    void PatchAt(size_t at, T v)
+    {
+        memcpy(bytes.data() + at, &v, sizeof v);
+    }
+};
+
+// The managed instances a state saves: the running room's active list in
+// order, managed and neither destroyed nor pending destroy.
+std::vector<CInstance*> Rollback_SavedInstances();
+// Writes the instance count and records; the saved-instance list (count, then
+// the ids) and the number of instances saved.
+bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count);
+// One value outside any record (the preferences' form).
+void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value);
+// Reads one value in that form (no instance mapping); false for damaged bytes.
+bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out);
+
+// Reads the instance block at *pos and reconciles the running room with it
+// (list: the saved-instance list with its count first, or null). A damaged
+// block is reported, counted and nothing is changed (false).
+bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
+                                   int32_t listBytes);
+// Reads the instance block into new instances that belong to no room (the
+// caller deletes them with Rollback_FreeDetached).
+bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out);
+void Rollback_FreeDetached(std::vector<CInstance*>& instances);
+
+// Warns on the error console about references, held by the instance's
+// members, to instances outside the given list.
+void Rollback_CheckInstanceReferences(const std::vector<CInstance*>& instances, CInstance* instance);

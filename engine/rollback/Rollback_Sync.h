@@ -1,0 +1,97 @@
+// The saved-state ring of a rollback session: the frame count, the last 22
+// saved game states with their checksums, the fixed-size input record the
+// backends carry, the listener interface through which the session reaches
+// the engine, and the rollback log.
+#pragma once
+
+#include <cstdint>
+
+// A player's packed input for one frame.
+constexpr int32_t GAMEINPUT_BYTES = 30;
+struct GameInput {
+    int32_t frame;
+    int32_t unused;  // -1 after GameInput_Init, else 0
+    int32_t size;    // bytes of bits in use
+    uint8_t bits[GAMEINPUT_BYTES];
+};
+// Fills the record: frame and unused -1, bits zeroed then the first size
+// bytes copied from bits when given. A size of 0 or above 30 is refused with a
+// report (the record is left unchanged).
+bool GameInput_Init(GameInput* input, const uint8_t* bits, int32_t size);
+
+// Everything the backends and the ring need of the engine. Slots 1, 3, 6 and
+// 10 are part of the interface; nothing in the session calls them.
+class SessionListener {
+public:
+    virtual ~SessionListener() = default;
+    // A new heap block holding the current game state (freed through
+    // FreeBuffer), and the list of saved instance ids beside it.
+    virtual bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) = 0;
+    virtual bool CompressState(const uint8_t* bytes, int32_t length, uint8_t** out, int32_t* outLength) = 0;
+    virtual bool LoadGameState(const uint8_t* state, int32_t length, const int32_t* list, int32_t listSize) = 0;
+    virtual bool DecompressState(const uint8_t* bytes, int32_t length, uint8_t** out, int32_t* outLength) = 0;
+    virtual bool LogGameState(const char* fileName, const uint8_t* bytes, int32_t length) = 0;
+    virtual bool ReportStateDiff(const uint8_t* base, int32_t baseLength, const uint8_t* rollback,
+                                 int32_t rollbackLength) = 0;
+    virtual void* AllocateBuffer(int32_t size) = 0;
+    virtual void FreeBuffer(void* block) = 0;
+    virtual bool AdvanceFrame() = 0;
+    // event: the int32 code followed by that code's fields.
+    virtual bool OnEvent(const uint8_t* event, int32_t length) = 0;
+    virtual bool PlayersReady() = 0;
+};
+
+struct SavedFrame {
+    uint8_t* state;
+    int32_t stateSize;
+    int32_t* list;  // saved-instance list: count, then the ids
+    int32_t listSize;
+    int32_t frame;
+    int32_t reserved;
+    uint32_t checksum;
+};
+
+constexpr int32_t SYNC_RING_SLOTS = 22;
+
+struct Sync {
+    SessionListener* listener = nullptr;
+    SavedFrame ring[SYNC_RING_SLOTS] = {};
+    int32_t lastSavedFrame = -1;
+    int32_t predictionWindow = 0;
+    int32_t players = 0;
+    int32_t inputSize = 0;
+    int32_t frameCount = 0;
+    // Loads refused because the frame had left the ring or its bytes no
+    // longer matched the recorded size and checksum.
+    int32_t refusedLoads = 0;
+};
+
+void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, int32_t players, int32_t inputSize);
+// Frees every slot's state and list through the listener.
+void Sync_Free(Sync* sync);
+// Frame count + 1, then the state of the new frame saved.
+void Sync_IncrementFrame(Sync* sync);
+void Sync_SaveCurrentFrame(Sync* sync);
+// Loads the saved state of that frame. A frame that has left the ring, an
+// empty slot, or a slot whose bytes no longer give the recorded checksum is
+// reported, counted and not loaded (false).
+bool Sync_LoadFrame(Sync* sync, int32_t frame);
+const SavedFrame& Sync_GetLastSavedFrame(const Sync* sync);
+
+// Fletcher-32 over little-endian signed 16-bit words, reduced once per 360
+// words; an odd last byte is added unsigned.
+uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length);
+
+// The rollback log: off unless the environment switch "rollback_log" is on (a
+// non-zero number or "true"); with "rollback_log_file" also on, the lines go
+// to "log-<pid>.log" in the save folder, else to standard output.
+void Rollback_Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The switches are read once per process; tests decide them again.
+void Rollback_LogReset();
+// A switch value: a non-zero decimal number or "true" in any letter case.
+bool Rollback_SwitchOn(const char* value);
+
+// Writes "Assertion: <expression> @ <file>:<line> (pid:<pid>)" through the log
+// and to standard error, shows it in a message box when a display exists, and
+// ends the process with exit code 1.
+[[noreturn]] void Rollback_Assert(const char* expression, const char* file, int32_t line);

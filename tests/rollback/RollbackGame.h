@@ -1,0 +1,44 @@
+// A small game for the rollback tests: managed object types loaded through
+// the object tests' game writer, a running room, and the state block of the
+// room's managed instances.
+#pragma once
+
+#include "../objects/Event_TestGame.h"
+#include "rollback/Rollback_Stream.h"
+
+namespace rollback_test {
+
+struct RollbackGameTest : objtest::GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"ship"}, objtest::ObjectDef{"rock"},
+                                       objtest::ObjectDef{"loose"}}));
+        Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
+        Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
+    }
+    // The instance block of the room, and its saved-instance list.
+    std::vector<uint8_t> Block(std::vector<int32_t>* list = nullptr)
+    {
+        RollbackWriter w;
+        std::vector<int32_t> ids;
+        int32_t count = 0;
+        Rollback_SerialiseInstances(w, &ids, &count);
+        if (list) *list = ids;
+        return w.bytes;
+    }
+    bool Load(const std::vector<uint8_t>& block, const std::vector<int32_t>& list)
+    {
+        int32_t pos = 0;
+        return Rollback_DeserialiseInstances(block.data(), static_cast<int32_t>(block.size()), &pos, list.data(),
+                                             static_cast<int32_t>(list.size() * 4));
+    }
+    static void SetNumber(ZBObjectBase* o, const char* name, double v) { o->AddReal(name, v, PROP_DEFAULT); }
+    static void SetValue(ZBObjectBase* o, const char* name, const RValue& v)
+    {
+        o->AddRValue(name, &v, PROP_DEFAULT);
+    }
+    static RValue* Member(ZBObjectBase* o, const char* name) { return o->FindValue(name); }
+};
+
+}  // namespace rollback_test

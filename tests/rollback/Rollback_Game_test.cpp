@@ -1,0 +1,260 @@
+// The rollback built-ins, the listener's events and the frame hook over the
+// small managed game, with the runner's steps stood in for by the test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "TestValues.h"
+#include "RollbackGame.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable.h"
+#include "library/Function_Math.h"
+#include "rollback/Rollback_Builtins.h"
+#include "rollback/Rollback_Input.h"
+#include "rollback/Rollback_State.h"
+#include "rooms/Layer.h"
+#include "services/Function_File.h"
+
+using namespace rollback_test;
+
+namespace {
+
+// What the stand-in update does each frame: every managed instance's "t"
+// grows by 1 + a random draw, and, when set, "leak" follows an outside count.
+bool s_leak = false;
+int32_t s_outside = 0;
+
+void TestUpdate()
+{
+    ++s_outside;
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
+        if (!(i->m_instanceFlags & INSTANCE_MANAGED) || i->IsSkipped()) continue;
+        RValue* t = i->FindValue("t");
+        const double now = t ? t->val : 0;
+        i->AddReal("t", now + 1 + Random_Int(10), PROP_DEFAULT);
+        i->m_x += 1;
+        if (s_leak) i->AddReal("leak", s_outside, PROP_DEFAULT);
+    }
+}
+
+struct GameRollbackTest : RollbackGameTest {
+    std::vector<std::string> saved;
+    void SetUp() override
+    {
+        RollbackGameTest::SetUp();
+        if (Function_FindBuiltin("rollback_create_game") < 0) EnterBuiltinArea(BUILTIN_AREA_MULTIPLAYER);
+        Run_AttachBuiltins();
+        Variable_BuiltIn_Init();
+        g_Rollback = RollbackState{};
+        g_RollbackInputs = RollbackInputs{};
+        g_RollbackRunnerSteps = {};
+        g_RollbackRunnerSteps.update = TestUpdate;
+        g_RollbackRunnerSteps.roomIndex = [] { return 2; };
+        s_leak = false;
+        s_outside = 0;
+    }
+    void TearDown() override
+    {
+        Rollback_ResetGameState();
+        g_Rollback = RollbackState{};
+        g_RollbackInputs = RollbackInputs{};
+        g_RollbackRunnerSteps = {};
+        g_RandomSeedReadOnly = false;
+        g_pFileProgramArguments = nullptr;
+        g_RollbackGameRunning = 0;
+        RollbackGameTest::TearDown();
+    }
+    static RValue Read(const char* name)
+    {
+        RValue r;
+        RValue_InitUndefined(&r);
+        Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find(name), 0, &r);
+        return r;
+    }
+    SyncTestBackend* SyncTest() { return dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend); }
+};
+
+TEST_F(GameRollbackTest, CreateGameChoosesTheSession)
+{
+    RValue confirmed = Read("rollback_confirmed_frame");
+    EXPECT_EQ(confirmed.kind, VALUE_INT64);
+    EXPECT_EQ(confirmed.v64, -1) << "no session yet";
+    {
+        ConsoleCapture out;
+        CallBuiltin("rollback_create_game", {testval::Num(2)});
+        EXPECT_NE(std::string(out.error.Text()).find("Starting in local synctest mode, all events will fire twice."),
+                  std::string::npos);
+    }
+    EXPECT_EQ(g_Rollback.sessionType, ROLLBACK_SYNC_TEST);
+    ASSERT_NE(SyncTest(), nullptr);
+    EXPECT_EQ(g_Rollback.playerInfo[0].name, "player 0");
+    EXPECT_FALSE(g_Rollback.playerInfo[0].guest);
+    EXPECT_TRUE(g_Rollback.playerInfo[1].guest);
+    EXPECT_TRUE(g_RandomSeedReadOnly);
+    Rollback_ResetGameState();
+
+    EXPECT_EQ(ReportOf([] { CallBuiltin("rollback_create_game", {testval::Num(2), testval::Bool(0)}); }),
+              "Multiplayer rollback is only supported in the vantikweb target.");
+    EXPECT_EQ(g_RollbackSession, nullptr);
+    Rollback_ResetGameState();
+
+    CallBuiltin("rollback_create_game", {testval::Num(1), testval::Bool(0)});
+    EXPECT_EQ(g_Rollback.sessionType, ROLLBACK_SINGLE_PLAYER);
+    EXPECT_NE(dynamic_cast<SinglePlayerBackend*>(g_RollbackSession->backend), nullptr);
+    EXPECT_EQ(Rollback_InputBytes(), 2) << "the default definition";
+}
+
+TEST_F(GameRollbackTest, RequestsForOtherMachinesAreRefused)
+{
+    ConsoleCapture out;
+    RValue joined = CallBuiltin("rollback_join_game", {});
+    EXPECT_EQ(joined.kind, VALUE_BOOL);
+    EXPECT_EQ(joined.val, 0);
+    EXPECT_NE(std::string(out.error.Text()).find("Warning: You can only join multiplayer games in the vantikweb target."),
+              std::string::npos);
+    EXPECT_EQ(g_RollbackSession, nullptr);
+    EXPECT_EQ(ReportOf([] { CallBuiltin("rollback_define_input", {testval::Num(1)}); }),
+              "rollback_define_input must be called before rollback_create_game and rollback_join_game.");
+}
+
+TEST_F(GameRollbackTest, ApiServerReadsTheCommandLineHostOnly)
+{
+    std::vector<std::string> args = {"ostrel", "api_env", "api_env=play.example.org"};
+    g_pFileProgramArguments = &args;
+    RValue server = Read("rollback_api_server");
+    EXPECT_STREQ(RValue_GetText(&server), "https://play.example.org");
+    RValue_Release(&server);
+    args[2] = "api_env=evil.example/path@x";
+    server = Read("rollback_api_server");
+    EXPECT_STREQ(RValue_GetText(&server), "https://api.invalid") << "not a host name";
+    RValue_Release(&server);
+    EXPECT_EQ(Rollback_CommandLineValue("missing"), "");
+}
+
+TEST_F(GameRollbackTest, ListenerEventsAndStateHeader)
+{
+    g_Rollback.currentFrame = 5;
+    uint8_t* state = nullptr;
+    int32_t* list = nullptr;
+    int32_t length = 0, listSize = 0;
+    ASSERT_TRUE(Rollback_Listener()->SaveGameState(&state, &length, &list, &listSize));
+    const std::vector<uint8_t> head(state, state + 12);
+    EXPECT_EQ(head, (std::vector<uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
+    free(state);
+    free(list);
+
+    ConsoleCapture out;
+    const int32_t sync[] = {ROLLBACK_EVENT_SYNCHRONIZING, 1, 1, 4};
+    Rollback_Listener()->OnEvent(reinterpret_cast<const uint8_t*>(sync), sizeof sync);
+    EXPECT_NE(std::string(out.error.Text()).find("Synchronizing with player 1, progress: 25%\n"), std::string::npos);
+    EXPECT_EQ(g_Rollback.eventId, ROLLBACK_EVENT_SYNCHRONIZING);
+
+    std::vector<uint8_t> chat(12, 0);
+    const int32_t fields[] = {ROLLBACK_EVENT_CHAT, 0, -1};
+    memcpy(chat.data(), fields, 12);
+    for (char c : std::string("hi")) chat.push_back(static_cast<uint8_t>(c));
+    chat.push_back(0);
+    Rollback_Listener()->OnEvent(chat.data(), static_cast<int32_t>(chat.size()));
+    EXPECT_NE(std::string(out.error.Text()).find("Received chat message from player 0 to everyone: \"hi\".\n"),
+              std::string::npos);
+    RValue param = Read("rollback_event_param");
+    ASSERT_EQ(KindOf(&param), VALUE_STRUCT);
+    EXPECT_STREQ(RValue_GetText(param.pObj->FindValue("message")), "hi");
+    RValue_Release(&param);
+}
+
+TEST_F(GameRollbackTest, PreferencesOverTheRecordAreRefused)
+{
+    CallBuiltin("rollback_use_player_prefs", {});
+    RValue big;
+    RValue_InitString(&big, std::string(900, 'x').c_str());
+    ConsoleCapture out;
+    CallBuiltin("rollback_set_player_prefs", {big});
+    EXPECT_FALSE(g_Rollback.defaultPrefs.valid);
+    RValue small;
+    RValue_InitString(&small, "blue");
+    CallBuiltin("rollback_set_player_prefs", {small});
+    ASSERT_TRUE(g_Rollback.defaultPrefs.valid);
+    RValue back;
+    Rollback_ValueFromPrefs(g_Rollback.defaultPrefs, &back);
+    EXPECT_STREQ(RValue_GetText(&back), "blue");
+    RValue_Release(&back);
+}
+
+// A two-player sync test of the small game through the frame hook.
+struct SyncGameTest : GameRollbackTest {
+    void Start()
+    {
+        Layer_CreateInRoom(room, 0, "Instances");
+        Create(1);  // a managed rock
+        CallBuiltin("rollback_define_player", {testval::Num(0)});
+        CallBuiltin("rollback_create_game", {testval::Num(2)});
+    }
+};
+
+TEST_F(SyncGameTest, DeterministicGameRunsWithoutChecksumLines)
+{
+    ConsoleCapture out;
+    Start();
+    testing::internal::CaptureStderr();
+    for (int32_t f = 0; f < 120; ++f) Rollback_FrameHook();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
+    EXPECT_EQ(SyncTest()->Mismatches(), 0);
+    EXPECT_EQ(g_Rollback.currentFrame, 120);
+    ASSERT_EQ(g_Rollback.playerObjects.size(), 2u);
+    CInstance* p0 = Instance_FindById(g_Rollback.playerObjects[0]);
+    CInstance* p1 = Instance_FindById(g_Rollback.playerObjects[1]);
+    ASSERT_NE(p0, nullptr);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_STREQ(RValue_GetText(p0->FindValue("player_type")), "User");
+    EXPECT_STREQ(RValue_GetText(p1->FindValue("player_type")), "Guest");
+    EXPECT_STREQ(RValue_GetText(p0->FindValue("player_name")), "player 0");
+    EXPECT_EQ(p1->FindValue("player_prefs")->kind, VALUE_UNDEFINED);
+    EXPECT_EQ(Room_GetInstanceLayerId(room, p0->m_id), Room_FindLayerByName(room, "Instances")->m_id);
+}
+
+TEST_F(SyncGameTest, OutsideValueGivesTheChecksumLineAndADiffNamingIt)
+{
+    ConsoleCapture out;
+    Start();
+    s_leak = true;
+    testing::internal::CaptureStderr();
+    for (int32_t f = 0; f < 3; ++f) Rollback_FrameHook();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Checksum for frame 2 does not match saved ("), std::string::npos) << err;
+    const std::string text = out.error.Text();
+    EXPECT_NE(text.find("============= Diff ============="), std::string::npos);
+    EXPECT_NE(text.find("diff in varMap.leak:"), std::string::npos) << text;
+    EXPECT_NE(text.find("** state summary **"), std::string::npos);
+}
+
+TEST_F(SyncGameTest, LeavingResetsOnTheNextFrame)
+{
+    ConsoleCapture out;
+    Start();
+    Rollback_FrameHook();
+    CallBuiltin("rollback_leave_game", {});
+    EXPECT_FALSE(g_Rollback.running);
+    Rollback_FrameHook();
+    EXPECT_NE(std::string(out.error.Text()).find("Resetting the game state\n"), std::string::npos);
+    EXPECT_FALSE(g_Rollback.hookInstalled) << "the runner's own step runs again";
+    EXPECT_EQ(g_RollbackSession, nullptr);
+    EXPECT_EQ(g_Rollback.sessionType, ROLLBACK_NO_SESSION);
+}
+
+TEST_F(SyncGameTest, DiffOfEqualStatesPrintsOnlyTheFrame)
+{
+    Start();
+    for (int32_t f = 0; f < 3; ++f) Rollback_FrameHook();
+    const SavedFrame& last = Sync_GetLastSavedFrame(&SyncTest()->SyncState());
+    ConsoleCapture out;
+    Rollback_DiffStates(last.state, last.stateSize, last.state, last.stateSize, false);
+    EXPECT_EQ(std::string(out.error.Text()), "============= Diff =============\nDiff at byte position " +
+                                                 std::to_string(last.stateSize) +
+                                                 "\n=========== End Diff ===========\n");
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "ConsoleCapture.h"
+#include "RollbackGame.h"
+#include "core/Array.h"
+#include "objects/Function_Instance.h"
+
+using namespace rollback_test;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Tail(const Bytes& b, size_t n) { return Bytes(b.end() - static_cast<long>(n), b.end()); }
+
+Bytes SingleValue(const RValue& v)
+{
+    RollbackWriter w;
+    Rollback_WriteSingleValue(w, &v);
+    return w.bytes;
+}
+
+struct StreamTest : RollbackGameTest {};
+
+TEST_F(StreamTest, MemberNumberIsItsNameKindAndDouble)
+{
+    CInstance* a = Create(0);
+    SetNumber(a, "hp", 3);
+    const Bytes expected = {0x01, 0, 0, 0, 'h', 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x40};
+    EXPECT_EQ(Tail(Block(), expected.size()), expected);
+}
+
+TEST_F(StreamTest, StructMemberIsWrittenNewWithRefIdZero)
+{
+    CInstance* a = Create(0);
+    RValue s;
+    RValue_SetNewStruct(&s);
+    SetNumber(s.pObj, "n", 2);
+    SetValue(a, "s", s);
+    RValue_Release(&s);
+    const Bytes expected = {0x01, 0, 0, 0, 's', 0, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0, 0, 0,
+                            0x01, 0, 0, 0, 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40};
+    EXPECT_EQ(Tail(Block(), expected.size()), expected);
+}
+
+TEST_F(StreamTest, SingleValueForms)
+{
+    RValue noRecord;
+    noRecord.pRefArray = nullptr;
+    noRecord.flags = 0;
+    noRecord.kind = VALUE_ARRAY;
+    EXPECT_EQ(SingleValue(noRecord), (Bytes{0x02, 0, 0, 0, 0x03, 0, 0, 0, 0}));
+    // Without saved instances a reference keeps its raw id.
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_INSTANCE, 100042);
+    EXPECT_EQ(SingleValue(ref), (Bytes{0x0F, 0, 0, 0, 0xCA, 0x86, 0x01, 0}));
+}
+
+TEST_F(StreamTest, NoManagedInstanceGivesAnEmptyBlock)
+{
+    Create(2);  // not managed
+    std::vector<int32_t> list;
+    EXPECT_EQ(Block(&list), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(list, std::vector<int32_t>{0});
+}
+
+TEST_F(StreamTest, ReferenceToAnInstanceNotSavedIsUndefined)
+{
+    CInstance* a = Create(0);
+    CInstance* gone = Create(0);
+    CInstance* pending = Create(1);
+    CInstance* loose = Create(2);
+    Instance_DestroyTarget(gone, gone, TARGET_SELF, false, true);
+    pending->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
+    struct Case {
+        CInstance* target;
+        const char* name;
+    } cases[] = {{gone, "g"}, {pending, "p"}, {loose, "u"}};
+    for (const Case& c : cases) {
+        for (const Case& d : cases) a->SlotById(Code_Variable_Lookup(d.name))->kind = VALUE_UNSET;
+        RValue r;
+        RValue_InitRef(&r, REFTYPE_INSTANCE, c.target->m_id);
+        SetValue(a, c.name, r);
+        const Bytes expected = {0x01, 0, 0, 0, static_cast<uint8_t>(c.name[0]), 0, 0x05, 0, 0, 0};
+        EXPECT_EQ(Tail(Block(), expected.size()), expected) << c.name;
+    }
+}
+
+TEST_F(StreamTest, BoundingBoxStandsLeftRightTopBottom)
+{
+    CInstance* a = Create(0);
+    a->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    a->m_bboxLeft = 1;
+    a->m_bboxTop = 2;
+    a->m_bboxRight = 3;
+    a->m_bboxBottom = 4;
+    const Bytes b = Block();
+    float box[4];
+    memcpy(box, b.data() + 4 + 112, sizeof box);
+    EXPECT_EQ(box[0], 1);
+    EXPECT_EQ(box[1], 3);
+    EXPECT_EQ(box[2], 2);
+    EXPECT_EQ(box[3], 4);
+}
+
+TEST_F(StreamTest, SharedArraysAndSelfHoldingStructsComeBackShared)
+{
+    CInstance* a = Create(0);
+    RValue arr;
+    RValue_InitArray(&arr);
+    RValue one;
+    RValue_InitReal(&one, 1);
+    Array_SetValue(&arr, &one, nullptr, 0);
+    SetValue(a, "first", arr);
+    SetValue(a, "second", arr);
+    RValue_Release(&arr);
+    RValue s;
+    RValue_SetNewStruct(&s);
+    SetValue(s.pObj, "me", s);
+    SetValue(a, "s", s);
+    RValue_Release(&s);
+
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    // Change everything after the save.
+    RValue other;
+    RValue_InitArray(&other);
+    SetValue(a, "second", other);
+    RValue_Release(&other);
+    SetNumber(a, "s", 0);
+    a->m_x = 55;
+
+    ASSERT_TRUE(Load(block, list));
+    EXPECT_EQ(Instance_FindById(list[1]), a) << "the live instance is reused";
+    EXPECT_EQ(a->m_x, 0);
+    RValue* x = Member(a, "first");
+    RValue* y = Member(a, "second");
+    ASSERT_EQ(KindOf(x), VALUE_ARRAY);
+    ASSERT_EQ(KindOf(y), VALUE_ARRAY);
+    EXPECT_EQ(x->pRefArray, y->pRefArray);
+    ASSERT_EQ(x->pRefArray->length, 1);
+    EXPECT_EQ(x->pRefArray->items[0].val, 1);
+    RValue* back = Member(a, "s");
+    ASSERT_EQ(KindOf(back), VALUE_STRUCT);
+    EXPECT_STREQ(back->pObj->m_className, "___struct___");
+    RValue* me = Member(back->pObj, "me");
+    ASSERT_EQ(KindOf(me), VALUE_STRUCT);
+    EXPECT_EQ(me->pObj, back->pObj);
+}
+
+TEST_F(StreamTest, LoadReusesDestroysAndRecreatesWithTheSavedId)
+{
+    CInstance* a = Create(0);
+    CInstance* b = Create(1);
+    const int32_t bId = b->m_id;
+    SetNumber(b, "hp", 7);
+    RValue r;
+    RValue_InitRef(&r, REFTYPE_INSTANCE, bId);
+    SetValue(a, "target", r);
+    CInstance* loose = Create(2);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+
+    // b goes for good; c did not exist at the saved frame.
+    Instance_DestroyTarget(b, b, TARGET_SELF, false, true);
+    room->RemoveDestroyedInstances(false);
+    CInstance* c = Create(0);
+
+    ASSERT_TRUE(Load(block, list));
+    EXPECT_TRUE(c->m_instanceFlags & INSTANCE_DESTROYED) << "created after the saved frame";
+    EXPECT_FALSE(loose->m_instanceFlags & INSTANCE_DESTROYED) << "unmanaged instances are left alone";
+    CInstance* again = Instance_FindById(bId);
+    ASSERT_NE(again, nullptr) << "the record's instance takes back its id";
+    EXPECT_EQ(again->m_objectIndex, 1);
+    EXPECT_EQ(Member(again, "hp")->val, 7);
+    RValue* target = Member(a, "target");
+    ASSERT_EQ(KindOf(target), VALUE_REF);
+    EXPECT_EQ(static_cast<int32_t>(target->v64 & 0xFFFFFFFF), bId);
+}
+
+TEST_F(StreamTest, DamagedBlocksAreRefusedAndTheRoomStaysAsItWas)
+{
+    CInstance* a = Create(0);
+    SetNumber(a, "hp", 3);
+    RValue s;
+    RValue_SetNewStruct(&s);
+    SetValue(s.pObj, "me", s);
+    SetValue(a, "s", s);
+    RValue_Release(&s);
+    Create(1);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    a->m_x = 9;
+    const Bytes before = Block();
+
+    ConsoleCapture quiet;
+    const int32_t truncatedBefore = g_RollbackStreamErrors[ROLLBACK_STREAM_TRUNCATED] +
+                                    g_RollbackStreamErrors[ROLLBACK_STREAM_COUNT_OVER_DATA];
+    for (size_t cut = 0; cut < block.size(); ++cut) {
+        const Bytes part(block.begin(), block.begin() + static_cast<long>(cut));
+        int32_t pos = 0;
+        EXPECT_FALSE(Rollback_DeserialiseInstances(part.data(), static_cast<int32_t>(part.size()), &pos,
+                                                   list.data(), static_cast<int32_t>(list.size() * 4)))
+            << cut;
+    }
+    EXPECT_EQ(g_RollbackStreamErrors[ROLLBACK_STREAM_TRUNCATED] + g_RollbackStreamErrors[ROLLBACK_STREAM_COUNT_OVER_DATA],
+              truncatedBefore + static_cast<int32_t>(block.size()));
+
+    struct Case {
+        Bytes bytes;
+        RollbackStreamError why;
+    } cases[] = {
+        {{0, 0, 0, 0x80}, ROLLBACK_STREAM_COUNT_OVER_DATA},            // a count of 2^31
+        {{0xFF, 0xFF, 0xFF, 0x7F}, ROLLBACK_STREAM_COUNT_OVER_DATA},   // more records than bytes
+    };
+    for (const Case& c : cases) {
+        const int32_t n = g_RollbackStreamErrors[c.why];
+        int32_t pos = 0;
+        EXPECT_FALSE(Rollback_DeserialiseInstances(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &pos,
+                                                   list.data(), static_cast<int32_t>(list.size() * 4)));
+        EXPECT_EQ(g_RollbackStreamErrors[c.why], n + 1);
+    }
+    // A saved-instance list whose count runs past its size.
+    const std::vector<int32_t> badList = {1000, 1};
+    int32_t pos = 0;
+    EXPECT_FALSE(Rollback_DeserialiseInstances(block.data(), static_cast<int32_t>(block.size()), &pos,
+                                               badList.data(), 8));
+    EXPECT_EQ(Block(), before) << "nothing changed by a refused load";
+}
+
+TEST_F(StreamTest, DamagedSingleValuesAreRefusedByReason)
+{
+    struct Case {
+        Bytes bytes;
+        RollbackStreamError why;
+    } cases[] = {
+        // A struct seen under a RefID nothing was entered with.
+        {{0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 5, 0, 0, 0}, ROLLBACK_STREAM_BAD_REFID},
+        // New with a RefID out of turn.
+        {{0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 3, 0, 0, 0, 0, 0, 0, 0}, ROLLBACK_STREAM_BAD_REFID},
+        {{0x10, 0, 0, 0}, ROLLBACK_STREAM_BAD_KIND},                                   // no such kind
+        {{0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x07}, ROLLBACK_STREAM_BAD_KIND},     // no such reference kind
+        {{0x02, 0, 0, 0, 0x03, 0xFF, 0xFF, 0xFF, 0x7F}, ROLLBACK_STREAM_COUNT_OVER_DATA},  // array length
+        {{0x01, 0, 0, 0, 'a', 'b'}, ROLLBACK_STREAM_TRUNCATED},                         // unterminated text
+        {{0x00, 0, 0, 0, 0, 0}, ROLLBACK_STREAM_TRUNCATED},
+    };
+    ConsoleCapture quiet;
+    for (const Case& c : cases) {
+        const int32_t n = g_RollbackStreamErrors[c.why];
+        RValue out;
+        EXPECT_FALSE(Rollback_ReadSingleValue(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &out));
+        EXPECT_EQ(g_RollbackStreamErrors[c.why], n + 1) << static_cast<int>(c.why);
+        RValue_Release(&out);
+    }
+    // A whole value reads back.
+    RValue arr;
+    RValue_InitArray(&arr);
+    RValue text;
+    RValue_InitString(&text, "abc");
+    Array_SetValue(&arr, &text, nullptr, 2);
+    RValue_Release(&text);
+    const Bytes bytes = SingleValue(arr);
+    RValue back;
+    ASSERT_TRUE(Rollback_ReadSingleValue(bytes.data(), static_cast<int32_t>(bytes.size()), &back));
+    ASSERT_EQ(KindOf(&back), VALUE_ARRAY);
+    ASSERT_EQ(back.pRefArray->length, 3);
+    EXPECT_STREQ(RValue_GetText(&back.pRefArray->items[2]), "abc");
+    RValue_Release(&back);
+    RValue_Release(&arr);
+}
+
+}  // namespace
