@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Error.h"
 #include "core/GC.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -196,8 +195,13 @@ void Room_Serialise(CRoom* room, IBuffer* b)
     for (CLayer* l = room->m_layers.first; l; l = l->m_next) Room_SerialiseLayer(l, b);
     WriteInstances(b, room->m_active);
     WriteInstances(b, room->m_inactive);
-    // Reported once the record is whole, so a caught report leaves a readable save.
-    if (room->m_physicsWorld) Error_Report("ERROR: game_save unavailable for rooms using physics");
+}
+
+bool Room_CheckSaved(IBuffer* buffer)
+{
+    if (buffer == nullptr) return false;
+    SavedRoom s;
+    return ParseRoom(buffer, s);
 }
 
 bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)

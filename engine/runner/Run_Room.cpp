@@ -111,6 +111,8 @@ CRoom* Run_GetRoom(int32_t index)
     return s_runRooms[index];
 }
 
+std::vector<CRoom*>& Run_RoomSlots() { return s_runRooms; }
+
 void Run_Start()
 {
     if (g_pEventCodeRunner == nullptr && g_pCompiledLink != nullptr) g_pEventCodeRunner = RunLinkedEvent;
