@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -606,7 +607,7 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     if (LoadSave_SavePath(path, sizeof path, name) != 0 || !path[0]) return false;
     LoadSave_CreateDirectoryForFile(path);
     // A name of its own per process and attempt, created exclusively.
-    static int s_attempt = 0;
+    static std::atomic<int> s_attempt{0};
     char temporary[LOADSAVE_PATH_MAX + 64];
     snprintf(temporary, sizeof temporary, "%s.tmp%d.%d", path, static_cast<int>(getpid()), ++s_attempt);
     const int fd = LoadSave_OpenContained(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

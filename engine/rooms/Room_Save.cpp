@@ -45,9 +45,12 @@ struct SavedRoom {
         for (CInstance* i : active) DeleteLoose(i);
         for (CInstance* i : inactive) DeleteLoose(i);
     }
+    // Read instances never join their type's lists (they are read with
+    // addToTypeLists false): they go without a search through those lists,
+    // which hold every running instance of the type.
     static void DeleteLoose(CInstance* i)
     {
-        if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+        i->m_pObject = nullptr;
         delete i;
     }
 };

@@ -485,3 +485,16 @@ TEST_F(SaveGameTest, PhysicsRoomIsReportedOnceBeforeWriting)
     const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, plain);
 }
+
+// A load queued by a game that ends (or restarts) is not applied to the next run.
+TEST_F(SaveGameTest, LoadQueuedByAnEndingGameIsDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(Play());
+    ASSERT_TRUE(Game_Save("end.sav"));
+    Game_QueueLoad("end.sav");
+    int32_t last = 0, capacity = 0;
+    const int32_t inUse = Buffer_CountInUse(&last, &capacity);
+    Run_EndGame();
+    EXPECT_FALSE(Game_ApplyPendingLoad());
+    EXPECT_EQ(Buffer_CountInUse(&last, &capacity), inUse - 1);  // the engine's buffer went with it
+}
