@@ -5,6 +5,7 @@
 #include "input/IO_Events.h"
 #include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Main.h"
+#include "input/IO_PauseEvent.h"
 
 namespace {
 
@@ -15,7 +16,11 @@ void InputModule_Functions()
 }
 
 constexpr ModulePhase kInputPhases[] = {
-    {FramePhase::Input, [](const FrameContext&) { IO_StartStep(); }},
+    {FramePhase::Input,
+     [](const FrameContext&) {
+         IO_StartStep();
+         PauseEvent_Update();
+     }},
     {FramePhase::Keyboard, [](const FrameContext&) { HandleKeyboard(); }},
     {FramePhase::Joystick, [](const FrameContext&) { HandleJoystick(); }},
     {FramePhase::Mouse, [](const FrameContext&) { HandleMouse(); }},

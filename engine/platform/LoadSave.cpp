@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -566,6 +567,61 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count)
     size_t written = count > 0 ? fwrite(bytes, 1, static_cast<size_t>(count), f) : 0;
     bool closed = fclose(f) == 0;
     return closed && static_cast<int64_t>(written) == count;
+}
+
+ssize_t (*g_pLoadSaveWriteCall)(int fd, const void* bytes, size_t count) = ::write;
+
+namespace {
+
+bool WriteAllBytes(int fd, const uint8_t* bytes, int64_t count)
+{
+    while (count > 0) {
+        const size_t chunk = static_cast<size_t>(count < (1 << 30) ? count : (1 << 30));
+        const ssize_t n = g_pLoadSaveWriteCall(fd, bytes, chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= n;
+    }
+    return true;
+}
+
+// Flushes the folder's entry of a renamed file (best effort: some file
+// systems refuse fsync on folders).
+void SyncParentFolder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count)
+{
+    if (count < 0 || (count > 0 && !bytes)) return false;
+    char path[LOADSAVE_PATH_MAX];
+    if (LoadSave_SavePath(path, sizeof path, name) != 0 || !path[0]) return false;
+    LoadSave_CreateDirectoryForFile(path);
+    // A name of its own per process and attempt, created exclusively.
+    static std::atomic<int> s_attempt{0};
+    char temporary[LOADSAVE_PATH_MAX + 64];
+    snprintf(temporary, sizeof temporary, "%s.tmp%d.%d", path, static_cast<int>(getpid()), ++s_attempt);
+    const int fd = LoadSave_OpenContained(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAllBytes(fd, static_cast<const uint8_t*>(bytes), count);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && LoadSave_RenameContained(temporary, path);
+    if (!ok) {
+        LoadSave_UnlinkContained(temporary);
+        return false;
+    }
+    SyncParentFolder(path);
+    return true;
 }
 
 bool LoadSave_FileExists(const char* path)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,12 @@ bool LoadSave_DirectoryExists(const char* path);
 uint8_t* LoadSave_ReadFile(const char* path, int32_t* size);
 // Writes count bytes to the name mapped into the save area, creating folders.
 bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count);
+// The same, all or nothing: the bytes go to a new file beside the target,
+// which is flushed to the disk and then renamed over the target. On any
+// failure the temporary file is removed and the target is left as it was.
+bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count);
+// The write call the atomic form uses (::write; a test puts a failing one in).
+extern ssize_t (*g_pLoadSaveWriteCall)(int fd, const void* bytes, size_t count);
 // The C library's open modes ("rb", "w", "a+" ...) over LoadSave_OpenContained.
 FILE* LoadSave_OpenFile(const char* path, const char* mode);
 bool LoadSave_FileExists(const char* path);

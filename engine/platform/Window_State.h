@@ -7,17 +7,28 @@
 #include <cstdint>
 #include <string>
 
-// The window fields of the block shared with a parent or child game process.
+// The block shared with a parent or child game process (56 bytes,
+// little-endian, the same layout in both). The member defaults are the
+// process's own block; a new shared mapping starts from
+// SharedRunnerBlock_Default() (platform/SharedRunnerBlock.h).
 struct SharedRunnerBlock {
-    int32_t clientWidth = 0, clientHeight = 0;
-    int32_t outerWidth = 0, outerHeight = 0;
-    int32_t minTrackWidth = 0, minTrackHeight = 0;  // 0 = no limit
+    int32_t clientWidth = 0, clientHeight = 0;      // 0: the game's size
+    int32_t outerWidth = 0, outerHeight = 0;        // 8: the window's size
+    int32_t minTrackWidth = 0, minTrackHeight = 0;  // 16: 0 or -1 = no limit
     int32_t maxTrackWidth = 0, maxTrackHeight = 0;
-    uint8_t focus = 0;
-    uint8_t fullscreenWanted = 0;
-    uint8_t fullscreenActive = 0;
+    uint8_t focus = 0;             // 32
+    uint8_t fullscreenWanted = 0;  // 33
+    uint8_t fullscreenActive = 0;  // 34
+    uint8_t reserved35 = 0;
+    int32_t reserved36 = 0;
+    uint64_t windowHandle = 0;     // 40: the window a started game takes over
+    int32_t messageThreadId = 0;   // 48: receives forwarded window messages
+    int32_t reserved52 = 0;
 };
-extern SharedRunnerBlock g_SharedRunnerBlock;
+static_assert(sizeof(SharedRunnerBlock) == 56, "the shared block is 56 bytes in both processes");
+// A view of the shared mapping once SharedRunnerBlock_Init has run (it is
+// mapped over the page this refers to), else the process's own block.
+extern SharedRunnerBlock& g_SharedRunnerBlock;
 
 // Height taken by a title bar and two frame borders (the decoration is only
 // known once the window manager has framed the window).

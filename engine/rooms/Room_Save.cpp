@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Error.h"
 #include "core/GC.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -46,9 +45,12 @@ struct SavedRoom {
         for (CInstance* i : active) DeleteLoose(i);
         for (CInstance* i : inactive) DeleteLoose(i);
     }
+    // Read instances never join their type's lists (they are read with
+    // addToTypeLists false): they go without a search through those lists,
+    // which hold every running instance of the type.
     static void DeleteLoose(CInstance* i)
     {
-        if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+        i->m_pObject = nullptr;
         delete i;
     }
 };
@@ -196,8 +198,13 @@ void Room_Serialise(CRoom* room, IBuffer* b)
     for (CLayer* l = room->m_layers.first; l; l = l->m_next) Room_SerialiseLayer(l, b);
     WriteInstances(b, room->m_active);
     WriteInstances(b, room->m_inactive);
-    // Reported once the record is whole, so a caught report leaves a readable save.
-    if (room->m_physicsWorld) Error_Report("ERROR: game_save unavailable for rooms using physics");
+}
+
+bool Room_CheckSaved(IBuffer* buffer)
+{
+    if (buffer == nullptr) return false;
+    SavedRoom s;
+    return ParseRoom(buffer, s);
 }
 
 bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)

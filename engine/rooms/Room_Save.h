@@ -6,7 +6,12 @@
 class CRoom;
 class IBuffer;
 
+// Writes the record. Physics state is not part of it: the caller says so
+// once for the whole save.
 void Room_Serialise(CRoom* room, IBuffer* buffer);
+// Reads a saved room record and checks it, changing nothing: true with the
+// position after the record, false (with a console line) when it is damaged.
+bool Room_CheckSaved(IBuffer* buffer);
 // Reads a saved room record into the room, replacing its state. The whole
 // record is read and checked first: false (with a console line) and the
 // room unchanged when it is truncated or its counts exceed the bytes left.

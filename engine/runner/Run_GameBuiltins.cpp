@@ -18,6 +18,7 @@
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_SaveGame.h"
 
 namespace {
 
@@ -33,36 +34,18 @@ void F_GameEnd(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void F_GameRestart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_GameRestart(); }
 
-// The saved-state code is not part of this runner yet: say so rather than
-// pretend the game was saved or loaded.
-void SavedStateMissing(const char* name)
-{
-    ErrorConsole_Output("%s: saving and loading the game state is not available\n", name);
-}
-
-void F_GameLoad(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    ZBGetString(args, 0);
-    SavedStateMissing("game_load");
-}
+void F_GameLoad(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Game_QueueLoad(ZBGetString(args, 0)); }
 
 void F_GameSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    ZBGetString(args, 0);
-    SavedStateMissing("game_save");
+    const char* name = ZBGetString(args, 0);
+    // A failed write leaves the previous file as it was; it is never a silent success.
+    if (!Game_Save(name)) ErrorConsole_Output("game_save: the game could not be saved to %s\n", name ? name : "");
 }
 
-void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    ZBGetInt32(args, 0);
-    SavedStateMissing("game_save_buffer");
-}
+void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Game_SaveBuffer(ZBGetInt32(args, 0)); }
 
-void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    ZBGetInt32(args, 0);
-    SavedStateMissing("game_load_buffer");
-}
+void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Game_QueueLoadBuffer(ZBGetInt32(args, 0)); }
 
 void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {

@@ -12,6 +12,7 @@
 #include "objects/Room.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Modules.h"
+#include "runner/Run_SaveGame.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {
@@ -83,6 +84,8 @@ void StepPhases(StepPart part)
 {
     FrameState& fs = g_FrameState;
     if (part == StepPart::Whole) {
+        // A load queued during the last frame replaces the game before input.
+        Game_ApplyPendingLoad();
         const int64_t now = Run_GetFrameClock()->Now();
         fs.stepDelta = now - fs.lastStepTime;
         fs.lastStepTime = now;

@@ -31,6 +31,7 @@
 #include "particles/Function_Particle.h"
 #include "platform/Console.h"
 #include "platform/Paths.h"
+#include "platform/SharedRunnerBlock.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
 #include "render/Graphics_FreeTextures.h"
@@ -205,6 +206,9 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
 {
     g_ExitCode = 0;
     Thread_SetMainThread();
+    // The block shared with a game this one starts, or with the runner that
+    // started this one; a block handed down that cannot be mapped ends here.
+    if (!SharedRunnerBlock_Init()) return 1;
     std::string commandLine = initialCommandLine;
     for (;;) {
         const RunPass pass = Run_StartPass(executablePath, commandLine);

@@ -25,6 +25,7 @@
 #include "rooms/Layer.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_SaveGame.h"
 #include "runner/Run_State.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_Effects.h"
@@ -110,6 +111,8 @@ CRoom* Run_GetRoom(int32_t index)
     if (index < 0 || index >= static_cast<int32_t>(s_runRooms.size())) return nullptr;
     return s_runRooms[index];
 }
+
+std::vector<CRoom*>& Run_RoomSlots() { return s_runRooms; }
 
 void Run_Start()
 {
@@ -343,6 +346,8 @@ void Run_EndGame()
 {
     Audio_StopAll(true);
     Text_ResetState();
+    // A load queued by the ending game is not applied to the next one.
+    Game_DropPendingLoad();
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;

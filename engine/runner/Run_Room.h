@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CRoom;
 
@@ -23,6 +24,9 @@ void Run_EndGame();
 void Run_FreeCarriedInstances();
 // The run-time room of a room index (null until it is entered).
 CRoom* Run_GetRoom(int32_t index);
+// The run-time room slots by room index (null: not entered, or left and not
+// persistent); the saved game reads and replaces them.
+std::vector<CRoom*>& Run_RoomSlots();
 
 void Command_RoomGoto(int32_t index);
 void Command_RoomGotoNext();

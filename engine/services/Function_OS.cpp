@@ -9,6 +9,7 @@
 #include "core/Variable_BuiltIn.h"
 #include "data/Header.h"
 #include "input/IO_Mapping.h"
+#include "input/IO_PauseEvent.h"
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
@@ -33,6 +34,7 @@ void F_OsGetConfig(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 }
 void F_ZabroGetDevice(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, -1); }
 void F_OsZero(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, 0); }
+void F_OsIsPaused(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, PauseEvent_IsActive() ? 1 : 0); }
 void F_OsNothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 void F_CodeIsCompiled(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, 1); }
 void F_GetTimer(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, static_cast<double>(Timing_Time())); }
@@ -156,7 +158,7 @@ const BuiltinFunctionRow kOsRows[] = {
     {"device_get_tilt_y", F_OsZero, 0},
     {"device_get_tilt_z", F_OsZero, 0},
     {"device_is_keypad_open", F_OsZero, 0},
-    {"os_is_paused", F_OsZero, 0},
+    {"os_is_paused", F_OsIsPaused, 0},
     {"window_has_focus", F_WindowHasFocus, 0},
     {"os_is_network_connected", F_OsIsNetworkConnected, -1},
     {"os_powersave_enable", F_OsNothing, 1},

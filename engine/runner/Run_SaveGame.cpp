@@ -1,0 +1,420 @@
+#include "runner/Run_SaveGame.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "core/IBuffer.h"
+#include "core/SaveValues.h"
+#include "core/ValueText.h"
+#include "core/Variable_Global.h"
+#include "core/Variable_GlobalBuiltIn.h"
+#include "data/Header.h"
+#include "input/IO_VirtualKeys.h"
+#include "library/Buffer_Manager.h"
+#include "objects/CollisionTree.h"
+#include "objects/Command_Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "rooms/Layer.h"
+#include "rooms/Room_Save.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_Room.h"
+#include "runner/Run_RoomTable.h"
+#include "scene/Graphics_Camera.h"
+#include "scene/Graphics_RoomDraw.h"
+
+namespace {
+
+// A saved camera: its id, six 4x4 matrices, nine view values, the target,
+// three script ids and two flags, four bytes each.
+constexpr int32_t kSavedCameraBytes = (1 + 6 * 16 + 9 + 1 + 3 + 2) * 4;
+// A saved virtual key: two 16-bit and ten 32-bit values.
+constexpr int32_t kSavedVirtualKeyBytes = 2 * 2 + 10 * 4;
+
+// The queued load: a buffer index (-1 none) and whether the engine made the
+// buffer (and frees it once applied). The index, not the buffer, is kept so
+// that a script freeing its buffer before the next step is noticed.
+int32_t s_pendingIndex = -1;
+bool s_pendingOwned = false;
+
+// The game-wide values, rows 1-18.
+struct SavedRows {
+    int32_t marker = 0, gameId = 0, room = -1, switchCode = -1, transitionKind = 0;
+    int32_t score = 0, showScore = 0, showScoreSet = 0;
+    std::string captionScore;
+    int32_t lives = 0, showLives = 0;
+    std::string captionLives;
+    double health = 0;
+    int32_t showHealth = 0;
+    std::string captionHealth;
+    int32_t cursorSprite = -1, stepCounter = 0, drawEnabled = 1;
+};
+
+void WriteText(IBuffer* b, const RefString* caption)
+{
+    RValue r;
+    RValue_InitString(&r, caption && caption->text ? caption->text : "");
+    b->Write(buffer_string, &r);
+    RValue_Release(&r);
+}
+
+void WriteF64(IBuffer* b, double v)
+{
+    RValue r;
+    RValue_InitReal(&r, v);
+    b->Write(buffer_f64, &r);
+}
+
+bool ReadRows(IBuffer* b, SavedRows& s)
+{
+    SaveReader r{b};
+    s.marker = r.S32();
+    if (!r.ok || s.marker != GAME_SAVE_MARKER) return false;
+    s.gameId = r.S32();
+    s.room = r.S32();
+    s.switchCode = r.S32();
+    s.transitionKind = r.S32();
+    s.score = r.S32();
+    s.showScore = r.S32();
+    s.showScoreSet = r.S32();
+    s.captionScore = r.Text();
+    s.lives = r.S32();
+    s.showLives = r.S32();
+    s.captionLives = r.Text();
+    s.health = r.Next(buffer_f64);
+    s.showHealth = r.S32();
+    s.captionHealth = r.Text();
+    s.cursorSprite = r.S32();
+    s.stepCounter = r.S32();
+    s.drawEnabled = r.S32();
+    return r.ok;
+}
+
+// An empty caption is saved as an empty text and read back as none (both
+// read as "" in scripts).
+void ReplaceCaption(RefString** stored, const std::string& text)
+{
+    if (*stored) RefString_Release(*stored);
+    *stored = text.empty() ? nullptr : RefString_New(text.c_str());
+}
+
+void ApplyRows(const SavedRows& s)
+{
+    GlobalGameState& g = g_GlobalGame;
+    g_RoomSwitchCode = s.switchCode;
+    g.transitionKind = s.transitionKind;
+    g.score = s.score;
+    g.showScore = s.showScore != 0;
+    g.showScoreSet = s.showScoreSet != 0;
+    ReplaceCaption(&g.captionScore, s.captionScore);
+    g.lives = s.lives;
+    g.showLives = s.showLives != 0;
+    ReplaceCaption(&g.captionLives, s.captionLives);
+    g.health = s.health;
+    g.showHealth = s.showHealth != 0;
+    ReplaceCaption(&g.captionHealth, s.captionHealth);
+    g.cursorSprite = s.cursorSprite;
+    g_DrawStepCounter = s.stepCounter;
+    g_FrameState.drawEnabled = s.drawEnabled != 0;
+}
+
+// ---- the whole-state check --------------------------------------------------------------------
+// Every block is read and checked against the bytes left and the game's
+// tables before anything of the running game changes.
+
+bool Refuse(const char* block, int32_t offset)
+{
+    ErrorConsole_Output("Saved game refused: the %s block is damaged or from another game (byte %d)\n", block, offset);
+    return false;
+}
+
+bool CheckGlobals(IBuffer* b)
+{
+    SaveReader r{b};
+    if (r.S32() != g_VariableGlobalCount || !r.ok) return false;
+    for (int32_t k = 0; k < g_VariableGlobalCount; ++k) {
+        RValue v;
+        RValue_InitUndefined(&v);
+        const bool ok = RValue_ReadFromBuffer(&v, b);
+        RValue_Release(&v);
+        if (!ok) return false;
+    }
+    const int32_t flags = r.Count(4);
+    return r.ok && b->Seek(1, flags * 4) >= 0;
+}
+
+bool CheckCameras(IBuffer* b)
+{
+    SaveReader r{b};
+    const int32_t count = r.Count(4);
+    for (int32_t k = 0; k < count && r.ok; ++k) {
+        const int32_t used = r.S32();
+        if (used == 0) continue;
+        if (used != 1 || r.Left() < kSavedCameraBytes) return false;
+        const int32_t id = r.S32();
+        if (id < 0 || id >= count) return false;
+        b->Seek(1, kSavedCameraBytes - 4);
+    }
+    return r.ok;
+}
+
+bool CheckRooms(IBuffer* b, int32_t current)
+{
+    SaveReader r{b};
+    const int32_t slots = r.Count(4);
+    r.S32();  // next instance id
+    r.S32();  // next tile id
+    if (!r.ok || slots > Room_Count() || current < 0 || current >= slots) return false;
+    for (int32_t k = 0; k < slots; ++k) {
+        const int32_t used = r.S32();
+        if (!r.ok || (used != 0 && used != 1) || (k == current && used == 0)) return false;
+        if (used == 1 && !Room_CheckSaved(b)) return false;
+    }
+    return true;
+}
+
+bool CheckVirtualKeys(IBuffer* b)
+{
+    SaveReader r{b};
+    const int32_t tag = r.S32();
+    const int32_t count = r.S32();
+    if (!r.ok || tag != IO_VIRTUAL_KEY_SAVE_TAG || count < 0 || count > IO_VIRTUAL_KEY_SLOTS) return false;
+    return static_cast<int64_t>(count) * kSavedVirtualKeyBytes <= r.Left();
+}
+
+bool CheckState(IBuffer* b)
+{
+    SavedRows rows;
+    int32_t at = b->Position();
+    if (!ReadRows(b, rows)) return Refuse("game values", at);
+    at = b->Position();
+    if (!CheckGlobals(b)) return Refuse("global variables", at);
+    at = b->Position();
+    if (!CheckCameras(b)) return Refuse("cameras", at);
+    at = b->Position();
+    if (!CheckRooms(b, rows.room)) return Refuse("rooms", at);
+    at = b->Position();
+    if (!CheckVirtualKeys(b)) return Refuse("virtual keys", at);
+    return true;
+}
+
+// ---- applying a checked state -----------------------------------------------------------------
+
+void DeleteRoom(CRoom*& room)
+{
+    if (room == nullptr) return;
+    // The views' cameras belong to the loaded camera set now.
+    for (RoomView& v : room->m_views) v.cameraId = -1;
+    Room_ReleaseLayerElements(room);
+    delete room;
+    room = nullptr;
+}
+
+// Every instance of every run-time room goes; the rooms' slots are then read.
+void ApplyRooms(IBuffer* b, int32_t current)
+{
+    for (List<CInstance*>* pending : {&g_ActivationChangeList, &g_ObjectChangeList, &g_OldObjectChangeList, &g_DepthChangeList})
+        pending->Clear();
+    CollisionTree_Reset();
+    Object_ClearAllInstanceLists();
+    std::vector<CRoom*>& rooms = Run_RoomSlots();
+    // The running room first: its instances are the ones in the id map.
+    if (g_RunRoom) {
+        g_RunRoom->ClearActiveInstances();
+        g_RunRoom->ClearInactiveInstances();
+    }
+    for (CRoom* room : rooms) {
+        if (room == nullptr) continue;
+        room->ClearActiveInstances();
+        room->ClearInactiveInstances();
+    }
+
+    SaveReader r{b};
+    const int32_t slots = r.S32();
+    Command_SetInstanceIdCounter(r.S32());
+    g_ElementIdCounter = r.S32();
+    for (size_t k = static_cast<size_t>(slots); k < rooms.size(); ++k) DeleteRoom(rooms[k]);
+    rooms.resize(static_cast<size_t>(slots), nullptr);
+    g_RunRoom = nullptr;
+    g_RunRoomIndex = current;
+    for (int32_t k = 0; k < slots; ++k) {
+        CRoom*& room = rooms[static_cast<size_t>(k)];
+        if (r.S32() == 0) {
+            DeleteRoom(room);
+            continue;
+        }
+        if (room == nullptr) {
+            room = new CRoom();
+            room->InitFromDefinition(Room_Get(k), false, nullptr);
+        }
+        if (k == current) g_RunRoom = room;
+        Room_Deserialise(room, b, k == current);
+    }
+    AppSurface_UpdateSize();
+    CollisionTree_Rebuild(true);
+}
+
+bool LoadState(IBuffer* b)
+{
+    const int32_t start = b->Position();
+    if (!CheckState(b)) return false;
+    b->Seek(0, start);
+    SavedRows rows;
+    ReadRows(b, rows);
+    ApplyRows(rows);
+    bool ok = Variable_Global_Deserialise(b);
+    ok = g_CameraManager.Deserialise(b) && ok;
+    ApplyRooms(b, rows.room);
+    // Without a key table (no input devices) the checked block is passed over.
+    const int32_t keys = b->Position();
+    if (!IO_LoadVirtualKeys(b)) b->Seek(0, keys);
+    return ok;
+}
+
+// Rooms with a physics world are saved without it: said once for the whole save.
+void ReportPhysicsRooms()
+{
+    for (CRoom* room : Run_RoomSlots())
+        if (room && room->m_physicsWorld) {
+            Error_Report("ERROR: game_save unavailable for rooms using physics");
+            return;
+        }
+}
+
+void WriteState(IBuffer* b)
+{
+    Game_SerialiseState(b);
+    Variable_Global_Serialise(b);
+    g_CameraManager.Serialise(b);
+    const std::vector<CRoom*>& rooms = Run_RoomSlots();
+    SaveI32(b, static_cast<int32_t>(rooms.size()));
+    SaveI32(b, g_InstanceIdCounter);
+    SaveI32(b, g_ElementIdCounter);
+    for (CRoom* room : rooms) {
+        SaveI32(b, room ? 1 : 0);
+        if (room) Room_Serialise(room, b);
+    }
+    IO_SaveVirtualKeys(b);
+}
+
+void SetPending(int32_t index, bool owned)
+{
+    s_pendingIndex = index;
+    s_pendingOwned = owned;
+}
+
+}  // namespace
+
+void Game_SerialiseState(IBuffer* b)
+{
+    const GlobalGameState& g = g_GlobalGame;
+    SaveI32(b, GAME_SAVE_MARKER);
+    SaveI32(b, static_cast<int32_t>(g_GameHeader.gameId));
+    SaveI32(b, g_RunRoomIndex);
+    SaveI32(b, g_RoomSwitchCode);
+    SaveI32(b, g.transitionKind);
+    SaveI32(b, g.score);
+    SaveI32(b, g.showScore ? 1 : 0);
+    SaveI32(b, g.showScoreSet ? 1 : 0);
+    WriteText(b, g.captionScore);
+    SaveI32(b, g.lives);
+    SaveI32(b, g.showLives ? 1 : 0);
+    WriteText(b, g.captionLives);
+    WriteF64(b, g.health);
+    SaveI32(b, g.showHealth ? 1 : 0);
+    WriteText(b, g.captionHealth);
+    SaveI32(b, g.cursorSprite);
+    SaveI32(b, g_DrawStepCounter);
+    SaveI32(b, g_FrameState.drawEnabled ? 1 : 0);
+}
+
+bool Game_Save(const char* name)
+{
+    // Before the buffer exists: a report that unwinds leaves nothing behind.
+    ReportPhysicsRooms();
+    auto buffer = std::make_unique<IBuffer>(GAME_SAVE_INITIAL_SIZE, buffer_grow, 1);
+    if (buffer->Data() == nullptr) return false;
+    WriteState(buffer.get());
+    return LoadSave_WriteFileAtomic(name, buffer->Data(), buffer->Position());
+}
+
+bool Game_SaveBuffer(int32_t index)
+{
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return false;
+    ReportPhysicsRooms();
+    WriteState(buffer);
+    return true;
+}
+
+void Game_QueueLoad(const char* name)
+{
+    if (name == nullptr) {
+        ErrorConsole_Output("WARNING: Game load failed, null filename passed\n");
+        return;
+    }
+    char path[LOADSAVE_PATH_MAX];
+    const bool inSaveArea = LoadSave_SaveFileExists(name);
+    const bool found = inSaveArea ? LoadSave_SavePath(path, sizeof path, name) == 0
+                                  : LoadSave_BundleFileExists(name) && LoadSave_BundlePath(path, sizeof path, name) == 0;
+    int32_t size = 0;
+    uint8_t* bytes = found ? LoadSave_ReadFile(path, &size) : nullptr;
+    if (bytes == nullptr) {
+        ErrorConsole_Output("WARNING: Game load failed, %s not found\n", name);
+        return;
+    }
+    if (s_pendingIndex >= 0) {
+        MEM_FREE(bytes);
+        ErrorConsole_Output("WARNING: Load game being ignored due to load game already queued\n");
+        return;
+    }
+    const int32_t index = Buffer_CreateFromMemory(bytes, size, true, buffer_grow, 1);
+    if (Buffer_Get(index) == nullptr) {
+        ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
+        return;
+    }
+    SetPending(index, true);
+}
+
+bool Game_QueueLoadBuffer(int32_t index)
+{
+    if (s_pendingIndex >= 0) {
+        ErrorConsole_Output("WARNING: Load game being ignored due to load game already queued\n");
+        return false;
+    }
+    if (Buffer_Get(index) == nullptr) {
+        ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
+        return false;
+    }
+    SetPending(index, false);
+    return true;
+}
+
+bool Game_ApplyPendingLoad()
+{
+    if (s_pendingIndex < 0) return false;
+    const int32_t index = s_pendingIndex;
+    const bool owned = s_pendingOwned;
+    SetPending(-1, false);
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
+        return false;
+    }
+    if (buffer->Position() != 0) buffer->Seek(0, 0);
+    const bool ok = LoadState(buffer);
+    if (owned) Buffer_Free(index);
+    return ok;
+}
+
+void Game_DropPendingLoad()
+{
+    if (s_pendingIndex >= 0 && s_pendingOwned) Buffer_Free(s_pendingIndex);
+    SetPending(-1, false);
+}
