@@ -5,19 +5,24 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Module_Record.h"
 #include "core/RValue.h"
 #include "core/Script.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "data/Form.h"
 #include "library/Async_Queue.h"
+#include "library/BufferBase64.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "runner/Run_CommandLine.h"
@@ -67,6 +72,16 @@ void ExtReportError(const char* format, ...)
     va_end(args);
     Error_ReportText(text);
 }
+
+// Adds an allowed-list entry unless the list already lets the path through.
+void ExtAllow(LoadSaveAllowList* list, const char* path, bool prefix)
+{
+    if (!path) return;
+    const bool covered = prefix ? LoadSave_IsCoveredByPrefix(list, path) : LoadSave_MatchAllowedList(list, path);
+    if (!covered) LoadSave_AddAllowed(list, path, prefix);
+}
+
+ZBObjectBase* ExtStruct(RValue* v) { return v && KindOf(v) == VALUE_STRUCT ? v->pObj : nullptr; }
 
 ZBRunnerInterface MakeInterface()
 {
@@ -133,6 +148,71 @@ ZBRunnerInterface MakeInterface()
     e[71] = Entry([](const RValue* v) -> const char* { return RValue_KindName(v); });
     e[84] = Entry([](const char* path) -> bool { return LoadSave_DirectoryExists(path); });
     e[88] = Entry([]() -> const char* { return GetSavePrePend(); });
+    e[29] = Entry([](RValue* v, int32_t count, const double* values) {
+        RValue_Release(v);
+        RValue_InitArray(v);
+        for (int32_t i = 0; i < count; ++i) {
+            RValue item;
+            RValue_InitReal(&item, values[i]);
+            Array_SetValue(v, &item, nullptr, i);
+        }
+    });
+    e[41] = Entry([](const char* name) -> void* { return Mutex::Init(nullptr, name); });
+    e[42] = Entry([](void* m) {
+        if (m) Mutex::Destroy(static_cast<Mutex*>(m));
+    });
+    e[43] = Entry([](void* m) { static_cast<Mutex*>(m)->Lock(); });
+    e[44] = Entry([](void* m) { static_cast<Mutex*>(m)->Unlock(); });
+    e[65] = Entry([](const uint8_t* source, int32_t length, char* out, int32_t size) -> bool {
+        if (size < 4 || size / 4 - 1 < (length + 2) / 3) return false;
+        Base64_EncodeBytes(source, length, out, size);
+        return true;
+    });
+    e[67] = Entry([](const char* path) { ExtAllow(&g_LoadSaveReadAllowList, path, true); });
+    e[68] = Entry([](const char* path) { ExtAllow(&g_LoadSaveReadAllowList, path, false); });
+    e[69] = Entry([](const char* path) { ExtAllow(&g_LoadSaveWriteAllowList, path, true); });
+    e[70] = Entry([](const char* path) { ExtAllow(&g_LoadSaveWriteAllowList, path, false); });
+    e[75] = Entry([](RValue* v) {
+        RValue_Release(v);
+        RValue_SetNewStruct(v);
+    });
+    e[76] = Entry([](RValue* s, const char* name, bool value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddBool(name, value, PROP_DEFAULT);
+    });
+    e[77] = Entry([](RValue* s, const char* name, double value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddReal(name, value, PROP_DEFAULT);
+    });
+    e[78] = Entry([](RValue* s, const char* name, int32_t value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddReal(name, value, PROP_DEFAULT);
+    });
+    e[79] = Entry([](RValue* s, const char* name, const RValue* value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddRValue(name, value, PROP_DEFAULT);
+    });
+    e[80] = Entry([](RValue* s, const char* name, const char* text) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddString(name, text, PROP_DEFAULT);
+    });
+    e[81] = Entry([](const char* path) -> bool { return LoadSave_IsCoveredByPrefix(&g_LoadSaveReadAllowList, path); });
+    e[82] = Entry([](const char* path) -> bool { return LoadSave_MatchAllowedList(&g_LoadSaveWriteAllowList, path); });
+    e[89] = e[78];
+    e[90] = Entry([](RValue* s, const char* name, int64_t value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddInt64(name, value, PROP_DEFAULT);
+    });
+    e[91] = Entry([](RValue* s, const char* name) -> RValue* {
+        ZBObjectBase* o = ExtStruct(s);
+        return o ? o->FindValue(name) : nullptr;
+    });
+    e[96] = Entry([](const char* extension, const char* option) -> double {
+        RValue value;
+        RValue_InitUndefined(&value);
+        Extension_GetOptionValue(Extension_GetIndex(extension), option, &value);
+        const uint32_t kind = KindOf(&value);
+        const double number = kind == VALUE_NUMBER || kind == VALUE_BOOL ? value.val : 0.0;
+        RValue_Release(&value);
+        return number;
+    });
+    e[98] = Entry([](const RValue* v) -> int32_t {
+        return KindOf(v) == VALUE_ARRAY && v->pRefArray ? v->pRefArray->length : -1;
+    });
     e[94] = Entry([](RValue* out, const char* extension, const char* option) {
         Extension_GetOptionValue(Extension_GetIndex(extension), option, out);
     });

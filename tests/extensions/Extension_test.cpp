@@ -199,6 +199,42 @@ TEST_F(ExtensionTest, TheInitialiserGetsTheRecordOnceAndPostsAnEvent)
     EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, 1, 0, nullptr, &r.v));
 }
 
+TEST_F(ExtensionTest, TheRecordsEntriesActOnScriptValues)
+{
+    void* const* e = Run_ExtensionInterface().entries;
+    using Encode = bool (*)(const uint8_t*, int32_t, char*, int32_t);
+    struct EncodeCase {
+        int32_t length, room;
+        bool ok;
+    };
+    const uint8_t source[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    for (const EncodeCase& c : {EncodeCase{3, 8, true}, EncodeCase{3, 4, false}, EncodeCase{6, 12, true},
+                                EncodeCase{6, 8, false}, EncodeCase{1, 3, false}}) {
+        char out[16] = {};
+        EXPECT_EQ(reinterpret_cast<Encode>(e[65])(source, c.length, out, c.room), c.ok) << c.length << "/" << c.room;
+        if (c.ok && c.length == 3) {
+            EXPECT_STREQ(out, "YWJj");
+        }
+    }
+    using StructCreate = void (*)(RValue*);
+    using StructAddReal = void (*)(RValue*, const char*, double);
+    using StructFind = RValue* (*)(RValue*, const char*);
+    using ArrayLength = int32_t (*)(const RValue*);
+    V s;
+    reinterpret_cast<StructCreate>(e[75])(&s.v);
+    reinterpret_cast<StructAddReal>(e[77])(&s.v, "speed", 2.5);
+    ASSERT_NE(reinterpret_cast<StructFind>(e[91])(&s.v, "speed"), nullptr);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<StructFind>(e[91])(&s.v, "speed")->val, 2.5);
+    EXPECT_EQ(reinterpret_cast<StructFind>(e[91])(&s.v, "none"), nullptr);
+    EXPECT_EQ(reinterpret_cast<ArrayLength>(e[98])(&s.v), -1);
+    V list;
+    using SetReals = void (*)(RValue*, int32_t, const double*);
+    const double reals[3] = {1, 2, 3};
+    reinterpret_cast<SetReals>(e[29])(&list.v, 3, reals);
+    EXPECT_EQ(reinterpret_cast<ArrayLength>(e[98])(&list.v), 3);
+    EXPECT_EQ(e[31], nullptr);
+}
+
 TEST_F(ExtensionTest, OptionsDecodeByKind)
 {
     PackExtension p = TestPackage();
