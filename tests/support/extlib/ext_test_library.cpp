@@ -17,6 +17,8 @@ extern "C" {
 
 __attribute__((visibility("default"))) double ext_add(double a, double b) { return a + b; }
 
+__attribute__((visibility("default"))) double ext_sum4(double a, double b, double c, double d) { return a + b + c + d; }
+
 __attribute__((visibility("default"))) const char* ext_join(const char* a, double n, const char* b)
 {
     snprintf(s_text, sizeof s_text, "%s|%g|%s", a ? a : "(null)", n, b ? b : "(null)");
