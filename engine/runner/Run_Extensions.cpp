@@ -39,15 +39,20 @@ void* Entry(F f)
     return reinterpret_cast<void*>(+f);
 }
 
-void ExtDebugPrint(const char* format, ...)
+// The entries that print: formatted into at most 1,023 characters, then
+// written by Out.
+template <void (*Out)(const char* text)>
+void ExtPrintShort(const char* format, ...)
 {
     char text[1024];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    ErrorConsole_Output("%s", text);
+    Out(text);
 }
+
+void ExtToErrorConsole(const char* text) { ErrorConsole_Output("%s", text); }
 
 void ExtReleasePrint(const char* format, ...)
 {
@@ -61,16 +66,6 @@ void ExtReleasePrint(const char* format, ...)
     vsnprintf(text.data(), text.size(), format, again);
     va_end(again);
     ReleaseConsole_Output("%s", text.data());
-}
-
-void ExtReportError(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Error_ReportText(text);
 }
 
 // Adds an allowed-list entry unless the list already lets the path through.
@@ -87,9 +82,9 @@ ZBRunnerInterface MakeInterface()
 {
     ZBRunnerInterface r{};
     void** e = r.entries;
-    e[0] = reinterpret_cast<void*>(&ExtDebugPrint);
+    e[0] = reinterpret_cast<void*>(&ExtPrintShort<ExtToErrorConsole>);
     e[1] = reinterpret_cast<void*>(&ExtReleasePrint);
-    e[3] = reinterpret_cast<void*>(&ExtReportError);
+    e[3] = reinterpret_cast<void*>(&ExtPrintShort<Error_ReportText>);
     e[4] = Entry([](size_t size) -> void* { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); });
     e[5] = Entry([](void* p, size_t size) -> void* { return MemoryManager::ReAlloc(p, size, __FILE__, __LINE__); });
     e[6] = Entry([](void* p) { MemoryManager::Free(p); });
