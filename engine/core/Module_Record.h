@@ -23,6 +23,7 @@ enum class FramePhase : uint8_t {
     AfterBatch,    // after every event batch: work polled on the main thread
     TextureLoads,  // before the draw: the texture load manager's pass
     Draw,          // the room draw
+    Video,         // after the draw: the video player's volume, sound and state
     Count
 };
 

@@ -143,6 +143,7 @@ void StepPhases(StepPart part)
         Run_Phase(FramePhase::Draw);
         UpdateActiveLists();
     }
+    Run_Phase(FramePhase::Video);
     if (g_RoomSwitchCode != -1) return;
     UpdateActiveLists();
     if (g_RoomSwitchCode != -1) return;

@@ -14,7 +14,8 @@ namespace {
 constexpr const ModuleRecord* kModules[] = {
     &g_CoreModule,    &g_ObjectsModule,   &g_RoomsModule,   &g_RenderModule,    &g_WindowModule, &g_InputModule,
     &g_PhysicsModule, &g_SpritesModule,   &g_TextModule,    &g_ParticlesModule, &g_LibraryModule, &g_AudioModule,
-    &g_AnimationModule, &g_SceneModule, &g_ServicesModule, &g_DebugModule,     &g_RollbackModule, &g_RunnerModule,
+    &g_AnimationModule, &g_SceneModule, &g_ServicesModule, &g_ExtensionsModule, &g_VideoModule, &g_DebugModule,
+    &g_RollbackModule, &g_RunnerModule,
 };
 
 FramePhaseRun s_phases[static_cast<size_t>(FramePhase::Count)] = {};

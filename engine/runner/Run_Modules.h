@@ -21,6 +21,8 @@ extern const ModuleRecord g_AudioModule;
 extern const ModuleRecord g_AnimationModule;
 extern const ModuleRecord g_SceneModule;
 extern const ModuleRecord g_ServicesModule;
+extern const ModuleRecord g_ExtensionsModule;
+extern const ModuleRecord g_VideoModule;
 extern const ModuleRecord g_DebugModule;
 extern const ModuleRecord g_RunnerModule;
 

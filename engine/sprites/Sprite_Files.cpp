@@ -81,13 +81,7 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
     return ok;
 }
 
-// What a sprite_add / sprite_replace download carries to its end.
-struct SpriteAddRequest {
-    int32_t sprite;
-    int32_t frames;
-    int32_t xOrigin, yOrigin;
-    bool precise, removeBackground, smooth;
-};
+}  // namespace
 
 void SpriteAdd_FreeRequest(HTTP_REQ_CONTEXT* record)
 {
@@ -121,6 +115,8 @@ int32_t SpriteAdd_OnHttpImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asy
                                        double(record->m_httpStatus), noText, "status", filled ? 0.0 : -1.0, noText);
     return ASYNC_IMAGE_LOADED;
 }
+
+namespace {
 
 // Starts the download that fills the sprite at the index.
 void SpriteAdd_StartDownload(const char* url, const SpriteAddRequest& request)

@@ -13,6 +13,19 @@ class HTTP_REQ_CONTEXT;
 extern bool (*g_pSpriteHttpGet)(const char* url, int32_t (*completion)(HTTP_REQ_CONTEXT*, void*, int32_t*),
                                 void (*cleanup)(HTTP_REQ_CONTEXT*), void* user);
 
+// What a sprite_add / sprite_replace download carries to its end.
+struct SpriteAddRequest {
+    int32_t sprite;
+    int32_t frames;
+    int32_t xOrigin, yOrigin;
+    bool precise, removeBackground, smooth;
+};
+// The download's clean-up (deletes the request) and its completion: the
+// image event's map into *asyncLoad, the sprite filled when the answer was
+// 200 with a picture; returns the event sub-kind (60).
+void SpriteAdd_FreeRequest(HTTP_REQ_CONTEXT* record);
+int32_t SpriteAdd_OnHttpImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad);
+
 // A new sprite from the file; -1 (and no new slot) when it cannot be read or
 // decoded. An "http://" or "https://" address gives a new, empty sprite at
 // once that the download fills; it posts the image-loaded event (60).

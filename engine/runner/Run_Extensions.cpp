@@ -1,0 +1,242 @@
+#include "runner/Run_Extensions.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/Module_Record.h"
+#include "core/RValue.h"
+#include "core/Script.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "data/Form.h"
+#include "library/Async_Queue.h"
+#include "library/BufferBase64.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+#include "platform/Paths.h"
+#include "platform/Timing.h"
+#include "runner/Run_CommandLine.h"
+#include "services/Extension_Native.h"
+#include "services/Extension_Packages.h"
+#include "sprites/Sprite_EntryPoints.h"
+#include "sprites/Sprite_Files.h"
+
+namespace {
+
+template <typename F>
+void* Entry(F f)
+{
+    return reinterpret_cast<void*>(+f);
+}
+
+// The entries that print: formatted into at most 1,023 characters, then
+// written by Out.
+template <void (*Out)(const char* text)>
+void ExtPrintShort(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Out(text);
+}
+
+void ExtToErrorConsole(const char* text) { ErrorConsole_Output("%s", text); }
+
+void ExtReleasePrint(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::vector<char> text(static_cast<size_t>(n > 0 ? n : 0) + 1);
+    vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    ReleaseConsole_Output("%s", text.data());
+}
+
+// Adds an allowed-list entry unless the list already lets the path through.
+void ExtAllow(LoadSaveAllowList* list, const char* path, bool prefix)
+{
+    if (!path) return;
+    const bool covered = prefix ? LoadSave_IsCoveredByPrefix(list, path) : LoadSave_MatchAllowedList(list, path);
+    if (!covered) LoadSave_AddAllowed(list, path, prefix);
+}
+
+ZBObjectBase* ExtStruct(RValue* v) { return v && KindOf(v) == VALUE_STRUCT ? v->pObj : nullptr; }
+
+ZBRunnerInterface MakeInterface()
+{
+    ZBRunnerInterface r{};
+    void** e = r.entries;
+    e[0] = reinterpret_cast<void*>(&ExtPrintShort<ExtToErrorConsole>);
+    e[1] = reinterpret_cast<void*>(&ExtReleasePrint);
+    e[3] = reinterpret_cast<void*>(&ExtPrintShort<Error_ReportText>);
+    e[4] = Entry([](size_t size) -> void* { return MemoryManager::Alloc(size, __FILE__, __LINE__, false); });
+    e[5] = Entry([](void* p, size_t size) -> void* { return MemoryManager::ReAlloc(p, size, __FILE__, __LINE__); });
+    e[6] = Entry([](void* p) { MemoryManager::Free(p); });
+    e[7] = Entry([](const char* text) -> char* { return String_Duplicate(text); });
+    e[8] = Entry([](RValue* args, int32_t i) -> bool { return ZBGetBool(args, i); });
+    e[9] = Entry([](RValue* args, int32_t i) -> float { return ZBGetFloat(args, i); });
+    e[10] = Entry([](RValue* args, int32_t i) -> double { return ZBGetReal(args, i); });
+    e[11] = Entry([](RValue* args, int32_t i) -> int32_t { return ZBGetInt32(args, i); });
+    e[12] = Entry([](RValue* args, int32_t i) -> uint32_t { return ZBGetUint32(args, i); });
+    e[13] = Entry([](RValue* args, int32_t i) -> int64_t { return ZBGetInt64(args, i); });
+    e[14] = Entry([](RValue* args, int32_t i) -> void* { return ZBGetPtrOnly(args, i); });
+    e[15] = Entry([](RValue* args, int32_t i) -> int64_t { return ZBGetPointer(args, i); });
+    e[16] = Entry([](RValue* args, int32_t i) -> const char* { return ZBGetString(args, i); });
+    e[17] = Entry([](const RValue* v) -> bool { return RValue_ToBool(v); });
+    e[18] = Entry([](const RValue* v) -> double { return RValue_AsReal(v); });
+    e[19] = Entry([](const RValue* v) -> int64_t { return RValue_ToPtr(v); });
+    e[20] = Entry([](const RValue* v) -> int64_t { return RValue_ToInt64(v); });
+    e[21] = Entry([](const RValue* v) -> int32_t { return RValue_ToInt32(v); });
+    e[22] = Entry([](const RValue* v) -> uint32_t { return RValue_Hash(v); });
+    e[25] = Entry([](RValue* to, const RValue* from) { RValue_Assign(to, from); });
+    e[26] = Entry([](const RValue* v) -> int32_t { return static_cast<int32_t>(KindOf(v)); });
+    e[27] = Entry([](RValue* v) -> int32_t {
+        RValue_Release(v);
+        RValue_InitUndefined(v);
+        return 0;
+    });
+    e[28] = Entry([](RValue* v, const char* text) { RValue_SetString(v, text); });
+    e[30] = Entry([](const char* name) -> int32_t { return Script_FindWithPrefix(name); });
+    e[32] = Entry([](const char* name, int32_t* id) -> bool { return Function_Find(name, id); });
+    e[36] = Entry([](HTTP_REQ_CONTEXT* request, void* context, int32_t* map) -> int32_t {
+        return SpriteAdd_OnHttpImage(request, context, map);
+    });
+    e[37] = Entry([](void* context) { Sprite_FreeAddRequest(static_cast<SpriteAddRequest*>(context)); });
+    e[38] = Entry([](int32_t* index, double x, double y, int32_t frames, int32_t flags) -> void* {
+        return Sprite_AddFromData(index, x, y, frames, flags);
+    });
+    e[39] = Entry([]() -> int64_t { return Timing_Time(); });
+    e[40] = Entry([](int64_t us, bool precise) { Timing_Sleep(us, precise); });
+    e[45] = Entry([](int32_t map, int32_t subKind) { Async_PostEvent(map, subKind); });
+    e[46] = Entry([](int32_t map, int32_t buffer, int32_t subKind) { Async_PostEventEx(map, buffer, subKind); });
+    e[47] = reinterpret_cast<void*>(&DsMap_CreateWithPairs);
+    e[48] = reinterpret_cast<void*>(&DsMap_AddRealLocked);
+    e[49] = reinterpret_cast<void*>(&DsMap_AddStringLocked);
+    e[50] = reinterpret_cast<void*>(&DsMap_AddInt64Locked);
+    e[53] = Entry([](int32_t size, int32_t type, int32_t alignment) -> int32_t {
+        return Buffer_Create(size, type, alignment);
+    });
+    e[61] = Entry([](const char* name) -> bool { return LoadSave_BundleFileExists(name); });
+    e[62] = Entry([](char* out, int32_t size, const char* name) -> bool {
+        return LoadSave_BundlePath(out, size, name) == 0 && out[0] != 0;
+    });
+    e[63] = Entry([](const char* name) -> bool { return LoadSave_SaveFileExists(name); });
+    e[64] = Entry([](char* out, int32_t size, const char* name) -> bool {
+        return LoadSave_SavePath(out, size, name) == 0 && out[0] != 0;
+    });
+    e[71] = Entry([](const RValue* v) -> const char* { return RValue_KindName(v); });
+    e[84] = Entry([](const char* path) -> bool { return LoadSave_DirectoryExists(path); });
+    e[88] = Entry([]() -> const char* { return GetSavePrePend(); });
+    e[29] = Entry([](RValue* v, int32_t count, const double* values) {
+        RValue_Release(v);
+        RValue_InitArray(v);
+        for (int32_t i = 0; i < count; ++i) {
+            RValue item;
+            RValue_InitReal(&item, values[i]);
+            Array_SetValue(v, &item, nullptr, i);
+        }
+    });
+    e[41] = Entry([](const char* name) -> void* { return Mutex::Init(nullptr, name); });
+    e[42] = Entry([](void* m) {
+        if (m) Mutex::Destroy(static_cast<Mutex*>(m));
+    });
+    e[43] = Entry([](void* m) { static_cast<Mutex*>(m)->Lock(); });
+    e[44] = Entry([](void* m) { static_cast<Mutex*>(m)->Unlock(); });
+    e[65] = Entry([](const uint8_t* source, int32_t length, char* out, int32_t size) -> bool {
+        if (size < 4 || size / 4 - 1 < (length + 2) / 3) return false;
+        Base64_EncodeBytes(source, length, out, size);
+        return true;
+    });
+    e[67] = Entry([](const char* path) { ExtAllow(&g_LoadSaveReadAllowList, path, true); });
+    e[68] = Entry([](const char* path) { ExtAllow(&g_LoadSaveReadAllowList, path, false); });
+    e[69] = Entry([](const char* path) { ExtAllow(&g_LoadSaveWriteAllowList, path, true); });
+    e[70] = Entry([](const char* path) { ExtAllow(&g_LoadSaveWriteAllowList, path, false); });
+    e[75] = Entry([](RValue* v) {
+        RValue_Release(v);
+        RValue_SetNewStruct(v);
+    });
+    e[76] = Entry([](RValue* s, const char* name, bool value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddBool(name, value, PROP_DEFAULT);
+    });
+    e[77] = Entry([](RValue* s, const char* name, double value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddReal(name, value, PROP_DEFAULT);
+    });
+    e[78] = Entry([](RValue* s, const char* name, int32_t value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddReal(name, value, PROP_DEFAULT);
+    });
+    e[79] = Entry([](RValue* s, const char* name, const RValue* value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddRValue(name, value, PROP_DEFAULT);
+    });
+    e[80] = Entry([](RValue* s, const char* name, const char* text) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddString(name, text, PROP_DEFAULT);
+    });
+    e[81] = Entry([](const char* path) -> bool { return LoadSave_IsCoveredByPrefix(&g_LoadSaveReadAllowList, path); });
+    e[82] = Entry([](const char* path) -> bool { return LoadSave_MatchAllowedList(&g_LoadSaveWriteAllowList, path); });
+    e[89] = e[78];
+    e[90] = Entry([](RValue* s, const char* name, int64_t value) {
+        if (ZBObjectBase* o = ExtStruct(s)) o->AddInt64(name, value, PROP_DEFAULT);
+    });
+    e[91] = Entry([](RValue* s, const char* name) -> RValue* {
+        ZBObjectBase* o = ExtStruct(s);
+        return o ? o->FindValue(name) : nullptr;
+    });
+    e[96] = Entry([](const char* extension, const char* option) -> double {
+        RValue value;
+        RValue_InitUndefined(&value);
+        Extension_GetOptionValue(Extension_GetIndex(extension), option, &value);
+        const uint32_t kind = KindOf(&value);
+        const double number = kind == VALUE_NUMBER || kind == VALUE_BOOL ? value.val : 0.0;
+        RValue_Release(&value);
+        return number;
+    });
+    e[98] = Entry([](const RValue* v) -> int32_t {
+        return KindOf(v) == VALUE_ARRAY && v->pRefArray ? v->pRefArray->length : -1;
+    });
+    e[94] = Entry([](RValue* out, const char* extension, const char* option) {
+        Extension_GetOptionValue(Extension_GetIndex(extension), option, out);
+    });
+    return r;
+}
+
+const ZBRunnerInterface s_interface = MakeInterface();
+
+bool ExtnFirstPass(const WadChunk& chunk) { return Extension_LoadChunk(chunk); }
+
+void ExtensionsModule_Readers() { Form_RegisterFirstPassLoader("EXTN", ExtnFirstPass); }
+
+void ExtensionsModule_Functions()
+{
+    DLL_SetCallsOff(g_LaunchSettings.extensionCallsOff);
+    Extension_RegisterBuiltins(!g_LaunchSettings.storeMode);
+}
+
+void ExtensionsModule_Hooks() { Extension_SetRunnerInterface(&s_interface, sizeof s_interface); }
+
+}  // namespace
+
+const ZBRunnerInterface& Run_ExtensionInterface() { return s_interface; }
+
+extern const ModuleRecord g_ExtensionsModule;
+constinit const ModuleRecord g_ExtensionsModule = {
+    .name = "extensions",
+    .reset = Extension_Reset,
+    .chunkReaders = ExtensionsModule_Readers,
+    .attachFunctions = ExtensionsModule_Functions,
+    .wireHooks = ExtensionsModule_Hooks,
+};

@@ -1,0 +1,15 @@
+// The extension packages as the runner wires them: the "EXTN" reader of the
+// first pass, the built-ins (the native-call ones left out in store-client
+// mode, "-ext" passed on) and the interface record handed to each native
+// library's initialiser.
+#pragma once
+
+#include <cstddef>
+
+// The record: 99 entry points of 8 bytes each, in their fixed order.
+struct ZBRunnerInterface {
+    void* entries[99];
+};
+static_assert(sizeof(ZBRunnerInterface) == 792);
+
+const ZBRunnerInterface& Run_ExtensionInterface();

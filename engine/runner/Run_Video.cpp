@@ -1,0 +1,365 @@
+#include "runner/Run_Video.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/Audio_PlayQueue.h"
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Module_Record.h"
+#include "core/RValue.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/Mutex.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureObject.h"
+#include "render/Graphics_TextureTable.h"
+#include "sys/gpu/GpuObjects.h"
+#include "sys/video/SysVideo.h"
+
+namespace {
+
+constexpr int32_t kVideoEventKind = 70;
+constexpr int32_t kSurfaceRGBA8 = 6;
+
+struct VideoPlayerState {
+    bool exists = false;
+    SysVideoPlayer* player = nullptr;
+    std::atomic<int32_t> state{VIDEO_CREATED};
+    int64_t durationUs = 0;
+    int32_t width = 1280, height = 720;
+    bool looping = false;
+    double appliedVolume = -1, requestedVolume = 1;
+    int32_t queue = -1;
+    int32_t lastPeak = -1;
+    // Under "VIDEOMutex": the last picture and the sound not yet queued.
+    Mutex* lock = nullptr;
+    std::vector<uint8_t> frame;
+    std::vector<int16_t> sound;
+    // video_draw's surface.
+    int32_t surface = -1;
+    int32_t surfaceWidth = 0, surfaceHeight = 0;
+} s_video;
+
+Mutex* VideoLock()
+{
+    if (!s_video.lock) s_video.lock = Mutex::Init(nullptr, "VIDEOMutex");
+    return s_video.lock;
+}
+
+void VideoPost(const char* type)
+{
+    Async_PostEvent(DsMap_CreateWithPairs(1, "type", 0.0, type), kVideoEventKind);
+}
+
+// ---- the decoding thread's side ----
+
+void VideoOnPicture(void*, const uint8_t* rgba, int32_t width, int32_t height)
+{
+    MutexGuard hold(VideoLock());
+    // The buffer is sized to the picture.
+    s_video.frame.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
+}
+
+void VideoOnSound(void*, const int16_t* samples, int32_t frames)
+{
+    MutexGuard hold(VideoLock());
+    s_video.sound.insert(s_video.sound.end(), samples, samples + static_cast<size_t>(frames) * 2);
+}
+
+void VideoOnEvent(void*, SysVideoEvent event)
+{
+    if (event == SysVideoEvent::Started) {
+        s_video.state.exchange(VIDEO_PLAYING);
+        VideoPost("video_start");
+    } else {
+        s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
+    }
+}
+
+void VideoStopThread()
+{
+    SysVideo_Stop(s_video.player);
+    s_video.player = nullptr;
+    MutexGuard hold(VideoLock());
+    s_video.frame.clear();
+    s_video.sound.clear();
+}
+
+void VideoQueueSound()
+{
+    std::vector<int16_t> pending;
+    {
+        MutexGuard hold(VideoLock());
+        pending.swap(s_video.sound);
+    }
+    if (pending.empty()) return;
+    const double volume = std::clamp(s_video.appliedVolume < 0 ? 1.0 : s_video.appliedVolume, 0.0, 1.0);
+    int32_t peak = 0;
+    for (int16_t& sample : pending) {
+        sample = static_cast<int16_t>(std::lround(sample * volume));
+        peak = std::max(peak, std::abs(static_cast<int32_t>(sample)));
+    }
+    s_video.lastPeak = peak;
+    if (s_video.queue < 0) s_video.queue = Audio_CreatePlayQueue(2, SYSVIDEO_SAMPLE_RATE, 1, false);
+    if (s_video.queue >= 0)
+        Audio_QueueBufferSound(s_video.queue, reinterpret_cast<const uint8_t*>(pending.data()), -1, 0,
+                               static_cast<int32_t>(pending.size() * sizeof(int16_t)));
+}
+
+void VideoFreeSurface()
+{
+    if (s_video.surface >= 0 && Surface_Exists(s_video.surface)) Surface_Free(s_video.surface, true);
+    s_video.surface = -1;
+    s_video.surfaceWidth = s_video.surfaceHeight = 0;
+}
+
+void VideoSetResult(RValue& result, double a, double b, double c)
+{
+    RValue_Release(&result);
+    RValue_InitArray(&result);
+    const double values[3] = {a, b, c};
+    for (int32_t i = 0; i < 3; ++i) {
+        RValue v;
+        RValue_InitReal(&v, values[i]);
+        Array_SetValue(&result, &v, nullptr, i);
+    }
+}
+
+void VideoOpen(const char* name)
+{
+    if (s_video.exists && s_video.state.load() != VIDEO_FINISHED) {
+        ErrorConsole_Output("Please close video player before attempting to play a new one\n");
+        return;
+    }
+    if (s_video.player) VideoStopThread();
+    s_video.exists = true;
+    s_video.state.exchange(VIDEO_CREATED);
+    s_video.looping = false;
+    s_video.width = 1280;
+    s_video.height = 720;
+    s_video.appliedVolume = -1;
+    s_video.requestedVolume = 1;
+    std::string path;
+    if (strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0) {
+        path = name;
+    } else {
+        // A bundle file, else a path the sandbox lets through.
+        char mapped[LOADSAVE_PATH_MAX];
+        if (LoadSave_BundlePath(mapped, sizeof mapped, name) == 0) path = mapped;
+    }
+    std::string why;
+    SysVideoReader* reader = path.empty() ? nullptr : SysVideo_OpenReader(path.c_str(), why);
+    if (!reader) {
+        ErrorConsole_Output("Video player being freed\n");
+        s_video.exists = false;
+        return;
+    }
+    if (SysVideo_Width(reader) > 0 && SysVideo_Height(reader) > 0) {
+        s_video.width = SysVideo_Width(reader);
+        s_video.height = SysVideo_Height(reader);
+    }
+    s_video.durationUs = SysVideo_DurationUs(reader);
+    s_video.state.exchange(VIDEO_STARTING);
+    s_video.player = SysVideo_Play(reader, {nullptr, VideoOnPicture, VideoOnSound, VideoOnEvent});
+}
+
+// ---- built-ins ----
+
+#define VIDEO_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+VIDEO_BUILTIN(F_VideoOpen)
+{
+    RValue_SetReal(&result, 0);
+    VideoOpen(ZBGetString(args, 0));
+}
+
+VIDEO_BUILTIN(F_VideoClose)
+{
+    RValue_SetReal(&result, 0);
+    if (s_video.exists && s_video.state.load() == VIDEO_PLAYING) s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
+}
+
+VIDEO_BUILTIN(F_VideoDraw)
+{
+    if (!s_video.exists || s_video.state.load() == VIDEO_FINISHED) {
+        VideoFreeSurface();
+        VideoSetResult(result, -1, -1, -1);
+        return;
+    }
+    if (s_video.surface < 0 || !Surface_Exists(s_video.surface)) {
+        s_video.surface = Surface_Create(1, 1, -1, kSurfaceRGBA8);
+        s_video.surfaceWidth = s_video.surfaceHeight = 1;
+    }
+    if (s_video.width > 0 && s_video.height > 0 &&
+        (s_video.width != s_video.surfaceWidth || s_video.height != s_video.surfaceHeight)) {
+        VideoFreeSurface();
+        s_video.surface = Surface_Create(s_video.width, s_video.height, -1, kSurfaceRGBA8);
+        s_video.surfaceWidth = s_video.width;
+        s_video.surfaceHeight = s_video.height;
+    }
+    if (s_video.surface < 0) {
+        VideoSetResult(result, -1, -1, -1);
+        return;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(s_video.surfaceWidth) * s_video.surfaceHeight * 4, 0);
+    {
+        MutexGuard hold(VideoLock());
+        if (!s_video.frame.empty())
+            memcpy(pixels.data(), s_video.frame.data(), std::min(pixels.size(), s_video.frame.size()));
+    }
+    // A surface's texture is a render target without a CPU copy: the picture
+    // goes straight into its GPU object.
+    GRTexture* texture = GR_Texture_GetNative(Surface_GetTextureId(s_video.surface));
+    if (texture && texture->gpu && texture->gpu->texture && GR_D3D_Context)
+        GR_D3D_Context->UpdateSubresource(texture->gpu->texture, 0, nullptr, pixels.data(),
+                                          static_cast<uint32_t>(s_video.surfaceWidth) * 4, 0);
+    VideoSetResult(result, 0, s_video.surface, -1);
+}
+
+VIDEO_BUILTIN(F_VideoSetVolume)
+{
+    RValue_SetReal(&result, 0);
+    const double v = ZBGetReal(args, 0);
+    if (v == s_video.appliedVolume) return;
+    s_video.requestedVolume = v;
+    if (s_video.player) s_video.appliedVolume = v;
+}
+
+VIDEO_BUILTIN(F_VideoPause)
+{
+    RValue_SetReal(&result, 0);
+    if (!s_video.player) return;
+    SysVideo_Pause(s_video.player, true);
+    if (s_video.state.load() == VIDEO_PLAYING) s_video.state.exchange(VIDEO_PAUSED);
+}
+
+VIDEO_BUILTIN(F_VideoResume)
+{
+    RValue_SetReal(&result, 0);
+    if (!s_video.player) return;
+    SysVideo_Pause(s_video.player, false);
+    if (s_video.state.load() == VIDEO_PAUSED) {
+        s_video.state.exchange(VIDEO_PLAYING);
+        VideoPost("video_start");
+    }
+}
+
+VIDEO_BUILTIN(F_VideoEnableLoop)
+{
+    RValue_SetReal(&result, 0);
+    if (!s_video.exists) return;
+    s_video.looping = ZBGetReal(args, 0) > 0.5;
+    if (s_video.player) SysVideo_SetLooping(s_video.player, s_video.looping);
+}
+
+VIDEO_BUILTIN(F_VideoSeekTo)
+{
+    RValue_SetReal(&result, 0);
+    if (s_video.player) SysVideo_Seek(s_video.player, static_cast<int64_t>(ZBGetReal(args, 0) * 1000.0));
+}
+
+VIDEO_BUILTIN(F_VideoGetDuration)
+{
+    RValue_SetReal(&result, s_video.exists ? static_cast<double>(s_video.durationUs / 1000) : 0.0);
+}
+
+VIDEO_BUILTIN(F_VideoGetPosition)
+{
+    RValue_SetReal(&result, s_video.player ? static_cast<double>(SysVideo_PositionUs(s_video.player) / 1000) : 0.0);
+}
+
+VIDEO_BUILTIN(F_VideoGetStatus)
+{
+    int32_t status = 0;
+    if (s_video.exists) {
+        switch (s_video.state.load()) {
+        case VIDEO_STARTING: status = 1; break;
+        case VIDEO_PLAYING: status = 2; break;
+        case VIDEO_PAUSED: status = 3; break;
+        default: break;
+        }
+    }
+    RValue_SetReal(&result, status);
+}
+
+VIDEO_BUILTIN(F_VideoGetFormat) { RValue_SetReal(&result, 0); }
+
+VIDEO_BUILTIN(F_VideoIsLooping) { RValue_SetReal(&result, s_video.exists && s_video.looping ? 1 : 0); }
+
+VIDEO_BUILTIN(F_VideoGetVolume)
+{
+    RValue_SetReal(&result, s_video.player && s_video.appliedVolume >= 0 ? s_video.appliedVolume : 1.0);
+}
+
+constexpr BuiltinFunctionRow kVideoRows[] = {
+    {"video_open", F_VideoOpen, 1},
+    {"video_close", F_VideoClose, 0},
+    {"video_draw", F_VideoDraw, 0},
+    {"video_set_volume", F_VideoSetVolume, 1},
+    {"video_pause", F_VideoPause, 0},
+    {"video_resume", F_VideoResume, 0},
+    {"video_enable_loop", F_VideoEnableLoop, 1},
+    {"video_seek_to", F_VideoSeekTo, 1},
+    {"video_get_duration", F_VideoGetDuration, 0},
+    {"video_get_position", F_VideoGetPosition, 0},
+    {"video_get_status", F_VideoGetStatus, 0},
+    {"video_get_format", F_VideoGetFormat, 0},
+    {"video_is_looping", F_VideoIsLooping, 0},
+    {"video_get_volume", F_VideoGetVolume, 0},
+};
+
+void VideoModule_Functions() { Function_Attach(kVideoRows); }
+
+constexpr ModulePhase kVideoPhases[] = {{FramePhase::Video, [](const FrameContext&) { Video_Update(); }}};
+
+}  // namespace
+
+void Video_Update()
+{
+    if (!s_video.exists) return;
+    if (s_video.player && s_video.requestedVolume != s_video.appliedVolume) s_video.appliedVolume = s_video.requestedVolume;
+    VideoQueueSound();
+    if (s_video.state.load() == VIDEO_CLOSE_REQUESTED) {
+        s_video.state.exchange(VIDEO_CLOSING);
+        VideoStopThread();
+        s_video.state.exchange(VIDEO_CLOSED);
+    }
+    if (s_video.state.load() == VIDEO_CLOSED) {
+        s_video.state.exchange(VIDEO_FINISHED);
+        VideoPost("video_end");
+    }
+}
+
+int32_t Video_State() { return s_video.exists ? s_video.state.load() : -1; }
+
+int32_t Video_LastQueuedPeak() { return s_video.lastPeak; }
+
+void Video_Reset()
+{
+    if (s_video.player) VideoStopThread();
+    if (s_video.queue >= 0) Audio_FreePlayQueue(s_video.queue);
+    s_video.queue = -1;
+    s_video.exists = false;
+    s_video.state.exchange(VIDEO_CREATED);
+    s_video.lastPeak = -1;
+    s_video.surface = -1;
+    s_video.surfaceWidth = s_video.surfaceHeight = 0;
+}
+
+extern const ModuleRecord g_VideoModule;
+constinit const ModuleRecord g_VideoModule = {
+    .name = "video",
+    .reset = Video_Reset,
+    .attachFunctions = VideoModule_Functions,
+    .phases = kVideoPhases,
+};

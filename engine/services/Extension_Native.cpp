@@ -1,0 +1,281 @@
+#include "services/Extension_Native.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Code_Function.h"
+#include "core/RValue.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "platform/Paths.h"
+#include "sys/os/OsFiles.h"
+#include "sys/os/SysNative.h"
+
+namespace {
+
+struct NativeTable {
+    std::vector<DLL_RFunction*> entries;
+    bool callsOff = false;
+    std::string reportPath;  // the last failed path and its report
+    std::string report;
+} s_native;
+
+// Game folder only; never the save area, the temporary folder or a folder an
+// allowed list lets through.
+SysNativePlace NativePlace()
+{
+    SysNativePlace place;
+    place.folder = LoadSave_AbsolutePath(GetGameDirectory());
+    if (const char* save = GetSavePrePend(); save && *save) place.refused.push_back(save);
+    if (const char* temp = Support_GetTempDirectory(); temp && *temp && strcmp(temp, "/") != 0)
+        place.refused.push_back(temp);
+    for (const LoadSaveAllowList* list : {&g_LoadSaveReadAllowList, &g_LoadSaveWriteAllowList})
+        for (const LoadSaveAllowEntry& e : LoadSave_AllowedEntries(list))
+            if (!e.text.empty()) place.refused.push_back(e.text);
+    return place;
+}
+
+void NativeResolve(const char* name, char* path, int32_t pathSize)
+{
+    path[0] = 0;
+    if (LoadSave_BundleFileExists(name) && LoadSave_BundlePath(path, pathSize, name) == 0 && path[0]) return;
+    snprintf(path, static_cast<size_t>(pathSize), "%s", name);
+}
+
+std::string NativeFailureReport(const char* path)
+{
+    if (s_native.reportPath != path) {
+        s_native.reportPath = path;
+        s_native.report = SysNative_FailureReport(path);
+    }
+    return s_native.report;
+}
+
+// The shared-object forms of a name: "<name>.so", then the prefixed and
+// suffixed variants, each beside the resolved path.
+void* NativeOpenVariants(const std::string& resolved, const SysNativePlace& place, std::string& why)
+{
+    const size_t slash = resolved.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
+    std::string bare = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+    const size_t dot = bare.find('.');
+    if (dot == std::string::npos) return nullptr;
+    bare.resize(dot);
+    static const char* const kForms[] = {"%s.so",      "lib%s.so",      "%s_x64.so",      "lib%s_x64.so",
+                                         "%s_arm.so",  "lib%s_arm.so",  "%s_arm64.so",    "lib%s_arm64.so"};
+    for (const char* form : kForms) {
+        char name[1024];
+        snprintf(name, sizeof name, form, bare.c_str());
+        std::string ignored;
+        if (void* module = SysNative_Open((folder + name).c_str(), place, ignored)) return module;
+    }
+    return nullptr;
+}
+
+DLL_RFunction* NativeFind(const char* path, const char* function)
+{
+    for (size_t i = s_native.entries.size(); i-- > 0;) {
+        DLL_RFunction* f = s_native.entries[i];
+        if (strcmp(f->libraryPath, path) == 0 && strcmp(f->functionName, function) == 0) return f;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void DLL_SetCallsOff(bool off) { s_native.callsOff = off; }
+
+int32_t DLL_Count() { return static_cast<int32_t>(s_native.entries.size()); }
+
+DLL_RFunction* DLL_GetFunction(int32_t index)
+{
+    if (index < 0 || index >= DLL_Count()) return nullptr;
+    return s_native.entries[static_cast<size_t>(index)];
+}
+
+void* DLL_Load(const char* library, const char* function, bool reuse, char* path, int32_t pathSize)
+{
+    if (!library || !path || pathSize <= 0) return nullptr;
+    NativeResolve(library, path, pathSize);
+    if (reuse)
+        for (size_t i = s_native.entries.size(); i-- > 0;)
+            if (strcmp(s_native.entries[i]->libraryPath, path) == 0) {
+                if (s_native.entries[i]->module) return s_native.entries[i]->module;
+                break;
+            }
+    const SysNativePlace place = NativePlace();
+    std::string why;
+    void* module = SysNative_Open(path, place, why);
+    if (!module) module = NativeOpenVariants(path, place, why);
+    if (module) return module;
+    const std::string report = NativeFailureReport(path);
+    ReleaseConsole_Output("dlopen(\"%s\") for function \"%s\" failed (\"%s\")%s%s\n", path, function ? function : "",
+                          why.empty() ? "?" : why.c_str(), report.empty() ? "" : ". ", report.c_str());
+    return nullptr;
+}
+
+void* DLL_FindProc(void* module, const char* path, const char* function, int32_t* callForm, int32_t argCount,
+                   const bool* argIsString)
+{
+    if (void* entry = SysNative_Symbol(module, function)) {
+        *callForm = 0;
+        return entry;
+    }
+    // The built-in signature: a C++ function taking (RValue&, CInstance*,
+    // CInstance*, int, RValue*), under its mangled name.
+    char name[600];
+    snprintf(name, sizeof name, "_Z%zu%sR6RValueP9CInstanceS2_iPS_", strlen(function), function);
+    if (void* entry = SysNative_Symbol(module, name)) {
+        *callForm = 2;
+        return entry;
+    }
+    if (argIsString) {
+        std::string flags;
+        for (int32_t i = 0; i < argCount && i < 16; ++i) flags += (i ? ", " : "") + std::to_string(argIsString[i] ? 1 : 0);
+        ReleaseConsole_Output("Could not find function \"%s\" in \"%s\" with argument types [%s].\n", function, path,
+                              flags.c_str());
+    }
+    return nullptr;
+}
+
+int32_t DLL_Define(const char* library, const char* function, int32_t, int32_t argCount, const bool* argIsString,
+                   bool resultIsString)
+{
+    if (!library || !function) return -1;
+    if (argCount >= 17) {
+        ErrorConsole_Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n",
+                            function, argCount);
+        return -1;
+    }
+    if (argCount < 0) argCount = 0;
+    if (argCount > 4 && argIsString)
+        for (int32_t i = 0; i < argCount; ++i)
+            if (argIsString[i]) {
+                ErrorConsole_Output("ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not "
+                                    "all numbers\n",
+                                    function);
+                return -1;
+            }
+    char path[1024];
+    void* module = DLL_Load(library, function, true, path, sizeof path);
+    if (!module) return -1;
+    DLL_RFunction* f = NativeFind(path, function);
+    int32_t index = -1;
+    if (f) {
+        for (size_t i = 0; i < s_native.entries.size(); ++i)
+            if (s_native.entries[i] == f) index = static_cast<int32_t>(i);
+    } else {
+        int32_t form = 0;
+        void* entry = DLL_FindProc(module, path, function, &form, argCount, argIsString);
+        if (!entry) return -1;
+        f = new DLL_RFunction;
+        f->libraryPath = String_Duplicate(path);
+        f->functionName = String_Duplicate(function);
+        f->module = module;
+        f->entry = entry;
+        f->callForm = form;
+        index = DLL_Count();
+        s_native.entries.push_back(f);
+    }
+    f->argCount = argCount;
+    for (int32_t i = 0; i < 16; ++i) f->argTypes[i] = i < argCount && argIsString && argIsString[i] ? 1 : 0;
+    f->resultIsString = resultIsString ? 1 : 0;
+    if (strstr(function, "RegisterCallbacks") && f->entry) {
+        using Register = void (*)(void*, void*, void*, void*);
+        reinterpret_cast<Register>(f->entry)(reinterpret_cast<void*>(&Async_PostEvent),
+                                             reinterpret_cast<void*>(&DsMap_CreateWithPairs),
+                                             reinterpret_cast<void*>(&DsMap_AddRealLocked),
+                                             reinterpret_cast<void*>(&DsMap_AddStringLocked));
+    }
+    return index;
+}
+
+void DLL_Call(CInstance* self, CInstance* other, int32_t index, int32_t argc, RValue* args, RValue* result)
+{
+    RValue_SetReal(result, 0.0);
+    DLL_RFunction* f = DLL_GetFunction(index);
+    if (!f || !f->module || !f->entry) return;
+    if (f->callForm == 2) {
+        reinterpret_cast<TBuiltinFunction>(f->entry)(*result, self, other, argc, args);
+        return;
+    }
+    if (argc != f->argCount || s_native.callsOff) return;
+    double numbers[16] = {};
+    const char* texts[16] = {};
+    uint32_t mask = 0;
+    for (int32_t i = 0; i < argc && i < 16; ++i) {
+        RValue* a = &args[i];
+        switch (KindOf(a)) {
+        case VALUE_NUMBER:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_REF: numbers[i] = ZBGetReal(args, i); break;
+        case VALUE_PTR: texts[i] = static_cast<const char*>(a->ptr); break;
+        case VALUE_STRING: texts[i] = RValue_GetText(a); break;
+        default: break;
+        }
+        if (f->argTypes[i]) mask |= 1u << i;
+    }
+    const char* text = nullptr;
+    const double value = SysNative_Call(f->entry, argc, mask, numbers, texts, f->resultIsString != 0, &text);
+    if (f->resultIsString) RValue_SetString(result, text);
+    else RValue_SetReal(result, value);
+}
+
+void DLL_Free(const char* path)
+{
+    if (!path) return;
+    bool closed = false;
+    for (DLL_RFunction* f : s_native.entries)
+        if (f->module && strcmp(f->libraryPath, path) == 0) {
+            if (!closed) SysNative_Close(f->module);
+            closed = true;
+            f->module = nullptr;
+        }
+}
+
+void DLL_PreGraphicsInitialise(const char* files, const char* entry, const char* argument)
+{
+    if (!files) return;
+    const std::string list = files;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t bar = list.find('|', at);
+        if (bar == std::string::npos) bar = list.size();
+        const std::string piece = list.substr(at, bar - at);
+        at = bar + 1;
+        if (piece.empty() || !LoadSave_BundleFileExists(piece.c_str())) continue;
+        char path[1024];
+        void* module = DLL_Load(piece.c_str(), entry, false, path, sizeof path);
+        if (!module) return;
+        int32_t form = 0;
+        const bool isString[1] = {true};
+        void* fn = DLL_FindProc(module, path, entry, &form, 1, isString);
+        if (fn) {
+            const char* texts[1] = {argument ? argument : ""};
+            const double numbers[1] = {0};
+            SysNative_Call(fn, 1, 1u, numbers, texts, false, nullptr);
+        }
+        return;
+    }
+    ErrorConsole_Output("Failed to initialized extension, tried files: %s.\n", files);
+}
+
+void DLL_Reset()
+{
+    for (DLL_RFunction* f : s_native.entries) {
+        MemoryManager::Free(f->libraryPath);
+        MemoryManager::Free(f->functionName);
+        delete f;
+    }
+    s_native.entries.clear();
+    s_native.reportPath.clear();
+    s_native.report.clear();
+    s_native.callsOff = false;
+}

@@ -1,0 +1,280 @@
+#include "sys/os/SysNative.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+#if defined(__aarch64__)
+constexpr uint32_t kOwnElfMachine = 183;
+#else
+constexpr uint32_t kOwnElfMachine = 62;
+#endif
+constexpr uint32_t kOwnPeMachine = 0x8664;
+
+bool NativeHasDotDot(const char* path)
+{
+    for (const char* p = path; *p;) {
+        const char* end = strchr(p, '/');
+        const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
+        if (!end) break;
+        p = end + 1;
+    }
+    return false;
+}
+
+// "a/b" is below "a" and below "a/"; "a/bc" is not below "a/b".
+bool NativeIsBelow(const std::string& path, std::string folder)
+{
+    if (folder.empty()) return false;
+    if (folder.back() != '/') folder += '/';
+    return path.compare(0, folder.size(), folder) == 0;
+}
+
+std::string NativeResolved(const std::string& folder)
+{
+    char buffer[PATH_MAX];
+    if (!realpath(folder.c_str(), buffer)) return folder;
+    return buffer;
+}
+
+bool NativeReadAt(FILE* f, long at, void* out, size_t n)
+{
+    return fseek(f, at, SEEK_SET) == 0 && fread(out, 1, n, f) == n;
+}
+
+std::string NativePeReport(FILE* f, uint64_t size)
+{
+    uint32_t offset = 0;
+    if (!NativeReadAt(f, 60, &offset, 4)) return "Couldn't read the PE offset from the file.";
+    uint32_t signature = 0;
+    char line[256];
+    if (uint64_t{offset} + 18 >= size || !NativeReadAt(f, offset, &signature, 4)) {
+        snprintf(line, sizeof line,
+                 "The file is not a valid DLL (file size of %lluB is too small to fit a PE header at reported "
+                 "offset %u).",
+                 static_cast<unsigned long long>(size), offset);
+        return line;
+    }
+    if (signature != 0x00004550) {
+        snprintf(line, sizeof line,
+                 "The file is not a valid DLL (expected PE header at offset %u to start with 0x00004550, got 0x%08x).",
+                 offset, signature);
+        return line;
+    }
+    uint16_t machine = 0;
+    if (!NativeReadAt(f, offset + 4, &machine, 2)) return "Couldn't check the PE signature for the file.";
+    // A Windows library never loads here, whatever its machine.
+    const bool known = machine == 332 || machine == 512 || machine == 34404 || machine == 43620;
+    snprintf(line, sizeof line, "%s mismatch - DLL is type %u (%s), game is type %u (%s).",
+             known ? "Machine type" : "Possible machine type", machine, SysNative_PeMachineName(machine),
+             kOwnPeMachine, SysNative_PeMachineName(kOwnPeMachine));
+    return line;
+}
+
+std::string NativeElfReport(FILE* f)
+{
+    uint8_t ident[20];
+    if (!NativeReadAt(f, 0, ident, sizeof ident)) return "Couldn't check the ELF header for the file.";
+    const uint32_t machine = ident[5] == 2 ? (uint32_t{ident[18]} << 8 | ident[19]) : (ident[19] << 8 | uint32_t{ident[18]});
+    if (machine == kOwnElfMachine) return "";
+    char line[256];
+    snprintf(line, sizeof line, "Machine type mismatch - library is type %u (%s), game is type %u (%s).", machine,
+             SysNative_ElfMachineName(machine), kOwnElfMachine, SysNative_ElfMachineName(kOwnElfMachine));
+    return line;
+}
+
+// Argument i of a mixed call: the double or the text in its position.
+template <typename R, int N, typename... Done>
+R NativeMixed(void* entry, uint32_t mask, const double* d, const char* const* t, Done... done)
+{
+    constexpr int i = sizeof...(Done);
+    if constexpr (i == N) {
+        return reinterpret_cast<R (*)(Done...)>(entry)(done...);
+    } else {
+        if (mask & (1u << i)) return NativeMixed<R, N>(entry, mask, d, t, done..., t[i]);
+        return NativeMixed<R, N>(entry, mask, d, t, done..., d[i]);
+    }
+}
+
+template <typename R, size_t... I>
+R NativeNumbers(void* entry, const double* d, std::index_sequence<I...>)
+{
+    return reinterpret_cast<R (*)(decltype(I, 0.0)...)>(entry)(d[I]...);
+}
+
+template <typename R, size_t... N>
+R NativeNumbersOf(void* entry, int32_t count, const double* d, std::index_sequence<N...>)
+{
+    R result{};
+    ((count == static_cast<int32_t>(N) ? (result = NativeNumbers<R>(entry, d, std::make_index_sequence<N>{}), 0) : 0),
+     ...);
+    return result;
+}
+
+template <typename R>
+R NativeCallAs(void* entry, int32_t count, uint32_t mask, const double* d, const char* const* t)
+{
+    switch (count) {
+    case 0: return NativeMixed<R, 0>(entry, mask, d, t);
+    case 1: return NativeMixed<R, 1>(entry, mask, d, t);
+    case 2: return NativeMixed<R, 2>(entry, mask, d, t);
+    case 3: return NativeMixed<R, 3>(entry, mask, d, t);
+    case 4: return NativeMixed<R, 4>(entry, mask, d, t);
+    default: return NativeNumbersOf<R>(entry, count, d, std::make_index_sequence<17>{});
+    }
+}
+
+}  // namespace
+
+void* SysNative_Open(const char* path, const SysNativePlace& place, std::string& why)
+{
+    why.clear();
+    if (!path || path[0] != '/' || NativeHasDotDot(path)) {
+        why = "not an absolute path without \"..\"";
+        return nullptr;
+    }
+    char real[PATH_MAX];
+    if (!realpath(path, real)) {
+        why = strerror(errno);
+        return nullptr;
+    }
+    const std::string resolved = real;
+    if (!NativeIsBelow(resolved, NativeResolved(place.folder))) {
+        why = "outside the game's folder";
+        return nullptr;
+    }
+    for (const std::string& refused : place.refused)
+        if (NativeIsBelow(resolved, NativeResolved(refused))) {
+            why = "in a folder native code is not loaded from";
+            return nullptr;
+        }
+    const int fd = open(real, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        why = strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        why = "not a regular file with one link that only its owner can change";
+        close(fd);
+        return nullptr;
+    }
+    // The loader knows a library by the name it was opened under: a name
+    // "/proc/self/fd/N" an earlier library was loaded through would give that
+    // library back, so the descriptor moves to a number not used that way yet.
+    static std::set<int> s_usedNames;
+    std::vector<int> held = {fd};
+    while (s_usedNames.count(held.back())) {
+        const int next = fcntl(fd, F_DUPFD_CLOEXEC, held.back() + 1);
+        if (next < 0) {
+            why = strerror(errno);
+            for (int h : held) close(h);
+            return nullptr;
+        }
+        held.push_back(next);
+    }
+    char fdPath[64];
+    snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", held.back());
+    void* library = dlopen(fdPath, RTLD_NOW | RTLD_LOCAL);
+    if (library) {
+        s_usedNames.insert(held.back());
+    } else {
+        const char* error = dlerror();
+        why = error ? error : "?";
+    }
+    for (int h : held) close(h);
+    return library;
+}
+
+void* SysNative_Symbol(void* library, const char* name)
+{
+    if (!library || !name) return nullptr;
+    return dlsym(library, name);
+}
+
+void SysNative_Close(void* library)
+{
+    if (library) dlclose(library);
+}
+
+std::string SysNative_FailureReport(const char* path)
+{
+    struct stat st {};
+    if (!path || stat(path, &st) != 0) return "File doesn't exist.";
+    if (S_ISDIR(st.st_mode)) return "Path points to a directory, not a file.";
+    FILE* f = fopen(path, "rb");
+    if (!f) return "Couldn't open the file for inspection.";
+    std::string report;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint16_t head[2] = {};
+    if (size == 0) {
+        report = "The file is empty.";
+    } else if (size <= 64) {
+        report = "The file is too small to be a valid DLL.";
+    } else if (!NativeReadAt(f, 0, head, 4)) {
+        report = "Couldn't check the PE signature for the file.";
+    } else if (head[0] == 0x5A4D) {
+        report = NativePeReport(f, size);
+    } else if (head[0] == 0x457F && head[1] == 0x464C) {
+        report = NativeElfReport(f);
+    } else {
+        char line[160];
+        snprintf(line, sizeof line, "The file is not a shared library (expected an ELF signature, got 0x%04x%04x).",
+                 head[1], head[0]);
+        report = line;
+    }
+    fclose(f);
+    return report;
+}
+
+const char* SysNative_ElfMachineName(uint32_t machine)
+{
+    static const std::pair<uint32_t, const char*> kNames[] = {
+        {2, "SPARC"}, {3, "x86/I386"}, {8, "MIPS"},    {20, "PowerPC"},  {21, "PowerPC64"}, {22, "S390"},
+        {40, "ARM"},  {43, "SPARCV9"}, {50, "IA64"},   {62, "x86-64"},   {183, "AArch64"},  {243, "RISC-V"},
+        {258, "LoongArch"}};
+    for (const auto& [value, name] : kNames)
+        if (value == machine) return name;
+    return "Unknown";
+}
+
+const char* SysNative_PeMachineName(uint32_t machine)
+{
+    static const std::pair<uint32_t, const char*> kNames[] = {
+        {0x0001, "TARGET_HOST"}, {0x014C, "x86/I386"},  {0x0162, "R3000"},     {0x0166, "R4000"},
+        {0x0168, "R10000"},      {0x0169, "WCEMIPSV2"}, {0x0184, "ALPHA"},     {0x01A2, "SH3"},
+        {0x01A3, "SH3DSP"},      {0x01A4, "SH3E"},      {0x01A6, "SH4"},       {0x01A8, "SH5"},
+        {0x01C0, "ARM"},         {0x01C2, "THUMB"},     {0x01C4, "ARMNT"},     {0x01D3, "AM33"},
+        {0x01F0, "POWERPC"},     {0x01F1, "POWERPCFP"}, {0x0200, "IA64"},      {0x0266, "MIPS16"},
+        {0x0284, "ALPHA64"},     {0x0366, "MIPSFPU"},   {0x0466, "MIPSFPU16"}, {0x0520, "TRICORE"},
+        {0x0CEF, "CEF"},         {0x0EBC, "EBC"},       {0x8664, "x64/AMD64"}, {0x9041, "M32R"},
+        {0xAA64, "ARM64"},       {0xC0EE, "CEE"}};
+    for (const auto& [value, name] : kNames)
+        if (value == machine) return name;
+    return "Unknown";
+}
+
+double SysNative_Call(void* entry, int32_t count, uint32_t stringMask, const double* numbers,
+                      const char* const* texts, bool textResult, const char** text)
+{
+    if (!entry || count < 0 || count > 16) return 0.0;
+    if (count > 4) stringMask = 0;
+    if (textResult) {
+        const char* result = NativeCallAs<const char*>(entry, count, stringMask, numbers, texts);
+        if (text) *text = result;
+        return 0.0;
+    }
+    return NativeCallAs<double>(entry, count, stringMask, numbers, texts);
+}

@@ -1,0 +1,348 @@
+#include "sys/video/SysVideo.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct SysVideoReader {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    int videoStream = -1, audioStream = -1;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    SwsContext* scale = nullptr;
+    SwrContext* resample = nullptr;
+    std::vector<uint8_t> rgba;
+    std::vector<int16_t> samples;
+    bool draining = false;
+    bool videoDone = false, audioDone = false;
+};
+
+namespace {
+
+bool VideoIsAddress(const char* url) { return strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0; }
+
+AVCodecContext* VideoOpenCodec(AVStream* stream)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        avcodec_open2(context, codec, nullptr) < 0) {
+        avcodec_free_context(&context);
+        return nullptr;
+    }
+    context->pkt_timebase = stream->time_base;
+    return context;
+}
+
+int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
+{
+    const int64_t pts = f->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) return 0;
+    return av_rescale_q(pts, r->format->streams[stream]->time_base, AVRational{1, 1000000});
+}
+
+bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
+{
+    const AVFrame* f = r->frame;
+    r->scale = sws_getCachedContext(r->scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+                                    f->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!r->scale) return false;
+    // Standard BT.601 colours, limited range in, full range out.
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(r->scale, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    r->rgba.resize(static_cast<size_t>(f->width) * f->height * 4);
+    uint8_t* planes[1] = {r->rgba.data()};
+    const int strides[1] = {f->width * 4};
+    sws_scale(r->scale, f->data, f->linesize, 0, f->height, planes, strides);
+    out.rgba = r->rgba.data();
+    return true;
+}
+
+bool VideoResample(SysVideoReader* r, SysVideoOut& out)
+{
+    AVFrame* f = r->frame;
+    if (!r->resample) {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&r->resample, &stereo, AV_SAMPLE_FMT_S16, SYSVIDEO_SAMPLE_RATE, &f->ch_layout,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
+            swr_init(r->resample) < 0)
+            return false;
+    }
+    const int capacity = swr_get_out_samples(r->resample, f->nb_samples);
+    if (capacity < 0) return false;
+    r->samples.resize(static_cast<size_t>(capacity) * 2);
+    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(r->samples.data())};
+    const int got = swr_convert(r->resample, planes, capacity, const_cast<const uint8_t**>(f->extended_data),
+                                f->nb_samples);
+    if (got < 0) return false;
+    out.samples = r->samples.data();
+    out.frames = got;
+    return true;
+}
+
+// Takes a frame from one of the decoders when it has one ready.
+int VideoReceive(SysVideoReader* r, bool convert, SysVideoOut& out)
+{
+    for (int which = 0; which < 2; ++which) {
+        AVCodecContext* c = which == 0 ? r->video : r->audio;
+        bool& done = which == 0 ? r->videoDone : r->audioDone;
+        if (!c || done) continue;
+        const int got = avcodec_receive_frame(c, r->frame);
+        if (got == AVERROR_EOF) {
+            done = true;
+            continue;
+        }
+        if (got == AVERROR(EAGAIN)) continue;
+        if (got < 0) return -1;
+        out = SysVideoOut();
+        if (which == 0) {
+            out.width = r->frame->width;
+            out.height = r->frame->height;
+            out.ptsUs = VideoPtsUs(r, r->videoStream, r->frame);
+            if (convert && !VideoConvert(r, out)) return -1;
+            return 1;
+        }
+        out.ptsUs = VideoPtsUs(r, r->audioStream, r->frame);
+        if (!VideoResample(r, out)) return -1;
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
+{
+    if (!url || !*url) {
+        why = "no file";
+        return nullptr;
+    }
+    // The library's own log lines stay out of the consoles: a failure is
+    // reported once, by the caller.
+    av_log_set_level(AV_LOG_QUIET);
+    auto* r = new SysVideoReader();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
+    std::string path = url;
+    if (!VideoIsAddress(url) && path.find(':') != std::string::npos) path = "file:" + path;
+    int err = avformat_open_input(&r->format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (err >= 0) err = avformat_find_stream_info(r->format, nullptr);
+    if (err < 0) {
+        char text[128];
+        av_strerror(err, text, sizeof text);
+        why = text;
+        SysVideo_CloseReader(r);
+        return nullptr;
+    }
+    r->videoStream = av_find_best_stream(r->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    r->audioStream = av_find_best_stream(r->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (r->videoStream >= 0) r->video = VideoOpenCodec(r->format->streams[r->videoStream]);
+    if (r->audioStream >= 0) r->audio = VideoOpenCodec(r->format->streams[r->audioStream]);
+    if (!r->video && !r->audio) {
+        why = "no stream that can be decoded";
+        SysVideo_CloseReader(r);
+        return nullptr;
+    }
+    r->packet = av_packet_alloc();
+    r->frame = av_frame_alloc();
+    return r;
+}
+
+void SysVideo_CloseReader(SysVideoReader* r)
+{
+    if (!r) return;
+    sws_freeContext(r->scale);
+    swr_free(&r->resample);
+    av_frame_free(&r->frame);
+    av_packet_free(&r->packet);
+    avcodec_free_context(&r->video);
+    avcodec_free_context(&r->audio);
+    avformat_close_input(&r->format);
+    delete r;
+}
+
+int32_t SysVideo_Width(const SysVideoReader* r) { return r && r->video ? r->video->width : 0; }
+int32_t SysVideo_Height(const SysVideoReader* r) { return r && r->video ? r->video->height : 0; }
+
+int64_t SysVideo_DurationUs(const SysVideoReader* r)
+{
+    return r && r->format->duration != AV_NOPTS_VALUE ? r->format->duration : 0;
+}
+
+SysVideoRead SysVideo_Read(SysVideoReader* r, bool convert, SysVideoOut& out)
+{
+    for (;;) {
+        const int got = VideoReceive(r, convert, out);
+        if (got < 0) return SysVideoRead::Error;
+        if (got == 1) return SysVideoRead::Picture;
+        if (got == 2) return SysVideoRead::Sound;
+        if ((!r->video || r->videoDone) && (!r->audio || r->audioDone)) return SysVideoRead::End;
+        if (r->draining) continue;
+        const int read = av_read_frame(r->format, r->packet);
+        if (read == AVERROR_EOF) {
+            r->draining = true;
+            if (r->video) avcodec_send_packet(r->video, nullptr);
+            if (r->audio) avcodec_send_packet(r->audio, nullptr);
+            continue;
+        }
+        if (read < 0) return SysVideoRead::Error;
+        AVCodecContext* c = r->packet->stream_index == r->videoStream   ? r->video
+                            : r->packet->stream_index == r->audioStream ? r->audio
+                                                                        : nullptr;
+        const int sent = c ? avcodec_send_packet(c, r->packet) : 0;
+        av_packet_unref(r->packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) return SysVideoRead::Error;
+    }
+}
+
+bool SysVideo_Rewind(SysVideoReader* r, int64_t us)
+{
+    if (av_seek_frame(r->format, -1, us, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    if (r->video) avcodec_flush_buffers(r->video);
+    if (r->audio) avcodec_flush_buffers(r->audio);
+    r->draining = r->videoDone = r->audioDone = false;
+    return true;
+}
+
+// ---- the player ----
+
+struct SysVideoPlayer {
+    SysVideoReader* reader;
+    SysVideoSink sink;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false, paused = false, looping = false;
+    int64_t seekUs = -1;
+    std::atomic<int64_t> positionUs{0};
+};
+
+namespace {
+
+using VideoClock = std::chrono::steady_clock;
+
+void VideoRun(SysVideoPlayer* p)
+{
+    VideoClock::time_point start = VideoClock::now();
+    bool announced = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(p->lock);
+            if (p->paused) {
+                const VideoClock::time_point pausedAt = VideoClock::now();
+                p->wake.wait(hold, [p] { return p->stop || !p->paused; });
+                start += VideoClock::now() - pausedAt;
+            }
+            if (p->stop) return;
+            if (p->seekUs >= 0) {
+                SysVideo_Rewind(p->reader, p->seekUs);
+                start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
+                p->seekUs = -1;
+            }
+        }
+        SysVideoOut out;
+        const SysVideoRead got = SysVideo_Read(p->reader, true, out);
+        if (got == SysVideoRead::Error) {
+            p->sink.event(p->sink.user, SysVideoEvent::Failed);
+            return;
+        }
+        if (got == SysVideoRead::End) {
+            bool loop;
+            {
+                std::lock_guard<std::mutex> hold(p->lock);
+                loop = p->looping;
+            }
+            if (!loop || !SysVideo_Rewind(p->reader, 0)) {
+                p->sink.event(p->sink.user, SysVideoEvent::Ended);
+                return;
+            }
+            start = VideoClock::now();
+            announced = false;
+            continue;
+        }
+        if (!announced) {
+            announced = true;
+            p->sink.event(p->sink.user, SysVideoEvent::Started);
+        }
+        if (got == SysVideoRead::Sound) {
+            p->sink.sound(p->sink.user, out.samples, out.frames);
+            continue;
+        }
+        // A picture waits for its time (woken early by a stop, pause or seek).
+        {
+            std::unique_lock<std::mutex> hold(p->lock);
+            p->wake.wait_until(hold, start + std::chrono::microseconds(out.ptsUs),
+                               [p] { return p->stop || p->paused || p->seekUs >= 0; });
+            if (p->stop) return;
+        }
+        p->positionUs = out.ptsUs;
+        p->sink.picture(p->sink.user, out.rgba, out.width, out.height);
+    }
+}
+
+}  // namespace
+
+SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink)
+{
+    auto* p = new SysVideoPlayer{reader, sink, {}, {}, {}};
+    p->thread = std::thread(VideoRun, p);
+    return p;
+}
+
+void SysVideo_Pause(SysVideoPlayer* p, bool paused)
+{
+    {
+        std::lock_guard<std::mutex> hold(p->lock);
+        p->paused = paused;
+    }
+    p->wake.notify_all();
+}
+
+void SysVideo_SetLooping(SysVideoPlayer* p, bool looping)
+{
+    std::lock_guard<std::mutex> hold(p->lock);
+    p->looping = looping;
+}
+
+void SysVideo_Seek(SysVideoPlayer* p, int64_t us)
+{
+    {
+        std::lock_guard<std::mutex> hold(p->lock);
+        p->seekUs = us < 0 ? 0 : us;
+    }
+    p->wake.notify_all();
+}
+
+int64_t SysVideo_PositionUs(const SysVideoPlayer* p) { return p ? p->positionUs.load() : 0; }
+
+void SysVideo_Stop(SysVideoPlayer* p)
+{
+    if (!p) return;
+    {
+        std::lock_guard<std::mutex> hold(p->lock);
+        p->stop = true;
+    }
+    p->wake.notify_all();
+    if (p->thread.joinable()) p->thread.join();
+    SysVideo_CloseReader(p->reader);
+    delete p;
+}

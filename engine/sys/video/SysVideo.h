@@ -1,0 +1,54 @@
+// Video files and streams decoded with FFmpeg: a reader that gives the next
+// picture as RGBA (frame-sized, BT.601 through libswscale) or the next sound
+// as 16-bit stereo at 48 kHz, and a player that runs a reader on a thread of
+// its own, handing pictures and sound on at their presentation times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SysVideoReader;
+struct SysVideoPlayer;
+
+constexpr int32_t SYSVIDEO_SAMPLE_RATE = 48000;
+
+// A file path, or an http/https address (only file, http, https, tcp and tls
+// are let through to FFmpeg). Null with the reason in `why`.
+SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why);
+void SysVideo_CloseReader(SysVideoReader* reader);
+int32_t SysVideo_Width(const SysVideoReader* reader);   // 0 without a video stream
+int32_t SysVideo_Height(const SysVideoReader* reader);
+int64_t SysVideo_DurationUs(const SysVideoReader* reader);  // 0 when unknown
+
+enum class SysVideoRead { Picture, Sound, End, Error };
+struct SysVideoOut {
+    const uint8_t* rgba = nullptr;  // Picture: width x height x 4, valid until the next read
+    int32_t width = 0, height = 0;
+    const int16_t* samples = nullptr;  // Sound: interleaved stereo
+    int32_t frames = 0;
+    int64_t ptsUs = 0;
+};
+// The next picture or sound. Without `convert` a picture is decoded only
+// (rgba stays null).
+SysVideoRead SysVideo_Read(SysVideoReader* reader, bool convert, SysVideoOut& out);
+bool SysVideo_Rewind(SysVideoReader* reader, int64_t us);
+
+// What the player's thread reports.
+enum class SysVideoEvent { Started, Ended, Failed };
+struct SysVideoSink {
+    void* user;
+    void (*picture)(void* user, const uint8_t* rgba, int32_t width, int32_t height);
+    void (*sound)(void* user, const int16_t* samples, int32_t frames);
+    void (*event)(void* user, SysVideoEvent event);
+};
+
+// Takes the reader; starts playing at once. Started is reported before the
+// first picture, again at each loop; Ended after the last one (not when
+// looping); Failed on a decoding error (the thread stops).
+SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink);
+void SysVideo_Pause(SysVideoPlayer* player, bool paused);
+void SysVideo_SetLooping(SysVideoPlayer* player, bool looping);
+void SysVideo_Seek(SysVideoPlayer* player, int64_t us);
+int64_t SysVideo_PositionUs(const SysVideoPlayer* player);
+// Stops the thread and frees the player with its reader.
+void SysVideo_Stop(SysVideoPlayer* player);

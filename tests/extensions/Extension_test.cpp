@@ -1,0 +1,440 @@
+// Extension packages read from a packed "EXTN" chunk and bound to a native
+// library built beside the tests: calls of every argument form, the
+// initialiser's record, options, the folders native code is refused from,
+// the load-failure reports and the native-call built-ins.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../core/ValueTest.h"
+#include "ConsoleCapture.h"
+#include "../library/AsyncFolders.h"
+#include "../services/ServicesTestUtil.h"
+#include "Pack_Extensions.h"
+#include "Pack_Strings.h"
+#include "data/Wad.h"
+#include "library/BufferBase64.h"
+#include "platform/LoadSave.h"
+#include "platform/Paths.h"
+#include "runner/Run_Extensions.h"
+#include "services/Extension_Native.h"
+#include "services/Extension_Packages.h"
+#include "sys/os/SysNative.h"
+
+using namespace services_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLibrary = OSTREL_EXT_LIBRARY;
+
+std::string Base64(const std::string& text)
+{
+    return Base64_EncodeBytes(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int64_t>(text.size()));
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+void CopyWithMode(const std::string& from, const std::string& to, mode_t mode)
+{
+    fs::remove(to);
+    fs::copy_file(from, to);
+    chmod(to.c_str(), mode);
+}
+
+// The game's folder is the library's folder; the save area lies inside it,
+// so only the save-area rule keeps its copies out.
+struct ExtensionTest : ServicesTest {
+    std::string game = fs::canonical(fs::path(kLibrary).parent_path()).string();
+    std::string cases = game + "/cases";
+    std::string save = game + "/save";
+    std::string outside = fs::path(game).parent_path().string() + "/ext_outside";
+    std::vector<uint8_t> file;
+
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        chmod(kLibrary.c_str(), 0755);
+        for (const std::string& d : {cases, save, outside}) fs::create_directories(d);
+        Paths_SetGameFile((game + "/game.dat").c_str());
+        Paths_SetSaveFolderOverride(save.c_str());
+        LoadSave_SetBundleFolder(game.c_str());
+        LoadSave_SetSaveFolder(save.c_str());
+        Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
+        DLL_Reset();
+        Extension_Reset();
+        Async_ClearRequests();
+    }
+    void TearDown() override
+    {
+        Async_ClearRequests();
+        Extension_Reset();
+        DLL_Reset();
+        for (const std::string& d : {cases, save, outside}) fs::remove_all(d);
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        Paths_SetSaveFolderOverride(nullptr);
+        ServicesTest::TearDown();
+    }
+
+    // Packs the packages and hands the "EXTN" chunk to the reader.
+    bool Load(const std::vector<PackExtension>& packages,
+              const std::function<void(std::vector<uint8_t>&, uint32_t body)>& damage = {})
+    {
+        PackForm form;
+        Pack_WriteEXTN(form, packages);
+        Pack_WriteSTRG(form);
+        std::string error;
+        EXPECT_TRUE(form.Finish(file, &error)) << error;
+        for (uint32_t at = 8; at + 8 <= file.size();) {
+            uint32_t length = 0;
+            memcpy(&length, file.data() + at + 4, 4);
+            if (memcmp(file.data() + at, "EXTN", 4) == 0) {
+                if (damage) damage(file, at + 8);
+                g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
+                WadChunk chunk{Wad_Tag("EXTN"), at + 8, length, file.data() + at + 8};
+                return Extension_LoadChunk(chunk);
+            }
+            at += 8 + length;
+        }
+        ADD_FAILURE() << "no EXTN chunk";
+        return false;
+    }
+
+    V CallExtension(const char* name, std::vector<V> args)
+    {
+        const int32_t id = Extension_FindFunction(name);
+        EXPECT_GE(id, 0) << name;
+        std::vector<RValue> flat;
+        for (V& a : args) flat.push_back(a.v);
+        V result;
+        EXPECT_TRUE(Extension_CallFunction(nullptr, nullptr, id, static_cast<int32_t>(flat.size()), flat.data(),
+                                           &result.v));
+        return result;
+    }
+};
+
+PackExtensionFunction Fn(const char* name, uint32_t id, std::vector<uint32_t> args, uint32_t returnType = 2,
+                         const char* external = nullptr)
+{
+    return {name, external ? external : name, id, 11, returnType, std::move(args)};
+}
+
+PackExtension TestPackage()
+{
+    PackExtension p{"ext", "TestExt", "1.2.3", "TestExtClass", {}, {}};
+    PackExtensionFile lib{"ext_game_library.so", "", "", 1, {}};
+    lib.fileName = kLibrary;
+    lib.functions = {Fn("add", 1, {2, 2}),
+                     Fn("join", 2, {1, 2, 1}, 1, "ext_join"),
+                     Fn("sum16", 3, std::vector<uint32_t>(16, 2), 2, "ext_sum16"),
+                     Fn("null_text", 4, {}, 1, "ext_null"),
+                     Fn("record_size", 5, {}, 2, "ext_record_size"),
+                     Fn("init_calls", 6, {}, 2, "ext_init_calls"),
+                     Fn("builtin", 7, {2}, 2, "ext_builtin")};
+    lib.functions[0].externalName = "ext_add";
+    p.files.push_back(lib);
+    // A script file binds nothing.
+    p.files.push_back({"helpers.zazs", "", "", 2, {Fn("script_only", 8, {}, 2)}});
+    return p;
+}
+
+TEST_F(ExtensionTest, FunctionsOfEveryFormAreCalledThroughTheBindingTables)
+{
+    ASSERT_TRUE(Load({TestPackage()}));
+    EXPECT_EQ(Extension_MaxFunctionId(), 8);
+    EXPECT_DOUBLE_EQ(CallExtension("add", {V(2.5), V(4)}).Num(), 6.5);
+    EXPECT_EQ(CallExtension("join", {V("a b"), V(7), V("c")}).Text(), "a b|7|c");
+    // A number where a text goes passes a null pointer.
+    EXPECT_EQ(CallExtension("join", {V(1), V(2), V("z")}).Text(), "(null)|2|z");
+    std::vector<V> sixteen;
+    double expected = 0;
+    for (int i = 1; i <= 16; ++i) {
+        sixteen.push_back(V(i * 0.5));
+        expected += i * (i * 0.5);
+    }
+    EXPECT_DOUBLE_EQ(CallExtension("sum16", sixteen).Num(), expected);
+    const V none = CallExtension("null_text", {});
+    EXPECT_EQ(none.Kind(), VALUE_STRING);
+    EXPECT_EQ(RValue_GetText(&none.v) == nullptr ? std::string() : none.Text(), "");
+    // The built-in signature receives the arguments as they are.
+    EXPECT_DOUBLE_EQ(CallExtension("builtin", {V(3)}).Num(), 13);
+    EXPECT_EQ(DLL_GetFunction(0)->callForm, 0);
+    EXPECT_EQ(DLL_GetFunction(6)->callForm, 2);
+    // A wrong argument count calls nothing and gives 0.
+    EXPECT_DOUBLE_EQ(CallExtension("add", {V(1)}).Num(), 0);
+    // Past the largest id, unbound or script functions: no call.
+    V r;
+    EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, 9, 0, nullptr, &r.v));
+    EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, 8, 0, nullptr, &r.v));
+}
+
+TEST_F(ExtensionTest, TheInitialiserGetsTheRecordOnceAndPostsAnEvent)
+{
+    // The library stays loaded between the tests: its count goes up by one per binding.
+    ASSERT_TRUE(Load({TestPackage()}));
+    const double calls = CallExtension("init_calls", {}).Num();
+    DLL_Reset();
+    const int32_t pending = Async_PendingCount();
+    ASSERT_TRUE(Load({TestPackage()}));
+    EXPECT_DOUBLE_EQ(CallExtension("record_size", {}).Num(), 792);
+    EXPECT_DOUBLE_EQ(CallExtension("init_calls", {}).Num(), calls + 1);
+    EXPECT_EQ(Async_PendingCount(), pending + 1);
+    // The package built in to the engine is not bound.
+    PackExtension builtin = TestPackage();
+    builtin.folder = "ZabroWorks";
+    ASSERT_TRUE(Load({builtin}));
+    EXPECT_EQ(Extension_MaxFunctionId(), 0);
+    V r;
+    EXPECT_FALSE(Extension_CallFunction(nullptr, nullptr, 1, 0, nullptr, &r.v));
+}
+
+TEST_F(ExtensionTest, TheRecordsEntriesActOnScriptValues)
+{
+    void* const* e = Run_ExtensionInterface().entries;
+    using Encode = bool (*)(const uint8_t*, int32_t, char*, int32_t);
+    struct EncodeCase {
+        int32_t length, room;
+        bool ok;
+    };
+    const uint8_t source[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    for (const EncodeCase& c : {EncodeCase{3, 8, true}, EncodeCase{3, 4, false}, EncodeCase{6, 12, true},
+                                EncodeCase{6, 8, false}, EncodeCase{1, 3, false}}) {
+        char out[16] = {};
+        EXPECT_EQ(reinterpret_cast<Encode>(e[65])(source, c.length, out, c.room), c.ok) << c.length << "/" << c.room;
+        if (c.ok && c.length == 3) {
+            EXPECT_STREQ(out, "YWJj");
+        }
+    }
+    using StructCreate = void (*)(RValue*);
+    using StructAddReal = void (*)(RValue*, const char*, double);
+    using StructFind = RValue* (*)(RValue*, const char*);
+    using ArrayLength = int32_t (*)(const RValue*);
+    V s;
+    reinterpret_cast<StructCreate>(e[75])(&s.v);
+    reinterpret_cast<StructAddReal>(e[77])(&s.v, "speed", 2.5);
+    ASSERT_NE(reinterpret_cast<StructFind>(e[91])(&s.v, "speed"), nullptr);
+    EXPECT_DOUBLE_EQ(reinterpret_cast<StructFind>(e[91])(&s.v, "speed")->val, 2.5);
+    EXPECT_EQ(reinterpret_cast<StructFind>(e[91])(&s.v, "none"), nullptr);
+    EXPECT_EQ(reinterpret_cast<ArrayLength>(e[98])(&s.v), -1);
+    V list;
+    using SetReals = void (*)(RValue*, int32_t, const double*);
+    const double reals[3] = {1, 2, 3};
+    reinterpret_cast<SetReals>(e[29])(&list.v, 3, reals);
+    EXPECT_EQ(reinterpret_cast<ArrayLength>(e[98])(&list.v), 3);
+    EXPECT_EQ(e[31], nullptr);
+}
+
+TEST_F(ExtensionTest, OptionsDecodeByKind)
+{
+    PackExtension p = TestPackage();
+    p.options = {{"flag", Base64("True"), 0},    {"lower", Base64("true"), 0}, {"ratio", Base64("0.1"), 1},
+                 {"title", Base64("Hello"), 2}, {"odd", Base64("x"), 7},       {"title", Base64("Later"), 2}};
+    ASSERT_TRUE(Load({p}));
+    struct Case {
+        const char* option;
+        uint32_t kind;
+        double number;
+        const char* text;
+    };
+    const Case table[] = {{"flag", VALUE_BOOL, 1, nullptr},
+                          {"lower", VALUE_BOOL, 0, nullptr},
+                          {"ratio", VALUE_NUMBER, 0.10000000149011612, nullptr},
+                          {"title", VALUE_STRING, 0, "Hello"},
+                          {"odd", VALUE_UNDEFINED, 0, nullptr},
+                          {"missing", VALUE_UNDEFINED, 0, nullptr}};
+    for (const Case& c : table) {
+        const V v = Call("extension_get_option_value", {V("TestExt"), V(c.option)});
+        EXPECT_EQ(v.Kind(), c.kind) << c.option;
+        if (c.text) {
+            EXPECT_EQ(v.Text(), c.text) << c.option;
+        } else if (c.kind != VALUE_UNDEFINED) {
+            EXPECT_DOUBLE_EQ(RValue_AsReal(&v.v), c.number) << c.option;
+        }
+    }
+    EXPECT_DOUBLE_EQ(Call("extension_exists", {V("TestExt")}).Num(), 1);
+    EXPECT_DOUBLE_EQ(Call("extension_exists", {V("")}).Num(), 0);
+    EXPECT_EQ(Call("extension_get_version", {V("TestExt")}).Text(), "1.2.3");
+    EXPECT_DOUBLE_EQ(Call("extension_get_option_count", {V("TestExt")}).Num(), 6);
+    EXPECT_TRUE(Call("extension_get_option_count", {V("Nope")}).IsUndefined());
+    // Two options of one name: the member holds the first one's value.
+    EXPECT_EQ(Member(Call("extension_get_options", {V("TestExt")}), "title").Text(), "Hello");
+    EXPECT_EQ(ReportOf([] { CallRow("extension_get_option_value", {V("TestExt")}); }),
+              "extension_get_option_value() - requires two arguments to be passed in");
+}
+
+TEST_F(ExtensionTest, LibrariesOutsideTheSafePlacesAreNotLoaded)
+{
+    CopyWithMode(kLibrary, cases + "/ok.so", 0755);
+    CopyWithMode(kLibrary, cases + "/group.so", 0775);
+    CopyWithMode(kLibrary, cases + "/others.so", 0757);
+    CopyWithMode(kLibrary, save + "/saved.so", 0755);
+    CopyWithMode(kLibrary, outside + "/far.so", 0755);
+    fs::create_symlink(outside + "/far.so", cases + "/link.so");
+    CopyWithMode(kLibrary, cases + "/twice.so", 0755);
+    fs::create_hard_link(cases + "/twice.so", cases + "/hard.so");
+    struct Case {
+        std::string path;
+        bool loads;
+    };
+    const Case table[] = {{cases + "/../cases/other.so", false},
+                          {cases + "/ok.so", true},
+                          {cases + "/group.so", false},
+                          {cases + "/others.so", false},
+                          {save + "/saved.so", false},
+                          {cases + "/link.so", false},
+                          {cases + "/hard.so", false},
+                          {outside + "/far.so", false}};
+    for (const Case& c : table) {
+        CaptureRelease release;
+        EXPECT_EQ(DLL_Define(c.path.c_str(), "ext_add", 0, 2, nullptr, false) >= 0, c.loads) << c.path;
+        EXPECT_EQ(release.Text().find("dlopen(") != std::string::npos, !c.loads) << release.Text();
+    }
+}
+
+TEST_F(ExtensionTest, AFailedLoadExplainsTheFile)
+{
+    std::vector<uint8_t> elf(128, 0);
+    memcpy(elf.data(), "\x7f" "ELF", 4);
+    elf[4] = 2;
+    elf[5] = 1;
+    elf[18] = 183;  // AArch64
+    std::vector<uint8_t> pe(256, 0);
+    pe[0] = 'M';
+    pe[1] = 'Z';
+    pe[60] = 128;
+    memcpy(pe.data() + 128, "PE\0\0", 4);
+    pe[132] = 0x4C;  // 332
+    pe[133] = 0x01;
+    std::vector<uint8_t> text(100, 'a');
+    WriteFile(cases + "/arm.so", elf);
+    WriteFile(cases + "/win.dll", pe);
+    WriteFile(cases + "/text.so", text);
+    WriteFile(cases + "/empty.so", {});
+    for (const char* f : {"/arm.so", "/win.dll", "/text.so", "/empty.so"}) chmod((cases + f).c_str(), 0644);
+    struct Case {
+        std::string path;
+        std::string report;
+    };
+    const Case table[] = {
+        {cases + "/missing.so", "File doesn't exist."},
+        {cases + "/arm.so", "Machine type mismatch - library is type 183 (AArch64), game is type 62 (x86-64)."},
+        {cases + "/win.dll", "Machine type mismatch - DLL is type 332 (x86/I386), game is type 34404 (x64/AMD64)."},
+        {cases + "/text.so", "The file is not a shared library (expected an ELF signature, got 0x61616161)."},
+        {cases + "/empty.so", "The file is empty."},
+        {kLibrary, ""},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(SysNative_FailureReport(c.path.c_str()), c.report) << c.path;
+        if (c.report.empty()) continue;
+        CaptureRelease release;
+        EXPECT_EQ(DLL_Define(c.path.c_str(), "f", 0, 0, nullptr, false), -1);
+        EXPECT_NE(release.Text().find("for function \"f\" failed"), std::string::npos) << c.path << " [" << release.Text() << "]";
+        EXPECT_NE(release.Text().find(". " + c.report + "\n"), std::string::npos) << release.Text();
+    }
+}
+
+TEST_F(ExtensionTest, ADamagedChunkIsRefusedAndTheGameGoesOnWithout)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&, uint32_t)> damage;
+    };
+    auto put = [](std::vector<uint8_t>& f, uint32_t at, uint32_t v) { memcpy(f.data() + at, &v, 4); };
+    auto packageAt = [](std::vector<uint8_t>& f, uint32_t body) {
+        uint32_t at = 0;
+        memcpy(&at, f.data() + body + 4, 4);
+        return at;
+    };
+    const Case table[] = {
+        {"count", [&](std::vector<uint8_t>& f, uint32_t body) { put(f, body, 0x40000000); }},
+        {"package offset", [&](std::vector<uint8_t>& f, uint32_t body) { put(f, body + 4, 0xFFFFFFF0); }},
+        {"text offset", [&](std::vector<uint8_t>& f, uint32_t body) { put(f, packageAt(f, body) + 4, 0x7FFFFFFF); }},
+        {"text without end",
+         [&](std::vector<uint8_t>& f, uint32_t body) {
+             put(f, packageAt(f, body) + 4, static_cast<uint32_t>(f.size() - 2));
+             f[f.size() - 1] = 'x';
+             f[f.size() - 2] = 'x';
+         }},
+        {"file list", [&](std::vector<uint8_t>& f, uint32_t body) { put(f, packageAt(f, body) + 16, 0xFFFFFFFC); }},
+    };
+    for (const Case& c : table) {
+        ConsoleCapture consoles;
+        EXPECT_TRUE(Load({TestPackage()}, c.damage)) << c.what;
+        EXPECT_TRUE(Extension_Packages().empty()) << c.what;
+        EXPECT_EQ(Extension_FindFunction("add"), -1) << c.what;
+        EXPECT_NE(std::string(consoles.error.Text()).find("Bad EXTN chunk"), std::string::npos) << c.what;
+    }
+    // A function id too large to size the tables with.
+    PackExtension huge = TestPackage();
+    huge.files[0].functions[0].id = 0x7FFFFFF0;
+    ConsoleCapture consoles;
+    EXPECT_TRUE(Load({huge}));
+    EXPECT_TRUE(Extension_Packages().empty());
+    EXPECT_EQ(Extension_MaxFunctionId(), 0);
+}
+
+TEST_F(ExtensionTest, ExternalDefineTakesUpToSixteenNumbers)
+{
+    std::vector<V> define = {V(kLibrary.c_str()), V("ext_sum16"), V(0), V(0), V(16)};
+    for (int i = 0; i < 16; ++i) define.push_back(V(0));
+    const V index = Call("external_define", define);
+    ASSERT_GE(index.Num(), 0);
+    std::vector<V> call = {index};
+    for (int i = 1; i <= 16; ++i) call.push_back(V(1));
+    EXPECT_DOUBLE_EQ(Call("external_call", call).Num(), 136);
+
+    std::vector<V> seventeen = {V(kLibrary.c_str()), V("ext_sum16"), V(0), V(0), V(17)};
+    for (int i = 0; i < 17; ++i) seventeen.push_back(V(0));
+    EXPECT_EQ(ReportOf([&] { Call("external_define", seventeen); }), "DLL functions can have at most 16 arguments");
+    EXPECT_EQ(ReportOf([&] { Call("external_define", {V(kLibrary.c_str()), V("ext_add"), V(0), V(0), V(5), V(0),
+                                                      V(0), V(0), V(0), V(2)}); }),
+              "DLL functions with more than 4 arguments cannot have string arguments");
+    EXPECT_EQ(ReportOf([&] { Call("external_define", {V(kLibrary.c_str()), V("ext_add"), V(0), V(0), V(4)}); }),
+              "Wrong number of arguments to external_define()");
+    // The same function defined again keeps its index.
+    EXPECT_EQ(Call("external_define", define).Num(), index.Num());
+    EXPECT_DOUBLE_EQ(Call("external_call", {V(-1)}).Num(), -1);
+    EXPECT_DOUBLE_EQ(Call("external_call", {V(999)}).Num(), 0);
+}
+
+TEST_F(ExtensionTest, CallsOffAndFreedLibrariesGiveZero)
+{
+    const V add = Call("external_define", {V(kLibrary.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)});
+    const bool isNumber[1] = {false};
+    const int32_t builtin = DLL_Define(kLibrary.c_str(), "ext_builtin", 0, 1, isNumber, false);
+    ASSERT_GE(add.Num(), 0);
+    EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 3);
+    DLL_SetCallsOff(true);
+    EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 0);
+    // "-ext" stops the plain calls only.
+    EXPECT_DOUBLE_EQ(Call("external_call", {V(builtin), V(5)}).Num(), 15);
+    DLL_SetCallsOff(false);
+    Call("external_free", {V(DLL_GetFunction(static_cast<int32_t>(add.Num()))->libraryPath)});
+    EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 0);
+}
+
+TEST_F(ExtensionTest, PreGraphicsInitialisationTakesTheFirstFileOfTheGame)
+{
+    ConsoleCapture consoles;
+    DLL_PreGraphicsInitialise("nothing.so||missing.so", "PreGraphicsInitialisation", "");
+    EXPECT_EQ(std::string(consoles.error.Text()), "Failed to initialized extension, tried files: nothing.so||missing.so.\n");
+    consoles.error.Clear();
+    // The library exists but has no such entry: passed over with the lookup's line.
+    DLL_PreGraphicsInitialise(("|missing.so|" + fs::path(kLibrary).filename().string()).c_str(),
+                              "PreGraphicsInitialisation", "x");
+    EXPECT_EQ(std::string(consoles.error.Text()), "");
+    EXPECT_NE(std::string(consoles.release.Text()).find("Could not find function \"PreGraphicsInitialisation\""), std::string::npos);
+}
+
+}  // namespace

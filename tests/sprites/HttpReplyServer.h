@@ -1,0 +1,70 @@
+// A loopback HTTP server that answers every connection with one fixed
+// response, for the tests of downloads into sprites.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Answers every connection on a loopback port with one fixed HTTP response.
+struct AddExtServer {
+    int listener = -1;
+    int port = 0;
+    std::string response;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    explicit AddExtServer(std::string reply) : response(std::move(reply))
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        listen(listener, 4);
+        thread = std::thread([this] {
+            for (;;) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0 || stop) {
+                    if (c >= 0) close(c);
+                    return;
+                }
+                char head[2048];
+                std::string got;
+                while (got.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t r = recv(c, head, sizeof head, 0);
+                    if (r <= 0) break;
+                    got.append(head, size_t(r));
+                }
+                send(c, response.data(), response.size(), MSG_NOSIGNAL);
+                close(c);
+            }
+        });
+    }
+    ~AddExtServer()
+    {
+        stop = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        thread.join();
+    }
+    std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+inline std::string AddExtReply(int status, const std::vector<uint8_t>& body)
+{
+    std::string r = "HTTP/1.0 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    r.append(body.begin(), body.end());
+    return r;
+}

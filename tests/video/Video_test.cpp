@@ -1,0 +1,166 @@
+// The video player on a clip encoded here: black frames, then white, with a
+// tone; its events, pictures, sound volume, refusals and a damaged file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "VideoClip.h"
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Steps.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Surface.h"
+#include "runner/Run_Video.h"
+
+namespace {
+
+using ds_test::V;
+
+std::vector<std::string> g_videoEvents;
+
+void VideoRecordEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != 70) return;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    if (!m) return;
+    V key("type");
+    if (DsMapEntry* e = m->Find(&key.v)) g_videoEvents.push_back(RValue_GetText(&e->value));
+}
+
+// Black for the first half of the clip, then white.
+uint8_t BlackThenWhite(int frame, int frames, int, int) { return frame < frames / 2 ? 16 : 235; }
+
+class VideoTest : public RenderTest {
+protected:
+    ConsoleCapture capture;
+    std::string dir;
+    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        char pattern[] = "/tmp/ostrel_video_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::filesystem::canonical(pattern).string();
+        LoadSave_SetBundleFolder(dir.c_str());
+        previousDispatch = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = VideoRecordEvent;
+        g_videoEvents.clear();
+        Async_ClearRequests();
+        Video_Reset();
+    }
+    void TearDown() override
+    {
+        Video_Reset();
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = previousDispatch;
+        LoadSave_SetBundleFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        RenderTest::TearDown();
+    }
+    // Runs the frame's video work and the event queue until the test holds (or 10 s).
+    template <typename Done>
+    bool Until(Done done)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            Video_Update();
+            Http_ProcessResponses();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    bool Saw(const char* type)
+    {
+        return std::find(g_videoEvents.begin(), g_videoEvents.end(), type) != g_videoEvents.end();
+    }
+    // video_draw's result and the surface's first pixel (0 when it has none).
+    uint32_t DrawnPixel(V& drawn)
+    {
+        drawn = ds_test::Call("video_draw");
+        const int32_t surface = int32_t(Element(drawn, 1));
+        uint8_t* p = Surface_ReadPixels(surface, 0, 0, 1, 1);
+        uint32_t pixel = 0;
+        if (p) memcpy(&pixel, p, 4);
+        MEM_FREE(p);
+        return pixel;
+    }
+    static double Element(const V& array, int32_t i)
+    {
+        if (array.Kind() != VALUE_ARRAY || i >= array.v.pRefArray->length) return -99;
+        return array.v.pRefArray->items[i].val;
+    }
+};
+
+TEST_F(VideoTest, PlaysPicturesAndSoundThenEnds)
+{
+    const std::string clip = dir + "/clip.nut";
+    ASSERT_TRUE(VideoClip_Encode(clip, 32, 16, 16, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    ds_test::Call("video_open", {V("clip.nut")});
+    ASSERT_TRUE(Until([&] { return Saw("video_start"); }));
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 2);
+    EXPECT_NEAR(ds_test::Call("video_get_duration").Num(), 640, 50);
+
+    // A second video is refused while the first plays.
+    ds_test::Call("video_open", {V("clip.nut")});
+    EXPECT_NE(std::string(capture.error.Text()).find("Please close video player before attempting to play a new one"),
+              std::string::npos);
+
+    V drawn;
+    ASSERT_TRUE(Until([&] { return DrawnPixel(drawn) == 0xFF000000u; }));
+    EXPECT_EQ(Element(drawn, 0), 0);
+    EXPECT_GE(Element(drawn, 1), 0);
+    EXPECT_EQ(Element(drawn, 2), -1);
+    EXPECT_EQ(Surface_GetWidth(int32_t(Element(drawn, 1))), 32);
+    EXPECT_EQ(Surface_GetHeight(int32_t(Element(drawn, 1))), 16);
+    // The tone is queued at full volume, then silenced.
+    ASSERT_TRUE(Until([] { return Video_LastQueuedPeak() > 7000; }));
+    ds_test::Call("video_set_volume", {V(0)});
+    EXPECT_EQ(ds_test::Call("video_get_volume").Num(), 0);
+    ASSERT_TRUE(Until([&] { return DrawnPixel(drawn) == 0xFFFFFFFFu; }));
+    EXPECT_EQ(Video_LastQueuedPeak(), 0);
+
+    ASSERT_TRUE(Until([&] { return Saw("video_end"); }));
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
+    DrawnPixel(drawn);
+    EXPECT_EQ(Element(drawn, 0), -1);
+    EXPECT_EQ(Element(drawn, 1), -1);
+    // A finished player takes the next video.
+    g_videoEvents.clear();
+    ds_test::Call("video_open", {V("clip.nut")});
+    EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+}
+
+TEST_F(VideoTest, ADamagedFileIsReportedWithoutACrash)
+{
+    std::vector<char> junk(4096);
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = char((i * 7919) % 251);
+    std::ofstream(dir + "/broken.mp4", std::ios::binary).write(junk.data(), std::streamsize(junk.size()));
+    ds_test::Call("video_open", {V("broken.mp4")});
+    EXPECT_NE(std::string(capture.error.Text()).find("Video player being freed"), std::string::npos);
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
+    V drawn = ds_test::Call("video_draw");
+    EXPECT_EQ(Element(drawn, 0), -1);
+    // The player is free for the next video.
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 4, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    ds_test::Call("video_open", {V("clip.nut")});
+    EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+}
+
+}  // namespace
