@@ -96,6 +96,7 @@ void StepPhases(StepPart part)
         if (BatchDone()) return;
         HandleStep(1);  // Begin Step
         if (BatchDone()) return;
+        if (g_GameStepHooks.network) g_GameStepHooks.network();
         if (timelines) Instance_UpdateTimelines();
         if (BatchDone()) return;
         Run_UpdateTimeSources(fs.stepDelta);
