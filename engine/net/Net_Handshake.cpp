@@ -10,6 +10,7 @@
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"
+#include "sys/websocket/SysWebSocket.h"
 
 namespace {
 
@@ -29,6 +30,15 @@ bool TimedOut(int64_t start, int64_t now) { return now - start > static_cast<int
 
 int32_t zbSocket::ReadExactly(uint8_t* buffer, int32_t n)
 {
+    if (m_wsClient != nullptr) {
+        const uint8_t* message = nullptr;
+        size_t size = 0;
+        bool isText = false;
+        if (!m_wsClient->Receive(message, size, isText)) return m_wsClient->IsClosed() ? 0 : 1;
+        if (size != static_cast<size_t>(n)) return 0;
+        memcpy(buffer, message, size);
+        return 2;
+    }
     if (BytesAvailable() < n) {
         // A peer that closed shows as readable with nothing to read.
         uint8_t probe;
@@ -70,7 +80,10 @@ int32_t zbSocket::ProcessTXEHandshake()
         HandshakePutWord(reply + 4, kClientSignature2);
         HandshakePutWord(reply + 8, 16);
         HandshakePutWord(reply + 12, 0);
-        if (Write(reply, 16) != 16) {
+        const bool sent = m_wsClient ? m_wsClient->Send(reply, 16, false)
+                          : m_owner ? SendWebSocket(reply, 16, false, false) == 16
+                                    : Write(reply, 16) == 16;
+        if (!sent) {
             ErrorConsole_Output("Socket(%d): Handshake step 1 failed (send).\n", m_id);
             return 0;
         }
@@ -101,15 +114,30 @@ int32_t zbSocket::ProcessTXEHandshake()
 
 int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
 {
-    if (m_type == SOCKET_WS || m_type == SOCKET_WSS) {
-        // The web-socket client is not part of this build yet.
-        ErrorConsole_Output("Unable to parse WebSocket URL '%s'\n", url ? url : "");
-        return -1;
+    const bool web = m_type == SOCKET_WS || m_type == SOCKET_WSS;
+    if (web) {
+        WebSocketUrl parsed;
+        if (!WebSocketUrl_Parse(url, m_type == SOCKET_WSS, &parsed, nullptr)) {
+            ErrorConsole_Output("Unable to parse WebSocket URL '%s'\n", url ? url : "");
+            return -1;
+        }
+        if (m_type == SOCKET_WSS && !parsed.secure) {
+            ErrorConsole_Output(
+                "Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n", url);
+            parsed.secure = 1;
+            if (parsed.port == 80) parsed.port = 443;
+        }
+        if (port != 0) parsed.port = port;
+        delete m_url;
+        m_url = new WebSocketUrl(parsed);
+        snprintf(m_addressText, sizeof m_addressText, "%s", parsed.host.c_str());
+        m_port = parsed.port;
     }
     m_handshakeWanted = handshake;
     m_handshakeEnabled = handshake;
     m_connectStart = g_pNetClock();
-    const int32_t r = Connect(url, port);
+    const int32_t r = web ? 0 : Connect(url, port);
+    if (web) StartWebSocketClient();
     if (r != 0) {
         const int32_t shown = r < 0 ? r : -1;
         ErrorConsole_Output("Socket ConnectWrap failed error:%d\n", shown);
@@ -119,6 +147,21 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
         ErrorConsole_Output("ConnectWrap with g_network_async_connect setting handshake state to %d %d\n",
                             handshake ? 1 : 0, m_id);
         return 0;
+    }
+    if (web) {
+        ErrorConsole_Output("Socket(%d): Waiting for synchronous connection to %s to complete...\n", m_id,
+                            m_url->host.c_str());
+        int answer = 0;
+        while (g_pNetClock() < m_connectStart + static_cast<int64_t>(g_NetSettings.connectTimeoutMs) * 1000) {
+            answer = m_wsClient->WaitConnected(50);
+            Network_PumpServers();
+            if (answer != 0) break;
+        }
+        m_wsConnecting = false;
+        if (answer != 1) {
+            DestroyWebSocketClient();
+            return -1;
+        }
     }
     if (m_handshakeWanted) {
         m_handshakeStep = 0;
@@ -133,6 +176,8 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
             }
         } while (step == 1);
         if (step == 0) {
+            DestroyWebSocketClient();
+            m_wsConnecting = false;
             Close();
             return -1;
         }
@@ -169,9 +214,32 @@ void zbSocket::UpdateConnect()
             Network_PostConnectResult(m_id, true);
         }
     }
+    if (m_wsConnecting) {
+        const int status = m_wsClient ? m_wsClient->GetStatus() : WebSocketClient::FAILED;
+        if (status == WebSocketClient::CONNECTING && timedOut) {
+            ErrorConsole_Output("Socket(%d): WebSocket connection timed out (start=%lld, now=%lld)\n", m_id,
+                                static_cast<long long>(m_connectStart), static_cast<long long>(now));
+            DestroyWebSocketClient();
+            m_wsConnecting = false;
+            Network_PostConnectResult(m_id, false);
+        } else if (status == WebSocketClient::CONNECTED) {
+            m_wsConnecting = false;
+            if (m_handshakeWanted) {
+                m_handshakeStep = 0;
+                m_handshakeRunning = true;
+            } else {
+                Network_PostConnectResult(m_id, true);
+            }
+        } else if (status == WebSocketClient::FAILED) {
+            DestroyWebSocketClient();
+            m_wsConnecting = false;
+            Network_PostConnectResult(m_id, false);
+        }
+    }
     if (m_handshakeRunning) {
         const int32_t r = ProcessTXEHandshake();
         if (r == 0) {
+            DestroyWebSocketClient();
             Close();
             m_handshakeRunning = false;
             Network_PostConnectResult(m_id, false);

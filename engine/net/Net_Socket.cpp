@@ -14,6 +14,7 @@
 #include "net/Net_Server.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"
+#include "sys/websocket/SysWebSocket.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ zbSocket::zbSocket(int handle, int32_t type, bool withReceiveBuffer) : zbSocket(
 
 zbSocket::~zbSocket()
 {
+    DestroyWebSocketClient();
+    delete m_url;
     delete m_packetBuffer;
     delete[] m_wsProtocol;
     Close();
@@ -109,7 +112,7 @@ int32_t zbSocket::SendPacketTo(const char* host, int32_t port, const uint8_t* da
 int32_t zbSocket::SendWebSocket(const uint8_t* data, int32_t size, bool withHeader, bool isText)
 {
     if (m_type != SOCKET_WS && m_type != SOCKET_WSS) return -1;
-    if (m_owner == nullptr) return -1;  // the web-socket client is not built yet
+    if (m_owner == nullptr && m_wsClient == nullptr) return -1;
     std::vector<uint8_t> framed;
     if (withHeader) {
         framed.resize(static_cast<size_t>(size) + kNetHeaderSize);
@@ -117,6 +120,7 @@ int32_t zbSocket::SendWebSocket(const uint8_t* data, int32_t size, bool withHead
         data = framed.data();
     }
     const int32_t length = withHeader ? size + kNetHeaderSize : size;
+    if (m_owner == nullptr) return m_wsClient->Send(data, static_cast<size_t>(length), isText) ? size : -1;
     int32_t capacity = static_cast<int32_t>(m_send.size());
     if (!WebSocketFrame_Write(m_send.data(), capacity, data, length, isText)) {
         m_send.resize(static_cast<size_t>(capacity));
@@ -214,6 +218,25 @@ void zbSocket::DeliverData(int32_t size, const uint8_t* data, int32_t messageTyp
 
 bool zbSocket::Receive(zbServer* server)
 {
+    if ((m_type == SOCKET_WS || m_type == SOCKET_WSS) && m_owner == nullptr) {
+        const uint8_t* message = nullptr;
+        size_t length = 0;
+        bool isText = false;
+        if (m_wsClient == nullptr || !m_wsClient->Receive(message, length, isText)) return false;
+        do {
+            const uint8_t* c = message;
+            const uint8_t* e = message + length;
+            const uint8_t* packet = nullptr;
+            int32_t size = 0;
+            if (UnpackTXE(c, e, packet, size)) {
+                if (server) server->ProcessPacket(this, packet, size, isText ? 2 : 1);
+                else DeliverData(size, packet, isText ? 2 : 1);
+            } else {
+                ErrorConsole_Output("Got a WebSocket message, but UnpackTXE() didn't like it, dropping!\n");
+            }
+        } while (m_wsClient->Receive(message, length, isText));
+        return true;
+    }
     const int32_t n = BytesAvailable();
     if (m_receive.empty()) return false;
     // Reads everything waiting (a zero count still reads once: that is how a
@@ -255,6 +278,19 @@ bool zbSocket::Receive(zbServer* server)
     int32_t size = 0;
     while (!m_broken && m_state != CONN_CLOSED && UnpackTXE(cursor, end, packet, size)) dispatch(packet, size, 0);
     return true;
+}
+
+void zbSocket::StartWebSocketClient()
+{
+    DestroyWebSocketClient();
+    m_wsClient = new WebSocketClient(m_id, *m_url, m_wsProtocol, g_NetSettings.connectTimeoutMs);
+    m_wsConnecting = true;
+}
+
+void zbSocket::DestroyWebSocketClient()
+{
+    delete m_wsClient;
+    m_wsClient = nullptr;
 }
 
 void zbSocket::ReceiveDatagrams()

@@ -14,6 +14,8 @@
 
 class zbServer;
 class IBuffer;
+class WebSocketClient;
+struct WebSocketUrl;
 
 enum SocketType : int32_t {
     SOCKET_TCP = 0,
@@ -107,6 +109,8 @@ public:
     int32_t ProcessTXEHandshake();
     int32_t ReadExactly(uint8_t* buffer, int32_t n);
     void UpdateConnect();
+    void StartWebSocketClient();
+    void DestroyWebSocketClient();
 
     void Drop(int32_t reason);
 
@@ -146,6 +150,8 @@ public:
     int32_t m_sendTimeout = 120;
     char* m_wsProtocol = nullptr;
     zbServer* m_owner = nullptr;
+    WebSocketUrl* m_url = nullptr;
+    WebSocketClient* m_wsClient = nullptr;
     std::set<uint32_t> m_joined;
     uint32_t m_drops[DROP_REASON_COUNT] = {};
 };
