@@ -44,16 +44,8 @@ int32_t CreateSocket(int32_t type)
         Error_Report("Error: Bluetooth not yet implemented");
         return -1;
     }
-    const int32_t index = Network_AllocSlot();
-    if (index < 0) {
-        Error_Report("Cannot allocate any more sockets");
-        return -1;
-    }
-    auto* s = new zbSocket(type);
-    s->m_id = index;
-    s->AllocReceiveBuffer(65536);
-    g_SocketTable[index].socket = s;
-    if (Socket_IsDatagram(type)) s->Create();
+    const int32_t index = Network_NewSocket(type);
+    if (index < 0) Error_Report("Cannot allocate any more sockets");
     return index;
 }
 
@@ -74,6 +66,7 @@ void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t, R
     const int32_t index = CreateSocket(type);
     if (index < 0) return;
     zbSocket* s = g_SocketTable[index].socket;
+    s->m_listener = true;
     if (s->Create() != 0 && s->m_handle < 0) {
         Network_DestroySocket(index);
         return;

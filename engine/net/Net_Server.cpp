@@ -200,6 +200,7 @@ int32_t zbServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool deb
     delete m_listen;
     m_listen = new zbSocket(kind);
     m_listen->m_debugger = debugger;
+    m_listen->m_listener = true;
     m_listen->Create();
     if (m_listen->m_handle < 0) {
         ErrorConsole_Output("Error: Can't open main server socket\n");
@@ -294,7 +295,6 @@ void zbServer::DatagramPass()
     zbSocket* s = m_listen;
     for (;;) {
         const int32_t n = s->BytesAvailable();
-        if (n <= 0) break;
         while (m_receive.size() < static_cast<size_t>(n)) m_receive.resize(m_receive.size() + 32768);
         const char* from = nullptr;
         int32_t port = 0;

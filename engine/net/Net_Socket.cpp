@@ -295,10 +295,12 @@ void zbSocket::DestroyWebSocketClient()
 
 void zbSocket::ReceiveDatagrams()
 {
+    // Read until nothing waits: an empty datagram shows as zero bytes waiting
+    // and would otherwise hold up every datagram behind it.
     for (;;) {
         const int32_t n = BytesAvailable();
-        if (n <= 0) break;
-        if (m_receive.size() < static_cast<size_t>(n)) m_receive.resize(static_cast<size_t>(n) + 32768);
+        if (m_receive.size() < static_cast<size_t>(n) || m_receive.empty())
+            m_receive.resize(static_cast<size_t>(n) + 32768);
         const char* from = nullptr;
         int32_t fromPort = 0;
         const int32_t r = ReadFrom(m_receive.data(), static_cast<int32_t>(m_receive.size()), MSG_DONTWAIT, &from,

@@ -129,6 +129,10 @@ public:
     bool m_reliable = false;
     bool m_raw = false;
     bool m_multicast = false;
+    // Bound to a port for others to reach (a server, or a socket bound by
+    // network_create_socket_ext): peers off this machine are refused unless
+    // listeners are open to every interface.
+    bool m_listener = false;
     // Set when the peer announced an oversize packet or closed mid-stream:
     // the owner frees the connection.
     bool m_broken = false;

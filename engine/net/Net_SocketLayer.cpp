@@ -394,8 +394,9 @@ int32_t zbSocket::ReadFrom(void* buffer, int32_t size, int32_t flags, const char
         *addressText = s_addressTextBuffer;
     }
     if (port) *port = from.sin6_family == AF_INET6 ? ntohs(from.sin6_port) : 0;
-    // Datagrams from other machines are dropped unless listeners are open.
-    if (!g_NetSettings.allInterfaces && !Network_IsLoopback(from)) {
+    // Datagrams from other machines to a listener are dropped unless
+    // listeners are open.
+    if (m_listener && !g_NetSettings.allInterfaces && !Network_IsLoopback(from)) {
         Drop(DROP_UNKNOWN_PEER);
         return 0;
     }

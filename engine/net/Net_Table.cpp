@@ -95,6 +95,19 @@ int32_t Network_AllocSlot()
     return -1;
 }
 
+int32_t Network_NewSocket(int32_t type)
+{
+    SocketLock lock;
+    const int32_t index = Network_AllocSlot();
+    if (index < 0) return -1;
+    auto* s = new zbSocket(type);
+    s->m_id = index;
+    s->AllocReceiveBuffer(65536);
+    g_SocketTable[index].socket = s;
+    if (Socket_IsDatagram(type)) s->Create();
+    return index;
+}
+
 void Network_DestroySocket(int32_t index)
 {
     if (index < 0 || index >= kSocketTableSize) {

@@ -36,6 +36,9 @@ struct SocketLock {
 };
 
 int32_t Network_AllocSlot();
+// A new script socket in the lowest free entry (a 64 KiB receive buffer; a
+// datagram socket gets its OS socket at once); -1 when the table is full.
+int32_t Network_NewSocket(int32_t type);
 void Network_DestroySocket(int32_t index);
 // Frees the entry holding the socket; its index, or -1.
 int32_t FreeSocket(zbSocket* socket);

@@ -187,16 +187,22 @@ inline std::vector<uint8_t> Framed(const std::vector<uint8_t>& payload)
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-// A script socket in the table (a 64 KiB receive buffer, as the built-in makes).
-inline int32_t NewSocket(int32_t type)
+inline int32_t NewSocket(int32_t type) { return Network_NewSocket(type); }
+
+// A plain IPv4 socket bound to an ephemeral loopback port (a listening one
+// for SOCK_STREAM); its port through port.
+inline int LoopbackSocket(int kind, int32_t* port)
 {
-    const int32_t index = Network_AllocSlot();
-    auto* s = new zbSocket(type);
-    s->m_id = index;
-    s->AllocReceiveBuffer(65536);
-    g_SocketTable[index].socket = s;
-    if (Socket_IsDatagram(type)) s->Create();
-    return index;
+    const int fd = socket(AF_INET, kind, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (kind == SOCK_STREAM) listen(fd, 4);
+    socklen_t length = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    *port = ntohs(a.sin_port);
+    return fd;
 }
 
 }  // namespace net_test

@@ -14,18 +14,7 @@ namespace {
 struct RawListener {
     int fd = -1;
     int32_t port = 0;
-    RawListener()
-    {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        listen(fd, 4);
-        socklen_t length = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-        port = ntohs(a.sin_port);
-    }
+    RawListener() { fd = LoopbackSocket(SOCK_STREAM, &port); }
     int Accept() const { return accept(fd, nullptr, nullptr); }
     ~RawListener() { close(fd); }
 };
@@ -193,6 +182,34 @@ TEST_F(FramingTest, NetworkDebugDumpsSeventeenBytesOnTwoLines)
     const std::string text = console.Text();
     EXPECT_NE(text.find("00000000 ::  41 42 43"), std::string::npos) << text;
     EXPECT_NE(text.find("00000010 ::  51\t Q\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetTest, DatagramsWithTheHeaderLoseItAndOthersArriveWhole)
+{
+    const int32_t index = NewSocket(SOCKET_UDP);
+    zbSocket* s = g_SocketTable[index].socket;
+    ASSERT_EQ(s->Bind(0), 0);
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = bound.sin6_port;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // An empty datagram first: it must not hold up the ones behind it.
+    const std::vector<std::vector<uint8_t>> sent = {{}, Framed(Bytes("framed")), Bytes("no header here")};
+    for (const std::vector<uint8_t>& d : sent)
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 2; }));
+    EXPECT_EQ(EventsOfType(3)[0].bytes, Bytes("framed"));
+    EXPECT_EQ(EventsOfType(3)[1].bytes, Bytes("no header here"));
+    EXPECT_EQ(EventsOfType(3)[1].texts.at("ip"), "127.0.0.1");
+    close(fd);
 }
 
 }  // namespace

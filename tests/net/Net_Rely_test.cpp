@@ -17,18 +17,8 @@ int64_t VirtualClock() { return s_now; }
 
 // A plain UDP socket on an ephemeral IPv4 loopback port.
 struct RawUdp {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
     int32_t port = 0;
-    RawUdp()
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t length = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-        port = ntohs(a.sin_port);
-    }
+    int fd = LoopbackSocket(SOCK_DGRAM, &port);
     ~RawUdp() { close(fd); }
     void SendTo(int32_t to, const std::vector<uint8_t>& d) const
     {

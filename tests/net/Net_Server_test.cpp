@@ -94,14 +94,8 @@ TEST_F(ServerTest, HandshakeFailsOnAnythingButTheExactGreeting)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int lfd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(lfd, 1);
-        socklen_t length = sizeof a;
-        getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &length);
+        int32_t port = 0;
+        const int lfd = LoopbackSocket(SOCK_STREAM, &port);
         std::atomic<bool> answered{false};
         std::vector<uint8_t> login;
         std::thread peer([&] {
@@ -118,7 +112,7 @@ TEST_F(ServerTest, HandshakeFailsOnAnythingButTheExactGreeting)
         tagIConsole* saved = g_pErrorConsole;
         g_pErrorConsole = &console;
         const int32_t client = NewSocket(SOCKET_TCP);
-        const int32_t r = g_SocketTable[client].socket->ConnectWrap("127.0.0.1", ntohs(a.sin_port), true);
+        const int32_t r = g_SocketTable[client].socket->ConnectWrap("127.0.0.1", port, true);
         if (r == 0) {
             EXPECT_TRUE(answered.load());
         }

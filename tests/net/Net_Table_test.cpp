@@ -3,6 +3,7 @@
 // configuration options and sends clamped to the buffer's used size.
 #include "Builtins.h"
 #include "NetTestUtil.h"
+#include "TestValues.h"
 #include "core/Error.h"
 
 using namespace net_test;
@@ -24,18 +25,8 @@ struct TableTest : NetTest {
         RValue_Release(&r);
         return out;
     }
-    static RValue N(double d)
-    {
-        RValue v;
-        RValue_InitReal(&v, d);
-        return v;
-    }
-    static RValue S(const char* s)
-    {
-        RValue v;
-        RValue_InitString(&v, s);
-        return v;
-    }
+    static RValue N(double d) { return testval::Num(d); }
+    static RValue S(const char* s) { return testval::Str(s); }
 };
 
 TEST_F(TableTest, AllEntriesInUseThenTheLowestFreedIndexIsReused)
@@ -100,18 +91,13 @@ TEST_F(TableTest, ConfigurationOptions)
 TEST_F(TableTest, SendsNeverReadPastTheBuffersUsedSize)
 {
     const int32_t udp = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_UDP)}));
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    int32_t port = 0;
+    const int fd = LoopbackSocket(SOCK_DGRAM, &port);
     const int32_t buffer = Buffer_Create(64, buffer_grow, 1);
     const uint8_t bytes[5] = {1, 2, 3, 4, 5};
     Buffer_WriteBytesByIndex(buffer, bytes, 5);
     // Asked for a million bytes of a buffer holding five: five go out.
-    EXPECT_EQ(Call("network_send_udp_raw", {N(udp), S("127.0.0.1"), N(ntohs(a.sin_port)), N(buffer), N(1000000)}), 5);
+    EXPECT_EQ(Call("network_send_udp_raw", {N(udp), S("127.0.0.1"), N(port), N(buffer), N(1000000)}), 5);
     uint8_t got[16];
     EXPECT_EQ(recv(fd, got, sizeof got, 0), 5);
     Buffer_Free(buffer);

@@ -100,15 +100,7 @@ struct TlsFront {
         X509_free(cert);
         EVP_PKEY_free(key);
 
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener, 4);
-        socklen_t length = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
-        port = ntohs(a.sin_port);
+        listener = LoopbackSocket(SOCK_STREAM, &port);
         worker = std::thread([this] { Run(); });
     }
     ~TlsFront()
