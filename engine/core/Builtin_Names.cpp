@@ -674,6 +674,13 @@ const char* const k3D[] = {
 
 // The shader built-ins and the texture-stage built-ins that go with them, then
 // the vertex-format built-ins.
+const char* const kNetworking[] = {
+    "network_create_socket", "network_create_socket_ext", "network_create_server", "network_create_server_raw",
+    "network_connect", "network_connect_raw", "network_connect_async", "network_connect_raw_async",
+    "network_send_packet", "network_send_raw", "network_send_broadcast", "network_send_udp", "network_send_udp_raw",
+    "network_resolve", "network_destroy", "network_set_timeout", "network_set_config",
+};
+
 const char* const kShaders[] = {
     "shader_set", "shader_get_name", "shader_reset", "shader_current", "shader_get_uniform",
     "shader_get_sampler_index", "shader_set_uniform_i", "shader_set_uniform_i_array", "shader_set_uniform_f",
@@ -719,7 +726,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"Resource..", AREA(kResource)}, {"Interaction..", AREA(kInteraction)}, {"3D..", AREA(k3D)},
     {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", AREA(kPhysics)},
-    {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", nullptr, 0},
+    {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", AREA(kNetworking)},
     {"Shaders..", AREA(kShaders)},   {"Zabro..", AREA(kZabro)},       {"Multiplayer..", AREA(kMultiplayer)}};
 #undef AREA
 

@@ -27,6 +27,13 @@ struct TimeSourceHooks {
 };
 extern TimeSourceHooks g_TimeSourceHooks;
 
+// Work of higher modules the game step runs at fixed places; each slot does
+// nothing while empty.
+struct GameStepHooks {
+    void (*network)() = nullptr;  // after the Begin Step events: the network step
+};
+inline GameStepHooks g_GameStepHooks;
+
 // The room's sequences receive object events before the instances.
 extern void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub);
 // The sequence work of the game step; each slot is skipped while empty, and

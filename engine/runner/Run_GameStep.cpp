@@ -100,6 +100,7 @@ void StepPhases(StepPart part)
         if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_BEGIN);
         HandleStep(1);  // Begin Step
         if (BatchDone()) return;
+        if (g_GameStepHooks.network) g_GameStepHooks.network();
         if (timelines) Instance_UpdateTimelines();
         if (BatchDone()) return;
         Run_UpdateTimeSources(fs.stepDelta);

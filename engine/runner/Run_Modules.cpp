@@ -2,18 +2,21 @@
 
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
+#include "net/Net_Socket.h"
 #include "platform/Console.h"
+#include "runner/Run_CommandLine.h"
 #include "runner/Run_FrameClock.h"
 #include "services/HighScore.h"
 
 extern const ModuleRecord g_RollbackModule;
+extern const ModuleRecord g_NetModule;
 
 namespace {
 
 // Today's attach order: a name two modules attach ends with the later body.
 constexpr const ModuleRecord* kModules[] = {
     &g_CoreModule,    &g_ObjectsModule,   &g_RoomsModule,   &g_RenderModule,    &g_WindowModule, &g_InputModule,
-    &g_PhysicsModule, &g_SpritesModule,   &g_TextModule,    &g_ParticlesModule, &g_LibraryModule, &g_AudioModule,
+    &g_PhysicsModule, &g_SpritesModule,   &g_TextModule,    &g_ParticlesModule, &g_LibraryModule, &g_AudioModule,   &g_NetModule,
     &g_AnimationModule, &g_SceneModule, &g_ServicesModule, &g_ExtensionsModule, &g_VideoModule, &g_DebugModule,
     &g_RollbackModule, &g_RunnerModule,
 };
@@ -31,7 +34,11 @@ void CallEach(Member member)
 
 void Run_ResetModules() { CallEach(&ModuleRecord::reset); }
 
-void Run_StartModules() { CallEach(&ModuleRecord::start); }
+void Run_StartModules()
+{
+    g_NetSettings.debug = g_LaunchSettings.networkDebug;
+    CallEach(&ModuleRecord::start);
+}
 
 void Run_RegisterChunkReaders() { CallEach(&ModuleRecord::chunkReaders); }
 

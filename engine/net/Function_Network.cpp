@@ -1,0 +1,358 @@
+// The "Networking.." built-ins: sockets and servers as table indices.
+#include <cstring>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "library/Buffer_Manager.h"
+#include "net/Net_Rely.h"
+#include "net/Net_Server.h"
+#include "net/Net_Socket.h"
+#include "net/Net_Table.h"
+#include "platform/Console.h"
+
+namespace {
+
+// The entry's own socket when the index names an entry in use.
+zbSocket* OwnSocket(int32_t index)
+{
+    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
+    return g_SocketTable[index].socket;
+}
+
+// The entry's socket, a server entry's listening socket standing for it.
+zbSocket* AnySocket(int32_t index)
+{
+    if (zbSocket* s = OwnSocket(index)) return s;
+    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
+    return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
+}
+
+// A buffer's bytes and the size a send may take: never past the used size.
+IBuffer* SendBuffer(int32_t index, int32_t& size)
+{
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr) return nullptr;
+    if (size > b->UsedSize()) size = b->UsedSize();
+    if (size < 0) size = 0;
+    return b;
+}
+
+int32_t CreateSocket(int32_t type)
+{
+    if (type == SOCKET_BLUETOOTH) {
+        Error_Report("Error: Bluetooth not yet implemented");
+        return -1;
+    }
+    const int32_t index = Network_NewSocket(type);
+    if (index < 0) Error_Report("Cannot allocate any more sockets");
+    return index;
+}
+
+void F_NetworkCreateSocket(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitReal(&result, -1);
+    Network_Init();
+    SocketLock lock;
+    RValue_InitReal(&result, CreateSocket(ZBGetInt32(args, 0)));
+}
+
+void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitReal(&result, -1);
+    Network_Init();
+    SocketLock lock;
+    const int32_t type = ZBGetInt32(args, 0);
+    const int32_t index = CreateSocket(type);
+    if (index < 0) return;
+    zbSocket* s = g_SocketTable[index].socket;
+    s->m_listener = true;
+    if (s->Create() != 0 && s->m_handle < 0) {
+        Network_DestroySocket(index);
+        return;
+    }
+    if (type != 3 && s->Bind(ZBGetInt32(args, 1)) != 0) {
+        Network_DestroySocket(index);
+        return;
+    }
+    RValue_InitReal(&result, index);
+}
+
+void CreateServer(RValue& result, RValue* args, bool raw)
+{
+    RValue_InitReal(&result, -1);
+    Network_Init();
+    SocketLock lock;
+    const int32_t type = ZBGetInt32(args, 0);
+    const int32_t port = ZBGetInt32(args, 1);
+    const int32_t maxClients = ZBGetInt32(args, 2);
+    if (maxClients > kServerMaxClients) {
+        Error_Report("Maximum number of clients for server must be less than %d on this platform", kServerMaxClients);
+        return;
+    }
+    if (maxClients < 1) {
+        Error_Report("Maximum number of clients for server cannot be less than 1");
+        return;
+    }
+    if (type == SOCKET_BLUETOOTH) {
+        Error_Report("Error: Bluetooth not yet implemented");
+        return;
+    }
+    if (type == SOCKET_WSS) {
+        Error_Report("Error: WSS not yet implemented");
+        return;
+    }
+    const int32_t index = Network_AllocSlot();
+    if (index < 0) {
+        Error_Report("Cannot allocate anymore sockets");
+        return;
+    }
+    auto* server = new zbServer(raw);
+    g_SocketTable[index].server = server;
+    if (server->Start(type, port, maxClients, false) != 0) {
+        server->Close();
+        delete server;
+        g_SocketTable[index] = SocketEntry{};
+        return;
+    }
+    server->SetId(index);
+    RValue_InitReal(&result, index);
+}
+
+void F_NetworkCreateServer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CreateServer(result, args, false);
+}
+
+void F_NetworkCreateServerRaw(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CreateServer(result, args, true);
+}
+
+// The four connect built-ins: raw or not, waiting or not.
+void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
+{
+    RValue_InitReal(&result, raw && !async ? -1 : 0);
+    Network_Init();
+    if (!raw && argc != 3) {
+        Error_Report("Illegal argument count");
+        return;
+    }
+    const int32_t index = ZBGetInt32(args, 0);
+    if (index < 0) {
+        Error_Report("Illegal socket index");
+        return;
+    }
+    int32_t r = -1;
+    {
+        SocketLock lock;
+        zbSocket* s = OwnSocket(index);
+        if (s == nullptr) return;
+        s->m_raw = raw;
+        const bool savedAsync = g_NetSettings.asyncConnect;
+        if (async) g_NetSettings.asyncConnect = true;
+        const char* url = ZBGetString(args, 1);
+        const int32_t port = ZBGetInt32(args, 2);
+        if (raw && !(s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)) r = s->Connect(url, port);
+        else r = s->ConnectWrap(url, port, !raw);
+        g_NetSettings.asyncConnect = savedAsync;
+    }
+    Network_FlushEvents();
+    if (async) RValue_InitReal(&result, r >= 0 ? index : -1);
+    else RValue_InitReal(&result, r);
+}
+
+void F_NetworkConnect(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Connect(result, argc, args, false, false);
+}
+void F_NetworkConnectRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Connect(result, argc, args, true, false);
+}
+void F_NetworkConnectAsync(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Connect(result, argc, args, false, true);
+}
+void F_NetworkConnectRawAsync(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Connect(result, argc, args, true, true);
+}
+
+void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitReal(&result, -1);
+    SocketLock lock;
+    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    if (s == nullptr) return;
+    if (s->m_raw && Socket_IsStream(s->m_type))
+        ErrorConsole_Output(
+            "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
+    int32_t size = ZBGetInt32(args, 2);
+    IBuffer* b = SendBuffer(ZBGetInt32(args, 1), size);
+    if (b == nullptr) return;
+    if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)
+        RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, true, false));
+    else
+        RValue_InitReal(&result, s->SendPacket(b->Data(), size));
+}
+
+void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_InitReal(&result, -1);
+    SocketLock lock;
+    const int32_t options = argc > 3 ? ZBGetInt32(args, 3) : 0;
+    if (options == 3) {
+        Error_Report("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
+        return;
+    }
+    if (options > 3 || options < 0) {
+        Error_Report("network_send_raw() - Invalid 'options' parameter");
+        return;
+    }
+    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    if (s == nullptr) return;
+    if (!s->m_raw && Socket_IsStream(s->m_type))
+        ErrorConsole_Output(
+            "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
+    int32_t size = ZBGetInt32(args, 2);
+    IBuffer* b = SendBuffer(ZBGetInt32(args, 1), size);
+    if (b == nullptr) return;
+    if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS) {
+        RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, false, (options & 2) != 0));
+        return;
+    }
+    if (options & 1)
+        ErrorConsole_Output("network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket\n");
+    else if (options & 2)
+        ErrorConsole_Output("network_send_raw() - Invalid use of network_send_text option with non-WebSocket socket\n");
+    RValue_InitReal(&result, s->Write(b->Data(), size));
+}
+
+void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitReal(&result, -1);
+    SocketLock lock;
+    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    if (s == nullptr) return;
+    int32_t size = ZBGetInt32(args, 3);
+    IBuffer* b = SendBuffer(ZBGetInt32(args, 2), size);
+    if (b == nullptr) {
+        Error_Report("Illegal Buffer ID");
+        return;
+    }
+    const int32_t r = s->Broadcast(ZBGetInt32(args, 1), b->Data(), size);
+    RValue_InitReal(&result, r < 0 ? r : size);
+}
+
+void SendUdp(RValue& result, RValue* args, bool withHeader)
+{
+    Network_Init();
+    RValue_InitReal(&result, Network_SendUDP(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
+                                             ZBGetInt32(args, 3), ZBGetInt32(args, 4), withHeader));
+}
+void F_NetworkSendUdp(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SendUdp(result, args, true); }
+void F_NetworkSendUdpRaw(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    SendUdp(result, args, false);
+}
+
+void F_NetworkResolve(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    Network_Init();
+    char text[64];
+    if (!Network_ResolveToText(ZBGetString(args, 0), text, sizeof text)) text[0] = 0;
+    RValue_InitString(&result, text);
+}
+
+void F_NetworkDestroy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitReal(&result, -1);
+    Network_DestroySocket(ZBGetInt32(args, 0));
+}
+
+void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitReal(&result, 0);
+    SocketLock lock;
+    if (zbSocket* s = AnySocket(ZBGetInt32(args, 0)))
+        RValue_InitReal(&result, s->SetTimeouts(ZBGetInt32(args, 1), ZBGetInt32(args, 2)));
+}
+
+void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_InitReal(&result, 0);
+    SocketLock lock;
+    const int32_t option = ZBGetInt32(args, 0);
+    const int32_t index = ZBGetInt32(args, 1);
+    const bool server = index >= 0 && index < kSocketTableSize && g_SocketTable[index].inUse &&
+                        g_SocketTable[index].server != nullptr;
+    switch (option) {
+    case 0: g_NetSettings.connectTimeoutMs = index; return;
+    case 1: g_NetSettings.asyncConnect = ZBGetBool(args, 1); return;
+    case 2:
+    case 3:
+        if (server) {
+            Error_Report(option == 2 ? "unable to enable reliable UDP on a server it must be a socket"
+                                     : "unable to disable reliable UDP on a server it must be a socket");
+            return;
+        }
+        if (zbSocket* s = OwnSocket(index)) s->m_reliable = option == 2;
+        return;
+    case 4:
+        if (zbSocket* s = AnySocket(index)) RValue_InitReal(&result, s->SetHardClose());
+        return;
+    case 5:
+        if (server) {
+            Error_Report("unable to set WS Protocol on a server it must be a socket");
+            return;
+        }
+        if (zbSocket* s = OwnSocket(index)) {
+            const char* text = argc > 2 ? ZBGetString(args, 2) : "";
+            delete[] s->m_wsProtocol;
+            s->m_wsProtocol = new char[strlen(text) + 1];
+            memcpy(s->m_wsProtocol, text, strlen(text) + 1);
+        }
+        return;
+    case 6:
+    case 7:
+        if (zbSocket* s = AnySocket(index)) {
+            s->m_multicast = option == 6;
+            if (s->m_type == SOCKET_UDP)
+                s->UpdateMulticastGroups(option == 6 ? Network_GetInterfaceSet() : std::set<uint32_t>{});
+        }
+        return;
+    default:
+        Error_Report("network_set_config : unknown parameter");
+        RValue_InitReal(&result, -1);
+        return;
+    }
+}
+
+}  // namespace
+
+void Network_RegisterBuiltins()
+{
+    // A new pass starts with an empty table.
+    Network_FreeAllSockets();
+    static const BuiltinFunctionRow kRows[] = {
+        {"network_create_socket", F_NetworkCreateSocket, 1},
+        {"network_create_socket_ext", F_NetworkCreateSocketExt, 2},
+        {"network_create_server", F_NetworkCreateServer, 3},
+        {"network_create_server_raw", F_NetworkCreateServerRaw, 3},
+        {"network_connect", F_NetworkConnect, 3},
+        {"network_connect_raw", F_NetworkConnectRaw, 3},
+        {"network_connect_async", F_NetworkConnectAsync, 3},
+        {"network_connect_raw_async", F_NetworkConnectRawAsync, 3},
+        {"network_send_packet", F_NetworkSendPacket, 3},
+        {"network_send_raw", F_NetworkSendRaw, -1},
+        {"network_send_broadcast", F_NetworkSendBroadcast, 4},
+        {"network_send_udp", F_NetworkSendUdp, 5},
+        {"network_send_udp_raw", F_NetworkSendUdpRaw, 5},
+        {"network_resolve", F_NetworkResolve, 1},
+        {"network_destroy", F_NetworkDestroy, 1},
+        {"network_set_timeout", F_NetworkSetTimeout, 3},
+        {"network_set_config", F_NetworkSetConfig, -1},
+    };
+    Function_Attach(kRows);
+}

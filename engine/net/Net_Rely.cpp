@@ -1,0 +1,211 @@
+// Reliable datagrams: the peers seen, the resend queue and the timers.
+#include "net/Net_Rely.h"
+
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "library/DsMap.h"  // Crc32_Compute
+#include "net/Net_Socket.h"
+#include "net/Net_Table.h"
+#include "platform/Console.h"
+
+namespace {
+
+constexpr int32_t kRingSize = 255;
+
+struct RelyPeer {
+    std::string host;
+    int32_t port = 0;
+    int32_t socketIndex = -1;
+    uint32_t ring[kRingSize] = {};
+    uint8_t readIndex = 0;
+    uint8_t writeIndex = 0;
+    int64_t lastAck = 0;
+    int64_t lastSeen = 0;
+};
+
+struct RelyQueued {
+    uint32_t sequence = 0;
+    std::vector<uint8_t> datagram;
+    std::string host;
+    int32_t port = 0;
+    int32_t socketIndex = -1;
+    int64_t sent = 0;
+    int32_t sends = 1;
+};
+
+uint32_t s_nextSequence = 1;
+std::list<RelyPeer> s_peers;
+std::list<RelyQueued> s_queue;
+
+void RelyPut(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t RelyGet(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+std::vector<uint8_t> RelyBuild(uint8_t type, uint32_t sequence, const uint8_t* body, size_t size)
+{
+    std::vector<uint8_t> d(kRelyHeaderSize + size, 0);
+    d[4] = type;
+    RelyPut(d.data() + 8, sequence);
+    if (size) memcpy(d.data() + kRelyHeaderSize, body, size);
+    RelyPut(d.data(), Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4)));
+    return d;
+}
+
+int32_t RelySendRaw(int32_t socketIndex, const std::string& host, int32_t port, const std::vector<uint8_t>& d)
+{
+    if (socketIndex < 0 || socketIndex >= kSocketTableSize) return -1;
+    zbSocket* s = g_SocketTable[socketIndex].socket;
+    if (!g_SocketTable[socketIndex].inUse || s == nullptr) return -1;
+    return s->SendPacketTo(host.c_str(), port, d.data(), static_cast<int32_t>(d.size()), false);
+}
+
+void RelyQueue(int32_t socketIndex, const char* host, int32_t port, uint32_t sequence, std::vector<uint8_t> d)
+{
+    RelyQueued q;
+    q.sequence = sequence;
+    q.datagram = std::move(d);
+    q.host = host;
+    q.port = port;
+    q.socketIndex = socketIndex;
+    q.sent = g_pNetClock();
+    s_queue.push_back(std::move(q));
+}
+
+void RelySendAcks(RelyPeer& peer)
+{
+    const int32_t n = (peer.writeIndex - peer.readIndex + kRingSize) % kRingSize;
+    if (n == 0) return;
+    std::vector<uint8_t> numbers(static_cast<size_t>(n) * 4);
+    for (int32_t i = 0; i < n; ++i) RelyPut(numbers.data() + i * 4, peer.ring[(peer.readIndex + i) % kRingSize]);
+    const uint32_t sequence = s_nextSequence++;
+    std::vector<uint8_t> d = RelyBuild(2, sequence, numbers.data(), numbers.size());
+    RelySendRaw(peer.socketIndex, peer.host, peer.port, d);
+    RelyQueue(peer.socketIndex, peer.host.c_str(), peer.port, sequence, std::move(d));
+    peer.readIndex = peer.writeIndex;
+    peer.lastAck = g_pNetClock();
+}
+
+RelyPeer* RelyFindPeer(int32_t socketIndex, const char* host, int32_t port)
+{
+    for (RelyPeer& p : s_peers)
+        if (p.socketIndex == socketIndex && p.port == port && p.host == host) return &p;
+    return nullptr;
+}
+
+// False for a duplicate.
+bool RelyRecord(zbSocket* socket, const char* host, int32_t port, uint32_t sequence)
+{
+    RelyPeer* peer = RelyFindPeer(socket->m_id, host, port);
+    if (peer == nullptr) {
+        s_peers.emplace_back();
+        peer = &s_peers.back();
+        peer->host = host;
+        peer->port = port;
+        peer->socketIndex = socket->m_id;
+        peer->lastAck = g_pNetClock();
+    } else {
+        for (uint32_t seen : peer->ring) {
+            if (seen != sequence) continue;
+            ErrorConsole_Output("Already received packet %d from %s:%d\n", static_cast<int32_t>(sequence), host, port);
+            socket->Drop(DROP_DUPLICATE);
+            return false;
+        }
+    }
+    peer->lastSeen = g_pNetClock();
+    peer->ring[peer->writeIndex] = sequence;
+    peer->writeIndex = static_cast<uint8_t>((peer->writeIndex + 1) % kRingSize);
+    if ((peer->writeIndex - peer->readIndex + kRingSize) % kRingSize == kRingSize - 1) RelySendAcks(*peer);
+    return true;
+}
+
+}  // namespace
+
+int32_t Rely_Send(int32_t socketIndex, const char* host, int32_t port, const uint8_t* data, int32_t size)
+{
+    if (size < 0) return -1;
+    const uint32_t sequence = s_nextSequence++;
+    std::vector<uint8_t> d = RelyBuild(1, sequence, data, static_cast<size_t>(size));
+    const int32_t r = RelySendRaw(socketIndex, host, port, d);
+    RelyQueue(socketIndex, host, port, sequence, std::move(d));
+    return r;
+}
+
+const uint8_t* Rely_Receive(zbSocket* socket, uint8_t* datagram, int32_t length, const char* host, int32_t port)
+{
+    if (length < 8) return nullptr;
+    const uint8_t type = datagram[4];
+    if ((type == 1 || type == 2) && length < kRelyHeaderSize) return nullptr;
+    if (Crc32_Compute(datagram + 4, length - 4) != RelyGet(datagram)) {
+        ErrorConsole_Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", host, port);
+        socket->Drop(DROP_BAD_CHECKSUM);
+        return nullptr;
+    }
+    if (type == 0) return datagram + 8;
+    if (type == 1) return RelyRecord(socket, host, port, RelyGet(datagram + 8)) ? datagram + kRelyHeaderSize : nullptr;
+    if (type == 2) {
+        if (!RelyRecord(socket, host, port, RelyGet(datagram + 8))) return nullptr;
+        for (int32_t at = kRelyHeaderSize; at + 4 <= length; at += 4) {
+            const uint32_t sequence = RelyGet(datagram + at);
+            bool matched = false;
+            for (auto it = s_queue.begin(); it != s_queue.end(); ++it) {
+                if (it->sequence != sequence) continue;
+                // Only the peer a datagram went to may acknowledge it.
+                if (it->port != port || it->host != host || it->socketIndex != socket->m_id) continue;
+                s_queue.erase(it);
+                matched = true;
+                break;
+            }
+            if (!matched) socket->Drop(DROP_UNKNOWN_PEER);
+        }
+        return nullptr;
+    }
+    ErrorConsole_Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", host, port);
+    socket->Drop(DROP_MALFORMED_TYPE);
+    return nullptr;
+}
+
+void Rely_Update()
+{
+    const int64_t now = g_pNetClock();
+    for (auto it = s_peers.begin(); it != s_peers.end();) {
+        if (static_cast<double>(now - it->lastAck) / 1e6 > kRelyAckInterval) RelySendAcks(*it);
+        // A peer silent for a long time with nothing waiting is forgotten.
+        const bool idle = static_cast<double>(now - it->lastSeen) / 1e6 > kRelyPeerIdle && it->readIndex == it->writeIndex;
+        it = idle ? s_peers.erase(it) : std::next(it);
+    }
+    std::list<RelyQueued> resent;
+    while (!s_queue.empty() && static_cast<double>(now - s_queue.front().sent) / 1e6 > kRelyResendInterval) {
+        RelyQueued q = std::move(s_queue.front());
+        s_queue.pop_front();
+        if (q.sends >= kRelyMaxSends) {
+            ErrorConsole_Output("RELY: packet %u to %s:%d not acknowledged after %d sends, giving up\n", q.sequence,
+                                q.host.c_str(), q.port, q.sends);
+            continue;
+        }
+        if (RelySendRaw(q.socketIndex, q.host, q.port, q.datagram) < 0) continue;
+        q.sent = now;
+        ++q.sends;
+        resent.push_back(std::move(q));
+    }
+    s_queue.splice(s_queue.end(), resent);
+}
+
+void Rely_Forget(int32_t socketIndex)
+{
+    s_peers.remove_if([&](const RelyPeer& p) { return socketIndex < 0 || p.socketIndex == socketIndex; });
+    s_queue.remove_if([&](const RelyQueued& q) { return socketIndex < 0 || q.socketIndex == socketIndex; });
+}
+
+void Rely_Reset()
+{
+    Rely_Forget(-1);
+    s_nextSequence = 1;
+}
+
+int32_t Rely_QueuedCount() { return static_cast<int32_t>(s_queue.size()); }

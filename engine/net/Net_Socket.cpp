@@ -1,0 +1,323 @@
+// The socket object: construction, the framing of outgoing packets, the
+// cutting of incoming bytes into packets with reassembly across reads, the
+// receive paths and the hand-over of each packet as a data event.
+#include "net/Net_Socket.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/IBuffer.h"
+#include "library/Buffer_Manager.h"
+#include "net/Net_Rely.h"
+#include "net/Net_Server.h"
+#include "net/Net_Table.h"
+#include "platform/Console.h"
+#include "sys/websocket/SysWebSocket.h"
+
+namespace {
+
+uint32_t ReadWord(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+void PutWord(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Header and payload into dest (at least size + 12 bytes).
+void NetFrame_Write(uint8_t* dest, const uint8_t* data, int32_t size)
+{
+    PutWord(dest, kNetPacketMagic);
+    PutWord(dest + 4, kNetHeaderSize);
+    PutWord(dest + 8, static_cast<uint32_t>(size));
+    if (size > 0) memcpy(dest + kNetHeaderSize, data, static_cast<size_t>(size));
+}
+
+// Bytes moved out of a NetBytes into a working copy the caller reads from.
+thread_local std::vector<uint8_t> t_work;
+
+}  // namespace
+
+const char* Net_DropName(int32_t reason)
+{
+    static const char* const kNames[DROP_REASON_COUNT] = {"bad magic",      "oversize",  "bad checksum",
+                                                          "malformed type", "unmasked client frame",
+                                                          "duplicate",      "unknown peer"};
+    return reason >= 0 && reason < DROP_REASON_COUNT ? kNames[reason] : "?";
+}
+
+void NetBytes::Append(const uint8_t* data, size_t count)
+{
+    if (length + count > bytes.size()) bytes.resize(length + count);
+    if (count) memcpy(bytes.data() + length, data, count);
+    length += count;
+}
+
+zbSocket::zbSocket(int32_t type) : m_type(type) { g_LastNetworkError = 0; }
+
+zbSocket::zbSocket(int handle, int32_t type, bool withReceiveBuffer) : zbSocket(type)
+{
+    m_handle = handle;
+    if (withReceiveBuffer) m_receive.resize(4096);
+}
+
+zbSocket::~zbSocket()
+{
+    DestroyWebSocketClient();
+    delete m_url;
+    delete m_packetBuffer;
+    delete[] m_wsProtocol;
+    Close();
+    if (m_broadcastHandle >= 0) close(m_broadcastHandle);
+}
+
+void zbSocket::AllocReceiveBuffer(int32_t size) { m_receive.resize(static_cast<size_t>(size)); }
+
+void zbSocket::Drop(int32_t reason)
+{
+    if (reason < 0 || reason >= DROP_REASON_COUNT) return;
+    ++m_drops[reason];
+    if (g_NetSettings.debug)
+        ErrorConsole_Output("Socket(%d): dropped (%s), %u so far\n", m_id, Net_DropName(reason), m_drops[reason]);
+}
+
+int32_t zbSocket::SendPacket(const uint8_t* data, int32_t size)
+{
+    if (size < 0) return -1;
+    if (g_NetSettings.debug) {
+        ErrorConsole_Output("WRI : ");
+        Console_HexDump(data, size);
+    }
+    const size_t total = static_cast<size_t>(size) + kNetHeaderSize;
+    if (m_send.size() < total) m_send.resize(total);
+    NetFrame_Write(m_send.data(), data, size);
+    return Write(m_send.data(), static_cast<int32_t>(total));
+}
+
+int32_t zbSocket::SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader)
+{
+    if (size < 0) return -1;
+    const size_t total = static_cast<size_t>(size) + (withHeader ? kNetHeaderSize : 0);
+    if (m_send.size() < total) m_send.resize(total);
+    if (withHeader) NetFrame_Write(m_send.data(), data, size);
+    else if (size > 0) memcpy(m_send.data(), data, static_cast<size_t>(size));
+    const int32_t r = SendTo(host, port, m_send.data(), static_cast<int32_t>(total));
+    return r < 0 ? r : static_cast<int32_t>(total);
+}
+
+int32_t zbSocket::SendWebSocket(const uint8_t* data, int32_t size, bool withHeader, bool isText)
+{
+    if (m_type != SOCKET_WS && m_type != SOCKET_WSS) return -1;
+    if (m_owner == nullptr && m_wsClient == nullptr) return -1;
+    std::vector<uint8_t> framed;
+    if (withHeader) {
+        framed.resize(static_cast<size_t>(size) + kNetHeaderSize);
+        NetFrame_Write(framed.data(), data, size);
+        data = framed.data();
+    }
+    const int32_t length = withHeader ? size + kNetHeaderSize : size;
+    if (m_owner == nullptr) return m_wsClient->Send(data, static_cast<size_t>(length), isText) ? size : -1;
+    int32_t capacity = static_cast<int32_t>(m_send.size());
+    if (!WebSocketFrame_Write(m_send.data(), capacity, data, length, isText)) {
+        m_send.resize(static_cast<size_t>(capacity));
+        WebSocketFrame_Write(m_send.data(), capacity, data, length, isText);
+    }
+    return Write(m_send.data(), capacity) == capacity ? size : -1;
+}
+
+bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet, int32_t& packetSize)
+{
+    // An incomplete packet from an earlier read goes in front of the new bytes.
+    if (m_leftover.length > 0) {
+        m_leftover.Append(cursor, static_cast<size_t>(end - cursor));
+        t_work.assign(m_leftover.bytes.begin(), m_leftover.bytes.begin() + static_cast<ptrdiff_t>(m_leftover.length));
+        m_leftover.Clear();
+        cursor = t_work.data();
+        end = t_work.data() + t_work.size();
+    }
+    const uint64_t available = static_cast<uint64_t>(end - cursor);
+    const bool datagram = Socket_IsDatagram(m_type);
+    auto keep = [&]() {
+        if (datagram) {
+            if (available == 0) return false;
+            packet = cursor;
+            packetSize = static_cast<int32_t>(available);
+            cursor = end;
+            return true;
+        }
+        m_leftover.Append(cursor, available);
+        cursor = end;
+        return false;
+    };
+    if (m_owner != nullptr && m_state == CONN_LOGIN) {
+        if (available < 16) return keep();
+        packet = cursor;
+        packetSize = 16;
+        cursor += 16;
+        return true;
+    }
+    if ((m_owner != nullptr && m_state == CONN_WS_UPGRADE) || (m_raw && Socket_IsStream(m_type))) {
+        if (available == 0) return false;
+        packet = cursor;
+        packetSize = static_cast<int32_t>(available);
+        cursor = end;
+        return true;
+    }
+    if (available < static_cast<uint64_t>(kNetHeaderSize)) return keep();
+    const uint32_t magic = ReadWord(cursor);
+    const uint32_t headerSize = ReadWord(cursor + 4);
+    uint64_t total = 0;
+    int32_t skip = 0;
+    if (magic == kNetPacketMagic && headerSize == static_cast<uint32_t>(kNetHeaderSize)) {
+        total = static_cast<uint64_t>(ReadWord(cursor + 8)) + kNetHeaderSize;
+        skip = kNetHeaderSize;
+    } else if (magic == kNetDebugMagic && headerSize == 44) {
+        const int32_t t = static_cast<int32_t>(ReadWord(cursor + 8));
+        total = t < kNetHeaderSize ? UINT64_MAX : static_cast<uint64_t>(t);
+    } else {
+        if (datagram) return keep();
+        ErrorConsole_Output(
+            "WARNING: Discarding malformed data on socket %d - are you mixing raw/non-raw network APIs?\n", m_id);
+        Drop(DROP_BAD_MAGIC);
+        cursor = end;
+        return false;
+    }
+    if (total > kNetMaxPacket + kNetHeaderSize) {
+        // A length no peer of ours sends: nothing is kept, and a stream
+        // connection is closed by its owner.
+        Drop(DROP_OVERSIZE);
+        cursor = end;
+        if (!datagram) m_broken = true;
+        return false;
+    }
+    if (available < total) return keep();
+    packet = cursor + skip;
+    packetSize = static_cast<int32_t>(total) - skip;
+    cursor += total;
+    return true;
+}
+
+void zbSocket::DeliverData(int32_t size, const uint8_t* data, int32_t messageType)
+{
+    if (data == nullptr) data = m_receive.data();
+    if (g_NetSettings.debug) {
+        ErrorConsole_Output("RCV : ");
+        Console_HexDump(data, size);
+    }
+    const int32_t buffer = Buffer_Create(size > 0 ? size : 1, buffer_fixed, 1);
+    IBuffer* b = Buffer_Get(buffer);
+    if (b == nullptr) return;
+    if (size > 0) memcpy(b->Data(), data, static_cast<size_t>(size));
+    b->m_usedSize = size < b->Size() ? size : b->Size();
+    Network_PostData(m_id, buffer, size, messageType);
+}
+
+bool zbSocket::Receive(zbServer* server)
+{
+    if ((m_type == SOCKET_WS || m_type == SOCKET_WSS) && m_owner == nullptr) {
+        const uint8_t* message = nullptr;
+        size_t length = 0;
+        bool isText = false;
+        if (m_wsClient == nullptr || !m_wsClient->Receive(message, length, isText)) return false;
+        do {
+            const uint8_t* c = message;
+            const uint8_t* e = message + length;
+            const uint8_t* packet = nullptr;
+            int32_t size = 0;
+            if (UnpackTXE(c, e, packet, size)) {
+                if (server) server->ProcessPacket(this, packet, size, isText ? 2 : 1);
+                else DeliverData(size, packet, isText ? 2 : 1);
+            } else {
+                ErrorConsole_Output("Got a WebSocket message, but UnpackTXE() didn't like it, dropping!\n");
+            }
+        } while (m_wsClient->Receive(message, length, isText));
+        return true;
+    }
+    const int32_t n = BytesAvailable();
+    if (m_receive.empty()) return false;
+    // Reads everything waiting (a zero count still reads once: that is how a
+    // closed peer shows).
+    size_t used = 0;
+    int32_t wanted = n > 0 ? n : 1;
+    for (;;) {
+        const size_t free = m_receive.size() - used;
+        if (static_cast<size_t>(wanted) > free) m_receive.resize(m_receive.size() + (wanted - free) + 16384);
+        const int32_t r = Read(m_receive.data() + used, wanted, MSG_DONTWAIT);
+        if (r < 1) break;
+        used += static_cast<size_t>(r);
+        const int32_t more = BytesAvailable();
+        if (more <= 0) break;
+        wanted = more;
+    }
+    if (used == 0) return false;
+    const uint8_t* cursor = m_receive.data();
+    const uint8_t* end = cursor + used;
+    auto dispatch = [&](const uint8_t* bytes, int32_t size, int32_t messageType) {
+        if (server) server->ProcessPacket(this, bytes, size, messageType);
+        else DeliverData(size, bytes, messageType);
+    };
+    if (m_owner != nullptr && m_type == SOCKET_WS) {
+        const uint8_t* message = nullptr;
+        int32_t length = 0;
+        bool isText = false;
+        while (!m_broken && m_state != CONN_CLOSED && NextWebSocketMessage(cursor, end, message, length, isText)) {
+            const uint8_t* c = message;
+            const uint8_t* e = message + length;
+            const uint8_t* packet = nullptr;
+            int32_t size = 0;
+            while (!m_broken && m_state != CONN_CLOSED && UnpackTXE(c, e, packet, size))
+                dispatch(packet, size, isText ? 2 : 1);
+        }
+        return true;
+    }
+    const uint8_t* packet = nullptr;
+    int32_t size = 0;
+    while (!m_broken && m_state != CONN_CLOSED && UnpackTXE(cursor, end, packet, size)) dispatch(packet, size, 0);
+    return true;
+}
+
+void zbSocket::StartWebSocketClient()
+{
+    DestroyWebSocketClient();
+    m_wsClient = new WebSocketClient(m_id, *m_url, m_wsProtocol, g_NetSettings.connectTimeoutMs);
+    m_wsConnecting = true;
+}
+
+void zbSocket::DestroyWebSocketClient()
+{
+    delete m_wsClient;
+    m_wsClient = nullptr;
+}
+
+void zbSocket::ReceiveDatagrams()
+{
+    // Read until nothing waits: an empty datagram shows as zero bytes waiting
+    // and would otherwise hold up every datagram behind it.
+    for (;;) {
+        const int32_t n = BytesAvailable();
+        if (m_receive.size() < static_cast<size_t>(n) || m_receive.empty())
+            m_receive.resize(static_cast<size_t>(n) + 32768);
+        const char* from = nullptr;
+        int32_t fromPort = 0;
+        const int32_t r = ReadFrom(m_receive.data(), static_cast<int32_t>(m_receive.size()), MSG_DONTWAIT, &from,
+                                   &fromPort);
+        if (r < 0) break;
+        if (r == 0) continue;
+        snprintf(m_addressText, sizeof m_addressText, "%s", from ? from : "");
+        m_port = fromPort;
+        const uint8_t* payload = m_receive.data();
+        const uint8_t* end = payload + r;
+        if (m_reliable) {
+            payload = Rely_Receive(this, m_receive.data(), r, m_addressText, m_port);
+            if (payload == nullptr) continue;
+        }
+        const uint8_t* packet = nullptr;
+        int32_t size = 0;
+            if (UnpackTXE(payload, end, packet, size)) DeliverData(size, packet, 0);
+        else ErrorConsole_Output("Got a UDP packet, but UnpackTXE() didn't like it, dropping!\n");
+    }
+}

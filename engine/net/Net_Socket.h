@@ -1,0 +1,187 @@
+// The engine's socket object: one record per script socket, per connection a
+// server accepted and for the wallpaper link. It owns the OS handle (POSIX,
+// dual-stack IPv6, non-blocking), its buffers, the framing of packets
+// (NetPacketHeader) and their reassembly across reads, and the state of a
+// connection in progress. Every reader of wire bytes checks lengths against
+// a cap before it allocates or moves, and counts what it drops.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+class zbServer;
+class IBuffer;
+class WebSocketClient;
+struct WebSocketUrl;
+
+enum SocketType : int32_t {
+    SOCKET_TCP = 0,
+    SOCKET_UDP = 1,
+    SOCKET_BLUETOOTH = 2,
+    SOCKET_WS = 6,
+    SOCKET_WSS = 7,
+};
+inline bool Socket_IsStream(int32_t type) { return type == 0 || type == 3 || type == 6 || type == 7; }
+inline bool Socket_IsDatagram(int32_t type) { return type == 1 || type == 4 || type == 5; }
+
+// The 12-byte header in front of every non-raw packet (little-endian words).
+constexpr uint32_t kNetPacketMagic = 0xDEADC0DEu;
+constexpr uint32_t kNetDebugMagic = 0xBE11C0DEu;
+constexpr int32_t kNetHeaderSize = 12;
+// The largest packet (or web-socket message) a peer may announce; a longer
+// one closes a stream connection.
+constexpr uint64_t kNetMaxPacket = 16u * 1024u * 1024u;
+
+// Connection states of a socket a server accepted.
+enum ConnState : int32_t { CONN_NEW = 0, CONN_LOGIN = 1, CONN_CONNECTED = 2, CONN_CLOSED = 3, CONN_WS_UPGRADE = 4 };
+
+// Bytes dropped, by reason; tests read them and "-networkdebug" prints them.
+enum NetDropReason : int32_t {
+    DROP_BAD_MAGIC,
+    DROP_OVERSIZE,
+    DROP_BAD_CHECKSUM,
+    DROP_MALFORMED_TYPE,
+    DROP_UNMASKED_FRAME,
+    DROP_DUPLICATE,
+    DROP_UNKNOWN_PEER,
+    DROP_REASON_COUNT
+};
+const char* Net_DropName(int32_t reason);
+
+// A growing byte block (only ever grows; steady traffic allocates nothing).
+struct NetBytes {
+    std::vector<uint8_t> bytes;
+    size_t length = 0;
+    void Append(const uint8_t* data, size_t count);
+    void Clear() { length = 0; }
+};
+
+class zbSocket {
+public:
+    explicit zbSocket(int32_t type);
+    // Takes an accepted handle; with the flag, a 4,096-byte receive buffer.
+    zbSocket(int handle, int32_t type, bool withReceiveBuffer);
+    ~zbSocket();
+    zbSocket(const zbSocket&) = delete;
+    zbSocket& operator=(const zbSocket&) = delete;
+
+    // ---- the OS layer ----
+    int32_t Create();
+    // An accepted connection: non-blocking, no send delay, the time-outs.
+    void ConfigureAccepted();
+    int32_t Bind(int32_t port);
+    int32_t Listen(int32_t backlog);
+    int Accept();
+    int32_t Connect(const char* host, int32_t port);
+    int32_t PollConnect();
+    int32_t BytesAvailable() const;
+    int32_t Read(void* buffer, int32_t size, int32_t flags);
+    // Source address text (valid until the next call) and port.
+    int32_t ReadFrom(void* buffer, int32_t size, int32_t flags, const char** addressText, int32_t* port);
+    int32_t Write(const void* data, int32_t length);
+    int32_t SendTo(const char* host, int32_t port, const void* data, int32_t length);
+    int32_t Broadcast(int32_t port, const void* data, int32_t length);
+    void UpdateMulticastGroups(const std::set<uint32_t>& target);
+    int32_t SetHardClose();
+    int32_t SetTimeouts(int32_t receiveMs, int32_t sendMs);
+    void Close();
+
+    // ---- framing and receiving ----
+    void AllocReceiveBuffer(int32_t size);
+    int32_t SendPacket(const uint8_t* data, int32_t size);
+    int32_t SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader);
+    int32_t SendWebSocket(const uint8_t* data, int32_t size, bool withHeader, bool isText);
+    // Cuts the next packet out of [cursor, end); with bytes kept from an
+    // earlier read both are moved onto the joined bytes.
+    bool UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet, int32_t& packetSize);
+    bool Receive(zbServer* server);
+    void ReceiveDatagrams();
+    void DeliverData(int32_t size, const uint8_t* data, int32_t messageType);
+    // The next complete web-socket message of a connection a server accepted.
+    bool NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& message, int32_t& length,
+                              bool& isText);
+
+    // ---- the client connection and its handshake ----
+    int32_t ConnectWrap(const char* url, int32_t port, bool handshake);
+    int32_t ProcessTXEHandshake();
+    int32_t ReadExactly(uint8_t* buffer, int32_t n);
+    void UpdateConnect();
+    void StartWebSocketClient();
+    void DestroyWebSocketClient();
+
+    void Drop(int32_t reason);
+
+    int m_handle = -1;
+    int m_broadcastHandle = -1;
+    int32_t m_type = 0;
+    int32_t m_msgFlags = 0;
+    sockaddr_in6 m_acceptAddress{};
+    int32_t m_state = CONN_NEW;
+    bool m_debugger = false;
+    bool m_connecting = false;
+    bool m_wsConnecting = false;
+    bool m_handshakeWanted = false;
+    bool m_handshakeEnabled = false;
+    bool m_handshakeRunning = false;
+    bool m_reliable = false;
+    bool m_raw = false;
+    bool m_multicast = false;
+    // Bound to a port for others to reach (a server, or a socket bound by
+    // network_create_socket_ext): peers off this machine are refused unless
+    // listeners are open to every interface.
+    bool m_listener = false;
+    // Set when the peer announced an oversize packet or closed mid-stream:
+    // the owner frees the connection.
+    bool m_broken = false;
+    int32_t m_handshakeStep = 0;
+    int64_t m_handshakeStepStart = 0;
+    int64_t m_connectStart = 0;
+    IBuffer* m_packetBuffer = nullptr;
+    std::vector<uint8_t> m_receive;  // the receive buffer (its size is the capacity)
+    std::vector<uint8_t> m_send;
+    NetBytes m_leftover;     // an incomplete packet kept for the next read
+    NetBytes m_wsLeftover;   // an incomplete web-socket frame
+    NetBytes m_wsMessage;    // the fragments of a web-socket message
+    bool m_wsMessageText = false;
+    int32_t m_id = -1;
+    char m_addressText[64] = {};
+    int32_t m_port = 0;
+    int32_t m_otherPort = 0;
+    int32_t m_receiveTimeout = 120;
+    int32_t m_sendTimeout = 120;
+    char* m_wsProtocol = nullptr;
+    zbServer* m_owner = nullptr;
+    WebSocketUrl* m_url = nullptr;
+    WebSocketClient* m_wsClient = nullptr;
+    std::set<uint32_t> m_joined;
+    uint32_t m_drops[DROP_REASON_COUNT] = {};
+};
+
+// ---- process-wide state of the socket layer ----
+struct NetSettings {
+    int32_t connectTimeoutMs = 50000;
+    bool asyncConnect = false;
+    bool debug = false;  // "-networkdebug": hex dumps and drop counts
+    // Listeners answer peers on every interface only when this is set (the
+    // environment variable OSTREL_NET_ALL_INTERFACES=1); else loopback only.
+    bool allInterfaces = false;
+};
+extern NetSettings g_NetSettings;
+extern int32_t g_LastNetworkError;
+// The clock sockets read (microseconds); tests may put a virtual one here.
+extern int64_t (*g_pNetClock)();
+
+int32_t Network_Init();
+bool Network_RefreshInterfaces();
+const std::set<uint32_t>& Network_GetInterfaceSet();
+// A dual-stack address for host ("localhost" is 127.0.0.1); IPv4 wins.
+bool Network_ResolveAddress(const char* host, sockaddr_in6* out);
+bool Network_AddressToText(const sockaddr_in6& address, char* buffer, size_t size);
+bool Network_ResolveToText(const char* host, char* buffer, size_t size);
+bool Network_IsLoopback(const sockaddr_in6& address);
+// Writes the error line for errno (nothing for a code outside the table).
+void Network_ReportError(int error);
+void Console_HexDump(const uint8_t* data, int32_t length);

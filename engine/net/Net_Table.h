@@ -1,0 +1,63 @@
+// The socket table: scripts see sockets and servers as indices into one
+// process-wide table of 1,024 entries under the re-entrant "SocketMutex".
+// The network step polls every entry once a frame; connect, disconnect, data
+// and connect-result events are kept while the lock is held and posted to the
+// asynchronous queue after it is released, so the lock order is always
+// "SocketMutex", then "DsMutex", then "HttpMutex" and never the reverse.
+#pragma once
+
+#include <cstdint>
+
+class zbSocket;
+class zbServer;
+
+constexpr int32_t kSocketTableSize = 1024;
+// The largest number of clients a server may take (its table holds 1,024
+// sockets, the listening one and the reserve included).
+constexpr int32_t kServerMaxClients = 1014;
+// The asynchronous sub-kind of network events.
+constexpr int32_t kNetworkEventKind = 68;
+
+struct SocketEntry {
+    bool inUse = false;
+    bool serverClient = false;
+    zbSocket* socket = nullptr;
+    zbServer* server = nullptr;
+};
+extern SocketEntry g_SocketTable[kSocketTableSize];
+
+void SocketMutex_Lock();
+void SocketMutex_Unlock();
+struct SocketLock {
+    SocketLock() { SocketMutex_Lock(); }
+    ~SocketLock() { SocketMutex_Unlock(); }
+    SocketLock(const SocketLock&) = delete;
+    SocketLock& operator=(const SocketLock&) = delete;
+};
+
+int32_t Network_AllocSlot();
+// A new script socket in the lowest free entry (a 64 KiB receive buffer; a
+// datagram socket gets its OS socket at once); -1 when the table is full.
+int32_t Network_NewSocket(int32_t type);
+void Network_DestroySocket(int32_t index);
+// Frees the entry holding the socket; its index, or -1.
+int32_t FreeSocket(zbSocket* socket);
+void Network_FreeAllSockets();
+void Network_PumpServers();
+// The per-frame step: every entry polled, the reliable-datagram timers, then
+// the events raised on the way posted.
+void Network_Update();
+int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t buffer, int32_t size, bool withHeader);
+
+void Network_PostConnect(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
+                         bool connected);
+// The buffer goes with the event and is deleted after it.
+void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageType);
+void Network_PostConnectResult(int32_t id, bool succeeded);
+// Posts the events kept so far; called without "SocketMutex" held.
+void Network_FlushEvents();
+// Where a finished event map goes (the asynchronous queue; tests may look).
+extern void (*g_pNetworkPostEvent)(int32_t map, int32_t buffer);
+
+// Attaches the bodies of the "Networking.." area; clears the table.
+void Network_RegisterBuiltins();

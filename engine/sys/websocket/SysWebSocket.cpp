@@ -1,0 +1,383 @@
+// The web-socket client's worker: connect, TLS, upgrade, frames.
+#include "sys/websocket/SysWebSocket.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "sys/SysHost.h"
+
+std::string g_WebSocketCAFile;
+
+namespace {
+
+constexpr char kGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+constexpr size_t kMaxResponseHeader = 16384;
+
+std::string Base64Of(const uint8_t* bytes, size_t size)
+{
+    std::string out(4 * ((size + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(size));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string WebSocket_ClientAcceptValue(const std::string& key)
+{
+    const std::string joined = key + kGuid;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(joined.data(), joined.size(), digest, &length, EVP_sha1(), nullptr);
+    return Base64Of(digest, length);
+}
+
+bool WebSocketUrl_Parse(const char* text, bool secureByDefault, WebSocketUrl* out, std::string* error)
+{
+    const std::string s = text ? text : "";
+    auto fail = [&]() {
+        if (error) *error = "Invalid WebSocket URL '" + s + "'";
+        return false;
+    };
+    WebSocketUrl url;
+    url.secure = secureByDefault ? 1 : 0;
+    size_t host = 0;
+    if (s.size() >= 3) {
+        const size_t colon = s.find("://");
+        if (colon != std::string::npos) {
+            const std::string scheme = s.substr(0, colon);
+            if (scheme == "ws") url.secure = 0;
+            else if (scheme == "wss") url.secure = 1;
+            else return fail();
+            host = colon + 1;
+            while (host < s.size() && s[host] == '/') ++host;
+        }
+    }
+    size_t at = host;
+    while (at < s.size() && s[at] != ':' && s[at] != '/') ++at;
+    url.host = s.substr(host, at - host);
+    if (url.host.empty()) return fail();
+    url.port = url.secure ? 443 : 80;
+    if (at < s.size() && s[at] == ':') {
+        ++at;
+        if (at >= s.size() || !IsDigit(s[at])) return fail();
+        uint32_t port = 0;
+        while (at < s.size() && IsDigit(s[at])) {
+            port = port * 10 + static_cast<uint32_t>(s[at] - '0');
+            if (port > 65535) return fail();
+            ++at;
+        }
+        url.port = static_cast<int32_t>(port);
+    }
+    if (at == s.size()) url.path = "/";
+    else if (s[at] == '/') url.path = s.substr(at);
+    else return fail();
+    *out = url;
+    return true;
+}
+
+WebSocketClient::WebSocketClient(int32_t socketId, const WebSocketUrl& url, const char* protocol,
+                                 int32_t connectTimeoutMs)
+    : m_id(socketId), m_url(url), m_protocol(protocol ? protocol : ""), m_timeoutMs(connectTimeoutMs)
+{
+    m_worker = std::thread([this] { Run(); });
+}
+
+WebSocketClient::~WebSocketClient()
+{
+    m_stop = true;
+    if (m_worker.joinable()) m_worker.join();
+    if (m_ssl) SSL_free(static_cast<SSL*>(m_ssl));
+    if (m_sslContext) SSL_CTX_free(static_cast<SSL_CTX*>(m_sslContext));
+    if (m_fd >= 0) close(m_fd);
+}
+
+void WebSocketClient::SetState(Status status)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        m_status = status;
+    }
+    m_stateChanged.notify_all();
+}
+
+int WebSocketClient::GetStatus()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_status;
+}
+
+int WebSocketClient::WaitConnected(int32_t ms)
+{
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    auto done = [&] { return m_status != CONNECTING; };
+    if (ms < 0) m_stateChanged.wait(lock, done);
+    else m_stateChanged.wait_for(lock, std::chrono::milliseconds(ms), done);
+    return m_status;
+}
+
+bool WebSocketClient::Send(const uint8_t* data, size_t size, bool isText)
+{
+    if (m_lost) {
+        SysHost_Error("Attempted to send packet on closed WebSocket\n");
+        return false;
+    }
+    if (GetStatus() != CONNECTED) return false;
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_outgoing.push_back(Message{std::vector<uint8_t>(data, data + size), isText});
+    return true;
+}
+
+bool WebSocketClient::Receive(const uint8_t*& data, size_t& size, bool& isText)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_incoming.empty()) return false;
+    m_current = std::move(m_incoming.front());
+    m_incoming.pop_front();
+    data = m_current.bytes.data();
+    size = m_current.bytes.size();
+    isText = m_current.text;
+    return true;
+}
+
+bool WebSocketClient::IsClosed() { return m_lost; }
+
+bool WebSocketClient::Open()
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* answers = nullptr;
+    const std::string port = std::to_string(m_url.port);
+    if (getaddrinfo(m_url.host.c_str(), port.c_str(), &hints, &answers) != 0) {
+        SysHost_Error("Socket(%d): Cannot resolve %s\n", m_id, m_url.host.c_str());
+        return false;
+    }
+    for (addrinfo* a = answers; a && m_fd < 0; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) m_fd = fd;
+        else close(fd);
+    }
+    freeaddrinfo(answers);
+    if (m_fd < 0) {
+        SysHost_Error("Socket(%d): WebSocket connection failed\n", m_id);
+        return false;
+    }
+    const int one = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!m_url.secure) return true;
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    m_sslContext = context;
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    if (g_WebSocketCAFile.empty()) SSL_CTX_set_default_verify_paths(context);
+    else SSL_CTX_load_verify_locations(context, g_WebSocketCAFile.c_str(), nullptr);
+    SSL* ssl = SSL_new(context);
+    m_ssl = ssl;
+    SSL_set_tlsext_host_name(ssl, m_url.host.c_str());
+    // The certificate must name the host we asked for.
+    SSL_set1_host(ssl, m_url.host.c_str());
+    SSL_set_fd(ssl, m_fd);
+    if (SSL_connect(ssl) != 1) {
+        SysHost_Error("Socket(%d): TLS connection to %s refused (%s)\n", m_id, m_url.host.c_str(),
+                      X509_verify_cert_error_string(SSL_get_verify_result(ssl)));
+        return false;
+    }
+    return true;
+}
+
+bool WebSocketClient::WriteAll(const uint8_t* data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size) {
+        const int r = m_ssl ? SSL_write(static_cast<SSL*>(m_ssl), data + sent, static_cast<int>(size - sent))
+                            : static_cast<int>(send(m_fd, data + sent, size - sent, MSG_NOSIGNAL));
+        if (r <= 0) return false;
+        sent += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// Bytes read (0: nothing within the wait), -1 when the connection ended.
+int WebSocketClient::ReadSome(uint8_t* data, size_t size, int waitMs)
+{
+    SSL* ssl = static_cast<SSL*>(m_ssl);
+    if (!(ssl && SSL_pending(ssl) > 0)) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, waitMs) != 1) return 0;
+    }
+    const int r = ssl ? SSL_read(ssl, data, static_cast<int>(size)) : static_cast<int>(recv(m_fd, data, size, 0));
+    return r > 0 ? r : -1;
+}
+
+bool WebSocketClient::Handshake()
+{
+    uint8_t nonce[16];
+    RAND_bytes(nonce, sizeof nonce);
+    const std::string key = Base64Of(nonce, sizeof nonce);
+    std::string request = "GET " + m_url.path + " HTTP/1.1\r\nHost: " + m_url.host + ":" + std::to_string(m_url.port) +
+                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
+                          "\r\nSec-WebSocket-Version: 13\r\n";
+    if (!m_protocol.empty()) request += "Sec-WebSocket-Protocol: " + m_protocol + "\r\n";
+    request += "\r\n";
+    if (!WriteAll(reinterpret_cast<const uint8_t*>(request.data()), request.size())) return false;
+    std::string response;
+    size_t end = std::string::npos;
+    int waited = 0;
+    while ((end = response.find("\r\n\r\n")) == std::string::npos) {
+        if (response.size() > kMaxResponseHeader || waited > m_timeoutMs || m_stop) return false;
+        uint8_t chunk[1024];
+        const int r = ReadSome(chunk, sizeof chunk, 20);
+        if (r < 0) return false;
+        if (r == 0) waited += 20;
+        response.append(reinterpret_cast<char*>(chunk), static_cast<size_t>(r));
+    }
+    // Bytes after the header are the first frames.
+    m_in.assign(response.begin() + static_cast<ptrdiff_t>(end + 4), response.end());
+    response.resize(end);
+    if (response.compare(0, 12, "HTTP/1.1 101") != 0) {
+        SysHost_Error("Socket(%d): Bad HTTP response code from server (%s)\n", m_id,
+                      response.substr(0, response.find("\r\n")).c_str());
+        return false;
+    }
+    const std::string expected = WebSocket_ClientAcceptValue(key);
+    size_t line = 0;
+    while (line < response.size()) {
+        size_t next = response.find("\r\n", line);
+        if (next == std::string::npos) next = response.size();
+        const std::string header = response.substr(line, next - line);
+        line = next + 2;
+        const size_t colon = header.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = header.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        size_t v = colon + 1;
+        while (v < header.size() && header[v] == ' ') ++v;
+        if (name == "sec-websocket-accept") return header.substr(v) == expected;
+    }
+    return false;
+}
+
+// Cuts every whole frame out of m_in; false when the connection must end.
+bool WebSocketClient::ReadFrames()
+{
+    size_t at = 0;
+    for (;;) {
+        const size_t available = m_in.size() - at;
+        if (available < 2) break;
+        const uint8_t* f = m_in.data() + at;
+        const bool fin = (f[0] & 0x80) != 0;
+        const int opcode = f[0] & 0x0F;
+        if (f[1] & 0x80) {
+            SysHost_Error("Socket(%d): masked frame from the server, closing\n", m_id);
+            return false;
+        }
+        uint64_t length = f[1] & 0x7F;
+        size_t header = 2;
+        if (length == 126) {
+            if (available < 4) break;
+            length = (static_cast<uint64_t>(f[2]) << 8) | f[3];
+            header = 4;
+        } else if (length == 127) {
+            if (available < 10) break;
+            length = 0;
+            for (int i = 0; i < 8; ++i) length = (length << 8) | f[2 + i];
+            header = 10;
+        }
+        if (length > kWebSocketMaxMessage || m_fragments.size() + length > kWebSocketMaxMessage) {
+            SysHost_Error("Socket(%d): WebSocket message too long, closing\n", m_id);
+            return false;
+        }
+        if (available < header + length) break;
+        const uint8_t* body = f + header;
+        at += header + static_cast<size_t>(length);
+        if (opcode == 8) return false;
+        if (opcode == 9) {
+            std::vector<uint8_t> pong{0x8A, static_cast<uint8_t>(0x80 | (length & 0x7F)), 0, 0, 0, 0};
+            if (length <= 125) {
+                pong.insert(pong.end(), body, body + length);  // a zero mask
+                WriteAll(pong.data(), pong.size());
+            }
+            continue;
+        }
+        if (opcode == 10) continue;
+        if (opcode > 2) return false;
+        if (opcode != 0) {
+            m_fragments.clear();
+            m_fragmentsText = opcode == 1;
+        }
+        m_fragments.insert(m_fragments.end(), body, body + length);
+        if (!fin) continue;
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_incoming.push_back(Message{std::move(m_fragments), m_fragmentsText});
+        m_fragments.clear();
+    }
+    m_in.erase(m_in.begin(), m_in.begin() + static_cast<ptrdiff_t>(at));
+    return true;
+}
+
+void WebSocketClient::Run()
+{
+    if (!Open() || !Handshake()) {
+        SysHost_Error("Socket(%d): WebSocket connection failed\n", m_id);
+        SetState(FAILED);
+        return;
+    }
+    SysHost_Error("Socket(%d): WebSocket connection established\n", m_id);
+    SetState(CONNECTED);
+    if (!ReadFrames()) m_stop = true;
+    while (!m_stop) {
+        Message out;
+        bool have = false;
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            if (!m_outgoing.empty()) {
+                out = std::move(m_outgoing.front());
+                m_outgoing.pop_front();
+                have = true;
+            }
+        }
+        if (have) {
+            // Every frame a client sends is masked with a fresh key.
+            std::vector<uint8_t> frame{static_cast<uint8_t>(out.text ? 0x81 : 0x82)};
+            const uint64_t n = out.bytes.size();
+            if (n <= 125) {
+                frame.push_back(static_cast<uint8_t>(0x80 | n));
+            } else if (n <= 65535) {
+                frame.push_back(0x80 | 126);
+                frame.push_back(static_cast<uint8_t>(n >> 8));
+                frame.push_back(static_cast<uint8_t>(n));
+            } else {
+                frame.push_back(0x80 | 127);
+                for (int i = 7; i >= 0; --i) frame.push_back(static_cast<uint8_t>(n >> (8 * i)));
+            }
+            uint8_t mask[4];
+            RAND_bytes(mask, 4);
+            frame.insert(frame.end(), mask, mask + 4);
+            for (size_t i = 0; i < n; ++i) frame.push_back(out.bytes[i] ^ mask[i & 3]);
+            if (!WriteAll(frame.data(), frame.size())) break;
+            continue;
+        }
+        uint8_t chunk[4096];
+        const int r = ReadSome(chunk, sizeof chunk, 5);
+        if (r < 0) break;
+        if (r == 0) continue;
+        m_in.insert(m_in.end(), chunk, chunk + r);
+        if (!ReadFrames()) break;
+    }
+    if (!m_stop) SysHost_Error("Socket(%d) - Lost connection to %s\n", m_id, m_url.host.c_str());
+    m_lost = true;
+}

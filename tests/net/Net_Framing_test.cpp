@@ -1,0 +1,215 @@
+// Packet framing on real loopback sockets: the bytes on the wire, packets
+// cut across reads and joined in one read, bad bytes dropped and counted,
+// and a length no packet may have closing the connection.
+#include <atomic>
+
+#include "NetTestUtil.h"
+#include "platform/Console.h"
+
+using namespace net_test;
+
+namespace {
+
+// A raw POSIX listener on an ephemeral loopback port.
+struct RawListener {
+    int fd = -1;
+    int32_t port = 0;
+    RawListener() { fd = LoopbackSocket(SOCK_STREAM, &port); }
+    int Accept() const { return accept(fd, nullptr, nullptr); }
+    ~RawListener() { close(fd); }
+};
+
+struct FramingTest : NetTest {
+    RawListener listener;
+    int32_t index = -1;
+    int peer = -1;
+    // Our script socket connected (without the handshake) to the raw peer.
+    void ConnectScriptSocket()
+    {
+        index = NewSocket(SOCKET_TCP);
+        ASSERT_EQ(g_SocketTable[index].socket->Connect("127.0.0.1", listener.port), 0);
+        peer = listener.Accept();
+        ASSERT_GE(peer, 0);
+    }
+    void TearDown() override
+    {
+        if (peer >= 0) close(peer);
+        NetTest::TearDown();
+    }
+    std::vector<std::vector<uint8_t>> Payloads() const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const Event& e : EventsOfType(3)) out.push_back(e.bytes);
+        return out;
+    }
+};
+
+TEST_F(FramingTest, TwentyBytePayloadIsThirtyTwoBytesOnTheWire)
+{
+    ConnectScriptSocket();
+    std::vector<uint8_t> payload(20);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(0xA0 + i);
+    EXPECT_EQ(g_SocketTable[index].socket->SendPacket(payload.data(), 20), 32);
+    const std::vector<uint8_t> wire = RawRead(peer, 32, false);
+    std::vector<uint8_t> expected = {0xDE, 0xC0, 0xAD, 0xDE, 0x0C, 0, 0, 0, 0x14, 0, 0, 0};
+    expected.insert(expected.end(), payload.begin(), payload.end());
+    EXPECT_EQ(wire, expected);
+}
+
+TEST_F(FramingTest, ReadsAreCutIntoWholePackets)
+{
+    const std::vector<uint8_t> a = Framed(Bytes("first packet"));
+    const std::vector<uint8_t> b = Framed(Bytes("second"));
+    std::vector<uint8_t> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    std::vector<uint8_t> garbage = Bytes("not a header at all");
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> reads;
+        std::vector<std::vector<uint8_t>> payloads;
+        uint32_t badMagic;
+    };
+    const Case cases[] = {
+        {"one packet over three reads",
+         {{a.begin(), a.begin() + 5}, {a.begin() + 5, a.begin() + 14}, {a.begin() + 14, a.end()}},
+         {Bytes("first packet")},
+         0},
+        {"two packets in one read", {both}, {Bytes("first packet"), Bytes("second")}, 0},
+        {"bad bytes, then a packet", {garbage, b}, {Bytes("second")}, 1},
+        {"an empty payload", {Framed({})}, {{}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectScriptSocket();
+        Events().clear();
+        for (const std::vector<uint8_t>& read : c.reads) {
+            RawWrite(peer, read);
+            // Each write is read on its own before the next is sent.
+            pollfd p{g_SocketTable[index].socket->m_handle, POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 5000), 1);
+            Network_Update();
+        }
+        PumpUntil([&] { return Payloads().size() >= c.payloads.size(); });
+        Network_Update();
+        EXPECT_EQ(Payloads(), c.payloads);
+        EXPECT_EQ(g_SocketTable[index].socket->m_drops[DROP_BAD_MAGIC], c.badMagic);
+        close(peer);
+        peer = -1;
+        Network_DestroySocket(index);
+    }
+}
+
+TEST_F(FramingTest, TenThousandPacketsThroughOneByteAndCoalescedWrites)
+{
+    ConnectScriptSocket();
+    constexpr int kPackets = 10000;
+    std::vector<uint8_t> stream;
+    for (int i = 0; i < kPackets; ++i) {
+        std::vector<uint8_t> payload(static_cast<size_t>(i % 41));
+        for (size_t k = 0; k < payload.size(); ++k) payload[k] = static_cast<uint8_t>(i + k);
+        PutLE(payload, static_cast<uint32_t>(i));
+        const std::vector<uint8_t> f = Framed(payload);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    // The relay: the same stream re-split into 1-byte and coalesced writes.
+    std::thread relay([&] {
+        const size_t sizes[] = {1, 1, 1, 3, 700, 1, 17, 4096, 1, 2};
+        size_t at = 0;
+        for (size_t k = 0; at < stream.size(); ++k) {
+            const size_t n = std::min(sizes[k % 10], stream.size() - at);
+            ssize_t sent = 0;
+            while (sent < static_cast<ssize_t>(n)) {
+                const ssize_t r = send(peer, stream.data() + at + sent, n - sent, MSG_NOSIGNAL);
+                if (r <= 0) return;
+                sent += r;
+            }
+            at += n;
+        }
+    });
+    const bool all = PumpUntil([&] { return Events().size() >= kPackets; });
+    relay.join();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(Events().size(), static_cast<size_t>(kPackets));
+    for (int i = 0; i < kPackets; ++i) {
+        const std::vector<uint8_t>& got = Events()[static_cast<size_t>(i)].bytes;
+        ASSERT_EQ(got.size(), static_cast<size_t>(i % 41) + 4) << i;
+        const uint32_t number = got[got.size() - 4] | (got[got.size() - 3] << 8) | (got[got.size() - 2] << 16) |
+                                (static_cast<uint32_t>(got[got.size() - 1]) << 24);
+        ASSERT_EQ(number, static_cast<uint32_t>(i));
+    }
+}
+
+TEST_F(FramingTest, HugeAnnouncedLengthClosesTheConnection)
+{
+    ConnectScriptSocket();
+    std::vector<uint8_t> header;
+    PutLE(header, kNetPacketMagic);
+    PutLE(header, 12);
+    PutLE(header, 0x80000000u);
+    RawWrite(peer, header);
+    zbSocket* s = g_SocketTable[index].socket;
+    ASSERT_TRUE(PumpUntil([&] { return s->m_handle < 0; }));
+    EXPECT_EQ(s->m_drops[DROP_OVERSIZE], 1u);
+    EXPECT_TRUE(Events().empty());
+    // The peer sees the close; the table goes on.
+    EXPECT_TRUE(RawRead(peer, 1, true).empty());
+    EXPECT_GE(NewSocket(SOCKET_TCP), 0);
+}
+
+TEST_F(FramingTest, RawSocketDeliversWhatOneReadReturned)
+{
+    ConnectScriptSocket();
+    g_SocketTable[index].socket->m_raw = true;
+    RawWrite(peer, Bytes("plain bytes"));
+    ASSERT_TRUE(PumpUntil([&] { return !Events().empty(); }));
+    EXPECT_EQ(Events()[0].bytes, Bytes("plain bytes"));
+    EXPECT_EQ(Events()[0].N("id"), index);
+    EXPECT_EQ(Events()[0].N("size"), 11);
+}
+
+TEST_F(FramingTest, NetworkDebugDumpsSeventeenBytesOnTwoLines)
+{
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    g_NetSettings.debug = true;
+    zbSocket s(SOCKET_TCP);
+    std::vector<uint8_t> bytes = Bytes("ABCDEFGHIJKLMNOPQ");
+    s.DeliverData(17, bytes.data(), 0);
+    g_NetSettings.debug = false;
+    g_pErrorConsole = saved;
+    Network_FlushEvents();
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("00000000 ::  41 42 43"), std::string::npos) << text;
+    EXPECT_NE(text.find("00000010 ::  51\t Q\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetTest, DatagramsWithTheHeaderLoseItAndOthersArriveWhole)
+{
+    const int32_t index = NewSocket(SOCKET_UDP);
+    zbSocket* s = g_SocketTable[index].socket;
+    ASSERT_EQ(s->Bind(0), 0);
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = bound.sin6_port;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // An empty datagram first: it must not hold up the ones behind it.
+    const std::vector<std::vector<uint8_t>> sent = {{}, Framed(Bytes("framed")), Bytes("no header here")};
+    for (const std::vector<uint8_t>& d : sent)
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 2; }));
+    EXPECT_EQ(EventsOfType(3)[0].bytes, Bytes("framed"));
+    EXPECT_EQ(EventsOfType(3)[1].bytes, Bytes("no header here"));
+    EXPECT_EQ(EventsOfType(3)[1].texts.at("ip"), "127.0.0.1");
+    close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Our web-socket client: the URL parser, and our client with our server over
+// ws and over wss through a TLS front the test runs with a certificate it
+// makes for "localhost".
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "NetTestUtil.h"
+#include "platform/Console.h"
+#include "sys/websocket/SysWebSocket.h"
+
+using namespace net_test;
+
+namespace {
+
+TEST(WebSocketUrl, ParsesTheFormsItMayTake)
+{
+    const struct {
+        const char* text;
+        bool secureByDefault;
+        bool ok;
+        int32_t secure;
+        const char* host;
+        int32_t port;
+        const char* path;
+    } cases[] = {
+        {"ws://server", false, true, 0, "server", 80, "/"},
+        {"wss://server:9000/chat", false, true, 1, "server", 9000, "/chat"},
+        {"server", true, true, 1, "server", 443, "/"},
+        {"server:81/a/b?c", false, true, 0, "server", 81, "/a/b?c"},
+        {"http://server", false, false, 0, "", 0, ""},
+        {"ws://:80/", false, false, 0, "", 0, ""},
+        {"ws://server:99999", false, false, 0, "", 0, ""},
+        {"ws://server:x", false, false, 0, "", 0, ""},
+        {"://server", false, false, 0, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WebSocketUrl url;
+        std::string error;
+        const bool ok = WebSocketUrl_Parse(c.text, c.secureByDefault, &url, &error);
+        ASSERT_EQ(ok, c.ok);
+        if (!ok) {
+            EXPECT_EQ(error, std::string("Invalid WebSocket URL '") + c.text + "'");
+            continue;
+        }
+        EXPECT_EQ(url.secure, c.secure);
+        EXPECT_EQ(url.host, c.host);
+        EXPECT_EQ(url.port, c.port);
+        EXPECT_EQ(url.path, c.path);
+    }
+}
+
+// A TLS front on loopback: each connection it accepts is decrypted and
+// relayed to the backend port, one connection at a time.
+struct TlsFront {
+    int listener = -1;
+    int32_t port = 0;
+    int32_t backend = 0;
+    SSL_CTX* context = nullptr;
+    std::string caFile;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+
+    explicit TlsFront(int32_t backendPort) : backend(backendPort)
+    {
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        X509* cert = X509_new();
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 68);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX v3;
+        X509V3_set_ctx_nodb(&v3);
+        X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+        for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "DNS:localhost"},
+                                         std::pair{NID_basic_constraints, "CA:TRUE"}}) {
+            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
+            X509_add_ext(cert, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+        X509_sign(cert, key, EVP_sha256());
+        char path[] = "/tmp/ostrel_net_caXXXXXX";
+        const int fd = mkstemp(path);
+        FILE* file = fdopen(fd, "w");
+        PEM_write_X509(file, cert);
+        fclose(file);
+        caFile = path;
+        context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(context, cert);
+        SSL_CTX_use_PrivateKey(context, key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+
+        listener = LoopbackSocket(SOCK_STREAM, &port);
+        worker = std::thread([this] { Run(); });
+    }
+    ~TlsFront()
+    {
+        stop = true;
+        worker.join();
+        close(listener);
+        SSL_CTX_free(context);
+        remove(caFile.c_str());
+    }
+    void Run()
+    {
+        while (!stop) {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1) continue;
+            const int client = accept(listener, nullptr, nullptr);
+            SSL* ssl = SSL_new(context);
+            SSL_set_fd(ssl, client);
+            if (SSL_accept(ssl) == 1) Relay(ssl, client);
+            SSL_free(ssl);
+            close(client);
+        }
+    }
+    void Relay(SSL* ssl, int client)
+    {
+        const int back = RawConnect(backend);
+        uint8_t chunk[16384];
+        while (!stop) {
+            pollfd p[2] = {{client, POLLIN, 0}, {back, POLLIN, 0}};
+            if (SSL_pending(ssl) == 0 && poll(p, 2, 20) <= 0) continue;
+            if (SSL_pending(ssl) > 0 || (p[0].revents & (POLLIN | POLLHUP))) {
+                const int r = SSL_read(ssl, chunk, sizeof chunk);
+                if (r <= 0 || send(back, chunk, static_cast<size_t>(r), MSG_NOSIGNAL) != r) break;
+            }
+            if (p[1].revents & (POLLIN | POLLHUP)) {
+                const ssize_t r = recv(back, chunk, sizeof chunk, 0);
+                if (r <= 0 || SSL_write(ssl, chunk, static_cast<int>(r)) != r) break;
+            }
+        }
+        close(back);
+    }
+};
+
+struct WebSocketClientTest : NetTest {
+    void TearDown() override
+    {
+        g_WebSocketCAFile.clear();
+        NetTest::TearDown();
+    }
+    // Our client connects (handshake included) and each side sends a packet.
+    static void ExchangeWith(int32_t type, const std::string& url, zbServer* server)
+    {
+        Events().clear();
+        const int32_t client = NewSocket(type);
+        zbSocket* s = g_SocketTable[client].socket;
+        ASSERT_EQ(s->ConnectWrap(url.c_str(), 0, true), 0);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+        const int32_t accepted = static_cast<int32_t>(EventsOfType(1)[0].N("socket"));
+
+        std::vector<uint8_t> up = Bytes("from the client");
+        EXPECT_EQ(s->SendWebSocket(up.data(), static_cast<int32_t>(up.size()), true, false), 15);
+        ASSERT_TRUE(PumpUntil([&] { return !EventsOfType(3).empty(); }));
+        EXPECT_EQ(EventsOfType(3)[0].bytes, up);
+        EXPECT_EQ(EventsOfType(3)[0].N("id"), accepted);
+
+        std::vector<uint8_t> down(70000, 'd');
+        EXPECT_EQ(g_SocketTable[accepted].socket->SendWebSocket(down.data(), 70000, true, false), 70000);
+        ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 2; }));
+        EXPECT_EQ(EventsOfType(3)[1].bytes, down);
+        EXPECT_EQ(EventsOfType(3)[1].N("id"), client);
+        EXPECT_EQ(EventsOfType(3)[1].N("message_type"), 1);
+        Network_DestroySocket(client);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
+        EXPECT_EQ(server->m_clientCount, 0);
+    }
+};
+
+TEST_F(WebSocketClientTest, OurClientAndOurServerOverWs)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, false);
+    ExchangeWith(SOCKET_WS, "ws://127.0.0.1:" + std::to_string(PortOf(server)) + "/game", server);
+}
+
+TEST_F(WebSocketClientTest, OurClientAndOurServerOverWssThroughATlsFront)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, false);
+    TlsFront front(PortOf(server));
+    g_WebSocketCAFile = front.caFile;
+    // A ws URL on a wss socket is upgraded; the explicit port in the URL stays.
+    ExchangeWith(SOCKET_WSS, "ws://localhost:" + std::to_string(front.port), server);
+
+    // The certificate names localhost, not 127.0.0.1: refused.
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    const int32_t other = NewSocket(SOCKET_WSS);
+    const int32_t r = g_SocketTable[other].socket->ConnectWrap(
+        ("wss://127.0.0.1:" + std::to_string(front.port)).c_str(), 0, true);
+    g_pErrorConsole = saved;
+    EXPECT_EQ(r, -1);
+}
+
+TEST_F(WebSocketClientTest, AsyncConnectEndsInOneEvent)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, false);
+    g_NetSettings.asyncConnect = true;
+    const struct {
+        std::string url;
+        double succeeded;
+    } cases[] = {
+        {"ws://127.0.0.1:" + std::to_string(PortOf(server)), 1},
+        {"ws://127.0.0.1:1", 0},  // nothing listens there
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Events().clear();
+        const int32_t client = NewSocket(SOCKET_WS);
+        ASSERT_EQ(g_SocketTable[client].socket->ConnectWrap(c.url.c_str(), 0, true), 0);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(4).empty(); }));
+        for (int i = 0; i < 5; ++i) Network_Update();
+        ASSERT_EQ(EventsOfType(4).size(), 1u);
+        EXPECT_EQ(EventsOfType(4)[0].N("succeeded"), c.succeeded);
+        EXPECT_EQ(EventsOfType(4)[0].N("socket"), client);
+        Network_DestroySocket(client);
+    }
+}
+
+}  // namespace
