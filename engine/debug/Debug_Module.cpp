@@ -1,13 +1,17 @@
-// The debug folder's record: the overlay built-ins, and the texture-group
-// window of the overlay opened and closed for the texture group built-ins.
+// The debug folder's record: the overlay built-ins, the texture-group window
+// of the overlay opened and closed for the texture group built-ins, and the
+// console output collected for the overlay's log.
 #include "core/Module_Record.h"
+#include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "platform/Console.h"
 #include "render/Texture_LoadManager.h"
 
 namespace {
 
 void DebugModule_Hooks()
 {
+    g_OverlayLogHook = DebugLog_AppendOutput;
     g_pTextureGroupDebugWindow = [](bool show) {
         if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | 0x80u;
         else DebugOverlayFlags &= ~0x80u;

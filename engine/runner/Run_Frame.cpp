@@ -7,6 +7,7 @@
 #include "core/Module_Record.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
+#include "debug/Debug_Overlay.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Room.h"
@@ -118,6 +119,7 @@ static int32_t FrameBody()
         {
             PROFILER_SCOPE(Start_Frame);
             Start_Frame();
+            DebugTiming_BeginFrame();
         }
         if (g_ProfilerSampling) Profiler::BeginStep();
         Run_GameStep();
@@ -129,6 +131,7 @@ static int32_t FrameBody()
         g_FrameFPSReal = 1000000.0f / static_cast<float>(work);
         {
             PROFILER_SCOPE(End_Frame);
+            DebugOverlay_Draw();
             End_Frame(fs.drawEnabled && g_RoomSwitchCode < 0);
         }
         if (Run_ProcessRoomSwitch()) return 60;

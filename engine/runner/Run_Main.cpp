@@ -18,6 +18,7 @@
 #include "core/Script.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "debug/Debug_Overlay.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
@@ -137,6 +138,7 @@ void Run_Finalise()
     GC_ResetGenerations();
     Code_Variable_Free();  // the variable names the link and "VARI" entered
     Text_Shutdown();
+    DebugOverlay_Shutdown();
     GR_Texture_FreeAll();
     Font_EndAll();
     IO_End();
