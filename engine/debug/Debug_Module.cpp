@@ -4,6 +4,8 @@
 #include "core/Module_Record.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_Refs.h"
+#include "debug/Debug_Views.h"
 #include "platform/Console.h"
 #include "render/Texture_LoadManager.h"
 
@@ -18,11 +20,25 @@ void DebugModule_Hooks()
     };
 }
 
+void DebugModule_Builtins()
+{
+    DebugOverlay_RegisterBuiltins();
+    Ref_RegisterBuiltins();
+    DebugView_RegisterBuiltins();
+}
+
+void DebugModule_Reset()
+{
+    DebugView_Reset();
+    Ref_Reset();
+}
+
 }  // namespace
 
 extern const ModuleRecord g_DebugModule;
 constinit const ModuleRecord g_DebugModule = {
     .name = "debug",
-    .attachFunctions = DebugOverlay_RegisterBuiltins,
+    .reset = DebugModule_Reset,
+    .attachFunctions = DebugModule_Builtins,
     .wireHooks = DebugModule_Hooks,
 };

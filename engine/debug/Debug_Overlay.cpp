@@ -7,6 +7,8 @@
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlayWindows.h"
+#include "debug/Debug_Refs.h"
+#include "debug/Debug_Views.h"
 #include "platform/LoadSave.h"
 #include "platform/Timing.h"
 #include "render/Graphics_Device.h"
@@ -41,7 +43,12 @@ void Overlay_MenuBar()
         }
         ImGui::EndMenu();
     }
-    if (ImGui::BeginMenu("Views")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("Views")) {
+        for (DBGView* v : DebugView_List()) {
+            if (ImGui::MenuItem(v->label.c_str(), nullptr, v->visible)) v->visible = !v->visible;
+        }
+        ImGui::EndMenu();
+    }
     if (ImGui::BeginMenu("System")) {
         if (ImGui::BeginMenu("Scale")) {
             struct {
@@ -125,6 +132,9 @@ bool DebugOverlay_IsInitialised() { return s_Overlay.initialised; }
 
 void DebugOverlay_Shutdown()
 {
+    // The views and references end with the pass: their targets go with the collector.
+    DebugView_Reset();
+    Ref_Reset();
     if (!s_Overlay.initialised) return;
     if (s_Overlay.libraryFrameBegun) ImGui::EndFrame();
     DebugOverlay_ShutdownBackend();
@@ -140,6 +150,8 @@ void DebugTiming_BeginFrame()
     o.depth = 0;
     o.count = 0;
     o.start = Timing_Time();
+    // The buttons clicked in the last frame run now, in click order.
+    DebugButton_RunActions();
     if (!o.initialised && GR_D3D_Device) DebugOverlay_Init();
     Overlay_BeginLibraryFrame();
     DebugTiming_Push(0xff000080u, "Total");

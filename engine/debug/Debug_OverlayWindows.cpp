@@ -12,6 +12,7 @@
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlayPlot.h"
+#include "debug/Debug_Views.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "window/Graphics_Window.h"
@@ -140,7 +141,10 @@ void TXFPSWindow::Draw()
 class TXDebugViewControl final : public TXDebugWindowBase {
 public:
     TXDebugViewControl() : TXDebugWindowBase("DebugView", DEBUG_OVERLAY_OPEN | 0x100u) {}
-    void Draw() override {}
+    void Draw() override
+    {
+        for (DBGView* v : DebugView_List()) v->Draw();
+    }
 };
 
 class TXAudioWindow final : public TXDebugWindowBase {
