@@ -1,6 +1,8 @@
 // The debug folder's record: the overlay built-ins, the texture-group window
 // of the overlay opened and closed for the texture group built-ins, and the
-// console output collected for the overlay's log.
+// console output collected for the overlay's log, and the flag word the audio
+// debug built-ins replace.
+#include "audio/Audio_Interface.h"
 #include "core/Module_Record.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
@@ -14,6 +16,8 @@ namespace {
 void DebugModule_Hooks()
 {
     g_OverlayLogHook = DebugLog_AppendOutput;
+    // audio_debug and audio_sync_group_debug replace the whole flag word.
+    Audio_SetDebugWindowSink([](uint32_t flags) { DebugOverlayFlags = flags; });
     g_pTextureGroupDebugWindow = [](bool show) {
         if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | 0x80u;
         else DebugOverlayFlags &= ~0x80u;

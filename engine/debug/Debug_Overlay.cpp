@@ -15,6 +15,8 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
 #include "window/Graphics_Window.h"
 
 namespace {
@@ -82,6 +84,28 @@ void Overlay_MenuBar()
     ImGui::SameLine(ImGui::GetWindowWidth() - 400.0f);
     ImGui::Text("Tessel v%d.%d.%d.%d", 2023, 8, 2, 152);
     ImGui::EndMainMenuBar();
+}
+
+// Outlined text over everything else of the overlay: the outline drawn at the
+// four diagonal neighbours, then the text.
+void Overlay_OutlinedText(float x, float y, const char* text, uint32_t outline, uint32_t fill, void*)
+{
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    const ImVec2 offsets[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const ImVec2& o : offsets) draw->AddText(ImVec2(x + o.x, y + o.y), outline, text);
+    draw->AddText(ImVec2(x, y), fill, text);
+}
+
+float Overlay_TextWidth(const char* text, void*) { return ImGui::CalcTextSize(text).x; }
+
+// The texture-group list (bit 0x80, texturegroup_set_mode).
+void Overlay_DrawTextureGroups()
+{
+    TextureGroupDebugText out;
+    out.draw = Overlay_OutlinedText;
+    out.width = Overlay_TextWidth;
+    out.lineHeight = ImGui::GetFontSize() + 2;
+    TextureGroup_DrawDebugInfo(out);
 }
 
 void Overlay_BeginLibraryFrame()
@@ -195,6 +219,7 @@ void DebugOverlay_Draw()
             w->Draw();
             w->PostDraw();
         }
+        if (DebugOverlayFlags & 0x80u) Overlay_DrawTextureGroups();
         ImGui::Render();
         o.libraryFrameBegun = false;
         OverlayRenderSink* sink = DebugOverlay_GetRenderSink();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio/Audio_Core.h"
+#include "audio/Audio_Interface.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayFlags.h"
@@ -147,20 +149,57 @@ public:
     }
 };
 
+// The "Audio" window: the table of voices (AL sources) in the colour of their state.
 class TXAudioWindow final : public TXDebugWindowBase {
 public:
     TXAudioWindow() : TXDebugWindowBase("Audio", DEBUG_OVERLAY_OPEN | 0x10u) {}
-    void Draw() override
-    {
-        ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
-        if (ImGui::Begin("Audio", &open, 0)) {
-            ImGui::BeginChild("##Audio", ImVec2(0, 0), false);
-            ImGui::EndChild();
-        }
-        UpdateCollapsed();
-        ImGui::End();
-    }
+    void Draw() override;
 };
+
+void TXAudioWindow::Draw()
+{
+    ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
+    if (ImGui::Begin("Audio", &open, 0)) {
+        ImGui::BeginChild("##Audio", ImVec2(0, 0), false);
+        if (ImGui::BeginTable("##AudioTable", 8, 0, ImVec2(0, 0))) {
+            const char* const narrow[] = {"source", "buffer", "numProcessed", "numQueued", "gain"};
+            for (const char* column : narrow) ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthFixed, 50);
+            ImGui::TableSetupColumn("name", ImGuiTableColumnFlags_WidthFixed);
+            ImGui::TableSetupColumn("pos", ImGuiTableColumnFlags_WidthFixed, 100);
+            ImGui::TableHeadersRow();
+            int32_t count = 0;
+            AudioDebugVoice* voices = Audio_GetVoiceDebugList(&count);
+            for (int32_t i = 0; voices && i < count; ++i) {
+                const AudioDebugVoice& v = voices[i];
+                const uint32_t colour = v.state == 1 ? 0xffffffffu : v.state == 2 ? 0xff00ffffu : v.state == 3 ? 0xff0000ffu : 0;
+                if (colour == 0) continue;
+                ImGui::TableNextRow();
+                ImGui::PushStyleColor(ImGuiCol_Text, colour);
+                ImGui::TableNextColumn();
+                ImGui::Text("%d", static_cast<int32_t>(v.source));
+                ImGui::TableNextColumn();
+                ImGui::Text("%d", v.buffer);
+                ImGui::TableNextColumn();
+                ImGui::Text("%d", v.processed);
+                ImGui::TableNextColumn();
+                ImGui::Text("%d", v.queued);
+                ImGui::TableNextColumn();
+                ImGui::Text("%d", v.gain);
+                ImGui::TableNextColumn();
+                ImGui::Text("%-10s", v.bufferName ? v.bufferName : "");
+                ImGui::TableNextColumn();
+                ImGui::Text("%08x", static_cast<uint32_t>(v.position));
+                ImGui::TableNextColumn();
+                ImGui::PopStyleColor();
+            }
+            delete[] voices;
+            ImGui::EndTable();
+        }
+        ImGui::EndChild();
+    }
+    UpdateCollapsed();
+    ImGui::End();
+}
 
 TXFPSWindow s_FpsWindow;
 TXLogWindow s_LogWindow;

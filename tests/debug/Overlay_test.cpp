@@ -135,6 +135,36 @@ TEST_F(OverlayTest, ScaleTwoHalvesTheLayoutAndDoublesWhatIsDrawn)
     EXPECT_FLOAT_EQ(sink.MaxY(), 2 * height1);
 }
 
+TEST_F(OverlayTest, TextureGroupListIsDrawnWhileItsBitIsSet)
+{
+    Record();
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
+    Step(2);
+    const size_t without = sink.VertexCount();
+    RValue r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(true)});
+    RValue_Release(&r);
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_OPEN | 0x80u);
+    sink.draws.clear();
+    Step(2);
+    // The title and the two heads (28 glyphs), each outlined: five quads of six vertices a glyph.
+    EXPECT_GE(sink.VertexCount(), without + 5 * 6 * 28);
+    r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(false)});
+    RValue_Release(&r);
+    EXPECT_EQ(DebugOverlayFlags & 0x80u, 0u);
+}
+
+TEST_F(OverlayTest, AudioWindowOpensWithItsBit)
+{
+    Record();
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
+    Step(1);
+    const int lists = ImGui::GetDrawData()->CmdListsCount;
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN | 0x10u;
+    Step(1);
+    EXPECT_GT(ImGui::GetDrawData()->CmdListsCount, lists);
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_OPEN | 0x10u);
+}
+
 TEST_F(OverlayTest, ClosingAWindowClearsItsBitAndKeepsTheOverlayOpen)
 {
     ShowOverlay(true);
