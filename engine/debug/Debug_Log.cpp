@@ -44,18 +44,6 @@ size_t Log_CutPosition(const std::string& text, size_t cut)
     return std::string::npos;
 }
 
-std::string Console_ValueText(const RValue* value)
-{
-    int32_t capacity = 256;
-    char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, true));
-    char* pos = start;
-    *pos = '\0';
-    RValue_FormatText(pos, start, capacity, value);
-    std::string text(start);
-    MemoryManager::Free(start);
-    return text;
-}
-
 bool Console_BeginsWith(const char* name) { return strncmp(name, s_CompletionWord.c_str(), s_CompletionWord.size()) == 0; }
 
 }  // namespace
@@ -81,6 +69,18 @@ void DebugLog_Clear()
 {
     std::lock_guard<std::mutex> lock(s_LogMutex);
     std::string().swap(s_LogText);
+}
+
+std::string DebugConsole_ValueText(const RValue* value)
+{
+    int32_t capacity = 256;
+    char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, true));
+    char* pos = start;
+    *pos = '\0';
+    RValue_FormatText(pos, start, capacity, value);
+    std::string text(start);
+    MemoryManager::Free(start);
+    return text;
 }
 
 std::vector<char*> DebugConsole_Tokenize(char* line)
@@ -120,7 +120,7 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
             RValue value;
             RValue_InitUndefined(&value);
             if (row.getter) row.getter(reinterpret_cast<CInstance*>(g_pGlobalObject), 0, &value);
-            if (!quiet) ErrorConsole_Output("%s\n", Console_ValueText(&value).c_str());
+            if (!quiet) ErrorConsole_Output("%s\n", DebugConsole_ValueText(&value).c_str());
             RValue_Release(&value);
             return;
         }
@@ -155,21 +155,21 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
         CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
         if (!Callable_Run(id, global, global, result, static_cast<int32_t>(args.size()) - 1, args.data() + 1))
             ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
-        else text = Console_ValueText(&result);
+        else text = DebugConsole_ValueText(&result);
     } catch (const ZBTXSException& e) {
         text = "ERROR : ";
         if (KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj) {
             if (RValue* message = e.m_value.pObj->FindValue("message"); message && KindOf(message) == VALUE_STRING)
-                text += Console_ValueText(message);
+                text += DebugConsole_ValueText(message);
             text += "\n";
             if (RValue* trace = e.m_value.pObj->FindValue("stacktrace"); trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
                 for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
                     if (KindOf(&trace->pRefArray->items[i]) == VALUE_STRING)
-                        text += Console_ValueText(&trace->pRefArray->items[i]) + "\n";
+                        text += DebugConsole_ValueText(&trace->pRefArray->items[i]) + "\n";
                 }
             }
         } else {
-            text += Console_ValueText(&e.m_value) + "\n";
+            text += DebugConsole_ValueText(&e.m_value) + "\n";
         }
         if (!text.empty() && text.back() == '\n') text.pop_back();
     }

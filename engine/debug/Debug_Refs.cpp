@@ -43,6 +43,14 @@ bool Ref_Index(const DebugRef& r, int32_t* index)
     return ok;
 }
 
+// The parent's array value (a new reference the caller releases); false when
+// the parent cannot be read or holds no array.
+bool Ref_ParentArray(const DebugRef& r, RValue* array)
+{
+    RValue_InitUndefined(array);
+    return r.parent->Get(array) && KindOf(array) == VALUE_ARRAY;
+}
+
 void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     RValue_InitUndefined(&result);
@@ -113,8 +121,7 @@ bool DebugRef::Get(RValue* out) const
     if (!Ref_Index(*this, &i)) return false;
     if (parent) {
         RValue array;
-        RValue_InitUndefined(&array);
-        bool ok = parent->Get(&array) && KindOf(&array) == VALUE_ARRAY;
+        bool ok = Ref_ParentArray(*this, &array);
         if (ok) {
             RValue_Release(out);
             ok = Array_GetElement(out, &array, nullptr, i, false, false);
@@ -134,8 +141,7 @@ bool DebugRef::Set(RValue* value) const
     if (!Ref_Index(*this, &i)) return false;
     if (parent) {
         RValue array;
-        RValue_InitUndefined(&array);
-        bool ok = parent->Get(&array) && KindOf(&array) == VALUE_ARRAY;
+        bool ok = Ref_ParentArray(*this, &array);
         if (ok) {
             RValue* slot = Array_GetElementForWrite(&array, i);
             ok = slot != nullptr;

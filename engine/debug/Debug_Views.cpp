@@ -13,12 +13,11 @@
 #include "core/Conversions.h"
 #include "core/Function_Script.h"
 #include "core/Script.h"
-#include "core/ValueText.h"
 #include "core/Variable_Names.h"
+#include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "library/Json.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 
@@ -45,18 +44,6 @@ struct RefValue {
     RefValue(const RefValue&) = delete;
     RefValue& operator=(const RefValue&) = delete;
 };
-
-std::string Views_ValueText(const RValue* value)
-{
-    int32_t capacity = 256;
-    char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, true));
-    char* pos = start;
-    *pos = '\0';
-    RValue_FormatText(pos, start, capacity, value);
-    std::string text(start);
-    MemoryManager::Free(start);
-    return text;
-}
 
 void Views_WriteNumber(const DebugRef* ref, double number)
 {
@@ -207,7 +194,7 @@ struct DBGTextInput final : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue r(ref);
-        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : Views_ValueText(&r.value)) : "0";
+        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : DebugConsole_ValueText(&r.value)) : "0";
         snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
         if (ImGui::InputText(id, buffer, 1023, 0)) {
             RValue s;
@@ -540,7 +527,7 @@ int32_t DebugView_DropDownIndex(const DBGControl* control, const RValue* value)
 std::string DebugView_WatchText(const DebugRef* ref)
 {
     RefValue v(ref);
-    return v.ok ? Views_ValueText(&v.value) : "Unable to evaluate";
+    return v.ok ? DebugConsole_ValueText(&v.value) : "Unable to evaluate";
 }
 
 void DebugButton_QueueAction(const RValue* callable, const char* json)
