@@ -36,6 +36,7 @@ struct OverlayGameTest : testing::Test {
     std::string folder;
     VirtualFrameClock clock;
     bool started = false;
+    std::string extraArguments;  // set by a derived fixture's constructor
     ConsoleCapture consoles;
 
     void SetUp() override
@@ -68,7 +69,7 @@ struct OverlayGameTest : testing::Test {
         Run_SetCompiledLinkSource(OverlayNoCode);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
+                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\" " + extraArguments);
         ASSERT_TRUE(started) << consoles.error.Text();
         DebugOverlayFlags = 0;
         DebugOverlayCollapsedFlags = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OverlayGame.h"
 #include "core/Code_Function.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "platform/Profiler.h"
@@ -238,6 +239,26 @@ TEST_F(ProfilerTest, ScopeGuardPopsOnUnwindAndOnlyWhileSampling)
     EXPECT_EQ(nodes[1].calls, 1u);
     EXPECT_EQ(nodes[0].firstChild, 1);
     EXPECT_EQ(nodes[1].nextSibling, 2);
+}
+
+// The runner with "-profiledump NAME 0": the report is written once, at the
+// end of the run, into the save folder.
+struct ProfileDumpRun : overlaygame::OverlayGameTest {
+    ProfileDumpRun() { extraArguments = "-profiledump profile.txt 0"; }
+};
+
+TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDown)
+{
+    Step(4);
+    const std::string path = folder + "/save/profile.txt";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    Run_End();
+    started = false;
+    const std::string report = ReadAll(path);
+    EXPECT_NE(report.find("Frame Count:                   4\n"), std::string::npos) << report;
+    const std::vector<std::string> names = ReportNames(report);
+    for (const char* scope : {"[DoAStep]", "[Start_Frame]", "[End_Frame]", "[RoomSpeedSync]"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), scope), 1) << scope << "\n" << report;
 }
 
 }  // namespace
