@@ -1,17 +1,40 @@
-// The debug folder's record: the overlay built-ins, and the texture-group
-// window of the overlay opened and closed for the texture group built-ins.
+// The debug folder's record: the overlay built-ins, the texture-group window
+// of the overlay opened and closed for the texture group built-ins, and the
+// console output collected for the overlay's log, and the flag word the audio
+// debug built-ins replace.
+#include "audio/Audio_Interface.h"
 #include "core/Module_Record.h"
+#include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_Refs.h"
+#include "debug/Debug_Views.h"
+#include "platform/Console.h"
 #include "render/Texture_LoadManager.h"
 
 namespace {
 
 void DebugModule_Hooks()
 {
+    g_OverlayLogHook = DebugLog_AppendOutput;
+    // audio_debug and audio_sync_group_debug replace the whole flag word.
+    Audio_SetDebugWindowSink([](uint32_t flags) { DebugOverlayFlags = flags; });
     g_pTextureGroupDebugWindow = [](bool show) {
         if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | 0x80u;
         else DebugOverlayFlags &= ~0x80u;
     };
+}
+
+void DebugModule_Builtins()
+{
+    DebugOverlay_RegisterBuiltins();
+    Ref_RegisterBuiltins();
+    DebugView_RegisterBuiltins();
+}
+
+void DebugModule_Reset()
+{
+    DebugView_Reset();
+    Ref_Reset();
 }
 
 }  // namespace
@@ -19,6 +42,7 @@ void DebugModule_Hooks()
 extern const ModuleRecord g_DebugModule;
 constinit const ModuleRecord g_DebugModule = {
     .name = "debug",
-    .attachFunctions = DebugOverlay_RegisterBuiltins,
+    .reset = DebugModule_Reset,
+    .attachFunctions = DebugModule_Builtins,
     .wireHooks = DebugModule_Hooks,
 };

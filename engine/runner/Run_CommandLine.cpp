@@ -150,7 +150,7 @@ const Switch kSwitches[] = {
     {"-profiledump", Operand::Two,
      [](LaunchSettings& s, const std::string& a, const std::string& b) {
          SetString(s.profileDumpFile, a);
-         s.profileDumpFrames = Runner_ParseDecimal(b.c_str());
+         s.profileDumpSeconds = Runner_ParseDecimal(b.c_str());
      }},
     {"-sleepmargin", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) {
@@ -328,7 +328,7 @@ const char* CommandLine_UsageText()
            "  -record FILE          record the input to FILE\n"
            "  -playback FILE        play the input back from FILE\n"
            "  -nodirectinput        no legacy joystick input\n"
-           "  -profiledump FILE N   write a profile of N frames to FILE\n"
+           "  -profiledump FILE S   write a profile to FILE every S seconds (0: once, at the end)\n"
            "  -minidump             write a crash report when the runner crashes (-headless sets it too)\n"
            "  -fullminidump         the same\n"
            "  -savedir DIR          keep the game's files in DIR (default: $XDG_DATA_HOME/<game name>,\n"

@@ -44,7 +44,7 @@ struct LaunchSettings {
     bool headless = false;
     bool autoCollect = true;
     std::optional<std::string> profileDumpFile;
-    int32_t profileDumpFrames = 0;
+    int32_t profileDumpSeconds = 0;
     bool sleepMarginFromCommandLine = false;  // "-sleepmargin" set g_SleepMargin (platform/Timing.h)
     bool vertexBufferFromCommandLine = false;
     bool singleVertexBuffer = true;

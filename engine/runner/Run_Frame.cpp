@@ -8,11 +8,13 @@
 #include "core/Module_Record.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
+#include "debug/Debug_Overlay.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Command_Instance.h"
 #include "objects/Room.h"
 #include "platform/Mutex.h"
+#include "platform/Profiler.h"
 #include "rollback/Rollback_State.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameStep.h"
@@ -129,8 +131,11 @@ static int32_t FrameBody()
     }
     fs.targetRate = target;
 
-    int64_t budget = unthrottled ? 0 : Run_FrameBudget(fs.previousFrameTime - fs.frameStart, target);
+    // The profiler's own time last frame is not the game's: it shortens no wait.
+    const int64_t profilerTime = g_ProfilerSampling ? Profiler::FrameTotals().previousOverhead : 0;
+    int64_t budget = unthrottled ? 0 : Run_FrameBudget(fs.previousFrameTime - fs.frameStart - profilerTime, target);
     if (fs.framePacing) {
+        PROFILER_SCOPE(RoomSpeedSync);
         GR_PacingState& pacing = g_GR_Pacing;
         if (!pacing.sleepTiming && !pacing.vsyncTimingFailed) {
             pacing.vblanksPerFrame = pacing.vsyncEnabled ? 1 : 0;
@@ -160,14 +165,24 @@ static int32_t FrameBody()
 
     if (!fs.debuggerPaused) {
         Window_StepDisplayChange();
-        Start_Frame();
+        {
+            PROFILER_SCOPE(Start_Frame);
+            Start_Frame();
+            DebugTiming_BeginFrame();
+        }
+        if (g_ProfilerSampling) Profiler::BeginStep();
         RunStep();
+        if (g_ProfilerSampling) Profiler::EndStep();
         if (fs.drawEnabled) IO_DrawVirtualKeys();
         // The real frame rate: the frame's work from its start to the
         // present (a frame that took no measurable time gives infinity).
         const int64_t work = Run_GetFrameClock()->Now() - start;
         g_FrameFPSReal = 1000000.0f / static_cast<float>(work);
-        End_Frame(fs.drawEnabled && g_RoomSwitchCode < 0);
+        {
+            PROFILER_SCOPE(End_Frame);
+            DebugOverlay_Draw();
+            End_Frame(fs.drawEnabled && g_RoomSwitchCode < 0);
+        }
         if (Run_ProcessRoomSwitch()) return 60;
     }
     return Run_CurrentRate();
@@ -177,7 +192,10 @@ int32_t Run_Frame()
 {
     try {
         Run_CountFrame();
-        return FrameBody();
+        Profiler::BeginFrame();
+        const int32_t rate = FrameBody();
+        Profiler::EndFrame();
+        return rate;
     } catch (const ZBTXSException& e) {
         Exception_ReportUnhandled(&e.m_value);
     }

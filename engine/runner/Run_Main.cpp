@@ -18,6 +18,8 @@
 #include "core/Script.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "debug/Debug_Overlay.h"
+#include "debug/Debug_ProfilerReport.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
 #include "library/Async_Queue.h"
@@ -31,6 +33,7 @@
 #include "particles/Function_Particle.h"
 #include "platform/Console.h"
 #include "platform/Paths.h"
+#include "platform/Profiler.h"
 #include "platform/SharedRunnerBlock.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
@@ -111,6 +114,8 @@ namespace {
 
 void Run_Finalise()
 {
+    // The report names code entries and built-ins: it goes before they are freed.
+    Profiler::DumpIfRequested();
     // The sounds reference the game file's bytes: audio goes before the file.
     Audio_Shutdown();
     HighScore_Save();
@@ -134,6 +139,7 @@ void Run_Finalise()
     GC_ResetGenerations();
     Code_Variable_Free();  // the variable names the link and "VARI" entered
     Text_Shutdown();
+    DebugOverlay_Shutdown();
     GR_Texture_FreeAll();
     Font_EndAll();
     IO_End();
@@ -143,6 +149,7 @@ void Run_Finalise()
     Function_Free();
     Scratch_Free();
     RunnerUnloadGame();
+    Profiler::Reset();
 }
 
 void Run_PrintUsage()
@@ -188,6 +195,8 @@ RunPass Run_StartPass(const char* executablePath, const std::string& commandLine
     Timing_SetSchedulerResolution(1);
     Run_Initialise();
     if (g_RunState.running == 1) Crash_SetDefaultFolder(GetSavePrePend());
+    ProfilerReport_Start(ls.profileDumpFile ? ls.profileDumpFile->c_str() : nullptr, ls.profileDumpSeconds,
+                         ls.gameFile ? ls.gameFile->c_str() : "");
     return RunPass::Started;
 }
 

@@ -126,7 +126,7 @@ TEST_F(CommandLine, SwitchesSetTheirSettings)
     EXPECT_EQ(g_SleepMargin, 4);
     EXPECT_TRUE(s.sleepMarginFromCommandLine);
     EXPECT_EQ(s.profileDumpFile, "prof.txt");
-    EXPECT_EQ(s.profileDumpFrames, 12);
+    EXPECT_EQ(s.profileDumpSeconds, 12);
     EXPECT_FALSE(s.debugMode);
     // Every token, operands and unknown ones included, is kept in order.
     ASSERT_EQ(g_ProgramArguments.size(), 35u);

@@ -1,0 +1,202 @@
+#include "debug/Debug_Log.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "core/Array.h"
+#include "core/Assets.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/Function_Script.h"
+#include "core/Script.h"
+#include "core/ValueText.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+// Console output arrives from worker threads too: the text is locked.
+std::mutex s_LogMutex;
+std::string s_LogText;
+std::string s_CompletionWord;
+
+// The position after the first line break that lies beyond cut, or npos.
+size_t Log_CutPosition(const std::string& text, size_t cut)
+{
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        const char d = i + 1 < text.size() ? text[i + 1] : '\0';
+        i += ((c == '\r' && d == '\n') || (c == '\n' && d == '\r')) ? 2 : 1;
+        if (i > cut) return i;
+    }
+    return std::string::npos;
+}
+
+bool Console_BeginsWith(const char* name) { return strncmp(name, s_CompletionWord.c_str(), s_CompletionWord.size()) == 0; }
+
+}  // namespace
+
+void DebugLog_AppendOutput(const char* text)
+{
+    if (!text) return;
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    s_LogText += text;
+    if (s_LogText.size() > static_cast<size_t>(DEBUG_LOG_MAX)) {
+        const size_t at = Log_CutPosition(s_LogText, s_LogText.size() - DEBUG_LOG_MAX);
+        if (at != std::string::npos) s_LogText.erase(0, at);
+    }
+}
+
+std::string DebugLog_Text()
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    return s_LogText;
+}
+
+void DebugLog_Clear()
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    std::string().swap(s_LogText);
+}
+
+std::string DebugConsole_ValueText(const RValue* value)
+{
+    int32_t capacity = 256;
+    char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, true));
+    char* pos = start;
+    *pos = '\0';
+    RValue_FormatText(pos, start, capacity, value);
+    std::string text(start);
+    MemoryManager::Free(start);
+    return text;
+}
+
+std::vector<char*> DebugConsole_Tokenize(char* line)
+{
+    std::vector<char*> words;
+    char* p = line;
+    for (;;) {
+        while (*p && isspace(static_cast<unsigned char>(*p))) ++p;
+        if (!*p) break;
+        char* start = p;
+        bool quoted = false;
+        while (*p && (quoted || !isspace(static_cast<unsigned char>(*p)))) {
+            if (*p == '"') quoted = !quoted;
+            ++p;
+        }
+        char* end = p;
+        if (*p) *p++ = '\0';
+        if (end - start >= 2 && start[0] == '"' && end[-1] == '"') {
+            ++start;
+            end[-1] = '\0';
+        }
+        words.push_back(start);
+    }
+    return words;
+}
+
+void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
+{
+    if (words.empty()) return;
+    const char* name = words[0];
+    int32_t id = -1;
+    if (!Function_Find(name, &id)) id = Script_FindWithPrefix(name);
+    if (id < 0) {
+        for (int32_t v = 0; v < g_BuiltinVariableCount; ++v) {
+            const BuiltinVariableEntry& row = g_BuiltinVariables[v];
+            if (!row.name || strcmp(row.name, name) != 0) continue;
+            RValue value;
+            RValue_InitUndefined(&value);
+            if (row.getter) row.getter(reinterpret_cast<CInstance*>(g_pGlobalObject), 0, &value);
+            if (!quiet) ErrorConsole_Output("%s\n", DebugConsole_ValueText(&value).c_str());
+            RValue_Release(&value);
+            return;
+        }
+        ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
+        return;
+    }
+    std::vector<RValue> args(words.size());
+    RValue_InitReal(&args[0], id);
+    for (size_t k = 1; k < words.size(); ++k) {
+        RValue& a = args[k];
+        const char* w = words[k];
+        double number = 0;
+        if (strcmp(w, "global") == 0 && g_pGlobalObject) {
+            RValue_InitUndefined(&a);
+            a.kind = VALUE_STRUCT;
+            a.pObj = g_pGlobalObject;
+        } else if (Asset_GetIndexRef(w, &a)) {
+        } else if (strcmp(w, "true") == 0) {
+            RValue_InitBool(&a, 1);
+        } else if (strcmp(w, "false") == 0) {
+            RValue_InitBool(&a, 0);
+        } else if (String_ToNumber(w, &number)) {
+            RValue_InitReal(&a, number);
+        } else {
+            RValue_InitString(&a, w);
+        }
+    }
+    RValue result;
+    RValue_InitReal(&result, 0);
+    std::string text;
+    try {
+        CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+        if (!Callable_Run(id, global, global, result, static_cast<int32_t>(args.size()) - 1, args.data() + 1))
+            ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
+        else text = DebugConsole_ValueText(&result);
+    } catch (const ZBTXSException& e) {
+        text = "ERROR : ";
+        if (KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj) {
+            if (RValue* message = e.m_value.pObj->FindValue("message"); message && KindOf(message) == VALUE_STRING)
+                text += DebugConsole_ValueText(message);
+            text += "\n";
+            if (RValue* trace = e.m_value.pObj->FindValue("stacktrace"); trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
+                for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
+                    if (KindOf(&trace->pRefArray->items[i]) == VALUE_STRING)
+                        text += DebugConsole_ValueText(&trace->pRefArray->items[i]) + "\n";
+                }
+            }
+        } else {
+            text += DebugConsole_ValueText(&e.m_value) + "\n";
+        }
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+    }
+    if (!quiet && !text.empty()) ErrorConsole_Output("%s\n", text.c_str());
+    RValue_Release(&result);
+    for (RValue& a : args) RValue_Release(&a);
+}
+
+std::vector<const char*> DebugConsole_FindCompletions(const char* word)
+{
+    std::vector<const char*> list;
+    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) {
+        const char* n = g_BuiltinFunctions[i].name;
+        if (!n || n[0] == '@' || (n[0] && n[1] == '@')) continue;
+        if (strstr(n, word)) list.push_back(n);
+    }
+    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
+        const char* n = g_BuiltinVariables[i].name;
+        if (n && strstr(n, word)) list.push_back(n);
+    }
+    s_CompletionWord = word;
+    std::stable_sort(list.begin(), list.end(), [](const char* a, const char* b) {
+        const bool pa = Console_BeginsWith(a), pb = Console_BeginsWith(b);
+        if (pa != pb) return pa;
+        const size_t la = strlen(a), lb = strlen(b);
+        if (la != lb) return la < lb;
+        return strcmp(a, b) < 0;
+    });
+    return list;
+}

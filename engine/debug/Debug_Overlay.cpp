@@ -1,0 +1,251 @@
+#include "debug/Debug_Overlay.h"
+
+#include <imgui.h>
+
+#include <string>
+
+#include "debug/Debug_OverlayBackend.h"
+#include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_OverlayWindows.h"
+#include "debug/Debug_Refs.h"
+#include "debug/Debug_Views.h"
+#include "platform/LoadSave.h"
+#include "platform/Timing.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+#include "window/Graphics_Window.h"
+
+namespace {
+
+struct OverlayFrame {
+    DebugTimingSample samples[DEBUG_TIMING_MAX_SAMPLES];
+    DebugTimingSample* stack[DEBUG_TIMING_MAX_SAMPLES];
+    int32_t count = 0;
+    int32_t depth = 0;
+    bool begun = false;
+    int64_t start = 0;
+    float realFrameRate = 0;
+    int32_t drawnFrames = 0;
+    bool initialised = false;
+    bool libraryFrameBegun = false;
+    std::string settingsFile;  // the widget library's settings, in the save area
+};
+OverlayFrame s_Overlay;
+
+void Overlay_MenuBar()
+{
+    if (!ImGui::BeginMainMenuBar()) return;
+    if (ImGui::BeginMenu("Debug")) {
+        for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) {
+            if (ImGui::MenuItem(w->name, nullptr, w->open)) w->open = !w->open;
+        }
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Views")) {
+        for (DBGView* v : DebugView_List()) {
+            if (ImGui::MenuItem(v->label.c_str(), nullptr, v->visible)) v->visible = !v->visible;
+        }
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("System")) {
+        if (ImGui::BeginMenu("Scale")) {
+            struct {
+                const char* label;
+                float value;
+            } const scales[] = {{"x0.5", 0.5f}, {"x1", 1.0f}, {"x2", 2.0f}, {"x3", 3.0f}, {"x4", 4.0f}};
+            bool clicked = false;
+            for (const auto& s : scales) {
+                // The item after a clicked one shows unticked in that frame.
+                const bool ticked = !clicked && (s.value == 0.5f ? DebugOverlayScale <= 0.5f : DebugOverlayScale == s.value);
+                clicked = ImGui::MenuItem(s.label, nullptr, ticked);
+                if (clicked) DebugOverlayScale = s.value;
+            }
+            ImGui::EndMenu();
+        }
+        if (ImGui::BeginMenu("Alpha")) {
+            struct {
+                const char* label;
+                float value;
+            } const alphas[] = {{"0.5", 0.5f}, {"0.8", 0.8f}, {"1.0", 1.0f}};
+            bool clicked = false;
+            for (const auto& a : alphas) {
+                const bool ticked = !clicked && (a.value == 0.5f ? DebugOverlayAlpha <= 0.5f : DebugOverlayAlpha == a.value);
+                clicked = ImGui::MenuItem(a.label, nullptr, ticked);
+                if (clicked) DebugOverlayAlpha = a.value;
+            }
+            ImGui::EndMenu();
+        }
+        ImGui::EndMenu();
+    }
+    ImGui::SameLine(ImGui::GetWindowWidth() - 400.0f);
+    ImGui::Text("Tessel v%d.%d.%d.%d", 2023, 8, 2, 152);
+    ImGui::EndMainMenuBar();
+}
+
+// Outlined text over everything else of the overlay: the outline drawn at the
+// four diagonal neighbours, then the text.
+void Overlay_OutlinedText(float x, float y, const char* text, uint32_t outline, uint32_t fill, void*)
+{
+    ImDrawList* draw = ImGui::GetForegroundDrawList();
+    const ImVec2 offsets[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const ImVec2& o : offsets) draw->AddText(ImVec2(x + o.x, y + o.y), outline, text);
+    draw->AddText(ImVec2(x, y), fill, text);
+}
+
+float Overlay_TextWidth(const char* text, void*) { return ImGui::CalcTextSize(text).x; }
+
+// The texture-group list (bit 0x80, texturegroup_set_mode).
+void Overlay_DrawTextureGroups()
+{
+    TextureGroupDebugText out;
+    out.draw = Overlay_OutlinedText;
+    out.width = Overlay_TextWidth;
+    out.lineHeight = ImGui::GetFontSize() + 2;
+    TextureGroup_DrawDebugInfo(out);
+}
+
+void Overlay_BeginLibraryFrame()
+{
+    if (!s_Overlay.initialised || s_Overlay.libraryFrameBegun) return;
+    DebugOverlay_NewFrameInput(Window_GetClientWidth(), Window_GetClientHeight(), DebugOverlayScale);
+    ImGui::NewFrame();
+    s_Overlay.libraryFrameBegun = true;
+}
+
+// Window-pixel drawing over the finished frame: identity world, a view and
+// projection of the window's size, no depth test, culling or fog, blending on.
+void Overlay_BeginScreenDrawing()
+{
+    const int32_t w = Window_GetClientWidth(), h = Window_GetClientHeight();
+    RenderStateManager& m = g_RenderStateManager;
+    m.PushState();
+    m.SetRenderState(1, 0);   // depth test
+    m.SetRenderState(8, 0);   // no culling
+    m.SetRenderState(13, 0);  // fog
+    m.SetRenderState(5, 0);   // alpha test
+    m.SetRenderState(12, 1);  // blending
+    GR_SetBlendMode(0);
+    GR_SetViewport(0, 0, w, h);
+    GR_SetViewProjection2D(0, 0, static_cast<float>(w), static_cast<float>(h), 0);
+}
+
+}  // namespace
+
+void DebugOverlay_Init()
+{
+    if (s_Overlay.initialised) return;
+    s_Overlay.depth = 0;
+    s_Overlay.begun = false;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::StyleColorsDark();
+    char path[1024];
+    s_Overlay.settingsFile.clear();
+    if (LoadSave_SavePath(path, sizeof path, "imgui.ini") == 0 && path[0]) s_Overlay.settingsFile = path;
+    ImGui::GetIO().IniFilename = s_Overlay.settingsFile.empty() ? nullptr : s_Overlay.settingsFile.c_str();
+    DebugOverlay_InitBackend();
+    s_Overlay.initialised = true;
+    s_Overlay.libraryFrameBegun = false;
+}
+
+bool DebugOverlay_IsInitialised() { return s_Overlay.initialised; }
+
+void DebugOverlay_Shutdown()
+{
+    // The views and references end with the pass: their targets go with the collector.
+    DebugView_Reset();
+    Ref_Reset();
+    if (!s_Overlay.initialised) return;
+    if (s_Overlay.libraryFrameBegun) ImGui::EndFrame();
+    DebugOverlay_ShutdownBackend();
+    ImGui::DestroyContext();
+    s_Overlay.initialised = false;
+    s_Overlay.libraryFrameBegun = false;
+}
+
+void DebugTiming_BeginFrame()
+{
+    OverlayFrame& o = s_Overlay;
+    o.begun = true;
+    o.depth = 0;
+    o.count = 0;
+    o.start = Timing_Time();
+    // The buttons clicked in the last frame run now, in click order.
+    DebugButton_RunActions();
+    if (!o.initialised && GR_D3D_Device) DebugOverlay_Init();
+    Overlay_BeginLibraryFrame();
+    DebugTiming_Push(0xff000080u, "Total");
+}
+
+void DebugTiming_Push(uint32_t colour, const char* name)
+{
+    OverlayFrame& o = s_Overlay;
+    if (!o.begun) DebugTiming_BeginFrame();
+    if (o.count >= DEBUG_TIMING_MAX_SAMPLES) return;
+    DebugTimingSample& s = o.samples[o.count++];
+    o.stack[o.depth++] = &s;
+    s.start = Timing_Time();
+    s.end = s.start;
+    s.colour = colour;
+    s.name = name;
+}
+
+void DebugTiming_Pop()
+{
+    OverlayFrame& o = s_Overlay;
+    if (o.depth > 0) o.stack[--o.depth]->end = Timing_Time();
+}
+
+void DebugOverlay_Draw()
+{
+    OverlayFrame& o = s_Overlay;
+    if (!o.begun) DebugTiming_BeginFrame();
+    DebugTiming_Pop();
+    o.depth = 0;
+    const int64_t total = o.count > 0 ? o.samples[0].end - o.samples[0].start : 0;
+    const float rate = 1000000.0f / static_cast<float>(total);
+    ++o.drawnFrames;
+
+    if (o.initialised && DebugOverlayFlags != 0 && o.libraryFrameBegun) {
+        for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncFromFlags();
+        Overlay_MenuBar();
+        for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) {
+            if (!w->open) continue;
+            w->PreDraw();
+            w->Draw();
+            w->PostDraw();
+        }
+        if (DebugOverlayFlags & 0x80u) Overlay_DrawTextureGroups();
+        ImGui::Render();
+        o.libraryFrameBegun = false;
+        OverlayRenderSink* sink = DebugOverlay_GetRenderSink();
+        if (sink) {
+            DebugOverlay_RenderDrawData(ImGui::GetDrawData(), sink);
+        } else if (GR_D3D_Device) {
+            GR_ViewState saved = g_GR_View;
+            float view[16], projection[16];
+            GR_Matrix_Get(MATRIX_VIEW, view);
+            GR_Matrix_Get(MATRIX_PROJECTION, projection);
+            Overlay_BeginScreenDrawing();
+            DebugOverlay_RenderDrawData(ImGui::GetDrawData(), nullptr);
+            GR_Batch_Flush();
+            GR_SetViewport(saved.viewportX, saved.viewportY, saved.viewportW, saved.viewportH);
+            GR_Matrix_Set(MATRIX_VIEW, view);
+            GR_Matrix_Set(MATRIX_PROJECTION, projection);
+            g_RenderStateManager.PopState(true);
+        }
+        for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncToFlags();
+    }
+    o.realFrameRate = rate;
+    o.begun = false;
+}
+
+int32_t DebugTiming_SampleCount() { return s_Overlay.count; }
+const DebugTimingSample* DebugTiming_Samples() { return s_Overlay.samples; }
+int64_t DebugTiming_FrameStart() { return s_Overlay.start; }
+float DebugOverlay_RealFrameRate() { return s_Overlay.realFrameRate; }
+int32_t DebugOverlay_DrawnFrames() { return s_Overlay.drawnFrames; }

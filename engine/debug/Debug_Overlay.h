@@ -1,0 +1,37 @@
+// The debug overlay's frame: the frame-time samples the main loop records,
+// the widget frame begun at the renderer's frame start and drawn at its end,
+// the main menu bar and the tool windows, and the real frame rate and
+// drawn-frame counter computed every frame, shown or not.
+#pragma once
+
+#include <cstdint>
+
+struct DebugTimingSample {
+    int64_t start, end;  // microseconds of the run clock
+    uint32_t colour;     // red in the lowest byte, alpha in the highest
+    const char* name;    // not owned: callers pass literals
+};
+constexpr int32_t DEBUG_TIMING_MAX_SAMPLES = 1024;
+
+// Once, after the GPU device and the window exist (later calls do nothing).
+void DebugOverlay_Init();
+bool DebugOverlay_IsInitialised();
+// Frees the widget library's context and font texture (before the GPU goes),
+// and the debug views and references of the pass.
+void DebugOverlay_Shutdown();
+
+void DebugTiming_BeginFrame();
+void DebugTiming_Push(uint32_t colour, const char* name);
+void DebugTiming_Pop();
+// Ends the frame's samples, draws the overlay when any switch is on, and the
+// screen-space debug displays.
+void DebugOverlay_Draw();
+
+int32_t DebugTiming_SampleCount();
+const DebugTimingSample* DebugTiming_Samples();
+int64_t DebugTiming_FrameStart();
+
+// Frames per second of the last completed frame (its "Total" sample).
+float DebugOverlay_RealFrameRate();
+// Frames that reached DebugOverlay_Draw.
+int32_t DebugOverlay_DrawnFrames();

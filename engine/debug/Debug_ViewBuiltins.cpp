@@ -1,0 +1,176 @@
+// The dbg_* built-ins: the script side of the debug views.
+#include <string>
+#include <vector>
+
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Function_Script.h"
+#include "core/Variable.h"
+#include "core/Variable_Names.h"
+#include "debug/Debug_Refs.h"
+#include "debug/Debug_Views.h"
+
+namespace {
+
+int32_t s_ButtonFunctions = 0;  // global variables made to hold button functions
+
+bool ViewArg_Given(int32_t argc, RValue* args, int32_t i) { return argc > i && KindOf(&args[i]) != VALUE_UNDEFINED; }
+
+// The dbgref handle of an argument, or -1.
+int32_t ViewArg_Ref(int32_t argc, RValue* args, int32_t i)
+{
+    if (argc <= i || KindOf(&args[i]) != VALUE_REF || static_cast<uint32_t>(args[i].bits >> 32) != REFTYPE_DBGREF) return -1;
+    return static_cast<int32_t>(args[i].bits & 0xffffffffu);
+}
+
+// An optional label: a string argument at i, else null (the reference's name).
+const char* ViewArg_Label(int32_t argc, RValue* args, int32_t i)
+{
+    return argc > i && KindOf(&args[i]) == VALUE_STRING ? ZBGetString(args, i) : nullptr;
+}
+
+void* ViewArg_Pointer(RValue* args, int32_t i) { return KindOf(&args[i]) == VALUE_PTR ? args[i].ptr : nullptr; }
+
+void F_DbgView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const int32_t x = ViewArg_Given(argc, args, 2) ? ZBGetInt32(args, 2) : -1;
+    const int32_t y = ViewArg_Given(argc, args, 3) ? ZBGetInt32(args, 3) : -1;
+    const int32_t w = ViewArg_Given(argc, args, 4) ? ZBGetInt32(args, 4) : 500;
+    const int32_t h = ViewArg_Given(argc, args, 5) ? ZBGetInt32(args, 5) : 400;
+    RValue_InitPtr(&result, DebugView_Create(ZBGetString(args, 0), ZBGetBool(args, 1), x, y, w, h));
+}
+
+void F_DbgSection(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitPtr(&result, DebugView_AddSection(ZBGetString(args, 0)));
+}
+
+void F_DbgViewDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitBool(&result, DebugView_Delete(static_cast<DBGView*>(ViewArg_Pointer(args, 0))) ? 1 : 0);
+}
+
+void F_DbgSectionDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    RValue_InitBool(&result, DebugView_DeleteSection(static_cast<DBGSection*>(ViewArg_Pointer(args, 0))) ? 1 : 0);
+}
+
+void F_DbgButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    int32_t ref = ViewArg_Ref(argc, args, 1);
+    if (ref < 0 && argc > 1 && KindOf(&args[1]) == VALUE_STRUCT) {
+        if (Callable_IdOfMethod(&args[1]) < 0) {
+            Error_Report("argument 1 needs to be function");
+            return;
+        }
+        // The function is kept in a global variable of its own, which the button's reference names.
+        const std::string name = "@@DbgRef" + std::to_string(s_ButtonFunctions++) + "@@";
+        const int32_t id = Code_Variable_FindOrAdd(name.c_str());
+        Variable_SetValue(g_pGlobalObject, id, NO_ARRAY_INDEX, &args[1]);
+        ref = Ref_CreateFromObject(name.c_str(), g_pGlobalObject, id, NO_ARRAY_INDEX);
+    }
+    const int32_t w = ViewArg_Given(argc, args, 2) ? ZBGetInt32(args, 2) : 150;
+    const int32_t h = ViewArg_Given(argc, args, 3) ? ZBGetInt32(args, 3) : 25;
+    DebugView_AddButton(ViewArg_Label(argc, args, 0), ref, w, h);
+}
+
+void F_DbgCheckBox(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    DebugView_AddCheckBox(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+}
+
+void F_DbgColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    DebugView_AddColour(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+}
+
+void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
+    if (argc > 1 && KindOf(&args[1]) == VALUE_ARRAY && args[1].pRefArray) {
+        std::vector<RValue> values(args[1].pRefArray->items, args[1].pRefArray->items + args[1].pRefArray->length);
+        std::vector<std::string> names;
+        int32_t labelAt = 2;
+        if (argc > 2 && KindOf(&args[2]) == VALUE_ARRAY && args[2].pRefArray) {
+            for (int32_t i = 0; i < args[2].pRefArray->length; ++i) names.emplace_back(RValue_GetText(&args[2].pRefArray->items[i]));
+            labelAt = 3;
+        } else {
+            for (const RValue& v : values) names.emplace_back(RValue_GetText(&v));
+        }
+        if (!DebugView_AddDropDownArray(ViewArg_Label(argc, args, labelAt), ref, names, values) && names.size() < values.size())
+            Error_Report("dbg_drop_down : %d names for %d values", static_cast<int32_t>(names.size()),
+                         static_cast<int32_t>(values.size()));
+        return;
+    }
+    DebugView_AddDropDown(ViewArg_Label(argc, args, 2), ref, ZBGetString(args, 1));
+}
+
+void F_DbgSameLine(RValue&, CInstance*, CInstance*, int32_t, RValue*) { DebugView_AddSameLine(); }
+
+// The range of a slider: arguments 1 and 2 when given, else none usable.
+void ViewArg_Range(int32_t argc, RValue* args, double* minimum, double* maximum, int32_t* labelAt)
+{
+    *minimum = 2.2250738585072014e-308;
+    *maximum = 1.7976931348623157e308;
+    *labelAt = 1;
+    if (argc > 2 && KindOf(&args[1]) != VALUE_STRING) {
+        *minimum = ZBGetReal(args, 1);
+        *maximum = ZBGetReal(args, 2);
+        *labelAt = 3;
+    }
+}
+
+void F_DbgSlider(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    double lo, hi;
+    int32_t labelAt;
+    ViewArg_Range(argc, args, &lo, &hi, &labelAt);
+    DebugView_AddSlider(ViewArg_Label(argc, args, labelAt), ViewArg_Ref(argc, args, 0), lo, hi);
+}
+
+void F_DbgSliderInt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    double lo, hi;
+    int32_t labelAt;
+    ViewArg_Range(argc, args, &lo, &hi, &labelAt);
+    const auto clamp = [](double v) { return v < -2147483648.0 ? INT32_MIN : v > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(v); };
+    DebugView_AddSliderInt(ViewArg_Label(argc, args, labelAt), ViewArg_Ref(argc, args, 0), clamp(lo), clamp(hi));
+}
+
+void F_DbgText(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
+    DebugView_AddText(ref < 0 ? ZBGetString(args, 0) : nullptr, ref);
+}
+
+void F_DbgTextInput(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    DebugView_AddTextInput(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+}
+
+void F_DbgWatch(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    DebugView_AddWatch(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+}
+
+const BuiltinFunctionRow kViewRows[] = {
+    {"dbg_view", F_DbgView, -1},
+    {"dbg_section", F_DbgSection, 1},
+    {"dbg_view_delete", F_DbgViewDelete, 1},
+    {"dbg_section_delete", F_DbgSectionDelete, 1},
+    {"dbg_button", F_DbgButton, -1},
+    {"dbg_checkbox", F_DbgCheckBox, -1},
+    {"dbg_colour", F_DbgColour, -1},
+    {"dbg_color", F_DbgColour, -1},
+    {"dbg_drop_down", F_DbgDropDown, -1},
+    {"dbg_same_line", F_DbgSameLine, 0},
+    {"dbg_slider", F_DbgSlider, -1},
+    {"dbg_slider_int", F_DbgSliderInt, -1},
+    {"dbg_text", F_DbgText, 1},
+    {"dbg_text_input", F_DbgTextInput, -1},
+    {"dbg_watch", F_DbgWatch, -1},
+};
+
+}  // namespace
+
+void DebugView_RegisterBuiltins() { Function_Attach(kViewRows); }

@@ -1,0 +1,561 @@
+#include "debug/Debug_Views.h"
+
+#include <imgui.h>
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Function_Script.h"
+#include "core/Script.h"
+#include "core/Variable_Names.h"
+#include "debug/Debug_Log.h"
+#include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_Refs.h"
+#include "library/Json.h"
+
+namespace {
+
+constexpr uint32_t kViewsOpen = DEBUG_OVERLAY_OPEN | 0x100u;
+int32_t s_ControlIds = 0;
+std::vector<DBGView*> s_Views;
+
+struct ButtonAction {
+    RValue callable;
+    RValue argument;
+};
+std::vector<ButtonAction> s_ButtonActions;
+
+// A read through the reference into a fresh value; undefined when it fails.
+struct RefValue {
+    RValue value;
+    bool ok;
+    explicit RefValue(const DebugRef* ref)
+    {
+        RValue_InitUndefined(&value);
+        ok = ref && ref->Get(&value);
+    }
+    ~RefValue() { RValue_Release(&value); }
+    RefValue(const RefValue&) = delete;
+    RefValue& operator=(const RefValue&) = delete;
+};
+
+void Views_WriteNumber(const DebugRef* ref, double number)
+{
+    RValue v;
+    RValue_InitReal(&v, number);
+    ref->Set(&v);
+    RValue_Release(&v);
+}
+
+// The callable id a button's value names, or -1.
+int32_t Views_CallableId(const RValue* value)
+{
+    int32_t id = -1;
+    const uint32_t kind = KindOf(value);
+    if (kind == VALUE_STRUCT) id = Callable_IdOfMethod(value);
+    else if (kind == VALUE_REF && static_cast<uint32_t>(value->bits >> 32) == REFTYPE_SCRIPT)
+        id = FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(value->bits & 0xffffffffu);
+    else if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) id = static_cast<int32_t>(RValue_AsReal(value));
+    if (id < 0) return -1;
+    if (id < FUNCTION_ID_SCRIPT_BASE) return id < g_BuiltinFunctionCount ? id : -1;
+    return Script_Exists(id - FUNCTION_ID_SCRIPT_BASE) || Script_Exists(id) ? id : -1;
+}
+
+void Views_CallRow(int32_t row, RValue& result, int32_t argc, RValue* args)
+{
+    CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+    Callable_Run(row, global, global, result, argc, args);
+}
+
+// Controls drawn as a label in the first column and a widget in the second.
+struct LabelledControl : DBGControl {
+    DebugRef* ref = nullptr;
+    void Draw() final
+    {
+        ImGui::TextUnformatted(label.c_str());
+        ImGui::NextColumn();
+        char id[64];
+        snprintf(id, sizeof id, "##%p", static_cast<void*>(this));
+        DrawWidget(id);
+        ImGui::NextColumn();
+    }
+    virtual void DrawWidget(const char* id) = 0;
+    void CopyTo(json_object* object) const override
+    {
+        RefValue v(ref);
+        if (v.ok) json_object_object_add(object, ref->name.c_str(), RValue_ToJSON(&v.value));
+    }
+    void PasteFrom(const char* key, json_object* value) const override
+    {
+        if (ref->name != key) return;
+        RValue v;
+        RValue_InitUndefined(&v);
+        RValue_FromJSON(&v, value);
+        ref->Set(&v);
+        RValue_Release(&v);
+    }
+};
+
+struct DBGCheckBox final : LabelledControl {
+    void DrawWidget(const char* id) override
+    {
+        RefValue v(ref);
+        bool state = v.ok && RValue_AsReal(&v.value) > 0.5;
+        ImGui::BeginDisabled(!v.ok);
+        if (ImGui::Checkbox(id, &state)) {
+            RValue b;
+            RValue_InitBool(&b, state ? 1 : 0);
+            ref->Set(&b);
+        }
+        ImGui::EndDisabled();
+    }
+};
+
+struct DBGColour final : LabelledControl {
+    void DrawWidget(const char* id) override
+    {
+        RefValue v(ref);
+        const uint32_t c = v.ok ? static_cast<uint32_t>(static_cast<int64_t>(RValue_AsReal(&v.value))) : 0xffffffffu;
+        float rgba[4] = {static_cast<float>(c & 255) / 255, static_cast<float>((c >> 8) & 255) / 255,
+                         static_cast<float>((c >> 16) & 255) / 255, static_cast<float>(c >> 24) / 255};
+        ImGui::BeginDisabled(!v.ok);
+        if (ImGui::ColorEdit3(id, rgba)) {
+            const uint32_t out = (static_cast<uint32_t>(rgba[0] * 255) & 255) | (static_cast<uint32_t>(rgba[1] * 255) & 255) << 8 |
+                                 (static_cast<uint32_t>(rgba[2] * 255) & 255) << 16 |
+                                 (static_cast<uint32_t>(rgba[3] * 255) & 255) << 24;
+            Views_WriteNumber(ref, out);
+        }
+        ImGui::EndDisabled();
+    }
+};
+
+struct DBGDropDown final : LabelledControl {
+    std::vector<std::string> names;
+    std::vector<int64_t> integers;  // the specifier form
+    std::vector<RValue> values;     // the array form
+    ~DBGDropDown() override
+    {
+        for (RValue& v : values) RValue_Release(&v);
+    }
+    void DrawWidget(const char* id) override
+    {
+        RefValue v(ref);
+        int32_t index = v.ok ? DebugView_DropDownIndex(this, &v.value) : 0;
+        std::vector<const char*> items;
+        for (const std::string& n : names) items.push_back(n.c_str());
+        ImGui::BeginDisabled(!v.ok);
+        if (ImGui::Combo(id, &index, items.data(), static_cast<int>(items.size()), 4)) {
+            if (!integers.empty()) {
+                Views_WriteNumber(ref, static_cast<double>(integers[index]));
+            } else {
+                RValue copy;
+                RValue_CopyConstruct(&copy, &values[index]);
+                ref->Set(&copy);
+                RValue_Release(&copy);
+            }
+        }
+        ImGui::EndDisabled();
+    }
+};
+
+struct DBGSlider : LabelledControl {
+    double minimum = 0, maximum = 1;
+    void DrawWidget(const char* id) override
+    {
+        RefValue r(ref);
+        float v = r.ok ? static_cast<float>(RValue_AsReal(&r.value)) : 0.0f;
+        ImGui::BeginDisabled(!r.ok);
+        if (ImGui::SliderFloat(id, &v, static_cast<float>(minimum), static_cast<float>(maximum), "%.3f"))
+            Views_WriteNumber(ref, v);
+        ImGui::EndDisabled();
+    }
+};
+
+struct DBGSliderInt final : DBGSlider {
+    void DrawWidget(const char* id) override
+    {
+        RefValue r(ref);
+        int v = r.ok ? static_cast<int32_t>(RValue_AsReal(&r.value)) : 0;
+        ImGui::BeginDisabled(!r.ok);
+        if (ImGui::SliderInt(id, &v, static_cast<int32_t>(minimum), static_cast<int32_t>(maximum), "%d"))
+            Views_WriteNumber(ref, v);
+        ImGui::EndDisabled();
+    }
+};
+
+struct DBGTextInput final : LabelledControl {
+    char buffer[1024] = {};
+    void DrawWidget(const char* id) override
+    {
+        RefValue r(ref);
+        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : DebugConsole_ValueText(&r.value)) : "0";
+        snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
+        if (ImGui::InputText(id, buffer, 1023, 0)) {
+            RValue s;
+            RValue_InitString(&s, buffer);
+            ref->Set(&s);
+            RValue_Release(&s);
+        }
+    }
+};
+
+struct DBGWatch final : LabelledControl {
+    void DrawWidget(const char*) override { ImGui::TextUnformatted(DebugView_WatchText(ref).c_str()); }
+    void CopyTo(json_object*) const override {}
+    void PasteFrom(const char*, json_object*) const override {}
+};
+
+struct DBGText final : DBGControl {
+    DebugRef* ref = nullptr;
+    void Draw() override { ImGui::TextUnformatted(ref ? DebugView_WatchText(ref).c_str() : label.c_str()); }
+};
+
+struct DBGSameLine final : DBGControl {
+    void Draw() override { ImGui::SameLine(0, -1); }
+};
+
+struct DBGButton final : DBGControl {
+    DebugRef* ref = nullptr;
+    int32_t width = 150, height = 25;
+    void Draw() override
+    {
+        RefValue v(ref);
+        const bool callable = v.ok && Views_CallableId(&v.value) >= 0;
+        ImGui::BeginDisabled(!callable);
+        if (ImGui::Button(label.c_str(), ImVec2(static_cast<float>(width), static_cast<float>(height))) && callable)
+            DebugButton_QueueAction(&v.value, nullptr);
+        ImGui::EndDisabled();
+    }
+};
+
+DBGView* Views_DefaultView()
+{
+    if (s_Views.empty()) DebugView_Create("Default", true, -1, -1, 500, 400);
+    return s_Views.back();
+}
+
+template <typename Control>
+Control* Views_Add(Control* c)
+{
+    DBGView* view = Views_DefaultView();
+    if (view->sections.empty()) {
+        auto* section = new DBGSection();
+        section->label = "Default";
+        view->sections.push_back(section);
+    }
+    view->sections.back()->controls.push_back(c);
+    DebugOverlayFlags |= kViewsOpen;
+    return c;
+}
+
+// A labelled control on a reference; null (nothing added) for a handle outside the table.
+template <typename Control>
+Control* Views_AddLabelled(const char* label, int32_t ref)
+{
+    DebugRef* r = Ref_Get(ref);
+    if (!r) return nullptr;
+    auto* c = new Control();
+    c->ref = r;
+    c->label = label ? label : r->name;
+    return Views_Add(c);
+}
+
+}  // namespace
+
+DBGControl::DBGControl() : id(s_ControlIds++) {}
+
+DBGSection::~DBGSection()
+{
+    for (DBGControl* c : controls) delete c;
+}
+
+DBGView::~DBGView()
+{
+    for (DBGSection* s : sections) delete s;
+}
+
+void DBGView::Draw()
+{
+    if (x != -1 || y != -1)
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), ImGuiCond_Once, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)), ImGuiCond_Once);
+    ImGui::SetNextWindowCollapsed(collapsed, ImGuiCond_Always);
+    if (!visible) return;
+    if (ImGui::Begin(label.c_str(), &visible, 0)) {
+        ImGui::BeginChild("##Sections", ImVec2(0, 0), false);
+        for (DBGSection* s : sections) {
+            ImGui::PushID(s->id);
+            s->Draw();
+            ImGui::PopID();
+        }
+        ImGui::EndChild();
+    }
+    collapsed = ImGui::IsWindowCollapsed();
+    ImGui::End();
+}
+
+void DBGSection::Draw()
+{
+    const bool open = ImGui::CollapsingHeader(label.c_str(), ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    ImGui::SameLine(right - 122);
+    if (ImGui::Button("Copy##foo", ImVec2(60, 20))) {
+        RValue r, text;
+        RValue_InitUndefined(&r);
+        RValue_InitString(&text, CopyText().c_str());
+        int32_t row = -1;
+        if (Function_Find("clipboard_set_text", &row)) Views_CallRow(row, r, 1, &text);
+        RValue_Release(&text);
+        RValue_Release(&r);
+    }
+    ImGui::SameLine(right - 60);
+    if (ImGui::Button("Paste##foo", ImVec2(60, 20))) {
+        int32_t row = -1;
+        RValue r;
+        RValue_InitUndefined(&r);
+        if (Function_Find("clipboard_get_text", &row)) Views_CallRow(row, r, 0, nullptr);
+        if (KindOf(&r) == VALUE_STRING) PasteText(RValue_GetText(&r));
+        RValue_Release(&r);
+    }
+    if (!open) return;
+    int32_t current = columns;
+    for (DBGControl* c : controls) {
+        ImGui::PushID(c->id);
+        if ((columns & (current ^ c->fullWidth)) != 0) {
+            ImGui::Columns((c->fullWidth & columns) ? 1 : 2, nullptr, true);
+            current = c->fullWidth;
+        }
+        c->Draw();
+        ImGui::PopID();
+    }
+    ImGui::Columns(1, nullptr, true);
+}
+
+std::string DBGSection::CopyText() const
+{
+    json_object* object = json_object_new_object();
+    for (const DBGControl* c : controls) c->CopyTo(object);
+    std::string text = json_object_to_json_string_ext(object, JSON_C_TO_STRING_PRETTY);
+    json_object_put(object);
+    return text;
+}
+
+void DBGSection::PasteText(const char* text) const
+{
+    json_object* parsed = json_tokener_parse(text);
+    if (parsed && json_object_is_type(parsed, json_type_object)) {
+        json_object_object_foreach(parsed, key, value)
+        {
+            for (const DBGControl* c : controls) c->PasteFrom(key, value);
+        }
+    }
+    if (parsed) json_object_put(parsed);
+}
+
+DBGView* DebugView_Create(const char* name, bool visible, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    auto* v = new DBGView();
+    v->label = name ? name : "";
+    v->visible = visible;
+    v->x = x;
+    v->y = y;
+    v->width = width;
+    v->height = height;
+    s_Views.push_back(v);
+    DebugOverlayFlags |= kViewsOpen;
+    return v;
+}
+
+DBGSection* DebugView_AddSection(const char* name)
+{
+    auto* s = new DBGSection();
+    s->label = name ? name : "";
+    Views_DefaultView()->sections.push_back(s);
+    DebugOverlayFlags |= kViewsOpen;
+    return s;
+}
+
+bool DebugView_Delete(DBGView* view)
+{
+    auto at = std::find(s_Views.begin(), s_Views.end(), view);
+    if (at == s_Views.end()) return false;
+    s_Views.erase(at);
+    delete view;
+    return true;
+}
+
+bool DebugView_DeleteSection(DBGSection* section)
+{
+    for (DBGView* v : s_Views) {
+        auto at = std::find(v->sections.begin(), v->sections.end(), section);
+        if (at == v->sections.end()) continue;
+        v->sections.erase(at);
+        delete section;
+        return true;
+    }
+    return false;
+}
+
+const std::vector<DBGView*>& DebugView_List() { return s_Views; }
+
+DBGControl* DebugView_AddButton(const char* label, int32_t ref, int32_t width, int32_t height)
+{
+    DebugRef* r = Ref_Get(ref);
+    if (!r) return nullptr;
+    auto* b = new DBGButton();
+    b->ref = r;
+    b->label = label ? label : r->name;
+    b->width = width;
+    b->height = height;
+    b->fullWidth = 1;
+    return Views_Add(b);
+}
+
+DBGControl* DebugView_AddCheckBox(const char* label, int32_t ref) { return Views_AddLabelled<DBGCheckBox>(label, ref); }
+DBGControl* DebugView_AddColour(const char* label, int32_t ref) { return Views_AddLabelled<DBGColour>(label, ref); }
+DBGControl* DebugView_AddTextInput(const char* label, int32_t ref) { return Views_AddLabelled<DBGTextInput>(label, ref); }
+DBGControl* DebugView_AddWatch(const char* label, int32_t ref) { return Views_AddLabelled<DBGWatch>(label, ref); }
+
+DBGControl* DebugView_AddDropDown(const char* label, int32_t ref, const char* specifier)
+{
+    DBGDropDown* d = Views_AddLabelled<DBGDropDown>(label, ref);
+    if (!d) return nullptr;
+    int64_t counter = 0;
+    const std::string text = specifier ? specifier : "";
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t colon = piece.find(':');
+        if (colon != std::string::npos) {
+            counter = strtoll(piece.c_str() + colon + 1, nullptr, 10);
+            piece.resize(colon);
+        }
+        d->names.push_back(piece);
+        d->integers.push_back(counter++);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return d;
+}
+
+DBGControl* DebugView_AddDropDownArray(const char* label, int32_t ref, const std::vector<std::string>& names,
+                                       const std::vector<RValue>& values)
+{
+    // Every entry needs a name: fewer names than values is refused.
+    if (names.size() < values.size() || values.empty()) return nullptr;
+    DBGDropDown* d = Views_AddLabelled<DBGDropDown>(label, ref);
+    if (!d) return nullptr;
+    d->names.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(values.size()));
+    for (const RValue& v : values) {
+        RValue copy;
+        RValue_CopyConstruct(&copy, &v);
+        d->values.push_back(copy);
+    }
+    return d;
+}
+
+DBGControl* DebugView_AddSameLine()
+{
+    auto* s = new DBGSameLine();
+    s->fullWidth = 1;
+    return Views_Add(s);
+}
+
+DBGControl* DebugView_AddSlider(const char* label, int32_t ref, double minimum, double maximum)
+{
+    DBGSlider* s = Views_AddLabelled<DBGSlider>(label, ref);
+    if (s) {
+        s->minimum = minimum;
+        s->maximum = maximum;
+    }
+    return s;
+}
+
+DBGControl* DebugView_AddSliderInt(const char* label, int32_t ref, int32_t minimum, int32_t maximum)
+{
+    DBGSliderInt* s = Views_AddLabelled<DBGSliderInt>(label, ref);
+    if (s) {
+        s->minimum = minimum;
+        s->maximum = maximum;
+    }
+    return s;
+}
+
+DBGControl* DebugView_AddText(const char* label, int32_t ref)
+{
+    auto* t = new DBGText();
+    t->ref = Ref_Get(ref);
+    t->label = label ? label : (t->ref ? t->ref->name : "");
+    t->fullWidth = 1;
+    return Views_Add(t);
+}
+
+void DebugView_Reset()
+{
+    for (DBGView* v : s_Views) delete v;
+    s_Views.clear();
+    for (ButtonAction& a : s_ButtonActions) {
+        RValue_Release(&a.callable);
+        RValue_Release(&a.argument);
+    }
+    s_ButtonActions.clear();
+}
+
+int32_t DebugView_DropDownIndex(const DBGControl* control, const RValue* value)
+{
+    const auto* d = static_cast<const DBGDropDown*>(control);
+    if (!d->integers.empty()) {
+        const double v = RValue_AsReal(value);
+        for (size_t i = 0; i < d->integers.size(); ++i) {
+            if (static_cast<double>(d->integers[i]) == v) return static_cast<int32_t>(i);
+        }
+        return 0;
+    }
+    for (size_t i = 0; i < d->values.size(); ++i) {
+        if (RValue_Compare(&d->values[i], value, g_CompareEpsilon, false) == 0) return static_cast<int32_t>(i);
+    }
+    return 0;
+}
+
+std::string DebugView_WatchText(const DebugRef* ref)
+{
+    RefValue v(ref);
+    return v.ok ? DebugConsole_ValueText(&v.value) : "Unable to evaluate";
+}
+
+void DebugButton_QueueAction(const RValue* callable, const char* json)
+{
+    ButtonAction a;
+    RValue_CopyConstruct(&a.callable, callable);
+    RValue_InitReal(&a.argument, 0);
+    if (json) {
+        RValue_Release(&a.argument);
+        JSON_TextToRValue(&a.argument, json);
+    }
+    s_ButtonActions.push_back(a);
+}
+
+void DebugButton_RunActions()
+{
+    std::vector<ButtonAction> actions;
+    actions.swap(s_ButtonActions);
+    CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+    for (ButtonAction& a : actions) {
+        const int32_t id = Views_CallableId(&a.callable);
+        RValue result;
+        RValue_InitUndefined(&result);
+        if (id >= 0) Callable_Run(id, global, global, result, 1, &a.argument);
+        RValue_Release(&result);
+        RValue_Release(&a.callable);
+        RValue_Release(&a.argument);
+    }
+}
+
+int32_t DebugButton_PendingActions() { return static_cast<int32_t>(s_ButtonActions.size()); }

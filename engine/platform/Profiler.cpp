@@ -1,0 +1,293 @@
+#include "platform/Profiler.h"
+
+#include <cstring>
+
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/Timing.h"
+
+bool g_ProfilerSampling = false;
+
+namespace Profiler {
+
+namespace {
+
+const char* const kScopeNames[SCOPE_COUNT] = {
+    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
+    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
+    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
+    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
+    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
+};
+
+struct StackEntry {
+    int32_t node;
+    int64_t start;
+};
+
+struct ProfilerState {
+    bool started = false;
+    bool enabled = false;
+    bool suspended = false;
+    bool inFrame = false;
+    bool recordSamples = false;
+    bool firstDumpFrame = true;
+    int32_t dumpInterval = 0;
+    int64_t lastDumpTime = 0;
+    int64_t overhead = 0;
+    int64_t frameStart = 0;
+    int64_t stepStart = 0;
+    int32_t currentNode = 0;
+    std::string dumpFile;
+    std::vector<StackEntry> stack;
+    std::vector<Node> nodes;
+    std::vector<int32_t> samples;
+    Totals totals;
+    DumpFunction dump = nullptr;
+};
+
+ProfilerState s_Profiler;
+
+constexpr uint32_t kIdMask = 0x0FFFFFFFu;
+
+void Profiler_NewCollection()
+{
+    ProfilerState& p = s_Profiler;
+    p.stack.clear();
+    p.nodes.clear();
+    p.nodes.push_back(Node{});
+    p.currentNode = 0;
+}
+
+int32_t Profiler_FindOrAddChild(int32_t kind, int32_t id)
+{
+    ProfilerState& p = s_Profiler;
+    const uint32_t key = (static_cast<uint32_t>(kind) << 28) | (static_cast<uint32_t>(id) & kIdMask);
+    int32_t last = -1;
+    for (int32_t i = p.nodes[p.currentNode].firstChild; i >= 0; i = p.nodes[i].nextSibling) {
+        if (p.nodes[i].key == key) return i;
+        last = i;
+    }
+    const int32_t index = static_cast<int32_t>(p.nodes.size());
+    Node node;
+    node.key = key;
+    p.nodes.push_back(node);
+    if (last < 0) p.nodes[p.currentNode].firstChild = index;
+    else p.nodes[last].nextSibling = index;
+    return index;
+}
+
+void Profiler_PutWord(std::vector<uint8_t>& out, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
+}
+
+void Profiler_PutFloat(std::vector<uint8_t>& out, float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, 4);
+    Profiler_PutWord(out, word);
+}
+
+}  // namespace
+
+const char* ScopeName(int32_t id) { return id >= 0 && id < SCOPE_COUNT ? kScopeNames[id] : nullptr; }
+
+void Start(const char* fileName, int32_t intervalSeconds)
+{
+    ProfilerState& p = s_Profiler;
+    const DumpFunction dump = p.dump;
+    p = ProfilerState{};
+    p.dump = dump;
+    p.started = true;
+    p.recordSamples = fileName == nullptr;
+    p.dumpInterval = intervalSeconds;
+    Profiler_NewCollection();
+    g_ProfilerSampling = false;
+    if (fileName) {
+        p.enabled = true;
+        if (!std::strchr(fileName, '/')) {
+            char path[1024];
+            if (LoadSave_SavePath(path, sizeof path, fileName) == 0 && path[0]) p.dumpFile = path;
+        } else {
+            p.dumpFile = fileName;
+        }
+        if (p.dumpFile.empty()) ErrorConsole_Output("Profiler: the report file \"%s\" is refused\n", fileName);
+    }
+}
+
+bool IsStarted() { return s_Profiler.started; }
+
+void Push(int32_t kind, int32_t id)
+{
+    ProfilerState& p = s_Profiler;
+    const int64_t t0 = Timing_Time();
+    p.currentNode = Profiler_FindOrAddChild(kind, id);
+    p.stack.push_back(StackEntry{p.currentNode, 0});
+    const int64_t t1 = Timing_Time();
+    p.overhead += t1 - t0;
+    p.stack.back().start = t1 - p.overhead;
+}
+
+void Pop()
+{
+    ProfilerState& p = s_Profiler;
+    // A frame start empties the stack; a pop left over from before it has nothing to close.
+    if (p.stack.empty()) return;
+    const uint32_t elapsed = static_cast<uint32_t>(Timing_Time() - p.overhead - p.stack.back().start);
+    Node& node = p.nodes[p.stack.back().node];
+    p.stack.pop_back();
+    node.calls += 1;
+    node.total += elapsed;
+    node.ticksThisFrame += elapsed;
+    p.currentNode = p.stack.empty() ? 0 : p.stack.back().node;
+}
+
+void BeginFrame()
+{
+    ProfilerState& p = s_Profiler;
+    if (p.started && p.enabled && !p.suspended) {
+        g_ProfilerSampling = true;
+        p.inFrame = true;
+        p.totals.previousOverhead = p.overhead;
+        p.overhead = 0;
+        p.stack.clear();
+        p.currentNode = 0;
+        const int64_t now = Timing_Time();
+        if (p.frameStart != 0) p.totals.wallTotal += static_cast<uint64_t>(now - p.frameStart);
+        p.frameStart = now;
+    } else {
+        g_ProfilerSampling = false;
+        p.frameStart = 0;
+    }
+}
+
+void BeginStep()
+{
+    ProfilerState& p = s_Profiler;
+    p.stepStart = Timing_Time() - p.overhead;
+    p.totals.lastStep = 0;
+    Push(KIND_SCOPE, DoAStep);
+}
+
+void EndStep()
+{
+    ProfilerState& p = s_Profiler;
+    Pop();
+    const int64_t d = Timing_Time() - (p.overhead + p.stepStart);
+    p.totals.stepTotal += static_cast<uint64_t>(d);
+    p.totals.lastStep = d;
+}
+
+void EndFrame()
+{
+    ProfilerState& p = s_Profiler;
+    p.inFrame = false;
+    if (!g_ProfilerSampling) return;
+    const int64_t now = Timing_Time();
+    const int64_t frameTime = now - p.overhead - p.frameStart;
+    p.totals.frameCount += 1;
+    p.totals.frameTotal += static_cast<uint64_t>(frameTime);
+    if (p.recordSamples) {
+        const int32_t count = static_cast<int32_t>(p.nodes.size());
+        p.samples.push_back(static_cast<int32_t>(frameTime));
+        p.samples.push_back(static_cast<int32_t>(p.totals.lastStep));
+        p.samples.push_back(count);
+        if (count > 1) {
+            for (Node& n : p.nodes) {
+                p.samples.push_back(static_cast<int32_t>((n.key & kIdMask) + (n.key >> 28) * 100000));
+                p.samples.push_back(static_cast<int32_t>(n.ticksThisFrame));
+                n.ticksThisFrame = 0;
+                p.samples.push_back(static_cast<int32_t>((static_cast<uint32_t>(n.nextSibling) << 16) |
+                                                         (static_cast<uint32_t>(n.firstChild) & 0xFFFF)));
+            }
+        }
+    }
+    if (!p.dumpFile.empty() && p.dumpInterval > 0) {
+        if (p.firstDumpFrame) {
+            p.firstDumpFrame = false;
+            p.lastDumpTime = now;
+        } else if (now - p.lastDumpTime > static_cast<int64_t>(p.dumpInterval) * 1000000) {
+            Dump();
+            p.lastDumpTime = Timing_Time();
+        }
+    }
+}
+
+void SetEnabled(bool on)
+{
+    s_Profiler.enabled = on;
+    if (!on) g_ProfilerSampling = false;
+}
+
+void SetSuspended(bool on)
+{
+    s_Profiler.suspended = on;
+    if (on) g_ProfilerSampling = false;
+}
+
+void Reset()
+{
+    ProfilerState& p = s_Profiler;
+    if (!p.started) return;
+    const DumpFunction dump = p.dump;
+    p = ProfilerState{};
+    p.dump = dump;
+    g_ProfilerSampling = false;
+}
+
+const std::vector<Node>& Nodes() { return s_Profiler.nodes; }
+const Totals& FrameTotals() { return s_Profiler.totals; }
+const std::string& DumpFile() { return s_Profiler.dumpFile; }
+bool RecordsSamples() { return s_Profiler.recordSamples; }
+const std::vector<int32_t>& Samples() { return s_Profiler.samples; }
+
+void WriteToDebugger(std::vector<uint8_t>& out)
+{
+    ProfilerState& p = s_Profiler;
+    if (p.inFrame || p.totals.frameCount < 1) {
+        Profiler_PutWord(out, 0);
+        return;
+    }
+    Profiler_PutWord(out, static_cast<uint32_t>(p.totals.frameCount));
+    Profiler_PutFloat(out, static_cast<float>(p.totals.frameTotal) / 1000.0f);
+    Profiler_PutFloat(out, static_cast<float>(p.totals.stepTotal) / 1000.0f);
+    Profiler_PutFloat(out, static_cast<float>(p.totals.wallTotal) / 1000.0f);
+    const int32_t count = static_cast<int32_t>(p.nodes.size());
+    Profiler_PutWord(out, static_cast<uint32_t>(count));
+    if (count > 1) {
+        for (const Node& n : p.nodes) {
+            Profiler_PutWord(out, (n.key & kIdMask) + (n.key >> 28) * 100000);
+            Profiler_PutWord(out, static_cast<uint32_t>(n.calls));
+            Profiler_PutWord(out, static_cast<uint32_t>(n.total));
+            Profiler_PutWord(out, static_cast<uint32_t>(n.firstChild));
+            Profiler_PutWord(out, static_cast<uint32_t>(n.nextSibling));
+        }
+    }
+    if (p.recordSamples) {
+        Profiler_PutWord(out, 1);
+        for (int32_t s : p.samples) Profiler_PutWord(out, static_cast<uint32_t>(s));
+        p.samples.clear();
+    } else {
+        Profiler_PutWord(out, 0);
+    }
+    const int64_t previousOverhead = p.totals.previousOverhead;
+    p.totals = Totals{};
+    p.totals.previousOverhead = previousOverhead;
+    Profiler_NewCollection();
+}
+
+void SetDumpFunction(DumpFunction fn) { s_Profiler.dump = fn; }
+
+void Dump()
+{
+    if (s_Profiler.dump) s_Profiler.dump();
+}
+
+void DumpIfRequested()
+{
+    const ProfilerState& p = s_Profiler;
+    if (p.started && !p.dumpFile.empty()) Dump();
+}
+
+}  // namespace Profiler

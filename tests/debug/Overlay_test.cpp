@@ -1,0 +1,325 @@
+// The debug overlay drawn by the runner on the off-screen driver: the frame
+// values computed shown or not, the draw lists turned into scissored
+// triangles (recorded, or drawn over the game's image), the windows' flag
+// bits, the log and the command console.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "OverlayGame.h"
+#include "ConsoleCapture.h"
+#include "GLDriver.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "core/Code_Link.h"
+#include "debug/Debug_Log.h"
+#include "debug/Debug_Overlay.h"
+#include "debug/Debug_OverlayBackend.h"
+#include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_OverlayWindows.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_PixelCopy.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
+
+namespace {
+
+using namespace overlaygame;
+using testval::Num;
+
+struct RecordingSink final : OverlayRenderSink {
+    struct Draw {
+        int32_t x, y, w, h;
+        std::vector<GR_TexturedVertex> vertices;
+    };
+    std::vector<Draw> draws;
+    void Scissor(int32_t x, int32_t y, int32_t w, int32_t h) override { draws.push_back(Draw{x, y, w, h, {}}); }
+    void Triangles(GRTexture*, const GR_TexturedVertex* v, int32_t n) override
+    {
+        draws.back().vertices.insert(draws.back().vertices.end(), v, v + n);
+    }
+    size_t VertexCount() const
+    {
+        size_t n = 0;
+        for (const Draw& d : draws) n += d.vertices.size();
+        return n;
+    }
+    float MaxY() const
+    {
+        float y = 0;
+        for (const Draw& d : draws)
+            for (const GR_TexturedVertex& v : d.vertices) y = std::max(y, v.y);
+        return y;
+    }
+};
+
+struct OverlayTest : OverlayGameTest {
+    RecordingSink sink;
+    void Record()
+    {
+        sink.draws.clear();
+        DebugOverlay_SetRenderSink(&sink);
+    }
+};
+
+TEST_F(OverlayTest, HiddenOverlayDrawsNothingButFrameValuesAdvance)
+{
+    Record();
+    const int32_t before = DebugOverlay_DrawnFrames();
+    Step(3);
+    EXPECT_EQ(DebugOverlay_DrawnFrames(), before + 3);
+    EXPECT_GT(DebugOverlay_RealFrameRate(), 0.0f);
+    EXPECT_TRUE(sink.draws.empty());
+    EXPECT_TRUE(DebugOverlay_IsInitialised());
+}
+
+TEST_F(OverlayTest, ShownOverlayGivesOneScissorPerVisibleCommandInsideTheWindow)
+{
+    Record();
+    ShowOverlay(true);
+    Step(1);
+    ASSERT_FALSE(sink.draws.empty());
+    size_t commands = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    ASSERT_NE(data, nullptr);
+    for (int l = 0; l < data->CmdListsCount; ++l) commands += data->CmdLists[l]->CmdBuffer.Size;
+    EXPECT_LE(sink.draws.size(), commands);
+    for (const RecordingSink::Draw& d : sink.draws) {
+        EXPECT_GE(d.x, 0);
+        EXPECT_GE(d.y, 0);
+        EXPECT_GT(d.w, 0);
+        EXPECT_GT(d.h, 0);
+        EXPECT_LE(d.x + d.w, kRoomW);
+        EXPECT_LE(d.y + d.h, kRoomH);
+        EXPECT_EQ(d.vertices.size() % 3, 0u);
+        EXPECT_FALSE(d.vertices.empty());
+    }
+    EXPECT_NE(DebugOverlayFlags & DEBUG_OVERLAY_OPEN, 0u);
+}
+
+TEST_F(OverlayTest, FpsWindowAppearsFromTheSixthFrame)
+{
+    Record();
+    ShowOverlay(true);
+    std::vector<int> lists;
+    for (int i = 0; i < 7; ++i) {
+        Step(1);
+        lists.push_back(ImGui::GetDrawData()->CmdListsCount);
+    }
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(lists[i], lists[0]) << i;
+    EXPECT_GT(lists[5], lists[0]);
+    EXPECT_EQ(lists[6], lists[5]);
+}
+
+TEST_F(OverlayTest, ScaleTwoHalvesTheLayoutAndDoublesWhatIsDrawn)
+{
+    Record();
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;  // the menu bar alone
+    Step(2);
+    const float height1 = sink.MaxY();
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, static_cast<float>(kRoomW));
+    sink.draws.clear();
+    DebugOverlayScale = 2.0f;
+    Step(2);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, static_cast<float>(kRoomW) / 2);
+    EXPECT_FLOAT_EQ(sink.MaxY(), 2 * height1);
+}
+
+TEST_F(OverlayTest, TextureGroupListIsDrawnWhileItsBitIsSet)
+{
+    Record();
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
+    Step(2);
+    const size_t without = sink.VertexCount();
+    RValue r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(true)});
+    RValue_Release(&r);
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_OPEN | 0x80u);
+    sink.draws.clear();
+    Step(2);
+    // The title and the two heads (28 glyphs), each outlined: five quads of six vertices a glyph.
+    EXPECT_GE(sink.VertexCount(), without + 5 * 6 * 28);
+    r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(false)});
+    RValue_Release(&r);
+    EXPECT_EQ(DebugOverlayFlags & 0x80u, 0u);
+}
+
+TEST_F(OverlayTest, AudioWindowOpensWithItsBit)
+{
+    Record();
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
+    Step(1);
+    const int lists = ImGui::GetDrawData()->CmdListsCount;
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN | 0x10u;
+    Step(1);
+    EXPECT_GT(ImGui::GetDrawData()->CmdListsCount, lists);
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_OPEN | 0x10u);
+}
+
+TEST_F(OverlayTest, ClosingAWindowClearsItsBitAndKeepsTheOverlayOpen)
+{
+    ShowOverlay(true);
+    Record();
+    Step(1);
+    TXDebugWindowBase* fps = DebugOverlay_Windows();
+    ASSERT_STREQ(fps->name, "FPS");
+    fps->SyncFromFlags();
+    EXPECT_TRUE(fps->open);
+    fps->open = false;  // as its close button does
+    fps->SyncToFlags();
+    EXPECT_EQ(DebugOverlayFlags & DEBUG_OVERLAY_FPS, 0u);
+    EXPECT_NE(DebugOverlayFlags & DEBUG_OVERLAY_OPEN, 0u);
+    RValue open = CallBuiltin("is_debug_overlay_open", {});
+    EXPECT_TRUE(ZBGetBool(&open, 0));
+    const char* names[] = {"FPS", "Log", "Audio", "DebugView"};
+    int i = 0;
+    for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next, ++i) EXPECT_STREQ(w->name, names[i]);
+    EXPECT_EQ(i, 4);
+}
+
+TEST_F(OverlayTest, MenuBarIsDrawnOverTheGameImage)
+{
+    ShowOverlay(true);
+    Step(3);
+    auto pixel = [](int32_t x, int32_t y) {
+        int32_t format = 0;
+        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
+        EXPECT_NE(p, nullptr);
+        if (!p) return 0u;
+        const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        MEM_FREE(p);
+        return c;
+    };
+    // Below the menu bar and the windows the room shows; the bar covers the top.
+    EXPECT_EQ(pixel(kRoomW - 2, kRoomH - 2), kRoomColour);
+    EXPECT_NE(pixel(kRoomW - 20, 4), kRoomColour);
+    ShowOverlay(false);
+    DebugOverlayFlags = 0;
+    Step(2);
+    EXPECT_EQ(pixel(kRoomW - 20, 4), kRoomColour);
+}
+
+// A list of more vertices than 16-bit indices reach, and an empty clip.
+TEST_F(OverlayTest, LargeListsDrawRightAndEmptyClipsDrawNothing)
+{
+    Step(1);  // the widget library starts with the first frame
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    list._ResetForNewFrame();
+    list.Flags = ImDrawListFlags_AllowVtxOffset;
+    list.PushClipRect(ImVec2(0, 0), ImVec2(kRoomW, kRoomH));
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+    constexpr int kRects = 20000;  // 80,000 vertices
+    for (int i = 0; i < kRects; ++i) {
+        const float x = static_cast<float>(i % 300), y = static_cast<float>(i / 300);
+        list.AddRectFilled(ImVec2(x, y), ImVec2(x + 1, y + 1), 0xff000000u | static_cast<uint32_t>(i));
+    }
+    list.PushClipRect(ImVec2(10, 10), ImVec2(10, 50));  // empty
+    list.AddRectFilled(ImVec2(0, 0), ImVec2(5, 5), 0xffffffffu);
+    list.PopClipRect();
+    ASSERT_GT(list.VtxBuffer.Size, 65536);
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = list.VtxBuffer.Size;
+    data.TotalIdxCount = list.IdxBuffer.Size;
+    data.DisplayPos = ImVec2(0, 0);
+    data.DisplaySize = ImVec2(kRoomW, kRoomH);
+    data.FramebufferScale = ImVec2(1, 1);
+    RecordingSink rec;
+    DebugOverlay_RenderDrawData(&data, &rec);
+    ASSERT_GE(rec.draws.size(), 2u);  // the list was split where 16-bit indices end
+    std::vector<GR_TexturedVertex> all;
+    for (const RecordingSink::Draw& d : rec.draws) all.insert(all.end(), d.vertices.begin(), d.vertices.end());
+    ASSERT_EQ(all.size(), static_cast<size_t>(kRects) * 6);  // the empty clip drew nothing
+    for (int i = 0; i < kRects; i += 997) {
+        const float x = static_cast<float>(i % 300), y = static_cast<float>(i / 300);
+        for (int k = 0; k < 6; ++k) {
+            const GR_TexturedVertex& v = all[static_cast<size_t>(i) * 6 + k];
+            EXPECT_EQ(v.colour, 0xff000000u | static_cast<uint32_t>(i)) << i;
+            EXPECT_TRUE(v.x == x || v.x == x + 1) << i;
+            EXPECT_TRUE(v.y == y || v.y == y + 1) << i;
+        }
+    }
+}
+
+TEST_F(OverlayTest, VirtualKeysMapToWidgetKeys)
+{
+    const struct {
+        int32_t vk;
+        int32_t key;
+    } cases[] = {{0x09, ImGuiKey_Tab}, {0x0D, ImGuiKey_Enter}, {0x26, ImGuiKey_UpArrow}, {0x41, ImGuiKey_A},
+                 {0x08, ImGuiKey_Backspace}, {0x1B, ImGuiKey_Escape}, {0x42, -1}, {0x00, -1}};
+    Step(1);
+    for (const auto& c : cases) EXPECT_EQ(DebugOverlay_KeyFromVirtualKey(c.vk), c.key) << c.vk;
+    EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_Enter], 0x0D);
+}
+
+TEST_F(OverlayTest, TypedCharactersReachTheFocusedField)
+{
+    Step(1);
+    DebugOverlay_AddInputChar('h');
+    DebugOverlay_AddInputChar('i');
+    ASSERT_EQ(ImGui::GetIO().InputQueueCharacters.Size, 2);
+    EXPECT_EQ(ImGui::GetIO().InputQueueCharacters[0], 'h');
+}
+
+TEST_F(OverlayTest, ConsoleRunsBuiltinsAndReadsVariables)
+{
+    std::string out = RunConsole("show_debug_message hello");
+    EXPECT_NE(out.find("hello"), std::string::npos) << out;
+    out = RunConsole("fps_real");
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    EXPECT_EQ(RunConsole("no_such_thing 1 2"), "ERROR : unknown command \"no_such_thing\"\n");
+}
+
+TEST_F(OverlayTest, ConsoleArgumentWords)
+{
+    // typeof names each argument's kind; string length shows the quoted pair arrives whole.
+    const struct {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        {"typeof true", "bool\n"},
+        {"typeof false", "bool\n"},
+        {"typeof global", "struct\n"},
+        {"typeof 12", "number\n"},
+        {"real 0b101", "5\n"},
+        {"string_length \"two words\"", "9\n"},
+        {"typeof room_overlay", "ref\n"},
+        {"typeof hello", "string\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunConsole(c.line), c.printed) << c.line;
+}
+
+TEST_F(OverlayTest, ConsoleCompletionsPutPrefixesAndShortNamesFirst)
+{
+    const std::vector<const char*> names = DebugConsole_FindCompletions("dra");
+    ASSERT_GT(names.size(), 3u);
+    bool prefix = true;
+    size_t previous = 0;
+    for (const char* n : names) {
+        EXPECT_NE(std::string(n).find("dra"), std::string::npos) << n;
+        const bool p = std::string(n).rfind("dra", 0) == 0;
+        EXPECT_FALSE(p && !prefix) << n << ": a name beginning with the word after one that does not";
+        if (p != prefix) previous = 0;
+        prefix = p;
+        EXPECT_GE(std::string(n).size(), previous) << n;
+        previous = std::string(n).size();
+    }
+    EXPECT_EQ(std::string(names.front()).rfind("dra", 0), 0u);
+    EXPECT_STREQ(names.front(), "draw_line");  // nine characters, as draw_self, and before it by bytes
+}
+
+}  // namespace
