@@ -27,20 +27,15 @@ struct TimeSourceHooks {
 };
 extern TimeSourceHooks g_TimeSourceHooks;
 
-// Work of higher modules the game step runs at fixed places; each slot does
-// nothing while empty.
-struct GameStepHooks {
-    void (*network)() = nullptr;  // after the Begin Step events: the network step
-};
-inline GameStepHooks g_GameStepHooks;
-
 // The room's sequences receive object events before the instances.
 extern void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub);
-// The sequence work of the game step; each slot is skipped while empty, and
-// the animation module fills them. updateSequences advances, evaluates and
-// delivers the keys of the room's sequence elements after the effects step;
-// dispatchSequenceMessages sends the sprite sequences' messages after Step.
+// Work of higher modules the game step runs at fixed places; each slot is
+// skipped while empty. network: after the Begin Step events. updateSequences
+// advances, evaluates and delivers the keys of the room's sequence elements
+// after the effects step; dispatchSequenceMessages sends the sprite
+// sequences' messages after Step (both filled by the animation module).
 struct GameStepHooks {
+    void (*network)() = nullptr;
     void (*updateSequences)(CRoom* room, double fps) = nullptr;
     void (*dispatchSequenceMessages)() = nullptr;
 };
