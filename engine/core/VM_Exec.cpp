@@ -8,13 +8,19 @@
 #include <cstring>
 
 #include "core/Code_Entry.h"
+#include "core/Code_Call.h"
 #include "core/Error.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
 #include "core/VM_Handlers.h"
 #include "platform/MemoryManager.h"
 
 VMState* g_pVMCurrent = nullptr;
 uint32_t g_VMBranchCount = 0;
 bool (*g_VMProcessMessagesHook)() = nullptr;
+bool g_VMCheckingLoop = false;
+void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
+uint32_t g_VMDebugInstructionCount = 0;
 
 namespace {
 
@@ -23,54 +29,6 @@ VM_HANDLER(VMExec_Unsupported)
     (void)next;
     VM_Error(state, "%s :: instruction not supported by this interpreter", VM_OpcodeName(VM_Opcode(word)));
     return sp;
-}
-
-// push: a value of the first type from the operand (d, f, i, l, b).
-VM_HANDLER(VMExec_Push)
-{
-    uint32_t type = VM_Type1(word);
-    if ((word & VM_OPERAND_FLAG) == 0 || type > VMT_BOOL) return VMExec_Unsupported(word, sp, next, state);
-    int32_t size = g_VMOperandSize[type];
-    sp -= size;
-    memcpy(sp, next, static_cast<size_t>(size));
-    return sp;
-}
-
-// push.i: the immediate as an int32 element.
-VM_HANDLER(VMExec_PushImmediate)
-{
-    (void)next;
-    (void)state;
-    int32_t v = VM_Immediate(word);
-    sp -= 4;
-    memcpy(sp, &v, 4);
-    return sp;
-}
-
-// dup: repeats the top (immediate + 1) elements of the first type.
-VM_HANDLER(VMExec_Dup)
-{
-    uint32_t type = VM_Type1(word);
-    int32_t size = g_VMStackSize[type] * ((word & 0xFF) + 1);
-    if (type == VMT_VAR || type == VMT_STRING || size == 0) return VMExec_Unsupported(word, sp, next, state);
-    if (sp - size < state->stackBlock) sp = VM_GrowStack(sp - VM_STACK_MARGIN, state) + VM_STACK_MARGIN;
-    memmove(sp - size, sp, static_cast<size_t>(size));
-    return sp - size;
-}
-
-// popz: drops the top element of the first type (a value loses its reference).
-VM_HANDLER(VMExec_PopNull)
-{
-    (void)next;
-    if (VM_Opcode(word) == 0xFF) return VMExec_Unsupported(word, sp, next, state);
-    uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR) RValue_Release(reinterpret_cast<RValue*>(sp));
-    else if (type == VMT_STRING) {
-        RefString* s;
-        memcpy(&s, sp, sizeof(s));
-        if (s) RefString_Release(s);
-    }
-    return sp + g_VMStackSize[type];
 }
 
 // ret and exit end the run (calls inside one run are not taken yet).
@@ -145,16 +103,34 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
     return sp;
 }
 
+// The checking loop: dispatch by the word's slot, so patched break words run.
+uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
+{
+    while (st->pc < st->codeSize) {
+        if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
+        int32_t pc = st->pc;
+        uint32_t word;
+        memcpy(&word, st->code + pc, 4);
+        st->currentPc = pc;
+        st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+        if (g_VMTraceHook) g_VMTraceHook(st, word);
+        g_VMDebugInstructionCount++;
+        sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
+        st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    }
+    return sp;
+}
+
 }  // namespace
 
 VMHandler VMOpcodeHandlerTable[32] = {
-    VMExec_Push,       VMExec_Unsupported, VMExec_Unsupported, VMExec_Unsupported, VMExec_PushImmediate,
-    VMExec_Unsupported, VMExec_Dup,        DoConv,             DoMul,              DoDiv,
+    Push,              DoPushLocal,        DoPushGlobal,       DoPushBuiltin,      DoPushImmediate,
+    Pop,               DoDup,              DoConv,             DoMul,              DoDiv,
     DoRem,             DoMod,              DoAdd,              DoSub,              DoAnd,
     DoOr,              DoXor,              DoNeg,              DoNot,              DoShl,
-    DoShr,             VMExec_Unsupported, VMExec_Branch,      VMExec_BranchTrue,  VMExec_BranchFalse,
+    DoShr,             DoSet,              VMExec_Branch,      VMExec_BranchTrue,  VMExec_BranchFalse,
     VMExec_Unsupported, VMExec_Unsupported, VMExec_Unsupported, VMExec_Return,     VMExec_Return,
-    VMExec_PopNull,    VMExec_PopNull,
+    DoPopNull,         DoPopNull,
 };
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
@@ -191,8 +167,10 @@ void VM_Error(VMState* state, const char* format, ...)
     exit(-1);
 }
 
-bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
-                      int32_t argc, RValue* args)
+namespace {
+
+bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
+                RValue* result, int32_t argc, RValue* args)
 {
     if (buffer == nullptr || !buffer->Prepare()) return false;
     VMState st;
@@ -230,14 +208,36 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
             VMExec_FreeBlock(st->stackBlock);
         }
     } unlink{&st};
-    uint8_t* sp = VMExec_Loop(&st, st.base);
+    // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
+    st.locals = Locals_Create(buffer->m_localCount);
+    st.localsSupplied = 0;
+    struct FreeLocals {
+        VMState* st;
+        ~FreeLocals()
+        {
+            if (st->localsSupplied || st->locals == nullptr) return;
+            if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
+            ZBObjectBase::RunDispose(st->locals, false);
+            st->locals = nullptr;
+        }
+    } freeLocals{&st};
+    st.codeEntry = codeEntry;
+    uint8_t* sp = g_VMCheckingLoop || g_VMTraceHook ? VMExec_LoopChecking(&st, st.base) : VMExec_Loop(&st, st.base);
     if (result && sp + 16 <= st.base) memcpy(static_cast<void*>(result), sp, 16);
     if (argc > 0) memcpy(static_cast<void*>(args), st.arguments, static_cast<size_t>(argc) * 16);
     return true;
 }
 
+}  // namespace
+
+bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
+                      int32_t argc, RValue* args)
+{
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args);
+}
+
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
-    return VM_ExecuteBuffer(static_cast<VMBuffer*>(code->m_vmBuffer), code->m_name, self, other, result, argc, args);
+    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args);
 }

@@ -9,6 +9,7 @@
 
 class CCode;
 class CInstance;
+class ZBObjectBase;
 
 struct VMState {
     VMState* inner = nullptr;
@@ -31,6 +32,8 @@ struct VMState {
     VMHandler* handlers = nullptr;
     int32_t* indexMap = nullptr;
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
+    ZBObjectBase* locals = nullptr;  // the running code's local variables
+    int32_t localsSupplied = 1;      // 0: this run made the locals and frees them
 };
 
 constexpr int32_t VM_STACK_BLOCK = 32768;
@@ -42,6 +45,16 @@ extern VMState* g_pVMCurrent;
 extern uint32_t g_VMBranchCount;
 // The window's message pump, filled by the window layer (empty: nothing).
 extern bool (*g_VMProcessMessagesHook)();
+// Dispatch by each word's slot (a debugger link is connected, or tracing):
+// breakpoint words patched into the code then take effect.
+extern bool g_VMCheckingLoop;
+// Called before each instruction of the checking loop (the -vmtrace switch).
+extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
+extern uint32_t g_VMDebugInstructionCount;
+// While on, unresolvable scopes read as undefined and are written silently.
+extern bool g_VMBadRefsIgnore;
+// The string table the debugger link supplies while it evaluates code.
+extern const char* (*g_VMDebugStringHook)(int32_t index);
 
 // Runs a buffer's bytecode for self and other with the given arguments (copied
 // back after the run). The result receives the value left on top of the stack.

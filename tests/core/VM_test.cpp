@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : uint32_t { D = 0, F = 1, I = 2, L = 3, B = 4, V = 5, S = 6 };
+using namespace VMAsmTypes;
 enum : uint32_t { CONV = 0x07, MUL = 0x08, DIV = 0x09, REM = 0x0A, MOD = 0x0B, ADD = 0x0C, NEG = 0x11, NOT = 0x12 };
 enum : uint32_t { SHL = 0x13, SHR = 0x14, B_ = 0xB6, BT = 0xB7, BF = 0xB8 };
 

@@ -7,6 +7,11 @@
 #include <map>
 #include <vector>
 
+// Type codes as instructions name them.
+namespace VMAsmTypes {
+enum : uint32_t { D = 0, F = 1, I = 2, L = 3, B = 4, V = 5, S = 6, E = 15 };
+}
+
 struct VMAsm {
     std::vector<uint32_t> words;
     std::map<int32_t, int32_t> fixups;  // word index of a branch -> label
@@ -47,6 +52,28 @@ struct VMAsm {
     }
     VMAsm& Conv(uint32_t from, uint32_t to, uint32_t mode = 0) { return Raw(Word(0x07, from, to) | (mode << 8)); }
     VMAsm& Ret() { return Op(0x9C, 5); }
+    // A variable reference with the scope in the immediate and no array index
+    // (extra: bit 28 read for writing, or bit 31 cleared for an index on the stack).
+    static uint32_t Ref(int32_t id, uint32_t extra = 0) { return (static_cast<uint32_t>(id) & 0x7FFFFFFu) | 0xA0000000u | extra; }
+    // push.v: the variable id of scope (an index when ref bit 31 is clear).
+    VMAsm& PushVar(int32_t scope, int32_t id, uint32_t ref = 0)
+    {
+        return Op(0xC0, 5, 0, static_cast<uint16_t>(scope)).Raw(ref ? ref : Ref(id));
+    }
+    // pop.v.<type>: the value of type valueType into the variable id of scope.
+    VMAsm& PopVar(int32_t scope, int32_t id, uint32_t valueType, uint32_t ref = 0)
+    {
+        return Op(0x45, 5, valueType, static_cast<uint16_t>(scope)).Raw(ref ? ref : Ref(id));
+    }
+    // push.l / push.g / push.b of a variable id.
+    VMAsm& PushShort(uint32_t opcode, int32_t id) { return Op(opcode, 5).Raw(static_cast<uint32_t>(id) & 0x7FFFFFFu); }
+    // set: comparison kind k of left and right typed operands.
+    VMAsm& Set(uint32_t k, uint32_t left, uint32_t right) { return Bin(0x15, left, right, k); }
+    VMAsm& PopZ(uint32_t type) { return Op(0x9E, type); }
+    VMAsm& Dup(uint32_t type, uint32_t imm) { return Op(0x86, type, 0, imm); }
+    // A break instruction with its sub-code (and an int32 operand when given).
+    VMAsm& Break(int16_t sub) { return Op(0xFF, 15, 0, static_cast<uint16_t>(sub)); }
+    VMAsm& BreakWith(int16_t sub, int32_t operand) { return Op(0xFF, 2, 0, static_cast<uint16_t>(sub)).Operand(operand); }
     VMAsm& Label(int32_t label)
     {
         labels[label] = Here();
