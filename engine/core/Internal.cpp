@@ -1,4 +1,5 @@
 #include "core/Internal.h"
+#include "core/VM_Call.h"
 
 #include <cstring>
 #include <string>
@@ -347,6 +348,7 @@ void Internal_RegisterBuiltins()
         {"@@finish_catch@@", F_FinishCatch, 0},
         {"@@finish_finally@@", F_FinishFinally, 0},
         {"$PRINT", F_Print, 1},
+        {"debug_get_callstack", F_DebugGetCallstack, kAnyCount},
         {"$FAIL", F_Fail, 1},
         {"$ERROR", F_Fail, 1},
         {"ERROR", F_Fail, 1},

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/Error.h"
+#include "core/VM_Call.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -100,11 +101,16 @@ bool VMBuffer_CheckTargets(const uint8_t* code, int32_t size, const int32_t* ind
     return true;
 }
 
-VMHandler VMBuffer_HandlerFor(uint32_t w)
+VMHandler VMBuffer_HandlerFor(uint32_t w, uint32_t operand)
 {
     uint32_t slot = VM_Slot(w);
     bool branch = (w & VM_BRANCH_FLAG) != 0;
     if (slot == 7 && !branch && VM_Mode(w) == 0 && ((w >> 16) & 0xFF) == 0x52) return VM_ConvIntToValue;
+    if (slot == 25 && !branch && VM_Type1(w) == VMT_INT && (w & VM_OPERAND_FLAG)) {
+        int32_t id = static_cast<int32_t>(operand);
+        if (id >= 0 && id < 100000) return VM_CallBuiltinById;
+        if (id >= 100000 && id <= 500000 && id != 499999) return VM_CallScriptById;
+    }
     return VMOpcodeHandlerTable[slot];
 }
 
@@ -154,7 +160,7 @@ bool VMBuffer::Prepare()
     for (int32_t pc = 0; pc < m_size; n++) {
         uint32_t w = VMBuffer_Word(m_code, pc);
         indexMap[pc / 4] = n;
-        handlers[n] = VMBuffer_HandlerFor(w);
+        handlers[n] = VMBuffer_HandlerFor(w, pc + 4 < m_size ? VMBuffer_Word(m_code, pc + 4) : 0);
         pc += ((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w);
     }
     if (!VMBuffer_CheckTargets(m_code, m_size, indexMap)) {

@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/ZBObjectBase.h"
+#include "core/VM_Call.h"
 #include "core/VM_Handlers.h"
 #include "platform/MemoryManager.h"
 
@@ -28,15 +29,6 @@ VM_HANDLER(VMExec_Unsupported)
 {
     (void)next;
     VM_Error(state, "%s :: instruction not supported by this interpreter", VM_OpcodeName(VM_Opcode(word)));
-    return sp;
-}
-
-// ret and exit end the run (calls inside one run are not taken yet).
-VM_HANDLER(VMExec_Return)
-{
-    (void)word;
-    (void)next;
-    state->pc = state->codeSize;
     return sp;
 }
 
@@ -86,39 +78,41 @@ void VMExec_FreeBlock(uint8_t* block) { MemoryManager::Free(block); }
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
-    const uint8_t* code = st->code;
-    while (st->pc < st->codeSize) {
-        if (sp - st->stackBlock < VM_STACK_MARGIN) {
-            sp = VM_GrowStack(sp, st);
-            code = st->code;
+    for (;;) {
+        while (st->pc < st->codeSize) {
+            if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
+            int32_t pc = st->pc;
+            uint8_t* at = st->code + pc;
+            uint32_t word;
+            memcpy(&word, at, 4);
+            st->currentPc = pc;
+            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            VMHandler handler = st->handlers[st->nextIndex++];
+            sp = handler(word, sp, at + 4, st);
         }
-        int32_t pc = st->pc;
-        uint32_t word;
-        memcpy(&word, code + pc, 4);
-        st->currentPc = pc;
-        st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
-        VMHandler handler = st->handlers[st->nextIndex++];
-        sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+        if (st->callDepth <= 0) return sp;
+        sp = VM_EndOfCall(sp, st);
     }
-    return sp;
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.
 uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
 {
-    while (st->pc < st->codeSize) {
-        if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
-        int32_t pc = st->pc;
-        uint32_t word;
-        memcpy(&word, st->code + pc, 4);
-        st->currentPc = pc;
-        st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
-        if (g_VMTraceHook) g_VMTraceHook(st, word);
-        g_VMDebugInstructionCount++;
-        sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
-        st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    for (;;) {
+        while (st->pc < st->codeSize) {
+            if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
+            int32_t pc = st->pc;
+            uint32_t word;
+            memcpy(&word, st->code + pc, 4);
+            st->currentPc = pc;
+            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            if (g_VMTraceHook) g_VMTraceHook(st, word);
+            g_VMDebugInstructionCount++;
+            sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
+        }
+        if (st->callDepth <= 0) return sp;
+        sp = VM_EndOfCall(sp, st);
     }
-    return sp;
 }
 
 }  // namespace
@@ -129,13 +123,19 @@ VMHandler VMOpcodeHandlerTable[32] = {
     DoRem,             DoMod,              DoAdd,              DoSub,              DoAnd,
     DoOr,              DoXor,              DoNeg,              DoNot,              DoShl,
     DoShr,             DoSet,              VMExec_Branch,      VMExec_BranchTrue,  VMExec_BranchFalse,
-    VMExec_Unsupported, VMExec_Unsupported, VMExec_Unsupported, VMExec_Return,     VMExec_Return,
+    DoCall,            VMExec_Unsupported, VMExec_Unsupported, VM_Return,          VM_Return,
     DoPopNull,         DoPopNull,
 };
 
-uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
+namespace {
+
+// Null when the stack has reached its limit (reported).
+uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
 {
-    if (sp - state->stackBlock >= VM_STACK_MARGIN) return sp;
+    if (state->stackSize + VM_STACK_GROW > VM_STACK_LIMIT) {
+        VM_Error(state, "Stack overflow in %s", state->name ? state->name : "<unknown>");
+        return nullptr;
+    }
     int32_t newSize = state->stackSize + VM_STACK_GROW;
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
     memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
@@ -145,8 +145,25 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
     state->stackSize = newSize;
     state->base += shift;
     state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
+    if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
     return sp + shift;
 }
+
+}  // namespace
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
+{
+    if (sp - state->stackBlock >= VM_STACK_MARGIN) return sp;
+    uint8_t* moved = VMExec_Grow(sp, state);
+    return moved ? moved : sp;
+}
+
+uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes)
+{
+    while (sp && sp - state->stackBlock < VM_STACK_MARGIN + bytes) sp = VMExec_Grow(sp, state);
+    return sp;
+}
+
 
 void VM_Error(VMState* state, const char* format, ...)
 {
@@ -158,8 +175,8 @@ void VM_Error(VMState* state, const char* format, ...)
     g_ErrorFlag = true;
     if (g_ErrorSuppress) {
         if (state) {
+            while (state->callDepth > 0) VM_PopFrame(state->base, state);
             state->pc = state->codeSize;
-            state->callDepth = 0;
         }
         return;
     }
@@ -186,7 +203,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     for (int32_t i = argc < 0 ? 0 : argc; i < n; i++) RValue_InitUndefined(&area[i]);
     st.arguments = area;
     st.argumentCount = n;
-    st.base = reinterpret_cast<uint8_t*>(area);
+    st.base = VM_WriteBaseFrame(reinterpret_cast<uint8_t*>(area), &st);
     st.self = self;
     st.other = other;
     st.buffer = buffer;
@@ -198,6 +215,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     st.outer = g_pVMCurrent;
     if (st.outer) st.outer->inner = &st;
     g_pVMCurrent = &st;
+    StackTrace_Push(&st.traceNode, name, VM_TRACE_INTERPRETED);
 
     struct Unlink {
         VMState* st;
@@ -205,6 +223,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         {
             if (st->outer) st->outer->inner = nullptr;
             g_pVMCurrent = st->outer;
+            StackTrace_Pop(&st->traceNode);
             VMExec_FreeBlock(st->stackBlock);
         }
     } unlink{&st};
@@ -215,6 +234,8 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         VMState* st;
         ~FreeLocals()
         {
+            // Calls an error left open release their locals and arguments.
+            while (st->callDepth > 0) VM_PopFrame(st->base, st);
             if (st->localsSupplied || st->locals == nullptr) return;
             if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
             ZBObjectBase::RunDispose(st->locals, false);

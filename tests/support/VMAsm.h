@@ -69,6 +69,12 @@ struct VMAsm {
     VMAsm& PushShort(uint32_t opcode, int32_t id) { return Op(opcode, 5).Raw(static_cast<uint32_t>(id) & 0x7FFFFFFu); }
     // set: comparison kind k of left and right typed operands.
     VMAsm& Set(uint32_t k, uint32_t left, uint32_t right) { return Bin(0x15, left, right, k); }
+    // call.i of a function id (built-in row, or script index + 100000) with argc arguments.
+    VMAsm& Call(int32_t id, uint16_t argc) { return Op(0xD9, 2, 0, argc).Operand(id); }
+    // callv: callee on top, the self value under it, the arguments under those.
+    VMAsm& CallV(uint16_t argc) { return Op(0x99, 5, 0, argc); }
+    VMAsm& RetOf(uint32_t type) { return Op(0x9C, type); }
+    VMAsm& Exit() { return Op(0x9D, 15); }
     VMAsm& PopZ(uint32_t type) { return Op(0x9E, type); }
     VMAsm& Dup(uint32_t type, uint32_t imm) { return Op(0x86, type, 0, imm); }
     // A break instruction with its sub-code (and an int32 operand when given).
