@@ -89,7 +89,10 @@ bool VMBuffer_CheckTargets(const uint8_t* code, int32_t size, const int32_t* ind
     for (int32_t pc = 0; pc < size;) {
         uint32_t w = VMBuffer_Word(code, pc);
         bool branch = (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF;
-        if (branch) {
+        // popenv's early form (type byte 0xF0) does not jump.
+        if (branch && VM_Opcode(w) == 0xBB && ((w >> 16) & 0xFF) == 0xF0) {
+            pc += 4;
+        } else if (branch) {
             int64_t target = pc + static_cast<int64_t>(static_cast<int32_t>(w << 9) >> 9) * 4;
             if (target < 0 || target > size || (target < size && indexMap[target / 4] < 0))
                 return VMBuffer_Refuse("branch target", pc);

@@ -25,13 +25,6 @@ uint32_t g_VMDebugInstructionCount = 0;
 
 namespace {
 
-VM_HANDLER(VMExec_Unsupported)
-{
-    (void)next;
-    VM_Error(state, "%s :: instruction not supported by this interpreter", VM_OpcodeName(VM_Opcode(word)));
-    return sp;
-}
-
 inline void VMExec_Jump(uint32_t word, VMState* state)
 {
     int32_t target = VM_BranchTarget(state->currentPc, word);
@@ -123,7 +116,7 @@ VMHandler VMOpcodeHandlerTable[32] = {
     DoRem,             DoMod,              DoAdd,              DoSub,              DoAnd,
     DoOr,              DoXor,              DoNeg,              DoNot,              DoShl,
     DoShr,             DoSet,              VMExec_Branch,      VMExec_BranchTrue,  VMExec_BranchFalse,
-    DoCall,            VMExec_Unsupported, VMExec_Unsupported, VM_Return,          VM_Return,
+    DoCall,            DoPushEnv,          DoPopEnv,           VM_Return,          VM_Return,
     DoPopNull,         DoPopNull,
 };
 

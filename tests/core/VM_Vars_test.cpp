@@ -279,3 +279,83 @@ TEST_F(VMVarsTest, BreakpointTableAndAPatchedInstructionRunsWhole)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<ZBObjectBase*>* s_withObjects = nullptr;
+
+int32_t WithForEach(int32_t, uint32_t, bool (*visit)(ZBObjectBase*, void*), void* ctx)
+{
+    for (ZBObjectBase* o : *s_withObjects)
+        if (!visit(o, ctx)) break;
+    return static_cast<int32_t>(s_withObjects->size());
+}
+
+// with (target) { n = n + 1; self.order = n } over 1, 2 and 3 objects, the
+// struct form, and noone; each object's order tells the visit order.
+TEST_F(VMVarsTest, WithBlocksVisitTheirObjects)
+{
+    const int32_t order = Code_Variable_Lookup("vm_with_order");
+    const int32_t n = Code_Variable_Lookup("vm_with_n");
+    auto body = [&](VMAsm& a) {
+        a.PushVar(-7, n).PushD(1).Bin(kVarsAdd, V, D).PopVar(-7, n, V);
+        a.PushVar(-7, n).PopVar(-1, order, V);
+    };
+    auto orders = [&](const std::vector<ZBObjectBase*>& objects) {
+        std::string s;
+        for (ZBObjectBase* o : objects) {
+            RValue* v = o->LookupOwnSlot(order);
+            s += v && KindOf(v) == VALUE_NUMBER ? std::to_string(static_cast<int>(v->val)) : "-";
+        }
+        return s;
+    };
+    VariableInstanceHooks saved = g_VariableInstanceHooks;
+    g_VariableInstanceHooks.forEach = WithForEach;
+    for (size_t count : {1u, 2u, 3u}) {
+        std::vector<ZBObjectBase*> objects;
+        for (size_t i = 0; i < count; i++) {
+            RValue v;
+            JS_NewObject(&v);
+            objects.push_back(v.pObj);
+        }
+        s_withObjects = &objects;
+        VMAsm a;
+        a.PushD(0).PopVar(-7, n, D).PushImm(-3).PushEnv(2).Label(1);
+        body(a);
+        a.Label(2).PopEnv(1);
+        a.PushVar(-1, order).Ret();  // self is back: its order stays unset
+        EXPECT_EQ(Run(a).substr(0, 1), "!") << count;  // self's own order was never set
+        EXPECT_EQ(orders(objects), count == 1 ? "1" : count == 2 ? "12" : "321") << count;
+    }
+    g_VariableInstanceHooks = saved;
+    s_withObjects = nullptr;
+
+    // The struct form: the struct on the stack becomes self; other is the old self.
+    RValue target;
+    JS_NewObject(&target);
+    const int32_t holder = Code_Variable_Lookup("vm_with_holder");
+    Variable_SetValue(self, holder, NO_ARRAY_INDEX, &target);
+    VMAsm s;
+    s.PushD(0).PopVar(-7, n, D).PushVar(-1, holder).PushEnv(2, true).Label(1);
+    body(s);
+    s.Label(2).PopEnv(1).PushImm(1);
+    VarsAsValue(s).Ret();
+    EXPECT_EQ(Run(s), "d:1");
+    EXPECT_EQ(orders({target.pObj, self}), "1-");
+
+    // noone skips the body; an early exit restores self.
+    VMAsm none;
+    none.PushImm(-4).PushEnv(2).Label(1);
+    body(none);
+    none.Label(2).PopEnv(1).PushImm(7);
+    VarsAsValue(none).Ret();
+    EXPECT_EQ(Run(none), "d:7");
+    VMAsm early;
+    early.PushD(0).PopVar(-7, n, D).PushVar(-1, holder).PushEnv(2, true).Label(1);
+    body(early);
+    early.PopEnvExit().PushVar(-1, order).Ret();
+    early.Label(2).PopEnv(1);
+    EXPECT_EQ(Run(early).substr(0, 10), "!Variable ");  // self's order: self is back
+}
+
+}  // namespace

@@ -91,11 +91,22 @@ struct VMAsm {
         fixups[static_cast<int32_t>(words.size())] = label;
         return Raw(opcode << 24);
     }
+    // pushenv to its popenv (structForm: the struct on top of the stack) and
+    // popenv back to the body.
+    VMAsm& PushEnv(int32_t label, bool structForm = false)
+    {
+        Branch(0xBA, label);
+        if (structForm) words.back() |= 0x800000u;
+        return *this;
+    }
+    VMAsm& PopEnv(int32_t label) { return Branch(0xBB, label); }
+    // popenv's early form: leaves the statement (no jump).
+    VMAsm& PopEnvExit() { return Raw(0xBBF00000u); }
     std::vector<uint8_t> Bytes()
     {
         for (auto& [index, label] : fixups) {
             int32_t offset = (labels.at(label) - index * 4) / 4;
-            words[static_cast<size_t>(index)] = (words[static_cast<size_t>(index)] & 0xFF000000u) |
+            words[static_cast<size_t>(index)] = (words[static_cast<size_t>(index)] & 0xFF800000u) |
                                                 (static_cast<uint32_t>(offset) & 0x7FFFFFu);
         }
         std::vector<uint8_t> out(words.size() * 4);
