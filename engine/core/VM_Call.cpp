@@ -20,6 +20,7 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Try.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
@@ -177,6 +178,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     }
     st->arguments = reinterpret_cast<RValue*>(VMCall_Top(st) - f->arguments);
     st->argumentCount = f->argCount;
+    VM_FreeTryRecords(f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     return past + 16 * calleeCount;
 }

@@ -14,6 +14,7 @@
 #include "core/ZBObjectBase.h"
 #include "core/VM_Call.h"
 #include "core/VM_Handlers.h"
+#include "core/VM_Try.h"
 #include "platform/MemoryManager.h"
 
 VMState* g_pVMCurrent = nullptr;
@@ -229,6 +230,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         {
             // Calls an error left open release their locals and arguments.
             while (st->callDepth > 0) VM_PopFrame(st->base, st);
+            if (st->frame) VM_FreeTryRecords(st->frame);
             if (st->localsSupplied || st->locals == nullptr) return;
             if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
             ZBObjectBase::RunDispose(st->locals, false);
@@ -236,7 +238,18 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         }
     } freeLocals{&st};
     st.codeEntry = codeEntry;
-    uint8_t* sp = g_VMCheckingLoop || g_VMTraceHook ? VMExec_LoopChecking(&st, st.base) : VMExec_Loop(&st, st.base);
+    uint8_t* sp = st.base;
+    for (;;) {
+        try {
+            sp = g_VMCheckingLoop || g_VMTraceHook ? VMExec_LoopChecking(&st, sp) : VMExec_Loop(&st, sp);
+            break;
+        } catch (const ZBTXSException& e) {
+            // A script exception from a handler: resume at this run's catch,
+            // or let it travel on to an outer run or to native code.
+            g_pVMCurrent = &st;
+            if (!VM_HasCatch() || !VM_CatchException(&st, &e.m_value, &sp)) throw;
+        }
+    }
     if (result && sp + 16 <= st.base) memcpy(static_cast<void*>(result), sp, 16);
     if (argc > 0) memcpy(static_cast<void*>(args), st.arguments, static_cast<size_t>(argc) * 16);
     return true;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/Struct.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
+#include "core/VM_Try.h"
+#include "core/Exception.h"
 #include "core/Variable_BuiltIn.h"
 
 namespace {
@@ -241,6 +244,91 @@ TEST_F(VMCallTest, CallvOnABoundMethodUsesItsSelf)
     RValue r = Run(main, 1, args);
     EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_STRUCT));
     EXPECT_EQ(r.pObj, bound.pObj);
+}
+
+}  // namespace
+
+namespace {
+
+struct VMTryTest : VMCallTest {
+    int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1, finishFinally = -1;
+    void SetUp() override
+    {
+        VMCallTest::SetUp();
+        Function_Add("@@try_hook@@", VM_TryHook, 2);
+        Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
+        Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
+        Function_Add("@@finish_catch@@", F_FinishCatch, 0);
+        Function_Add("@@finish_finally@@", VM_FinishFinally, 0);
+        Function_Find("@@try_hook@@", &hook);
+        Function_Find("@@try_unhook@@", &unhook);
+        Function_Find("@@throw@@", &thrower);
+        Function_Find("@@finish_catch@@", &finishCatch);
+        Function_Find("@@finish_finally@@", &finishFinally);
+    }
+    void TearDown() override
+    {
+        Exception_Reset();
+        VMCallTest::TearDown();
+    }
+    // try { body } catch (e) { result = e } (or finally only); then result.
+    VMAsm TryBlock(const std::function<void(VMAsm&)>& body, bool withCatch)
+    {
+        const int32_t caught = 100000 + 77;
+        VMAsm a;
+        a.PushD(-1).Conv(D, V);  // the result stays -1 unless a catch runs
+        a.PopVar(-7, caught, V);
+        if (withCatch) a.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V);
+        else a.PushOffsetOf(1).Conv(D, V).PushD(-1).Conv(D, V);
+        a.Call(hook, 2).PopZ(V);
+        body(a);
+        a.Call(unhook, 0).PopZ(V).Branch(0xB6, 2);
+        a.Label(1).PopVar(-7, caught, V);
+        a.Call(withCatch ? finishCatch : finishFinally, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Label(2).PushVar(-7, caught).Ret();
+        return a;
+    }
+};
+
+TEST_F(VMTryTest, CatchesThrowsFromThisFrameFromCalleesAndEngineErrors)
+{
+    auto throw42 = [&](VMAsm& a) { a.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V); };
+    VMAsm same = TryBlock(throw42, true);
+    RValue r = Run(same);
+    EXPECT_EQ(r.val, 42.0);
+
+    // Two calls deep: the inner frames are popped and the outer one resumes.
+    VMAsm deep;
+    throw42(deep);
+    deep.PushD(1).Conv(D, V).RetOf(V);
+    int32_t deepId = AddScript("deep", deep, 2);
+    VMAsm middle;
+    middle.Call(deepId, 0).RetOf(V);
+    int32_t middleId = AddScript("middle", middle, 0);
+    VMAsm outer = TryBlock([&](VMAsm& a) { a.PushD(5).Conv(D, V).Call(middleId, 1).PopZ(V); }, true);
+    RValue args[1];
+    RValue_InitReal(&args[0], 3);
+    r = Run(outer, 1, args);
+    EXPECT_EQ(r.val, 42.0);
+
+    // An interpreter error inside the block is caught as its error value.
+    VMAsm error = TryBlock([](VMAsm& a) { a.PushI(1).PushI(0).Bin(0x09, I, I).PopZ(I); }, true);
+    r = Run(error);
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_STRUCT));
+    RValue_Release(&r);
+}
+
+TEST_F(VMTryTest, FinallyOnlyRunsThenThrowsOutward)
+{
+    VMAsm a = TryBlock([&](VMAsm& b) { b.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V); }, false);
+    std::string error;
+    Run(a, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "Unable to find a handler for exception 42\n");
+    // Without a try block a throw is reported the same way.
+    VMAsm plain;
+    plain.PushD(7).Conv(D, V).Call(thrower, 1).Ret();
+    Run(plain, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "Unable to find a handler for exception 7\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct VMAsm {
     std::vector<uint32_t> words;
     std::map<int32_t, int32_t> fixups;  // word index of a branch -> label
     std::map<int32_t, int32_t> labels;  // label -> byte offset
+    std::map<int32_t, int32_t> offsetConsts;  // word index of a double operand -> label
 
     int32_t Here() const { return static_cast<int32_t>(words.size() * 4); }
     static uint32_t Word(uint32_t opcode, uint32_t first = 0, uint32_t second = 0, uint32_t low = 0)
@@ -91,6 +92,12 @@ struct VMAsm {
         fixups[static_cast<int32_t>(words.size())] = label;
         return Raw(opcode << 24);
     }
+    // push.d of a label's byte offset (a try block's catch or finally offset).
+    VMAsm& PushOffsetOf(int32_t label)
+    {
+        offsetConsts[static_cast<int32_t>(words.size()) + 1] = label;
+        return PushD(0);
+    }
     // pushenv to its popenv (structForm: the struct on top of the stack) and
     // popenv back to the body.
     VMAsm& PushEnv(int32_t label, bool structForm = false)
@@ -108,6 +115,10 @@ struct VMAsm {
             int32_t offset = (labels.at(label) - index * 4) / 4;
             words[static_cast<size_t>(index)] = (words[static_cast<size_t>(index)] & 0xFF800000u) |
                                                 (static_cast<uint32_t>(offset) & 0x7FFFFFu);
+        }
+        for (auto& [index, label] : offsetConsts) {
+            double d = labels.at(label);
+            memcpy(&words[static_cast<size_t>(index)], &d, 8);
         }
         std::vector<uint8_t> out(words.size() * 4);
         if (!words.empty()) memcpy(out.data(), words.data(), out.size());
