@@ -6,6 +6,8 @@
 #include <unordered_map>
 
 #include "core/Error.h"
+#include "data/Code_Chunks.h"
+#include "data/Wad.h"
 #include "core/VM_Call.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -198,3 +200,28 @@ void VMBuffer::Release()
 }
 
 int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }
+
+VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_CodeEntries.size()) return nullptr;
+    const CodeEntryRecord& e = g_CodeEntries[static_cast<size_t>(index)];
+    if (e.length == 0 || g_WadFile.data == nullptr ||
+        static_cast<uint64_t>(e.bytecodeOffset) + e.length > g_WadFile.size)
+        return nullptr;
+    auto* b = new VMBuffer(const_cast<uint8_t*>(g_WadFile.data) + e.bytecodeOffset, static_cast<int32_t>(e.length),
+                           false);
+    b->m_localCount = e.locals;
+    b->m_argCount = e.arguments & 0x1FFF;
+    b->m_entryOffset = static_cast<int32_t>(e.startOffset);
+    if (name) *name = e.name;
+    return b;
+}
+
+void VM_DeleteBuffer(void* buffer) { delete static_cast<VMBuffer*>(buffer); }
+
+bool VMBuffer_EntryValid(const VMBuffer* b)
+{
+    int32_t at = b->m_entryOffset;
+    if (at < 0 || at > b->m_size || (at & 3) != 0) return false;
+    return at == b->m_size || (b->m_indexMap && b->m_indexMap[at / 4] >= 0);
+}

@@ -90,7 +90,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     }
     auto* buffer = static_cast<VMBuffer*>(code->m_vmBuffer);
     if (buffer == nullptr) return VMCall_DropArguments(sp, argc);
-    if (!buffer->Prepare()) {
+    if (!buffer->Prepare() || !VMBuffer_EntryValid(buffer)) {
         VM_Error(st, "call to script %s with refused bytecode", code->m_name ? code->m_name : "<unknown>");
         return sp;
     }
@@ -120,7 +120,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     f->tryRecord = nullptr;
     f->locals = st->locals;
 
-    st->pc = 0;
+    st->pc = buffer->m_entryOffset;
     st->codeEntry = code;
     st->buffer = buffer;
     st->code = buffer->m_code;
@@ -131,7 +131,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     st->argumentCount = argc;
     st->handlers = buffer->m_handlers;
     st->indexMap = buffer->m_indexMap;
-    st->nextIndex = st->codeSize > 0 ? st->indexMap[0] : 0;
+    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (locals) {
         st->locals = locals;

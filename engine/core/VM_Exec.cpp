@@ -15,6 +15,7 @@
 #include "core/VM_Call.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Try.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
 VMState* g_pVMCurrent = nullptr;
@@ -184,6 +185,11 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
                 RValue* result, int32_t argc, RValue* args)
 {
     if (buffer == nullptr || !buffer->Prepare()) return false;
+    if (!VMBuffer_EntryValid(buffer)) {
+        ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
+                            buffer->m_entryOffset);
+        return false;
+    }
     VMState st;
     st.stackSize = VM_STACK_BLOCK;
     st.stackBlock = static_cast<uint8_t*>(MemoryManager::Alloc(VM_STACK_BLOCK, "VM_Exec", __LINE__, false));
@@ -204,6 +210,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     st.code = buffer->m_code;
     st.codeSize = buffer->m_size;
     st.name = name;
+    st.pc = buffer->m_entryOffset;
     st.handlers = buffer->m_handlers;
     st.indexMap = buffer->m_indexMap;
     st.outer = g_pVMCurrent;
