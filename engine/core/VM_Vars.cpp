@@ -239,9 +239,49 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     return true;
 }
 
+// A reference with the scope in the immediate, no index and no write intent.
+inline bool VMVars_PlainRef(uint32_t word, const uint8_t* next, int32_t* id)
+{
+    if ((word & VM_OPERAND_FLAG) == 0) return false;
+    uint32_t r;
+    memcpy(&r, next, 4);
+    if ((r & 0xF0000000u) != 0xA0000000u) return false;
+    *id = static_cast<int32_t>(r & 0x7FFFFFFu);
+    return true;
+}
+
+// Kinds a slot holds without references: stored and replaced by plain copies.
+inline bool VMVars_PlainKind(uint32_t kind)
+{
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+           kind == VALUE_UNDEFINED;
+}
+
+// The common reads without the general machinery: a set local member by its
+// named id, or an argument in range. Null when the general path must run.
+inline uint8_t* VMVars_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
+{
+    int32_t id;
+    if (!VMVars_PlainRef(word, next, &id)) return nullptr;
+    const RValue* from = nullptr;
+    int32_t scope = VM_Immediate(word);
+    if (scope == -7 && st->locals && id >= VM_SCOPE_INSTANCE_BASE) {
+        from = st->locals->m_slotIndex.Find(id);
+        if (from && KindOf(from) == VALUE_UNSET) from = nullptr;
+    } else if (scope == -15) {
+        int32_t n = id - BuiltinGlobalsStart - 2;
+        if (n >= 0 && n < st->argumentCount) from = &st->arguments[n];
+    }
+    if (from == nullptr) return nullptr;
+    sp -= 16;
+    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
+    return sp;
+}
+
 // Pushes the variable of a push with a variable reference.
 uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
+    if (uint8_t* fast = VMVars_PushFast(word, sp, next, st)) return fast;
     VMVarRef ref;
     sp = VMVars_DecodeRef(word, next, sp, &ref);
     GC_PushContainer(nullptr);
@@ -364,9 +404,43 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
                  ref.index);
 }
 
+// The common write without the general machinery: a plain value into an
+// existing local member that holds a plain value. Null when the general path must run.
+inline uint8_t* VMVars_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
+{
+    int32_t id;
+    if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || st->locals == nullptr ||
+        !VMVars_PlainRef(word, next, &id) || id < VM_SCOPE_INSTANCE_BASE)
+        return nullptr;
+    RValue* slot = st->locals->m_slotIndex.Find(id);
+    if (slot == nullptr || !VMVars_PlainKind(KindOf(slot))) return nullptr;
+    switch (VM_Type2(word)) {
+    case VMT_VAR: {
+        const auto* v = reinterpret_cast<const RValue*>(sp);
+        if (!VMVars_PlainKind(KindOf(v))) return nullptr;
+        slot->bits = v->bits;
+        slot->kind = v->kind;
+        return sp + 16;
+    }
+    case VMT_DOUBLE:
+        memcpy(&slot->val, sp, 8);
+        slot->kind = VALUE_NUMBER;
+        return sp + 8;
+    case VMT_INT: {
+        int32_t i;
+        memcpy(&i, sp, 4);
+        slot->val = i;
+        slot->kind = VALUE_NUMBER;
+        return sp + 4;
+    }
+    default: return nullptr;
+    }
+}
+
 // Pop with first type int32 or variable: the value into the variable.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
+    if (uint8_t* fast = VMVars_PopFast(word, sp, next, st)) return fast;
     bool valueFirst = VM_Type1(word) == VMT_INT;
     RValue value;
     RValue_InitUndefined(&value);
@@ -833,6 +907,22 @@ VM_HANDLER(DoDup)
     return out;
 }
 
+namespace {
+
+// Drops the reference a value or string element holds.
+inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
+{
+    if (type == VMT_VAR) {
+        RValue_Release(reinterpret_cast<RValue*>(p));
+    } else if (type == VMT_STRING) {
+        RefString* s;
+        memcpy(&s, p, sizeof(s));
+        if (s) RefString_Release(s);
+    }
+}
+
+}  // namespace
+
 // set: comparisons and 'in'; the int32 0 or 1 replaces both operands.
 VM_HANDLER(DoSet)
 {
@@ -847,13 +937,8 @@ VM_HANDLER(DoSet)
         if (!VMVars_Classify(rt, sp, &r)) VM_Error(state, "DoSet :1: Malformed variable");
         else if (!VMVars_Classify(lt, leftAt, &l)) VM_Error(state, "DoSet :2: Malformed variable");
         else result = VMVars_CompareTyped(state, k, l, r);
-        RValue a, b;
-        RValue_InitUndefined(&a);
-        RValue_InitUndefined(&b);
-        VM_PopOperand(&b, rt, sp);
-        VM_PopOperand(&a, lt, leftAt);
-        RValue_Release(&a);
-        RValue_Release(&b);
+        VMVars_ReleaseElement(rt, sp);
+        VMVars_ReleaseElement(lt, leftAt);
     } else if (k >= 7) {
         RValue a, b;
         RValue_InitUndefined(&a);
