@@ -32,6 +32,11 @@ CCode::CCode(int32_t codeIndex, int32_t /*kind*/)
     if (m_row) {
         m_name = m_row->name;
         m_isScript = Code_IsScriptName(m_name) ? 1 : 0;
+    } else {
+        // An entry without a compiled row runs its bytecode from the data file.
+        m_vmBuffer = VM_NewEntryBuffer(m_index, &m_name);
+        m_ownsVmBuffer = m_vmBuffer != nullptr;
+        if (m_name) m_isScript = Code_IsScriptName(m_name) ? 1 : 0;
     }
     m_next = g_pFirstCode;
     g_pFirstCode = this;
@@ -48,6 +53,7 @@ CCode::~CCode()
             }
         }
     }
+    if (m_ownsVmBuffer) VM_DeleteBuffer(m_vmBuffer);
     --g_CodeCount;
 }
 

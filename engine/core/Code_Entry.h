@@ -28,5 +28,6 @@ public:
     ZBObjectBase* m_staticStruct = nullptr;
     void* m_vmBuffer = nullptr;  // bytecode of an interpreted entry (none with compiled code)
     int32_t m_vmInstructions = 0;
+    bool m_ownsVmBuffer = false;  // made from the data file's record: freed with the entry
     bool m_keepLinked = false;   // the destructor leaves the list alone
 };

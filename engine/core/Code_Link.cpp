@@ -104,6 +104,7 @@ bool Code_LinkCheckCodeEntries(const std::vector<CodeEntryRecord>& entries)
     for (size_t i = 0; i < entries.size(); ++i) {
         const char* name = entries[i].name ? entries[i].name : "";
         if (static_cast<int64_t>(i) >= g_CompiledFunctionCount) {
+            if (entries[i].length > 0) continue;  // runs its bytecode
             ErrorConsole_Output("Compiled code: code entry %u (%s) is past the %d rows of the link\n",
                                 static_cast<uint32_t>(i), name, g_CompiledFunctionCount);
             ok = false;

@@ -6,6 +6,9 @@
 #include <unordered_map>
 
 #include "core/Error.h"
+#include "data/Code_Chunks.h"
+#include "data/Wad.h"
+#include "core/VM_Call.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -88,7 +91,10 @@ bool VMBuffer_CheckTargets(const uint8_t* code, int32_t size, const int32_t* ind
     for (int32_t pc = 0; pc < size;) {
         uint32_t w = VMBuffer_Word(code, pc);
         bool branch = (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF;
-        if (branch) {
+        // popenv's early form (type byte 0xF0) does not jump.
+        if (branch && VM_Opcode(w) == 0xBB && ((w >> 16) & 0xFF) == 0xF0) {
+            pc += 4;
+        } else if (branch) {
             int64_t target = pc + static_cast<int64_t>(static_cast<int32_t>(w << 9) >> 9) * 4;
             if (target < 0 || target > size || (target < size && indexMap[target / 4] < 0))
                 return VMBuffer_Refuse("branch target", pc);
@@ -100,11 +106,16 @@ bool VMBuffer_CheckTargets(const uint8_t* code, int32_t size, const int32_t* ind
     return true;
 }
 
-VMHandler VMBuffer_HandlerFor(uint32_t w)
+VMHandler VMBuffer_HandlerFor(uint32_t w, uint32_t operand)
 {
     uint32_t slot = VM_Slot(w);
     bool branch = (w & VM_BRANCH_FLAG) != 0;
     if (slot == 7 && !branch && VM_Mode(w) == 0 && ((w >> 16) & 0xFF) == 0x52) return VM_ConvIntToValue;
+    if (slot == 25 && !branch && VM_Type1(w) == VMT_INT && (w & VM_OPERAND_FLAG)) {
+        int32_t id = static_cast<int32_t>(operand);
+        if (id >= 0 && id < 100000) return VM_CallBuiltinById;
+        if (id >= 100000 && id <= 500000 && id != 499999) return VM_CallScriptById;
+    }
     return VMOpcodeHandlerTable[slot];
 }
 
@@ -154,7 +165,7 @@ bool VMBuffer::Prepare()
     for (int32_t pc = 0; pc < m_size; n++) {
         uint32_t w = VMBuffer_Word(m_code, pc);
         indexMap[pc / 4] = n;
-        handlers[n] = VMBuffer_HandlerFor(w);
+        handlers[n] = VMBuffer_HandlerFor(w, pc + 4 < m_size ? VMBuffer_Word(m_code, pc + 4) : 0);
         pc += ((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w);
     }
     if (!VMBuffer_CheckTargets(m_code, m_size, indexMap)) {
@@ -189,3 +200,28 @@ void VMBuffer::Release()
 }
 
 int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }
+
+VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_CodeEntries.size()) return nullptr;
+    const CodeEntryRecord& e = g_CodeEntries[static_cast<size_t>(index)];
+    if (e.length == 0 || g_WadFile.data == nullptr ||
+        static_cast<uint64_t>(e.bytecodeOffset) + e.length > g_WadFile.size)
+        return nullptr;
+    auto* b = new VMBuffer(const_cast<uint8_t*>(g_WadFile.data) + e.bytecodeOffset, static_cast<int32_t>(e.length),
+                           false);
+    b->m_localCount = e.locals;
+    b->m_argCount = e.arguments & 0x1FFF;
+    b->m_entryOffset = static_cast<int32_t>(e.startOffset);
+    if (name) *name = e.name;
+    return b;
+}
+
+void VM_DeleteBuffer(void* buffer) { delete static_cast<VMBuffer*>(buffer); }
+
+bool VMBuffer_EntryValid(const VMBuffer* b)
+{
+    int32_t at = b->m_entryOffset;
+    if (at < 0 || at > b->m_size || (at & 3) != 0) return false;
+    return at == b->m_size || (b->m_indexMap && b->m_indexMap[at / 4] >= 0);
+}

@@ -80,6 +80,7 @@ public:
     int32_t m_size = 0;
     int32_t m_localCount = 0;
     int32_t m_argCount = 0;
+    int32_t m_entryOffset = 0;  // where the entry's code starts inside the block
     uint8_t* m_code = nullptr;
     VMHandler* m_handlers = nullptr;
     int32_t* m_indexMap = nullptr;
@@ -88,3 +89,10 @@ public:
 
 // Number of code blocks with registered prepared arrays (tests).
 int32_t VMBuffer_RegistryCount();
+
+// The buffer of data-file code entry index (its bytecode inside the loaded
+// file), with the entry's name; null when the entry has no bytecode.
+VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name);
+void VM_DeleteBuffer(void* buffer);
+// Whether the buffer's entry offset starts an instruction of its prepared code.
+bool VMBuffer_EntryValid(const VMBuffer* buffer);

@@ -8,79 +8,24 @@
 #include <cstring>
 
 #include "core/Code_Entry.h"
+#include "core/Code_Call.h"
 #include "core/Error.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
+#include "core/VM_Call.h"
 #include "core/VM_Handlers.h"
+#include "core/VM_Try.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
 VMState* g_pVMCurrent = nullptr;
 uint32_t g_VMBranchCount = 0;
 bool (*g_VMProcessMessagesHook)() = nullptr;
+bool g_VMCheckingLoop = false;
+void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
+uint32_t g_VMDebugInstructionCount = 0;
 
 namespace {
-
-VM_HANDLER(VMExec_Unsupported)
-{
-    (void)next;
-    VM_Error(state, "%s :: instruction not supported by this interpreter", VM_OpcodeName(VM_Opcode(word)));
-    return sp;
-}
-
-// push: a value of the first type from the operand (d, f, i, l, b).
-VM_HANDLER(VMExec_Push)
-{
-    uint32_t type = VM_Type1(word);
-    if ((word & VM_OPERAND_FLAG) == 0 || type > VMT_BOOL) return VMExec_Unsupported(word, sp, next, state);
-    int32_t size = g_VMOperandSize[type];
-    sp -= size;
-    memcpy(sp, next, static_cast<size_t>(size));
-    return sp;
-}
-
-// push.i: the immediate as an int32 element.
-VM_HANDLER(VMExec_PushImmediate)
-{
-    (void)next;
-    (void)state;
-    int32_t v = VM_Immediate(word);
-    sp -= 4;
-    memcpy(sp, &v, 4);
-    return sp;
-}
-
-// dup: repeats the top (immediate + 1) elements of the first type.
-VM_HANDLER(VMExec_Dup)
-{
-    uint32_t type = VM_Type1(word);
-    int32_t size = g_VMStackSize[type] * ((word & 0xFF) + 1);
-    if (type == VMT_VAR || type == VMT_STRING || size == 0) return VMExec_Unsupported(word, sp, next, state);
-    if (sp - size < state->stackBlock) sp = VM_GrowStack(sp - VM_STACK_MARGIN, state) + VM_STACK_MARGIN;
-    memmove(sp - size, sp, static_cast<size_t>(size));
-    return sp - size;
-}
-
-// popz: drops the top element of the first type (a value loses its reference).
-VM_HANDLER(VMExec_PopNull)
-{
-    (void)next;
-    if (VM_Opcode(word) == 0xFF) return VMExec_Unsupported(word, sp, next, state);
-    uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR) RValue_Release(reinterpret_cast<RValue*>(sp));
-    else if (type == VMT_STRING) {
-        RefString* s;
-        memcpy(&s, sp, sizeof(s));
-        if (s) RefString_Release(s);
-    }
-    return sp + g_VMStackSize[type];
-}
-
-// ret and exit end the run (calls inside one run are not taken yet).
-VM_HANDLER(VMExec_Return)
-{
-    (void)word;
-    (void)next;
-    state->pc = state->codeSize;
-    return sp;
-}
 
 inline void VMExec_Jump(uint32_t word, VMState* state)
 {
@@ -128,38 +73,64 @@ void VMExec_FreeBlock(uint8_t* block) { MemoryManager::Free(block); }
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
-    const uint8_t* code = st->code;
-    while (st->pc < st->codeSize) {
-        if (sp - st->stackBlock < VM_STACK_MARGIN) {
-            sp = VM_GrowStack(sp, st);
-            code = st->code;
+    for (;;) {
+        while (st->pc < st->codeSize) {
+            if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
+            int32_t pc = st->pc;
+            uint8_t* at = st->code + pc;
+            uint32_t word;
+            memcpy(&word, at, 4);
+            st->currentPc = pc;
+            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            VMHandler handler = st->handlers[st->nextIndex++];
+            sp = handler(word, sp, at + 4, st);
         }
-        int32_t pc = st->pc;
-        uint32_t word;
-        memcpy(&word, code + pc, 4);
-        st->currentPc = pc;
-        st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
-        VMHandler handler = st->handlers[st->nextIndex++];
-        sp = handler(word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+        if (st->callDepth <= 0) return sp;
+        sp = VM_EndOfCall(sp, st);
     }
-    return sp;
+}
+
+// The checking loop: dispatch by the word's slot, so patched break words run.
+uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
+{
+    for (;;) {
+        while (st->pc < st->codeSize) {
+            if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
+            int32_t pc = st->pc;
+            uint32_t word;
+            memcpy(&word, st->code + pc, 4);
+            st->currentPc = pc;
+            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            if (g_VMTraceHook) g_VMTraceHook(st, word);
+            g_VMDebugInstructionCount++;
+            sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
+        }
+        if (st->callDepth <= 0) return sp;
+        sp = VM_EndOfCall(sp, st);
+    }
 }
 
 }  // namespace
 
 VMHandler VMOpcodeHandlerTable[32] = {
-    VMExec_Push,       VMExec_Unsupported, VMExec_Unsupported, VMExec_Unsupported, VMExec_PushImmediate,
-    VMExec_Unsupported, VMExec_Dup,        DoConv,             DoMul,              DoDiv,
+    Push,              DoPushLocal,        DoPushGlobal,       DoPushBuiltin,      DoPushImmediate,
+    Pop,               DoDup,              DoConv,             DoMul,              DoDiv,
     DoRem,             DoMod,              DoAdd,              DoSub,              DoAnd,
     DoOr,              DoXor,              DoNeg,              DoNot,              DoShl,
-    DoShr,             VMExec_Unsupported, VMExec_Branch,      VMExec_BranchTrue,  VMExec_BranchFalse,
-    VMExec_Unsupported, VMExec_Unsupported, VMExec_Unsupported, VMExec_Return,     VMExec_Return,
-    VMExec_PopNull,    VMExec_PopNull,
+    DoShr,             DoSet,              VMExec_Branch,      VMExec_BranchTrue,  VMExec_BranchFalse,
+    DoCall,            DoPushEnv,          DoPopEnv,           VM_Return,          VM_Return,
+    DoPopNull,         DoPopNull,
 };
 
-uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
+namespace {
+
+// Null when the stack has reached its limit (reported).
+uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
 {
-    if (sp - state->stackBlock >= VM_STACK_MARGIN) return sp;
+    if (state->stackSize + VM_STACK_GROW > VM_STACK_LIMIT) {
+        VM_Error(state, "Stack overflow in %s", state->name ? state->name : "<unknown>");
+        return nullptr;
+    }
     int32_t newSize = state->stackSize + VM_STACK_GROW;
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
     memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
@@ -169,8 +140,25 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
     state->stackSize = newSize;
     state->base += shift;
     state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
+    if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
     return sp + shift;
 }
+
+}  // namespace
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
+{
+    if (sp - state->stackBlock >= VM_STACK_MARGIN) return sp;
+    uint8_t* moved = VMExec_Grow(sp, state);
+    return moved ? moved : sp;
+}
+
+uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes)
+{
+    while (sp && sp - state->stackBlock < VM_STACK_MARGIN + bytes) sp = VMExec_Grow(sp, state);
+    return sp;
+}
+
 
 void VM_Error(VMState* state, const char* format, ...)
 {
@@ -182,8 +170,8 @@ void VM_Error(VMState* state, const char* format, ...)
     g_ErrorFlag = true;
     if (g_ErrorSuppress) {
         if (state) {
+            while (state->callDepth > 0) VM_PopFrame(state->base, state);
             state->pc = state->codeSize;
-            state->callDepth = 0;
         }
         return;
     }
@@ -191,10 +179,17 @@ void VM_Error(VMState* state, const char* format, ...)
     exit(-1);
 }
 
-bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
-                      int32_t argc, RValue* args)
+namespace {
+
+bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
+                RValue* result, int32_t argc, RValue* args)
 {
     if (buffer == nullptr || !buffer->Prepare()) return false;
+    if (!VMBuffer_EntryValid(buffer)) {
+        ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
+                            buffer->m_entryOffset);
+        return false;
+    }
     VMState st;
     st.stackSize = VM_STACK_BLOCK;
     st.stackBlock = static_cast<uint8_t*>(MemoryManager::Alloc(VM_STACK_BLOCK, "VM_Exec", __LINE__, false));
@@ -208,18 +203,20 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
     for (int32_t i = argc < 0 ? 0 : argc; i < n; i++) RValue_InitUndefined(&area[i]);
     st.arguments = area;
     st.argumentCount = n;
-    st.base = reinterpret_cast<uint8_t*>(area);
+    st.base = VM_WriteBaseFrame(reinterpret_cast<uint8_t*>(area), &st);
     st.self = self;
     st.other = other;
     st.buffer = buffer;
     st.code = buffer->m_code;
     st.codeSize = buffer->m_size;
     st.name = name;
+    st.pc = buffer->m_entryOffset;
     st.handlers = buffer->m_handlers;
     st.indexMap = buffer->m_indexMap;
     st.outer = g_pVMCurrent;
     if (st.outer) st.outer->inner = &st;
     g_pVMCurrent = &st;
+    StackTrace_Push(&st.traceNode, name, VM_TRACE_INTERPRETED);
 
     struct Unlink {
         VMState* st;
@@ -227,17 +224,54 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
         {
             if (st->outer) st->outer->inner = nullptr;
             g_pVMCurrent = st->outer;
+            StackTrace_Pop(&st->traceNode);
             VMExec_FreeBlock(st->stackBlock);
         }
     } unlink{&st};
-    uint8_t* sp = VMExec_Loop(&st, st.base);
+    // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
+    st.locals = Locals_Create(buffer->m_localCount);
+    st.localsSupplied = 0;
+    struct FreeLocals {
+        VMState* st;
+        ~FreeLocals()
+        {
+            // Calls an error left open release their locals and arguments.
+            while (st->callDepth > 0) VM_PopFrame(st->base, st);
+            if (st->frame) VM_FreeTryRecords(st->frame);
+            if (st->localsSupplied || st->locals == nullptr) return;
+            if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
+            ZBObjectBase::RunDispose(st->locals, false);
+            st->locals = nullptr;
+        }
+    } freeLocals{&st};
+    st.codeEntry = codeEntry;
+    uint8_t* sp = st.base;
+    for (;;) {
+        try {
+            sp = g_VMCheckingLoop || g_VMTraceHook ? VMExec_LoopChecking(&st, sp) : VMExec_Loop(&st, sp);
+            break;
+        } catch (const ZBTXSException& e) {
+            // A script exception from a handler: resume at this run's catch,
+            // or let it travel on to an outer run or to native code.
+            g_pVMCurrent = &st;
+            if (!VM_HasCatch() || !VM_CatchException(&st, &e.m_value, &sp)) throw;
+        }
+    }
     if (result && sp + 16 <= st.base) memcpy(static_cast<void*>(result), sp, 16);
     if (argc > 0) memcpy(static_cast<void*>(args), st.arguments, static_cast<size_t>(argc) * 16);
     return true;
 }
 
+}  // namespace
+
+bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
+                      int32_t argc, RValue* args)
+{
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args);
+}
+
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
-    return VM_ExecuteBuffer(static_cast<VMBuffer*>(code->m_vmBuffer), code->m_name, self, other, result, argc, args);
+    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args);
 }

@@ -2,13 +2,20 @@
 // the execution loop and the interpreter's fatal error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/RValue.h"
+#include "core/StackTrace.h"
 #include "core/VM_Buffer.h"
 
 class CCode;
 class CInstance;
+class ZBObjectBase;
+struct VMCallFrame;
+
+// The stack-trace line of a node that stands for an interpreter run.
+constexpr int32_t VM_TRACE_INTERPRETED = -2;
 
 struct VMState {
     VMState* inner = nullptr;
@@ -31,17 +38,38 @@ struct VMState {
     VMHandler* handlers = nullptr;
     int32_t* indexMap = nullptr;
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
+    ZBObjectBase* locals = nullptr;  // the running code's local variables
+    int32_t localsSupplied = 1;      // 0: this run made the locals and frees them
+    VMCallFrame* frame = nullptr;    // the current call's frame
+    StackTraceNode traceNode{};      // this run in the stack trace
 };
+
+inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
+{
+    return reinterpret_cast<const VMState*>(reinterpret_cast<const uint8_t*>(node) - offsetof(VMState, traceNode));
+}
 
 constexpr int32_t VM_STACK_BLOCK = 32768;
 constexpr int32_t VM_STACK_GROW = 16384;
 constexpr int32_t VM_STACK_MARGIN = 1024;
+// Runaway recursion is reported once the stack would pass this size.
+constexpr int32_t VM_STACK_LIMIT = 2 * 1024 * 1024;
 
 extern VMState* g_pVMCurrent;
 // Counts executed branch instructions; every 4,096th runs the message pump.
 extern uint32_t g_VMBranchCount;
 // The window's message pump, filled by the window layer (empty: nothing).
 extern bool (*g_VMProcessMessagesHook)();
+// Dispatch by each word's slot (a debugger link is connected, or tracing):
+// breakpoint words patched into the code then take effect.
+extern bool g_VMCheckingLoop;
+// Called before each instruction of the checking loop (the -vmtrace switch).
+extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
+extern uint32_t g_VMDebugInstructionCount;
+// While on, unresolvable scopes read as undefined and are written silently.
+extern bool g_VMBadRefsIgnore;
+// The string table the debugger link supplies while it evaluates code.
+extern const char* (*g_VMDebugStringHook)(int32_t index);
 
 // Runs a buffer's bytecode for self and other with the given arguments (copied
 // back after the run). The result receives the value left on top of the stack.
@@ -52,5 +80,7 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
 // Moves the stack to a block 16 KB larger when sp is within 1 KB of its bottom.
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
+// Grows the stack until bytes more fit above the 1 KB margin; null past the limit.
+uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes);
 // The interpreter's fatal error: raises the run-time error with the text.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : uint32_t { D = 0, F = 1, I = 2, L = 3, B = 4, V = 5, S = 6 };
+using namespace VMAsmTypes;
 enum : uint32_t { CONV = 0x07, MUL = 0x08, DIV = 0x09, REM = 0x0A, MOD = 0x0B, ADD = 0x0C, NEG = 0x11, NOT = 0x12 };
 enum : uint32_t { SHL = 0x13, SHR = 0x14, B_ = 0xB6, BT = 0xB7, BF = 0xB8 };
 
@@ -300,6 +300,60 @@ TEST_F(VMTest, CodeEntryWithoutCompiledRowRunsItsBytecode)
     code.m_vmBuffer = &refused;
     EXPECT_FALSE(Code_Execute(nullptr, nullptr, &code, &result, true));
     code.m_vmBuffer = nullptr;
+}
+
+}  // namespace
+
+#include "core/Code_Link.h"
+#include "data/Code_Chunks.h"
+#include "data/Wad.h"
+
+namespace {
+
+// A data file's code entry past the link's rows with bytecode runs it from the
+// file image, from its start offset; one with neither code nor a row is refused.
+TEST_F(VMTest, DataFileEntryWithBytecodeRunsAndOneWithNeitherIsRefused)
+{
+    VMAsm a;
+    a.PushI(1).Conv(I, V).Ret();                         // a parent entry at 0
+    a.PushImm(20).PushImm(22).Bin(ADD, I, I).Conv(I, V).Ret();  // the child at 16
+    std::vector<uint8_t> file(8, 0);
+    std::vector<uint8_t> code = a.Bytes();
+    file.insert(file.end(), code.begin(), code.end());
+
+    WadFile savedFile = g_WadFile;
+    std::vector<CodeEntryRecord> savedEntries = g_CodeEntries;
+    int32_t savedRows = g_CompiledFunctionCount;
+    g_CompiledFunctionCount = 0;
+    g_WadFile.data = file.data();
+    g_WadFile.size = static_cast<uint32_t>(file.size());
+    g_CodeEntries.assign(2, CodeEntryRecord{});
+    g_CodeEntries[0].name = "gml_Script_child";
+    g_CodeEntries[0].length = static_cast<uint32_t>(code.size());
+    g_CodeEntries[0].bytecodeOffset = 8;
+    g_CodeEntries[0].startOffset = 16;
+    g_CodeEntries[1].name = "gml_Object_none";
+    {
+        CCode entry(0, 0);
+        ASSERT_NE(entry.m_vmBuffer, nullptr);
+        EXPECT_STREQ(entry.m_name, "gml_Script_child");
+        RValue result;
+        RValue_InitUnset(&result);
+        EXPECT_TRUE(Code_Execute(nullptr, nullptr, &entry, &result, true));
+        EXPECT_EQ(Describe(result), "d:42");
+        CCode none(1, 0);
+        EXPECT_EQ(none.m_vmBuffer, nullptr);
+        // A start offset inside an operand is refused.
+        g_CodeEntries[0].startOffset = 4;
+        CCode bad(0, 0);
+        EXPECT_FALSE(Code_Execute(nullptr, nullptr, &bad, &result, true));
+    }
+    std::vector<CodeEntryRecord> withCode(g_CodeEntries.begin(), g_CodeEntries.begin() + 1);
+    EXPECT_TRUE(Code_LinkCheckCodeEntries(withCode));
+    EXPECT_FALSE(Code_LinkCheckCodeEntries(g_CodeEntries));
+    g_CompiledFunctionCount = savedRows;
+    g_CodeEntries = savedEntries;
+    g_WadFile = savedFile;
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+// Break instructions: the array, static, owner, nullish and reference
+// instructions under opcode 0xFF, and breakpoints patched into the code with
+// the table of the words they replaced.
+#include "core/VM_Break.h"
+
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Entry.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/VM_Exec.h"
+#include "core/ZBObjectBase.h"
+
+VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE];
+VMBreakHooks g_VMBreakHooks;
+GCArrayThing* g_VMSavedWrittenArray = nullptr;
+
+namespace {
+
+constexpr int32_t VM_STATIC_MARKER = 99999;
+constexpr int32_t VM_ARRAY_INDEX_LIMIT = 32000;
+
+int32_t VMBreak_Int(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+uint8_t* VMBreak_PushInt(uint8_t* sp, int32_t v)
+{
+    sp -= 4;
+    memcpy(sp, &v, 4);
+    return sp;
+}
+
+void VMBreak_ReportIndex()
+{
+    if (g_ArrayErrorState.set)
+        Error_Report("Variable Index [%d] out of range [%d]", g_ArrayErrorState.index, g_ArrayErrorState.length);
+}
+
+// The array a value names: the value itself, or the variable a ptr value points at.
+RValue* VMBreak_ArrayHolder(RValue* v) { return KindOf(v) == VALUE_PTR && v->ptr ? static_cast<RValue*>(v->ptr) : v; }
+
+uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
+{
+    int32_t index = VMBreak_Int(sp);
+    auto* slot = reinterpret_cast<RValue*>(sp + 4);
+    RValue holder;
+    memcpy(static_cast<void*>(&holder), slot, 16);
+    RValue out;
+    RValue_InitUndefined(&out);
+    g_ArrayErrorState.set = false;
+    bool ok = Array_GetElement(&out, VMBreak_ArrayHolder(&holder), st->self, index, false, false);
+    RValue_Release(&holder);
+    memcpy(static_cast<void*>(slot), &out, 16);
+    if (!ok) VMBreak_ReportIndex();
+    return sp + 4;
+}
+
+uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
+{
+    int32_t index = VMBreak_Int(sp);
+    auto* ref = reinterpret_cast<RValue*>(sp + 4);
+    auto* value = reinterpret_cast<RValue*>(sp + 20);
+    if (KindOf(ref) != VALUE_PTR || ref->ptr == nullptr) {
+        Error_Report("Array setup incorrect");
+    } else {
+        g_ArrayErrorState.set = false;
+        bool pushed = g_LastWrittenArray != nullptr;
+        if (pushed) GC_PushContainer(g_LastWrittenArray);
+        Array_SetValue(static_cast<RValue*>(ref->ptr), value, st->self, index);
+        if (pushed) GC_PopContainers(1);
+        g_LastWrittenArray = nullptr;
+    }
+    RValue_Release(value);
+    RValue_InitUndefined(value);
+    VMBreak_ReportIndex();
+    return sp + 36;
+}
+
+uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
+{
+    int32_t index = VMBreak_Int(sp);
+    auto* slot = reinterpret_cast<RValue*>(sp + 4);
+    RValue* holder = VMBreak_ArrayHolder(slot);
+    if (KindOf(holder) != VALUE_ARRAY) {
+        Error_Report("variable is not an array");
+        return sp + 4;
+    }
+    if (index < 0 || holder->pRefArray == nullptr) {
+        Error_Report("Variable Index [%d] out of range [%d]", index,
+                     holder->pRefArray ? holder->pRefArray->length : 0);
+        return sp + 4;
+    }
+    RValue* element = Array_GetElementForWrite(holder, index);
+    if (element == nullptr) {
+        Error_Report("Variable Index [%d] out of range [%d]", index, holder->pRefArray->length);
+        return sp + 4;
+    }
+    GCArrayThing* outer = holder->pRefArray->thing;
+    if (KindOf(element) != VALUE_ARRAY) {
+        RValue_Release(element);
+        element->pRefArray = Array_Create();
+        element->flags = 0;
+        element->kind = VALUE_ARRAY;
+    }
+    (void)st;
+    if (KindOf(slot) != VALUE_PTR) RValue_Release(slot);
+    RValue_InitPtr(slot, element);
+    g_LastWrittenArray = outer;
+    return sp + 4;
+}
+
+// Static struct of the running code entry, made on first use (null without one).
+ZBObjectBase* VMBreak_Statics(VMState* st) { return st->codeEntry ? st->codeEntry->GetStaticStruct() : nullptr; }
+
+uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDispatch)
+{
+    (void)word;
+    bool holds = true;
+    uint8_t* at = st->code + st->currentPc;
+    if (g_VMBreakHooks.conditionsEnabled && g_VMBreakHooks.conditionsEnabled()) {
+        for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++) {
+            VMBreakpoint& b = g_VMBreakpoints[i];
+            if (b.address != reinterpret_cast<uint32_t*>(at) || b.condition == nullptr) continue;
+            if (g_VMBreakHooks.evaluate) {
+                double v = 0.0;
+                g_ErrorFlag = false;
+                bool evaluated = g_VMBreakHooks.evaluate(b.condition, b.conditionSize, &v);
+                holds = !evaluated || g_ErrorFlag || v > 0.5;
+                g_ErrorFlag = false;
+            }
+            break;
+        }
+    }
+    if (holds && g_VMBreakHooks.suspendProfiler) g_VMBreakHooks.suspendProfiler();
+    if (fromDispatch) st->pc = st->currentPc;
+    VM_ClearBreakpoints();
+    if (holds && g_VMBreakHooks.waitWhilePaused) g_VMBreakHooks.waitWhilePaused();
+    int32_t pc = st->pc;
+    uint32_t w;
+    memcpy(&w, st->code + pc, 4);
+    st->currentPc = pc;
+    st->pc = pc + (((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w));
+    g_pVMCurrent = st;
+    sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, st->code + pc + 4, st);
+    g_pVMCurrent = st;
+    if (!(g_VMBreakHooks.breakpointsOff && g_VMBreakHooks.breakpointsOff())) VM_ArmBreakpoints();
+    return sp;
+}
+
+}  // namespace
+
+uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool fromDispatch)
+{
+    int32_t sub = VM_Immediate(word);
+    switch (sub) {
+    case 0: return VMBreak_Breakpoint(word, sp, st, fromDispatch);
+    case -1: {
+        int32_t index = VMBreak_Int(sp);
+        if (index < 0) VM_Error(st, "Array index must be positive");
+        else if (index >= VM_ARRAY_INDEX_LIMIT) VM_Error(st, "Array index must be < %d", VM_ARRAY_INDEX_LIMIT);
+        return sp;
+    }
+    case -2: return VMBreak_PushAf(sp, st);
+    case -3: return VMBreak_PopAf(sp, st);
+    case -4: return VMBreak_PushAc(sp, st);
+    case -5: {
+        int64_t owner = VMBreak_Int(sp);
+        g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(static_cast<intptr_t>(owner));
+        return sp + 4;
+    }
+    case -6: {
+        ZBObjectBase* statics = VMBreak_Statics(st);
+        RValue* marker = statics ? statics->LookupOwnSlot(VM_STATIC_MARKER) : nullptr;
+        return VMBreak_PushInt(sp, marker != nullptr && KindOf(marker) != VALUE_UNSET ? 1 : 0);
+    }
+    case -7: {
+        ZBObjectBase* statics = VMBreak_Statics(st);
+        if (statics) {
+            RValue* marker = statics->SlotById(VM_STATIC_MARKER);
+            RValue_Release(marker);
+            RValue_InitReal(marker, 1.0);
+        }
+        return sp;
+    }
+    case -8: g_VMSavedWrittenArray = g_LastWrittenArray; return sp;
+    case -9:
+        g_LastWrittenArray = g_VMSavedWrittenArray;
+        g_VMSavedWrittenArray = nullptr;
+        return sp;
+    case -10: {
+        const auto* v = reinterpret_cast<const RValue*>(sp);
+        bool nullish = KindOf(v) == VALUE_UNDEFINED || (KindOf(v) == VALUE_PTR && v->ptr == nullptr);
+        return VMBreak_PushInt(sp, nullish ? 1 : 0);
+    }
+    case -11: {
+        uint32_t operand = g_VMOperandSize[VM_Type1(word)] == 4 ? static_cast<uint32_t>(VMBreak_Int(next)) : 0;
+        sp -= 16;
+        auto* v = reinterpret_cast<RValue*>(sp);
+        v->v64 = static_cast<int64_t>((static_cast<uint64_t>(0x1000000u + (operand >> 24)) << 32) |
+                                      (operand & 0xFFFFFFu));
+        v->flags = 0;
+        v->kind = VALUE_REF;
+        return sp;
+    }
+    default: VM_Error(st, "Unhandled break instruction %08x", static_cast<uint32_t>(sub) & 0xFFFF); return sp;
+    }
+}
+
+void VM_InitBreakpoints()
+{
+    VM_ResetBreakpoints();
+    g_VMDebugInstructionCount = 0;
+}
+
+void VM_ResetBreakpoints()
+{
+    for (VMBreakpoint& b : g_VMBreakpoints) b = VMBreakpoint{};
+}
+
+void VM_AddBreakpoint(uint32_t* address, int32_t conditionSize, const uint8_t* condition)
+{
+    for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++)
+        if (g_VMBreakpoints[i].address == address) return;
+    for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++) {
+        VMBreakpoint& b = g_VMBreakpoints[i];
+        if (b.address != nullptr) continue;
+        b.address = address;
+        b.savedWord = *address;
+        b.conditionSize = conditionSize;
+        b.condition = condition;
+        return;
+    }
+}
+
+void VM_RemoveBreakpoint(uint32_t* address)
+{
+    for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++)
+        if (g_VMBreakpoints[i].address == address) g_VMBreakpoints[i] = VMBreakpoint{};
+}
+
+void VM_ClearBreakpoints()
+{
+    for (int32_t i = VM_BREAKPOINT_TABLE - 1; i >= 0; i--)
+        if (g_VMBreakpoints[i].address) *g_VMBreakpoints[i].address = g_VMBreakpoints[i].savedWord;
+}
+
+void VM_ArmBreakpoints()
+{
+    for (VMBreakpoint& b : g_VMBreakpoints)
+        if (b.address) *b.address = 0xFFFF0000u;
+}

@@ -1,0 +1,391 @@
+// Calls inside one interpreter run: call frames on the evaluation stack, the
+// script and built-in calls, callv, the return instructions and the call
+// stack built-in.
+#include "core/VM_Call.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/Code_Entry.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Exception.h"
+#include "platform/Console.h"
+#include "core/GC.h"
+#include "core/JS_Convert.h"
+#include "core/Script.h"
+#include "core/StackTrace.h"
+#include "core/VM_Exec.h"
+#include "core/VM_Handlers.h"
+#include "core/VM_Ops.h"
+#include "core/VM_Try.h"
+#include "core/Variable.h"
+#include "core/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
+
+CCode* (*g_VMScriptResolver)(int32_t index) = nullptr;
+
+namespace {
+
+uint8_t* VMCall_Top(VMState* st) { return st->stackBlock + st->stackSize; }
+
+int32_t VMCall_Offset(VMState* st, const void* p)
+{
+    return p ? static_cast<int32_t>(VMCall_Top(st) - static_cast<const uint8_t*>(p)) : -1;
+}
+
+// Releases count values from sp up and replaces them with one undefined value.
+uint8_t* VMCall_DropArguments(uint8_t* sp, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
+    if (count > 0) sp += 16 * (count - 1);
+    else sp -= 16;
+    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
+    return sp;
+}
+
+void VMCall_FreeLocals(VMState* st)
+{
+    if (st->localsSupplied || st->locals == nullptr) return;
+    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
+    ZBObjectBase::RunDispose(st->locals, false);
+    st->locals = nullptr;
+}
+
+// Places the 16-byte result of a call below sp.
+uint8_t* VMCall_PushValue(uint8_t* sp, const RValue* v)
+{
+    sp -= 16;
+    memcpy(sp, static_cast<const void*>(v), 16);
+    return sp;
+}
+
+CCode* VMCall_ScriptCode(int32_t index)
+{
+    if (g_VMScriptResolver) return g_VMScriptResolver(index);
+    CScript* s = Script_Get(index);
+    return s ? s->GetCode() : nullptr;
+}
+
+}  // namespace
+
+uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
+{
+    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
+    memset(static_cast<void*>(f), 0, sizeof(VMCallFrame));
+    f->marker = VM_FRAME_MARKER;
+    f->previous = -1;
+    f->argCount = st->argumentCount;
+    st->frame = f;
+    return reinterpret_cast<uint8_t*>(f);
+}
+
+uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals)
+{
+    if (code == nullptr) {
+        VM_Error(st, "call to non-existent script\n");
+        return sp;
+    }
+    auto* buffer = static_cast<VMBuffer*>(code->m_vmBuffer);
+    if (buffer == nullptr) return VMCall_DropArguments(sp, argc);
+    if (!buffer->Prepare() || !VMBuffer_EntryValid(buffer)) {
+        VM_Error(st, "call to script %s with refused bytecode", code->m_name ? code->m_name : "<unknown>");
+        return sp;
+    }
+    int32_t declared = buffer->m_argCount;
+    int32_t missing = declared > argc ? declared - argc : 0;
+    uint8_t* room = VM_EnsureStack(sp, st, static_cast<int32_t>(sizeof(VMCallFrame)) + 16 * missing);
+    if (room == nullptr) return sp;
+    sp = room;
+    if (missing > 0) {
+        memmove(sp - 16 * missing, sp, static_cast<size_t>(argc) * 16);
+        sp -= 16 * missing;
+        for (int32_t i = argc; i < declared; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(sp + 16 * i));
+        argc = declared;
+    }
+    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
+    f->marker = VM_FRAME_MARKER;
+    f->returnPc = st->pc;
+    f->argCount = st->argumentCount;
+    f->previous = VMCall_Offset(st, st->frame);
+    f->localsSupplied = st->localsSupplied;
+    f->arguments = VMCall_Offset(st, st->arguments);
+    f->self = st->self;
+    f->other = st->other;
+    f->codeEntry = st->codeEntry;
+    f->buffer = st->buffer;
+    f->name = st->name;
+    f->tryRecord = nullptr;
+    f->locals = st->locals;
+
+    st->pc = buffer->m_entryOffset;
+    st->codeEntry = code;
+    st->buffer = buffer;
+    st->code = buffer->m_code;
+    st->codeSize = buffer->m_size;
+    st->name = code->m_name;
+    st->frame = f;
+    st->arguments = reinterpret_cast<RValue*>(sp);
+    st->argumentCount = argc;
+    st->handlers = buffer->m_handlers;
+    st->indexMap = buffer->m_indexMap;
+    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    if (locals) {
+        st->locals = locals;
+        st->localsSupplied = 1;
+    } else {
+        st->locals = Locals_Create(buffer->m_localCount);
+        st->localsSupplied = 0;
+    }
+    st->callDepth++;
+    return reinterpret_cast<uint8_t*>(f);
+}
+
+uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
+{
+    (void)sp;
+    VMCallFrame* f = st->frame;
+    if (f == nullptr || f->marker != VM_FRAME_MARKER) {
+        ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
+        abort();
+    }
+    st->callDepth--;
+    auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
+    if (f->buffer == nullptr) return past;
+    VMCall_FreeLocals(st);
+    RValue* calleeArgs = st->arguments;
+    int32_t calleeCount = st->argumentCount;
+    st->self = f->self;
+    st->other = f->other;
+    st->codeEntry = f->codeEntry;
+    st->pc = f->returnPc;
+    st->buffer = f->buffer;
+    st->name = f->name;
+    st->frame = f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VMCall_Top(st) - f->previous);
+    st->code = st->buffer->m_code;
+    st->codeSize = st->buffer->m_size;
+    st->locals = f->locals;
+    st->localsSupplied = f->localsSupplied;
+    st->handlers = st->buffer->m_handlers;
+    st->indexMap = st->buffer->m_indexMap;
+    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    for (int32_t i = 0; i < calleeCount; i++) {
+        RValue_Release(&calleeArgs[i]);
+        RValue_InitUndefined(&calleeArgs[i]);
+    }
+    st->arguments = reinterpret_cast<RValue*>(VMCall_Top(st) - f->arguments);
+    st->argumentCount = f->argCount;
+    VM_FreeTryRecords(f);
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    return past + 16 * calleeCount;
+}
+
+// ret and exit: end the run at depth 0, else return into the caller.
+VM_HANDLER(VM_Return)
+{
+    (void)next;
+    if (state->callDepth == 0) {
+        state->pc = state->codeSize;
+        return sp;
+    }
+    RValue value;
+    RValue_InitUndefined(&value);
+    if (VM_Slot(word) == 28) {
+        uint32_t type = VM_Type1(word);
+        if (type == VMT_VAR) memcpy(static_cast<void*>(&value), sp, 16);
+        else if (type != VMT_ERROR && g_VMStackSize[type] > 0) VM_PopOperand(&value, type, sp);
+    }
+    uint8_t* p = VM_PopFrame(sp, state);
+    return VMCall_PushValue(p, &value);
+}
+
+uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
+{
+    RValue zero;
+    RValue_InitReal(&zero, 0.0);
+    return VMCall_PushValue(VM_PopFrame(sp, st), &zero);
+}
+
+VM_HANDLER(VM_CallScriptById)
+{
+    int32_t id;
+    memcpy(&id, next, 4);
+    return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), static_cast<int32_t>(word & 0xFFFF), sp,
+                         state, nullptr);
+}
+
+VM_HANDLER(VM_CallBuiltinById)
+{
+    int32_t id;
+    memcpy(&id, next, 4);
+    int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    if (id < 0 || id >= g_BuiltinFunctionCount || g_BuiltinFunctions[id].fn == nullptr) {
+        VM_Error(state, "DoCall :: no built-in function with index %d", id);
+        return sp;
+    }
+    BuiltinFunctionEntry* row = &g_BuiltinFunctions[id];
+    RValue result;
+    RValue_InitUndefined(&result);
+    BuiltinFunctionEntry* saved = g_CurrentBuiltin;
+    g_CurrentBuiltin = row;
+    StackTraceNode node;
+    StackTrace_Push(&node, row->name, -1);
+    struct Restore {
+        BuiltinFunctionEntry* saved;
+        StackTraceNode* node;
+        VMState* st;
+        ~Restore()
+        {
+            g_CurrentBuiltin = saved;
+            StackTrace_Pop(node);
+            g_pVMCurrent = st;
+        }
+    } restore{saved, &node, state};
+    row->fn(result, state->self, state->other, argc, reinterpret_cast<RValue*>(sp));
+    // Values this call owns are released here (an owned pointer is deleted).
+    for (int32_t i = 0; i < argc; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
+    uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
+    memcpy(slot, static_cast<void*>(&result), 16);
+    return slot;
+}
+
+// callv: the callee on top, the self value under it, the arguments under those.
+uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
+{
+    int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    auto* callee = reinterpret_cast<RValue*>(sp);
+    auto* selfValue = reinterpret_cast<RValue*>(sp + 16);
+    uint8_t* args = sp + 32;
+    uint32_t kind = KindOf(callee);
+    if (kind == VALUE_UNSET) {
+        Exception_ThrowReferenceError("Invalid callv target");
+        return sp + 16;
+    }
+    CInstance* self = st->self;
+    uint32_t sk = KindOf(selfValue);
+    if (sk == VALUE_STRUCT || sk == VALUE_PTR) {
+        self = static_cast<CInstance*>(selfValue->ptr);
+    } else if (sk != VALUE_UNDEFINED && sk != VALUE_UNSET) {
+        RValue n;
+        RValue_InitUndefined(&n);
+        JS_ToNumber(&n, selfValue, false);
+        ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_Trunc32(n.val));
+        if (o) self = reinterpret_cast<CInstance*>(o);
+    }
+    // A number naming a script with bytecode runs inside this run.
+    if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
+        RValue n;
+        RValue_InitUndefined(&n);
+        JS_ToNumber(&n, callee, false);
+        int32_t id = VM_Trunc32(n.val);
+        CCode* code = id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE
+                          ? VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
+                          : nullptr;
+        if (code && code->m_vmBuffer) {
+            // The frame takes the place of the callee and self slots.
+            RValue_Release(selfValue);
+            int32_t depth = st->callDepth;
+            uint8_t* frame = VM_CallScript(code, argc, args, st, nullptr);
+            if (st->callDepth > depth) st->self = self;
+            return frame;
+        }
+        if (!RValue_IsCallable(callee)) {
+            VM_Error(st, "attempting to call invalid function with script index %d", id);
+            return sp;
+        }
+    } else if (!RValue_IsCallable(callee)) {
+        if (!g_VMBadRefsIgnore) Error_Report("Invalid callv target #2");
+        RValue_Release(callee);
+        RValue_Release(selfValue);
+        return VMCall_DropArguments(args, argc);
+    }
+    RValue result;
+    RValue_InitUndefined(&result);
+    RValue* pointers[256];
+    int32_t n = argc < 256 ? argc : 256;
+    for (int32_t i = 0; i < n; i++) pointers[i] = reinterpret_cast<RValue*>(args + 16 * i);
+    GC_PushContainer(nullptr);
+    Method_CallValue(self, st->other, &result, n, callee, pointers);
+    GC_PopContainers(1);
+    g_pVMCurrent = st;
+    RValue_Release(callee);
+    RValue_Release(selfValue);
+    for (int32_t i = 0; i < argc; i++) RValue_Release(reinterpret_cast<RValue*>(args + 16 * i));
+    uint8_t* slot = argc > 0 ? args + 16 * (argc - 1) : args - 16;
+    memcpy(slot, static_cast<void*>(&result), 16);
+    return slot;
+}
+
+VM_HANDLER(DoCall)
+{
+    uint32_t type = VM_Type1(word);
+    if (type == VMT_VAR) return VMCall_CallValue(word, sp, state);
+    if (type != VMT_INT || (word & VM_OPERAND_FLAG) == 0) {
+        VM_Error(state, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    int32_t id;
+    memcpy(&id, next, 4);
+    if (id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltinById(word, sp, next, state);
+    if (id > FUNCTION_ID_EXTENSION_BASE) {
+        VM_Error(state, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
+        return sp;
+    }
+    int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    if (id == FUNCTION_ID_EXTENSION_BASE - 1) {
+        // The script number is the top argument.
+        RValue n;
+        RValue_InitUndefined(&n);
+        JS_ToNumber(&n, reinterpret_cast<RValue*>(sp), false);
+        RValue_Release(reinterpret_cast<RValue*>(sp));
+        sp += 16;
+        argc = argc > 0 ? argc - 1 : 0;
+        id = VM_Trunc32(n.val);
+    }
+    return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), argc, sp, state, nullptr);
+}
+
+// debug_get_callstack([maximum]): the stack trace, innermost first, then 0.
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    (void)self;
+    (void)other;
+    int32_t maximum = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : 100;
+    int32_t count = 0;
+    for (StackTraceNode* n = g_StackTraceHead; n; n = n->previous)
+        count += n->line == VM_TRACE_INTERPRETED ? VMState_OfTraceNode(n)->callDepth + 1 : 1;
+    int32_t shown = count < maximum ? count : (maximum < 0 ? 0 : maximum);
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, shown + 1);
+    StackTraceNode* n = g_StackTraceHead;
+    int32_t i = 0;
+    auto add = [&](const char* name, int32_t line) {
+        if (i >= shown) return;
+        char text[512];
+        if (line < 0) snprintf(text, sizeof(text), "%s", name ? name : "");
+        else snprintf(text, sizeof(text), "%s:%d", name ? name : "", line + 1);
+        RValue_Release(&a->items[i]);
+        RValue_InitString(&a->items[i++], text);
+    };
+    for (; n && i < shown; n = n->previous) {
+        if (n->line != VM_TRACE_INTERPRETED) {
+            add(n->name, n->line);
+            continue;
+        }
+        // An interpreter run: its running code, then each caller's, innermost first.
+        const VMState* st = VMState_OfTraceNode(n);
+        add(st->name, -1);
+        const VMCallFrame* f = st->frame;
+        for (int32_t d = 0; d < st->callDepth && f && f->buffer; d++) {
+            add(f->name, -1);
+            f = f->previous < 0 ? nullptr
+                                : reinterpret_cast<const VMCallFrame*>(st->stackBlock + st->stackSize - f->previous);
+        }
+    }
+    RValue_Release(&a->items[shown]);
+    RValue_InitReal(&a->items[shown], 0.0);
+}

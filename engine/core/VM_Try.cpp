@@ -1,0 +1,158 @@
+// Try blocks in bytecode: try records on the interpreter's frames, the search
+// for a catch when a script exception leaves a handler, and the resume at the
+// catch or finally code.
+#include "core/VM_Try.h"
+
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/Exception.h"
+#include "core/VM_Call.h"
+#include "core/VM_Exec.h"
+#include "core/VM_Ops.h"
+
+namespace {
+
+struct VMTryRecord {
+    VMTryRecord* previous;
+    CInstance* self;
+    CInstance* other;
+    int32_t stackOffset;  // from the top end of the block: the position above the hook's arguments
+    int32_t catchOffset;
+    int32_t finallyOffset;
+    int32_t argumentCount;
+    int32_t argumentOffset;  // from the top end of the block
+};
+
+uint8_t* VMTry_Top(const VMState* st) { return st->stackBlock + st->stackSize; }
+
+const VMCallFrame* VMTry_Previous(const VMState* st, const VMCallFrame* f)
+{
+    return f->previous < 0 ? nullptr : reinterpret_cast<const VMCallFrame*>(VMTry_Top(st) - f->previous);
+}
+
+bool VMTry_Handles(const VMCallFrame* f)
+{
+    auto* r = f ? static_cast<const VMTryRecord*>(f->tryRecord) : nullptr;
+    return r && (r->catchOffset != -1 || r->finallyOffset != -1);
+}
+
+// Whether a frame of this state (the current one, then its callers) holds a catch.
+bool VMTry_StateHandles(const VMState* st)
+{
+    const VMCallFrame* f = st->frame;
+    for (int32_t d = 0; f && d <= st->callDepth; d++, f = VMTry_Previous(st, f))
+        if (f->tryRecord) return VMTry_Handles(f);
+    return false;
+}
+
+}  // namespace
+
+bool VM_HasCatch()
+{
+    for (const VMState* st = g_pVMCurrent; st; st = st->outer)
+        if (VMTry_StateHandles(st)) return true;
+    return false;
+}
+
+void VM_FreeTryRecords(VMCallFrame* frame)
+{
+    auto* r = static_cast<VMTryRecord*>(frame->tryRecord);
+    while (r) {
+        VMTryRecord* previous = r->previous;
+        delete r;
+        r = previous;
+    }
+    frame->tryRecord = nullptr;
+}
+
+bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
+{
+    if (!VMTry_StateHandles(st)) return false;
+    while (st->callDepth > 0 && st->frame->tryRecord == nullptr) VM_PopFrame(*sp, st);
+    auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    int32_t handler = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
+    r->catchOffset = -1;  // a throw from the catch code goes to the finally code or outward
+    if (handler == r->finallyOffset) r->finallyOffset = -1;
+    st->pc = handler;
+    st->nextIndex = handler >= 0 && handler < st->codeSize ? st->indexMap[handler / 4] : 0;
+    st->self = r->self;
+    st->other = r->other;
+    st->argumentCount = r->argumentCount;
+    st->arguments = reinterpret_cast<RValue*>(VMTry_Top(st) - r->argumentOffset);
+    uint8_t* at = VMTry_Top(st) - r->stackOffset - 16;
+    RValue copy;
+    RValue_CopyConstruct(&copy, value);
+    memcpy(at, static_cast<void*>(&copy), 16);
+    RValue_Release(&g_PendingException);
+    RValue_CopyConstruct(&g_PendingException, value);
+    g_ExceptionPending = true;
+    g_ExceptionUnwinding = false;
+    *sp = at;
+    return true;
+}
+
+// @@try_hook@@(catch offset, finally offset): a try record on the current frame.
+void VM_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    (void)result;
+    (void)self;
+    (void)other;
+    VMState* st = g_pVMCurrent;
+    if (st == nullptr || st->frame == nullptr || st->frame->marker != VM_FRAME_MARKER) return;
+    auto* r = new VMTryRecord{};
+    r->previous = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    r->self = st->self;
+    r->other = st->other;
+    r->stackOffset = static_cast<int32_t>(VMTry_Top(st) - (reinterpret_cast<uint8_t*>(args) + 16 * argc));
+    r->catchOffset = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : -1;
+    r->finallyOffset = argc > 1 ? VM_Trunc32(RValue_AsReal(&args[1])) : -1;
+    r->argumentCount = st->argumentCount;
+    r->argumentOffset = static_cast<int32_t>(VMTry_Top(st) - reinterpret_cast<uint8_t*>(st->arguments));
+    st->frame->tryRecord = r;
+}
+
+// @@try_unhook@@(): drops the newest record and puts its self and other back.
+void VM_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    (void)result;
+    (void)self;
+    (void)other;
+    (void)argc;
+    (void)args;
+    VMState* st = g_pVMCurrent;
+    if (st == nullptr || st->frame == nullptr) return;
+    auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    if (r == nullptr) return;
+    st->frame->tryRecord = r->previous;
+    st->self = r->self;
+    st->other = r->other;
+    delete r;
+}
+
+// @@throw@@(value): with an interpreter catch the value itself travels as the
+// script exception to the loop that holds it.
+void VM_ThrowBuiltin(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    if (!VM_HasCatch()) {
+        F_Throw(result, self, other, argc, args);
+        return;
+    }
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    throw ZBTXSException(argc > 0 ? &args[0] : &undefined);
+}
+
+// @@finish_finally@@(): a value still pending is thrown on outward.
+void VM_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    if (g_ExceptionPending && VM_HasCatch()) {
+        RValue pending = g_PendingException;
+        RValue_InitUndefined(&g_PendingException);
+        g_ExceptionPending = false;
+        ZBTXSException e(&pending);
+        RValue_Release(&pending);
+        throw e;
+    }
+    F_FinishFinally(result, self, other, argc, args);
+}

@@ -1,0 +1,955 @@
+// The interpreter's variable access: pushes of constants and variables, pops
+// into variables, popz and dup, and the comparison and 'in' instruction.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Entry.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/Exception.h"
+#include "core/GC.h"
+#include "core/JS_Convert.h"
+#include "core/Struct.h"
+#include "core/VM_Break.h"
+#include "core/VM_Exec.h"
+#include "core/VM_Handlers.h"
+#include "core/VM_Ops.h"
+#include "core/Variable.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Global.h"
+#include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
+#include "data/Strings.h"
+
+bool g_VMBadRefsIgnore = false;
+const char* (*g_VMDebugStringHook)(int32_t index) = nullptr;
+
+namespace {
+
+constexpr int32_t VM_SCOPE_INSTANCE_BASE = 100000;
+
+// A decoded variable reference with its index and scope taken off the stack.
+struct VMVarRef {
+    int32_t id = -1;
+    int32_t index = NO_ARRAY_INDEX;
+    int32_t scope = 0;
+    bool forWrite = false;  // push: read for writing; pop: drop the configurable attribute
+    bool grow = false;
+};
+
+int32_t VMVars_Int(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+// Takes the index and scope of the reference off sp; returns the address past them.
+uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVarRef* ref)
+{
+    if ((word & VM_OPERAND_FLAG) == 0) {
+        ref->scope = VM_Immediate(word);
+        return sp;
+    }
+    uint32_t r;
+    memcpy(&r, next, 4);
+    ref->id = static_cast<int32_t>(r & 0x7FFFFFFu);
+    ref->forWrite = (r & 0x10000000u) != 0;
+    bool hasIndex = (r & 0x80000000u) == 0 || ref->forWrite;
+    ref->grow = (r & 0x80000000u) != 0 && ref->forWrite;
+    if (hasIndex) {
+        ref->index = VMVars_Int(sp);
+        sp += 4;
+    }
+    if ((r & 0x20000000u) == 0) {
+        ref->scope = VMVars_Int(sp);
+        sp += 4;
+    } else {
+        ref->scope = VM_Immediate(word);
+    }
+    if (r & 0x40000000u) ref->scope += VM_SCOPE_INSTANCE_BASE;
+    return sp;
+}
+
+ZBObjectBase* VMVars_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
+
+const char* VMVars_Name(int32_t id)
+{
+    const char* n = Code_Variable_GetName(0, id);
+    return n ? n : "<unknown>";
+}
+
+// The object a read or write of scope -9 names through a value on the stack
+// (null when none, reported unless the bad-reference switch is on).
+ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* reported)
+{
+    *reported = false;
+    switch (KindOf(target)) {
+    case VALUE_STRUCT:
+    case VALUE_PTR: return static_cast<ZBObjectBase*>(target->ptr);
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET: return nullptr;
+    default: break;
+    }
+    RValue n;
+    RValue_InitUndefined(&n);
+    JS_ToNumber(&n, target, false);
+    int32_t id = VM_Trunc32(n.val);
+    ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, id);
+    if (o == nullptr && !g_VMBadRefsIgnore) {
+        Error_Report("Unable to find instance for object index %d", id);
+        *reported = true;
+    }
+    return o;
+}
+
+// Reads argument n of the running call (element index when given).
+bool VMVars_ReadArgument(VMState* st, int32_t n, int32_t index, RValue* out)
+{
+    if (n < 0 || n >= st->argumentCount) {
+        RValue_InitUndefined(out);
+        return true;
+    }
+    RValue* arg = &st->arguments[n];
+    if (index == NO_ARRAY_INDEX) {
+        RValue_CopyConstruct(out, arg);
+        return true;
+    }
+    return Array_GetElement(out, arg, st->self, index, false, false);
+}
+
+// Reads the variable of a decoded reference into out (unset when it has none).
+bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
+{
+    g_VariableNotFound = false;
+    switch (ref.scope) {
+    case -1:
+    case -2: {
+        CInstance* who = ref.scope == -1 ? st->self : st->other;
+        if (who == nullptr) return false;
+        return Variable_GetValue(VMVars_Obj(who), ref.id, ref.index, out, ref.forWrite, ref.grow);
+    }
+    case -4: g_VariableNotFound = true; return false;
+    case -5: return Variable_Global_GetValue(ref.id, ref.index, out, ref.forWrite, ref.grow);
+    case -6:
+        if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1)
+            return Variable_Global_GetValue(ref.id, ref.index, out, ref.forWrite, ref.grow);
+        if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT)
+            return Variable_GetBuiltIn(st->self, ref.id, ref.index, out);
+        if (st->self == nullptr) return false;
+        return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
+    case -7:
+        if (st->locals == nullptr) return false;
+        return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
+    case -8:
+        if (ref.id >= VM_SCOPE_INSTANCE_BASE && st->locals)
+            return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
+        if (st->self == nullptr) return false;
+        return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
+    case -14: return true;
+    case -15:
+        if (ref.id <= BuiltinGlobalsStart) return false;
+        if (ref.id == BuiltinGlobalsStart + 1) return VMVars_ReadArgument(st, ref.index, NO_ARRAY_INDEX, out);
+        return VMVars_ReadArgument(st, ref.id - BuiltinGlobalsStart - 2, ref.index, out);
+    case -16:
+        if (st->codeEntry == nullptr) return false;
+        return Variable_GetValue(st->codeEntry->GetStaticStruct(), ref.id, ref.index, out, ref.forWrite, ref.grow);
+    default: {
+        bool ok = Variable_GetValueOnId(ref.scope, ref.id, ref.index, out, ref.forWrite, ref.grow);
+        if (!ok && !g_ArrayErrorState.set && g_VariableNotFound) {
+            const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
+            VM_Error(st, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
+                     name ? name : "<undefined>");
+        }
+        return ok;
+    }
+    }
+}
+
+// The messages of a failed or unset read.
+void VMVars_ReportRead(VMState* st, const VMVarRef& ref, bool ok, const RValue* out)
+{
+    // A struct read of a missing member fails where an instance's reads unset:
+    // both are reported as not set.
+    bool missing = !ok && KindOf(out) == VALUE_UNSET && !g_ArrayErrorState.set && !g_VariableNotFound &&
+                   ref.scope >= -2 && ref.scope <= -1;
+    if ((ok || missing) && KindOf(out) == VALUE_UNSET) {
+        const char* target = Variable_GetTargetName(st->self, st->other, ref.scope);
+        VM_Error(st, "Variable %s.%s(%d, %d) not set before reading it.", target ? target : "<unknown>",
+                 VMVars_Name(ref.id), ref.id, ref.index);
+    } else if (!ok && g_ArrayErrorState.set) {
+        VM_Error(st, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
+                 g_ArrayErrorState.index, g_ArrayErrorState.length, ref.scope, VMVars_Name(ref.id), ref.id,
+                 ref.index);
+    } else if (!ok && g_VariableNotFound) {
+        const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
+        VM_Error(st, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
+                 name ? name : "<undefined>");
+    } else if (!ok) {
+        int32_t scope = ref.scope;
+        if (scope == -1 && st->self && g_VariableInstanceHooks.idOf)
+            scope = g_VariableInstanceHooks.idOf(VMVars_Obj(st->self));
+        VM_Error(st, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VMVars_Name(ref.id), ref.id,
+                 ref.index);
+    }
+}
+
+// Scope -10: an element of an array container or a member of a struct one.
+bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* out)
+{
+    uint32_t k = KindOf(container);
+    if (k == VALUE_ARRAY) {
+        double d;
+        memcpy(&d, &key->val, 8);
+        return Array_GetElement(out, container, st->self, VM_Trunc32(d), false, false);
+    }
+    if (k == VALUE_UNSET || k == VALUE_UNDEFINED) {
+        const char* text = "Variable %s.%s(%d, %d) cannot be resolved.";
+        if (k == VALUE_UNSET) {
+            char message[512];
+            snprintf(message, sizeof(message), text, "<unknown>", "<computed>", -1, -1);
+            Exception_ThrowReferenceError(message);
+        } else if (!g_VMBadRefsIgnore) {
+            Error_Report(text, "<unknown>", "<computed>", -1, -1);
+        }
+        RValue_InitUndefined(out);
+        return true;
+    }
+    ZBObjectBase* o = nullptr;
+    if (k == VALUE_STRUCT || k == VALUE_PTR) {
+        o = static_cast<ZBObjectBase*>(container->ptr);
+    } else {
+        RValue n;
+        RValue_InitUndefined(&n);
+        JS_ToNumber(&n, container, false);
+        o = Instance_FirstOfTarget(st->self, st->other, VM_Trunc32(n.val));
+        if (o == nullptr) {
+            Error_Report("Unable to get object for index %d\n", VM_Trunc32(n.val));
+            RValue_InitUndefined(out);
+            return true;
+        }
+    }
+    RValue name;
+    RValue_InitUndefined(&name);
+    if (o && JS_ToString(&name, key) == JS_STATUS_DONE) JS_Get(o, out, RValue_GetText(&name));
+    RValue_Release(&name);
+    if (KindOf(out) == VALUE_UNSET) RValue_InitUndefined(out);
+    return true;
+}
+
+// A reference with the scope in the immediate, no index and no write intent.
+inline bool VMVars_PlainRef(uint32_t word, const uint8_t* next, int32_t* id)
+{
+    if ((word & VM_OPERAND_FLAG) == 0) return false;
+    uint32_t r;
+    memcpy(&r, next, 4);
+    if ((r & 0xF0000000u) != 0xA0000000u) return false;
+    *id = static_cast<int32_t>(r & 0x7FFFFFFu);
+    return true;
+}
+
+// Kinds a slot holds without references: stored and replaced by plain copies.
+inline bool VMVars_PlainKind(uint32_t kind)
+{
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+           kind == VALUE_UNDEFINED;
+}
+
+// The common reads without the general machinery: a set local member by its
+// named id, or an argument in range. Null when the general path must run.
+inline uint8_t* VMVars_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
+{
+    int32_t id;
+    if (!VMVars_PlainRef(word, next, &id)) return nullptr;
+    const RValue* from = nullptr;
+    int32_t scope = VM_Immediate(word);
+    if (scope == -7 && st->locals && id >= VM_SCOPE_INSTANCE_BASE) {
+        from = st->locals->m_slotIndex.Find(id);
+        if (from && KindOf(from) == VALUE_UNSET) from = nullptr;
+    } else if (scope == -15) {
+        int32_t n = id - BuiltinGlobalsStart - 2;
+        if (n >= 0 && n < st->argumentCount) from = &st->arguments[n];
+    }
+    if (from == nullptr) return nullptr;
+    sp -= 16;
+    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
+    return sp;
+}
+
+// Pushes the variable of a push with a variable reference.
+uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
+{
+    if (uint8_t* fast = VMVars_PushFast(word, sp, next, st)) return fast;
+    VMVarRef ref;
+    sp = VMVars_DecodeRef(word, next, sp, &ref);
+    GC_PushContainer(nullptr);
+    RValue out;
+    RValue_InitUnset(&out);
+    bool ok = true;
+    if (ref.scope == -9) {
+        auto* target = reinterpret_cast<RValue*>(sp);
+        bool reported = false;
+        ZBObjectBase* o = VMVars_TargetObject(st, target, &reported);
+        if (o) ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
+        else if (g_VMBadRefsIgnore || reported) RValue_InitUndefined(&out);
+        RValue_Release(target);
+        sp += 16;
+    } else if (ref.scope == -10) {
+        auto* key = reinterpret_cast<RValue*>(sp);
+        auto* container = reinterpret_cast<RValue*>(sp + 16);
+        ok = VMVars_ReadComputed(st, container, key, &out);
+        RValue_Release(key);
+        RValue_Release(container);
+        sp += 32;
+    } else if (ref.scope == -13) {
+        int32_t n = ref.id & 0xFF;
+        if ((ref.id & 0xFF00) == 0) ok = VMVars_ReadArgument(st, n, NO_ARRAY_INDEX, &out);
+        else VM_Error(st, "Unable to find any instance for argument scope '%d / %d'", n, (ref.id >> 8) & 0xFF);
+    } else {
+        ok = VMVars_Read(st, ref, &out);
+    }
+    if (ref.scope != -14) VMVars_ReportRead(st, ref, ok, &out);
+    GC_PopContainers(1);
+    sp -= 16;
+    memcpy(sp, &out, 16);
+    return sp;
+}
+
+// Makes the value element of a pop (typed by the second type) into a value.
+// Returns the address past it, or null for a type the pop does not take.
+uint8_t* VMVars_TakeValue(uint32_t type, bool keepInt64, uint8_t* sp, RValue* out)
+{
+    switch (type) {
+    case VMT_DOUBLE:
+    case VMT_INT:
+    case VMT_BOOL:
+    case VMT_VAR:
+    case VMT_STRING: return VM_PopOperand(out, type, sp);
+    case VMT_LONG:
+        if (keepInt64) {
+            int64_t l;
+            memcpy(&l, sp, 8);
+            RValue_InitInt64(out, l);
+            return sp + 8;
+        }
+        return VM_PopOperand(out, type, sp);
+    default: return nullptr;
+    }
+}
+
+// Writes value into the variable of a decoded reference (scopes other than -9, -10, -13).
+bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled)
+{
+    *handled = true;
+    switch (ref.scope) {
+    case -1:
+    case -2: {
+        CInstance* who = ref.scope == -1 ? st->self : st->other;
+        return who != nullptr && Variable_SetValue(VMVars_Obj(who), ref.id, ref.index, value);
+    }
+    case -5: Variable_Global_SetElement(ref.id, ref.index, value); return true;
+    case -6:
+        if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1) {
+            Variable_Global_SetElement(ref.id, ref.index, value);
+            return true;
+        }
+        if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT) {
+            if (ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].setter)
+                return g_BuiltinVariables[ref.id].setter(st->self, ref.index, value);
+            Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(ref.id));
+            return true;
+        }
+        return st->self != nullptr && Variable_SetValue(VMVars_Obj(st->self), ref.id, ref.index, value);
+    case -7:
+        if (st->locals == nullptr) return true;
+        return Variable_SetValue(st->locals, ref.id, ref.index, value);
+    case -8:
+        if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1) {
+            Variable_Global_SetElement(ref.id, ref.index, value);
+            return true;
+        }
+        return st->self != nullptr && Variable_SetValue(VMVars_Obj(st->self), ref.id, ref.index, value);
+    case -15: {
+        int32_t n = ref.id == BuiltinGlobalsStart + 1 ? ref.index : ref.id - BuiltinGlobalsStart - 2;
+        int32_t index = ref.id == BuiltinGlobalsStart + 1 ? NO_ARRAY_INDEX : ref.index;
+        if (ref.id <= BuiltinGlobalsStart || n < 0 || n >= st->argumentCount) return false;
+        Array_SetValue(&st->arguments[n], value, st->self, index);
+        return true;
+    }
+    case -16:
+        if (st->codeEntry == nullptr) return true;
+        return Variable_SetValue(st->codeEntry->GetStaticStruct(), ref.id, ref.index, value);
+    default:
+        if (ref.scope >= 0) return Variable_SetValueOnId(ref.scope, ref.id, ref.index, value);
+        *handled = false;
+        return false;
+    }
+}
+
+void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
+{
+    if (!ok && !g_ArrayErrorState.set) {
+        if (g_ManagedLockDepth < 1)
+            VM_Error(st, "Pop :: Execution Error - Variable set failed %s - read only variable?", VMVars_Name(ref.id));
+        else
+            VM_Error(st, "Pop :: Execution Error - Variable set failed %s. %s", VMVars_Name(ref.id),
+                     g_ManagedLockReason ? g_ManagedLockReason : "No error");
+        return;
+    }
+    if (g_ArrayErrorState.set)
+        VM_Error(st, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
+                 g_ArrayErrorState.index, g_ArrayErrorState.length, ref.scope, VMVars_Name(ref.id), ref.id,
+                 ref.index);
+}
+
+// The common write without the general machinery: a plain value into an
+// existing local member that holds a plain value. Null when the general path must run.
+inline uint8_t* VMVars_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
+{
+    int32_t id;
+    if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || st->locals == nullptr ||
+        !VMVars_PlainRef(word, next, &id) || id < VM_SCOPE_INSTANCE_BASE)
+        return nullptr;
+    RValue* slot = st->locals->m_slotIndex.Find(id);
+    if (slot == nullptr || !VMVars_PlainKind(KindOf(slot))) return nullptr;
+    switch (VM_Type2(word)) {
+    case VMT_VAR: {
+        const auto* v = reinterpret_cast<const RValue*>(sp);
+        if (!VMVars_PlainKind(KindOf(v))) return nullptr;
+        slot->bits = v->bits;
+        slot->kind = v->kind;
+        return sp + 16;
+    }
+    case VMT_DOUBLE:
+        memcpy(&slot->val, sp, 8);
+        slot->kind = VALUE_NUMBER;
+        return sp + 8;
+    case VMT_INT: {
+        int32_t i;
+        memcpy(&i, sp, 4);
+        slot->val = i;
+        slot->kind = VALUE_NUMBER;
+        return sp + 4;
+    }
+    default: return nullptr;
+    }
+}
+
+// Pop with first type int32 or variable: the value into the variable.
+uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
+{
+    if (uint8_t* fast = VMVars_PopFast(word, sp, next, st)) return fast;
+    bool valueFirst = VM_Type1(word) == VMT_INT;
+    RValue value;
+    RValue_InitUndefined(&value);
+    uint8_t* p = sp;
+    if (valueFirst) {
+        p = VMVars_TakeValue(VM_Type2(word), false, p, &value);
+        if (p == nullptr) {
+            VM_Error(st, "Pop :: Execution Engine");
+            return sp;
+        }
+    }
+    VMVarRef ref;
+    p = VMVars_DecodeRef(word, next, p, &ref);
+    RValue* target = nullptr;
+    RValue* key = nullptr;
+    if (ref.scope == -9) {
+        target = reinterpret_cast<RValue*>(p);
+        p += 16;
+    } else if (ref.scope == -10) {
+        key = reinterpret_cast<RValue*>(p);
+        target = reinterpret_cast<RValue*>(p + 16);
+        p += 32;
+    }
+    if (!valueFirst) {
+        uint32_t t2 = VM_Type2(word);
+        if (t2 == VMT_DELETE || t2 == VMT_UNDEFINED) {
+            RValue_InitUndefined(&value);
+        } else {
+            p = VMVars_TakeValue(t2, true, p, &value);
+            if (p == nullptr) {
+                VM_Error(st, "Pop :: Execution Engine");
+                return sp;
+            }
+        }
+    }
+    bool ok = true;
+    if (ref.scope == -9) {
+        bool reported = false;
+        uint32_t k = KindOf(target);
+        if (k == VALUE_STRUCT || k == VALUE_PTR) {
+            if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
+        } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
+            RValue n;
+            RValue_InitUndefined(&n);
+            JS_ToNumber(&n, target, false);
+            ok = Variable_SetValueOnId(VM_Trunc32(n.val), ref.id, ref.index, &value);
+        } else if (!g_VMBadRefsIgnore) {
+            const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
+            Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
+                         ref.id, ref.index);
+        }
+        (void)reported;
+        RValue_Release(target);
+    } else if (ref.scope == -10) {
+        uint32_t k = KindOf(target);
+        if (k == VALUE_ARRAY) {
+            RValue n;
+            RValue_InitUndefined(&n);
+            JS_ToNumber(&n, key, false);
+            Array_SetValue(target, &value, st->self, VM_Trunc32(n.val));
+        } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && target->ptr) {
+            RValue name;
+            RValue_InitUndefined(&name);
+            if (JS_ToString(&name, key) == JS_STATUS_FAILED)
+                Error_Report("could not convert array-style access key to a string");
+            else
+                JS_PutProperty(static_cast<ZBObjectBase*>(target->ptr), RValue_GetText(&name), &value, false);
+            RValue_Release(&name);
+        } else if (!g_VMBadRefsIgnore) {
+            RValue name;
+            RValue_InitUndefined(&name);
+            JS_ToString(&name, key);
+            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", RValue_GetText(&name), ref.id,
+                         ref.index);
+            RValue_Release(&name);
+        }
+        RValue_Release(key);
+        RValue_Release(target);
+    } else {
+        bool handled = true;
+        ok = VMVars_Write(st, ref, &value, &handled);
+        if (!handled) {
+            VM_Error(st, "Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
+                     VMVars_Name(ref.id));
+            ok = true;
+        }
+    }
+    if (!ok || g_ArrayErrorState.set) VMVars_ReportWrite(st, ref, ok);
+    RValue_Release(&value);
+    return p;
+}
+
+// Pop with first type 15: moves the top element under f bytes of the stack.
+uint8_t* VMVars_Rotate(uint32_t word, uint8_t* sp)
+{
+    uint32_t t2 = VM_Type2(word);
+    int32_t e = (t2 == 0 || t2 == 3 || t2 == 6) ? 8 : (t2 == 1 || t2 == 2 || t2 == 4) ? 4 : t2 == 5 ? 16 : 0;
+    int32_t f = static_cast<int8_t>(word & 0xFF) * 4;
+    uint8_t kept[16];
+    memcpy(kept, sp, static_cast<size_t>(e));
+    if (f > 0) memmove(sp + f - e, sp + f, static_cast<size_t>(f));
+    memcpy(sp + f, kept, static_cast<size_t>(e));
+    return sp + static_cast<int8_t>((word >> 8) & 0xFF) * 4;
+}
+
+// A comparison's operand class.
+enum VMCmpClass { CMP_NUMBER, CMP_INT64, CMP_STRING, CMP_UNDEFINED, CMP_REF, CMP_ARRAY };
+
+struct VMCmpOperand {
+    VMCmpClass cls = CMP_NUMBER;
+    double d = 0.0;
+    int64_t l = 0;
+    const char* s = nullptr;
+    const void* ref = nullptr;
+};
+
+// Classifies the element of a comparison; false for a kind it cannot compare.
+bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
+{
+    switch (type) {
+    case VMT_DOUBLE: memcpy(&op->d, p, 8); return true;
+    case VMT_FLOAT: {
+        float f;
+        memcpy(&f, p, 4);
+        op->d = f;
+        return true;
+    }
+    case VMT_INT:
+    case VMT_BOOL: op->d = VMVars_Int(p); return true;
+    case VMT_LONG:
+        memcpy(&op->l, p, 8);
+        op->cls = CMP_INT64;
+        return true;
+    case VMT_STRING: {
+        RefString* s;
+        memcpy(&s, p, sizeof(s));
+        op->cls = CMP_STRING;
+        op->s = s && s->text ? s->text : "";
+        return true;
+    }
+    case VMT_VAR: {
+        const auto* v = reinterpret_cast<const RValue*>(p);
+        switch (KindOf(v)) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL: op->d = v->val; return true;
+        case VALUE_INT32:
+        case VALUE_REF: op->d = v->v32; return true;
+        case VALUE_INT64:
+            op->cls = CMP_INT64;
+            op->l = v->v64;
+            return true;
+        case VALUE_STRING:
+            op->cls = CMP_STRING;
+            op->s = v->pRefString && v->pRefString->text ? v->pRefString->text : "";
+            return true;
+        case VALUE_UNDEFINED: op->cls = CMP_UNDEFINED; return true;
+        case VALUE_ARRAY:
+        case VALUE_STRUCT:
+        case VALUE_PTR:
+            op->cls = KindOf(v) == VALUE_ARRAY ? CMP_ARRAY : CMP_REF;
+            op->ref = v->ptr;
+            return true;
+        default: return false;
+        }
+    }
+    default: return false;
+    }
+}
+
+bool VMVars_ToNumberForCompare(VMState* st, VMCmpOperand* op, int32_t k)
+{
+    if (op->cls == CMP_INT64) {
+        op->d = static_cast<double>(op->l);
+    } else if (op->cls == CMP_STRING) {
+        bool failed = false;
+        double d = VM_StringToFloat(op->s, false, &failed);
+        if (failed) {
+            if (k != 3 && k != 4) VM_Error(st, "unable to convert string \"%s\" to float", op->s);
+            return false;
+        }
+        op->d = d;
+    }
+    op->cls = CMP_NUMBER;
+    return true;
+}
+
+// Comparison kinds 1-6 over typed operands.
+int32_t VMVars_CompareTyped(VMState* st, int32_t k, VMCmpOperand l, VMCmpOperand r)
+{
+    if ((l.cls == CMP_ARRAY || r.cls == CMP_ARRAY) && k != 3 && k != 4) {
+        VM_Error(st, "illegal array use");
+        return 0;
+    }
+    auto numeric = [](VMCmpClass c) { return c == CMP_NUMBER || c == CMP_INT64; };
+    int32_t cmp = 2;  // -1, 0, 1; 2 for unequal without order
+    if (l.cls == CMP_INT64 && r.cls == CMP_INT64) {
+        cmp = l.l < r.l ? -1 : l.l > r.l ? 1 : 0;
+    } else if (l.cls == CMP_STRING && r.cls == CMP_STRING) {
+        int c = strcmp(l.s, r.s);
+        cmp = c < 0 ? -1 : c > 0 ? 1 : 0;
+    } else if ((numeric(l.cls) || l.cls == CMP_STRING) && (numeric(r.cls) || r.cls == CMP_STRING)) {
+        if (!VMVars_ToNumberForCompare(st, &l, k) || !VMVars_ToNumberForCompare(st, &r, k)) return 0;
+        double e = g_CompareEpsilon;
+        double d = l.d - r.d;
+        if (std::isnan(d)) {
+            if (std::isinf(l.d) && std::isinf(r.d)) d = 0.0;
+            else if (std::isnan(l.d) && std::isnan(r.d)) d = 2 * e;
+            else return 0;
+        }
+        switch (k) {
+        case 1: return d < -e;
+        case 2: return d <= e;
+        case 3: return d >= -e && d <= e;
+        case 4: return d < -e || d > e;
+        case 5: return d >= -e;
+        default: return d > e;
+        }
+    } else if (l.cls == CMP_UNDEFINED && r.cls == CMP_UNDEFINED) {
+        cmp = 0;
+    } else if ((l.cls == CMP_REF || l.cls == CMP_ARRAY) && l.cls == r.cls) {
+        cmp = l.ref == r.ref ? 0 : 2;
+    }
+    if (cmp == 2) return k == 4;
+    switch (k) {
+    case 1: return cmp < 0;
+    case 2: return cmp <= 0;
+    case 3: return cmp == 0;
+    case 4: return cmp != 0;
+    case 5: return cmp >= 0;
+    default: return cmp > 0;
+    }
+}
+
+void VMVars_ThrowIfUnset(const RValue* v, const char* message, bool* thrown)
+{
+    if (!*thrown && KindOf(v) == VALUE_UNSET) {
+        *thrown = true;
+        Exception_ThrowReferenceError(message);
+    }
+}
+
+// Comparison kinds 7-15 over values: relational, 'in', loose and strict equality.
+int32_t VMVars_CompareValues(VMState* st, int32_t k, RValue* left, RValue* right)
+{
+    (void)st;
+    bool thrown = false;
+    RValue out;
+    RValue_InitUndefined(&out);
+    if (k <= 10) {
+        VMVars_ThrowIfUnset(left, "could not find lhs variable on assignment", &thrown);
+        VMVars_ThrowIfUnset(right, "could not find lhs variable on assignment", &thrown);
+        if (thrown) return 0;
+        bool swap = k == 8 || k == 9;
+        JS_LessThan(&out, swap ? right : left, swap ? left : right, !swap);
+        if (KindOf(&out) == VALUE_UNDEFINED) return 0;
+        bool less = out.val != 0.0;
+        return (k == 7 || k == 8) ? less : !less;
+    }
+    if (k == 11) {
+        VMVars_ThrowIfUnset(left, "could not find variable before 'in'", &thrown);
+        VMVars_ThrowIfUnset(right, "could not find variable after 'in'", &thrown);
+        if (thrown) return 0;
+        if (KindOf(right) != VALUE_STRUCT || right->pObj == nullptr) {
+            Error_Report("right-hand side of in operator must be an object");
+            return 0;
+        }
+        RValue name;
+        RValue_InitUndefined(&name);
+        int32_t status = JS_ToString(&name, left);
+        int32_t found = 0;
+        if (status == JS_STATUS_FAILED) {
+            Error_Report("could not convert left-hand side of in operator to a string");
+        } else if (status == JS_STATUS_DONE) {
+            RValue member;
+            RValue_InitUnset(&member);
+            JS_GetProperty(right->pObj, &member, RValue_GetText(&name));
+            found = KindOf(&member) != VALUE_UNSET;
+            RValue_Release(&member);
+        }
+        RValue_Release(&name);
+        return found;
+    }
+    if (k <= 13) {
+        VMVars_ThrowIfUnset(left, "could not find variable before comparison", &thrown);
+        VMVars_ThrowIfUnset(right, "could not find variable after comparison", &thrown);
+        if (thrown) return 0;
+        JS_LooseEquals(&out, left, right);
+        bool eq = out.val != 0.0;
+        return k == 12 ? eq : !eq;
+    }
+    VMVars_ThrowIfUnset(left, "could not find variable before '==='/'!=='", &thrown);
+    VMVars_ThrowIfUnset(right, "could not find variable after '==='/'!=='", &thrown);
+    if (thrown) return 0;
+    bool eq = JS_StrictEquals(left, right);
+    return k == 14 ? eq : !eq;
+}
+
+}  // namespace
+
+// push: a constant of the first type or a variable.
+VM_HANDLER(Push)
+{
+    uint32_t type = VM_Type1(word);
+    switch (type) {
+    case VMT_DOUBLE:
+    case VMT_FLOAT:
+    case VMT_INT:
+    case VMT_LONG:
+    case VMT_BOOL: {
+        int32_t size = g_VMOperandSize[type];
+        int32_t slot = g_VMStackSize[type];
+        if ((word & VM_OPERAND_FLAG) == 0) {
+            VM_Error(state, "Push :: Execution Error - Instruction malformed");
+            return sp;
+        }
+        sp -= slot;
+        memcpy(sp, next, static_cast<size_t>(size));
+        return sp;
+    }
+    case VMT_ERROR: return DoPushImmediate(word, sp, next, state);
+    case VMT_STRING:
+    case VMT_DSTRING: {
+        int32_t index = (word & VM_OPERAND_FLAG) ? VMVars_Int(next) : -1;
+        const char* text = type == VMT_STRING ? Strings_Get(index)
+                                              : (g_VMDebugStringHook ? g_VMDebugStringHook(index) : nullptr);
+        RefString* s = (text || type == VMT_STRING) ? RefString_New(text ? text : "") : nullptr;
+        sp -= 8;
+        memcpy(sp, &s, sizeof(s));
+        return sp;
+    }
+    case VMT_VAR: return VMVars_PushVariable(word, sp, next, state);
+    default: return sp;
+    }
+}
+
+// push.l / push.g: a local or global member looked up without creating it.
+VM_HANDLER(DoPushLocal)
+{
+    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    RValue* slot = state->locals ? state->locals->LookupOwnSlot(id) : nullptr;
+    sp -= 16;
+    auto* out = reinterpret_cast<RValue*>(sp);
+    if (slot == nullptr || KindOf(slot) == VALUE_UNSET) {
+        VM_Error(state, "local variable %s(%d) not set before reading it.", VMVars_Name(id), id);
+        RValue_InitUnset(out);
+        return sp;
+    }
+    RValue_CopyConstruct(out, slot);
+    return sp;
+}
+
+VM_HANDLER(DoPushGlobal)
+{
+    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    sp -= 16;
+    auto* out = reinterpret_cast<RValue*>(sp);
+    RValue_InitUnset(out);
+    if (!Variable_Global_GetValue(id, NO_ARRAY_INDEX, out, false, false) || KindOf(out) == VALUE_UNSET) {
+        RValue_InitUnset(out);
+        VM_Error(state, "global variable name '%s' index (%d) not set before reading it.", VMVars_Name(id), id);
+    }
+    return sp;
+}
+
+// push.b: a built-in variable's getter, with no instance.
+VM_HANDLER(DoPushBuiltin)
+{
+    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    if (id >= g_BuiltinVariableCount) {
+        VM_Error(state, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_BuiltinVariableCount);
+        return sp;
+    }
+    sp -= 16;
+    auto* out = reinterpret_cast<RValue*>(sp);
+    RValue_InitUndefined(out);
+    if (g_BuiltinVariables[id].getter) g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, out);
+    return sp;
+}
+
+// push.i: the immediate as an int32 element.
+VM_HANDLER(DoPushImmediate)
+{
+    (void)next;
+    (void)state;
+    int32_t v = VM_Immediate(word);
+    sp -= 4;
+    memcpy(sp, &v, 4);
+    return sp;
+}
+
+VM_HANDLER(Pop)
+{
+    switch (VM_Type1(word)) {
+    case VMT_INT:
+    case VMT_VAR: return VMVars_PopVariable(word, sp, next, state);
+    case VMT_ERROR: return VMVars_Rotate(word, sp);
+    default: VM_Error(state, "Pop :: Execution Error - Instruction malformed"); return sp;
+    }
+}
+
+
+
+// popz: drops the top element of the first type; break words go to the break handler.
+VM_HANDLER(DoPopNull)
+{
+    if (word >= 0xFF000000u) return VM_Break(word, sp, next, state, true);
+    uint32_t type = VM_Type1(word);
+    if (type == VMT_VAR) {
+        auto* v = reinterpret_cast<RValue*>(sp);
+        if (KindOf(v) == VALUE_UNSET) Exception_ThrowReferenceError("DoPopNull : Could not find variable");
+        RValue_Release(v);
+        return sp + 16;
+    }
+    if (type == VMT_STRING) {
+        RefString* s;
+        memcpy(&s, sp, sizeof(s));
+        if (s) RefString_Release(s);
+        return sp + 8;
+    }
+    return sp + g_VMStackSize[type];
+}
+
+// dup: repeats the top elements (or swaps two groups of them).
+VM_HANDLER(DoDup)
+{
+    (void)next;
+    uint32_t type = (word >> 16) & 0xFF;
+    int32_t imm = static_cast<int32_t>(word & 0xFFFF);
+    int32_t size = type < 16 ? g_VMStackSize[type] : 0;
+    if (imm & 0x8000) {
+        int32_t n = imm & 0x7FF, m = (imm >> 11) & 0xF;
+        if (type == VMT_INT || type == VMT_VAR) {
+            size_t a = static_cast<size_t>(n * size), b = static_cast<size_t>(m * size);
+            uint8_t temp[4096];
+            if (a > sizeof(temp)) return sp;
+            memcpy(temp, sp, a);
+            memmove(sp, sp + a, b);
+            memcpy(sp + b, temp, a);
+        } else if (type <= VMT_STRING) {
+            Error_Report("Argument type %d currently unhandled by DoDup swap mode", static_cast<int32_t>(type));
+        }
+        return sp;
+    }
+    if (type >= VMT_DSTRING || size == 0) return sp;
+    int32_t n = (imm & 0x7FFF) + 1;
+    int32_t bytes = size * n;
+    if (sp - bytes < state->stackBlock + 16) sp = VM_GrowStack(state->stackBlock, state) + (sp - state->stackBlock);
+    uint8_t* out = sp - bytes;
+    memmove(out, sp, static_cast<size_t>(bytes));
+    for (int32_t i = 0; i < n; i++) {
+        uint8_t* e = out + i * size;
+        if (type == VMT_VAR) {
+            auto* v = reinterpret_cast<RValue*>(e);
+            RValue copy;
+            RValue_CopyConstruct(&copy, v);
+            memcpy(e, &copy, 16);
+        } else if (type == VMT_STRING) {
+            RefString* s;
+            memcpy(&s, e, sizeof(s));
+            RefString* c = s ? RefString_New(s->text ? s->text : "") : nullptr;
+            memcpy(e, &c, sizeof(c));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Drops the reference a value or string element holds.
+inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
+{
+    if (type == VMT_VAR) {
+        RValue_Release(reinterpret_cast<RValue*>(p));
+    } else if (type == VMT_STRING) {
+        RefString* s;
+        memcpy(&s, p, sizeof(s));
+        if (s) RefString_Release(s);
+    }
+}
+
+}  // namespace
+
+// set: comparisons and 'in'; the int32 0 or 1 replaces both operands.
+VM_HANDLER(DoSet)
+{
+    (void)next;
+    int32_t k = static_cast<int32_t>(VM_Mode(word));
+    uint32_t rt = VM_Type1(word), lt = VM_Type2(word);
+    uint8_t* leftAt = sp + g_VMStackSize[rt];
+    uint8_t* past = leftAt + g_VMStackSize[lt];
+    int32_t result = 0;
+    if (k >= 1 && k <= 6) {
+        VMCmpOperand l, r;
+        if (!VMVars_Classify(rt, sp, &r)) VM_Error(state, "DoSet :1: Malformed variable");
+        else if (!VMVars_Classify(lt, leftAt, &l)) VM_Error(state, "DoSet :2: Malformed variable");
+        else result = VMVars_CompareTyped(state, k, l, r);
+        VMVars_ReleaseElement(rt, sp);
+        VMVars_ReleaseElement(lt, leftAt);
+    } else if (k >= 7) {
+        RValue a, b;
+        RValue_InitUndefined(&a);
+        RValue_InitUndefined(&b);
+        VM_PopOperand(&b, rt, sp);
+        VM_PopOperand(&a, lt, leftAt);
+        result = VMVars_CompareValues(state, k, &a, &b);
+        RValue_Release(&a);
+        RValue_Release(&b);
+    }
+    past -= 4;
+    memcpy(past, &result, 4);
+    return past;
+}

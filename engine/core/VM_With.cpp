@@ -1,0 +1,211 @@
+// With-statements in bytecode: pushenv selects the instances (or the struct)
+// and leaves the statement's record on the evaluation stack; popenv moves to
+// the next one and jumps back to the body, or restores self and other.
+#include <cstring>
+
+#include "core/Error.h"
+#include "core/JS_Convert.h"
+#include "core/VM_Exec.h"
+#include "core/VM_Handlers.h"
+#include "core/VM_Ops.h"
+#include "core/Variable.h"
+#include "core/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
+
+namespace {
+
+using VMWord = uint64_t;
+
+VMWord VMWith_Get(const uint8_t* p, int32_t i)
+{
+    VMWord w;
+    memcpy(&w, p + 8 * i, 8);
+    return w;
+}
+
+uint8_t* VMWith_Push(uint8_t* sp, VMWord w)
+{
+    sp -= 8;
+    memcpy(sp, &w, 8);
+    return sp;
+}
+
+VMWord VMWith_Ptr(const void* p) { return static_cast<VMWord>(reinterpret_cast<uintptr_t>(p)); }
+template <typename T>
+T* VMWith_As(VMWord w)
+{
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(w));
+}
+
+void VMWith_Jump(uint32_t word, VMState* st)
+{
+    int32_t target = VM_BranchTarget(st->currentPc, word);
+    st->pc = target;
+    st->nextIndex = target < st->codeSize ? st->indexMap[target / 4] : 0;
+}
+
+// The instances a target collects, in visiting order of collection.
+struct VMWithCollect {
+    ZBObjectBase** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+bool VMWith_Visit(ZBObjectBase* o, void* ctx)
+{
+    auto* c = static_cast<VMWithCollect*>(ctx);
+    if (c->count + 2 > c->capacity) {
+        int32_t cap = c->capacity ? c->capacity * 2 : 16;
+        auto* grown = static_cast<ZBObjectBase**>(
+            MemoryManager::Alloc(sizeof(ZBObjectBase*) * static_cast<uint64_t>(cap), "VM_With", __LINE__, true));
+        if (c->count) memcpy(grown, c->items, sizeof(ZBObjectBase*) * static_cast<size_t>(c->count + 1));
+        MemoryManager::Free(c->items);
+        c->items = grown;
+        c->capacity = cap;
+    }
+    c->items[++c->count] = o;  // entry 0 stays null
+    return true;
+}
+
+// Pushes the record for the selected objects and makes the first one self.
+uint8_t* VMWith_Record(uint8_t* sp, uint32_t word, VMState* st, VMWithCollect* c, VMWord savedSelf,
+                       VMWord savedOther)
+{
+    sp = VMWith_Push(sp, savedSelf);
+    sp = VMWith_Push(sp, savedOther);
+    if (c->count == 0) {
+        sp = VMWith_Push(sp, 0);
+        VMWith_Jump(word, st);
+    } else if (c->count == 1) {
+        sp = VMWith_Push(sp, 0);
+        st->self = reinterpret_cast<CInstance*>(c->items[1]);
+    } else if (c->count == 2) {
+        sp = VMWith_Push(sp, 0);
+        sp = VMWith_Push(sp, VMWith_Ptr(c->items[2]));
+        st->self = reinterpret_cast<CInstance*>(c->items[1]);
+    } else {
+        // Visited from the last back to the first: the last is self now.
+        sp = VMWith_Push(sp, VMWith_Ptr(c->items));
+        sp = VMWith_Push(sp, static_cast<VMWord>(c->count));
+        sp = VMWith_Push(sp, static_cast<VMWord>(-1));
+        st->self = reinterpret_cast<CInstance*>(c->items[c->count]);
+        c->items = nullptr;  // the record owns it
+    }
+    MemoryManager::Free(c->items);
+    return sp;
+}
+
+}  // namespace
+
+VM_HANDLER(DoPushEnv)
+{
+    (void)next;
+    VMWord savedSelf = VMWith_Ptr(state->self), savedOther = VMWith_Ptr(state->other);
+    if (word & 0x800000u) {
+        auto* v = reinterpret_cast<RValue*>(sp);
+        if (KindOf(v) != VALUE_STRUCT) {
+            VM_Error(state, "FOo");
+            return sp;
+        }
+        ZBObjectBase* o = v->pObj;
+        memcpy(sp, &savedOther, 8);
+        memcpy(sp + 8, &savedSelf, 8);
+        sp = VMWith_Push(sp, 0);
+        state->other = state->self;
+        state->self = reinterpret_cast<CInstance*>(o);
+        return sp;
+    }
+    int32_t target;
+    memcpy(&target, sp, 4);
+    sp += 4;
+    ZBObjectBase* single = nullptr;
+    bool none = false;
+    if (target == -9) {
+        auto* v = reinterpret_cast<RValue*>(sp);
+        uint32_t k = KindOf(v);
+        if (k == VALUE_UNDEFINED) {
+            none = true;
+        } else if (k == VALUE_STRUCT || k == VALUE_PTR) {
+            single = static_cast<ZBObjectBase*>(v->ptr);
+            none = single == nullptr;
+        } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
+            RValue n;
+            RValue_InitUndefined(&n);
+            JS_ToNumber(&n, v, false);
+            target = VM_Trunc32(n.val);
+        } else {
+            Error_Report("invalid with reference");
+            none = true;
+        }
+        RValue_Release(v);
+        sp += 16;
+    }
+    VMWithCollect c;
+    if (!none && single == nullptr) {
+        switch (target) {
+        case -7: VM_Error(state, "Cannot use local in with statement"); return sp;
+        case -5: VM_Error(state, "Cannot use global in with statement"); return sp;
+        case -6:
+        case -1: single = reinterpret_cast<ZBObjectBase*>(state->self); break;
+        case -2: single = reinterpret_cast<ZBObjectBase*>(state->other); break;
+        case -4: none = true; break;
+        default:
+            if (target >= 100000) {
+                bool exists = false;
+                single = g_VariableInstanceHooks.findById ? g_VariableInstanceHooks.findById(target, &exists) : nullptr;
+                none = single == nullptr;
+            } else if ((target == -3 || target >= 0) && g_VariableInstanceHooks.forEach) {
+                uint32_t lists = target == -3 ? 0 : (TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE |
+                                                     TARGET_LIST_PENDING_ACTIVATION);
+                g_VariableInstanceHooks.forEach(target, lists, VMWith_Visit, &c);
+            }
+            break;
+        }
+    }
+    if (single) VMWith_Visit(single, &c);
+    state->other = state->self;
+    return VMWith_Record(sp, word, state, &c, savedSelf, savedOther);
+}
+
+VM_HANDLER(DoPopEnv)
+{
+    (void)next;
+    VMWord top = VMWith_Get(sp, 0);
+    if (((word >> 16) & 0xFF) == 0xF0) {
+        // Leaving early: drop the record whatever it holds.
+        int32_t skip = 0;
+        if (static_cast<int64_t>(top) == -1) {
+            MemoryManager::Free(VMWith_As<void>(VMWith_Get(sp, 2)));
+            skip = 3;
+        } else {
+            while (VMWith_Get(sp, skip) != 0) skip++;
+            skip++;
+        }
+        state->other = VMWith_As<CInstance>(VMWith_Get(sp, skip));
+        state->self = VMWith_As<CInstance>(VMWith_Get(sp, skip + 1));
+        return sp + 8 * (skip + 2);
+    }
+    if (static_cast<int64_t>(top) == -1) {
+        int64_t cursor = static_cast<int64_t>(VMWith_Get(sp, 1)) - 1;
+        auto** items = VMWith_As<ZBObjectBase*>(VMWith_Get(sp, 2));
+        if (cursor > 0 && items[cursor]) {
+            VMWord c = static_cast<VMWord>(cursor);
+            memcpy(sp + 8, &c, 8);
+            state->self = reinterpret_cast<CInstance*>(items[cursor]);
+            VMWith_Jump(word, state);
+            return sp;
+        }
+        MemoryManager::Free(items);
+        state->other = VMWith_As<CInstance>(VMWith_Get(sp, 3));
+        state->self = VMWith_As<CInstance>(VMWith_Get(sp, 4));
+        return sp + 40;
+    }
+    if (top != 0) {
+        state->self = VMWith_As<CInstance>(top);
+        VMWith_Jump(word, state);
+        return sp + 8;
+    }
+    state->other = VMWith_As<CInstance>(VMWith_Get(sp, 1));
+    state->self = VMWith_As<CInstance>(VMWith_Get(sp, 2));
+    return sp + 24;
+}

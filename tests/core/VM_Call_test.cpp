@@ -1,0 +1,334 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VMAsm.h"
+#include "ValueTest.h"
+#include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/Code_Entry.h"
+#include "core/Code_Function.h"
+#include "core/StackTrace.h"
+#include "core/Struct.h"
+#include "core/VM_Call.h"
+#include "core/VM_Exec.h"
+#include "core/VM_Try.h"
+#include "core/Exception.h"
+#include "core/Variable_BuiltIn.h"
+
+namespace {
+
+using namespace VMAsmTypes;
+constexpr uint32_t kCallAdd = 0x0C, kCallSub = 0x0D;
+
+// Bytecode scripts by index, as the script table would hold them.
+struct CallScript {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<VMBuffer> buffer;
+    std::unique_ptr<CCode> code;
+};
+std::vector<CallScript>* s_callScripts = nullptr;
+
+CCode* CallScriptCode(int32_t index)
+{
+    if (s_callScripts == nullptr || index < 0 || index >= static_cast<int32_t>(s_callScripts->size())) return nullptr;
+    return (*s_callScripts)[static_cast<size_t>(index)].code.get();
+}
+
+struct VMCallTest : ValueTest {
+    std::vector<CallScript> scripts;
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        scripts.reserve(16);
+        s_callScripts = &scripts;
+        g_VMScriptResolver = CallScriptCode;
+    }
+    void TearDown() override
+    {
+        g_VMScriptResolver = nullptr;
+        s_callScripts = nullptr;
+        Function_Free();
+    }
+    // Adds a script (index = order of addition) with its declared argument count.
+    int32_t AddScript(const char* name, VMAsm& a, int32_t argCount)
+    {
+        CallScript s;
+        s.bytes = a.Bytes();
+        s.buffer = std::make_unique<VMBuffer>(s.bytes.data(), static_cast<int32_t>(s.bytes.size()), false);
+        s.buffer->m_argCount = argCount;
+        s.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
+        s.code->m_name = name;
+        s.code->m_vmBuffer = s.buffer.get();
+        scripts.push_back(std::move(s));
+        return FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(scripts.size()) - 1;
+    }
+    // Runs code; the result (or "!" + the reported message).
+    RValue Run(VMAsm& a, int32_t argc = 0, RValue* args = nullptr, int32_t argCount = 0, std::string* error = nullptr)
+    {
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        buffer.m_argCount = argCount;
+        RValue r;
+        RValue_InitUnset(&r);
+        std::string e = ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, argc, args); });
+        if (error) *error = e;
+        return r;
+    }
+};
+
+const int32_t kArg0Offset = 2;  // argument0 is BuiltinGlobalsStart + 2
+int32_t Arg(int32_t n) { return BuiltinGlobalsStart + kArg0Offset + n; }
+
+TEST_F(VMCallTest, RecursiveScriptCallsReturnValues)
+{
+    // fib(n): n < 2 ? n : fib(n - 1) + fib(n - 2)
+    VMAsm fib;
+    fib.PushVar(-15, Arg(0)).PushD(2).Set(1, V, D).Branch(0xB8, 1);
+    fib.PushVar(-15, Arg(0)).RetOf(V);
+    fib.Label(1).PushVar(-15, Arg(0)).PushD(1).Bin(kCallSub, V, D).Call(FUNCTION_ID_SCRIPT_BASE, 1);
+    fib.PushVar(-15, Arg(0)).PushD(2).Bin(kCallSub, V, D).Call(FUNCTION_ID_SCRIPT_BASE, 1);
+    fib.Bin(kCallAdd, V, V).RetOf(V);
+    AddScript("fib", fib, 1);
+    VMAsm main;
+    main.PushD(15).Conv(D, V).Call(FUNCTION_ID_SCRIPT_BASE, 1).Ret();
+    RValue r = Run(main);
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER));
+    EXPECT_EQ(r.val, 610.0);
+}
+
+TEST_F(VMCallTest, EndWithoutReturnYieldsZeroAndExitYieldsUndefined)
+{
+    VMAsm plain;
+    plain.PushImm(1).PopZ(I);
+    int32_t plainId = AddScript("plain", plain, 0);
+    VMAsm exits;
+    exits.PushD(4).Conv(D, V).Exit();
+    int32_t exitId = AddScript("exits", exits, 0);
+    VMAsm main;
+    main.Call(plainId, 0).Ret();
+    RValue r = Run(main);
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER));
+    EXPECT_EQ(r.val, 0.0);
+    VMAsm main2;
+    main2.Call(exitId, 0).Ret();
+    r = Run(main2);
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_UNDEFINED));
+}
+
+TEST_F(VMCallTest, MissingArgumentsAreUndefinedAndTheFirstIsCopiedBack)
+{
+    // A callee of three declared arguments called with one: it writes
+    // argument0 (its own copy) and returns whether argument2 is undefined.
+    VMAsm callee;
+    callee.PushD(9).PopVar(-15, Arg(0), D).PushVar(-15, Arg(2)).Break(-10).Conv(I, V).RetOf(V);
+    int32_t id = AddScript("three", callee, 3);
+    VMAsm main;
+    main.PushD(1).Conv(D, V).PopVar(-15, Arg(0), V);  // the caller's argument0 = 1
+    main.PushVar(-15, Arg(0)).Call(id, 1).PopZ(V);     // a call does not write back
+    main.PushVar(-15, Arg(0)).Ret();
+    RValue args[1];
+    RValue_InitReal(&args[0], 5);
+    RValue r = Run(main, 1, args);
+    EXPECT_EQ(r.val, 1.0);
+
+    // A run's entry: the declared three with one given; the given one is copied back.
+    RValue result;
+    RValue_InitUnset(&result);
+    RValue_InitReal(&args[0], 5);
+    ASSERT_TRUE(VM_ExecuteCode(scripts[0].code.get(), nullptr, nullptr, &result, 1, args));
+    EXPECT_EQ(result.val, 1.0);  // argument2 undefined
+    EXPECT_EQ(args[0].val, 9.0);
+}
+
+TEST_F(VMCallTest, DeepRecursionGrowsTheStackAndRunawayRecursionIsReported)
+{
+    // sum(n): n == 0 ? 0 : n + sum(n - 1), 3,000 deep: about 400 KB of frames.
+    VMAsm sum;
+    sum.PushVar(-15, Arg(0)).PushD(0).Set(3, V, D).Branch(0xB8, 1).PushD(0).Conv(D, V).RetOf(V);
+    sum.Label(1).PushVar(-15, Arg(0)).PushVar(-15, Arg(0)).PushD(1).Bin(kCallSub, V, D);
+    sum.Call(FUNCTION_ID_SCRIPT_BASE, 1).Bin(kCallAdd, V, V).RetOf(V);
+    AddScript("sum", sum, 1);
+    VMAsm main;
+    main.PushD(3000).Conv(D, V).Call(FUNCTION_ID_SCRIPT_BASE, 1).Ret();
+    RValue r = Run(main);
+    EXPECT_EQ(r.val, 4501500.0);
+
+    VMAsm runaway;
+    runaway.Call(FUNCTION_ID_SCRIPT_BASE + 1, 0).RetOf(V);
+    AddScript("runaway", runaway, 0);
+    VMAsm main2;
+    main2.Call(FUNCTION_ID_SCRIPT_BASE + 1, 0).Ret();
+    std::string error;
+    Run(main2, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "Stack overflow in runaway");
+}
+
+int32_t s_builtinArgc = -1;
+void F_CallSum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    s_builtinArgc = argc;
+    double total = 0;
+    for (int32_t i = 0; i < argc; i++) total += args[i].val;
+    RValue_InitReal(&result, total);
+}
+
+TEST_F(VMCallTest, BuiltinByIdReplacesItsArgumentsWithTheResult)
+{
+    Function_Add("vm_call_sum", F_CallSum, -1);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("vm_call_sum", &id));
+    // A marker under three arguments: after the call the result sits on the marker.
+    VMAsm main;
+    main.PushD(100).Conv(D, V);
+    main.PushD(3).Conv(D, V).PushD(2).Conv(D, V).PushD(1).Conv(D, V).Call(id, 3);
+    main.Bin(kCallAdd, V, V).Ret();
+    RValue r = Run(main);
+    EXPECT_EQ(s_builtinArgc, 3);
+    EXPECT_EQ(r.val, 106.0);
+}
+
+TEST_F(VMCallTest, CallstackListsInterpretedAndCompiledFrames)
+{
+    Function_Add("debug_get_callstack", F_DebugGetCallstack, -1);
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("debug_get_callstack", &id));
+    VMAsm inner;
+    inner.Call(id, 0).RetOf(V);
+    int32_t innerId = AddScript("inner", inner, 0);
+    VMAsm outer;
+    outer.Call(innerId, 0).RetOf(V);
+    int32_t outerId = AddScript("outer", outer, 0);
+    VMAsm main;
+    main.Call(outerId, 0).Ret();
+    StackTraceScope compiled("compiled_caller", 4);
+    RValue r = Run(main);
+    ASSERT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_ARRAY));
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < r.pRefArray->length; i++) {
+        RValue* e = &r.pRefArray->items[i];
+        got.push_back(KindOf(e) == VALUE_STRING ? TextOf(*e) : std::to_string(static_cast<int>(e->val)));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"debug_get_callstack", "inner", "outer", "main", "compiled_caller:5", "0"}));
+    RValue_Release(&r);
+
+    // A maximum of one: the innermost entry and 0.
+    RValue one, out;
+    RValue_InitReal(&one, 1);
+    RValue_InitUndefined(&out);
+    F_DebugGetCallstack(out, nullptr, nullptr, 1, &one);
+    ASSERT_EQ(out.pRefArray->length, 2);
+    EXPECT_EQ(TextOf(out.pRefArray->items[0]), "compiled_caller:5");
+    RValue_Release(&out);
+}
+
+RValue* ReturnSelf(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
+{
+    result->pObj = reinterpret_cast<ZBObjectBase*>(self);
+    result->flags = 0;
+    result->kind = VALUE_STRUCT;
+    return result;
+}
+
+TEST_F(VMCallTest, CallvOnABoundMethodUsesItsSelf)
+{
+    RValue bound;
+    JS_NewObject(&bound);
+    RValue method;
+    RValue_InitUndefined(&method);
+    Method_Create(&method, ReturnSelf, bound.pObj);
+    VMAsm main;
+    main.PushD(5).Conv(D, V).PushVar(-15, Arg(0)).CallV(0).Ret();
+    RValue args[1] = {method};
+    RValue r = Run(main, 1, args);
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_STRUCT));
+    EXPECT_EQ(r.pObj, bound.pObj);
+}
+
+}  // namespace
+
+namespace {
+
+struct VMTryTest : VMCallTest {
+    int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1, finishFinally = -1;
+    void SetUp() override
+    {
+        VMCallTest::SetUp();
+        Function_Add("@@try_hook@@", VM_TryHook, 2);
+        Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
+        Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
+        Function_Add("@@finish_catch@@", F_FinishCatch, 0);
+        Function_Add("@@finish_finally@@", VM_FinishFinally, 0);
+        Function_Find("@@try_hook@@", &hook);
+        Function_Find("@@try_unhook@@", &unhook);
+        Function_Find("@@throw@@", &thrower);
+        Function_Find("@@finish_catch@@", &finishCatch);
+        Function_Find("@@finish_finally@@", &finishFinally);
+    }
+    void TearDown() override
+    {
+        Exception_Reset();
+        VMCallTest::TearDown();
+    }
+    // try { body } catch (e) { result = e } (or finally only); then result.
+    VMAsm TryBlock(const std::function<void(VMAsm&)>& body, bool withCatch)
+    {
+        const int32_t caught = 100000 + 77;
+        VMAsm a;
+        a.PushD(-1).Conv(D, V);  // the result stays -1 unless a catch runs
+        a.PopVar(-7, caught, V);
+        if (withCatch) a.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V);
+        else a.PushOffsetOf(1).Conv(D, V).PushD(-1).Conv(D, V);
+        a.Call(hook, 2).PopZ(V);
+        body(a);
+        a.Call(unhook, 0).PopZ(V).Branch(0xB6, 2);
+        a.Label(1).PopVar(-7, caught, V);
+        a.Call(withCatch ? finishCatch : finishFinally, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Label(2).PushVar(-7, caught).Ret();
+        return a;
+    }
+};
+
+TEST_F(VMTryTest, CatchesThrowsFromThisFrameFromCalleesAndEngineErrors)
+{
+    auto throw42 = [&](VMAsm& a) { a.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V); };
+    VMAsm same = TryBlock(throw42, true);
+    RValue r = Run(same);
+    EXPECT_EQ(r.val, 42.0);
+
+    // Two calls deep: the inner frames are popped and the outer one resumes.
+    VMAsm deep;
+    throw42(deep);
+    deep.PushD(1).Conv(D, V).RetOf(V);
+    int32_t deepId = AddScript("deep", deep, 2);
+    VMAsm middle;
+    middle.Call(deepId, 0).RetOf(V);
+    int32_t middleId = AddScript("middle", middle, 0);
+    VMAsm outer = TryBlock([&](VMAsm& a) { a.PushD(5).Conv(D, V).Call(middleId, 1).PopZ(V); }, true);
+    RValue args[1];
+    RValue_InitReal(&args[0], 3);
+    r = Run(outer, 1, args);
+    EXPECT_EQ(r.val, 42.0);
+
+    // An interpreter error inside the block is caught as its error value.
+    VMAsm error = TryBlock([](VMAsm& a) { a.PushI(1).PushI(0).Bin(0x09, I, I).PopZ(I); }, true);
+    r = Run(error);
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_STRUCT));
+    RValue_Release(&r);
+}
+
+TEST_F(VMTryTest, FinallyOnlyRunsThenThrowsOutward)
+{
+    VMAsm a = TryBlock([&](VMAsm& b) { b.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V); }, false);
+    std::string error;
+    Run(a, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "Unable to find a handler for exception 42\n");
+    // Without a try block a throw is reported the same way.
+    VMAsm plain;
+    plain.PushD(7).Conv(D, V).Call(thrower, 1).Ret();
+    Run(plain, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "Unable to find a handler for exception 7\n");
+}
+
+}  // namespace
