@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/Sequence_Events.h"
 #include "objects/Instance.h"
 
 // ---------------------------------------------------------------------------
@@ -509,7 +508,6 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     EvalPass pass{*inst, fps};
     Sequence_EvaluateTrackList(pass, *seq, inst->tree, nullptr, root, nullptr, seq->tracks, inst->headPosition,
                                inst->previousHeadPosition, inst->headDirection, false, 0);
-    if (!drawOnly && !inst->paused && !inst->finished) Sequence_CollectKeys(inst, seq, element.id, fps);
     inst->finished = finished;
     element.changeBits = 0;
 }

@@ -8,7 +8,6 @@
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"
-#include "core/VM_Exec.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/CHashMap.h"
@@ -34,7 +33,7 @@ CCode::CCode(int32_t codeIndex, int32_t /*kind*/)
         m_isScript = Code_IsScriptName(m_name) ? 1 : 0;
     } else {
         // An entry without a compiled row runs its bytecode from the data file.
-        m_vmBuffer = VM_NewEntryBuffer(m_index, &m_name);
+        m_vmBuffer = g_CodeInterpreter.newEntryBuffer(m_index, &m_name);
         m_ownsVmBuffer = m_vmBuffer != nullptr;
         if (m_name) m_isScript = Code_IsScriptName(m_name) ? 1 : 0;
     }
@@ -53,7 +52,7 @@ CCode::~CCode()
             }
         }
     }
-    if (m_ownsVmBuffer) VM_DeleteBuffer(m_vmBuffer);
+    if (m_ownsVmBuffer) g_CodeInterpreter.deleteBuffer(m_vmBuffer);
     --g_CodeCount;
 }
 
@@ -105,7 +104,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (code == nullptr) return true;
     // An entry without a compiled row runs its bytecode, when it has any.
     if (code->m_row == nullptr && code->m_vmBuffer != nullptr)
-        return VM_ExecuteCode(code, self, other, result, 0, nullptr);
+        return g_CodeInterpreter.execute(code, self, other, result, 0, nullptr);
     if (code->m_row == nullptr || code->m_row->fn == nullptr) return true;
     if (code->m_isScript) {
         reinterpret_cast<TCompiledScript>(code->m_row->fn)(self, other, result, 0, nullptr);

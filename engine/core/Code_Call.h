@@ -11,6 +11,17 @@
 #include "core/RValue.h"
 
 class ZBObjectBase;
+class CInstance;
+
+// The interpreter's entry points, defined with the interpreter: the bytecode
+// buffer of an entry without a compiled row (null when it has none), its
+// release, and a run of an entry's bytecode.
+struct CodeInterpreter {
+    void* (*newEntryBuffer)(int32_t index, const char** name);
+    void (*deleteBuffer)(void* buffer);
+    bool (*execute)(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
+};
+extern const CodeInterpreter g_CodeInterpreter;
 class CScriptRef;
 
 // Head and length of the list of every code entry.

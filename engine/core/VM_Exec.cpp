@@ -275,3 +275,11 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args);
 }
+
+namespace {
+
+void* VMExec_NewEntryBuffer(int32_t index, const char** name) { return VM_NewEntryBuffer(index, name); }
+
+}  // namespace
+
+constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode};

@@ -25,7 +25,6 @@
 #include "rooms/Layer.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_RoomTable.h"
-#include "runner/Run_SaveGame.h"
 #include "runner/Run_State.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_Effects.h"
@@ -113,6 +112,8 @@ CRoom* Run_GetRoom(int32_t index)
 }
 
 std::vector<CRoom*>& Run_RoomSlots() { return s_runRooms; }
+
+void (*g_pRunGameEndHook)() = nullptr;
 
 void Run_Start()
 {
@@ -346,8 +347,7 @@ void Run_EndGame()
 {
     Audio_StopAll(true);
     Text_ResetState();
-    // A load queued by the ending game is not applied to the next one.
-    Game_DropPendingLoad();
+    if (g_pRunGameEndHook) g_pRunGameEndHook();
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;

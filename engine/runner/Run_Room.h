@@ -20,6 +20,9 @@ void SwitchRoom(int32_t index);
 // True when the main loop must stop.
 bool Run_ProcessRoomSwitch();
 void Run_EndGame();
+// Runs as the game ends, before its rooms go: a load the ending game queued
+// is not applied to the next one (the save module fills it).
+extern void (*g_pRunGameEndHook)();
 // Deletes instances still waiting in the carry list (shut-down).
 void Run_FreeCarriedInstances();
 // The run-time room of a room index (null until it is entered).

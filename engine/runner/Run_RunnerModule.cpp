@@ -8,7 +8,9 @@
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameBuiltins.h"
 #include "runner/Run_ReleaseMode.h"
+#include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
+#include "runner/Run_SaveGame.h"
 #include "scene/Graphics_Effects.h"
 #include "services/Function_File.h"
 #include "text/Font_Table.h"
@@ -33,6 +35,7 @@ void RunnerModule_Hooks()
     g_ResourceCountHooks.fonts = Font_CountInUse;
     g_ResourceCountHooks.rooms = Room_Count;
     g_pFileProgramArguments = &g_ProgramArguments;
+    g_pRunGameEndHook = Game_DropPendingLoad;
 }
 
 }  // namespace

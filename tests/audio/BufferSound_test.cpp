@@ -14,7 +14,7 @@ struct BufferSounds : SoundTest {
     void SetUp() override
     {
         SoundTest::SetUp();
-        EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        EnterArea(BUILTIN_AREA_BUFFERS);
     }
     void TearDown() override
     {

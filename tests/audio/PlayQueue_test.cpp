@@ -20,7 +20,7 @@ struct PlayQueues : SoundTest {
     void SetUp() override
     {
         SoundTest::SetUp();
-        EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        EnterArea(BUILTIN_AREA_BUFFERS);
     }
     void TearDown() override
     {

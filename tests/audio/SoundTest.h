@@ -108,6 +108,13 @@ struct SoundTest : ValueTest {
         SeenEvents().clear();
         Async_ClearRequests();
     }
+    // Enters another area of the table; attaching the modules again wires
+    // their hooks, so the event recorder goes back in.
+    void EnterArea(BuiltinAreaId area)
+    {
+        EnterBuiltinArea(area);
+        g_pSequenceDispatchObjectEvent = RecordEvent;
+    }
     void TearDown() override
     {
         Audio_Shutdown();
