@@ -112,6 +112,15 @@ void Sequence_ClearKeyLists()
     s_momentKeys.clear();
 }
 
+void Sequence_StepInstance(CSequenceInstance* inst, SequenceElementView& view, bool drawOnly, double fps)
+{
+    if (inst == nullptr) return;
+    const bool collect = !drawOnly && !inst->paused && !inst->finished;
+    SequenceInstance_Update(inst, view, drawOnly, fps);
+    if (!collect) return;
+    if (CSequence* seq = Sequence_Get(inst->sequenceIndex)) Sequence_CollectKeys(inst, seq, view.id, fps);
+}
+
 void Sequence_CollectKeys(CSequenceInstance* inst, CSequence* seq, int32_t elementId, double fps)
 {
     if (inst == nullptr || seq == nullptr) return;

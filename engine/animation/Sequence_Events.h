@@ -27,6 +27,9 @@ void Sequence_DispatchEventToInstances(const int32_t* instanceIndices, int32_t c
 
 // Frame lists: filled by updates, delivered once per frame.
 void Sequence_ClearKeyLists();
+// One update of an instance; a step that moves its head (not a draw-only
+// update, not paused or finished) then collects the keys the head crossed.
+void Sequence_StepInstance(CSequenceInstance* instance, SequenceElementView& view, bool drawOnly, double fps);
 void Sequence_CollectKeys(CSequenceInstance* instance, CSequence* seq, int32_t elementId, double fps);
 // Messages of the sequences ("sequence event"), then the moments.
 void Sequence_DeliverKeys();

@@ -127,11 +127,7 @@ void SequenceRoom_UpdateElement(CLayerSequenceElement* e, CLayer* layer, bool dr
     CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
     if (inst == nullptr) return;
     SequenceElementView view = SeqRoom_View(*e, layer);
-    // The keys the head crossed are collected only by a step that moved it.
-    const bool collect = !drawOnly && !inst->paused && !inst->finished;
-    SequenceInstance_Update(inst, view, drawOnly, fps);
-    if (collect)
-        if (CSequence* seq = Sequence_Get(inst->sequenceIndex)) Sequence_CollectKeys(inst, seq, view.id, fps);
+    Sequence_StepInstance(inst, view, drawOnly, fps);
     e->m_dirty = view.changeBits;
 }
 

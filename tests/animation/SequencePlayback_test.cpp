@@ -82,7 +82,7 @@ struct PlaybackTest : ::testing::Test {
     {
         ++s_update;
         Sequence_ClearKeyLists();
-        SequenceInstance_Update(inst, view, false, fps);
+        Sequence_StepInstance(inst, view, false, fps);
         Sequence_DeliverKeys();
     }
     static CSequenceTrack& AddTrack(std::vector<std::unique_ptr<CSequenceTrack>>& list, int32_t type,

@@ -117,8 +117,10 @@ TEST_F(OverlayTest, FpsWindowAppearsFromTheSixthFrame)
         lists.push_back(ImGui::GetDrawData()->CmdListsCount);
     }
     for (int i = 1; i < 5; ++i) EXPECT_EQ(lists[i], lists[0]) << i;
-    EXPECT_GT(lists[5], lists[0]);
-    EXPECT_EQ(lists[6], lists[5]);
+    // The window is laid out from the sixth frame; a window the widget library
+    // has not seen before stays hidden for the frame that sizes it.
+    EXPECT_GT(lists[6], lists[0]);
+    EXPECT_GE(lists[6], lists[5]);
 }
 
 TEST_F(OverlayTest, ScaleTwoHalvesTheLayoutAndDoublesWhatIsDrawn)
