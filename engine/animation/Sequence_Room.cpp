@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "core/Function_Script.h"
@@ -135,6 +136,7 @@ void SequenceRoom_WireHooks()
 {
     g_LayerRuntimeHooks.createSequenceInstance = SeqRoom_CreateInstance;
     g_LayerRuntimeHooks.destroySequenceInstance = SeqRoom_DestroyInstance;
+    g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
     g_GameStepHooks.updateSequences = SeqRoom_Update;
     g_GameStepHooks.dispatchSequenceMessages = SeqRoom_DispatchMessages;
     g_pSequenceDispatchObjectEvent = SeqRoom_DispatchObjectEvent;

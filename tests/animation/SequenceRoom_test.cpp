@@ -41,6 +41,7 @@ struct SequenceRoomTest : GameTest {
         Room_FreeLayers(room);
         g_LayerRuntimeHooks.createSequenceInstance = nullptr;
         g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+        g_LayerRuntimeHooks.drawSequence = nullptr;
         g_GameStepHooks = {};
         g_pSequenceDispatchObjectEvent = nullptr;
         g_pSequenceCallFunction = nullptr;
