@@ -17,6 +17,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "library/DsMap.h"
+#include "rooms/Layer_Args.h"
 
 #define SEQ_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
@@ -24,20 +25,10 @@ namespace {
 
 constexpr uint32_t kRefAnimCurve = REFTYPE_ASSET + 12;
 
-// The starting result, then the count check (a wrong count reports `message`).
-bool SeqFn_Begin(RValue& result, double start, int32_t argc, int32_t want, const char* message)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, start);
-    if (argc == want) return true;
-    Error_Report("%s", message);
-    return false;
-}
-
 bool SeqFn_Count(RValue& result, double start, int32_t argc, int32_t want, const char* name)
 {
     const std::string message = std::string(name) + "() - wrong number of arguments";
-    return SeqFn_Begin(result, start, argc, want, message.c_str());
+    return LayerArg_Begin(result, start, argc, want, message.c_str());
 }
 
 CSequence* SeqFn_Sequence(RValue* args, int32_t i)
@@ -61,13 +52,13 @@ void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>
 
 SEQ_FN(F_SequenceExists)
 {
-    if (!SeqFn_Begin(result, 0, argc, 1, "sequence_exists() - requires a sequence ID or struct")) return;
-    RValue_SetBool(&result, Sequence_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+    if (!LayerArg_Begin(result, 0, argc, 1, "sequence_exists() - requires a sequence ID or struct")) return;
+    RValue_SetReal(&result, Sequence_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
 }
 
 SEQ_FN(F_SequenceDestroy)
 {
-    if (!SeqFn_Begin(result, -1, argc, 1, "sequence_destroy() - requires a sequence ID or object")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "sequence_destroy() - requires a sequence ID or object")) return;
     CSequence* seq = SeqFn_Sequence(args, 0);
     if (seq == nullptr) Error_Report("sequence_destroy() - specified sequence not valid");
     else if (seq->fromGameData) Error_Report("sequence_destroy() - can't delete a sequence created in the IDE");
@@ -76,7 +67,7 @@ SEQ_FN(F_SequenceDestroy)
 
 SEQ_FN(F_SequenceGet)
 {
-    if (!SeqFn_Begin(result, -1, argc, 1, "sequence_get() - requires a sequence ID")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "sequence_get() - requires a sequence ID")) return;
     if (SeqFn_Sequence(args, 0) == nullptr) Error_Report("sequence_get() - specified sequence not valid");
 }
 
@@ -295,7 +286,7 @@ bool SeqFn_IsKeyType(int32_t type)
 template <bool (*Valid)(int32_t)>
 void SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMessage, const char* typeMessage)
 {
-    if (!SeqFn_Begin(result, -1, argc, 1, countMessage)) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, countMessage)) return;
     if (!Valid(ZBGetInt32(args, 0))) Error_Report("%s", typeMessage);
 }
 
@@ -327,13 +318,13 @@ SEQ_FN(F_SequenceStructOnly)
 
 SEQ_FN(F_AnimcurveExists)
 {
-    if (!SeqFn_Begin(result, 0, argc, 1, "animcurve_exists() - requires an animcurve ID or struct")) return;
-    RValue_SetBool(&result, AnimCurve_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+    if (!LayerArg_Begin(result, 0, argc, 1, "animcurve_exists() - requires an animcurve ID or struct")) return;
+    RValue_SetReal(&result, AnimCurve_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
 }
 
 SEQ_FN(F_AnimcurveDestroy)
 {
-    if (!SeqFn_Begin(result, -1, argc, 1, "animcurve_destroy() - requires a curve ID or object")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "animcurve_destroy() - requires a curve ID or object")) return;
     CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
     if (curve == nullptr) Error_Report("animcurve_destroy() - specified curve not valid");
     else if (curve->fromGameData) Error_Report("animcurve_destroy() - can't delete a curve created in the IDE");
@@ -342,7 +333,7 @@ SEQ_FN(F_AnimcurveDestroy)
 
 SEQ_FN(F_AnimcurveGet)
 {
-    if (!SeqFn_Begin(result, -1, argc, 1, "animcurve_get() - requires a curve ID")) return;
+    if (!LayerArg_Begin(result, -1, argc, 1, "animcurve_get() - requires a curve ID")) return;
     if (AnimCurve_Get(ZBGetInt32(args, 0)) == nullptr) Error_Report("animcurve_get() - specified curve not valid");
 }
 
@@ -385,7 +376,7 @@ SEQ_FN(F_AnimcurveGetChannelIndex)
 
 SEQ_FN(F_AnimcurveChannelEvaluate)
 {
-    if (!SeqFn_Begin(result, 0, argc, 2, "animcurvechannel_evaluate() - wrong number of arguments")) return;
+    if (!LayerArg_Begin(result, 0, argc, 2, "animcurvechannel_evaluate() - wrong number of arguments")) return;
     Error_Report("animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
 }
 

@@ -38,9 +38,16 @@ constexpr int32_t kSeqStencilKeep = 1, kSeqStencilIncr = 7, kSeqStencilDecr = 8;
 
 int32_t s_seqClipDepth = 0;
 
+bool s_seqDrawThroughWorld = false;
+
+// The walk keeps its transform on the CPU: `world` takes element and node
+// space to the space of `kept`, the renderer's world matrix, which stays
+// as it is unless a sprite cannot be placed by position, scale and angle.
 struct SeqDrawPass {
     CLayer* layer;
     CLayerSequenceElement* element;
+    float kept[16];
+    float world[16];
 };
 
 using SeqNodeList = std::vector<std::unique_ptr<SequenceEvalNode>>;
@@ -49,12 +56,47 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
                        const SeqNodeList& nodes, float head, float prev, float dir, int32_t depth);
 
 // world := m x world; the previous world in `saved`.
-void SeqDraw_PushWorld(const float m[16], float saved[16])
+void SeqDraw_PushWorld(SeqDrawPass& pass, const float m[16], float saved[16])
 {
-    GR_Matrix_Get(MATRIX_WORLD, saved);
-    float w[16];
-    SequenceMatrix_Multiply(m, saved, w);
-    GR_Matrix_Set(MATRIX_WORLD, w);
+    std::memcpy(saved, pass.world, sizeof pass.world);
+    SequenceMatrix_Multiply(m, saved, pass.world);
+}
+
+void SeqDraw_PopWorld(SeqDrawPass& pass, const float saved[16]) { std::memcpy(pass.world, saved, sizeof pass.world); }
+
+// A 2D transform without skew as the scales and angle (degrees, the
+// engine's sense) that give it; false for one with skew.
+bool SeqDraw_Decompose(const float w[16], float* sx, float* sy, float* angle)
+{
+    const double a = w[0], b = w[1], c = w[4], d = w[5];
+    const double len = std::sqrt(a * a + b * b);
+    if (len < 1e-12) return false;
+    const double cs = a / len, sn = b / len;
+    const double along = c * cs + d * sn;  // the second row's part along the first
+    const double y = -c * sn + d * cs;
+    if (std::fabs(along) > 1e-4 * std::max(1.0, std::fabs(y))) return false;
+    *sx = static_cast<float>(len);
+    *sy = static_cast<float>(y);
+    *angle = static_cast<float>(-std::atan2(sn, cs) * 180.0 / 3.14159265358979323846);
+    return true;
+}
+
+// Draws a sprite frame with its origin at (x, y) of the walk's space.
+void SeqDraw_Sprite(const SeqDrawPass& pass, int32_t sprite, float frame, float x, float y, uint32_t colour,
+                    float alpha)
+{
+    float sx, sy, angle;
+    if (!s_seqDrawThroughWorld && SeqDraw_Decompose(pass.world, &sx, &sy, &angle)) {
+        const float* w = pass.world;
+        g_pSpriteDraw(sprite, frame, x * w[0] + y * w[4] + w[12], x * w[1] + y * w[5] + w[13], sx, sy, angle, colour,
+                      alpha);
+        return;
+    }
+    float full[16];
+    SequenceMatrix_Multiply(pass.world, pass.kept, full);
+    GR_Matrix_Set(MATRIX_WORLD, full);
+    g_pSpriteDraw(sprite, frame, x, y, 1.0f, 1.0f, 0.0f, colour, alpha);
+    GR_Matrix_Set(MATRIX_WORLD, pass.kept);
 }
 
 bool SeqDraw_IsParameter(const CSequenceTrack& t) { return t.type >= SEQTRACK_REAL && t.type <= SEQTRACK_STRING; }
@@ -122,8 +164,8 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
     float alpha;
     SeqDraw_Colour(pass, node, &colour, &alpha);
     const float lx = pass.layer ? pass.layer->m_x : 0.0f, ly = pass.layer ? pass.layer->m_y : 0.0f;
-    g_pSpriteDraw(key->spriteIndex, static_cast<float>(frame), static_cast<float>(metrics.originX) + lx,
-                  static_cast<float>(metrics.originY) + ly, 1.0f, 1.0f, 0.0f, colour, alpha);
+    SeqDraw_Sprite(pass, key->spriteIndex, static_cast<float>(frame), static_cast<float>(metrics.originX) + lx,
+                   static_cast<float>(metrics.originY) + ly, colour, alpha);
 }
 
 // A sequence track: the nested sequence of the key whose span holds the
@@ -194,11 +236,11 @@ void SeqDraw_MaskTracks(SeqDrawPass& pass, const CSequence& seq, const CSequence
 {
     if (mask == nullptr || node == nullptr || !mask->IsVisible()) return;
     float saved[16];
-    SeqDraw_PushWorld(node->matrix, saved);
+    SeqDraw_PushWorld(pass, node->matrix, saved);
     ++s_seqClipDepth;
     SeqDraw_TrackList(pass, seq, mask->tracks, node->children, head, prev, dir, depth);
     --s_seqClipDepth;
-    GR_Matrix_Set(MATRIX_WORLD, saved);
+    SeqDraw_PopWorld(pass, saved);
 }
 
 // The subject shows only where every open mask covers it. Each mask keeps
@@ -224,11 +266,11 @@ void SeqDraw_ClipMask(SeqDrawPass& pass, const CSequence& seq, const CSequenceTr
     rs.SetRenderState(kSeqRsStencilPass, kSeqStencilKeep);
     if (subject && subjectNode && subject->IsVisible()) {
         float saved[16];
-        SeqDraw_PushWorld(subjectNode->matrix, saved);
+        SeqDraw_PushWorld(pass, subjectNode->matrix, saved);
         ++s_seqClipDepth;
         SeqDraw_TrackList(pass, seq, subject->tracks, subjectNode->children, head, prev, dir, depth);
         --s_seqClipDepth;
-        GR_Matrix_Set(MATRIX_WORLD, saved);
+        SeqDraw_PopWorld(pass, saved);
     }
     SeqDraw_MaskStates(d + 1, kSeqStencilDecr);
     SeqDraw_MaskTracks(pass, seq, mask, maskNode, head, prev, dir, depth);
@@ -248,7 +290,7 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
         if (!t.IsVisible() || t.type == SEQTRACK_CLIPMASK_MASK || t.type == SEQTRACK_CLIPMASK_SUBJECT) continue;
         if (node == nullptr) continue;
         float saved[16];
-        SeqDraw_PushWorld(node->matrix, saved);
+        SeqDraw_PushWorld(pass, node->matrix, saved);
         switch (t.type) {
         case SEQTRACK_GRAPHIC: SeqDraw_Graphic(pass, seq, t, *node, head); break;
         case SEQTRACK_SEQUENCE: SeqDraw_Nested(pass, seq, t, *node, head, prev, depth); break;
@@ -257,7 +299,7 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
         }
         if (!t.tracks.empty() && t.type != SEQTRACK_CLIPMASK)
             SeqDraw_TrackList(pass, seq, t.tracks, node->children, head, prev, dir, depth);
-        GR_Matrix_Set(MATRIX_WORLD, saved);
+        SeqDraw_PopWorld(pass, saved);
     }
 }
 
@@ -278,6 +320,8 @@ int32_t Sequence_GraphicFrame(int32_t frames, float c, float t)
 
 int32_t Sequence_ClipDepth() { return s_seqClipDepth; }
 
+void Sequence_SetDrawThroughWorld(bool on) { s_seqDrawThroughWorld = on; }
+
 void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element)
 {
     if (element == nullptr) return;
@@ -285,16 +329,10 @@ void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element)
     CSequenceInstance* inst = SequenceInstance_Get(element->m_instanceId);
     const CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (seq == nullptr || inst->tree.empty()) return;
-    SeqDrawPass pass{layer, element};
-    float kept[16];
-    GR_Matrix_Get(MATRIX_WORLD, kept);
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    SequenceNode_BuildMatrix(m, element->m_x, element->m_y, element->m_xscale, element->m_yscale, element->m_angle,
-                             seq->xorigin, seq->yorigin);
-    float w[16];
-    SequenceMatrix_Multiply(m, kept, w);
-    GR_Matrix_Set(MATRIX_WORLD, w);
+    SeqDrawPass pass{layer, element, {}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    GR_Matrix_Get(MATRIX_WORLD, pass.kept);
+    SequenceNode_BuildMatrix(pass.world, element->m_x, element->m_y, element->m_xscale, element->m_yscale,
+                             element->m_angle, seq->xorigin, seq->yorigin);
     SeqDraw_TrackList(pass, *seq, seq->tracks, inst->tree, inst->headPosition, inst->previousHeadPosition,
                       inst->headDirection, 0);
-    GR_Matrix_Set(MATRIX_WORLD, kept);
 }

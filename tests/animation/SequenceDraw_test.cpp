@@ -197,3 +197,54 @@ TEST_F(SequenceDrawTest, NestedClipMasksShowTheSubjectOnlyWhereBothCoverItAndPut
     for (uint32_t v : ds) marked += (v >> 24) != 0;
     EXPECT_EQ(marked, 0);
 }
+
+TEST_F(SequenceDrawTest, PlacedSpritesMatchTheWorldMatrixPath)
+{
+    // A 12 x 4 bar at (20, 10), turned 30 degrees and scaled (1.5, 2) by its
+    // track, under an element turned 90 degrees about (16, 16) at half size:
+    // placing it by position, scales and angle lights the same pixels as
+    // drawing it under a world matrix of its own.
+    CSequence* s = MakeSequence();
+    CSequenceTrack& g = Graphic(s->tracks, MakeSprite(12, 4, {0x00FF00}), 20, 10);
+    const struct {
+        int32_t param;
+        std::vector<float> values;
+    } params[] = {{8, {30}}, {15, {1.5f, 2}}};
+    for (const auto& p : params) {
+        CSequenceTrack& t = AddTrack(g.tracks, SEQTRACK_REAL);
+        t.subType = p.param;
+        SequenceChannelMap keys;
+        for (size_t ch = 0; ch < p.values.size(); ++ch) {
+            keys[int32_t(ch)] = std::make_unique<CTrackKey>(SEQKEY_REAL);
+            keys[int32_t(ch)]->channel = int32_t(ch);
+            keys[int32_t(ch)]->realValue = p.values[ch];
+        }
+        ASSERT_TRUE(t.store->AddKeyframe(0, 100, false, false, keys));
+    }
+    auto draw = [&](bool throughWorld, const char* name) {
+        GR_Clear(kBlack, 1.0f, 3);
+        Sequence_SetDrawThroughWorld(throughWorld);
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        CLayerSequenceElement e;
+        e.m_sequence = s->index;
+        e.m_instanceId = inst->index;
+        e.m_dirty = 0x4000000;
+        e.m_x = e.m_y = 16;
+        e.m_angle = 90;
+        e.m_xscale = e.m_yscale = 0.5f;
+        Sequence_DrawElement(nullptr, &e);
+        GR_Batch_Flush();
+        Sequence_SetDrawThroughWorld(false);
+        return Frame(name);
+    };
+    const auto world = draw(true, "sequence_placed_world");
+    const auto placed = draw(false, "sequence_placed_direct");
+    int lit = 0, differ = 0;
+    for (size_t i = 0; i < world.size(); ++i) {
+        lit += world[i] == kGreen;
+        differ += world[i] != placed[i];
+    }
+    EXPECT_GT(lit, 15);
+    EXPECT_LE(differ, 3) << "of " << lit << " lit pixels";
+}
