@@ -3,16 +3,23 @@
 // evaluated per frame, beside the same 1,000 sprites moved by plain code (a
 // position, angle and colour written per sprite per frame). And the game
 // step's sequence hooks in a room without sequences, installed and empty.
+// The drawn pair does the same and draws every sprite into an off-screen
+// target (the sequences through their elements, track by track).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "BenchGL.h"
+#include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "objects/Event_Steps.h"
 #include "objects/Room.h"
+#include "rooms/Layer.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -101,6 +108,94 @@ void BM_PlainSprites(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainSprites);
+
+// A 16 x 16 sprite (index 0, the sequence keys' sprite) in the GL scene.
+struct SequenceScene : BenchScene {
+    bool Open()
+    {
+        if (!BenchScene::Open()) return false;
+        Sprite_FreeAll();
+        Sprite_InstallHooks();
+        std::vector<SpriteBitmap> frames;
+        frames.emplace_back(16, 16, 0xFF4080C0u);
+        auto* sprite = new CSprite();
+        sprite->SetBitmapFrames(std::move(frames), 8, 8);
+        return Sprite_Add(sprite) == 0;
+    }
+    void EndFrame()
+    {
+        GR_Batch_Flush();
+        GR_Batch_EndFrame();
+        context->Flush();
+    }
+    void Close()
+    {
+        Sprite_FreeAll();
+        BenchScene::Close();
+    }
+};
+
+void BM_SequenceElementsDrawn(benchmark::State& state)
+{
+    SequenceScene scene;
+    if (!scene.Open()) {
+        state.SkipWithError("no OpenGL context");
+        scene.Close();
+        return;
+    }
+    Sequence_FreeAll();
+    SequenceInstance_FreeAll();
+    CSequence* s = BenchSequence();
+    std::vector<CLayerSequenceElement> elements(100);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        inst->headPosition = static_cast<float>(i);
+        elements[i].m_sequence = s->index;
+        elements[i].m_instanceId = inst->index;
+        elements[i].m_x = static_cast<float>((i * 37) % 256);
+        elements[i].m_y = static_cast<float>((i * 53) % 256);
+    }
+    SequenceElementView view;
+    for (auto _ : state) {
+        Sequence_ClearKeyLists();
+        for (const CLayerSequenceElement& e : elements)
+            SequenceInstance_Update(SequenceInstance_Get(e.m_instanceId), view, false, 60);
+        Sequence_DeliverKeys();
+        for (CLayerSequenceElement& e : elements) Sequence_DrawElement(nullptr, &e);
+        scene.EndFrame();
+    }
+    SequenceInstance_FreeAll();
+    Sequence_FreeAll();
+    scene.Close();
+}
+BENCHMARK(BM_SequenceElementsDrawn)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainSpritesDrawn(benchmark::State& state)
+{
+    SequenceScene scene;
+    if (!scene.Open()) {
+        state.SkipWithError("no OpenGL context");
+        scene.Close();
+        return;
+    }
+    CSprite* sprite = Sprite_Data(0);
+    std::vector<PlainSprite> sprites(1000);
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i] = {0, 0, 0, 0xFFFFFFFFu, static_cast<float>(i % 120)};
+    for (auto _ : state) {
+        for (PlainSprite& p : sprites) {
+            p.t = std::fmod(p.t + 1.0f, 120.0f);
+            p.x = 100.0f + 40.0f * std::sin(p.t * 0.05f);
+            p.y = 80.0f + 30.0f * std::cos(p.t * 0.05f);
+            p.angle = p.t * 3.0f;
+            p.colour = 0xFF000000u | static_cast<uint32_t>(p.t) * 0x010101u;
+            sprite->Draw(0, p.x, p.y, 1, 1, p.angle, p.colour & 0xFFFFFFu, 1);
+        }
+        scene.EndFrame();
+    }
+    scene.Close();
+}
+BENCHMARK(BM_PlainSpritesDrawn)->Unit(benchmark::kMicrosecond);
 
 // One frame's sequence calls of the game step in a room without sequences.
 void BM_EmptyRoomHooks(benchmark::State& state)

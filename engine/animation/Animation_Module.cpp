@@ -2,6 +2,7 @@
 // animation curves.
 #include "animation/AnimCurve.h"
 #include "animation/Function_LayerSequence.h"
+#include "animation/Function_Sequence.h"
 #include "animation/Function_TimeLine.h"
 #include "animation/Sequence.h"
 #include "animation/Sequence_Data.h"
@@ -23,6 +24,7 @@ void Animation_AttachFunctions()
 {
     TimeLine_RegisterBuiltins();
     LayerSequence_RegisterBuiltins();
+    SequenceAssets_RegisterBuiltins();
     Asset_RegisterKind(ASSET_SEQUENCE, {Sequence_FindByName, Sequence_GetName});
     Asset_RegisterKind(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
 }

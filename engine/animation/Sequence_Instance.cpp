@@ -70,20 +70,20 @@ void SequenceInstance_Play(CSequenceInstance* instance)
 
 namespace {
 
-void Matrix_Identity(float m[16])
+void SeqMat_Identity(float m[16])
 {
     std::memset(m, 0, 16 * sizeof(float));
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
-void Matrix_Translate(float m[16], float x, float y)
+void SeqMat_Translate(float m[16], float x, float y)
 {
-    Matrix_Identity(m);
+    SeqMat_Identity(m);
     m[12] = x;
     m[13] = y;
 }
 
-void Matrix_Apply(float m[16], const float by[16])
+void SeqMat_Apply(float m[16], const float by[16])
 {
     float out[16];
     SequenceMatrix_Multiply(m, by, out);
@@ -102,22 +102,22 @@ void SequenceMatrix_Multiply(const float a[16], const float b[16], float c[16])
 void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float sy, float rotation, float ox, float oy)
 {
     float t[16];
-    Matrix_Translate(t, -ox, -oy);
-    Matrix_Apply(m, t);
-    Matrix_Identity(t);
+    SeqMat_Translate(t, -ox, -oy);
+    SeqMat_Apply(m, t);
+    SeqMat_Identity(t);
     t[0] = sx;
     t[5] = sy;
-    Matrix_Apply(m, t);
+    SeqMat_Apply(m, t);
     // Degrees, counter-clockwise on screen (y points down).
     const double a = -rotation * 3.14159265358979323846 / 180.0;
-    Matrix_Identity(t);
+    SeqMat_Identity(t);
     t[0] = static_cast<float>(std::cos(a));
     t[1] = static_cast<float>(std::sin(a));
     t[4] = -t[1];
     t[5] = t[0];
-    Matrix_Apply(m, t);
-    Matrix_Translate(t, px, py);
-    Matrix_Apply(m, t);
+    SeqMat_Apply(m, t);
+    SeqMat_Translate(t, px, py);
+    SeqMat_Apply(m, t);
 }
 
 // ---------------------------------------------------------------------------
@@ -457,14 +457,14 @@ void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vecto
             Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 0, changed, depth);
         }
         if (changed) {
-            Matrix_Identity(node.matrix);
+            SeqMat_Identity(node.matrix);
             SequenceNode_BuildMatrix(node.matrix, node.posx, node.posy, node.scalex, node.scaley, node.rotation,
                                      node.xorigin, node.yorigin);
             if (parent) {
                 if (!(parentTrack && (parentTrack->traits & 1))) {
                     float tr[16];
-                    Matrix_Translate(tr, parent->xorigin, parent->yorigin);
-                    Matrix_Apply(node.matrix, tr);
+                    SeqMat_Translate(tr, parent->xorigin, parent->yorigin);
+                    SeqMat_Apply(node.matrix, tr);
                 }
                 Node_Compose(node, *parent);
             }
@@ -500,7 +500,7 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     Sequence_WrapHeadPosition(seq, inst->headPosition, inst->headDirection, finished, wrapped);
     inst->wrapped = wrapped;
     float root[16];
-    Matrix_Identity(root);
+    SeqMat_Identity(root);
     if (seq->xorigin != 0 || seq->yorigin != 0 || element.x != 0 || element.y != 0 || element.angle != 0 ||
         element.xscale != 1 || element.yscale != 1 || element.layerX != 0 || element.layerY != 0)
         SequenceNode_BuildMatrix(root, element.x + element.layerX, element.y + element.layerY, element.xscale,

@@ -7,10 +7,12 @@
 
 #include <vector>
 
+#include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "core/Function_Script.h"
 #include "core/RValue.h"
+#include "data/Wad.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Dispatch.h"
@@ -18,6 +20,7 @@
 #include "objects/Event_Steps.h"
 #include "objects/Event_Walk.h"
 #include "objects/Room.h"
+#include "platform/Console.h"
 #include "rooms/Layer.h"
 
 namespace {
@@ -120,6 +123,37 @@ void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* mes
     g_EventDataMap = -1;
 }
 
+// The room record's sequence list: a count and that many sequence indices.
+// One layer "Sequence" at depth 0 holds an element per index that names a
+// sequence; the elements are made uninstantiated, like the room's others.
+bool SeqRoom_LoadSequences(CRoom* room, uint32_t listOffset)
+{
+    if (room == nullptr || listOffset == 0) return true;
+    const WadSpan file = Wad_FileSpan();
+    int32_t count = 0;
+    if (!file.Read(listOffset, count)) {
+        ErrorConsole_Output("Bad ROOM sequence list at %u: it does not lie inside the file\n", listOffset);
+        return false;
+    }
+    if (count <= 0) return true;
+    if (!file.Has(uint64_t(listOffset) + 4, uint64_t(count) * 4)) {
+        ErrorConsole_Output("Bad ROOM sequence list at %u: %d entries leave the file\n", listOffset, count);
+        return false;
+    }
+    CLayer* layer = Layer_CreateInRoom(room, 0, "Sequence");
+    if (layer == nullptr) return false;
+    if (g_LastDataLayerId < layer->m_id) g_LastDataLayerId = layer->m_id;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t index = -1;
+        file.Read(uint64_t(listOffset) + 4 + uint64_t(i) * 4, index);
+        if (!Sequence_Exists(index)) continue;
+        CLayerSequenceElement* e = Layer_AllocSequenceElement();
+        e->m_sequence = index;
+        Layer_AddNewElement(room, layer, e, false);
+    }
+    return true;
+}
+
 }  // namespace
 
 void SequenceRoom_UpdateElement(CLayerSequenceElement* e, CLayer* layer, bool drawOnly, double fps)
@@ -135,6 +169,8 @@ void SequenceRoom_WireHooks()
 {
     g_LayerRuntimeHooks.createSequenceInstance = SeqRoom_CreateInstance;
     g_LayerRuntimeHooks.destroySequenceInstance = SeqRoom_DestroyInstance;
+    g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
+    g_RoomLayerHooks.loadSequences = SeqRoom_LoadSequences;
     g_GameStepHooks.updateSequences = SeqRoom_Update;
     g_GameStepHooks.dispatchSequenceMessages = SeqRoom_DispatchMessages;
     g_pSequenceDispatchObjectEvent = SeqRoom_DispatchObjectEvent;

@@ -14,6 +14,8 @@
 bool (*g_pSpriteExists)(int32_t sprite) = nullptr;
 int32_t (*g_pSpriteFrameCount)(int32_t sprite) = nullptr;
 bool (*g_pSpriteGetMetrics)(int32_t sprite, SpriteMetrics* out) = nullptr;
+void (*g_pSpriteDraw)(int32_t sprite, float frame, float x, float y, float xScale, float yScale, float angle,
+                      uint32_t colour, float alpha) = nullptr;
 
 static bool SpriteExists(int32_t sprite) { return g_pSpriteExists && g_pSpriteExists(sprite); }
 static int32_t SpriteFrameCount(int32_t sprite)

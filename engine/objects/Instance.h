@@ -230,5 +230,11 @@ extern int32_t (*g_pSpriteFrameCount)(int32_t sprite);
 struct SpriteMetrics {
     int32_t width = 0, height = 0;
     int32_t originX = 0, originY = 0;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
 };
 extern bool (*g_pSpriteGetMetrics)(int32_t sprite, SpriteMetrics* out);
+// Draws a frame with its origin at (x, y) in the current world space (angle
+// in degrees, colour 0x00BBGGRR, alpha 0..1).
+extern void (*g_pSpriteDraw)(int32_t sprite, float frame, float x, float y, float xScale, float yScale, float angle,
+                             uint32_t colour, float alpha);

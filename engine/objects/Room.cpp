@@ -284,6 +284,14 @@ bool CRoom::LoadFromData(uint32_t at)
         }
         if (!g_RoomLayerHooks.loadLayers(this, static_cast<uint32_t>(i32(88)))) return false;
     }
+    // Version 3 adds a sequence list at offset 92.
+    if (version > 2 && g_RoomLayerHooks.loadSequences) {
+        if (!file.Has(at, 96)) {
+            ErrorConsole_Output("Bad ROOM record at %u: its sequence list field leaves the file\n", at);
+            return false;
+        }
+        if (!g_RoomLayerHooks.loadSequences(this, static_cast<uint32_t>(i32(92)))) return false;
+    }
 
     // The physics fields (56 to 87) exist from bytecode version 6.
     if (g_GameHeader.bytecodeVersion >= 6) {

@@ -142,6 +142,8 @@ extern void (*g_pRoomFreeHook)(CRoom* room);
 struct RoomLayerHooks {
     // Builds the layers of a room definition from its layer list.
     bool (*loadLayers)(CRoom* room, uint32_t listOffset) = nullptr;
+    // Adds the sequence elements of a room's sequence list (record version 3).
+    bool (*loadSequences)(CRoom* room, uint32_t listOffset) = nullptr;
     // Replaces the room's layers with copies of the source's.
     void (*copyLayers)(CRoom* room, const CRoom* source) = nullptr;
     // A placed instance takes over the instance element that names its id.

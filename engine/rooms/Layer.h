@@ -315,6 +315,8 @@ struct LayerRuntimeHooks {
     // A sprite's playback speed and whether it counts per game frame; false
     // for a sprite that does not exist.
     bool (*spriteSpeed)(int32_t sprite, float* speed, bool* perGameFrame) = nullptr;
+    // Draws a sequence element in the current world space (layer drawing).
+    void (*drawSequence)(CLayer* layer, CLayerSequenceElement* element) = nullptr;
 };
 extern LayerRuntimeHooks g_LayerRuntimeHooks;
 

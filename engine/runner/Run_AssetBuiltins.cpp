@@ -62,11 +62,6 @@ void F_TextureDebugMessages(RValue& result, CInstance*, CInstance*, int32_t, RVa
 // answer 0.
 void F_ResourceStubZero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, 0); }
 
-// Sequences and animation curves have no tables here: every query finds
-// none and answers its default result (0 for the existence questions and
-// channel evaluation, else -1), and nothing can be made.
-void F_ResourceNone(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, -1); }
-
 const BuiltinFunctionRow kResourceFunctions[] = {
     {"sprite_set_cache_size", F_ResourceStubZero, 2},
     {"sprite_set_cache_size_ext", F_ResourceStubZero, 3},
@@ -75,39 +70,6 @@ const BuiltinFunctionRow kResourceFunctions[] = {
     {"texture_debug_messages", F_TextureDebugMessages, 1},
     {"asset_get_index", F_AssetGetIndex, 1},
     {"asset_get_type", F_AssetGetType, 1},
-    {"sequence_length", F_ResourceNone, 2},
-    {"sequence_fps", F_ResourceNone, 2},
-    {"sequence_loopmode", F_ResourceNone, 2},
-    {"sequence_name", F_ResourceNone, 2},
-    {"sequence_get_length", F_ResourceNone, 1},
-    {"sequence_get_fps", F_ResourceNone, 1},
-    {"sequence_get_loopmode", F_ResourceNone, 1},
-    {"sequence_get_name", F_ResourceNone, 1},
-    {"sequence_get_tracks", F_ResourceNone, 1},
-    {"sequence_track_get_name", F_ResourceNone, 1},
-    {"sequence_track_get_type", F_ResourceNone, 1},
-    {"sequence_track_get_animcurves", F_ResourceNone, 1},
-    {"sequence_track_get_numkeyframes", F_ResourceNone, 1},
-    {"sequence_track_get_keyframe", F_ResourceNone, 2},
-    {"sequence_track_get_tracks", F_ResourceNone, 1},
-    {"animcurve_get", F_ResourceNone, 1},
-    {"animcurve_get_channel", F_ResourceNone, 2},
-    {"animcurve_get_channel_index", F_ResourceNone, 2},
-    {"animcurve_channel_evaluate", F_ResourceStubZero, 2},
-    {"sequence_create", F_ResourceNone, 0},
-    {"sequence_destroy", F_ResourceNone, 1},
-    {"sequence_get", F_ResourceNone, 1},
-    {"sequence_exists", F_ResourceStubZero, 1},
-    {"animcurve_create", F_ResourceNone, 0},
-    {"animcurve_destroy", F_ResourceNone, 1},
-    {"animcurve_exists", F_ResourceStubZero, 1},
-    {"animcurve_channel_new", F_ResourceNone, 0},
-    {"animcurve_point_new", F_ResourceNone, 0},
-    {"sequence_keyframe_new", F_ResourceNone, 1},
-    {"sequence_keyframedata_new", F_ResourceNone, 1},
-    {"sequence_track_new", F_ResourceNone, 1},
-    {"sequence_get_objects", F_ResourceNone, 1},
-    {"sequence_instance_override_object", F_ResourceNone, 3},
 };
 
 }  // namespace

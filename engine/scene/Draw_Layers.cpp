@@ -207,7 +207,8 @@ void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
         case eLayerElementType_ParticleSystem: LayerDraw_Particles(static_cast<CLayerParticleElement*>(e)); break;
         case eLayerElementType_Tile: LayerDraw_Tile(region, layer, static_cast<CLayerTileElement*>(e)); break;
         case eLayerElementType_Sequence:
-            if (g_LayerDrawHooks.drawSequence) g_LayerDrawHooks.drawSequence(region, layer, e);
+            if (g_LayerRuntimeHooks.drawSequence)
+                g_LayerRuntimeHooks.drawSequence(layer, static_cast<CLayerSequenceElement*>(e));
             break;
         default: break;
         }

@@ -54,8 +54,6 @@ struct LayerDrawHooks {
     ZBObjectBase* (*scriptSelf)() = nullptr;
     // The window colour that clears the target before Pre-Draw (black while empty).
     uint32_t (*windowColour)() = nullptr;
-    // Sequence elements.
-    void (*drawSequence)(const DrawRegion& region, CLayer* layer, CLayerElementBase* element) = nullptr;
 };
 extern LayerDrawHooks g_LayerDrawHooks;
 

@@ -54,8 +54,15 @@ bool SpriteHook_Metrics(int32_t sprite, SpriteMetrics* out)
 {
     const CSprite* s = Sprite_Data(sprite);
     if (s == nullptr) return false;
-    *out = SpriteMetrics{s->m_width, s->m_height, s->m_xOrigin, s->m_yOrigin};
+    *out = SpriteMetrics{s->m_width, s->m_height, s->m_xOrigin, s->m_yOrigin, s->m_playbackSpeed,
+                         s->m_playbackSpeedType};
     return true;
+}
+
+void SpriteHook_Draw(int32_t sprite, float frame, float x, float y, float xScale, float yScale, float angle,
+                     uint32_t colour, float alpha)
+{
+    if (CSprite* s = Sprite_Data(sprite)) s->Draw(frame, x, y, xScale, yScale, angle, colour, alpha);
 }
 
 bool SpriteHook_Collision(int32_t sprite, CollisionSprite* out)
@@ -254,6 +261,7 @@ void Sprite_InstallHooks()
     g_pSpriteExists = SpriteHook_Exists;
     g_pSpriteFrameCount = SpriteHook_FrameCount;
     g_pSpriteGetMetrics = SpriteHook_Metrics;
+    g_pSpriteDraw = SpriteHook_Draw;
     g_pSpriteGetCollision = SpriteHook_Collision;
     g_pSpriteNineSliceBBox = SpriteHook_NineSliceBBox;
     g_pSpriteGetTileSet = SpriteHook_TileSet;

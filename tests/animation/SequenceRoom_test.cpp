@@ -1,5 +1,6 @@
 // Sequence elements in the running room: instances made and released with
 // their elements, the game step's update, event members and broadcasts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "library/Async_Queue.h"
+#include "ConsoleCapture.h"
+#include "data/Wad.h"
 #include "rooms/Layer.h"
 
 using namespace objtest;
@@ -41,6 +44,8 @@ struct SequenceRoomTest : GameTest {
         Room_FreeLayers(room);
         g_LayerRuntimeHooks.createSequenceInstance = nullptr;
         g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+        g_LayerRuntimeHooks.drawSequence = nullptr;
+        g_RoomLayerHooks.loadSequences = nullptr;
         g_GameStepHooks = {};
         g_pSequenceDispatchObjectEvent = nullptr;
         g_pSequenceCallFunction = nullptr;
@@ -210,4 +215,42 @@ TEST_F(LayerSequenceBuiltins, ASpriteElementIsNoSequenceElement)
     g_pErrorConsole = saved;
     EXPECT_EQ(r, -1);
     EXPECT_EQ(std::string(console.Text()), "layer_sequence_x() - invalid sequence element specified\n");
+}
+
+TEST_F(SequenceRoomTest, TheRoomRecordsSequenceListPlacesOneElementPerSequence)
+{
+    CSequence* a = Sequence_Create();
+    CSequence* b = Sequence_Create();
+    ASSERT_NE(g_RoomLayerHooks.loadSequences, nullptr);
+    // At offset 8: four entries, of which 99 and -1 name no sequence.
+    std::vector<int32_t> file = {0, 0, 4, b->index, 99, -1, a->index};
+    const WadFile saved = g_WadFile;
+    g_WadFile = {reinterpret_cast<const uint8_t*>(file.data()), uint32_t(file.size() * 4)};
+    g_LastDataLayerId = 0;
+    EXPECT_TRUE(g_RoomLayerHooks.loadSequences(room, 8));
+    CLayer* layer = Room_FindLayerByName(room, "Sequence");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->m_depth, 0);
+    EXPECT_GE(g_LastDataLayerId, layer->m_id);
+    std::vector<int32_t> shown;
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next) {
+        ASSERT_EQ(e->m_type, eLayerElementType_Sequence);
+        auto* s = static_cast<CLayerSequenceElement*>(e);
+        EXPECT_EQ(s->m_instanceId, -1);  // made with the room's other elements
+        shown.push_back(s->m_sequence);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<int32_t>{a->index, b->index}));
+
+    // An empty list adds nothing; a count running past the file is refused.
+    file[2] = 0;
+    EXPECT_TRUE(g_RoomLayerHooks.loadSequences(room, 8));
+    file[2] = 1000000;
+    {
+        ConsoleCapture capture;
+        EXPECT_FALSE(g_RoomLayerHooks.loadSequences(room, 8));
+        EXPECT_NE(capture.error.m_text.find("entries leave the file"), std::string::npos) << capture.error.m_text;
+        EXPECT_FALSE(g_RoomLayerHooks.loadSequences(room, 1000));
+    }
+    g_WadFile = saved;
 }

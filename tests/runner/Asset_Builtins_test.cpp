@@ -158,11 +158,14 @@ TEST_F(AssetBuiltinsTest, SequencesAndCurvesAnswerNone)
         {"sequence_create", {}, -1},          {"animcurve_channel_evaluate", {AV(0), AV(0.5)}, 0},
         {"sequence_track_new", {AV(1)}, -1},
     };
+    // Those that find nothing report it; with reports suppressed they answer.
+    g_ErrorSuppress = true;
     for (const auto& c : cases) {
         AV r = AssetCall(c.name, c.args);
         EXPECT_EQ(r.Kind(), VALUE_NUMBER) << c.name;
         EXPECT_EQ(r.Num(), c.result) << c.name;
     }
+    g_ErrorSuppress = false;
 }
 
 TEST_F(AssetBuiltinsTest, WrongReferenceTypesAndMissingAssetsAreReported)

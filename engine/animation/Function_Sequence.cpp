@@ -1,0 +1,424 @@
+// The sequence and animation-curve asset built-ins. Sequences are named by
+// asset index or name, tracks by their track id, curves by asset index.
+// Each body sets its starting result, checks its count, then resolves its
+// argument; a refusal reports its line and returns that result. The rows
+// that hand out sequences, tracks, keyframes, curves, channels or points as
+// script structs answer their starting result: no struct views exist yet.
+#include "animation/Function_Sequence.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "animation/AnimCurve.h"
+#include "animation/Sequence.h"
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "library/DsMap.h"
+#include "rooms/Layer_Args.h"
+
+#define SEQ_FN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+
+namespace {
+
+constexpr uint32_t kRefAnimCurve = REFTYPE_ASSET + 12;
+
+bool SeqFn_Count(RValue& result, double start, int32_t argc, int32_t want, const char* name)
+{
+    const std::string message = std::string(name) + "() - wrong number of arguments";
+    return LayerArg_Begin(result, start, argc, want, message.c_str());
+}
+
+CSequence* SeqFn_Sequence(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) == VALUE_STRING) return Sequence_Get(Sequence_FindByName(ZBGetString(args, i)));
+    return Sequence_Get(ZBGetInt32(args, i));
+}
+
+CSequenceTrack* SeqFn_Track(RValue* args, int32_t i) { return SequenceTrack_Find(ZBGetInt32(args, i)); }
+
+void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks)
+{
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, static_cast<int32_t>(tracks.size()));
+    for (size_t k = 0; k < tracks.size(); ++k)
+        RValue_InitReal(Array_ItemPtr(a, static_cast<int32_t>(k)), tracks[k]->trackIndex);
+}
+
+// ---- sequences ------------------------------------------------------------
+
+SEQ_FN(F_SequenceExists)
+{
+    if (!LayerArg_Begin(result, 0, argc, 1, "sequence_exists() - requires a sequence ID or struct")) return;
+    RValue_SetReal(&result, Sequence_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+}
+
+SEQ_FN(F_SequenceDestroy)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "sequence_destroy() - requires a sequence ID or object")) return;
+    CSequence* seq = SeqFn_Sequence(args, 0);
+    if (seq == nullptr) Error_Report("sequence_destroy() - specified sequence not valid");
+    else if (seq->fromGameData) Error_Report("sequence_destroy() - can't delete a sequence created in the IDE");
+    else Sequence_Destroy(seq);
+}
+
+SEQ_FN(F_SequenceGet)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "sequence_get() - requires a sequence ID")) return;
+    if (SeqFn_Sequence(args, 0) == nullptr) Error_Report("sequence_get() - specified sequence not valid");
+}
+
+SEQ_FN(F_SequenceGetName)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_name")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetString(&result, seq->hasName ? seq->name.c_str() : "");
+}
+
+SEQ_FN(F_SequenceName)
+{
+    if (!SeqFn_Count(result, -1, argc, 2, "sequence_name")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) {
+        seq->name = ZBGetString(args, 1);
+        seq->hasName = true;
+        Sequence_NameChanged();
+    }
+}
+
+SEQ_FN(F_SequenceGetLoopmode)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_loopmode")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetReal(&result, seq->loopMode);
+}
+
+SEQ_FN(F_SequenceLoopmode)
+{
+    if (!SeqFn_Count(result, -1, argc, 2, "sequence_loopmode")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) seq->loopMode = ZBGetInt32(args, 1);
+}
+
+SEQ_FN(F_SequenceGetFps)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_fps")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetReal(&result, seq->playbackSpeed);
+}
+
+SEQ_FN(F_SequenceFps)
+{
+    if (!SeqFn_Count(result, -1, argc, 2, "sequence_fps")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) {
+        const float speed = ZBGetFloat(args, 1);
+        seq->playbackSpeed = speed > 0 ? speed : 0.0f;
+    }
+}
+
+SEQ_FN(F_SequenceGetLength)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_length")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetReal(&result, seq->length);
+}
+
+SEQ_FN(F_SequenceLength)
+{
+    if (!SeqFn_Count(result, -1, argc, 2, "sequence_length")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) {
+        const int32_t length = ZBGetInt32(args, 1);
+        seq->length = static_cast<float>(length > 0 ? length : 0);
+    }
+}
+
+SEQ_FN(F_SequenceGetTracks)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_tracks")) return;
+    if (CSequence* seq = SeqFn_Sequence(args, 0)) SeqFn_Ids(result, seq->tracks);
+}
+
+// The object indices of the instance tracks' keys, first use first; nested
+// sequences are not entered (a sequence's own objects only).
+void SeqFn_CollectObjects(const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, std::vector<int32_t>& out)
+{
+    for (const auto& t : tracks) {
+        if (t->type == SEQTRACK_INSTANCE && t->store)
+            for (const auto& k : t->store->keys)
+                for (const auto& [channel, key] : k->channels)
+                    if (key->objectIndex >= 0 && std::find(out.begin(), out.end(), key->objectIndex) == out.end())
+                        out.push_back(key->objectIndex);
+        SeqFn_CollectObjects(t->tracks, out);
+    }
+}
+
+SEQ_FN(F_SequenceGetObjects)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_objects")) return;
+    CSequence* seq = SeqFn_Sequence(args, 0);
+    if (seq == nullptr) return;
+    std::vector<int32_t> objects;
+    SeqFn_CollectObjects(seq->tracks, objects);
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, static_cast<int32_t>(objects.size()));
+    for (size_t k = 0; k < objects.size(); ++k)
+        RValue_InitRef(Array_ItemPtr(a, static_cast<int32_t>(k)), REFTYPE_OBJECT, objects[k]);
+}
+
+SEQ_FN(F_SequenceInstanceOverrideObject)
+{
+    if (!SeqFn_Count(result, -1, argc, 3, "sequence_instance_override_object")) return;
+    Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+}
+
+// ---- tracks -----------------------------------------------------------------
+
+SEQ_FN(F_SequenceTrackGetName)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_track_get_name")) return;
+    if (CSequenceTrack* t = SeqFn_Track(args, 0)) RValue_SetString(&result, t->hasName ? t->name.c_str() : "");
+}
+
+SEQ_FN(F_SequenceTrackGetType)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_track_get_type")) return;
+    if (CSequenceTrack* t = SeqFn_Track(args, 0)) RValue_SetReal(&result, t->type);
+}
+
+SEQ_FN(F_SequenceTrackGetNumkeyframes)
+{
+    if (!SeqFn_Count(result, 0, argc, 1, "sequence_track_get_numkeyframes")) return;
+    if (CSequenceTrack* t = SeqFn_Track(args, 0)) {
+        CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(t);
+        RValue_SetReal(&result, store ? store->GetKeyCount() : 0);
+    }
+}
+
+SEQ_FN(F_SequenceTrackGetTracks)
+{
+    if (!SeqFn_Count(result, 0, argc, 1, "sequence_track_get_tracks")) return;
+    if (CSequenceTrack* t = SeqFn_Track(args, 0)) SeqFn_Ids(result, t->tracks);
+}
+
+SEQ_FN(F_SequenceTrackGetAnimcurves)
+{
+    if (!SeqFn_Count(result, -1, argc, 1, "sequence_track_get_animcurves")) return;
+    CSequenceTrack* t = SeqFn_Track(args, 0);
+    if (t == nullptr) return;
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, static_cast<int32_t>(t->ownedCurves.size()));
+    for (size_t k = 0; k < t->ownedCurves.size(); ++k)
+        RValue_InitRef(Array_ItemPtr(a, static_cast<int32_t>(k)), kRefAnimCurve,
+                       t->ownedCurves[k] ? t->ownedCurves[k]->index : -1);
+}
+
+// The curve a real key names: one of the track's own curves when the key
+// embeds it, else the curve table's; its id, -1 when there is none.
+int32_t SeqFn_KeyCurve(const CSequenceTrack& t, const CTrackKey& key)
+{
+    if (key.curveEmbedded) {
+        for (const auto& c : t.ownedCurves)
+            if (c && c.get() == key.embeddedCurve.get()) return c->index;
+        return key.embeddedCurve ? key.embeddedCurve->index : -1;
+    }
+    if (key.curveIndex < 0) return -1;
+    const CAnimCurve* c = AnimCurve_Get(key.curveIndex);
+    return c ? c->index : -1;
+}
+
+SEQ_FN(F_SequenceTrackGetKeyframe)
+{
+    if (!SeqFn_Count(result, -1, argc, 2, "sequence_track_get_keyframe")) return;
+    const int32_t i = ZBGetInt32(args, 1);
+    CSequenceTrack* t = SeqFn_Track(args, 0);
+    if (i < 0 || t == nullptr) return;
+    const int32_t type = t->type;
+    const bool keyed = (type >= SEQTRACK_GRAPHIC && type <= SEQTRACK_SEQUENCE) || type == SEQTRACK_INSTANCE ||
+                       type == SEQTRACK_TEXT || type == SEQTRACK_PARTICLE;
+    CKeyFrameStore* store = keyed ? SequenceTrack_GetKeyframeStore(t) : nullptr;
+    if (store == nullptr || i >= store->GetKeyCount()) return;
+    const CSequenceKeyframe* k = store->keys[static_cast<size_t>(i)].get();
+    const CTrackKey* key = k ? k->FirstChannelKey() : nullptr;
+    // A keyframe without key data has nothing to describe.
+    if (key == nullptr) return;
+    const int32_t map = DsMap_CreateWithPairs(0);
+    DsMap_AddRealLocked(map, "key", k->frame);
+    DsMap_AddRealLocked(map, "length", k->length);
+    DsMap_AddRealLocked(map, "stretch", k->stretch ? 1 : 0);
+    DsMap_AddRealLocked(map, "disabled", k->disabled ? 1 : 0);
+    switch (type) {
+    case SEQTRACK_GRAPHIC: DsMap_AddRealLocked(map, "sprite_index", key->spriteIndex); break;
+    case SEQTRACK_SEQUENCE: DsMap_AddRealLocked(map, "sequence_index", key->sequenceIndex); break;
+    case SEQTRACK_INSTANCE: DsMap_AddRealLocked(map, "object_index", key->objectIndex); break;
+    case SEQTRACK_PARTICLE: DsMap_AddRealLocked(map, "particle_index", key->particleSystemIndex); break;
+    case SEQTRACK_AUDIO:
+        DsMap_AddRealLocked(map, "sound_index", key->soundIndex);
+        DsMap_AddRealLocked(map, "emitter_index", key->emitterIndex);
+        DsMap_AddRealLocked(map, "mode", key->playbackMode);
+        break;
+    case SEQTRACK_REAL:
+        DsMap_AddRealLocked(map, "value", key->realValue);
+        DsMap_AddRealLocked(map, "curve_index", SeqFn_KeyCurve(*t, *key));
+        break;
+    case SEQTRACK_COLOUR: DsMap_AddRealLocked(map, "value", key->colour); break;
+    case SEQTRACK_BOOL: DsMap_AddRealLocked(map, "value", key->boolValue ? 1 : 0); break;
+    case SEQTRACK_STRING: DsMap_AddStringLocked(map, "value", key->stringValue ? key->stringValue->c_str() : ""); break;
+    case SEQTRACK_TEXT:
+        DsMap_AddStringLocked(map, "text", key->text.c_str());
+        DsMap_AddRealLocked(map, "wrap", key->wrap ? 1 : 0);
+        DsMap_AddRealLocked(map, "alignmentV", (key->alignment >> 8) & 0xFF);
+        DsMap_AddRealLocked(map, "alignmentH", key->alignment & 0xFF);
+        DsMap_AddRealLocked(map, "font_index", key->fontIndex);
+        break;
+    default: break;
+    }
+    RValue_SetReal(&result, map);
+}
+
+// ---- constructors -------------------------------------------------------------
+
+// Track types 1-11, 13, 14, 17, 18; key types add 15 and 16 but lose 8-11.
+bool SeqFn_IsTrackType(int32_t type) { return SequenceTrack_IsType(type); }
+bool SeqFn_IsKeyType(int32_t type)
+{
+    return type == 15 || type == 16 || (SequenceTrack_IsType(type) && SequenceTrack_KeyClass(type) != SEQKEY_NONE);
+}
+
+template <bool (*Valid)(int32_t)>
+void SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMessage, const char* typeMessage)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, countMessage)) return;
+    if (!Valid(ZBGetInt32(args, 0))) Error_Report("%s", typeMessage);
+}
+
+SEQ_FN(F_SequenceTrackNew)
+{
+    SeqFn_New<SeqFn_IsTrackType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
+                                 "Unsupported track type");
+}
+
+SEQ_FN(F_SequenceKeyframeNew)
+{
+    SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframe_new() - requires a type parameter",
+                               "Unsupported keyframe type");
+}
+
+SEQ_FN(F_SequenceKeyframedataNew)
+{
+    SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframedata_new() - requires a type parameter",
+                               "Unsupported keyframe type");
+}
+
+SEQ_FN(F_SequenceStructOnly)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, -1);
+}
+
+// ---- animation curves -------------------------------------------------------
+
+SEQ_FN(F_AnimcurveExists)
+{
+    if (!LayerArg_Begin(result, 0, argc, 1, "animcurve_exists() - requires an animcurve ID or struct")) return;
+    RValue_SetReal(&result, AnimCurve_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+}
+
+SEQ_FN(F_AnimcurveDestroy)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "animcurve_destroy() - requires a curve ID or object")) return;
+    CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
+    if (curve == nullptr) Error_Report("animcurve_destroy() - specified curve not valid");
+    else if (curve->fromGameData) Error_Report("animcurve_destroy() - can't delete a curve created in the IDE");
+    else AnimCurve_Destroy(curve);
+}
+
+SEQ_FN(F_AnimcurveGet)
+{
+    if (!LayerArg_Begin(result, -1, argc, 1, "animcurve_get() - requires a curve ID")) return;
+    if (AnimCurve_Get(ZBGetInt32(args, 0)) == nullptr) Error_Report("animcurve_get() - specified curve not valid");
+}
+
+// The index of the first channel with exactly that name, -1 for none.
+int32_t SeqFn_ChannelByName(const CAnimCurve& curve, const char* name)
+{
+    for (size_t i = 0; i < curve.channels.size(); ++i) {
+        const CAnimCurveChannel* c = curve.channels[i].get();
+        if (c && c->hasName && c->name == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+SEQ_FN(F_AnimcurveGetChannel)
+{
+    if (!SeqFn_Count(result, -1, argc, 2, "animcurve_get_channel")) return;
+    const CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
+    if (curve == nullptr || KindOf(&args[1]) == VALUE_STRING) return;
+    const int32_t i = ZBGetInt32(args, 1);
+    if (i < 0 || static_cast<size_t>(i) >= curve->channels.size())
+        Error_Report("animcurve_get_channel() - specified channel index out of range");
+    else if (curve->channels[static_cast<size_t>(i)] == nullptr)
+        Error_Report("animcurve_get_channel() - specified channel is invalid");
+}
+
+SEQ_FN(F_AnimcurveGetChannelIndex)
+{
+    if (!SeqFn_Count(result, -1, argc, 2, "animcurve_get_channel_index")) return;
+    const CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
+    if (curve == nullptr) {
+        Error_Report("animcurve_get_channel_index() - specified curve not valid");
+        return;
+    }
+    if (KindOf(&args[1]) != VALUE_STRING) {
+        Error_Report("animcurve_get_channel_index() - channel name must be a string");
+        return;
+    }
+    RValue_SetReal(&result, SeqFn_ChannelByName(*curve, ZBGetString(args, 1)));
+}
+
+SEQ_FN(F_AnimcurveChannelEvaluate)
+{
+    if (!LayerArg_Begin(result, 0, argc, 2, "animcurvechannel_evaluate() - wrong number of arguments")) return;
+    Error_Report("animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
+}
+
+// Every row reports its own wrong count.
+constexpr bool kSeqOwnCount = true;
+
+const BuiltinFunctionRow kSequenceAssetFunctions[] = {
+    {"sequence_length", F_SequenceLength, 2, kSeqOwnCount},
+    {"sequence_fps", F_SequenceFps, 2, kSeqOwnCount},
+    {"sequence_loopmode", F_SequenceLoopmode, 2, kSeqOwnCount},
+    {"sequence_name", F_SequenceName, 2, kSeqOwnCount},
+    {"sequence_get_length", F_SequenceGetLength, 1, kSeqOwnCount},
+    {"sequence_get_fps", F_SequenceGetFps, 1, kSeqOwnCount},
+    {"sequence_get_loopmode", F_SequenceGetLoopmode, 1, kSeqOwnCount},
+    {"sequence_get_name", F_SequenceGetName, 1, kSeqOwnCount},
+    {"sequence_get_tracks", F_SequenceGetTracks, 1, kSeqOwnCount},
+    {"sequence_track_get_name", F_SequenceTrackGetName, 1, kSeqOwnCount},
+    {"sequence_track_get_type", F_SequenceTrackGetType, 1, kSeqOwnCount},
+    {"sequence_track_get_animcurves", F_SequenceTrackGetAnimcurves, 1, kSeqOwnCount},
+    {"sequence_track_get_numkeyframes", F_SequenceTrackGetNumkeyframes, 1, kSeqOwnCount},
+    {"sequence_track_get_keyframe", F_SequenceTrackGetKeyframe, 2, kSeqOwnCount},
+    {"sequence_track_get_tracks", F_SequenceTrackGetTracks, 1, kSeqOwnCount},
+    {"animcurve_get", F_AnimcurveGet, 1, kSeqOwnCount},
+    {"animcurve_get_channel", F_AnimcurveGetChannel, 2, kSeqOwnCount},
+    {"animcurve_get_channel_index", F_AnimcurveGetChannelIndex, 2, kSeqOwnCount},
+    {"animcurve_channel_evaluate", F_AnimcurveChannelEvaluate, 2, kSeqOwnCount},
+    {"sequence_create", F_SequenceStructOnly, 0, kSeqOwnCount},
+    {"sequence_destroy", F_SequenceDestroy, 1, kSeqOwnCount},
+    {"sequence_get", F_SequenceGet, 1, kSeqOwnCount},
+    {"sequence_exists", F_SequenceExists, 1, kSeqOwnCount},
+    {"animcurve_create", F_SequenceStructOnly, 0, kSeqOwnCount},
+    {"animcurve_destroy", F_AnimcurveDestroy, 1, kSeqOwnCount},
+    {"animcurve_exists", F_AnimcurveExists, 1, kSeqOwnCount},
+    {"animcurve_channel_new", F_SequenceStructOnly, 0, kSeqOwnCount},
+    {"animcurve_point_new", F_SequenceStructOnly, 0, kSeqOwnCount},
+    {"sequence_keyframe_new", F_SequenceKeyframeNew, 1, kSeqOwnCount},
+    {"sequence_keyframedata_new", F_SequenceKeyframedataNew, 1, kSeqOwnCount},
+    {"sequence_track_new", F_SequenceTrackNew, 1, kSeqOwnCount},
+    {"sequence_get_objects", F_SequenceGetObjects, 1, kSeqOwnCount},
+    {"sequence_instance_override_object", F_SequenceInstanceOverrideObject, 3, kSeqOwnCount},
+};
+
+}  // namespace
+
+void SequenceAssets_RegisterBuiltins() { Function_Attach(kSequenceAssetFunctions); }

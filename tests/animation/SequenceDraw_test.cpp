@@ -1,0 +1,250 @@
+// Sequence elements drawn under the offscreen driver and read back: the frame
+// a graphic key shows, and nested clip masks through the stencil, which is
+// left as it was found. Frames are written under frames/ to look at.
+#include "animation/Sequence_Draw.h"
+#include "../graphics/GraphicsTestEnv.h"
+#include "animation/Sequence_Instance.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "rooms/Layer.h"
+#include "sprites/Sprite_Bitmap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+constexpr uint32_t kBlack = RGBA(0, 0, 0);
+constexpr uint32_t kRed = RGBA(255, 0, 0), kGreen = RGBA(0, 255, 0), kBlue = RGBA(0, 0, 255);
+
+class SequenceDrawTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        GR_RenderState_InstallHooks();
+        g_RenderStateManager.InitDefaults();
+        GR_ResetRenderState();
+        Sprite_Init();
+        Sprite_InstallHooks();
+        g_SpriteCullingDisabled = true;
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        GR_Clear(kBlack, 1.0f, 3);
+    }
+    void TearDown() override
+    {
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        Sprite_Init();
+        g_SpriteCullingDisabled = false;
+        RenderTest::TearDown();
+    }
+    // A sprite of one w x h frame per colour (colours 0x00BBGGRR), origin 0,
+    // playing `speed` frames per game frame.
+    static int32_t MakeSprite(int32_t w, int32_t h, std::vector<uint32_t> colours, float speed = 1)
+    {
+        std::vector<SpriteBitmap> frames;
+        for (uint32_t c : colours) frames.emplace_back(w, h, c | 0xFF000000u);
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(frames), 0, 0);
+        s->m_playbackSpeed = speed;
+        s->m_playbackSpeedType = 1;
+        return Sprite_Add(s);
+    }
+    static CSequenceTrack& AddTrack(std::vector<std::unique_ptr<CSequenceTrack>>& list, int32_t type)
+    {
+        list.push_back(std::make_unique<CSequenceTrack>(type));
+        return *list.back();
+    }
+    // A graphic track showing the sprite over [0, 100) at (x, y).
+    static CSequenceTrack& Graphic(std::vector<std::unique_ptr<CSequenceTrack>>& list, int32_t sprite, float x,
+                                   float y)
+    {
+        CSequenceTrack& g = AddTrack(list, SEQTRACK_GRAPHIC);
+        SequenceChannelMap keys;
+        keys[0] = std::make_unique<CTrackKey>(SEQKEY_GRAPHIC);
+        keys[0]->channel = 0;
+        keys[0]->spriteIndex = sprite;
+        EXPECT_TRUE(g.store->AddKeyframe(0, 100, false, false, keys));
+        CSequenceTrack& pos = AddTrack(g.tracks, SEQTRACK_REAL);
+        pos.subType = 14;
+        SequenceChannelMap xy;
+        for (int32_t ch : {0, 1}) {
+            xy[ch] = std::make_unique<CTrackKey>(SEQKEY_REAL);
+            xy[ch]->channel = ch;
+            xy[ch]->realValue = ch == 0 ? x : y;
+        }
+        EXPECT_TRUE(pos.store->AddKeyframe(0, 100, false, false, xy));
+        return g;
+    }
+    // A clip mask whose mask is a white w x w square at (x, y); its subject's track list.
+    static std::vector<std::unique_ptr<CSequenceTrack>>& ClipMask(std::vector<std::unique_ptr<CSequenceTrack>>& list,
+                                                                  int32_t w, float x, float y)
+    {
+        CSequenceTrack& clip = AddTrack(list, SEQTRACK_CLIPMASK);
+        Graphic(AddTrack(clip.tracks, SEQTRACK_CLIPMASK_MASK).tracks, MakeSprite(w, w, {0xFFFFFF}), x, y);
+        return AddTrack(clip.tracks, SEQTRACK_CLIPMASK_SUBJECT).tracks;
+    }
+    static CSequence* MakeSequence()
+    {
+        CSequence* s = Sequence_Create();
+        s->length = 100;
+        s->playbackSpeed = 1;
+        s->playbackSpeedType = 1;
+        return s;
+    }
+    // Draws the sequence with its head at `head` through an element.
+    static void Draw(CSequence* s, float head)
+    {
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        inst->headPosition = head;
+        CLayerSequenceElement e;
+        e.m_sequence = s->index;
+        e.m_instanceId = inst->index;
+        e.m_dirty = 0x4000000;
+        Sequence_DrawElement(nullptr, &e);
+        GR_Batch_Flush();
+    }
+    std::vector<uint32_t> Frame(const char* name)
+    {
+        std::vector<uint32_t> p = Read(target);
+        SaveFramePNG(name, p, W, H);
+        return p;
+    }
+    static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * W + x]; }
+};
+
+}  // namespace
+
+TEST(SequenceGraphicFrame, FrameOfAKeyByRateAndTime)
+{
+    struct Case {
+        int32_t frames;
+        float c, t;
+        int32_t frame;
+    } const cases[] = {
+        {4, 1, 6, 2},     // wraps past the last frame
+        {4, -1, 1, 3},    // backwards from frame 0
+        {4, -1, 4, 0},    // a whole turn backwards
+        {4, 0.5f, 7, 3},  // half speed
+        {4, 1, 0, 0},
+        {1, 1, 5, 0},     // one frame: always frame 0
+        {4, 1, 1e30f, 0}, // a rate far past any frame count stays inside
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Sequence_GraphicFrame(c.frames, c.c, c.t), c.frame) << c.frames << " " << c.c << " " << c.t;
+}
+
+TEST_F(SequenceDrawTest, AGraphicKeyShowsTheFrameItsTimeReaches)
+{
+    // Four frames, one per game frame: six units into the key is frame 2.
+    CSequence* s = MakeSequence();
+    Graphic(s->tracks, MakeSprite(8, 8, {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF}), 8, 8);
+    Draw(s, 6);
+    auto p = Frame("sequence_graphic_frame2");
+    EXPECT_EQ(At(p, 10, 10), kBlue);
+    EXPECT_EQ(At(p, 8, 8), kBlue);
+    EXPECT_EQ(At(p, 16, 16), kBlack);
+    EXPECT_EQ(At(p, 7, 7), kBlack);
+
+    // Backwards at one frame per game frame: one unit in shows the last frame.
+    GR_Clear(kBlack, 1.0f, 3);
+    CSequence* back = MakeSequence();
+    Graphic(back->tracks, MakeSprite(8, 8, {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF}, -1), 0, 0);
+    Draw(back, 1);
+    EXPECT_EQ(At(Frame("sequence_graphic_backwards"), 4, 4), RGBA(255, 255, 0));
+}
+
+TEST_F(SequenceDrawTest, NestedClipMasksShowTheSubjectOnlyWhereBothCoverItAndPutTheStencilBack)
+{
+    const uint32_t states[] = {4, 5, 10, 11, 24, 25, 28, 29, 30};
+    uint32_t before[9];
+    for (int i = 0; i < 9; ++i) before[i] = g_RenderStateManager.GetRenderState(int32_t(states[i]));
+
+    // Outer mask (0,0)-(16,16); inside its subject an inner mask (8,8)-(24,24)
+    // over a red square on the whole target, then a green square at (2,2)
+    // and another at (20,2), outside the outer mask.
+    CSequence* s = MakeSequence();
+    auto& outer = ClipMask(s->tracks, 16, 0, 0);
+    auto& inner = ClipMask(outer, 16, 8, 8);
+    Graphic(inner, MakeSprite(32, 32, {0x0000FF}), 0, 0);
+    Graphic(outer, MakeSprite(4, 4, {0x00FF00}), 2, 2);
+    Graphic(outer, MakeSprite(4, 4, {0x00FF00}), 20, 2);
+    Draw(s, 0);
+    auto p = Frame("sequence_nested_clip_masks");
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    } const probes[] = {
+        {8, 8, kRed},     {15, 15, kRed},  {12, 9, kRed},     // both masks
+        {4, 12, kBlack},  {12, 4, kBlack},                    // the outer only
+        {20, 20, kBlack}, {16, 16, kBlack}, {30, 30, kBlack},  // the inner only, neither
+        {3, 3, kGreen},                                       // drawn after the inner mask closed
+        {21, 3, kBlack},                                      // outside the outer mask
+    };
+    for (const Probe& q : probes) EXPECT_EQ(At(p, q.x, q.y), q.colour) << q.x << "," << q.y;
+
+    EXPECT_EQ(Sequence_ClipDepth(), 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(g_RenderStateManager.GetRenderState(int32_t(states[i])), before[i]) << "state " << states[i];
+    // Every mark was taken back: the stencil is 0 everywhere again.
+    auto ds = ReadDepthStencil(target);
+    ASSERT_EQ(ds.size(), size_t(W * H));
+    int marked = 0;
+    for (uint32_t v : ds) marked += (v >> 24) != 0;
+    EXPECT_EQ(marked, 0);
+}
+
+TEST_F(SequenceDrawTest, PlacedSpritesMatchTheWorldMatrixPath)
+{
+    // A 12 x 4 bar at (20, 10), turned 30 degrees and scaled (1.5, 2) by its
+    // track, under an element turned 90 degrees about (16, 16) at half size:
+    // placing it by position, scales and angle lights the same pixels as
+    // drawing it under a world matrix of its own.
+    CSequence* s = MakeSequence();
+    CSequenceTrack& g = Graphic(s->tracks, MakeSprite(12, 4, {0x00FF00}), 20, 10);
+    const struct {
+        int32_t param;
+        std::vector<float> values;
+    } params[] = {{8, {30}}, {15, {1.5f, 2}}};
+    for (const auto& p : params) {
+        CSequenceTrack& t = AddTrack(g.tracks, SEQTRACK_REAL);
+        t.subType = p.param;
+        SequenceChannelMap keys;
+        for (size_t ch = 0; ch < p.values.size(); ++ch) {
+            keys[int32_t(ch)] = std::make_unique<CTrackKey>(SEQKEY_REAL);
+            keys[int32_t(ch)]->channel = int32_t(ch);
+            keys[int32_t(ch)]->realValue = p.values[ch];
+        }
+        ASSERT_TRUE(t.store->AddKeyframe(0, 100, false, false, keys));
+    }
+    auto draw = [&](bool throughWorld, const char* name) {
+        GR_Clear(kBlack, 1.0f, 3);
+        Sequence_SetDrawThroughWorld(throughWorld);
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        CLayerSequenceElement e;
+        e.m_sequence = s->index;
+        e.m_instanceId = inst->index;
+        e.m_dirty = 0x4000000;
+        e.m_x = e.m_y = 16;
+        e.m_angle = 90;
+        e.m_xscale = e.m_yscale = 0.5f;
+        Sequence_DrawElement(nullptr, &e);
+        GR_Batch_Flush();
+        Sequence_SetDrawThroughWorld(false);
+        return Frame(name);
+    };
+    const auto world = draw(true, "sequence_placed_world");
+    const auto placed = draw(false, "sequence_placed_direct");
+    int lit = 0, differ = 0;
+    for (size_t i = 0; i < world.size(); ++i) {
+        lit += world[i] == kGreen;
+        differ += world[i] != placed[i];
+    }
+    EXPECT_GT(lit, 15);
+    EXPECT_LE(differ, 3) << "of " << lit << " lit pixels";
+}
