@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/Array.h"
 #include "core/Code_Call.h"
@@ -43,8 +44,9 @@ struct TimeSourceRoots {
 
 TimeSourceRoots& TsRoots()
 {
-    static TimeSourceRoots roots;
-    return roots;
+    // Never destroyed: the roots outlive every run (and the collector).
+    static TimeSourceRoots* roots = new TimeSourceRoots;
+    return *roots;
 }
 
 constexpr int64_t kMaxPeriod = 0x7FFFFFFFFFFFFC00;
@@ -81,6 +83,7 @@ void CTimeSource::DeleteChildren()
     // Taken out first: a child's destructor never sees a half-emptied list.
     std::vector<CConfigurableTimeSource*> children;
     children.swap(m_children);
+    if (!children.empty()) ++m_removals;
     for (CConfigurableTimeSource* c : children) delete c;
 }
 
@@ -147,6 +150,7 @@ void CTimeSource::RemoveChild(CTimeSource* child)
     if (it == m_children.end()) return;
     CConfigurableTimeSource* gone = *it;
     m_children.erase(it);
+    ++m_removals;
     delete gone;
 }
 
@@ -159,22 +163,38 @@ void CTimeSource::PropagateTime()
 void CTimeSource::UpdateSources()
 {
     // Callbacks may create and destroy sources meanwhile: the pass walks a
-    // copy and checks that each child is still in the list before it.
+    // copy and skips each child that is no longer in the list. While the list
+    // has lost nothing but what the pass itself removed, every child of the
+    // copy is still in it; after another removal a set of the live children
+    // answers (rebuilt whenever the list changes again).
+    if (m_children.empty()) return;
     const std::vector<CConfigurableTimeSource*> pass = m_children;
-    auto live = [this](CConfigurableTimeSource* c) {
-        return std::find(m_children.begin(), m_children.end(), c) != m_children.end();
+    uint64_t seen = m_removals;
+    bool changed = false;
+    std::unordered_set<CConfigurableTimeSource*> liveSet;
+    auto live = [&](CConfigurableTimeSource* c) {
+        if (m_removals != seen) {
+            liveSet.clear();
+            liveSet.insert(m_children.begin(), m_children.end());
+            seen = m_removals;
+            changed = true;
+        }
+        return !changed || liveSet.count(c) != 0;
+    };
+    auto removeOwn = [&](CConfigurableTimeSource* c) {
+        RemoveChild(c);
+        seen = m_removals;
+        if (changed) liveSet.erase(c);
     };
     for (CConfigurableTimeSource* c : pass) {
         if (c == nullptr || !live(c)) continue;
         if (c->IsPendingDestruction()) {
-            RemoveChild(c);
+            removeOwn(c);
             continue;
         }
         if (c->GetState() == TS_STATE_ACTIVE) c->UpdateExpiry();
-        // The callback may have removed it (and its subtree) already.
-        if (!live(c)) continue;
-        c->UpdateSources();
-        if (c->IsPendingDestruction()) RemoveChild(c);
+        if (!c->GetChildren().empty() && live(c)) c->UpdateSources();
+        if (live(c) && c->IsPendingDestruction()) removeOwn(c);
     }
 }
 
@@ -197,6 +217,18 @@ void CStatefulTimeSource::Start()
 void CStatefulTimeSource::SetDescendantStates(int32_t state)
 {
     for (CConfigurableTimeSource* c : m_children) c->SetStateRecursive(state);
+}
+
+void CStatefulTimeSource::Pause()
+{
+    if (m_state == TS_STATE_ACTIVE) m_state = TS_STATE_PAUSED;
+    for (CConfigurableTimeSource* c : m_children) c->Pause();
+}
+
+void CStatefulTimeSource::Resume()
+{
+    if (m_state == TS_STATE_PAUSED) m_state = TS_STATE_ACTIVE;
+    for (CConfigurableTimeSource* c : m_children) c->Resume();
 }
 
 // ---------------------------------------------------------------------------
@@ -359,17 +391,6 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
     m_repsCompleted = 0;
 }
 
-void CConfigurableTimeSource::Pause()
-{
-    if (m_state == TS_STATE_ACTIVE) m_state = TS_STATE_PAUSED;
-    for (CConfigurableTimeSource* c : m_children) c->Pause();
-}
-
-void CConfigurableTimeSource::Resume()
-{
-    if (m_state == TS_STATE_PAUSED) m_state = TS_STATE_ACTIVE;
-    for (CConfigurableTimeSource* c : m_children) c->Resume();
-}
 
 void CConfigurableTimeSource::Stop()
 {
@@ -406,29 +427,29 @@ double CConfigurableTimeSource::GetTimeRemaining() const
     return m_units == 1 ? static_cast<double>(left) : static_cast<double>(left) / 1000000.0;
 }
 
-void CConfigurableTimeSource::Expire()
+bool CConfigurableTimeSource::CountExpiry()
 {
     ++m_repsCompleted;
     if (m_repsRemaining > 0) --m_repsRemaining;
     if (m_repsRemaining == 0) {
         m_elapsed = m_period;
-        m_state = TS_STATE_STOPPED;
-    } else {
-        m_elapsed = m_elapsed < m_period ? m_elapsed - m_period : m_elapsed % m_period;
+        return true;
     }
+    // An early expiry carries a negative elapsed; several periods' worth keep
+    // only the fraction of one.
+    m_elapsed = m_elapsed < m_period ? m_elapsed - m_period : m_elapsed % m_period;
+    return false;
+}
+
+void CConfigurableTimeSource::Expire()
+{
+    if (CountExpiry()) m_state = TS_STATE_STOPPED;
     RunCallback();
 }
 
 void CSelfDestructingTimeSource::Expire()
 {
-    ++m_repsCompleted;
-    if (m_repsRemaining > 0) --m_repsRemaining;
-    if (m_repsRemaining == 0) {
-        m_elapsed = m_period;
-        m_pendingDestruction = true;
-    } else {
-        m_elapsed = m_elapsed < m_period ? m_elapsed - m_period : m_elapsed % m_period;
-    }
+    if (CountExpiry()) m_pendingDestruction = true;
     RunCallback();
 }
 

@@ -58,6 +58,7 @@ protected:
 
     int64_t m_pendingDelta = 0;
     std::vector<CConfigurableTimeSource*> m_children;  // owned, in creation order
+    uint64_t m_removals = 0;                           // children taken out so far
     int32_t m_kind;
     int32_t m_index;
 };
@@ -66,6 +67,9 @@ class CStatefulTimeSource : public CTimeSource {
 public:
     explicit CStatefulTimeSource(int32_t kind) : CTimeSource(kind) {}
     virtual void Start();
+    // Over the subtree: active sources pause, paused ones resume.
+    void Pause();
+    void Resume();
     // The state of every descendant (not of this source).
     void SetDescendantStates(int32_t state);
     int32_t GetState() const { return m_state; }
@@ -94,8 +98,6 @@ public:
     // Error_Report and, when that returns, the values passed are used.
     void Configure(double period, int32_t units, const RValue& callback, const RValue* argumentArray,
                    int64_t repetitions, int32_t expiryType);
-    void Pause();
-    void Resume();
     void Stop();
     void Reset();
     void SetStateRecursive(int32_t state);
@@ -120,6 +122,8 @@ protected:
         RValue** pointers = nullptr;
     };
     void ReleaseHold(CallHold& hold);
+    // Counts one expiry; true when no repetition is left.
+    bool CountExpiry();
     void RunCallback();
 
     int64_t m_elapsed = 0;

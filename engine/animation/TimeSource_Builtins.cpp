@@ -135,17 +135,8 @@ void F_TimeSourceStateful(RValue&, CInstance*, CInstance*, int32_t, RValue* args
     Act(static_cast<CStatefulTimeSource*>(s));
 }
 void TsStart(CStatefulTimeSource* s) { s->Start(); }
-// The game-time root passes a pause or resume on to every source under it.
-void TsPause(CStatefulTimeSource* s)
-{
-    if (s->GetKind() == TS_KIND_CONFIGURABLE) static_cast<CConfigurableTimeSource*>(s)->Pause();
-    else for (CConfigurableTimeSource* c : s->GetChildren()) c->Pause();
-}
-void TsResume(CStatefulTimeSource* s)
-{
-    if (s->GetKind() == TS_KIND_CONFIGURABLE) static_cast<CConfigurableTimeSource*>(s)->Resume();
-    else for (CConfigurableTimeSource* c : s->GetChildren()) c->Resume();
-}
+void TsPause(CStatefulTimeSource* s) { s->Pause(); }
+void TsResume(CStatefulTimeSource* s) { s->Resume(); }
 
 void F_TimeSourceStop(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {

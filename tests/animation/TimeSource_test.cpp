@@ -455,11 +455,11 @@ TEST_F(TimeSourceTest, PausingAndResumingTheGameTimeRootActsOnEverySourceUnderIt
     EXPECT_EQ(Get("time_source_get_state", child).Num(), 1);  // started with its parent
     TsCall("time_source_pause", {TV(b)});
     TsCall("time_source_pause", {TV(1)});
-    for (int32_t ts : {a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 2) << ts;
+    for (int32_t ts : {1, a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 2) << ts;
     Frames(3);
     EXPECT_TRUE(Calls().empty());
     TsCall("time_source_resume", {TV(1)});
-    for (int32_t ts : {a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 1) << ts;
+    for (int32_t ts : {1, a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 1) << ts;
     Frame(kStep);
     EXPECT_EQ(Calls().size(), 3u);
     // Stop and reset act on the subtree too.
