@@ -85,7 +85,7 @@ public:
 
     void DestroyChild(CTimeSource* child) override { RemoveChild(child); }
     CTimeSource* GetParent() override { return m_parent; }
-    void AddTime(int64_t us) override;
+    void AddTime(int64_t us) final;
     CConfigurableTimeSource* FindRunningSource() override;
     void MarkForDestruction(bool recursive) override;
     void Start() override;
@@ -126,8 +126,11 @@ protected:
     bool CountExpiry();
     void RunCallback();
 
+    // What every step reads first, together.
     int64_t m_elapsed = 0;
     int64_t m_period = 1;
+    int32_t m_units = 0;
+    int32_t m_expiryType = 1;
     bool m_pendingDestruction = false;
     CTimeSource* m_parent;
     TSCallback_GCProxy* m_callbackProxy = nullptr;
@@ -135,11 +138,9 @@ protected:
     GCArrayThing* m_argumentArray = nullptr;
     RValue** m_argumentPointers = nullptr;
     int32_t m_argumentCount = 0;
-    int32_t m_units = 0;
     int64_t m_repetitions = 1;
     int64_t m_repsRemaining = 1;
     int64_t m_repsCompleted = 0;
-    int32_t m_expiryType = 1;
     bool m_inCallback = false;
     bool m_holdParked = false;
     CallHold m_parked;
