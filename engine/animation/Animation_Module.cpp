@@ -1,5 +1,5 @@
-// The animation folder's record: the time-line built-ins, sequences and
-// animation curves.
+// The animation folder's record: the time-line and time-source built-ins,
+// sequences and animation curves.
 #include "animation/AnimCurve.h"
 #include "animation/Function_LayerSequence.h"
 #include "animation/Function_Sequence.h"
@@ -8,6 +8,7 @@
 #include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
+#include "animation/TimeSource.h"
 #include "core/Assets.h"
 #include "core/Module_Record.h"
 
@@ -18,11 +19,13 @@ void Animation_Reset()
     SequenceInstance_FreeAll();
     Sequence_FreeAll();
     AnimCurve_FreeAll();
+    TimeSource_FreeAll();
 }
 
 void Animation_AttachFunctions()
 {
     TimeLine_RegisterBuiltins();
+    TimeSource_RegisterBuiltins();
     LayerSequence_RegisterBuiltins();
     SequenceAssets_RegisterBuiltins();
     Asset_RegisterKind(ASSET_SEQUENCE, {Sequence_FindByName, Sequence_GetName});

@@ -234,6 +234,15 @@ const char* const kResource[] = {
     "asset_remove_tags", "asset_has_tags", "asset_has_any_tag", "asset_clear_tags"
 };
 
+// "Time..": time sources and call_later, in this order.
+const char* const kTime[] = {
+    "time_source_create", "time_source_destroy", "time_source_start", "time_source_stop", "time_source_pause",
+    "time_source_resume", "time_source_reset", "time_source_reconfigure", "time_source_get_period",
+    "time_source_get_reps_completed", "time_source_get_reps_remaining", "time_source_get_units",
+    "time_source_get_time_remaining", "time_source_get_state", "time_source_get_parent", "time_source_get_children",
+    "time_source_exists", "time_seconds_to_bpm", "time_bpm_to_seconds", "call_later", "call_cancel"
+};
+
 // "Misc..": function indices in this order.
 const char* const kMisc[] = {
     "event_inherited", "event_perform", "event_perform_async", "event_user", "event_perform_object",
@@ -724,7 +733,7 @@ const BuiltinArea g_BuiltinAreas[BUILTIN_AREA_COUNT] = {
     {"HighScore..", nullptr, 0},     {"Game..", AREA(kGame)},       {"Math..", AREA(kMath)},
     {"Graphic..", AREA(kGraphic)}, {"Action..", nullptr, 0},      {"File..", AREA(kFile)},
     {"Resource..", AREA(kResource)}, {"Interaction..", AREA(kInteraction)}, {"3D..", AREA(k3D)},
-    {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", nullptr, 0},
+    {"Particle..", AREA(kParticle)}, {"Misc..", AREA(kMisc)},       {"Time..", AREA(kTime)},
     {"DS..", AREA(kDataStructures)}, {"Sound..", AREA(kSound)},     {"Physics..", AREA(kPhysics)},
     {"Gamepad..", AREA(kGamepad)},  {"Buffers..", AREA(kBuffers)}, {"Networking..", AREA(kNetworking)},
     {"Shaders..", AREA(kShaders)},   {"Zabro..", AREA(kZabro)},       {"Multiplayer..", AREA(kMultiplayer)}};

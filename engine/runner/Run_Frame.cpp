@@ -12,6 +12,7 @@
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Command_Instance.h"
+#include "objects/Event_Steps.h"
 #include "objects/Room.h"
 #include "platform/Mutex.h"
 #include "platform/Profiler.h"
@@ -116,6 +117,12 @@ static int32_t FrameBody()
     Scratch_Reset();
 
     const int64_t now = Run_GetFrameClock()->Now();
+    // The real-time and call_later time sources receive the real time since
+    // the previous frame, also in frames without a game step.
+    if (g_TimeSourceHooks.addTime && fs.previousFrameTime > 0 && now > fs.previousFrameTime) {
+        g_TimeSourceHooks.addTime(0, now - fs.previousFrameTime);
+        g_TimeSourceHooks.addTime(1, now - fs.previousFrameTime);
+    }
     fs.previousFrameTime = now;
     if (fs.frameStart > now) fs.frameStart = now;
 

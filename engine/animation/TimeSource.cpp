@@ -1,0 +1,521 @@
+#include "animation/TimeSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
+#include "platform/Console.h"
+
+// Keeps a method callback alive while its source exists: rooted, it marks
+// the method object.
+class TSCallback_GCProxy : public ZBObjectBase {
+public:
+    explicit TSCallback_GCProxy(ZBObjectBase* target) : ZBObjectBase(0, VALUE_UNSET), m_target(target)
+    {
+        Register(OBJECT_KIND_CONTAINER);
+        GC_AddRoot(this);
+    }
+    void Mark(uint32_t* bitmap, int32_t bitmapBits) override
+    {
+        if (!MarkThis(bitmap, bitmapBits)) return;
+        MarkChildren(bitmap, bitmapBits);
+        if (m_target) m_target->Mark(bitmap, bitmapBits);
+    }
+    ZBObjectBase* m_target;
+};
+
+namespace {
+
+int32_t g_NextTimeSourceIndex = 0;
+
+// The roots take indices 0, 1 and 2 in this order.
+struct TimeSourceRoots {
+    CTimeSource realTime{TS_KIND_ROOT};
+    CStatefulTimeSource gameTime{TS_KIND_STATEFUL_ROOT};
+    CTimeSource callLater{TS_KIND_ROOT};
+    TimeSourceRoots() { gameTime.Start(); }
+};
+
+TimeSourceRoots& TsRoots()
+{
+    // Never destroyed: the roots outlive every run (and the collector).
+    static TimeSourceRoots* roots = new TimeSourceRoots;
+    return *roots;
+}
+
+constexpr int64_t kMaxPeriod = 0x7FFFFFFFFFFFFC00;
+
+int64_t TsPeriodOf(double period, int32_t units)
+{
+    // Below the minimum (or not a number) the minimum is used.
+    const double lowest = units == 0 ? 1e-6 : 1.0;
+    if (!(period >= lowest)) period = lowest;
+    if (units == 0) period *= 1000000.0;
+    if (period > 9.223372036854775e18) return kMaxPeriod;
+    return static_cast<int64_t>(period);
+}
+
+// An argument value is usable when it is an array whose items exist.
+bool TsArgumentsValid(const RValue* value)
+{
+    if (KindOf(value) != VALUE_ARRAY || value->pRefArray == nullptr) return false;
+    const RefArray* a = value->pRefArray;
+    return a->length <= 0 || a->items != nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CTimeSource
+
+CTimeSource::CTimeSource(int32_t kind) : m_kind(kind), m_index(g_NextTimeSourceIndex++) {}
+
+CTimeSource::~CTimeSource() { DeleteChildren(); }
+
+void CTimeSource::DeleteChildren()
+{
+    // Taken out first: a child's destructor never sees a half-emptied list.
+    std::vector<CConfigurableTimeSource*> children;
+    children.swap(m_children);
+    if (!children.empty()) ++m_removals;
+    for (CConfigurableTimeSource* c : children) delete c;
+}
+
+void CTimeSource::DestroyChild(CTimeSource* child)
+{
+    if (child == this) DeleteChildren();
+    else RemoveChild(child);
+}
+
+CConfigurableTimeSource* CTimeSource::FindRunningSource()
+{
+    for (CConfigurableTimeSource* c : m_children)
+        if (CConfigurableTimeSource* found = c->FindRunningSource()) return found;
+    return nullptr;
+}
+
+void CTimeSource::MarkForDestruction(bool recursive)
+{
+    if (!recursive) return;
+    for (CConfigurableTimeSource* c : m_children) c->MarkForDestruction(true);
+}
+
+CConfigurableTimeSource* CTimeSource::CreateChild(double period, int32_t units, const RValue& callback,
+                                                  const RValue* argumentArray, int64_t repetitions, int32_t expiryType)
+{
+    auto* source = new CConfigurableTimeSource(this);
+    try {
+        source->Configure(period, units, callback, argumentArray, repetitions, expiryType);
+    } catch (...) {
+        delete source;
+        throw;
+    }
+    m_children.push_back(source);
+    return source;
+}
+
+CConfigurableTimeSource* CTimeSource::CreateSelfDestructingChild(double period, int32_t units, const RValue& callback,
+                                                                 bool loop)
+{
+    auto* source = new CSelfDestructingTimeSource(this);
+    try {
+        source->Configure(period, units, callback, nullptr, loop ? -1 : 1, 1);
+    } catch (...) {
+        delete source;
+        throw;
+    }
+    source->m_kind = TS_KIND_SELF_DESTRUCTING;
+    source->Start();
+    m_children.push_back(source);
+    return source;
+}
+
+CTimeSource* CTimeSource::FindByIndex(int32_t index)
+{
+    if (m_index == index) return this;
+    for (CConfigurableTimeSource* c : m_children)
+        if (CTimeSource* found = c->FindByIndex(index)) return found;
+    return nullptr;
+}
+
+void CTimeSource::RemoveChild(CTimeSource* child)
+{
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end()) return;
+    CConfigurableTimeSource* gone = *it;
+    m_children.erase(it);
+    ++m_removals;
+    delete gone;
+}
+
+void CTimeSource::PropagateTime()
+{
+    for (CConfigurableTimeSource* c : m_children) c->AddTime(m_pendingDelta);
+    m_pendingDelta = 0;
+}
+
+void CTimeSource::UpdateSources()
+{
+    // Callbacks may create and destroy sources meanwhile: the pass walks a
+    // copy and skips each child that is no longer in the list. While the list
+    // has lost nothing but what the pass itself removed, every child of the
+    // copy is still in it; after another removal a set of the live children
+    // answers (rebuilt whenever the list changes again).
+    if (m_children.empty()) return;
+    const std::vector<CConfigurableTimeSource*> pass = m_children;
+    uint64_t seen = m_removals;
+    bool changed = false;
+    std::unordered_set<CConfigurableTimeSource*> liveSet;
+    auto live = [&](CConfigurableTimeSource* c) {
+        if (m_removals != seen) {
+            liveSet.clear();
+            liveSet.insert(m_children.begin(), m_children.end());
+            seen = m_removals;
+            changed = true;
+        }
+        return !changed || liveSet.count(c) != 0;
+    };
+    auto removeOwn = [&](CConfigurableTimeSource* c) {
+        RemoveChild(c);
+        seen = m_removals;
+        if (changed) liveSet.erase(c);
+    };
+    for (CConfigurableTimeSource* c : pass) {
+        if (c == nullptr || !live(c)) continue;
+        if (c->IsPendingDestruction()) {
+            removeOwn(c);
+            continue;
+        }
+        if (c->GetState() == TS_STATE_ACTIVE) c->UpdateExpiry();
+        if (!c->GetChildren().empty() && live(c)) c->UpdateSources();
+        if (live(c) && c->IsPendingDestruction()) removeOwn(c);
+    }
+}
+
+int32_t CTimeSource::CountTree() const
+{
+    int32_t n = 1;
+    for (const CConfigurableTimeSource* c : m_children) n += c->CountTree();
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// CStatefulTimeSource
+
+void CStatefulTimeSource::Start()
+{
+    m_state = TS_STATE_ACTIVE;
+    SetDescendantStates(TS_STATE_ACTIVE);
+}
+
+void CStatefulTimeSource::SetDescendantStates(int32_t state)
+{
+    for (CConfigurableTimeSource* c : m_children) c->SetStateRecursive(state);
+}
+
+void CStatefulTimeSource::Pause()
+{
+    if (m_state == TS_STATE_ACTIVE) m_state = TS_STATE_PAUSED;
+    for (CConfigurableTimeSource* c : m_children) c->Pause();
+}
+
+void CStatefulTimeSource::Resume()
+{
+    if (m_state == TS_STATE_PAUSED) m_state = TS_STATE_ACTIVE;
+    for (CConfigurableTimeSource* c : m_children) c->Resume();
+}
+
+// ---------------------------------------------------------------------------
+// CConfigurableTimeSource
+
+CConfigurableTimeSource::CConfigurableTimeSource(CTimeSource* parent)
+    : CStatefulTimeSource(TS_KIND_CONFIGURABLE), m_parent(parent)
+{
+    RValue_InitUndefined(&m_callback);
+    m_callback.kind = VALUE_UNSET;
+}
+
+CConfigurableTimeSource::~CConfigurableTimeSource()
+{
+    CallHold own{m_callbackProxy, m_argumentArray, m_argumentPointers};
+    ReleaseHold(own);
+    if (m_holdParked) ReleaseHold(m_parked);
+    DeleteChildren();
+}
+
+void CConfigurableTimeSource::ReleaseHold(CallHold& hold)
+{
+    // Once the collector's roots are cleared (the end of a run) the proxy and
+    // the argument array went with them: only the pointer table is ours.
+    if (g_pGCRootContainer) {
+        if (hold.proxy) {
+            hold.proxy->m_target = nullptr;
+            GC_RemoveRoot(hold.proxy);
+        }
+        GC_RemoveRoot(hold.arguments);
+    }
+    delete[] hold.pointers;
+    hold = CallHold{};
+}
+
+void CConfigurableTimeSource::AddTime(int64_t us)
+{
+    m_pendingDelta = us;
+    if (m_state == TS_STATE_ACTIVE) {
+        if (m_units == 0) m_elapsed += us;
+        else if (m_units == 1) m_elapsed += 1;
+    }
+    for (CConfigurableTimeSource* c : m_children) c->AddTime(us);
+}
+
+CConfigurableTimeSource* CConfigurableTimeSource::FindRunningSource()
+{
+    return m_inCallback ? this : CTimeSource::FindRunningSource();
+}
+
+void CConfigurableTimeSource::MarkForDestruction(bool recursive)
+{
+    m_pendingDestruction = true;
+    CTimeSource::MarkForDestruction(recursive);
+}
+
+void CConfigurableTimeSource::Start()
+{
+    if (m_repsRemaining == 0) {
+        m_repsRemaining = m_repetitions;
+        m_elapsed = 0;
+    }
+    CStatefulTimeSource::Start();
+}
+
+void CConfigurableTimeSource::UpdateExpiry()
+{
+    if (m_elapsed >= m_period) {
+        Expire();
+        return;
+    }
+    if (m_expiryType != 0 || m_units != 0) return;
+    // Nearest: the period ends closer to this step than to the next one of
+    // the same length.
+    const int64_t missing = m_period - m_elapsed;
+    const int64_t step = m_pendingDelta;
+    if (missing <= step && missing < m_elapsed + step - m_period) Expire();
+}
+
+void CConfigurableTimeSource::Configure(double period, int32_t units, const RValue& callback,
+                                        const RValue* argumentArray, int64_t repetitions, int32_t expiryType)
+{
+    const bool unitsValid = units == 0 || units == 1;
+    if (!unitsValid) Error_Report("Illegal time source unit type: %d", units);
+    if (unitsValid) {
+        if (units == 0 && period < 1e-6)
+            ErrorConsole_Output("Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n");
+        else if (units == 1 && period < 1)
+            ErrorConsole_Output("Warning: Frame-based time source period was too low and will be clipped (min: 1).\n");
+        else if (units == 1 && std::trunc(period) != period)
+            ErrorConsole_Output("Warning: Non-integral period for a frame-based time source will be converted to an integer.\n");
+    } else {
+        ErrorConsole_Output("Error: Time source units were invalid and so the period could not be validated.\n");
+        Error_Report("Illegal time source unit type: %d", units);
+    }
+    if (!RValue_IsCallable(&callback)) Error_Report("Time source callback must be a method or function");
+    // A refused argument value (the report returned) leaves the source
+    // without arguments rather than reading it as an array.
+    const bool argumentsValid = argumentArray == nullptr || TsArgumentsValid(argumentArray);
+    if (!argumentsValid) Error_Report("Time source callback arguments must be an array");
+    if (repetitions == 0 || repetitions < -1)
+        Error_Report("Illegal time source repetition value: %d", static_cast<int32_t>(repetitions));
+    if (expiryType != 0 && expiryType != 1) Error_Report("Illegal time source expiry type: %d", expiryType);
+
+    m_period = TsPeriodOf(period, units);
+    m_units = units;
+    m_repetitions = repetitions;
+    m_expiryType = expiryType;
+
+    // The old callback and arguments; a callback running now keeps its own
+    // until it returns.
+    CallHold old{m_callbackProxy, m_argumentArray, m_argumentPointers};
+    m_callbackProxy = nullptr;
+    m_argumentArray = nullptr;
+    m_argumentPointers = nullptr;
+    m_argumentCount = 0;
+    if (m_inCallback && !m_holdParked) {
+        m_parked = old;
+        m_holdParked = true;
+    } else {
+        ReleaseHold(old);
+    }
+
+    if (KindOf(&callback) == VALUE_STRUCT && callback.pObj) {
+        m_callbackProxy = new TSCallback_GCProxy(callback.pObj);
+        m_callback.v64 = 0;
+        m_callback.pObj = callback.pObj;
+        m_callback.flags = 0;
+        m_callback.kind = VALUE_STRUCT;
+    } else if (RValue_IsCallable(&callback)) {
+        m_callback = callback;
+    } else {
+        // Refused (the report returned): nothing that could dangle is kept.
+        RValue_InitUndefined(&m_callback);
+    }
+
+    if (argumentArray && argumentsValid) {
+        const RefArray* source = argumentArray->pRefArray;
+        RefArray* copy = Array_Create();
+        const int32_t n = source->length > 0 ? source->length : 0;
+        if (n > 0) {
+            Array_Resize(copy, n);
+            GC_PushContainer(copy->thing);
+            for (int32_t i = 0; i < n; ++i) RValue_CopyConstruct(&copy->items[i], &source->items[i]);
+            GC_PopContainers(1);
+        }
+        m_argumentArray = copy->thing;
+        GC_AddRoot(copy->thing);
+        m_argumentCount = n;
+        if (n > 0) {
+            m_argumentPointers = new RValue*[static_cast<size_t>(n)];
+            for (int32_t i = 0; i < n; ++i) m_argumentPointers[i] = &copy->items[i];
+        }
+    }
+
+    m_state = TS_STATE_INITIAL;
+    SetDescendantStates(TS_STATE_INITIAL);
+    m_elapsed = 0;
+    m_repsRemaining = repetitions;
+    m_repsCompleted = 0;
+}
+
+
+void CConfigurableTimeSource::Stop()
+{
+    if (m_state != TS_STATE_INITIAL && m_repsRemaining != 0) {
+        m_state = TS_STATE_STOPPED;
+        m_elapsed = 0;
+    }
+    for (CConfigurableTimeSource* c : m_children) c->Stop();
+}
+
+void CConfigurableTimeSource::Reset()
+{
+    SetDescendantStates(TS_STATE_INITIAL);
+    m_state = TS_STATE_INITIAL;
+    m_repsRemaining = m_repetitions;
+    m_elapsed = 0;
+    m_repsCompleted = 0;
+}
+
+void CConfigurableTimeSource::SetStateRecursive(int32_t state)
+{
+    m_state = state;
+    SetDescendantStates(state);
+}
+
+double CConfigurableTimeSource::GetPeriod() const
+{
+    return m_units == 1 ? static_cast<double>(m_period) : static_cast<double>(m_period) / 1000000.0;
+}
+
+double CConfigurableTimeSource::GetTimeRemaining() const
+{
+    const int64_t left = std::max<int64_t>(m_period - m_elapsed, 0);
+    return m_units == 1 ? static_cast<double>(left) : static_cast<double>(left) / 1000000.0;
+}
+
+bool CConfigurableTimeSource::CountExpiry()
+{
+    ++m_repsCompleted;
+    if (m_repsRemaining > 0) --m_repsRemaining;
+    if (m_repsRemaining == 0) {
+        m_elapsed = m_period;
+        return true;
+    }
+    // An early expiry carries a negative elapsed; several periods' worth keep
+    // only the fraction of one.
+    m_elapsed = m_elapsed < m_period ? m_elapsed - m_period : m_elapsed % m_period;
+    return false;
+}
+
+void CConfigurableTimeSource::Expire()
+{
+    if (CountExpiry()) m_state = TS_STATE_STOPPED;
+    RunCallback();
+}
+
+void CSelfDestructingTimeSource::Expire()
+{
+    if (CountExpiry()) m_pendingDestruction = true;
+    RunCallback();
+}
+
+void CConfigurableTimeSource::RunCallback()
+{
+    // Local copies: a reconfiguration inside the call parks what the call
+    // uses, released when the call returns (also when it throws).
+    const RValue callee = m_callback;
+    RValue** pointers = m_argumentPointers;
+    const int32_t count = m_argumentCount;
+    struct Scope {
+        CConfigurableTimeSource* source;
+        RValue result;
+        ~Scope()
+        {
+            RValue_Release(&result);
+            source->m_inCallback = false;
+            if (source->m_holdParked) {
+                source->ReleaseHold(source->m_parked);
+                source->m_holdParked = false;
+            }
+        }
+    } scope{this, {}};
+    RValue_InitUndefined(&scope.result);
+    m_inCallback = true;
+    auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+    Method_CallValue(global, global, &scope.result, count, &callee, pointers);
+}
+
+// ---------------------------------------------------------------------------
+// The layer
+
+CTimeSource* TimeSource_Root(int32_t index)
+{
+    TimeSourceRoots& r = TsRoots();
+    switch (index) {
+    case 0: return &r.realTime;
+    case 1: return &r.gameTime;
+    case 2: return &r.callLater;
+    default: return nullptr;
+    }
+}
+
+CTimeSource* TimeSource_Find(int32_t index)
+{
+    CTimeSource* found = TsRoots().realTime.FindByIndex(index);
+    if (!found) found = TsRoots().gameTime.FindByIndex(index);
+    if (found && found->GetKind() >= TS_KIND_CONFIGURABLE &&
+        static_cast<CConfigurableTimeSource*>(found)->IsPendingDestruction())
+        return nullptr;
+    return found;
+}
+
+int32_t TimeSource_CountLive()
+{
+    TimeSourceRoots& r = TsRoots();
+    return r.realTime.CountTree() + r.gameTime.CountTree() + r.callLater.CountTree() - 3;
+}
+
+void TimeSource_FreeAll()
+{
+    TimeSourceRoots& r = TsRoots();
+    for (CTimeSource* root : {&r.realTime, static_cast<CTimeSource*>(&r.gameTime), &r.callLater}) {
+        root->DestroyChild(root);
+        root->PropagateTime();  // drops what the root still held
+    }
+    r.gameTime.Start();
+    g_NextTimeSourceIndex = 3;
+}

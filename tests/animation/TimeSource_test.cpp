@@ -1,0 +1,505 @@
+// Time sources on the virtual clock: expiry steps and the nearest rule, the
+// warnings and refusals of the built-ins, call_later and call_cancel, the
+// frame feed, destruction from inside callbacks, pausing the game-time root,
+// and a method callback kept alive by its source.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../objects/GC_Support.h"
+#include "../support/ConsoleCapture.h"
+#include "animation/TimeSource.h"
+#include "core/Code_Call.h"
+#include "objects/Event_Steps.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_State.h"
+
+namespace {
+
+using TV = ds_test::V;
+
+constexpr int64_t kStep = 16667;
+
+// What the callbacks saw: one entry per call, with the step it ran in.
+struct TsRecord {
+    int32_t step;
+    std::vector<double> args;
+};
+std::vector<TsRecord>& Calls()
+{
+    static std::vector<TsRecord> calls;
+    return calls;
+}
+int32_t& CurrentStep()
+{
+    static int32_t step = 0;
+    return step;
+}
+// Run by a callback before it returns.
+std::function<void()>& OnCall()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+RValue* TsRecordCall(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    TsRecord r{CurrentStep(), {}};
+    for (int32_t i = 0; i < argc; ++i) r.args.push_back(args[i]->val);
+    if (OnCall()) OnCall()();
+    // The arguments are still readable after the callback's own work.
+    for (int32_t i = 0; i < argc; ++i) EXPECT_EQ(args[i]->val, r.args[static_cast<size_t>(i)]);
+    Calls().push_back(r);
+    return result;
+}
+
+TV Method()
+{
+    TV m;
+    Method_Create(&m.v, TsRecordCall, nullptr);
+    return m;
+}
+
+// An empty argument array (the fifth argument when repetitions follow).
+TV NoArgs()
+{
+    TV a;
+    RValue_InitArray(&a.v);
+    return a;
+}
+
+TV TsCall(const char* name, std::vector<TV> args = {}) { return ds_test::CallRow(name, std::move(args)); }
+
+std::vector<int32_t> StepsCalled()
+{
+    std::vector<int32_t> out;
+    for (const TsRecord& r : Calls()) out.push_back(r.step);
+    return out;
+}
+
+struct TimeSourceTest : GCTestBase {
+    void SetUp() override
+    {
+        StartCollector(false);
+        if (Function_FindBuiltin("time_source_create") < 0) EnterBuiltinArea(BUILTIN_AREA_TIME);
+        TimeSource_FreeAll();
+        Calls().clear();
+        CurrentStep() = 0;
+        OnCall() = nullptr;
+    }
+    void TearDown() override
+    {
+        OnCall() = nullptr;
+        TimeSource_FreeAll();
+        GCTestBase::TearDown();
+    }
+    // One frame: real time into roots 0 and 2, then (with a step) the game
+    // step's update with the same delta.
+    static void Frame(int64_t us, bool step = true)
+    {
+        ++CurrentStep();
+        g_TimeSourceHooks.addTime(0, us);
+        g_TimeSourceHooks.addTime(1, us);
+        if (step) Run_UpdateTimeSources(us);
+    }
+    static void Frames(int32_t n, int64_t us = kStep)
+    {
+        for (int32_t i = 0; i < n; ++i) Frame(us);
+    }
+    // time_source_create(parent, period, units, callback, ...) with the given extras.
+    static int32_t Create(int32_t parent, double period, int32_t units, std::vector<TV> extra = {})
+    {
+        std::vector<TV> args{TV(parent), TV(period), TV(units), Method()};
+        for (TV& e : extra) args.push_back(e);
+        return static_cast<int32_t>(TsCall("time_source_create", args).Num());
+    }
+    static TV Get(const char* name, int32_t index) { return TsCall(name, {TV(index)}); }
+};
+
+}  // namespace
+
+TEST_F(TimeSourceTest, SecondsSourceExpiresAtTheStepsItsPeriodEndsAndCarriesTheRemainder)
+{
+    const int32_t ts = Create(1, 1.0, 0, {NoArgs(), TV(3), TV(1)});
+    EXPECT_EQ(ts, 3);
+    EXPECT_EQ(Get("time_source_get_state", ts).Num(), 0);
+    Frames(5);
+    EXPECT_TRUE(Calls().empty());  // not started: no time counts
+    TsCall("time_source_start", {TV(ts)});
+    CurrentStep() = 0;
+    Frames(60);
+    ASSERT_EQ(StepsCalled(), (std::vector<int32_t>{60}));
+    auto* s = static_cast<CConfigurableTimeSource*>(TimeSource_Find(ts));
+    EXPECT_EQ(s->GetElapsed(), 20);  // 60 x 16,667 - 1,000,000
+    Frames(130);
+    EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{60, 120, 180}));
+    EXPECT_EQ(Get("time_source_get_state", ts).Num(), 3);
+    EXPECT_EQ(Get("time_source_get_reps_remaining", ts).Num(), 0);
+    EXPECT_EQ(Get("time_source_get_reps_completed", ts).Num(), 3);
+    EXPECT_EQ(Get("time_source_get_time_remaining", ts).Num(), 0);
+    EXPECT_EQ(Get("time_source_get_period", ts).Num(), 1);
+    EXPECT_EQ(Get("time_source_get_units", ts).Num(), 0);
+    EXPECT_EQ(Get("time_source_get_parent", ts).Num(), 1);
+    // Starting a finished source runs it again from the start.
+    TsCall("time_source_start", {TV(ts)});
+    EXPECT_EQ(Get("time_source_get_reps_remaining", ts).Num(), 3);
+}
+
+TEST_F(TimeSourceTest, NearestExpiryFiresOnTheStepClosestToTheEndOfThePeriod)
+{
+    // Period 0.05 s at 16,667 us steps: 3 steps make 50,001 us (1 past) and
+    // 2 make 33,334; with the nearest rule step 3 is the closest either way,
+    // so both types fire at 3. Period 0.04 s: after 2 steps 6,666 us are
+    // missing, step 3 would overshoot by 10,001: nearest fires at 2.
+    struct Case {
+        double period;
+        int32_t expiryType;
+        std::vector<int32_t> steps;
+    } cases[] = {
+        {0.05, 0, {3, 6}},
+        {0.05, 1, {3, 6}},
+        {0.04, 0, {2, 5}},  // early: the next period starts 6,666 us short
+        {0.04, 1, {3, 5}},
+    };
+    for (const Case& c : cases) {
+        TimeSource_FreeAll();
+        Calls().clear();
+        CurrentStep() = 0;
+        const int32_t ts = Create(1, c.period, 0, {NoArgs(), TV(2), TV(c.expiryType)});
+        TsCall("time_source_start", {TV(ts)});
+        Frames(8);
+        EXPECT_EQ(StepsCalled(), c.steps) << c.period << " type " << c.expiryType;
+    }
+}
+
+TEST_F(TimeSourceTest, PeriodWarningsAndFrameCounting)
+{
+    struct Case {
+        double period;
+        int32_t units;
+        const char* warning;
+        std::vector<int32_t> steps;  // in 6 steps
+        int64_t rawPeriod;
+    } cases[] = {
+        {2.5, 1, "Warning: Non-integral period for a frame-based time source will be converted to an integer.\n",
+         {2, 4, 6}, 2},
+        {0, 1, "Warning: Frame-based time source period was too low and will be clipped (min: 1).\n",
+         {1, 2, 3, 4, 5, 6}, 1},
+        {0, 0, "Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n",
+         {1, 2, 3, 4, 5, 6}, 1},
+        {NAN, 0, "", {1, 2, 3, 4, 5, 6}, 1},  // not a number: the minimum, no overflowing cast
+        {3, 1, "", {3, 6}, 3},
+    };
+    for (const Case& c : cases) {
+        TimeSource_FreeAll();
+        Calls().clear();
+        CurrentStep() = 0;
+        ConsoleCapture capture;
+        const int32_t ts = Create(1, c.period, c.units, {NoArgs(), TV(-1)});
+        EXPECT_EQ(capture.error.m_text, c.warning) << c.period;
+        EXPECT_EQ(static_cast<CConfigurableTimeSource*>(TimeSource_Find(ts))->GetPeriodRaw(), c.rawPeriod);
+        TsCall("time_source_start", {TV(ts)});
+        Frames(6);
+        EXPECT_EQ(StepsCalled(), c.steps) << c.period << " units " << c.units;
+        // A for-ever source has no count of remaining repetitions.
+        EXPECT_TRUE(Get("time_source_get_reps_remaining", ts).IsUndefined());
+    }
+}
+
+TEST_F(TimeSourceTest, CallLaterRunsOnceOrUntilCancelledOnRealTime)
+{
+    const int32_t once = static_cast<int32_t>(TsCall("call_later", {TV(1), TV(0), Method()}).Num());
+    EXPECT_GE(once, 3);
+    // Not reachable through the time_source built-ins.
+    EXPECT_FALSE(Get("time_source_exists", once).v.val);
+    Frames(59);
+    EXPECT_TRUE(Calls().empty());
+    Frame(kStep);
+    EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{60}));
+    EXPECT_EQ(TimeSource_Root(2)->FindByIndex(once), nullptr);  // freed in the same step
+    EXPECT_EQ(TimeSource_CountLive(), 0);
+
+    Calls().clear();
+    CurrentStep() = 0;
+    const int32_t loop = static_cast<int32_t>(TsCall("call_later", {TV(1), TV(0), Method(), TV(true)}).Num());
+    Frames(200);
+    EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{60, 120, 180}));
+    TsCall("call_cancel", {TV(loop)});
+    EXPECT_EQ(TimeSource_CountLive(), 0);
+    Frames(100);
+    EXPECT_EQ(Calls().size(), 3u);
+
+    // Frame units count the steps.
+    Calls().clear();
+    CurrentStep() = 0;
+    TsCall("call_later", {TV(2), TV(1), Method()});
+    Frames(3);
+    EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{2}));
+}
+
+TEST_F(TimeSourceTest, AFrameWithoutAGameStepStillFeedsRealTime)
+{
+    VirtualFrameClock clock;
+    Run_SetFrameClock(&clock);
+    const bool pacing = g_FrameState.framePacing;
+    const int32_t running = g_RunState.running;
+    g_FrameState.framePacing = false;
+    g_RunState.running = 0;  // the frame ends before its game step
+    g_FrameState.previousFrameTime = clock.now;
+
+    TsCall("call_later", {TV(0.1), TV(0), Method()});
+    const int32_t real = Create(0, 0.1, 0);
+    TsCall("time_source_start", {TV(real)});
+    for (int i = 0; i < 3; ++i) {
+        clock.now += 40000;
+        Run_Frame();
+    }
+    Run_SetFrameClock(nullptr);
+    g_FrameState.framePacing = pacing;
+    g_RunState.running = running;
+    EXPECT_TRUE(Calls().empty());
+    // The next game step delivers the 120,000 us the frames fed in, to both
+    // real-time roots, and nothing to the game-time root.
+    const int32_t game = Create(1, 0.001, 0);
+    TsCall("time_source_start", {TV(game)});
+    Run_UpdateTimeSources(0);
+    EXPECT_EQ(Calls().size(), 2u);
+    EXPECT_NEAR(Get("time_source_get_time_remaining", game).Num(), 0.001, 1e-12);
+}
+
+TEST_F(TimeSourceTest, BuiltInRootsRefuseWithTheirMessages)
+{
+    struct Case {
+        const char* name;
+        int32_t index;
+        const char* message;
+    } cases[] = {
+        {"time_source_destroy", 0, "Error: Cannot destroy a built-in time source\n"},
+        {"time_source_destroy", 1, "Error: Cannot destroy a built-in time source\n"},
+        {"time_source_destroy", 2, "Error: Index 2 does not correspond to an existing time source\n"},
+        {"time_source_stop", 1, "Error: Cannot stop a built-in time source\n"},
+        {"time_source_reset", 0, "Error: Cannot reset a built-in time source\n"},
+        {"time_source_pause", 0, "Error: Cannot change the state of a stateless built-in time source\n"},
+        {"time_source_start", 0, "Error: Cannot change the state of a stateless built-in time source\n"},
+        {"time_source_get_state", 7, "Error: Index 7 does not correspond to an existing time source\n"},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture capture;
+        TsCall(c.name, {TV(c.index)});
+        EXPECT_EQ(capture.error.m_text, c.message) << c.name << " " << c.index;
+    }
+    EXPECT_TRUE(Get("time_source_get_state", 0).IsUndefined());
+    EXPECT_EQ(Get("time_source_get_state", 1).Num(), 1);
+    EXPECT_TRUE(Get("time_source_get_period", 1).IsUndefined());
+
+    // call_cancel sees only call_later sources.
+    const int32_t ts = Create(1, 1, 0);
+    {
+        ConsoleCapture capture;
+        TsCall("call_cancel", {TV(ts)});
+        EXPECT_EQ(capture.error.m_text, "Error: Index 3 does not correspond to an existing time source\n");
+    }
+    // A parent with children stays; the tree flag takes the whole subtree,
+    // and on a root every source under it while the root stays.
+    const int32_t child = Create(ts, 1, 0);
+    {
+        ConsoleCapture capture;
+        TsCall("time_source_destroy", {TV(ts)});
+        EXPECT_EQ(capture.error.m_text,
+                  "Error: Cannot destroy the time source (index 3) until its children have been destroyed\n");
+    }
+    TsCall("time_source_destroy", {TV(1), TV(true)});
+    EXPECT_FALSE(Get("time_source_exists", ts).v.val);
+    EXPECT_FALSE(Get("time_source_exists", child).v.val);
+    EXPECT_TRUE(Get("time_source_exists", 1).v.val);
+    EXPECT_EQ(TimeSource_CountLive(), 0);
+    const TV children = Get("time_source_get_children", 1);
+    EXPECT_EQ(children.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+    EXPECT_EQ(Array_Length(children.v.pRefArray), 0);
+}
+
+TEST_F(TimeSourceTest, CallbacksDestroyingThemselvesAndAnUnvisitedSibling)
+{
+    const int32_t first = Create(1, 1, 1, {NoArgs(), TV(-1)});
+    const int32_t second = Create(1, 1, 1, {NoArgs(), TV(-1)});
+    const int32_t third = Create(1, 1, 1, {NoArgs(), TV(-1)});
+    for (int32_t ts : {first, second, third}) TsCall("time_source_start", {TV(ts)});
+    const TV kids = Get("time_source_get_children", 1);
+    ASSERT_EQ(Array_Length(kids.v.pRefArray), 3);
+    EXPECT_EQ(kids.v.pRefArray->items[2].val, third);
+
+    // The first callback destroys itself (deferred: it is running) and the
+    // third, which this pass has not reached (deleted at once, skipped).
+    OnCall() = [&] {
+        if (Calls().empty()) {
+            TsCall("time_source_destroy", {TV(first)});
+            EXPECT_TRUE(TimeSource_Root(1)->FindByIndex(first) != nullptr);
+            EXPECT_FALSE(Get("time_source_exists", first).v.val);  // pending counts as gone
+            TsCall("time_source_destroy", {TV(third)});
+            EXPECT_EQ(TimeSource_Root(1)->FindByIndex(third), nullptr);
+        }
+    };
+    Frame(kStep);
+    EXPECT_EQ(Calls().size(), 2u);  // first and second
+    EXPECT_EQ(TimeSource_Root(1)->FindByIndex(first), nullptr);
+    EXPECT_EQ(TimeSource_CountLive(), 1);
+
+    // call_cancel of a call_later source from its own callback.
+    Calls().clear();
+    int32_t self = -1;
+    OnCall() = [&] { TsCall("call_cancel", {TV(self)}); };
+    self = static_cast<int32_t>(TsCall("call_later", {TV(1), TV(1), Method(), TV(true)}).Num());
+    ConsoleCapture capture;  // the game-time source's callback finds it gone
+    Frame(kStep);
+    EXPECT_EQ(TimeSource_Root(2)->FindByIndex(self), nullptr);
+    EXPECT_EQ(TimeSource_CountLive(), 1);
+}
+
+TEST_F(TimeSourceTest, ArgumentsCountsAndRepetitionsAreChecked)
+{
+    struct Case {
+        const char* name;
+        int32_t argc;
+        const char* report;
+    } counts[] = {
+        {"time_source_create", 3, "time_source_create: 4-7 arguments are required"},
+        {"time_source_create", 8, "time_source_create: 4-7 arguments are required"},
+        {"time_source_reconfigure", 2, "time_source_reconfigure: 4-7 arguments are required"},
+        {"call_later", 2, "call_later() - wrong number of arguments"},
+        {"time_source_destroy", 0, "time_source_destroy() - wrong number of arguments"},
+    };
+    for (const Case& c : counts) {
+        std::vector<TV> args;
+        for (int32_t i = 0; i < c.argc; ++i) args.push_back(TV(1));
+        EXPECT_EQ(ReportOf([&] { TsCall(c.name, args); }), c.report) << c.name << " " << c.argc;
+    }
+    // Refused before any change: the result stays -1 when the report returns.
+    g_ErrorSuppress = true;
+    EXPECT_EQ(TsCall("time_source_create", {TV(1), TV(1), TV(0)}).Num(), -1);
+    g_ErrorSuppress = false;
+
+    struct Bad {
+        std::vector<TV> extra;
+        int32_t units;
+        const char* report;
+    } bad[] = {
+        {{NoArgs(), TV(0)}, 0, "Illegal time source repetition value: 0"},
+        {{NoArgs(), TV(-2)}, 0, "Illegal time source repetition value: -2"},
+        {{NoArgs(), TV(1), TV(2)}, 0, "Illegal time source expiry type: 2"},
+        {{TV(5)}, 0, "Time source callback arguments must be an array"},
+        {{}, 4, "Illegal time source unit type: 4"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_EQ(ReportOf([&] { Create(1, 1, b.units, b.extra); }), b.report);
+        EXPECT_EQ(TimeSource_CountLive(), 0) << b.report;  // the half-built source went
+    }
+    EXPECT_EQ(ReportOf([&] { TsCall("time_source_create", {TV(1), TV(1), TV(0), TV("no")}); }),
+              "Time source callback must be a method or function");
+
+    // A refused argument value whose report returns: the source keeps no
+    // arguments instead of reading the value as an array.
+    g_ErrorSuppress = true;
+    const int32_t ts = Create(1, 1, 1, {TV(5)});
+    g_ErrorSuppress = false;
+    ASSERT_GE(ts, 3);
+    EXPECT_EQ(static_cast<CConfigurableTimeSource*>(TimeSource_Find(ts))->GetArgumentCount(), 0);
+    TsCall("time_source_start", {TV(ts)});
+    Frame(kStep);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_TRUE(Calls()[0].args.empty());
+
+    // -1 runs for ever.
+    EXPECT_EQ(ReportOf([&] { Create(1, 1, 1, {NoArgs(), TV(-1)}); }), "");
+}
+
+TEST_F(TimeSourceTest, ReconfiguringInsideTheCallbackKeepsTheRunningArgumentsAlive)
+{
+    TV args;
+    RefArray* a = RValue_InitArray(&args.v);
+    Array_Resize(a, 2);
+    RValue_InitReal(&a->items[0], 7);
+    RValue_InitReal(&a->items[1], 8);
+    const int32_t ts = Create(1, 1, 1, {args, TV(-1)});
+    TsCall("time_source_start", {TV(ts)});
+    // The source copied the array: a later change of the script's array is not seen.
+    RValue_InitReal(&a->items[0], 70);
+
+    TV other;
+    RefArray* b = RValue_InitArray(&other.v);
+    Array_Resize(b, 1);
+    RValue_InitReal(&b->items[0], 9);
+    OnCall() = [&] {
+        if (Calls().empty()) {
+            TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), other, TV(-1)});
+            TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), other, TV(-1)});
+            GC_Collect();
+        }
+    };
+    Frame(kStep);
+    // Reconfiguring leaves the source in state 0: start it again.
+    TsCall("time_source_start", {TV(ts)});
+    Frame(kStep);
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0].args, (std::vector<double>{7, 8}));
+    EXPECT_EQ(Calls()[1].args, (std::vector<double>{9}));
+}
+
+TEST_F(TimeSourceTest, PausingAndResumingTheGameTimeRootActsOnEverySourceUnderIt)
+{
+    const int32_t a = Create(1, 1, 1, {NoArgs(), TV(-1)});
+    const int32_t b = Create(1, 1, 1, {NoArgs(), TV(-1)});
+    const int32_t child = Create(a, 1, 1, {NoArgs(), TV(-1)});
+    for (int32_t ts : {a, b}) TsCall("time_source_start", {TV(ts)});
+    EXPECT_EQ(Get("time_source_get_state", child).Num(), 1);  // started with its parent
+    TsCall("time_source_pause", {TV(b)});
+    TsCall("time_source_pause", {TV(1)});
+    for (int32_t ts : {1, a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 2) << ts;
+    Frames(3);
+    EXPECT_TRUE(Calls().empty());
+    TsCall("time_source_resume", {TV(1)});
+    for (int32_t ts : {1, a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 1) << ts;
+    Frame(kStep);
+    EXPECT_EQ(Calls().size(), 3u);
+    // Stop and reset act on the subtree too.
+    TsCall("time_source_stop", {TV(a)});
+    EXPECT_EQ(Get("time_source_get_state", child).Num(), 3);
+    TsCall("time_source_reset", {TV(a)});
+    EXPECT_EQ(Get("time_source_get_state", a).Num(), 0);
+    EXPECT_EQ(Get("time_source_get_state", child).Num(), 0);
+    EXPECT_EQ(Get("time_source_get_reps_completed", a).Num(), 0);
+}
+
+TEST_F(TimeSourceTest, BeatConversions)
+{
+    struct Case {
+        double in, out;
+    } cases[] = {{120, 0.5}, {60, 1}, {0, INFINITY}, {-3, INFINITY}};
+    for (const Case& c : cases)
+        for (const char* name : {"time_bpm_to_seconds", "time_seconds_to_bpm"})
+            EXPECT_EQ(TsCall(name, {TV(c.in)}).Num(), c.out) << name << " " << c.in;
+}
+
+TEST_F(TimeSourceTest, AMethodCallbackLivesAsLongAsItsSource)
+{
+    int32_t slot = -1;
+    ZBObjectBase* method = nullptr;
+    int32_t ts = -1;
+    {
+        TV m = Method();
+        method = m.v.pObj;
+        slot = method->m_tableSlot;
+        ts = static_cast<int32_t>(TsCall("time_source_create", {TV(1), TV(1), TV(1), m}).Num());
+    }
+    GC_Collect();
+    GC_Collect();
+    EXPECT_TRUE(IsLive(method, slot));
+    TsCall("time_source_start", {TV(ts)});
+    Frame(kStep);
+    EXPECT_EQ(Calls().size(), 1u);
+    TsCall("time_source_destroy", {TV(ts)});
+    GC_Collect();
+    GC_Collect();
+    EXPECT_FALSE(IsLive(method, slot));
+}
