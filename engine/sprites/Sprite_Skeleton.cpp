@@ -378,5 +378,6 @@ bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin,
     int32_t w = 0, h = 0;
     if (SkeletonSprite_ComputeSize(skeleton.get(), &w, &h)) sprite->m_width = w, sprite->m_height = h;
     g_SkeletonSprites[sprite] = std::move(skeleton);
+    SkeletonDraw_Install();
     return true;
 }

@@ -62,6 +62,9 @@ struct CSkeletonSprite {
     std::vector<SlotInfo> GetSlotData() const;
     // Names of the attachments any skin has for the slot, sorted, no repeats.
     std::vector<std::string> GetInfo(const char* slot) const;
+    // Batches the posed skeleton's slots in draw order, tinted by colour
+    // (0x00BBGGRR) and alpha, turned by angle degrees about (cx, cy).
+    void DrawSkeleton(const Skel* skeleton, uint32_t colour, float alpha, float angle, float cx, float cy);
 
 private:
     bool Build(const char* atlasText, size_t atlasLength, const char* json, size_t jsonLength,
@@ -83,5 +86,7 @@ CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite);
 bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin);
 // Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
 void Sprite_ForgetSkeleton(const CSprite* sprite);
+// Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).
+void SkeletonDraw_Install();
 // True for a name ending in ".json" (any case).
 bool Sprite_IsSkeletonName(const char* name);

@@ -12,6 +12,9 @@
 #include "../skeleton/SkeletonFixtures.h"
 #include "ConsoleCapture.h"
 #include "platform/LoadSave.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Files.h"
 #include "sprites/Sprite_Main.h"
@@ -195,4 +198,51 @@ TEST(SkeletonSpriteMemory, ScrambledTextsTakePresetPagesReusingTheLast)
     EXPECT_FALSE(skeleton.IsValid());
     EXPECT_EQ(skeleton.GetAtlasPageTexture(0), -1);
     EXPECT_TRUE(skeleton.ListSlots().empty());
+}
+
+// A 2 x 2 red region 10 right of the root, drawn at (16, 16): at angle 90 it
+// ends 10 above the centre; a clipping triangle over its slot hides it.
+TEST_F(SkeletonSpriteTest, DrawnTrianglesTurnAboutThePosition)
+{
+    std::string page = Raw(2, 2, 0);
+    for (int i = 0; i < 4; ++i) page += std::string("\xff\x00\x00\xff", 4);
+    Write("dot.png", page);
+    Write("dot.atlas", "dot.png\nsize: 2, 2\ndot\n  xy: 0, 0\n  size: 2, 2\n");
+    const char* json = R"({"bones": [{"name": "root"}],
+        "slots": [{"name": "clip", "bone": "root"}, {"name": "s", "bone": "root", "attachment": "dot"}],
+        "skins": {"default": {"s": {"dot": {"x": 10, "width": 2, "height": 2}},
+                              "clip": {"c": {"type": "clipping", "vertexCount": 3, "vertices": [0, 0, 1, 0, 0, 1]}}}}})";
+    Write("dot.json", json);
+    const int32_t index = Sprite_AddFromFile("dot.json", 1, false, false, false, 0, 0);
+    ASSERT_GE(index, 0) << capture.error.Text();
+    CSprite* sprite = Sprite_Data(index);
+    SetPixelProjection();
+    struct Case {
+        float angle;
+        int x, y;       // a pixel the region covers
+        int offX, offY; // where it would be unturned
+    } cases[] = {{0, 26, 16, 16, 6}, {90, 16, 6, 26, 16}};
+    for (const Case& c : cases) {
+        GR_Clear(0xFF000000u, 1.0f, 3);
+        sprite->Draw(0, 16, 16, 1, 1, c.angle, 0xFFFFFFu, 1);
+        GR_Batch_Flush();
+        const std::vector<uint32_t> p = Read(target);
+        EXPECT_EQ(p[size_t(c.y) * W + c.x] & 0xFFFFFFu, 0x0000FFu) << c.angle;
+        EXPECT_EQ(p[size_t(c.offY) * W + c.offX] & 0xFFFFFFu, 0u) << c.angle;
+    }
+    // A clipping attachment shown in the slot before hides what lies outside its triangle.
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(sprite);
+    ASSERT_NE(skeleton, nullptr);
+    Skel_SetYDown(true);
+    Skel* pose = Skel_Create(skeleton->m_data);
+    pose->x = 16, pose->y = 16;
+    pose->slots[0].attachment = Skel_GetAttachment(pose, 0, "c");
+    ASSERT_NE(pose->slots[0].attachment, nullptr);
+    Skel_UpdateWorldTransform(pose);
+    GR_Clear(0xFF000000u, 1.0f, 3);
+    skeleton->DrawSkeleton(pose, 0xFFFFFFu, 1, 0, 16, 16);
+    GR_Batch_Flush();
+    EXPECT_EQ(Read(target)[size_t(16) * W + 26] & 0xFFFFFFu, 0u);
+    Skel_Free(pose);
+    Skel_SetYDown(false);
 }
