@@ -126,6 +126,61 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, floa
     return true;
 }
 
+namespace {
+
+float SkeletonInstance_Cross(const float* a, const float* b, float px, float py)
+{
+    return (px - a[0]) * (b[1] - a[1]) - (py - a[1]) * (b[0] - a[0]);
+}
+
+bool SkeletonInstance_Hits(const Skel* skeleton, const SkelSlot& slot, float px, float py, std::vector<float>& v)
+{
+    const SkelAttachment* a = slot.attachment;
+    v.assign(size_t(a->worldVerticesLength), 0.0f);
+    if (a->type == SKEL_REGION) {
+        Skel_ComputeWorldVertices(skeleton, slot, a, v.data(), 0, 2);
+        const float* c = v.data();
+        return SkeletonInstance_Cross(c, c + 2, px, py) < 0 && SkeletonInstance_Cross(c + 4, c + 6, px, py) < 0 &&
+               SkeletonInstance_Cross(c + 2, c + 4, px, py) < 0 && SkeletonInstance_Cross(c + 6, c, px, py) < 0;
+    }
+    if (a->type == SKEL_BOUNDINGBOX) {
+        const size_t n = v.size() / 2;
+        if (n < 2) return false;
+        Skel_ComputeWorldVertices(skeleton, slot, a, v.data(), 0, 2);
+        for (size_t i = 0; i < n; ++i)
+            if (!(SkeletonInstance_Cross(&v[i * 2], &v[((i + 1) % n) * 2], px, py) > 0)) return false;
+        return true;
+    }
+    if (a->type == SKEL_MESH) {
+        Skel_ComputeWorldVertices(skeleton, slot, a, v.data(), 0, 2);
+        for (size_t t = 0; t + 2 < a->triangles.size(); t += 3) {
+            const float* p0 = &v[a->triangles[t] * 2u];
+            const float* p1 = &v[a->triangles[t + 1] * 2u];
+            const float* p2 = &v[a->triangles[t + 2] * 2u];
+            if (SkeletonInstance_Cross(p0, p1, px, py) < 0 && SkeletonInstance_Cross(p1, p2, px, py) < 0 &&
+                SkeletonInstance_Cross(p2, p0, px, py) < 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> SkeletonInstance_FindSlotsAtPoint(const CSkeletonInstance& instance, float px, float py)
+{
+    std::vector<std::string> names;
+    const Skel* skeleton = instance.m_skeleton;
+    if (!skeleton) return names;
+    std::vector<float> scratch;
+    for (auto it = skeleton->drawOrder.rbegin(); it != skeleton->drawOrder.rend(); ++it) {
+        const SkelSlot& slot = skeleton->slots[size_t(*it)];
+        if (slot.attachment && SkeletonInstance_Hits(skeleton, slot, px, py, scratch))
+            names.push_back(slot.data->name);
+    }
+    return names;
+}
+
 int32_t Skeleton_AnimationFrames(const SkelData* data, const char* name, float rate)
 {
     const SkelAnimation* animation = SkelData_FindAnimation(data, name);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "sys/skeleton/Skeleton.h"
 
@@ -42,6 +44,12 @@ struct CSkeletonInstance {
     // Track's animation duration in frames at the rate; 0 without an entry.
     float GetTrackDuration(int32_t track, float rate) const;
 };
+
+// Names of the slots whose shown attachment covers the world point (posed
+// with bones' y axis down), topmost first: regions and mesh triangles wound
+// the way a y-down pose winds them, bounding boxes with every edge turning
+// the other way.
+std::vector<std::string> SkeletonInstance_FindSlotsAtPoint(const CSkeletonInstance& instance, float px, float py);
 
 // Whole frames of an animation at a rate: (int)(rate x duration + 0.5); 0 when missing.
 int32_t Skeleton_AnimationFrames(const SkelData* data, const char* name, float rate);

@@ -38,7 +38,7 @@ struct TimedSkeleton {
     }
 };
 
-float TrackTime(const CSkeletonInstance& s)
+float SkeletonTest_TrackTime(const CSkeletonInstance& s)
 {
     return SkelState_GetCurrent(s.m_state, 0)->trackTime;
 }
@@ -55,10 +55,10 @@ TEST(SkeletonInstance, FramesBecomeSecondsWithTheDirectionRules)
     EXPECT_FLOAT_EQ(s.GetTrackDuration(0, 30), 60);
 
     ASSERT_TRUE(s.Update(29, 0, 0, 1, 1, 0, 30));
-    const float at29 = TrackTime(s);
+    const float at29 = SkeletonTest_TrackTime(s);
     EXPECT_NEAR(at29, 29.0f / 30, 1e-5);
     EXPECT_TRUE(s.Update(30, 0, 0, 1, 1, 0, 30));
-    EXPECT_NEAR(TrackTime(s) - at29, 1.0f / 30, 1e-5);
+    EXPECT_NEAR(SkeletonTest_TrackTime(s) - at29, 1.0f / 30, 1e-5);
     EXPECT_NEAR(s.m_skeleton->bones[1].rotation, 30, 1e-3);  // 1 s into 60 degrees over 2 s
     EXPECT_FALSE(s.Update(30, 0, 0, 1, 1, 0, 30));             // nothing changed
 
@@ -76,7 +76,7 @@ TEST(SkeletonInstance, FramesBecomeSecondsWithTheDirectionRules)
         one.Build(t.data);
         EXPECT_FALSE(one.SetAnimation("one", true));  // starts at once
         for (float f : c.frames) one.Update(f, 0, 0, 1, 1, 0, 30);
-        EXPECT_NEAR(TrackTime(one), c.expected, 1e-5) << c.frames[0];
+        EXPECT_NEAR(SkeletonTest_TrackTime(one), c.expected, 1e-5) << c.frames[0];
     }
 }
 
@@ -101,4 +101,34 @@ TEST(SkeletonInstance, AnimationsSkinsAndFrameCounts)
     EXPECT_EQ(s.m_skeleton->slots[0].attachment->path, "eye");
     ASSERT_TRUE(s.SetSkin(nullptr));
     EXPECT_EQ(s.m_skeleton->slots[0].attachment->path, "head");
+}
+
+// Slots under a point, topmost first, on the y-down fixture chain posed at (100, 50):
+// the head region is a 16 x 16 square about b2 at (115, 35), the box a 10 x 10 one about b1 at (115, 45).
+TEST(SkeletonInstance, SlotsUnderAPointTopmostFirst)
+{
+    SkelAtlas_SetHooks(nullptr, nullptr);
+    std::string error;
+    SkelAtlas* atlas = SkelAtlas_Read(kSkelFixtureAtlas, strlen(kSkelFixtureAtlas), "", nullptr, &error);
+    SkelData* data = SkelData_Read(atlas, kSkelFixtureJson, strlen(kSkelFixtureJson), &error);
+    ASSERT_NE(data, nullptr) << error;
+    Skel_SetYDown(true);
+    CSkeletonInstance s;
+    s.Build(data);
+    s.Update(0, 100, 50, 1, 1, 0, 30);
+    struct Case {
+        float x, y;
+        std::vector<std::string> slots;
+    } cases[] = {
+        {115, 35, {"face"}},
+        {115, 41, {"face", "box"}},  // in both: the later slot first
+        {115, 48, {"box"}},
+        {130, 35, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SkeletonInstance_FindSlotsAtPoint(s, c.x, c.y), c.slots) << c.x << "," << c.y;
+    Skel_SetYDown(false);
+    s.Free();
+    SkelData_Free(data);
+    SkelAtlas_Free(atlas);
 }
