@@ -21,6 +21,7 @@
 #include "render/Texture_LoadManager.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
 
 bool (*g_pSpriteHttpGet)(const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* user) = nullptr;
 
@@ -69,6 +70,8 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
                       bool smooth, int32_t xOrigin, int32_t yOrigin)
 {
     if (SpriteFiles_IsVector(name)) return sprite->LoadVectorFile(name, xOrigin, yOrigin);
+    // A ".json" name is tried as a skeleton first, then read as an image.
+    if (Sprite_IsSkeletonName(name) && Sprite_LoadSkeletonFile(sprite, name, xOrigin, yOrigin)) return true;
     int32_t size = 0;
     uint8_t* bytes = SpriteFiles_Read(name, &size);
     if (bytes == nullptr) return false;
@@ -77,6 +80,7 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
     MEM_FREE(bytes);
     if (pixels == nullptr) return false;
     const bool ok = sprite->LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xOrigin, yOrigin);
+    if (ok) Sprite_ForgetSkeleton(sprite);
     MEM_FREE(pixels);
     return ok;
 }

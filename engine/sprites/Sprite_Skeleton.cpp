@@ -1,0 +1,383 @@
+#include "sprites/Sprite_Skeleton.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+#include <unordered_map>
+
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Class.h"
+
+namespace {
+
+// Pages of an atlas read from a sprite record take their textures from the
+// sprite's page entries, in order; extra pages reuse the last entry. Empty
+// (count 0): page images are read from files.
+struct SkeletonPresetPages {
+    std::vector<TPageEntry*> entries;
+    std::vector<int32_t> widths, heights;
+    size_t next = 0;
+};
+SkeletonPresetPages g_SkeletonPresetPages;
+// Set only while CSkeletonSprite::Free disposes its atlas: other atlases
+// (custom attachments) hold textures of other owners.
+bool g_SkeletonDisposing = false;
+
+// Sprites of the skeleton kind and their skeletons; never destroyed, so that
+// no skeleton frees its textures after the texture table has gone at exit.
+std::unordered_map<const CSprite*, std::unique_ptr<CSkeletonSprite>>& g_SkeletonSprites =
+    *new std::unordered_map<const CSprite*, std::unique_ptr<CSkeletonSprite>>;
+
+uint8_t* SkeletonFiles_Read(const std::string& name, int32_t* size)
+{
+    *size = 0;
+    if (LoadSave_SaveFileExists(name.c_str())) return LoadSave_ReadSaveFile(name.c_str(), size);
+    if (LoadSave_BundleFileExists(name.c_str())) return LoadSave_ReadBundleFile(name.c_str(), size);
+    return nullptr;
+}
+
+// Decoded RGBA pixels of a page image (MEM_ALLOC) by its signature; a "RAW "
+// image must hold all the pixels its header states.
+uint8_t* SkeletonPage_Decode(const uint8_t* data, size_t n, int32_t* w, int32_t* h)
+{
+    if (n >= 16 && memcmp(data, "RAW ", 4) == 0) {
+        int32_t rw, rh;
+        memcpy(&rw, data + 4, 4);
+        memcpy(&rh, data + 8, 4);
+        if (rw <= 0 || rh <= 0 || rw > 16384 || rh > 16384 || (n - 16) / 4 / size_t(rw) < size_t(rh)) return nullptr;
+        const size_t bytes = size_t(rw) * size_t(rh) * 4;
+        auto* pixels = static_cast<uint8_t*>(MEM_ALLOC(bytes));
+        memcpy(pixels, data + 16, bytes);
+        *w = rw, *h = rh;
+        return pixels;
+    }
+    if (n >= 4 && memcmp(data, "GIF8", 4) == 0) return ReadGIF(data, n, w, h, false);
+    if (n >= 4 && memcmp(data, "\x89PNG", 4) == 0) return GR_DecodePNG(data, n, w, h, false);
+    if (n >= 4 && (memcmp(data, "qoif", 4) == 0 || memcmp(data, "2zoq", 4) == 0)) return QOI_Decode(data, n, w, h);
+    if (n >= 3 && memcmp(data, "\xFF\xD8\xFF", 3) == 0) return ReadJPEG(data, n, w, h);
+    return nullptr;
+}
+
+void SkeletonPage_Create(SkelAtlas*, SkelAtlasPage* page, const char* path)
+{
+    auto* ref = new SkeletonPageRef;
+    page->rendererObject = ref;
+    SkeletonPresetPages& preset = g_SkeletonPresetPages;
+    if (!preset.entries.empty()) {
+        ref->pageEntry = preset.entries[preset.next];
+        page->width = preset.widths[preset.next];
+        page->height = preset.heights[preset.next];
+        if (preset.next + 1 < preset.entries.size()) ++preset.next;
+        return;
+    }
+    int32_t size = 0;
+    uint8_t* bytes = SkeletonFiles_Read(path, &size);
+    if (!bytes) return;
+    int32_t w = 0, h = 0;
+    uint8_t* pixels = SkeletonPage_Decode(bytes, size_t(size), &w, &h);
+    MEM_FREE(bytes);
+    if (!pixels) return;
+    // The texture takes the image's own size (the atlas may state another).
+    ref->textureId = GR_Texture_Create(w, h, pixels, size_t(w) * size_t(h) * 4, 6);
+    page->width = w;
+    page->height = h;
+    MEM_FREE(pixels);
+}
+
+void SkeletonPage_Dispose(SkelAtlas*, SkelAtlasPage* page)
+{
+    if (!g_SkeletonDisposing) return;
+    auto* ref = static_cast<SkeletonPageRef*>(page->rendererObject);
+    if (ref && ref->textureId != -1 && !ref->notOwned) GR_Texture_Free(ref->textureId);
+    delete ref;
+    page->rendererObject = nullptr;
+}
+
+std::vector<std::string> SkeletonSprite_SortedUnique(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+}  // namespace
+
+void Skeleton_UnscrambleText(uint8_t* text, size_t length, bool scramble)
+{
+    uint8_t k = SKELETON_TEXT_KEY;
+    for (size_t i = 0; i < length; ++i) {
+        text[i] = scramble ? uint8_t(text[i] + k) : uint8_t(text[i] - k);
+        k = uint8_t(k * (k + 1));
+    }
+}
+
+void Skeleton_SplitPath(const char* path, std::string* base, std::string* folder)
+{
+    const size_t n = strlen(path);
+    size_t end = n;
+    size_t i = n;
+    bool dotSeen = false;
+    while (i > 0) {
+        const char c = path[i - 1];
+        if (c == '/' || c == '\\') break;
+        if (c == '.' && !dotSeen) {
+            dotSeen = true;
+            end = i - 1;
+        }
+        --i;
+    }
+    // i: just after the separator (0 without one: the folder is empty).
+    *folder = std::string(path, i);
+    *base = std::string(path + i, end - i);
+}
+
+bool CSkeletonSprite::Build(const char* atlasText, size_t atlasLength, const char* json, size_t jsonLength,
+                            const std::string& directory)
+{
+    SkelAtlas_SetHooks(SkeletonPage_Create, SkeletonPage_Dispose);
+    m_atlas = SkelAtlas_Read(atlasText, atlasLength, directory.c_str(), nullptr, &m_error);
+    if (!m_atlas) return false;
+    m_data = SkelData_Read(m_atlas, json, jsonLength, &m_error);
+    return m_data != nullptr;
+}
+
+bool CSkeletonSprite::Load(const char* path, int32_t request)
+{
+    Free();
+    std::string base, folder;
+    Skeleton_SplitPath(path, &base, &folder);
+    g_SkeletonPresetPages = SkeletonPresetPages{};
+    if (request != -1) {
+        // Asynchronous loads go through the texture load manager (not built yet).
+        ErrorConsole_Output("Skeleton %s: asynchronous loading is not available\n", path);
+        return false;
+    }
+    return LoadFromFiles(base, folder);
+}
+
+bool CSkeletonSprite::LoadFromFiles(const std::string& base, const std::string& folder)
+{
+    int32_t atlasSize = 0, jsonSize = 0;
+    uint8_t* atlas = SkeletonFiles_Read(folder + base + ".atlas", &atlasSize);
+    uint8_t* json = SkeletonFiles_Read(folder + base + ".json", &jsonSize);
+    bool ok = false;
+    if (atlas && json) {
+        ok = Build(reinterpret_cast<const char*>(atlas), size_t(atlasSize), reinterpret_cast<const char*>(json),
+                   size_t(jsonSize), folder);
+        if (m_atlas && !m_atlas->regions.empty()) {
+            const SkelAtlasRegion& r = m_atlas->regions[0];
+            ErrorConsole_Output("First region name: %s, x: %d, y: %d\n", r.name.c_str(), r.x, r.y);
+        }
+        if (m_atlas && !m_atlas->pages.empty()) {
+            const SkelAtlasPage& p = m_atlas->pages[0];
+            ErrorConsole_Output("First page name: %s, size: %d, %d\n", p.name.c_str(), p.width, p.height);
+        }
+        if (ok)
+            ErrorConsole_Output("Default skin name: %s\n",
+                                m_data->defaultSkin ? m_data->defaultSkin->name.c_str() : "");
+        else
+            ErrorConsole_Output("Error: %s\n", m_error.c_str());
+    }
+    MEM_FREE(atlas);
+    MEM_FREE(json);
+    return ok;
+}
+
+bool CSkeletonSprite::LoadFromMemoryPages(uint8_t* json, size_t jsonLength, size_t atlasLength,
+                                          const int32_t* pageSizes, int32_t pageCount, TPageEntry* const* entries)
+{
+    Free();
+    g_SkeletonPresetPages = SkeletonPresetPages{};
+    for (int32_t i = 0; i < pageCount; ++i) {
+        g_SkeletonPresetPages.entries.push_back(entries[i]);
+        g_SkeletonPresetPages.widths.push_back(pageSizes[i * 3]);
+        g_SkeletonPresetPages.heights.push_back(pageSizes[i * 3 + 1]);
+    }
+    uint8_t* atlas = json + jsonLength;
+    Skeleton_UnscrambleText(json, jsonLength);
+    Skeleton_UnscrambleText(atlas, atlasLength);
+    Build(reinterpret_cast<const char*>(atlas), atlasLength, reinterpret_cast<const char*>(json), jsonLength, "");
+    g_SkeletonPresetPages = SkeletonPresetPages{};
+    return IsValid();
+}
+
+bool CSkeletonSprite::LoadFromMemory(uint8_t* json, size_t jsonLength, size_t atlasLength, int32_t /*unused*/,
+                                     int32_t pageWidth, int32_t pageHeight, TPageEntry* entry)
+{
+    const int32_t sizes[3] = {pageWidth, pageHeight, 0};
+    return LoadFromMemoryPages(json, jsonLength, atlasLength, sizes, 1, &entry);
+}
+
+void CSkeletonSprite::Free()
+{
+    SkelData_Free(m_data);
+    m_data = nullptr;
+    delete m_clipper;
+    m_clipper = nullptr;
+    if (m_atlas) {
+        SkelAtlas_SetHooks(SkeletonPage_Create, SkeletonPage_Dispose);
+        g_SkeletonDisposing = true;
+        SkelAtlas_Free(m_atlas);
+        g_SkeletonDisposing = false;
+        m_atlas = nullptr;
+    }
+}
+
+int32_t CSkeletonSprite::GetAtlasPageCount() const
+{
+    return m_atlas ? int32_t(m_atlas->pages.size()) : 0;
+}
+
+int32_t CSkeletonSprite::GetAtlasPageTexture(int32_t page) const
+{
+    if (!m_atlas || m_atlas->pages.empty()) return -1;
+    // Pages past the end fall back to the first.
+    const size_t index = page <= 0 || size_t(page) >= m_atlas->pages.size() ? 0 : size_t(page);
+    const auto* ref = static_cast<const SkeletonPageRef*>(m_atlas->pages[index].rendererObject);
+    if (!ref) return -1;
+    return ref->pageEntry ? ref->pageEntry->texturePage : ref->textureId;
+}
+
+std::vector<std::string> CSkeletonSprite::ListAnimations() const
+{
+    std::vector<std::string> names;
+    if (m_data)
+        for (const SkelAnimation& a : m_data->animations) names.push_back(a.name);
+    return names;
+}
+
+std::vector<std::string> CSkeletonSprite::ListBones() const
+{
+    std::vector<std::string> names;
+    if (m_data)
+        for (const SkelBoneData& b : m_data->bones) names.push_back(b.name);
+    return names;
+}
+
+std::vector<std::string> CSkeletonSprite::ListSkins() const
+{
+    std::vector<std::string> names;
+    if (m_data)
+        for (const SkelSkin* s : m_data->skins) names.push_back(s->name);
+    return names;
+}
+
+std::vector<std::string> CSkeletonSprite::ListSlots() const
+{
+    std::vector<std::string> names;
+    if (m_data)
+        for (const SkelSlotData& s : m_data->slots) names.push_back(s.name);
+    return names;
+}
+
+std::vector<CSkeletonSprite::SlotInfo> CSkeletonSprite::GetSlotData() const
+{
+    std::vector<SlotInfo> slots;
+    if (!m_data) return slots;
+    for (const SkelSlotData& s : m_data->slots)
+        slots.push_back(SlotInfo{s.name, m_data->bones[size_t(s.bone)].name,
+                                 s.attachmentName.empty() ? "(none)" : s.attachmentName});
+    return slots;
+}
+
+std::vector<std::string> CSkeletonSprite::GetInfo(const char* slot) const
+{
+    std::vector<std::string> names;
+    const int32_t index = SkelData_FindSlot(m_data, slot);
+    if (index < 0) return names;
+    for (const SkelSkin* skin : m_data->skins)
+        for (const SkelSkinEntry& e : skin->entries)
+            if (e.slot == index) names.push_back(e.name);
+    return SkeletonSprite_SortedUnique(std::move(names));
+}
+
+namespace {
+
+// Grows the box by the region corners and mesh vertices the pose shows; false when none.
+bool SkeletonSprite_PoseBounds(const Skel* s, float* box, bool truncate)
+{
+    bool any = false;
+    std::vector<float> v;
+    for (int32_t index : s->drawOrder) {
+        const SkelSlot& slot = s->slots[size_t(index)];
+        const SkelAttachment* a = slot.attachment;
+        if (!a || (a->type != SKEL_REGION && a->type != SKEL_MESH)) continue;
+        v.assign(size_t(a->worldVerticesLength), 0.0f);
+        Skel_ComputeWorldVertices(s, slot, a, v.data(), 0, 2);
+        for (size_t i = 0; i + 1 < v.size(); i += 2) {
+            float x = truncate ? std::trunc(v[i]) : v[i], y = truncate ? std::trunc(v[i + 1]) : v[i + 1];
+            if (!any && box[0] > box[2]) box[0] = box[2] = x, box[1] = box[3] = y;
+            box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+            box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+            any = true;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
+bool SkeletonSprite_ComputeSize(const CSkeletonSprite* skeleton, int32_t* width, int32_t* height)
+{
+    if (!skeleton || !skeleton->IsValid()) return false;
+    const bool yDown = Skel_GetYDown();
+    Skel_SetYDown(true);
+    Skel* s = Skel_Create(skeleton->m_data);
+    float box[4] = {1, 1, 0, 0};  // empty
+    bool found = SkeletonSprite_PoseBounds(s, box, false);
+    for (size_t i = 0; !found && i < skeleton->m_data->animations.size(); ++i) {
+        Skel_SetBonesToSetupPose(s);
+        Skel_SetSlotsToSetupPose(s);
+        SkelAnimation_Apply(&skeleton->m_data->animations[i], s, -1, 0, false, nullptr, 1);
+        Skel_UpdateWorldTransform(s);
+        found = SkeletonSprite_PoseBounds(s, box, true);
+    }
+    Skel_Free(s);
+    Skel_SetYDown(yDown);
+    if (!found) return false;
+    *width = int32_t(box[2] - box[0] + 0.5f);
+    *height = int32_t(box[3] - box[1] + 0.5f);
+    return true;
+}
+
+CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite)
+{
+    if (!sprite || sprite->m_kind != SPRITE_KIND_SKELETON) return nullptr;
+    auto it = g_SkeletonSprites.find(sprite);
+    return it == g_SkeletonSprites.end() ? nullptr : it->second.get();
+}
+
+bool Sprite_IsSkeletonName(const char* name)
+{
+    const size_t n = strlen(name);
+    return n > 4 && strcasecmp(name + n - 5, ".json") == 0;
+}
+
+void Sprite_ForgetSkeleton(const CSprite* sprite)
+{
+    g_SkeletonSprites.erase(sprite);
+}
+
+bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin)
+{
+    auto skeleton = std::make_unique<CSkeletonSprite>();
+    if (!skeleton->Load(path, -1) || !skeleton->IsValid()) return false;
+    sprite->Destroy();
+    Sprite_ForgetSkeleton(sprite);
+    sprite->m_kind = SPRITE_KIND_SKELETON;
+    sprite->m_xOrigin = xOrigin;
+    sprite->m_yOrigin = yOrigin;
+    sprite->m_frameCount = INT32_MAX;
+    int32_t w = 0, h = 0;
+    if (SkeletonSprite_ComputeSize(skeleton.get(), &w, &h)) sprite->m_width = w, sprite->m_height = h;
+    g_SkeletonSprites[sprite] = std::move(skeleton);
+    SkeletonDraw_Install();
+    return true;
+}

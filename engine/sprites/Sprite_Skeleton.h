@@ -1,0 +1,92 @@
+// Skeletal sprites: the skeleton data, atlas and page textures of a sprite of
+// the skeleton kind, loaded from a ".json" skeleton and its ".atlas" beside
+// it (page images from the atlas's folder) or from the texts of a sprite
+// record (scrambled, pages on the sprite's page entries), and the questions
+// that need only the sprite. Instances keep their own poses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/TexturePages.h"
+#include "sys/skeleton/Skeleton.h"
+
+class CSprite;
+
+// The renderer object of one atlas page.
+struct SkeletonPageRef {
+    TPageEntry* pageEntry = nullptr;  // preset pages: the texture is the entry's
+    int32_t textureId = -1;
+    int32_t notOwned = 0;  // non-zero: the texture belongs to something else
+};
+
+// The key the sprite record's skeleton texts are scrambled with (each text
+// starts with it); shared with the packer.
+constexpr uint8_t SKELETON_TEXT_KEY = 0x2F;
+
+// Unscrambles (or, with scramble set, scrambles) a text in place.
+void Skeleton_UnscrambleText(uint8_t* text, size_t length, bool scramble = false);
+
+struct CSkeletonSprite {
+    std::string m_error;  // the reader's last error text
+    SkelData* m_data = nullptr;
+    SkelAtlas* m_atlas = nullptr;
+    SkelClipping* m_clipper = nullptr;
+    bool m_premultiplied = false;
+
+    ~CSkeletonSprite() { Free(); }
+    // path: a ".json" file; request -1 loads synchronously (the only form so far).
+    bool Load(const char* path, int32_t request);
+    bool LoadFromFiles(const std::string& base, const std::string& folder);
+    // Sprite record texts: JSON text then atlas text, scrambled, unscrambled in place.
+    bool LoadFromMemory(uint8_t* json, size_t jsonLength, size_t atlasLength, int32_t unused, int32_t pageWidth,
+                        int32_t pageHeight, TPageEntry* entry);
+    bool LoadFromMemoryPages(uint8_t* json, size_t jsonLength, size_t atlasLength, const int32_t* pageSizes,
+                             int32_t pageCount, TPageEntry* const* entries);
+    void Free();
+    bool IsValid() const { return m_data != nullptr && m_atlas != nullptr; }
+    int32_t GetAtlasPageCount() const;
+    int32_t GetAtlasPageTexture(int32_t page) const;
+    bool IsPremultiplied() const { return m_premultiplied; }
+
+    std::vector<std::string> ListAnimations() const;
+    std::vector<std::string> ListBones() const;
+    std::vector<std::string> ListSkins() const;
+    std::vector<std::string> ListSlots() const;
+    // Per slot: name, bone name, setup attachment name ("(none)" without one).
+    struct SlotInfo {
+        std::string name, bone, attachment;
+    };
+    std::vector<SlotInfo> GetSlotData() const;
+    // Names of the attachments any skin has for the slot, sorted, no repeats.
+    std::vector<std::string> GetInfo(const char* slot) const;
+    // Batches the posed skeleton's slots in draw order, tinted by colour
+    // (0x00BBGGRR) and alpha, turned by angle degrees about (cx, cy).
+    void DrawSkeleton(const Skel* skeleton, uint32_t colour, float alpha, float angle, float cx, float cy);
+
+private:
+    bool Build(const char* atlasText, size_t atlasLength, const char* json, size_t jsonLength,
+               const std::string& directory);
+};
+
+// Splits "folder/name.json" into the base name (no extension) and the folder
+// (up to and including the last separator, '/' or '\\'; empty without one).
+void Skeleton_SplitPath(const char* path, std::string* base, std::string* folder);
+
+// Width and height of the setup pose (else of the first animation that shows
+// an attachment at its start); false when nothing shows.
+bool SkeletonSprite_ComputeSize(const CSkeletonSprite* skeleton, int32_t* width, int32_t* height);
+
+// The skeleton of a sprite of the skeleton kind (null otherwise).
+CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite);
+// Makes the sprite a skeletal sprite from a ".json" file with that origin:
+// false (sprite unchanged) when it is no skeleton.
+bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin);
+// Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
+void Sprite_ForgetSkeleton(const CSprite* sprite);
+// Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).
+void SkeletonDraw_Install();
+// True for a name ending in ".json" (any case).
+bool Sprite_IsSkeletonName(const char* name);

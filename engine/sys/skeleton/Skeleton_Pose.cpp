@@ -1,0 +1,516 @@
+// Skeleton data look-ups, skins, the posed skeleton (world transforms and
+// world vertices), bounding-box polygons and triangle clipping.
+#include "sys/skeleton/Skeleton.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool g_SkelYDown = false;
+
+constexpr float SKEL_DEG = float(M_PI) / 180.0f;
+
+}  // namespace
+
+// ---------------------------------------------------------------- data and skins
+
+void SkelData_Free(SkelData* data)
+{
+    if (!data) return;
+    for (SkelSkin* skin : data->skins) SkelSkin_Free(skin);
+    delete data;
+}
+
+int32_t SkelData_FindBone(const SkelData* data, const char* name)
+{
+    if (!data || !name) return -1;
+    for (const SkelBoneData& b : data->bones)
+        if (b.name == name) return b.index;
+    return -1;
+}
+
+int32_t SkelData_FindSlot(const SkelData* data, const char* name)
+{
+    if (!data || !name) return -1;
+    for (const SkelSlotData& s : data->slots)
+        if (s.name == name) return s.index;
+    return -1;
+}
+
+SkelSkin* SkelData_FindSkin(const SkelData* data, const char* name)
+{
+    if (!data || !name) return nullptr;
+    for (SkelSkin* s : data->skins)
+        if (s->name == name) return s;
+    return nullptr;
+}
+
+const SkelAnimation* SkelData_FindAnimation(const SkelData* data, const char* name)
+{
+    if (!data || !name) return nullptr;
+    for (const SkelAnimation& a : data->animations)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+
+SkelSkin* SkelSkin_Create(const char* name)
+{
+    auto* skin = new SkelSkin;
+    skin->name = name ? name : "";
+    skin->ownsAttachments = false;
+    return skin;
+}
+
+void SkelSkin_Free(SkelSkin* skin)
+{
+    if (!skin) return;
+    if (skin->ownsAttachments)
+        for (SkelSkinEntry& e : skin->entries) SkelAttachment_Free(e.attachment);
+    delete skin;
+}
+
+void SkelSkin_SetAttachment(SkelSkin* skin, int32_t slot, const char* name, SkelAttachment* attachment)
+{
+    if (!skin || !name) return;
+    for (SkelSkinEntry& e : skin->entries) {
+        if (e.slot == slot && e.name == name) {
+            if (skin->ownsAttachments && e.attachment != attachment) SkelAttachment_Free(e.attachment);
+            e.attachment = attachment;
+            return;
+        }
+    }
+    skin->entries.push_back(SkelSkinEntry{slot, name, attachment});
+}
+
+SkelAttachment* SkelSkin_GetAttachment(const SkelSkin* skin, int32_t slot, const char* name)
+{
+    if (!skin || !name) return nullptr;
+    for (const SkelSkinEntry& e : skin->entries)
+        if (e.slot == slot && e.name == name) return e.attachment;
+    return nullptr;
+}
+
+void SkelSkin_AddSkin(SkelSkin* skin, const SkelSkin* other)
+{
+    if (!skin || !other || skin->ownsAttachments) return;
+    for (const SkelSkinEntry& e : other->entries) SkelSkin_SetAttachment(skin, e.slot, e.name.c_str(), e.attachment);
+}
+
+SkelAttachment* SkelAttachment_MakeRegion(const SkelAtlas* atlas, const char* name, const char* path)
+{
+    const SkelAtlasRegion* region = SkelAtlas_FindRegion(atlas, path);
+    if (!region || region->originalWidth <= 0 || region->originalHeight <= 0) return nullptr;
+    auto* a = new SkelAttachment;
+    a->type = SKEL_REGION;
+    a->name = name ? name : "";
+    a->path = path;
+    a->region = region;
+    a->atlas = atlas;
+    a->width = float(region->originalWidth);
+    a->height = float(region->originalHeight);
+    a->worldVerticesLength = 8;
+    // Same corner layout as read attachments: centred on the bone.
+    float x0 = -a->width / 2 + float(region->offsetX), y0 = -a->height / 2 + float(region->offsetY);
+    float x1 = x0 + float(region->width), y1 = y0 + float(region->height);
+    float off[8] = {x0, y0, x0, y1, x1, y1, x1, y0};
+    float uv[8] = {region->u, region->v2, region->u, region->v, region->u2, region->v, region->u2, region->v2};
+    memcpy(a->offset, off, sizeof off);
+    memcpy(a->uvs, uv, sizeof uv);
+    return a;
+}
+
+void SkelAttachment_Free(SkelAttachment* attachment)
+{
+    delete attachment;
+}
+
+// ---------------------------------------------------------------- skeleton
+
+void Skel_SetYDown(bool yDown)
+{
+    g_SkelYDown = yDown;
+}
+
+bool Skel_GetYDown()
+{
+    return g_SkelYDown;
+}
+
+Skel* Skel_Create(const SkelData* data)
+{
+    if (!data) return nullptr;
+    auto* s = new Skel;
+    s->data = data;
+    s->bones.resize(data->bones.size());
+    for (size_t i = 0; i < data->bones.size(); ++i) {
+        s->bones[i].data = &data->bones[i];
+        s->bones[i].parent = data->bones[i].parent;
+    }
+    s->slots.resize(data->slots.size());
+    for (size_t i = 0; i < data->slots.size(); ++i) {
+        s->slots[i].data = &data->slots[i];
+        s->slots[i].bone = data->slots[i].bone;
+    }
+    Skel_SetBonesToSetupPose(s);
+    Skel_SetSlotsToSetupPose(s);
+    Skel_UpdateWorldTransform(s);
+    return s;
+}
+
+void Skel_Free(Skel* skeleton)
+{
+    delete skeleton;
+}
+
+void Skel_SetBonesToSetupPose(Skel* skeleton)
+{
+    for (SkelBone& b : skeleton->bones) {
+        const SkelBoneData& d = *b.data;
+        b.x = d.x, b.y = d.y, b.rotation = d.rotation, b.scaleX = d.scaleX, b.scaleY = d.scaleY;
+        b.shearX = d.shearX, b.shearY = d.shearY;
+    }
+}
+
+void Skel_SetSlotsToSetupPose(Skel* skeleton)
+{
+    skeleton->drawOrder.resize(skeleton->slots.size());
+    for (size_t i = 0; i < skeleton->slots.size(); ++i) {
+        SkelSlot& s = skeleton->slots[i];
+        skeleton->drawOrder[i] = int32_t(i);
+        s.color = s.data->color;
+        s.dark = s.data->dark;
+        s.attachment = s.data->attachmentName.empty()
+                           ? nullptr
+                           : Skel_GetAttachment(skeleton, int32_t(i), s.data->attachmentName.c_str());
+    }
+}
+
+void Skel_SetSkin(Skel* skeleton, SkelSkin* skin)
+{
+    if (!skeleton || skin == skeleton->skin) return;
+    if (skin) {
+        for (size_t i = 0; i < skeleton->slots.size(); ++i) {
+            SkelSlot& s = skeleton->slots[i];
+            if (skeleton->skin) {
+                // Attachments of the old skin are swapped for the new one's of the same name.
+                for (const SkelSkinEntry& e : skeleton->skin->entries) {
+                    if (e.slot != int32_t(i) || e.attachment != s.attachment) continue;
+                    SkelAttachment* a = SkelSkin_GetAttachment(skin, int32_t(i), e.name.c_str());
+                    if (a) s.attachment = a;
+                    break;
+                }
+            } else if (!s.data->attachmentName.empty()) {
+                SkelAttachment* a = SkelSkin_GetAttachment(skin, int32_t(i), s.data->attachmentName.c_str());
+                if (a) s.attachment = a;
+            }
+        }
+    }
+    skeleton->skin = skin;
+}
+
+bool Skel_SetSkinByName(Skel* skeleton, const char* name)
+{
+    SkelSkin* skin = SkelData_FindSkin(skeleton->data, name);
+    if (!skin) return false;
+    Skel_SetSkin(skeleton, skin);
+    return true;
+}
+
+SkelAttachment* Skel_GetAttachment(const Skel* skeleton, int32_t slot, const char* name)
+{
+    if (SkelAttachment* a = SkelSkin_GetAttachment(skeleton->skin, slot, name)) return a;
+    return SkelSkin_GetAttachment(skeleton->data->defaultSkin, slot, name);
+}
+
+int32_t Skel_FindBone(const Skel* skeleton, const char* name)
+{
+    return SkelData_FindBone(skeleton->data, name);
+}
+
+int32_t Skel_FindSlot(const Skel* skeleton, const char* name)
+{
+    return SkelData_FindSlot(skeleton->data, name);
+}
+
+void Skel_UpdateWorldTransform(Skel* skeleton)
+{
+    float sy = g_SkelYDown ? -skeleton->scaleY : skeleton->scaleY;
+    for (SkelBone& b : skeleton->bones) {
+        float la = std::cos((b.rotation + b.shearX) * SKEL_DEG) * b.scaleX;
+        float lb = std::cos((b.rotation + 90 + b.shearY) * SKEL_DEG) * b.scaleY;
+        float lc = std::sin((b.rotation + b.shearX) * SKEL_DEG) * b.scaleX;
+        float ld = std::sin((b.rotation + 90 + b.shearY) * SKEL_DEG) * b.scaleY;
+        float pa, pb, pc, pd, px, py;
+        if (b.parent < 0) {
+            pa = skeleton->scaleX, pb = 0, pc = 0, pd = sy, px = skeleton->x, py = skeleton->y;
+        } else {
+            // Bones follow their parents (the data keeps parents first).
+            const SkelBone& p = skeleton->bones[size_t(b.parent)];
+            pa = p.a, pb = p.b, pc = p.c, pd = p.d, px = p.worldX, py = p.worldY;
+        }
+        b.worldX = pa * b.x + pb * b.y + px;
+        b.worldY = pc * b.x + pd * b.y + py;
+        if (b.data->onlyTranslation) {
+            b.a = la * skeleton->scaleX, b.b = lb * skeleton->scaleX, b.c = lc * sy, b.d = ld * sy;
+        } else {
+            b.a = pa * la + pb * lc;
+            b.b = pa * lb + pb * ld;
+            b.c = pc * la + pd * lc;
+            b.d = pc * lb + pd * ld;
+        }
+    }
+}
+
+float SkelBone_WorldRotationX(const SkelBone& bone)
+{
+    return std::atan2(bone.c, bone.a) / SKEL_DEG;
+}
+
+float SkelBone_WorldRotationY(const SkelBone& bone)
+{
+    return std::atan2(bone.d, bone.b) / SKEL_DEG;
+}
+
+float SkelBone_WorldScaleX(const SkelBone& bone)
+{
+    return std::sqrt(bone.a * bone.a + bone.c * bone.c);
+}
+
+float SkelBone_WorldScaleY(const SkelBone& bone)
+{
+    return std::sqrt(bone.b * bone.b + bone.d * bone.d);
+}
+
+void SkelBone_WorldToLocal(const SkelBone& bone, float worldX, float worldY, float* localX, float* localY)
+{
+    float det = bone.a * bone.d - bone.b * bone.c;
+    float x = worldX - bone.worldX, y = worldY - bone.worldY;
+    if (det == 0) {
+        *localX = 0, *localY = 0;
+        return;
+    }
+    *localX = (x * bone.d - y * bone.b) / det;
+    *localY = (y * bone.a - x * bone.c) / det;
+}
+
+void Skel_ComputeWorldVertices(const Skel* skeleton, const SkelSlot& slot, const SkelAttachment* attachment,
+                               float* out, int32_t offset, int32_t stride)
+{
+    if (!attachment) return;
+    const SkelBone& bone = skeleton->bones[size_t(slot.bone)];
+    if (attachment->type == SKEL_REGION) {
+        for (int i = 0; i < 4; ++i) {
+            float x = attachment->offset[i * 2], y = attachment->offset[i * 2 + 1];
+            out[offset + i * stride] = x * bone.a + y * bone.b + bone.worldX;
+            out[offset + i * stride + 1] = x * bone.c + y * bone.d + bone.worldY;
+        }
+        return;
+    }
+    const std::vector<float>& v = attachment->vertices;
+    int32_t count = attachment->worldVerticesLength / 2;
+    if (attachment->bones.empty()) {
+        for (int32_t i = 0; i < count; ++i) {
+            float x = v[size_t(i) * 2], y = v[size_t(i) * 2 + 1];
+            out[offset + i * stride] = x * bone.a + y * bone.b + bone.worldX;
+            out[offset + i * stride + 1] = x * bone.c + y * bone.d + bone.worldY;
+        }
+        return;
+    }
+    size_t bi = 0, vi = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t n = attachment->bones[bi++];
+        float wx = 0, wy = 0;
+        for (int32_t k = 0; k < n; ++k, ++bi, vi += 3) {
+            const SkelBone& b = skeleton->bones[size_t(attachment->bones[bi])];
+            float x = v[vi], y = v[vi + 1], w = v[vi + 2];
+            wx += (x * b.a + y * b.b + b.worldX) * w;
+            wy += (x * b.c + y * b.d + b.worldY) * w;
+        }
+        out[offset + i * stride] = wx;
+        out[offset + i * stride + 1] = wy;
+    }
+}
+
+// ---------------------------------------------------------------- bounds
+
+void SkelBounds_Update(SkelBounds* bounds, const Skel* skeleton)
+{
+    bounds->polygons.clear();
+    bounds->boxes.clear();
+    bool any = false;
+    for (int32_t index : skeleton->drawOrder) {
+        const SkelSlot& slot = skeleton->slots[size_t(index)];
+        const SkelAttachment* a = slot.attachment;
+        if (!a || a->type != SKEL_BOUNDINGBOX) continue;
+        std::vector<float> poly(size_t(a->worldVerticesLength));
+        Skel_ComputeWorldVertices(skeleton, slot, a, poly.data(), 0, 2);
+        for (size_t i = 0; i + 1 < poly.size(); i += 2) {
+            if (!any) {
+                bounds->minX = bounds->maxX = poly[i];
+                bounds->minY = bounds->maxY = poly[i + 1];
+                any = true;
+            }
+            bounds->minX = std::fmin(bounds->minX, poly[i]);
+            bounds->maxX = std::fmax(bounds->maxX, poly[i]);
+            bounds->minY = std::fmin(bounds->minY, poly[i + 1]);
+            bounds->maxY = std::fmax(bounds->maxY, poly[i + 1]);
+        }
+        bounds->polygons.push_back(std::move(poly));
+        bounds->boxes.push_back(a);
+    }
+    if (!any) bounds->minX = bounds->minY = bounds->maxX = bounds->maxY = 0;
+}
+
+namespace {
+
+bool SkelBounds_PolygonContains(const std::vector<float>& p, float x, float y)
+{
+    size_t n = p.size() / 2;
+    bool inside = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        float xi = p[i * 2], yi = p[i * 2 + 1], xj = p[j * 2], yj = p[j * 2 + 1];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+float SkelBounds_Cross(float ax, float ay, float bx, float by, float cx, float cy)
+{
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+bool SkelBounds_SegmentsCross(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4)
+{
+    float d1 = SkelBounds_Cross(x3, y3, x4, y4, x1, y1), d2 = SkelBounds_Cross(x3, y3, x4, y4, x2, y2);
+    float d3 = SkelBounds_Cross(x1, y1, x2, y2, x3, y3), d4 = SkelBounds_Cross(x1, y1, x2, y2, x4, y4);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    auto on = [](float ax, float ay, float bx, float by, float px, float py, float d) {
+        return d == 0 && std::fmin(ax, bx) <= px && px <= std::fmax(ax, bx) && std::fmin(ay, by) <= py &&
+               py <= std::fmax(ay, by);
+    };
+    return on(x3, y3, x4, y4, x1, y1, d1) || on(x3, y3, x4, y4, x2, y2, d2) || on(x1, y1, x2, y2, x3, y3, d3) ||
+           on(x1, y1, x2, y2, x4, y4, d4);
+}
+
+}  // namespace
+
+int32_t SkelBounds_ContainsPoint(const SkelBounds* bounds, float x, float y)
+{
+    if (x < bounds->minX || x > bounds->maxX || y < bounds->minY || y > bounds->maxY) return -1;
+    for (size_t i = 0; i < bounds->polygons.size(); ++i)
+        if (bounds->polygons[i].size() >= 6 && SkelBounds_PolygonContains(bounds->polygons[i], x, y))
+            return int32_t(i);
+    return -1;
+}
+
+int32_t SkelBounds_IntersectsSegment(const SkelBounds* bounds, float x1, float y1, float x2, float y2)
+{
+    if (std::fmax(x1, x2) < bounds->minX || std::fmin(x1, x2) > bounds->maxX || std::fmax(y1, y2) < bounds->minY ||
+        std::fmin(y1, y2) > bounds->maxY)
+        return -1;
+    for (size_t i = 0; i < bounds->polygons.size(); ++i) {
+        const std::vector<float>& p = bounds->polygons[i];
+        size_t n = p.size() / 2;
+        if (n < 2) continue;
+        if (n >= 3 && SkelBounds_PolygonContains(p, x1, y1)) return int32_t(i);
+        for (size_t a = 0, b = n - 1; a < n; b = a++)
+            if (SkelBounds_SegmentsCross(x1, y1, x2, y2, p[b * 2], p[b * 2 + 1], p[a * 2], p[a * 2 + 1]))
+                return int32_t(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- clipping
+
+void SkelClipping_Start(SkelClipping* clipping, const Skel* skeleton, const SkelSlot& slot,
+                        const SkelAttachment* clip)
+{
+    if (clipping->clip || !clip || clip->worldVerticesLength < 6) return;
+    clipping->clip = clip;
+    clipping->endSlot = clip->endSlot;
+    clipping->polygon.assign(size_t(clip->worldVerticesLength), 0.0f);
+    Skel_ComputeWorldVertices(skeleton, slot, clip, clipping->polygon.data(), 0, 2);
+    // Counter-clockwise in the math sense, so "inside" is left of every edge.
+    std::vector<float>& p = clipping->polygon;
+    float area = 0;
+    size_t n = p.size() / 2;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) area += p[j * 2] * p[i * 2 + 1] - p[i * 2] * p[j * 2 + 1];
+    if (area < 0) {
+        for (size_t i = 0; i < n / 2; ++i) {
+            std::swap(p[i * 2], p[(n - 1 - i) * 2]);
+            std::swap(p[i * 2 + 1], p[(n - 1 - i) * 2 + 1]);
+        }
+    }
+}
+
+void SkelClipping_EndForSlot(SkelClipping* clipping, int32_t slotIndex)
+{
+    if (clipping->clip && clipping->endSlot == slotIndex) SkelClipping_End(clipping);
+}
+
+void SkelClipping_End(SkelClipping* clipping)
+{
+    clipping->clip = nullptr;
+    clipping->endSlot = -1;
+    clipping->polygon.clear();
+}
+
+bool SkelClipping_IsClipping(const SkelClipping* clipping)
+{
+    return clipping->clip != nullptr;
+}
+
+void SkelClipping_ClipTriangles(SkelClipping* clipping, const float* vertices, int32_t vertexCount,
+                                const uint16_t* triangles, int32_t triangleIndexCount, const float* uvs)
+{
+    clipping->vertices.clear();
+    clipping->uvs.clear();
+    clipping->triangles.clear();
+    const std::vector<float>& clip = clipping->polygon;
+    size_t clipCount = clip.size() / 2;
+    std::vector<float> poly, next;
+    for (int32_t t = 0; t + 2 < triangleIndexCount; t += 3) {
+        int32_t i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
+        float x0 = vertices[i0 * 2], y0 = vertices[i0 * 2 + 1];
+        float x1 = vertices[i1 * 2], y1 = vertices[i1 * 2 + 1];
+        float x2 = vertices[i2 * 2], y2 = vertices[i2 * 2 + 1];
+        poly = {x0, y0, x1, y1, x2, y2};
+        for (size_t e = 0; e < clipCount && !poly.empty(); ++e) {
+            float ex = clip[e * 2], ey = clip[e * 2 + 1];
+            float fx = clip[((e + 1) % clipCount) * 2], fy = clip[((e + 1) % clipCount) * 2 + 1];
+            next.clear();
+            size_t n = poly.size() / 2;
+            for (size_t i = 0; i < n; ++i) {
+                float px = poly[i * 2], py = poly[i * 2 + 1];
+                float qx = poly[((i + 1) % n) * 2], qy = poly[((i + 1) % n) * 2 + 1];
+                float sp = SkelBounds_Cross(ex, ey, fx, fy, px, py), sq = SkelBounds_Cross(ex, ey, fx, fy, qx, qy);
+                if (sp >= 0) next.insert(next.end(), {px, py});
+                if ((sp >= 0) != (sq >= 0)) {
+                    float k = sp / (sp - sq);
+                    next.insert(next.end(), {px + (qx - px) * k, py + (qy - py) * k});
+                }
+            }
+            poly.swap(next);
+        }
+        size_t n = poly.size() / 2;
+        if (n < 3) continue;
+        // Texture coordinates from the point's barycentric place in the triangle.
+        float det = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
+        if (det == 0) continue;
+        auto base = uint16_t(clipping->vertices.size() / 2);
+        for (size_t i = 0; i < n; ++i) {
+            float px = poly[i * 2], py = poly[i * 2 + 1];
+            float a = ((y1 - y2) * (px - x2) + (x2 - x1) * (py - y2)) / det;
+            float b = ((y2 - y0) * (px - x2) + (x0 - x2) * (py - y2)) / det;
+            float c = 1 - a - b;
+            clipping->vertices.insert(clipping->vertices.end(), {px, py});
+            clipping->uvs.push_back(uvs[i0 * 2] * a + uvs[i1 * 2] * b + uvs[i2 * 2] * c);
+            clipping->uvs.push_back(uvs[i0 * 2 + 1] * a + uvs[i1 * 2 + 1] * b + uvs[i2 * 2 + 1] * c);
+        }
+        for (size_t i = 1; i + 1 < n; ++i)
+            clipping->triangles.insert(clipping->triangles.end(),
+                                       {base, uint16_t(base + i), uint16_t(base + i + 1)});
+    }
+}
