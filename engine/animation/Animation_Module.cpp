@@ -6,11 +6,13 @@
 #include "animation/Function_TimeLine.h"
 #include "animation/Sequence.h"
 #include "animation/Sequence_Data.h"
+#include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/TimeSource.h"
 #include "core/Assets.h"
 #include "core/Module_Record.h"
+#include "rooms/Layer.h"
 
 namespace {
 
@@ -32,6 +34,12 @@ void Animation_AttachFunctions()
     Asset_RegisterKind(ASSET_ANIMCURVE, {AnimCurve_FindByName, AnimCurve_GetName});
 }
 
+void Animation_WireHooks()
+{
+    SequenceRoom_WireHooks();
+    g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
+}
+
 }  // namespace
 
 extern const ModuleRecord g_AnimationModule;
@@ -39,5 +47,5 @@ constinit const ModuleRecord g_AnimationModule = {
     .name = "animation",
     .reset = Animation_Reset,
     .attachFunctions = Animation_AttachFunctions,
-    .wireHooks = SequenceRoom_WireHooks,
+    .wireHooks = Animation_WireHooks,
 };

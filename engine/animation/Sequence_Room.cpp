@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "core/Function_Script.h"
@@ -169,7 +168,6 @@ void SequenceRoom_WireHooks()
 {
     g_LayerRuntimeHooks.createSequenceInstance = SeqRoom_CreateInstance;
     g_LayerRuntimeHooks.destroySequenceInstance = SeqRoom_DestroyInstance;
-    g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
     g_RoomLayerHooks.loadSequences = SeqRoom_LoadSequences;
     g_GameStepHooks.updateSequences = SeqRoom_Update;
     g_GameStepHooks.dispatchSequenceMessages = SeqRoom_DispatchMessages;
