@@ -12,6 +12,7 @@
 #include "objects/Room.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
+#include "physics/Physics_Particles.h"
 #include "physics/Physics_Step.h"
 #include "physics/Physics_World.h"
 
@@ -361,6 +362,7 @@ void Physics_RegisterBuiltins()
 {
     Function_Attach(kPhysicsFunctions);
     PhysicsJoint_AttachBuiltins();
+    PhysicsParticles_AttachBuiltins();
     PhysicsWorld_InstallHooks();
     PhysicsObject_InstallBodyAccess();
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "physics/Physics_Particles.h"
+
 class CInstance;
 class CRoom;
 
@@ -92,6 +94,7 @@ public:
     float m_pixelsToMetres;
     bool m_paused = false;
     PhysicsCollisionCategory m_categories[PHYSICS_CATEGORY_COUNT];
+    PhysicsParticleSystem m_particles;
     bool m_categoriesChanged = false;  // since the last refresh of the fixtures
 };
 
