@@ -120,7 +120,11 @@ int32_t PhysicsCollision_GetPointCount(CInstance* instance);
 bool PhysicsCollision_GetPoint(CInstance* instance, int32_t index, float* x, float* y);
 bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, float* y);
 
-// Reports what Box2D would have stopped on (its assertion text) as a runtime
-// error; the caller then refuses the operation.
+// What Box2D would have stopped on (its assertion text): a runtime error once
+// the debug switch installed the handler, else nothing; the caller then
+// refuses the operation either way (or takes the documented fallback).
 void Physics_ReportAssert(const char* text);
+// Run at start-up in debug mode ("Debug" in options.ini or -debug).
+void Physics_InstallAssertHandler();
+void Physics_RemoveAssertHandler();
 

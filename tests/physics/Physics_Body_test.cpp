@@ -296,6 +296,13 @@ TEST_F(PhysicsBodyTest, ValuesBox2DWouldStopOnAreReported)
         {"negative density on a body", [&] { Call("physics_set_density", {Num(0), Num(-2)}, a); }, "density >= 0.0f "},
     };
     for (const Case& c : cases) EXPECT_EQ(ReportOf(c.run), c.report) << c.what;
+    // Outside debug mode the same values are refused without a word (the
+    // other reports, such as a polygon of too few points, stay).
+    Physics_RemoveAssertHandler();
+    for (const Case& c : cases) {
+        const std::string report = c.report;
+        EXPECT_EQ(ReportOf(c.run), report.back() == ' ' ? "" : report) << c.what;
+    }
     Step();  // the world still steps
     EXPECT_TRUE(b2IsValid(Body(a)->body->GetPosition().x));
 }
