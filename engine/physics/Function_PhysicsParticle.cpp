@@ -9,6 +9,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsList.h"
 #include "library/DsPool.h"
+#include "physics/Physics_Draw.h"
 #include "physics/Physics_Particles.h"
 #include "physics/Physics_World.h"
 
@@ -95,6 +96,22 @@ PARTICLE_FN(F_ParticleSetCategoryFlags)
     PARTICLE_UNUSED;
     if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_category_flags"))
         PhysicsParticles_SetCategoryFlags(w, ZBGetInt32(args, 0), ZBGetUint32(args, 1));
+}
+
+PARTICLE_FN(F_ParticleDraw)
+{
+    PARTICLE_UNUSED;
+    if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw"))
+        PhysicsParticles_Draw(w, ZBGetUint32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
+}
+
+PARTICLE_FN(F_ParticleDrawExt)
+{
+    PARTICLE_UNUSED;
+    if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw"))
+        PhysicsParticles_DrawExt(w, ZBGetUint32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2),
+                                 ZBGetInt32(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
+                                 ZBGetFloat(args, 6) * PHYSICS_PI / 180.0f, ZBGetInt32(args, 7), ZBGetFloat(args, 8));
 }
 
 PARTICLE_FN(F_ParticleCount)
@@ -295,6 +312,8 @@ const BuiltinFunctionRow kParticleFunctions[] = {
     {"physics_particle_delete_region_poly", F_ParticleDeletePoly, 1},
     {"physics_particle_set_flags", F_ParticleSetFlags, 2},
     {"physics_particle_set_category_flags", F_ParticleSetCategoryFlags, 2},
+    {"physics_particle_draw", F_ParticleDraw, 4},
+    {"physics_particle_draw_ext", F_ParticleDrawExt, 9},
     {"physics_particle_count", F_ParticleCount, 0},
     {"physics_particle_get_data", F_ParticleGetData, 2},
     {"physics_particle_get_data_particle", F_ParticleGetDataParticle, 3},

@@ -7,6 +7,7 @@
 #include "PhysicsGame.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsList.h"
+#include "physics/Physics_Draw.h"
 #include "physics/Physics_Particles.h"
 
 using namespace objtest;
@@ -280,6 +281,112 @@ TEST_F(PhysicsParticleTest, ParticlesComeToRestOnAStaticBox)
     }
 }
 
+// What the drawing layers hand over and take: one 16x16 frame at (32, 64) on
+// a 256x256 page, offset (2, 3) in a sprite of origin (8, 8).
+struct DrawRecorder {
+    static inline std::vector<std::vector<PhysicsDrawVertex>> batches;
+    static bool Frame(int32_t sprite, int32_t, PhysicsSpriteFrame* f)
+    {
+        if (sprite != 5) return false;
+        f->texture = &batches;
+        f->x = 32, f->y = 64, f->width = 16, f->height = 16;
+        f->texelWidth = f->texelHeight = 1.0f / 256;
+        f->xOffset = 2, f->yOffset = 3, f->cropWidth = 16, f->cropHeight = 16;
+        f->xOrigin = 8, f->yOrigin = 8;
+        return true;
+    }
+    static PhysicsDrawVertex* Alloc(void*, int32_t n)
+    {
+        batches.emplace_back(size_t(n));
+        return batches.back().data();
+    }
+    DrawRecorder()
+    {
+        batches.clear();
+        g_PhysicsDrawHooks.spriteFrame = Frame;
+        g_PhysicsDrawHooks.allocVertices = Alloc;
+        g_PhysicsDrawHooks.depth = [] { return 7.0f; };
+    }
+    ~DrawRecorder() { g_PhysicsDrawHooks = PhysicsDrawHooks{}; }
+};
+
+TEST_F(PhysicsParticleTest, DrawingMakesOneQuadPerMatchingParticle)
+{
+    World();
+    DrawRecorder r;
+    // Flags 0 and 4, categories 1 and 2; colour 0x3366CC at half alpha.
+    for (auto [flags, category] : {std::pair{0, 1}, {4, 1}, {4, 2}, {8, 1}})
+        Call("physics_particle_create",
+             {Num(flags), Num(100), Num(50), Num(0), Num(0), Num(0x3366CC), Num(0.5), Num(category)});
+    struct Case {
+        uint32_t mask;
+        int32_t category;
+        size_t quads;
+    };
+    const Case cases[] = {{0, 0, 1}, {4, 0, 3}, {4, 1, 2}, {12, 0, 4}, {8, 2, 0}};
+    for (const Case& c : cases) {
+        DrawRecorder::batches.clear();
+        Call("physics_particle_draw", {Num(c.mask), Num(c.category), Num(5), Num(0)});
+        const size_t vertices = DrawRecorder::batches.empty() ? 0 : DrawRecorder::batches[0].size();
+        EXPECT_EQ(vertices, c.quads * 6) << "mask " << c.mask << " category " << c.category;
+    }
+    // The quad: x from 100 + (2 - 8) over 16 pixels, y from 50 + (3 - 8);
+    // texture coordinates over the frame's rectangle; ABGR colour.
+    DrawRecorder::batches.clear();
+    Call("physics_particle_draw", {Num(0), Num(0), Num(5), Num(0)});
+    ASSERT_EQ(DrawRecorder::batches.size(), 1u);
+    const std::vector<PhysicsDrawVertex>& v = DrawRecorder::batches[0];
+    const uint32_t colour = (127u << 24) | 0x3366CCu;  // alpha, then the engine colour's blue, green, red
+    const float expect[6][4] = {{94, 45, 32, 64}, {110, 45, 48, 64}, {110, 61, 48, 80},
+                                {110, 61, 48, 80}, {94, 61, 32, 80}, {94, 45, 32, 64}};
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_NEAR(v[k].x, expect[k][0], 1e-3) << k;
+        EXPECT_NEAR(v[k].y, expect[k][1], 1e-3) << k;
+        EXPECT_NEAR(v[k].u * 256, expect[k][2], 1e-3) << k;
+        EXPECT_NEAR(v[k].v * 256, expect[k][3], 1e-3) << k;
+        EXPECT_EQ(v[k].colour, colour) << k;
+        EXPECT_EQ(v[k].z, 7.0f);
+    }
+    // A sprite the drawing layers do not know draws nothing.
+    DrawRecorder::batches.clear();
+    Call("physics_particle_draw", {Num(0), Num(0), Num(6), Num(0)});
+    EXPECT_TRUE(DrawRecorder::batches.empty());
+}
+
+TEST_F(PhysicsParticleTest, ExtendedDrawingScalesTurnsAndColoursAlike)
+{
+    World();
+    DrawRecorder r;
+    Call("physics_particle_create", {Num(0), Num(100), Num(50), Num(0), Num(0), Num(0x3366CC), Num(0.5), Num(0)});
+    // Scale 2 and a quarter turn: the corner (-12, -10) goes to (-10, 12).
+    Call("physics_particle_draw_ext",
+         {Num(0), Num(0), Num(5), Num(0), Num(2), Num(2), Num(90), Num(0x00FF00), Num(2)});
+    ASSERT_EQ(DrawRecorder::batches.size(), 1u);
+    const PhysicsDrawVertex& first = DrawRecorder::batches[0][0];
+    EXPECT_NEAR(first.x, 100 - 10, 1e-3);
+    EXPECT_NEAR(first.y, 50 + 12, 1e-3);
+    EXPECT_EQ(first.colour, 0xFF00FF00u) << "alpha clamped to 255, the one colour for all";
+}
+
+TEST_F(PhysicsParticleTest, ManyParticlesDrawInBatchesTheVertexBatchTakes)
+{
+    World();
+    DrawRecorder r;
+    Call("physics_particle_set_radius", {Num(0.1)});
+    for (int32_t k = 0; k < 3000; ++k)
+        Call("physics_particle_create", {Num(0), Num(k % 100), Num(k / 100), Num(0), Num(0), Num(0), Num(1), Num(0)});
+    for (const char* builtin : {"physics_particle_draw", "physics_particle_draw_ext"}) {
+        DrawRecorder::batches.clear();
+        if (std::string(builtin) == "physics_particle_draw")
+            Call(builtin, {Num(0), Num(0), Num(5), Num(0)});
+        else
+            Call(builtin, {Num(0), Num(0), Num(5), Num(0), Num(1), Num(1), Num(0), Num(0), Num(1)});
+        std::vector<size_t> sizes;
+        for (const auto& b : DrawRecorder::batches) sizes.push_back(b.size());
+        EXPECT_EQ(sizes, (std::vector<size_t>{16380, 3000 * 6 - 16380})) << builtin;
+    }
+}
+
 TEST_F(PhysicsParticleTest, WithoutAWorldEachNamesItselfAndReturnsItsDefault)
 {
     ASSERT_TRUE(LoadGame({ObjectDef("obj_floor")}));
@@ -294,6 +401,8 @@ TEST_F(PhysicsParticleTest, WithoutAWorldEachNamesItselfAndReturnsItsDefault)
         {"physics_particle_get_max_count", {}, "physics_particle_max_count"},
         {"physics_particle_group_get_angle", {Num(0)}, "physics_particle_group_get_angle"},
         {"physics_particle_group_end", {}, "physics_particle_group_end"},
+        {"physics_particle_draw_ext", {Num(0), Num(0), Num(5), Num(0), Num(1), Num(1), Num(0), Num(0), Num(1)},
+         "physics_particles_draw"},
     };
     for (const Case& c : cases) {
         double r = 0;

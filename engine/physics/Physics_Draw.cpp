@@ -1,0 +1,99 @@
+#include "physics/Physics_Draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "physics/Physics_World.h"
+
+PhysicsDrawHooks g_PhysicsDrawHooks;
+
+namespace {
+
+struct QuadStyle {
+    float corners[4][2];  // relative to the particle: top-left, top-right, bottom-right, bottom-left
+    bool ownColour = true;
+    uint32_t colour = 0;  // when not the particle's own
+};
+
+uint32_t ClampedAlpha(float alpha) { return uint32_t(std::clamp(int32_t(alpha * 255.0f), 0, 255)); }
+
+void DrawQuads(CPhysicsWorld* w, uint32_t flagMask, int32_t category, const PhysicsSpriteFrame& f, const QuadStyle& q)
+{
+    const PhysicsParticleSystem& s = w->m_particles;
+    std::vector<int32_t> matches;
+    for (int32_t i = 0; i < s.Count(); ++i) {
+        const uint32_t flags = s.flags[size_t(i)];
+        if ((flags == 0 || (flags & flagMask) != 0) && (category == 0 || s.category[size_t(i)] == category))
+            matches.push_back(i);
+    }
+    if (matches.empty()) return;
+    const float u0 = f.x * f.texelWidth, v0 = f.y * f.texelHeight;
+    const float u1 = (f.x + f.width) * f.texelWidth, v1 = (f.y + f.height) * f.texelHeight;
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    static constexpr int32_t kCorner[6] = {0, 1, 2, 2, 3, 0};
+    const float z = g_PhysicsDrawHooks.depth ? g_PhysicsDrawHooks.depth() : 0;
+    const float ptm = w->m_pixelsToMetres;
+    // Reserved in batches the vertex batch can take: 2730 particles each.
+    constexpr int32_t perBatch = PHYSICS_DRAW_MAX_VERTICES / 6;
+    for (size_t at = 0; at < matches.size(); at += perBatch) {
+        const int32_t n = int32_t(std::min(matches.size() - at, size_t(perBatch)));
+        PhysicsDrawVertex* v = g_PhysicsDrawHooks.allocVertices(f.texture, n * 6);
+        if (v == nullptr) return;
+        for (int32_t k = 0; k < n; ++k) {
+            const size_t i = size_t(matches[at + size_t(k)]);
+            const float px = s.position[i].x / ptm, py = s.position[i].y / ptm;
+            uint32_t colour = q.colour;
+            if (q.ownColour) {
+                const PhysicsParticleColour c = s.colour[i];
+                colour = (uint32_t(c.a) << 24) | (uint32_t(c.b) << 16) | (uint32_t(c.g) << 8) | c.r;
+            }
+            for (int32_t corner : kCorner) {
+                *v++ = PhysicsDrawVertex{uv[corner][0], uv[corner][1], colour, px + q.corners[corner][0],
+                                         py + q.corners[corner][1], z};
+            }
+        }
+    }
+}
+
+// The frame with a crop of 0 taken as 1; false when there is nothing to draw.
+bool FrameOf(int32_t sprite, int32_t subimage, PhysicsSpriteFrame* f)
+{
+    if (g_PhysicsDrawHooks.spriteFrame == nullptr || g_PhysicsDrawHooks.allocVertices == nullptr) return false;
+    if (!g_PhysicsDrawHooks.spriteFrame(sprite, subimage, f)) return false;
+    if (f->cropWidth == 0) f->cropWidth = 1;
+    if (f->cropHeight == 0) f->cropHeight = 1;
+    return true;
+}
+
+}  // namespace
+
+void PhysicsParticles_Draw(CPhysicsWorld* w, uint32_t flagMask, int32_t category, int32_t sprite, int32_t subimage)
+{
+    PhysicsSpriteFrame f;
+    if (!FrameOf(sprite, subimage, &f)) return;
+    const float x0 = f.xOffset - f.xOrigin, y0 = f.yOffset - f.yOrigin;
+    const float x1 = x0 + f.cropWidth, y1 = y0 + f.cropHeight;
+    const QuadStyle q{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true, 0};
+    DrawQuads(w, flagMask, category, f, q);
+}
+
+void PhysicsParticles_DrawExt(CPhysicsWorld* w, uint32_t flagMask, int32_t category, int32_t sprite,
+                              int32_t subimage, float xscale, float yscale, float angle, int32_t colour, float alpha)
+{
+    PhysicsSpriteFrame f;
+    if (!FrameOf(sprite, subimage, &f)) return;
+    const float x0 = (f.xOffset - f.xOrigin) * xscale, y0 = (f.yOffset - f.yOrigin) * yscale;
+    const float x1 = x0 + f.cropWidth * xscale, y1 = y0 + f.cropHeight * yscale;
+    QuadStyle q{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, false,
+                (ClampedAlpha(alpha) << 24) | (uint32_t(colour) & 0xFFFFFF)};
+    if (std::fabs(angle) >= 0.001f) {
+        const float c = std::cos(angle), s = std::sin(angle);
+        for (auto& corner : q.corners) {
+            const float cx = corner[0], cy = corner[1];
+            corner[0] = cx * c + cy * s;
+            corner[1] = -cx * s + cy * c;
+        }
+    }
+    DrawQuads(w, flagMask, category, f, q);
+}
