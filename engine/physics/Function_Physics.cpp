@@ -10,6 +10,7 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Room.h"
+#include "physics/Physics_Draw.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
 #include "physics/Physics_Particles.h"
@@ -107,6 +108,12 @@ PHY_FN(F_PhysicsWorldUpdateIterations)
         }
         w->m_updateIterations = n;
     }
+}
+
+PHY_FN(F_PhysicsWorldDrawDebug)
+{
+    PHY_UNUSED;
+    if (CPhysicsWorld* w = WorldOrReport()) PhysicsWorld_DrawDebug(w, ZBGetInt32(args, 0));
 }
 
 PHY_FN(F_PhysicsPauseEnable)
@@ -316,6 +323,7 @@ const BuiltinFunctionRow kPhysicsFunctions[] = {
     {"physics_world_gravity", F_PhysicsWorldGravity, 2},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
     {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
     {"physics_pause_enable", F_PhysicsPauseEnable, 1},
     {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
     {"physics_fixture_set_kinematic", F_PhysicsFixtureDo<FixKinematic>, 1},

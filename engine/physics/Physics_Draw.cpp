@@ -97,3 +97,77 @@ void PhysicsParticles_DrawExt(CPhysicsWorld* w, uint32_t flagMask, int32_t categ
     }
     DrawQuads(w, flagMask, category, f, q);
 }
+
+namespace {
+
+// Box2D's debug requests in room pixels through the hooks.
+class PhysicsDebugRender final : public b2Draw {
+public:
+    explicit PhysicsDebugRender(float pixelsToMetres) : m_scale(1.0f / pixelsToMetres) {}
+
+    void DrawPolygon(const b2Vec2* v, int32 count, const b2Color& c) override
+    {
+        for (int32 i = 0; i < count; ++i) Line(v[i], v[(i + 1) % count], Colour(c));
+    }
+    void DrawSolidPolygon(const b2Vec2* v, int32 count, const b2Color& c) override
+    {
+        if (g_PhysicsDrawHooks.triangle == nullptr) return;
+        for (int32 i = 1; i + 1 < count; ++i)
+            g_PhysicsDrawHooks.triangle(v[0].x * m_scale, v[0].y * m_scale, v[i].x * m_scale, v[i].y * m_scale,
+                                        v[i + 1].x * m_scale, v[i + 1].y * m_scale, Colour(c));
+    }
+    void DrawCircle(const b2Vec2& centre, float radius, const b2Color& c) override { Ellipse(centre, radius, true, Colour(c)); }
+    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2&, const b2Color& c) override
+    {
+        Ellipse(centre, radius, false, Colour(c));
+    }
+    void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& c) override { Line(p1, p2, Colour(c)); }
+    void DrawTransform(const b2Transform& xf) override
+    {
+        const b2Vec2 p = xf.p;
+        Line(p, p + 0.4f * xf.q.GetXAxis(), 0xFF);
+        Line(p, p + 0.4f * xf.q.GetYAxis(), 0xFF0000);
+    }
+    void DrawPoint(const b2Vec2& p, float size, const b2Color& c) override
+    {
+        // Size is in pixels already.
+        Ellipse(p, 0.5f * size / m_scale, false, Colour(c));
+    }
+
+private:
+    static int32_t Colour(const b2Color& c)
+    {
+        const auto byte = [](float f) { return int32_t(f * 256.0f) & 0xFF; };
+        return byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16);
+    }
+    void Line(b2Vec2 a, b2Vec2 b, int32_t colour) const
+    {
+        if (g_PhysicsDrawHooks.line)
+            g_PhysicsDrawHooks.line(a.x * m_scale, a.y * m_scale, b.x * m_scale, b.y * m_scale, colour);
+    }
+    void Ellipse(b2Vec2 c, float r, bool outline, int32_t colour) const
+    {
+        if (g_PhysicsDrawHooks.ellipse)
+            g_PhysicsDrawHooks.ellipse((c.x - r) * m_scale, (c.y - r) * m_scale, (c.x + r) * m_scale,
+                                       (c.y + r) * m_scale, outline, colour);
+    }
+
+    float m_scale;
+};
+
+}  // namespace
+
+void PhysicsWorld_DrawDebug(CPhysicsWorld* w, int32_t flags)
+{
+    uint32 bits = 0;
+    if (flags & 1) bits |= b2Draw::e_shapeBit;
+    if (flags & 2) bits |= b2Draw::e_jointBit;
+    if (flags & 4) bits |= b2Draw::e_centerOfMassBit;
+    if (flags & 8) bits |= b2Draw::e_aabbBit;
+    if (flags & 64) bits |= b2Draw::e_pairBit;
+    PhysicsDebugRender render(w->m_pixelsToMetres);
+    render.SetFlags(bits);
+    w->m_world.SetDebugDraw(&render);
+    w->m_world.DebugDraw();
+    w->m_world.SetDebugDraw(nullptr);
+}

@@ -34,9 +34,13 @@ struct PhysicsDrawHooks {
     PhysicsDrawVertex* (*allocVertices)(void* texture, int32_t n) = nullptr;
     // The depth new vertices are drawn at.
     float (*depth)() = nullptr;
-    // A line in room pixels, in the colour (0xAABBGGRR).
-    void (*line)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;
+    // Outlines and fills in room pixels. The colour (0xBBGGRR) is drawn with
+    // the current draw alpha; PHYSICS_DRAW_CURRENT keeps the draw colour.
+    void (*line)(float x1, float y1, float x2, float y2, int32_t colour) = nullptr;
+    void (*triangle)(float x1, float y1, float x2, float y2, float x3, float y3, int32_t colour) = nullptr;
+    void (*ellipse)(float x1, float y1, float x2, float y2, bool outline, int32_t colour) = nullptr;
 };
+constexpr int32_t PHYSICS_DRAW_CURRENT = -1;
 extern PhysicsDrawHooks g_PhysicsDrawHooks;
 
 // Each particle that matches (flags 0 or sharing a bit with the mask;
@@ -46,3 +50,7 @@ void PhysicsParticles_Draw(CPhysicsWorld* w, uint32_t flagMask, int32_t category
 // and all in one colour (0xBBGGRR) and alpha.
 void PhysicsParticles_DrawExt(CPhysicsWorld* w, uint32_t flagMask, int32_t category, int32_t sprite,
                               int32_t subimage, float xscale, float yscale, float angle, int32_t colour, float alpha);
+
+// The world's debug picture, once, now: engine flags 1 shapes, 2 joints,
+// 4 centres of mass, 8 bounding boxes, 64 broad-phase pairs.
+void PhysicsWorld_DrawDebug(CPhysicsWorld* w, int32_t flags);
