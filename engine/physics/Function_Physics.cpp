@@ -116,6 +116,15 @@ PHY_FN(F_PhysicsWorldDrawDebug)
     if (CPhysicsWorld* w = WorldOrReport()) PhysicsWorld_DrawDebug(w, ZBGetInt32(args, 0));
 }
 
+PHY_FN(F_PhysicsDrawDebug)
+{
+    PHY_UNUSED;
+    // Needs the world; an instance without a body draws nothing, silently.
+    CPhysicsWorld* w = WorldOrReport();
+    if (w == nullptr || !ZBObject_IsInstance(self)) return;
+    if (CPhysicsObject* o = Physics_ObjectOf(self); o && o->body) PhysicsObject_DrawDebug(o->body, w->m_pixelsToMetres);
+}
+
 PHY_FN(F_PhysicsPauseEnable)
 {
     PHY_UNUSED;
@@ -351,6 +360,7 @@ const BuiltinFunctionRow kPhysicsFunctions[] = {
     {"physics_apply_local_impulse", F_PhysicsApplyAt<true, true>, 4},
     {"physics_apply_torque", F_PhysicsApplyTorque, 1},
     {"physics_mass_properties", F_PhysicsMassProperties, 4},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
     {"physics_test_overlap", F_PhysicsTestOverlap, 4},
     {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
     {"physics_get_friction", F_PhysicsGetMaterial<Material::Friction>, 1},

@@ -171,3 +171,50 @@ void PhysicsWorld_DrawDebug(CPhysicsWorld* w, int32_t flags)
     w->m_world.DebugDraw();
     w->m_world.SetDebugDraw(nullptr);
 }
+
+void PhysicsObject_DrawDebug(const b2Body* body, float pixelsToMetres)
+{
+    auto line = g_PhysicsDrawHooks.line;
+    auto ellipse = g_PhysicsDrawHooks.ellipse;
+    if (line == nullptr || ellipse == nullptr) return;
+    const float scale = 1.0f / pixelsToMetres;
+    const b2Transform& xf = body->GetTransform();
+    auto segment = [&](b2Vec2 a, b2Vec2 b) {
+        line(a.x * scale, a.y * scale, b.x * scale, b.y * scale, PHYSICS_DRAW_CURRENT);
+    };
+    for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* shape = f->GetShape();
+        if (shape->GetType() == b2Shape::e_circle) {
+            const b2Vec2 c = b2Mul(xf, static_cast<const b2CircleShape*>(shape)->m_p);
+            const float r = shape->m_radius;
+            ellipse((c.x - r) * scale, (c.y - r) * scale, (c.x + r) * scale, (c.y + r) * scale, true,
+                    PHYSICS_DRAW_CURRENT);
+        } else if (shape->GetType() == b2Shape::e_polygon) {
+            const auto* p = static_cast<const b2PolygonShape*>(shape);
+            for (int32 i = 0; i < p->m_count; ++i)
+                segment(b2Mul(xf, p->m_vertices[i]), b2Mul(xf, p->m_vertices[(i + 1) % p->m_count]));
+        }
+    }
+    for (const b2JointEdge* e = body->GetJointList(); e; e = e->next) {
+        b2Joint* j = e->joint;
+        const b2Vec2 a = j->GetAnchorA();
+        switch (j->GetType()) {
+        case b2JointType::e_revoluteJoint: {
+            const float ax = a.x * scale, ay = a.y * scale;
+            line(ax - 2, ay - 2, ax + 2, ay + 2, PHYSICS_DRAW_CURRENT);
+            line(ax - 2, ay + 2, ax + 2, ay - 2, PHYSICS_DRAW_CURRENT);
+            break;
+        }
+        case b2JointType::e_prismaticJoint: segment(a, body->GetPosition()); break;
+        case b2JointType::e_distanceJoint: segment(a, j->GetAnchorB()); break;
+        case b2JointType::e_pulleyJoint: {
+            const auto* p = static_cast<const b2PulleyJoint*>(j);
+            const bool isA = j->GetBodyA() == body;
+            segment(isA ? a : j->GetAnchorB(), isA ? p->GetGroundAnchorA() : p->GetGroundAnchorB());
+            segment(p->GetGroundAnchorA(), p->GetGroundAnchorB());
+            break;
+        }
+        default: break;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CPhysicsWorld;
+class b2Body;
 
 // One sprite frame as the particle quads need it.
 struct PhysicsSpriteFrame {
@@ -54,3 +55,7 @@ void PhysicsParticles_DrawExt(CPhysicsWorld* w, uint32_t flagMask, int32_t categ
 // The world's debug picture, once, now: engine flags 1 shapes, 2 joints,
 // 4 centres of mass, 8 bounding boxes, 64 broad-phase pairs.
 void PhysicsWorld_DrawDebug(CPhysicsWorld* w, int32_t flags);
+
+// A body's fixtures (circles and polygons) and the joints on it, in the
+// current draw colour.
+void PhysicsObject_DrawDebug(const b2Body* body, float pixelsToMetres);

@@ -329,4 +329,36 @@ TEST_F(PhysicsTest, WorldDebugDrawingFollowsTheFlags)
     EXPECT_EQ(Physics_CurrentWorld()->m_world.GetBodyCount(), 1);
 }
 
+TEST_F(PhysicsTest, InstanceDebugDrawingShowsItsFixturesAndJoints)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_box")}));
+    MakeWorld();
+    CInstance* a = Create(0, 100, 50);
+    CInstance* b = Create(0, 160, 50);
+    CInstance* none = Create(0, 10, 10);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(-1)}, a);
+    const int32_t circle = int32_t(Call("physics_fixture_create"));
+    Call("physics_fixture_set_circle_shape", {Num(circle), Num(5)});
+    Call("physics_fixture_bind_ext", {Num(circle), Num(-1), Num(20), Num(0)}, a);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(-1)}, b);
+    Call("physics_joint_revolute_create", {Num(a->m_id), Num(b->m_id), Num(130), Num(50), Num(0), Num(0), Num(0),
+                                           Num(0), Num(0), Num(0), Num(0)});
+    DebugRecorder r;
+    Call("physics_draw_debug", {}, a);
+    // The fixtures newest first (the circle over its square, the box's four
+    // sides), then the joint's cross.
+    EXPECT_EQ(DebugRecorder::Kinds(), "e" "llll" "ll");
+    const auto& e = DebugRecorder::items[0];
+    EXPECT_NEAR(e.p[0], 115, 1e-3);
+    EXPECT_NEAR(e.p[2], 125, 1e-3);
+    const auto& cross = DebugRecorder::items[5];
+    EXPECT_NEAR(cross.p[0], 128, 1e-3);
+    EXPECT_NEAR(cross.p[3], 52, 1e-3);
+    for (const auto& item : DebugRecorder::items) EXPECT_EQ(item.colour, PHYSICS_DRAW_CURRENT);
+    // No body: nothing drawn and nothing reported.
+    DebugRecorder::items.clear();
+    EXPECT_EQ(ReportOf([&] { Call("physics_draw_debug", {}, none); }), "");
+    EXPECT_TRUE(DebugRecorder::items.empty());
+}
+
 }  // namespace
