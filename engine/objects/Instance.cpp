@@ -174,6 +174,9 @@ void CInstance::ChangeObject(int32_t objectIndex)
     if (olderData) m_depth = static_cast<float>(t->m_depth);
     ApplyTypeFlags(this, t);
     if (olderData) g_OldObjectChangeList.AddUnique(this);
+    // The old type's body goes; the new type's settings make a new one.
+    if (m_physicsBody && g_RoomPhysicsHooks.destroyBody) g_RoomPhysicsHooks.destroyBody(this);
+    if (g_RunRoom && g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(this, g_RunRoom);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     UpdateCollisionTree();
 }

@@ -10,8 +10,10 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Room.h"
+#include "physics/Physics_Draw.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
+#include "physics/Physics_Particles.h"
 #include "physics/Physics_Step.h"
 #include "physics/Physics_World.h"
 
@@ -106,6 +108,21 @@ PHY_FN(F_PhysicsWorldUpdateIterations)
         }
         w->m_updateIterations = n;
     }
+}
+
+PHY_FN(F_PhysicsWorldDrawDebug)
+{
+    PHY_UNUSED;
+    if (CPhysicsWorld* w = WorldOrReport()) PhysicsWorld_DrawDebug(w, ZBGetInt32(args, 0));
+}
+
+PHY_FN(F_PhysicsDrawDebug)
+{
+    PHY_UNUSED;
+    // Needs the world; an instance without a body draws nothing, silently.
+    CPhysicsWorld* w = WorldOrReport();
+    if (w == nullptr || !ZBObject_IsInstance(self)) return;
+    if (CPhysicsObject* o = Physics_ObjectOf(self); o && o->body) PhysicsObject_DrawDebug(o->body, w->m_pixelsToMetres);
 }
 
 PHY_FN(F_PhysicsPauseEnable)
@@ -315,6 +332,7 @@ const BuiltinFunctionRow kPhysicsFunctions[] = {
     {"physics_world_gravity", F_PhysicsWorldGravity, 2},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1},
     {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1},
     {"physics_pause_enable", F_PhysicsPauseEnable, 1},
     {"physics_fixture_create", F_PhysicsFixtureCreate, 0},
     {"physics_fixture_set_kinematic", F_PhysicsFixtureDo<FixKinematic>, 1},
@@ -342,6 +360,7 @@ const BuiltinFunctionRow kPhysicsFunctions[] = {
     {"physics_apply_local_impulse", F_PhysicsApplyAt<true, true>, 4},
     {"physics_apply_torque", F_PhysicsApplyTorque, 1},
     {"physics_mass_properties", F_PhysicsMassProperties, 4},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0},
     {"physics_test_overlap", F_PhysicsTestOverlap, 4},
     {"physics_remove_fixture", F_PhysicsRemoveFixture, 2},
     {"physics_get_friction", F_PhysicsGetMaterial<Material::Friction>, 1},
@@ -361,6 +380,7 @@ void Physics_RegisterBuiltins()
 {
     Function_Attach(kPhysicsFunctions);
     PhysicsJoint_AttachBuiltins();
+    PhysicsParticles_AttachBuiltins();
     PhysicsWorld_InstallHooks();
     PhysicsObject_InstallBodyAccess();
 }

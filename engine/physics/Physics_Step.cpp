@@ -11,6 +11,7 @@
 #include "objects/Room.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
+#include "physics/Physics_Particles.h"
 #include "physics/Physics_World.h"
 
 void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive)
@@ -52,7 +53,9 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
         float steps = float(w->m_updateSpeed) / float(framesPerSecond);
         const float dt = 1.0f / float(w->m_updateSpeed);
         while (steps > 0) {
-            w->m_world.Step(steps > 1 ? dt : steps * dt, w->m_updateIterations, w->m_updateIterations);
+            const float sub = steps > 1 ? dt : steps * dt;
+            w->m_world.Step(sub, w->m_updateIterations, w->m_updateIterations);
+            PhysicsParticles_Solve(w, sub);
             steps -= 1;
         }
     }

@@ -250,4 +250,17 @@ bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, fl
     return true;
 }
 
-void Physics_ReportAssert(const char* text) { Error_Report("%s ", text); }
+namespace {
+
+// Off by default: what Box2D would stop on is refused without a word.
+bool s_assertReports = false;
+
+}  // namespace
+
+void Physics_InstallAssertHandler() { s_assertReports = true; }
+void Physics_RemoveAssertHandler() { s_assertReports = false; }
+
+void Physics_ReportAssert(const char* text)
+{
+    if (s_assertReports) Error_Report("%s ", text);
+}

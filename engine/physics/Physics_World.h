@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "physics/Physics_Particles.h"
+
 class CInstance;
 class CRoom;
 
@@ -92,6 +94,7 @@ public:
     float m_pixelsToMetres;
     bool m_paused = false;
     PhysicsCollisionCategory m_categories[PHYSICS_CATEGORY_COUNT];
+    PhysicsParticleSystem m_particles;
     bool m_categoriesChanged = false;  // since the last refresh of the fixtures
 };
 
@@ -117,7 +120,11 @@ int32_t PhysicsCollision_GetPointCount(CInstance* instance);
 bool PhysicsCollision_GetPoint(CInstance* instance, int32_t index, float* x, float* y);
 bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, float* y);
 
-// Reports what Box2D would have stopped on (its assertion text) as a runtime
-// error; the caller then refuses the operation.
+// What Box2D would have stopped on (its assertion text): a runtime error once
+// the debug switch installed the handler, else nothing; the caller then
+// refuses the operation either way (or takes the documented fallback).
 void Physics_ReportAssert(const char* text);
+// Run at start-up in debug mode ("Debug" in options.ini or -debug).
+void Physics_InstallAssertHandler();
+void Physics_RemoveAssertHandler();
 

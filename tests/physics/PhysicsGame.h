@@ -32,12 +32,15 @@ struct PhysicsTest : objtest::GameTest {
         EnterBuiltinArea(BUILTIN_AREA_PHYSICS);
         savedSpriteExists = g_pSpriteExists;
         g_pSpriteExists = [](int32_t sprite) { return sprite >= 0; };
+        // Debug mode: what Box2D would stop on is reported.
+        Physics_InstallAssertHandler();
     }
     void TearDown() override
     {
         GameTest::TearDown();
         PhysicsFixture_FreeAll();
         g_pSpriteExists = savedSpriteExists;
+        Physics_RemoveAssertHandler();
     }
 
     double Call(const char* name, std::vector<RValue> args = {}, CInstance* self = nullptr)

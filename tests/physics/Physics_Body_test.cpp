@@ -14,6 +14,20 @@ namespace {
 
 using PhysicsBodyTest = PhysicsTest;
 
+// Gives the object type a physics shape (0 circle, 1 polygon) and a sprite.
+void UseShape(int32_t index, int32_t shape, std::vector<PhysicsVertex> v, int32_t sprite)
+{
+    CObjectType* t = Object_FindByIndex(index);
+    t->m_usesPhysics = true;
+    t->m_physicsShape = shape;
+    t->m_physicsDensity = 1;
+    free(t->m_physicsVertices);
+    t->m_physicsVertices = static_cast<PhysicsVertex*>(malloc(v.size() * sizeof(PhysicsVertex)));
+    std::copy(v.begin(), v.end(), t->m_physicsVertices);
+    t->m_physicsVertexCount = int32_t(v.size());
+    t->m_spriteIndex = sprite;
+}
+
 TEST_F(PhysicsBodyTest, OneTemplateBindsToTwoInstancesAsTheirOwnBodies)
 {
     ASSERT_TRUE(LoadGame({ObjectDef("obj_box")}));
@@ -119,20 +133,9 @@ TEST_F(PhysicsBodyTest, ObjectSettingsMakeTheBody)
 {
     ASSERT_TRUE(LoadGame({ObjectDef("obj_circle"), ObjectDef("obj_poly"), ObjectDef("obj_nosprite")}));
     MakeWorld();
-    auto set = [](int32_t index, int32_t shape, std::vector<PhysicsVertex> v) {
-        CObjectType* t = Object_FindByIndex(index);
-        t->m_usesPhysics = true;
-        t->m_physicsShape = shape;
-        t->m_physicsDensity = 1;
-        free(t->m_physicsVertices);
-        t->m_physicsVertices = static_cast<PhysicsVertex*>(malloc(v.size() * sizeof(PhysicsVertex)));
-        std::copy(v.begin(), v.end(), t->m_physicsVertices);
-        t->m_physicsVertexCount = int32_t(v.size());
-        t->m_spriteIndex = index == 2 ? -1 : 0;
-    };
-    set(0, 0, {{8, 8}, {8, 0}});                      // centre (8, 8), radius 8
-    set(1, 1, {{0, 0}, {16, 0}, {16, 16}, {0, 16}});  // clockwise on screen
-    set(2, 1, {{0, 0}, {16, 0}, {16, 16}});
+    UseShape(0, 0, {{8, 8}, {8, 0}}, 0);                      // centre (8, 8), radius 8
+    UseShape(1, 1, {{0, 0}, {16, 0}, {16, 16}, {0, 16}}, 0);  // clockwise on screen
+    UseShape(2, 1, {{0, 0}, {16, 0}, {16, 16}}, -1);
 
     CInstance* c = new CInstance(100, 100, 900001, 0, false);
     c->SetImageXScale(2);
@@ -161,6 +164,30 @@ TEST_F(PhysicsBodyTest, ObjectSettingsMakeTheBody)
     Physics_SetupBody(n, room);
     EXPECT_EQ(Body(n), nullptr);
     for (CInstance* i : {c, uneven, p, n}) delete i;
+}
+
+// A changed instance loses the old type's body and gets the new type's.
+TEST_F(PhysicsBodyTest, ObjectChangeMakesTheNewTypesBody)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_circle"), ObjectDef("obj_poly"), ObjectDef("obj_plain")}));
+    MakeWorld();
+    UseShape(0, 0, {{8, 8}, {8, 0}}, 0);
+    UseShape(1, 1, {{0, 0}, {16, 0}, {16, 16}, {0, 16}}, 0);
+    CInstance* i = Create(0, 100, 100);
+    ASSERT_NE(Body(i), nullptr);
+    CInstance* other = Create(1, 160, 100);
+    Call("physics_joint_distance_create", {Num(i->m_id), Num(other->m_id), Num(100), Num(100), Num(160), Num(100),
+                                           Num(0)});
+    ASSERT_NE(Physics_CurrentWorld()->m_world.GetJointCount(), 0);
+    i->ChangeObject(1);
+    ASSERT_NE(Body(i), nullptr);
+    EXPECT_EQ(Body(i)->body->GetFixtureList()->GetShape()->GetType(), b2Shape::e_polygon);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), 0) << "the joint on the old body stays";
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetBodyCount(), 2);
+    // A type without physics leaves no body.
+    i->ChangeObject(2);
+    EXPECT_EQ(Body(i), nullptr);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetBodyCount(), 1);
 }
 
 TEST_F(PhysicsBodyTest, PhyVariablesReadAndWriteTheBody)
@@ -269,6 +296,13 @@ TEST_F(PhysicsBodyTest, ValuesBox2DWouldStopOnAreReported)
         {"negative density on a body", [&] { Call("physics_set_density", {Num(0), Num(-2)}, a); }, "density >= 0.0f "},
     };
     for (const Case& c : cases) EXPECT_EQ(ReportOf(c.run), c.report) << c.what;
+    // Outside debug mode the same values are refused without a word (the
+    // other reports, such as a polygon of too few points, stay).
+    Physics_RemoveAssertHandler();
+    for (const Case& c : cases) {
+        const std::string report = c.report;
+        EXPECT_EQ(ReportOf(c.run), report.back() == ' ' ? "" : report) << c.what;
+    }
     Step();  // the world still steps
     EXPECT_TRUE(b2IsValid(Body(a)->body->GetPosition().x));
 }

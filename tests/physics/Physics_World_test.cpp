@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PhysicsGame.h"
+#include "physics/Physics_Draw.h"
 #include "runner/Run_GameStep.h"
 #include "runner/Run_RoomTable.h"
 
@@ -256,6 +257,108 @@ TEST_F(PhysicsWorldTest, FrameUpdateStepsTheWorldInPlaceOfMotion)
     EXPECT_EQ(twin->m_x, 300);
     EXPECT_GT(body->m_y, 100);
     EXPECT_TRUE(Log().empty());  // no body-less collision events
+}
+
+// The world's debug picture goes to the drawing hooks in pixels, only for
+// the flags given, once.
+struct DebugRecorder {
+    struct Item {
+        char kind;  // 'l' line, 't' triangle, 'e' ellipse
+        float p[6];
+        int32_t colour;
+    };
+    static inline std::vector<Item> items;
+    DebugRecorder()
+    {
+        items.clear();
+        g_PhysicsDrawHooks.line = [](float x1, float y1, float x2, float y2, int32_t c) {
+            items.push_back({'l', {x1, y1, x2, y2, 0, 0}, c});
+        };
+        g_PhysicsDrawHooks.triangle = [](float x1, float y1, float x2, float y2, float x3, float y3, int32_t c) {
+            items.push_back({'t', {x1, y1, x2, y2, x3, y3}, c});
+        };
+        g_PhysicsDrawHooks.ellipse = [](float x1, float y1, float x2, float y2, bool, int32_t c) {
+            items.push_back({'e', {x1, y1, x2, y2, 0, 0}, c});
+        };
+    }
+    ~DebugRecorder() { g_PhysicsDrawHooks = PhysicsDrawHooks{}; }
+    static std::string Kinds()
+    {
+        std::string k;
+        for (const Item& i : items) k += i.kind;
+        return k;
+    }
+};
+
+TEST_F(PhysicsTest, WorldDebugDrawingFollowsTheFlags)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_box")}));
+    MakeWorld();
+    CInstance* a = Create(0, 100, 50);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(-1)}, a);
+    DebugRecorder r;
+    struct Case {
+        int32_t flags;
+        const char* kinds;
+    };
+    // Shapes: a box as two filled triangles; centre of mass: the two axes;
+    // bounding box: four lines; joints (none here), 16 and 32: nothing.
+    const Case cases[] = {{1, "tt"}, {4, "ll"}, {8, "llll"}, {2, ""}, {16 | 32, ""}, {1 | 4, "ttll"}};
+    for (const Case& c : cases) {
+        DebugRecorder::items.clear();
+        Call("physics_world_draw_debug", {Num(c.flags)});
+        EXPECT_EQ(DebugRecorder::Kinds(), c.kinds) << "flags " << c.flags;
+    }
+    DebugRecorder::items.clear();
+    Call("physics_world_draw_debug", {Num(1 | 4)});
+    // The box's corners in pixels, in Box2D's colour for an awake body
+    // (0.9, 0.7, 0.7) turned to bytes by 256 and truncated.
+    const auto& t = DebugRecorder::items[0];
+    EXPECT_NEAR(t.p[0], 96, 1e-3);
+    EXPECT_NEAR(t.p[1], 46, 1e-3);
+    EXPECT_NEAR(t.p[2], 104, 1e-3);
+    EXPECT_NEAR(t.p[3], 46, 1e-3);
+    EXPECT_EQ(t.colour, 230 | (179 << 8) | (179 << 16));
+    // The x axis 0.4 m (4 pixels) long in red, the y axis in blue.
+    const auto& x = DebugRecorder::items[2];
+    const auto& y = DebugRecorder::items[3];
+    EXPECT_NEAR(x.p[2] - x.p[0], 4, 1e-3);
+    EXPECT_EQ(x.colour, 0xFF);
+    EXPECT_NEAR(y.p[3] - y.p[1], 4, 1e-3);
+    EXPECT_EQ(y.colour, 0xFF0000);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetBodyCount(), 1);
+}
+
+TEST_F(PhysicsTest, InstanceDebugDrawingShowsItsFixturesAndJoints)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_box")}));
+    MakeWorld();
+    CInstance* a = Create(0, 100, 50);
+    CInstance* b = Create(0, 160, 50);
+    CInstance* none = Create(0, 10, 10);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(-1)}, a);
+    const int32_t circle = int32_t(Call("physics_fixture_create"));
+    Call("physics_fixture_set_circle_shape", {Num(circle), Num(5)});
+    Call("physics_fixture_bind_ext", {Num(circle), Num(-1), Num(20), Num(0)}, a);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(-1)}, b);
+    Call("physics_joint_revolute_create", {Num(a->m_id), Num(b->m_id), Num(130), Num(50), Num(0), Num(0), Num(0),
+                                           Num(0), Num(0), Num(0), Num(0)});
+    DebugRecorder r;
+    Call("physics_draw_debug", {}, a);
+    // The fixtures newest first (the circle over its square, the box's four
+    // sides), then the joint's cross.
+    EXPECT_EQ(DebugRecorder::Kinds(), "e" "llll" "ll");
+    const auto& e = DebugRecorder::items[0];
+    EXPECT_NEAR(e.p[0], 115, 1e-3);
+    EXPECT_NEAR(e.p[2], 125, 1e-3);
+    const auto& cross = DebugRecorder::items[5];
+    EXPECT_NEAR(cross.p[0], 128, 1e-3);
+    EXPECT_NEAR(cross.p[3], 52, 1e-3);
+    for (const auto& item : DebugRecorder::items) EXPECT_EQ(item.colour, PHYSICS_DRAW_CURRENT);
+    // No body: nothing drawn and nothing reported.
+    DebugRecorder::items.clear();
+    EXPECT_EQ(ReportOf([&] { Call("physics_draw_debug", {}, none); }), "");
+    EXPECT_TRUE(DebugRecorder::items.empty());
 }
 
 }  // namespace

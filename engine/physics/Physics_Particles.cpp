@@ -1,0 +1,634 @@
+#include "physics/Physics_Particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Error.h"
+#include "core/IBuffer.h"
+#include "physics/Physics_World.h"
+
+namespace {
+
+constexpr int32_t kMaxGroupPoints = 8;
+// A shape whose fill would exceed this many particles is refused.
+constexpr double kMaxFill = 4.0e6;
+
+// The grid spacing of particles filling a shape, as a fraction of their diameter.
+float ParticleStride(const PhysicsParticleSystem& s) { return 2.0f * s.radius * 0.75f; }
+
+float ParticleMass(const PhysicsParticleSystem& s)
+{
+    const float stride = ParticleStride(s);
+    return s.density * stride * stride;
+}
+
+bool ValidIndex(const PhysicsParticleSystem& s, int32_t index) { return index >= 0 && index < s.Count(); }
+
+// Twice the area of the convex hull of the points (monotone chain).
+float HullArea(std::vector<b2Vec2> p)
+{
+    if (p.size() < 3) return 0;
+    std::sort(p.begin(), p.end(), [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<b2Vec2> hull(2 * p.size());
+    size_t k = 0;
+    auto turn = [](b2Vec2 o, b2Vec2 a, b2Vec2 b) { return b2Cross(a - o, b - o); };
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    float area = 0;
+    for (size_t i = 0; i + 1 < k; ++i) area += b2Cross(hull[i], hull[i + 1]);
+    return std::fabs(area);
+}
+
+// A convex polygon from raw points; points Box2D would stop on (fewer than
+// 3, or no area) are reported and give a box of half extents 1 m instead.
+b2PolygonShape PolygonOf(const std::vector<b2Vec2>& points)
+{
+    b2PolygonShape shape;
+    if (points.size() < 3) {
+        Physics_ReportAssert("3 <= count && count <= b2_maxPolygonVertices");
+        shape.SetAsBox(1, 1);
+    } else if (HullArea(points) <= 2 * b2_epsilon) {
+        Physics_ReportAssert("area > b2_epsilon");
+        shape.SetAsBox(1, 1);
+    } else {
+        shape.Set(points.data(), int32_t(points.size()));
+    }
+    return shape;
+}
+
+// Group ranges from the particles' group links (each group is contiguous).
+void RebuildRanges(PhysicsParticleSystem& s)
+{
+    for (auto& g : s.groups) g->first = g->end = -1;
+    for (int32_t i = 0; i < s.Count(); ++i) {
+        PhysicsParticleGroup* g = s.group[size_t(i)];
+        if (g == nullptr) continue;
+        if (g->first < 0) g->first = i;
+        g->end = i + 1;
+    }
+    for (auto& g : s.groups)
+        if (g->first < 0) g->first = g->end = 0;
+}
+
+// Keeps the particles the order lists, in that order.
+void Reorder(PhysicsParticleSystem& s, const std::vector<int32_t>& order)
+{
+    auto apply = [&order](auto& v) {
+        std::remove_reference_t<decltype(v)> out;
+        out.reserve(order.size());
+        for (int32_t i : order) out.push_back(v[size_t(i)]);
+        v.swap(out);
+    };
+    apply(s.flags);
+    apply(s.position);
+    apply(s.velocity);
+    apply(s.colour);
+    apply(s.category);
+    apply(s.group);
+}
+
+void RemoveGroup(PhysicsParticleSystem& s, PhysicsParticleGroup* g)
+{
+    // A slot of a group that went away by itself is freed, not left dangling.
+    for (PhysicsParticleGroup*& slot : s.table)
+        if (slot == g) slot = nullptr;
+    s.groups.erase(std::find_if(s.groups.begin(), s.groups.end(), [g](const auto& p) { return p.get() == g; }));
+}
+
+int32_t AppendParticle(PhysicsParticleSystem& s, uint32_t flags, b2Vec2 p, b2Vec2 v, PhysicsParticleColour c,
+                       int32_t category, PhysicsParticleGroup* g)
+{
+    if (s.maxCount > 0 && s.Count() >= s.maxCount) return -1;
+    s.flags.push_back(flags);
+    s.position.push_back(p);
+    s.velocity.push_back(v);
+    s.colour.push_back(c);
+    s.category.push_back(category);
+    s.group.push_back(g);
+    return s.Count() - 1;
+}
+
+// Marks every particle for which inside(position) holds.
+template <class Inside>
+void MarkInside(PhysicsParticleSystem& s, Inside inside)
+{
+    for (int32_t i = 0; i < s.Count(); ++i)
+        if (inside(s.position[size_t(i)])) s.flags[size_t(i)] |= PARTICLE_FLAG_ZOMBIE;
+}
+
+}  // namespace
+
+PhysicsParticleColour PhysicsParticles_Colour(int32_t colour, float alpha)
+{
+    PhysicsParticleColour c;
+    c.r = uint8_t(colour & 0xFF);
+    c.g = uint8_t((colour >> 8) & 0xFF);
+    c.b = uint8_t((colour >> 16) & 0xFF);
+    c.a = uint8_t(int32_t(alpha * 255.0f));
+    return c;
+}
+
+void PhysicsParticles_BeginGroup(CPhysicsWorld* w, uint32_t flags, uint32_t groupFlags, float x, float y, float angle,
+                                 float vx, float vy, float angularVelocity, int32_t colour, float alpha,
+                                 float strength, int32_t category)
+{
+    const float ptm = w->m_pixelsToMetres;
+    PhysicsParticleGroupDef& d = w->m_particles.pending;
+    d.flags = flags;
+    d.groupFlags = groupFlags;
+    d.position.Set(x * ptm, y * ptm);
+    d.angle = -angle * PHYSICS_PI / 180.0f;
+    d.linearVelocity.Set(vx * ptm, vy * ptm);
+    d.angularVelocity = angularVelocity * PHYSICS_PI / 180.0f;
+    d.colour = PhysicsParticles_Colour(colour, alpha);
+    d.strength = strength;
+    d.destroyAutomatically = true;
+    d.category = category;
+}
+
+void PhysicsParticles_SetGroupBox(CPhysicsWorld* w, float halfWidth, float halfHeight)
+{
+    PhysicsParticleGroupDef& d = w->m_particles.pending;
+    d.points.clear();
+    d.shape = ParticleShapeKind::Box;
+    d.halfExtents.Set((halfWidth == 0 ? 1 : halfWidth) * w->m_pixelsToMetres,
+                      (halfHeight == 0 ? 1 : halfHeight) * w->m_pixelsToMetres);
+}
+
+void PhysicsParticles_SetGroupCircle(CPhysicsWorld* w, float radius)
+{
+    PhysicsParticleGroupDef& d = w->m_particles.pending;
+    d.points.clear();
+    d.shape = ParticleShapeKind::Circle;
+    d.radius = std::fabs(radius * w->m_pixelsToMetres);
+}
+
+void PhysicsParticles_SetGroupPolygon(CPhysicsWorld* w)
+{
+    PhysicsParticleGroupDef& d = w->m_particles.pending;
+    d.points.clear();
+    d.shape = ParticleShapeKind::Polygon;
+}
+
+void PhysicsParticles_AddGroupPoint(CPhysicsWorld* w, float x, float y)
+{
+    PhysicsParticleGroupDef& d = w->m_particles.pending;
+    if (d.shape != ParticleShapeKind::Polygon || int32_t(d.points.size()) >= kMaxGroupPoints) return;
+    d.points.emplace_back(x * w->m_pixelsToMetres, y * w->m_pixelsToMetres);
+}
+
+int32_t PhysicsParticles_EndGroup(CPhysicsWorld* w)
+{
+    PhysicsParticleSystem& s = w->m_particles;
+    const PhysicsParticleGroupDef& d = s.pending;
+
+    // The shape's inside test and bounds, in the group's own frame.
+    b2PolygonShape polygon;
+    b2Vec2 lower(0, 0), upper(0, 0);
+    if (d.shape == ParticleShapeKind::Polygon) {
+        polygon = PolygonOf(d.points);
+        b2AABB box;
+        b2Transform identity;
+        identity.SetIdentity();
+        polygon.ComputeAABB(&box, identity, 0);
+        lower = box.lowerBound, upper = box.upperBound;
+    } else if (d.shape == ParticleShapeKind::Box) {
+        upper.Set(std::fabs(d.halfExtents.x), std::fabs(d.halfExtents.y));
+        lower = -upper;
+    } else if (d.shape == ParticleShapeKind::Circle) {
+        upper.Set(d.radius, d.radius);
+        lower = -upper;
+    }
+    auto inside = [&](b2Vec2 p) {
+        switch (d.shape) {
+        case ParticleShapeKind::Box: return std::fabs(p.x) <= upper.x && std::fabs(p.y) <= upper.y;
+        case ParticleShapeKind::Circle: return p.LengthSquared() <= d.radius * d.radius;
+        case ParticleShapeKind::Polygon: {
+            b2Transform identity;
+            identity.SetIdentity();
+            return polygon.TestPoint(identity, p);
+        }
+        case ParticleShapeKind::None: break;
+        }
+        return false;
+    };
+
+    const float stride = ParticleStride(s);
+    const double cells = double(upper.x - lower.x) * double(upper.y - lower.y) / (double(stride) * stride);
+    if (!(stride > 0) || !(cells < kMaxFill)) {
+        Error_Report("physics_particle_group_end: the shape holds too many particles for the particle radius");
+        return -1;
+    }
+
+    auto group = std::make_unique<PhysicsParticleGroup>();
+    PhysicsParticleGroup* g = group.get();
+    g->groupFlags = d.groupFlags;
+    g->strength = d.strength;
+    g->transform.Set(d.position, d.angle);
+    g->destroyAutomatically = d.destroyAutomatically;
+    s.groups.push_back(std::move(group));
+
+    g->first = s.Count();
+    if (d.shape != ParticleShapeKind::None) {
+        for (float y = std::floor(lower.y / stride) * stride; y < upper.y; y += stride) {
+            for (float x = std::floor(lower.x / stride) * stride; x < upper.x; x += stride) {
+                if (!inside(b2Vec2(x, y))) continue;
+                const b2Vec2 p = b2Mul(g->transform, b2Vec2(x, y));
+                const b2Vec2 v = d.linearVelocity + b2Cross(d.angularVelocity, p - d.position);
+                if (AppendParticle(s, d.flags, p, v, d.colour, d.category, g) < 0) break;
+            }
+        }
+    }
+    g->end = s.Count();
+
+    int32_t slot = -1;
+    for (size_t k = 0; k < s.table.size() && slot < 0; ++k)
+        if (s.table[k] == nullptr) slot = int32_t(k);
+    if (slot < 0) {
+        slot = int32_t(s.table.size());
+        s.table.resize(((s.table.size() + 1) * 3) / 2, nullptr);
+    }
+    s.table[size_t(slot)] = g;
+    return slot;
+}
+
+int32_t PhysicsParticles_Create(CPhysicsWorld* w, uint32_t flags, float x, float y, float vx, float vy, int32_t colour,
+                                float alpha, int32_t category)
+{
+    const float ptm = w->m_pixelsToMetres;
+    return AppendParticle(w->m_particles, flags, b2Vec2(x * ptm, y * ptm), b2Vec2(vx * ptm, vy * ptm),
+                          PhysicsParticles_Colour(colour, alpha), category, nullptr);
+}
+
+void PhysicsParticles_Delete(CPhysicsWorld* w, int32_t index)
+{
+    PhysicsParticleSystem& s = w->m_particles;
+    if (ValidIndex(s, index)) s.flags[size_t(index)] |= PARTICLE_FLAG_ZOMBIE;
+}
+
+void PhysicsParticles_DeleteInBox(CPhysicsWorld* w, float x, float y, float halfWidth, float halfHeight)
+{
+    const float ptm = w->m_pixelsToMetres;
+    const b2Vec2 c(x * ptm, y * ptm);
+    const float hw = std::fabs(halfWidth * ptm), hh = std::fabs(halfHeight * ptm);
+    MarkInside(w->m_particles, [&](b2Vec2 p) { return std::fabs(p.x - c.x) <= hw && std::fabs(p.y - c.y) <= hh; });
+}
+
+void PhysicsParticles_DeleteInCircle(CPhysicsWorld* w, float x, float y, float radius)
+{
+    const float ptm = w->m_pixelsToMetres;
+    const b2Vec2 c(x * ptm, y * ptm);
+    const float r = radius * ptm;
+    MarkInside(w->m_particles, [&](b2Vec2 p) { return b2DistanceSquared(p, c) <= r * r; });
+}
+
+void PhysicsParticles_DeleteInPolygon(CPhysicsWorld* w, const float* xy, int32_t count)
+{
+    std::vector<b2Vec2> points;
+    for (int32_t k = 0; k < std::min(count, kMaxGroupPoints); ++k)
+        points.emplace_back(xy[2 * k] * w->m_pixelsToMetres, xy[2 * k + 1] * w->m_pixelsToMetres);
+    const b2PolygonShape polygon = PolygonOf(points);
+    b2Transform identity;
+    identity.SetIdentity();
+    MarkInside(w->m_particles, [&](b2Vec2 p) { return polygon.TestPoint(identity, p); });
+}
+
+PhysicsParticleGroup* PhysicsParticles_Group(CPhysicsWorld* w, int32_t slot)
+{
+    const PhysicsParticleSystem& s = w->m_particles;
+    return slot >= 0 && size_t(slot) < s.table.size() ? s.table[size_t(slot)] : nullptr;
+}
+
+void PhysicsParticles_DeleteGroup(CPhysicsWorld* w, int32_t slot)
+{
+    PhysicsParticleGroup* g = PhysicsParticles_Group(w, slot);
+    if (g == nullptr) return;
+    PhysicsParticleSystem& s = w->m_particles;
+    for (int32_t i = g->first; i < g->end; ++i) s.flags[size_t(i)] |= PARTICLE_FLAG_ZOMBIE;
+    s.table[size_t(slot)] = nullptr;
+}
+
+void PhysicsParticles_JoinGroups(CPhysicsWorld* w, int32_t first, int32_t second)
+{
+    PhysicsParticleGroup* a = PhysicsParticles_Group(w, first);
+    PhysicsParticleGroup* b = PhysicsParticles_Group(w, second);
+    if (a == nullptr || b == nullptr || a == b) return;
+    PhysicsParticleSystem& s = w->m_particles;
+    // The second group's particles move to just after the first's (an empty
+    // first group takes them where they are).
+    std::vector<int32_t> order;
+    order.reserve(size_t(s.Count()));
+    for (int32_t i = 0; i < s.Count(); ++i) {
+        if (a->end > a->first && i >= b->first && i < b->end) continue;
+        order.push_back(i);
+        if (i == a->end - 1 && a->end > a->first)
+            for (int32_t j = b->first; j < b->end; ++j) order.push_back(j);
+    }
+    Reorder(s, order);
+    for (PhysicsParticleGroup*& owner : s.group)
+        if (owner == b) owner = a;
+    s.table[size_t(second)] = nullptr;
+    RemoveGroup(s, b);
+    RebuildRanges(s);
+}
+
+void PhysicsParticles_SetFlags(CPhysicsWorld* w, int32_t index, uint32_t flags)
+{
+    PhysicsParticleSystem& s = w->m_particles;
+    if (ValidIndex(s, index)) s.flags[size_t(index)] = flags;
+}
+
+void PhysicsParticles_SetCategoryFlags(CPhysicsWorld* w, int32_t category, uint32_t flags)
+{
+    PhysicsParticleSystem& s = w->m_particles;
+    for (int32_t i = 0; i < s.Count(); ++i)
+        if (category == 0 || s.category[size_t(i)] == category) s.flags[size_t(i)] = flags;
+}
+
+void PhysicsParticles_SetGroupFlags(CPhysicsWorld* w, int32_t slot, uint32_t groupFlags)
+{
+    if (PhysicsParticleGroup* g = PhysicsParticles_Group(w, slot)) g->groupFlags = groupFlags;
+}
+
+double PhysicsParticles_GroupStat(CPhysicsWorld* w, int32_t slot, ParticleGroupStat stat)
+{
+    const PhysicsParticleGroup* g = PhysicsParticles_Group(w, slot);
+    if (g == nullptr) return 0;
+    const PhysicsParticleSystem& s = w->m_particles;
+    const float ptm = w->m_pixelsToMetres;
+    const int32_t n = g->end - g->first;
+    const float m = ParticleMass(s);
+    b2Vec2 centre(0, 0), velocity(0, 0);
+    for (int32_t i = g->first; i < g->end; ++i) {
+        centre += s.position[size_t(i)];
+        velocity += s.velocity[size_t(i)];
+    }
+    if (n > 0) {
+        centre *= 1.0f / float(n);
+        velocity *= 1.0f / float(n);
+    }
+    float inertia = 0, angular = 0;
+    for (int32_t i = g->first; i < g->end; ++i) {
+        const b2Vec2 r = s.position[size_t(i)] - centre;
+        inertia += m * b2Dot(r, r);
+        angular += m * b2Cross(r, s.velocity[size_t(i)] - velocity);
+    }
+    if (inertia > 0) angular /= inertia;
+    switch (stat) {
+    case ParticleGroupStat::Count: return n;
+    case ParticleGroupStat::GroupFlags: return g->groupFlags;
+    case ParticleGroupStat::Mass: return m * float(n);
+    case ParticleGroupStat::Inertia: return inertia;
+    case ParticleGroupStat::CentreX: return centre.x / ptm;
+    case ParticleGroupStat::CentreY: return centre.y / ptm;
+    case ParticleGroupStat::VelX: return velocity.x / ptm;
+    case ParticleGroupStat::VelY: return velocity.y / ptm;
+    case ParticleGroupStat::AngVel: return angular * 180.0f / PHYSICS_PI;
+    case ParticleGroupStat::X: return g->transform.p.x / ptm;
+    case ParticleGroupStat::Y: return g->transform.p.y / ptm;
+    case ParticleGroupStat::Angle: return g->transform.q.GetAngle() * 180.0f / PHYSICS_PI;
+    }
+    return 0;
+}
+
+void PhysicsParticles_WriteData(CPhysicsWorld* w, IBuffer* buffer, uint32_t dataFlags, int32_t first, int32_t end)
+{
+    const PhysicsParticleSystem& s = w->m_particles;
+    if (!(first >= 0 && first <= end && end <= s.Count() && first < s.Count())) return;
+    const float ptm = w->m_pixelsToMetres;
+    const int32_t start = buffer->Position();
+    RValue v;
+    auto put = [&](int32_t type, double value) {
+        RValue_InitReal(&v, value);
+        buffer->Write(type, &v);
+    };
+    for (int32_t i = first; i < end; ++i) {
+        const size_t k = size_t(i);
+        if (dataFlags & 1) put(buffer_u32, s.flags[k]);
+        if (dataFlags & 2) put(buffer_f32, s.position[k].x / ptm), put(buffer_f32, s.position[k].y / ptm);
+        if (dataFlags & 4) put(buffer_f32, s.velocity[k].x / ptm), put(buffer_f32, s.velocity[k].y / ptm);
+        if (dataFlags & 8) {
+            const PhysicsParticleColour c = s.colour[k];
+            put(buffer_u32, double((uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b));
+        }
+        if (dataFlags & 16) put(buffer_s32, s.category[k]);
+    }
+    buffer->Seek(0, start);
+}
+
+namespace {
+
+void RemoveZombies(PhysicsParticleSystem& s)
+{
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < s.Count(); ++i)
+        if (!(s.flags[size_t(i)] & PARTICLE_FLAG_ZOMBIE)) order.push_back(i);
+    if (int32_t(order.size()) != s.Count()) {
+        Reorder(s, order);
+        RebuildRanges(s);
+    }
+    for (size_t k = s.groups.size(); k-- > 0;) {
+        PhysicsParticleGroup* g = s.groups[k].get();
+        if (g->destroyAutomatically && g->first == g->end) RemoveGroup(s, g);
+    }
+}
+
+uint64_t CellKey(int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cy) ^ 0x80000000u) << 32) | (uint32_t(cx) ^ 0x80000000u); }
+
+// Pressure, damping and viscosity between particles closer than a diameter,
+// found through a grid of diameter-sized cells.
+void SolvePairs(PhysicsParticleSystem& s, float dt)
+{
+    const int32_t n = s.Count();
+    const float diameter = 2 * s.radius;
+    s.cellKeys.resize(size_t(n));
+    std::vector<uint64_t>& keys = s.cellKeys;
+    for (int32_t i = 0; i < n; ++i) {
+        const b2Vec2 p = s.position[size_t(i)];
+        const uint64_t key = CellKey(int32_t(std::floor(p.x / diameter)), int32_t(std::floor(p.y / diameter)));
+        keys[size_t(i)] = key;
+    }
+    std::vector<int32_t> sorted(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) sorted[size_t(i)] = i;
+    std::sort(sorted.begin(), sorted.end(), [&keys](int32_t a, int32_t b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::vector<uint64_t> sortedKeys(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) sortedKeys[size_t(k)] = keys[size_t(sorted[size_t(k)])];
+
+    const float push = 0.5f / dt;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = sorted[size_t(k)];
+        const b2Vec2 pi = s.position[size_t(i)];
+        const int32_t cx = int32_t(std::floor(pi.x / diameter)), cy = int32_t(std::floor(pi.y / diameter));
+        for (int32_t dy = 0; dy <= 1; ++dy) {
+            // Each pair once: the rest of the own cell, the right cell and the row below.
+            const int32_t x0 = dy == 0 ? cx : cx - 1;
+            auto it = dy == 0 ? sortedKeys.begin() + k + 1
+                              : std::lower_bound(sortedKeys.begin(), sortedKeys.end(), CellKey(x0, cy + dy));
+            const uint64_t last = CellKey(cx + 1, cy + dy);
+            for (; it != sortedKeys.end() && *it <= last; ++it) {
+                const int32_t j = sorted[size_t(it - sortedKeys.begin())];
+                const b2Vec2 d = s.position[size_t(j)] - pi;
+                const float dist2 = d.LengthSquared();
+                if (dist2 >= diameter * diameter || dist2 <= 0) continue;
+                const float dist = std::sqrt(dist2);
+                const b2Vec2 normal = (1.0f / dist) * d;
+                const float w = 1 - dist / diameter;
+                const bool wallI = s.flags[size_t(i)] & PARTICLE_FLAG_WALL, wallJ = s.flags[size_t(j)] & PARTICLE_FLAG_WALL;
+                if (wallI && wallJ) continue;
+                const float shareI = wallI ? 0 : (wallJ ? 1 : 0.5f), shareJ = 1 - shareI;
+                b2Vec2& vi = s.velocity[size_t(i)];
+                b2Vec2& vj = s.velocity[size_t(j)];
+                // Overlap pushed apart over the step, approach speed damped.
+                float impulse = push * (diameter - dist) * 0.25f;
+                const float approach = b2Dot(vj - vi, normal);
+                if (approach < 0) impulse -= std::min(1.0f, s.damping * w) * approach;
+                vi -= (impulse * shareI) * normal;
+                vj += (impulse * shareJ) * normal;
+                if ((s.flags[size_t(i)] | s.flags[size_t(j)]) & PARTICLE_FLAG_VISCOUS) {
+                    const b2Vec2 dv = (0.25f * w) * (vj - vi);
+                    vi += shareI * dv;
+                    vj -= shareJ * dv;
+                }
+            }
+        }
+    }
+}
+
+// The particle at p of radius r against one fixture: the push-out normal
+// and depth when they overlap.
+bool Penetration(const b2Fixture* f, b2Vec2 p, float r, b2Vec2* normal, float* depth)
+{
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    const b2Shape* shape = f->GetShape();
+    auto segment = [&](b2Vec2 a, b2Vec2 b) {
+        const b2Vec2 ab = b - a;
+        const float len2 = ab.LengthSquared();
+        const float t = len2 > 0 ? b2Clamp(b2Dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
+        const b2Vec2 d = p - (a + t * ab);
+        const float dist = d.Length();
+        if (dist >= r + shape->m_radius || dist <= 0) return false;
+        *normal = (1.0f / dist) * d;
+        *depth = r + shape->m_radius - dist;
+        return true;
+    };
+    switch (shape->GetType()) {
+    case b2Shape::e_circle: {
+        const auto* c = static_cast<const b2CircleShape*>(shape);
+        const b2Vec2 d = p - b2Mul(xf, c->m_p);
+        const float dist = d.Length();
+        if (dist >= r + c->m_radius) return false;
+        *normal = dist > 0 ? (1.0f / dist) * d : b2Vec2(0, -1);
+        *depth = r + c->m_radius - dist;
+        return true;
+    }
+    case b2Shape::e_polygon: {
+        const auto* poly = static_cast<const b2PolygonShape*>(shape);
+        const b2Vec2 local = b2MulT(xf, p);
+        float best = -b2_maxFloat;
+        int32_t face = 0;
+        for (int32_t k = 0; k < poly->m_count; ++k) {
+            const float sep = b2Dot(poly->m_normals[k], local - poly->m_vertices[k]);
+            if (sep > best) best = sep, face = k;
+        }
+        if (best >= r + poly->m_radius) return false;
+        *normal = b2Mul(xf.q, poly->m_normals[face]);
+        *depth = r + poly->m_radius - best;
+        return true;
+    }
+    case b2Shape::e_edge: {
+        const auto* e = static_cast<const b2EdgeShape*>(shape);
+        return segment(b2Mul(xf, e->m_vertex1), b2Mul(xf, e->m_vertex2));
+    }
+    case b2Shape::e_chain: {
+        const auto* c = static_cast<const b2ChainShape*>(shape);
+        for (int32_t k = 0; k + 1 < c->m_count; ++k)
+            if (segment(b2Mul(xf, c->m_vertices[k]), b2Mul(xf, c->m_vertices[k + 1]))) return true;
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// Collects the non-sensor fixtures whose boxes overlap the query box.
+struct FixtureQuery final : b2QueryCallback {
+    std::vector<b2Fixture*> found;
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        if (!fixture->IsSensor()) found.push_back(fixture);
+        return true;
+    }
+};
+
+void SolveFixtures(PhysicsParticleSystem& s, b2World& world)
+{
+    const int32_t n = s.Count();
+    if (n == 0) return;
+    // One query over all particles, then each particle against what it found.
+    b2AABB all;
+    all.lowerBound = all.upperBound = s.position[0];
+    for (const b2Vec2& p : s.position) {
+        all.lowerBound = b2Min(all.lowerBound, p);
+        all.upperBound = b2Max(all.upperBound, p);
+    }
+    const b2Vec2 margin(s.radius, s.radius);
+    all.lowerBound -= margin;
+    all.upperBound += margin;
+    FixtureQuery query;
+    world.QueryAABB(&query, all);
+    const float mass = ParticleMass(s);
+    for (b2Fixture* f : query.found) {
+        b2AABB box = f->GetAABB(0);
+        for (int32_t c = 1; c < f->GetShape()->GetChildCount(); ++c) box.Combine(f->GetAABB(c));
+        box.lowerBound -= margin;
+        box.upperBound += margin;
+        b2Body* body = f->GetBody();
+        for (int32_t i = 0; i < n; ++i) {
+            b2Vec2& p = s.position[size_t(i)];
+            if (s.flags[size_t(i)] & PARTICLE_FLAG_WALL) continue;
+            if (p.x < box.lowerBound.x || p.x > box.upperBound.x || p.y < box.lowerBound.y || p.y > box.upperBound.y)
+                continue;
+            b2Vec2 normal;
+            float depth = 0;
+            if (!Penetration(f, p, s.radius, &normal, &depth)) continue;
+            b2Vec2& v = s.velocity[size_t(i)];
+            const b2Vec2 surface = body->GetLinearVelocityFromWorldPoint(p);
+            const float vn = b2Dot(v - surface, normal);
+            p += depth * normal;
+            if (vn < 0) {
+                v -= vn * normal;
+                if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(mass * vn * normal, p, true);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void PhysicsParticles_Solve(CPhysicsWorld* w, float dt)
+{
+    PhysicsParticleSystem& s = w->m_particles;
+    RemoveZombies(s);
+    if (s.Count() == 0 || !(dt > 0)) return;
+    const b2Vec2 gravity = (dt * s.gravityScale) * w->m_world.GetGravity();
+    for (int32_t i = 0; i < s.Count(); ++i)
+        if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) s.velocity[size_t(i)] += gravity;
+    if (s.radius > 0) SolvePairs(s, dt);
+    // Rigid groups move with their mean velocity.
+    for (auto& g : s.groups) {
+        if (!(g->groupFlags & PARTICLE_GROUP_RIGID) || g->end <= g->first) continue;
+        b2Vec2 mean(0, 0);
+        for (int32_t i = g->first; i < g->end; ++i) mean += s.velocity[size_t(i)];
+        mean *= 1.0f / float(g->end - g->first);
+        for (int32_t i = g->first; i < g->end; ++i) s.velocity[size_t(i)] = mean;
+        g->transform.p += dt * mean;
+    }
+    for (int32_t i = 0; i < s.Count(); ++i)
+        if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) s.position[size_t(i)] += dt * s.velocity[size_t(i)];
+    SolveFixtures(s, w->m_world);
+}
