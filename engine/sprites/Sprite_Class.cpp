@@ -206,6 +206,8 @@ bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySiz
         UpdateCornerDistance();
     }
 
+    if (m_kind == SPRITE_KIND_VECTOR && !LoadVectorRecord(block, why, whySize)) return false;
+
     if (version2 && nineAt != 0) {
         if (!f.Has(nineAt, 40)) {
             snprintf(why, whySize, "the nine-slice block at offset %u lies outside the file", nineAt);
@@ -220,6 +222,46 @@ bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySiz
         for (int k = 0; k < 5; ++k) nine->tileModes[k] = SpriteRecord_I32(f, nineAt + 20 + 4 * k);
         nine->geometryDirty = true;
         SetNineSlice(std::move(nine));
+    }
+    return true;
+}
+
+// The kind block of a vector record: u32 format version, from version 8 the
+// page entries its bitmaps and ramps name (u32 count, u32 entry offsets),
+// then the vector block, which runs at most to the end of the file.
+bool CSprite::LoadVectorRecord(uint64_t block, char* why, size_t whySize)
+{
+    const WadSpan f = Wad_FileSpan();
+    uint32_t version = 0;
+    if (!f.Read(block, version)) {
+        snprintf(why, whySize, "the vector block at offset %llu lies outside the file",
+                 static_cast<unsigned long long>(block));
+        return false;
+    }
+    block += 4;
+    if (version >= 8) {
+        uint32_t entries = 0;
+        if (!f.Read(block, entries) || !f.Has(block + 4, static_cast<uint64_t>(entries) * 4)) {
+            snprintf(why, whySize, "the vector page entries at offset %llu do not fit in the file",
+                     static_cast<unsigned long long>(block));
+            return false;
+        }
+        block += 4;
+        m_entryOffsets.resize(entries);
+        for (uint32_t i = 0; i < entries; ++i) {
+            uint32_t e = 0;
+            f.Read(block + 4ull * i, e);
+            if (e != 0 && !f.Has(e, 22)) {
+                snprintf(why, whySize, "vector page entry %u at offset %u lies outside the file", i, e);
+                return false;
+            }
+            m_entryOffsets[i] = e;
+        }
+        block += 4ull * entries;
+    }
+    if (!f.Has(block, 0) || !LoadVectorData(f.data + block, f.size - block, m_xOrigin, m_yOrigin)) {
+        snprintf(why, whySize, "damaged vector data at offset %llu", static_cast<unsigned long long>(block));
+        return false;
     }
     return true;
 }

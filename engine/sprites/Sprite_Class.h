@@ -231,6 +231,7 @@ private:
     void RebuildFromBitmaps();
     bool NineSliceEnabled() const { return m_nineSlice && m_nineSlice->enabled; }
     bool NineSliceRefused() const;
+    bool LoadVectorRecord(uint64_t block, char* why, size_t whySize);
     void TakeVectorData(std::unique_ptr<VectorData> data, int32_t xOrigin, int32_t yOrigin);
     void DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId);
 };

@@ -276,7 +276,12 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xs, float ys, boo
                         float top, float width, float height, uint32_t colour, float alpha)
 {
     if (m_frameCount <= 0 || m_kind == SPRITE_KIND_SKELETON) return;
-    if (m_kind == SPRITE_KIND_VECTOR) return;  // the vector module tiles its own frames
+    if (m_kind == SPRITE_KIND_VECTOR) {  // the vector module tiles its own frames
+        if (g_SpriteKindDraws.vectorTiled)
+            g_SpriteKindDraws.vectorTiled(this, WrapFrame(frame), x, y, xs, ys, tileX, tileY, left, top, width, height,
+                                          colour, alpha);
+        return;
+    }
     if (NineSliceRefused()) return;
     const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
     const SpriteFrameTexture t = GetTPE(WrapFrame(frame));

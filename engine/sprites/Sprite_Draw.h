@@ -24,6 +24,9 @@ struct SpriteKindDraws {
                       uint32_t colour, float alpha, bool useOrigin) = nullptr;
     void (*vectorFrame)(CSprite* sprite, int32_t frame, float xOrigin, float yOrigin, float x, float y, float xScale,
                         float yScale, float angle, uint32_t colour, float alpha) = nullptr;
+    void (*vectorTiled)(CSprite* sprite, int32_t frame, float x, float y, float xScale, float yScale, bool tileX,
+                        bool tileY, float left, float top, float width, float height, uint32_t colour,
+                        float alpha) = nullptr;
     void (*skeleton)(CSprite* sprite, CInstance* instance, float time, float x, float y, float xScale, float yScale,
                      float angle, uint32_t colour, float alpha) = nullptr;
 };

@@ -307,10 +307,11 @@ bool Vector_ReadTimeline(VectorCursor& c, VectorData& d)
             o.item = int32_t(w[1]);
             o.depth = int32_t(w[2]);
             o.clipDepth = int32_t(w[3]);
-            const float mul[4] = {fw[6], fw[5], fw[4], fw[7]}, add[4] = {fw[10], fw[9], fw[8], fw[11]};
+            const int32_t mul[4] = {int32_t(w[6]), int32_t(w[5]), int32_t(w[4]), int32_t(w[7])};
+            const int32_t add[4] = {int32_t(w[10]), int32_t(w[9]), int32_t(w[8]), int32_t(w[11])};
             memcpy(o.colourMultiply, mul, sizeof mul);
             memcpy(o.colourAdd, add, sizeof add);
-            const float edge[4] = {0, fw[9], fw[8], fw[11]};
+            const int32_t edge[4] = {0, int32_t(w[9]), int32_t(w[8]), int32_t(w[11])};
             memcpy(o.edgeColourAdd, edge, sizeof edge);
             for (int k = 0; k < 4; ++k) o.bounds[k] = fw[12 + k] * 0.05f;
             const float m[6] = {fw[16], fw[17], fw[18] * 0.05f, fw[19], fw[20], fw[21] * 0.05f};

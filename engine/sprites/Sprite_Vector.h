@@ -63,9 +63,9 @@ struct VectorItem {
 
 struct VectorObject {
     int32_t present = 0, item = 0, depth = 0, clipDepth = 0;
-    float colourMultiply[4] = {};  // red, green, blue, alpha
-    float colourAdd[4] = {};
-    float edgeColourAdd[4] = {};
+    int32_t colourMultiply[4] = {};  // red, green, blue, alpha; 256 keeps a channel
+    int32_t colourAdd[4] = {};
+    int32_t edgeColourAdd[4] = {};
     float bounds[4] = {};  // pixels
     float matrix[16] = {};
 };
@@ -104,3 +104,19 @@ uint32_t Vector_RampColour(const std::vector<uint32_t>& stops, int32_t p);
 // count, length, offset or index does not fit. pageEntries: the entries the
 // sprite's record names (indices at version 8 are checked against it).
 std::unique_ptr<VectorData> Vector_Read(const uint8_t* block, size_t length, int32_t pageEntries, const char** why);
+
+class CSprite;
+
+// Installs the vector frame and tiled draws in g_SpriteKindDraws.
+void Vector_InstallDraw();
+// Draws frame `frame` (wrapped into the timeline) of a vector sprite with its
+// origin at (x, y); anti-aliasing strips `level` pixels wide when antiAlias.
+// The number of triangles written.
+int32_t Vector_DrawFrame(CSprite* sprite, int32_t frame, float xOrigin, float yOrigin, float x, float y, float xScale,
+                         float yScale, float angle, uint32_t colour, float alpha, bool antiAlias, float level);
+// Copies of a frame repeated over the region (left, top, width, height) on the tiled axes.
+void Vector_DrawTiled(CSprite* sprite, int32_t frame, float x, float y, float xScale, float yScale, bool tileX,
+                      bool tileY, float left, float top, float width, float height, uint32_t colour, float alpha);
+// The width in shape units of an edge strip `level` pixels wide on screen for
+// shapes placed by m under the current world, view and projection.
+float Vector_EdgeWidth(const float m[16], float level);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "Pack_Vector.h"
 #include "VectorBlockWriter.h"
 #include "sprites/Sprite_Vector.h"
 
@@ -57,6 +58,60 @@ std::vector<uint8_t> FuzzVector_Seed(uint32_t version)
     return b.bytes;
 }
 
+// The packer's block of the version: a square shape with a solid, a gradient
+// and a bitmap fill and an outline, edges from version 5 on, a bitmap item,
+// one frame whose first object masks the second, and one mask.
+std::vector<uint8_t> FuzzVector_Written(int32_t version)
+{
+    PackVector v;
+    v.version = version;
+    PackVectorItem shape;
+    shape.id = 1;
+    PackVectorGroup g;
+    PackVectorFill solid, gradient, bitmap;
+    solid.colour = 0xFF0000FFu;
+    gradient.kind = 2;
+    gradient.stops = {{0, 0xFF000000u}, {255, 0xFFFFFFFFu}};
+    bitmap.kind = 3;
+    bitmap.bitmapId = 2;
+    g.fills = {solid, gradient, bitmap};
+    g.lines = {0xFF00FF00u};
+    PackVectorSubShape s;
+    s.fillStyle = 0;
+    s.lineStyle = 0;
+    s.fillPoints = {0, 0, 200, 0, 200, 200, 0, 200};
+    s.fillTriangles = {0, 1, 2, 0, 2, 3};
+    s.linePoints = s.fillPoints;
+    s.lineTriangles = s.fillTriangles;
+    if (version >= 5) {
+        s.fillEdges = {0, 1, 1, 2, 2, 3, 3, 0};
+        s.fillEdgeOffsets = {-1, -1, 1, -1, 1, 1, -1, 1};
+    }
+    if (version >= 6) {
+        s.lineEdges = s.fillEdges;
+        s.lineEdgeOffsets = s.fillEdgeOffsets;
+    }
+    g.subShapes = {s};
+    shape.groups = {g};
+    PackVectorItem picture;
+    picture.type = 2;
+    picture.id = 2;
+    picture.width = picture.height = 1;
+    picture.pageEntry = 1;
+    picture.data = {1, 2, 3, 4};
+    v.items = {shape, picture};
+    PackVectorFrame frame;
+    frame.objects.resize(2);
+    frame.objects[0].clipDepth = 3;
+    frame.objects[1].depth = 2;
+    v.frames = {frame};
+    v.maskWidth = v.maskHeight = 10;
+    v.masks = {{2, 0, 0xFF, 1}};
+    std::vector<uint8_t> out;
+    Pack_VectorBlock(v, out, nullptr);
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -76,5 +131,6 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
     for (uint32_t version : {4u, 7u, 8u}) seeds.push_back(FuzzVector_Seed(version));
+    for (int32_t version : {4, 7, 8}) seeds.push_back(FuzzVector_Written(version));
     return seeds;
 }

@@ -346,6 +346,13 @@ TEST_F(SpriteAssetTest, DuplicateAssignAndMerge)
     SV undefinedResult;
     EXPECT_EQ(ReportOf([&] { undefinedResult = Call("sprite_duplicate", {Ref(skeleton)}); }),
               "sprite_duplicate: not supported for skeleton based sprites");
+    // A vector sprite is refused too, and no slot is added.
+    const int32_t vector = Make(4, 4, 1);
+    Sprite_Data(vector)->m_kind = SPRITE_KIND_VECTOR;
+    const int32_t slots = Sprite_Count();
+    EXPECT_EQ(ReportOf([&] { undefinedResult = Call("sprite_duplicate", {Ref(vector)}); }),
+              "sprite_duplicate: not supported for vector sprites");
+    EXPECT_EQ(Sprite_Count(), slots);
 }
 
 TEST_F(SpriteAssetTest, SurfacesMakeAndExtendSprites)

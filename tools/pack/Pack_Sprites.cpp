@@ -20,6 +20,22 @@ void WriteFrameBlock(PackForm& form, const PackSprite& s, bool countWord)
     form.Align(4);
 }
 
+void WriteVectorBlock(PackForm& form, const PackSprite& s)
+{
+    std::vector<uint8_t> block;
+    std::string error;
+    if (!Pack_VectorBlock(*s.vector, block, &error)) {
+        form.Fail("sprite " + s.name + ": " + error);
+        return;
+    }
+    form.I32(s.vector->version);
+    if (s.vector->version >= 8) {
+        form.U32(static_cast<uint32_t>(s.frames.size()));
+        for (const std::optional<uint32_t>& f : s.frames) Pack_TPageRef(form, f);
+    }
+    form.Bytes(block.data(), block.size());
+}
+
 }  // namespace
 
 void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>& sprites, bool version2)
@@ -33,8 +49,8 @@ void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>
     for (size_t i = 0; i < sprites.size(); ++i) {
         if (!sprites[i]) continue;
         const PackSprite& s = *sprites[i];
-        if (s.kind != 0) {
-            form.Fail("sprite " + s.name + ": only bitmap sprites are written");
+        if (s.kind != 0 && !(s.kind == 1 && s.vector && s.extended)) {
+            form.Fail("sprite " + s.name + ": only bitmap and vector sprites are written");
             continue;
         }
         form.PlaceLabel(records[i]);
@@ -65,8 +81,9 @@ void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>
                 }
             }
         }
-        // Read without version-2 data an extended record has no frames.
-        if (version2) {
+        if (s.kind == 1) {
+            WriteVectorBlock(form, s);
+        } else if (version2) {  // read without version-2 data an extended record has no frames
             WriteFrameBlock(form, s, true);
         } else {
             PackSprite noFrames = s;

@@ -7,7 +7,7 @@
 // kind, origin x, origin y, then the frame count (legacy form) or -1
 // (extended form: i32 record version, i32 kind; with version-2 data f32
 // speed, i32 speed type, from version 2 a u32 sequence offset, from version 3
-// a u32 nine-slice offset). The bitmap frame block: u32 frame count (extended
+// a u32 nine-slice offset), then the kind block. The bitmap frame block: u32 frame count (extended
 // form with version-2 data; legacy form only when its count is 0 with
 // version-2 data), frame count x u32 texture-page entry offsets, u32 mask
 // count, the masks ((width + 7) >> 3 bytes a row, height rows each).
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "PackForm.h"
+#include "Pack_Vector.h"
 
 struct PackNineSlice {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -36,12 +37,16 @@ struct PackSprite {
     int32_t originX = 0, originY = 0;
     bool extended = true;  // the extended form (frame count word -1)
     int32_t version = 3;   // record version of the extended form
-    int32_t kind = 0;      // 0 bitmap (the only kind written)
+    int32_t kind = 0;      // 0 bitmap, 1 vector (extended form only)
     float playbackSpeed = 30.0f;
     int32_t playbackSpeedType = 0;                // 0 frames per second, 1 frames per game frame
     std::vector<std::optional<uint32_t>> frames;  // texture-page entry per frame (none: a null entry)
     std::vector<std::vector<uint8_t>> masks;      // none, one shared, or one per frame
     std::optional<PackNineSlice> nineSlice;       // record version 3 and above
+    // Kind 1: the vector data. Its kind block: u32 version, from version 8 u32
+    // count and the page entries of `frames` (those its bitmaps and ramps name),
+    // then the vector block.
+    std::optional<PackVector> vector;
 };
 
 // The size of one mask of a width x height frame.
