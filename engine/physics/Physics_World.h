@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "physics/Physics_Particles.h"
+#include "physics/Physics_ParticleSystem.h"
 
 class CInstance;
 class CRoom;

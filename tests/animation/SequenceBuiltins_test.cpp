@@ -7,6 +7,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "data/Header.h"
 #include "animation/AnimCurve.h"
 #include "animation/Sequence.h"
 #include "core/Array.h"
@@ -24,15 +25,21 @@ struct SequenceBuiltinsTest : GameTest {
         GameTest::SetUp();
         Sequence_FreeAll();
         AnimCurve_FreeAll();
-        if (Function_FindBuiltin("sequence_fps") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        // Most sequence built-ins are entered only with version-2 data.
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        if (Function_FindBuiltin("sequence_get_tracks") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         else Run_AttachBuiltins();
+        if (Function_FindBuiltin("ds_map_size") < 0) EnterBuiltinArea(BUILTIN_AREA_DS);  // keyframe maps
     }
     void TearDown() override
     {
         Sequence_FreeAll();
         AnimCurve_FreeAll();
+        g_GameHeader.version2 = m_version2;
         GameTest::TearDown();
     }
+    bool m_version2 = false;
     static V Call(const char* name, std::vector<V> args = {}) { return ds_test::Call(name, std::move(args)); }
     static std::vector<double> Numbers(const V& array)
     {

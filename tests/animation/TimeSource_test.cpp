@@ -27,7 +27,7 @@ struct TsRecord {
     int32_t step;
     std::vector<double> args;
 };
-std::vector<TsRecord>& Calls()
+std::vector<TsRecord>& TsCalls()
 {
     static std::vector<TsRecord> calls;
     return calls;
@@ -51,7 +51,7 @@ RValue* TsRecordCall(CInstance*, CInstance*, RValue* result, int32_t argc, RValu
     if (OnCall()) OnCall()();
     // The arguments are still readable after the callback's own work.
     for (int32_t i = 0; i < argc; ++i) EXPECT_EQ(args[i]->val, r.args[static_cast<size_t>(i)]);
-    Calls().push_back(r);
+    TsCalls().push_back(r);
     return result;
 }
 
@@ -75,7 +75,7 @@ TV TsCall(const char* name, std::vector<TV> args = {}) { return ds_test::CallRow
 std::vector<int32_t> StepsCalled()
 {
     std::vector<int32_t> out;
-    for (const TsRecord& r : Calls()) out.push_back(r.step);
+    for (const TsRecord& r : TsCalls()) out.push_back(r.step);
     return out;
 }
 
@@ -85,7 +85,7 @@ struct TimeSourceTest : GCTestBase {
         StartCollector(false);
         if (Function_FindBuiltin("time_source_create") < 0) EnterBuiltinArea(BUILTIN_AREA_TIME);
         TimeSource_FreeAll();
-        Calls().clear();
+        TsCalls().clear();
         CurrentStep() = 0;
         OnCall() = nullptr;
     }
@@ -126,7 +126,7 @@ TEST_F(TimeSourceTest, SecondsSourceExpiresAtTheStepsItsPeriodEndsAndCarriesTheR
     EXPECT_EQ(ts, 3);
     EXPECT_EQ(Get("time_source_get_state", ts).Num(), 0);
     Frames(5);
-    EXPECT_TRUE(Calls().empty());  // not started: no time counts
+    EXPECT_TRUE(TsCalls().empty());  // not started: no time counts
     TsCall("time_source_start", {TV(ts)});
     CurrentStep() = 0;
     Frames(60);
@@ -165,7 +165,7 @@ TEST_F(TimeSourceTest, NearestExpiryFiresOnTheStepClosestToTheEndOfThePeriod)
     };
     for (const Case& c : cases) {
         TimeSource_FreeAll();
-        Calls().clear();
+        TsCalls().clear();
         CurrentStep() = 0;
         const int32_t ts = Create(1, c.period, 0, {NoArgs(), TV(2), TV(c.expiryType)});
         TsCall("time_source_start", {TV(ts)});
@@ -194,7 +194,7 @@ TEST_F(TimeSourceTest, PeriodWarningsAndFrameCounting)
     };
     for (const Case& c : cases) {
         TimeSource_FreeAll();
-        Calls().clear();
+        TsCalls().clear();
         CurrentStep() = 0;
         ConsoleCapture capture;
         const int32_t ts = Create(1, c.period, c.units, {NoArgs(), TV(-1)});
@@ -215,13 +215,13 @@ TEST_F(TimeSourceTest, CallLaterRunsOnceOrUntilCancelledOnRealTime)
     // Not reachable through the time_source built-ins.
     EXPECT_FALSE(Get("time_source_exists", once).v.val);
     Frames(59);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(TsCalls().empty());
     Frame(kStep);
     EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{60}));
     EXPECT_EQ(TimeSource_Root(2)->FindByIndex(once), nullptr);  // freed in the same step
     EXPECT_EQ(TimeSource_CountLive(), 0);
 
-    Calls().clear();
+    TsCalls().clear();
     CurrentStep() = 0;
     const int32_t loop = static_cast<int32_t>(TsCall("call_later", {TV(1), TV(0), Method(), TV(true)}).Num());
     Frames(200);
@@ -229,10 +229,10 @@ TEST_F(TimeSourceTest, CallLaterRunsOnceOrUntilCancelledOnRealTime)
     TsCall("call_cancel", {TV(loop)});
     EXPECT_EQ(TimeSource_CountLive(), 0);
     Frames(100);
-    EXPECT_EQ(Calls().size(), 3u);
+    EXPECT_EQ(TsCalls().size(), 3u);
 
     // Frame units count the steps.
-    Calls().clear();
+    TsCalls().clear();
     CurrentStep() = 0;
     TsCall("call_later", {TV(2), TV(1), Method()});
     Frames(3);
@@ -259,13 +259,13 @@ TEST_F(TimeSourceTest, AFrameWithoutAGameStepStillFeedsRealTime)
     Run_SetFrameClock(nullptr);
     g_FrameState.framePacing = pacing;
     g_RunState.running = running;
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(TsCalls().empty());
     // The next game step delivers the 120,000 us the frames fed in, to both
     // real-time roots, and nothing to the game-time root.
     const int32_t game = Create(1, 0.001, 0);
     TsCall("time_source_start", {TV(game)});
     Run_UpdateTimeSources(0);
-    EXPECT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(TsCalls().size(), 2u);
     EXPECT_NEAR(Get("time_source_get_time_remaining", game).Num(), 0.001, 1e-12);
 }
 
@@ -333,7 +333,7 @@ TEST_F(TimeSourceTest, CallbacksDestroyingThemselvesAndAnUnvisitedSibling)
     // The first callback destroys itself (deferred: it is running) and the
     // third, which this pass has not reached (deleted at once, skipped).
     OnCall() = [&] {
-        if (Calls().empty()) {
+        if (TsCalls().empty()) {
             TsCall("time_source_destroy", {TV(first)});
             EXPECT_TRUE(TimeSource_Root(1)->FindByIndex(first) != nullptr);
             EXPECT_FALSE(Get("time_source_exists", first).v.val);  // pending counts as gone
@@ -342,12 +342,12 @@ TEST_F(TimeSourceTest, CallbacksDestroyingThemselvesAndAnUnvisitedSibling)
         }
     };
     Frame(kStep);
-    EXPECT_EQ(Calls().size(), 2u);  // first and second
+    EXPECT_EQ(TsCalls().size(), 2u);  // first and second
     EXPECT_EQ(TimeSource_Root(1)->FindByIndex(first), nullptr);
     EXPECT_EQ(TimeSource_CountLive(), 1);
 
     // call_cancel of a call_later source from its own callback.
-    Calls().clear();
+    TsCalls().clear();
     int32_t self = -1;
     OnCall() = [&] { TsCall("call_cancel", {TV(self)}); };
     self = static_cast<int32_t>(TsCall("call_later", {TV(1), TV(1), Method(), TV(true)}).Num());
@@ -407,8 +407,8 @@ TEST_F(TimeSourceTest, ArgumentsCountsAndRepetitionsAreChecked)
     EXPECT_EQ(static_cast<CConfigurableTimeSource*>(TimeSource_Find(ts))->GetArgumentCount(), 0);
     TsCall("time_source_start", {TV(ts)});
     Frame(kStep);
-    ASSERT_EQ(Calls().size(), 1u);
-    EXPECT_TRUE(Calls()[0].args.empty());
+    ASSERT_EQ(TsCalls().size(), 1u);
+    EXPECT_TRUE(TsCalls()[0].args.empty());
 
     // -1 runs for ever.
     EXPECT_EQ(ReportOf([&] { Create(1, 1, 1, {NoArgs(), TV(-1)}); }), "");
@@ -431,7 +431,7 @@ TEST_F(TimeSourceTest, ReconfiguringInsideTheCallbackKeepsTheRunningArgumentsAli
     Array_Resize(b, 1);
     RValue_InitReal(&b->items[0], 9);
     OnCall() = [&] {
-        if (Calls().empty()) {
+        if (TsCalls().empty()) {
             TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), other, TV(-1)});
             TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), other, TV(-1)});
             GC_Collect();
@@ -441,9 +441,9 @@ TEST_F(TimeSourceTest, ReconfiguringInsideTheCallbackKeepsTheRunningArgumentsAli
     // Reconfiguring leaves the source in state 0: start it again.
     TsCall("time_source_start", {TV(ts)});
     Frame(kStep);
-    ASSERT_EQ(Calls().size(), 2u);
-    EXPECT_EQ(Calls()[0].args, (std::vector<double>{7, 8}));
-    EXPECT_EQ(Calls()[1].args, (std::vector<double>{9}));
+    ASSERT_EQ(TsCalls().size(), 2u);
+    EXPECT_EQ(TsCalls()[0].args, (std::vector<double>{7, 8}));
+    EXPECT_EQ(TsCalls()[1].args, (std::vector<double>{9}));
 }
 
 TEST_F(TimeSourceTest, PausingAndResumingTheGameTimeRootActsOnEverySourceUnderIt)
@@ -457,11 +457,11 @@ TEST_F(TimeSourceTest, PausingAndResumingTheGameTimeRootActsOnEverySourceUnderIt
     TsCall("time_source_pause", {TV(1)});
     for (int32_t ts : {1, a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 2) << ts;
     Frames(3);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(TsCalls().empty());
     TsCall("time_source_resume", {TV(1)});
     for (int32_t ts : {1, a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 1) << ts;
     Frame(kStep);
-    EXPECT_EQ(Calls().size(), 3u);
+    EXPECT_EQ(TsCalls().size(), 3u);
     // Stop and reset act on the subtree too.
     TsCall("time_source_stop", {TV(a)});
     EXPECT_EQ(Get("time_source_get_state", child).Num(), 3);
@@ -497,7 +497,7 @@ TEST_F(TimeSourceTest, AMethodCallbackLivesAsLongAsItsSource)
     EXPECT_TRUE(IsLive(method, slot));
     TsCall("time_source_start", {TV(ts)});
     Frame(kStep);
-    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(TsCalls().size(), 1u);
     TsCall("time_source_destroy", {TV(ts)});
     GC_Collect();
     GC_Collect();

@@ -56,9 +56,11 @@ void CopyWithMode(const std::string& from, const std::string& to, mode_t mode)
 // so only the save-area rule keeps its copies out.
 struct ExtensionTest : ServicesTest {
     std::string game = fs::canonical(fs::path(kLibrary).parent_path()).string();
-    std::string cases = game + "/cases";
-    std::string save = game + "/save";
-    std::string outside = fs::path(game).parent_path().string() + "/ext_outside";
+    // Per process: CTest runs the tests of this file side by side.
+    std::string tag = std::to_string(getpid());
+    std::string cases = game + "/cases_" + tag;
+    std::string save = game + "/save_" + tag;
+    std::string outside = fs::path(game).parent_path().string() + "/ext_outside_" + tag;
     std::vector<uint8_t> file;
 
     void SetUp() override
@@ -287,7 +289,7 @@ TEST_F(ExtensionTest, LibrariesOutsideTheSafePlacesAreNotLoaded)
         std::string path;
         bool loads;
     };
-    const Case table[] = {{cases + "/../cases/other.so", false},
+    const Case table[] = {{cases + "/../" + fs::path(cases).filename().string() + "/other.so", false},
                           {cases + "/ok.so", true},
                           {cases + "/group.so", false},
                           {cases + "/others.so", false},
