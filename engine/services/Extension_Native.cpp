@@ -32,8 +32,15 @@ SysNativePlace NativePlace()
     SysNativePlace place;
     place.folder = LoadSave_AbsolutePath(GetGameDirectory());
     if (const char* save = GetSavePrePend(); save && *save) place.refused.push_back(save);
-    if (const char* temp = Support_GetTempDirectory(); temp && *temp && strcmp(temp, "/") != 0)
-        place.refused.push_back(temp);
+    // A game that itself lives in the temporary folder (a build tree there)
+    // keeps its own folder; otherwise nothing loads from the temporary folder.
+    if (const char* temp = Support_GetTempDirectory(); temp && *temp && strcmp(temp, "/") != 0) {
+        std::string t = temp;
+        while (t.size() > 1 && t.back() == '/') t.pop_back();
+        const std::string& game = place.folder;
+        const bool gameInside = game.compare(0, t.size(), t) == 0 && (game.size() == t.size() || game[t.size()] == '/');
+        if (!gameInside) place.refused.push_back(temp);
+    }
     for (const LoadSaveAllowList* list : {&g_LoadSaveReadAllowList, &g_LoadSaveWriteAllowList})
         for (const LoadSaveAllowEntry& e : LoadSave_AllowedEntries(list))
             if (!e.text.empty()) place.refused.push_back(e.text);
