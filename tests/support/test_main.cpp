@@ -17,8 +17,22 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\n"
            "leak:libLLVM\n"
            "leak:libEGL_mesa.so\n"
-           "leak:libglapi.so\n";
+           "leak:libglapi.so\n"
+           // Without thread-local storage in the scan (below), what libraries
+           // keep there: the loader's own tables, glib and the video
+           // decoder's dependencies, SDL.
+           "leak:add_to_global_resize\n"
+           "leak:_dl_map_object_deps\n"
+           "leak:*tls_get_addr*\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libsrt-gnutls.so\n"
+           "leak:libSDL2-2.0.so\n";
 }
+
+// The leak checker leaves out thread-local storage: with the video decoder's
+// libraries linked in, other libraries' thread-local data lands in dynamic
+// TLS, and the checker stops on a stale entry there after a job thread ends.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 namespace {
 
