@@ -19,14 +19,24 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libEGL_mesa.so\n"
            "leak:libglapi.so\n"
            // Without thread-local storage in the scan (below), what libraries
-           // keep there: the loader's own tables, glib and the video
-           // decoder's dependencies, SDL.
+           // keep there: the loader's own tables, glib, the video decoder and
+           // its dependencies, the sound, TLS and HTTP libraries, SDL.
            "leak:add_to_global_resize\n"
            "leak:_dl_map_object_deps\n"
            "leak:*tls_get_addr*\n"
            "leak:libglib-2.0.so\n"
            "leak:libsrt-gnutls.so\n"
-           "leak:libSDL2-2.0.so\n";
+           "leak:libSDL2-2.0.so\n"
+           "leak:libpulse.so\n"
+           "leak:libasound.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libgnutls.so\n"
+           "leak:libcrypto.so\n"
+           "leak:libssl.so\n"
+           "leak:libcurl\n"
+           "leak:libavutil.so\n"
+           "leak:libavcodec.so\n"
+           "leak:libavformat.so\n";
 }
 
 // The leak checker leaves out thread-local storage: with the video decoder's
