@@ -6,8 +6,6 @@
 #include <unordered_map>
 
 #include "core/Error.h"
-#include "data/Code_Chunks.h"
-#include "data/Wad.h"
 #include "core/VM_Call.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -201,18 +199,16 @@ void VMBuffer::Release()
 
 int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }
 
+VMDataHooks g_VMDataHooks;
+
 VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name)
 {
-    if (index < 0 || static_cast<size_t>(index) >= g_CodeEntries.size()) return nullptr;
-    const CodeEntryRecord& e = g_CodeEntries[static_cast<size_t>(index)];
-    if (e.length == 0 || g_WadFile.data == nullptr ||
-        static_cast<uint64_t>(e.bytecodeOffset) + e.length > g_WadFile.size)
-        return nullptr;
-    auto* b = new VMBuffer(const_cast<uint8_t*>(g_WadFile.data) + e.bytecodeOffset, static_cast<int32_t>(e.length),
-                           false);
+    VMEntryCode e;
+    if (!g_VMDataHooks.entryCode || !g_VMDataHooks.entryCode(index, &e) || e.length <= 0) return nullptr;
+    auto* b = new VMBuffer(const_cast<uint8_t*>(e.bytes), e.length, false);
     b->m_localCount = e.locals;
     b->m_argCount = e.arguments & 0x1FFF;
-    b->m_entryOffset = static_cast<int32_t>(e.startOffset);
+    b->m_entryOffset = e.startOffset;
     if (name) *name = e.name;
     return b;
 }

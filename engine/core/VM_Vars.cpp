@@ -21,7 +21,6 @@
 #include "core/Variable_Global.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
-#include "data/Strings.h"
 
 bool g_VMBadRefsIgnore = false;
 const char* (*g_VMDebugStringHook)(int32_t index) = nullptr;
@@ -764,7 +763,7 @@ VM_HANDLER(Push)
     case VMT_STRING:
     case VMT_DSTRING: {
         int32_t index = (word & VM_OPERAND_FLAG) ? VMVars_Int(next) : -1;
-        const char* text = type == VMT_STRING ? Strings_Get(index)
+        const char* text = type == VMT_STRING ? (g_VMDataHooks.string ? g_VMDataHooks.string(index) : nullptr)
                                               : (g_VMDebugStringHook ? g_VMDebugStringHook(index) : nullptr);
         RefString* s = (text || type == VMT_STRING) ? RefString_New(text ? text : "") : nullptr;
         sp -= 8;

@@ -1,5 +1,6 @@
 #include "runner/Run_DataFile.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "animation/AnimCurve.h"
 #include "animation/Sequence_Data.h"
 #include "animation/TimeLine.h"
+#include "core/VM_Buffer.h"
 #include "data/Code_Chunks.h"
 #include "data/Form.h"
 #include "data/Game_Lists.h"
@@ -222,3 +224,26 @@ void RunnerUnloadGame()
     if (s_dataFile.ownedData) MEM_FREE(s_dataFile.ownedData);
     s_dataFile.ownedData = nullptr;
 }
+
+namespace {
+
+// A code entry's bytecode record, checked against the file image it lies in.
+bool DataFile_EntryCode(int32_t index, VMEntryCode* out)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_CodeEntries.size()) return false;
+    const CodeEntryRecord& e = g_CodeEntries[static_cast<size_t>(index)];
+    if (e.length == 0 || e.length > INT32_MAX || g_WadFile.data == nullptr ||
+        static_cast<uint64_t>(e.bytecodeOffset) + e.length > g_WadFile.size)
+        return false;
+    out->bytes = g_WadFile.data + e.bytecodeOffset;
+    out->length = static_cast<int32_t>(e.length);
+    out->locals = e.locals;
+    out->arguments = e.arguments;
+    out->startOffset = static_cast<int32_t>(e.startOffset);
+    out->name = e.name;
+    return true;
+}
+
+}  // namespace
+
+void Run_InstallInterpreterData() { g_VMDataHooks = {DataFile_EntryCode, Strings_Get}; }

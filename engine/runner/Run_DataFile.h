@@ -25,3 +25,6 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size);
 bool Runner_ReadGameFile(const char* path);
 // Frees the loaded file and forgets every table read from it.
 void RunnerUnloadGame();
+// Lets the interpreter read code entries' bytecode and the string table of the
+// loaded data file.
+void Run_InstallInterpreterData();

@@ -5,6 +5,7 @@
 #include "particles/Particle_Effects.h"
 #include "runner/Run_AssetBuiltins.h"
 #include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameBuiltins.h"
 #include "runner/Run_ReleaseMode.h"
@@ -36,6 +37,7 @@ void RunnerModule_Hooks()
     g_ResourceCountHooks.rooms = Room_Count;
     g_pFileProgramArguments = &g_ProgramArguments;
     g_pRunGameEndHook = Game_DropPendingLoad;
+    Run_InstallInterpreterData();
 }
 
 }  // namespace

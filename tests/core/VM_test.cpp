@@ -307,6 +307,7 @@ TEST_F(VMTest, CodeEntryWithoutCompiledRowRunsItsBytecode)
 #include "core/Code_Link.h"
 #include "data/Code_Chunks.h"
 #include "data/Wad.h"
+#include "runner/Run_DataFile.h"
 
 namespace {
 
@@ -321,6 +322,7 @@ TEST_F(VMTest, DataFileEntryWithBytecodeRunsAndOneWithNeitherIsRefused)
     std::vector<uint8_t> code = a.Bytes();
     file.insert(file.end(), code.begin(), code.end());
 
+    Run_InstallInterpreterData();
     WadFile savedFile = g_WadFile;
     std::vector<CodeEntryRecord> savedEntries = g_CodeEntries;
     int32_t savedRows = g_CompiledFunctionCount;
