@@ -144,7 +144,7 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     uint32_t w;
     memcpy(&w, st->code + pc, 4);
     st->currentPc = pc;
-    st->pc = pc + (((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w));
+    st->pc = pc + VM_WordLength(w);
     g_pVMCurrent = st;
     sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, st->code + pc + 4, st);
     g_pVMCurrent = st;

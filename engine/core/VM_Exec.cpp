@@ -81,7 +81,7 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
             uint32_t word;
             memcpy(&word, at, 4);
             st->currentPc = pc;
-            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            st->pc = pc + VM_WordLength(word);
             VMHandler handler = st->handlers[st->nextIndex++];
             sp = handler(word, sp, at + 4, st);
         }
@@ -100,7 +100,7 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
             uint32_t word;
             memcpy(&word, st->code + pc, 4);
             st->currentPc = pc;
-            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            st->pc = pc + VM_WordLength(word);
             if (g_VMTraceHook) g_VMTraceHook(st, word);
             g_VMDebugInstructionCount++;
             sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
