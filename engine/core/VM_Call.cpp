@@ -120,18 +120,12 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     f->tryRecord = nullptr;
     f->locals = st->locals;
 
-    st->pc = buffer->m_entryOffset;
     st->codeEntry = code;
-    st->buffer = buffer;
-    st->code = buffer->m_code;
-    st->codeSize = buffer->m_size;
     st->name = code->m_name;
     st->frame = f;
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
-    st->handlers = buffer->m_handlers;
-    st->indexMap = buffer->m_indexMap;
-    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    VM_RunBufferAt(st, buffer, buffer->m_entryOffset);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (locals) {
         st->locals = locals;
@@ -161,17 +155,11 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     st->self = f->self;
     st->other = f->other;
     st->codeEntry = f->codeEntry;
-    st->pc = f->returnPc;
-    st->buffer = f->buffer;
     st->name = f->name;
     st->frame = f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VMCall_Top(st) - f->previous);
-    st->code = st->buffer->m_code;
-    st->codeSize = st->buffer->m_size;
     st->locals = f->locals;
     st->localsSupplied = f->localsSupplied;
-    st->handlers = st->buffer->m_handlers;
-    st->indexMap = st->buffer->m_indexMap;
-    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    VM_RunBufferAt(st, f->buffer, f->returnPc);
     for (int32_t i = 0; i < calleeCount; i++) {
         RValue_Release(&calleeArgs[i]);
         RValue_InitUndefined(&calleeArgs[i]);

@@ -27,13 +27,6 @@ uint32_t g_VMDebugInstructionCount = 0;
 
 namespace {
 
-inline void VMExec_Jump(uint32_t word, VMState* state)
-{
-    int32_t target = VM_BranchTarget(state->currentPc, word);
-    state->pc = target;
-    state->nextIndex = target < state->codeSize ? state->indexMap[target / 4] : 0;
-}
-
 inline void VMExec_CountBranch()
 {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF && g_VMProcessMessagesHook) g_VMProcessMessagesHook();
@@ -43,7 +36,7 @@ VM_HANDLER(VMExec_Branch)
 {
     (void)next;
     VMExec_CountBranch();
-    VMExec_Jump(word, state);
+    VM_Jump(word, state);
     return sp;
 }
 
@@ -53,7 +46,7 @@ VM_HANDLER(VMExec_BranchTrue)
     VMExec_CountBranch();
     int32_t v;
     memcpy(&v, sp, 4);
-    if (v != 0) VMExec_Jump(word, state);
+    if (v != 0) VM_Jump(word, state);
     return sp + 4;
 }
 
@@ -63,7 +56,7 @@ VM_HANDLER(VMExec_BranchFalse)
     VMExec_CountBranch();
     int32_t v;
     memcpy(&v, sp, 4);
-    if (v == 0) VMExec_Jump(word, state);
+    if (v == 0) VM_Jump(word, state);
     return sp + 4;
 }
 
@@ -72,7 +65,7 @@ void VMExec_FreeBlock(uint8_t* block) { MemoryManager::Free(block); }
 // The prepared-array loop: no decoding beyond the instruction length.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
-    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    VM_Goto(st, st->pc);
     for (;;) {
         while (st->pc < st->codeSize) {
             if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
@@ -206,13 +199,8 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     st.base = VM_WriteBaseFrame(reinterpret_cast<uint8_t*>(area), &st);
     st.self = self;
     st.other = other;
-    st.buffer = buffer;
-    st.code = buffer->m_code;
-    st.codeSize = buffer->m_size;
     st.name = name;
-    st.pc = buffer->m_entryOffset;
-    st.handlers = buffer->m_handlers;
-    st.indexMap = buffer->m_indexMap;
+    VM_RunBufferAt(&st, buffer, buffer->m_entryOffset);
     st.outer = g_pVMCurrent;
     if (st.outer) st.outer->inner = &st;
     g_pVMCurrent = &st;

@@ -74,8 +74,7 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     int32_t handler = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
     r->catchOffset = -1;  // a throw from the catch code goes to the finally code or outward
     if (handler == r->finallyOffset) r->finallyOffset = -1;
-    st->pc = handler;
-    st->nextIndex = handler >= 0 && handler < st->codeSize ? st->indexMap[handler / 4] : 0;
+    VM_Goto(st, handler);
     st->self = r->self;
     st->other = r->other;
     st->argumentCount = r->argumentCount;

@@ -37,13 +37,6 @@ T* VMWith_As(VMWord w)
     return reinterpret_cast<T*>(static_cast<uintptr_t>(w));
 }
 
-void VMWith_Jump(uint32_t word, VMState* st)
-{
-    int32_t target = VM_BranchTarget(st->currentPc, word);
-    st->pc = target;
-    st->nextIndex = target < st->codeSize ? st->indexMap[target / 4] : 0;
-}
-
 // The instances a target collects, in visiting order of collection.
 struct VMWithCollect {
     ZBObjectBase** items = nullptr;
@@ -75,7 +68,7 @@ uint8_t* VMWith_Record(uint8_t* sp, uint32_t word, VMState* st, VMWithCollect* c
     sp = VMWith_Push(sp, savedOther);
     if (c->count == 0) {
         sp = VMWith_Push(sp, 0);
-        VMWith_Jump(word, st);
+        VM_Jump(word, st);
     } else if (c->count == 1) {
         sp = VMWith_Push(sp, 0);
         st->self = reinterpret_cast<CInstance*>(c->items[1]);
@@ -192,7 +185,7 @@ VM_HANDLER(DoPopEnv)
             VMWord c = static_cast<VMWord>(cursor);
             memcpy(sp + 8, &c, 8);
             state->self = reinterpret_cast<CInstance*>(items[cursor]);
-            VMWith_Jump(word, state);
+            VM_Jump(word, state);
             return sp;
         }
         MemoryManager::Free(items);
@@ -202,7 +195,7 @@ VM_HANDLER(DoPopEnv)
     }
     if (top != 0) {
         state->self = VMWith_As<CInstance>(top);
-        VMWith_Jump(word, state);
+        VM_Jump(word, state);
         return sp + 8;
     }
     state->other = VMWith_As<CInstance>(VMWith_Get(sp, 1));
