@@ -46,14 +46,6 @@ uint8_t* VMCall_DropArguments(uint8_t* sp, int32_t count)
     return sp;
 }
 
-void VMCall_FreeLocals(VMState* st)
-{
-    if (st->localsSupplied || st->locals == nullptr) return;
-    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
-    ZBObjectBase::RunDispose(st->locals, false);
-    st->locals = nullptr;
-}
-
 // Places the 16-byte result of a call below sp.
 uint8_t* VMCall_PushValue(uint8_t* sp, const RValue* v)
 {
@@ -80,6 +72,14 @@ uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
     f->argCount = st->argumentCount;
     st->frame = f;
     return reinterpret_cast<uint8_t*>(f);
+}
+
+void VM_FreeLocals(VMState* st)
+{
+    if (st->localsSupplied || st->locals == nullptr) return;
+    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
+    ZBObjectBase::RunDispose(st->locals, false);
+    st->locals = nullptr;
 }
 
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals)
@@ -149,7 +149,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     st->callDepth--;
     auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
     if (f->buffer == nullptr) return past;
-    VMCall_FreeLocals(st);
+    VM_FreeLocals(st);
     RValue* calleeArgs = st->arguments;
     int32_t calleeCount = st->argumentCount;
     st->self = f->self;

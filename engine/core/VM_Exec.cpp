@@ -10,8 +10,6 @@
 #include "core/Code_Entry.h"
 #include "core/Code_Call.h"
 #include "core/Error.h"
-#include "core/GC.h"
-#include "core/ZBObjectBase.h"
 #include "core/VM_Call.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Try.h"
@@ -226,10 +224,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             // Calls an error left open release their locals and arguments.
             while (st->callDepth > 0) VM_PopFrame(st->base, st);
             if (st->frame) VM_FreeTryRecords(st->frame);
-            if (st->localsSupplied || st->locals == nullptr) return;
-            if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
-            ZBObjectBase::RunDispose(st->locals, false);
-            st->locals = nullptr;
+            VM_FreeLocals(st);
         }
     } freeLocals{&st};
     st.codeEntry = codeEntry;
