@@ -113,14 +113,12 @@ int32_t VMOps_Read(VMOperand* o, uint32_t type, const uint8_t* p, VMState* st, V
     }
 }
 
-const char* VMOps_Text(const RefString* s) { return (s && s->text) ? s->text : ""; }
-
 // Parses a string element as a double and releases it; a failure is reported
 // once the string is released, so a raised report leaves nothing behind.
 double VMOps_ParseReleasing(RefString* s, bool* failed)
 {
-    double d = VM_StringToFloat(VMOps_Text(s), false, failed);
-    std::string text = *failed ? VMOps_Text(s) : "";
+    double d = VM_StringToFloat(VM_StringText(s), false, failed);
+    std::string text = *failed ? VM_StringText(s) : "";
     if (s) RefString_Release(s);
     if (*failed) Error_Report("unable to convert string \"%s\" to float", text.c_str());
     return d;
@@ -352,12 +350,12 @@ bool VMOps_Shift(int32_t lk, int32_t rk, const VMOperand& a, const VMOperand& b,
 bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinOp op, VMResult* r)
 {
     if (rk != OPK_S) return false;
-    const char* right = VMOps_Text(b.s);
+    const char* right = VM_StringText(b.s);
     bool done = true;
     if (op == OP_ADD && lk == OPK_S) {
-        size_t n1 = strlen(VMOps_Text(a.s)), n2 = strlen(right);
+        size_t n1 = strlen(VM_StringText(a.s)), n2 = strlen(right);
         char* text = static_cast<char*>(MEM_ALLOC(n1 + n2 + 1));
-        memcpy(text, VMOps_Text(a.s), n1);
+        memcpy(text, VM_StringText(a.s), n1);
         memcpy(text + n1, right, n2 + 1);
         r->kind = OPK_S;
         r->s = VMOps_NewString(text);

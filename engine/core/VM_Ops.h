@@ -12,6 +12,8 @@ uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp);
 // Pushes a 4-byte bool element holding the truth of v (inverted when invert
 // is set) below top and releases v when owned; returns the new top.
 uint8_t* VM_PushTruthOf(RValue* v, bool owned, uint8_t* top, bool invert);
+// The text of a string element ("" for none).
+inline const char* VM_StringText(const RefString* s) { return (s && s->text) ? s->text : ""; }
 bool VM_StringToBool(const char* text, bool report, bool* failed);
 double VM_StringToFloat(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);

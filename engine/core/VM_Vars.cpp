@@ -578,7 +578,7 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
         RefString* s;
         memcpy(&s, p, sizeof(s));
         op->cls = CMP_STRING;
-        op->s = s && s->text ? s->text : "";
+        op->s = VM_StringText(s);
         return true;
     }
     case VMT_VAR: {
@@ -594,7 +594,7 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
             return true;
         case VALUE_STRING:
             op->cls = CMP_STRING;
-            op->s = v->pRefString && v->pRefString->text ? v->pRefString->text : "";
+            op->s = VM_StringText(v->pRefString);
             return true;
         case VALUE_UNDEFINED: op->cls = CMP_UNDEFINED; return true;
         case VALUE_ARRAY:
@@ -900,7 +900,7 @@ VM_HANDLER(DoDup)
         } else if (type == VMT_STRING) {
             RefString* s;
             memcpy(&s, e, sizeof(s));
-            RefString* c = s ? RefString_New(s->text ? s->text : "") : nullptr;
+            RefString* c = s ? RefString_New(VM_StringText(s)) : nullptr;
             memcpy(e, &c, sizeof(c));
         }
     }
