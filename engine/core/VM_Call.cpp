@@ -14,7 +14,6 @@
 #include "core/Exception.h"
 #include "platform/Console.h"
 #include "core/GC.h"
-#include "core/JS_Convert.h"
 #include "core/Script.h"
 #include "core/StackTrace.h"
 #include "core/VM_Exec.h"
@@ -257,18 +256,12 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     if (sk == VALUE_STRUCT || sk == VALUE_PTR) {
         self = static_cast<CInstance*>(selfValue->ptr);
     } else if (sk != VALUE_UNDEFINED && sk != VALUE_UNSET) {
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, selfValue, false);
-        ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_Trunc32(n.val));
+        ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_ValueToInt32(selfValue));
         if (o) self = reinterpret_cast<CInstance*>(o);
     }
     // A number naming a script with bytecode runs inside this run.
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, callee, false);
-        int32_t id = VM_Trunc32(n.val);
+        int32_t id = VM_ValueToInt32(callee);
         CCode* code = id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE
                           ? VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
                           : nullptr;
@@ -325,13 +318,10 @@ VM_HANDLER(DoCall)
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
     if (id == FUNCTION_ID_EXTENSION_BASE - 1) {
         // The script number is the top argument.
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, reinterpret_cast<RValue*>(sp), false);
+        id = VM_ValueToInt32(reinterpret_cast<RValue*>(sp));
         RValue_Release(reinterpret_cast<RValue*>(sp));
         sp += 16;
         argc = argc > 0 ? argc - 1 : 0;
-        id = VM_Trunc32(n.val);
     }
     return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), argc, sp, state, nullptr);
 }

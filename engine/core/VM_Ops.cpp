@@ -707,6 +707,14 @@ int64_t VM_Trunc64(double d)
     return static_cast<int64_t>(d);
 }
 
+int32_t VM_ValueToInt32(const RValue* v)
+{
+    RValue n;
+    RValue_InitUndefined(&n);
+    JS_ToNumber(&n, v, false);
+    return VM_Trunc32(n.val);
+}
+
 uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp)
 {
     switch (type) {

@@ -17,6 +17,8 @@ inline const char* VM_StringText(const RefString* s) { return (s && s->text) ? s
 bool VM_StringToBool(const char* text, bool report, bool* failed);
 double VM_StringToFloat(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
+// A value as a number (the script language's conversion), truncated as VM_Trunc32.
+int32_t VM_ValueToInt32(const RValue* v);
 // Truncations towards zero; out-of-range and NaN give the most negative value.
 int32_t VM_Trunc32(double d);
 int64_t VM_Trunc64(double d);

@@ -93,10 +93,7 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     case VALUE_UNSET: return nullptr;
     default: break;
     }
-    RValue n;
-    RValue_InitUndefined(&n);
-    JS_ToNumber(&n, target, false);
-    int32_t id = VM_Trunc32(n.val);
+    int32_t id = VM_ValueToInt32(target);
     ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, id);
     if (o == nullptr && !g_VMBadRefsIgnore) {
         Error_Report("Unable to find instance for object index %d", id);
@@ -221,12 +218,10 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     if (k == VALUE_STRUCT || k == VALUE_PTR) {
         o = static_cast<ZBObjectBase*>(container->ptr);
     } else {
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, container, false);
-        o = Instance_FirstOfTarget(st->self, st->other, VM_Trunc32(n.val));
+        int32_t id = VM_ValueToInt32(container);
+        o = Instance_FirstOfTarget(st->self, st->other, id);
         if (o == nullptr) {
-            Error_Report("Unable to get object for index %d\n", VM_Trunc32(n.val));
+            Error_Report("Unable to get object for index %d\n", id);
             RValue_InitUndefined(out);
             return true;
         }
@@ -483,10 +478,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
             if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
-            RValue n;
-            RValue_InitUndefined(&n);
-            JS_ToNumber(&n, target, false);
-            ok = Variable_SetValueOnId(VM_Trunc32(n.val), ref.id, ref.index, &value);
+            ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
         } else if (!g_VMBadRefsIgnore) {
             const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
@@ -497,10 +489,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     } else if (ref.scope == -10) {
         uint32_t k = KindOf(target);
         if (k == VALUE_ARRAY) {
-            RValue n;
-            RValue_InitUndefined(&n);
-            JS_ToNumber(&n, key, false);
-            Array_SetValue(target, &value, st->self, VM_Trunc32(n.val));
+            Array_SetValue(target, &value, st->self, VM_ValueToInt32(key));
         } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && target->ptr) {
             RValue name;
             RValue_InitUndefined(&name);

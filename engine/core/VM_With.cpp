@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/Error.h"
-#include "core/JS_Convert.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
@@ -122,10 +121,7 @@ VM_HANDLER(DoPushEnv)
             single = static_cast<ZBObjectBase*>(v->ptr);
             none = single == nullptr;
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
-            RValue n;
-            RValue_InitUndefined(&n);
-            JS_ToNumber(&n, v, false);
-            target = VM_Trunc32(n.val);
+            target = VM_ValueToInt32(v);
         } else {
             Error_Report("invalid with reference");
             none = true;
