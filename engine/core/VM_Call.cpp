@@ -35,14 +35,22 @@ int32_t VMCall_Offset(VMState* st, const void* p)
     return p ? static_cast<int32_t>(VMCall_Top(st) - static_cast<const uint8_t*>(p)) : -1;
 }
 
+// Releases count values from sp up and puts the value's 16 bytes in their
+// place (its reference moves there); returns the new stack pointer.
+uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t count, const RValue* v)
+{
+    for (int32_t i = 0; i < count; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
+    uint8_t* slot = count > 0 ? sp + 16 * (count - 1) : sp - 16;
+    memcpy(slot, static_cast<const void*>(v), 16);
+    return slot;
+}
+
 // Releases count values from sp up and replaces them with one undefined value.
 uint8_t* VMCall_DropArguments(uint8_t* sp, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
-    if (count > 0) sp += 16 * (count - 1);
-    else sp -= 16;
-    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
-    return sp;
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    return VMCall_ReplaceArguments(sp, count, &undefined);
 }
 
 // Places the 16-byte result of a call below sp.
@@ -233,11 +241,10 @@ VM_HANDLER(VM_CallBuiltinById)
     } restore{saved, &node, state};
     row->fn(result, state->self, state->other, argc, reinterpret_cast<RValue*>(sp));
     // Values this call owns are released here (an owned pointer is deleted).
-    for (int32_t i = 0; i < argc; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
-    uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
-    memcpy(slot, static_cast<void*>(&result), 16);
-    return slot;
+    return VMCall_ReplaceArguments(sp, argc, &result);
 }
+
+namespace {
 
 // callv: the callee on top, the self value under it, the arguments under those.
 uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
@@ -294,11 +301,10 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     g_pVMCurrent = st;
     RValue_Release(callee);
     RValue_Release(selfValue);
-    for (int32_t i = 0; i < argc; i++) RValue_Release(reinterpret_cast<RValue*>(args + 16 * i));
-    uint8_t* slot = argc > 0 ? args + 16 * (argc - 1) : args - 16;
-    memcpy(slot, static_cast<void*>(&result), 16);
-    return slot;
+    return VMCall_ReplaceArguments(args, argc, &result);
 }
+
+}  // namespace
 
 VM_HANDLER(DoCall)
 {
