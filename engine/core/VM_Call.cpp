@@ -28,11 +28,9 @@ CCode* (*g_VMScriptResolver)(int32_t index) = nullptr;
 
 namespace {
 
-uint8_t* VMCall_Top(VMState* st) { return st->stackBlock + st->stackSize; }
-
 int32_t VMCall_Offset(VMState* st, const void* p)
 {
-    return p ? static_cast<int32_t>(VMCall_Top(st) - static_cast<const uint8_t*>(p)) : -1;
+    return p ? static_cast<int32_t>(VM_StackTop(st) - static_cast<const uint8_t*>(p)) : -1;
 }
 
 // Releases count values from sp up and puts the value's 16 bytes in their
@@ -163,7 +161,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     st->other = f->other;
     st->codeEntry = f->codeEntry;
     st->name = f->name;
-    st->frame = f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VMCall_Top(st) - f->previous);
+    st->frame = VM_PreviousFrame(st, f);
     st->locals = f->locals;
     st->localsSupplied = f->localsSupplied;
     VM_RunBufferAt(st, f->buffer, f->returnPc);
@@ -171,7 +169,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
         RValue_Release(&calleeArgs[i]);
         RValue_InitUndefined(&calleeArgs[i]);
     }
-    st->arguments = reinterpret_cast<RValue*>(VMCall_Top(st) - f->arguments);
+    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
     st->argumentCount = f->argCount;
     VM_FreeTryRecords(f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
@@ -366,8 +364,7 @@ void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int3
         const VMCallFrame* f = st->frame;
         for (int32_t d = 0; d < st->callDepth && f && f->buffer; d++) {
             add(f->name, -1);
-            f = f->previous < 0 ? nullptr
-                                : reinterpret_cast<const VMCallFrame*>(st->stackBlock + st->stackSize - f->previous);
+            f = VM_PreviousFrame(st, f);
         }
     }
     RValue_Release(&a->items[shown]);

@@ -31,6 +31,14 @@ struct VMCallFrame {
     ZBObjectBase* locals;
 };
 
+// The top end of a run's stack block, which frame links count back from.
+inline uint8_t* VM_StackTop(const VMState* st) { return st->stackBlock + st->stackSize; }
+// The frame of f's caller (null for the base frame).
+inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
+{
+    return f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VM_StackTop(st) - f->previous);
+}
+
 // The code entry of a script index (tests and tools may supply their own table).
 extern CCode* (*g_VMScriptResolver)(int32_t index);
 
