@@ -473,7 +473,6 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     }
     bool ok = true;
     if (ref.scope == -9) {
-        bool reported = false;
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
             if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
@@ -484,7 +483,6 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
                          ref.id, ref.index);
         }
-        (void)reported;
         RValue_Release(target);
     } else if (ref.scope == -10) {
         uint32_t k = KindOf(target);
