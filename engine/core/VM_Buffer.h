@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct VMState;
 
@@ -51,6 +52,14 @@ inline int32_t VM_WordLength(uint32_t w) { return VM_IsBranchForm(w) ? 4 : VM_In
 inline int32_t VM_BranchTarget(int32_t pc, uint32_t w)
 {
     return pc + (static_cast<int32_t>(w << 9) >> 9) * 4;
+}
+
+// The 4-byte integer at p (a stack element or an operand, any alignment).
+inline int32_t VM_ReadInt32(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
 }
 
 // Whether the opcode byte names an instruction.

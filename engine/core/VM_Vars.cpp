@@ -39,13 +39,6 @@ struct VMVarRef {
     bool grow = false;
 };
 
-int32_t VMVars_Int(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 // Takes the index and scope of the reference off sp; returns the address past them.
 uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVarRef* ref)
 {
@@ -60,11 +53,11 @@ uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVar
     bool hasIndex = (r & 0x80000000u) == 0 || ref->forWrite;
     ref->grow = (r & 0x80000000u) != 0 && ref->forWrite;
     if (hasIndex) {
-        ref->index = VMVars_Int(sp);
+        ref->index = VM_ReadInt32(sp);
         sp += 4;
     }
     if ((r & 0x20000000u) == 0) {
-        ref->scope = VMVars_Int(sp);
+        ref->scope = VM_ReadInt32(sp);
         sp += 4;
     } else {
         ref->scope = VM_Immediate(word);
@@ -556,7 +549,7 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
         return true;
     }
     case VMT_INT:
-    case VMT_BOOL: op->d = VMVars_Int(p); return true;
+    case VMT_BOOL: op->d = VM_ReadInt32(p); return true;
     case VMT_LONG:
         memcpy(&op->l, p, 8);
         op->cls = CMP_INT64;
@@ -750,7 +743,7 @@ VM_HANDLER(Push)
     case VMT_ERROR: return DoPushImmediate(word, sp, next, state);
     case VMT_STRING:
     case VMT_DSTRING: {
-        int32_t index = (word & VM_OPERAND_FLAG) ? VMVars_Int(next) : -1;
+        int32_t index = (word & VM_OPERAND_FLAG) ? VM_ReadInt32(next) : -1;
         const char* text = type == VMT_STRING ? Strings_Get(index)
                                               : (g_VMDebugStringHook ? g_VMDebugStringHook(index) : nullptr);
         RefString* s = (text || type == VMT_STRING) ? RefString_New(text ? text : "") : nullptr;
@@ -766,7 +759,7 @@ VM_HANDLER(Push)
 // push.l / push.g: a local or global member looked up without creating it.
 VM_HANDLER(DoPushLocal)
 {
-    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     RValue* slot = state->locals ? state->locals->LookupOwnSlot(id) : nullptr;
     sp -= 16;
     auto* out = reinterpret_cast<RValue*>(sp);
@@ -781,7 +774,7 @@ VM_HANDLER(DoPushLocal)
 
 VM_HANDLER(DoPushGlobal)
 {
-    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     sp -= 16;
     auto* out = reinterpret_cast<RValue*>(sp);
     RValue_InitUnset(out);
@@ -795,7 +788,7 @@ VM_HANDLER(DoPushGlobal)
 // push.b: a built-in variable's getter, with no instance.
 VM_HANDLER(DoPushBuiltin)
 {
-    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     if (id >= g_BuiltinVariableCount) {
         VM_Error(state, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_BuiltinVariableCount);
         return sp;
