@@ -74,7 +74,7 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
     return sp + 36;
 }
 
-uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
+uint8_t* VMBreak_PushAc(uint8_t* sp)
 {
     int32_t index = VM_ReadInt32(sp);
     auto* slot = reinterpret_cast<RValue*>(sp + 4);
@@ -100,7 +100,6 @@ uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
         element->flags = 0;
         element->kind = VALUE_ARRAY;
     }
-    (void)st;
     if (KindOf(slot) != VALUE_PTR) RValue_Release(slot);
     RValue_InitPtr(slot, element);
     g_LastWrittenArray = outer;
@@ -160,7 +159,7 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool f
     }
     case -2: return VMBreak_PushAf(sp, st);
     case -3: return VMBreak_PopAf(sp, st);
-    case -4: return VMBreak_PushAc(sp, st);
+    case -4: return VMBreak_PushAc(sp);
     case -5: {
         int64_t owner = VM_ReadInt32(sp);
         g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(static_cast<intptr_t>(owner));
