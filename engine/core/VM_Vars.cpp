@@ -867,7 +867,9 @@ VM_HANDLER(DoDup)
     if (type >= VMT_DSTRING || size == 0) return sp;
     int32_t n = (imm & 0x7FFF) + 1;
     int32_t bytes = size * n;
-    if (sp - bytes < state->stackBlock + 16) sp = VM_GrowStack(state->stackBlock, state) + (sp - state->stackBlock);
+    uint8_t* room = VM_EnsureStack(sp, state, bytes);
+    if (room == nullptr) return sp;  // past the stack limit (reported)
+    sp = room;
     uint8_t* out = sp - bytes;
     memmove(out, sp, static_cast<size_t>(bytes));
     for (int32_t i = 0; i < n; i++) {
