@@ -821,25 +821,30 @@ VM_HANDLER(Pop)
     }
 }
 
+namespace {
 
+// Drops the reference a value or string element holds.
+inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
+{
+    if (type == VMT_VAR) {
+        RValue_Release(reinterpret_cast<RValue*>(p));
+    } else if (type == VMT_STRING) {
+        RefString* s;
+        memcpy(&s, p, sizeof(s));
+        if (s) RefString_Release(s);
+    }
+}
+
+}  // namespace
 
 // popz: drops the top element of the first type; break words go to the break handler.
 VM_HANDLER(DoPopNull)
 {
     if (word >= 0xFF000000u) return VM_Break(word, sp, next, state, true);
     uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR) {
-        auto* v = reinterpret_cast<RValue*>(sp);
-        if (KindOf(v) == VALUE_UNSET) Exception_ThrowReferenceError("DoPopNull : Could not find variable");
-        RValue_Release(v);
-        return sp + 16;
-    }
-    if (type == VMT_STRING) {
-        RefString* s;
-        memcpy(&s, sp, sizeof(s));
-        if (s) RefString_Release(s);
-        return sp + 8;
-    }
+    if (type == VMT_VAR && KindOf(reinterpret_cast<RValue*>(sp)) == VALUE_UNSET)
+        Exception_ThrowReferenceError("DoPopNull : Could not find variable");
+    VMVars_ReleaseElement(type, sp);
     return sp + g_VMStackSize[type];
 }
 
@@ -888,22 +893,6 @@ VM_HANDLER(DoDup)
     }
     return out;
 }
-
-namespace {
-
-// Drops the reference a value or string element holds.
-inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
-{
-    if (type == VMT_VAR) {
-        RValue_Release(reinterpret_cast<RValue*>(p));
-    } else if (type == VMT_STRING) {
-        RefString* s;
-        memcpy(&s, p, sizeof(s));
-        if (s) RefString_Release(s);
-    }
-}
-
-}  // namespace
 
 // set: comparisons and 'in'; the int32 0 or 1 replaces both operands.
 VM_HANDLER(DoSet)
