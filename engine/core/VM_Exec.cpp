@@ -58,8 +58,6 @@ VM_HANDLER(VMExec_BranchFalse)
     return sp + 4;
 }
 
-void VMExec_FreeBlock(uint8_t* block) { MemoryManager::Free(block); }
-
 // The prepared-array loop: no decoding beyond the instruction length.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
@@ -126,7 +124,7 @@ uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
     memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
     ptrdiff_t shift = (block + newSize) - (state->stackBlock + state->stackSize);
-    VMExec_FreeBlock(state->stackBlock);
+    MemoryManager::Free(state->stackBlock);
     state->stackBlock = block;
     state->stackSize = newSize;
     state->base += shift;
@@ -211,7 +209,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             if (st->outer) st->outer->inner = nullptr;
             g_pVMCurrent = st->outer;
             StackTrace_Pop(&st->traceNode);
-            VMExec_FreeBlock(st->stackBlock);
+            MemoryManager::Free(st->stackBlock);
         }
     } unlink{&st};
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
