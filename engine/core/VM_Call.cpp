@@ -204,16 +204,14 @@ uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
 
 VM_HANDLER(VM_CallScriptById)
 {
-    int32_t id;
-    memcpy(&id, next, 4);
+    int32_t id = VM_ReadInt32(next);
     return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), static_cast<int32_t>(word & 0xFFFF), sp,
                          state, nullptr);
 }
 
 VM_HANDLER(VM_CallBuiltinById)
 {
-    int32_t id;
-    memcpy(&id, next, 4);
+    int32_t id = VM_ReadInt32(next);
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
     if (id < 0 || id >= g_BuiltinFunctionCount || g_BuiltinFunctions[id].fn == nullptr) {
         VM_Error(state, "DoCall :: no built-in function with index %d", id);
@@ -312,8 +310,7 @@ VM_HANDLER(DoCall)
         VM_Error(state, "DoCall :: Execution Engine type error");
         return sp;
     }
-    int32_t id;
-    memcpy(&id, next, 4);
+    int32_t id = VM_ReadInt32(next);
     if (id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltinById(word, sp, next, state);
     if (id > FUNCTION_ID_EXTENSION_BASE) {
         VM_Error(state, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);

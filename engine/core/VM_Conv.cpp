@@ -92,8 +92,7 @@ VM_HANDLER(DoConv)
     }
     case VMT_INT:
     case VMT_BOOL: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         src.type = from;
         src.l = i;
         break;
@@ -221,8 +220,7 @@ VM_HANDLER(VM_ConvIntToValue)
     (void)word;
     (void)next;
     (void)state;
-    int32_t i;
-    memcpy(&i, sp, 4);
+    int32_t i = VM_ReadInt32(sp);
     RValue v;
     RValue_InitReal(&v, i);
     sp -= 12;

@@ -42,8 +42,7 @@ VM_HANDLER(VMExec_BranchTrue)
 {
     (void)next;
     VMExec_CountBranch();
-    int32_t v;
-    memcpy(&v, sp, 4);
+    int32_t v = VM_ReadInt32(sp);
     if (v != 0) VM_Jump(word, state);
     return sp + 4;
 }
@@ -52,8 +51,7 @@ VM_HANDLER(VMExec_BranchFalse)
 {
     (void)next;
     VMExec_CountBranch();
-    int32_t v;
-    memcpy(&v, sp, 4);
+    int32_t v = VM_ReadInt32(sp);
     if (v == 0) VM_Jump(word, state);
     return sp + 4;
 }

@@ -83,8 +83,7 @@ int32_t VMOps_Read(VMOperand* o, uint32_t type, const uint8_t* p, VMState* st, V
     }
     case VMT_INT:
     case VMT_BOOL: {
-        int32_t i;
-        memcpy(&i, p, 4);
+        int32_t i = VM_ReadInt32(p);
         o->l = i;
         o->kind = type == VMT_INT ? OPK_I : OPK_B;
         return 4;
@@ -98,8 +97,7 @@ int32_t VMOps_Read(VMOperand* o, uint32_t type, const uint8_t* p, VMState* st, V
         case VALUE_BOOL: memcpy(&o->d, p, 8); o->kind = OPK_D; break;
         case VALUE_STRING: memcpy(&o->s, p, 8); o->kind = OPK_S; break;
         case VALUE_INT32: {
-            int32_t i;
-            memcpy(&i, p, 4);
+            int32_t i = VM_ReadInt32(p);
             o->l = i;
             o->kind = OPK_I;
             break;
@@ -644,8 +642,7 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
     }
     case VMT_INT:
     case VMT_BOOL: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         if (neg) i = static_cast<int32_t>(0u - static_cast<uint32_t>(i));
         else i = VM_Type1(word) == VMT_BOOL ? (i == 0 ? 1 : 0) : ~i;
         memcpy(sp, &i, 4);
@@ -731,8 +728,7 @@ uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp)
         return sp + 4;
     }
     case VMT_INT: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         RValue_InitReal(out, i);
         return sp + 4;
     }
@@ -743,8 +739,7 @@ uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp)
         return sp + 8;
     }
     case VMT_BOOL: {
-        int32_t b;
-        memcpy(&b, sp, 4);
+        int32_t b = VM_ReadInt32(sp);
         RValue_InitBool(out, b != 0);
         return sp + 4;
     }

@@ -415,8 +415,7 @@ inline uint8_t* VMVars_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, 
         slot->kind = VALUE_NUMBER;
         return sp + 8;
     case VMT_INT: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         slot->val = i;
         slot->kind = VALUE_NUMBER;
         return sp + 4;

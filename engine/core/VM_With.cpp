@@ -107,8 +107,7 @@ VM_HANDLER(DoPushEnv)
         state->self = reinterpret_cast<CInstance*>(o);
         return sp;
     }
-    int32_t target;
-    memcpy(&target, sp, 4);
+    int32_t target = VM_ReadInt32(sp);
     sp += 4;
     ZBObjectBase* single = nullptr;
     bool none = false;
