@@ -145,13 +145,6 @@ void Exception_ThrowReferenceError(const char* message)
 // ---------------------------------------------------------------------------
 // Built-ins
 
-void F_TryHook(RValue&, CInstance*, CInstance*, int32_t, RValue*)
-{
-    // Try records live in interpreter frames; without a current frame nothing happens.
-}
-
-void F_TryUnhook(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
-
 void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     RValue undefined;

@@ -21,13 +21,6 @@ namespace {
 constexpr int32_t VM_STATIC_MARKER = 99999;
 constexpr int32_t VM_ARRAY_INDEX_LIMIT = 32000;
 
-int32_t VMBreak_Int(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 uint8_t* VMBreak_PushInt(uint8_t* sp, int32_t v)
 {
     sp -= 4;
@@ -46,7 +39,7 @@ RValue* VMBreak_ArrayHolder(RValue* v) { return KindOf(v) == VALUE_PTR && v->ptr
 
 uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
 {
-    int32_t index = VMBreak_Int(sp);
+    int32_t index = VM_ReadInt32(sp);
     auto* slot = reinterpret_cast<RValue*>(sp + 4);
     RValue holder;
     memcpy(static_cast<void*>(&holder), slot, 16);
@@ -62,7 +55,7 @@ uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
 
 uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
 {
-    int32_t index = VMBreak_Int(sp);
+    int32_t index = VM_ReadInt32(sp);
     auto* ref = reinterpret_cast<RValue*>(sp + 4);
     auto* value = reinterpret_cast<RValue*>(sp + 20);
     if (KindOf(ref) != VALUE_PTR || ref->ptr == nullptr) {
@@ -81,9 +74,9 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
     return sp + 36;
 }
 
-uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
+uint8_t* VMBreak_PushAc(uint8_t* sp)
 {
-    int32_t index = VMBreak_Int(sp);
+    int32_t index = VM_ReadInt32(sp);
     auto* slot = reinterpret_cast<RValue*>(sp + 4);
     RValue* holder = VMBreak_ArrayHolder(slot);
     if (KindOf(holder) != VALUE_ARRAY) {
@@ -107,7 +100,6 @@ uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
         element->flags = 0;
         element->kind = VALUE_ARRAY;
     }
-    (void)st;
     if (KindOf(slot) != VALUE_PTR) RValue_Release(slot);
     RValue_InitPtr(slot, element);
     g_LastWrittenArray = outer;
@@ -144,7 +136,7 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     uint32_t w;
     memcpy(&w, st->code + pc, 4);
     st->currentPc = pc;
-    st->pc = pc + (((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w));
+    st->pc = pc + VM_WordLength(w);
     g_pVMCurrent = st;
     sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, st->code + pc + 4, st);
     g_pVMCurrent = st;
@@ -160,16 +152,16 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool f
     switch (sub) {
     case 0: return VMBreak_Breakpoint(word, sp, st, fromDispatch);
     case -1: {
-        int32_t index = VMBreak_Int(sp);
+        int32_t index = VM_ReadInt32(sp);
         if (index < 0) VM_Error(st, "Array index must be positive");
         else if (index >= VM_ARRAY_INDEX_LIMIT) VM_Error(st, "Array index must be < %d", VM_ARRAY_INDEX_LIMIT);
         return sp;
     }
     case -2: return VMBreak_PushAf(sp, st);
     case -3: return VMBreak_PopAf(sp, st);
-    case -4: return VMBreak_PushAc(sp, st);
+    case -4: return VMBreak_PushAc(sp);
     case -5: {
-        int64_t owner = VMBreak_Int(sp);
+        int64_t owner = VM_ReadInt32(sp);
         g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(static_cast<intptr_t>(owner));
         return sp + 4;
     }
@@ -198,7 +190,7 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool f
         return VMBreak_PushInt(sp, nullish ? 1 : 0);
     }
     case -11: {
-        uint32_t operand = g_VMOperandSize[VM_Type1(word)] == 4 ? static_cast<uint32_t>(VMBreak_Int(next)) : 0;
+        uint32_t operand = g_VMOperandSize[VM_Type1(word)] == 4 ? static_cast<uint32_t>(VM_ReadInt32(next)) : 0;
         sp -= 16;
         auto* v = reinterpret_cast<RValue*>(sp);
         v->v64 = static_cast<int64_t>((static_cast<uint64_t>(0x1000000u + (operand >> 24)) << 32) |

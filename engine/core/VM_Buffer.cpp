@@ -67,10 +67,10 @@ bool VMBuffer_CheckWords(const uint8_t* code, int32_t size, int32_t* count)
     for (int32_t pc = 0; pc < size;) {
         uint32_t w = VMBuffer_Word(code, pc);
         if (!VM_OpcodeKnown(VM_Opcode(w))) return VMBuffer_Refuse("unknown opcode", pc);
-        bool branch = (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF;
+        bool branch = VM_IsBranchForm(w);
         if (!branch && (!VMBuffer_TypeKnown(VM_Type1(w)) || !VMBuffer_TypeKnown(VM_Type2(w))))
             return VMBuffer_Refuse("unknown type", pc);
-        int32_t len = branch ? 4 : VM_InstructionLength(w);
+        int32_t len = VM_WordLength(w);
         if (len > size - pc) return VMBuffer_Refuse("operand past the end", pc);
         if (!branch && (w & VM_OPERAND_FLAG) && VM_Type1(w) == VMT_STRING && g_VMIndexLimits.strings > 0) {
             int32_t index = static_cast<int32_t>(VMBuffer_Word(code, pc + 4));
@@ -88,7 +88,7 @@ bool VMBuffer_CheckTargets(const uint8_t* code, int32_t size, const int32_t* ind
 {
     for (int32_t pc = 0; pc < size;) {
         uint32_t w = VMBuffer_Word(code, pc);
-        bool branch = (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF;
+        bool branch = VM_IsBranchForm(w);
         // popenv's early form (type byte 0xF0) does not jump.
         if (branch && VM_Opcode(w) == 0xBB && ((w >> 16) & 0xFF) == 0xF0) {
             pc += 4;
@@ -164,7 +164,7 @@ bool VMBuffer::Prepare()
         uint32_t w = VMBuffer_Word(m_code, pc);
         indexMap[pc / 4] = n;
         handlers[n] = VMBuffer_HandlerFor(w, pc + 4 < m_size ? VMBuffer_Word(m_code, pc + 4) : 0);
-        pc += ((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w);
+        pc += VM_WordLength(w);
     }
     if (!VMBuffer_CheckTargets(m_code, m_size, indexMap)) {
         MemoryManager::Free(handlers);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct VMState;
 
@@ -42,10 +43,23 @@ inline int32_t VM_InstructionLength(uint32_t w)
 {
     return 4 + ((w & VM_OPERAND_FLAG) ? g_VMOperandSize[VM_Type1(w)] : 0);
 }
+// Whether the word has the branch form (a 23-bit offset, no operand); break
+// words keep their operand form whatever that bit says.
+inline bool VM_IsBranchForm(uint32_t w) { return (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF; }
+// The bytes of the instruction the word starts, in either form.
+inline int32_t VM_WordLength(uint32_t w) { return VM_IsBranchForm(w) ? 4 : VM_InstructionLength(w); }
 // The byte offset a branch-form word at pc goes to.
 inline int32_t VM_BranchTarget(int32_t pc, uint32_t w)
 {
     return pc + (static_cast<int32_t>(w << 9) >> 9) * 4;
+}
+
+// The 4-byte integer at p (a stack element or an operand, any alignment).
+inline int32_t VM_ReadInt32(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
 }
 
 // Whether the opcode byte names an instruction.

@@ -14,7 +14,6 @@
 #include "core/Exception.h"
 #include "platform/Console.h"
 #include "core/GC.h"
-#include "core/JS_Convert.h"
 #include "core/Script.h"
 #include "core/StackTrace.h"
 #include "core/VM_Exec.h"
@@ -29,29 +28,27 @@ CCode* (*g_VMScriptResolver)(int32_t index) = nullptr;
 
 namespace {
 
-uint8_t* VMCall_Top(VMState* st) { return st->stackBlock + st->stackSize; }
-
 int32_t VMCall_Offset(VMState* st, const void* p)
 {
-    return p ? static_cast<int32_t>(VMCall_Top(st) - static_cast<const uint8_t*>(p)) : -1;
+    return p ? static_cast<int32_t>(VM_StackTop(st) - static_cast<const uint8_t*>(p)) : -1;
+}
+
+// Releases count values from sp up and puts the value's 16 bytes in their
+// place (its reference moves there); returns the new stack pointer.
+uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t count, const RValue* v)
+{
+    for (int32_t i = 0; i < count; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
+    uint8_t* slot = count > 0 ? sp + 16 * (count - 1) : sp - 16;
+    memcpy(slot, static_cast<const void*>(v), 16);
+    return slot;
 }
 
 // Releases count values from sp up and replaces them with one undefined value.
 uint8_t* VMCall_DropArguments(uint8_t* sp, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
-    if (count > 0) sp += 16 * (count - 1);
-    else sp -= 16;
-    RValue_InitUndefined(reinterpret_cast<RValue*>(sp));
-    return sp;
-}
-
-void VMCall_FreeLocals(VMState* st)
-{
-    if (st->localsSupplied || st->locals == nullptr) return;
-    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
-    ZBObjectBase::RunDispose(st->locals, false);
-    st->locals = nullptr;
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    return VMCall_ReplaceArguments(sp, count, &undefined);
 }
 
 // Places the 16-byte result of a call below sp.
@@ -80,6 +77,14 @@ uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
     f->argCount = st->argumentCount;
     st->frame = f;
     return reinterpret_cast<uint8_t*>(f);
+}
+
+void VM_FreeLocals(VMState* st)
+{
+    if (st->localsSupplied || st->locals == nullptr) return;
+    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
+    ZBObjectBase::RunDispose(st->locals, false);
+    st->locals = nullptr;
 }
 
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals)
@@ -120,18 +125,12 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     f->tryRecord = nullptr;
     f->locals = st->locals;
 
-    st->pc = buffer->m_entryOffset;
     st->codeEntry = code;
-    st->buffer = buffer;
-    st->code = buffer->m_code;
-    st->codeSize = buffer->m_size;
     st->name = code->m_name;
     st->frame = f;
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
-    st->handlers = buffer->m_handlers;
-    st->indexMap = buffer->m_indexMap;
-    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    VM_RunBufferAt(st, buffer, buffer->m_entryOffset);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (locals) {
         st->locals = locals;
@@ -155,28 +154,22 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     st->callDepth--;
     auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
     if (f->buffer == nullptr) return past;
-    VMCall_FreeLocals(st);
+    VM_FreeLocals(st);
     RValue* calleeArgs = st->arguments;
     int32_t calleeCount = st->argumentCount;
     st->self = f->self;
     st->other = f->other;
     st->codeEntry = f->codeEntry;
-    st->pc = f->returnPc;
-    st->buffer = f->buffer;
     st->name = f->name;
-    st->frame = f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VMCall_Top(st) - f->previous);
-    st->code = st->buffer->m_code;
-    st->codeSize = st->buffer->m_size;
+    st->frame = VM_PreviousFrame(st, f);
     st->locals = f->locals;
     st->localsSupplied = f->localsSupplied;
-    st->handlers = st->buffer->m_handlers;
-    st->indexMap = st->buffer->m_indexMap;
-    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    VM_RunBufferAt(st, f->buffer, f->returnPc);
     for (int32_t i = 0; i < calleeCount; i++) {
         RValue_Release(&calleeArgs[i]);
         RValue_InitUndefined(&calleeArgs[i]);
     }
-    st->arguments = reinterpret_cast<RValue*>(VMCall_Top(st) - f->arguments);
+    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
     st->argumentCount = f->argCount;
     VM_FreeTryRecords(f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
@@ -211,16 +204,14 @@ uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
 
 VM_HANDLER(VM_CallScriptById)
 {
-    int32_t id;
-    memcpy(&id, next, 4);
+    int32_t id = VM_ReadInt32(next);
     return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), static_cast<int32_t>(word & 0xFFFF), sp,
                          state, nullptr);
 }
 
 VM_HANDLER(VM_CallBuiltinById)
 {
-    int32_t id;
-    memcpy(&id, next, 4);
+    int32_t id = VM_ReadInt32(next);
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
     if (id < 0 || id >= g_BuiltinFunctionCount || g_BuiltinFunctions[id].fn == nullptr) {
         VM_Error(state, "DoCall :: no built-in function with index %d", id);
@@ -246,11 +237,10 @@ VM_HANDLER(VM_CallBuiltinById)
     } restore{saved, &node, state};
     row->fn(result, state->self, state->other, argc, reinterpret_cast<RValue*>(sp));
     // Values this call owns are released here (an owned pointer is deleted).
-    for (int32_t i = 0; i < argc; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
-    uint8_t* slot = argc > 0 ? sp + 16 * (argc - 1) : sp - 16;
-    memcpy(slot, static_cast<void*>(&result), 16);
-    return slot;
+    return VMCall_ReplaceArguments(sp, argc, &result);
 }
+
+namespace {
 
 // callv: the callee on top, the self value under it, the arguments under those.
 uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
@@ -269,18 +259,12 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     if (sk == VALUE_STRUCT || sk == VALUE_PTR) {
         self = static_cast<CInstance*>(selfValue->ptr);
     } else if (sk != VALUE_UNDEFINED && sk != VALUE_UNSET) {
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, selfValue, false);
-        ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_Trunc32(n.val));
+        ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_ValueToInt32(selfValue));
         if (o) self = reinterpret_cast<CInstance*>(o);
     }
     // A number naming a script with bytecode runs inside this run.
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, callee, false);
-        int32_t id = VM_Trunc32(n.val);
+        int32_t id = VM_ValueToInt32(callee);
         CCode* code = id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE
                           ? VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
                           : nullptr;
@@ -313,11 +297,10 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     g_pVMCurrent = st;
     RValue_Release(callee);
     RValue_Release(selfValue);
-    for (int32_t i = 0; i < argc; i++) RValue_Release(reinterpret_cast<RValue*>(args + 16 * i));
-    uint8_t* slot = argc > 0 ? args + 16 * (argc - 1) : args - 16;
-    memcpy(slot, static_cast<void*>(&result), 16);
-    return slot;
+    return VMCall_ReplaceArguments(args, argc, &result);
 }
+
+}  // namespace
 
 VM_HANDLER(DoCall)
 {
@@ -327,8 +310,7 @@ VM_HANDLER(DoCall)
         VM_Error(state, "DoCall :: Execution Engine type error");
         return sp;
     }
-    int32_t id;
-    memcpy(&id, next, 4);
+    int32_t id = VM_ReadInt32(next);
     if (id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltinById(word, sp, next, state);
     if (id > FUNCTION_ID_EXTENSION_BASE) {
         VM_Error(state, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
@@ -337,13 +319,10 @@ VM_HANDLER(DoCall)
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
     if (id == FUNCTION_ID_EXTENSION_BASE - 1) {
         // The script number is the top argument.
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, reinterpret_cast<RValue*>(sp), false);
+        id = VM_ValueToInt32(reinterpret_cast<RValue*>(sp));
         RValue_Release(reinterpret_cast<RValue*>(sp));
         sp += 16;
         argc = argc > 0 ? argc - 1 : 0;
-        id = VM_Trunc32(n.val);
     }
     return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), argc, sp, state, nullptr);
 }
@@ -382,8 +361,7 @@ void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int3
         const VMCallFrame* f = st->frame;
         for (int32_t d = 0; d < st->callDepth && f && f->buffer; d++) {
             add(f->name, -1);
-            f = f->previous < 0 ? nullptr
-                                : reinterpret_cast<const VMCallFrame*>(st->stackBlock + st->stackSize - f->previous);
+            f = VM_PreviousFrame(st, f);
         }
     }
     RValue_Release(&a->items[shown]);

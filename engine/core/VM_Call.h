@@ -31,6 +31,14 @@ struct VMCallFrame {
     ZBObjectBase* locals;
 };
 
+// The top end of a run's stack block, which frame links count back from.
+inline uint8_t* VM_StackTop(const VMState* st) { return st->stackBlock + st->stackSize; }
+// The frame of f's caller (null for the base frame).
+inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
+{
+    return f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VM_StackTop(st) - f->previous);
+}
+
 // The code entry of a script index (tests and tools may supply their own table).
 extern CCode* (*g_VMScriptResolver)(int32_t index);
 
@@ -38,6 +46,8 @@ extern CCode* (*g_VMScriptResolver)(int32_t index);
 uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st);
 // Calls the code entry with the argc arguments at sp; returns the new stack pointer.
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals);
+// Frees the running code's locals when this run made them.
+void VM_FreeLocals(VMState* st);
 // Returns from the current call: the address past its frame and arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st);
 // The end of a called entry's code: pops the frame and pushes the number 0.

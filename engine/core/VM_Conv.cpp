@@ -46,8 +46,6 @@ bool VMConv_Refine(VMConvSource* src, const RValue* v, uint32_t target, VMState*
     }
 }
 
-const char* VMConv_Text(const RefString* s) { return (s && s->text) ? s->text : ""; }
-
 uint8_t* VMConv_Generic(uint32_t word, uint8_t* sp)
 {
     RValue v;
@@ -94,8 +92,7 @@ VM_HANDLER(DoConv)
     }
     case VMT_INT:
     case VMT_BOOL: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         src.type = from;
         src.l = i;
         break;
@@ -115,7 +112,7 @@ VM_HANDLER(DoConv)
         switch (t) {
         case VMT_DOUBLE: return src.d;
         case VMT_FLOAT: return to == VMT_DOUBLE ? VM_Trunc32(src.d) : src.d;
-        case VMT_STRING: return VM_StringToFloat(VMConv_Text(src.s), false, &failed);
+        case VMT_STRING: return VM_StringToFloat(VM_StringText(src.s), false, &failed);
         case VMT_BOOL: return src.l != 0 ? 1.0 : 0.0;
         default: return static_cast<double>(src.l);
         }
@@ -124,7 +121,7 @@ VM_HANDLER(DoConv)
         switch (t) {
         case VMT_DOUBLE:
         case VMT_FLOAT: return VM_Trunc64(src.d);
-        case VMT_STRING: return VM_StringToInt64(VMConv_Text(src.s), false, &failed);
+        case VMT_STRING: return VM_StringToInt64(VM_StringText(src.s), false, &failed);
         case VMT_BOOL: return src.l != 0 ? 1 : 0;
         default: return src.l;
         }
@@ -132,7 +129,7 @@ VM_HANDLER(DoConv)
     // A string source is released before a parse failure is reported.
     auto releaseSource = [&](const char* target) {
         if (t != VMT_STRING) return;
-        std::string text = VMConv_Text(src.s);
+        std::string text = VM_StringText(src.s);
         if (src.s) RefString_Release(src.s);
         if (failed) Error_Report("unable to convert string \"%s\" to %s", text.c_str(), target);
     };
@@ -172,7 +169,7 @@ VM_HANDLER(DoConv)
         case VMT_FLOAT: b = src.d > 0.5; break;
         case VMT_INT:
         case VMT_LONG: b = src.l > 0; break;
-        case VMT_STRING: b = VM_StringToBool(VMConv_Text(src.s), false, &failed); break;
+        case VMT_STRING: b = VM_StringToBool(VM_StringText(src.s), false, &failed); break;
         default: b = src.l != 0; break;
         }
         releaseSource("bool");
@@ -223,8 +220,7 @@ VM_HANDLER(VM_ConvIntToValue)
     (void)word;
     (void)next;
     (void)state;
-    int32_t i;
-    memcpy(&i, sp, 4);
+    int32_t i = VM_ReadInt32(sp);
     RValue v;
     RValue_InitReal(&v, i);
     sp -= 12;

@@ -10,8 +10,6 @@
 #include "core/Code_Entry.h"
 #include "core/Code_Call.h"
 #include "core/Error.h"
-#include "core/GC.h"
-#include "core/ZBObjectBase.h"
 #include "core/VM_Call.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Try.h"
@@ -27,13 +25,6 @@ uint32_t g_VMDebugInstructionCount = 0;
 
 namespace {
 
-inline void VMExec_Jump(uint32_t word, VMState* state)
-{
-    int32_t target = VM_BranchTarget(state->currentPc, word);
-    state->pc = target;
-    state->nextIndex = target < state->codeSize ? state->indexMap[target / 4] : 0;
-}
-
 inline void VMExec_CountBranch()
 {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF && g_VMProcessMessagesHook) g_VMProcessMessagesHook();
@@ -43,7 +34,7 @@ VM_HANDLER(VMExec_Branch)
 {
     (void)next;
     VMExec_CountBranch();
-    VMExec_Jump(word, state);
+    VM_Jump(word, state);
     return sp;
 }
 
@@ -51,9 +42,8 @@ VM_HANDLER(VMExec_BranchTrue)
 {
     (void)next;
     VMExec_CountBranch();
-    int32_t v;
-    memcpy(&v, sp, 4);
-    if (v != 0) VMExec_Jump(word, state);
+    int32_t v = VM_ReadInt32(sp);
+    if (v != 0) VM_Jump(word, state);
     return sp + 4;
 }
 
@@ -61,18 +51,15 @@ VM_HANDLER(VMExec_BranchFalse)
 {
     (void)next;
     VMExec_CountBranch();
-    int32_t v;
-    memcpy(&v, sp, 4);
-    if (v == 0) VMExec_Jump(word, state);
+    int32_t v = VM_ReadInt32(sp);
+    if (v == 0) VM_Jump(word, state);
     return sp + 4;
 }
-
-void VMExec_FreeBlock(uint8_t* block) { MemoryManager::Free(block); }
 
 // The prepared-array loop: no decoding beyond the instruction length.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
-    st->nextIndex = st->pc < st->codeSize ? st->indexMap[st->pc / 4] : 0;
+    VM_Goto(st, st->pc);
     for (;;) {
         while (st->pc < st->codeSize) {
             if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
@@ -81,7 +68,7 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
             uint32_t word;
             memcpy(&word, at, 4);
             st->currentPc = pc;
-            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            st->pc = pc + VM_WordLength(word);
             VMHandler handler = st->handlers[st->nextIndex++];
             sp = handler(word, sp, at + 4, st);
         }
@@ -100,7 +87,7 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
             uint32_t word;
             memcpy(&word, st->code + pc, 4);
             st->currentPc = pc;
-            st->pc = pc + (((word & VM_BRANCH_FLAG) && VM_Opcode(word) != 0xFF) ? 4 : VM_InstructionLength(word));
+            st->pc = pc + VM_WordLength(word);
             if (g_VMTraceHook) g_VMTraceHook(st, word);
             g_VMDebugInstructionCount++;
             sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
@@ -135,7 +122,7 @@ uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
     memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
     ptrdiff_t shift = (block + newSize) - (state->stackBlock + state->stackSize);
-    VMExec_FreeBlock(state->stackBlock);
+    MemoryManager::Free(state->stackBlock);
     state->stackBlock = block;
     state->stackSize = newSize;
     state->base += shift;
@@ -206,13 +193,8 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     st.base = VM_WriteBaseFrame(reinterpret_cast<uint8_t*>(area), &st);
     st.self = self;
     st.other = other;
-    st.buffer = buffer;
-    st.code = buffer->m_code;
-    st.codeSize = buffer->m_size;
     st.name = name;
-    st.pc = buffer->m_entryOffset;
-    st.handlers = buffer->m_handlers;
-    st.indexMap = buffer->m_indexMap;
+    VM_RunBufferAt(&st, buffer, buffer->m_entryOffset);
     st.outer = g_pVMCurrent;
     if (st.outer) st.outer->inner = &st;
     g_pVMCurrent = &st;
@@ -225,7 +207,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             if (st->outer) st->outer->inner = nullptr;
             g_pVMCurrent = st->outer;
             StackTrace_Pop(&st->traceNode);
-            VMExec_FreeBlock(st->stackBlock);
+            MemoryManager::Free(st->stackBlock);
         }
     } unlink{&st};
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
@@ -238,10 +220,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             // Calls an error left open release their locals and arguments.
             while (st->callDepth > 0) VM_PopFrame(st->base, st);
             if (st->frame) VM_FreeTryRecords(st->frame);
-            if (st->localsSupplied || st->locals == nullptr) return;
-            if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
-            ZBObjectBase::RunDispose(st->locals, false);
-            st->locals = nullptr;
+            VM_FreeLocals(st);
         }
     } freeLocals{&st};
     st.codeEntry = codeEntry;

@@ -49,6 +49,27 @@ inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
     return reinterpret_cast<const VMState*>(reinterpret_cast<const uint8_t*>(node) - offsetof(VMState, traceNode));
 }
 
+// Moves the running code to byte offset target, keeping the prepared loop's
+// instruction number in step (an offset outside the code ends it).
+inline void VM_Goto(VMState* st, int32_t target)
+{
+    st->pc = target;
+    st->nextIndex =
+        static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize) ? st->indexMap[target / 4] : 0;
+}
+// Takes the branch of the branch-form word being run.
+inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st->currentPc, word)); }
+// Makes the prepared buffer the running code, from byte offset pc.
+inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc)
+{
+    st->buffer = buffer;
+    st->code = buffer->m_code;
+    st->codeSize = buffer->m_size;
+    st->handlers = buffer->m_handlers;
+    st->indexMap = buffer->m_indexMap;
+    VM_Goto(st, pc);
+}
+
 constexpr int32_t VM_STACK_BLOCK = 32768;
 constexpr int32_t VM_STACK_GROW = 16384;
 constexpr int32_t VM_STACK_MARGIN = 1024;

@@ -83,8 +83,7 @@ int32_t VMOps_Read(VMOperand* o, uint32_t type, const uint8_t* p, VMState* st, V
     }
     case VMT_INT:
     case VMT_BOOL: {
-        int32_t i;
-        memcpy(&i, p, 4);
+        int32_t i = VM_ReadInt32(p);
         o->l = i;
         o->kind = type == VMT_INT ? OPK_I : OPK_B;
         return 4;
@@ -98,8 +97,7 @@ int32_t VMOps_Read(VMOperand* o, uint32_t type, const uint8_t* p, VMState* st, V
         case VALUE_BOOL: memcpy(&o->d, p, 8); o->kind = OPK_D; break;
         case VALUE_STRING: memcpy(&o->s, p, 8); o->kind = OPK_S; break;
         case VALUE_INT32: {
-            int32_t i;
-            memcpy(&i, p, 4);
+            int32_t i = VM_ReadInt32(p);
             o->l = i;
             o->kind = OPK_I;
             break;
@@ -113,14 +111,12 @@ int32_t VMOps_Read(VMOperand* o, uint32_t type, const uint8_t* p, VMState* st, V
     }
 }
 
-const char* VMOps_Text(const RefString* s) { return (s && s->text) ? s->text : ""; }
-
 // Parses a string element as a double and releases it; a failure is reported
 // once the string is released, so a raised report leaves nothing behind.
 double VMOps_ParseReleasing(RefString* s, bool* failed)
 {
-    double d = VM_StringToFloat(VMOps_Text(s), false, failed);
-    std::string text = *failed ? VMOps_Text(s) : "";
+    double d = VM_StringToFloat(VM_StringText(s), false, failed);
+    std::string text = *failed ? VM_StringText(s) : "";
     if (s) RefString_Release(s);
     if (*failed) Error_Report("unable to convert string \"%s\" to float", text.c_str());
     return d;
@@ -352,12 +348,12 @@ bool VMOps_Shift(int32_t lk, int32_t rk, const VMOperand& a, const VMOperand& b,
 bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinOp op, VMResult* r)
 {
     if (rk != OPK_S) return false;
-    const char* right = VMOps_Text(b.s);
+    const char* right = VM_StringText(b.s);
     bool done = true;
     if (op == OP_ADD && lk == OPK_S) {
-        size_t n1 = strlen(VMOps_Text(a.s)), n2 = strlen(right);
+        size_t n1 = strlen(VM_StringText(a.s)), n2 = strlen(right);
         char* text = static_cast<char*>(MEM_ALLOC(n1 + n2 + 1));
-        memcpy(text, VMOps_Text(a.s), n1);
+        memcpy(text, VM_StringText(a.s), n1);
         memcpy(text + n1, right, n2 + 1);
         r->kind = OPK_S;
         r->s = VMOps_NewString(text);
@@ -646,8 +642,7 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
     }
     case VMT_INT:
     case VMT_BOOL: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         if (neg) i = static_cast<int32_t>(0u - static_cast<uint32_t>(i));
         else i = VM_Type1(word) == VMT_BOOL ? (i == 0 ? 1 : 0) : ~i;
         memcpy(sp, &i, 4);
@@ -709,6 +704,14 @@ int64_t VM_Trunc64(double d)
     return static_cast<int64_t>(d);
 }
 
+int32_t VM_ValueToInt32(const RValue* v)
+{
+    RValue n;
+    RValue_InitUndefined(&n);
+    JS_ToNumber(&n, v, false);
+    return VM_Trunc32(n.val);
+}
+
 uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp)
 {
     switch (type) {
@@ -725,8 +728,7 @@ uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp)
         return sp + 4;
     }
     case VMT_INT: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         RValue_InitReal(out, i);
         return sp + 4;
     }
@@ -737,8 +739,7 @@ uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp)
         return sp + 8;
     }
     case VMT_BOOL: {
-        int32_t b;
-        memcpy(&b, sp, 4);
+        int32_t b = VM_ReadInt32(sp);
         RValue_InitBool(out, b != 0);
         return sp + 4;
     }

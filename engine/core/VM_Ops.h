@@ -12,9 +12,13 @@ uint8_t* VM_PopOperand(RValue* out, uint32_t type, uint8_t* sp);
 // Pushes a 4-byte bool element holding the truth of v (inverted when invert
 // is set) below top and releases v when owned; returns the new top.
 uint8_t* VM_PushTruthOf(RValue* v, bool owned, uint8_t* top, bool invert);
+// The text of a string element ("" for none).
+inline const char* VM_StringText(const RefString* s) { return (s && s->text) ? s->text : ""; }
 bool VM_StringToBool(const char* text, bool report, bool* failed);
 double VM_StringToFloat(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
+// A value as a number (the script language's conversion), truncated as VM_Trunc32.
+int32_t VM_ValueToInt32(const RValue* v);
 // Truncations towards zero; out-of-range and NaN give the most negative value.
 int32_t VM_Trunc32(double d);
 int64_t VM_Trunc64(double d);

@@ -24,13 +24,6 @@ struct VMTryRecord {
     int32_t argumentOffset;  // from the top end of the block
 };
 
-uint8_t* VMTry_Top(const VMState* st) { return st->stackBlock + st->stackSize; }
-
-const VMCallFrame* VMTry_Previous(const VMState* st, const VMCallFrame* f)
-{
-    return f->previous < 0 ? nullptr : reinterpret_cast<const VMCallFrame*>(VMTry_Top(st) - f->previous);
-}
-
 bool VMTry_Handles(const VMCallFrame* f)
 {
     auto* r = f ? static_cast<const VMTryRecord*>(f->tryRecord) : nullptr;
@@ -41,7 +34,7 @@ bool VMTry_Handles(const VMCallFrame* f)
 bool VMTry_StateHandles(const VMState* st)
 {
     const VMCallFrame* f = st->frame;
-    for (int32_t d = 0; f && d <= st->callDepth; d++, f = VMTry_Previous(st, f))
+    for (int32_t d = 0; f && d <= st->callDepth; d++, f = VM_PreviousFrame(st, f))
         if (f->tryRecord) return VMTry_Handles(f);
     return false;
 }
@@ -74,13 +67,12 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     int32_t handler = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
     r->catchOffset = -1;  // a throw from the catch code goes to the finally code or outward
     if (handler == r->finallyOffset) r->finallyOffset = -1;
-    st->pc = handler;
-    st->nextIndex = handler >= 0 && handler < st->codeSize ? st->indexMap[handler / 4] : 0;
+    VM_Goto(st, handler);
     st->self = r->self;
     st->other = r->other;
     st->argumentCount = r->argumentCount;
-    st->arguments = reinterpret_cast<RValue*>(VMTry_Top(st) - r->argumentOffset);
-    uint8_t* at = VMTry_Top(st) - r->stackOffset - 16;
+    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - r->argumentOffset);
+    uint8_t* at = VM_StackTop(st) - r->stackOffset - 16;
     RValue copy;
     RValue_CopyConstruct(&copy, value);
     memcpy(at, static_cast<void*>(&copy), 16);
@@ -104,11 +96,11 @@ void VM_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc,
     r->previous = static_cast<VMTryRecord*>(st->frame->tryRecord);
     r->self = st->self;
     r->other = st->other;
-    r->stackOffset = static_cast<int32_t>(VMTry_Top(st) - (reinterpret_cast<uint8_t*>(args) + 16 * argc));
+    r->stackOffset = static_cast<int32_t>(VM_StackTop(st) - (reinterpret_cast<uint8_t*>(args) + 16 * argc));
     r->catchOffset = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : -1;
     r->finallyOffset = argc > 1 ? VM_Trunc32(RValue_AsReal(&args[1])) : -1;
     r->argumentCount = st->argumentCount;
-    r->argumentOffset = static_cast<int32_t>(VMTry_Top(st) - reinterpret_cast<uint8_t*>(st->arguments));
+    r->argumentOffset = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->arguments));
     st->frame->tryRecord = r;
 }
 

@@ -38,13 +38,6 @@ struct VMVarRef {
     bool grow = false;
 };
 
-int32_t VMVars_Int(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 // Takes the index and scope of the reference off sp; returns the address past them.
 uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVarRef* ref)
 {
@@ -59,11 +52,11 @@ uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVar
     bool hasIndex = (r & 0x80000000u) == 0 || ref->forWrite;
     ref->grow = (r & 0x80000000u) != 0 && ref->forWrite;
     if (hasIndex) {
-        ref->index = VMVars_Int(sp);
+        ref->index = VM_ReadInt32(sp);
         sp += 4;
     }
     if ((r & 0x20000000u) == 0) {
-        ref->scope = VMVars_Int(sp);
+        ref->scope = VM_ReadInt32(sp);
         sp += 4;
     } else {
         ref->scope = VM_Immediate(word);
@@ -92,10 +85,7 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     case VALUE_UNSET: return nullptr;
     default: break;
     }
-    RValue n;
-    RValue_InitUndefined(&n);
-    JS_ToNumber(&n, target, false);
-    int32_t id = VM_Trunc32(n.val);
+    int32_t id = VM_ValueToInt32(target);
     ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, id);
     if (o == nullptr && !g_VMBadRefsIgnore) {
         Error_Report("Unable to find instance for object index %d", id);
@@ -220,12 +210,10 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     if (k == VALUE_STRUCT || k == VALUE_PTR) {
         o = static_cast<ZBObjectBase*>(container->ptr);
     } else {
-        RValue n;
-        RValue_InitUndefined(&n);
-        JS_ToNumber(&n, container, false);
-        o = Instance_FirstOfTarget(st->self, st->other, VM_Trunc32(n.val));
+        int32_t id = VM_ValueToInt32(container);
+        o = Instance_FirstOfTarget(st->self, st->other, id);
         if (o == nullptr) {
-            Error_Report("Unable to get object for index %d\n", VM_Trunc32(n.val));
+            Error_Report("Unable to get object for index %d\n", id);
             RValue_InitUndefined(out);
             return true;
         }
@@ -426,8 +414,7 @@ inline uint8_t* VMVars_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, 
         slot->kind = VALUE_NUMBER;
         return sp + 8;
     case VMT_INT: {
-        int32_t i;
-        memcpy(&i, sp, 4);
+        int32_t i = VM_ReadInt32(sp);
         slot->val = i;
         slot->kind = VALUE_NUMBER;
         return sp + 4;
@@ -477,29 +464,21 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     }
     bool ok = true;
     if (ref.scope == -9) {
-        bool reported = false;
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
             if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
-            RValue n;
-            RValue_InitUndefined(&n);
-            JS_ToNumber(&n, target, false);
-            ok = Variable_SetValueOnId(VM_Trunc32(n.val), ref.id, ref.index, &value);
+            ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
         } else if (!g_VMBadRefsIgnore) {
             const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
                          ref.id, ref.index);
         }
-        (void)reported;
         RValue_Release(target);
     } else if (ref.scope == -10) {
         uint32_t k = KindOf(target);
         if (k == VALUE_ARRAY) {
-            RValue n;
-            RValue_InitUndefined(&n);
-            JS_ToNumber(&n, key, false);
-            Array_SetValue(target, &value, st->self, VM_Trunc32(n.val));
+            Array_SetValue(target, &value, st->self, VM_ValueToInt32(key));
         } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && target->ptr) {
             RValue name;
             RValue_InitUndefined(&name);
@@ -568,7 +547,7 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
         return true;
     }
     case VMT_INT:
-    case VMT_BOOL: op->d = VMVars_Int(p); return true;
+    case VMT_BOOL: op->d = VM_ReadInt32(p); return true;
     case VMT_LONG:
         memcpy(&op->l, p, 8);
         op->cls = CMP_INT64;
@@ -577,7 +556,7 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
         RefString* s;
         memcpy(&s, p, sizeof(s));
         op->cls = CMP_STRING;
-        op->s = s && s->text ? s->text : "";
+        op->s = VM_StringText(s);
         return true;
     }
     case VMT_VAR: {
@@ -593,7 +572,7 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
             return true;
         case VALUE_STRING:
             op->cls = CMP_STRING;
-            op->s = v->pRefString && v->pRefString->text ? v->pRefString->text : "";
+            op->s = VM_StringText(v->pRefString);
             return true;
         case VALUE_UNDEFINED: op->cls = CMP_UNDEFINED; return true;
         case VALUE_ARRAY:
@@ -762,7 +741,7 @@ VM_HANDLER(Push)
     case VMT_ERROR: return DoPushImmediate(word, sp, next, state);
     case VMT_STRING:
     case VMT_DSTRING: {
-        int32_t index = (word & VM_OPERAND_FLAG) ? VMVars_Int(next) : -1;
+        int32_t index = (word & VM_OPERAND_FLAG) ? VM_ReadInt32(next) : -1;
         const char* text = type == VMT_STRING ? (g_VMDataHooks.string ? g_VMDataHooks.string(index) : nullptr)
                                               : (g_VMDebugStringHook ? g_VMDebugStringHook(index) : nullptr);
         RefString* s = (text || type == VMT_STRING) ? RefString_New(text ? text : "") : nullptr;
@@ -778,7 +757,7 @@ VM_HANDLER(Push)
 // push.l / push.g: a local or global member looked up without creating it.
 VM_HANDLER(DoPushLocal)
 {
-    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     RValue* slot = state->locals ? state->locals->LookupOwnSlot(id) : nullptr;
     sp -= 16;
     auto* out = reinterpret_cast<RValue*>(sp);
@@ -793,7 +772,7 @@ VM_HANDLER(DoPushLocal)
 
 VM_HANDLER(DoPushGlobal)
 {
-    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     sp -= 16;
     auto* out = reinterpret_cast<RValue*>(sp);
     RValue_InitUnset(out);
@@ -807,7 +786,7 @@ VM_HANDLER(DoPushGlobal)
 // push.b: a built-in variable's getter, with no instance.
 VM_HANDLER(DoPushBuiltin)
 {
-    int32_t id = static_cast<int32_t>(VMVars_Int(next) & 0x7FFFFFF);
+    int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     if (id >= g_BuiltinVariableCount) {
         VM_Error(state, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_BuiltinVariableCount);
         return sp;
@@ -840,25 +819,30 @@ VM_HANDLER(Pop)
     }
 }
 
+namespace {
 
+// Drops the reference a value or string element holds.
+inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
+{
+    if (type == VMT_VAR) {
+        RValue_Release(reinterpret_cast<RValue*>(p));
+    } else if (type == VMT_STRING) {
+        RefString* s;
+        memcpy(&s, p, sizeof(s));
+        if (s) RefString_Release(s);
+    }
+}
+
+}  // namespace
 
 // popz: drops the top element of the first type; break words go to the break handler.
 VM_HANDLER(DoPopNull)
 {
     if (word >= 0xFF000000u) return VM_Break(word, sp, next, state, true);
     uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR) {
-        auto* v = reinterpret_cast<RValue*>(sp);
-        if (KindOf(v) == VALUE_UNSET) Exception_ThrowReferenceError("DoPopNull : Could not find variable");
-        RValue_Release(v);
-        return sp + 16;
-    }
-    if (type == VMT_STRING) {
-        RefString* s;
-        memcpy(&s, sp, sizeof(s));
-        if (s) RefString_Release(s);
-        return sp + 8;
-    }
+    if (type == VMT_VAR && KindOf(reinterpret_cast<RValue*>(sp)) == VALUE_UNSET)
+        Exception_ThrowReferenceError("DoPopNull : Could not find variable");
+    VMVars_ReleaseElement(type, sp);
     return sp + g_VMStackSize[type];
 }
 
@@ -886,7 +870,9 @@ VM_HANDLER(DoDup)
     if (type >= VMT_DSTRING || size == 0) return sp;
     int32_t n = (imm & 0x7FFF) + 1;
     int32_t bytes = size * n;
-    if (sp - bytes < state->stackBlock + 16) sp = VM_GrowStack(state->stackBlock, state) + (sp - state->stackBlock);
+    uint8_t* room = VM_EnsureStack(sp, state, bytes);
+    if (room == nullptr) return sp;  // past the stack limit (reported)
+    sp = room;
     uint8_t* out = sp - bytes;
     memmove(out, sp, static_cast<size_t>(bytes));
     for (int32_t i = 0; i < n; i++) {
@@ -899,28 +885,12 @@ VM_HANDLER(DoDup)
         } else if (type == VMT_STRING) {
             RefString* s;
             memcpy(&s, e, sizeof(s));
-            RefString* c = s ? RefString_New(s->text ? s->text : "") : nullptr;
+            RefString* c = s ? RefString_New(VM_StringText(s)) : nullptr;
             memcpy(e, &c, sizeof(c));
         }
     }
     return out;
 }
-
-namespace {
-
-// Drops the reference a value or string element holds.
-inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
-{
-    if (type == VMT_VAR) {
-        RValue_Release(reinterpret_cast<RValue*>(p));
-    } else if (type == VMT_STRING) {
-        RefString* s;
-        memcpy(&s, p, sizeof(s));
-        if (s) RefString_Release(s);
-    }
-}
-
-}  // namespace
 
 // set: comparisons and 'in'; the int32 0 or 1 replaces both operands.
 VM_HANDLER(DoSet)

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/Error.h"
-#include "core/JS_Convert.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
@@ -35,13 +34,6 @@ template <typename T>
 T* VMWith_As(VMWord w)
 {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(w));
-}
-
-void VMWith_Jump(uint32_t word, VMState* st)
-{
-    int32_t target = VM_BranchTarget(st->currentPc, word);
-    st->pc = target;
-    st->nextIndex = target < st->codeSize ? st->indexMap[target / 4] : 0;
 }
 
 // The instances a target collects, in visiting order of collection.
@@ -75,7 +67,7 @@ uint8_t* VMWith_Record(uint8_t* sp, uint32_t word, VMState* st, VMWithCollect* c
     sp = VMWith_Push(sp, savedOther);
     if (c->count == 0) {
         sp = VMWith_Push(sp, 0);
-        VMWith_Jump(word, st);
+        VM_Jump(word, st);
     } else if (c->count == 1) {
         sp = VMWith_Push(sp, 0);
         st->self = reinterpret_cast<CInstance*>(c->items[1]);
@@ -115,8 +107,7 @@ VM_HANDLER(DoPushEnv)
         state->self = reinterpret_cast<CInstance*>(o);
         return sp;
     }
-    int32_t target;
-    memcpy(&target, sp, 4);
+    int32_t target = VM_ReadInt32(sp);
     sp += 4;
     ZBObjectBase* single = nullptr;
     bool none = false;
@@ -129,10 +120,7 @@ VM_HANDLER(DoPushEnv)
             single = static_cast<ZBObjectBase*>(v->ptr);
             none = single == nullptr;
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
-            RValue n;
-            RValue_InitUndefined(&n);
-            JS_ToNumber(&n, v, false);
-            target = VM_Trunc32(n.val);
+            target = VM_ValueToInt32(v);
         } else {
             Error_Report("invalid with reference");
             none = true;
@@ -192,7 +180,7 @@ VM_HANDLER(DoPopEnv)
             VMWord c = static_cast<VMWord>(cursor);
             memcpy(sp + 8, &c, 8);
             state->self = reinterpret_cast<CInstance*>(items[cursor]);
-            VMWith_Jump(word, state);
+            VM_Jump(word, state);
             return sp;
         }
         MemoryManager::Free(items);
@@ -202,7 +190,7 @@ VM_HANDLER(DoPopEnv)
     }
     if (top != 0) {
         state->self = VMWith_As<CInstance>(top);
-        VMWith_Jump(word, state);
+        VM_Jump(word, state);
         return sp + 8;
     }
     state->other = VMWith_As<CInstance>(VMWith_Get(sp, 1));

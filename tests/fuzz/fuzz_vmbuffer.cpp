@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             uint32_t w;
             memcpy(&w, code + pc, 4);
             if (first.m_indexMap[pc / 4] != n || first.m_handlers[n] == nullptr) abort();
-            pc += ((w & VM_BRANCH_FLAG) && VM_Opcode(w) != 0xFF) ? 4 : VM_InstructionLength(w);
+            pc += VM_WordLength(w);
         }
         if (first.m_handlers[n] != nullptr) abort();
     }
