@@ -18,22 +18,12 @@
 
 namespace {
 
-uint32_t ReadWord(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-
-void PutWord(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 // Header and payload into dest (at least size + 12 bytes).
 void NetFrame_Write(uint8_t* dest, const uint8_t* data, int32_t size)
 {
-    PutWord(dest, kNetPacketMagic);
-    PutWord(dest + 4, kNetHeaderSize);
-    PutWord(dest + 8, static_cast<uint32_t>(size));
+    Net_PutWord(dest, kNetPacketMagic);
+    Net_PutWord(dest + 4, kNetHeaderSize);
+    Net_PutWord(dest + 8, static_cast<uint32_t>(size));
     if (size > 0) memcpy(dest + kNetHeaderSize, data, static_cast<size_t>(size));
 }
 
@@ -168,15 +158,15 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
         return true;
     }
     if (available < static_cast<uint64_t>(kNetHeaderSize)) return keep();
-    const uint32_t magic = ReadWord(cursor);
-    const uint32_t headerSize = ReadWord(cursor + 4);
+    const uint32_t magic = Net_GetWord(cursor);
+    const uint32_t headerSize = Net_GetWord(cursor + 4);
     uint64_t total = 0;
     int32_t skip = 0;
     if (magic == kNetPacketMagic && headerSize == static_cast<uint32_t>(kNetHeaderSize)) {
-        total = static_cast<uint64_t>(ReadWord(cursor + 8)) + kNetHeaderSize;
+        total = static_cast<uint64_t>(Net_GetWord(cursor + 8)) + kNetHeaderSize;
         skip = kNetHeaderSize;
     } else if (magic == kNetDebugMagic && headerSize == 44) {
-        const int32_t t = static_cast<int32_t>(ReadWord(cursor + 8));
+        const int32_t t = static_cast<int32_t>(Net_GetWord(cursor + 8));
         total = t < kNetHeaderSize ? UINT64_MAX : static_cast<uint64_t>(t);
     } else {
         if (datagram) return keep();

@@ -31,6 +31,16 @@ inline bool Socket_IsDatagram(int32_t type) { return type == 1 || type == 4 || t
 constexpr uint32_t kNetPacketMagic = 0xDEADC0DEu;
 constexpr uint32_t kNetDebugMagic = 0xBE11C0DEu;
 constexpr int32_t kNetHeaderSize = 12;
+// The little-endian words of the wire formats (packet header, handshake,
+// reliable datagrams).
+inline uint32_t Net_GetWord(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void Net_PutWord(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 // The largest packet (or web-socket message) a peer may announce; a longer
 // one closes a stream connection.
 constexpr uint64_t kNetMaxPacket = 16u * 1024u * 1024u;
