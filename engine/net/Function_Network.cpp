@@ -20,14 +20,6 @@ zbSocket* OwnSocket(int32_t index)
     return g_SocketTable[index].socket;
 }
 
-// The entry's socket, a server entry's listening socket standing for it.
-zbSocket* AnySocket(int32_t index)
-{
-    if (zbSocket* s = OwnSocket(index)) return s;
-    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
-    return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
-}
-
 // A buffer's bytes and the size a send may take: never past the used size.
 IBuffer* SendBuffer(int32_t index, int32_t& size)
 {
@@ -183,7 +175,7 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
     if (s == nullptr) return;
     if (s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
@@ -210,7 +202,7 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         Error_Report("network_send_raw() - Invalid 'options' parameter");
         return;
     }
-    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
     if (s == nullptr) return;
     if (!s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
@@ -233,7 +225,7 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
     if (s == nullptr) return;
     int32_t size = ZBGetInt32(args, 3);
     IBuffer* b = SendBuffer(ZBGetInt32(args, 2), size);
@@ -275,7 +267,7 @@ void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, 0);
     SocketLock lock;
-    if (zbSocket* s = AnySocket(ZBGetInt32(args, 0)))
+    if (zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0)))
         RValue_InitReal(&result, s->SetTimeouts(ZBGetInt32(args, 1), ZBGetInt32(args, 2)));
 }
 
@@ -300,7 +292,7 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         if (zbSocket* s = OwnSocket(index)) s->m_reliable = option == 2;
         return;
     case 4:
-        if (zbSocket* s = AnySocket(index)) RValue_InitReal(&result, s->SetHardClose());
+        if (zbSocket* s = Network_EntrySocket(index)) RValue_InitReal(&result, s->SetHardClose());
         return;
     case 5:
         if (server) {
@@ -316,7 +308,7 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         return;
     case 6:
     case 7:
-        if (zbSocket* s = AnySocket(index)) {
+        if (zbSocket* s = Network_EntrySocket(index)) {
             s->m_multicast = option == 6;
             if (s->m_type == SOCKET_UDP)
                 s->UpdateMulticastGroups(option == 6 ? Network_GetInterfaceSet() : std::set<uint32_t>{});

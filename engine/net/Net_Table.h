@@ -36,6 +36,9 @@ struct SocketLock {
 };
 
 int32_t Network_AllocSlot();
+// The entry's socket, a server entry's listening socket standing for it;
+// null for an index out of range or not in use.
+zbSocket* Network_EntrySocket(int32_t index);
 // A new script socket in the lowest free entry (a 64 KiB receive buffer; a
 // datagram socket gets its OS socket at once); -1 when the table is full.
 int32_t Network_NewSocket(int32_t type);
