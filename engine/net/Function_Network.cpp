@@ -20,16 +20,6 @@ zbSocket* OwnSocket(int32_t index)
     return g_SocketTable[index].socket;
 }
 
-// A buffer's bytes and the size a send may take: never past the used size.
-IBuffer* SendBuffer(int32_t index, int32_t& size)
-{
-    IBuffer* b = Buffer_Get(index);
-    if (b == nullptr) return nullptr;
-    if (size > b->UsedSize()) size = b->UsedSize();
-    if (size < 0) size = 0;
-    return b;
-}
-
 int32_t CreateSocket(int32_t type)
 {
     if (type == SOCKET_BLUETOOTH) {
@@ -181,7 +171,7 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue
         ErrorConsole_Output(
             "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
     int32_t size = ZBGetInt32(args, 2);
-    IBuffer* b = SendBuffer(ZBGetInt32(args, 1), size);
+    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 1), size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, true, false));
@@ -208,7 +198,7 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         ErrorConsole_Output(
             "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
     int32_t size = ZBGetInt32(args, 2);
-    IBuffer* b = SendBuffer(ZBGetInt32(args, 1), size);
+    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 1), size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS) {
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, false, (options & 2) != 0));
@@ -228,7 +218,7 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
     zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
     if (s == nullptr) return;
     int32_t size = ZBGetInt32(args, 3);
-    IBuffer* b = SendBuffer(ZBGetInt32(args, 2), size);
+    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 2), size);
     if (b == nullptr) {
         Error_Report("Illegal Buffer ID");
         return;

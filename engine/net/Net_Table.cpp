@@ -72,6 +72,15 @@ void ClearEntry(int32_t index)
 
 void (*g_pNetworkPostEvent)(int32_t map, int32_t buffer) = PostToQueue;
 
+IBuffer* Network_SendBuffer(int32_t buffer, int32_t& size)
+{
+    IBuffer* b = Buffer_Get(buffer);
+    if (b == nullptr) return nullptr;
+    if (size > b->UsedSize()) size = b->UsedSize();
+    if (size < 0) size = 0;
+    return b;
+}
+
 zbSocket* Network_EntrySocket(int32_t index)
 {
     if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
@@ -187,10 +196,8 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
 {
     SocketLock lock;
     if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return -1;
-    IBuffer* b = Buffer_Get(buffer);
+    IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) return -1;
-    if (size > b->UsedSize()) size = b->UsedSize();
-    if (size < 0) size = 0;
     SocketEntry& e = g_SocketTable[index];
     if (e.socket && withHeader && e.socket->m_reliable) {
         const int32_t r = Rely_Send(index, host, port, b->Data(), size);
