@@ -3,9 +3,8 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/IBuffer.h"
 #include "core/RValue.h"
-#include "library/Buffer_Manager.h"
-#include "net/Net_Rely.h"
 #include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
