@@ -1,6 +1,4 @@
 // The "Networking.." built-ins: sockets and servers as table indices.
-#include <cstring>
-
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
@@ -288,12 +286,7 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
             Error_Report("unable to set WS Protocol on a server it must be a socket");
             return;
         }
-        if (zbSocket* s = OwnSocket(index)) {
-            const char* text = argc > 2 ? ZBGetString(args, 2) : "";
-            delete[] s->m_wsProtocol;
-            s->m_wsProtocol = new char[strlen(text) + 1];
-            memcpy(s->m_wsProtocol, text, strlen(text) + 1);
-        }
+        if (zbSocket* s = OwnSocket(index)) s->m_wsProtocol = argc > 2 ? ZBGetString(args, 2) : "";
         return;
     case 6:
     case 7:

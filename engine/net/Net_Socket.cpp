@@ -60,7 +60,6 @@ zbSocket::~zbSocket()
     DestroyWebSocketClient();
     delete m_url;
     delete m_packetBuffer;
-    delete[] m_wsProtocol;
     Close();
     if (m_broadcastHandle >= 0) close(m_broadcastHandle);
 }
@@ -273,7 +272,7 @@ bool zbSocket::Receive(zbServer* server)
 void zbSocket::StartWebSocketClient()
 {
     DestroyWebSocketClient();
-    m_wsClient = new WebSocketClient(m_id, *m_url, m_wsProtocol, g_NetSettings.connectTimeoutMs);
+    m_wsClient = new WebSocketClient(m_id, *m_url, m_wsProtocol.c_str(), g_NetSettings.connectTimeoutMs);
     m_wsConnecting = true;
 }
 

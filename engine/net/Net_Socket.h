@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 class zbServer;
@@ -162,7 +163,7 @@ public:
     int32_t m_otherPort = 0;
     int32_t m_receiveTimeout = 120;
     int32_t m_sendTimeout = 120;
-    char* m_wsProtocol = nullptr;
+    std::string m_wsProtocol;
     zbServer* m_owner = nullptr;
     WebSocketUrl* m_url = nullptr;
     WebSocketClient* m_wsClient = nullptr;
