@@ -78,14 +78,7 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
         cursor = end;
         return true;
     }
-    if (m_wsLeftover.length > 0) {
-        m_wsLeftover.Append(cursor, static_cast<size_t>(end - cursor));
-        t_wsWork.assign(m_wsLeftover.bytes.begin(),
-                        m_wsLeftover.bytes.begin() + static_cast<ptrdiff_t>(m_wsLeftover.length));
-        m_wsLeftover.Clear();
-        cursor = t_wsWork.data();
-        end = cursor + t_wsWork.size();
-    }
+    m_wsLeftover.JoinInto(t_wsWork, cursor, end);
     while (cursor < end) {
         const uint64_t available = static_cast<uint64_t>(end - cursor);
         if (available < 2) break;

@@ -27,7 +27,8 @@ void NetFrame_Write(uint8_t* dest, const uint8_t* data, int32_t size)
     if (size > 0) memcpy(dest + kNetHeaderSize, data, static_cast<size_t>(size));
 }
 
-// Bytes moved out of a NetBytes into a working copy the caller reads from.
+// The joined leftover packet bytes the caller reads from; apart from the
+// web-socket one, since packets are cut from a message that one may hold.
 thread_local std::vector<uint8_t> t_work;
 
 }  // namespace
@@ -45,6 +46,16 @@ void NetBytes::Append(const uint8_t* data, size_t count)
     if (length + count > bytes.size()) bytes.resize(length + count);
     if (count) memcpy(bytes.data() + length, data, count);
     length += count;
+}
+
+void NetBytes::JoinInto(std::vector<uint8_t>& work, const uint8_t*& cursor, const uint8_t*& end)
+{
+    if (length == 0) return;
+    Append(cursor, static_cast<size_t>(end - cursor));
+    work.assign(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length));
+    Clear();
+    cursor = work.data();
+    end = cursor + work.size();
 }
 
 zbSocket::zbSocket(int32_t type) : m_type(type) { g_LastNetworkError = 0; }
@@ -121,13 +132,7 @@ int32_t zbSocket::SendWebSocket(const uint8_t* data, int32_t size, bool withHead
 bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet, int32_t& packetSize)
 {
     // An incomplete packet from an earlier read goes in front of the new bytes.
-    if (m_leftover.length > 0) {
-        m_leftover.Append(cursor, static_cast<size_t>(end - cursor));
-        t_work.assign(m_leftover.bytes.begin(), m_leftover.bytes.begin() + static_cast<ptrdiff_t>(m_leftover.length));
-        m_leftover.Clear();
-        cursor = t_work.data();
-        end = t_work.data() + t_work.size();
-    }
+    m_leftover.JoinInto(t_work, cursor, end);
     const uint64_t available = static_cast<uint64_t>(end - cursor);
     const bool datagram = Socket_IsDatagram(m_type);
     auto keep = [&]() {

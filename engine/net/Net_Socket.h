@@ -68,6 +68,9 @@ struct NetBytes {
     size_t length = 0;
     void Append(const uint8_t* data, size_t count);
     void Clear() { length = 0; }
+    // When bytes are kept, [cursor, end) is joined onto them, the whole moved
+    // to work and the range pointed at it; otherwise nothing changes.
+    void JoinInto(std::vector<uint8_t>& work, const uint8_t*& cursor, const uint8_t*& end);
 };
 
 class zbSocket {
