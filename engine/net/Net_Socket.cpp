@@ -311,7 +311,7 @@ void zbSocket::ReceiveDatagrams()
         }
         const uint8_t* packet = nullptr;
         int32_t size = 0;
-            if (UnpackTXE(payload, end, packet, size)) DeliverData(size, packet, 0);
+        if (UnpackTXE(payload, end, packet, size)) DeliverData(size, packet, 0);
         else ErrorConsole_Output("Got a UDP packet, but UnpackTXE() didn't like it, dropping!\n");
     }
 }
