@@ -189,6 +189,7 @@ extern int32_t g_LastNetworkError;
 extern int64_t (*g_pNetClock)();
 
 int32_t Network_Init();
+// Reads the link-local interfaces (once); true when the set was read now.
 bool Network_RefreshInterfaces();
 const std::set<uint32_t>& Network_GetInterfaceSet();
 // A dual-stack address for host ("localhost" is 127.0.0.1); IPv4 wins.
