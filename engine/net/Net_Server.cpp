@@ -250,13 +250,6 @@ bool zbServer::RemoveClient(zbSocket* socket)
     return false;
 }
 
-bool zbServer::HasClient(const zbSocket* socket) const
-{
-    for (const zbSocket* slot : m_clients)
-        if (slot == socket && slot != m_listen) return true;
-    return false;
-}
-
 void zbServer::ReadPeerName(zbSocket* socket)
 {
     sockaddr_in6 peer{};

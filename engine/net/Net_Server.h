@@ -46,7 +46,6 @@ public:
     void ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size, int32_t messageType);
     void UpgradeWebSocket(zbSocket* client, const uint8_t* data, int32_t size);
     static void ReadPeerName(zbSocket* socket);
-    bool HasClient(const zbSocket* socket) const;
 
     zbSocket* m_listen = nullptr;
     std::vector<zbSocket*> m_clients;  // 1,024 slots, the listening socket first
