@@ -49,7 +49,7 @@ int32_t zbSocket::ProcessTXEHandshake()
     };
     if (m_handshakeStep == 0) {
         m_handshakeStepStart = now;
-        if (!m_handshakeEnabled) {
+        if (!m_handshakeWanted) {
             ErrorConsole_Output("ProcessTXEHandshake shouldn't happen %d\n", m_id);
             return 2;
         }
@@ -124,7 +124,6 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
         m_port = parsed.port;
     }
     m_handshakeWanted = handshake;
-    m_handshakeEnabled = handshake;
     m_connectStart = g_pNetClock();
     const int32_t r = web ? 0 : Connect(url, port);
     if (web) StartWebSocketClient();

@@ -138,7 +138,6 @@ public:
     bool m_connecting = false;
     bool m_wsConnecting = false;
     bool m_handshakeWanted = false;
-    bool m_handshakeEnabled = false;
     bool m_handshakeRunning = false;
     bool m_reliable = false;
     bool m_raw = false;
