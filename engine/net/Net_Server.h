@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "net/Net_Table.h"
+
 class zbSocket;
 class IBuffer;
 
@@ -53,11 +55,10 @@ public:
     int32_t m_id = -1;
     bool m_raw = false;
     int32_t m_kind = 0;
-    int32_t m_maxClients = kMaxClientsDefault;
+    int32_t m_maxClients = kServerMaxClients;
     int32_t m_clientCount = 0;
 
 private:
-    static constexpr int32_t kMaxClientsDefault = 1014;
     void StreamPass();
     void DatagramPass();
     void AcceptClient();
