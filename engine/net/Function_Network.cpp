@@ -1,11 +1,8 @@
 // The "Networking.." built-ins: sockets and servers as table indices.
-#include <cstring>
-
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/IBuffer.h"
 #include "core/RValue.h"
-#include "library/Buffer_Manager.h"
-#include "net/Net_Rely.h"
 #include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
@@ -18,24 +15,6 @@ zbSocket* OwnSocket(int32_t index)
 {
     if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
     return g_SocketTable[index].socket;
-}
-
-// The entry's socket, a server entry's listening socket standing for it.
-zbSocket* AnySocket(int32_t index)
-{
-    if (zbSocket* s = OwnSocket(index)) return s;
-    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
-    return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
-}
-
-// A buffer's bytes and the size a send may take: never past the used size.
-IBuffer* SendBuffer(int32_t index, int32_t& size)
-{
-    IBuffer* b = Buffer_Get(index);
-    if (b == nullptr) return nullptr;
-    if (size > b->UsedSize()) size = b->UsedSize();
-    if (size < 0) size = 0;
-    return b;
 }
 
 int32_t CreateSocket(int32_t type)
@@ -183,13 +162,13 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
     if (s == nullptr) return;
     if (s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
     int32_t size = ZBGetInt32(args, 2);
-    IBuffer* b = SendBuffer(ZBGetInt32(args, 1), size);
+    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 1), size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, true, false));
@@ -210,13 +189,13 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         Error_Report("network_send_raw() - Invalid 'options' parameter");
         return;
     }
-    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
     if (s == nullptr) return;
     if (!s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
     int32_t size = ZBGetInt32(args, 2);
-    IBuffer* b = SendBuffer(ZBGetInt32(args, 1), size);
+    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 1), size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS) {
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, false, (options & 2) != 0));
@@ -233,10 +212,10 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    zbSocket* s = AnySocket(ZBGetInt32(args, 0));
+    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
     if (s == nullptr) return;
     int32_t size = ZBGetInt32(args, 3);
-    IBuffer* b = SendBuffer(ZBGetInt32(args, 2), size);
+    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 2), size);
     if (b == nullptr) {
         Error_Report("Illegal Buffer ID");
         return;
@@ -275,7 +254,7 @@ void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, 0);
     SocketLock lock;
-    if (zbSocket* s = AnySocket(ZBGetInt32(args, 0)))
+    if (zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0)))
         RValue_InitReal(&result, s->SetTimeouts(ZBGetInt32(args, 1), ZBGetInt32(args, 2)));
 }
 
@@ -300,23 +279,18 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         if (zbSocket* s = OwnSocket(index)) s->m_reliable = option == 2;
         return;
     case 4:
-        if (zbSocket* s = AnySocket(index)) RValue_InitReal(&result, s->SetHardClose());
+        if (zbSocket* s = Network_EntrySocket(index)) RValue_InitReal(&result, s->SetHardClose());
         return;
     case 5:
         if (server) {
             Error_Report("unable to set WS Protocol on a server it must be a socket");
             return;
         }
-        if (zbSocket* s = OwnSocket(index)) {
-            const char* text = argc > 2 ? ZBGetString(args, 2) : "";
-            delete[] s->m_wsProtocol;
-            s->m_wsProtocol = new char[strlen(text) + 1];
-            memcpy(s->m_wsProtocol, text, strlen(text) + 1);
-        }
+        if (zbSocket* s = OwnSocket(index)) s->m_wsProtocol = argc > 2 ? ZBGetString(args, 2) : "";
         return;
     case 6:
     case 7:
-        if (zbSocket* s = AnySocket(index)) {
+        if (zbSocket* s = Network_EntrySocket(index)) {
             s->m_multicast = option == 6;
             if (s->m_type == SOCKET_UDP)
                 s->UpdateMulticastGroups(option == 6 ? Network_GetInterfaceSet() : std::set<uint32_t>{});

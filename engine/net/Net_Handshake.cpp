@@ -14,16 +14,6 @@
 
 namespace {
 
-void HandshakePutWord(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t HandshakeWord(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 bool TimedOut(int64_t start, int64_t now) { return now - start > static_cast<int64_t>(g_NetSettings.connectTimeoutMs) * 1000; }
 
 }  // namespace
@@ -59,7 +49,7 @@ int32_t zbSocket::ProcessTXEHandshake()
     };
     if (m_handshakeStep == 0) {
         m_handshakeStepStart = now;
-        if (!m_handshakeEnabled) {
+        if (!m_handshakeWanted) {
             ErrorConsole_Output("ProcessTXEHandshake shouldn't happen %d\n", m_id);
             return 2;
         }
@@ -76,10 +66,10 @@ int32_t zbSocket::ProcessTXEHandshake()
             return 0;
         }
         uint8_t reply[16];
-        HandshakePutWord(reply, kClientSignature1);
-        HandshakePutWord(reply + 4, kClientSignature2);
-        HandshakePutWord(reply + 8, 16);
-        HandshakePutWord(reply + 12, 0);
+        Net_PutWord(reply, kClientSignature1);
+        Net_PutWord(reply + 4, kClientSignature2);
+        Net_PutWord(reply + 8, 16);
+        Net_PutWord(reply + 12, 0);
         const bool sent = m_wsClient ? m_wsClient->Send(reply, 16, false)
                           : m_owner ? SendWebSocket(reply, 16, false, false) == 16
                                     : Write(reply, 16) == 16;
@@ -97,7 +87,7 @@ int32_t zbSocket::ProcessTXEHandshake()
         const int32_t r = ReadExactly(answer, 12);
         if (r == 1) return timeoutRule(2);
         if (r == 2) {
-            const uint32_t w0 = HandshakeWord(answer), w1 = HandshakeWord(answer + 4), w2 = HandshakeWord(answer + 8);
+            const uint32_t w0 = Net_GetWord(answer), w1 = Net_GetWord(answer + 4), w2 = Net_GetWord(answer + 8);
             if (w0 == kServerSignature1 && w1 == kServerSignature2 && w2 == 12) {
                 ErrorConsole_Output("ProcessTXEHandshakeData2 returning true %d\n", m_id);
                 ErrorConsole_Output("Socket(%d): Handshake completed.\n", m_id);
@@ -134,7 +124,6 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
         m_port = parsed.port;
     }
     m_handshakeWanted = handshake;
-    m_handshakeEnabled = handshake;
     m_connectStart = g_pNetClock();
     const int32_t r = web ? 0 : Connect(url, port);
     if (web) StartWebSocketClient();

@@ -40,20 +40,13 @@ uint32_t s_nextSequence = 1;
 std::list<RelyPeer> s_peers;
 std::list<RelyQueued> s_queue;
 
-void RelyPut(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t RelyGet(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-
 std::vector<uint8_t> RelyBuild(uint8_t type, uint32_t sequence, const uint8_t* body, size_t size)
 {
     std::vector<uint8_t> d(kRelyHeaderSize + size, 0);
     d[4] = type;
-    RelyPut(d.data() + 8, sequence);
+    Net_PutWord(d.data() + 8, sequence);
     if (size) memcpy(d.data() + kRelyHeaderSize, body, size);
-    RelyPut(d.data(), Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4)));
+    Net_PutWord(d.data(), Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4)));
     return d;
 }
 
@@ -82,7 +75,7 @@ void RelySendAcks(RelyPeer& peer)
     const int32_t n = (peer.writeIndex - peer.readIndex + kRingSize) % kRingSize;
     if (n == 0) return;
     std::vector<uint8_t> numbers(static_cast<size_t>(n) * 4);
-    for (int32_t i = 0; i < n; ++i) RelyPut(numbers.data() + i * 4, peer.ring[(peer.readIndex + i) % kRingSize]);
+    for (int32_t i = 0; i < n; ++i) Net_PutWord(numbers.data() + i * 4, peer.ring[(peer.readIndex + i) % kRingSize]);
     const uint32_t sequence = s_nextSequence++;
     std::vector<uint8_t> d = RelyBuild(2, sequence, numbers.data(), numbers.size());
     RelySendRaw(peer.socketIndex, peer.host, peer.port, d);
@@ -141,17 +134,17 @@ const uint8_t* Rely_Receive(zbSocket* socket, uint8_t* datagram, int32_t length,
     if (length < 8) return nullptr;
     const uint8_t type = datagram[4];
     if ((type == 1 || type == 2) && length < kRelyHeaderSize) return nullptr;
-    if (Crc32_Compute(datagram + 4, length - 4) != RelyGet(datagram)) {
+    if (Crc32_Compute(datagram + 4, length - 4) != Net_GetWord(datagram)) {
         ErrorConsole_Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", host, port);
         socket->Drop(DROP_BAD_CHECKSUM);
         return nullptr;
     }
     if (type == 0) return datagram + 8;
-    if (type == 1) return RelyRecord(socket, host, port, RelyGet(datagram + 8)) ? datagram + kRelyHeaderSize : nullptr;
+    if (type == 1) return RelyRecord(socket, host, port, Net_GetWord(datagram + 8)) ? datagram + kRelyHeaderSize : nullptr;
     if (type == 2) {
-        if (!RelyRecord(socket, host, port, RelyGet(datagram + 8))) return nullptr;
+        if (!RelyRecord(socket, host, port, Net_GetWord(datagram + 8))) return nullptr;
         for (int32_t at = kRelyHeaderSize; at + 4 <= length; at += 4) {
-            const uint32_t sequence = RelyGet(datagram + at);
+            const uint32_t sequence = Net_GetWord(datagram + at);
             bool matched = false;
             for (auto it = s_queue.begin(); it != s_queue.end(); ++it) {
                 if (it->sequence != sequence) continue;

@@ -23,16 +23,6 @@ namespace {
 constexpr int32_t kClientTableSize = 1024;
 constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
-uint32_t ServerWord(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void ServerPutWord(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Bytes of the web-socket leftover joined with new ones.
 thread_local std::vector<uint8_t> t_wsWork;
 
@@ -88,14 +78,7 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
         cursor = end;
         return true;
     }
-    if (m_wsLeftover.length > 0) {
-        m_wsLeftover.Append(cursor, static_cast<size_t>(end - cursor));
-        t_wsWork.assign(m_wsLeftover.bytes.begin(),
-                        m_wsLeftover.bytes.begin() + static_cast<ptrdiff_t>(m_wsLeftover.length));
-        m_wsLeftover.Clear();
-        cursor = t_wsWork.data();
-        end = cursor + t_wsWork.size();
-    }
+    m_wsLeftover.JoinInto(t_wsWork, cursor, end);
     while (cursor < end) {
         const uint64_t available = static_cast<uint64_t>(end - cursor);
         if (available < 2) break;
@@ -267,13 +250,6 @@ bool zbServer::RemoveClient(zbSocket* socket)
     return false;
 }
 
-bool zbServer::HasClient(const zbSocket* socket) const
-{
-    for (const zbSocket* slot : m_clients)
-        if (slot == socket && slot != m_listen) return true;
-    return false;
-}
-
 void zbServer::ReadPeerName(zbSocket* socket)
 {
     sockaddr_in6 peer{};
@@ -434,12 +410,12 @@ void zbServer::ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size
         return;
     }
     if (!datagram && client->m_state == CONN_LOGIN) {
-        if (size >= 12 && ServerWord(data) == kClientSignature1 && ServerWord(data + 4) == kClientSignature2 &&
-            ServerWord(data + 8) == 16) {
+        if (size >= 12 && Net_GetWord(data) == kClientSignature1 && Net_GetWord(data + 4) == kClientSignature2 &&
+            Net_GetWord(data + 8) == 16) {
             uint8_t answer[12];
-            ServerPutWord(answer, kServerSignature1);
-            ServerPutWord(answer + 4, kServerSignature2);
-            ServerPutWord(answer + 8, 12);
+            Net_PutWord(answer, kServerSignature1);
+            Net_PutWord(answer + 4, kServerSignature2);
+            Net_PutWord(answer + 8, 12);
             if (m_kind == SOCKET_WS) client->SendWebSocket(answer, 12, false, false);
             else client->Write(answer, 12);
             if (client->m_debugger) {
@@ -459,14 +435,14 @@ void zbServer::ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size
         return;
     }
     if (client->m_state == CONN_CONNECTED || datagram) {
-        if (client->m_debugger && size >= 8 && ServerWord(data) == kNetDebugMagic && ServerWord(data + 4) == 44) {
+        if (client->m_debugger && size >= 8 && Net_GetWord(data) == kNetDebugMagic && Net_GetWord(data + 4) == 44) {
             if (client->m_packetBuffer) client->m_packetBuffer->m_position = 0;
             if (g_NetDebuggerHooks.processPacket) g_NetDebuggerHooks.processPacket(client, client->m_packetBuffer, data, size);
             return;
         }
-        if (datagram && size >= 12 && ServerWord(data) == kNetPacketMagic && ServerWord(data + 4) == 12 &&
-            static_cast<uint64_t>(ServerWord(data + 8)) <= static_cast<uint64_t>(size - 12)) {
-            const int32_t payload = static_cast<int32_t>(ServerWord(data + 8));
+        if (datagram && size >= 12 && Net_GetWord(data) == kNetPacketMagic && Net_GetWord(data + 4) == 12 &&
+            static_cast<uint64_t>(Net_GetWord(data + 8)) <= static_cast<uint64_t>(size - 12)) {
+            const int32_t payload = static_cast<int32_t>(Net_GetWord(data + 8));
             client->DeliverData(payload, data + 12, messageType);
             return;
         }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "net/Net_Table.h"
+
 class zbSocket;
 class IBuffer;
 
@@ -46,7 +48,6 @@ public:
     void ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size, int32_t messageType);
     void UpgradeWebSocket(zbSocket* client, const uint8_t* data, int32_t size);
     static void ReadPeerName(zbSocket* socket);
-    bool HasClient(const zbSocket* socket) const;
 
     zbSocket* m_listen = nullptr;
     std::vector<zbSocket*> m_clients;  // 1,024 slots, the listening socket first
@@ -54,11 +55,10 @@ public:
     int32_t m_id = -1;
     bool m_raw = false;
     int32_t m_kind = 0;
-    int32_t m_maxClients = kMaxClientsDefault;
+    int32_t m_maxClients = kServerMaxClients;
     int32_t m_clientCount = 0;
 
 private:
-    static constexpr int32_t kMaxClientsDefault = 1014;
     void StreamPass();
     void DatagramPass();
     void AcceptClient();

@@ -18,26 +18,17 @@
 
 namespace {
 
-uint32_t ReadWord(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-
-void PutWord(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 // Header and payload into dest (at least size + 12 bytes).
 void NetFrame_Write(uint8_t* dest, const uint8_t* data, int32_t size)
 {
-    PutWord(dest, kNetPacketMagic);
-    PutWord(dest + 4, kNetHeaderSize);
-    PutWord(dest + 8, static_cast<uint32_t>(size));
+    Net_PutWord(dest, kNetPacketMagic);
+    Net_PutWord(dest + 4, kNetHeaderSize);
+    Net_PutWord(dest + 8, static_cast<uint32_t>(size));
     if (size > 0) memcpy(dest + kNetHeaderSize, data, static_cast<size_t>(size));
 }
 
-// Bytes moved out of a NetBytes into a working copy the caller reads from.
+// The joined leftover packet bytes the caller reads from; apart from the
+// web-socket one, since packets are cut from a message that one may hold.
 thread_local std::vector<uint8_t> t_work;
 
 }  // namespace
@@ -57,6 +48,16 @@ void NetBytes::Append(const uint8_t* data, size_t count)
     length += count;
 }
 
+void NetBytes::JoinInto(std::vector<uint8_t>& work, const uint8_t*& cursor, const uint8_t*& end)
+{
+    if (length == 0) return;
+    Append(cursor, static_cast<size_t>(end - cursor));
+    work.assign(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length));
+    Clear();
+    cursor = work.data();
+    end = cursor + work.size();
+}
+
 zbSocket::zbSocket(int32_t type) : m_type(type) { g_LastNetworkError = 0; }
 
 zbSocket::zbSocket(int handle, int32_t type, bool withReceiveBuffer) : zbSocket(type)
@@ -70,7 +71,6 @@ zbSocket::~zbSocket()
     DestroyWebSocketClient();
     delete m_url;
     delete m_packetBuffer;
-    delete[] m_wsProtocol;
     Close();
     if (m_broadcastHandle >= 0) close(m_broadcastHandle);
 }
@@ -132,13 +132,7 @@ int32_t zbSocket::SendWebSocket(const uint8_t* data, int32_t size, bool withHead
 bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet, int32_t& packetSize)
 {
     // An incomplete packet from an earlier read goes in front of the new bytes.
-    if (m_leftover.length > 0) {
-        m_leftover.Append(cursor, static_cast<size_t>(end - cursor));
-        t_work.assign(m_leftover.bytes.begin(), m_leftover.bytes.begin() + static_cast<ptrdiff_t>(m_leftover.length));
-        m_leftover.Clear();
-        cursor = t_work.data();
-        end = t_work.data() + t_work.size();
-    }
+    m_leftover.JoinInto(t_work, cursor, end);
     const uint64_t available = static_cast<uint64_t>(end - cursor);
     const bool datagram = Socket_IsDatagram(m_type);
     auto keep = [&]() {
@@ -168,15 +162,15 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
         return true;
     }
     if (available < static_cast<uint64_t>(kNetHeaderSize)) return keep();
-    const uint32_t magic = ReadWord(cursor);
-    const uint32_t headerSize = ReadWord(cursor + 4);
+    const uint32_t magic = Net_GetWord(cursor);
+    const uint32_t headerSize = Net_GetWord(cursor + 4);
     uint64_t total = 0;
     int32_t skip = 0;
     if (magic == kNetPacketMagic && headerSize == static_cast<uint32_t>(kNetHeaderSize)) {
-        total = static_cast<uint64_t>(ReadWord(cursor + 8)) + kNetHeaderSize;
+        total = static_cast<uint64_t>(Net_GetWord(cursor + 8)) + kNetHeaderSize;
         skip = kNetHeaderSize;
     } else if (magic == kNetDebugMagic && headerSize == 44) {
-        const int32_t t = static_cast<int32_t>(ReadWord(cursor + 8));
+        const int32_t t = static_cast<int32_t>(Net_GetWord(cursor + 8));
         total = t < kNetHeaderSize ? UINT64_MAX : static_cast<uint64_t>(t);
     } else {
         if (datagram) return keep();
@@ -283,7 +277,7 @@ bool zbSocket::Receive(zbServer* server)
 void zbSocket::StartWebSocketClient()
 {
     DestroyWebSocketClient();
-    m_wsClient = new WebSocketClient(m_id, *m_url, m_wsProtocol, g_NetSettings.connectTimeoutMs);
+    m_wsClient = new WebSocketClient(m_id, *m_url, m_wsProtocol.c_str(), g_NetSettings.connectTimeoutMs);
     m_wsConnecting = true;
 }
 
@@ -317,7 +311,7 @@ void zbSocket::ReceiveDatagrams()
         }
         const uint8_t* packet = nullptr;
         int32_t size = 0;
-            if (UnpackTXE(payload, end, packet, size)) DeliverData(size, packet, 0);
+        if (UnpackTXE(payload, end, packet, size)) DeliverData(size, packet, 0);
         else ErrorConsole_Output("Got a UDP packet, but UnpackTXE() didn't like it, dropping!\n");
     }
 }

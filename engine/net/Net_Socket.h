@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 class zbServer;
@@ -31,6 +32,16 @@ inline bool Socket_IsDatagram(int32_t type) { return type == 1 || type == 4 || t
 constexpr uint32_t kNetPacketMagic = 0xDEADC0DEu;
 constexpr uint32_t kNetDebugMagic = 0xBE11C0DEu;
 constexpr int32_t kNetHeaderSize = 12;
+// The little-endian words of the wire formats (packet header, handshake,
+// reliable datagrams).
+inline uint32_t Net_GetWord(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void Net_PutWord(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 // The largest packet (or web-socket message) a peer may announce; a longer
 // one closes a stream connection.
 constexpr uint64_t kNetMaxPacket = 16u * 1024u * 1024u;
@@ -57,6 +68,9 @@ struct NetBytes {
     size_t length = 0;
     void Append(const uint8_t* data, size_t count);
     void Clear() { length = 0; }
+    // When bytes are kept, [cursor, end) is joined onto them, the whole moved
+    // to work and the range pointed at it; otherwise nothing changes.
+    void JoinInto(std::vector<uint8_t>& work, const uint8_t*& cursor, const uint8_t*& end);
 };
 
 class zbSocket {
@@ -124,7 +138,6 @@ public:
     bool m_connecting = false;
     bool m_wsConnecting = false;
     bool m_handshakeWanted = false;
-    bool m_handshakeEnabled = false;
     bool m_handshakeRunning = false;
     bool m_reliable = false;
     bool m_raw = false;
@@ -152,7 +165,7 @@ public:
     int32_t m_otherPort = 0;
     int32_t m_receiveTimeout = 120;
     int32_t m_sendTimeout = 120;
-    char* m_wsProtocol = nullptr;
+    std::string m_wsProtocol;
     zbServer* m_owner = nullptr;
     WebSocketUrl* m_url = nullptr;
     WebSocketClient* m_wsClient = nullptr;
@@ -175,6 +188,7 @@ extern int32_t g_LastNetworkError;
 extern int64_t (*g_pNetClock)();
 
 int32_t Network_Init();
+// Reads the link-local interfaces (once); true when the set was read now.
 bool Network_RefreshInterfaces();
 const std::set<uint32_t>& Network_GetInterfaceSet();
 // A dual-stack address for host ("localhost" is 127.0.0.1); IPv4 wins.

@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,7 +28,8 @@ int64_t (*g_pNetClock)() = Timing_Time;
 namespace {
 
 bool s_netStarted = false;
-std::atomic<uint8_t> s_interfacesChanged{1};
+// The interfaces are read once, at the first network step.
+bool s_interfacesRead = false;
 std::set<uint32_t> s_interfaceSet;
 char s_addressTextBuffer[256];
 
@@ -97,7 +97,8 @@ int32_t Network_Init()
 
 bool Network_RefreshInterfaces()
 {
-    if (s_interfacesChanged.exchange(0) == 0) return false;
+    if (s_interfacesRead) return false;
+    s_interfacesRead = true;
     s_interfaceSet.clear();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return true;

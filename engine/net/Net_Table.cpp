@@ -44,14 +44,6 @@ void PendEvent(PendingEvent e)
     s_pending.push_back(std::move(e));
 }
 
-// The entry's socket, or a server entry's listening socket.
-zbSocket* EntrySocket(int32_t index)
-{
-    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
-    if (g_SocketTable[index].socket) return g_SocketTable[index].socket;
-    return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
-}
-
 void ClearEntry(int32_t index)
 {
     SocketEntry& e = g_SocketTable[index];
@@ -79,6 +71,22 @@ void ClearEntry(int32_t index)
 }  // namespace
 
 void (*g_pNetworkPostEvent)(int32_t map, int32_t buffer) = PostToQueue;
+
+IBuffer* Network_SendBuffer(int32_t buffer, int32_t& size)
+{
+    IBuffer* b = Buffer_Get(buffer);
+    if (b == nullptr) return nullptr;
+    if (size > b->UsedSize()) size = b->UsedSize();
+    if (size < 0) size = 0;
+    return b;
+}
+
+zbSocket* Network_EntrySocket(int32_t index)
+{
+    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
+    if (g_SocketTable[index].socket) return g_SocketTable[index].socket;
+    return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
+}
 
 void SocketMutex_Lock() { Mutex_LockLazy(&s_socketMutex, "SocketMutex"); }
 void SocketMutex_Unlock() { s_socketMutex->Unlock(); }
@@ -188,10 +196,8 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
 {
     SocketLock lock;
     if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return -1;
-    IBuffer* b = Buffer_Get(buffer);
+    IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) return -1;
-    if (size > b->UsedSize()) size = b->UsedSize();
-    if (size < 0) size = 0;
     SocketEntry& e = g_SocketTable[index];
     if (e.socket && withHeader && e.socket->m_reliable) {
         const int32_t r = Rely_Send(index, host, port, b->Data(), size);
@@ -199,7 +205,7 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
         if (r <= kRelyHeaderSize) return -4;
         return r - kRelyHeaderSize;
     }
-    zbSocket* s = e.socket ? e.socket : (e.server ? e.server->m_listen : nullptr);
+    zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return -1;
     return s->SendPacketTo(host, port, b->Data(), size, withHeader);
 }
@@ -213,7 +219,7 @@ void Network_PostConnect(int32_t serverId, int32_t socketId, int32_t port, int32
 void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageType)
 {
     SocketLock lock;
-    zbSocket* s = EntrySocket(id);
+    zbSocket* s = Network_EntrySocket(id);
     PendEvent(PendingEvent{3, id, id, buffer, size, s ? s->m_port : 0, 0, messageType, 0,
                            s ? s->m_addressText : ""});
 }
@@ -221,7 +227,7 @@ void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageT
 void Network_PostConnectResult(int32_t id, bool succeeded)
 {
     SocketLock lock;
-    zbSocket* s = EntrySocket(id);
+    zbSocket* s = Network_EntrySocket(id);
     PendEvent(PendingEvent{4, id, id, -1, 0, s ? s->m_port : 0, 0, 0, succeeded ? 1 : 0,
                            s ? s->m_addressText : ""});
 }

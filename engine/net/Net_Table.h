@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class IBuffer;
 class zbSocket;
 class zbServer;
 
@@ -36,6 +37,9 @@ struct SocketLock {
 };
 
 int32_t Network_AllocSlot();
+// The entry's socket, a server entry's listening socket standing for it;
+// null for an index out of range or not in use.
+zbSocket* Network_EntrySocket(int32_t index);
 // A new script socket in the lowest free entry (a 64 KiB receive buffer; a
 // datagram socket gets its OS socket at once); -1 when the table is full.
 int32_t Network_NewSocket(int32_t type);
@@ -47,6 +51,9 @@ void Network_PumpServers();
 // The per-frame step: every entry polled, the reliable-datagram timers, then
 // the events raised on the way posted.
 void Network_Update();
+// A buffer's bytes and the size a send may take: never past the used size
+// (null for no such buffer).
+IBuffer* Network_SendBuffer(int32_t buffer, int32_t& size);
 int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t buffer, int32_t size, bool withHeader);
 
 void Network_PostConnect(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,

@@ -35,8 +35,7 @@ std::string Base64Of(const uint8_t* bytes, size_t size)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
+// The accept value a server must answer a key with.
 std::string WebSocket_ClientAcceptValue(const std::string& key)
 {
     const std::string joined = key + kGuid;
@@ -45,6 +44,8 @@ std::string WebSocket_ClientAcceptValue(const std::string& key)
     EVP_Digest(joined.data(), joined.size(), digest, &length, EVP_sha1(), nullptr);
     return Base64Of(digest, length);
 }
+
+}  // namespace
 
 bool WebSocketUrl_Parse(const char* text, bool secureByDefault, WebSocketUrl* out, std::string* error)
 {

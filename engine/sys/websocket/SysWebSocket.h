@@ -24,9 +24,6 @@ struct WebSocketUrl {
 // False with the error text "Invalid WebSocket URL '<text>'".
 bool WebSocketUrl_Parse(const char* text, bool secureByDefault, WebSocketUrl* out, std::string* error);
 
-// The accept value a server must answer a key with.
-std::string WebSocket_ClientAcceptValue(const std::string& key);
-
 // Trusted certificates for wss: a PEM file, or the system's store when empty.
 extern std::string g_WebSocketCAFile;
 // The largest message a server may send.
