@@ -59,7 +59,7 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
 void SeqDraw_PushWorld(SeqDrawPass& pass, const float m[16], float saved[16])
 {
     std::memcpy(saved, pass.world, sizeof pass.world);
-    SequenceMatrix_Multiply(m, saved, pass.world);
+    Matrix_Multiply(pass.world, m, saved);
 }
 
 void SeqDraw_PopWorld(SeqDrawPass& pass, const float saved[16]) { std::memcpy(pass.world, saved, sizeof pass.world); }
@@ -93,7 +93,7 @@ void SeqDraw_Sprite(const SeqDrawPass& pass, int32_t sprite, float frame, float 
         return;
     }
     float full[16];
-    SequenceMatrix_Multiply(pass.world, pass.kept, full);
+    Matrix_Multiply(full, pass.world, pass.kept);
     GR_Matrix_Set(MATRIX_WORLD, full);
     g_pSpriteDraw(sprite, frame, x, y, 1.0f, 1.0f, 0.0f, colour, alpha);
     GR_Matrix_Set(MATRIX_WORLD, pass.kept);

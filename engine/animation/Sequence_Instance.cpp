@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "objects/Instance.h"
+#include "render/Graphics_MatrixMath.h"
 
 // ---------------------------------------------------------------------------
 // The live-instance table
@@ -70,15 +71,9 @@ void SequenceInstance_Play(CSequenceInstance* instance)
 
 namespace {
 
-void SeqMat_Identity(float m[16])
-{
-    std::memset(m, 0, 16 * sizeof(float));
-    m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
-
 void SeqMat_Translate(float m[16], float x, float y)
 {
-    SeqMat_Identity(m);
+    Matrix_Identity(m);
     m[12] = x;
     m[13] = y;
 }
@@ -86,31 +81,24 @@ void SeqMat_Translate(float m[16], float x, float y)
 void SeqMat_Apply(float m[16], const float by[16])
 {
     float out[16];
-    SequenceMatrix_Multiply(m, by, out);
+    Matrix_Multiply(out, m, by);
     std::memcpy(m, out, sizeof out);
 }
 
 }  // namespace
-
-void SequenceMatrix_Multiply(const float a[16], const float b[16], float c[16])
-{
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            c[r * 4 + k] = a[r * 4] * b[k] + a[r * 4 + 1] * b[4 + k] + a[r * 4 + 2] * b[8 + k] + a[r * 4 + 3] * b[12 + k];
-}
 
 void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float sy, float rotation, float ox, float oy)
 {
     float t[16];
     SeqMat_Translate(t, -ox, -oy);
     SeqMat_Apply(m, t);
-    SeqMat_Identity(t);
+    Matrix_Identity(t);
     t[0] = sx;
     t[5] = sy;
     SeqMat_Apply(m, t);
     // Degrees, counter-clockwise on screen (y points down).
     const double a = -rotation * 3.14159265358979323846 / 180.0;
-    SeqMat_Identity(t);
+    Matrix_Identity(t);
     t[0] = static_cast<float>(std::cos(a));
     t[1] = static_cast<float>(std::sin(a));
     t[4] = -t[1];
@@ -457,7 +445,7 @@ void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vecto
             Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 0, changed, depth);
         }
         if (changed) {
-            SeqMat_Identity(node.matrix);
+            Matrix_Identity(node.matrix);
             SequenceNode_BuildMatrix(node.matrix, node.posx, node.posy, node.scalex, node.scaley, node.rotation,
                                      node.xorigin, node.yorigin);
             if (parent) {
@@ -471,7 +459,7 @@ void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vecto
         }
         float saved[16];
         std::memcpy(saved, W, sizeof saved);
-        SequenceMatrix_Multiply(node.matrix, saved, W);
+        Matrix_Multiply(W, node.matrix, saved);
         if (t.type == SEQTRACK_SEQUENCE) Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 1, changed, depth);
         if (!t.tracks.empty())
             Sequence_EvaluateTrackList(pass, seq, node.children, &node, W, &t, t.tracks, head, prev, dir, changed,
@@ -500,7 +488,7 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     Sequence_WrapHeadPosition(seq, inst->headPosition, inst->headDirection, finished, wrapped);
     inst->wrapped = wrapped;
     float root[16];
-    SeqMat_Identity(root);
+    Matrix_Identity(root);
     if (seq->xorigin != 0 || seq->yorigin != 0 || element.x != 0 || element.y != 0 || element.angle != 0 ||
         element.xscale != 1 || element.yscale != 1 || element.layerX != 0 || element.layerY != 0)
         SequenceNode_BuildMatrix(root, element.x + element.layerX, element.y + element.layerY, element.xscale,

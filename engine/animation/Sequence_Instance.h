@@ -74,8 +74,6 @@ void SequenceInstance_Play(CSequenceInstance* instance);
 
 // The node's local transform: T(-origin) S(scale) Rz(rotation) T(position).
 void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float sy, float rotation, float ox, float oy);
-// c = a x b (row vectors).
-void SequenceMatrix_Multiply(const float a[16], const float b[16], float c[16]);
 
 // Keys of a store crossed between two head positions: up to two index
 // ranges, each listed in the direction of travel (-1 where not filled).
