@@ -350,20 +350,15 @@ float Sequence_LoopLocal(const CSequence& d, float n, float& q)
     }
 }
 
-struct EvalPass {
-    CSequenceInstance& instance;
-    double fps;
-};
-
-void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
-                                SequenceEvalNode* parent, float W[16], const CSequenceTrack* parentTrack,
+void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
+                                SequenceEvalNode* parent, const CSequenceTrack* parentTrack,
                                 const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
-                                float dir, bool force, int32_t depth);
+                                bool force, int32_t depth);
 
 // A sequence track: the key under the head gives the nested sequence, played
 // at its own local time as the node's children.
-void Sequence_EvaluateNested(EvalPass& pass, const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t,
-                             float W[16], float head, float prev, int32_t phase, bool changed, int32_t depth)
+void Sequence_EvaluateNested(const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t, float head, float prev,
+                             int32_t phase, bool changed, int32_t depth)
 {
     if (phase == 1) {
         node.nested = nullptr;
@@ -401,14 +396,14 @@ void Sequence_EvaluateNested(EvalPass& pass, const CSequence& seq, SequenceEvalN
         o *= p;
         float q = head < prev ? -1.0f : 1.0f;
         n = Sequence_LoopLocal(*d, n, q);
-        Sequence_EvaluateTrackList(pass, *d, node.children, &node, W, &t, d->tracks, n, o, q, changed, depth + 1);
+        Sequence_EvaluateTrackList(*d, node.children, &node, &t, d->tracks, n, o, changed, depth + 1);
     }
 }
 
-void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
-                                SequenceEvalNode* parent, float W[16], const CSequenceTrack* parentTrack,
+void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
+                                SequenceEvalNode* parent, const CSequenceTrack* parentTrack,
                                 const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
-                                float dir, bool force, int32_t depth)
+                                bool force, int32_t depth)
 {
     size_t at = 0;
     for (const auto& tp : tracks) {
@@ -442,7 +437,7 @@ void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vecto
                 }
             }
         } else if (t.type == SEQTRACK_SEQUENCE) {
-            Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 0, changed, depth);
+            Sequence_EvaluateNested(seq, node, t, head, prev, 0, changed, depth);
         }
         if (changed) {
             Matrix_Identity(node.matrix);
@@ -457,14 +452,9 @@ void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vecto
                 Node_Compose(node, *parent);
             }
         }
-        float saved[16];
-        std::memcpy(saved, W, sizeof saved);
-        Matrix_Multiply(W, node.matrix, saved);
-        if (t.type == SEQTRACK_SEQUENCE) Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 1, changed, depth);
+        if (t.type == SEQTRACK_SEQUENCE) Sequence_EvaluateNested(seq, node, t, head, prev, 1, changed, depth);
         if (!t.tracks.empty())
-            Sequence_EvaluateTrackList(pass, seq, node.children, &node, W, &t, t.tracks, head, prev, dir, changed,
-                                       depth);
-        std::memcpy(W, saved, sizeof saved);
+            Sequence_EvaluateTrackList(seq, node.children, &node, &t, t.tracks, head, prev, changed, depth);
     }
 }
 
@@ -487,15 +477,8 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     bool finished = false, wrapped = false;
     Sequence_WrapHeadPosition(seq, inst->headPosition, inst->headDirection, finished, wrapped);
     inst->wrapped = wrapped;
-    float root[16];
-    Matrix_Identity(root);
-    if (seq->xorigin != 0 || seq->yorigin != 0 || element.x != 0 || element.y != 0 || element.angle != 0 ||
-        element.xscale != 1 || element.yscale != 1 || element.layerX != 0 || element.layerY != 0)
-        SequenceNode_BuildMatrix(root, element.x + element.layerX, element.y + element.layerY, element.xscale,
-                                 element.yscale, element.angle, seq->xorigin, seq->yorigin);
-    EvalPass pass{*inst, fps};
-    Sequence_EvaluateTrackList(pass, *seq, inst->tree, nullptr, root, nullptr, seq->tracks, inst->headPosition,
-                               inst->previousHeadPosition, inst->headDirection, false, 0);
+    Sequence_EvaluateTrackList(*seq, inst->tree, nullptr, nullptr, seq->tracks, inst->headPosition,
+                               inst->previousHeadPosition, false, 0);
     inst->finished = finished;
     element.changeBits = 0;
 }

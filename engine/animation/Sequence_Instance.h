@@ -50,8 +50,6 @@ public:
 // What the layer element showing an instance gives its update.
 struct SequenceElementView {
     int32_t id = -1;
-    float x = 0, y = 0, angle = 0, xscale = 1, yscale = 1;
-    float layerX = 0, layerY = 0;
     uint32_t changeBits = 0;  // 0x100 angle, 0x4000 position, 0x8000 scale, 0x4000000 head
 };
 
