@@ -73,7 +73,7 @@ CSequenceTrack* SequenceTrack_GetLinkedTrack(const CSequenceTrack* track)
     return it == track->tags.end() ? nullptr : SequenceTrack_Find(it->second.linkedIndex);
 }
 
-CKeyFrameStore* SequenceTrack_GetKeyframeStore(CSequenceTrack* track)
+CSequenceTrack* SequenceTrack_FollowLinks(CSequenceTrack* track)
 {
     // A chain of links that comes back on itself ends after a bounded walk.
     for (int32_t depth = 0; track && depth < 64; ++depth) {
@@ -81,6 +81,12 @@ CKeyFrameStore* SequenceTrack_GetKeyframeStore(CSequenceTrack* track)
         if (next == nullptr) break;
         track = next;
     }
+    return track;
+}
+
+CKeyFrameStore* SequenceTrack_GetKeyframeStore(CSequenceTrack* track)
+{
+    track = SequenceTrack_FollowLinks(track);
     return track ? track->store.get() : nullptr;
 }
 
