@@ -99,8 +99,6 @@ void SeqDraw_Sprite(const SeqDrawPass& pass, int32_t sprite, float frame, float 
     GR_Matrix_Set(MATRIX_WORLD, pass.kept);
 }
 
-bool SeqDraw_IsParameter(const CSequenceTrack& t) { return t.type >= SEQTRACK_REAL && t.type <= SEQTRACK_STRING; }
-
 // The node of the first sub-track of that kind (the node list advances as the
 // evaluation filled it: past every enabled track that is not a parameter).
 const SequenceEvalNode* SeqDraw_SubNode(const CSequenceTrack& t, const SeqNodeList& nodes, int32_t kind,
@@ -108,7 +106,7 @@ const SequenceEvalNode* SeqDraw_SubNode(const CSequenceTrack& t, const SeqNodeLi
 {
     size_t at = 0;
     for (const auto& sp : t.tracks) {
-        if (SeqDraw_IsParameter(*sp) || !sp->IsEnabled()) continue;
+        if (!SequenceTrack_HasNode(*sp)) continue;
         const SequenceEvalNode* node = at < nodes.size() ? nodes[at].get() : nullptr;
         ++at;
         if (sp->type == kind) {
@@ -284,7 +282,7 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
     size_t at = 0;
     for (const auto& tp : tracks) {
         const CSequenceTrack& t = *tp;
-        if (SeqDraw_IsParameter(t) || !t.IsEnabled()) continue;
+        if (!SequenceTrack_HasNode(t)) continue;
         const SequenceEvalNode* node = at < nodes.size() ? nodes[at].get() : nullptr;
         ++at;
         if (!t.IsVisible() || t.type == SEQTRACK_CLIPMASK_MASK || t.type == SEQTRACK_CLIPMASK_SUBJECT) continue;

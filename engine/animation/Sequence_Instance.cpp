@@ -408,7 +408,7 @@ void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_pt
     size_t at = 0;
     for (const auto& tp : tracks) {
         CSequenceTrack& t = *tp;
-        if ((t.type >= SEQTRACK_REAL && t.type <= SEQTRACK_STRING) || !t.IsEnabled()) continue;
+        if (!SequenceTrack_HasNode(t)) continue;
         if (at == slot.size()) {
             slot.push_back(std::make_unique<SequenceEvalNode>());
             slot.back()->parent = parent;

@@ -10,8 +10,16 @@
 
 #include "animation/Sequence.h"
 
-// One node per evaluated (non-parameter, enabled) track; children mirror the
-// sub-tracks, or the tracks of the nested sequence of a sequence track.
+// The tracks that get an evaluation node: the enabled ones that hold no
+// parameter (real, colour, bool or string). Drawing pairs tracks with nodes
+// by the same rule.
+inline bool SequenceTrack_HasNode(const CSequenceTrack& t)
+{
+    return (t.type < SEQTRACK_REAL || t.type > SEQTRACK_STRING) && t.IsEnabled();
+}
+
+// One node per evaluated track; children mirror the sub-tracks, or the
+// tracks of the nested sequence of a sequence track.
 struct SequenceEvalNode {
     CSequenceTrack* track = nullptr;
     float matrix[16] = {};  // local transform (row vectors)
