@@ -180,8 +180,7 @@ void SeqDraw_Nested(SeqDrawPass& pass, const CSequence& seq, const CSequenceTrac
         const CTrackKey* key = k.FirstChannelKey();
         const CSequence* d = key ? Sequence_Get(key->sequenceIndex) : nullptr;
         if (d == nullptr) continue;
-        const float len =
-            k.stretch ? (i + 1 < store->keys.size() ? store->keys[i + 1]->frame : seq.length) - k.frame : k.length;
+        const float len = SequenceStore_KeySpan(*store, i, seq.length);
         if (!(k.frame <= h && h < k.frame + len)) continue;
         float f = 1.0f;
         if (seq.playbackSpeed != 0) {

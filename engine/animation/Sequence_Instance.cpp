@@ -162,6 +162,13 @@ bool Store_FindKeysBetween(const CKeyFrameStore& store, float from, float to, fl
 
 }  // namespace
 
+float SequenceStore_KeySpan(const CKeyFrameStore& store, size_t i, float sequenceLength)
+{
+    const CSequenceKeyframe& k = *store.keys[i];
+    if (!k.stretch) return k.length;
+    return (i + 1 < store.keys.size() ? store.keys[i + 1]->frame : sequenceLength) - k.frame;
+}
+
 int32_t SequenceStore_FindActiveKey(const CKeyFrameStore& store, float p, float length)
 {
     const int32_t n = store.GetKeyCount();
@@ -372,8 +379,7 @@ void Sequence_EvaluateNested(const CSequence& seq, SequenceEvalNode& node, CSequ
         const CTrackKey* key = k.FirstChannelKey();
         CSequence* d = key ? Sequence_Get(key->sequenceIndex) : nullptr;
         if (d == nullptr) continue;
-        const float H = k.stretch ? (i + 1 < store->keys.size() ? store->keys[i + 1]->frame : seq.length) - k.frame
-                                  : k.length;
+        const float H = SequenceStore_KeySpan(*store, i, seq.length);
         if (!(k.frame <= h && h < k.frame + H)) continue;
         if (phase == 0) {
             if (changed && !(node.valueFlags & 1)) node.xorigin += d->xorigin;

@@ -86,6 +86,9 @@ void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float s
 bool SequenceStore_GetKeysInRange(const CKeyFrameStore& store, int32_t loopMode, float step, float length,
                                   float previous, float current, float direction, int32_t start[2], int32_t end[2],
                                   bool inclusive, bool wrapped);
+// The frames key i of a sequence track spans: its length, or, when it
+// stretches, up to the next key (the sequence's end for the last key).
+float SequenceStore_KeySpan(const CKeyFrameStore& store, size_t i, float sequenceLength);
 // The index of the key whose span holds p (the last key also at p = length
 // when it ends there), else -1.
 int32_t SequenceStore_FindActiveKey(const CKeyFrameStore& store, float p, float length);
