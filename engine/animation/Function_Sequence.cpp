@@ -265,10 +265,9 @@ SEQ_FN(F_SequenceTrackGetKeyframe)
 // ---- constructors -------------------------------------------------------------
 
 // Track types 1-11, 13, 14, 17, 18; key types add 15 and 16 but lose 8-11.
-bool SeqFn_IsTrackType(int32_t type) { return SequenceTrack_IsType(type); }
 bool SeqFn_IsKeyType(int32_t type)
 {
-    return type == 15 || type == 16 || (SequenceTrack_IsType(type) && SequenceTrack_KeyClass(type) != SEQKEY_NONE);
+    return type == 15 || type == 16 || SequenceTrack_KeyClass(type) != SEQKEY_NONE;
 }
 
 template <bool (*Valid)(int32_t)>
@@ -280,7 +279,7 @@ void SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMess
 
 SEQ_FN(F_SequenceTrackNew)
 {
-    SeqFn_New<SeqFn_IsTrackType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
+    SeqFn_New<SequenceTrack_IsType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
                                  "Unsupported track type");
 }
 
