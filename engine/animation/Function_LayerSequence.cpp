@@ -8,6 +8,7 @@
 #include "animation/Function_Sequence.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -23,8 +24,7 @@ namespace {
 
 CLayerSequenceElement* LSeq_Element(RValue* args)
 {
-    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr);
-    return e && e->m_type == eLayerElementType_Sequence ? static_cast<CLayerSequenceElement*>(e) : nullptr;
+    return SequenceRoom_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0));
 }
 
 CSequenceInstance* LSeq_Instance(RValue* args, CLayerSequenceElement** element = nullptr)
@@ -239,8 +239,8 @@ LSEQ_FN(F_SequenceInstanceExists)
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
     for (int32_t id : room->m_layers.sequenceElementIds) {
-        CLayerElementBase* e = Room_FindElement(room, id, nullptr);
-        if (e && e->m_type == eLayerElementType_Sequence && static_cast<CLayerSequenceElement*>(e)->m_sequence == value) {
+        const CLayerSequenceElement* e = SequenceRoom_FindElement(room, id);
+        if (e && e->m_sequence == value) {
             RValue_SetBool(&result, 1);
             return;
         }

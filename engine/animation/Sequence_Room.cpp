@@ -47,12 +47,6 @@ void SeqRoom_DestroyInstance(int32_t index)
     SequenceInstance_Destroy(SequenceInstance_Get(index));
 }
 
-CLayerSequenceElement* SeqRoom_Element(CRoom* room, int32_t id)
-{
-    CLayerElementBase* e = Room_FindElement(room, id, nullptr);
-    return (e && e->m_type == eLayerElementType_Sequence) ? static_cast<CLayerSequenceElement*>(e) : nullptr;
-}
-
 void SeqRoom_Update(CRoom* room, double fps)
 {
     if (room == nullptr || (SequenceInstance_Count() == 0 && !Sequence_AnyPendingKeys())) return;
@@ -60,7 +54,7 @@ void SeqRoom_Update(CRoom* room, double fps)
     // A copy: an update may not change the list, but a delivery may.
     const std::vector<int32_t> ids = room->m_layers.sequenceElementIds;
     for (int32_t id : ids) {
-        CLayerSequenceElement* e = SeqRoom_Element(room, id);
+        CLayerSequenceElement* e = SequenceRoom_FindElement(room, id);
         if (e == nullptr) continue;
         SequenceRoom_UpdateElement(e, false, fps);
     }
@@ -72,7 +66,7 @@ void SeqRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub)
     if (room == nullptr || SequenceInstance_Count() == 0) return;
     std::vector<int32_t> order;
     for (int32_t id : room->m_layers.sequenceElementIds)
-        if (CLayerSequenceElement* e = SeqRoom_Element(room, id)) order.push_back(e->m_instanceId);
+        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id)) order.push_back(e->m_instanceId);
     Sequence_DispatchEventToInstances(order.data(), static_cast<int32_t>(order.size()), type, sub);
 }
 
@@ -138,6 +132,12 @@ bool SeqRoom_LoadSequences(CRoom* room, uint32_t listOffset)
 }
 
 }  // namespace
+
+CLayerSequenceElement* SequenceRoom_FindElement(CRoom* room, int32_t id)
+{
+    CLayerElementBase* e = Room_FindElement(room, id, nullptr);
+    return (e && e->m_type == eLayerElementType_Sequence) ? static_cast<CLayerSequenceElement*>(e) : nullptr;
+}
 
 void SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double fps)
 {
