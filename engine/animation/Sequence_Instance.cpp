@@ -19,15 +19,11 @@ int32_t s_instanceCount = 0;
 
 CSequenceInstance* SequenceInstance_Create()
 {
-    auto slot = std::find(s_instances.begin(), s_instances.end(), nullptr);
-    if (slot == s_instances.end()) {
-        s_instances.resize(s_instances.empty() ? 1 : s_instances.size() * 2);
-        slot = std::find(s_instances.begin(), s_instances.end(), nullptr);
-    }
-    *slot = std::make_unique<CSequenceInstance>();
-    (*slot)->index = static_cast<int32_t>(slot - s_instances.begin());
+    const size_t at = SequenceTable_FreeSlot(s_instances);
+    s_instances[at] = std::make_unique<CSequenceInstance>();
+    s_instances[at]->index = static_cast<int32_t>(at);
     ++s_instanceCount;
-    return slot->get();
+    return s_instances[at].get();
 }
 
 CSequenceInstance* SequenceInstance_Get(int32_t index)
@@ -38,13 +34,8 @@ CSequenceInstance* SequenceInstance_Get(int32_t index)
 
 void SequenceInstance_Destroy(CSequenceInstance* instance)
 {
-    if (instance == nullptr) return;
-    for (auto& slot : s_instances)
-        if (slot.get() == instance) {
-            slot.reset();
-            --s_instanceCount;
-            return;
-        }
+    if (instance == nullptr || !SequenceTable_Release(s_instances, instance)) return;
+    --s_instanceCount;
 }
 
 int32_t SequenceInstance_Count() { return s_instanceCount; }
