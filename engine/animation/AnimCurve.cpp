@@ -178,13 +178,9 @@ AssetNameIndex s_curveNames;
 std::shared_ptr<CAnimCurve> AnimCurve_Create()
 {
     auto curve = std::make_shared<CAnimCurve>();
-    auto slot = std::find(s_curves.begin(), s_curves.end(), nullptr);
-    if (slot == s_curves.end()) {
-        s_curves.resize(s_curves.empty() ? 1 : s_curves.size() * 2);
-        slot = std::find(s_curves.begin(), s_curves.end(), nullptr);
-    }
-    curve->index = static_cast<int32_t>(slot - s_curves.begin());
-    *slot = curve;
+    const size_t at = SequenceTable_FreeSlot(s_curves);
+    curve->index = static_cast<int32_t>(at);
+    s_curves[at] = curve;
     ++s_curveCount;
     s_curveNames.Invalidate();
     return curve;
@@ -200,14 +196,9 @@ std::shared_ptr<CAnimCurve> AnimCurve_GetShared(int32_t index)
 
 void AnimCurve_Destroy(CAnimCurve* curve)
 {
-    if (curve == nullptr) return;
-    for (auto& slot : s_curves)
-        if (slot.get() == curve) {
-            slot.reset();
-            --s_curveCount;
-            s_curveNames.Invalidate();
-            return;
-        }
+    if (curve == nullptr || !SequenceTable_Release(s_curves, curve)) return;
+    --s_curveCount;
+    s_curveNames.Invalidate();
 }
 
 bool AnimCurve_Exists(int32_t index) { return AnimCurve_Get(index) != nullptr; }

@@ -5,7 +5,6 @@
 #include "animation/Function_Sequence.h"
 #include "animation/Function_TimeLine.h"
 #include "animation/Sequence.h"
-#include "animation/Sequence_Data.h"
 #include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"

@@ -5,8 +5,10 @@
 // playing instance, does an element without a live instance.
 #include "animation/Function_LayerSequence.h"
 
+#include "animation/Function_Sequence.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -22,8 +24,7 @@ namespace {
 
 CLayerSequenceElement* LSeq_Element(RValue* args)
 {
-    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr);
-    return e && e->m_type == eLayerElementType_Sequence ? static_cast<CLayerSequenceElement*>(e) : nullptr;
+    return SequenceRoom_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0));
 }
 
 CSequenceInstance* LSeq_Instance(RValue* args, CLayerSequenceElement** element = nullptr)
@@ -33,19 +34,11 @@ CSequenceInstance* LSeq_Instance(RValue* args, CLayerSequenceElement** element =
     return e ? SequenceInstance_Get(e->m_instanceId) : nullptr;
 }
 
-// A sequence named by an asset index or by its name.
-CSequence* LSeq_Sequence(RValue* args, int32_t i)
-{
-    if (KindOf(&args[i]) == VALUE_STRING) return Sequence_Get(Sequence_FindByName(ZBGetString(args, i)));
-    return Sequence_Get(ZBGetInt32(args, i));
-}
-
 // The element setters: a missing element is named on the error console.
 template <float CLayerSequenceElement::*Field, uint32_t Bit>
 void LSeq_Set(RValue& result, int32_t argc, RValue* args, const char* name)
 {
-    std::string message = std::string(name) + "() - wrong number of arguments";
-    if (!LayerArg_Begin(result, -1, argc, 2, message.c_str())) return;
+    if (!SequenceArg_Begin(result, -1, argc, 2, name)) return;
     CLayerSequenceElement* e = LSeq_Element(args);
     if (e == nullptr) {
         ErrorConsole_Output("%s() - invalid sequence element specified\n", name);
@@ -58,8 +51,7 @@ void LSeq_Set(RValue& result, int32_t argc, RValue* args, const char* name)
 template <float CLayerSequenceElement::*Field>
 void LSeq_Get(RValue& result, int32_t argc, RValue* args, const char* name)
 {
-    std::string message = std::string(name) + "() - wrong number of arguments";
-    if (!LayerArg_Begin(result, -1, argc, 1, message.c_str())) return;
+    if (!SequenceArg_Begin(result, -1, argc, 1, name)) return;
     if (CLayerSequenceElement* e = LSeq_Element(args)) LayerArg_Real(result, e->*Field);
 }
 
@@ -67,8 +59,7 @@ void LSeq_Get(RValue& result, int32_t argc, RValue* args, const char* name)
 template <typename F>
 void LSeq_InstanceGet(RValue& result, int32_t argc, RValue* args, const char* name, double missing, F value)
 {
-    std::string message = std::string(name) + "() - wrong number of arguments";
-    if (!LayerArg_Begin(result, missing, argc, 1, message.c_str())) return;
+    if (!SequenceArg_Begin(result, missing, argc, 1, name)) return;
     if (CSequenceInstance* inst = LSeq_Instance(args)) LayerArg_Real(result, value(*inst));
 }
 
@@ -81,7 +72,7 @@ LSEQ_FN(F_LayerSequenceCreate)
         Error_Report("layer_sequence_create() - could not find specified layer in current room");
         return;
     }
-    CSequence* seq = LSeq_Sequence(args, 3);
+    CSequence* seq = SequenceArg_Sequence(args, 3);
     if (seq == nullptr) {
         Error_Report("layer_sequence_create() - couldn't find specified sequence\n");
         return;
@@ -248,8 +239,8 @@ LSEQ_FN(F_SequenceInstanceExists)
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
     for (int32_t id : room->m_layers.sequenceElementIds) {
-        CLayerElementBase* e = Room_FindElement(room, id, nullptr);
-        if (e && e->m_type == eLayerElementType_Sequence && static_cast<CLayerSequenceElement*>(e)->m_sequence == value) {
+        const CLayerSequenceElement* e = SequenceRoom_FindElement(room, id);
+        if (e && e->m_sequence == value) {
             RValue_SetBool(&result, 1);
             return;
         }

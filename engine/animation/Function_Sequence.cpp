@@ -25,18 +25,6 @@ namespace {
 
 constexpr uint32_t kRefAnimCurve = REFTYPE_ASSET + 12;
 
-bool SeqFn_Count(RValue& result, double start, int32_t argc, int32_t want, const char* name)
-{
-    const std::string message = std::string(name) + "() - wrong number of arguments";
-    return LayerArg_Begin(result, start, argc, want, message.c_str());
-}
-
-CSequence* SeqFn_Sequence(RValue* args, int32_t i)
-{
-    if (KindOf(&args[i]) == VALUE_STRING) return Sequence_Get(Sequence_FindByName(ZBGetString(args, i)));
-    return Sequence_Get(ZBGetInt32(args, i));
-}
-
 CSequenceTrack* SeqFn_Track(RValue* args, int32_t i) { return SequenceTrack_Find(ZBGetInt32(args, i)); }
 
 void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks)
@@ -59,7 +47,7 @@ SEQ_FN(F_SequenceExists)
 SEQ_FN(F_SequenceDestroy)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "sequence_destroy() - requires a sequence ID or object")) return;
-    CSequence* seq = SeqFn_Sequence(args, 0);
+    CSequence* seq = SequenceArg_Sequence(args, 0);
     if (seq == nullptr) Error_Report("sequence_destroy() - specified sequence not valid");
     else if (seq->fromGameData) Error_Report("sequence_destroy() - can't delete a sequence created in the IDE");
     else Sequence_Destroy(seq);
@@ -68,19 +56,19 @@ SEQ_FN(F_SequenceDestroy)
 SEQ_FN(F_SequenceGet)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "sequence_get() - requires a sequence ID")) return;
-    if (SeqFn_Sequence(args, 0) == nullptr) Error_Report("sequence_get() - specified sequence not valid");
+    if (SequenceArg_Sequence(args, 0) == nullptr) Error_Report("sequence_get() - specified sequence not valid");
 }
 
 SEQ_FN(F_SequenceGetName)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_name")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetString(&result, seq->hasName ? seq->name.c_str() : "");
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_get_name")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) RValue_SetString(&result, seq->hasName ? seq->name.c_str() : "");
 }
 
 SEQ_FN(F_SequenceName)
 {
-    if (!SeqFn_Count(result, -1, argc, 2, "sequence_name")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) {
+    if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_name")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) {
         seq->name = ZBGetString(args, 1);
         seq->hasName = true;
         Sequence_NameChanged();
@@ -89,26 +77,26 @@ SEQ_FN(F_SequenceName)
 
 SEQ_FN(F_SequenceGetLoopmode)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_loopmode")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetReal(&result, seq->loopMode);
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_get_loopmode")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) RValue_SetReal(&result, seq->loopMode);
 }
 
 SEQ_FN(F_SequenceLoopmode)
 {
-    if (!SeqFn_Count(result, -1, argc, 2, "sequence_loopmode")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) seq->loopMode = ZBGetInt32(args, 1);
+    if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_loopmode")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) seq->loopMode = ZBGetInt32(args, 1);
 }
 
 SEQ_FN(F_SequenceGetFps)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_fps")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetReal(&result, seq->playbackSpeed);
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_get_fps")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) RValue_SetReal(&result, seq->playbackSpeed);
 }
 
 SEQ_FN(F_SequenceFps)
 {
-    if (!SeqFn_Count(result, -1, argc, 2, "sequence_fps")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) {
+    if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_fps")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) {
         const float speed = ZBGetFloat(args, 1);
         seq->playbackSpeed = speed > 0 ? speed : 0.0f;
     }
@@ -116,14 +104,14 @@ SEQ_FN(F_SequenceFps)
 
 SEQ_FN(F_SequenceGetLength)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_length")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) RValue_SetReal(&result, seq->length);
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_get_length")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) RValue_SetReal(&result, seq->length);
 }
 
 SEQ_FN(F_SequenceLength)
 {
-    if (!SeqFn_Count(result, -1, argc, 2, "sequence_length")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) {
+    if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_length")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) {
         const int32_t length = ZBGetInt32(args, 1);
         seq->length = static_cast<float>(length > 0 ? length : 0);
     }
@@ -131,8 +119,8 @@ SEQ_FN(F_SequenceLength)
 
 SEQ_FN(F_SequenceGetTracks)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_tracks")) return;
-    if (CSequence* seq = SeqFn_Sequence(args, 0)) SeqFn_Ids(result, seq->tracks);
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_get_tracks")) return;
+    if (CSequence* seq = SequenceArg_Sequence(args, 0)) SeqFn_Ids(result, seq->tracks);
 }
 
 // The object indices of the instance tracks' keys, first use first; nested
@@ -151,8 +139,8 @@ void SeqFn_CollectObjects(const std::vector<std::unique_ptr<CSequenceTrack>>& tr
 
 SEQ_FN(F_SequenceGetObjects)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_get_objects")) return;
-    CSequence* seq = SeqFn_Sequence(args, 0);
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_get_objects")) return;
+    CSequence* seq = SequenceArg_Sequence(args, 0);
     if (seq == nullptr) return;
     std::vector<int32_t> objects;
     SeqFn_CollectObjects(seq->tracks, objects);
@@ -165,7 +153,7 @@ SEQ_FN(F_SequenceGetObjects)
 
 SEQ_FN(F_SequenceInstanceOverrideObject)
 {
-    if (!SeqFn_Count(result, -1, argc, 3, "sequence_instance_override_object")) return;
+    if (!SequenceArg_Begin(result, -1, argc, 3, "sequence_instance_override_object")) return;
     Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
 }
 
@@ -173,19 +161,19 @@ SEQ_FN(F_SequenceInstanceOverrideObject)
 
 SEQ_FN(F_SequenceTrackGetName)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_track_get_name")) return;
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_track_get_name")) return;
     if (CSequenceTrack* t = SeqFn_Track(args, 0)) RValue_SetString(&result, t->hasName ? t->name.c_str() : "");
 }
 
 SEQ_FN(F_SequenceTrackGetType)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_track_get_type")) return;
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_track_get_type")) return;
     if (CSequenceTrack* t = SeqFn_Track(args, 0)) RValue_SetReal(&result, t->type);
 }
 
 SEQ_FN(F_SequenceTrackGetNumkeyframes)
 {
-    if (!SeqFn_Count(result, 0, argc, 1, "sequence_track_get_numkeyframes")) return;
+    if (!SequenceArg_Begin(result, 0, argc, 1, "sequence_track_get_numkeyframes")) return;
     if (CSequenceTrack* t = SeqFn_Track(args, 0)) {
         CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(t);
         RValue_SetReal(&result, store ? store->GetKeyCount() : 0);
@@ -194,13 +182,13 @@ SEQ_FN(F_SequenceTrackGetNumkeyframes)
 
 SEQ_FN(F_SequenceTrackGetTracks)
 {
-    if (!SeqFn_Count(result, 0, argc, 1, "sequence_track_get_tracks")) return;
+    if (!SequenceArg_Begin(result, 0, argc, 1, "sequence_track_get_tracks")) return;
     if (CSequenceTrack* t = SeqFn_Track(args, 0)) SeqFn_Ids(result, t->tracks);
 }
 
 SEQ_FN(F_SequenceTrackGetAnimcurves)
 {
-    if (!SeqFn_Count(result, -1, argc, 1, "sequence_track_get_animcurves")) return;
+    if (!SequenceArg_Begin(result, -1, argc, 1, "sequence_track_get_animcurves")) return;
     CSequenceTrack* t = SeqFn_Track(args, 0);
     if (t == nullptr) return;
     RValue_Release(&result);
@@ -227,7 +215,7 @@ int32_t SeqFn_KeyCurve(const CSequenceTrack& t, const CTrackKey& key)
 
 SEQ_FN(F_SequenceTrackGetKeyframe)
 {
-    if (!SeqFn_Count(result, -1, argc, 2, "sequence_track_get_keyframe")) return;
+    if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_track_get_keyframe")) return;
     const int32_t i = ZBGetInt32(args, 1);
     CSequenceTrack* t = SeqFn_Track(args, 0);
     if (i < 0 || t == nullptr) return;
@@ -277,10 +265,9 @@ SEQ_FN(F_SequenceTrackGetKeyframe)
 // ---- constructors -------------------------------------------------------------
 
 // Track types 1-11, 13, 14, 17, 18; key types add 15 and 16 but lose 8-11.
-bool SeqFn_IsTrackType(int32_t type) { return SequenceTrack_IsType(type); }
 bool SeqFn_IsKeyType(int32_t type)
 {
-    return type == 15 || type == 16 || (SequenceTrack_IsType(type) && SequenceTrack_KeyClass(type) != SEQKEY_NONE);
+    return type == 15 || type == 16 || SequenceTrack_KeyClass(type) != SEQKEY_NONE;
 }
 
 template <bool (*Valid)(int32_t)>
@@ -292,7 +279,7 @@ void SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMess
 
 SEQ_FN(F_SequenceTrackNew)
 {
-    SeqFn_New<SeqFn_IsTrackType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
+    SeqFn_New<SequenceTrack_IsType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
                                  "Unsupported track type");
 }
 
@@ -349,7 +336,7 @@ int32_t SeqFn_ChannelByName(const CAnimCurve& curve, const char* name)
 
 SEQ_FN(F_AnimcurveGetChannel)
 {
-    if (!SeqFn_Count(result, -1, argc, 2, "animcurve_get_channel")) return;
+    if (!SequenceArg_Begin(result, -1, argc, 2, "animcurve_get_channel")) return;
     const CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
     if (curve == nullptr || KindOf(&args[1]) == VALUE_STRING) return;
     const int32_t i = ZBGetInt32(args, 1);
@@ -361,7 +348,7 @@ SEQ_FN(F_AnimcurveGetChannel)
 
 SEQ_FN(F_AnimcurveGetChannelIndex)
 {
-    if (!SeqFn_Count(result, -1, argc, 2, "animcurve_get_channel_index")) return;
+    if (!SequenceArg_Begin(result, -1, argc, 2, "animcurve_get_channel_index")) return;
     const CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
     if (curve == nullptr) {
         Error_Report("animcurve_get_channel_index() - specified curve not valid");
@@ -422,3 +409,16 @@ const BuiltinFunctionRow kSequenceAssetFunctions[] = {
 }  // namespace
 
 void SequenceAssets_RegisterBuiltins() { Function_Attach(kSequenceAssetFunctions); }
+
+bool SequenceArg_Begin(RValue& result, double start, int32_t argc, int32_t want, const char* name)
+{
+    // The message is only made for a count that is refused.
+    const std::string message = argc == want ? std::string() : std::string(name) + "() - wrong number of arguments";
+    return LayerArg_Begin(result, start, argc, want, message.c_str());
+}
+
+CSequence* SequenceArg_Sequence(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) == VALUE_STRING) return Sequence_Get(Sequence_FindByName(ZBGetString(args, i)));
+    return Sequence_Get(ZBGetInt32(args, i));
+}

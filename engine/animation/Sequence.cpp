@@ -73,7 +73,7 @@ CSequenceTrack* SequenceTrack_GetLinkedTrack(const CSequenceTrack* track)
     return it == track->tags.end() ? nullptr : SequenceTrack_Find(it->second.linkedIndex);
 }
 
-CKeyFrameStore* SequenceTrack_GetKeyframeStore(CSequenceTrack* track)
+CSequenceTrack* SequenceTrack_FollowLinks(CSequenceTrack* track)
 {
     // A chain of links that comes back on itself ends after a bounded walk.
     for (int32_t depth = 0; track && depth < 64; ++depth) {
@@ -81,6 +81,12 @@ CKeyFrameStore* SequenceTrack_GetKeyframeStore(CSequenceTrack* track)
         if (next == nullptr) break;
         track = next;
     }
+    return track;
+}
+
+CKeyFrameStore* SequenceTrack_GetKeyframeStore(CSequenceTrack* track)
+{
+    track = SequenceTrack_FollowLinks(track);
     return track ? track->store.get() : nullptr;
 }
 
@@ -185,16 +191,12 @@ AssetNameIndex s_sequenceNames;
 
 CSequence* Sequence_Create()
 {
-    auto slot = std::find(s_sequences.begin(), s_sequences.end(), nullptr);
-    if (slot == s_sequences.end()) {
-        s_sequences.resize(s_sequences.empty() ? 1 : s_sequences.size() * 2);
-        slot = std::find(s_sequences.begin(), s_sequences.end(), nullptr);
-    }
-    *slot = std::make_unique<CSequence>();
-    (*slot)->index = static_cast<int32_t>(slot - s_sequences.begin());
+    const size_t at = SequenceTable_FreeSlot(s_sequences);
+    s_sequences[at] = std::make_unique<CSequence>();
+    s_sequences[at]->index = static_cast<int32_t>(at);
     ++s_sequenceCount;
     s_sequenceNames.Invalidate();
-    return slot->get();
+    return s_sequences[at].get();
 }
 
 CSequence* Sequence_Get(int32_t index)
@@ -221,14 +223,9 @@ int32_t Sequence_FindByName(const char* name)
 
 void Sequence_Destroy(CSequence* seq)
 {
-    if (seq == nullptr) return;
-    for (auto& slot : s_sequences)
-        if (slot.get() == seq) {
-            slot.reset();
-            --s_sequenceCount;
-            s_sequenceNames.Invalidate();
-            return;
-        }
+    if (seq == nullptr || !SequenceTable_Release(s_sequences, seq)) return;
+    --s_sequenceCount;
+    s_sequenceNames.Invalidate();
 }
 
 int32_t Sequence_Count() { return s_sequenceCount; }

@@ -158,6 +158,9 @@ int32_t SequenceTrack_NextIndex();
 CSequenceTrack* SequenceTrack_Find(int32_t trackIndex);
 // The track a link tag names (null without one or when it names no track).
 CSequenceTrack* SequenceTrack_GetLinkedTrack(const CSequenceTrack* track);
+// The last track of the link chain that starts at the track (the track
+// itself without a link).
+CSequenceTrack* SequenceTrack_FollowLinks(CSequenceTrack* track);
 // The store of the last track of the link chain (null without a store).
 CKeyFrameStore* SequenceTrack_GetKeyframeStore(CSequenceTrack* track);
 // The parameter id a track name selects (case does not matter).

@@ -2,9 +2,13 @@
 // keyframes, key data, curves, channels, points, instances, evaluation nodes):
 // its object kind and the change stamps that let a parent find out cheaply
 // whether anything below it changed since it last derived data from it.
+// Also the slot tables that hold sequences, curves and instances by index.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum SequenceObjectKind : int32_t {
     SEQKIND_BASE = 0,
@@ -63,3 +67,26 @@ protected:
     int32_t m_changeStamp;
     int32_t m_refreshStamp;
 };
+
+// The lowest free slot of a table of owning pointers; a full table doubles.
+template <typename Ptr>
+size_t SequenceTable_FreeSlot(std::vector<Ptr>& table)
+{
+    const auto slot = std::find(table.begin(), table.end(), nullptr);
+    if (slot != table.end()) return static_cast<size_t>(slot - table.begin());
+    const size_t at = table.size();
+    table.resize(at == 0 ? 1 : at * 2);
+    return at;
+}
+
+// Empties the slot that holds the item; false when no slot does.
+template <typename Ptr, typename T>
+bool SequenceTable_Release(std::vector<Ptr>& table, const T* item)
+{
+    for (auto& slot : table)
+        if (slot.get() == item) {
+            slot.reset();
+            return true;
+        }
+    return false;
+}

@@ -59,7 +59,7 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
 void SeqDraw_PushWorld(SeqDrawPass& pass, const float m[16], float saved[16])
 {
     std::memcpy(saved, pass.world, sizeof pass.world);
-    SequenceMatrix_Multiply(m, saved, pass.world);
+    Matrix_Multiply(pass.world, m, saved);
 }
 
 void SeqDraw_PopWorld(SeqDrawPass& pass, const float saved[16]) { std::memcpy(pass.world, saved, sizeof pass.world); }
@@ -93,13 +93,11 @@ void SeqDraw_Sprite(const SeqDrawPass& pass, int32_t sprite, float frame, float 
         return;
     }
     float full[16];
-    SequenceMatrix_Multiply(pass.world, pass.kept, full);
+    Matrix_Multiply(full, pass.world, pass.kept);
     GR_Matrix_Set(MATRIX_WORLD, full);
     g_pSpriteDraw(sprite, frame, x, y, 1.0f, 1.0f, 0.0f, colour, alpha);
     GR_Matrix_Set(MATRIX_WORLD, pass.kept);
 }
-
-bool SeqDraw_IsParameter(const CSequenceTrack& t) { return t.type >= SEQTRACK_REAL && t.type <= SEQTRACK_STRING; }
 
 // The node of the first sub-track of that kind (the node list advances as the
 // evaluation filled it: past every enabled track that is not a parameter).
@@ -108,7 +106,7 @@ const SequenceEvalNode* SeqDraw_SubNode(const CSequenceTrack& t, const SeqNodeLi
 {
     size_t at = 0;
     for (const auto& sp : t.tracks) {
-        if (SeqDraw_IsParameter(*sp) || !sp->IsEnabled()) continue;
+        if (!SequenceTrack_HasNode(*sp)) continue;
         const SequenceEvalNode* node = at < nodes.size() ? nodes[at].get() : nullptr;
         ++at;
         if (sp->type == kind) {
@@ -182,8 +180,7 @@ void SeqDraw_Nested(SeqDrawPass& pass, const CSequence& seq, const CSequenceTrac
         const CTrackKey* key = k.FirstChannelKey();
         const CSequence* d = key ? Sequence_Get(key->sequenceIndex) : nullptr;
         if (d == nullptr) continue;
-        const float len =
-            k.stretch ? (i + 1 < store->keys.size() ? store->keys[i + 1]->frame : seq.length) - k.frame : k.length;
+        const float len = SequenceStore_KeySpan(*store, i, seq.length);
         if (!(k.frame <= h && h < k.frame + len)) continue;
         float f = 1.0f;
         if (seq.playbackSpeed != 0) {
@@ -284,7 +281,7 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
     size_t at = 0;
     for (const auto& tp : tracks) {
         const CSequenceTrack& t = *tp;
-        if (SeqDraw_IsParameter(t) || !t.IsEnabled()) continue;
+        if (!SequenceTrack_HasNode(t)) continue;
         const SequenceEvalNode* node = at < nodes.size() ? nodes[at].get() : nullptr;
         ++at;
         if (!t.IsVisible() || t.type == SEQTRACK_CLIPMASK_MASK || t.type == SEQTRACK_CLIPMASK_SUBJECT) continue;
@@ -325,7 +322,7 @@ void Sequence_SetDrawThroughWorld(bool on) { s_seqDrawThroughWorld = on; }
 void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element)
 {
     if (element == nullptr) return;
-    SequenceRoom_UpdateElement(element, layer, true, 0);
+    SequenceRoom_UpdateElement(element, true, 0);
     CSequenceInstance* inst = SequenceInstance_Get(element->m_instanceId);
     const CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (seq == nullptr || inst->tree.empty()) return;

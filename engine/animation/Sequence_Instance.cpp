@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "objects/Instance.h"
+#include "render/Graphics_MatrixMath.h"
 
 // ---------------------------------------------------------------------------
 // The live-instance table
@@ -18,15 +19,11 @@ int32_t s_instanceCount = 0;
 
 CSequenceInstance* SequenceInstance_Create()
 {
-    auto slot = std::find(s_instances.begin(), s_instances.end(), nullptr);
-    if (slot == s_instances.end()) {
-        s_instances.resize(s_instances.empty() ? 1 : s_instances.size() * 2);
-        slot = std::find(s_instances.begin(), s_instances.end(), nullptr);
-    }
-    *slot = std::make_unique<CSequenceInstance>();
-    (*slot)->index = static_cast<int32_t>(slot - s_instances.begin());
+    const size_t at = SequenceTable_FreeSlot(s_instances);
+    s_instances[at] = std::make_unique<CSequenceInstance>();
+    s_instances[at]->index = static_cast<int32_t>(at);
     ++s_instanceCount;
-    return slot->get();
+    return s_instances[at].get();
 }
 
 CSequenceInstance* SequenceInstance_Get(int32_t index)
@@ -37,13 +34,8 @@ CSequenceInstance* SequenceInstance_Get(int32_t index)
 
 void SequenceInstance_Destroy(CSequenceInstance* instance)
 {
-    if (instance == nullptr) return;
-    for (auto& slot : s_instances)
-        if (slot.get() == instance) {
-            slot.reset();
-            --s_instanceCount;
-            return;
-        }
+    if (instance == nullptr || !SequenceTable_Release(s_instances, instance)) return;
+    --s_instanceCount;
 }
 
 int32_t SequenceInstance_Count() { return s_instanceCount; }
@@ -70,15 +62,9 @@ void SequenceInstance_Play(CSequenceInstance* instance)
 
 namespace {
 
-void SeqMat_Identity(float m[16])
-{
-    std::memset(m, 0, 16 * sizeof(float));
-    m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
-
 void SeqMat_Translate(float m[16], float x, float y)
 {
-    SeqMat_Identity(m);
+    Matrix_Identity(m);
     m[12] = x;
     m[13] = y;
 }
@@ -86,31 +72,24 @@ void SeqMat_Translate(float m[16], float x, float y)
 void SeqMat_Apply(float m[16], const float by[16])
 {
     float out[16];
-    SequenceMatrix_Multiply(m, by, out);
+    Matrix_Multiply(out, m, by);
     std::memcpy(m, out, sizeof out);
 }
 
 }  // namespace
-
-void SequenceMatrix_Multiply(const float a[16], const float b[16], float c[16])
-{
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            c[r * 4 + k] = a[r * 4] * b[k] + a[r * 4 + 1] * b[4 + k] + a[r * 4 + 2] * b[8 + k] + a[r * 4 + 3] * b[12 + k];
-}
 
 void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float sy, float rotation, float ox, float oy)
 {
     float t[16];
     SeqMat_Translate(t, -ox, -oy);
     SeqMat_Apply(m, t);
-    SeqMat_Identity(t);
+    Matrix_Identity(t);
     t[0] = sx;
     t[5] = sy;
     SeqMat_Apply(m, t);
     // Degrees, counter-clockwise on screen (y points down).
     const double a = -rotation * 3.14159265358979323846 / 180.0;
-    SeqMat_Identity(t);
+    Matrix_Identity(t);
     t[0] = static_cast<float>(std::cos(a));
     t[1] = static_cast<float>(std::sin(a));
     t[4] = -t[1];
@@ -173,6 +152,13 @@ bool Store_FindKeysBetween(const CKeyFrameStore& store, float from, float to, fl
 }
 
 }  // namespace
+
+float SequenceStore_KeySpan(const CKeyFrameStore& store, size_t i, float sequenceLength)
+{
+    const CSequenceKeyframe& k = *store.keys[i];
+    if (!k.stretch) return k.length;
+    return (i + 1 < store.keys.size() ? store.keys[i + 1]->frame : sequenceLength) - k.frame;
+}
 
 int32_t SequenceStore_FindActiveKey(const CKeyFrameStore& store, float p, float length)
 {
@@ -362,20 +348,15 @@ float Sequence_LoopLocal(const CSequence& d, float n, float& q)
     }
 }
 
-struct EvalPass {
-    CSequenceInstance& instance;
-    double fps;
-};
-
-void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
-                                SequenceEvalNode* parent, float W[16], const CSequenceTrack* parentTrack,
+void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
+                                SequenceEvalNode* parent, const CSequenceTrack* parentTrack,
                                 const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
-                                float dir, bool force, int32_t depth);
+                                bool force, int32_t depth);
 
 // A sequence track: the key under the head gives the nested sequence, played
 // at its own local time as the node's children.
-void Sequence_EvaluateNested(EvalPass& pass, const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t,
-                             float W[16], float head, float prev, int32_t phase, bool changed, int32_t depth)
+void Sequence_EvaluateNested(const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t, float head, float prev,
+                             int32_t phase, bool changed, int32_t depth)
 {
     if (phase == 1) {
         node.nested = nullptr;
@@ -389,8 +370,7 @@ void Sequence_EvaluateNested(EvalPass& pass, const CSequence& seq, SequenceEvalN
         const CTrackKey* key = k.FirstChannelKey();
         CSequence* d = key ? Sequence_Get(key->sequenceIndex) : nullptr;
         if (d == nullptr) continue;
-        const float H = k.stretch ? (i + 1 < store->keys.size() ? store->keys[i + 1]->frame : seq.length) - k.frame
-                                  : k.length;
+        const float H = SequenceStore_KeySpan(*store, i, seq.length);
         if (!(k.frame <= h && h < k.frame + H)) continue;
         if (phase == 0) {
             if (changed && !(node.valueFlags & 1)) node.xorigin += d->xorigin;
@@ -413,19 +393,19 @@ void Sequence_EvaluateNested(EvalPass& pass, const CSequence& seq, SequenceEvalN
         o *= p;
         float q = head < prev ? -1.0f : 1.0f;
         n = Sequence_LoopLocal(*d, n, q);
-        Sequence_EvaluateTrackList(pass, *d, node.children, &node, W, &t, d->tracks, n, o, q, changed, depth + 1);
+        Sequence_EvaluateTrackList(*d, node.children, &node, &t, d->tracks, n, o, changed, depth + 1);
     }
 }
 
-void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
-                                SequenceEvalNode* parent, float W[16], const CSequenceTrack* parentTrack,
+void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
+                                SequenceEvalNode* parent, const CSequenceTrack* parentTrack,
                                 const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
-                                float dir, bool force, int32_t depth)
+                                bool force, int32_t depth)
 {
     size_t at = 0;
     for (const auto& tp : tracks) {
         CSequenceTrack& t = *tp;
-        if ((t.type >= SEQTRACK_REAL && t.type <= SEQTRACK_STRING) || !t.IsEnabled()) continue;
+        if (!SequenceTrack_HasNode(t)) continue;
         if (at == slot.size()) {
             slot.push_back(std::make_unique<SequenceEvalNode>());
             slot.back()->parent = parent;
@@ -454,10 +434,10 @@ void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vecto
                 }
             }
         } else if (t.type == SEQTRACK_SEQUENCE) {
-            Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 0, changed, depth);
+            Sequence_EvaluateNested(seq, node, t, head, prev, 0, changed, depth);
         }
         if (changed) {
-            SeqMat_Identity(node.matrix);
+            Matrix_Identity(node.matrix);
             SequenceNode_BuildMatrix(node.matrix, node.posx, node.posy, node.scalex, node.scaley, node.rotation,
                                      node.xorigin, node.yorigin);
             if (parent) {
@@ -469,14 +449,9 @@ void Sequence_EvaluateTrackList(EvalPass& pass, const CSequence& seq, std::vecto
                 Node_Compose(node, *parent);
             }
         }
-        float saved[16];
-        std::memcpy(saved, W, sizeof saved);
-        SequenceMatrix_Multiply(node.matrix, saved, W);
-        if (t.type == SEQTRACK_SEQUENCE) Sequence_EvaluateNested(pass, seq, node, t, W, head, prev, 1, changed, depth);
+        if (t.type == SEQTRACK_SEQUENCE) Sequence_EvaluateNested(seq, node, t, head, prev, 1, changed, depth);
         if (!t.tracks.empty())
-            Sequence_EvaluateTrackList(pass, seq, node.children, &node, W, &t, t.tracks, head, prev, dir, changed,
-                                       depth);
-        std::memcpy(W, saved, sizeof saved);
+            Sequence_EvaluateTrackList(seq, node.children, &node, &t, t.tracks, head, prev, changed, depth);
     }
 }
 
@@ -499,15 +474,8 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     bool finished = false, wrapped = false;
     Sequence_WrapHeadPosition(seq, inst->headPosition, inst->headDirection, finished, wrapped);
     inst->wrapped = wrapped;
-    float root[16];
-    SeqMat_Identity(root);
-    if (seq->xorigin != 0 || seq->yorigin != 0 || element.x != 0 || element.y != 0 || element.angle != 0 ||
-        element.xscale != 1 || element.yscale != 1 || element.layerX != 0 || element.layerY != 0)
-        SequenceNode_BuildMatrix(root, element.x + element.layerX, element.y + element.layerY, element.xscale,
-                                 element.yscale, element.angle, seq->xorigin, seq->yorigin);
-    EvalPass pass{*inst, fps};
-    Sequence_EvaluateTrackList(pass, *seq, inst->tree, nullptr, root, nullptr, seq->tracks, inst->headPosition,
-                               inst->previousHeadPosition, inst->headDirection, false, 0);
+    Sequence_EvaluateTrackList(*seq, inst->tree, nullptr, nullptr, seq->tracks, inst->headPosition,
+                               inst->previousHeadPosition, false, 0);
     inst->finished = finished;
     element.changeBits = 0;
 }

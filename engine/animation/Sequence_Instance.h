@@ -10,8 +10,16 @@
 
 #include "animation/Sequence.h"
 
-// One node per evaluated (non-parameter, enabled) track; children mirror the
-// sub-tracks, or the tracks of the nested sequence of a sequence track.
+// The tracks that get an evaluation node: the enabled ones that hold no
+// parameter (real, colour, bool or string). Drawing pairs tracks with nodes
+// by the same rule.
+inline bool SequenceTrack_HasNode(const CSequenceTrack& t)
+{
+    return (t.type < SEQTRACK_REAL || t.type > SEQTRACK_STRING) && t.IsEnabled();
+}
+
+// One node per evaluated track; children mirror the sub-tracks, or the
+// tracks of the nested sequence of a sequence track.
 struct SequenceEvalNode {
     CSequenceTrack* track = nullptr;
     float matrix[16] = {};  // local transform (row vectors)
@@ -50,8 +58,6 @@ public:
 // What the layer element showing an instance gives its update.
 struct SequenceElementView {
     int32_t id = -1;
-    float x = 0, y = 0, angle = 0, xscale = 1, yscale = 1;
-    float layerX = 0, layerY = 0;
     uint32_t changeBits = 0;  // 0x100 angle, 0x4000 position, 0x8000 scale, 0x4000000 head
 };
 
@@ -74,14 +80,15 @@ void SequenceInstance_Play(CSequenceInstance* instance);
 
 // The node's local transform: T(-origin) S(scale) Rz(rotation) T(position).
 void SequenceNode_BuildMatrix(float m[16], float px, float py, float sx, float sy, float rotation, float ox, float oy);
-// c = a x b (row vectors).
-void SequenceMatrix_Multiply(const float a[16], const float b[16], float c[16]);
 
 // Keys of a store crossed between two head positions: up to two index
 // ranges, each listed in the direction of travel (-1 where not filled).
 bool SequenceStore_GetKeysInRange(const CKeyFrameStore& store, int32_t loopMode, float step, float length,
                                   float previous, float current, float direction, int32_t start[2], int32_t end[2],
                                   bool inclusive, bool wrapped);
+// The frames key i of a sequence track spans: its length, or, when it
+// stretches, up to the next key (the sequence's end for the last key).
+float SequenceStore_KeySpan(const CKeyFrameStore& store, size_t i, float sequenceLength);
 // The index of the key whose span holds p (the last key also at p = length
 // when it ends there), else -1.
 int32_t SequenceStore_FindActiveKey(const CKeyFrameStore& store, float p, float length);

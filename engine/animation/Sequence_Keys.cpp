@@ -198,11 +198,7 @@ bool Param_SampleRow(CSequenceTrack& t, int32_t row, float p, float length, floa
 bool SequenceTrack_GetParameterValue(CSequenceTrack* track, int32_t row, float p, float length, float* real,
                                      uint32_t* colour)
 {
-    for (int32_t depth = 0; track && depth < 64; ++depth) {
-        CSequenceTrack* next = SequenceTrack_GetLinkedTrack(track);
-        if (next == nullptr) break;
-        track = next;
-    }
+    track = SequenceTrack_FollowLinks(track);
     if (track == nullptr || !track->IsParameter() || !track->IsEnabled() || !track->store ||
         track->store->keys.empty())
         return false;

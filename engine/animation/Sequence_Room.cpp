@@ -47,27 +47,6 @@ void SeqRoom_DestroyInstance(int32_t index)
     SequenceInstance_Destroy(SequenceInstance_Get(index));
 }
 
-SequenceElementView SeqRoom_View(const CLayerSequenceElement& e, const CLayer* layer)
-{
-    SequenceElementView v;
-    v.id = e.m_id;
-    v.x = e.m_x;
-    v.y = e.m_y;
-    v.angle = e.m_angle;
-    v.xscale = e.m_xscale;
-    v.yscale = e.m_yscale;
-    v.layerX = layer ? layer->m_x : 0.0f;
-    v.layerY = layer ? layer->m_y : 0.0f;
-    v.changeBits = e.m_dirty;
-    return v;
-}
-
-CLayerSequenceElement* SeqRoom_Element(CRoom* room, int32_t id, CLayer** layer)
-{
-    CLayerElementBase* e = Room_FindElement(room, id, layer);
-    return (e && e->m_type == eLayerElementType_Sequence) ? static_cast<CLayerSequenceElement*>(e) : nullptr;
-}
-
 void SeqRoom_Update(CRoom* room, double fps)
 {
     if (room == nullptr || (SequenceInstance_Count() == 0 && !Sequence_AnyPendingKeys())) return;
@@ -75,10 +54,9 @@ void SeqRoom_Update(CRoom* room, double fps)
     // A copy: an update may not change the list, but a delivery may.
     const std::vector<int32_t> ids = room->m_layers.sequenceElementIds;
     for (int32_t id : ids) {
-        CLayer* layer = nullptr;
-        CLayerSequenceElement* e = SeqRoom_Element(room, id, &layer);
+        CLayerSequenceElement* e = SequenceRoom_FindElement(room, id);
         if (e == nullptr) continue;
-        SequenceRoom_UpdateElement(e, layer, false, fps);
+        SequenceRoom_UpdateElement(e, false, fps);
     }
     Sequence_DeliverKeys();
 }
@@ -88,7 +66,7 @@ void SeqRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub)
     if (room == nullptr || SequenceInstance_Count() == 0) return;
     std::vector<int32_t> order;
     for (int32_t id : room->m_layers.sequenceElementIds)
-        if (CLayerSequenceElement* e = SeqRoom_Element(room, id, nullptr)) order.push_back(e->m_instanceId);
+        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id)) order.push_back(e->m_instanceId);
     Sequence_DispatchEventToInstances(order.data(), static_cast<int32_t>(order.size()), type, sub);
 }
 
@@ -155,11 +133,19 @@ bool SeqRoom_LoadSequences(CRoom* room, uint32_t listOffset)
 
 }  // namespace
 
-void SequenceRoom_UpdateElement(CLayerSequenceElement* e, CLayer* layer, bool drawOnly, double fps)
+CLayerSequenceElement* SequenceRoom_FindElement(CRoom* room, int32_t id)
+{
+    CLayerElementBase* e = Room_FindElement(room, id, nullptr);
+    return (e && e->m_type == eLayerElementType_Sequence) ? static_cast<CLayerSequenceElement*>(e) : nullptr;
+}
+
+void SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double fps)
 {
     CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
     if (inst == nullptr) return;
-    SequenceElementView view = SeqRoom_View(*e, layer);
+    SequenceElementView view;
+    view.id = e->m_id;
+    view.changeBits = e->m_dirty;
     Sequence_StepInstance(inst, view, drawOnly, fps);
     e->m_dirty = view.changeBits;
 }
