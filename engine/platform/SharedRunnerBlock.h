@@ -9,7 +9,7 @@
 #include "platform/Window_State.h"
 
 constexpr const char* SHARED_RUNNER_BLOCK_VARIABLE = "TESSEL_RUNNER_BLOCK_HANDLE";
-constexpr int32_t SHARED_RUNNER_BLOCK_SIZE = 56;
+constexpr int32_t SHARED_RUNNER_BLOCK_SIZE = static_cast<int32_t>(sizeof(SharedRunnerBlock));
 
 // The values a new shared block starts with.
 SharedRunnerBlock SharedRunnerBlock_Default();

@@ -69,26 +69,15 @@ int64_t Run_FreePendingObjects(int64_t budget)
 // around the session's input exchange and frame advance.
 namespace {
 
-void RollbackBeginFrame()
-{
-    FrameState& fs = g_FrameState;
-    const int64_t now = Run_GetFrameClock()->Now();
-    fs.stepDelta = now - fs.lastStepTime;
-    fs.lastStepTime = now;
-    FrameClock_SetDelta(fs.stepDelta);
-}
-
 void RollbackDraw()
 {
     if (g_RoomSwitchCode != -1) return;
-    Run_Phase(FramePhase::TextureLoads);
-    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
-    if (g_FrameState.drawEnabled) Run_Phase(FramePhase::Draw);
-    UpdateActiveLists();
+    Run_Draw();
+    UpdateActiveLists();  // also when drawing is off
 }
 
 constexpr RollbackRunnerSteps kRollbackSteps = {
-    .beginFrame = RollbackBeginFrame,
+    .beginFrame = Run_BeginStep,
     .io = [] { Run_Phase(FramePhase::Input); },
     .update = Run_Update,
     .draw = RollbackDraw,

@@ -86,10 +86,7 @@ void StepPhases(StepPart part)
     if (part == StepPart::Whole) {
         // A load queued during the last frame replaces the game before input.
         Game_ApplyPendingLoad();
-        const int64_t now = Run_GetFrameClock()->Now();
-        fs.stepDelta = now - fs.lastStepTime;
-        fs.lastStepTime = now;
-        FrameClock_SetDelta(fs.stepDelta);  // delta_time
+        Run_BeginStep();
         Run_Phase(FramePhase::Input);
     }
 
@@ -138,12 +135,7 @@ void StepPhases(StepPart part)
     if (part == StepPart::UpdateOnly) return;
 
     if (g_RoomSwitchCode != -1) return;
-    Run_Phase(FramePhase::TextureLoads);
-    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
-    if (fs.drawEnabled) {
-        Run_Phase(FramePhase::Draw);
-        UpdateActiveLists();
-    }
+    Run_Draw();
     Run_Phase(FramePhase::Video);
     if (g_RoomSwitchCode != -1) return;
     UpdateActiveLists();
@@ -166,6 +158,25 @@ void Instance_AdvanceAnimation(CInstance* instance)
     else if (instance->m_imageIndex < 0) instance->m_imageIndex += n;
     else return;
     Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_END);
+}
+
+void Run_BeginStep()
+{
+    FrameState& fs = g_FrameState;
+    const int64_t now = Run_GetFrameClock()->Now();
+    fs.stepDelta = now - fs.lastStepTime;
+    fs.lastStepTime = now;
+    FrameClock_SetDelta(fs.stepDelta);  // delta_time
+}
+
+void Run_Draw()
+{
+    Run_Phase(FramePhase::TextureLoads);
+    if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
+    if (g_FrameState.drawEnabled) {
+        Run_Phase(FramePhase::Draw);
+        UpdateActiveLists();
+    }
 }
 
 void Run_Update() { StepPhases(StepPart::UpdateOnly); }

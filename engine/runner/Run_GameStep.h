@@ -8,6 +8,10 @@
 class CInstance;
 
 void Run_GameStep();
+// The step's delta time from the frame clock (delta_time).
+void Run_BeginStep();
+// The sweep of destroyed instances and the room draw (when drawing is on).
+void Run_Draw();
 // The update part of the step alone (animation advance to the particles);
 // returns early once a room change is pending.
 void Run_Update();

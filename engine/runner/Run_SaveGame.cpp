@@ -56,13 +56,8 @@ struct SavedRows {
     int32_t cursorSprite = -1, stepCounter = 0, drawEnabled = 1;
 };
 
-void WriteText(IBuffer* b, const RefString* caption)
-{
-    RValue r;
-    RValue_InitString(&r, caption && caption->text ? caption->text : "");
-    b->Write(buffer_string, &r);
-    RValue_Release(&r);
-}
+// A caption; none is written as an empty text.
+void WriteCaption(IBuffer* b, const RefString* caption) { SaveText(b, caption && caption->text ? caption->text : ""); }
 
 void WriteF64(IBuffer* b, double v)
 {
@@ -322,13 +317,13 @@ void Game_SerialiseState(IBuffer* b)
     SaveI32(b, g.score);
     SaveI32(b, g.showScore ? 1 : 0);
     SaveI32(b, g.showScoreSet ? 1 : 0);
-    WriteText(b, g.captionScore);
+    WriteCaption(b, g.captionScore);
     SaveI32(b, g.lives);
     SaveI32(b, g.showLives ? 1 : 0);
-    WriteText(b, g.captionLives);
+    WriteCaption(b, g.captionLives);
     WriteF64(b, g.health);
     SaveI32(b, g.showHealth ? 1 : 0);
-    WriteText(b, g.captionHealth);
+    WriteCaption(b, g.captionHealth);
     SaveI32(b, g.cursorSprite);
     SaveI32(b, g_DrawStepCounter);
     SaveI32(b, g_FrameState.drawEnabled ? 1 : 0);
