@@ -37,9 +37,7 @@ SysNativePlace NativePlace()
     if (const char* temp = Support_GetTempDirectory(); temp && *temp && strcmp(temp, "/") != 0) {
         std::string t = temp;
         while (t.size() > 1 && t.back() == '/') t.pop_back();
-        const std::string& game = place.folder;
-        const bool gameInside = game.compare(0, t.size(), t) == 0 && (game.size() == t.size() || game[t.size()] == '/');
-        if (!gameInside) place.refused.push_back(temp);
+        if (!SysNative_IsBelow(place.folder + '/', t)) place.refused.push_back(temp);
     }
     for (const LoadSaveAllowList* list : {&g_LoadSaveReadAllowList, &g_LoadSaveWriteAllowList})
         for (const LoadSaveAllowEntry& e : LoadSave_AllowedEntries(list))
