@@ -336,12 +336,8 @@ bool Extension_LoadChunk(const WadChunk& chunk)
         body.Read(4 + 4 * i, offset);
         if (offset != 0) ok = reader.Package(offset, packages[i]);
     }
-    if (!ok) {
-        ErrorConsole_Output("The game starts without its extensions.\n");
-        Extension_DefineFunctions();
-        return true;
-    }
-    s_ext.packages = std::move(packages);
+    if (ok) s_ext.packages = std::move(packages);
+    else ErrorConsole_Output("The game starts without its extensions.\n");
     Extension_DefineFunctions();
     return true;
 }
