@@ -14,12 +14,11 @@
 #include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/Script.h"
-#include "core/ValueText.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
+#include "library/Function_String.h"
 #include "platform/Console.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 
@@ -71,18 +70,6 @@ void DebugLog_Clear()
     std::string().swap(s_LogText);
 }
 
-std::string DebugConsole_ValueText(const RValue* value)
-{
-    int32_t capacity = 256;
-    char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, true));
-    char* pos = start;
-    *pos = '\0';
-    RValue_FormatText(pos, start, capacity, value);
-    std::string text(start);
-    MemoryManager::Free(start);
-    return text;
-}
-
 std::vector<char*> DebugConsole_Tokenize(char* line)
 {
     std::vector<char*> words;
@@ -120,7 +107,7 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
             RValue value;
             RValue_InitUndefined(&value);
             if (row.getter) row.getter(reinterpret_cast<CInstance*>(g_pGlobalObject), 0, &value);
-            if (!quiet) ErrorConsole_Output("%s\n", DebugConsole_ValueText(&value).c_str());
+            if (!quiet) ErrorConsole_Output("%s\n", String_ValueText(&value).c_str());
             RValue_Release(&value);
             return;
         }
@@ -155,21 +142,21 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
         CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
         if (!Callable_Run(id, global, global, result, static_cast<int32_t>(args.size()) - 1, args.data() + 1))
             ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
-        else text = DebugConsole_ValueText(&result);
+        else text = String_ValueText(&result);
     } catch (const ZBTXSException& e) {
         text = "ERROR : ";
         if (KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj) {
             if (RValue* message = e.m_value.pObj->FindValue("message"); message && KindOf(message) == VALUE_STRING)
-                text += DebugConsole_ValueText(message);
+                text += String_ValueText(message);
             text += "\n";
             if (RValue* trace = e.m_value.pObj->FindValue("stacktrace"); trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
                 for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
                     if (KindOf(&trace->pRefArray->items[i]) == VALUE_STRING)
-                        text += DebugConsole_ValueText(&trace->pRefArray->items[i]) + "\n";
+                        text += String_ValueText(&trace->pRefArray->items[i]) + "\n";
                 }
             }
         } else {
-            text += DebugConsole_ValueText(&e.m_value) + "\n";
+            text += String_ValueText(&e.m_value) + "\n";
         }
         if (!text.empty() && text.back() == '\n') text.pop_back();
     }

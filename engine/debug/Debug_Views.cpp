@@ -17,6 +17,7 @@
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
+#include "library/Function_String.h"
 #include "library/Json.h"
 
 namespace {
@@ -194,7 +195,7 @@ struct DBGTextInput final : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue r(ref);
-        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : DebugConsole_ValueText(&r.value)) : "0";
+        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : String_ValueText(&r.value)) : "0";
         snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
         if (ImGui::InputText(id, buffer, 1023, 0)) {
             RValue s;
@@ -527,7 +528,7 @@ int32_t DebugView_DropDownIndex(const DBGControl* control, const RValue* value)
 std::string DebugView_WatchText(const DebugRef* ref)
 {
     RefValue v(ref);
-    return v.ok ? DebugConsole_ValueText(&v.value) : "Unable to evaluate";
+    return v.ok ? String_ValueText(&v.value) : "Unable to evaluate";
 }
 
 void DebugButton_QueueAction(const RValue* callable, const char* json)
