@@ -25,7 +25,6 @@ namespace {
 // Console output arrives from worker threads too: the text is locked.
 std::mutex s_LogMutex;
 std::string s_LogText;
-std::string s_CompletionWord;
 
 // The position after the first line break that lies beyond cut, or npos.
 size_t Log_CutPosition(const std::string& text, size_t cut)
@@ -42,8 +41,6 @@ size_t Log_CutPosition(const std::string& text, size_t cut)
     }
     return std::string::npos;
 }
-
-bool Console_BeginsWith(const char* name) { return strncmp(name, s_CompletionWord.c_str(), s_CompletionWord.size()) == 0; }
 
 }  // namespace
 
@@ -177,9 +174,9 @@ std::vector<const char*> DebugConsole_FindCompletions(const char* word)
         const char* n = g_BuiltinVariables[i].name;
         if (n && strstr(n, word)) list.push_back(n);
     }
-    s_CompletionWord = word;
-    std::stable_sort(list.begin(), list.end(), [](const char* a, const char* b) {
-        const bool pa = Console_BeginsWith(a), pb = Console_BeginsWith(b);
+    const size_t wordLength = strlen(word);
+    std::stable_sort(list.begin(), list.end(), [word, wordLength](const char* a, const char* b) {
+        const bool pa = strncmp(a, word, wordLength) == 0, pb = strncmp(b, word, wordLength) == 0;
         if (pa != pb) return pa;
         const size_t la = strlen(a), lb = strlen(b);
         if (la != lb) return la < lb;
