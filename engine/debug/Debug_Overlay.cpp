@@ -96,7 +96,7 @@ void Overlay_OutlinedText(float x, float y, const char* text, uint32_t outline, 
 
 float Overlay_TextWidth(const char* text, void*) { return ImGui::CalcTextSize(text).x; }
 
-// The texture-group list (bit 0x80, texturegroup_set_mode).
+// The texture-group list (texturegroup_set_mode).
 void Overlay_DrawTextureGroups()
 {
     TextureGroupDebugText out;
@@ -217,7 +217,7 @@ void DebugOverlay_Draw()
             w->Draw();
             w->PostDraw();
         }
-        if (DebugOverlayFlags & 0x80u) Overlay_DrawTextureGroups();
+        if (DebugOverlayFlags & DEBUG_OVERLAY_TEXTURE_GROUPS) Overlay_DrawTextureGroups();
         ImGui::Render();
         o.libraryFrameBegun = false;
         OverlayRenderSink* sink = DebugOverlay_GetRenderSink();

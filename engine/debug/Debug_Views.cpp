@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t kViewsOpen = DEBUG_OVERLAY_OPEN | 0x100u;
+constexpr uint32_t kViewsOpen = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_VIEWS;
 int32_t s_ControlIds = 0;
 std::vector<DBGView*> s_Views;
 
