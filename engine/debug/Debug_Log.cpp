@@ -14,19 +14,17 @@
 #include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/Script.h"
-#include "core/ValueText.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
+#include "library/Function_String.h"
 #include "platform/Console.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 
 // Console output arrives from worker threads too: the text is locked.
 std::mutex s_LogMutex;
 std::string s_LogText;
-std::string s_CompletionWord;
 
 // The position after the first line break that lies beyond cut, or npos.
 size_t Log_CutPosition(const std::string& text, size_t cut)
@@ -43,8 +41,6 @@ size_t Log_CutPosition(const std::string& text, size_t cut)
     }
     return std::string::npos;
 }
-
-bool Console_BeginsWith(const char* name) { return strncmp(name, s_CompletionWord.c_str(), s_CompletionWord.size()) == 0; }
 
 }  // namespace
 
@@ -69,18 +65,6 @@ void DebugLog_Clear()
 {
     std::lock_guard<std::mutex> lock(s_LogMutex);
     std::string().swap(s_LogText);
-}
-
-std::string DebugConsole_ValueText(const RValue* value)
-{
-    int32_t capacity = 256;
-    char* start = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, true));
-    char* pos = start;
-    *pos = '\0';
-    RValue_FormatText(pos, start, capacity, value);
-    std::string text(start);
-    MemoryManager::Free(start);
-    return text;
 }
 
 std::vector<char*> DebugConsole_Tokenize(char* line)
@@ -120,7 +104,7 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
             RValue value;
             RValue_InitUndefined(&value);
             if (row.getter) row.getter(reinterpret_cast<CInstance*>(g_pGlobalObject), 0, &value);
-            if (!quiet) ErrorConsole_Output("%s\n", DebugConsole_ValueText(&value).c_str());
+            if (!quiet) ErrorConsole_Output("%s\n", String_ValueText(&value).c_str());
             RValue_Release(&value);
             return;
         }
@@ -155,21 +139,21 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
         CInstance* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
         if (!Callable_Run(id, global, global, result, static_cast<int32_t>(args.size()) - 1, args.data() + 1))
             ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
-        else text = DebugConsole_ValueText(&result);
+        else text = String_ValueText(&result);
     } catch (const ZBTXSException& e) {
         text = "ERROR : ";
         if (KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj) {
             if (RValue* message = e.m_value.pObj->FindValue("message"); message && KindOf(message) == VALUE_STRING)
-                text += DebugConsole_ValueText(message);
+                text += String_ValueText(message);
             text += "\n";
             if (RValue* trace = e.m_value.pObj->FindValue("stacktrace"); trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
                 for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
                     if (KindOf(&trace->pRefArray->items[i]) == VALUE_STRING)
-                        text += DebugConsole_ValueText(&trace->pRefArray->items[i]) + "\n";
+                        text += String_ValueText(&trace->pRefArray->items[i]) + "\n";
                 }
             }
         } else {
-            text += DebugConsole_ValueText(&e.m_value) + "\n";
+            text += String_ValueText(&e.m_value) + "\n";
         }
         if (!text.empty() && text.back() == '\n') text.pop_back();
     }
@@ -190,9 +174,9 @@ std::vector<const char*> DebugConsole_FindCompletions(const char* word)
         const char* n = g_BuiltinVariables[i].name;
         if (n && strstr(n, word)) list.push_back(n);
     }
-    s_CompletionWord = word;
-    std::stable_sort(list.begin(), list.end(), [](const char* a, const char* b) {
-        const bool pa = Console_BeginsWith(a), pb = Console_BeginsWith(b);
+    const size_t wordLength = strlen(word);
+    std::stable_sort(list.begin(), list.end(), [word, wordLength](const char* a, const char* b) {
+        const bool pa = strncmp(a, word, wordLength) == 0, pb = strncmp(b, word, wordLength) == 0;
         if (pa != pb) return pa;
         const size_t la = strlen(a), lb = strlen(b);
         if (la != lb) return la < lb;

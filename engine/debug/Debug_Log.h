@@ -19,8 +19,6 @@ void DebugLog_AppendOutput(const char* text);
 std::string DebugLog_Text();
 void DebugLog_Clear();
 
-// A value's text as the engine prints values.
-std::string DebugConsole_ValueText(const RValue* value);
 // Splits a line in place into words at whitespace outside double quotes; a
 // word in quotes loses them.
 std::vector<char*> DebugConsole_Tokenize(char* line);

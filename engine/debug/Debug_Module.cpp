@@ -19,8 +19,8 @@ void DebugModule_Hooks()
     // audio_debug and audio_sync_group_debug replace the whole flag word.
     Audio_SetDebugWindowSink([](uint32_t flags) { DebugOverlayFlags = flags; });
     g_pTextureGroupDebugWindow = [](bool show) {
-        if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | 0x80u;
-        else DebugOverlayFlags &= ~0x80u;
+        if (show) DebugOverlayFlags |= DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_TEXTURE_GROUPS;
+        else DebugOverlayFlags &= ~DEBUG_OVERLAY_TEXTURE_GROUPS;
     };
 }
 

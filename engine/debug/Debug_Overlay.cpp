@@ -36,6 +36,27 @@ struct OverlayFrame {
 };
 OverlayFrame s_Overlay;
 
+struct OverlayChoice {
+    const char* label;
+    float value;
+};
+
+// A menu setting one value: the item of the current value is ticked, the 0.5
+// item also for any value below it. The item after a clicked one shows
+// unticked in that frame.
+template <size_t N>
+void Overlay_ChoiceMenu(const char* name, const OverlayChoice (&choices)[N], float& setting)
+{
+    if (!ImGui::BeginMenu(name)) return;
+    bool clicked = false;
+    for (const OverlayChoice& c : choices) {
+        const bool ticked = !clicked && (c.value == 0.5f ? setting <= 0.5f : setting == c.value);
+        clicked = ImGui::MenuItem(c.label, nullptr, ticked);
+        if (clicked) setting = c.value;
+    }
+    ImGui::EndMenu();
+}
+
 void Overlay_MenuBar()
 {
     if (!ImGui::BeginMainMenuBar()) return;
@@ -52,33 +73,10 @@ void Overlay_MenuBar()
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("System")) {
-        if (ImGui::BeginMenu("Scale")) {
-            struct {
-                const char* label;
-                float value;
-            } const scales[] = {{"x0.5", 0.5f}, {"x1", 1.0f}, {"x2", 2.0f}, {"x3", 3.0f}, {"x4", 4.0f}};
-            bool clicked = false;
-            for (const auto& s : scales) {
-                // The item after a clicked one shows unticked in that frame.
-                const bool ticked = !clicked && (s.value == 0.5f ? DebugOverlayScale <= 0.5f : DebugOverlayScale == s.value);
-                clicked = ImGui::MenuItem(s.label, nullptr, ticked);
-                if (clicked) DebugOverlayScale = s.value;
-            }
-            ImGui::EndMenu();
-        }
-        if (ImGui::BeginMenu("Alpha")) {
-            struct {
-                const char* label;
-                float value;
-            } const alphas[] = {{"0.5", 0.5f}, {"0.8", 0.8f}, {"1.0", 1.0f}};
-            bool clicked = false;
-            for (const auto& a : alphas) {
-                const bool ticked = !clicked && (a.value == 0.5f ? DebugOverlayAlpha <= 0.5f : DebugOverlayAlpha == a.value);
-                clicked = ImGui::MenuItem(a.label, nullptr, ticked);
-                if (clicked) DebugOverlayAlpha = a.value;
-            }
-            ImGui::EndMenu();
-        }
+        static const OverlayChoice kScales[] = {{"x0.5", 0.5f}, {"x1", 1.0f}, {"x2", 2.0f}, {"x3", 3.0f}, {"x4", 4.0f}};
+        static const OverlayChoice kAlphas[] = {{"0.5", 0.5f}, {"0.8", 0.8f}, {"1.0", 1.0f}};
+        Overlay_ChoiceMenu("Scale", kScales, DebugOverlayScale);
+        Overlay_ChoiceMenu("Alpha", kAlphas, DebugOverlayAlpha);
         ImGui::EndMenu();
     }
     ImGui::SameLine(ImGui::GetWindowWidth() - 400.0f);
@@ -98,7 +96,7 @@ void Overlay_OutlinedText(float x, float y, const char* text, uint32_t outline, 
 
 float Overlay_TextWidth(const char* text, void*) { return ImGui::CalcTextSize(text).x; }
 
-// The texture-group list (bit 0x80, texturegroup_set_mode).
+// The texture-group list (texturegroup_set_mode).
 void Overlay_DrawTextureGroups()
 {
     TextureGroupDebugText out;
@@ -219,7 +217,7 @@ void DebugOverlay_Draw()
             w->Draw();
             w->PostDraw();
         }
-        if (DebugOverlayFlags & 0x80u) Overlay_DrawTextureGroups();
+        if (DebugOverlayFlags & DEBUG_OVERLAY_TEXTURE_GROUPS) Overlay_DrawTextureGroups();
         ImGui::Render();
         o.libraryFrameBegun = false;
         OverlayRenderSink* sink = DebugOverlay_GetRenderSink();

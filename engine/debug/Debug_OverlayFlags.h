@@ -8,6 +8,9 @@ enum : uint32_t {
     DEBUG_OVERLAY_OPEN = 0x40000000,
     DEBUG_OVERLAY_FPS = 0x2,
     DEBUG_OVERLAY_LOG = 0x4,
+    DEBUG_OVERLAY_AUDIO = 0x10,
+    DEBUG_OVERLAY_TEXTURE_GROUPS = 0x80,
+    DEBUG_OVERLAY_VIEWS = 0x100,
 };
 
 extern uint32_t DebugOverlayFlags;           // windows shown (and the overlay itself)

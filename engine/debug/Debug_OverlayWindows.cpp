@@ -142,7 +142,7 @@ void TXFPSWindow::Draw()
 // The host of the script-built debug views: it begins no window of its own.
 class TXDebugViewControl final : public TXDebugWindowBase {
 public:
-    TXDebugViewControl() : TXDebugWindowBase("DebugView", DEBUG_OVERLAY_OPEN | 0x100u) {}
+    TXDebugViewControl() : TXDebugWindowBase("DebugView", DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_VIEWS) {}
     void Draw() override
     {
         for (DBGView* v : DebugView_List()) v->Draw();
@@ -152,7 +152,7 @@ public:
 // The "Audio" window: the table of voices (AL sources) in the colour of their state.
 class TXAudioWindow final : public TXDebugWindowBase {
 public:
-    TXAudioWindow() : TXDebugWindowBase("Audio", DEBUG_OVERLAY_OPEN | 0x10u) {}
+    TXAudioWindow() : TXDebugWindowBase("Audio", DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_AUDIO) {}
     void Draw() override;
 };
 

@@ -17,11 +17,12 @@
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
+#include "library/Function_String.h"
 #include "library/Json.h"
 
 namespace {
 
-constexpr uint32_t kViewsOpen = DEBUG_OVERLAY_OPEN | 0x100u;
+constexpr uint32_t kViewsOpen = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_VIEWS;
 int32_t s_ControlIds = 0;
 std::vector<DBGView*> s_Views;
 
@@ -194,7 +195,7 @@ struct DBGTextInput final : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue r(ref);
-        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : DebugConsole_ValueText(&r.value)) : "0";
+        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : String_ValueText(&r.value)) : "0";
         snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
         if (ImGui::InputText(id, buffer, 1023, 0)) {
             RValue s;
@@ -527,7 +528,7 @@ int32_t DebugView_DropDownIndex(const DBGControl* control, const RValue* value)
 std::string DebugView_WatchText(const DebugRef* ref)
 {
     RefValue v(ref);
-    return v.ok ? DebugConsole_ValueText(&v.value) : "Unable to evaluate";
+    return v.ok ? String_ValueText(&v.value) : "Unable to evaluate";
 }
 
 void DebugButton_QueueAction(const RValue* callable, const char* json)

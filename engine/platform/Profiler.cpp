@@ -77,6 +77,19 @@ int32_t Profiler_FindOrAddChild(int32_t kind, int32_t id)
     return index;
 }
 
+// A node's kind and id as the debugger and the samples carry them: kind * 100000 + id.
+uint32_t Profiler_NodeCode(const Node& n) { return (n.key & kIdMask) + (n.key >> 28) * 100000; }
+
+// Back to the state before Start, keeping the report function.
+void Profiler_Clear()
+{
+    ProfilerState& p = s_Profiler;
+    const DumpFunction dump = p.dump;
+    p = ProfilerState{};
+    p.dump = dump;
+    g_ProfilerSampling = false;
+}
+
 void Profiler_PutWord(std::vector<uint8_t>& out, uint32_t word)
 {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
@@ -95,15 +108,12 @@ const char* ScopeName(int32_t id) { return id >= 0 && id < SCOPE_COUNT ? kScopeN
 
 void Start(const char* fileName, int32_t intervalSeconds)
 {
+    Profiler_Clear();
     ProfilerState& p = s_Profiler;
-    const DumpFunction dump = p.dump;
-    p = ProfilerState{};
-    p.dump = dump;
     p.started = true;
     p.recordSamples = fileName == nullptr;
     p.dumpInterval = intervalSeconds;
     Profiler_NewCollection();
-    g_ProfilerSampling = false;
     if (fileName) {
         p.enabled = true;
         if (!std::strchr(fileName, '/')) {
@@ -195,7 +205,7 @@ void EndFrame()
         p.samples.push_back(count);
         if (count > 1) {
             for (Node& n : p.nodes) {
-                p.samples.push_back(static_cast<int32_t>((n.key & kIdMask) + (n.key >> 28) * 100000));
+                p.samples.push_back(static_cast<int32_t>(Profiler_NodeCode(n)));
                 p.samples.push_back(static_cast<int32_t>(n.ticksThisFrame));
                 n.ticksThisFrame = 0;
                 p.samples.push_back(static_cast<int32_t>((static_cast<uint32_t>(n.nextSibling) << 16) |
@@ -228,12 +238,7 @@ void SetSuspended(bool on)
 
 void Reset()
 {
-    ProfilerState& p = s_Profiler;
-    if (!p.started) return;
-    const DumpFunction dump = p.dump;
-    p = ProfilerState{};
-    p.dump = dump;
-    g_ProfilerSampling = false;
+    if (s_Profiler.started) Profiler_Clear();
 }
 
 const std::vector<Node>& Nodes() { return s_Profiler.nodes; }
@@ -257,7 +262,7 @@ void WriteToDebugger(std::vector<uint8_t>& out)
     Profiler_PutWord(out, static_cast<uint32_t>(count));
     if (count > 1) {
         for (const Node& n : p.nodes) {
-            Profiler_PutWord(out, (n.key & kIdMask) + (n.key >> 28) * 100000);
+            Profiler_PutWord(out, Profiler_NodeCode(n));
             Profiler_PutWord(out, static_cast<uint32_t>(n.calls));
             Profiler_PutWord(out, static_cast<uint32_t>(n.total));
             Profiler_PutWord(out, static_cast<uint32_t>(n.firstChild));

@@ -216,9 +216,7 @@ ZBRunnerInterface MakeInterface()
 
 const ZBRunnerInterface s_interface = MakeInterface();
 
-bool ExtnFirstPass(const WadChunk& chunk) { return Extension_LoadChunk(chunk); }
-
-void ExtensionsModule_Readers() { Form_RegisterFirstPassLoader("EXTN", ExtnFirstPass); }
+void ExtensionsModule_Readers() { Form_RegisterFirstPassLoader("EXTN", Extension_LoadChunk); }
 
 void ExtensionsModule_Functions()
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,9 +46,10 @@ struct VideoPlayerState {
     Mutex* lock = nullptr;
     std::vector<uint8_t> frame;
     std::vector<int16_t> sound;
-    // video_draw's surface.
+    // video_draw's surface and the picture it uploads, kept from frame to frame.
     int32_t surface = -1;
     int32_t surfaceWidth = 0, surfaceHeight = 0;
+    std::vector<uint8_t> upload;
 } s_video;
 
 Mutex* VideoLock()
@@ -121,6 +123,7 @@ void VideoFreeSurface()
     if (s_video.surface >= 0 && Surface_Exists(s_video.surface)) Surface_Free(s_video.surface, true);
     s_video.surface = -1;
     s_video.surfaceWidth = s_video.surfaceHeight = 0;
+    std::vector<uint8_t>().swap(s_video.upload);
 }
 
 void VideoSetResult(RValue& result, double a, double b, double c)
@@ -211,11 +214,14 @@ VIDEO_BUILTIN(F_VideoDraw)
         VideoSetResult(result, -1, -1, -1);
         return;
     }
-    std::vector<uint8_t> pixels(static_cast<size_t>(s_video.surfaceWidth) * s_video.surfaceHeight * 4, 0);
+    // The last picture, black where it does not reach (none yet, or smaller).
+    std::vector<uint8_t>& pixels = s_video.upload;
+    pixels.resize(static_cast<size_t>(s_video.surfaceWidth) * s_video.surfaceHeight * 4);
     {
         MutexGuard hold(VideoLock());
-        if (!s_video.frame.empty())
-            memcpy(pixels.data(), s_video.frame.data(), std::min(pixels.size(), s_video.frame.size()));
+        const size_t n = std::min(pixels.size(), s_video.frame.size());
+        if (n > 0) memcpy(pixels.data(), s_video.frame.data(), n);
+        std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(n), pixels.end(), uint8_t{0});
     }
     // A surface's texture is a render target without a CPU copy: the picture
     // goes straight into its GPU object.
@@ -354,6 +360,7 @@ void Video_Reset()
     s_video.lastPeak = -1;
     s_video.surface = -1;
     s_video.surfaceWidth = s_video.surfaceHeight = 0;
+    std::vector<uint8_t>().swap(s_video.upload);
 }
 
 extern const ModuleRecord g_VideoModule;

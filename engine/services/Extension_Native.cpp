@@ -37,9 +37,7 @@ SysNativePlace NativePlace()
     if (const char* temp = Support_GetTempDirectory(); temp && *temp && strcmp(temp, "/") != 0) {
         std::string t = temp;
         while (t.size() > 1 && t.back() == '/') t.pop_back();
-        const std::string& game = place.folder;
-        const bool gameInside = game.compare(0, t.size(), t) == 0 && (game.size() == t.size() || game[t.size()] == '/');
-        if (!gameInside) place.refused.push_back(temp);
+        if (!SysNative_IsBelow(place.folder + '/', t)) place.refused.push_back(temp);
     }
     for (const LoadSaveAllowList* list : {&g_LoadSaveReadAllowList, &g_LoadSaveWriteAllowList})
         for (const LoadSaveAllowEntry& e : LoadSave_AllowedEntries(list))
@@ -84,13 +82,14 @@ void* NativeOpenVariants(const std::string& resolved, const SysNativePlace& plac
     return nullptr;
 }
 
-DLL_RFunction* NativeFind(const char* path, const char* function)
+// The index of the latest entry for the function of that library, or -1.
+int32_t NativeFind(const char* path, const char* function)
 {
     for (size_t i = s_native.entries.size(); i-- > 0;) {
-        DLL_RFunction* f = s_native.entries[i];
-        if (strcmp(f->libraryPath, path) == 0 && strcmp(f->functionName, function) == 0) return f;
+        const DLL_RFunction* f = s_native.entries[i];
+        if (strcmp(f->libraryPath, path) == 0 && strcmp(f->functionName, function) == 0) return static_cast<int32_t>(i);
     }
-    return nullptr;
+    return -1;
 }
 
 }  // namespace
@@ -171,12 +170,9 @@ int32_t DLL_Define(const char* library, const char* function, int32_t, int32_t a
     char path[1024];
     void* module = DLL_Load(library, function, true, path, sizeof path);
     if (!module) return -1;
-    DLL_RFunction* f = NativeFind(path, function);
-    int32_t index = -1;
-    if (f) {
-        for (size_t i = 0; i < s_native.entries.size(); ++i)
-            if (s_native.entries[i] == f) index = static_cast<int32_t>(i);
-    } else {
+    int32_t index = NativeFind(path, function);
+    DLL_RFunction* f = DLL_GetFunction(index);
+    if (!f) {
         int32_t form = 0;
         void* entry = DLL_FindProc(module, path, function, &form, argCount, argIsString);
         if (!entry) return -1;

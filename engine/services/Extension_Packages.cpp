@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -164,11 +165,9 @@ bool ExtRunPass(bool initialise)
         for (const ExtensionFile& file : p.files) {
             const std::string& name = initialise ? file.initFunction : file.finalFunction;
             if (name.empty()) continue;
-            CInstance* scratch = g_InternalObjectIndex >= 0 ? new CInstance(0, 0, 0, g_InternalObjectIndex, false) : nullptr;
-            struct Drop {
-                CInstance* i;
-                ~Drop() { delete i; }
-            } drop{scratch};
+            const std::unique_ptr<CInstance> owner(
+                g_InternalObjectIndex >= 0 ? new CInstance(0, 0, 0, g_InternalObjectIndex, false) : nullptr);
+            CInstance* scratch = owner.get();
             RValue result;
             RValue_InitUndefined(&result);
             const int32_t script = Script_Find(("txs_Script_" + name).c_str());
@@ -336,12 +335,8 @@ bool Extension_LoadChunk(const WadChunk& chunk)
         body.Read(4 + 4 * i, offset);
         if (offset != 0) ok = reader.Package(offset, packages[i]);
     }
-    if (!ok) {
-        ErrorConsole_Output("The game starts without its extensions.\n");
-        Extension_DefineFunctions();
-        return true;
-    }
-    s_ext.packages = std::move(packages);
+    if (ok) s_ext.packages = std::move(packages);
+    else ErrorConsole_Output("The game starts without its extensions.\n");
     Extension_DefineFunctions();
     return true;
 }

@@ -1,76 +1,35 @@
-// A small game run by the runner with a window on the off-screen driver, for
-// the overlay's tests: one 320 x 240 room of one colour and one object type
-// without events.
+// The runner's one-room game for the overlay's tests: one object type without
+// events, the overlay hidden and unscaled at the start.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "Builtins.h"
-#include "ConsoleCapture.h"
-#include "GLDriver.h"
-#include "Pack_Game.h"
+#include "RunnerRoomGame.h"
 #include "TestValues.h"
-#include "core/Code_Link.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
-#include "runner/Run_FrameClock.h"
-#include "runner/Run_Main.h"
-#include "runner/Run_Startup.h"
 
 namespace overlaygame {
 
-inline void OverlayNoCode(CompiledCodeLink*) {}
+using runnerroom::kRoomColour;
+using runnerroom::kRoomH;
+using runnerroom::kRoomW;
 
-constexpr int32_t kRoomW = 320, kRoomH = 240;
-constexpr uint32_t kRoomColour = 0x00804020u;  // red 0x20, green 0x40, blue 0x80
-
-struct OverlayGameTest : testing::Test {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-    std::string extraArguments;  // set by a derived fixture's constructor
-    ConsoleCapture consoles;
-
-    void SetUp() override
+struct OverlayGameTest : runnerroom::RunnerRoomGameTest {
+    OverlayGameTest()
     {
-        GLDriver_Pin();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_overlay_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        PackGame g;
-        g.header.projectName = "Overlay";
-        g.header.windowWidth = kRoomW;
-        g.header.windowHeight = kRoomH;
-        g.header.roomOrder = {0};
-        PackRoom room;
-        room.name = "room_overlay";
-        room.width = kRoomW;
-        room.height = kRoomH;
-        room.colour = kRoomColour;
-        g.rooms = {room};
+        projectName = "Overlay";
+        roomName = "room_overlay";
         PackObjectType probe;
         probe.name = "obj_probe";
-        g.objects = {probe};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        fclose(f);
-        Run_SetCompiledLinkSource(OverlayNoCode);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\" " + extraArguments);
-        ASSERT_TRUE(started) << consoles.error.Text();
+        objects = {probe};
+    }
+    void SetUp() override
+    {
+        RunnerRoomGameTest::SetUp();
+        if (HasFatalFailure()) return;
         DebugOverlayFlags = 0;
         DebugOverlayCollapsedFlags = 0;
         DebugOverlayScale = 1.0f;
@@ -79,15 +38,7 @@ struct OverlayGameTest : testing::Test {
     {
         DebugOverlay_SetRenderSink(nullptr);
         DebugOverlayFlags = 0;
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    static void Step(int32_t frames)
-    {
-        for (int32_t i = 0; i < frames; ++i) Run_Step();
+        RunnerRoomGameTest::TearDown();
     }
     static void ShowOverlay(bool on, double scale = 1.0)
     {

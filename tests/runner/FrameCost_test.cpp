@@ -4,78 +4,23 @@
 // off-screen driver and frames on a virtual clock.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <cstdint>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include "ConsoleCapture.h"
-#include "GLDriver.h"
-#include "Pack_Game.h"
-#include "core/Code_Link.h"
+#include "RunnerRoomGame.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_DisplayState.h"
 #include "render/Graphics_PixelCopy.h"
-#include "runner/Run_FrameClock.h"
-#include "runner/Run_Main.h"
-#include "runner/Run_Startup.h"
 #include "sys/gpu/Gpu.h"
 
 namespace {
 
-void FrameCostNoCode(CompiledCodeLink*) {}
+using namespace runnerroom;
 
-constexpr int32_t kRoomW = 320, kRoomH = 240;
-constexpr uint8_t kRed = 0x20, kGreen = 0x40, kBlue = 0x80;
 // The OpenGL calls of a frame of this room, at most (23 when this was written).
 constexpr int32_t kGLCallsPerFrame = 25;
 
-struct FrameCostTest : testing::Test {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-
-    void SetUp() override
-    {
-        GLDriver_Pin();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_framecost_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        PackGame g;
-        g.header.projectName = "FrameCost";
-        g.header.windowWidth = kRoomW;
-        g.header.windowHeight = kRoomH;
-        g.header.roomOrder = {0};
-        PackRoom room;
-        room.name = "room_empty";
-        room.width = kRoomW;
-        room.height = kRoomH;
-        room.colour = uint32_t(kRed) | uint32_t(kGreen) << 8 | uint32_t(kBlue) << 16;
-        g.rooms = {room};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        fclose(f);
-        Run_SetCompiledLinkSource(FrameCostNoCode);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(), "-game \"" + folder + "/data.win\" -noaudio");
-        ASSERT_TRUE(started) << consoles.error.Text();
-    }
-    void TearDown() override
-    {
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    ConsoleCapture consoles;
+struct FrameCostTest : RunnerRoomGameTest {
+    FrameCostTest() { projectName = "FrameCost"; }
 };
 
 TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndTwoCopiesWithoutDepth)

@@ -34,14 +34,6 @@ bool NativeHasDotDot(const char* path)
     return false;
 }
 
-// "a/b" is below "a" and below "a/"; "a/bc" is not below "a/b".
-bool NativeIsBelow(const std::string& path, std::string folder)
-{
-    if (folder.empty()) return false;
-    if (folder.back() != '/') folder += '/';
-    return path.compare(0, folder.size(), folder) == 0;
-}
-
 std::string NativeResolved(const std::string& folder)
 {
     char buffer[PATH_MAX];
@@ -138,6 +130,13 @@ R NativeCallAs(void* entry, int32_t count, uint32_t mask, const double* d, const
 
 }  // namespace
 
+bool SysNative_IsBelow(const std::string& path, std::string folder)
+{
+    if (folder.empty()) return false;
+    if (folder.back() != '/') folder += '/';
+    return path.compare(0, folder.size(), folder) == 0;
+}
+
 void* SysNative_Open(const char* path, const SysNativePlace& place, std::string& why)
 {
     why.clear();
@@ -151,12 +150,12 @@ void* SysNative_Open(const char* path, const SysNativePlace& place, std::string&
         return nullptr;
     }
     const std::string resolved = real;
-    if (!NativeIsBelow(resolved, NativeResolved(place.folder))) {
+    if (!SysNative_IsBelow(resolved, NativeResolved(place.folder))) {
         why = "outside the game's folder";
         return nullptr;
     }
     for (const std::string& refused : place.refused)
-        if (NativeIsBelow(resolved, NativeResolved(refused))) {
+        if (SysNative_IsBelow(resolved, NativeResolved(refused))) {
             why = "in a folder native code is not loaded from";
             return nullptr;
         }

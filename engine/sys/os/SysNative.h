@@ -15,6 +15,10 @@ struct SysNativePlace {
     std::vector<std::string> refused;
 };
 
+// Whether `path` lies below `folder`, by text: "a/b" is below "a" and below
+// "a/"; "a/bc" is not below "a/b".
+bool SysNative_IsBelow(const std::string& path, std::string folder);
+
 // dlopen(RTLD_NOW | RTLD_LOCAL) of an absolute path checked against the place:
 // no ".." part, the resolved file inside the folder and outside the refused
 // ones, a regular file with one link, not writable by group or others. The
