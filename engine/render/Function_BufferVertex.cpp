@@ -25,12 +25,6 @@ namespace {
 
 #define BVFN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
-void SetResult(RValue& result, double value)
-{
-    RValue_Release(&result);
-    RValue_InitReal(&result, value);
-}
-
 // The checks shared by the three built-ins, in their order: a vertex buffer
 // that exists, is not frozen and holds vertices in a known format. The
 // reports read "<prefix>Specified vertex buffer doesn't exist." and so on.
@@ -91,40 +85,42 @@ int32_t CopyToNewBuffer(const VertexSource& src, int32_t type, int32_t alignment
     return index;
 }
 
-BVFN(F_BufferCreateFromVertexBuffer)
+// The checks the two create built-ins share: the source (argument 0) and the
+// alignment (argument 2).
+bool CheckCreateSource(RValue* args, const std::string& prefix, VertexSource* src, int32_t* alignment)
 {
-    SetResult(result, -1);
-    const std::string prefix = "buffer_create_from_vertex_buffer: ";
-    VertexSource src{};
     if (!CheckSource(ZBGetInt32(args, 0), prefix, "Specified vertex buffer doesn't exist.",
                      "Can't create buffer from frozen vertex buffer.", "Can't create buffer from empty vertex buffer.",
-                     &src))
-        return;
-    const int32_t alignment = ZBGetInt32(args, 2);
-    if (alignment < 1 || alignment > 1024) {
+                     src))
+        return false;
+    *alignment = ZBGetInt32(args, 2);
+    if (*alignment < 1 || *alignment > 1024) {
         Error_Report("%sIllegal alignment size", prefix.c_str());
-        return;
+        return false;
     }
+    return true;
+}
+
+BVFN(F_BufferCreateFromVertexBuffer)
+{
+    RValue_SetReal(&result, -1);
+    const std::string prefix = "buffer_create_from_vertex_buffer: ";
+    VertexSource src{};
+    int32_t alignment = 0;
+    if (!CheckCreateSource(args, prefix, &src, &alignment)) return;
     const VertexFormat* format = VertexFormat_Find(src.buffer->formatId);
     if (!format || format->stride == 0) return;
     src.stride = format->stride;
-    SetResult(result, CopyToNewBuffer(src, ZBGetInt32(args, 1), alignment, 0, src.buffer->vertexCount));
+    RValue_SetReal(&result, CopyToNewBuffer(src, ZBGetInt32(args, 1), alignment, 0, src.buffer->vertexCount));
 }
 
 BVFN(F_BufferCreateFromVertexBufferExt)
 {
-    SetResult(result, -1);
+    RValue_SetReal(&result, -1);
     const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
     VertexSource src{};
-    if (!CheckSource(ZBGetInt32(args, 0), prefix, "Specified vertex buffer doesn't exist.",
-                     "Can't create buffer from frozen vertex buffer.", "Can't create buffer from empty vertex buffer.",
-                     &src))
-        return;
-    const int32_t alignment = ZBGetInt32(args, 2);
-    if (alignment < 1 || alignment > 1024) {
-        Error_Report("%sIllegal alignment size", prefix.c_str());
-        return;
-    }
+    int32_t alignment = 0;
+    if (!CheckCreateSource(args, prefix, &src, &alignment)) return;
     const int32_t first = ZBGetInt32(args, 3);
     int32_t count = ZBGetInt32(args, 4);
     if (!CheckRange(src, prefix, first, &count)) return;
@@ -134,7 +130,7 @@ BVFN(F_BufferCreateFromVertexBufferExt)
         return;
     }
     src.stride = format->stride;
-    SetResult(result, CopyToNewBuffer(src, ZBGetInt32(args, 1), alignment, first, count));
+    RValue_SetReal(&result, CopyToNewBuffer(src, ZBGetInt32(args, 1), alignment, first, count));
 }
 
 BVFN(F_BufferCopyFromVertexBuffer)

@@ -34,6 +34,25 @@ TPageEntry* SpritePages_Find(uint32_t offset)
     return it == index.end() ? nullptr : &g_TPageEntries[it->second].entry;
 }
 
+// Reads count page-entry offsets (u32 each, 0 for none) from at into out; the
+// index of the first that names no entry inside the file (its offset in
+// *badOffset), or -1.
+int64_t SpriteRecord_ReadEntryOffsets(const WadSpan& f, uint64_t at, uint32_t count, std::vector<uint32_t>& out,
+                                      uint32_t* badOffset)
+{
+    out.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t e = 0;
+        f.Read(at + 4ull * i, e);
+        if (e != 0 && !f.Has(e, 22)) {
+            *badOffset = e;
+            return i;
+        }
+        out[i] = e;
+    }
+    return -1;
+}
+
 int32_t SpriteRecord_I32(const WadSpan& f, uint64_t at)
 {
     int32_t v = 0;
@@ -177,15 +196,11 @@ bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySiz
             snprintf(why, whySize, "%u frames do not fit in the file", frames);
             return false;
         }
-        m_entryOffsets.resize(frames);
-        for (uint32_t i = 0; i < frames; ++i) {
-            uint32_t e = 0;
-            f.Read(block + 4ull * i, e);
-            if (e != 0 && !f.Has(e, 22)) {
-                snprintf(why, whySize, "frame %u: the page entry at offset %u lies outside the file", i, e);
-                return false;
-            }
-            m_entryOffsets[i] = e;
+        uint32_t badOffset = 0;
+        if (const int64_t bad = SpriteRecord_ReadEntryOffsets(f, block, frames, m_entryOffsets, &badOffset); bad >= 0) {
+            snprintf(why, whySize, "frame %u: the page entry at offset %u lies outside the file",
+                     static_cast<uint32_t>(bad), badOffset);
+            return false;
         }
         block += 4ull * frames;
         uint32_t masks = 0;
@@ -247,15 +262,12 @@ bool CSprite::LoadVectorRecord(uint64_t block, char* why, size_t whySize)
             return false;
         }
         block += 4;
-        m_entryOffsets.resize(entries);
-        for (uint32_t i = 0; i < entries; ++i) {
-            uint32_t e = 0;
-            f.Read(block + 4ull * i, e);
-            if (e != 0 && !f.Has(e, 22)) {
-                snprintf(why, whySize, "vector page entry %u at offset %u lies outside the file", i, e);
-                return false;
-            }
-            m_entryOffsets[i] = e;
+        uint32_t badOffset = 0;
+        if (const int64_t bad = SpriteRecord_ReadEntryOffsets(f, block, entries, m_entryOffsets, &badOffset);
+            bad >= 0) {
+            snprintf(why, whySize, "vector page entry %u at offset %u lies outside the file",
+                     static_cast<uint32_t>(bad), badOffset);
+            return false;
         }
         block += 4ull * entries;
     }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
@@ -66,13 +67,6 @@ bool NineSlice_SourceOf(CSprite* sprite, int32_t frame, NineSliceSource& out)
     out.texelW = tex->texelWidth;
     out.texelH = tex->texelHeight;
     return true;
-}
-
-uint32_t NineSlice_Colour(uint32_t colour, float alpha)
-{
-    const float a = alpha * 255.0f;
-    const uint32_t byte = !(a > 0) ? 0u : a > 255.0f ? 255u : static_cast<uint32_t>(a);
-    return (byte << 24) | (colour & 0xFFFFFFu);
 }
 
 // One axis of the grid for a signed drawn size: its sign and size, the frame's
@@ -258,7 +252,7 @@ void CNineSliceData::Draw(float x, float y, float width, float height, float ang
 
     GR_TexturedVertex* out = GR_Batch_AllocTextured(PR_TRIANGLELIST, src.texture, 54);
     if (out == nullptr) return;
-    const uint32_t packed = NineSlice_Colour(colour, alpha);
+    const uint32_t packed = GR_PackColour(colour, alpha);
     const float z = g_GR_View.depth;
     const int* order = kNineSliceOrder[signX != signY ? 1 : 0];
     // A centre without frame pixels is written as empty quads.
@@ -336,7 +330,7 @@ void CNineSliceData::DrawCached(float x, float y, float angle, uint32_t colour, 
 {
     NineSliceSource src;
     if (!NineSlice_SourceOf(sprite, cache.frame, src)) return;
-    const uint32_t packed = NineSlice_Colour(colour, alpha);
+    const uint32_t packed = GR_PackColour(colour, alpha);
     const float z = g_GR_View.depth;
     const NineSlicePlacement place(x, y, originIgnored ? 0 : cache.xOrigin, originIgnored ? 0 : cache.yOrigin, angle);
     const int32_t total = cache.Count();
