@@ -1,5 +1,6 @@
 // The runner's own record: the room reader, the game and asset built-ins, and
-// the hooks that reach the room table, the frame clock and the font table.
+// the hooks that reach the room table, the frame clock and the font table,
+// and the drawing the physics worlds ask for.
 #include "core/Debug_Hooks.h"
 #include "core/Module_Record.h"
 #include "particles/Particle_Effects.h"
@@ -8,6 +9,7 @@
 #include "runner/Run_DataFile.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameBuiltins.h"
+#include "runner/Run_PhysicsDraw.h"
 #include "runner/Run_ReleaseMode.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
@@ -38,6 +40,7 @@ void RunnerModule_Hooks()
     g_pFileProgramArguments = &g_ProgramArguments;
     g_pRunGameEndHook = Game_DropPendingLoad;
     Run_InstallInterpreterData();
+    Run_InstallPhysicsDrawHooks();
 }
 
 }  // namespace
