@@ -5,6 +5,7 @@
 #include "core/Code_Link.h"
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "physics/Physics_World.h"
 #include "platform/Console.h"
 #include "platform/IniFile.h"
 #include "platform/LoadSave.h"
@@ -95,6 +96,7 @@ bool RunnerLoadGame()
         ErrorConsole_Output("Run with -help for the usage\n");
         return false;
     }
+    const bool debugSwitch = ls.debugMode;  // -debug on the command line
     const std::string path = *ls.gameFile;
     Paths_SetGameFile(path.c_str());
     Variable_SetWorkingDirectory(path.c_str());
@@ -123,6 +125,10 @@ bool RunnerLoadGame()
             ErrorConsole_Output("Reason: %s\n", reason.c_str());
         }
     }
+
+    // Debug mode, by the switch or the options file: what Box2D would stop on
+    // is reported as a runtime error instead of being refused silently.
+    if (debugSwitch || ls.debugMode) Physics_InstallAssertHandler();
 
     if (!Runner_ReadGameFile(path.c_str())) {
         ErrorConsole_Output("Unable to find game!!: %s\n", path.c_str());

@@ -2,7 +2,8 @@
 // frames on a virtual clock: one 320 x 240 room of one colour, written to a
 // temporary folder that also holds the save area. A derived fixture's
 // constructor names the game and its room and may add object types (without
-// events) and command-line arguments.
+// events), command-line arguments and the text of an options.ini beside the
+// data file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ struct RunnerRoomGameTest : testing::Test {
     std::string roomName = "room_empty";
     std::vector<PackObjectType> objects;
     std::string extraArguments;
+    std::string optionsIni;  // empty: no options.ini
 
     void SetUp() override
     {
@@ -66,6 +68,12 @@ struct RunnerRoomGameTest : testing::Test {
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
         fclose(f);
+        if (!optionsIni.empty()) {
+            FILE* ini = fopen((folder + "/options.ini").c_str(), "wb");
+            ASSERT_NE(ini, nullptr);
+            ASSERT_EQ(fwrite(optionsIni.data(), 1, optionsIni.size(), ini), optionsIni.size());
+            fclose(ini);
+        }
         Run_SetCompiledLinkSource(RunnerRoomNoCode);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),
