@@ -13,7 +13,12 @@
 // are kept and passed through.
 constexpr uint32_t PARTICLE_FLAG_ZOMBIE = 1u << 1;   // deleted at the next step
 constexpr uint32_t PARTICLE_FLAG_WALL = 1u << 2;     // does not move
+constexpr uint32_t PARTICLE_FLAG_SPRING = 1u << 3;   // keeps its distances to its group neighbours
+constexpr uint32_t PARTICLE_FLAG_ELASTIC = 1u << 4;  // keeps its place in its group's shape
 constexpr uint32_t PARTICLE_FLAG_VISCOUS = 1u << 5;  // shares velocity with its neighbours
+constexpr uint32_t PARTICLE_FLAG_POWDER = 1u << 6;   // pushes its neighbours away harder
+constexpr uint32_t PARTICLE_FLAG_TENSILE = 1u << 7;  // draws its neighbours in (surface tension)
+constexpr uint32_t PARTICLE_FLAG_COLOUR_MIXING = 1u << 8;  // mixes its colour with its neighbours'
 constexpr uint32_t PARTICLE_GROUP_RIGID = 1u << 1;   // moves as one body
 
 struct PhysicsParticleColour {
@@ -26,6 +31,13 @@ struct PhysicsParticleGroup {
     float strength = 1;
     b2Transform transform;
     bool destroyAutomatically = true;
+};
+
+// Two spring particles of a group held at their distance when it was made.
+struct PhysicsParticlePair {
+    int32_t a = 0, b = 0;
+    float rest = 0;
+    float strength = 1;  // the group's
 };
 
 enum class ParticleShapeKind : uint8_t { None, Box, Circle, Polygon };
@@ -54,6 +66,8 @@ struct PhysicsParticleSystem {
     std::vector<PhysicsParticleColour> colour;
     std::vector<int32_t> category;
     std::vector<PhysicsParticleGroup*> group;  // null for a particle of no group
+    std::vector<b2Vec2> rest;  // the particle's place in its group's frame when made (elastic shapes)
+    std::vector<PhysicsParticlePair> springs;
     // Scratch of the solver, kept to avoid reallocation each step.
     std::vector<float> weight;
     std::vector<uint64_t> cellKeys;

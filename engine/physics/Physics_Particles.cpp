@@ -76,9 +76,19 @@ void RebuildRanges(PhysicsParticleSystem& s)
         if (g->first < 0) g->first = g->end = 0;
 }
 
-// Keeps the particles the order lists, in that order.
+// Keeps the particles the order lists, in that order; springs follow their
+// particles and go with them.
 void Reorder(PhysicsParticleSystem& s, const std::vector<int32_t>& order)
 {
+    if (!s.springs.empty()) {
+        std::vector<int32_t> moved(size_t(s.Count()), -1);
+        for (size_t k = 0; k < order.size(); ++k) moved[size_t(order[k])] = int32_t(k);
+        std::erase_if(s.springs, [&moved](PhysicsParticlePair& pair) {
+            pair.a = moved[size_t(pair.a)];
+            pair.b = moved[size_t(pair.b)];
+            return pair.a < 0 || pair.b < 0;
+        });
+    }
     auto apply = [&order](auto& v) {
         std::remove_reference_t<decltype(v)> out;
         out.reserve(order.size());
@@ -91,6 +101,7 @@ void Reorder(PhysicsParticleSystem& s, const std::vector<int32_t>& order)
     apply(s.colour);
     apply(s.category);
     apply(s.group);
+    apply(s.rest);
 }
 
 void RemoveGroup(PhysicsParticleSystem& s, PhysicsParticleGroup* g)
@@ -102,7 +113,7 @@ void RemoveGroup(PhysicsParticleSystem& s, PhysicsParticleGroup* g)
 }
 
 int32_t AppendParticle(PhysicsParticleSystem& s, uint32_t flags, b2Vec2 p, b2Vec2 v, PhysicsParticleColour c,
-                       int32_t category, PhysicsParticleGroup* g)
+                       int32_t category, PhysicsParticleGroup* g, b2Vec2 rest = b2Vec2(0, 0))
 {
     if (s.maxCount > 0 && s.Count() >= s.maxCount) return -1;
     s.flags.push_back(flags);
@@ -111,7 +122,36 @@ int32_t AppendParticle(PhysicsParticleSystem& s, uint32_t flags, b2Vec2 p, b2Vec
     s.colour.push_back(c);
     s.category.push_back(category);
     s.group.push_back(g);
+    s.rest.push_back(rest);
     return s.Count() - 1;
+}
+
+// Springs between the spring particles of [first, end) closer than a
+// diagonal of the fill grid; with a split, only pairs across it (a join).
+void MakeSprings(PhysicsParticleSystem& s, int32_t first, int32_t end, float strength, int32_t split = -1)
+{
+    const float reach = 1.5f * ParticleStride(s);
+    if (!(reach > 0)) return;
+    // (row, column) of each spring particle, sorted, so that a row's run of
+    // three cells is one range.
+    using Cell = std::pair<int32_t, int32_t>;
+    auto cell = [reach](b2Vec2 p) { return Cell{int32_t(std::floor(p.y / reach)), int32_t(std::floor(p.x / reach))}; };
+    std::vector<std::pair<Cell, int32_t>> cells;
+    for (int32_t i = first; i < end; ++i)
+        if (s.flags[size_t(i)] & PARTICLE_FLAG_SPRING) cells.push_back({cell(s.position[size_t(i)]), i});
+    std::sort(cells.begin(), cells.end());
+    for (const auto& [c, i] : cells) {
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            const Cell from{c.first + dy, c.second - 1};
+            for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair{from, INT32_MIN});
+                 it != cells.end() && it->first.first == from.first && it->first.second <= c.second + 1; ++it) {
+                const int32_t j = it->second;
+                if (j <= i || (split >= 0 && (i < split) == (j < split))) continue;
+                const float d = b2Distance(s.position[size_t(i)], s.position[size_t(j)]);
+                if (d < reach) s.springs.push_back({i, j, d, strength});
+            }
+        }
+    }
 }
 
 // Marks every particle for which inside(position) holds.
@@ -241,11 +281,12 @@ int32_t PhysicsParticles_EndGroup(CPhysicsWorld* w)
                 if (!inside(b2Vec2(x, y))) continue;
                 const b2Vec2 p = b2Mul(g->transform, b2Vec2(x, y));
                 const b2Vec2 v = d.linearVelocity + b2Cross(d.angularVelocity, p - d.position);
-                if (AppendParticle(s, d.flags, p, v, d.colour, d.category, g) < 0) break;
+                if (AppendParticle(s, d.flags, p, v, d.colour, d.category, g, b2Vec2(x, y)) < 0) break;
             }
         }
     }
     g->end = s.Count();
+    MakeSprings(s, g->first, g->end, g->strength);
 
     int32_t slot = -1;
     for (size_t k = 0; k < s.table.size() && slot < 0; ++k)
@@ -320,6 +361,10 @@ void PhysicsParticles_JoinGroups(CPhysicsWorld* w, int32_t first, int32_t second
     PhysicsParticleGroup* b = PhysicsParticles_Group(w, second);
     if (a == nullptr || b == nullptr || a == b) return;
     PhysicsParticleSystem& s = w->m_particles;
+    // The second group's shape joins the first's frame.
+    for (int32_t i = b->first; i < b->end; ++i)
+        s.rest[size_t(i)] = b2MulT(a->transform, b2Mul(b->transform, s.rest[size_t(i)]));
+    const int32_t aCount = a->end - a->first;
     // The second group's particles move to just after the first's (an empty
     // first group takes them where they are).
     std::vector<int32_t> order;
@@ -336,6 +381,7 @@ void PhysicsParticles_JoinGroups(CPhysicsWorld* w, int32_t first, int32_t second
     s.table[size_t(second)] = nullptr;
     RemoveGroup(s, b);
     RebuildRanges(s);
+    if (aCount > 0) MakeSprings(s, a->first, a->end, a->strength, a->first + aCount);
 }
 
 void PhysicsParticles_SetFlags(CPhysicsWorld* w, int32_t index, uint32_t flags)
@@ -439,10 +485,32 @@ void RemoveZombies(PhysicsParticleSystem& s)
     }
 }
 
+// How strongly the flags act, per step, as fractions of what would undo the
+// error at once.
+constexpr float kSpringStrength = 0.25f;
+constexpr float kElasticStrength = 0.25f;
+constexpr float kPowderStrength = 0.5f;
+constexpr float kTensileStrength = 0.5f;
+constexpr int32_t kColourMixing = 64;  // of 256: each colour moves a quarter of the way per contact and step
+
+void MixColours(PhysicsParticleColour& a, PhysicsParticleColour& b)
+{
+    auto mix = [](uint8_t& x, uint8_t& y) {
+        const int32_t d = (kColourMixing * (int32_t(y) - int32_t(x))) >> 8;
+        x = uint8_t(x + d);
+        y = uint8_t(y - d);
+    };
+    mix(a.r, b.r);
+    mix(a.g, b.g);
+    mix(a.b, b.b);
+    mix(a.a, b.a);
+}
+
 uint64_t CellKey(int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cy) ^ 0x80000000u) << 32) | (uint32_t(cx) ^ 0x80000000u); }
 
-// Pressure, damping and viscosity between particles closer than a diameter,
-// found through a grid of diameter-sized cells.
+// Pressure, damping, viscosity, powder, surface tension and colour mixing
+// between particles closer than a diameter, found through a grid of
+// diameter-sized cells.
 void SolvePairs(PhysicsParticleSystem& s, float dt)
 {
     const int32_t n = s.Count();
@@ -461,6 +529,7 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
     for (int32_t k = 0; k < n; ++k) sortedKeys[size_t(k)] = keys[size_t(sorted[size_t(k)])];
 
     const float push = 0.5f / dt;
+    const float restSpacing = ParticleStride(s);
     for (int32_t k = 0; k < n; ++k) {
         const int32_t i = sorted[size_t(k)];
         const b2Vec2 pi = s.position[size_t(i)];
@@ -488,9 +557,17 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
                 float impulse = push * (diameter - dist) * 0.25f;
                 const float approach = b2Dot(vj - vi, normal);
                 if (approach < 0) impulse -= std::min(1.0f, s.damping * w) * approach;
+                const uint32_t either = s.flags[size_t(i)] | s.flags[size_t(j)];
+                const uint32_t both = s.flags[size_t(i)] & s.flags[size_t(j)];
+                // Powder: grains keep clear of each other.
+                if (either & PARTICLE_FLAG_POWDER) impulse += kPowderStrength * push * (diameter - dist);
+                // Surface tension: drawn in beyond the resting spacing.
+                if ((both & PARTICLE_FLAG_TENSILE) && dist > restSpacing)
+                    impulse -= kTensileStrength * (dist - restSpacing) / dt;
                 vi -= (impulse * shareI) * normal;
                 vj += (impulse * shareJ) * normal;
-                if ((s.flags[size_t(i)] | s.flags[size_t(j)]) & PARTICLE_FLAG_VISCOUS) {
+                if (both & PARTICLE_FLAG_COLOUR_MIXING) MixColours(s.colour[size_t(i)], s.colour[size_t(j)]);
+                if (either & PARTICLE_FLAG_VISCOUS) {
                     const b2Vec2 dv = (0.25f * w) * (vj - vi);
                     vi += shareI * dv;
                     vj -= shareJ * dv;
@@ -565,6 +642,62 @@ struct FixtureQuery final : b2QueryCallback {
     }
 };
 
+// Springs pull their particles back towards their distance, judged where
+// the particles are heading this step.
+void SolveSprings(PhysicsParticleSystem& s, float dt)
+{
+    for (const PhysicsParticlePair& pair : s.springs) {
+        const size_t a = size_t(pair.a), b = size_t(pair.b);
+        const uint32_t wallA = s.flags[a] & PARTICLE_FLAG_WALL, wallB = s.flags[b] & PARTICLE_FLAG_WALL;
+        if (wallA && wallB) continue;
+        const b2Vec2 d = (s.position[b] + dt * s.velocity[b]) - (s.position[a] + dt * s.velocity[a]);
+        const float length = d.Length();
+        if (!(length > 0)) continue;
+        const b2Vec2 f = (kSpringStrength * pair.strength * (pair.rest - length) / (length * dt)) * d;
+        // Against a wall particle the other takes the whole correction.
+        const float shareA = wallA ? 0 : (wallB ? 2.0f : 1.0f), shareB = wallB ? 0 : (wallA ? 2.0f : 1.0f);
+        s.velocity[a] -= shareA * f;
+        s.velocity[b] += shareB * f;
+    }
+}
+
+// Each group's elastic particles are pulled towards their places in the
+// group's shape as made, laid over where they are heading (the rotation and
+// centre that fit them best).
+void SolveElastic(PhysicsParticleSystem& s, float dt)
+{
+    std::vector<int32_t> members;
+    for (const auto& g : s.groups) {
+        members.clear();
+        for (int32_t i = g->first; i < g->end; ++i)
+            if ((s.flags[size_t(i)] & (PARTICLE_FLAG_ELASTIC | PARTICLE_FLAG_WALL)) == PARTICLE_FLAG_ELASTIC)
+                members.push_back(i);
+        if (members.size() < 2) continue;
+        b2Vec2 restCentre(0, 0), centre(0, 0);
+        for (int32_t i : members) {
+            restCentre += s.rest[size_t(i)];
+            centre += s.position[size_t(i)] + dt * s.velocity[size_t(i)];
+        }
+        const float inverse = 1.0f / float(members.size());
+        restCentre *= inverse;
+        centre *= inverse;
+        float cosSum = 0, sinSum = 0;
+        for (int32_t i : members) {
+            const b2Vec2 q = s.rest[size_t(i)] - restCentre;
+            const b2Vec2 r = s.position[size_t(i)] + dt * s.velocity[size_t(i)] - centre;
+            cosSum += b2Dot(q, r);
+            sinSum += b2Cross(q, r);
+        }
+        const b2Rot turn(std::atan2(sinSum, cosSum));
+        const float strength = kElasticStrength * g->strength / dt;
+        for (int32_t i : members) {
+            const b2Vec2 heading = s.position[size_t(i)] + dt * s.velocity[size_t(i)];
+            const b2Vec2 target = centre + b2Mul(turn, s.rest[size_t(i)] - restCentre);
+            s.velocity[size_t(i)] += strength * (target - heading);
+        }
+    }
+}
+
 void SolveFixtures(PhysicsParticleSystem& s, b2World& world)
 {
     const int32_t n = s.Count();
@@ -619,6 +752,8 @@ void PhysicsParticles_Solve(CPhysicsWorld* w, float dt)
     for (int32_t i = 0; i < s.Count(); ++i)
         if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) s.velocity[size_t(i)] += gravity;
     if (s.radius > 0) SolvePairs(s, dt);
+    SolveSprings(s, dt);
+    SolveElastic(s, dt);
     // Rigid groups move with their mean velocity.
     for (auto& g : s.groups) {
         if (!(g->groupFlags & PARTICLE_GROUP_RIGID) || g->end <= g->first) continue;
