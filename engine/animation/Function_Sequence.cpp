@@ -175,7 +175,9 @@ SEQ_FN(F_SequenceGetObjects)
 SEQ_FN(F_SequenceInstanceOverrideObject)
 {
     if (!SequenceArg_Begin(result, -1, argc, 3, "sequence_instance_override_object")) return;
-    Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+    if (SequenceScript_FromValue(&args[0], SEQKIND_INSTANCE) == nullptr)
+        Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+    // Instance tracks do not play yet: there is no object to replace.
 }
 
 // ---- tracks -----------------------------------------------------------------

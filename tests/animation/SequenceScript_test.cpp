@@ -236,6 +236,9 @@ TEST_F(SequenceScriptTest, InstancePropertiesClampTheHeadAndCheckTheSequence)
     EXPECT_EQ(ReportOf([&] { Set(i, "paused", 0); }), "Unable to set property");
     EXPECT_EQ(Get(i, "elementID").Num(), -1);
     EXPECT_EQ(Get(i, "event_data").Num(), -1);
+    EXPECT_EQ(ReportOf([&] { Call("sequence_instance_override_object", {i, 0, 1}); }), "");
+    EXPECT_EQ(ReportOf([&] { Call("sequence_instance_override_object", {0, 0, 1}); }),
+              "sequence_instance_override_object() - specified sequence instance is not valid");
 
     EXPECT_EQ(Get(i, "sequence").v.pObj, Call("sequence_get", {double(s->index)}).v.pObj);
     CSequence* other = Sequence_Create();
