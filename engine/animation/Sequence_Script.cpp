@@ -257,34 +257,23 @@ void SequenceScript_Drop(std::unique_ptr<CSequenceBaseClass> object)
 
 namespace {
 
-CSequence* SeqProp_Sequence(CInstance* self)
-{
-    CSequenceBaseClass* o = SequenceScript_Self(self);
-    return (o && o->Kind() == SEQKIND_SEQUENCE) ? static_cast<CSequence*>(o) : nullptr;
-}
+CSequence* SeqProp_Sequence(CInstance* self) { return SequenceScript_Object<CSequence, SEQKIND_SEQUENCE>(self); }
 
 CSequenceInstance* SeqProp_Instance(CInstance* self)
 {
-    CSequenceBaseClass* o = SequenceScript_Self(self);
-    return (o && o->Kind() == SEQKIND_INSTANCE) ? static_cast<CSequenceInstance*>(o) : nullptr;
+    return SequenceScript_Object<CSequenceInstance, SEQKIND_INSTANCE>(self);
 }
-
-#define SEQ_ACCESSOR(name) RValue* name(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
 
 // A plain (not indexed) read of a sequence: the sequence and true, or false
 // after refusing an index.
 CSequence* SeqProp_Read(CInstance* self, RValue** args)
 {
-    CSequence* s = SeqProp_Sequence(self);
-    if (s == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 0))) return nullptr;
-    return s;
+    return SequenceScript_Plain<CSequence, SEQKIND_SEQUENCE>(self, args, 0);
 }
 
 CSequence* SeqProp_Write(CInstance* self, RValue** args)
 {
-    CSequence* s = SeqProp_Sequence(self);
-    if (s == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 1))) return nullptr;
-    return s;
+    return SequenceScript_Plain<CSequence, SEQKIND_SEQUENCE>(self, args, 1);
 }
 
 SEQ_ACCESSOR(SeqProp_GetName)
@@ -351,7 +340,8 @@ SEQ_ACCESSOR(SeqProp_SetFloat)
 template <CKeyFrameStore CSequence::*Store>
 SEQ_ACCESSOR(SeqProp_GetKeyframes)
 {
-    if (CSequence* s = SeqProp_Sequence(self)) SequenceScript_ReadKeyframes(result, s->*Store, SequenceScript_Index(args, 0));
+    if (CSequence* s = SeqProp_Sequence(self))
+        SequenceScript_ReadKeyframes(result, s->*Store, SequenceScript_Index(args, 0));
     return result;
 }
 
@@ -370,7 +360,8 @@ SEQ_ACCESSOR(SeqProp_SetKeyframes)
 
 SEQ_ACCESSOR(SeqProp_GetTracks)
 {
-    if (CSequence* s = SeqProp_Sequence(self)) SequenceScript_ReadTracks(result, s->tracks, SequenceScript_Index(args, 0));
+    if (CSequence* s = SeqProp_Sequence(self))
+        SequenceScript_ReadTracks(result, s->tracks, SequenceScript_Index(args, 0));
     return result;
 }
 
@@ -411,16 +402,12 @@ const ZBPropertyInit kSequenceProperties[] = {
 
 CSequenceInstance* InstProp_Read(CInstance* self, RValue** args)
 {
-    CSequenceInstance* i = SeqProp_Instance(self);
-    if (i == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 0))) return nullptr;
-    return i;
+    return SequenceScript_Plain<CSequenceInstance, SEQKIND_INSTANCE>(self, args, 0);
 }
 
 CSequenceInstance* InstProp_Write(CInstance* self, RValue** args)
 {
-    CSequenceInstance* i = SeqProp_Instance(self);
-    if (i == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 1))) return nullptr;
-    return i;
+    return SequenceScript_Plain<CSequenceInstance, SEQKIND_INSTANCE>(self, args, 1);
 }
 
 SEQ_ACCESSOR(InstProp_GetSequence)
@@ -593,6 +580,5 @@ void SequenceScript_SetupSequence(ZBObjectBase* o, CSequenceBaseClass* object)
 {
     if (object->Kind() == SEQKIND_SEQUENCE)
         SeqScript_Init(o, &s_sequencePrototype, "Sequence", "SequencePrototype", kSequenceProperties);
-    else
-        SeqScript_Init(o, &s_instancePrototype, "SequenceInstance", "SequenceInstancePrototype", kInstanceProperties);
+    else SeqScript_Init(o, &s_instancePrototype, "SequenceInstance", "SequenceInstancePrototype", kInstanceProperties);
 }

@@ -32,6 +32,9 @@ CSequenceBaseClass* SequenceScript_FromValue(const RValue* value, int32_t kind);
 // The shared object a struct value holds (curves, channels, points), else null.
 std::shared_ptr<CSequenceBaseClass> SequenceScript_SharedFromValue(const RValue* value, int32_t kind);
 
+// The signature of every property getter and setter of these structs.
+#define SEQ_ACCESSOR(name) RValue* name(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
+
 // Accessor helpers: the object behind self (null once it is gone), the node
 // behind self, and the array index an accessor was called with.
 CSequenceBaseClass* SequenceScript_Self(CInstance* self);
@@ -39,6 +42,21 @@ SequenceEvalNode* SequenceScript_SelfNode(CInstance* self);
 inline int32_t SequenceScript_Index(RValue** args, int32_t at) { return static_cast<int32_t>(args[at]->v64); }
 // Reports "trying to index a property which is not an array" for an index.
 bool SequenceScript_RefuseIndex(int32_t index);
+// The object of that kind behind self (null once gone or of another kind);
+// Plain: the same for a read (at 0) or write (at 1) without an index,
+// after refusing one.
+template <typename T, int32_t Kind>
+T* SequenceScript_Object(CInstance* self)
+{
+    CSequenceBaseClass* o = SequenceScript_Self(self);
+    return (o && o->Kind() == Kind) ? static_cast<T*>(o) : nullptr;
+}
+template <typename T, int32_t Kind>
+T* SequenceScript_Plain(CInstance* self, RValue** args, int32_t at)
+{
+    T* o = SequenceScript_Object<T, Kind>(self);
+    return (o && !SequenceScript_RefuseIndex(SequenceScript_Index(args, at))) ? o : nullptr;
+}
 // "trying to access index %d from an array with %d elements" unless 0 <= i < count.
 bool SequenceScript_IndexOk(int32_t index, int32_t count);
 

@@ -11,27 +11,22 @@
 
 namespace {
 
-#define SEQ_ACCESSOR(name) RValue* name(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
-
 template <typename T, int32_t Kind>
 T* CurveProp_Of(CInstance* self)
 {
-    CSequenceBaseClass* o = SequenceScript_Self(self);
-    return (o && o->Kind() == Kind) ? static_cast<T*>(o) : nullptr;
+    return SequenceScript_Object<T, Kind>(self);
 }
 
 template <typename T, int32_t Kind>
 T* CurveProp_Read(CInstance* self, RValue** args)
 {
-    T* o = CurveProp_Of<T, Kind>(self);
-    return (o && !SequenceScript_RefuseIndex(SequenceScript_Index(args, 0))) ? o : nullptr;
+    return SequenceScript_Plain<T, Kind>(self, args, 0);
 }
 
 template <typename T, int32_t Kind>
 T* CurveProp_Write(CInstance* self, RValue** args)
 {
-    T* o = CurveProp_Of<T, Kind>(self);
-    return (o && !SequenceScript_RefuseIndex(SequenceScript_Index(args, 1))) ? o : nullptr;
+    return SequenceScript_Plain<T, Kind>(self, args, 1);
 }
 
 template <typename T>
@@ -39,7 +34,8 @@ void CurveProp_ReadList(RValue* out, const std::vector<std::shared_ptr<T>>& list
 {
     const auto count = static_cast<int32_t>(list.size());
     if (index != NO_ARRAY_INDEX) {
-        if (index < 0 || index >= count) Error_Report("Trying to access entry %d in an array with %d elements", index, count);
+        if (index < 0 || index >= count)
+            Error_Report("Trying to access entry %d in an array with %d elements", index, count);
         else SequenceScript_SetSharedValue(out, list[static_cast<size_t>(index)]);
         return;
     }
@@ -99,7 +95,8 @@ SEQ_ACCESSOR(CurveProp_SetName)
 
 SEQ_ACCESSOR(CurveProp_GetChannels)
 {
-    if (auto* c = CurveProp_Of<CAnimCurve, SEQKIND_CURVE>(self)) CurveProp_ReadList(result, c->channels, SequenceScript_Index(args, 0));
+    if (auto* c = CurveProp_Of<CAnimCurve, SEQKIND_CURVE>(self))
+        CurveProp_ReadList(result, c->channels, SequenceScript_Index(args, 0));
     return result;
 }
 
@@ -107,7 +104,7 @@ SEQ_ACCESSOR(CurveProp_SetChannels)
 {
     auto* c = CurveProp_Of<CAnimCurve, SEQKIND_CURVE>(self);
     if (c && CurveProp_WriteList<CAnimCurveChannel, SEQKIND_CHANNEL>(c->channels, args, "channels",
-                                                                      "an animation curve channel"))
+                                                                     "an animation curve channel"))
         c->MarkChanged();
     return result;
 }
@@ -207,6 +204,5 @@ void SequenceScript_SetupCurveFamily(ZBObjectBase* o, CSequenceBaseClass* object
     else if (object->Kind() == SEQKIND_CHANNEL)
         o->InitWithPrototype(&s_channelPrototype, "AnimationCurveChannel", "AnimationCurveChannelPrototype",
                              kChannelRows, 4);
-    else
-        o->InitWithPrototype(&s_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointRows, 2);
+    else o->InitWithPrototype(&s_pointPrototype, "CurvePoint", "CurvePointPrototype", kPointRows, 2);
 }

@@ -25,8 +25,6 @@ void SequenceScript_ReadNodes(RValue* out, const std::vector<std::unique_ptr<Seq
 
 namespace {
 
-#define SEQ_ACCESSOR(name) RValue* name(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
-
 constexpr int32_t kMaskTransform = 0xC100;
 constexpr int32_t kMaskColourMultiply = 0x400;
 constexpr int32_t kMaskColourAdd = 0x200;
@@ -78,7 +76,8 @@ SEQ_ACCESSOR(NodeProp_GetMatrix)
     if (n == nullptr) return result;
     const int32_t index = SequenceScript_Index(args, 0);
     if (index != NO_ARRAY_INDEX) {
-        if (static_cast<uint32_t>(index) >= 16) Error_Report("trying to access index %d from an array with 16 elements", index);
+        if (static_cast<uint32_t>(index) >= 16)
+            Error_Report("trying to access index %d from an array with 16 elements", index);
         else RValue_SetReal(result, n->matrix[index]);
         return result;
     }
@@ -126,7 +125,8 @@ SEQ_ACCESSOR(NodeProp_GetColour)
     const float* c = n->*Field;
     const int32_t index = SequenceScript_Index(args, 0);
     if (index != NO_ARRAY_INDEX) {
-        if (static_cast<uint32_t>(index) >= 4) Error_Report("trying to access index %d from an array with 4 elements", index);
+        if (static_cast<uint32_t>(index) >= 4)
+            Error_Report("trying to access index %d from an array with 4 elements", index);
         else RValue_SetReal(result, c[kNodeComponent[index]]);
         return result;
     }
@@ -241,10 +241,14 @@ SEQ_ACCESSOR(NodeProp_GetActiveTracks)
     return result;
 }
 
-#define NODE_FLOAT(name, field, flag, rebuild) \
-    {name, NodeProp_GetFloat<&SequenceEvalNode::field>, NodeProp_SetFloat<&SequenceEvalNode::field, flag, rebuild>}
-#define NODE_TEXT(name, field, mask) \
-    {name, NodeProp_GetText<&SequenceEvalNode::field>, NodeProp_SetText<&SequenceEvalNode::field, mask>}
+#define NODE_FLOAT(name, field, flag, rebuild)                                                                        \
+    {                                                                                                                 \
+        name, NodeProp_GetFloat<&SequenceEvalNode::field>, NodeProp_SetFloat<&SequenceEvalNode::field, flag, rebuild> \
+    }
+#define NODE_TEXT(name, field, mask)                                                                       \
+    {                                                                                                      \
+        name, NodeProp_GetText<&SequenceEvalNode::field>, NodeProp_SetText<&SequenceEvalNode::field, mask> \
+    }
 
 const ZBPropertyInit kNodeRows[] = {
     NODE_FLOAT("posx", posx, 0, true),

@@ -19,8 +19,6 @@
 
 namespace {
 
-#define SEQ_ACCESSOR(name) RValue* name(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
-
 // The elements of an array value; false (nothing happens) for any other
 // value or an empty array, a report for elements without storage.
 bool SeqList_Elements(const RValue* value, const char* property, RValue** items, int32_t* count)
@@ -175,24 +173,16 @@ namespace {
 // ---------------------------------------------------------------------------
 // Tracks
 
-CSequenceTrack* TrackProp_Track(CInstance* self)
-{
-    CSequenceBaseClass* o = SequenceScript_Self(self);
-    return (o && o->Kind() == SEQKIND_TRACK) ? static_cast<CSequenceTrack*>(o) : nullptr;
-}
+CSequenceTrack* TrackProp_Track(CInstance* self) { return SequenceScript_Object<CSequenceTrack, SEQKIND_TRACK>(self); }
 
 CSequenceTrack* TrackProp_Read(CInstance* self, RValue** args)
 {
-    CSequenceTrack* t = TrackProp_Track(self);
-    if (t == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 0))) return nullptr;
-    return t;
+    return SequenceScript_Plain<CSequenceTrack, SEQKIND_TRACK>(self, args, 0);
 }
 
 CSequenceTrack* TrackProp_Write(CInstance* self, RValue** args)
 {
-    CSequenceTrack* t = TrackProp_Track(self);
-    if (t == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 1))) return nullptr;
-    return t;
+    return SequenceScript_Plain<CSequenceTrack, SEQKIND_TRACK>(self, args, 1);
 }
 
 SEQ_ACCESSOR(TrackProp_GetType)
@@ -244,7 +234,8 @@ SEQ_ACCESSOR(TrackProp_SetTraits)
 
 SEQ_ACCESSOR(TrackProp_GetTracks)
 {
-    if (CSequenceTrack* t = TrackProp_Track(self)) SequenceScript_ReadTracks(result, t->tracks, SequenceScript_Index(args, 0));
+    if (CSequenceTrack* t = TrackProp_Track(self))
+        SequenceScript_ReadTracks(result, t->tracks, SequenceScript_Index(args, 0));
     return result;
 }
 
@@ -392,20 +383,20 @@ SEQ_ACCESSOR(TrackProp_SetClipPart)
     return result;
 }
 
-#define TRACK_ROWS                                                                                                \
-    {"type", TrackProp_GetType, nullptr}, {"name", TrackProp_GetName, TrackProp_SetName},                         \
-        {"subType", TrackProp_GetSubType, nullptr}, {"traits", TrackProp_GetTraits, TrackProp_SetTraits},         \
-        {"tracks", TrackProp_GetTracks, TrackProp_SetTracks},                                                     \
-        {"visible", TrackProp_GetTagOff<SEQTAG_INVISIBLE>, TrackProp_SetTagOff<SEQTAG_INVISIBLE>},                \
-        {"enabled", TrackProp_GetTagOff<SEQTAG_DISABLE>, TrackProp_SetTagOff<SEQTAG_DISABLE>},                    \
-        {"linked", TrackProp_GetLinked, nullptr}, {"linkedTrack", TrackProp_GetLinkedTrack, nullptr},             \
-    {                                                                                                             \
-        "keyframes", TrackProp_GetKeyframes, TrackProp_SetKeyframes                                               \
+#define TRACK_ROWS                                                                                        \
+    {"type", TrackProp_GetType, nullptr}, {"name", TrackProp_GetName, TrackProp_SetName},                 \
+        {"subType", TrackProp_GetSubType, nullptr}, {"traits", TrackProp_GetTraits, TrackProp_SetTraits}, \
+        {"tracks", TrackProp_GetTracks, TrackProp_SetTracks},                                             \
+        {"visible", TrackProp_GetTagOff<SEQTAG_INVISIBLE>, TrackProp_SetTagOff<SEQTAG_INVISIBLE>},        \
+        {"enabled", TrackProp_GetTagOff<SEQTAG_DISABLE>, TrackProp_SetTagOff<SEQTAG_DISABLE>},            \
+        {"linked", TrackProp_GetLinked, nullptr}, {"linkedTrack", TrackProp_GetLinkedTrack, nullptr},     \
+    {                                                                                                     \
+        "keyframes", TrackProp_GetKeyframes, TrackProp_SetKeyframes                                       \
     }
 
 const ZBPropertyInit kTrackRows[] = {TRACK_ROWS};
-const ZBPropertyInit kParameterTrackRows[] = {TRACK_ROWS,
-                                              {"interpolation", TrackProp_GetInterpolation, TrackProp_SetInterpolation}};
+const ZBPropertyInit kParameterTrackRows[] = {
+    TRACK_ROWS, {"interpolation", TrackProp_GetInterpolation, TrackProp_SetInterpolation}};
 const ZBPropertyInit kClipMaskTrackRows[] = {
     TRACK_ROWS,
     {"mask", TrackProp_GetClipPart<SEQTRACK_CLIPMASK_MASK>, TrackProp_SetClipPart<SEQTRACK_CLIPMASK_MASK>},
@@ -421,8 +412,7 @@ ZBObjectBase* s_clipMaskTrackPrototype = nullptr;
 
 CSequenceKeyframe* KeyframeProp_Of(CInstance* self)
 {
-    CSequenceBaseClass* o = SequenceScript_Self(self);
-    return (o && o->Kind() == SEQKIND_KEYFRAME) ? static_cast<CSequenceKeyframe*>(o) : nullptr;
+    return SequenceScript_Object<CSequenceKeyframe, SEQKIND_KEYFRAME>(self);
 }
 
 template <float CSequenceKeyframe::*Field>
@@ -480,7 +470,8 @@ SEQ_ACCESSOR(KeyframeProp_GetChannels)
     std::vector<CTrackKey*> keys;
     for (const auto& [channel, key] : k->channels)
         if (key) keys.push_back(key.get());
-    std::stable_sort(keys.begin(), keys.end(), [](const CTrackKey* a, const CTrackKey* b) { return a->channel < b->channel; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const CTrackKey* a, const CTrackKey* b) { return a->channel < b->channel; });
     RefArray* a = SeqList_NewArray(result, keys.size());
     for (size_t i = 0; i < keys.size(); ++i) SequenceScript_SetValue(&a->items[i], keys[i]);
     return result;
@@ -548,24 +539,16 @@ ZBObjectBase* s_keyframePrototype = nullptr;
 // ---------------------------------------------------------------------------
 // Key data
 
-CTrackKey* KeyProp_Of(CInstance* self)
-{
-    CSequenceBaseClass* o = SequenceScript_Self(self);
-    return (o && o->Kind() == SEQKIND_KEYDATA) ? static_cast<CTrackKey*>(o) : nullptr;
-}
+CTrackKey* KeyProp_Of(CInstance* self) { return SequenceScript_Object<CTrackKey, SEQKIND_KEYDATA>(self); }
 
 CTrackKey* KeyProp_Read(CInstance* self, RValue** args)
 {
-    CTrackKey* k = KeyProp_Of(self);
-    if (k == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 0))) return nullptr;
-    return k;
+    return SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 0);
 }
 
 CTrackKey* KeyProp_Write(CInstance* self, RValue** args)
 {
-    CTrackKey* k = KeyProp_Of(self);
-    if (k == nullptr || SequenceScript_RefuseIndex(SequenceScript_Index(args, 1))) return nullptr;
-    return k;
+    return SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 1);
 }
 
 template <int32_t CTrackKey::*Field>
@@ -604,7 +587,8 @@ SEQ_ACCESSOR(KeyProp_SetBool)
 
 SEQ_ACCESSOR(KeyProp_GetString)
 {
-    if (CTrackKey* k = KeyProp_Read(self, args)) RValue_SetString(result, k->stringValue ? k->stringValue->c_str() : "");
+    if (CTrackKey* k = KeyProp_Read(self, args))
+        RValue_SetString(result, k->stringValue ? k->stringValue->c_str() : "");
     return result;
 }
 
@@ -808,7 +792,8 @@ SEQ_ACCESSOR(KeyProp_GetEvents)
     const int32_t index = SequenceScript_Index(args, 0);
     const auto count = static_cast<int32_t>(k->messages.size());
     if (index != NO_ARRAY_INDEX) {
-        if (index < 0 || index >= count) Error_Report("Trying to access entry %d in an array with %d elements", index, count);
+        if (index < 0 || index >= count)
+            Error_Report("Trying to access entry %d in an array with %d elements", index, count);
         else RValue_SetString(result, k->messages[static_cast<size_t>(index)].value_or("").c_str());
         return result;
     }
@@ -841,8 +826,14 @@ SEQ_ACCESSOR(KeyProp_SetEvents)
     return result;
 }
 
-#define KEY_CHANNEL_ROW {"channel", KeyProp_GetInt<&CTrackKey::channel>, KeyProp_SetInt<&CTrackKey::channel>}
-#define KEY_INT_ROW(name, field) {name, KeyProp_GetInt<&CTrackKey::field>, KeyProp_SetInt<&CTrackKey::field>}
+#define KEY_CHANNEL_ROW                                                                     \
+    {                                                                                       \
+        "channel", KeyProp_GetInt<&CTrackKey::channel>, KeyProp_SetInt<&CTrackKey::channel> \
+    }
+#define KEY_INT_ROW(name, field)                                                   \
+    {                                                                              \
+        name, KeyProp_GetInt<&CTrackKey::field>, KeyProp_SetInt<&CTrackKey::field> \
+    }
 
 const ZBPropertyInit kKeyRows[] = {KEY_CHANNEL_ROW};
 const ZBPropertyInit kGraphicKeyRows[] = {KEY_CHANNEL_ROW, KEY_INT_ROW("spriteIndex", spriteIndex)};

@@ -137,7 +137,8 @@ TEST_F(SequenceScriptTest, SequencePropertiesConvertClampAndRefuse)
         {"loopmode", 3, 2, "Trying to set loopmode property of sequence to out-of-bounds value 3.000000\n"},
         {"loopmode", -1, 2, "Trying to set loopmode property of sequence to out-of-bounds value -1.000000\n"},
         {"playbackSpeedType", 1, 1, ""},
-        {"playbackSpeedType", 2, 1, "Trying to set playbackSpeedType property of sequence to out-of-bounds value 2.000000\n"},
+        {"playbackSpeedType", 2, 1,
+         "Trying to set playbackSpeedType property of sequence to out-of-bounds value 2.000000\n"},
         {"playbackSpeed", -12, -12, ""},
         {"length", -5, 0, ""},
         {"length", 60, 60, ""},
@@ -237,7 +238,9 @@ TEST_F(SequenceScriptTest, InstancePropertiesClampTheHeadAndCheckTheSequence)
     EXPECT_EQ(Get(i, "elementID").Num(), -1);
     EXPECT_EQ(Get(i, "event_data").Num(), -1);
     EXPECT_EQ(ReportOf([&] { Call("sequence_instance_override_object", {i, 0, 1}); }), "");
-    EXPECT_EQ(ReportOf([&] { Call("sequence_instance_override_object", {0, 0, 1}); }),
+    EXPECT_EQ(ReportOf([&] {
+                  Call("sequence_instance_override_object", {0, 0, 1});
+              }),
               "sequence_instance_override_object() - specified sequence instance is not valid");
 
     EXPECT_EQ(Get(i, "sequence").v.pObj, Call("sequence_get", {double(s->index)}).v.pObj);
@@ -245,7 +248,7 @@ TEST_F(SequenceScriptTest, InstancePropertiesClampTheHeadAndCheckTheSequence)
     // A struct, a missing index, another kind of struct, an index.
     for (const auto& c : {0, 1, 2, 3}) {
         ConsoleCapture console;
-        const V value = c == 0 ? Call("sequence_get", {double(other->index)})
+        const V value = c == 0   ? Call("sequence_get", {double(other->index)})
                         : c == 1 ? V(99)
                         : c == 2 ? Call("sequence_track_new", {1})
                                  : V(double(s->index));
@@ -292,7 +295,8 @@ TEST_F(SequenceScriptTest, TrackTagsLinksStoresAndInterpolation)
         ConsoleCapture console;
         Set(real, "interpolation", 2);
         EXPECT_EQ(Get(real, "interpolation").Num(), 0);
-        EXPECT_EQ(console.error.m_text, "Trying to set interpolation property of track to out-of-bounds value 2.000000\n");
+        EXPECT_EQ(console.error.m_text,
+                  "Trying to set interpolation property of track to out-of-bounds value 2.000000\n");
         Set(real, "interpolation", 1);
         EXPECT_EQ(Get(real, "interpolation").Num(), 1);
     }
@@ -320,7 +324,9 @@ TEST_F(SequenceScriptTest, KeyframesAndChannelsKeepScriptOrderAndCheckTheirClass
 
     // A keyframe of another key class is refused and nothing changes.
     V realFrame = Keyframe(3, 0, 5, {Key(3, 0)});
-    EXPECT_EQ(ReportOf([&] { Set(track, "keyframes", Array({k20, realFrame})); }),
+    EXPECT_EQ(ReportOf([&] {
+                  Set(track, "keyframes", Array({k20, realFrame}));
+              }),
               "Invalid value found in keyframe array passed to keyframes property");
     EXPECT_EQ(Objects(Get(track, "keyframes")).size(), 2u);
 
@@ -397,7 +403,9 @@ TEST_F(SequenceScriptTest, KeyDataColourAlignmentCurveAndEvents)
     Set(message, "events", Array({"a", "b"}));
     EXPECT_EQ(Get(message, "events", 1).Text(), "b");
     EXPECT_EQ(ReportOf([&] { Get(message, "events", 2); }), "Trying to access entry 2 in an array with 2 elements");
-    EXPECT_EQ(ReportOf([&] { Set(message, "events", Array({"a", 1})); }),
+    EXPECT_EQ(ReportOf([&] {
+                  Set(message, "events", Array({"a", 1}));
+              }),
               "Entry 1 in array passed to events property is not a string");
     EXPECT_EQ(Items(Get(message, "events")).size(), 2u);
 
@@ -494,11 +502,18 @@ TEST_F(SequenceScriptTest, AScriptBuiltSequencePlaysAndItsNodesTakeOverrides)
     std::vector<V> fifteen(15, V(1.0));
     EXPECT_EQ(ReportOf([&] { Set(node, "matrix", Array(fifteen)); }), "Invalid array passed to matrix property");
     EXPECT_TRUE(std::equal(matrix, matrix + 16, n.matrix));
-    EXPECT_EQ(ReportOf([&] { Set(node, "matrix", 1, 16); }), "Trying to access index 16 from an array with 16 elements");
+    EXPECT_EQ(ReportOf([&] { Set(node, "matrix", 1, 16); }),
+              "Trying to access index 16 from an array with 16 elements");
     EXPECT_EQ(ReportOf([&] { Get(node, "posx", 0); }), "trying to index a property which is not an array");
     // Text-only properties: another kind of node ignores the write.
     Set(node, "frameSizeX", 64);
     EXPECT_EQ(Get(node, "frameSizeX").Num(), -1);
+
+    // Structs outliving their objects read nothing and take no writes.
+    SequenceInstance_Destroy(inst);
+    EXPECT_TRUE(Get(node, "posx").IsUndefined());
+    Set(node, "posx", 3);
+    EXPECT_TRUE(Get(iv, "headPosition").IsUndefined());
 
     // The sequence leaves the table through its struct; the struct stays, empty.
     EXPECT_EQ(ReportOf([&] { Call("sequence_destroy", {seq}); }), "");
@@ -524,11 +539,17 @@ TEST_F(SequenceScriptTest, CurvesChannelsAndPointsBuiltByScript)
     EXPECT_EQ(Call("animcurve_get_channel", {0, 0}).v.pObj, channel.v.pObj);
     EXPECT_EQ(Call("animcurve_get", {0}).v.pObj, curve.v.pObj);
     EXPECT_EQ(Call("animcurve_get_channel_index", {curve, "x"}).Num(), 0);
-    EXPECT_EQ(ReportOf([&] { Call("animcurve_get_channel", {p0, 0}); }),
+    EXPECT_EQ(ReportOf([&] {
+                  Call("animcurve_get_channel", {p0, 0});
+              }),
               "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
-    EXPECT_EQ(ReportOf([&] { Call("animcurve_channel_evaluate", {curve, 0.5}); }),
+    EXPECT_EQ(ReportOf([&] {
+                  Call("animcurve_channel_evaluate", {curve, 0.5});
+              }),
               "animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
-    EXPECT_EQ(ReportOf([&] { Set(channel, "points", Array({p0, channel})); }),
+    EXPECT_EQ(ReportOf([&] {
+                  Set(channel, "points", Array({p0, channel}));
+              }),
               "Entry 1 in array passed to points property is not a point");
     EXPECT_EQ(Items(Get(channel, "points")).size(), 2u);
     EXPECT_EQ(ReportOf([&] { Get(curve, "channels", 1); }), "Trying to access entry 1 in an array with 1 elements");
