@@ -196,7 +196,15 @@ std::shared_ptr<CAnimCurve> AnimCurve_GetShared(int32_t index)
 
 void AnimCurve_Destroy(CAnimCurve* curve)
 {
-    if (curve == nullptr || !SequenceTable_Release(s_curves, curve)) return;
+    if (curve == nullptr) return;
+    // A curve that leaves the table no longer names a slot (a script may
+    // still hold it); the release may free it, so the index goes first.
+    const int32_t index = curve->index;
+    curve->index = -1;
+    if (!SequenceTable_Release(s_curves, curve)) {
+        curve->index = index;
+        return;
+    }
     --s_curveCount;
     s_curveNames.Invalidate();
 }

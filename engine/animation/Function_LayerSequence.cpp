@@ -9,6 +9,7 @@
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -215,17 +216,17 @@ LSEQ_FN(F_LayerSequenceGetLength)
     if (CSequenceInstance* inst = LSeq_Instance(args))
         if (const CSequence* seq = Sequence_Get(inst->sequenceIndex)) LayerArg_Real(result, seq->length);
 }
-// The instance and its sequence by index (their script-struct views are not
-// made yet).
+// The instance and its sequence as script structs.
 LSEQ_FN(F_LayerSequenceGetInstance)
 {
-    LSeq_InstanceGet(result, argc, args, "layer_sequence_get_instance", -1, [](auto& i) { return i.index; });
+    if (!LayerArg_Begin(result, -1, argc, 1, "layer_sequence_get_instance() - wrong number of arguments")) return;
+    if (CSequenceInstance* inst = LSeq_Instance(args)) SequenceScript_SetValue(&result, inst);
 }
 LSEQ_FN(F_LayerSequenceGetSequence)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "layer_sequence_get_sequence() - wrong number of arguments")) return;
     if (CSequenceInstance* inst = LSeq_Instance(args))
-        if (const CSequence* seq = Sequence_Get(inst->sequenceIndex)) LayerArg_Real(result, seq->index);
+        if (CSequence* seq = Sequence_Get(inst->sequenceIndex)) SequenceScript_SetValue(&result, seq);
 }
 
 LSEQ_FN(F_SequenceInstanceExists)
@@ -235,7 +236,8 @@ LSEQ_FN(F_SequenceInstanceExists)
         Error_Report("sequence_instance_exists() - wrong number of arguments");
         return;
     }
-    const int32_t value = ZBGetInt32(args, 0);
+    const CSequence* seq = SequenceArg_Sequence(args, 0);
+    const int32_t value = seq ? seq->index : ZBGetInt32(args, 0);
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
     for (int32_t id : room->m_layers.sequenceElementIds) {

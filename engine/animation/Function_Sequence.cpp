@@ -2,8 +2,8 @@
 // asset index or name, tracks by their track id, curves by asset index.
 // Each body sets its starting result, checks its count, then resolves its
 // argument; a refusal reports its line and returns that result. The rows
-// that hand out sequences, tracks, keyframes, curves, channels or points as
-// script structs answer their starting result: no struct views exist yet.
+// that hand out sequences, tracks, keyframes, curves, channels or points
+// give script structs (Sequence_Script.h); those arguments also take structs.
 #include "animation/Function_Sequence.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "animation/AnimCurve.h"
 #include "animation/Sequence.h"
+#include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -25,7 +26,20 @@ namespace {
 
 constexpr uint32_t kRefAnimCurve = REFTYPE_ASSET + 12;
 
-CSequenceTrack* SeqFn_Track(RValue* args, int32_t i) { return SequenceTrack_Find(ZBGetInt32(args, i)); }
+CSequenceTrack* SeqFn_Track(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) == VALUE_STRUCT)
+        return static_cast<CSequenceTrack*>(SequenceScript_FromValue(&args[i], SEQKIND_TRACK));
+    return SequenceTrack_Find(ZBGetInt32(args, i));
+}
+
+// A curve argument: a curve struct (also one outside the table), else an index.
+CAnimCurve* SeqFn_Curve(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) == VALUE_STRUCT)
+        return static_cast<CAnimCurve*>(SequenceScript_FromValue(&args[i], SEQKIND_CURVE));
+    return AnimCurve_Get(ZBGetInt32(args, i));
+}
 
 void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks)
 {
@@ -41,6 +55,11 @@ void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>
 SEQ_FN(F_SequenceExists)
 {
     if (!LayerArg_Begin(result, 0, argc, 1, "sequence_exists() - requires a sequence ID or struct")) return;
+    if (KindOf(&args[0]) == VALUE_STRUCT) {
+        const auto* s = static_cast<CSequence*>(SequenceScript_FromValue(&args[0], SEQKIND_SEQUENCE));
+        RValue_SetReal(&result, s && Sequence_Get(s->index) == s ? 1 : 0);
+        return;
+    }
     RValue_SetReal(&result, Sequence_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
 }
 
@@ -56,7 +75,9 @@ SEQ_FN(F_SequenceDestroy)
 SEQ_FN(F_SequenceGet)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "sequence_get() - requires a sequence ID")) return;
-    if (SequenceArg_Sequence(args, 0) == nullptr) Error_Report("sequence_get() - specified sequence not valid");
+    CSequence* seq = SequenceArg_Sequence(args, 0);
+    if (seq == nullptr) Error_Report("sequence_get() - specified sequence not valid");
+    else SequenceScript_SetValue(&result, seq);
 }
 
 SEQ_FN(F_SequenceGetName)
@@ -154,7 +175,9 @@ SEQ_FN(F_SequenceGetObjects)
 SEQ_FN(F_SequenceInstanceOverrideObject)
 {
     if (!SequenceArg_Begin(result, -1, argc, 3, "sequence_instance_override_object")) return;
-    Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+    if (SequenceScript_FromValue(&args[0], SEQKIND_INSTANCE) == nullptr)
+        Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
+    // Instance tracks do not play yet: there is no object to replace.
 }
 
 // ---- tracks -----------------------------------------------------------------
@@ -271,34 +294,52 @@ bool SeqFn_IsKeyType(int32_t type)
 }
 
 template <bool (*Valid)(int32_t)>
-void SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMessage, const char* typeMessage)
+bool SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMessage, const char* typeMessage)
 {
-    if (!LayerArg_Begin(result, -1, argc, 1, countMessage)) return;
-    if (!Valid(ZBGetInt32(args, 0))) Error_Report("%s", typeMessage);
+    if (!LayerArg_Begin(result, -1, argc, 1, countMessage)) return false;
+    if (Valid(ZBGetInt32(args, 0))) return true;
+    Error_Report("%s", typeMessage);
+    return false;
 }
 
+// The key class a key type number makes (15 message, 16 moment events).
+SequenceKeyClass SeqFn_KeyClass(int32_t type)
+{
+    if (type == 15) return SEQKEY_MESSAGE;
+    if (type == 16) return SEQKEY_MOMENT;
+    return SequenceTrack_KeyClass(type);
+}
+
+// The new object belongs to its struct until a script attaches it.
 SEQ_FN(F_SequenceTrackNew)
 {
-    SeqFn_New<SequenceTrack_IsType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
-                                 "Unsupported track type");
+    if (!SeqFn_New<SequenceTrack_IsType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
+                                         "Unsupported track type"))
+        return;
+    SequenceScript_SetOwnedValue(&result, std::make_unique<CSequenceTrack>(ZBGetInt32(args, 0)));
 }
 
 SEQ_FN(F_SequenceKeyframeNew)
 {
-    SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframe_new() - requires a type parameter",
-                               "Unsupported keyframe type");
+    if (!SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframe_new() - requires a type parameter",
+                                    "Unsupported keyframe type"))
+        return;
+    SequenceScript_SetOwnedValue(&result, std::make_unique<CSequenceKeyframe>());
 }
 
 SEQ_FN(F_SequenceKeyframedataNew)
 {
-    SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframedata_new() - requires a type parameter",
-                               "Unsupported keyframe type");
+    if (!SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframedata_new() - requires a type parameter",
+                                    "Unsupported keyframe type"))
+        return;
+    SequenceScript_SetOwnedValue(&result, std::make_unique<CTrackKey>(SeqFn_KeyClass(ZBGetInt32(args, 0))));
 }
 
-SEQ_FN(F_SequenceStructOnly)
+SEQ_FN(F_SequenceCreate)
 {
-    RValue_Release(&result);
-    RValue_InitReal(&result, -1);
+    RValue_SetReal(&result, -1);
+    if (CSequence* seq = Sequence_Create()) SequenceScript_SetValue(&result, seq);
+    else Error_Report("sequence_create() - could not create new sequence");
 }
 
 // ---- animation curves -------------------------------------------------------
@@ -306,22 +347,38 @@ SEQ_FN(F_SequenceStructOnly)
 SEQ_FN(F_AnimcurveExists)
 {
     if (!LayerArg_Begin(result, 0, argc, 1, "animcurve_exists() - requires an animcurve ID or struct")) return;
+    if (KindOf(&args[0]) == VALUE_STRUCT) {
+        const CAnimCurve* c = SeqFn_Curve(args, 0);
+        RValue_SetReal(&result, c && c->index >= 0 && AnimCurve_Get(c->index) == c ? 1 : 0);
+        return;
+    }
     RValue_SetReal(&result, AnimCurve_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
 }
 
 SEQ_FN(F_AnimcurveDestroy)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "animcurve_destroy() - requires a curve ID or object")) return;
-    CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
+    CAnimCurve* curve = SeqFn_Curve(args, 0);
+    if (curve && (curve->index < 0 || AnimCurve_Get(curve->index) != curve)) curve = nullptr;
     if (curve == nullptr) Error_Report("animcurve_destroy() - specified curve not valid");
     else if (curve->fromGameData) Error_Report("animcurve_destroy() - can't delete a curve created in the IDE");
     else AnimCurve_Destroy(curve);
 }
 
+// A curve struct given as the argument is handed back as it is; a curve of
+// the table gets the struct of its shared record.
+void SeqFn_SetCurve(RValue& result, RValue* args, CAnimCurve* curve)
+{
+    if (KindOf(&args[0]) == VALUE_STRUCT) RValue_Assign(&result, &args[0]);
+    else SequenceScript_SetSharedValue(&result, AnimCurve_GetShared(curve->index));
+}
+
 SEQ_FN(F_AnimcurveGet)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "animcurve_get() - requires a curve ID")) return;
-    if (AnimCurve_Get(ZBGetInt32(args, 0)) == nullptr) Error_Report("animcurve_get() - specified curve not valid");
+    CAnimCurve* curve = SeqFn_Curve(args, 0);
+    if (curve == nullptr) Error_Report("animcurve_get() - specified curve not valid");
+    else SeqFn_SetCurve(result, args, curve);
 }
 
 // The index of the first channel with exactly that name, -1 for none.
@@ -337,19 +394,29 @@ int32_t SeqFn_ChannelByName(const CAnimCurve& curve, const char* name)
 SEQ_FN(F_AnimcurveGetChannel)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "animcurve_get_channel")) return;
-    const CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
-    if (curve == nullptr || KindOf(&args[1]) == VALUE_STRING) return;
+    const CAnimCurve* curve = SeqFn_Curve(args, 0);
+    if (curve == nullptr && KindOf(&args[0]) == VALUE_STRUCT) {
+        Error_Report("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
+        return;
+    }
+    if (curve == nullptr) return;
+    if (KindOf(&args[1]) == VALUE_STRING) {
+        const int32_t at = SeqFn_ChannelByName(*curve, ZBGetString(args, 1));
+        if (at >= 0) SequenceScript_SetSharedValue(&result, curve->channels[static_cast<size_t>(at)]);
+        return;
+    }
     const int32_t i = ZBGetInt32(args, 1);
     if (i < 0 || static_cast<size_t>(i) >= curve->channels.size())
         Error_Report("animcurve_get_channel() - specified channel index out of range");
     else if (curve->channels[static_cast<size_t>(i)] == nullptr)
         Error_Report("animcurve_get_channel() - specified channel is invalid");
+    else SequenceScript_SetSharedValue(&result, curve->channels[static_cast<size_t>(i)]);
 }
 
 SEQ_FN(F_AnimcurveGetChannelIndex)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "animcurve_get_channel_index")) return;
-    const CAnimCurve* curve = AnimCurve_Get(ZBGetInt32(args, 0));
+    const CAnimCurve* curve = SeqFn_Curve(args, 0);
     if (curve == nullptr) {
         Error_Report("animcurve_get_channel_index() - specified curve not valid");
         return;
@@ -364,8 +431,22 @@ SEQ_FN(F_AnimcurveGetChannelIndex)
 SEQ_FN(F_AnimcurveChannelEvaluate)
 {
     if (!LayerArg_Begin(result, 0, argc, 2, "animcurvechannel_evaluate() - wrong number of arguments")) return;
-    Error_Report("animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
+    auto* channel = static_cast<CAnimCurveChannel*>(SequenceScript_FromValue(&args[0], SEQKIND_CHANNEL));
+    if (channel == nullptr) Error_Report("animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
+    else RValue_SetReal(&result, channel->Evaluate(ZBGetFloat(args, 1)));
 }
+
+SEQ_FN(F_AnimcurveCreate)
+{
+    RValue_SetReal(&result, -1);
+    if (std::shared_ptr<CAnimCurve> curve = AnimCurve_Create()) SequenceScript_SetSharedValue(&result, curve);
+    else Error_Report("animcurve_create() - could not create new curve");
+}
+
+// Channels and points made by scripts belong to no curve until added to one.
+SEQ_FN(F_AnimcurveChannelNew) { SequenceScript_SetSharedValue(&result, std::make_shared<CAnimCurveChannel>()); }
+
+SEQ_FN(F_AnimcurvePointNew) { SequenceScript_SetSharedValue(&result, std::make_shared<CCurvePoint>()); }
 
 // Every row reports its own wrong count.
 constexpr bool kSeqOwnCount = true;
@@ -390,15 +471,15 @@ const BuiltinFunctionRow kSequenceAssetFunctions[] = {
     {"animcurve_get_channel", F_AnimcurveGetChannel, 2, kSeqOwnCount},
     {"animcurve_get_channel_index", F_AnimcurveGetChannelIndex, 2, kSeqOwnCount},
     {"animcurve_channel_evaluate", F_AnimcurveChannelEvaluate, 2, kSeqOwnCount},
-    {"sequence_create", F_SequenceStructOnly, 0, kSeqOwnCount},
+    {"sequence_create", F_SequenceCreate, 0, kSeqOwnCount},
     {"sequence_destroy", F_SequenceDestroy, 1, kSeqOwnCount},
     {"sequence_get", F_SequenceGet, 1, kSeqOwnCount},
     {"sequence_exists", F_SequenceExists, 1, kSeqOwnCount},
-    {"animcurve_create", F_SequenceStructOnly, 0, kSeqOwnCount},
+    {"animcurve_create", F_AnimcurveCreate, 0, kSeqOwnCount},
     {"animcurve_destroy", F_AnimcurveDestroy, 1, kSeqOwnCount},
     {"animcurve_exists", F_AnimcurveExists, 1, kSeqOwnCount},
-    {"animcurve_channel_new", F_SequenceStructOnly, 0, kSeqOwnCount},
-    {"animcurve_point_new", F_SequenceStructOnly, 0, kSeqOwnCount},
+    {"animcurve_channel_new", F_AnimcurveChannelNew, 0, kSeqOwnCount},
+    {"animcurve_point_new", F_AnimcurvePointNew, 0, kSeqOwnCount},
     {"sequence_keyframe_new", F_SequenceKeyframeNew, 1, kSeqOwnCount},
     {"sequence_keyframedata_new", F_SequenceKeyframedataNew, 1, kSeqOwnCount},
     {"sequence_track_new", F_SequenceTrackNew, 1, kSeqOwnCount},
@@ -419,6 +500,11 @@ bool SequenceArg_Begin(RValue& result, double start, int32_t argc, int32_t want,
 
 CSequence* SequenceArg_Sequence(RValue* args, int32_t i)
 {
+    if (KindOf(&args[i]) == VALUE_STRUCT) {
+        // A struct of a sequence that left the table names nothing.
+        auto* s = static_cast<CSequence*>(SequenceScript_FromValue(&args[i], SEQKIND_SEQUENCE));
+        return (s && Sequence_Get(s->index) == s) ? s : nullptr;
+    }
     if (KindOf(&args[i]) == VALUE_STRING) return Sequence_Get(Sequence_FindByName(ZBGetString(args, i)));
     return Sequence_Get(ZBGetInt32(args, i));
 }

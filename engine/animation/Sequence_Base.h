@@ -24,6 +24,21 @@ enum SequenceObjectKind : int32_t {
     SEQKIND_EVALNODE = 18,
 };
 
+class ZBObjectBase;
+
+// The script struct that shows an object, null while none does. Both sides
+// clear it: a struct that goes away forgets the object, an object that goes
+// away leaves its struct empty (it then reads nothing and takes no writes).
+class SequenceScriptLink {
+public:
+    SequenceScriptLink() = default;
+    SequenceScriptLink(const SequenceScriptLink&) = delete;
+    SequenceScriptLink& operator=(const SequenceScriptLink&) = delete;
+    ~SequenceScriptLink();
+
+    ZBObjectBase* script = nullptr;
+};
+
 // The one change counter; it only grows.
 extern int32_t g_SequenceChangeCounter;
 
@@ -39,6 +54,7 @@ public:
     CSequenceBaseClass& operator=(const CSequenceBaseClass&) = delete;
 
     int32_t Kind() const { return m_kind; }
+    SequenceScriptLink scriptLink;
     // Brings derived data (the stamp taken from children) up to date.
     virtual void Refresh() {}
     // Refreshes at most once per counter value, then compares the stamp.

@@ -38,6 +38,10 @@ struct SequenceEvalNode {
     int32_t nestedIndex = -1;
     SequenceEvalNode* parent = nullptr;
     std::vector<std::unique_ptr<SequenceEvalNode>> children;
+    // Text tracks: what scripts set (-1 until then).
+    float frameSizeX = -1, frameSizeY = -1;
+    float characterSpacing = -1, lineSpacing = -1, paragraphSpacing = -1;
+    SequenceScriptLink scriptLink;
 };
 
 class CSequenceInstance : public CSequenceBaseClass {

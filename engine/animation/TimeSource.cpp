@@ -154,9 +154,30 @@ void CTimeSource::RemoveChild(CTimeSource* child)
     delete gone;
 }
 
+namespace {
+
+// The passes over a long child list wait on memory: each child's first two
+// cache lines (what AddTime and UpdateExpiry read) are asked for a few
+// children ahead.
+constexpr size_t kTsPrefetchAhead = 24;
+
+inline void TsPrefetch(const void* p)
+{
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
+}  // namespace
+
 void CTimeSource::PropagateTime()
 {
-    for (CConfigurableTimeSource* c : m_children) c->AddTime(m_pendingDelta);
+    // Adding time runs no script, so the list cannot change meanwhile.
+    CConfigurableTimeSource* const* c = m_children.data();
+    const size_t n = m_children.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kTsPrefetchAhead < n) TsPrefetch(c[i + kTsPrefetchAhead]);
+        c[i]->AddTime(m_pendingDelta);
+    }
     m_pendingDelta = 0;
 }
 
@@ -186,7 +207,10 @@ void CTimeSource::UpdateSources()
         seen = m_removals;
         if (changed) liveSet.erase(c);
     };
-    for (CConfigurableTimeSource* c : pass) {
+    for (size_t i = 0; i < pass.size(); ++i) {
+        // A child that went meanwhile is only prefetched, never read.
+        if (i + kTsPrefetchAhead < pass.size()) TsPrefetch(pass[i + kTsPrefetchAhead]);
+        CConfigurableTimeSource* c = pass[i];
         if (c == nullptr || !live(c)) continue;
         if (c->IsPendingDestruction()) {
             removeOwn(c);
@@ -300,7 +324,7 @@ void CConfigurableTimeSource::UpdateExpiry()
         Expire();
         return;
     }
-    if (m_expiryType != 0 || m_units != 0) return;
+    if (m_units != 0 || m_expiryNotNearest) return;
     // Nearest: the period ends closer to this step than to the next one of
     // the same length.
     const int64_t missing = m_period - m_elapsed;
@@ -336,7 +360,7 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
     m_period = TsPeriodOf(period, units);
     m_units = units;
     m_repetitions = repetitions;
-    m_expiryType = expiryType;
+    m_expiryNotNearest = expiryType != 0;
 
     // The old callback and arguments; a callback running now keeps its own
     // until it returns.
@@ -412,7 +436,7 @@ void CConfigurableTimeSource::Reset()
 
 void CConfigurableTimeSource::SetStateRecursive(int32_t state)
 {
-    m_state = state;
+    m_state = static_cast<int8_t>(state);
     SetDescendantStates(state);
 }
 

@@ -21,7 +21,8 @@ enum TimeSourceKind : int32_t {
 };
 enum TimeSourceState : int32_t { TS_STATE_INITIAL = 0, TS_STATE_ACTIVE = 1, TS_STATE_PAUSED = 2, TS_STATE_STOPPED = 3 };
 
-class CTimeSource {
+// 64-byte aligned: what a step reads of a source lies in its first cache line.
+class alignas(64) CTimeSource {
 public:
     explicit CTimeSource(int32_t kind);
     virtual ~CTimeSource();
@@ -56,9 +57,19 @@ public:
 protected:
     void DeleteChildren();
 
+    // First cache line: everything the time pass and the expiry pass of a
+    // step read. The step state of configurable sources is kept here, ahead
+    // of the colder fields, for that reason (roots leave it unused).
     int64_t m_pendingDelta = 0;
     std::vector<CConfigurableTimeSource*> m_children;  // owned, in creation order
-    uint64_t m_removals = 0;                           // children taken out so far
+    int64_t m_elapsed = 0;
+    int64_t m_period = 1;
+    int32_t m_units = 0;
+    int8_t m_state = TS_STATE_INITIAL;
+    bool m_pendingDestruction = false;
+    bool m_expiryNotNearest = true;  // expiry type other than 0 (nearest step)
+
+    uint64_t m_removals = 0;  // children taken out so far
     int32_t m_kind;
     int32_t m_index;
 };
@@ -73,9 +84,6 @@ public:
     // The state of every descendant (not of this source).
     void SetDescendantStates(int32_t state);
     int32_t GetState() const { return m_state; }
-
-protected:
-    int32_t m_state = TS_STATE_INITIAL;
 };
 
 class CConfigurableTimeSource : public CStatefulTimeSource {
@@ -126,12 +134,6 @@ protected:
     bool CountExpiry();
     void RunCallback();
 
-    // What every step reads first, together.
-    int64_t m_elapsed = 0;
-    int64_t m_period = 1;
-    int32_t m_units = 0;
-    int32_t m_expiryType = 1;
-    bool m_pendingDestruction = false;
     CTimeSource* m_parent;
     TSCallback_GCProxy* m_callbackProxy = nullptr;
     RValue m_callback;

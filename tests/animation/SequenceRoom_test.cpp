@@ -10,6 +10,7 @@
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
 #include "library/Async_Queue.h"
 #include "ConsoleCapture.h"
 #include "data/Wad.h"
@@ -160,7 +161,8 @@ TEST_F(LayerSequenceBuiltins, ElementsAreMadeSteeredReadAndDestroyed)
     EXPECT_EQ(Log(), std::vector<std::string>{"seq fn0#0"});
     EXPECT_EQ(SeqCall("layer_sequence_get_x", {id}), 10);
     EXPECT_EQ(SeqCall("layer_sequence_get_y", {id}), 20);
-    EXPECT_EQ(SeqCall("layer_sequence_get_instance", {id}), 0);
+    const V instance = ds_test::Call("layer_sequence_get_instance", {id});
+    EXPECT_EQ(SequenceScript_FromValue(&instance.v, SEQKIND_INSTANCE), SequenceInstance_Get(0));
     EXPECT_EQ(SeqCall("layer_sequence_get_length", {id}), 60);
     EXPECT_EQ(SeqCall("layer_sequence_exists", {"Seq", id}), 1);
     EXPECT_TRUE(ds_test::Call("sequence_instance_exists", {seq->index}).Num() != 0);

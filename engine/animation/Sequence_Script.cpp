@@ -1,0 +1,584 @@
+// The struct that shows a sequence-family object to scripts, ownership moves
+// between structs and parents, and the properties of sequences and sequence
+// instances.
+#include "animation/Sequence_Script.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "animation/Sequence.h"
+#include "animation/Sequence_Instance.h"
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/ZBObjectBase.h"
+#include "library/Async_Queue.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "rooms/Layer.h"
+
+namespace {
+
+bool SeqScript_IsKind(int32_t kind) { return kind >= SEQKIND_SEQUENCE && kind <= SEQKIND_EVALNODE; }
+
+class CSequenceScriptObject final : public ZBObjectBase {
+public:
+    CSequenceScriptObject(CSequenceBaseClass* object, SequenceEvalNode* node)
+        : ZBObjectBase(0, VALUE_UNSET), m_object(object), m_node(node)
+    {
+        Register(object ? object->Kind() : SEQKIND_EVALNODE);
+        Link()->script = this;
+    }
+    ~CSequenceScriptObject() override { Unlink(); }
+
+    // Main thread, before the memory goes: the object forgets this struct,
+    // and an object only this struct held goes too.
+    void PreFree() override
+    {
+        Unlink();
+        m_object = nullptr;
+        m_node = nullptr;
+        if (m_owned) SequenceScript_Drop(std::move(m_owned));
+        m_shared.reset();
+        ZBObjectBase::PreFree();
+    }
+
+    SequenceScriptLink* Link()
+    {
+        if (m_object) return &m_object->scriptLink;
+        return m_node ? &m_node->scriptLink : nullptr;
+    }
+    void Unlink()
+    {
+        SequenceScriptLink* link = Link();
+        if (link && link->script == this) link->script = nullptr;
+    }
+
+    CSequenceBaseClass* m_object;
+    SequenceEvalNode* m_node;
+    std::unique_ptr<CSequenceBaseClass> m_owned;
+    std::shared_ptr<CSequenceBaseClass> m_shared;
+};
+
+CSequenceScriptObject* SeqScript_Of(ZBObjectBase* o)
+{
+    return (o && SeqScript_IsKind(o->m_kind)) ? static_cast<CSequenceScriptObject*>(o) : nullptr;
+}
+
+CSequenceScriptObject* SeqScript_Make(CSequenceBaseClass* object, SequenceEvalNode* node)
+{
+    SequenceScriptLink& link = object ? object->scriptLink : node->scriptLink;
+    if (link.script) return static_cast<CSequenceScriptObject*>(link.script);
+    auto* o = new CSequenceScriptObject(object, node);
+    if (node) {
+        SequenceScript_SetupNode(o);
+        return o;
+    }
+    switch (object->Kind()) {
+    case SEQKIND_SEQUENCE:
+    case SEQKIND_INSTANCE: SequenceScript_SetupSequence(o, object); break;
+    case SEQKIND_CURVE:
+    case SEQKIND_CHANNEL:
+    case SEQKIND_POINT: SequenceScript_SetupCurveFamily(o, object); break;
+    default: SequenceScript_SetupTrackFamily(o, object); break;
+    }
+    return o;
+}
+
+void SeqScript_Store(RValue* out, ZBObjectBase* o)
+{
+    RValue_Release(out);
+    if (o == nullptr) {
+        RValue_InitUndefined(out);
+        return;
+    }
+    out->pObj = o;
+    out->flags = 0;
+    out->kind = VALUE_STRUCT;
+}
+
+// Evaluation nodes keep a plain pointer to their track: a track leaving its
+// sequence is forgotten by every node (the next evaluation pairs them anew).
+void SeqScript_ForgetTrackIn(std::vector<std::unique_ptr<SequenceEvalNode>>& nodes, const CSequenceTrack* track)
+{
+    for (auto& n : nodes) {
+        if (!n) continue;
+        if (n->track == track) n->track = nullptr;
+        SeqScript_ForgetTrackIn(n->children, track);
+    }
+}
+
+void SeqScript_ForgetTrack(const CSequenceTrack* track)
+{
+    for (int32_t i = 0; i < SequenceInstance_Capacity(); ++i)
+        if (CSequenceInstance* inst = SequenceInstance_Get(i)) SeqScript_ForgetTrackIn(inst->tree, track);
+}
+
+// Hands a child that a script still holds to its struct; other children are
+// searched in turn and stay with the object that is about to go.
+template <typename T>
+void SeqScript_RescueChild(std::unique_ptr<T>& child);
+
+void SeqScript_Rescue(CSequenceBaseClass* object)
+{
+    if (object->Kind() == SEQKIND_TRACK) {
+        auto* t = static_cast<CSequenceTrack*>(object);
+        SeqScript_ForgetTrack(t);
+        for (auto& c : t->tracks) SeqScript_RescueChild(c);
+        if (t->store)
+            for (auto& k : t->store->keys) SeqScript_RescueChild(k);
+    } else if (object->Kind() == SEQKIND_KEYFRAME) {
+        for (auto& [channel, key] : static_cast<CSequenceKeyframe*>(object)->channels) SeqScript_RescueChild(key);
+    }
+}
+
+template <typename T>
+void SeqScript_RescueChild(std::unique_ptr<T>& child)
+{
+    if (!child) return;
+    if (CSequenceScriptObject* o = SeqScript_Of(child->scriptLink.script)) {
+        if constexpr (std::is_same_v<T, CSequenceTrack>) {
+            SeqScript_ForgetTrack(child.get());
+            child->parent = nullptr;
+        }
+        o->m_owned = std::move(child);
+        return;
+    }
+    SeqScript_Rescue(child.get());
+}
+
+}  // namespace
+
+SequenceScriptLink::~SequenceScriptLink()
+{
+    if (CSequenceScriptObject* o = SeqScript_Of(script)) {
+        o->m_object = nullptr;
+        o->m_node = nullptr;
+    }
+}
+
+void SequenceScript_SetValue(RValue* out, CSequenceBaseClass* object)
+{
+    SeqScript_Store(out, object ? SeqScript_Make(object, nullptr) : nullptr);
+}
+
+void SequenceScript_SetNodeValue(RValue* out, SequenceEvalNode* node)
+{
+    SeqScript_Store(out, node ? SeqScript_Make(nullptr, node) : nullptr);
+}
+
+void SequenceScript_SetSharedValue(RValue* out, const std::shared_ptr<CSequenceBaseClass>& object)
+{
+    if (!object) {
+        SeqScript_Store(out, nullptr);
+        return;
+    }
+    CSequenceScriptObject* o = SeqScript_Make(object.get(), nullptr);
+    if (!o->m_shared) o->m_shared = object;
+    SeqScript_Store(out, o);
+}
+
+void SequenceScript_SetOwnedValue(RValue* out, std::unique_ptr<CSequenceBaseClass> object)
+{
+    CSequenceScriptObject* o = SeqScript_Make(object.get(), nullptr);
+    o->m_owned = std::move(object);
+    SeqScript_Store(out, o);
+}
+
+CSequenceBaseClass* SequenceScript_FromValue(const RValue* value, int32_t kind)
+{
+    if (value == nullptr || KindOf(value) != VALUE_STRUCT || value->pObj == nullptr || value->pObj->m_kind != kind)
+        return nullptr;
+    return static_cast<CSequenceScriptObject*>(value->pObj)->m_object;
+}
+
+std::shared_ptr<CSequenceBaseClass> SequenceScript_SharedFromValue(const RValue* value, int32_t kind)
+{
+    if (SequenceScript_FromValue(value, kind) == nullptr) return nullptr;
+    return static_cast<CSequenceScriptObject*>(value->pObj)->m_shared;
+}
+
+CSequenceBaseClass* SequenceScript_Self(CInstance* self)
+{
+    CSequenceScriptObject* o = SeqScript_Of(reinterpret_cast<ZBObjectBase*>(self));
+    return o ? o->m_object : nullptr;
+}
+
+SequenceEvalNode* SequenceScript_SelfNode(CInstance* self)
+{
+    CSequenceScriptObject* o = SeqScript_Of(reinterpret_cast<ZBObjectBase*>(self));
+    return o ? o->m_node : nullptr;
+}
+
+bool SequenceScript_RefuseIndex(int32_t index)
+{
+    if (index == NO_ARRAY_INDEX) return false;
+    Error_Report("trying to index a property which is not an array");
+    return true;
+}
+
+bool SequenceScript_IndexOk(int32_t index, int32_t count)
+{
+    if (index >= 0 && index < count) return true;
+    Error_Report("trying to access index %d from an array with %d elements", index, count);
+    return false;
+}
+
+std::unique_ptr<CSequenceBaseClass> SequenceScript_TakeOwned(CSequenceBaseClass* object)
+{
+    CSequenceScriptObject* o = object ? SeqScript_Of(object->scriptLink.script) : nullptr;
+    if (o == nullptr || o->m_owned.get() != object) return nullptr;
+    return std::move(o->m_owned);
+}
+
+bool SequenceScript_IsOwned(const CSequenceBaseClass* object)
+{
+    CSequenceScriptObject* o = object ? SeqScript_Of(object->scriptLink.script) : nullptr;
+    return o != nullptr && o->m_owned.get() == object;
+}
+
+void SequenceScript_Drop(std::unique_ptr<CSequenceBaseClass> object)
+{
+    if (!object) return;
+    if (object->Kind() == SEQKIND_TRACK) {
+        SeqScript_ForgetTrack(static_cast<CSequenceTrack*>(object.get()));
+        static_cast<CSequenceTrack*>(object.get())->parent = nullptr;
+    }
+    if (CSequenceScriptObject* o = SeqScript_Of(object->scriptLink.script)) {
+        o->m_owned = std::move(object);
+        return;
+    }
+    SeqScript_Rescue(object.get());
+}
+
+// ---------------------------------------------------------------------------
+// Sequence properties
+
+namespace {
+
+CSequence* SeqProp_Sequence(CInstance* self) { return SequenceScript_Object<CSequence, SEQKIND_SEQUENCE>(self); }
+
+CSequenceInstance* SeqProp_Instance(CInstance* self)
+{
+    return SequenceScript_Object<CSequenceInstance, SEQKIND_INSTANCE>(self);
+}
+
+// A plain (not indexed) read of a sequence: the sequence and true, or false
+// after refusing an index.
+CSequence* SeqProp_Read(CInstance* self, RValue** args)
+{
+    return SequenceScript_Plain<CSequence, SEQKIND_SEQUENCE>(self, args, 0);
+}
+
+CSequence* SeqProp_Write(CInstance* self, RValue** args)
+{
+    return SequenceScript_Plain<CSequence, SEQKIND_SEQUENCE>(self, args, 1);
+}
+
+SEQ_ACCESSOR(SeqProp_GetName)
+{
+    if (CSequence* s = SeqProp_Read(self, args)) RValue_SetString(result, s->hasName ? s->name.c_str() : "");
+    return result;
+}
+
+SEQ_ACCESSOR(SeqProp_SetName)
+{
+    if (CSequence* s = SeqProp_Write(self, args)) {
+        s->name = ZBGetString(args[0], 0);
+        s->hasName = true;
+        Sequence_NameChanged();
+    }
+    return result;
+}
+
+// A mode field that takes only 0 .. last; anything else only writes its line.
+template <int32_t CSequence::*Field, int32_t Last>
+SEQ_ACCESSOR(SeqProp_SetMode)
+{
+    CSequence* s = SeqProp_Write(self, args);
+    if (s == nullptr) return result;
+    const int32_t v = RValue_ToInt32(args[0]);
+    if (v >= 0 && v <= Last) s->*Field = v;
+    else
+        DebugConsole_Output("Trying to set %s property of sequence to out-of-bounds value %f\n",
+                            Field == &CSequence::loopMode ? "loopmode" : "playbackSpeedType", RValue_ToReal(args[0]));
+    return result;
+}
+
+template <int32_t CSequence::*Field>
+SEQ_ACCESSOR(SeqProp_GetInt)
+{
+    if (CSequence* s = SeqProp_Read(self, args)) RValue_SetReal(result, s->*Field);
+    return result;
+}
+
+template <float CSequence::*Field>
+SEQ_ACCESSOR(SeqProp_GetFloat)
+{
+    if (CSequence* s = SeqProp_Read(self, args)) RValue_SetReal(result, s->*Field);
+    return result;
+}
+
+// Floor 0: values below it (length) or not above it (volume) become 0.
+enum SeqFloatRule { SEQ_ANY, SEQ_NOT_NEGATIVE, SEQ_POSITIVE };
+
+float SeqProp_Apply(double v, SeqFloatRule rule)
+{
+    if (rule == SEQ_NOT_NEGATIVE && v < 0) return 0;
+    if (rule == SEQ_POSITIVE && !(v > 0)) return 0;
+    return static_cast<float>(v);
+}
+
+template <float CSequence::*Field, SeqFloatRule Rule>
+SEQ_ACCESSOR(SeqProp_SetFloat)
+{
+    if (CSequence* s = SeqProp_Write(self, args)) s->*Field = SeqProp_Apply(RValue_ToReal(args[0]), Rule);
+    return result;
+}
+
+template <CKeyFrameStore CSequence::*Store>
+SEQ_ACCESSOR(SeqProp_GetKeyframes)
+{
+    if (CSequence* s = SeqProp_Sequence(self))
+        SequenceScript_ReadKeyframes(result, s->*Store, SequenceScript_Index(args, 0));
+    return result;
+}
+
+template <CKeyFrameStore CSequence::*Store>
+SEQ_ACCESSOR(SeqProp_SetKeyframes)
+{
+    CSequence* s = SeqProp_Sequence(self);
+    if (s == nullptr) return result;
+    if (SequenceScript_Index(args, 1) != NO_ARRAY_INDEX) {
+        Error_Report("Can't currently set an individual element of the keyframes property");
+        return result;
+    }
+    SequenceScript_WriteKeyframes(s->*Store, args[0]);
+    return result;
+}
+
+SEQ_ACCESSOR(SeqProp_GetTracks)
+{
+    if (CSequence* s = SeqProp_Sequence(self))
+        SequenceScript_ReadTracks(result, s->tracks, SequenceScript_Index(args, 0));
+    return result;
+}
+
+SEQ_ACCESSOR(SeqProp_SetTracks)
+{
+    CSequence* s = SeqProp_Sequence(self);
+    if (s == nullptr) return result;
+    if (SequenceScript_Index(args, 1) != NO_ARRAY_INDEX) {
+        Error_Report("Can't currently set an individual element of the tracks property");
+        return result;
+    }
+    // The top-level list holds the tracks in reverse array order.
+    if (SequenceScript_WriteTracks(s->tracks, nullptr, args[0], true)) s->MarkChanged();
+    return result;
+}
+
+ZBObjectBase* s_sequencePrototype = nullptr;
+
+const ZBPropertyInit kSequenceProperties[] = {
+    {"name", SeqProp_GetName, SeqProp_SetName},
+    {"loopmode", SeqProp_GetInt<&CSequence::loopMode>, SeqProp_SetMode<&CSequence::loopMode, 2>},
+    {"playbackSpeed", SeqProp_GetFloat<&CSequence::playbackSpeed>,
+     SeqProp_SetFloat<&CSequence::playbackSpeed, SEQ_ANY>},
+    {"playbackSpeedType", SeqProp_GetInt<&CSequence::playbackSpeedType>,
+     SeqProp_SetMode<&CSequence::playbackSpeedType, 1>},
+    {"length", SeqProp_GetFloat<&CSequence::length>, SeqProp_SetFloat<&CSequence::length, SEQ_NOT_NEGATIVE>},
+    {"xorigin", SeqProp_GetFloat<&CSequence::xorigin>, SeqProp_SetFloat<&CSequence::xorigin, SEQ_ANY>},
+    {"yorigin", SeqProp_GetFloat<&CSequence::yorigin>, SeqProp_SetFloat<&CSequence::yorigin, SEQ_ANY>},
+    {"volume", SeqProp_GetFloat<&CSequence::volume>, SeqProp_SetFloat<&CSequence::volume, SEQ_POSITIVE>},
+    {"messageEventKeyframes", SeqProp_GetKeyframes<&CSequence::messageStore>,
+     SeqProp_SetKeyframes<&CSequence::messageStore>},
+    {"momentKeyframes", SeqProp_GetKeyframes<&CSequence::momentStore>, SeqProp_SetKeyframes<&CSequence::momentStore>},
+    {"tracks", SeqProp_GetTracks, SeqProp_SetTracks},
+};
+
+// ---------------------------------------------------------------------------
+// Sequence-instance properties
+
+CSequenceInstance* InstProp_Read(CInstance* self, RValue** args)
+{
+    return SequenceScript_Plain<CSequenceInstance, SEQKIND_INSTANCE>(self, args, 0);
+}
+
+CSequenceInstance* InstProp_Write(CInstance* self, RValue** args)
+{
+    return SequenceScript_Plain<CSequenceInstance, SEQKIND_INSTANCE>(self, args, 1);
+}
+
+SEQ_ACCESSOR(InstProp_GetSequence)
+{
+    CSequenceInstance* i = InstProp_Read(self, args);
+    if (i == nullptr) return result;
+    if (CSequence* s = Sequence_Get(i->sequenceIndex)) SequenceScript_SetValue(result, s);
+    else RValue_SetReal(result, i->sequenceIndex);
+    return result;
+}
+
+SEQ_ACCESSOR(InstProp_SetSequence)
+{
+    CSequenceInstance* i = InstProp_Write(self, args);
+    if (i == nullptr) return result;
+    const RValue* v = args[0];
+    int32_t index;
+    if (KindOf(v) == VALUE_STRUCT) {
+        if (v->pObj == nullptr) {
+            DebugConsole_Output("sequence property - invalid sequence specified\n");
+            return result;
+        }
+        CSequenceBaseClass* s = SequenceScript_FromValue(v, SEQKIND_SEQUENCE);
+        if (s == nullptr) {
+            DebugConsole_Output("sequence property - specified object is not a sequence\n");
+            return result;
+        }
+        index = static_cast<CSequence*>(s)->index;
+    } else {
+        index = RValue_ToInt32(v);
+        if (!Sequence_Exists(index)) {
+            DebugConsole_Output("sequence property - specified sequence does not exist\n");
+            return result;
+        }
+    }
+    i->sequenceIndex = index;
+    DebugConsole_Output("setting sequence ID %d!!!\n", index);
+    return result;
+}
+
+SEQ_ACCESSOR(InstProp_GetHead)
+{
+    if (CSequenceInstance* i = InstProp_Read(self, args)) RValue_SetReal(result, i->headPosition);
+    return result;
+}
+
+SEQ_ACCESSOR(InstProp_SetHead)
+{
+    CSequenceInstance* i = InstProp_Write(self, args);
+    if (i == nullptr) return result;
+    float v = static_cast<float>(RValue_ToReal(args[0]));
+    if (!(v > 0)) v = 0;
+    if (const CSequence* s = Sequence_Get(i->sequenceIndex))
+        if (!(v < s->length)) v = s->length;
+    i->headPosition = i->previousHeadPosition = v;
+    return result;
+}
+
+SEQ_ACCESSOR(InstProp_GetDirection)
+{
+    if (CSequenceInstance* i = InstProp_Read(self, args)) RValue_SetReal(result, i->headDirection);
+    return result;
+}
+
+SEQ_ACCESSOR(InstProp_SetDirection)
+{
+    CSequenceInstance* i = InstProp_Write(self, args);
+    if (i == nullptr) return result;
+    const double v = RValue_ToReal(args[0]);
+    if (v > 0) i->headDirection = 1.0f;
+    else if (v < 0) i->headDirection = -1.0f;
+    return result;
+}
+
+template <float CSequenceInstance::*Field>
+SEQ_ACCESSOR(InstProp_GetFloat)
+{
+    if (CSequenceInstance* i = InstProp_Read(self, args)) RValue_SetReal(result, i->*Field);
+    return result;
+}
+
+template <float CSequenceInstance::*Field, SeqFloatRule Rule>
+SEQ_ACCESSOR(InstProp_SetFloat)
+{
+    if (CSequenceInstance* i = InstProp_Write(self, args)) i->*Field = SeqProp_Apply(RValue_ToReal(args[0]), Rule);
+    return result;
+}
+
+template <bool CSequenceInstance::*Field>
+SEQ_ACCESSOR(InstProp_GetFlag)
+{
+    if (CSequenceInstance* i = InstProp_Read(self, args)) RValue_SetReal(result, (i->*Field) ? 1.0 : 0.0);
+    return result;
+}
+
+SEQ_ACCESSOR(InstProp_GetActiveTracks)
+{
+    if (CSequenceInstance* i = SeqProp_Instance(self))
+        SequenceScript_ReadNodes(result, i->tree, SequenceScript_Index(args, 0));
+    return result;
+}
+
+// The room's sequence element that shows this instance, by the cached id
+// first, then by walking the layers in order.
+int32_t InstProp_FindElement(CSequenceInstance& inst)
+{
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) {
+        inst.elementId = -1;
+        return -1;
+    }
+    if (inst.elementId != -1) {
+        CLayerElementBase* e = Room_FindElement(room, inst.elementId, nullptr);
+        if (e && e->m_type == eLayerElementType_Sequence &&
+            static_cast<CLayerSequenceElement*>(e)->m_instanceId == inst.index)
+            return inst.elementId;
+    }
+    for (CLayer* layer = room->m_layers.first; layer; layer = layer->m_next)
+        for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
+            if (e->m_type == eLayerElementType_Sequence &&
+                static_cast<CLayerSequenceElement*>(e)->m_instanceId == inst.index) {
+                inst.elementId = e->m_id;
+                return e->m_id;
+            }
+    inst.elementId = -1;
+    return -1;
+}
+
+SEQ_ACCESSOR(InstProp_GetElementId)
+{
+    if (CSequenceInstance* i = InstProp_Read(self, args)) RValue_SetReal(result, InstProp_FindElement(*i));
+    return result;
+}
+
+template <int32_t* Global>
+SEQ_ACCESSOR(InstProp_GetGlobalMap)
+{
+    if (InstProp_Read(self, args)) RValue_SetReal(result, *Global);
+    return result;
+}
+
+ZBObjectBase* s_instancePrototype = nullptr;
+
+const ZBPropertyInit kInstanceProperties[] = {
+    {"sequence", InstProp_GetSequence, InstProp_SetSequence},
+    {"headPosition", InstProp_GetHead, InstProp_SetHead},
+    {"headDirection", InstProp_GetDirection, InstProp_SetDirection},
+    {"speedScale", InstProp_GetFloat<&CSequenceInstance::speedScale>,
+     InstProp_SetFloat<&CSequenceInstance::speedScale, SEQ_ANY>},
+    {"volume", InstProp_GetFloat<&CSequenceInstance::volume>,
+     InstProp_SetFloat<&CSequenceInstance::volume, SEQ_POSITIVE>},
+    {"paused", InstProp_GetFlag<&CSequenceInstance::paused>, nullptr},
+    {"finished", InstProp_GetFlag<&CSequenceInstance::finished>, nullptr},
+    {"activeTracks", InstProp_GetActiveTracks, nullptr},
+    {"elementID", InstProp_GetElementId, nullptr},
+    {"async_load", InstProp_GetGlobalMap<&g_AsyncLoadMap>, nullptr},
+    {"event_data", InstProp_GetGlobalMap<&g_EventDataMap>, nullptr},
+};
+
+template <size_t N>
+void SeqScript_Init(ZBObjectBase* o, ZBObjectBase** cell, const char* name, const char* prototype,
+                    const ZBPropertyInit (&rows)[N])
+{
+    o->InitWithPrototype(cell, name, prototype, rows, static_cast<int32_t>(N));
+}
+
+}  // namespace
+
+void SequenceScript_SetupSequence(ZBObjectBase* o, CSequenceBaseClass* object)
+{
+    if (object->Kind() == SEQKIND_SEQUENCE)
+        SeqScript_Init(o, &s_sequencePrototype, "Sequence", "SequencePrototype", kSequenceProperties);
+    else SeqScript_Init(o, &s_instancePrototype, "SequenceInstance", "SequenceInstancePrototype", kInstanceProperties);
+}
