@@ -102,7 +102,16 @@ bool CScript::LoadFromChunk(uint32_t recordOffset)
 bool CScript::Prepare()
 {
     m_row = Code_LinkRow(m_codeIndex, nullptr);
-    return m_row != nullptr;
+    if (m_row != nullptr) return true;
+    // A script without a compiled row runs the bytecode of its code entry.
+    if (m_code == nullptr) {
+        m_code = new CCode(m_codeIndex, 0);
+        if (m_code->m_vmBuffer == nullptr) {
+            delete m_code;
+            m_code = nullptr;
+        }
+    }
+    return m_code != nullptr;
 }
 
 // ---- Loading -------------------------------------------------------------------

@@ -95,6 +95,7 @@ public:
     int32_t m_localCount = 0;
     int32_t m_argCount = 0;
     int32_t m_entryOffset = 0;  // where the entry's code starts inside the block
+    bool m_constructor = false;  // a script marked as a constructor (bit 31 of its code index)
     uint8_t* m_code = nullptr;
     VMHandler* m_handlers = nullptr;
     int32_t* m_indexMap = nullptr;
@@ -121,6 +122,7 @@ struct VMDataHooks {
 };
 extern VMDataHooks g_VMDataHooks;
 
+// index: the code index; its bit 31 marks a constructor.
 VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name);
 void VM_DeleteBuffer(void* buffer);
 // Whether the buffer's entry offset starts an instruction of its prepared code.

@@ -10,9 +10,11 @@
 #include "core/Code_Entry.h"
 #include "core/Code_Call.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/VM_Call.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Try.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -169,8 +171,9 @@ void VM_Error(VMState* state, const char* format, ...)
 namespace {
 
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
-                RValue* result, int32_t argc, RValue* args)
+                RValue* result, int32_t argc, RValue* args, ZBObjectBase* outer)
 {
+    if (g_DebugVMTrace) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
     if (!VMBuffer_EntryValid(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
@@ -213,6 +216,10 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
     st.locals = Locals_Create(buffer->m_localCount);
     st.localsSupplied = 0;
+    if (outer) {
+        st.locals->m_prototype = outer;
+        GC_WriteBarrier(st.locals, outer);
+    }
     struct FreeLocals {
         VMState* st;
         ~FreeLocals()
@@ -246,13 +253,22 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
 bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                       int32_t argc, RValue* args)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args);
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, nullptr);
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
-    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args);
+    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
+                      nullptr);
+}
+
+bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
+                      ZBObjectBase* outer)
+{
+    if (code == nullptr || code->m_vmBuffer == nullptr) return false;
+    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
+                      outer);
 }
 
 namespace {
@@ -261,4 +277,5 @@ void* VMExec_NewEntryBuffer(int32_t index, const char** name) { return VM_NewEnt
 
 }  // namespace
 
-constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode};
+constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode,
+                                                     VM_ExecuteMethod};

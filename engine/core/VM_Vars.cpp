@@ -22,7 +22,8 @@
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 
-bool g_VMBadRefsIgnore = false;
+bool g_DebugIgnoreBadRefs = false;
+bool g_DebugVMTrace = false;
 const char* (*g_VMDebugStringHook)(int32_t index) = nullptr;
 
 namespace {
@@ -87,7 +88,7 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     }
     int32_t id = VM_ValueToInt32(target);
     ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, id);
-    if (o == nullptr && !g_VMBadRefsIgnore) {
+    if (o == nullptr && !g_DebugIgnoreBadRefs) {
         Error_Report("Unable to find instance for object index %d", id);
         *reported = true;
     }
@@ -107,6 +108,59 @@ bool VMVars_ReadArgument(VMState* st, int32_t n, int32_t index, RValue* out)
         return true;
     }
     return Array_GetElement(out, arg, st->self, index, false, false);
+}
+
+// Scope -13 with an outer depth (bits 8-15 of the id): the object whose member
+// (bits 0-7) the access names. The locals' outer-scope link (a closure's locals
+// have the captured scope as prototype) is followed depth times; that scope's
+// member 0 holds an object whose member 1 holds it. Null when the chain ends.
+ZBObjectBase* VMVars_ClosureHolder(VMState* st, int32_t id)
+{
+    ZBObjectBase* o = st->locals;
+    for (int32_t i = (id >> 8) & 0xFF; o && i > 0; i--) o = o->m_prototype;
+    for (int32_t member = 0; o && member < 2; member++) {
+        RValue v;
+        RValue_InitUnset(&v);
+        bool ok = Variable_GetValue(o, member, NO_ARRAY_INDEX, &v, false, false);
+        o = ok && KindOf(&v) == VALUE_STRUCT ? static_cast<ZBObjectBase*>(v.ptr) : nullptr;
+        RValue_Release(&v);  // the holder keeps the object alive
+    }
+    return o;
+}
+
+void VMVars_ReportClosureChain(VMState* st, int32_t id)
+{
+    VM_Error(st, "Unable to find any instance for argument scope '%d / %d'", id & 0xFF, (id >> 8) & 0xFF);
+}
+
+// Scope -13: reads argument n of this call, or member n of an outer scope.
+bool VMVars_ReadClosure(VMState* st, int32_t id, RValue* out)
+{
+    if ((id & 0xFF00) == 0) return VMVars_ReadArgument(st, id & 0xFF, NO_ARRAY_INDEX, out);
+    ZBObjectBase* holder = VMVars_ClosureHolder(st, id);
+    if (holder == nullptr) {
+        VMVars_ReportClosureChain(st, id);
+        RValue_InitUndefined(out);
+        return true;
+    }
+    return Variable_GetValue(holder, id & 0xFF, NO_ARRAY_INDEX, out, false, false);
+}
+
+// Scope -13: the slot takes a counted copy of the value.
+bool VMVars_WriteClosure(VMState* st, int32_t id, RValue* value)
+{
+    int32_t n = id & 0xFF;
+    if ((id & 0xFF00) == 0 && n < st->argumentCount) {
+        RValue_Release(&st->arguments[n]);
+        RValue_CopyConstruct(&st->arguments[n], value);
+        return true;
+    }
+    ZBObjectBase* holder = (id & 0xFF00) != 0 ? VMVars_ClosureHolder(st, id) : nullptr;
+    if (holder == nullptr) {
+        VMVars_ReportClosureChain(st, id);
+        return true;
+    }
+    return Variable_SetValue(holder, n, NO_ARRAY_INDEX, value);
 }
 
 // Reads the variable of a decoded reference into out (unset when it has none).
@@ -200,7 +254,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
             char message[512];
             snprintf(message, sizeof(message), text, "<unknown>", "<computed>", -1, -1);
             Exception_ThrowReferenceError(message);
-        } else if (!g_VMBadRefsIgnore) {
+        } else if (!g_DebugIgnoreBadRefs) {
             Error_Report(text, "<unknown>", "<computed>", -1, -1);
         }
         RValue_InitUndefined(out);
@@ -280,7 +334,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         bool reported = false;
         ZBObjectBase* o = VMVars_TargetObject(st, target, &reported);
         if (o) ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
-        else if (g_VMBadRefsIgnore || reported) RValue_InitUndefined(&out);
+        else if (g_DebugIgnoreBadRefs || reported) RValue_InitUndefined(&out);
         RValue_Release(target);
         sp += 16;
     } else if (ref.scope == -10) {
@@ -291,9 +345,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         RValue_Release(container);
         sp += 32;
     } else if (ref.scope == -13) {
-        int32_t n = ref.id & 0xFF;
-        if ((ref.id & 0xFF00) == 0) ok = VMVars_ReadArgument(st, n, NO_ARRAY_INDEX, &out);
-        else VM_Error(st, "Unable to find any instance for argument scope '%d / %d'", n, (ref.id >> 8) & 0xFF);
+        ok = VMVars_ReadClosure(st, ref.id, &out);
     } else {
         ok = VMVars_Read(st, ref, &out);
     }
@@ -469,7 +521,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
-        } else if (!g_VMBadRefsIgnore) {
+        } else if (!g_DebugIgnoreBadRefs) {
             const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
                          ref.id, ref.index);
@@ -487,7 +539,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             else
                 JS_PutProperty(static_cast<ZBObjectBase*>(target->ptr), RValue_GetText(&name), &value, false);
             RValue_Release(&name);
-        } else if (!g_VMBadRefsIgnore) {
+        } else if (!g_DebugIgnoreBadRefs) {
             RValue name;
             RValue_InitUndefined(&name);
             JS_ToString(&name, key);
@@ -497,6 +549,8 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         }
         RValue_Release(key);
         RValue_Release(target);
+    } else if (ref.scope == -13) {
+        ok = VMVars_WriteClosure(st, ref.id, &value);
     } else {
         bool handled = true;
         ok = VMVars_Write(st, ref, &value, &handled);
