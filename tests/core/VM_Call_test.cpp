@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "VMAsm.h"
 #include "ValueTest.h"
@@ -388,6 +389,46 @@ TEST_F(VMCallTest, MethodsOverInterpretedScriptsRunWithTheirCapturedScope)
     RValue args[1] = {method};
     r = Run(main, 1, args);
     EXPECT_EQ(CallDescribe(r), "d:142");
+}
+
+TEST_F(VMCallTest, NewWithABytecodeConstructorBuildsAStructOverItsStaticStruct)
+{
+    EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    int32_t newId = Function_FindBuiltin("@@NewTXSObject@@");
+    ASSERT_GE(newId, 0);
+    // self.a = 5; self.b = self.shared (found on the static struct).
+    VMAsm body;
+    body.PushD(5).Conv(D, V).PopVar(-1, 7, V).PushVar(-1, 8).PopVar(-1, 9, V);
+    AddScript("txs_Script_Point", body, 0);
+    CScript script;
+    script.m_name = "txs_Script_Point";
+    script.m_code = scripts.back().code.release();
+    ZBObjectBase* statics = script.m_code->GetStaticStruct();
+    RValue one;
+    RValue_InitReal(&one, 1);
+    SetMember(statics, 8, one);
+    RValue ctor;
+    RValue_InitUndefined(&ctor);
+    CScriptRef* m = Method_NewEmpty(&ctor);
+    m->m_script = &script;
+    m->m_name = script.m_name;
+    m->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+    m->m_staticStruct = statics;
+
+    RValue made;
+    RValue_InitUndefined(&made);
+    Builtin_Call(nullptr, nullptr, made, 1, newId, std::vector<RValue*>{&ctor}.data());
+    ASSERT_EQ(KindOf(&made), static_cast<uint32_t>(VALUE_STRUCT));
+    EXPECT_EQ(made.pObj->m_prototype, statics);
+    RValue a, b;
+    RValue_InitUnset(&a);
+    RValue_InitUnset(&b);
+    Variable_GetValue(made.pObj, 7, NO_ARRAY_INDEX, &a, false, false);
+    Variable_GetValue(made.pObj, 9, NO_ARRAY_INDEX, &b, false, false);
+    EXPECT_EQ(CallDescribe(a), "d:5");
+    EXPECT_EQ(CallDescribe(b), "d:1");
+    RValue_Release(&made);
+    RValue_Release(&ctor);
 }
 
 int32_t s_extensionId = -1;
