@@ -74,9 +74,16 @@ int32_t Code_Add(int32_t codeIndex, int32_t kind)
         s_entries = static_cast<CCode**>(grown);
         s_entryCapacity = capacity;
     }
-    // An index without a compiled row is refused: its slot stays empty.
+    // An index with neither a compiled row nor bytecode is refused: its slot stays empty.
     CCode* code = nullptr;
-    if (codeIndex != -1 && Code_LinkRow(codeIndex, "Code entry")) code = new CCode(codeIndex, kind);
+    if (codeIndex != -1) {
+        code = new CCode(codeIndex, kind);
+        if (code->m_row == nullptr && code->m_vmBuffer == nullptr) {
+            delete code;
+            code = nullptr;
+            Code_LinkRow(codeIndex, "Code entry");  // its error line
+        }
+    }
     s_entries[s_entryCount] = code;
     return s_entryCount++;
 }

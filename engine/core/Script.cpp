@@ -11,6 +11,7 @@
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "data/AssetNameIndex.h"
+#include "data/Code_Chunks.h"
 #include "data/Form.h"
 #include "data/Game_Lists.h"
 #include "data/Wad.h"
@@ -67,6 +68,13 @@ char* CopyName(const char* name)
     char* copy = static_cast<char*>(MEM_ALLOC_CLEAR(n));
     if (copy) memcpy(copy, name, n);
     return copy;
+}
+
+// Whether the data file's code entry of a code index (bit 31 a mark) has bytecode.
+bool ScriptHasBytecode(int32_t codeIndex)
+{
+    uint32_t index = static_cast<uint32_t>(codeIndex) & 0x7FFFFFFFu;
+    return index < g_CodeEntries.size() && g_CodeEntries[index].length > 0;
 }
 
 }  // namespace
@@ -148,7 +156,8 @@ bool Script_Load(const WadChunk& chunk)
             Wad_ChunkError(chunk, "script %u: the record at offset %u or its name lies outside the file", i, at);
             return discard();
         }
-        if (g_pCompiledLink != nullptr && Code_LinkRow(script->m_codeIndex, nullptr) == nullptr) {
+        if (g_pCompiledLink != nullptr && Code_LinkRow(script->m_codeIndex, nullptr) == nullptr &&
+            !ScriptHasBytecode(script->m_codeIndex)) {
             Wad_ChunkError(chunk, "script %u (%s): code index %u is past the %d rows of the compiled code", i,
                            script->m_name ? script->m_name : "", static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu,
                            g_CompiledFunctionCount);
