@@ -91,6 +91,12 @@ void VM_FreeLocals(VMState* st)
     st->locals = nullptr;
 }
 
+ZBObjectBase* VM_Locals(VMState* st)
+{
+    if (st->locals == nullptr && !st->localsSupplied) st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+    return st->locals;
+}
+
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
                        CInstance* callSelf)
 {
@@ -150,7 +156,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         st->locals = locals;
         st->localsSupplied = 1;
     } else {
-        st->locals = Locals_Create(buffer->m_localCount);
+        st->locals = nullptr;  // made on first use
         st->localsSupplied = 0;
     }
     st->callDepth++;

@@ -14,6 +14,7 @@
 #include "core/Struct.h"
 #include "core/VM_Break.h"
 #include "core/VM_Exec.h"
+#include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
 #include "core/Variable.h"
@@ -28,7 +29,6 @@ const char* (*g_VMDebugStringHook)(int32_t index) = nullptr;
 
 namespace {
 
-constexpr int32_t VM_SCOPE_INSTANCE_BASE = 100000;
 
 // A decoded variable reference with its index and scope taken off the stack.
 struct VMVarRef {
@@ -184,10 +184,10 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
         if (st->self == nullptr) return false;
         return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -7:
-        if (st->locals == nullptr) return false;
+        if (VM_Locals(st) == nullptr) return false;
         return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -8:
-        if (ref.id >= VM_SCOPE_INSTANCE_BASE && st->locals)
+        if (ref.id >= VM_SCOPE_INSTANCE_BASE && VM_Locals(st))
             return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
         if (st->self == nullptr) return false;
         return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
@@ -280,49 +280,10 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     return true;
 }
 
-// A reference with the scope in the immediate, no index and no write intent.
-inline bool VMVars_PlainRef(uint32_t word, const uint8_t* next, int32_t* id)
-{
-    if ((word & VM_OPERAND_FLAG) == 0) return false;
-    uint32_t r;
-    memcpy(&r, next, 4);
-    if ((r & 0xF0000000u) != 0xA0000000u) return false;
-    *id = static_cast<int32_t>(r & 0x7FFFFFFu);
-    return true;
-}
-
-// Kinds a slot holds without references: stored and replaced by plain copies.
-inline bool VMVars_PlainKind(uint32_t kind)
-{
-    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_UNDEFINED;
-}
-
-// The common reads without the general machinery: a set local member by its
-// named id, or an argument in range. Null when the general path must run.
-inline uint8_t* VMVars_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
-{
-    int32_t id;
-    if (!VMVars_PlainRef(word, next, &id)) return nullptr;
-    const RValue* from = nullptr;
-    int32_t scope = VM_Immediate(word);
-    if (scope == -7 && st->locals && id >= VM_SCOPE_INSTANCE_BASE) {
-        from = st->locals->m_slotIndex.Find(id);
-        if (from && KindOf(from) == VALUE_UNSET) from = nullptr;
-    } else if (scope == -15) {
-        int32_t n = id - BuiltinGlobalsStart - 2;
-        if (n >= 0 && n < st->argumentCount) from = &st->arguments[n];
-    }
-    if (from == nullptr) return nullptr;
-    sp -= 16;
-    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
-    return sp;
-}
-
 // Pushes the variable of a push with a variable reference.
 uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VMVars_PushFast(word, sp, next, st)) return fast;
+    if (uint8_t* fast = VM_PushFast(word, sp, next, st)) return fast;
     VMVarRef ref;
     sp = VMVars_DecodeRef(word, next, sp, &ref);
     GC_PushContainer(nullptr);
@@ -402,7 +363,7 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
         }
         return st->self != nullptr && Variable_SetValue(VMVars_Obj(st->self), ref.id, ref.index, value);
     case -7:
-        if (st->locals == nullptr) return true;
+        if (VM_Locals(st) == nullptr) return true;
         return Variable_SetValue(st->locals, ref.id, ref.index, value);
     case -8:
         if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1) {
@@ -443,42 +404,10 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
                  ref.index);
 }
 
-// The common write without the general machinery: a plain value into an
-// existing local member that holds a plain value. Null when the general path must run.
-inline uint8_t* VMVars_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
-{
-    int32_t id;
-    if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || st->locals == nullptr ||
-        !VMVars_PlainRef(word, next, &id) || id < VM_SCOPE_INSTANCE_BASE)
-        return nullptr;
-    RValue* slot = st->locals->m_slotIndex.Find(id);
-    if (slot == nullptr || !VMVars_PlainKind(KindOf(slot))) return nullptr;
-    switch (VM_Type2(word)) {
-    case VMT_VAR: {
-        const auto* v = reinterpret_cast<const RValue*>(sp);
-        if (!VMVars_PlainKind(KindOf(v))) return nullptr;
-        slot->bits = v->bits;
-        slot->kind = v->kind;
-        return sp + 16;
-    }
-    case VMT_DOUBLE:
-        memcpy(&slot->val, sp, 8);
-        slot->kind = VALUE_NUMBER;
-        return sp + 8;
-    case VMT_INT: {
-        int32_t i = VM_ReadInt32(sp);
-        slot->val = i;
-        slot->kind = VALUE_NUMBER;
-        return sp + 4;
-    }
-    default: return nullptr;
-    }
-}
-
 // Pop with first type int32 or variable: the value into the variable.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VMVars_PopFast(word, sp, next, st)) return fast;
+    if (uint8_t* fast = VM_PopFast(word, sp, next, st)) return fast;
     bool valueFirst = VM_Type1(word) == VMT_INT;
     RValue value;
     RValue_InitUndefined(&value);
@@ -675,21 +604,7 @@ int32_t VMVars_CompareTyped(VMState* st, int32_t k, VMCmpOperand l, VMCmpOperand
         cmp = c < 0 ? -1 : c > 0 ? 1 : 0;
     } else if ((numeric(l.cls) || l.cls == CMP_STRING) && (numeric(r.cls) || r.cls == CMP_STRING)) {
         if (!VMVars_ToNumberForCompare(st, &l, k) || !VMVars_ToNumberForCompare(st, &r, k)) return 0;
-        double e = g_CompareEpsilon;
-        double d = l.d - r.d;
-        if (std::isnan(d)) {
-            if (std::isinf(l.d) && std::isinf(r.d)) d = 0.0;
-            else if (std::isnan(l.d) && std::isnan(r.d)) d = 2 * e;
-            else return 0;
-        }
-        switch (k) {
-        case 1: return d < -e;
-        case 2: return d <= e;
-        case 3: return d >= -e && d <= e;
-        case 4: return d < -e || d > e;
-        case 5: return d >= -e;
-        default: return d > e;
-        }
+        return VM_CompareNumbers(k, l.d, r.d);
     } else if (l.cls == CMP_UNDEFINED && r.cls == CMP_UNDEFINED) {
         cmp = 0;
     } else if ((l.cls == CMP_REF || l.cls == CMP_ARRAY) && l.cls == r.cls) {
@@ -812,7 +727,7 @@ VM_HANDLER(Push)
 VM_HANDLER(DoPushLocal)
 {
     int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
-    RValue* slot = state->locals ? state->locals->LookupOwnSlot(id) : nullptr;
+    RValue* slot = VM_Locals(state) ? state->locals->LookupOwnSlot(id) : nullptr;
     sp -= 16;
     auto* out = reinterpret_cast<RValue*>(sp);
     if (slot == nullptr || KindOf(slot) == VALUE_UNSET) {
@@ -955,6 +870,7 @@ VM_HANDLER(DoSet)
     uint8_t* leftAt = sp + g_VMStackSize[rt];
     uint8_t* past = leftAt + g_VMStackSize[lt];
     int32_t result = 0;
+    if (uint8_t* fast = VM_CompareFast(word, sp)) return fast;
     if (k >= 1 && k <= 6) {
         VMCmpOperand l, r;
         if (!VMVars_Classify(rt, sp, &r)) VM_Error(state, "DoSet :1: Malformed variable");
