@@ -141,7 +141,7 @@ op_push : {
         memcpy(sp, code + pc + 4, 4);
         pc += 8;
     } else if (type == VMT_VAR) {
-        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st);
+        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount);
         if (fast == nullptr) goto op_handler;
         sp = fast;
         pc += 8;
@@ -152,7 +152,7 @@ op_push : {
     VMEXEC_NEXT();
 }
 op_pop : {
-    uint8_t* fast = VM_PopFast(word, sp, code + pc + 4, st);
+    uint8_t* fast = VM_PopFast(word, sp, code + pc + 4, st->locals);
     if (fast == nullptr) goto op_handler;
     sp = fast;
     pc += 8;

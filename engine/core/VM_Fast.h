@@ -3,6 +3,8 @@
 // machinery. Each gives the new stack pointer, or null when the general
 // handler must run. The handlers try them first and the fast loop runs them
 // inline; they compute exactly what the general paths compute for these forms.
+// They take the running code's locals and arguments rather than the state, so
+// that this header stays out of the interpreter's include cycle.
 #pragma once
 
 #include <cmath>
@@ -11,8 +13,7 @@
 
 #include "core/Conversions.h"
 #include "core/RValue.h"
-#include "core/VM_Buffer.h"
-#include "core/VM_Exec.h"
+#include "core/VM_Word.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
 
@@ -38,18 +39,19 @@ inline bool VM_FastPlainKind(uint32_t kind)
 }
 
 // push.v of a set local member by its named id, or of an argument in range.
-inline uint8_t* VM_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
+inline uint8_t* VM_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBObjectBase* locals,
+                            const RValue* arguments, int32_t argumentCount)
 {
     int32_t id;
     if (!VM_FastPlainRef(word, next, &id)) return nullptr;
     const RValue* from = nullptr;
     int32_t scope = VM_Immediate(word);
-    if (scope == -7 && st->locals && id >= VM_SCOPE_INSTANCE_BASE) {
-        from = st->locals->m_slotIndex.Find(id);
+    if (scope == -7 && locals && id >= VM_SCOPE_INSTANCE_BASE) {
+        from = locals->m_slotIndex.Find(id);
         if (from && KindOf(from) == VALUE_UNSET) from = nullptr;
     } else if (scope == -15) {
         int32_t n = id - BuiltinGlobalsStart - 2;
-        if (n >= 0 && n < st->argumentCount) from = &st->arguments[n];
+        if (n >= 0 && n < argumentCount) from = &arguments[n];
     }
     if (from == nullptr) return nullptr;
     sp -= 16;
@@ -58,13 +60,13 @@ inline uint8_t* VM_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMS
 }
 
 // pop.v of a plain value into an existing local member that holds a plain value.
-inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
+inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBObjectBase* locals)
 {
     int32_t id;
-    if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || st->locals == nullptr ||
+    if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || locals == nullptr ||
         !VM_FastPlainRef(word, next, &id) || id < VM_SCOPE_INSTANCE_BASE)
         return nullptr;
-    RValue* slot = st->locals->m_slotIndex.Find(id);
+    RValue* slot = locals->m_slotIndex.Find(id);
     if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
     switch (VM_Type2(word)) {
     case VMT_VAR: {

@@ -283,7 +283,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
 // Pushes the variable of a push with a variable reference.
 uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VM_PushFast(word, sp, next, st)) return fast;
+    if (uint8_t* fast = VM_PushFast(word, sp, next, st->locals, st->arguments, st->argumentCount)) return fast;
     VMVarRef ref;
     sp = VMVars_DecodeRef(word, next, sp, &ref);
     GC_PushContainer(nullptr);
@@ -407,7 +407,7 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
 // Pop with first type int32 or variable: the value into the variable.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VM_PopFast(word, sp, next, st)) return fast;
+    if (uint8_t* fast = VM_PopFast(word, sp, next, st->locals)) return fast;
     bool valueFirst = VM_Type1(word) == VMT_INT;
     RValue value;
     RValue_InitUndefined(&value);
