@@ -252,7 +252,7 @@ TEST_F(VMCallTest, CallvOnABoundMethodUsesItsSelf)
 }
 
 // A struct value (its object stays alive while the test holds the value).
-RValue NewStruct()
+RValue VMCallStruct()
 {
     RValue v;
     JS_NewObject(&v);
@@ -286,7 +286,7 @@ TEST_F(VMCallTest, ConstructorCallGivesSelfItsStaticStructAsPrototypeForTheCall)
     RValue_InitReal(&v, 42);
     SetMember(statics, member, v);
 
-    RValue self = NewStruct(), before = NewStruct();
+    RValue self = VMCallStruct(), before = VMCallStruct();
     self.pObj->m_prototype = before.pObj;
     VMAsm main;
     main.Call(ctorId, 0).Ret();
@@ -311,7 +311,7 @@ TEST_F(VMCallTest, ConstructorCallGivesSelfItsStaticStructAsPrototypeForTheCall)
 // The closure chain of scope -13: the locals' outer scope, its member 0, that
 // object's member 1, then the member the id names.
 struct ClosureChain {
-    RValue outer = NewStruct(), holder = NewStruct(), record = NewStruct();
+    RValue outer = VMCallStruct(), holder = VMCallStruct(), record = VMCallStruct();
     ClosureChain()
     {
         SetMember(outer.pObj, 0, holder);
@@ -369,7 +369,7 @@ TEST_F(VMCallTest, MethodsOverInterpretedScriptsRunWithTheirCapturedScope)
     script.m_name = "txs_Script_closure";
     script.m_code = scripts.back().code.release();
     ClosureChain chain;
-    RValue bound = NewStruct(), v;
+    RValue bound = VMCallStruct(), v;
     RValue_InitReal(&v, 100);
     SetMember(bound.pObj, 7, v);
     RValue method;
