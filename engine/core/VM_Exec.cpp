@@ -108,6 +108,17 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         pc = (target);                                                                                        \
         index = static_cast<uint32_t>(pc) < static_cast<uint32_t>(size) ? indexMap[pc / 4] : 0;               \
     } while (0)
+// A fast path's new stack pointer: the instruction of length bytes is done;
+// null: the handler runs it.
+#define VMEXEC_FAST(fastPath, length)            \
+    do {                                         \
+        uint8_t* fast = (fastPath);              \
+        if (fast == nullptr) goto op_handler;    \
+        sp = fast;                               \
+        pc += (length);                          \
+        index++;                                 \
+        VMEXEC_NEXT();                           \
+    } while (0)
 
     VMEXEC_RELOAD();
     VMEXEC_NEXT();
@@ -142,6 +153,8 @@ op_push : {
         pc += 8;
     } else if (type == VMT_VAR) {
         uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount);
+        if (fast == nullptr)
+            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
         if (fast == nullptr) goto op_handler;
         sp = fast;
         pc += 8;
@@ -152,29 +165,14 @@ op_push : {
     VMEXEC_NEXT();
 }
 op_pop : {
-    uint8_t* fast = VM_PopFast(word, sp, code + pc + 4, st->locals);
-    if (fast == nullptr) goto op_handler;
-    sp = fast;
-    pc += 8;
-    index++;
-    VMEXEC_NEXT();
+    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->locals), 8);
 }
 op_arith : {
     uint32_t opcode = word >> 24;
-    uint8_t* fast = VM_Mode(word) == 0 ? VM_ArithFast(word, sp, opcode == 0x0C ? 0 : opcode == 0x0D ? 1 : 2) : nullptr;
-    if (fast == nullptr) goto op_handler;
-    sp = fast;
-    pc += 4;
-    index++;
-    VMEXEC_NEXT();
+    VMEXEC_FAST(VM_Mode(word) == 0 ? VM_ArithFast(word, sp, opcode == 0x0C ? 0 : opcode == 0x0D ? 1 : 2) : nullptr, 4);
 }
 op_set : {
-    uint8_t* fast = VM_CompareFast(word, sp);
-    if (fast == nullptr) goto op_handler;
-    sp = fast;
-    pc += 4;
-    index++;
-    VMEXEC_NEXT();
+    VMEXEC_FAST(VM_CompareFast(word, sp), 4);
 }
 op_branch : {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
@@ -229,6 +227,7 @@ leave : {
 #undef VMEXEC_RELOAD
 #undef VMEXEC_NEXT
 #undef VMEXEC_GOTO
+#undef VMEXEC_FAST
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.

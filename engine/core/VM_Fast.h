@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/Array.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
 #include "core/VM_Word.h"
@@ -56,6 +57,29 @@ inline uint8_t* VM_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBO
     if (from == nullptr) return nullptr;
     sp -= 16;
     RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
+    return sp;
+}
+
+// push.v of an element of an argument (scope -15, "argumentN" with the index on
+// the stack): an array's element in range that holds a plain value.
+inline uint8_t* VM_PushArgumentElementFast(uint32_t word, uint8_t* sp, const uint8_t* next,
+                                           const RValue* arguments, int32_t argumentCount)
+{
+    if ((word & VM_OPERAND_FLAG) == 0 || VM_Immediate(word) != -15) return nullptr;
+    uint32_t r;
+    memcpy(&r, next, 4);
+    if ((r & 0xF0000000u) != 0x20000000u) return nullptr;
+    int32_t n = static_cast<int32_t>(r & 0x7FFFFFFu) - BuiltinGlobalsStart - 2;
+    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY) return nullptr;
+    RefArray* a = arguments[n].pRefArray;
+    int32_t index = VM_ReadInt32(sp);
+    if (a == nullptr || index < 0 || index >= a->length) return nullptr;
+    const RValue* element = &a->items[index];
+    if (!VM_FastPlainKind(KindOf(element))) return nullptr;
+    if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;  // as the general read does
+    g_LastWrittenArray = nullptr;
+    sp = sp + 4 - 16;
+    memcpy(static_cast<void*>(sp), element, 16);
     return sp;
 }
 

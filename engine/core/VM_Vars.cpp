@@ -284,6 +284,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
 uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
     if (uint8_t* fast = VM_PushFast(word, sp, next, st->locals, st->arguments, st->argumentCount)) return fast;
+    if (uint8_t* fast = VM_PushArgumentElementFast(word, sp, next, st->arguments, st->argumentCount)) return fast;
     VMVarRef ref;
     sp = VMVars_DecodeRef(word, next, sp, &ref);
     GC_PushContainer(nullptr);
