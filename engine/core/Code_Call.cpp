@@ -33,7 +33,8 @@ CCode::CCode(int32_t codeIndex, int32_t /*kind*/)
         m_isScript = Code_IsScriptName(m_name) ? 1 : 0;
     } else {
         // An entry without a compiled row runs its bytecode from the data file.
-        m_vmBuffer = g_CodeInterpreter.newEntryBuffer(m_index, &m_name);
+        // The full index: its bit 31 marks a constructor script.
+        m_vmBuffer = g_CodeInterpreter.newEntryBuffer(codeIndex, &m_name);
         m_ownsVmBuffer = m_vmBuffer != nullptr;
         if (m_name) m_isScript = Code_IsScriptName(m_name) ? 1 : 0;
     }
@@ -73,9 +74,16 @@ int32_t Code_Add(int32_t codeIndex, int32_t kind)
         s_entries = static_cast<CCode**>(grown);
         s_entryCapacity = capacity;
     }
-    // An index without a compiled row is refused: its slot stays empty.
+    // An index with neither a compiled row nor bytecode is refused: its slot stays empty.
     CCode* code = nullptr;
-    if (codeIndex != -1 && Code_LinkRow(codeIndex, "Code entry")) code = new CCode(codeIndex, kind);
+    if (codeIndex != -1) {
+        code = new CCode(codeIndex, kind);
+        if (code->m_row == nullptr && code->m_vmBuffer == nullptr) {
+            delete code;
+            code = nullptr;
+            Code_LinkRow(codeIndex, "Code entry");  // its error line
+        }
+    }
     s_entries[s_entryCount] = code;
     return s_entryCount++;
 }
@@ -179,7 +187,9 @@ CScriptRef* Method_NewEmpty(RValue* value)
 static ZBObjectBase* ScriptStaticStruct(CScript* script)
 {
     if (script->m_staticStruct == nullptr) {
-        script->m_staticStruct = Function_CreateStaticStruct();
+        // A bytecode script shares its code entry's static struct: the one its
+        // constructor calls give self as prototype.
+        script->m_staticStruct = script->m_code ? script->m_code->GetStaticStruct() : Function_CreateStaticStruct();
         script->m_staticStruct->m_className = script->m_name;
     }
     return script->m_staticStruct;
@@ -214,12 +224,13 @@ bool Method_FromFunctionId(RValue* value, int32_t id)
         return true;
     }
     CScript* script = id >= FUNCTION_ID_SCRIPT_BASE ? Script_Get(id - FUNCTION_ID_SCRIPT_BASE) : nullptr;
-    if (script == nullptr || script->m_row == nullptr) return false;
+    if (script == nullptr || (script->m_row == nullptr && script->m_code == nullptr)) return false;
     CScriptRef* m = Method_NewEmpty(value);
     m->m_className = "method";
     m->m_name = script->m_name;
     m->m_script = script;
-    m->m_compiled = reinterpret_cast<TCompiledScript>(script->m_row->fn);
+    // A script without a compiled row runs its bytecode (Method_CallValue).
+    if (script->m_row) m->m_compiled = reinterpret_cast<TCompiledScript>(script->m_row->fn);
     if (static_cast<uint32_t>(script->m_codeIndex) & SCRIPT_CODE_INDEX_MARK) m->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
     m->m_staticStruct = ScriptStaticStruct(script);
     return true;
@@ -340,7 +351,17 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
 
     RValue_Release(result);
     RValue_InitUndefined(result);
-    if (m->m_compiled) {
+    CScript* script = static_cast<CScript*>(m->m_script);
+    CCode* bytecode = m->m_compiled == nullptr && script ? script->GetCode() : nullptr;
+    if (bytecode && bytecode->m_vmBuffer) {
+        // An interpreted script: bound self, and the captured scope as the
+        // outer scope of its locals.
+        CInstance* callSelf = self;
+        if ((m->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT) callSelf = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
+        ZBObjectBase* outer = (m->m_kept.kind & KIND_MASK) == VALUE_STRUCT ? m->m_kept.pObj : nullptr;
+        ArgumentCopies copies(argc, args);
+        g_CodeInterpreter.executeMethod(bytecode, callSelf, other, result, argc, copies.values, outer);
+    } else if (m->m_compiled) {
         CInstance* callSelf = self;
         if ((m->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT) callSelf = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
         m->m_compiled(callSelf, other, result, argc, args);

@@ -1,5 +1,6 @@
 #include "core/Code_Events.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/Code_Call.h"
@@ -9,6 +10,7 @@
 #include "core/Script.h"
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
+#include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -26,8 +28,10 @@ int32_t s_globalInitCount = 0;
 
 bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
 {
-    if (codeIndex < 0 || codeIndex >= g_CompiledFunctionCount) return false;
-    if (s_positions.size() < static_cast<size_t>(g_CompiledFunctionCount)) s_positions.resize(g_CompiledFunctionCount, -1);
+    // Rows of the link, and past them data-file entries that run their bytecode.
+    const int32_t count = std::max(g_CompiledFunctionCount, static_cast<int32_t>(g_CodeEntries.size()));
+    if (codeIndex < 0 || codeIndex >= count) return false;
+    if (s_positions.size() < static_cast<size_t>(count)) s_positions.resize(static_cast<size_t>(count), -1);
     int32_t& position = s_positions[static_cast<size_t>(codeIndex)];
     if (position < 0 || Code_GetEntry(position) == nullptr) position = Code_Add(codeIndex, 0);
     CCode* code = Code_GetEntry(position);

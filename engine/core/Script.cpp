@@ -11,6 +11,7 @@
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "data/AssetNameIndex.h"
+#include "data/Code_Chunks.h"
 #include "data/Form.h"
 #include "data/Game_Lists.h"
 #include "data/Wad.h"
@@ -69,6 +70,13 @@ char* CopyName(const char* name)
     return copy;
 }
 
+// Whether the data file's code entry of a code index (bit 31 a mark) has bytecode.
+bool ScriptHasBytecode(int32_t codeIndex)
+{
+    uint32_t index = static_cast<uint32_t>(codeIndex) & 0x7FFFFFFFu;
+    return index < g_CodeEntries.size() && g_CodeEntries[index].length > 0;
+}
+
 }  // namespace
 
 // ---- CScript -------------------------------------------------------------------
@@ -102,7 +110,16 @@ bool CScript::LoadFromChunk(uint32_t recordOffset)
 bool CScript::Prepare()
 {
     m_row = Code_LinkRow(m_codeIndex, nullptr);
-    return m_row != nullptr;
+    if (m_row != nullptr) return true;
+    // A script without a compiled row runs the bytecode of its code entry.
+    if (m_code == nullptr) {
+        m_code = new CCode(m_codeIndex, 0);
+        if (m_code->m_vmBuffer == nullptr) {
+            delete m_code;
+            m_code = nullptr;
+        }
+    }
+    return m_code != nullptr;
 }
 
 // ---- Loading -------------------------------------------------------------------
@@ -139,7 +156,8 @@ bool Script_Load(const WadChunk& chunk)
             Wad_ChunkError(chunk, "script %u: the record at offset %u or its name lies outside the file", i, at);
             return discard();
         }
-        if (g_pCompiledLink != nullptr && Code_LinkRow(script->m_codeIndex, nullptr) == nullptr) {
+        if (g_pCompiledLink != nullptr && Code_LinkRow(script->m_codeIndex, nullptr) == nullptr &&
+            !ScriptHasBytecode(script->m_codeIndex)) {
             Wad_ChunkError(chunk, "script %u (%s): code index %u is past the %d rows of the compiled code", i,
                            script->m_name ? script->m_name : "", static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu,
                            g_CompiledFunctionCount);

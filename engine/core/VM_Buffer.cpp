@@ -204,11 +204,14 @@ VMDataHooks g_VMDataHooks;
 VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name)
 {
     VMEntryCode e;
+    bool constructor = (static_cast<uint32_t>(index) & 0x80000000u) != 0;
+    index = static_cast<int32_t>(static_cast<uint32_t>(index) & 0x7FFFFFFFu);
     if (!g_VMDataHooks.entryCode || !g_VMDataHooks.entryCode(index, &e) || e.length <= 0) return nullptr;
     auto* b = new VMBuffer(const_cast<uint8_t*>(e.bytes), e.length, false);
     b->m_localCount = e.locals;
     b->m_argCount = e.arguments & 0x1FFF;
     b->m_entryOffset = e.startOffset;
+    b->m_constructor = constructor;
     if (name) *name = e.name;
     return b;
 }

@@ -25,6 +25,8 @@
 #include "platform/MemoryManager.h"
 
 CCode* (*g_VMScriptResolver)(int32_t index) = nullptr;
+bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+                              RValue* result) = nullptr;
 
 namespace {
 
@@ -59,6 +61,8 @@ uint8_t* VMCall_PushValue(uint8_t* sp, const RValue* v)
     return sp;
 }
 
+ZBObjectBase* VMCall_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
+
 CCode* VMCall_ScriptCode(int32_t index)
 {
     if (g_VMScriptResolver) return g_VMScriptResolver(index);
@@ -87,7 +91,14 @@ void VM_FreeLocals(VMState* st)
     st->locals = nullptr;
 }
 
-uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals)
+ZBObjectBase* VM_Locals(VMState* st)
+{
+    if (st->locals == nullptr && !st->localsSupplied) st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+    return st->locals;
+}
+
+uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
+                       CInstance* callSelf)
 {
     if (code == nullptr) {
         VM_Error(st, "call to non-existent script\n");
@@ -95,6 +106,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     }
     auto* buffer = static_cast<VMBuffer*>(code->m_vmBuffer);
     if (buffer == nullptr) return VMCall_DropArguments(sp, argc);
+    if (g_DebugVMTrace) ErrorConsole_Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
     if (!buffer->Prepare() || !VMBuffer_EntryValid(buffer)) {
         VM_Error(st, "call to script %s with refused bytecode", code->m_name ? code->m_name : "<unknown>");
         return sp;
@@ -124,6 +136,8 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     f->name = st->name;
     f->tryRecord = nullptr;
     f->locals = st->locals;
+    if (callSelf) st->self = callSelf;
+    f->savedPrototype = st->self ? VMCall_Obj(st->self)->m_prototype : nullptr;
 
     st->codeEntry = code;
     st->name = code->m_name;
@@ -131,12 +145,18 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
     VM_RunBufferAt(st, buffer, buffer->m_entryOffset);
+    // A constructor runs with self's prototype set to its static struct.
+    if (buffer->m_constructor && st->self) {
+        ZBObjectBase* self = VMCall_Obj(st->self);
+        self->m_prototype = code->GetStaticStruct();
+        GC_WriteBarrier(self, self->m_prototype);
+    }
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (locals) {
         st->locals = locals;
         st->localsSupplied = 1;
     } else {
-        st->locals = Locals_Create(buffer->m_localCount);
+        st->locals = nullptr;  // made on first use
         st->localsSupplied = 0;
     }
     st->callDepth++;
@@ -154,6 +174,11 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     st->callDepth--;
     auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
     if (f->buffer == nullptr) return past;
+    if (st->buffer->m_constructor && st->self) {
+        ZBObjectBase* self = VMCall_Obj(st->self);
+        self->m_prototype = f->savedPrototype;
+        if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
+    }
     VM_FreeLocals(st);
     RValue* calleeArgs = st->arguments;
     int32_t calleeCount = st->argumentCount;
@@ -242,6 +267,35 @@ VM_HANDLER(VM_CallBuiltinById)
 
 namespace {
 
+// callv of a method value over an interpreted script: a call inside this run
+// with the method's bound self (else self) and locals whose outer scope is the
+// captured one, released when the call returns. Null for any other callee.
+uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t argc, uint8_t* args,
+                                      CInstance* self, VMState* st)
+{
+    if (KindOf(callee) != VALUE_STRUCT || callee->pObj == nullptr || callee->pObj->m_kind != OBJECT_KIND_METHOD)
+        return nullptr;
+    auto* m = static_cast<CScriptRef*>(callee->pObj);
+    auto* script = static_cast<CScript*>(m->m_script);
+    CCode* code = m->m_compiled == nullptr && script ? script->GetCode() : nullptr;
+    if (code == nullptr || code->m_vmBuffer == nullptr) return nullptr;
+    if (KindOf(&m->m_boundSelf) == VALUE_STRUCT && m->m_boundSelf.pObj)
+        self = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
+    ZBObjectBase* locals = Locals_Create(static_cast<VMBuffer*>(code->m_vmBuffer)->m_localCount);
+    if (KindOf(&m->m_kept) == VALUE_STRUCT && m->m_kept.pObj) {
+        locals->m_prototype = m->m_kept.pObj;
+        GC_WriteBarrier(locals, locals->m_prototype);
+    }
+    // The frame takes the place of the callee and self slots.
+    RValue_Release(callee);
+    RValue_Release(selfValue);
+    int32_t depth = st->callDepth;
+    uint8_t* frame = VM_CallScript(code, argc, args, st, locals, self);
+    if (st->callDepth > depth) st->localsSupplied = 0;  // released by the return
+    else ZBObjectBase::RunDispose(locals, false);
+    return frame;
+}
+
 // callv: the callee on top, the self value under it, the arguments under those.
 uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
 {
@@ -271,21 +325,19 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
         if (code && code->m_vmBuffer) {
             // The frame takes the place of the callee and self slots.
             RValue_Release(selfValue);
-            int32_t depth = st->callDepth;
-            uint8_t* frame = VM_CallScript(code, argc, args, st, nullptr);
-            if (st->callDepth > depth) st->self = self;
-            return frame;
+            return VM_CallScript(code, argc, args, st, nullptr, self);
         }
         if (!RValue_IsCallable(callee)) {
             VM_Error(st, "attempting to call invalid function with script index %d", id);
             return sp;
         }
     } else if (!RValue_IsCallable(callee)) {
-        if (!g_VMBadRefsIgnore) Error_Report("Invalid callv target #2");
+        if (!g_DebugIgnoreBadRefs) Error_Report("Invalid callv target #2");
         RValue_Release(callee);
         RValue_Release(selfValue);
         return VMCall_DropArguments(args, argc);
     }
+    if (uint8_t* frame = VMCall_CallInterpretedMethod(callee, selfValue, argc, args, self, st)) return frame;
     RValue result;
     RValue_InitUndefined(&result);
     RValue* pointers[256];
@@ -312,11 +364,19 @@ VM_HANDLER(DoCall)
     }
     int32_t id = VM_ReadInt32(next);
     if (id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltinById(word, sp, next, state);
-    if (id > FUNCTION_ID_EXTENSION_BASE) {
-        VM_Error(state, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
-        return sp;
-    }
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    if (id > FUNCTION_ID_EXTENSION_BASE) {
+        RValue result;
+        RValue_InitUndefined(&result);
+        if (g_VMExtensionCallHook == nullptr ||
+            !g_VMExtensionCallHook(state->self, state->other, id - FUNCTION_ID_EXTENSION_BASE, argc,
+                                   reinterpret_cast<RValue*>(sp), &result)) {
+            VM_Error(state, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
+            return sp;
+        }
+        g_pVMCurrent = state;
+        return VMCall_ReplaceArguments(sp, argc, &result);
+    }
     if (id == FUNCTION_ID_EXTENSION_BASE - 1) {
         // The script number is the top argument.
         id = VM_ValueToInt32(reinterpret_cast<RValue*>(sp));

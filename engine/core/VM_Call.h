@@ -29,6 +29,7 @@ struct VMCallFrame {
     const char* name;
     void* tryRecord;
     ZBObjectBase* locals;
+    ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
 };
 
 // The top end of a run's stack block, which frame links count back from.
@@ -41,11 +42,17 @@ inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
 
 // The code entry of a script index (tests and tools may supply their own table).
 extern CCode* (*g_VMScriptResolver)(int32_t index);
+// Calls extension function id (call ids above 500000, less 500000); filled by
+// the extension module. False for an id it does not know.
+extern bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
+                                     RValue* result);
 
 // Writes a run's base frame below sp and makes it current; returns its address.
 uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st);
-// Calls the code entry with the argc arguments at sp; returns the new stack pointer.
-uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals);
+// Calls the code entry with the argc arguments at sp (with callSelf as self
+// when given); returns the new stack pointer.
+uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
+                       CInstance* callSelf = nullptr);
 // Frees the running code's locals when this run made them.
 void VM_FreeLocals(VMState* st);
 // Returns from the current call: the address past its frame and arguments.

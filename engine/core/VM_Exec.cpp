@@ -10,9 +10,12 @@
 #include "core/Code_Entry.h"
 #include "core/Code_Call.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/VM_Call.h"
+#include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Try.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -56,25 +59,175 @@ VM_HANDLER(VMExec_BranchFalse)
     return sp + 4;
 }
 
-// The prepared-array loop: no decoding beyond the instruction length.
+// The prepared-array loop, threaded: each instruction jumps straight to the
+// next one's code (computed goto on the opcode byte) with pc and the
+// instruction number held in registers. Branches and constant pushes run
+// inline (their prepared handler is always the table's); every other
+// instruction calls its prepared handler with the state brought up to date,
+// and the loop reloads what a handler may change (pc, the running buffer).
+// A patched break word (opcode 0xFF) takes the prepared handler, as before.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
-    VM_Goto(st, st->pc);
-    for (;;) {
-        while (st->pc < st->codeSize) {
-            if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
-            int32_t pc = st->pc;
-            uint8_t* at = st->code + pc;
-            uint32_t word;
-            memcpy(&word, at, 4);
-            st->currentPc = pc;
-            st->pc = pc + VM_WordLength(word);
-            VMHandler handler = st->handlers[st->nextIndex++];
-            sp = handler(word, sp, at + 4, st);
-        }
-        if (st->callDepth <= 0) return sp;
-        sp = VM_EndOfCall(sp, st);
+    static const void* ops[256];
+    static bool opsReady = false;
+    if (!opsReady) {
+        for (const void*& op : ops) op = &&op_handler;
+        ops[0x84] = &&op_push_immediate;
+        ops[0xB6] = &&op_branch;
+        ops[0xB7] = &&op_branch_true;
+        ops[0xB8] = &&op_branch_false;
+        ops[0xC0] = &&op_push;
+        ops[0x45] = &&op_pop;
+        ops[0x08] = ops[0x0C] = ops[0x0D] = &&op_arith;
+        ops[0x15] = &&op_set;
+        opsReady = true;
     }
+    VM_Goto(st, st->pc);
+    const uint8_t* code;
+    VMHandler* handlers;
+    const int32_t* indexMap;
+    int32_t size, pc, index;
+    uint32_t word;
+
+#define VMEXEC_RELOAD()          \
+    code = st->code;             \
+    size = st->codeSize;         \
+    handlers = st->handlers;     \
+    indexMap = st->indexMap;     \
+    pc = st->pc;                 \
+    index = st->nextIndex
+#define VMEXEC_NEXT()                                                 \
+    do {                                                              \
+        if (pc >= size) goto leave;                                   \
+        if (sp - st->stackBlock < VM_STACK_MARGIN) goto grow;         \
+        memcpy(&word, code + pc, 4);                                  \
+        goto* ops[word >> 24];                                        \
+    } while (0)
+#define VMEXEC_GOTO(target)                                                                                   \
+    do {                                                                                                      \
+        pc = (target);                                                                                        \
+        index = static_cast<uint32_t>(pc) < static_cast<uint32_t>(size) ? indexMap[pc / 4] : 0;               \
+    } while (0)
+// A fast path's new stack pointer: the instruction of length bytes is done;
+// null: the handler runs it.
+#define VMEXEC_FAST(fastPath, length)            \
+    do {                                         \
+        uint8_t* fast = (fastPath);              \
+        if (fast == nullptr) goto op_handler;    \
+        sp = fast;                               \
+        pc += (length);                          \
+        index++;                                 \
+        VMEXEC_NEXT();                           \
+    } while (0)
+
+    VMEXEC_RELOAD();
+    VMEXEC_NEXT();
+
+op_handler : {
+    st->currentPc = pc;
+    st->pc = pc + VM_WordLength(word);
+    st->nextIndex = index + 1;
+    sp = handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    VMEXEC_RELOAD();
+    VMEXEC_NEXT();
+}
+op_push_immediate : {
+    int32_t v = VM_Immediate(word);
+    sp -= 4;
+    memcpy(sp, &v, 4);
+    pc += 4;
+    index++;
+    VMEXEC_NEXT();
+}
+op_push : {
+    // Constants copy their operand; locals and arguments take the fast path;
+    // the rest take the handler.
+    uint32_t type = VM_Type1(word);
+    if (type == VMT_DOUBLE || type == VMT_LONG) {
+        sp -= 8;
+        memcpy(sp, code + pc + 4, 8);
+        pc += 12;
+    } else if (type == VMT_INT || type == VMT_BOOL || type == VMT_FLOAT) {
+        sp -= 4;
+        memcpy(sp, code + pc + 4, 4);
+        pc += 8;
+    } else if (type == VMT_VAR) {
+        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount);
+        if (fast == nullptr)
+            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
+        if (fast == nullptr) goto op_handler;
+        sp = fast;
+        pc += 8;
+    } else {
+        goto op_handler;
+    }
+    index++;
+    VMEXEC_NEXT();
+}
+op_pop : {
+    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->locals), 8);
+}
+op_arith : {
+    uint32_t opcode = word >> 24;
+    VMEXEC_FAST(VM_Mode(word) == 0 ? VM_ArithFast(word, sp, opcode == 0x0C ? 0 : opcode == 0x0D ? 1 : 2) : nullptr, 4);
+}
+op_set : {
+    VMEXEC_FAST(VM_CompareFast(word, sp), 4);
+}
+op_branch : {
+    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    VMEXEC_NEXT();
+}
+op_branch_true : {
+    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    int32_t v = VM_ReadInt32(sp);
+    sp += 4;
+    if (v != 0) VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    else {
+        pc += 4;
+        index++;
+    }
+    VMEXEC_NEXT();
+}
+op_branch_false : {
+    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    int32_t v = VM_ReadInt32(sp);
+    sp += 4;
+    if (v == 0) VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    else {
+        pc += 4;
+        index++;
+    }
+    VMEXEC_NEXT();
+}
+pump : {
+    // Every 4,096th branch: the branch's handler (which counts again) runs
+    // after the count is put back, with the message pump.
+    g_VMBranchCount--;
+    goto op_handler;
+}
+grow : {
+    st->pc = pc;
+    st->nextIndex = index;
+    sp = VM_GrowStack(sp, st);
+    VMEXEC_RELOAD();
+    if (pc >= size) goto leave;
+    memcpy(&word, code + pc, 4);
+    goto* ops[word >> 24];
+}
+leave : {
+    st->pc = pc;
+    st->nextIndex = index;
+    if (st->callDepth <= 0) return sp;
+    sp = VM_EndOfCall(sp, st);
+    VMEXEC_RELOAD();
+    VMEXEC_NEXT();
+}
+#undef VMEXEC_RELOAD
+#undef VMEXEC_NEXT
+#undef VMEXEC_GOTO
+#undef VMEXEC_FAST
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.
@@ -169,8 +322,9 @@ void VM_Error(VMState* state, const char* format, ...)
 namespace {
 
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
-                RValue* result, int32_t argc, RValue* args)
+                RValue* result, int32_t argc, RValue* args, ZBObjectBase* outer)
 {
+    if (g_DebugVMTrace) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
     if (!VMBuffer_EntryValid(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
@@ -211,8 +365,13 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         }
     } unlink{&st};
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
-    st.locals = Locals_Create(buffer->m_localCount);
+    // Made on first use, or at once over the captured outer scope.
     st.localsSupplied = 0;
+    if (outer) {
+        st.locals = Locals_Create(buffer->m_localCount);
+        st.locals->m_prototype = outer;
+        GC_WriteBarrier(st.locals, outer);
+    }
     struct FreeLocals {
         VMState* st;
         ~FreeLocals()
@@ -246,13 +405,22 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
 bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                       int32_t argc, RValue* args)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args);
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, nullptr);
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
-    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args);
+    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
+                      nullptr);
+}
+
+bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
+                      ZBObjectBase* outer)
+{
+    if (code == nullptr || code->m_vmBuffer == nullptr) return false;
+    return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
+                      outer);
 }
 
 namespace {
@@ -261,4 +429,5 @@ void* VMExec_NewEntryBuffer(int32_t index, const char** name) { return VM_NewEnt
 
 }  // namespace
 
-constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode};
+constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode,
+                                                     VM_ExecuteMethod};

@@ -38,8 +38,8 @@ struct VMState {
     VMHandler* handlers = nullptr;
     int32_t* indexMap = nullptr;
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
-    ZBObjectBase* locals = nullptr;  // the running code's local variables
-    int32_t localsSupplied = 1;      // 0: this run made the locals and frees them
+    ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
+    int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
     VMCallFrame* frame = nullptr;    // the current call's frame
     StackTraceNode traceNode{};      // this run in the stack trace
 };
@@ -87,8 +87,12 @@ extern bool g_VMCheckingLoop;
 // Called before each instruction of the checking loop (the -vmtrace switch).
 extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
 extern uint32_t g_VMDebugInstructionCount;
+// The interpreter's switches, set by debug_event ("VMTraceOn"/"VMTraceOff",
+// "VMBadRefsIgnore"/"VMBadRefsCrash") and the runner's "-vmtrace" switch.
+// Trace: each run and script call writes its entry's name to the error console.
+extern bool g_DebugVMTrace;
 // While on, unresolvable scopes read as undefined and are written silently.
-extern bool g_VMBadRefsIgnore;
+extern bool g_DebugIgnoreBadRefs;
 // The string table the debugger link supplies while it evaluates code.
 extern const char* (*g_VMDebugStringHook)(int32_t index);
 
@@ -99,6 +103,13 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
                       int32_t argc, RValue* args);
 // As VM_ExecuteBuffer for a code entry whose m_vmBuffer holds its bytecode.
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
+// As VM_ExecuteCode for a method value's call: outer (when given) becomes the
+// outer scope of the run's locals (the link scope -13 walks).
+bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
+                      ZBObjectBase* outer);
+// The running code's locals struct, made on first use (a call that touches no
+// local makes none); null when the code runs without one.
+ZBObjectBase* VM_Locals(VMState* state);
 // Moves the stack to a block 16 KB larger when sp is within 1 KB of its bottom.
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
 // Grows the stack until bytes more fit above the 1 KB margin; null past the limit.

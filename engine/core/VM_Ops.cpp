@@ -16,6 +16,7 @@
 #include "core/Exception.h"
 #include "core/JS_Convert.h"
 #include "core/VM_Exec.h"
+#include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "platform/MemoryManager.h"
 
@@ -554,6 +555,8 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
 uint8_t* VMOps_Binary(uint32_t word, uint8_t* sp, VMState* st, VMBinOp op)
 {
     int32_t mode = static_cast<int32_t>(VM_Mode(word));
+    if (mode == 0 && op <= OP_MUL)
+        if (uint8_t* fast = VM_ArithFast(word, sp, static_cast<int32_t>(op))) return fast;
     bool generic;
     switch (op) {
     case OP_ADD: generic = mode == 1 || mode == 2; break;

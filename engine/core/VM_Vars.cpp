@@ -14,6 +14,7 @@
 #include "core/Struct.h"
 #include "core/VM_Break.h"
 #include "core/VM_Exec.h"
+#include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
 #include "core/Variable.h"
@@ -22,12 +23,12 @@
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 
-bool g_VMBadRefsIgnore = false;
+bool g_DebugIgnoreBadRefs = false;
+bool g_DebugVMTrace = false;
 const char* (*g_VMDebugStringHook)(int32_t index) = nullptr;
 
 namespace {
 
-constexpr int32_t VM_SCOPE_INSTANCE_BASE = 100000;
 
 // A decoded variable reference with its index and scope taken off the stack.
 struct VMVarRef {
@@ -87,7 +88,7 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     }
     int32_t id = VM_ValueToInt32(target);
     ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, id);
-    if (o == nullptr && !g_VMBadRefsIgnore) {
+    if (o == nullptr && !g_DebugIgnoreBadRefs) {
         Error_Report("Unable to find instance for object index %d", id);
         *reported = true;
     }
@@ -107,6 +108,59 @@ bool VMVars_ReadArgument(VMState* st, int32_t n, int32_t index, RValue* out)
         return true;
     }
     return Array_GetElement(out, arg, st->self, index, false, false);
+}
+
+// Scope -13 with an outer depth (bits 8-15 of the id): the object whose member
+// (bits 0-7) the access names. The locals' outer-scope link (a closure's locals
+// have the captured scope as prototype) is followed depth times; that scope's
+// member 0 holds an object whose member 1 holds it. Null when the chain ends.
+ZBObjectBase* VMVars_ClosureHolder(VMState* st, int32_t id)
+{
+    ZBObjectBase* o = st->locals;
+    for (int32_t i = (id >> 8) & 0xFF; o && i > 0; i--) o = o->m_prototype;
+    for (int32_t member = 0; o && member < 2; member++) {
+        RValue v;
+        RValue_InitUnset(&v);
+        bool ok = Variable_GetValue(o, member, NO_ARRAY_INDEX, &v, false, false);
+        o = ok && KindOf(&v) == VALUE_STRUCT ? static_cast<ZBObjectBase*>(v.ptr) : nullptr;
+        RValue_Release(&v);  // the holder keeps the object alive
+    }
+    return o;
+}
+
+void VMVars_ReportClosureChain(VMState* st, int32_t id)
+{
+    VM_Error(st, "Unable to find any instance for argument scope '%d / %d'", id & 0xFF, (id >> 8) & 0xFF);
+}
+
+// Scope -13: reads argument n of this call, or member n of an outer scope.
+bool VMVars_ReadClosure(VMState* st, int32_t id, RValue* out)
+{
+    if ((id & 0xFF00) == 0) return VMVars_ReadArgument(st, id & 0xFF, NO_ARRAY_INDEX, out);
+    ZBObjectBase* holder = VMVars_ClosureHolder(st, id);
+    if (holder == nullptr) {
+        VMVars_ReportClosureChain(st, id);
+        RValue_InitUndefined(out);
+        return true;
+    }
+    return Variable_GetValue(holder, id & 0xFF, NO_ARRAY_INDEX, out, false, false);
+}
+
+// Scope -13: the slot takes a counted copy of the value.
+bool VMVars_WriteClosure(VMState* st, int32_t id, RValue* value)
+{
+    int32_t n = id & 0xFF;
+    if ((id & 0xFF00) == 0 && n < st->argumentCount) {
+        RValue_Release(&st->arguments[n]);
+        RValue_CopyConstruct(&st->arguments[n], value);
+        return true;
+    }
+    ZBObjectBase* holder = (id & 0xFF00) != 0 ? VMVars_ClosureHolder(st, id) : nullptr;
+    if (holder == nullptr) {
+        VMVars_ReportClosureChain(st, id);
+        return true;
+    }
+    return Variable_SetValue(holder, n, NO_ARRAY_INDEX, value);
 }
 
 // Reads the variable of a decoded reference into out (unset when it has none).
@@ -130,10 +184,10 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
         if (st->self == nullptr) return false;
         return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -7:
-        if (st->locals == nullptr) return false;
+        if (VM_Locals(st) == nullptr) return false;
         return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -8:
-        if (ref.id >= VM_SCOPE_INSTANCE_BASE && st->locals)
+        if (ref.id >= VM_SCOPE_INSTANCE_BASE && VM_Locals(st))
             return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
         if (st->self == nullptr) return false;
         return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
@@ -200,7 +254,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
             char message[512];
             snprintf(message, sizeof(message), text, "<unknown>", "<computed>", -1, -1);
             Exception_ThrowReferenceError(message);
-        } else if (!g_VMBadRefsIgnore) {
+        } else if (!g_DebugIgnoreBadRefs) {
             Error_Report(text, "<unknown>", "<computed>", -1, -1);
         }
         RValue_InitUndefined(out);
@@ -226,49 +280,11 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     return true;
 }
 
-// A reference with the scope in the immediate, no index and no write intent.
-inline bool VMVars_PlainRef(uint32_t word, const uint8_t* next, int32_t* id)
-{
-    if ((word & VM_OPERAND_FLAG) == 0) return false;
-    uint32_t r;
-    memcpy(&r, next, 4);
-    if ((r & 0xF0000000u) != 0xA0000000u) return false;
-    *id = static_cast<int32_t>(r & 0x7FFFFFFu);
-    return true;
-}
-
-// Kinds a slot holds without references: stored and replaced by plain copies.
-inline bool VMVars_PlainKind(uint32_t kind)
-{
-    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_UNDEFINED;
-}
-
-// The common reads without the general machinery: a set local member by its
-// named id, or an argument in range. Null when the general path must run.
-inline uint8_t* VMVars_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
-{
-    int32_t id;
-    if (!VMVars_PlainRef(word, next, &id)) return nullptr;
-    const RValue* from = nullptr;
-    int32_t scope = VM_Immediate(word);
-    if (scope == -7 && st->locals && id >= VM_SCOPE_INSTANCE_BASE) {
-        from = st->locals->m_slotIndex.Find(id);
-        if (from && KindOf(from) == VALUE_UNSET) from = nullptr;
-    } else if (scope == -15) {
-        int32_t n = id - BuiltinGlobalsStart - 2;
-        if (n >= 0 && n < st->argumentCount) from = &st->arguments[n];
-    }
-    if (from == nullptr) return nullptr;
-    sp -= 16;
-    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
-    return sp;
-}
-
 // Pushes the variable of a push with a variable reference.
 uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VMVars_PushFast(word, sp, next, st)) return fast;
+    if (uint8_t* fast = VM_PushFast(word, sp, next, st->locals, st->arguments, st->argumentCount)) return fast;
+    if (uint8_t* fast = VM_PushArgumentElementFast(word, sp, next, st->arguments, st->argumentCount)) return fast;
     VMVarRef ref;
     sp = VMVars_DecodeRef(word, next, sp, &ref);
     GC_PushContainer(nullptr);
@@ -280,7 +296,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         bool reported = false;
         ZBObjectBase* o = VMVars_TargetObject(st, target, &reported);
         if (o) ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
-        else if (g_VMBadRefsIgnore || reported) RValue_InitUndefined(&out);
+        else if (g_DebugIgnoreBadRefs || reported) RValue_InitUndefined(&out);
         RValue_Release(target);
         sp += 16;
     } else if (ref.scope == -10) {
@@ -291,9 +307,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         RValue_Release(container);
         sp += 32;
     } else if (ref.scope == -13) {
-        int32_t n = ref.id & 0xFF;
-        if ((ref.id & 0xFF00) == 0) ok = VMVars_ReadArgument(st, n, NO_ARRAY_INDEX, &out);
-        else VM_Error(st, "Unable to find any instance for argument scope '%d / %d'", n, (ref.id >> 8) & 0xFF);
+        ok = VMVars_ReadClosure(st, ref.id, &out);
     } else {
         ok = VMVars_Read(st, ref, &out);
     }
@@ -350,7 +364,7 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
         }
         return st->self != nullptr && Variable_SetValue(VMVars_Obj(st->self), ref.id, ref.index, value);
     case -7:
-        if (st->locals == nullptr) return true;
+        if (VM_Locals(st) == nullptr) return true;
         return Variable_SetValue(st->locals, ref.id, ref.index, value);
     case -8:
         if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1) {
@@ -391,42 +405,10 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
                  ref.index);
 }
 
-// The common write without the general machinery: a plain value into an
-// existing local member that holds a plain value. Null when the general path must run.
-inline uint8_t* VMVars_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, VMState* st)
-{
-    int32_t id;
-    if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || st->locals == nullptr ||
-        !VMVars_PlainRef(word, next, &id) || id < VM_SCOPE_INSTANCE_BASE)
-        return nullptr;
-    RValue* slot = st->locals->m_slotIndex.Find(id);
-    if (slot == nullptr || !VMVars_PlainKind(KindOf(slot))) return nullptr;
-    switch (VM_Type2(word)) {
-    case VMT_VAR: {
-        const auto* v = reinterpret_cast<const RValue*>(sp);
-        if (!VMVars_PlainKind(KindOf(v))) return nullptr;
-        slot->bits = v->bits;
-        slot->kind = v->kind;
-        return sp + 16;
-    }
-    case VMT_DOUBLE:
-        memcpy(&slot->val, sp, 8);
-        slot->kind = VALUE_NUMBER;
-        return sp + 8;
-    case VMT_INT: {
-        int32_t i = VM_ReadInt32(sp);
-        slot->val = i;
-        slot->kind = VALUE_NUMBER;
-        return sp + 4;
-    }
-    default: return nullptr;
-    }
-}
-
 // Pop with first type int32 or variable: the value into the variable.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VMVars_PopFast(word, sp, next, st)) return fast;
+    if (uint8_t* fast = VM_PopFast(word, sp, next, st->locals)) return fast;
     bool valueFirst = VM_Type1(word) == VMT_INT;
     RValue value;
     RValue_InitUndefined(&value);
@@ -469,7 +451,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
-        } else if (!g_VMBadRefsIgnore) {
+        } else if (!g_DebugIgnoreBadRefs) {
             const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
                          ref.id, ref.index);
@@ -487,7 +469,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             else
                 JS_PutProperty(static_cast<ZBObjectBase*>(target->ptr), RValue_GetText(&name), &value, false);
             RValue_Release(&name);
-        } else if (!g_VMBadRefsIgnore) {
+        } else if (!g_DebugIgnoreBadRefs) {
             RValue name;
             RValue_InitUndefined(&name);
             JS_ToString(&name, key);
@@ -497,6 +479,8 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         }
         RValue_Release(key);
         RValue_Release(target);
+    } else if (ref.scope == -13) {
+        ok = VMVars_WriteClosure(st, ref.id, &value);
     } else {
         bool handled = true;
         ok = VMVars_Write(st, ref, &value, &handled);
@@ -621,21 +605,7 @@ int32_t VMVars_CompareTyped(VMState* st, int32_t k, VMCmpOperand l, VMCmpOperand
         cmp = c < 0 ? -1 : c > 0 ? 1 : 0;
     } else if ((numeric(l.cls) || l.cls == CMP_STRING) && (numeric(r.cls) || r.cls == CMP_STRING)) {
         if (!VMVars_ToNumberForCompare(st, &l, k) || !VMVars_ToNumberForCompare(st, &r, k)) return 0;
-        double e = g_CompareEpsilon;
-        double d = l.d - r.d;
-        if (std::isnan(d)) {
-            if (std::isinf(l.d) && std::isinf(r.d)) d = 0.0;
-            else if (std::isnan(l.d) && std::isnan(r.d)) d = 2 * e;
-            else return 0;
-        }
-        switch (k) {
-        case 1: return d < -e;
-        case 2: return d <= e;
-        case 3: return d >= -e && d <= e;
-        case 4: return d < -e || d > e;
-        case 5: return d >= -e;
-        default: return d > e;
-        }
+        return VM_CompareNumbers(k, l.d, r.d);
     } else if (l.cls == CMP_UNDEFINED && r.cls == CMP_UNDEFINED) {
         cmp = 0;
     } else if ((l.cls == CMP_REF || l.cls == CMP_ARRAY) && l.cls == r.cls) {
@@ -758,7 +728,7 @@ VM_HANDLER(Push)
 VM_HANDLER(DoPushLocal)
 {
     int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
-    RValue* slot = state->locals ? state->locals->LookupOwnSlot(id) : nullptr;
+    RValue* slot = VM_Locals(state) ? state->locals->LookupOwnSlot(id) : nullptr;
     sp -= 16;
     auto* out = reinterpret_cast<RValue*>(sp);
     if (slot == nullptr || KindOf(slot) == VALUE_UNSET) {
@@ -901,6 +871,7 @@ VM_HANDLER(DoSet)
     uint8_t* leftAt = sp + g_VMStackSize[rt];
     uint8_t* past = leftAt + g_VMStackSize[lt];
     int32_t result = 0;
+    if (uint8_t* fast = VM_CompareFast(word, sp)) return fast;
     if (k >= 1 && k <= 6) {
         VMCmpOperand l, r;
         if (!VMVars_Classify(rt, sp, &r)) VM_Error(state, "DoSet :1: Malformed variable");

@@ -17,6 +17,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Script.h"
+#include "core/VM_Exec.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
@@ -91,6 +92,7 @@ bool Run_PreInit()
         g_GCSettings.headless = g_LaunchSettings.headless;
         g_GCSettings.autoCollect = g_LaunchSettings.autoCollect;
         g_CodeExecuteEnabled = g_LaunchSettings.executeCode;
+        g_DebugVMTrace = g_LaunchSettings.traceVM;  // "-vmtrace"
         MemoryManager::SetFatalCallback(ReportAllocationFailure);
         Timing_Init();
         MemoryManager::Init();

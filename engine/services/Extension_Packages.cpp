@@ -10,6 +10,7 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
+#include "core/VM_Call.h"
 #include "core/ZBObjectBase.h"
 #include "data/Wad.h"
 #include "library/BufferBase64.h"
@@ -474,6 +475,8 @@ void Extension_SetRunnerInterface(const void* record, size_t size)
 void Extension_RegisterBuiltins(bool withExternalCalls)
 {
     Function_Attach(kExtensionRows);
+    // Bytecode calls extension functions by id through this module.
+    g_VMExtensionCallHook = Extension_CallFunction;
     // Bodies attached before the header turned store-client mode on stay
     // attached: they then do nothing.
     s_ext.externalCalls = withExternalCalls;

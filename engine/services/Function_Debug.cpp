@@ -11,6 +11,7 @@
 #include "core/Code_Function.h"
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
+#include "core/VM_Exec.h"
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
@@ -29,8 +30,6 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
-bool g_DebugVMTrace = false;
-bool g_DebugIgnoreBadRefs = false;
 bool g_DebugBreakOnError = false;
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-// Switches set by debug_event (read by the modules named).
-extern bool g_DebugVMTrace;          // the interpreter's trace
-extern bool g_DebugIgnoreBadRefs;    // unresolvable variables read as undefined
+// Switches set by debug_event (read by the modules named). The interpreter's
+// trace and bad-reference switches (g_DebugVMTrace, g_DebugIgnoreBadRefs) are
+// the interpreter's own, in core/VM_Exec.h.
 extern bool g_DebugBreakOnError;     // the error dialog traps first (only under a debugger)
 
 // Prints a debug text on the release console: at most 1,024 characters as

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Builtins.h"
+#include "ConsoleCapture.h"
 #include "VMAsm.h"
 #include "ValueTest.h"
 #include "core/Array.h"
@@ -15,7 +17,10 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Try.h"
 #include "core/Exception.h"
+#include "core/Script.h"
+#include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/ZBObjectBase.h"
 
 namespace {
 
@@ -244,6 +249,227 @@ TEST_F(VMCallTest, CallvOnABoundMethodUsesItsSelf)
     RValue r = Run(main, 1, args);
     EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_STRUCT));
     EXPECT_EQ(r.pObj, bound.pObj);
+}
+
+// A struct value (its object stays alive while the test holds the value).
+RValue VMCallStruct()
+{
+    RValue v;
+    JS_NewObject(&v);
+    return v;
+}
+
+// A number result as "d:<value>", anything else by its kind.
+std::string CallDescribe(const RValue& v)
+{
+    if (KindOf(&v) != VALUE_NUMBER) return "kind " + std::to_string(KindOf(&v));
+    char text[64];
+    snprintf(text, sizeof(text), "d:%.17g", v.val);
+    return text;
+}
+
+void SetMember(ZBObjectBase* o, int32_t id, RValue value) { Variable_SetValue(o, id, NO_ARRAY_INDEX, &value); }
+
+TEST_F(VMCallTest, ConstructorCallGivesSelfItsStaticStructAsPrototypeForTheCall)
+{
+    const int32_t member = 7;
+    // Both read self.member: only the constructor sees its static struct's member.
+    VMAsm body;
+    body.PushVar(-1, member).RetOf(V);
+    int32_t ctorId = AddScript("Point", body, 0);
+    scripts.back().buffer->m_constructor = true;
+    VMAsm plainBody;
+    plainBody.PushVar(-1, member).RetOf(V);
+    int32_t plainId = AddScript("plain", plainBody, 0);
+    ZBObjectBase* statics = scripts[0].code->GetStaticStruct();
+    RValue v;
+    RValue_InitReal(&v, 42);
+    SetMember(statics, member, v);
+
+    RValue self = VMCallStruct(), before = VMCallStruct();
+    self.pObj->m_prototype = before.pObj;
+    VMAsm main;
+    main.Call(ctorId, 0).Ret();
+    std::vector<uint8_t> bytes = main.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    RValue r;
+    RValue_InitUnset(&r);
+    auto* selfInstance = reinterpret_cast<CInstance*>(self.pObj);
+    EXPECT_EQ(ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", selfInstance, selfInstance, &r, 0, nullptr); }), "");
+    EXPECT_EQ(r.val, 42.0);
+    EXPECT_EQ(self.pObj->m_prototype, before.pObj);  // restored on return
+
+    VMAsm main2;
+    main2.Call(plainId, 0).Ret();
+    bytes = main2.Bytes();
+    VMBuffer buffer2(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    std::string error = ReportOf([&] { VM_ExecuteBuffer(&buffer2, "main", selfInstance, selfInstance, &r, 0, nullptr); });
+    EXPECT_NE(error.find("not set before reading it"), std::string::npos) << error;
+    EXPECT_EQ(self.pObj->m_prototype, before.pObj);
+}
+
+// The closure chain of scope -13: the locals' outer scope, its member 0, that
+// object's member 1, then the member the id names.
+struct ClosureChain {
+    RValue outer = VMCallStruct(), holder = VMCallStruct(), record = VMCallStruct();
+    ClosureChain()
+    {
+        SetMember(outer.pObj, 0, holder);
+        SetMember(holder.pObj, 1, record);
+        RValue v;
+        RValue_InitReal(&v, 42);
+        SetMember(record.pObj, 3, v);
+    }
+};
+
+TEST_F(VMCallTest, ClosureScopeReadsAndWritesThroughTheOuterScopeChain)
+{
+    const int32_t outer1 = (1 << 8) | 3, outer2 = (2 << 8) | 3;
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> code;
+        std::string result;  // or the reported message
+    };
+    const Case cases[] = {
+        {"read one scope out", [&](VMAsm& a) { a.PushVar(-13, outer1).Ret(); }, "d:42"},
+        {"write then read", [&](VMAsm& a) { a.PushD(5).Conv(D, V).PopVar(-13, outer1, V).PushVar(-13, outer1).Ret(); },
+         "d:5"},
+        {"argument at depth 0", [&](VMAsm& a) { a.PushVar(-13, 0).Ret(); }, "d:9"},
+        {"write argument 0", [&](VMAsm& a) { a.PushD(6).Conv(D, V).PopVar(-13, 0, V).PushVar(-13, 0).Ret(); }, "d:6"},
+        {"chain ends early", [&](VMAsm& a) { a.PushVar(-13, outer2).Ret(); },
+         "!Unable to find any instance for argument scope '3 / 2'"},
+        {"write past the chain", [&](VMAsm& a) { a.PushD(1).Conv(D, V).PopVar(-13, outer2, V).PushD(0).Ret(); },
+         "!Unable to find any instance for argument scope '3 / 2'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClosureChain chain;
+        VMAsm a;
+        c.code(a);
+        AddScript("closure", a, 1);
+        RValue args[1];
+        RValue_InitReal(&args[0], 9);
+        RValue r;
+        RValue_InitUnset(&r);
+        std::string error = ReportOf([&] {
+            VM_ExecuteMethod(scripts.back().code.get(), nullptr, nullptr, &r, 1, args, chain.outer.pObj);
+        });
+        EXPECT_EQ(error.empty() ? CallDescribe(r) : "!" + error, c.result);
+        RValue_Release(&r);
+    }
+}
+
+TEST_F(VMCallTest, MethodsOverInterpretedScriptsRunWithTheirCapturedScope)
+{
+    // The script reads a member of its captured scope's chain and self.member.
+    VMAsm body;
+    body.PushVar(-13, (1 << 8) | 3).PushVar(-1, 7).Bin(kCallAdd, V, V).RetOf(V);
+    AddScript("txs_Script_closure", body, 0);
+    CScript script;
+    script.m_name = "txs_Script_closure";
+    script.m_code = scripts.back().code.release();
+    ClosureChain chain;
+    RValue bound = VMCallStruct(), v;
+    RValue_InitReal(&v, 100);
+    SetMember(bound.pObj, 7, v);
+    RValue method;
+    RValue_InitUndefined(&method);
+    CScriptRef* m = Method_NewEmpty(&method);
+    m->m_script = &script;
+    RValue_CopyConstruct(&m->m_kept, &chain.outer);
+    RValue_CopyConstruct(&m->m_boundSelf, &bound);
+
+    // From native code (Method_CallValue) and by callv inside a run.
+    RValue r;
+    RValue_InitUndefined(&r);
+    Method_CallValue(nullptr, nullptr, &r, 0, &method, nullptr);
+    EXPECT_EQ(CallDescribe(r), "d:142");
+    VMAsm main;
+    main.PushD(5).Conv(D, V).PushVar(-15, Arg(0)).CallV(0).Ret();
+    RValue args[1] = {method};
+    r = Run(main, 1, args);
+    EXPECT_EQ(CallDescribe(r), "d:142");
+}
+
+TEST_F(VMCallTest, NewWithABytecodeConstructorBuildsAStructOverItsStaticStruct)
+{
+    EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    int32_t newId = Function_FindBuiltin("@@NewTXSObject@@");
+    ASSERT_GE(newId, 0);
+    // self.a = 5; self.b = self.shared (found on the static struct).
+    VMAsm body;
+    body.PushD(5).Conv(D, V).PopVar(-1, 7, V).PushVar(-1, 8).PopVar(-1, 9, V);
+    AddScript("txs_Script_Point", body, 0);
+    CScript script;
+    script.m_name = "txs_Script_Point";
+    script.m_code = scripts.back().code.release();
+    ZBObjectBase* statics = script.m_code->GetStaticStruct();
+    RValue one;
+    RValue_InitReal(&one, 1);
+    SetMember(statics, 8, one);
+    RValue ctor;
+    RValue_InitUndefined(&ctor);
+    CScriptRef* m = Method_NewEmpty(&ctor);
+    m->m_script = &script;
+    m->m_name = script.m_name;
+    m->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+    m->m_staticStruct = statics;
+
+    RValue made;
+    RValue_InitUndefined(&made);
+    Builtin_Call(nullptr, nullptr, made, 1, newId, std::vector<RValue*>{&ctor}.data());
+    ASSERT_EQ(KindOf(&made), static_cast<uint32_t>(VALUE_STRUCT));
+    EXPECT_EQ(made.pObj->m_prototype, statics);
+    RValue a, b;
+    RValue_InitUnset(&a);
+    RValue_InitUnset(&b);
+    Variable_GetValue(made.pObj, 7, NO_ARRAY_INDEX, &a, false, false);
+    Variable_GetValue(made.pObj, 9, NO_ARRAY_INDEX, &b, false, false);
+    EXPECT_EQ(CallDescribe(a), "d:5");
+    EXPECT_EQ(CallDescribe(b), "d:1");
+    RValue_Release(&made);
+    RValue_Release(&ctor);
+}
+
+int32_t s_extensionId = -1;
+bool ExtensionCall(CInstance*, CInstance*, int32_t id, int32_t argc, RValue* args, RValue* result)
+{
+    if (id != 3) return false;
+    s_extensionId = id;
+    RValue_InitReal(result, args[0].val * 10 + argc);
+    return true;
+}
+
+TEST_F(VMCallTest, ExtensionCallsGoThroughTheExtensionModule)
+{
+    g_VMExtensionCallHook = ExtensionCall;
+    VMAsm main;
+    main.PushD(100).Conv(D, V).PushD(4).Conv(D, V).PushD(2).Conv(D, V);
+    main.Call(FUNCTION_ID_EXTENSION_BASE + 3, 2).Bin(kCallAdd, V, V).Ret();
+    RValue r = Run(main);
+    EXPECT_EQ(s_extensionId, 3);
+    EXPECT_EQ(r.val, 122.0);  // 2 * 10 + 2 on the marker 100
+    VMAsm unknown;
+    unknown.Call(FUNCTION_ID_EXTENSION_BASE + 4, 0).Ret();
+    std::string error;
+    Run(unknown, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "DoCall :: extension function 4 is not available");
+    g_VMExtensionCallHook = nullptr;
+}
+
+TEST_F(VMCallTest, TraceSwitchWritesEachRunAndScriptCall)
+{
+    VMAsm inner;
+    inner.PushD(1).Conv(D, V).RetOf(V);
+    int32_t innerId = AddScript("inner", inner, 0);
+    VMAsm main;
+    main.Call(innerId, 0).Ret();
+    ConsoleCapture capture;
+    g_DebugVMTrace = true;
+    Run(main);
+    g_DebugVMTrace = false;
+    Run(main);
+    EXPECT_EQ(std::string(capture.error.Text()), "script = main\nscript call = inner\n");
 }
 
 }  // namespace

@@ -330,15 +330,15 @@ TEST_F(VMTest, DataFileEntryWithBytecodeRunsAndOneWithNeitherIsRefused)
     g_WadFile.data = file.data();
     g_WadFile.size = static_cast<uint32_t>(file.size());
     g_CodeEntries.assign(2, CodeEntryRecord{});
-    g_CodeEntries[0].name = "gml_Script_child";
+    g_CodeEntries[0].name = "txs_Script_child";
     g_CodeEntries[0].length = static_cast<uint32_t>(code.size());
     g_CodeEntries[0].bytecodeOffset = 8;
     g_CodeEntries[0].startOffset = 16;
-    g_CodeEntries[1].name = "gml_Object_none";
+    g_CodeEntries[1].name = "txs_Object_none";
     {
         CCode entry(0, 0);
         ASSERT_NE(entry.m_vmBuffer, nullptr);
-        EXPECT_STREQ(entry.m_name, "gml_Script_child");
+        EXPECT_STREQ(entry.m_name, "txs_Script_child");
         RValue result;
         RValue_InitUnset(&result);
         EXPECT_TRUE(Code_Execute(nullptr, nullptr, &entry, &result, true));

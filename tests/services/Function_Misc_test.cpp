@@ -9,6 +9,7 @@
 #include "core/Array.h"
 #include "core/Builtin_Names.h"
 #include "core/GC.h"
+#include "core/VM_Exec.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "runner/Run_Frame.h"
 #include "services/Function_Debug.h"

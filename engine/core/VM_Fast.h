@@ -1,0 +1,197 @@
+// The interpreter's fast paths: the common forms of variable pushes and pops,
+// arithmetic on reals and numeric comparisons, done without the general
+// machinery. Each gives the new stack pointer, or null when the general
+// handler must run. The handlers try them first and the fast loop runs them
+// inline; they compute exactly what the general paths compute for these forms.
+// They take the running code's locals and arguments rather than the state, so
+// that this header stays out of the interpreter's include cycle.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Conversions.h"
+#include "core/RValue.h"
+#include "core/VM_Word.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/ZBObjectBase.h"
+
+// Local variables have ids from here on; scopes of 100000 and up are instance ids.
+constexpr int32_t VM_SCOPE_INSTANCE_BASE = 100000;
+
+// A variable reference with the scope in the immediate, no index and no write intent.
+inline bool VM_FastPlainRef(uint32_t word, const uint8_t* next, int32_t* id)
+{
+    if ((word & VM_OPERAND_FLAG) == 0) return false;
+    uint32_t r;
+    memcpy(&r, next, 4);
+    if ((r & 0xF0000000u) != 0xA0000000u) return false;
+    *id = static_cast<int32_t>(r & 0x7FFFFFFu);
+    return true;
+}
+
+// Kinds a slot holds without references: stored and replaced by plain copies.
+inline bool VM_FastPlainKind(uint32_t kind)
+{
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+           kind == VALUE_UNDEFINED;
+}
+
+// push.v of a set local member by its named id, or of an argument in range.
+inline uint8_t* VM_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBObjectBase* locals,
+                            const RValue* arguments, int32_t argumentCount)
+{
+    int32_t id;
+    if (!VM_FastPlainRef(word, next, &id)) return nullptr;
+    const RValue* from = nullptr;
+    int32_t scope = VM_Immediate(word);
+    if (scope == -7 && locals && id >= VM_SCOPE_INSTANCE_BASE) {
+        from = locals->m_slotIndex.Find(id);
+        if (from && KindOf(from) == VALUE_UNSET) from = nullptr;
+    } else if (scope == -15) {
+        int32_t n = id - BuiltinGlobalsStart - 2;
+        if (n >= 0 && n < argumentCount) from = &arguments[n];
+    }
+    if (from == nullptr) return nullptr;
+    sp -= 16;
+    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
+    return sp;
+}
+
+// push.v of an element of an argument (scope -15, "argumentN" with the index on
+// the stack): an array's element in range that holds a plain value.
+inline uint8_t* VM_PushArgumentElementFast(uint32_t word, uint8_t* sp, const uint8_t* next,
+                                           const RValue* arguments, int32_t argumentCount)
+{
+    if ((word & VM_OPERAND_FLAG) == 0 || VM_Immediate(word) != -15) return nullptr;
+    uint32_t r;
+    memcpy(&r, next, 4);
+    if ((r & 0xF0000000u) != 0x20000000u) return nullptr;
+    int32_t n = static_cast<int32_t>(r & 0x7FFFFFFu) - BuiltinGlobalsStart - 2;
+    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY) return nullptr;
+    RefArray* a = arguments[n].pRefArray;
+    int32_t index = VM_ReadInt32(sp);
+    if (a == nullptr || index < 0 || index >= a->length) return nullptr;
+    const RValue* element = &a->items[index];
+    if (!VM_FastPlainKind(KindOf(element))) return nullptr;
+    if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;  // as the general read does
+    g_LastWrittenArray = nullptr;
+    sp = sp + 4 - 16;
+    memcpy(static_cast<void*>(sp), element, 16);
+    return sp;
+}
+
+// pop.v of a plain value into an existing local member that holds a plain value.
+inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBObjectBase* locals)
+{
+    int32_t id;
+    if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || locals == nullptr ||
+        !VM_FastPlainRef(word, next, &id) || id < VM_SCOPE_INSTANCE_BASE)
+        return nullptr;
+    RValue* slot = locals->m_slotIndex.Find(id);
+    if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
+    switch (VM_Type2(word)) {
+    case VMT_VAR: {
+        const auto* v = reinterpret_cast<const RValue*>(sp);
+        if (!VM_FastPlainKind(KindOf(v))) return nullptr;
+        slot->bits = v->bits;
+        slot->kind = v->kind;
+        return sp + 16;
+    }
+    case VMT_DOUBLE:
+        memcpy(&slot->val, sp, 8);
+        slot->kind = VALUE_NUMBER;
+        return sp + 8;
+    case VMT_INT: {
+        int32_t i = VM_ReadInt32(sp);
+        slot->val = i;
+        slot->kind = VALUE_NUMBER;
+        return sp + 4;
+    }
+    default: return nullptr;
+    }
+}
+
+// A number element: a double, an int32 (real false), or a variable holding a number.
+inline bool VM_FastNumber(uint32_t type, const uint8_t* p, double* d, bool* real)
+{
+    switch (type) {
+    case VMT_DOUBLE: memcpy(d, p, 8); *real = true; return true;
+    case VMT_INT: *d = VM_ReadInt32(p); *real = false; return true;
+    case VMT_VAR: {
+        uint32_t kind;
+        memcpy(&kind, p + 12, 4);
+        if (kind != VALUE_NUMBER) return false;
+        memcpy(d, p, 8);
+        *real = true;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Typed add (op 0), sub (1) and mul (2) with a real on either side and a real
+// or an int32 on the other (two int32 wrap: not here): a number value when
+// either side is a variable, else a double.
+inline uint8_t* VM_ArithFast(uint32_t word, uint8_t* sp, int32_t op)
+{
+    uint32_t rt = VM_Type1(word), lt = VM_Type2(word);
+    double x, y;
+    bool lreal, rreal;
+    if (!VM_FastNumber(rt, sp, &y, &rreal)) return nullptr;
+    uint8_t* left = sp + g_VMStackSize[rt];
+    if (!VM_FastNumber(lt, left, &x, &lreal) || !(lreal || rreal)) return nullptr;
+    double r = op == 0 ? x + y : op == 1 ? x - y : x * y;
+    uint8_t* top = left + g_VMStackSize[lt];
+    if (lt == VMT_VAR || rt == VMT_VAR) {
+        RValue v;
+        v.val = r;
+        v.flags = 0;
+        v.kind = VALUE_NUMBER;
+        top -= 16;
+        memcpy(top, &v, 16);
+    } else {
+        top -= 8;
+        memcpy(top, &r, 8);
+    }
+    return top;
+}
+
+// Comparison kinds 1-6 of two numbers, within the comparison epsilon.
+inline int32_t VM_CompareNumbers(int32_t k, double l, double r)
+{
+    double e = g_CompareEpsilon;
+    double d = l - r;
+    if (std::isnan(d)) {
+        if (std::isinf(l) && std::isinf(r)) d = 0.0;
+        else if (std::isnan(l) && std::isnan(r)) d = 2 * e;
+        else return 0;
+    }
+    switch (k) {
+    case 1: return d < -e;
+    case 2: return d <= e;
+    case 3: return d >= -e && d <= e;
+    case 4: return d < -e || d > e;
+    case 5: return d >= -e;
+    default: return d > e;
+    }
+}
+
+// set with kinds 1-6 on two number elements (they hold no references).
+inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
+{
+    int32_t k = static_cast<int32_t>(VM_Mode(word));
+    if (k < 1 || k > 6) return nullptr;
+    uint32_t rt = VM_Type1(word), lt = VM_Type2(word);
+    double l, r;
+    bool real;
+    if (!VM_FastNumber(rt, sp, &r, &real)) return nullptr;
+    uint8_t* left = sp + g_VMStackSize[rt];
+    if (!VM_FastNumber(lt, left, &l, &real)) return nullptr;
+    int32_t result = VM_CompareNumbers(k, l, r);
+    uint8_t* top = left + g_VMStackSize[lt] - 4;
+    memcpy(top, &result, 4);
+    return top;
+}

@@ -1,0 +1,59 @@
+// The bytecode instruction word: the data-type codes and operand sizes, the
+// fields of a word, branch targets and the reading of 4-byte elements. Kept
+// apart from the buffers and the interpreter so the fast paths can use it
+// without taking part in their include cycle.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+enum VMType : uint32_t {
+    VMT_DOUBLE = 0,
+    VMT_FLOAT = 1,
+    VMT_INT = 2,
+    VMT_LONG = 3,
+    VMT_BOOL = 4,
+    VMT_VAR = 5,
+    VMT_STRING = 6,
+    VMT_DSTRING = 7,
+    VMT_DELETE = 8,
+    VMT_UNDEFINED = 9,
+    VMT_ERROR = 15,
+};
+
+// Inline operand bytes by first type, and stack bytes of an element by type.
+extern const int32_t g_VMOperandSize[16];
+extern const int32_t g_VMStackSize[16];
+
+constexpr uint32_t VM_OPERAND_FLAG = 0x40000000u;
+constexpr uint32_t VM_BRANCH_FLAG = 0x20000000u;
+
+inline uint32_t VM_Opcode(uint32_t w) { return w >> 24; }
+inline uint32_t VM_Slot(uint32_t w) { return (w >> 24) & 31; }
+inline uint32_t VM_Type1(uint32_t w) { return (w >> 16) & 15; }
+inline uint32_t VM_Type2(uint32_t w) { return (w >> 20) & 15; }
+inline uint32_t VM_Mode(uint32_t w) { return (w >> 8) & 15; }
+inline int32_t VM_Immediate(uint32_t w) { return static_cast<int16_t>(w & 0xFFFF); }
+inline int32_t VM_InstructionLength(uint32_t w)
+{
+    return 4 + ((w & VM_OPERAND_FLAG) ? g_VMOperandSize[VM_Type1(w)] : 0);
+}
+// Whether the word has the branch form (a 23-bit offset, no operand); break
+// words keep their operand form whatever that bit says.
+inline bool VM_IsBranchForm(uint32_t w) { return (w & VM_BRANCH_FLAG) != 0 && VM_Opcode(w) != 0xFF; }
+// The bytes of the instruction the word starts, in either form.
+inline int32_t VM_WordLength(uint32_t w) { return VM_IsBranchForm(w) ? 4 : VM_InstructionLength(w); }
+// The byte offset a branch-form word at pc goes to.
+inline int32_t VM_BranchTarget(int32_t pc, uint32_t w)
+{
+    return pc + (static_cast<int32_t>(w << 9) >> 9) * 4;
+}
+
+// The 4-byte integer at p (a stack element or an operand, any alignment).
+inline int32_t VM_ReadInt32(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
