@@ -14,6 +14,7 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_SkeletonRun.h"
 
 namespace {
 
@@ -369,6 +370,12 @@ bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin,
 {
     auto skeleton = std::make_unique<CSkeletonSprite>();
     if (!skeleton->Load(path, -1) || !skeleton->IsValid()) return false;
+    Sprite_SetSkeleton(sprite, std::move(skeleton), xOrigin, yOrigin);
+    return true;
+}
+
+void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skeleton, int32_t xOrigin, int32_t yOrigin)
+{
     sprite->Destroy();
     Sprite_ForgetSkeleton(sprite);
     sprite->m_kind = SPRITE_KIND_SKELETON;
@@ -378,6 +385,5 @@ bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin,
     int32_t w = 0, h = 0;
     if (SkeletonSprite_ComputeSize(skeleton.get(), &w, &h)) sprite->m_width = w, sprite->m_height = h;
     g_SkeletonSprites[sprite] = std::move(skeleton);
-    SkeletonDraw_Install();
-    return true;
+    SkeletonRun_Install();
 }

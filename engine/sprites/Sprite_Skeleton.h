@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,31 @@ CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite);
 // Makes the sprite a skeletal sprite from a ".json" file with that origin:
 // false (sprite unchanged) when it is no skeleton.
 bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin);
+// Makes the sprite a skeletal sprite over a loaded skeleton.
+void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skeleton, int32_t xOrigin, int32_t yOrigin);
 // Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
 void Sprite_ForgetSkeleton(const CSprite* sprite);
 // Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).
 void SkeletonDraw_Install();
+
+// Per-slot blend modes in skeleton draws (draw_enable_skeleton_blendmodes).
+extern bool g_SkeletonBlendModes;
+class CInstance;
+struct CSkeletonInstance;
+// The instance's own pose when it has a state, else a temporary one with the
+// animation (null: the first) and skin (null: the default).
+void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const char* animation, const char* skin,
+                       float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                       float alpha);
+// A pose at a time in seconds of the animation.
+void SkeletonDraw_Time(CSkeletonSprite* skeleton, const char* animation, const char* skin, float time, float x,
+                       float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+// A copy of another instance's state posed and drawn.
+void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& source, const char* animation,
+                           const char* skin, float frame, float x, float y, float xScale, float yScale, float angle,
+                           uint32_t colour, float alpha);
+// The bounds of a pose as lines (the sprite gives the rate).
+void SkeletonDraw_Collision(CSkeletonSprite* skeleton, const CSprite* sprite, const char* animation, float frame,
+                            float x, float y, float xScale, float yScale, float angle);
 // True for a name ending in ".json" (any case).
 bool Sprite_IsSkeletonName(const char* name);
