@@ -11,6 +11,7 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "data/Wad.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
@@ -25,6 +26,7 @@ struct SkeletonPresetPages {
     std::vector<TPageEntry*> entries;
     std::vector<int32_t> widths, heights;
     size_t next = 0;
+    CSprite* owner = nullptr;  // set: page i takes the owner's entry i
 };
 SkeletonPresetPages g_SkeletonPresetPages;
 // Set only while CSkeletonSprite::Free disposes its atlas: other atlases
@@ -73,6 +75,10 @@ void SkeletonPage_Create(SkelAtlas*, SkelAtlasPage* page, const char* path)
     SkeletonPresetPages& preset = g_SkeletonPresetPages;
     if (!preset.entries.empty()) {
         ref->pageEntry = preset.entries[preset.next];
+        if (preset.owner) {
+            ref->owner = preset.owner;
+            ref->entryIndex = int32_t(preset.next);
+        }
         page->width = preset.widths[preset.next];
         page->height = preset.heights[preset.next];
         if (preset.next + 1 < preset.entries.size()) ++preset.next;
@@ -192,12 +198,14 @@ bool CSkeletonSprite::LoadFromFiles(const std::string& base, const std::string& 
 }
 
 bool CSkeletonSprite::LoadFromMemoryPages(uint8_t* json, size_t jsonLength, size_t atlasLength,
-                                          const int32_t* pageSizes, int32_t pageCount, TPageEntry* const* entries)
+                                          const int32_t* pageSizes, int32_t pageCount, TPageEntry* const* entries,
+                                          CSprite* owner)
 {
     Free();
     g_SkeletonPresetPages = SkeletonPresetPages{};
+    g_SkeletonPresetPages.owner = owner;
     for (int32_t i = 0; i < pageCount; ++i) {
-        g_SkeletonPresetPages.entries.push_back(entries[i]);
+        g_SkeletonPresetPages.entries.push_back(owner ? nullptr : entries[i]);
         g_SkeletonPresetPages.widths.push_back(pageSizes[i * 3]);
         g_SkeletonPresetPages.heights.push_back(pageSizes[i * 3 + 1]);
     }
@@ -241,9 +249,24 @@ int32_t CSkeletonSprite::GetAtlasPageTexture(int32_t page) const
     if (!m_atlas || m_atlas->pages.empty()) return -1;
     // Pages past the end fall back to the first.
     const size_t index = page <= 0 || size_t(page) >= m_atlas->pages.size() ? 0 : size_t(page);
-    const auto* ref = static_cast<const SkeletonPageRef*>(m_atlas->pages[index].rendererObject);
+    return SkeletonPage_Texture(m_atlas->pages[index]);
+}
+
+TPageEntry* SkeletonPage_Entry(const SkelAtlasPage& page)
+{
+    const auto* ref = static_cast<const SkeletonPageRef*>(page.rendererObject);
+    if (!ref) return nullptr;
+    if (ref->owner && ref->entryIndex >= 0 && size_t(ref->entryIndex) < ref->owner->m_entryOffsets.size())
+        return ref->owner->GetPageEntry(ref->entryIndex);
+    return ref->pageEntry;
+}
+
+int32_t SkeletonPage_Texture(const SkelAtlasPage& page)
+{
+    const auto* ref = static_cast<const SkeletonPageRef*>(page.rendererObject);
     if (!ref) return -1;
-    return ref->pageEntry ? ref->pageEntry->texturePage : ref->textureId;
+    if (const TPageEntry* e = SkeletonPage_Entry(page)) return e->texturePage;
+    return ref->owner ? -1 : ref->textureId;
 }
 
 std::vector<std::string> CSkeletonSprite::ListAnimations() const
@@ -386,4 +409,94 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
     if (SkeletonSprite_ComputeSize(skeleton.get(), &w, &h)) sprite->m_width = w, sprite->m_height = h;
     g_SkeletonSprites[sprite] = std::move(skeleton);
     SkeletonRun_Install();
+}
+
+namespace {
+
+void SkeletonRecord_Banner(const char* name, const std::string& error)
+{
+    const std::string bang(77, '!');
+    ReleaseConsole_Output("%s\n%s\n", bang.c_str(), bang.c_str());
+    ReleaseConsole_Output("Spine Error Detected: %s - %s\n", name, error.c_str());
+    ReleaseConsole_Output("%s\n%s\n", bang.c_str(), bang.c_str());
+}
+
+}  // namespace
+
+bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t block, char* why, size_t whySize)
+{
+    const WadSpan f = Wad_FileSpan();
+    uint32_t entries = 0;
+    if (!f.Read(block, entries) || !f.Has(block + 4, uint64_t(entries) * 4)) {
+        snprintf(why, whySize, "the skeleton page entries at offset %llu do not fit in the file",
+                 static_cast<unsigned long long>(block));
+        return false;
+    }
+    block += 4;
+    sprite->m_entryOffsets.assign(entries, 0);
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint32_t e = 0;
+        f.Read(block + 4ull * i, e);
+        if (e != 0 && !f.Has(e, 22)) {
+            snprintf(why, whySize, "skeleton page entry %u at offset %u lies outside the file", i, e);
+            return false;
+        }
+        sprite->m_entryOffsets[i] = e;
+    }
+    block += 4ull * entries;
+    uint32_t head[4] = {};  // version, unused, JSON length, atlas length
+    for (int k = 0; k < 4; ++k) f.Read(block + 4ull * k, head[k]);
+    if (!f.Has(block, 16) || head[0] > 3) {
+        snprintf(why, whySize, "the skeleton block at offset %llu is cut short or of version %u",
+                 static_cast<unsigned long long>(block), head[0]);
+        return false;
+    }
+    block += 16;
+    const uint32_t version = head[0], jsonLength = head[2], atlasLength = head[3];
+    uint32_t pageCount = 1;
+    int32_t single[3] = {};
+    if (version <= 1) {
+        if (!f.Has(block, 12)) {
+            snprintf(why, whySize, "the skeleton page values at offset %llu lie outside the file",
+                     static_cast<unsigned long long>(block));
+            return false;
+        }
+        for (int k = 0; k < 3; ++k) f.Read(block + 4ull * k, single[k]);
+        block += 12;
+    } else if (!f.Read(block, pageCount) || pageCount > 65536) {
+        snprintf(why, whySize, "the skeleton page count at offset %llu is out of range",
+                 static_cast<unsigned long long>(block));
+        return false;
+    } else {
+        block += 4;
+    }
+    const uint64_t texts = uint64_t(jsonLength) + atlasLength;
+    if (!f.Has(block, texts) || (version >= 2 && !f.Has(block + texts, uint64_t(pageCount) * 12))) {
+        snprintf(why, whySize, "the skeleton texts at offset %llu do not fit in the file",
+                 static_cast<unsigned long long>(block));
+        return false;
+    }
+    std::vector<uint8_t> text(f.data + block, f.data + block + texts);
+    std::vector<int32_t> sizes(size_t(pageCount) * 3);
+    std::vector<TPageEntry*> pages(pageCount, nullptr);  // taken from the sprite when asked
+    if (version >= 2) {
+        for (size_t k = 0; k < sizes.size(); ++k) f.Read(block + texts + 4 * k, sizes[k]);
+    } else {
+        sizes = {single[1], single[2], 0};
+    }
+
+    auto skeleton = std::make_unique<CSkeletonSprite>();
+    skeleton->LoadFromMemoryPages(text.data(), jsonLength, atlasLength, sizes.data(), int32_t(pageCount), pages.data(),
+                                  sprite);
+    if (!skeleton->IsValid()) {
+        uint32_t nameAt = 0;
+        const char* name = nullptr;
+        if (!f.Read(recordAt, nameAt) || !Wad_String(nameAt, name) || !name) name = "";
+        SkeletonRecord_Banner(name, skeleton->m_error);
+    }
+    sprite->m_kind = SPRITE_KIND_SKELETON;
+    sprite->m_frameCount = INT32_MAX;
+    g_SkeletonSprites[sprite] = std::move(skeleton);
+    SkeletonRun_Install();
+    return true;
 }

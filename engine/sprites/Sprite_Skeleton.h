@@ -21,7 +21,15 @@ struct SkeletonPageRef {
     TPageEntry* pageEntry = nullptr;  // preset pages: the texture is the entry's
     int32_t textureId = -1;
     int32_t notOwned = 0;  // non-zero: the texture belongs to something else
+    // Pages of a sprite record: the sprite's page entry of that index, found
+    // when asked (the entries may be read after the record).
+    CSprite* owner = nullptr;
+    int32_t entryIndex = -1;
 };
+// The page's entry (null for pages with their own texture).
+TPageEntry* SkeletonPage_Entry(const SkelAtlasPage& page);
+// The page's texture: its entry's, else its own (-1 without either).
+int32_t SkeletonPage_Texture(const SkelAtlasPage& page);
 
 // The key the sprite record's skeleton texts are scrambled with (each text
 // starts with it); shared with the packer.
@@ -44,8 +52,10 @@ struct CSkeletonSprite {
     // Sprite record texts: JSON text then atlas text, scrambled, unscrambled in place.
     bool LoadFromMemory(uint8_t* json, size_t jsonLength, size_t atlasLength, int32_t unused, int32_t pageWidth,
                         int32_t pageHeight, TPageEntry* entry);
+    // entries: one per page; or, with an owner, pages take the owner's page
+    // entries of their index (entries not read).
     bool LoadFromMemoryPages(uint8_t* json, size_t jsonLength, size_t atlasLength, const int32_t* pageSizes,
-                             int32_t pageCount, TPageEntry* const* entries);
+                             int32_t pageCount, TPageEntry* const* entries, CSprite* owner = nullptr);
     void Free();
     bool IsValid() const { return m_data != nullptr && m_atlas != nullptr; }
     int32_t GetAtlasPageCount() const;
@@ -87,6 +97,11 @@ CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite);
 bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin);
 // Makes the sprite a skeletal sprite over a loaded skeleton.
 void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skeleton, int32_t xOrigin, int32_t yOrigin);
+// The kind block of a skeleton sprite record (page entries, the scrambled
+// texts and the page sizes); false with the reason when it does not fit in
+// the file. Texts that hold no valid skeleton are reported and leave the
+// sprite without skeleton data.
+bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t block, char* why, size_t whySize);
 // Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
 void Sprite_ForgetSkeleton(const CSprite* sprite);
 // Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).

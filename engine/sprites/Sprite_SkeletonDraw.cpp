@@ -49,9 +49,7 @@ int32_t SkeletonDraw_PageTexture(const SkelAttachment* a)
 {
     if (!a->region || !a->atlas || a->region->page < 0 || size_t(a->region->page) >= a->atlas->pages.size())
         return -1;
-    const auto* ref = static_cast<const SkeletonPageRef*>(a->atlas->pages[size_t(a->region->page)].rendererObject);
-    if (!ref) return -1;
-    return ref->pageEntry ? ref->pageEntry->texturePage : ref->textureId;
+    return SkeletonPage_Texture(a->atlas->pages[size_t(a->region->page)]);
 }
 
 uint32_t SkeletonDraw_Byte(float v)
