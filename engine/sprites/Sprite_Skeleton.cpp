@@ -11,10 +11,13 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
 #include "data/Wad.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Texture_LoadManager.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_SkeletonRun.h"
 
 namespace {
@@ -167,6 +170,16 @@ bool CSkeletonSprite::Load(const char* path, int32_t request)
         return false;
     }
     return LoadFromFiles(base, folder);
+}
+
+bool CSkeletonSprite::LoadFromTexts(const char* atlas, size_t atlasLength, const char* json, size_t jsonLength,
+                                    const std::string& folder)
+{
+    Free();
+    g_SkeletonPresetPages = SkeletonPresetPages{};
+    if (Build(atlas, atlasLength, json, jsonLength, folder)) return true;
+    ErrorConsole_Output("Error: %s\n", m_error.c_str());
+    return false;
 }
 
 bool CSkeletonSprite::LoadFromFiles(const std::string& base, const std::string& folder)
@@ -499,4 +512,53 @@ bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t bloc
     g_SkeletonSprites[sprite] = std::move(skeleton);
     SkeletonRun_Install();
     return true;
+}
+
+namespace {
+
+char* SkeletonAddExt_Name(const std::string& name)
+{
+    auto* copy = static_cast<char*>(MEM_ALLOC(name.size() + 1));
+    memcpy(copy, name.c_str(), name.size() + 1);
+    return copy;
+}
+
+void SkeletonAddExt_FreeFolder(void* folder)
+{
+    delete static_cast<std::string*>(folder);
+}
+
+// The request's end on the main thread: both texts read by the manager; the
+// page images are read and made into textures here.
+bool SkeletonAddExt_Apply(ImageLoadRequest* r)
+{
+    CSprite* sprite = Sprite_Data(r->sprite);
+    if (!sprite || r->files.size() != 2 || !r->files[0].data || !r->files[1].data) return false;
+    auto skeleton = std::make_unique<CSkeletonSprite>();
+    const auto* folder = static_cast<const std::string*>(r->loader);
+    if (!skeleton->LoadFromTexts(reinterpret_cast<const char*>(r->files[0].data), size_t(r->files[0].size),
+                                 reinterpret_cast<const char*>(r->files[1].data), size_t(r->files[1].size),
+                                 folder ? *folder : std::string()))
+        return false;
+    Sprite_SetSkeleton(sprite, std::move(skeleton), r->create[0], r->create[1]);
+    return true;
+}
+
+}  // namespace
+
+int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOrigin)
+{
+    std::string base, folder;
+    Skeleton_SplitPath(fileName, &base, &folder);
+    const int32_t index = Sprite_Add(new CSprite());
+    auto* r = TextureLoadRequest_Init(new ImageLoadRequest(), fileName, index, 1, xOrigin, yOrigin, 0);
+    r->files.push_back(ImageLoadRequest::File{SkeletonAddExt_Name(folder + base + ".atlas")});
+    r->files.push_back(ImageLoadRequest::File{SkeletonAddExt_Name(folder + base + ".json")});
+    r->loader = new std::string(folder);
+    r->freeLoader = SkeletonAddExt_FreeFolder;
+    r->apply = SkeletonAddExt_Apply;
+    g_TextureLoadManager.AddImageRequest(r);
+    MutexGuard guard(g_TextureLoadManager.Lock());
+    r->state = 2;
+    return index;
 }

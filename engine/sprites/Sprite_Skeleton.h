@@ -49,6 +49,9 @@ struct CSkeletonSprite {
     // path: a ".json" file; request -1 loads synchronously (the only form so far).
     bool Load(const char* path, int32_t request);
     bool LoadFromFiles(const std::string& base, const std::string& folder);
+    // Atlas and JSON texts already read; page images from the folder ("Error: %s" on failure).
+    bool LoadFromTexts(const char* atlas, size_t atlasLength, const char* json, size_t jsonLength,
+                       const std::string& folder);
     // Sprite record texts: JSON text then atlas text, scrambled, unscrambled in place.
     bool LoadFromMemory(uint8_t* json, size_t jsonLength, size_t atlasLength, int32_t unused, int32_t pageWidth,
                         int32_t pageHeight, TPageEntry* entry);
@@ -102,6 +105,10 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
 // the file. Texts that hold no valid skeleton are reported and leave the
 // sprite without skeleton data.
 bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t block, char* why, size_t whySize);
+// sprite_add_ext of a ".json" skeleton: a new sprite whose atlas and JSON
+// texts the texture load manager reads; it becomes a skeletal sprite when
+// the request completes (the image-loaded event tells the outcome).
+int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOrigin);
 // Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
 void Sprite_ForgetSkeleton(const CSprite* sprite);
 // Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).
