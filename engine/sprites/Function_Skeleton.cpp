@@ -243,8 +243,36 @@ SKELETON_BUILTIN(F_SkeletonSkinSet)
     RValue_SetReal(&result, -1);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
+    if (CSkeletonSkin* skin = SkeletonSkin_FromValue(&args[0])) {
+        s->SetCustomSkin(skin);
+        return;
+    }
     s->SetSkin(ZBGetString(args, 0));
     RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonSkinCreate)
+{
+    RValue_InitUndefined(&result);
+    const char* name = ZBGetString(args, 0);
+    std::vector<std::string> names;
+    if (KindOf(&args[1]) != VALUE_ARRAY) {
+        Error_Report("skeleton_skin_create argument 2 incorrect type (%s) expecting an Array", RValue_KindName(&args[1]));
+    } else {
+        RefArray* a = args[1].pRefArray;
+        for (int32_t i = 0; i < Array_Length(a); ++i) {
+            const RValue* e = Array_ItemPtr(a, i);
+            if (KindOf(e) == VALUE_STRING) names.emplace_back(e->pRefString->text ? e->pRefString->text : "");
+            else
+                Error_Report("skeleton_skin_create argument 2 [array element %d] incorrect type (%s) expecting a String",
+                             i, RValue_KindName(e));
+        }
+    }
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    result.pObj = s->CreateSkin(name, names);
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
 }
 
 SKELETON_BUILTIN(F_SkeletonSkinGet)
@@ -707,6 +735,7 @@ const BuiltinFunctionRow kSkeletonFunctions[] = {
     {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
     {"skeleton_skin_set", F_SkeletonSkinSet, 2},
     {"skeleton_skin_get", F_SkeletonSkinGet, 2},
+    {"skeleton_skin_create", F_SkeletonSkinCreate, 2},
     {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
     {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
     {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},

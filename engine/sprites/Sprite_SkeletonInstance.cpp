@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Error.h"
+#include "core/GC.h"
 #include "platform/Console.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Skeleton.h"
@@ -360,29 +361,58 @@ std::string CSkeletonInstance::GetSkin() const
     return m_skeleton && m_skeleton->skin ? m_skeleton->skin->name : std::string();
 }
 
-void SkeletonSkin_Release(CSkeletonSkin* skin, bool script)
+CSkeletonSkin::CSkeletonSkin(SkelSkin* skin, bool owns) : ZBObjectBase(0, VALUE_UNSET), m_skin(skin), m_owns(owns)
 {
-    if (!skin) return;
-    if (script) skin->m_scriptHeld = false;
-    else if (skin->m_useCount > 0) --skin->m_useCount;
-    if (skin->m_scriptHeld || skin->m_useCount > 0) return;
-    if (skin->m_owns) SkelSkin_Free(skin->m_skin);
-    delete skin;
+    Register(OBJECT_KIND_SKELETON_SKIN);
+    m_className = "SkeletonSkin";
 }
 
+CSkeletonSkin::~CSkeletonSkin()
+{
+    if (m_owns) SkelSkin_Free(m_skin);
+    m_skin = nullptr;
+}
+
+void CSkeletonSkin::PreFree()
+{
+    if (m_owns) SkelSkin_Free(m_skin);
+    m_skin = nullptr;
+    m_owns = false;
+    ZBObjectBase::PreFree();
+}
+
+CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value)
+{
+    if (KindOf(value) != VALUE_STRUCT || !value->pObj || value->pObj->m_kind != OBJECT_KIND_SKELETON_SKIN)
+        return nullptr;
+    return static_cast<CSkeletonSkin*>(value->pObj);
+}
+
+CSkeletonSkin* CSkeletonInstance::CreateSkin(const char* name, const std::vector<std::string>& skins) const
+{
+    SkelSkin* skin = SkelSkin_Create(name);
+    for (const std::string& n : skins) {
+        const SkelSkin* found = m_data ? SkelData_FindSkin(m_data, n.c_str()) : nullptr;
+        if (found) SkelSkin_AddSkin(skin, found);
+        else ErrorConsole_Output("Skin %s not found in skeleton\n", n.c_str());
+    }
+    return new CSkeletonSkin(skin, true);
+}
+
+// The last instance that stops showing a skin object lets the collector have it.
 void CSkeletonInstance::ReleaseCustomSkin()
 {
     if (!m_customSkin) return;
     if (m_skeleton) Skel_SetSkin(m_skeleton, nullptr);
     CSkeletonSkin* skin = m_customSkin;
     m_customSkin = nullptr;
-    SkeletonSkin_Release(skin, false);
+    if (skin->m_useCount > 0 && --skin->m_useCount == 0) GC_RemoveRoot(skin);
 }
 
 void CSkeletonInstance::SetCustomSkin(CSkeletonSkin* skin)
 {
-    if (!m_skeleton || !skin || m_skeleton->skin == skin->m_skin) return;
-    ++skin->m_useCount;  // before the release: the same object may be shown again
+    if (!m_skeleton || !skin || !skin->m_skin || m_skeleton->skin == skin->m_skin) return;
+    if (skin->m_useCount++ == 0) GC_AddRoot(skin);  // before the release: the same object may be shown again
     ReleaseCustomSkin();
     m_customSkin = skin;
     Skel_SetSkin(m_skeleton, skin->m_skin);

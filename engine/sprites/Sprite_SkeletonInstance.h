@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ZBObjectBase.h"
 #include "sys/skeleton/Skeleton.h"
 
 struct CSkeletonInstance {
@@ -25,7 +26,7 @@ struct CSkeletonInstance {
     // its own (same index).
     std::vector<SkelAttachment*> m_customAttachments;
     std::vector<SkelAtlas*> m_customAtlases;
-    struct CSkeletonSkin* m_customSkin = nullptr;
+    class CSkeletonSkin* m_customSkin = nullptr;
 
     CSkeletonInstance() = default;
     CSkeletonInstance(const CSkeletonInstance&) = delete;
@@ -69,6 +70,9 @@ struct CSkeletonInstance {
     // Bounding polygons of the pose turned by the last angle about the skeleton's position.
     void UpdateBounds();
     std::string GetSkin() const;
+    // A new skin object holding the attachments of the named skins; "Skin %s
+    // not found in skeleton" for each name the data lacks.
+    CSkeletonSkin* CreateSkin(const char* name, const std::vector<std::string>& skins) const;
     // Shows the skin object (held while any instance shows it).
     void SetCustomSkin(CSkeletonSkin* skin);
     void ReleaseCustomSkin();
@@ -96,16 +100,22 @@ struct CSkeletonInstance {
     bool GetMinMax(float out[4]) const;
 };
 
-// A skin made at run time from named skins, shown by instances through
-// SetCustomSkin: it lives while script holds it or an instance shows it.
-struct CSkeletonSkin {
+// A skin made at run time from named skins (skeleton_skin_create), shown by
+// instances through SetCustomSkin. A collector object: rooted while any
+// instance shows it, otherwise alive while script refers to it.
+constexpr int32_t OBJECT_KIND_SKELETON_SKIN = 23;
+class CSkeletonSkin : public ZBObjectBase {
+public:
+    CSkeletonSkin(SkelSkin* skin, bool owns);
+    ~CSkeletonSkin() override;
+    void PreFree() override;
+
     SkelSkin* m_skin = nullptr;
     bool m_owns = false;
     int32_t m_useCount = 0;
-    bool m_scriptHeld = true;
 };
-// Drops one holder (script or instance); freed with the last.
-void SkeletonSkin_Release(CSkeletonSkin* skin, bool script);
+// The skin object of a struct value, else null.
+CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value);
 
 // Names of the slots whose shown attachment covers the world point (posed
 // with bones' y axis down), topmost first: regions and mesh triangles wound

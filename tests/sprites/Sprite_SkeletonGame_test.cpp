@@ -214,7 +214,7 @@ TEST_F(SkeletonGame, StateIsMadeOnFirstUseAndFreedOnSpriteChangeAndDestroy)
     EXPECT_FLOAT_EQ(c->m_bounds->minX, SkeletonRun_Get(i)->m_bounds->minX);
     Command_Destroy(copy);
     Command_Destroy(i);
-    room->RemoveDestroyedInstances(false);  // the states go with them (the leak checker sees the rest)
+    room->RemoveDestroyedInstances(false);  // their states go when the instances are freed
 }
 
 TEST_F(SkeletonGame, PosesRunAnimationUpdateAndKeyEventsReachAnimationEvent)
@@ -308,21 +308,33 @@ TEST_F(SkeletonGame, CustomAttachmentsAndSharedSkins)
     EXPECT_TRUE(s->DestroyAttachment("patch"));
     EXPECT_FALSE(s->DestroyAttachment("patch"));
 
-    // A skin object shown by two instances lives until both stop showing it.
+    // A skin object shown by two instances stays rooted until both stop showing it.
     CInstance* j = MakeSkeleton(i->m_spriteIndex);
-    CSkeletonSkin* skin = new CSkeletonSkin;
-    skin->m_skin = SkelSkin_Create("mixed");
-    skin->m_owns = true;
-    SkelSkin_AddSkin(skin->m_skin, SkelData_FindSkin(s->m_data, "alt"));
-    s->SetCustomSkin(skin);
-    SkeletonRun_Get(j)->SetCustomSkin(skin);
-    SkeletonSkin_Release(skin, true);  // script lets go
+    RValue names;
+    RefArray* list = RValue_InitArray(&names);
+    Array_Resize(list, 3);
+    RValue_InitString(Array_ItemPtr(list, 0), "alt");
+    RValue_SetReal(Array_ItemPtr(list, 1), 7);
+    RValue_InitString(Array_ItemPtr(list, 2), "gone");
+    g_ErrorFlag = false;
+    RValue made = Call("skeleton_skin_create", {Text("mixed"), names}, i);
+    EXPECT_TRUE(g_ErrorFlag);  // element 1 is no string
+    CSkeletonSkin* skin = SkeletonSkin_FromValue(&made);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_NE(SkelSkin_GetAttachment(skin->m_skin, 1, "head"), nullptr);  // from "alt"
+    for (CInstance* shower : {i, j}) {
+        RValue same;
+        RValue_InitUndefined(&same);
+        RValue_Assign(&same, &made);
+        EXPECT_EQ(Number(Call("skeleton_skin_set", {same, Real(0)}, shower)), -1);
+    }
     EXPECT_EQ(skin->m_useCount, 2);
+    EXPECT_EQ(String(Call("skeleton_skin_get", {Real(0), Real(0)}, j)), "mixed");
     s->SetSkin(nullptr);
     EXPECT_EQ(skin->m_useCount, 1);
-    EXPECT_EQ(SkeletonRun_Get(j)->GetSkin(), "mixed");
-    Command_Destroy(j);
-    room->RemoveDestroyedInstances(false);  // the last holder: the skin goes (the leak checker sees it)
+    j->SetSpriteIndex(-1);  // its state goes, and with it the last showing
+    EXPECT_EQ(skin->m_useCount, 0);  // no longer rooted: the collector may take it
+    RValue_Release(&made);
     EXPECT_EQ(s->GetSkin(), "default");
 }
 
