@@ -604,6 +604,7 @@ SKELETON_BUILTIN(F_SkeletonFindSlot)
     if (frame < 0 || frame >= d) frame = Float_WrapMod(frame, d);
     SkeletonRun_Pose(s, self, nullptr, frame, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,
                      self->m_imageAngle);
+    if (self->m_skeleton != s) return;  // an event let go of it
     std::vector<std::string> names = SkeletonInstance_FindSlotsAtPoint(*s, px, py);
     DsLock lock;
     CDS_List* l = DsList_GetOrError(list);

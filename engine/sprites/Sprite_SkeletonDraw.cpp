@@ -101,6 +101,7 @@ void SkeletonDraw_Hook(CSprite* sprite, CInstance* instance, float frame, float 
         return;
     }
     SkeletonRun_Pose(state, instance, nullptr, frame, x, y, xScale, yScale, angle);
+    if (instance->m_skeleton != state) return;  // an event let go of it
     skeleton->DrawSkeleton(state->m_skeleton, colour, alpha, angle, state->m_skeleton->x, state->m_skeleton->y);
     if (state->m_drawCollision) SkeletonRun_DrawBounds(state->m_bounds);
 }

@@ -22,6 +22,10 @@ struct CSkeletonInstance {
     int32_t m_lastDirection = 0;
     bool m_dirty = true;
     bool m_drawCollision = false;
+    // Poses running script events (58, 59) on this state: freeing it waits
+    // until the outermost one ends.
+    int32_t m_posing = 0;
+    bool m_freePending = false;
     // Region attachments made from bitmap frames, each on a one-page atlas of
     // its own (same index).
     std::vector<SkelAttachment*> m_customAttachments;

@@ -21,6 +21,8 @@ double (*g_pSkeletonGameFps)() = nullptr;
 
 namespace {
 
+void SkeletonHit_FreeState(void* state);
+
 // The instance whose pose is advancing: key events go to its event 59.
 CInstance* g_SkeletonPosingInstance = nullptr;
 
@@ -56,7 +58,7 @@ CSkeletonInstance* SkeletonRun_For(void*& slot, int32_t spriteIndex)
     const CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(spriteIndex));
     auto* state = static_cast<CSkeletonInstance*>(slot);
     if (state && skeleton && state->m_data == skeleton->m_data) return state;
-    delete state;
+    if (state) SkeletonHit_FreeState(state);
     state = SkeletonRun_Make(skeleton);
     slot = state;
     return state;
@@ -84,11 +86,18 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
     if (!sprite && instance) sprite = Sprite_Data(instance->m_spriteIndex);
     CInstance* previous = g_SkeletonPosingInstance;
     if (instance) g_SkeletonPosingInstance = instance;
-    const bool posed = state->Update(frame, x, y, xScale, yScale, angle, SkeletonRun_SpriteRate(sprite));
+    ++state->m_posing;
+    bool posed = state->Update(frame, x, y, xScale, yScale, angle, SkeletonRun_SpriteRate(sprite));
     g_SkeletonPosingInstance = previous;
-    if (!posed && !instance) return false;
-    if (instance) Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_UPDATE);
-    state->UpdateBounds();
+    if (posed || instance) {
+        if (instance) Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_UPDATE);
+        state->UpdateBounds();
+    }
+    // An event that changed the instance's sprite (or ended it) let go of this state.
+    if (--state->m_posing == 0 && state->m_freePending) {
+        delete state;
+        return false;
+    }
     return posed;
 }
 
@@ -267,7 +276,9 @@ bool SkeletonHit_Skeleton(CInstance* a, CInstance* b)
 
 void SkeletonHit_FreeState(void* state)
 {
-    delete static_cast<CSkeletonInstance*>(state);
+    auto* s = static_cast<CSkeletonInstance*>(state);
+    if (s->m_posing > 0) s->m_freePending = true;
+    else delete s;
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ CSkeletonInstance* SkeletonRun_Make(const CSkeletonSprite* skeleton);
 // Poses the state for a frame (bones' y axis down). With an instance its
 // Other event 58 runs after the pose and key events reach its event 59;
 // the bounds follow. The rate is the sprite's (given, else the instance's).
+// An event may free the instance's state: callers holding it check the
+// instance's m_skeleton afterwards.
 bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSprite* sprite, float frame, float x,
                       float y, float xScale, float yScale, float angle);
 

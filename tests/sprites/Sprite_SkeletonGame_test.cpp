@@ -89,6 +89,12 @@ int32_t SkeletonGame_Bitmap(int32_t w, int32_t h)
     return Sprite_Add(s);
 }
 
+// A handler that changes the instance's sprite, which lets go of its state.
+void SkeletonGame_DropSprite(CInstance* self, CInstance*)
+{
+    self->SetSpriteIndex(-1);
+}
+
 // The fixture skeleton without its bounding box.
 const char kNoBoxJson[] = R"({"bones": [{"name": "root"}],
   "slots": [{"name": "face", "bone": "root", "attachment": "head"}],
@@ -103,7 +109,11 @@ struct SkeletonGame : GameTest {
                                         -1,
                                         {{EVENT_OTHER, OTHER_ANIMATION_UPDATE, LogEvent},
                                          {EVENT_OTHER, OTHER_ANIMATION_EVENT, SkeletonGame_OnEvent}}},
-                              ObjectDef{"dot"}}));
+                              ObjectDef{"dot"},
+                              ObjectDef{"swapper",
+                                        -1,
+                                        {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkeletonGame_DropSprite},
+                                         {EVENT_OTHER, OTHER_ANIMATION_UPDATE, SkeletonGame_DropSprite}}}}));
         room->m_speed = 30;
         SkeletonGame_Events().clear();
         Sprite_InstallHooks();
@@ -245,6 +255,21 @@ TEST_F(SkeletonGame, PosesRunAnimationUpdateAndKeyEventsReachAnimationEvent)
     EXPECT_NEAR(box[2], 100, 1e-3);
     EXPECT_NEAR(box[1], 50 - 20, 1e-3);  // x 110..120 -> y 30..40 (up)
     EXPECT_NEAR(box[3], 40, 1e-3);
+}
+
+// Events that change the sprite while the pose runs (key event, then update)
+// free the state only when the pose is over; the draw then stops.
+TEST_F(SkeletonGame, EventsThatDropTheStateDuringThePose)
+{
+    const int32_t sprite = SkeletonGame_AddSprite(kSkelFixtureJson);
+    for (float frame : {10.0f, 0.0f}) {  // 10: the key event at 0.25 s fires first; 0: only the update
+        CInstance* i = Create(2, 100, 50);
+        i->SetSpriteIndex(sprite);
+        ASSERT_NE(SkeletonRun_Get(i), nullptr);
+        g_SpriteKindDraws.skeleton(Sprite_Data(sprite), i, frame, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(i->m_skeleton, nullptr) << frame;
+        EXPECT_EQ(i->m_spriteIndex, -1);
+    }
 }
 
 TEST_F(SkeletonGame, CollisionTestsUseThePosedPolygons)
