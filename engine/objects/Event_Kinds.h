@@ -43,6 +43,7 @@ enum OtherEventKind : int32_t {
     OTHER_OUTSIDE_VIEW0 = 40,
     OTHER_BOUNDARY_VIEW0 = 50,
     OTHER_ANIMATION_UPDATE = 58,
+    OTHER_ANIMATION_EVENT = 59,
 };
 
 enum AsyncEventKind : int32_t {

@@ -102,6 +102,7 @@ const char* Event_GetOtherName(int32_t sub)
         return buffer;
     }
     if (sub == 58) return "Animation Update";
+    if (sub == 59) return "Animation Event";
     return kUnknown;
 }
 

@@ -9,6 +9,7 @@
 bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out) = nullptr;
 bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]) = nullptr;
 SpriteMaskTests g_SpriteMaskTests;
+SkeletonCollisionTests g_SkeletonCollisionTests;
 
 static constexpr float kGeometryPi = 3.1415927f;
 
@@ -57,6 +58,17 @@ void Compute_BoundingBox(CInstance* inst, bool updateTree)
         inst->m_bboxLeft = inst->m_bboxRight = x;
         inst->m_bboxTop = inst->m_bboxBottom = y;
         inst->m_instanceFlags &= ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
+        return;
+    }
+    float posed[4];
+    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.bbox &&
+        g_SkeletonCollisionTests.bbox(inst, posed)) {
+        inst->m_bboxLeft = posed[0];
+        inst->m_bboxTop = posed[1];
+        inst->m_bboxRight = posed[2];
+        inst->m_bboxBottom = posed[3];
+        inst->m_instanceFlags &= ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
+        if (updateTree) inst->ReinsertInCollisionTree(old);
         return;
     }
     const bool whole = Geometry_WholePixel();
@@ -282,6 +294,8 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
         ComputeRotatedBox(rb);
         if (!rb.ContainsPoint(px, py)) return false;
     }
+    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.point)
+        return g_SkeletonCollisionTests.point(this, px, py);
     if (!precise || s.collisionKind != COLLISION_KIND_PRECISE) return true;
     if (g_SpriteMaskTests.point == nullptr) return true;
     const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
@@ -304,6 +318,8 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
         ComputeRotatedBox(rb);
         if (!rb.IntersectsRect(RotatedBox::FromRect(minX, minY, maxX, maxY))) return false;
     }
+    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.rectangle)
+        return g_SkeletonCollisionTests.rectangle(this, x1, y1, x2, y2);
     if (precise && (m_instanceFlags & INSTANCE_PRECISE_BBOX)) {
         if (g_SpriteMaskTests.rectangle == nullptr) return true;
         const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
@@ -346,6 +362,8 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
         ComputeRotatedBox(rb);
         if (!rb.IntersectsLine(x1, y1, xEnd, yEnd)) return false;
     }
+    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.line)
+        return g_SkeletonCollisionTests.line(this, x1, y1, xEnd, yEnd);
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
     if (g_SpriteMaskTests.line == nullptr) return true;
     const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
@@ -383,6 +401,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         ComputeRotatedBox(rb);
         if (!rb.IntersectsEllipse(ecx, ecy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2)) return false;
     }
+    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.ellipse)
+        return g_SkeletonCollisionTests.ellipse(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                                                std::max(y1, y2));
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
     if (g_SpriteMaskTests.ellipse == nullptr) return true;
     const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
@@ -407,6 +428,11 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes)
     int32_t ia, ib;
     if (!Instance_GetCollisionSprite(a, &sa, &ia) || sa.frameCount <= 0) return false;
     if (!Instance_GetCollisionSprite(b, &sb, &ib) || sb.frameCount <= 0) return false;
+    const bool skelA = sa.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.sprite;
+    const bool skelB = sb.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.sprite;
+    if (skelA && skelB && g_SkeletonCollisionTests.skeleton) return g_SkeletonCollisionTests.skeleton(a, b);
+    if (skelA) return g_SkeletonCollisionTests.sprite(a, b);
+    if (skelB) return g_SkeletonCollisionTests.sprite(b, a);
     const bool anyPrecise = sa.collisionKind == COLLISION_KIND_PRECISE || sb.collisionKind == COLLISION_KIND_PRECISE;
     const bool anyRotated = sa.collisionKind == COLLISION_KIND_ROTATED || sb.collisionKind == COLLISION_KIND_ROTATED;
     if (anyRotated || (anyPrecise && (a->m_imageAngle != 0 || b->m_imageAngle != 0))) {

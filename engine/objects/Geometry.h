@@ -49,6 +49,25 @@ struct SpriteMaskTests {
 };
 extern SpriteMaskTests g_SpriteMaskTests;
 
+// The skeleton module's side of instances whose collision sprite is a
+// skeletal sprite: the per-instance state kept in CInstance::m_skeleton and
+// m_maskSkeleton (freed and copied through these hooks) and the tests on the
+// bounding polygons of its pose. A test left null falls back to the box.
+struct SkeletonCollisionTests {
+    void (*freeState)(void* state) = nullptr;
+    void* (*copyState)(const void* state) = nullptr;
+    // The posed polygons' rectangle {left, top, right, bottom}; false: none.
+    bool (*bbox)(CInstance* inst, float out[4]) = nullptr;
+    bool (*point)(CInstance* inst, float px, float py) = nullptr;
+    bool (*line)(CInstance* inst, float x1, float y1, float x2, float y2) = nullptr;
+    bool (*rectangle)(CInstance* inst, float x1, float y1, float x2, float y2) = nullptr;
+    bool (*ellipse)(CInstance* inst, float left, float top, float right, float bottom) = nullptr;
+    // inst has a skeleton, other a bitmap mask; both skeletons.
+    bool (*sprite)(CInstance* inst, CInstance* other) = nullptr;
+    bool (*skeleton)(CInstance* a, CInstance* b) = nullptr;
+};
+extern SkeletonCollisionTests g_SkeletonCollisionTests;
+
 // A rectangle turned about a point: corners p0..p3 in order around it.
 struct RotatedBox {
     float x[4], y[4];

@@ -7,6 +7,7 @@
 #include "data/Header.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
+#include "objects/Geometry.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/Hash.h"
@@ -76,6 +77,7 @@ CInstance::~CInstance()
     m_pObject = nullptr;
     m_sequenceInstance = nullptr;
     Instance_RemoveFromIdMap(this);
+    FreeSkeletons();
     // No layer element of the running room may keep a freed instance.
     if (g_RunRoom && g_RoomLayerHooks.removeInstance) g_RoomLayerHooks.removeInstance(g_RunRoom, this);
 }
@@ -262,8 +264,11 @@ void CInstance::CopyFrom(const CInstance* source, bool addToTypeLists)
     }
     m_creationCode = source->m_creationCode;
     m_preCreateCode = source->m_preCreateCode;
-    m_skeleton = nullptr;
-    m_maskSkeleton = nullptr;
+    FreeSkeletons();
+    if (g_SkeletonCollisionTests.copyState) {
+        if (source->m_skeleton) m_skeleton = g_SkeletonCollisionTests.copyState(source->m_skeleton);
+        if (source->m_maskSkeleton) m_maskSkeleton = g_SkeletonCollisionTests.copyState(source->m_maskSkeleton);
+    }
     m_layerId = source->m_layerId;
 }
 
@@ -321,10 +326,22 @@ void CInstance::SetImageAngle(float value) { SetTransformField(this, m_imageAngl
 void CInstance::SetImageXScale(float value) { SetTransformField(this, m_imageXScale, value); }
 void CInstance::SetImageYScale(float value) { SetTransformField(this, m_imageYScale, value); }
 
+void CInstance::FreeSkeletons()
+{
+    if (g_SkeletonCollisionTests.freeState) {
+        if (m_skeleton) g_SkeletonCollisionTests.freeState(m_skeleton);
+        if (m_maskSkeleton) g_SkeletonCollisionTests.freeState(m_maskSkeleton);
+    }
+    m_skeleton = nullptr;
+    m_maskSkeleton = nullptr;
+}
+
 void CInstance::SetMaskIndex(int32_t index)
 {
     if (index == m_maskIndex) return;
     m_maskIndex = index;
+    if (m_maskSkeleton && g_SkeletonCollisionTests.freeState) g_SkeletonCollisionTests.freeState(m_maskSkeleton);
+    m_maskSkeleton = nullptr;
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     UpdateCollisionTree();
 }
@@ -334,7 +351,7 @@ void CInstance::SetSpriteIndex(int32_t index)
     if (index == m_spriteIndex) return;
     m_cachedFrameCount = -1;
     m_spriteIndex = index;
-    m_skeleton = nullptr;
+    FreeSkeletons();
     int32_t frames = SpriteFrameCount(index);
     if (static_cast<int64_t>(m_imageIndex) >= frames) m_imageIndex = 0;
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;

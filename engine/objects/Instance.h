@@ -99,6 +99,7 @@ public:
     void SetImageYScale(float value);
     void SetMaskIndex(int32_t index);
     void SetSpriteIndex(int32_t index);
+    void FreeSkeletons();
     void SetAlarm(int32_t n, int32_t value);
     int32_t GetAlarm(int32_t n) const;
 
@@ -158,6 +159,8 @@ public:
     int64_t m_createStamp;
     CObjectType* m_pObject = nullptr;
     void* m_physicsBody = nullptr;
+    // Skeleton states of the sprite and of the mask sprite (skeleton module;
+    // freed with the instance and on a sprite or mask change).
     void* m_skeleton = nullptr;
     void* m_maskSkeleton = nullptr;
     ZBObjectBase* m_sequenceInstance = nullptr;

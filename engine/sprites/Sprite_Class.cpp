@@ -14,6 +14,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Skeleton.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySiz
     }
 
     if (m_kind == SPRITE_KIND_VECTOR && !LoadVectorRecord(block, why, whySize)) return false;
+    if (m_kind == SPRITE_KIND_SKELETON && !Sprite_LoadSkeletonRecord(this, at, block, why, whySize)) return false;
 
     if (version2 && nineAt != 0) {
         if (!f.Has(nineAt, 40)) {

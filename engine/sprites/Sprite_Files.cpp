@@ -293,6 +293,7 @@ int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int
         SpriteAddExt_PostFailure(fileName, -4);
         return -1;
     }
+    if (!remote && Sprite_IsSkeletonName(fileName)) return Sprite_AddSkeletonExt(fileName, xOrigin, yOrigin);
     const int32_t index = Sprite_Add(new CSprite());
     auto* r = TextureLoadRequest_Init(new ImageLoadRequest(), fileName, index, frames == 0 ? 1 : frames, xOrigin,
                                       yOrigin, prefetch ? 2 : 1);

@@ -11,9 +11,14 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "platform/Mutex.h"
+#include "data/Wad.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Texture_LoadManager.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_SkeletonRun.h"
 
 namespace {
 
@@ -24,6 +29,7 @@ struct SkeletonPresetPages {
     std::vector<TPageEntry*> entries;
     std::vector<int32_t> widths, heights;
     size_t next = 0;
+    CSprite* owner = nullptr;  // set: page i takes the owner's entry i
 };
 SkeletonPresetPages g_SkeletonPresetPages;
 // Set only while CSkeletonSprite::Free disposes its atlas: other atlases
@@ -72,6 +78,10 @@ void SkeletonPage_Create(SkelAtlas*, SkelAtlasPage* page, const char* path)
     SkeletonPresetPages& preset = g_SkeletonPresetPages;
     if (!preset.entries.empty()) {
         ref->pageEntry = preset.entries[preset.next];
+        if (preset.owner) {
+            ref->owner = preset.owner;
+            ref->entryIndex = int32_t(preset.next);
+        }
         page->width = preset.widths[preset.next];
         page->height = preset.heights[preset.next];
         if (preset.next + 1 < preset.entries.size()) ++preset.next;
@@ -162,6 +172,16 @@ bool CSkeletonSprite::Load(const char* path, int32_t request)
     return LoadFromFiles(base, folder);
 }
 
+bool CSkeletonSprite::LoadFromTexts(const char* atlas, size_t atlasLength, const char* json, size_t jsonLength,
+                                    const std::string& folder)
+{
+    Free();
+    g_SkeletonPresetPages = SkeletonPresetPages{};
+    if (Build(atlas, atlasLength, json, jsonLength, folder)) return true;
+    ErrorConsole_Output("Error: %s\n", m_error.c_str());
+    return false;
+}
+
 bool CSkeletonSprite::LoadFromFiles(const std::string& base, const std::string& folder)
 {
     int32_t atlasSize = 0, jsonSize = 0;
@@ -191,12 +211,14 @@ bool CSkeletonSprite::LoadFromFiles(const std::string& base, const std::string& 
 }
 
 bool CSkeletonSprite::LoadFromMemoryPages(uint8_t* json, size_t jsonLength, size_t atlasLength,
-                                          const int32_t* pageSizes, int32_t pageCount, TPageEntry* const* entries)
+                                          const int32_t* pageSizes, int32_t pageCount, TPageEntry* const* entries,
+                                          CSprite* owner)
 {
     Free();
     g_SkeletonPresetPages = SkeletonPresetPages{};
+    g_SkeletonPresetPages.owner = owner;
     for (int32_t i = 0; i < pageCount; ++i) {
-        g_SkeletonPresetPages.entries.push_back(entries[i]);
+        g_SkeletonPresetPages.entries.push_back(owner ? nullptr : entries[i]);
         g_SkeletonPresetPages.widths.push_back(pageSizes[i * 3]);
         g_SkeletonPresetPages.heights.push_back(pageSizes[i * 3 + 1]);
     }
@@ -240,9 +262,24 @@ int32_t CSkeletonSprite::GetAtlasPageTexture(int32_t page) const
     if (!m_atlas || m_atlas->pages.empty()) return -1;
     // Pages past the end fall back to the first.
     const size_t index = page <= 0 || size_t(page) >= m_atlas->pages.size() ? 0 : size_t(page);
-    const auto* ref = static_cast<const SkeletonPageRef*>(m_atlas->pages[index].rendererObject);
+    return SkeletonPage_Texture(m_atlas->pages[index]);
+}
+
+TPageEntry* SkeletonPage_Entry(const SkelAtlasPage& page)
+{
+    const auto* ref = static_cast<const SkeletonPageRef*>(page.rendererObject);
+    if (!ref) return nullptr;
+    if (ref->owner && ref->entryIndex >= 0 && size_t(ref->entryIndex) < ref->owner->m_entryOffsets.size())
+        return ref->owner->GetPageEntry(ref->entryIndex);
+    return ref->pageEntry;
+}
+
+int32_t SkeletonPage_Texture(const SkelAtlasPage& page)
+{
+    const auto* ref = static_cast<const SkeletonPageRef*>(page.rendererObject);
     if (!ref) return -1;
-    return ref->pageEntry ? ref->pageEntry->texturePage : ref->textureId;
+    if (const TPageEntry* e = SkeletonPage_Entry(page)) return e->texturePage;
+    return ref->owner ? -1 : ref->textureId;
 }
 
 std::vector<std::string> CSkeletonSprite::ListAnimations() const
@@ -369,6 +406,12 @@ bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin,
 {
     auto skeleton = std::make_unique<CSkeletonSprite>();
     if (!skeleton->Load(path, -1) || !skeleton->IsValid()) return false;
+    Sprite_SetSkeleton(sprite, std::move(skeleton), xOrigin, yOrigin);
+    return true;
+}
+
+void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skeleton, int32_t xOrigin, int32_t yOrigin)
+{
     sprite->Destroy();
     Sprite_ForgetSkeleton(sprite);
     sprite->m_kind = SPRITE_KIND_SKELETON;
@@ -378,6 +421,144 @@ bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin,
     int32_t w = 0, h = 0;
     if (SkeletonSprite_ComputeSize(skeleton.get(), &w, &h)) sprite->m_width = w, sprite->m_height = h;
     g_SkeletonSprites[sprite] = std::move(skeleton);
-    SkeletonDraw_Install();
+    SkeletonRun_Install();
+}
+
+namespace {
+
+void SkeletonRecord_Banner(const char* name, const std::string& error)
+{
+    const std::string bang(77, '!');
+    ReleaseConsole_Output("%s\n%s\n", bang.c_str(), bang.c_str());
+    ReleaseConsole_Output("Spine Error Detected: %s - %s\n", name, error.c_str());
+    ReleaseConsole_Output("%s\n%s\n", bang.c_str(), bang.c_str());
+}
+
+}  // namespace
+
+bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t block, char* why, size_t whySize)
+{
+    const WadSpan f = Wad_FileSpan();
+    uint32_t entries = 0;
+    if (!f.Read(block, entries) || !f.Has(block + 4, uint64_t(entries) * 4)) {
+        snprintf(why, whySize, "the skeleton page entries at offset %llu do not fit in the file",
+                 static_cast<unsigned long long>(block));
+        return false;
+    }
+    block += 4;
+    sprite->m_entryOffsets.assign(entries, 0);
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint32_t e = 0;
+        f.Read(block + 4ull * i, e);
+        if (e != 0 && !f.Has(e, 22)) {
+            snprintf(why, whySize, "skeleton page entry %u at offset %u lies outside the file", i, e);
+            return false;
+        }
+        sprite->m_entryOffsets[i] = e;
+    }
+    block += 4ull * entries;
+    uint32_t head[4] = {};  // version, unused, JSON length, atlas length
+    for (int k = 0; k < 4; ++k) f.Read(block + 4ull * k, head[k]);
+    if (!f.Has(block, 16) || head[0] > 3) {
+        snprintf(why, whySize, "the skeleton block at offset %llu is cut short or of version %u",
+                 static_cast<unsigned long long>(block), head[0]);
+        return false;
+    }
+    block += 16;
+    const uint32_t version = head[0], jsonLength = head[2], atlasLength = head[3];
+    uint32_t pageCount = 1;
+    int32_t single[3] = {};
+    if (version <= 1) {
+        if (!f.Has(block, 12)) {
+            snprintf(why, whySize, "the skeleton page values at offset %llu lie outside the file",
+                     static_cast<unsigned long long>(block));
+            return false;
+        }
+        for (int k = 0; k < 3; ++k) f.Read(block + 4ull * k, single[k]);
+        block += 12;
+    } else if (!f.Read(block, pageCount) || pageCount > 65536) {
+        snprintf(why, whySize, "the skeleton page count at offset %llu is out of range",
+                 static_cast<unsigned long long>(block));
+        return false;
+    } else {
+        block += 4;
+    }
+    const uint64_t texts = uint64_t(jsonLength) + atlasLength;
+    if (!f.Has(block, texts) || (version >= 2 && !f.Has(block + texts, uint64_t(pageCount) * 12))) {
+        snprintf(why, whySize, "the skeleton texts at offset %llu do not fit in the file",
+                 static_cast<unsigned long long>(block));
+        return false;
+    }
+    std::vector<uint8_t> text(f.data + block, f.data + block + texts);
+    std::vector<int32_t> sizes(size_t(pageCount) * 3);
+    std::vector<TPageEntry*> pages(pageCount, nullptr);  // taken from the sprite when asked
+    if (version >= 2) {
+        for (size_t k = 0; k < sizes.size(); ++k) f.Read(block + texts + 4 * k, sizes[k]);
+    } else {
+        sizes = {single[1], single[2], 0};
+    }
+
+    auto skeleton = std::make_unique<CSkeletonSprite>();
+    skeleton->LoadFromMemoryPages(text.data(), jsonLength, atlasLength, sizes.data(), int32_t(pageCount), pages.data(),
+                                  sprite);
+    if (!skeleton->IsValid()) {
+        uint32_t nameAt = 0;
+        const char* name = nullptr;
+        if (!f.Read(recordAt, nameAt) || !Wad_String(nameAt, name) || !name) name = "";
+        SkeletonRecord_Banner(name, skeleton->m_error);
+    }
+    sprite->m_kind = SPRITE_KIND_SKELETON;
+    sprite->m_frameCount = INT32_MAX;
+    g_SkeletonSprites[sprite] = std::move(skeleton);
+    SkeletonRun_Install();
     return true;
+}
+
+namespace {
+
+char* SkeletonAddExt_Name(const std::string& name)
+{
+    auto* copy = static_cast<char*>(MEM_ALLOC(name.size() + 1));
+    memcpy(copy, name.c_str(), name.size() + 1);
+    return copy;
+}
+
+void SkeletonAddExt_FreeFolder(void* folder)
+{
+    delete static_cast<std::string*>(folder);
+}
+
+// The request's end on the main thread: both texts read by the manager; the
+// page images are read and made into textures here.
+bool SkeletonAddExt_Apply(ImageLoadRequest* r)
+{
+    CSprite* sprite = Sprite_Data(r->sprite);
+    if (!sprite || r->files.size() != 2 || !r->files[0].data || !r->files[1].data) return false;
+    auto skeleton = std::make_unique<CSkeletonSprite>();
+    const auto* folder = static_cast<const std::string*>(r->loader);
+    if (!skeleton->LoadFromTexts(reinterpret_cast<const char*>(r->files[0].data), size_t(r->files[0].size),
+                                 reinterpret_cast<const char*>(r->files[1].data), size_t(r->files[1].size),
+                                 folder ? *folder : std::string()))
+        return false;
+    Sprite_SetSkeleton(sprite, std::move(skeleton), r->create[0], r->create[1]);
+    return true;
+}
+
+}  // namespace
+
+int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOrigin)
+{
+    std::string base, folder;
+    Skeleton_SplitPath(fileName, &base, &folder);
+    const int32_t index = Sprite_Add(new CSprite());
+    auto* r = TextureLoadRequest_Init(new ImageLoadRequest(), fileName, index, 1, xOrigin, yOrigin, 0);
+    r->files.push_back(ImageLoadRequest::File{SkeletonAddExt_Name(folder + base + ".atlas")});
+    r->files.push_back(ImageLoadRequest::File{SkeletonAddExt_Name(folder + base + ".json")});
+    r->loader = new std::string(folder);
+    r->freeLoader = SkeletonAddExt_FreeFolder;
+    r->apply = SkeletonAddExt_Apply;
+    g_TextureLoadManager.AddImageRequest(r);
+    MutexGuard guard(g_TextureLoadManager.Lock());
+    r->state = 2;
+    return index;
 }

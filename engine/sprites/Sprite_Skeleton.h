@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,15 @@ struct SkeletonPageRef {
     TPageEntry* pageEntry = nullptr;  // preset pages: the texture is the entry's
     int32_t textureId = -1;
     int32_t notOwned = 0;  // non-zero: the texture belongs to something else
+    // Pages of a sprite record: the sprite's page entry of that index, found
+    // when asked (the entries may be read after the record).
+    CSprite* owner = nullptr;
+    int32_t entryIndex = -1;
 };
+// The page's entry (null for pages with their own texture).
+TPageEntry* SkeletonPage_Entry(const SkelAtlasPage& page);
+// The page's texture: its entry's, else its own (-1 without either).
+int32_t SkeletonPage_Texture(const SkelAtlasPage& page);
 
 // The key the sprite record's skeleton texts are scrambled with (each text
 // starts with it); shared with the packer.
@@ -40,11 +49,16 @@ struct CSkeletonSprite {
     // path: a ".json" file; request -1 loads synchronously (the only form so far).
     bool Load(const char* path, int32_t request);
     bool LoadFromFiles(const std::string& base, const std::string& folder);
+    // Atlas and JSON texts already read; page images from the folder ("Error: %s" on failure).
+    bool LoadFromTexts(const char* atlas, size_t atlasLength, const char* json, size_t jsonLength,
+                       const std::string& folder);
     // Sprite record texts: JSON text then atlas text, scrambled, unscrambled in place.
     bool LoadFromMemory(uint8_t* json, size_t jsonLength, size_t atlasLength, int32_t unused, int32_t pageWidth,
                         int32_t pageHeight, TPageEntry* entry);
+    // entries: one per page; or, with an owner, pages take the owner's page
+    // entries of their index (entries not read).
     bool LoadFromMemoryPages(uint8_t* json, size_t jsonLength, size_t atlasLength, const int32_t* pageSizes,
-                             int32_t pageCount, TPageEntry* const* entries);
+                             int32_t pageCount, TPageEntry* const* entries, CSprite* owner = nullptr);
     void Free();
     bool IsValid() const { return m_data != nullptr && m_atlas != nullptr; }
     int32_t GetAtlasPageCount() const;
@@ -84,9 +98,40 @@ CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite);
 // Makes the sprite a skeletal sprite from a ".json" file with that origin:
 // false (sprite unchanged) when it is no skeleton.
 bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin);
+// Makes the sprite a skeletal sprite over a loaded skeleton.
+void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skeleton, int32_t xOrigin, int32_t yOrigin);
+// The kind block of a skeleton sprite record (page entries, the scrambled
+// texts and the page sizes); false with the reason when it does not fit in
+// the file. Texts that hold no valid skeleton are reported and leave the
+// sprite without skeleton data.
+bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t block, char* why, size_t whySize);
+// sprite_add_ext of a ".json" skeleton: a new sprite whose atlas and JSON
+// texts the texture load manager reads; it becomes a skeletal sprite when
+// the request completes (the image-loaded event tells the outcome).
+int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOrigin);
 // Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
 void Sprite_ForgetSkeleton(const CSprite* sprite);
 // Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).
 void SkeletonDraw_Install();
+
+// Per-slot blend modes in skeleton draws (draw_enable_skeleton_blendmodes).
+extern bool g_SkeletonBlendModes;
+class CInstance;
+struct CSkeletonInstance;
+// The instance's own pose when it has a state, else a temporary one with the
+// animation (null: the first) and skin (null: the default).
+void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const char* animation, const char* skin,
+                       float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                       float alpha);
+// A pose at a time in seconds of the animation.
+void SkeletonDraw_Time(CSkeletonSprite* skeleton, const char* animation, const char* skin, float time, float x,
+                       float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+// A copy of another instance's state posed and drawn.
+void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& source, const char* animation,
+                           const char* skin, float frame, float x, float y, float xScale, float yScale, float angle,
+                           uint32_t colour, float alpha);
+// The bounds of a pose as lines (the sprite gives the rate).
+void SkeletonDraw_Collision(CSkeletonSprite* skeleton, const CSprite* sprite, const char* animation, float frame,
+                            float x, float y, float xScale, float yScale, float angle);
 // True for a name ending in ".json" (any case).
 bool Sprite_IsSkeletonName(const char* name);

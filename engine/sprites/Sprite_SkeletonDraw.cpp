@@ -1,27 +1,55 @@
 // Skeletal sprites drawn: each slot's region or mesh as textured triangles
 // straight into the batch, tinted by the draw colour, clipped by clipping
-// attachments, turned about the skeleton's position.
+// attachments, turned about the skeleton's position; per-slot blend modes
+// when switched on and the tint-black colour for shaders that take it.
 #include <cmath>
 #include <vector>
 
+#include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Graphics_UserShader.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_Skeleton.h"
+#include "sprites/Sprite_SkeletonRun.h"
+
+bool g_SkeletonBlendModes = false;
 
 namespace {
 
 constexpr uint16_t kSkeletonQuadIndices[6] = {0, 1, 2, 2, 3, 0};
+constexpr int32_t kSkeletonBlendStates[4] = {6, 7, 34, 35};  // source, destination, alpha source, alpha destination
+
+// The shader the tint-black uniform was looked up for, its handle and the
+// values last sent (forced after a shader change).
+struct SkeletonTintCache {
+    const CShader* shader = nullptr;
+    int32_t uniform = -1;
+    double values[4] = {};
+    bool force = true;
+};
+SkeletonTintCache g_SkeletonTint;
+
+// The world-vertex scratch shared by every skeleton draw, never shrunk.
+std::vector<float>& SkeletonDraw_Scratch(size_t floats)
+{
+    static std::vector<float>& scratch = *new std::vector<float>;
+    if (scratch.size() < floats) {
+        size_t n = 8;
+        while (n < floats) n *= 2;
+        scratch.resize(n);
+    }
+    return scratch;
+}
 
 int32_t SkeletonDraw_PageTexture(const SkelAttachment* a)
 {
     if (!a->region || !a->atlas || a->region->page < 0 || size_t(a->region->page) >= a->atlas->pages.size())
         return -1;
-    const auto* ref = static_cast<const SkeletonPageRef*>(a->atlas->pages[size_t(a->region->page)].rendererObject);
-    if (!ref) return -1;
-    return ref->pageEntry ? ref->pageEntry->texturePage : ref->textureId;
+    return SkeletonPage_Texture(a->atlas->pages[size_t(a->region->page)]);
 }
 
 uint32_t SkeletonDraw_Byte(float v)
@@ -30,23 +58,62 @@ uint32_t SkeletonDraw_Byte(float v)
     return uint32_t(c);
 }
 
-// Without a state of the instance's own the sprite draws its setup pose.
-void SkeletonDraw_Hook(CSprite* sprite, CInstance* /*instance*/, float /*time*/, float x, float y, float xScale,
+void SkeletonDraw_Blend(SkelBlend mode, bool premultiplied)
+{
+    uint32_t src = 5, dst = 6;
+    switch (mode) {
+    case SKEL_BLEND_NORMAL: src = premultiplied ? 2 : 5, dst = 6; break;
+    case SKEL_BLEND_ADDITIVE: src = premultiplied ? 2 : 5, dst = 2; break;
+    case SKEL_BLEND_MULTIPLY: src = 9, dst = 6; break;
+    case SKEL_BLEND_SCREEN: src = 2, dst = 4; break;
+    }
+    g_RenderStateManager.SetRenderState(6, src);
+    g_RenderStateManager.SetRenderState(34, src);
+    g_RenderStateManager.SetRenderState(7, dst);
+    g_RenderStateManager.SetRenderState(35, dst);
+}
+
+// Sends (tint x dark colour, alpha) when it differs from what was sent; the
+// batch is flushed first so that earlier triangles keep their values.
+void SkeletonDraw_TintBlack(const SkelSlot& slot, float tr, float tg, float tb, float alpha)
+{
+    if (!g_SkeletonTint.shader || g_SkeletonTint.uniform < 0) return;
+    const SkelColor dark = slot.data->hasDark ? slot.dark : SkelColor{0, 0, 0, 0};
+    const double values[4] = {tr * dark.r, tg * dark.g, tb * dark.b, alpha};
+    bool same = !g_SkeletonTint.force;
+    for (int i = 0; same && i < 4; ++i) same = values[i] == g_SkeletonTint.values[i];
+    if (same) return;
+    GR_Batch_Flush();
+    for (int i = 0; i < 4; ++i) g_SkeletonTint.values[i] = values[i];
+    g_SkeletonTint.force = false;
+    Shader_SetUniformFArray(g_SkeletonTint.uniform, 4, values);
+}
+
+void SkeletonDraw_Hook(CSprite* sprite, CInstance* instance, float frame, float x, float y, float xScale,
                        float yScale, float angle, uint32_t colour, float alpha)
 {
     CSkeletonSprite* skeleton = Sprite_GetSkeleton(sprite);
     if (!skeleton || !skeleton->IsValid()) return;
-    const bool yDown = Skel_GetYDown();
-    Skel_SetYDown(true);
-    Skel* pose = Skel_Create(skeleton->m_data);
-    pose->x = x;
-    pose->y = y;
-    pose->scaleX = xScale;
-    pose->scaleY = yScale;
-    Skel_UpdateWorldTransform(pose);
-    skeleton->DrawSkeleton(pose, colour, alpha, angle, x, y);
-    Skel_Free(pose);
-    Skel_SetYDown(yDown);
+    CSkeletonInstance* state =
+        instance && Sprite_Data(instance->m_spriteIndex) == sprite ? SkeletonRun_Get(instance) : nullptr;
+    if (!state) {
+        SkeletonDraw_Pose(skeleton, nullptr, nullptr, nullptr, frame, x, y, xScale, yScale, angle, colour, alpha);
+        return;
+    }
+    SkeletonRun_Pose(state, instance, nullptr, frame, x, y, xScale, yScale, angle);
+    if (instance->m_skeleton != state) return;  // an event let go of it
+    skeleton->DrawSkeleton(state->m_skeleton, colour, alpha, angle, state->m_skeleton->x, state->m_skeleton->y);
+    if (state->m_drawCollision) SkeletonRun_DrawBounds(state->m_bounds);
+}
+
+// The animation (null: the first) and skin (null: the default) a draw asks for.
+void SkeletonDraw_Choose(CSkeletonInstance* s, const char* animation, const char* skin)
+{
+    const SkelAnimation* before = s->m_currentAnimation;
+    if (!animation) s->SetAnimation(nullptr, true);
+    else if (s->GetTrackAnimationName(0) != animation) s->SetAnimation(animation, true);
+    if (!skin || s->GetSkin() != skin) s->SetSkin(skin);
+    if (s->m_currentAnimation != before) s->m_dirty = true;
 }
 
 }  // namespace
@@ -56,15 +123,89 @@ void SkeletonDraw_Install()
     g_SpriteKindDraws.skeleton = SkeletonDraw_Hook;
 }
 
+void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const char* animation, const char* skin,
+                       float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                       float alpha)
+{
+    Skel_SetYDown(true);
+    CSkeletonInstance* s = SkeletonRun_Get(instance);
+    CSkeletonInstance* temporary = s ? nullptr : SkeletonRun_Make(skeleton);
+    if (!s) s = temporary;
+    if (!s) return;
+    if (animation || temporary) SkeletonDraw_Choose(s, animation, skin);
+    SkeletonRun_Pose(s, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
+    if (s->m_skeleton) skeleton->DrawSkeleton(s->m_skeleton, colour, alpha, angle, s->m_skeleton->x, s->m_skeleton->y);
+    delete temporary;
+}
+
+void SkeletonDraw_Time(CSkeletonSprite* skeleton, const char* animation, const char* skin, float time, float x,
+                       float y, float xScale, float yScale, float angle, uint32_t colour, float alpha)
+{
+    Skel_SetYDown(true);
+    CSkeletonInstance* s = SkeletonRun_Make(skeleton);
+    if (!s) return;
+    SkeletonDraw_Choose(s, animation, skin);
+    const float rate = SkeletonRun_GameRate();
+    const float d = s->GetTrackDuration(0, rate);
+    const float length = s->m_currentAnimation ? s->m_currentAnimation->duration : 0;
+    const float frame = length > 0 ? std::floor(time / length * d + 0.5f) : 0;
+    s->Update(frame, x, y, xScale, yScale, angle, rate);
+    skeleton->DrawSkeleton(s->m_skeleton, colour, alpha, angle, s->m_skeleton->x, s->m_skeleton->y);
+    delete s;
+}
+
+void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& source, const char* animation,
+                           const char* skin, float frame, float x, float y, float xScale, float yScale, float angle,
+                           uint32_t colour, float alpha)
+{
+    Skel_SetYDown(true);
+    CSkeletonInstance copy;
+    copy.CopyFrom(source);
+    if (!copy.m_skeleton) return;
+    copy.SetAnimation(animation, true);
+    copy.ReleaseCustomSkin();
+    if (!skin || copy.GetSkin() != skin) {
+        copy.SetSkin(skin);
+        Skel_SetSlotsToSetupPose(copy.m_skeleton);
+    }
+    SkeletonRun_Pose(&copy, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
+    for (const SkelSlot& slot : source.m_skeleton->slots) {
+        if (!slot.attachment) copy.SetAttachment(slot.data->name.c_str(), nullptr, true);
+        else copy.SetAttachment(slot.data->name.c_str(), slot.attachment->name.c_str(), true);
+    }
+    skeleton->DrawSkeleton(copy.m_skeleton, colour, alpha, angle, copy.m_skeleton->x, copy.m_skeleton->y);
+}
+
+void SkeletonDraw_Collision(CSkeletonSprite* skeleton, const CSprite* sprite, const char* animation, float frame,
+                            float x, float y, float xScale, float yScale, float angle)
+{
+    Skel_SetYDown(true);
+    CSkeletonInstance* s = SkeletonRun_Make(skeleton);
+    if (!s) return;
+    s->SetAnimation(animation, true);
+    SkeletonRun_Pose(s, nullptr, sprite, frame, x, y, xScale, yScale, angle);
+    SkeletonRun_DrawBounds(s->m_bounds);
+    delete s;
+}
+
 void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float alpha, float angle, float cx,
                                    float cy)
 {
+    const bool blend = g_SkeletonBlendModes;
+    uint32_t saved[4] = {};
+    if (blend)
+        for (int i = 0; i < 4; ++i) saved[i] = g_RenderStateManager.GetRenderState(kSkeletonBlendStates[i]);
     const float tr = float(colour & 0xFF) / 255.0f, tg = float((colour >> 8) & 0xFF) / 255.0f,
                 tb = float((colour >> 16) & 0xFF) / 255.0f;
+    const CShader* shader = Shader_GetCurrent();
+    if (shader != g_SkeletonTint.shader) {
+        g_SkeletonTint.shader = shader;
+        g_SkeletonTint.uniform = shader ? Shader_GetUniform(shader, "tx_SpineTintBlackColour") : -1;
+        g_SkeletonTint.force = true;
+    }
     const float t = -angle * 3.1415927f / 180.0f;
     const float c = std::cos(t), s = std::sin(t);
     const float z = g_GR_View.depth;
-    std::vector<float> world;
     for (int32_t index : skeleton->drawOrder) {
         const SkelSlot& slot = skeleton->slots[size_t(index)];
         const SkelAttachment* a = slot.attachment;
@@ -72,19 +213,24 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
             if (m_clipper) SkelClipping_EndForSlot(m_clipper, index);
             continue;
         }
+        if (blend) SkeletonDraw_Blend(slot.data->blend, m_premultiplied);
         const float* uvs = nullptr;
         const uint16_t* indices = nullptr;
         int32_t indexCount = 0, vertexCount = 0;
+        if (a->type == SKEL_REGION || a->type == SKEL_MESH) {
+            SkeletonDraw_TintBlack(slot, tr, tg, tb, alpha);
+        }
+        std::vector<float>* world = nullptr;
         if (a->type == SKEL_REGION) {
-            world.assign(8, 0.0f);
-            Skel_ComputeWorldVertices(skeleton, slot, a, world.data(), 0, 2);
+            world = &SkeletonDraw_Scratch(8);
+            Skel_ComputeWorldVertices(skeleton, slot, a, world->data(), 0, 2);
             uvs = a->uvs;
             indices = kSkeletonQuadIndices;
             indexCount = 6;
             vertexCount = 4;
         } else if (a->type == SKEL_MESH) {
-            world.assign(size_t(a->worldVerticesLength), 0.0f);
-            Skel_ComputeWorldVertices(skeleton, slot, a, world.data(), 0, 2);
+            world = &SkeletonDraw_Scratch(size_t(a->worldVerticesLength));
+            Skel_ComputeWorldVertices(skeleton, slot, a, world->data(), 0, 2);
             uvs = a->meshUVs.data();
             indices = a->triangles.data();
             indexCount = int32_t(a->triangles.size());
@@ -97,9 +243,9 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
             continue;
         }
         const CTexture* texture = GR_Texture_Get(SkeletonDraw_PageTexture(a), false, false, false, true);
-        const float* xy = world.data();
+        const float* xy = world->data();
         if (m_clipper && SkelClipping_IsClipping(m_clipper)) {
-            SkelClipping_ClipTriangles(m_clipper, world.data(), vertexCount, indices, indexCount, uvs);
+            SkelClipping_ClipTriangles(m_clipper, xy, vertexCount, indices, indexCount, uvs);
             xy = m_clipper->vertices.data();
             uvs = m_clipper->uvs.data();
             indices = m_clipper->triangles.data();
@@ -126,4 +272,6 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
         if (m_clipper) SkelClipping_EndForSlot(m_clipper, index);
     }
     if (m_clipper) SkelClipping_End(m_clipper);
+    if (blend)
+        for (int i = 0; i < 4; ++i) g_RenderStateManager.SetRenderState(kSkeletonBlendStates[i], saved[i]);
 }

@@ -1,8 +1,15 @@
 #include "sprites/Sprite_SkeletonInstance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "core/Error.h"
+#include "core/GC.h"
+#include "platform/Console.h"
 #include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Skeleton.h"
+#include "sprites/Sprite_SkeletonRun.h"
 
 namespace {
 
@@ -21,6 +28,22 @@ void SkeletonInstance_ShiftTrack(SkelTrackEntry* entry, float delta)
     }
 }
 
+// A custom attachment's atlas: its page's reference is ours, its texture not.
+void SkeletonCustomAtlas_Free(SkelAtlas* atlas)
+{
+    if (!atlas) return;
+    for (SkelAtlasPage& page : atlas->pages) {
+        delete static_cast<SkeletonPageRef*>(page.rendererObject);
+        page.rendererObject = nullptr;
+    }
+    SkelAtlas_Free(atlas);
+}
+
+const char* SkeletonInstance_Text(const char* s)
+{
+    return s ? s : "";
+}
+
 }  // namespace
 
 void CSkeletonInstance::Build(const SkelData* data)
@@ -32,6 +55,7 @@ void CSkeletonInstance::Build(const SkelData* data)
     m_stateData = SkelStateData_Create(data);
     m_state = SkelState_Create(m_stateData);
     m_state->userData = this;
+    m_state->listener = SkeletonRun_OnAnimationEvent;
     if (!data->animations.empty()) SetAnimation(nullptr, true);
     SetSkin(nullptr);
     m_bounds = new SkelBounds;
@@ -39,6 +63,13 @@ void CSkeletonInstance::Build(const SkelData* data)
 
 void CSkeletonInstance::Free()
 {
+    ReleaseCustomSkin();
+    for (size_t i = 0; i < m_customAttachments.size(); ++i) {
+        SkelAttachment_Free(m_customAttachments[i]);
+        SkeletonCustomAtlas_Free(m_customAtlases[i]);
+    }
+    m_customAttachments.clear();
+    m_customAtlases.clear();
     SkelState_Free(m_state);
     SkelStateData_Free(m_stateData);
     Skel_Free(m_skeleton);
@@ -74,8 +105,10 @@ bool CSkeletonInstance::SetAnimation(const char* name, bool loop, bool imageSpee
 bool CSkeletonInstance::SetSkin(const char* name)
 {
     if (!m_skeleton) return false;
+    ReleaseCustomSkin();
     SkelSkin* skin = name ? SkelData_FindSkin(m_data, name) : m_data->defaultSkin;
     if (name && !skin) return false;
+    if (skin && m_skeleton->skin == skin) return true;
     Skel_SetSkin(m_skeleton, skin);
     Skel_SetSlotsToSetupPose(m_skeleton);
     m_dirty = true;
@@ -186,4 +219,417 @@ int32_t Skeleton_AnimationFrames(const SkelData* data, const char* name, float r
     const SkelAnimation* animation = SkelData_FindAnimation(data, name);
     if (!animation) return 0;
     return int32_t(rate * animation->duration + 0.5f);
+}
+
+// ---------------------------------------------------------------- tracks
+
+bool CSkeletonInstance::SetAnimationExt(const char* name, int32_t track, bool loop, bool imageSpeedZero)
+{
+    if (track == 0) return SetAnimation(name, loop, imageSpeedZero);
+    if (!m_state || !name || track < 0) return false;
+    const SkelAnimation* animation = SkelData_FindAnimation(m_data, name);
+    if (!animation) return false;
+    SkelTrackEntry* current = SkelState_GetCurrent(m_state, track);
+    if (current && SkelStateData_GetMix(m_stateData, current->animation, animation) == 0) {
+        SkelState_SetEmptyAnimation(m_state, track, 0);
+        if (imageSpeedZero) SkelState_Update(m_state, 0.001f);
+    }
+    SkelState_SetAnimation(m_state, track, animation, loop);
+    return false;
+}
+
+void CSkeletonInstance::ClearTrack(int32_t track)
+{
+    SkelState_ClearTrack(m_state, track);
+}
+
+void CSkeletonInstance::SetAnimationMix(const char* from, const char* to, float duration)
+{
+    if (m_stateData) SkelStateData_SetMixByName(m_stateData, from, to, duration);
+}
+
+std::string CSkeletonInstance::GetTrackAnimationName(int32_t track) const
+{
+    const SkelTrackEntry* entry = SkelState_GetCurrent(m_state, track);
+    return entry && entry->animation ? entry->animation->name : std::string();
+}
+
+float CSkeletonInstance::GetTrackFrame(int32_t track, float gameRate) const
+{
+    const SkelTrackEntry* entry = SkelState_GetCurrent(m_state, track);
+    if (!entry || !entry->animation || !(gameRate > 0)) return 0;
+    return Float_WrapMod(gameRate * entry->trackTime, gameRate * entry->animation->duration);
+}
+
+void CSkeletonInstance::SetTrackFrame(int32_t track, float frame, float gameRate)
+{
+    SkelTrackEntry* entry = SkelState_GetCurrent(m_state, track);
+    if (!entry || !entry->animation || !(gameRate > 0)) return;
+    entry->trackTime = Float_WrapMod(frame, gameRate * entry->animation->duration) / gameRate;
+    // The jump fires no key events for the stretch skipped.
+    if (entry->lastTrackTime >= 0) entry->lastTrackTime = entry->trackTime;
+    m_dirty = true;
+}
+
+bool CSkeletonInstance::IsTrackFinished(int32_t track) const
+{
+    const SkelTrackEntry* entry = SkelState_GetCurrent(m_state, track);
+    if (!entry || entry->loop) return false;
+    return entry->trackTime >= (entry->animation ? entry->animation->duration : 0);
+}
+
+bool CSkeletonInstance::IsTrackLooping(int32_t track) const
+{
+    const SkelTrackEntry* entry = SkelState_GetCurrent(m_state, track);
+    return entry && entry->loop;
+}
+
+std::vector<float> CSkeletonInstance::GetEventFrames(const char* animationName, const char* event,
+                                                     float gameRate) const
+{
+    std::vector<float> frames;
+    const SkelAnimation* animation = m_data ? SkelData_FindAnimation(m_data, animationName) : nullptr;
+    if (!animation) {
+        ErrorConsole_Output("WARNING: Could not find animation \"%s\"\n", animationName);
+        return frames;
+    }
+    if (animation->timelines.empty()) {
+        ErrorConsole_Output("WARNING: Animation \"%s\" has no timelines\n", animationName);
+        return frames;
+    }
+    const SkelTimeline* events = nullptr;
+    for (const SkelTimeline& t : animation->timelines)
+        if (t.type == SKEL_TL_EVENT) {
+            events = &t;
+            break;
+        }
+    if (!events) {
+        ErrorConsole_Output("WARNING: Could not find any events in animation \"%s\"\n", animationName);
+        return frames;
+    }
+    for (const SkelKey& key : events->keys)
+        if (key.event >= 0 && m_data->events[size_t(key.event)].name == event) frames.push_back(gameRate * key.time);
+    if (frames.empty())
+        ErrorConsole_Output("WARNING: Could not find event with name \"%s\" in animation \"%s\"\n", event,
+                            animationName);
+    return frames;
+}
+
+// ---------------------------------------------------------------- bounds
+
+void CSkeletonInstance::UpdateBounds()
+{
+    if (!m_skeleton || !m_bounds) return;
+    Skel_UpdateWorldTransform(m_skeleton);
+    SkelBounds_Update(m_bounds, m_skeleton);
+    const float t = -m_lastAngle * 3.1415927f / 180.0f;
+    const float c = std::cos(t), s = std::sin(t);
+    const float ox = m_skeleton->x, oy = m_skeleton->y;
+    bool any = false;
+    for (std::vector<float>& polygon : m_bounds->polygons)
+        for (size_t i = 0; i + 1 < polygon.size(); i += 2) {
+            const float px = polygon[i] - ox, py = polygon[i + 1] - oy;
+            const float x = c * px - s * py + ox, y = s * px + c * py + oy;
+            polygon[i] = x;
+            polygon[i + 1] = y;
+            if (!any) {
+                m_bounds->minX = m_bounds->maxX = x;
+                m_bounds->minY = m_bounds->maxY = y;
+                any = true;
+            }
+            m_bounds->minX = std::fmin(m_bounds->minX, x);
+            m_bounds->maxX = std::fmax(m_bounds->maxX, x);
+            m_bounds->minY = std::fmin(m_bounds->minY, y);
+            m_bounds->maxY = std::fmax(m_bounds->maxY, y);
+        }
+}
+
+bool CSkeletonInstance::GetMinMax(float out[4]) const
+{
+    if (!m_bounds || m_bounds->polygons.empty()) return false;
+    out[0] = m_bounds->minX;
+    out[1] = m_bounds->minY;
+    out[2] = m_bounds->maxX;
+    out[3] = m_bounds->maxY;
+    return true;
+}
+
+// ---------------------------------------------------------------- skins
+
+std::string CSkeletonInstance::GetSkin() const
+{
+    return m_skeleton && m_skeleton->skin ? m_skeleton->skin->name : std::string();
+}
+
+CSkeletonSkin::CSkeletonSkin(SkelSkin* skin, bool owns) : ZBObjectBase(0, VALUE_UNSET), m_skin(skin), m_owns(owns)
+{
+    Register(OBJECT_KIND_SKELETON_SKIN);
+    m_className = "SkeletonSkin";
+}
+
+CSkeletonSkin::~CSkeletonSkin()
+{
+    if (m_owns) SkelSkin_Free(m_skin);
+    m_skin = nullptr;
+}
+
+void CSkeletonSkin::PreFree()
+{
+    if (m_owns) SkelSkin_Free(m_skin);
+    m_skin = nullptr;
+    m_owns = false;
+    ZBObjectBase::PreFree();
+}
+
+CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value)
+{
+    if (KindOf(value) != VALUE_STRUCT || !value->pObj || value->pObj->m_kind != OBJECT_KIND_SKELETON_SKIN)
+        return nullptr;
+    return static_cast<CSkeletonSkin*>(value->pObj);
+}
+
+CSkeletonSkin* CSkeletonInstance::CreateSkin(const char* name, const std::vector<std::string>& skins) const
+{
+    SkelSkin* skin = SkelSkin_Create(name);
+    for (const std::string& n : skins) {
+        const SkelSkin* found = m_data ? SkelData_FindSkin(m_data, n.c_str()) : nullptr;
+        if (found) SkelSkin_AddSkin(skin, found);
+        else ErrorConsole_Output("Skin %s not found in skeleton\n", n.c_str());
+    }
+    return new CSkeletonSkin(skin, true);
+}
+
+// The last instance that stops showing a skin object lets the collector have it.
+void CSkeletonInstance::ReleaseCustomSkin()
+{
+    if (!m_customSkin) return;
+    if (m_skeleton) Skel_SetSkin(m_skeleton, nullptr);
+    CSkeletonSkin* skin = m_customSkin;
+    m_customSkin = nullptr;
+    if (skin->m_useCount > 0 && --skin->m_useCount == 0) GC_RemoveRoot(skin);
+}
+
+void CSkeletonInstance::SetCustomSkin(CSkeletonSkin* skin)
+{
+    if (!m_skeleton || !skin || !skin->m_skin || m_skeleton->skin == skin->m_skin) return;
+    if (skin->m_useCount++ == 0) GC_AddRoot(skin);  // before the release: the same object may be shown again
+    ReleaseCustomSkin();
+    m_customSkin = skin;
+    Skel_SetSkin(m_skeleton, skin->m_skin);
+    Skel_SetSlotsToSetupPose(m_skeleton);
+    m_dirty = true;
+}
+
+// ---------------------------------------------------------------- attachments
+
+void CSkeletonInstance::SetAttachment(const char* slotName, const char* name, bool customOnly)
+{
+    if (!m_skeleton) {
+        ErrorConsole_Output("Skeleton instance invalid - attempting to set attachment \"%s\" on slot \"%s\"\n",
+                            SkeletonInstance_Text(name), SkeletonInstance_Text(slotName));
+        return;
+    }
+    if (!m_skeleton->skin) {
+        ErrorConsole_Output("Skeleton instance has no skin set so cannot set attachment \"%s\" on slot \"%s\"\n",
+                            SkeletonInstance_Text(name), SkeletonInstance_Text(slotName));
+        return;
+    }
+    const int32_t slot = Skel_FindSlot(m_skeleton, SkeletonInstance_Text(slotName));
+    if (slot < 0) return;
+    SkelSlot& s = m_skeleton->slots[size_t(slot)];
+    if (!name) {
+        s.attachment = nullptr;
+        m_dirty = true;
+        return;
+    }
+    SkelAttachment* found = nullptr;
+    if (!customOnly) {
+        found = SkelSkin_GetAttachment(m_skeleton->skin, slot, name);
+        for (size_t i = 0; !found && i < m_data->skins.size(); ++i)
+            if (m_data->skins[i] != m_skeleton->skin) found = SkelSkin_GetAttachment(m_data->skins[i], slot, name);
+    }
+    for (size_t i = 0; !found && i < m_customAttachments.size(); ++i)
+        if (m_customAttachments[i]->name == name) found = m_customAttachments[i];
+    if (!found) return;
+    s.attachment = found;
+    m_dirty = true;
+}
+
+std::string CSkeletonInstance::GetAttachment(const char* slotName) const
+{
+    if (!m_skeleton) return std::string();
+    const int32_t slot = Skel_FindSlot(m_skeleton, slotName);
+    if (slot < 0 || !m_skeleton->slots[size_t(slot)].attachment) return std::string();
+    return m_skeleton->slots[size_t(slot)].attachment->name;
+}
+
+bool CSkeletonInstance::FindAttachment(const char* slotName, const char* name, bool customOnly) const
+{
+    if (!m_data || !name) return false;
+    if (!customOnly) {
+        const int32_t slot = SkelData_FindSlot(m_data, SkeletonInstance_Text(slotName));
+        for (const SkelSkin* skin : m_data->skins)
+            if (SkelSkin_GetAttachment(skin, slot, name)) return true;
+    }
+    for (const SkelAttachment* a : m_customAttachments)
+        if (a->name == name) return true;
+    return false;
+}
+
+void CSkeletonInstance::ReplaceAttachmentInSlots(const SkelAttachment* old, SkelAttachment* replacement)
+{
+    if (!m_skeleton) return;
+    for (SkelSlot& slot : m_skeleton->slots)
+        if (slot.attachment == old) slot.attachment = replacement;
+}
+
+bool CSkeletonInstance::CreateRegionAttachment(const char* name, const char* pageName, int32_t textureId,
+                                               int32_t textureWidth, int32_t textureHeight, int32_t width,
+                                               int32_t height, float u, float v, float u2, float v2, float x,
+                                               float y, float xScale, float yScale, float rotation, SkelColor colour,
+                                               bool replace)
+{
+    size_t existing = m_customAttachments.size();
+    for (size_t i = 0; i < m_customAttachments.size(); ++i)
+        if (m_customAttachments[i]->name == name) existing = i;
+    if (existing < m_customAttachments.size() && !replace) {
+        Error_Report("Custom attachment with name '%s' already exists", name);
+        return false;
+    }
+    auto* ref = new SkeletonPageRef;
+    ref->textureId = textureId;
+    ref->notOwned = 1;
+    SkelAtlas* atlas = SkelAtlas_MakeSingle(pageName, textureWidth, textureHeight, ref);
+    SkelAtlasRegion& region = atlas->regions[0];
+    region.name = name;
+    region.width = region.originalWidth = std::max(width, 1);
+    region.height = region.originalHeight = std::max(height, 1);
+    region.u = u, region.v = v, region.u2 = u2, region.v2 = v2;
+    SkelAttachment* a = SkelAttachment_MakeRegion(atlas, name, name);
+    a->x = x, a->y = y, a->scaleX = xScale, a->scaleY = yScale, a->rotation = rotation;
+    a->color = colour;
+    SkelAttachment_UpdateOffset(a);
+    if (existing < m_customAttachments.size()) {
+        ReplaceAttachmentInSlots(m_customAttachments[existing], a);
+        SkelAttachment_Free(m_customAttachments[existing]);
+        SkeletonCustomAtlas_Free(m_customAtlases[existing]);
+        m_customAttachments[existing] = a;
+        m_customAtlases[existing] = atlas;
+    } else {
+        m_customAttachments.push_back(a);
+        m_customAtlases.push_back(atlas);
+    }
+    m_dirty = true;
+    return true;
+}
+
+bool CSkeletonInstance::DestroyAttachment(const char* name)
+{
+    for (size_t i = 0; i < m_customAttachments.size(); ++i) {
+        if (m_customAttachments[i]->name != name) continue;
+        ReplaceAttachmentInSlots(m_customAttachments[i], nullptr);
+        SkelAttachment_Free(m_customAttachments[i]);
+        SkeletonCustomAtlas_Free(m_customAtlases[i]);
+        m_customAttachments.erase(m_customAttachments.begin() + ptrdiff_t(i));
+        m_customAtlases.erase(m_customAtlases.begin() + ptrdiff_t(i));
+        m_dirty = true;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- slots
+
+namespace {
+
+SkelSlot* SkeletonInstance_Slot(Skel* skeleton, const char* name)
+{
+    const int32_t index = skeleton ? Skel_FindSlot(skeleton, SkeletonInstance_Text(name)) : -1;
+    return index < 0 ? nullptr : &skeleton->slots[size_t(index)];
+}
+
+int64_t SkeletonInstance_Byte(float v)
+{
+    return int64_t(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f);
+}
+
+}  // namespace
+
+int64_t CSkeletonInstance::GetSlotColour(const char* slot) const
+{
+    const SkelSlot* s = SkeletonInstance_Slot(m_skeleton, slot);
+    if (!s) return -1;
+    return 0xFF000000LL + SkeletonInstance_Byte(s->color.b) * 65536 + SkeletonInstance_Byte(s->color.g) * 256 +
+           SkeletonInstance_Byte(s->color.r);
+}
+
+float CSkeletonInstance::GetSlotAlpha(const char* slot) const
+{
+    const SkelSlot* s = SkeletonInstance_Slot(m_skeleton, slot);
+    return s ? s->color.a : 1.0f;
+}
+
+void CSkeletonInstance::SetSlotColour(const char* slot, uint32_t colour)
+{
+    SkelSlot* s = SkeletonInstance_Slot(m_skeleton, slot);
+    if (!s) return;
+    s->color.r = float(colour & 0xFF) / 255.0f;
+    s->color.g = float((colour >> 8) & 0xFF) / 255.0f;
+    s->color.b = float((colour >> 16) & 0xFF) / 255.0f;
+}
+
+void CSkeletonInstance::SetSlotAlpha(const char* slot, float alpha)
+{
+    if (SkelSlot* s = SkeletonInstance_Slot(m_skeleton, slot)) s->color.a = alpha;
+}
+
+// ---------------------------------------------------------------- copies
+
+void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source)
+{
+    Build(source.m_data);
+    if (!m_skeleton || !source.m_skeleton) return;
+    const std::string animation = source.GetTrackAnimationName(0);
+    if (!animation.empty()) SetAnimation(animation.c_str(), true);
+    if (source.m_customSkin) {
+        SetCustomSkin(source.m_customSkin);
+    } else {
+        const SkelSkin* skin = source.m_skeleton->skin;
+        const std::string name = skin && !skin->name.empty()
+                                     ? skin->name
+                                     : (m_data->defaultSkin ? m_data->defaultSkin->name : std::string());
+        if (!name.empty()) SetSkin(name.c_str());
+    }
+    for (size_t i = 0; i < source.m_customAttachments.size(); ++i) {
+        const SkelAttachment* a = source.m_customAttachments[i];
+        const SkelAtlas* atlas = source.m_customAtlases[i];
+        const auto* ref = static_cast<const SkeletonPageRef*>(atlas->pages[0].rendererObject);
+        const SkelAtlasRegion& r = atlas->regions[0];
+        CreateRegionAttachment(a->name.c_str(), atlas->pages[0].name.c_str(), ref ? ref->textureId : -1,
+                               atlas->pages[0].width, atlas->pages[0].height, r.width, r.height, r.u, r.v, r.u2,
+                               r.v2, a->x, a->y, a->scaleX, a->scaleY, a->rotation, a->color, true);
+    }
+    for (size_t i = 0; i < source.m_skeleton->slots.size() && i < m_skeleton->slots.size(); ++i) {
+        const SkelAttachment* shown = source.m_skeleton->slots[i].attachment;
+        if (!shown) continue;
+        const char* slotName = source.m_skeleton->slots[i].data->name.c_str();
+        SetAttachment(slotName, shown->name.empty() ? nullptr : shown->name.c_str(), false);
+    }
+    for (const SkelStateData::Mix& mix : source.m_stateData->mixes)
+        if (mix.from && mix.to) SetAnimationMix(mix.from->name.c_str(), mix.to->name.c_str(), mix.duration);
+    m_drawCollision = source.m_drawCollision;
+    // The copy stands where the source's last pose stood.
+    SkelTrackEntry* mine = SkelState_GetCurrent(m_state, 0);
+    const SkelTrackEntry* theirs = SkelState_GetCurrent(source.m_state, 0);
+    if (mine && theirs) mine->trackTime = theirs->trackTime;
+    m_lastFrame = source.m_lastFrame;
+    m_lastAngle = source.m_lastAngle;
+    SkelState_Apply(m_state, m_skeleton);
+    m_skeleton->x = source.m_skeleton->x;
+    m_skeleton->y = source.m_skeleton->y;
+    m_skeleton->scaleX = source.m_skeleton->scaleX;
+    m_skeleton->scaleY = source.m_skeleton->scaleY;
+    UpdateBounds();
+    m_lastDirection = 0;
+    m_dirty = false;
 }

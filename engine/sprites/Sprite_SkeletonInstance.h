@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ZBObjectBase.h"
 #include "sys/skeleton/Skeleton.h"
 
 struct CSkeletonInstance {
@@ -20,6 +21,16 @@ struct CSkeletonInstance {
     float m_lastAngle = 0;
     int32_t m_lastDirection = 0;
     bool m_dirty = true;
+    bool m_drawCollision = false;
+    // Poses running script events (58, 59) on this state: freeing it waits
+    // until the outermost one ends.
+    int32_t m_posing = 0;
+    bool m_freePending = false;
+    // Region attachments made from bitmap frames, each on a one-page atlas of
+    // its own (same index).
+    std::vector<SkelAttachment*> m_customAttachments;
+    std::vector<SkelAtlas*> m_customAtlases;
+    class CSkeletonSkin* m_customSkin = nullptr;
 
     CSkeletonInstance() = default;
     CSkeletonInstance(const CSkeletonInstance&) = delete;
@@ -29,6 +40,9 @@ struct CSkeletonInstance {
     // Skeleton, state (first animation, looping) and default skin of the data.
     void Build(const SkelData* data);
     void Free();
+    // A copy of the source's pose state: animation, skin, custom attachments,
+    // shown attachments, mixes, draw-collision flag and last pose.
+    void CopyFrom(const CSkeletonInstance& source);
     // Track 0 plays the named animation (null: the first). True when it mixes
     // in; false when it starts at once (the pose is redone on the next
     // update) or does not exist. imageSpeedZero: a cut-over still advances a
@@ -43,7 +57,69 @@ struct CSkeletonInstance {
     bool Update(float frame, float x, float y, float xScale, float yScale, float angle, float rate);
     // Track's animation duration in frames at the rate; 0 without an entry.
     float GetTrackDuration(int32_t track, float rate) const;
+    // As SetAnimation on any track: a null name means the first animation
+    // on track 0 only; other tracks answer false and leave the frame state.
+    bool SetAnimationExt(const char* name, int32_t track, bool loop, bool imageSpeedZero = false);
+    void ClearTrack(int32_t track);
+    void SetAnimationMix(const char* from, const char* to, float duration);
+    std::string GetTrackAnimationName(int32_t track) const;
+    // Track time in frames at the game rate, wrapped into the animation.
+    float GetTrackFrame(int32_t track, float gameRate) const;
+    void SetTrackFrame(int32_t track, float frame, float gameRate);
+    bool IsTrackFinished(int32_t track) const;
+    bool IsTrackLooping(int32_t track) const;
+    // Frames (at the game rate) where the animation fires the event; empty
+    // with the warning line when there are none.
+    std::vector<float> GetEventFrames(const char* animation, const char* event, float gameRate) const;
+    // Bounding polygons of the pose turned by the last angle about the skeleton's position.
+    void UpdateBounds();
+    std::string GetSkin() const;
+    // A new skin object holding the attachments of the named skins; "Skin %s
+    // not found in skeleton" for each name the data lacks.
+    CSkeletonSkin* CreateSkin(const char* name, const std::vector<std::string>& skins) const;
+    // Shows the skin object (held while any instance shows it).
+    void SetCustomSkin(CSkeletonSkin* skin);
+    void ReleaseCustomSkin();
+
+    // Shows the slot's attachment (null name: none) from the shown skin,
+    // the data's other skins, then the custom attachments.
+    void SetAttachment(const char* slot, const char* name, bool customOnly);
+    std::string GetAttachment(const char* slot) const;
+    bool FindAttachment(const char* slot, const char* name, bool customOnly) const;
+    // A custom region attachment over (u, v)-(u2, v2) of a texture; an
+    // existing name is replaced with replace set, else refused with the
+    // script error (false).
+    bool CreateRegionAttachment(const char* name, const char* pageName, int32_t textureId, int32_t textureWidth,
+                                int32_t textureHeight, int32_t width, int32_t height, float u, float v, float u2,
+                                float v2, float x, float y, float xScale, float yScale, float rotation,
+                                SkelColor colour, bool replace);
+    bool DestroyAttachment(const char* name);
+    void ReplaceAttachmentInSlots(const SkelAttachment* old, SkelAttachment* replacement);
+
+    // Slot colour as 0xFF000000 + BGR bytes (-1 without the slot) and alpha (1 without it).
+    int64_t GetSlotColour(const char* slot) const;
+    float GetSlotAlpha(const char* slot) const;
+    void SetSlotColour(const char* slot, uint32_t colour);
+    void SetSlotAlpha(const char* slot, float alpha);
+    bool GetMinMax(float out[4]) const;
 };
+
+// A skin made at run time from named skins (skeleton_skin_create), shown by
+// instances through SetCustomSkin. A collector object: rooted while any
+// instance shows it, otherwise alive while script refers to it.
+constexpr int32_t OBJECT_KIND_SKELETON_SKIN = 23;
+class CSkeletonSkin : public ZBObjectBase {
+public:
+    CSkeletonSkin(SkelSkin* skin, bool owns);
+    ~CSkeletonSkin() override;
+    void PreFree() override;
+
+    SkelSkin* m_skin = nullptr;
+    bool m_owns = false;
+    int32_t m_useCount = 0;
+};
+// The skin object of a struct value, else null.
+CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value);
 
 // Names of the slots whose shown attachment covers the world point (posed
 // with bones' y axis down), topmost first: regions and mesh triangles wound

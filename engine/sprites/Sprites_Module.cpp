@@ -2,6 +2,7 @@
 // the sprite reader, the drawing and texture-information built-ins.
 #include "core/Module_Record.h"
 #include "sprites/Function_Graphics.h"
+#include "sprites/Function_Skeleton.h"
 #include "sprites/Function_TextureInfo.h"
 #include "sprites/Sprite_Collision.h"
 #include "sprites/Sprite_Main.h"
@@ -18,6 +19,7 @@ void SpritesModule_Functions()
 {
     Graphics_RegisterBuiltins();
     TextureInfo_RegisterBuiltins();
+    Skeleton_RegisterBuiltins();
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST(SkeletonLayer, BoundsContainPointsAndCrossSegments)
         int32_t hit;
     } segments[] = {
         {100, 55, 130, 55, 0},  // across
-        {114, 54, 116, 56, 0},  // inside
+        {114, 54, 116, 56, -1}, // wholly inside: no edge met
         {100, 40, 130, 40, -1}, // below
         {100, 25, 130, 55, -1}, // passes a corner outside
         {100, 60, 120, 60, 0},  // along an edge

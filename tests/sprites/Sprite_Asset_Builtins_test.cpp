@@ -17,6 +17,7 @@
 
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
+#include "../skeleton/SkeletonFixtures.h"
 #include "HttpReplyServer.h"
 #include "LoaderFixture.h"
 #include "SpriteTest.h"
@@ -37,6 +38,7 @@
 #include "render/PNG_Write.h"
 #include "render/Texture_LoadManager.h"
 #include "sprites/Sprite_NineSlice.h"
+#include "sprites/Sprite_Skeleton.h"
 
 namespace {
 
@@ -823,3 +825,42 @@ TEST_F(SpriteAddExtTest, VectorFilesLoadAtOnce)
 }
 
 }  // namespace
+
+// A ".json" name loads a skeleton through the manager: "status" 0 and the
+// sprite a skeletal sprite of the setup pose's size; a broken skeleton text
+// ends with the rebuilding failure (-6).
+TEST_F(SpriteAddExtTest, SkeletonLoadsThroughTheManager)
+{
+    auto write = [&](const std::string& name, const std::string& text) {
+        FILE* f = fopen((dir + "/save/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    };
+    std::filesystem::create_directories(dir + "/save/art.v2");
+    write("art.v2/chain.atlas", kSkelFixtureAtlas);
+    write("art.v2/chain.json", kSkelFixtureJson);
+    write("broken.atlas", kSkelFixtureAtlas);
+    write("broken.json", R"({"bones": [{"name": "r"}, {"name": "x", "parent": "q"}]})");
+
+    SV ext = Call("sprite_add_ext", {SV("art.v2/chain.json"), SV(1), SV(3), SV(4), SV(false)});
+    const int32_t index = ext.Index();
+    const ImageEvent* e = Wait("art.v2/chain.json");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->id, index);
+    CSprite* s = Sprite_Data(index);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_kind, SPRITE_KIND_SKELETON);
+    EXPECT_EQ(s->m_width, 16);
+    EXPECT_EQ(s->m_height, 16);
+    EXPECT_EQ(s->m_xOrigin, 3);
+    ASSERT_NE(Sprite_GetSkeleton(s), nullptr);
+    EXPECT_EQ(Sprite_GetSkeleton(s)->ListBones().size(), 3u);
+
+    Call("sprite_add_ext", {SV("broken.json"), SV(1), SV(0), SV(0), SV(false)});
+    e = Wait("broken.json");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, -6);
+    EXPECT_NE(Errors().find("Error: parent of bone \"x\" is no earlier bone"), std::string::npos) << Errors();
+}

@@ -246,3 +246,43 @@ TEST_F(SkeletonSpriteTest, DrawnTrianglesTurnAboutThePosition)
     Skel_Free(pose);
     Skel_SetYDown(false);
 }
+
+// Per-slot blend modes set the four blend states for each slot and put them
+// back after the draw; switched off they are never touched.
+TEST_F(SkeletonSpriteTest, BlendStatesComeBackAfterTheDraw)
+{
+    Write("dot.png", Raw(2, 2, 4));
+    Write("dot.atlas", "dot.png\nsize: 2, 2\ndot\n  xy: 0, 0\n  size: 2, 2\n");
+    Write("dot.json", R"({"bones": [{"name": "root"}],
+        "slots": [{"name": "s", "bone": "root", "attachment": "dot", "blend": "additive"}],
+        "skins": {"default": {"s": {"dot": {"width": 2, "height": 2}}}}})");
+    const int32_t index = Sprite_AddFromFile("dot.json", 1, false, false, false, 0, 0);
+    ASSERT_GE(index, 0) << capture.error.Text();
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(index));
+    ASSERT_NE(skeleton, nullptr);
+    const int32_t states[4] = {6, 7, 34, 35};
+    auto current = [&] {
+        std::vector<uint32_t> v;
+        for (int32_t s : states) v.push_back(g_RenderStateManager.GetRenderState(s));
+        return v;
+    };
+    // A half-transparent grey dot over red: normal blending gives about 191
+    // red, the additive slot (source alpha, one) keeps 255. The manager's
+    // states reach the device as the engine's draws hand them over.
+    g_RenderStateManager.InitDefaults();
+    GR_RenderState_InstallHooks();
+    SetPixelProjection();
+    for (bool on : {false, true}) {
+        g_SkeletonBlendModes = on;
+        const std::vector<uint32_t> before = current();
+        GR_Clear(0xFF0000FFu, 1.0f, 3);
+        Sprite_Data(index)->Draw(0, 16, 16, 1, 1, 0, 0xFFFFFFu, 1);
+        GR_Batch_Flush();
+        EXPECT_EQ(current(), before) << on;
+        const uint32_t red = Read(target)[size_t(16) * W + 16] & 0xFF;
+        if (on) EXPECT_EQ(red, 255u);
+        else EXPECT_NEAR(double(red), 191, 3);
+    }
+    TestStates_Install();
+    g_SkeletonBlendModes = false;
+}

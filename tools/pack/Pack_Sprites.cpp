@@ -1,6 +1,7 @@
 #include "Pack_Sprites.h"
 
 #include "Pack_Textures.h"
+#include "sprites/Sprite_Skeleton.h"
 
 namespace {
 
@@ -36,6 +37,45 @@ void WriteVectorBlock(PackForm& form, const PackSprite& s)
     form.Bytes(block.data(), block.size());
 }
 
+void WriteSkeletonText(PackForm& form, const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    Skeleton_UnscrambleText(bytes.data(), bytes.size(), true);
+    form.Bytes(bytes.data(), bytes.size());
+}
+
+void WriteSkeletonBlock(PackForm& form, const PackSprite& s)
+{
+    const PackSkeleton& k = *s.skeleton;
+    if (k.version < 0 || k.version > 3 || k.pages.empty() || (k.version <= 1 && k.pages.size() != 1)) {
+        form.Fail("sprite " + s.name + ": a skeleton record is of version 0-3 with its pages (one below version 2)");
+        return;
+    }
+    form.U32(static_cast<uint32_t>(s.frames.size()));
+    for (const std::optional<uint32_t>& f : s.frames) Pack_TPageRef(form, f);
+    form.I32(k.version);
+    form.U32(0);
+    form.U32(static_cast<uint32_t>(k.json.size()));
+    form.U32(static_cast<uint32_t>(k.atlas.size()));
+    if (k.version <= 1) {
+        form.U32(0);
+        form.I32(k.pages[0].first);
+        form.I32(k.pages[0].second);
+    } else {
+        form.U32(static_cast<uint32_t>(k.pages.size()));
+    }
+    WriteSkeletonText(form, k.json);
+    WriteSkeletonText(form, k.atlas);
+    if (k.version >= 2) {
+        for (const auto& [w, h] : k.pages) {
+            form.I32(w);
+            form.I32(h);
+            form.U32(0);
+        }
+    }
+    form.Align(4);
+}
+
 }  // namespace
 
 void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>& sprites, bool version2)
@@ -49,8 +89,8 @@ void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>
     for (size_t i = 0; i < sprites.size(); ++i) {
         if (!sprites[i]) continue;
         const PackSprite& s = *sprites[i];
-        if (s.kind != 0 && !(s.kind == 1 && s.vector && s.extended)) {
-            form.Fail("sprite " + s.name + ": only bitmap and vector sprites are written");
+        if (s.kind != 0 && !(s.kind == 1 && s.vector && s.extended) && !(s.kind == 2 && s.skeleton && s.extended)) {
+            form.Fail("sprite " + s.name + ": only bitmap, vector and skeleton sprites are written");
             continue;
         }
         form.PlaceLabel(records[i]);
@@ -83,6 +123,8 @@ void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>
         }
         if (s.kind == 1) {
             WriteVectorBlock(form, s);
+        } else if (s.kind == 2) {
+            WriteSkeletonBlock(form, s);
         } else if (version2) {  // read without version-2 data an extended record has no frames
             WriteFrameBlock(form, s, true);
         } else {

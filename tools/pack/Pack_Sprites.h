@@ -27,6 +27,19 @@ struct PackNineSlice {
     int32_t tileModes[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, centre
 };
 
+// Kind 2: the skeleton JSON and atlas texts (written scrambled with the
+// engine's skeleton text key) and the size of each atlas page; page i is
+// drawn from the sprite's page entry i (`frames`). Kind block: u32 entry
+// count and entries, u32 version, u32 0, u32 JSON length, u32 atlas length;
+// versions 0 and 1: u32 0, page width, page height of the one page, then the
+// texts; versions 2 and 3: u32 page count, the texts, then per page u32
+// width, height, 0.
+struct PackSkeleton {
+    int32_t version = 3;
+    std::string json, atlas;
+    std::vector<std::pair<int32_t, int32_t>> pages;
+};
+
 struct PackSprite {
     std::string name;
     int32_t width = 1, height = 1;
@@ -37,7 +50,7 @@ struct PackSprite {
     int32_t originX = 0, originY = 0;
     bool extended = true;  // the extended form (frame count word -1)
     int32_t version = 3;   // record version of the extended form
-    int32_t kind = 0;      // 0 bitmap, 1 vector (extended form only)
+    int32_t kind = 0;      // 0 bitmap, 1 vector, 2 skeleton (extended form only)
     float playbackSpeed = 30.0f;
     int32_t playbackSpeedType = 0;                // 0 frames per second, 1 frames per game frame
     std::vector<std::optional<uint32_t>> frames;  // texture-page entry per frame (none: a null entry)
@@ -47,6 +60,7 @@ struct PackSprite {
     // count and the page entries of `frames` (those its bitmaps and ramps name),
     // then the vector block.
     std::optional<PackVector> vector;
+    std::optional<PackSkeleton> skeleton;  // kind 2 (extended form only)
 };
 
 // The size of one mask of a width x height frame.

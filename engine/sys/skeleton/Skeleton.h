@@ -204,6 +204,9 @@ void SkelSkin_AddSkin(SkelSkin* skin, const SkelSkin* other);
 // A region attachment over a region of an atlas (custom attachments).
 SkelAttachment* SkelAttachment_MakeRegion(const SkelAtlas* atlas, const char* name, const char* path);
 void SkelAttachment_Free(SkelAttachment* attachment);
+// Recomputes a region attachment's corner offsets and texture coordinates
+// after its placement, size or region changed.
+void SkelAttachment_UpdateOffset(SkelAttachment* attachment);
 
 // ---------------------------------------------------------------- pose
 struct SkelBone {
@@ -261,7 +264,8 @@ struct SkelBounds {
 void SkelBounds_Update(SkelBounds* bounds, const Skel* skeleton);
 // The first polygon containing the point, or -1.
 int32_t SkelBounds_ContainsPoint(const SkelBounds* bounds, float x, float y);
-// The first polygon a segment crosses or lies in, or -1.
+// The first polygon whose edges the segment crosses or touches, or -1 (a
+// segment wholly inside a polygon touches none).
 int32_t SkelBounds_IntersectsSegment(const SkelBounds* bounds, float x1, float y1, float x2, float y2);
 
 // ---------------------------------------------------------------- clipping

@@ -569,3 +569,10 @@ SkelData* SkelData_Read(const SkelAtlas* atlas, const char* json, size_t length,
     }
     return r.data;
 }
+
+void SkelAttachment_UpdateOffset(SkelAttachment* attachment)
+{
+    if (attachment && attachment->type == SKEL_REGION && attachment->region &&
+        attachment->region->originalWidth > 0 && attachment->region->originalHeight > 0)
+        SkelJson_RegionOffsets(attachment);
+}

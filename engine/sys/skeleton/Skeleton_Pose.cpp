@@ -413,7 +413,6 @@ int32_t SkelBounds_IntersectsSegment(const SkelBounds* bounds, float x1, float y
         const std::vector<float>& p = bounds->polygons[i];
         size_t n = p.size() / 2;
         if (n < 2) continue;
-        if (n >= 3 && SkelBounds_PolygonContains(p, x1, y1)) return int32_t(i);
         for (size_t a = 0, b = n - 1; a < n; b = a++)
             if (SkelBounds_SegmentsCross(x1, y1, x2, y2, p[b * 2], p[b * 2 + 1], p[a * 2], p[a * 2 + 1]))
                 return int32_t(i);

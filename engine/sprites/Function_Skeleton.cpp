@@ -1,0 +1,793 @@
+// The skeleton built-ins: animation tracks, skins, attachments, bones,
+// slots and bounds of the calling instance's skeleton state, the sprite
+// queries that fill lists, and the skeleton draws.
+#include "sprites/Function_Skeleton.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+#include "objects/Instance.h"
+#include "platform/Console.h"
+#include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
+#include "sprites/Sprite_SkeletonRun.h"
+
+namespace {
+
+#define SKELETON_BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
+
+bool SkeletonFn_IsInstance(const CInstance* self)
+{
+    return ZBObject_IsInstance(reinterpret_cast<const ZBObjectBase*>(self));
+}
+
+// The calling instance's state after the instance-context check; null when
+// its sprite is no skeleton.
+CSkeletonInstance* SkeletonFn_Self(CInstance* self)
+{
+    Builtin_RequireInstance(self);
+    return SkeletonFn_IsInstance(self) ? SkeletonRun_Get(self) : nullptr;
+}
+
+CSkeletonSprite* SkeletonFn_Sprite(RValue* args, int32_t i, CSprite** sprite = nullptr)
+{
+    CSprite* s = Sprite_Data(int32_t(ZBGetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, false)));
+    if (sprite) *sprite = s;
+    return Sprite_GetSkeleton(s);
+}
+
+RefArray* SkeletonFn_Array(RValue& result, int32_t n)
+{
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, n);
+    return a;
+}
+
+void SkeletonFn_ListAppend(int32_t list, const std::vector<std::string>& names)
+{
+    DsLock lock;
+    CDS_List* l = DsList_GetOrError(list);
+    if (!l) return;
+    for (const std::string& n : names) {
+        RValue v;
+        RValue_InitString(&v, n.c_str());
+        l->Add(&v);
+        RValue_Release(&v);
+    }
+}
+
+SkelColor SkeletonFn_Colour(int64_t colour, float alpha)
+{
+    const auto c = uint32_t(colour);
+    return SkelColor{float(c & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float((c >> 16) & 0xFF) / 255.0f,
+                     alpha};
+}
+
+// A custom region attachment from a bitmap sprite's frame.
+void SkeletonFn_CreateAttachment(CSkeletonInstance* s, const char* name, CSprite* sprite, int32_t frame, float x,
+                                 float y, float xScale, float yScale, float rotation, int64_t colour, float alpha,
+                                 bool replace)
+{
+    const char* spriteName = sprite->m_name ? sprite->m_name : "";
+    if (!sprite->HasPageEntries() || sprite->m_frameCount <= 0) {
+        ReleaseConsole_Output("ERROR: Sprite '%s' is not valid for use as an attachment\n", spriteName);
+        return;
+    }
+    const TPageEntry* e = sprite->GetPageEntry(frame % sprite->m_frameCount);
+    const CTexture* texture = e ? GR_Texture_Get(e->texturePage, true) : nullptr;
+    if (!e || !texture || texture->width == 0 || texture->height == 0) {
+        ReleaseConsole_Output("ERROR: Sprite '%s' is not valid for use as an attachment\n", spriteName);
+        return;
+    }
+    const float tw = 1.0f / float(texture->width), th = 1.0f / float(texture->height);
+    if (e->sourceWidth != e->boundingWidth || e->sourceHeight != e->boundingHeight)
+        ErrorConsole_Output("WARNING: Sprite '%s' is cropped, sprites used by Spine must be uncropped\n", spriteName);
+    s->CreateRegionAttachment(name, spriteName, e->texturePage, texture->width, texture->height, e->sourceWidth,
+                              e->sourceHeight, float(e->sourceX) * tw, float(e->sourceY) * th,
+                              float(e->sourceX + e->sourceWidth) * tw, float(e->sourceY + e->sourceHeight) * th,
+                              x - float(e->targetX), y - float(e->targetY), xScale, yScale, rotation,
+                              SkeletonFn_Colour(colour, alpha), replace);
+}
+
+// ---- tracks ----
+
+SKELETON_BUILTIN(F_SkeletonAnimationSet)
+{
+    RValue_SetReal(&result, 0);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const bool loop = argc > 1 ? ZBGetBool(args, 1) : true;
+    if (!s->SetAnimation(ZBGetString(args, 0), loop, self->m_imageSpeed == 0)) {
+        self->m_imageIndex = 0;
+        s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
+    }
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const int32_t track = ZBGetInt32(args, 1);
+    const bool loop = argc > 2 ? ZBGetBool(args, 2) : true;
+    if (!s->SetAnimationExt(ZBGetString(args, 0), track, loop, self->m_imageSpeed == 0) && track == 0) {
+        self->m_imageIndex = 0;
+        s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
+    }
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationGet)
+{
+    RValue_SetString(&result, "");
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    const int32_t track = argc == 1 ? ZBGetInt32(args, 0) : 0;
+    if (s) RValue_SetString(&result, s->GetTrackAnimationName(track).c_str());
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationMix)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    s->SetAnimationMix(ZBGetString(args, 0), ZBGetString(args, 1), ZBGetFloat(args, 2));
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationGetDuration)
+{
+    RValue_SetReal(&result, 0);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const char* name = ZBGetString(args, 0);
+    const SkelAnimation* a = SkelData_FindAnimation(s->m_data, name);
+    if (!a) ErrorConsole_Output("WARNING: Could not find animation \"%s\"\n", name);
+    else RValue_SetReal(&result, a->duration);
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationGetFrames)
+{
+    RValue_SetReal(&result, 0);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const char* name = ZBGetString(args, 0);
+    if (!SkelData_FindAnimation(s->m_data, name)) ErrorConsole_Output("WARNING: Could not find animation \"%s\"\n", name);
+    RValue_SetReal(&result, Skeleton_AnimationFrames(s->m_data, name, SkeletonRun_GameRate()));
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationClear)
+{
+    RValue_SetReal(&result, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self)) s->ClearTrack(ZBGetInt32(args, 0));
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationGetFrame)
+{
+    RValue_SetReal(&result, -1);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self))
+        RValue_SetReal(&result, s->GetTrackFrame(ZBGetInt32(args, 0), SkeletonRun_GameRate()));
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationSetFrame)
+{
+    RValue_SetReal(&result, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self))
+        s->SetTrackFrame(ZBGetInt32(args, 0), ZBGetFloat(args, 1), SkeletonRun_GameRate());
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationIsLooping)
+{
+    RValue_SetBool(&result, false);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self)) RValue_SetBool(&result, s->IsTrackLooping(ZBGetInt32(args, 0)));
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationIsFinished)
+{
+    RValue_SetBool(&result, false);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self))
+        RValue_SetBool(&result, s->IsTrackFinished(ZBGetInt32(args, 0)));
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationGetPosition)
+{
+    RValue_SetReal(&result, -1);
+    const int32_t track = ZBGetInt32(args, 0);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const float rate = SkeletonRun_GameRate();
+    const int32_t duration = int32_t(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
+    const int32_t frame = int32_t(s->GetTrackFrame(track, rate));
+    if (duration == 0) return;
+    RValue_SetReal(&result, std::fmin(std::fmax(float(frame) / float(duration), 0.0f), 1.0f));
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationSetPosition)
+{
+    RValue_SetReal(&result, 0);
+    const int32_t track = ZBGetInt32(args, 0);
+    const float position = ZBGetFloat(args, 1);
+    float p = position - std::trunc(position);
+    if (p < 0) p += 1;
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const int32_t duration = int32_t(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
+    if (duration == 0) return;
+    const int32_t frame = std::min(std::max(int32_t(std::trunc(float(duration) * p)), 0), duration - 1);
+    s->SetTrackFrame(track, float(frame), SkeletonRun_GameRate());
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationGetEventFrames)
+{
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    std::vector<float> frames;
+    if (s) frames = s->GetEventFrames(ZBGetString(args, 0), ZBGetString(args, 1), SkeletonRun_GameRate());
+    if (frames.empty()) frames.push_back(-1);
+    RefArray* a = SkeletonFn_Array(result, int32_t(frames.size()));
+    for (size_t i = 0; i < frames.size(); ++i) RValue_SetReal(Array_ItemPtr(a, int32_t(i)), frames[i]);
+}
+
+// ---- skins and attachments ----
+
+SKELETON_BUILTIN(F_SkeletonSkinSet)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    if (CSkeletonSkin* skin = SkeletonSkin_FromValue(&args[0])) {
+        s->SetCustomSkin(skin);
+        return;
+    }
+    s->SetSkin(ZBGetString(args, 0));
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonSkinCreate)
+{
+    RValue_InitUndefined(&result);
+    const char* name = ZBGetString(args, 0);
+    std::vector<std::string> names;
+    if (KindOf(&args[1]) != VALUE_ARRAY) {
+        Error_Report("skeleton_skin_create argument 2 incorrect type (%s) expecting an Array", RValue_KindName(&args[1]));
+    } else {
+        RefArray* a = args[1].pRefArray;
+        for (int32_t i = 0; i < Array_Length(a); ++i) {
+            const RValue* e = Array_ItemPtr(a, i);
+            if (KindOf(e) == VALUE_STRING) names.emplace_back(e->pRefString->text ? e->pRefString->text : "");
+            else
+                Error_Report("skeleton_skin_create argument 2 [array element %d] incorrect type (%s) expecting a String",
+                             i, RValue_KindName(e));
+        }
+    }
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    result.pObj = s->CreateSkin(name, names);
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+SKELETON_BUILTIN(F_SkeletonSkinGet)
+{
+    RValue_SetString(&result, "");
+    if (CSkeletonInstance* s = SkeletonFn_Self(self)) RValue_SetString(&result, s->GetSkin().c_str());
+}
+
+SKELETON_BUILTIN(F_SkeletonAttachmentSet)
+{
+    RValue_SetReal(&result, -1);
+    const char* slot = ZBGetString(args, 0);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const uint32_t kind = KindOf(&args[1]);
+    std::string name;
+    bool none = false;
+    if (kind == VALUE_STRING) {
+        name = ZBGetString(args, 1);
+    } else if ((kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) && ZBGetInt64(args, 1) == -1) {
+        none = true;
+    } else {
+        CSprite* sprite = Sprite_Data(int32_t(ZBGetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false)));
+        if (!sprite) return;
+        name = sprite->m_name ? sprite->m_name : "";
+        if (!s->FindAttachment(slot, name.c_str(), true))
+            SkeletonFn_CreateAttachment(s, name.c_str(), sprite, 0, float(sprite->m_xOrigin), float(sprite->m_yOrigin),
+                                        1, 1, 0, -1, 1, false);
+    }
+    s->SetAttachment(slot, none ? nullptr : name.c_str(), false);
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonAttachmentGet)
+{
+    RValue_SetString(&result, "");
+    if (CSkeletonInstance* s = SkeletonFn_Self(self))
+        RValue_SetString(&result, s->GetAttachment(ZBGetString(args, 0)).c_str());
+}
+
+void SkeletonFn_Create(RValue& result, CInstance* self, RValue* args, bool colour, bool replace)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    CSprite* sprite = Sprite_Data(int32_t(ZBGetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false)));
+    const int32_t frame = ZBGetInt32(args, 2);
+    if (!sprite || frame < 0) return;
+    if (sprite->m_kind != SPRITE_KIND_BITMAP) {
+        ReleaseConsole_Output("ERROR: Sprite '%s' is not valid for use as an attachment (must be a bitmap)\n",
+                              sprite->m_name ? sprite->m_name : "");
+        return;
+    }
+    SkeletonFn_CreateAttachment(s, ZBGetString(args, 0), sprite, frame, ZBGetFloat(args, 3), ZBGetFloat(args, 4),
+                                ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
+                                colour ? ZBGetInt64(args, 8) : -1, colour ? ZBGetFloat(args, 9) : 1, replace);
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonAttachmentCreate) { SkeletonFn_Create(result, self, args, false, false); }
+SKELETON_BUILTIN(F_SkeletonAttachmentCreateColour) { SkeletonFn_Create(result, self, args, true, false); }
+SKELETON_BUILTIN(F_SkeletonAttachmentReplace) { SkeletonFn_Create(result, self, args, false, true); }
+SKELETON_BUILTIN(F_SkeletonAttachmentReplaceColour) { SkeletonFn_Create(result, self, args, true, true); }
+
+SKELETON_BUILTIN(F_SkeletonAttachmentDestroy)
+{
+    RValue_InitUndefined(&result);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    const char* name = ZBGetString(args, 0);
+    if (s && !s->DestroyAttachment(name))
+        ErrorConsole_Output("skeleton_attachment_destroy: Attempted to destroy non-existant attachment '%s'\n", name);
+}
+
+SKELETON_BUILTIN(F_SkeletonAttachmentExists)
+{
+    RValue_InitUndefined(&result);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self))
+        RValue_SetBool(&result, s->FindAttachment(nullptr, ZBGetString(args, 0), true));
+}
+
+SKELETON_BUILTIN(F_SkeletonCollisionDrawSet)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    s->m_drawCollision = ZBGetBool(args, 0);
+    RValue_SetReal(&result, 1);
+}
+
+// ---- bones ----
+
+CDS_Map* SkeletonFn_Map(int32_t index)
+{
+    return index >= 0 ? DsMap_Get(index) : nullptr;
+}
+
+void SkeletonFn_MapReal(CDS_Map* map, const char* key, double value)
+{
+    RValue k, v;
+    RValue_InitString(&k, key);
+    RValue_SetReal(&v, value);
+    map->Set(&k, &v, nullptr);
+    RValue_Release(&k);
+}
+
+void SkeletonFn_MapString(CDS_Map* map, const char* key, const char* value)
+{
+    RValue k, v;
+    RValue_InitString(&k, key);
+    RValue_InitString(&v, value);
+    map->Set(&k, &v, nullptr);
+    RValue_Release(&k);
+    RValue_Release(&v);
+}
+
+bool SkeletonFn_MapGet(CDS_Map* map, const char* key, float* out)
+{
+    RValue k;
+    RValue_InitString(&k, key);
+    const DsMapEntry* e = map->Find(&k);
+    RValue_Release(&k);
+    if (!e) return false;
+    *out = float(RValue_ToReal(&e->value));
+    return true;
+}
+
+SKELETON_BUILTIN(F_SkeletonBoneDataGet)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    DsLock lock;
+    const int32_t bone = SkelData_FindBone(s->m_data, ZBGetString(args, 0));
+    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    RValue_SetReal(&result, 0);
+    if (bone < 0 || !map) return;
+    const SkelBoneData& b = s->m_data->bones[size_t(bone)];
+    map->Clear();
+    SkeletonFn_MapReal(map, "length", b.length);
+    SkeletonFn_MapReal(map, "x", b.x);
+    SkeletonFn_MapReal(map, "y", b.y);
+    SkeletonFn_MapReal(map, "angle", b.rotation);
+    SkeletonFn_MapReal(map, "xscale", b.scaleX);
+    SkeletonFn_MapReal(map, "yscale", b.scaleY);
+    SkeletonFn_MapString(map, "parent", b.parent >= 0 ? s->m_data->bones[size_t(b.parent)].name.c_str() : "");
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonBoneDataSet)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    DsLock lock;
+    const int32_t bone = SkelData_FindBone(s->m_data, ZBGetString(args, 0));
+    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    RValue_SetReal(&result, 0);
+    if (bone < 0 || !map) return;
+    // The setup values are the sprite's, shared by all its instances.
+    auto& b = const_cast<SkelBoneData&>(s->m_data->bones[size_t(bone)]);
+    SkeletonFn_MapGet(map, "length", &b.length);
+    SkeletonFn_MapGet(map, "x", &b.x);
+    SkeletonFn_MapGet(map, "y", &b.y);
+    SkeletonFn_MapGet(map, "angle", &b.rotation);
+    SkeletonFn_MapGet(map, "xscale", &b.scaleX);
+    SkeletonFn_MapGet(map, "yscale", &b.scaleY);
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonBoneStateGet)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s || !s->m_skeleton) return;
+    DsLock lock;
+    const int32_t bone = Skel_FindBone(s->m_skeleton, ZBGetString(args, 0));
+    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    RValue_SetReal(&result, 0);
+    if (bone < 0 || !map) return;
+    const SkelBone& b = s->m_skeleton->bones[size_t(bone)];
+    const float t = -self->m_imageAngle * 3.1415927f / 180.0f, c = std::cos(t), n = std::sin(t);
+    const float ox = s->m_skeleton->x, oy = s->m_skeleton->y;
+    const float wx = c * (b.worldX - ox) - n * (b.worldY - oy) + ox, wy = n * (b.worldX - ox) + c * (b.worldY - oy) + oy;
+    map->Clear();
+    SkeletonFn_MapReal(map, "x", b.x);
+    SkeletonFn_MapReal(map, "y", b.y);
+    SkeletonFn_MapReal(map, "angle", b.rotation);
+    SkeletonFn_MapReal(map, "xscale", b.scaleX);
+    SkeletonFn_MapReal(map, "yscale", b.scaleY);
+    SkeletonFn_MapReal(map, "worldX", wx);
+    SkeletonFn_MapReal(map, "worldY", wy);
+    SkeletonFn_MapReal(map, "worldAngleX", SkelBone_WorldRotationX(b) - self->m_imageAngle);
+    SkeletonFn_MapReal(map, "worldAngleY", SkelBone_WorldRotationY(b) - self->m_imageAngle);
+    SkeletonFn_MapReal(map, "worldScaleX", SkelBone_WorldScaleX(b));
+    SkeletonFn_MapReal(map, "worldScaleY", SkelBone_WorldScaleY(b));
+    SkeletonFn_MapReal(map, "appliedAngle", b.rotation);
+    if (b.parent >= 0) SkeletonFn_MapString(map, "parent", s->m_skeleton->bones[size_t(b.parent)].data->name.c_str());
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonBoneStateSet)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s || !s->m_skeleton) return;
+    DsLock lock;
+    const int32_t bone = Skel_FindBone(s->m_skeleton, ZBGetString(args, 0));
+    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    RValue_SetReal(&result, 0);
+    if (bone < 0 || !map) return;
+    SkelBone& b = s->m_skeleton->bones[size_t(bone)];
+    SkeletonFn_MapGet(map, "angle", &b.rotation);
+    SkeletonFn_MapGet(map, "xscale", &b.scaleX);
+    SkeletonFn_MapGet(map, "yscale", &b.scaleY);
+    const float t = -self->m_imageAngle * 3.1415927f / 180.0f, c = std::cos(t), n = std::sin(t);
+    const float ox = s->m_skeleton->x, oy = s->m_skeleton->y;
+    float wx = c * (b.worldX - ox) - n * (b.worldY - oy) + ox, wy = n * (b.worldX - ox) + c * (b.worldY - oy) + oy;
+    SkeletonFn_MapGet(map, "worldX", &wx);
+    SkeletonFn_MapGet(map, "worldY", &wy);
+    // Back by the image angle into the skeleton's own frame.
+    const float bx = c * (wx - ox) + n * (wy - oy) + ox, by = -n * (wx - ox) + c * (wy - oy) + oy;
+    if (std::fabs(bx - b.worldX) < 0.01f && std::fabs(by - b.worldY) < 0.01f) {
+        SkeletonFn_MapGet(map, "x", &b.x);
+        SkeletonFn_MapGet(map, "y", &b.y);
+    } else {
+        const SkelBone& frame = b.parent >= 0 ? s->m_skeleton->bones[size_t(b.parent)] : b;
+        SkelBone_WorldToLocal(frame, bx, by, &b.x, &b.y);
+    }
+    s->m_dirty = true;
+    RValue_SetReal(&result, 1);
+}
+
+// ---- slots and bounds ----
+
+void SkeletonFn_SlotMaps(int32_t list, const std::vector<CSkeletonSprite::SlotInfo>& slots)
+{
+    DsLock lock;
+    if (!DsList_GetOrError(list)) return;
+    for (const CSkeletonSprite::SlotInfo& slot : slots) {
+        const int32_t map = DsMap_CreateWithPairs(0);
+        DsMap_AddStringLocked(map, "name", slot.name.c_str());
+        DsMap_AddStringLocked(map, "bone", slot.bone.c_str());
+        DsMap_AddStringLocked(map, "attachment", slot.attachment.c_str());
+        DsList_AddMarkedMapLocked(list, map);
+    }
+}
+
+SKELETON_BUILTIN(F_SkeletonSlotDataInstance)
+{
+    RValue_SetReal(&result, -1);
+    if (!self) return;
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s || !s->m_skeleton) return;
+    std::vector<CSkeletonSprite::SlotInfo> slots;
+    for (const SkelSlot& slot : s->m_skeleton->slots)
+        slots.push_back({slot.data->name, s->m_data->bones[size_t(slot.data->bone)].name,
+                         slot.attachment ? slot.attachment->name : "(none)"});
+    SkeletonFn_SlotMaps(ZBGetInt32(args, 0), slots);
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonSlotColourSet)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const char* slot = ZBGetString(args, 0);
+    s->SetSlotColour(slot, uint32_t(ZBGetInt64(args, 1)));
+    s->SetSlotAlpha(slot, ZBGetFloat(args, 2));
+    s->m_dirty = true;
+    RValue_SetReal(&result, 1);
+}
+
+SKELETON_BUILTIN(F_SkeletonSlotColourGet)
+{
+    RValue_SetReal(&result, -1);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self)) RValue_SetReal(&result, double(s->GetSlotColour(ZBGetString(args, 0))));
+}
+
+SKELETON_BUILTIN(F_SkeletonSlotAlphaGet)
+{
+    RValue_SetReal(&result, -1);
+    if (CSkeletonInstance* s = SkeletonFn_Self(self)) RValue_SetReal(&result, s->GetSlotAlpha(ZBGetString(args, 0)));
+}
+
+SKELETON_BUILTIN(F_SkeletonGetMinMax)
+{
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    float box[4] = {0, 0, 0, 0};
+    if (!s || !s->GetMinMax(box)) box[0] = box[1] = box[2] = box[3] = 0;
+    RefArray* a = SkeletonFn_Array(result, 4);
+    for (int32_t i = 0; i < 4; ++i) RValue_SetReal(Array_ItemPtr(a, i), box[i]);
+}
+
+SKELETON_BUILTIN(F_SkeletonGetNumBounds)
+{
+    RValue_SetReal(&result, 0);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (s && s->m_bounds) RValue_SetReal(&result, double(s->m_bounds->polygons.size()));
+}
+
+SKELETON_BUILTIN(F_SkeletonGetBounds)
+{
+    const int32_t index = ZBGetInt32(args, 0);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s || !s->m_bounds || index < 0 || size_t(index) >= s->m_bounds->polygons.size()) {
+        RefArray* a = SkeletonFn_Array(result, 2);
+        RValue_SetReal(Array_ItemPtr(a, 0), 0);
+        RValue_InitString(Array_ItemPtr(a, 1), "");
+        return;
+    }
+    const std::vector<float>& p = s->m_bounds->polygons[size_t(index)];
+    const int32_t count = int32_t(p.size() / 2);
+    RefArray* a = SkeletonFn_Array(result, 2 + count * 2);
+    RValue_SetReal(Array_ItemPtr(a, 0), count);
+    RValue_InitString(Array_ItemPtr(a, 1), s->m_bounds->boxes[size_t(index)]->name.c_str());
+    for (int32_t i = 0; i < count * 2; ++i) RValue_SetReal(Array_ItemPtr(a, 2 + i), p[size_t(i)]);
+}
+
+SKELETON_BUILTIN(F_SkeletonFindSlot)
+{
+    RValue_InitUndefined(&result);
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    const float px = ZBGetFloat(args, 0), py = ZBGetFloat(args, 1);
+    const int32_t list = ZBGetInt32(args, 2);
+    if (!s || !Sprite_Data(self->m_spriteIndex)) return;
+    float frame = self->m_imageIndex;
+    const float d = s->GetTrackDuration(0, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex)));
+    if (frame < 0 || frame >= d) frame = Float_WrapMod(frame, d);
+    SkeletonRun_Pose(s, self, nullptr, frame, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,
+                     self->m_imageAngle);
+    if (self->m_skeleton != s) return;  // an event let go of it
+    std::vector<std::string> names = SkeletonInstance_FindSlotsAtPoint(*s, px, py);
+    DsLock lock;
+    CDS_List* l = DsList_GetOrError(list);
+    if (!l) return;
+    l->Clear();
+    for (const std::string& n : names) {
+        RValue v;
+        RValue_InitString(&v, n.c_str());
+        l->Add(&v);
+        RValue_Release(&v);
+    }
+}
+
+// ---- sprite queries ----
+
+template <typename List>
+void SkeletonFn_SpriteList(RValue& result, RValue* args, const char* name, List list)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0);
+    if (!skeleton) {
+        Error_Report("%s: Sprite is not a Skeleton", name);
+        return;
+    }
+    SkeletonFn_ListAppend(ZBGetInt32(args, 1), list(skeleton));
+}
+
+SKELETON_BUILTIN(F_SkeletonAnimationList)
+{
+    SkeletonFn_SpriteList(result, args, "skeleton_animation_list", [](CSkeletonSprite* k) { return k->ListAnimations(); });
+}
+SKELETON_BUILTIN(F_SkeletonSkinList)
+{
+    SkeletonFn_SpriteList(result, args, "skeleton_skin_list", [](CSkeletonSprite* k) { return k->ListSkins(); });
+}
+SKELETON_BUILTIN(F_SkeletonBoneList)
+{
+    SkeletonFn_SpriteList(result, args, "skeleton_bone_list", [](CSkeletonSprite* k) { return k->ListBones(); });
+}
+SKELETON_BUILTIN(F_SkeletonSlotList)
+{
+    SkeletonFn_SpriteList(result, args, "skeleton_slot_list", [](CSkeletonSprite* k) { return k->ListSlots(); });
+}
+
+SKELETON_BUILTIN(F_SkeletonSlotData)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0);
+    if (!skeleton) {
+        Error_Report("skeleton_slot_map: Sprite is not a Skeleton");
+        return;
+    }
+    SkeletonFn_SlotMaps(ZBGetInt32(args, 1), skeleton->GetSlotData());
+    RValue_SetReal(&result, 1);
+}
+
+// ---- drawing ----
+
+SKELETON_BUILTIN(F_DrawSkeleton)
+{
+    RValue_SetReal(&result, -1);
+    CSprite* sprite = nullptr;
+    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0, &sprite);
+    if (!skeleton) return;
+    CInstance* instance =
+        SkeletonFn_IsInstance(self) && Sprite_Data(self->m_spriteIndex) == sprite ? self : nullptr;
+    SkeletonDraw_Pose(skeleton, instance, ZBGetString(args, 1), ZBGetString(args, 2), ZBGetFloat(args, 3),
+                      ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
+                      ZBGetFloat(args, 8), uint32_t(ZBGetInt64(args, 9)), ZBGetFloat(args, 10));
+}
+
+SKELETON_BUILTIN(F_DrawSkeletonTime)
+{
+    RValue_SetReal(&result, -1);
+    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0);
+    if (!skeleton) return;
+    SkeletonDraw_Time(skeleton, ZBGetString(args, 1), ZBGetString(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
+                      ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8),
+                      uint32_t(ZBGetInt64(args, 9)), ZBGetFloat(args, 10));
+}
+
+SKELETON_BUILTIN(F_DrawSkeletonCollision)
+{
+    RValue_SetReal(&result, -1);
+    CSprite* sprite = nullptr;
+    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0, &sprite);
+    if (!skeleton) return;
+    SkeletonDraw_Collision(skeleton, sprite, ZBGetString(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
+                           ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7));
+}
+
+SKELETON_BUILTIN(F_DrawSkeletonInstance)
+{
+    RValue_SetReal(&result, -1);
+    const int32_t id = ZBGetInt32(args, 0);
+    CInstance* instance = id >= 0 ? Instance_FindById(id) : nullptr;
+    if (!instance) {
+        ErrorConsole_Output("skeleton_draw_instance: could not find specified instance %d\n", id);
+        return;
+    }
+    CSkeletonInstance* state = SkeletonRun_Get(instance);
+    if (!state) {
+        ErrorConsole_Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n", id);
+        return;
+    }
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(instance->m_spriteIndex));
+    if (!skeleton) return;
+    SkeletonDraw_Instance(skeleton, *state, ZBGetString(args, 1), ZBGetString(args, 2), ZBGetFloat(args, 3),
+                          ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
+                          ZBGetFloat(args, 8), uint32_t(ZBGetInt64(args, 9)), ZBGetFloat(args, 10));
+}
+
+SKELETON_BUILTIN(F_DrawEnableSkeletonBlendModes)
+{
+    RValue_SetReal(&result, -1);
+    g_SkeletonBlendModes = ZBGetBool(args, 0);
+}
+
+SKELETON_BUILTIN(F_DrawGetEnableSkeletonBlendModes) { RValue_SetReal(&result, g_SkeletonBlendModes ? 1 : 0); }
+
+const BuiltinFunctionRow kSkeletonFunctions[] = {
+    {"skeleton_animation_set", F_SkeletonAnimationSet, 1},
+    {"skeleton_animation_get", F_SkeletonAnimationGet, 0},
+    {"skeleton_animation_mix", F_SkeletonAnimationMix, 3},
+    {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2},
+    {"skeleton_animation_get_ext", F_SkeletonAnimationGet, 1},
+    {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1},
+    {"skeleton_animation_get_frames", F_SkeletonAnimationGetFrames, 1},
+    {"skeleton_animation_clear", F_SkeletonAnimationClear, 1},
+    {"skeleton_skin_set", F_SkeletonSkinSet, 2},
+    {"skeleton_skin_get", F_SkeletonSkinGet, 2},
+    {"skeleton_skin_create", F_SkeletonSkinCreate, 2},
+    {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2},
+    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2},
+    {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8},
+    {"skeleton_attachment_create_colour", F_SkeletonAttachmentCreateColour, 10},
+    {"skeleton_attachment_create_color", F_SkeletonAttachmentCreateColour, 10},
+    {"skeleton_attachment_replace", F_SkeletonAttachmentReplace, 8},
+    {"skeleton_attachment_replace_colour", F_SkeletonAttachmentReplaceColour, 10},
+    {"skeleton_attachment_replace_color", F_SkeletonAttachmentReplaceColour, 10},
+    {"skeleton_attachment_destroy", F_SkeletonAttachmentDestroy, 1},
+    {"skeleton_attachment_exists", F_SkeletonAttachmentExists, 1},
+    {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1},
+    {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2},
+    {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2},
+    {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2},
+    {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2},
+    {"draw_skeleton", F_DrawSkeleton, 11},
+    {"draw_skeleton_time", F_DrawSkeletonTime, 11},
+    {"draw_skeleton_instance", F_DrawSkeletonInstance, 11},
+    {"draw_skeleton_collision", F_DrawSkeletonCollision, 9},
+    {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1},
+    {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0},
+    {"skeleton_animation_list", F_SkeletonAnimationList, 2},
+    {"skeleton_skin_list", F_SkeletonSkinList, 2},
+    {"skeleton_bone_list", F_SkeletonBoneList, 2},
+    {"skeleton_slot_list", F_SkeletonSlotList, 2},
+    {"skeleton_slot_data", F_SkeletonSlotData, 2},
+    {"skeleton_slot_data_instance", F_SkeletonSlotDataInstance, 1},
+    {"skeleton_slot_colour_set", F_SkeletonSlotColourSet, 3},
+    {"skeleton_slot_color_set", F_SkeletonSlotColourSet, 3},
+    {"skeleton_slot_colour_get", F_SkeletonSlotColourGet, 1},
+    {"skeleton_slot_color_get", F_SkeletonSlotColourGet, 1},
+    {"skeleton_slot_alpha_get", F_SkeletonSlotAlphaGet, 1},
+    {"skeleton_animation_get_frame", F_SkeletonAnimationGetFrame, 1},
+    {"skeleton_animation_set_frame", F_SkeletonAnimationSetFrame, 2},
+    {"skeleton_animation_is_looping", F_SkeletonAnimationIsLooping, 1},
+    {"skeleton_animation_is_finished", F_SkeletonAnimationIsFinished, 1},
+    {"skeleton_animation_get_position", F_SkeletonAnimationGetPosition, 1},
+    {"skeleton_animation_set_position", F_SkeletonAnimationSetPosition, 2},
+    {"skeleton_animation_get_event_frames", F_SkeletonAnimationGetEventFrames, 2},
+    {"skeleton_get_minmax", F_SkeletonGetMinMax, 0},
+    {"skeleton_get_num_bounds", F_SkeletonGetNumBounds, 0},
+    {"skeleton_get_bounds", F_SkeletonGetBounds, 1},
+    {"skeleton_find_slot", F_SkeletonFindSlot, 3},
+};
+
+#undef SKELETON_BUILTIN
+
+}  // namespace
+
+void Skeleton_RegisterBuiltins()
+{
+    Function_Attach(kSkeletonFunctions);
+    SkeletonRun_Install();
+}

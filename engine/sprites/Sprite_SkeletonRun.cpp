@@ -1,0 +1,298 @@
+#include "sprites/Sprite_SkeletonRun.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/Header.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "render/Graphics_Primitive.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
+
+double (*g_pSkeletonGameFps)() = nullptr;
+
+namespace {
+
+void SkeletonHit_FreeState(void* state);
+
+// The instance whose pose is advancing: key events go to its event 59.
+CInstance* g_SkeletonPosingInstance = nullptr;
+
+}  // namespace
+
+float SkeletonRun_GameRate()
+{
+    if (g_pSkeletonGameFps) return float(g_pSkeletonGameFps());
+    if (g_GameHeader.version2 && g_GameHeader.gameSpeed > 0) return float(g_GameHeader.gameSpeed);
+    return g_RunRoom ? float(g_RunRoom->m_speed) : 30.0f;
+}
+
+float SkeletonRun_SpriteRate(const CSprite* sprite)
+{
+    if (sprite && sprite->m_playbackSpeedType != 1) return sprite->m_playbackSpeed;
+    return SkeletonRun_GameRate();
+}
+
+CSkeletonInstance* SkeletonRun_Make(const CSkeletonSprite* skeleton)
+{
+    if (!skeleton || !skeleton->IsValid()) return nullptr;
+    auto* state = new CSkeletonInstance;
+    state->Build(skeleton->m_data);
+    return state;
+}
+
+namespace {
+
+// A state made over data that its sprite no longer holds (the sprite was
+// replaced or deleted) is dropped and made again.
+CSkeletonInstance* SkeletonRun_For(void*& slot, int32_t spriteIndex)
+{
+    const CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(spriteIndex));
+    auto* state = static_cast<CSkeletonInstance*>(slot);
+    if (state && skeleton && state->m_data == skeleton->m_data) return state;
+    if (state) SkeletonHit_FreeState(state);
+    state = SkeletonRun_Make(skeleton);
+    slot = state;
+    return state;
+}
+
+}  // namespace
+
+CSkeletonInstance* SkeletonRun_Get(CInstance* instance)
+{
+    return instance ? SkeletonRun_For(instance->m_skeleton, instance->m_spriteIndex) : nullptr;
+}
+
+CSkeletonInstance* SkeletonRun_GetForCollision(CInstance* instance)
+{
+    if (!instance) return nullptr;
+    if (instance->m_maskIndex >= 0) return SkeletonRun_For(instance->m_maskSkeleton, instance->m_maskIndex);
+    return SkeletonRun_Get(instance);
+}
+
+bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSprite* sprite, float frame, float x,
+                      float y, float xScale, float yScale, float angle)
+{
+    if (!state || !state->m_skeleton) return false;
+    Skel_SetYDown(true);
+    if (!sprite && instance) sprite = Sprite_Data(instance->m_spriteIndex);
+    CInstance* previous = g_SkeletonPosingInstance;
+    if (instance) g_SkeletonPosingInstance = instance;
+    ++state->m_posing;
+    bool posed = state->Update(frame, x, y, xScale, yScale, angle, SkeletonRun_SpriteRate(sprite));
+    g_SkeletonPosingInstance = previous;
+    if (posed || instance) {
+        if (instance) Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_UPDATE);
+        state->UpdateBounds();
+    }
+    // An event that changed the instance's sprite (or ended it) let go of this state.
+    if (--state->m_posing == 0 && state->m_freePending) {
+        delete state;
+        return false;
+    }
+    return posed;
+}
+
+void SkeletonRun_OnAnimationEvent(SkelState*, SkelEventType type, SkelTrackEntry* entry, const SkelEvent* event)
+{
+    CInstance* instance = g_SkeletonPosingInstance ? g_SkeletonPosingInstance : g_DrawCurrentInstance;
+    if (type != SKEL_EVENT_EVENT || !event || !event->data || !instance) return;
+    const int32_t map = DsMap_CreateWithPairs(0);
+    DsMap_AddStringLocked(map, "name", event->data->name.c_str());
+    DsMap_AddRealLocked(map, "track", entry ? entry->trackIndex : 0);
+    DsMap_AddRealLocked(map, "integer", event->intValue);
+    DsMap_AddRealLocked(map, "float", event->floatValue);
+    DsMap_AddStringLocked(map, "string",
+                          !event->stringValue.empty() ? event->stringValue.c_str() : event->data->stringValue.c_str());
+    const int32_t previous = g_EventDataMap;
+    g_EventDataMap = map;
+    Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_EVENT);
+    DsMap_Free(map);
+    g_EventDataMap = previous == map ? -1 : previous;
+}
+
+void SkeletonRun_DrawBounds(const SkelBounds* bounds)
+{
+    if (!bounds) return;
+    const float l = bounds->minX, t = bounds->minY, r = bounds->maxX, b = bounds->maxY;
+    Draw_Line(l, t, l, b);
+    Draw_Line(l, b, r, b);
+    Draw_Line(r, b, r, t);
+    Draw_Line(r, t, l, t);
+    for (const std::vector<float>& p : bounds->polygons) {
+        const size_t n = p.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            Draw_Line(p[i * 2], p[i * 2 + 1], p[j * 2], p[j * 2 + 1]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- collision
+
+namespace {
+
+// The collision state posed at the instance's frame and transform (no
+// events); null without a skeleton.
+CSkeletonInstance* SkeletonHit_Posed(CInstance* inst)
+{
+    CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
+    if (!s || !s->m_skeleton) return nullptr;
+    SkeletonRun_Pose(s, nullptr, nullptr, inst->m_imageIndex, inst->m_x, inst->m_y, inst->m_imageXScale,
+                     inst->m_imageYScale, inst->m_imageAngle);
+    return s;
+}
+
+bool SkeletonHit_Segment(const CSkeletonInstance* s, float x1, float y1, float x2, float y2)
+{
+    return SkelBounds_IntersectsSegment(s->m_bounds, x1, y1, x2, y2) >= 0;
+}
+
+
+void* SkeletonHit_Copy(const void* state)
+{
+    auto* copy = new CSkeletonInstance;
+    copy->CopyFrom(*static_cast<const CSkeletonInstance*>(state));
+    return copy;
+}
+
+bool SkeletonHit_BBox(CInstance* inst, float out[4])
+{
+    CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
+    if (!s || !s->m_skeleton) return false;
+    const CSprite* rate = g_DrawCurrentInstance ? Sprite_Data(g_DrawCurrentInstance->m_spriteIndex) : nullptr;
+    SkeletonRun_Pose(s, nullptr, rate, inst->m_imageIndex, inst->m_x, inst->m_y, inst->m_imageXScale,
+                     inst->m_imageYScale, inst->m_imageAngle);
+    return s->GetMinMax(out);
+}
+
+bool SkeletonHit_Point(CInstance* inst, float px, float py)
+{
+    const CSkeletonInstance* s = SkeletonHit_Posed(inst);
+    return s && SkelBounds_ContainsPoint(s->m_bounds, px, py) >= 0;
+}
+
+bool SkeletonHit_Line(CInstance* inst, float x1, float y1, float x2, float y2)
+{
+    const CSkeletonInstance* s = SkeletonHit_Posed(inst);
+    return s && SkeletonHit_Segment(s, x1, y1, x2, y2);
+}
+
+// The diagonal first, then the four sides: a rectangle wholly inside a
+// polygon touches none of them and misses.
+bool SkeletonHit_Rectangle(CInstance* inst, float x1, float y1, float x2, float y2)
+{
+    const CSkeletonInstance* s = SkeletonHit_Posed(inst);
+    if (!s) return false;
+    const float segments[5][4] = {
+        {x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1},
+    };
+    for (const auto& g : segments)
+        if (SkeletonHit_Segment(s, g[0], g[1], g[2], g[3])) return true;
+    return false;
+}
+
+bool SkeletonHit_Ellipse(CInstance* inst, float l, float t, float r, float b)
+{
+    const CSkeletonInstance* s = SkeletonHit_Posed(inst);
+    if (!s || s->m_bounds->polygons.empty()) return false;
+    const SkelBounds& bounds = *s->m_bounds;
+    const float cx = (l + r) / 2, cy = (t + b) / 2, hw = (r - l) / 2, hh = (b - t) / 2;
+    const float bw = bounds.maxX - bounds.minX, bh = bounds.maxY - bounds.minY;
+    const float xs = inst->m_imageXScale, ys = inst->m_imageYScale, angle = inst->m_imageAngle;
+    const bool plain = xs == 1 && ys == 1 && std::fabs(angle) < 0.0001f;
+    const float th = -angle * 3.1415927f / 180.0f;
+    const float sn = std::sin(th), cs = std::cos(th);
+    const Skel* k = s->m_skeleton;
+    for (int32_t i = int32_t(std::max(bounds.minX, l)); i <= int32_t(std::min(bounds.maxX, r)); ++i)
+        for (int32_t j = int32_t(std::max(bounds.minY, t)); j <= int32_t(std::min(bounds.maxY, b)); ++j) {
+            const float u = (float(i) - cx) / hw, v = (float(j) - cy) / hh;
+            if (!(u * u + v * v <= 1)) continue;
+            if (plain) {
+                const int32_t p = i - int32_t(bounds.minX - 0.5f), q = j - int32_t(bounds.minY - 0.5f);
+                if (p < 0 || float(p) >= bw || q < 0 || float(q) >= bh) continue;
+            } else {
+                const float di = float(i) - inst->m_x, dj = float(j) - inst->m_y;
+                const float p = std::floor((dj * sn + di * cs) / xs + (k->x - bounds.minX));
+                const float q = std::floor((dj * cs - di * sn) / ys + (k->y - bounds.minY));
+                if (!(p >= 0 && p < bw && q >= 0 && q < bh)) continue;
+            }
+            if (SkelBounds_ContainsPoint(&bounds, float(i), float(j)) >= 0) return true;
+        }
+    return false;
+}
+
+// Pixels of the overlap where the other instance's mask is set and the
+// bounds hold the pixel.
+bool SkeletonHit_Sprite(CInstance* inst, CInstance* other)
+{
+    const CSkeletonInstance* s = SkeletonHit_Posed(inst);
+    const int32_t index = other->m_maskIndex >= 0 ? other->m_maskIndex : other->m_spriteIndex;
+    const CSprite* sprite = Sprite_Data(index);
+    if (!s || !sprite || sprite->m_frameCount <= 0 || s->m_bounds->polygons.empty()) return false;
+    const SkelBounds& bounds = *s->m_bounds;
+    const int32_t frame = int32_t(std::floor(other->m_imageIndex)) % sprite->m_frameCount;
+    const uint8_t* mask = sprite->GetMaskData(frame < 0 ? frame + sprite->m_frameCount : frame);
+    const float phi = -other->m_imageAngle * 0.017453292f;
+    const float sn = std::sin(phi), cs = std::cos(phi);
+    for (int32_t i = int32_t(std::max(bounds.minX, other->m_bboxLeft));
+         i <= int32_t(std::min(bounds.maxX, other->m_bboxRight)); ++i)
+        for (int32_t j = int32_t(std::max(bounds.minY, other->m_bboxTop));
+             j <= int32_t(std::min(bounds.maxY, other->m_bboxBottom)); ++j) {
+            const float di = float(i) - other->m_x, dj = float(j) - other->m_y;
+            const int32_t mx = int32_t((dj * sn + di * cs) / other->m_imageXScale + float(sprite->m_xOrigin));
+            const int32_t my = int32_t((dj * cs - di * sn) / other->m_imageYScale + float(sprite->m_yOrigin));
+            if (mx < 0 || my < 0 || mx >= sprite->m_width || my >= sprite->m_height) continue;
+            if ((!mask || sprite->TestMaskBit(mx, my, mask)) &&
+                SkelBounds_ContainsPoint(&bounds, float(i), float(j)) >= 0)
+                return true;
+        }
+    return false;
+}
+
+// Any edge of the other's polygons crossing these bounds.
+bool SkeletonHit_Skeleton(CInstance* a, CInstance* b)
+{
+    const CSkeletonInstance* sa = SkeletonHit_Posed(a);
+    const CSkeletonInstance* sb = SkeletonHit_Posed(b);
+    if (!sa || !sb) return false;
+    for (const std::vector<float>& p : sb->m_bounds->polygons) {
+        const size_t n = p.size() / 2;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t j = (i + 1) % n;
+            if (SkeletonHit_Segment(sa, p[i * 2], p[i * 2 + 1], p[j * 2], p[j * 2 + 1])) return true;
+        }
+    }
+    return false;
+}
+
+void SkeletonHit_FreeState(void* state)
+{
+    auto* s = static_cast<CSkeletonInstance*>(state);
+    if (s->m_posing > 0) s->m_freePending = true;
+    else delete s;
+}
+
+}  // namespace
+
+void SkeletonRun_Install()
+{
+    g_SkeletonCollisionTests.freeState = SkeletonHit_FreeState;
+    g_SkeletonCollisionTests.copyState = SkeletonHit_Copy;
+    g_SkeletonCollisionTests.bbox = SkeletonHit_BBox;
+    g_SkeletonCollisionTests.point = SkeletonHit_Point;
+    g_SkeletonCollisionTests.line = SkeletonHit_Line;
+    g_SkeletonCollisionTests.rectangle = SkeletonHit_Rectangle;
+    g_SkeletonCollisionTests.ellipse = SkeletonHit_Ellipse;
+    g_SkeletonCollisionTests.sprite = SkeletonHit_Sprite;
+    g_SkeletonCollisionTests.skeleton = SkeletonHit_Skeleton;
+    SkeletonDraw_Install();
+}
