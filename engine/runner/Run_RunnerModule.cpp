@@ -1,5 +1,6 @@
 // The runner's own record: the room reader, the game and asset built-ins, and
-// the hooks that reach the room table, the frame clock and the font table,
+// the hooks that reach the room table, the frame clock (also for skeleton
+// playback counted in game frames) and the font table,
 // and the drawing the physics worlds ask for.
 #include "core/Debug_Hooks.h"
 #include "core/Module_Record.h"
@@ -16,6 +17,7 @@
 #include "runner/Run_SaveGame.h"
 #include "scene/Graphics_Effects.h"
 #include "services/Function_File.h"
+#include "sprites/Sprite_SkeletonRun.h"
 #include "text/Font_Table.h"
 
 namespace {
@@ -35,6 +37,7 @@ void RunnerModule_Hooks()
         *gameSpeed = GameSpeed_GetFPS(&g_GameSpeed);
         *measured = g_FrameFPS;
     };
+    g_pSkeletonGameFps = [] { return GameSpeed_GetFPS(&g_GameSpeed); };
     g_ResourceCountHooks.fonts = Font_CountInUse;
     g_ResourceCountHooks.rooms = Room_Count;
     g_pFileProgramArguments = &g_ProgramArguments;
