@@ -103,6 +103,12 @@ bool RunnerLoadGame()
     DebugConsole_Output("RunnerLoadGame() - %s\n", path.c_str());
     DebugConsole_Output("ZBW Game launching. Game file: %s\n", path.c_str());
 
+    if (!Runner_ReadGameFile(path.c_str())) {
+        ErrorConsole_Output("Unable to find game!!: %s\n", path.c_str());
+        return false;
+    }
+    // After the data file: reading it first drops what an earlier game left,
+    // the options of an earlier options.ini with it.
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) slash = path.find_last_of('\\');
     if (slash != std::string::npos) {
@@ -122,11 +128,6 @@ bool RunnerLoadGame()
             ErrorConsole_Output("Unable to read the options file %s; running without it\n", iniPath.c_str());
             ErrorConsole_Output("Reason: %s\n", reason.c_str());
         }
-    }
-
-    if (!Runner_ReadGameFile(path.c_str())) {
-        ErrorConsole_Output("Unable to find game!!: %s\n", path.c_str());
-        return false;
     }
     return true;
 }
