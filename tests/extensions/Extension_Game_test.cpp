@@ -5,7 +5,6 @@
 // run with its message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,31 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "Pack_Game.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct GameRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-GameRun RunGame(const std::string& arguments)
-{
-    GameRun r;
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
-                                std::string(OSTREL_EXECUTABLE) + " " + arguments + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ChildRun RunGame(const std::string& arguments) { return RunChildProcess(OSTREL_EXECUTABLE, arguments); }
 
 void ExpectLinesInOrder(const std::string& text, const std::vector<std::string>& lines)
 {
@@ -97,7 +79,7 @@ struct ExtensionGame : testing::Test {
 TEST_F(ExtensionGame, StartAndEndFunctionsFrameTheGame)
 {
     const std::string game = Write("start");
-    const GameRun r = RunGame("-game " + game + " -headless -debugoutput /dev/null");
+    const ChildRun r = RunGame("-game " + game + " -headless -debugoutput /dev/null");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     ExpectLinesInOrder(r.output, {"RunnerLoadGame: ", "ext_test: pre-graphics [hello there]\n", "Init Graphics\n",
@@ -108,7 +90,7 @@ TEST_F(ExtensionGame, StartAndEndFunctionsFrameTheGame)
 TEST_F(ExtensionGame, AMissingStartFunctionEndsTheRun)
 {
     const std::string game = Write("nowhere");
-    const GameRun r = RunGame("-game " + game + " -headless");
+    const ChildRun r = RunGame("-game " + game + " -headless");
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Could not locate initialization function nowhere"), std::string::npos) << r.output;

@@ -5,7 +5,6 @@
 // that cannot start.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ConsoleCapture.h"
 #include "SmallGames.h"
 #include "runner/Run_GameChange.h"
@@ -24,25 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ChainRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-// The first link runs in `folder`; a hang is killed after a minute.
-ChainRun RunChain(const std::string& folder, const std::string& arguments)
+// The first link runs in `folder`.
+ChildRun RunChain(const std::string& folder, const std::string& arguments)
 {
-    ChainRun r;
-    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
-                                std::string(OSTREL_GAMECHANGE_HELPER) + " " + arguments + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunChildProcess(OSTREL_GAMECHANGE_HELPER, arguments, "cd '" + folder + "' && ");
 }
 
 std::vector<std::string> Lines(const std::string& file)
@@ -80,7 +65,7 @@ struct GameChangeTest : testing::Test {
 
 TEST_F(GameChangeTest, AChainOfThreeLeavesTheFirstWaitingThenExitingZero)
 {
-    const ChainRun r = RunChain(run, "'" + record + "' 0");
+    const ChildRun r = RunChain(run, "'" + record + "' 0");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     // The folder is the current one followed directly by the text given.
@@ -118,7 +103,7 @@ TEST_F(GameChangeTest, TheStartedRunnerOpensItsWindowWhereTheFirstStood)
     std::ofstream(gameFolder + "/tiny game.win", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::string arguments = "-game \\\"" + gameFolder + "/tiny game.win\\\" -debugoutput /dev/null";
-    const ChainRun r = RunChain(run, "'" + record + "' runner " + OSTREL_EXECUTABLE + " \"" + arguments + "\"");
+    const ChildRun r = RunChain(run, "'" + record + "' runner " + OSTREL_EXECUTABLE + " \"" + arguments + "\"");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("RunnerLoadGame: " + gameFolder + "/tiny game.win"), std::string::npos) << r.output;
