@@ -19,10 +19,10 @@ struct SharedRunnerBlock {
     uint8_t focus = 0;             // 32
     uint8_t fullscreenWanted = 0;  // 33
     uint8_t fullscreenActive = 0;  // 34
-    uint8_t reserved35 = 0;
+    uint8_t handedOver = 0;        // 35: 1 once a runner left its window's place to a started game
     int32_t reserved36 = 0;
-    uint64_t windowHandle = 0;     // 40: the window a started game takes over
-    int32_t messageThreadId = 0;   // 48: receives forwarded window messages
+    int32_t windowX = 0, windowY = 0;  // 40: where the handed-over window stood
+    int32_t childProcessId = 0;    // 48: the most recently started game
     int32_t reserved52 = 0;
 };
 static_assert(sizeof(SharedRunnerBlock) == 56, "the shared block is 56 bytes in both processes");

@@ -26,6 +26,7 @@
 #include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "runner/Run_CommandLine.h"
+#include "runner/Run_Options.h"
 #include "services/Extension_Native.h"
 #include "services/Extension_Packages.h"
 #include "sprites/Sprite_EntryPoints.h"
@@ -229,6 +230,36 @@ void ExtensionsModule_Hooks() { Extension_SetRunnerInterface(&s_interface, sizeo
 }  // namespace
 
 const ZBRunnerInterface& Run_ExtensionInterface() { return s_interface; }
+
+namespace {
+
+bool ExtRunGuarded(bool (*pass)())
+{
+    try {
+        return pass();
+    } catch (const ZBTXSException& e) {
+        g_ExitCode = Exception_HandleUnhandled(&e.m_value);
+        return false;
+    }
+}
+
+}  // namespace
+
+bool Run_ExtensionsInitialise() { return ExtRunGuarded(Extension_Initialize); }
+
+bool Run_ExtensionsFinalise() { return ExtRunGuarded(Extension_CallFinalFunctions); }
+
+void Run_ExtensionsShutdown()
+{
+    Extension_Reset();
+    DLL_Reset();
+}
+
+void Run_ExtensionsPreGraphics()
+{
+    for (const IniStartupOptions::PreGraphicsInit& p : Options_IniStartup().preGraphicsInit)
+        DLL_PreGraphicsInitialise(p.files.c_str(), "PreGraphicsInitialisation", p.argument.c_str());
+}
 
 extern const ModuleRecord g_ExtensionsModule;
 constinit const ModuleRecord g_ExtensionsModule = {

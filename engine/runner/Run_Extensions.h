@@ -13,3 +13,13 @@ struct ZBRunnerInterface {
 static_assert(sizeof(ZBRunnerInterface) == 792);
 
 const ZBRunnerInterface& Run_ExtensionInterface();
+
+// Game start and end: every package file's initialisation (finalisation)
+// function. A script exception escaping one is reported as unhandled and
+// counts as a failure; false stops the start (skips the end's clean-up).
+bool Run_ExtensionsInitialise();
+bool Run_ExtensionsFinalise();
+// The packages and the native function table go; the libraries close.
+void Run_ExtensionsShutdown();
+// The "PreGraphicsInitFile" libraries of options.ini, before graphics start.
+void Run_ExtensionsPreGraphics();

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "runner/Run_FrameClock.h"
+#include "runner/Run_GameChange.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_SaveGame.h"
@@ -47,11 +48,16 @@ void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { 
 
 void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Game_QueueLoadBuffer(ZBGetInt32(args, 0)); }
 
+// game_change(working folder, arguments): this executable starts again with
+// the arguments; once it runs, this game ends at the end of the frame.
 void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    ZBGetString(args, 0);
-    ZBGetString(args, 1);
-    ErrorConsole_Output("game_change: launching another game is not available\n");
+    // Copied: reading the second argument may reuse the first one's buffer.
+    const char* folderText = ZBGetString(args, 0);
+    const std::string folder = folderText ? folderText : "";
+    const char* argumentText = ZBGetString(args, 1);
+    const std::string arguments = argumentText ? argumentText : "";
+    if (Runner_LaunchGame("", arguments.c_str(), folder.c_str())) g_RoomSwitchCode = -100;
 }
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(RoomArg(args, 0)); }

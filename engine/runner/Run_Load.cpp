@@ -105,6 +105,12 @@ bool RunnerLoadGame()
     DebugConsole_Output("RunnerLoadGame() - %s\n", path.c_str());
     DebugConsole_Output("ZBW Game launching. Game file: %s\n", path.c_str());
 
+    if (!Runner_ReadGameFile(path.c_str())) {
+        ErrorConsole_Output("Unable to find game!!: %s\n", path.c_str());
+        return false;
+    }
+    // After the data file: reading it first drops what an earlier game left,
+    // the options of an earlier options.ini with it.
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) slash = path.find_last_of('\\');
     if (slash != std::string::npos) {
@@ -129,10 +135,5 @@ bool RunnerLoadGame()
     // Debug mode, by the switch or the options file: what Box2D would stop on
     // is reported as a runtime error instead of being refused silently.
     if (debugSwitch || ls.debugMode) Physics_InstallAssertHandler();
-
-    if (!Runner_ReadGameFile(path.c_str())) {
-        ErrorConsole_Output("Unable to find game!!: %s\n", path.c_str());
-        return false;
-    }
     return true;
 }

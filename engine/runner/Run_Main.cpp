@@ -42,7 +42,9 @@
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_Crash.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_Extensions.h"
 #include "runner/Run_Frame.h"
+#include "runner/Run_GameChange.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Startup.h"
 #include "services/Function_File.h"
@@ -145,6 +147,7 @@ void Run_Finalise()
     IO_End();
     Gamepad_StopBackend();
     Graphics_End();
+    Run_ExtensionsShutdown();
     Function_SetScriptLookup(nullptr);
     Function_Free();
     Scratch_Free();
@@ -233,6 +236,8 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
             }
         }
         Run_EndPass();
+        // A game started by game_change takes over: no follow-on game here.
+        if (Runner_LaunchedGame()) return Runner_FinishLaunch();
         if (!Run_PrepareRestart(commandLine)) break;
     }
     return g_ExitCode;

@@ -23,6 +23,7 @@
 #include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "rooms/Layer.h"
+#include "runner/Run_Extensions.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_State.h"
@@ -129,6 +130,14 @@ void Run_StartGame()
     ReleaseConsole_Output("Done g_EffectsManager.Init()\n");
     Object_RebuildEventLists();
     ReleaseConsole_Output("Done ObjectLists\n");
+    if (!Run_ExtensionsInitialise()) {
+        // Without its extensions the game has no room to run in: it ends.
+        ErrorConsole_Output("The extensions could not be initialised; the game ends\n");
+        g_RunState.running = 0;
+        if (g_ExitCode == 0) g_ExitCode = 1;
+        return;
+    }
+    ReleaseConsole_Output("Done Extension_Initialize\n");
     if (static_cast<int32_t>(s_runRooms.size()) < Room_Count()) s_runRooms.resize(Room_Count(), nullptr);
     if (!s_carried.instances.empty()) {
         // Left over from a game that ended: they are not carried into the new run.
@@ -356,8 +365,9 @@ void Run_EndGame()
     s_runRooms.clear();
     g_RunRoom = nullptr;
     g_RunRoomIndex = -1;
-    Effects_FreeLayerSurfaces();
     Run_FreeCarriedInstances();
+    if (!Run_ExtensionsFinalise()) return;
+    Effects_FreeLayerSurfaces();
     // Whatever the ended game still held goes in one complete collection.
     try {
         GC_CollectGenerations(GC_GENERATION_COUNT - 1);

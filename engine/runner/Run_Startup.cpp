@@ -43,7 +43,9 @@
 #include "render/Graphics_TextureTable.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_Extensions.h"
 #include "runner/Run_FrameClock.h"
+#include "runner/Run_GameChange.h"
 #include "runner/Run_Room.h"
 #include "sprites/Sprite_Main.h"
 #include "sys/os/OsFiles.h"
@@ -183,6 +185,7 @@ void Run_Initialise()
             g_ExitCode = 1;
             return;
         }
+        Run_ExtensionsPreGraphics();
 
         DebugConsole_Output("Get Resolution\n");
         Audio_SetOff(g_LaunchSettings.noAudio);
@@ -198,12 +201,15 @@ void Run_Initialise()
         // A headless run draws nothing: it makes no window and no GPU device
         // (the graphics calls do nothing without one), but reads the same chunks.
         Window_ReadSettings();
-        if (!g_LaunchSettings.headless &&
-            !Window_Create((int32_t)g_GameHeader.windowWidth, (int32_t)g_GameHeader.windowHeight)) {
+        // A game started by game_change opens where the one before it stood.
+        int32_t windowWidth = (int32_t)g_GameHeader.windowWidth, windowHeight = (int32_t)g_GameHeader.windowHeight;
+        Runner_TakeOverWindowSize(&windowWidth, &windowHeight);
+        if (!g_LaunchSettings.headless && !Window_Create(windowWidth, windowHeight)) {
             ErrorConsole_Output("Failed to create the game window\n");
             g_ExitCode = 1;
             return;
         }
+        Runner_TakeOverWindowPlace();
         DebugConsole_Output("Init Graphics\n");
         if (g_LaunchSettings.headless) GR_Texture_RegisterChunkReaders();
         else if (!GR_D3D_Init()) return;

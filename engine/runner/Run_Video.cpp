@@ -163,6 +163,7 @@ void VideoOpen(const char* name)
     std::string why;
     SysVideoReader* reader = path.empty() ? nullptr : SysVideo_OpenReader(path.c_str(), why);
     if (!reader) {
+        if (!why.empty()) ErrorConsole_Output("video_open: %s\n", why.c_str());
         ErrorConsole_Output("Video player being freed\n");
         s_video.exists = false;
         return;

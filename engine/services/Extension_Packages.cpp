@@ -173,9 +173,13 @@ bool ExtRunPass(bool initialise)
             RValue_InitUndefined(&result);
             const int32_t script = Script_Find(("txs_Script_" + name).c_str());
             if (script >= 0) {
-                Script_Run(script, scratch, scratch, 0, &result, nullptr);
+                const bool ran = Script_Run(script, scratch, scratch, 0, &result, nullptr);
                 RValue_Release(&result);
-                continue;
+                if (ran) continue;
+                Error_Report(initialise ? "Could not run initialization function %s"
+                                        : "Could not run finalization function %s",
+                             name.c_str());
+                return false;
             }
             const ExtensionFunction* f = ExtFindInPackage(p, name);
             if (!f) {

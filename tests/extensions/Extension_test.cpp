@@ -433,10 +433,47 @@ TEST_F(ExtensionTest, PreGraphicsInitialisationTakesTheFirstFileOfTheGame)
     EXPECT_EQ(std::string(consoles.error.Text()), "Failed to initialized extension, tried files: nothing.so||missing.so.\n");
     consoles.error.Clear();
     // The library exists but has no such entry: passed over with the lookup's line.
-    DLL_PreGraphicsInitialise(("|missing.so|" + fs::path(kLibrary).filename().string()).c_str(),
-                              "PreGraphicsInitialisation", "x");
+    const std::string list = "|missing.so|" + fs::path(kLibrary).filename().string();
+    DLL_PreGraphicsInitialise(list.c_str(), "NoSuchEntry", "x");
     EXPECT_EQ(std::string(consoles.error.Text()), "");
-    EXPECT_NE(std::string(consoles.release.Text()).find("Could not find function \"PreGraphicsInitialisation\""), std::string::npos);
+    EXPECT_NE(std::string(consoles.release.Text()).find("Could not find function \"NoSuchEntry\""), std::string::npos);
+    // The entry gets the argument text (it writes it to the standard output).
+    testing::internal::CaptureStdout();
+    DLL_PreGraphicsInitialise(list.c_str(), "PreGraphicsInitialisation", "go on");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ext_test: pre-graphics [go on]\n");
+}
+
+// Each file's start (end) function runs in package and file order: a native
+// function of the package, a built-in package's file included; a missing one
+// stops the pass at that file.
+TEST_F(ExtensionTest, StartAndEndFunctionsRunInOrderAndStopAtAMissingOne)
+{
+    PackExtension p{"ext", "Lifecycle", "1", "", {}, {}};
+    PackExtensionFile lib{kLibrary, "start", "end", 1, {}};
+    lib.functions = {Fn("start", 1, {}, 2, "ext_game_start"), Fn("end", 2, {}, 2, "ext_game_end"),
+                     Fn("starts", 3, {}, 2, "ext_starts"), Fn("ends", 4, {}, 2, "ext_ends")};
+    p.files = {lib, {"plain.zazs", "", "", 2, {}}};
+    // The built-in package is not bound: its file's function is passed over.
+    PackExtension builtin{"ZabroWorks", "Builtin", "1", "", {{kLibrary, "start", "", 1, {Fn("start", 9, {})}}}, {}};
+    ASSERT_TRUE(Load({p, builtin}));
+    const double starts = CallExtension("starts", {}).Num(), ends = CallExtension("ends", {}).Num();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Extension_Initialize());
+    EXPECT_TRUE(Extension_CallFinalFunctions());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ext_test: game start\next_test: game end\n");
+    EXPECT_DOUBLE_EQ(CallExtension("starts", {}).Num(), starts + 1);
+    EXPECT_DOUBLE_EQ(CallExtension("ends", {}).Num(), ends + 1);
+
+    // A start function nobody defines: the pass stops there, later files do not run.
+    PackExtension missing = p;
+    missing.files.insert(missing.files.begin(), {kLibrary, "nowhere", "", 1, {}});
+    ASSERT_TRUE(Load({missing}));
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
+    EXPECT_FALSE(Extension_Initialize());
+    EXPECT_TRUE(g_ErrorFlag);
+    g_ErrorSuppress = false;
+    EXPECT_DOUBLE_EQ(CallExtension("starts", {}).Num(), starts + 1);
 }
 
 }  // namespace

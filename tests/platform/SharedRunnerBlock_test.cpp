@@ -52,8 +52,8 @@ TEST(SharedRunnerBlockChild, ReadsTheInheritedBlock)
     if (!SharedRunnerBlock_Init()) _exit(1);
     const bool parentValues = SharedRunnerBlock_IsInherited() && g_SharedRunnerBlock.clientWidth == 1234 &&
                               g_SharedRunnerBlock.clientHeight == 480 && g_SharedRunnerBlock.fullscreenWanted == 1 &&
-                              g_SharedRunnerBlock.windowHandle == 0xABCDEF0123ull;
-    g_SharedRunnerBlock.messageThreadId = 4321;
+                              g_SharedRunnerBlock.windowX == -12 && g_SharedRunnerBlock.windowY == 345;
+    g_SharedRunnerBlock.childProcessId = 4321;
     _exit(parentValues ? 0 : 3);
 }
 
@@ -65,8 +65,10 @@ TEST(SharedRunnerBlock, LayoutIsTheSharedOne)
     EXPECT_EQ(offsetof(SharedRunnerBlock, focus), 32u);
     EXPECT_EQ(offsetof(SharedRunnerBlock, fullscreenWanted), 33u);
     EXPECT_EQ(offsetof(SharedRunnerBlock, reserved36), 36u);
-    EXPECT_EQ(offsetof(SharedRunnerBlock, windowHandle), 40u);
-    EXPECT_EQ(offsetof(SharedRunnerBlock, messageThreadId), 48u);
+    EXPECT_EQ(offsetof(SharedRunnerBlock, handedOver), 35u);
+    EXPECT_EQ(offsetof(SharedRunnerBlock, windowX), 40u);
+    EXPECT_EQ(offsetof(SharedRunnerBlock, windowY), 44u);
+    EXPECT_EQ(offsetof(SharedRunnerBlock, childProcessId), 48u);
     EXPECT_EQ(offsetof(SharedRunnerBlock, reserved52), 52u);
 }
 
@@ -91,9 +93,10 @@ TEST(SharedRunnerBlock, CreatedBlockIsInheritedByAStartedProcess)
 
     g_SharedRunnerBlock.clientWidth = 1234;
     g_SharedRunnerBlock.fullscreenWanted = 1;
-    g_SharedRunnerBlock.windowHandle = 0xABCDEF0123ull;
+    g_SharedRunnerBlock.windowX = -12;
+    g_SharedRunnerBlock.windowY = 345;
     EXPECT_EQ(RunChild(handle), 0);
-    EXPECT_EQ(g_SharedRunnerBlock.messageThreadId, 4321);  // written by the child
+    EXPECT_EQ(g_SharedRunnerBlock.childProcessId, 4321);  // written by the child
 
     // Descriptors that are not a block: the started process ends with code 1.
     const int file = open("/proc/self/exe", O_RDONLY);

@@ -24,6 +24,7 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
 #include "runner/Run_Video.h"
+#include "sys/video/SysVideo.h"
 
 namespace {
 
@@ -161,6 +162,20 @@ TEST_F(VideoTest, ADamagedFileIsReportedWithoutACrash)
     ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 4, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
     ds_test::Call("video_open", {V("clip.nut")});
     EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+}
+
+// The decoder libraries load at the first use: a library that cannot be
+// loaded is named in the reason and nothing is taken from the others; the
+// libraries of the built-against versions load afterwards.
+TEST(VideoLibraries, AMissingLibraryIsNamedAndTheRightOnesLoadAfter)
+{
+    const char* names[SYSVIDEO_LIBRARY_COUNT] = {"libavutil.so.57", "libswresample.so.4", "libswscale.so.6",
+                                                 "libavcodec_none.so.59", "libavformat.so.59"};
+    std::string why;
+    EXPECT_FALSE(SysVideo_LoadLibraries(names, why));
+    EXPECT_NE(why.find("the video library libavcodec_none.so.59 could not be loaded"), std::string::npos) << why;
+    why.clear();
+    EXPECT_TRUE(SysVideo_LoadLibraries(nullptr, why)) << why;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteGEN8(form, g.header);
     Pack_WriteOPTN(form, g.options);
     Pack_WriteLANG(form, g.languages);
-    Pack_WriteEXTN(form);
+    Pack_WriteEXTN(form, g.extensions);
     Pack_WriteSOND(form, g.sounds);
     Pack_WriteAGRP(form, g.audioGroups);
     Pack_WriteSPRT(form, g.sprites, g.header.majorVersion >= 2);

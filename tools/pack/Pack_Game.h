@@ -11,6 +11,7 @@
 #include "Pack_Assets.h"
 #include "Pack_Audio.h"
 #include "Pack_Code.h"
+#include "Pack_Extensions.h"
 #include "Pack_Graphics.h"
 #include "Pack_Header.h"
 #include "Pack_Languages.h"
@@ -51,6 +52,7 @@ struct PackGame {
     std::vector<std::optional<PackCurve>> curves;        // "ACRV", by curve index
     std::vector<std::optional<PackSequence>> sequences;  // "SEQN", by sequence index
     PackLanguages languages;                             // "LANG"
+    std::vector<PackExtension> extensions;               // "EXTN"
     PackTags tags;                                       // "TAGS"
     std::vector<PackParticleEmitter> particleEmitters;   // "PSEM", by emitter asset number
     std::vector<PackParticleSystem> particleSystems;     // "PSYS", by particle system asset

@@ -7,9 +7,16 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
+#include <libavutil/version.h>
+#include <libswresample/version.h>
+#include <libswscale/version.h>
+#include <libavcodec/version.h>
+#include <libavformat/version.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +25,65 @@ extern "C" {
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// FFmpeg is loaded at the first video use, not linked: the few entry points
+// the player calls, looked up in the libraries of the major versions these
+// headers describe.
+#define VIDEO_ENTRIES(VIDEO_ENTRY) \
+    VIDEO_ENTRY(util, av_dict_free) \
+    VIDEO_ENTRY(util, av_dict_set) \
+    VIDEO_ENTRY(format, av_find_best_stream) \
+    VIDEO_ENTRY(util, av_frame_alloc) \
+    VIDEO_ENTRY(util, av_frame_free) \
+    VIDEO_ENTRY(util, av_log_set_level) \
+    VIDEO_ENTRY(codec, av_packet_alloc) \
+    VIDEO_ENTRY(codec, av_packet_free) \
+    VIDEO_ENTRY(codec, av_packet_unref) \
+    VIDEO_ENTRY(format, av_read_frame) \
+    VIDEO_ENTRY(util, av_rescale_q) \
+    VIDEO_ENTRY(format, av_seek_frame) \
+    VIDEO_ENTRY(util, av_strerror) \
+    VIDEO_ENTRY(codec, avcodec_alloc_context3) \
+    VIDEO_ENTRY(codec, avcodec_find_decoder) \
+    VIDEO_ENTRY(codec, avcodec_flush_buffers) \
+    VIDEO_ENTRY(codec, avcodec_free_context) \
+    VIDEO_ENTRY(codec, avcodec_open2) \
+    VIDEO_ENTRY(codec, avcodec_parameters_to_context) \
+    VIDEO_ENTRY(codec, avcodec_receive_frame) \
+    VIDEO_ENTRY(codec, avcodec_send_packet) \
+    VIDEO_ENTRY(format, avformat_close_input) \
+    VIDEO_ENTRY(format, avformat_find_stream_info) \
+    VIDEO_ENTRY(format, avformat_open_input) \
+    VIDEO_ENTRY(resample, swr_alloc_set_opts2) \
+    VIDEO_ENTRY(resample, swr_convert) \
+    VIDEO_ENTRY(resample, swr_free) \
+    VIDEO_ENTRY(resample, swr_get_out_samples) \
+    VIDEO_ENTRY(resample, swr_init) \
+    VIDEO_ENTRY(scale, sws_scale) \
+    VIDEO_ENTRY(scale, sws_getCachedContext) \
+    VIDEO_ENTRY(scale, sws_getCoefficients) \
+    VIDEO_ENTRY(scale, sws_setColorspaceDetails) \
+    VIDEO_ENTRY(scale, sws_freeContext)
+
+namespace {
+
+struct VideoLibraries {
+#define VIDEO_DECLARE(library, name) decltype(&::name) name = nullptr;
+    VIDEO_ENTRIES(VIDEO_DECLARE)
+#undef VIDEO_DECLARE
+} g_av;
+
+#define VIDEO_SONAME(name, major) "lib" name ".so." AV_STRINGIFY(major)
+const char* const kVideoLibraryNames[SYSVIDEO_LIBRARY_COUNT] = {
+    VIDEO_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR),   VIDEO_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR),
+    VIDEO_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), VIDEO_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
+    VIDEO_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR)};
+#undef VIDEO_SONAME
+
+std::mutex s_videoLoadLock;
+bool s_videoLoaded = false;
+
+}  // namespace
 
 struct SysVideoReader {
     AVFormatContext* format = nullptr;
@@ -40,12 +106,12 @@ bool VideoIsAddress(const char* url) { return strncmp(url, "http://", 7) == 0 ||
 
 AVCodecContext* VideoOpenCodec(AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = g_av.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
-        avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    AVCodecContext* context = g_av.avcodec_alloc_context3(codec);
+    if (!context || g_av.avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        g_av.avcodec_open2(context, codec, nullptr) < 0) {
+        g_av.avcodec_free_context(&context);
         return nullptr;
     }
     context->pkt_timebase = stream->time_base;
@@ -56,22 +122,22 @@ int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
 {
     const int64_t pts = f->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return 0;
-    return av_rescale_q(pts, r->format->streams[stream]->time_base, AVRational{1, 1000000});
+    return g_av.av_rescale_q(pts, r->format->streams[stream]->time_base, AVRational{1, 1000000});
 }
 
 bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
 {
     const AVFrame* f = r->frame;
-    r->scale = sws_getCachedContext(r->scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+    r->scale = g_av.sws_getCachedContext(r->scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                     f->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!r->scale) return false;
     // Standard BT.601 colours, limited range in, full range out.
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(r->scale, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    const int* coefficients = g_av.sws_getCoefficients(SWS_CS_ITU601);
+    g_av.sws_setColorspaceDetails(r->scale, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
     r->rgba.resize(static_cast<size_t>(f->width) * f->height * 4);
     uint8_t* planes[1] = {r->rgba.data()};
     const int strides[1] = {f->width * 4};
-    sws_scale(r->scale, f->data, f->linesize, 0, f->height, planes, strides);
+    g_av.sws_scale(r->scale, f->data, f->linesize, 0, f->height, planes, strides);
     out.rgba = r->rgba.data();
     return true;
 }
@@ -81,16 +147,16 @@ bool VideoResample(SysVideoReader* r, SysVideoOut& out)
     AVFrame* f = r->frame;
     if (!r->resample) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&r->resample, &stereo, AV_SAMPLE_FMT_S16, SYSVIDEO_SAMPLE_RATE, &f->ch_layout,
+        if (g_av.swr_alloc_set_opts2(&r->resample, &stereo, AV_SAMPLE_FMT_S16, SYSVIDEO_SAMPLE_RATE, &f->ch_layout,
                                 static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
-            swr_init(r->resample) < 0)
+            g_av.swr_init(r->resample) < 0)
             return false;
     }
-    const int capacity = swr_get_out_samples(r->resample, f->nb_samples);
+    const int capacity = g_av.swr_get_out_samples(r->resample, f->nb_samples);
     if (capacity < 0) return false;
     r->samples.resize(static_cast<size_t>(capacity) * 2);
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(r->samples.data())};
-    const int got = swr_convert(r->resample, planes, capacity, const_cast<const uint8_t**>(f->extended_data),
+    const int got = g_av.swr_convert(r->resample, planes, capacity, const_cast<const uint8_t**>(f->extended_data),
                                 f->nb_samples);
     if (got < 0) return false;
     out.samples = r->samples.data();
@@ -105,7 +171,7 @@ int VideoReceive(SysVideoReader* r, bool convert, SysVideoOut& out)
         AVCodecContext* c = which == 0 ? r->video : r->audio;
         bool& done = which == 0 ? r->videoDone : r->audioDone;
         if (!c || done) continue;
-        const int got = avcodec_receive_frame(c, r->frame);
+        const int got = g_av.avcodec_receive_frame(c, r->frame);
         if (got == AVERROR_EOF) {
             done = true;
             continue;
@@ -129,32 +195,70 @@ int VideoReceive(SysVideoReader* r, bool convert, SysVideoOut& out)
 
 }  // namespace
 
+bool SysVideo_LoadLibraries(const char* const names[SYSVIDEO_LIBRARY_COUNT], std::string& why)
+{
+    const std::lock_guard<std::mutex> lock(s_videoLoadLock);
+    if (s_videoLoaded) return true;
+    if (!names) names = kVideoLibraryNames;
+    // Kept loaded for the life of the process (nothing is unloaded while a
+    // decoder thread may still run).
+    void* handles[SYSVIDEO_LIBRARY_COUNT] = {};
+    for (int i = 0; i < SYSVIDEO_LIBRARY_COUNT; ++i) {
+        handles[i] = dlopen(names[i], RTLD_NOW | RTLD_LOCAL);
+        if (!handles[i]) {
+            const char* error = dlerror();
+            why = std::string("the video library ") + names[i] + " could not be loaded (" + (error ? error : "?") + ")";
+            return false;
+        }
+    }
+    void* const util = handles[0];
+    void* const resample = handles[1];
+    void* const scale = handles[2];
+    void* const codec = handles[3];
+    void* const format = handles[4];
+    VideoLibraries table;
+    const char* missing = nullptr;
+#define VIDEO_BIND(library, name)                                              \
+    table.name = reinterpret_cast<decltype(table.name)>(dlsym(library, #name)); \
+    if (!table.name && !missing) missing = #name;
+    VIDEO_ENTRIES(VIDEO_BIND)
+#undef VIDEO_BIND
+    if (missing) {
+        why = std::string("the video libraries lack ") + missing;
+        return false;
+    }
+    g_av = table;
+    s_videoLoaded = true;
+    return true;
+}
+
 SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
 {
     if (!url || !*url) {
         why = "no file";
         return nullptr;
     }
+    if (!SysVideo_LoadLibraries(nullptr, why)) return nullptr;
     // The library's own log lines stay out of the consoles: a failure is
     // reported once, by the caller.
-    av_log_set_level(AV_LOG_QUIET);
+    g_av.av_log_set_level(AV_LOG_QUIET);
     auto* r = new SysVideoReader();
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
+    g_av.av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
     std::string path = url;
     if (!VideoIsAddress(url) && path.find(':') != std::string::npos) path = "file:" + path;
-    int err = avformat_open_input(&r->format, path.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (err >= 0) err = avformat_find_stream_info(r->format, nullptr);
+    int err = g_av.avformat_open_input(&r->format, path.c_str(), nullptr, &options);
+    g_av.av_dict_free(&options);
+    if (err >= 0) err = g_av.avformat_find_stream_info(r->format, nullptr);
     if (err < 0) {
         char text[128];
-        av_strerror(err, text, sizeof text);
+        g_av.av_strerror(err, text, sizeof text);
         why = text;
         SysVideo_CloseReader(r);
         return nullptr;
     }
-    r->videoStream = av_find_best_stream(r->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    r->audioStream = av_find_best_stream(r->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    r->videoStream = g_av.av_find_best_stream(r->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    r->audioStream = g_av.av_find_best_stream(r->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (r->videoStream >= 0) r->video = VideoOpenCodec(r->format->streams[r->videoStream]);
     if (r->audioStream >= 0) r->audio = VideoOpenCodec(r->format->streams[r->audioStream]);
     if (!r->video && !r->audio) {
@@ -162,21 +266,21 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
         SysVideo_CloseReader(r);
         return nullptr;
     }
-    r->packet = av_packet_alloc();
-    r->frame = av_frame_alloc();
+    r->packet = g_av.av_packet_alloc();
+    r->frame = g_av.av_frame_alloc();
     return r;
 }
 
 void SysVideo_CloseReader(SysVideoReader* r)
 {
     if (!r) return;
-    sws_freeContext(r->scale);
-    swr_free(&r->resample);
-    av_frame_free(&r->frame);
-    av_packet_free(&r->packet);
-    avcodec_free_context(&r->video);
-    avcodec_free_context(&r->audio);
-    avformat_close_input(&r->format);
+    g_av.sws_freeContext(r->scale);
+    g_av.swr_free(&r->resample);
+    g_av.av_frame_free(&r->frame);
+    g_av.av_packet_free(&r->packet);
+    g_av.avcodec_free_context(&r->video);
+    g_av.avcodec_free_context(&r->audio);
+    g_av.avformat_close_input(&r->format);
     delete r;
 }
 
@@ -197,28 +301,28 @@ SysVideoRead SysVideo_Read(SysVideoReader* r, bool convert, SysVideoOut& out)
         if (got == 2) return SysVideoRead::Sound;
         if ((!r->video || r->videoDone) && (!r->audio || r->audioDone)) return SysVideoRead::End;
         if (r->draining) continue;
-        const int read = av_read_frame(r->format, r->packet);
+        const int read = g_av.av_read_frame(r->format, r->packet);
         if (read == AVERROR_EOF) {
             r->draining = true;
-            if (r->video) avcodec_send_packet(r->video, nullptr);
-            if (r->audio) avcodec_send_packet(r->audio, nullptr);
+            if (r->video) g_av.avcodec_send_packet(r->video, nullptr);
+            if (r->audio) g_av.avcodec_send_packet(r->audio, nullptr);
             continue;
         }
         if (read < 0) return SysVideoRead::Error;
         AVCodecContext* c = r->packet->stream_index == r->videoStream   ? r->video
                             : r->packet->stream_index == r->audioStream ? r->audio
                                                                         : nullptr;
-        const int sent = c ? avcodec_send_packet(c, r->packet) : 0;
-        av_packet_unref(r->packet);
+        const int sent = c ? g_av.avcodec_send_packet(c, r->packet) : 0;
+        g_av.av_packet_unref(r->packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) return SysVideoRead::Error;
     }
 }
 
 bool SysVideo_Rewind(SysVideoReader* r, int64_t us)
 {
-    if (av_seek_frame(r->format, -1, us, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    if (r->video) avcodec_flush_buffers(r->video);
-    if (r->audio) avcodec_flush_buffers(r->audio);
+    if (g_av.av_seek_frame(r->format, -1, us, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    if (r->video) g_av.avcodec_flush_buffers(r->video);
+    if (r->audio) g_av.avcodec_flush_buffers(r->audio);
     r->draining = r->videoDone = r->audioDone = false;
     return true;
 }

@@ -12,6 +12,13 @@ struct SysVideoPlayer;
 
 constexpr int32_t SYSVIDEO_SAMPLE_RATE = 48000;
 
+// The FFmpeg libraries (util, resample, scale, codec, format) are loaded at
+// the first use, by the sonames of the versions built against, or by `names`
+// when given (null: those); false with the reason when one cannot be loaded
+// or lacks an entry point. Once loaded they stay.
+constexpr int SYSVIDEO_LIBRARY_COUNT = 5;
+bool SysVideo_LoadLibraries(const char* const names[SYSVIDEO_LIBRARY_COUNT], std::string& why);
+
 // A file path, or an http/https address (only file, http, https, tcp and tls
 // are let through to FFmpeg). Null with the reason in `why`.
 SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why);

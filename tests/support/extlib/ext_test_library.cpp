@@ -9,6 +9,8 @@ namespace {
 
 uint64_t s_recordSize = 0;
 int s_initCalls = 0;
+int s_starts = 0;
+int s_ends = 0;
 char s_text[256];
 
 }  // namespace
@@ -38,6 +40,32 @@ __attribute__((visibility("default"))) const char* ext_null() { return nullptr; 
 __attribute__((visibility("default"))) double ext_record_size() { return static_cast<double>(s_recordSize); }
 
 __attribute__((visibility("default"))) double ext_init_calls() { return s_initCalls; }
+
+// Game start and end functions: counted, and announced on the standard output
+// the engine's console writes to, so a run's order can be read back.
+__attribute__((visibility("default"))) double ext_game_start()
+{
+    fputs("ext_test: game start\n", stdout);
+    fflush(stdout);
+    return ++s_starts;
+}
+
+__attribute__((visibility("default"))) double ext_game_end()
+{
+    fputs("ext_test: game end\n", stdout);
+    fflush(stdout);
+    return ++s_ends;
+}
+
+__attribute__((visibility("default"))) double ext_starts() { return s_starts; }
+
+__attribute__((visibility("default"))) double ext_ends() { return s_ends; }
+
+__attribute__((visibility("default"))) void PreGraphicsInitialisation(const char* argument)
+{
+    printf("ext_test: pre-graphics [%s]\n", argument ? argument : "(null)");
+    fflush(stdout);
+}
 
 // The bool-returning initialiser: found and called once.
 __attribute__((visibility("default"))) bool ZBExtensionInitialise(void* const* record, uint64_t size)

@@ -1,0 +1,166 @@
+#include "runner/Run_GameChange.h"
+
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Console.h"
+#include "platform/Paths.h"
+#include "platform/SharedRunnerBlock.h"
+#include "platform/Window_State.h"
+#include "runner/Run_CommandLine.h"
+#include "sys/window/SysWindow.h"
+
+extern char** environ;
+
+namespace {
+
+bool s_launched = false;
+
+// The descriptor number a started game finds the shared block at.
+constexpr int kChildBlockDescriptor = 3;
+
+// The argument text as the command-line parser reads it: false when a token
+// is too long for it or there are more than it keeps.
+bool SplitArguments(const char* text, std::vector<std::string>& out)
+{
+    int position = 0;
+    for (;;) {
+        std::string token;
+        CommandLineToken kind = CommandLineToken::None;
+        position = CommandLine_NextToken(position, text, token, kind);
+        if (kind == CommandLineToken::None) return true;
+        if (kind == CommandLineToken::TooLong || out.size() >= kMaxProgramArguments) return false;
+        out.push_back(token);
+    }
+}
+
+// This environment with the block's variable naming the descriptor the
+// started game receives it at (or without the variable when there is no
+// shared block).
+std::vector<std::string> ChildEnvironment()
+{
+    std::vector<std::string> env;
+    const std::string prefix = std::string(SHARED_RUNNER_BLOCK_VARIABLE) + "=";
+    for (char** e = environ; e && *e; ++e)
+        if (strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+    if (SharedRunnerBlock_Descriptor() >= 0) env.push_back(prefix + std::to_string(kChildBlockDescriptor));
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> p;
+    for (std::string& t : texts) p.push_back(t.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+// Where this window stands, for the started game.
+void HandOverWindow()
+{
+    if (!SysWindow_Exists()) return;
+    SharedRunnerBlock& b = g_SharedRunnerBlock;
+    SysWindow_GetPosition(&b.windowX, &b.windowY);
+    SysWindow_GetClientSize(&b.clientWidth, &b.clientHeight);
+    b.handedOver = 1;
+}
+
+}  // namespace
+
+bool Runner_LaunchGame(const char* program, const char* arguments, const char* folder)
+{
+    if (!program) return false;
+    std::string path = program, workingFolder = folder ? folder : "";
+    if (path.empty()) {
+        const char* self = GetProgramPath();
+        if (!self || !*self) {
+            ErrorConsole_Output("game_change: the running program's path is not known; no game is started\n");
+            return false;
+        }
+        path = self;
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) {
+            ErrorConsole_Output("game_change: the current folder is not known; no game is started\n");
+            return false;
+        }
+        workingFolder = cwd + workingFolder;
+        ErrorConsole_Output("Setting workingdir to %s\n", workingFolder.c_str());
+    }
+    std::vector<std::string> argv{path};
+    if (!SplitArguments(arguments ? arguments : "", argv)) {
+        ErrorConsole_Output("game_change: the arguments are longer than the command line takes; no game is started\n");
+        return false;
+    }
+    std::vector<std::string> env = ChildEnvironment();
+    std::vector<char*> argp = Pointers(argv), envp = Pointers(env);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    // Standard input and output, and the shared block; nothing else this
+    // process has open (sockets, files, the audio device).
+    const int block = SharedRunnerBlock_Descriptor();
+    if (block >= 0) posix_spawn_file_actions_adddup2(&actions, block, kChildBlockDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(&actions, block >= 0 ? kChildBlockDescriptor + 1 : kChildBlockDescriptor);
+
+    HandOverWindow();
+    // The first runner adopts every game the chain starts, so that it can
+    // wait for the last one.
+    if (!SharedRunnerBlock_IsInherited()) prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = 0;
+    const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        ErrorConsole_Output("posix_spawn() failed with error code: 0x%x\n", static_cast<unsigned>(error));
+        return false;
+    }
+    g_SharedRunnerBlock.childProcessId = static_cast<int32_t>(child);
+    s_launched = true;
+    return true;
+}
+
+bool Runner_LaunchedGame() { return s_launched; }
+
+int32_t Runner_FinishLaunch()
+{
+    if (!s_launched || SharedRunnerBlock_IsInherited()) return 0;
+    // Every game of the chain is this process's child or was adopted by it.
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (ended < 0 && errno == EINTR) continue;
+        if (ended < 0) break;
+    }
+    return 0;
+}
+
+void Runner_TakeOverWindowSize(int32_t* width, int32_t* height)
+{
+    const SharedRunnerBlock& b = g_SharedRunnerBlock;
+    if (!SharedRunnerBlock_IsInherited() || !b.handedOver || b.clientWidth <= 0 || b.clientHeight <= 0) return;
+    *width = b.clientWidth;
+    *height = b.clientHeight;
+    g_WindowSettings.fullScreen = b.fullscreenWanted != 0;
+}
+
+void Runner_TakeOverWindowPlace()
+{
+    const SharedRunnerBlock& b = g_SharedRunnerBlock;
+    if (!SharedRunnerBlock_IsInherited() || !b.handedOver || !SysWindow_Exists()) return;
+    if (!g_WindowSettings.fullScreen) SysWindow_SetPosition(b.windowX, b.windowY);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    SysWindow_GetPosition(&x, &y);
+    SysWindow_GetClientSize(&w, &h);
+    DebugConsole_Output("Window handed over: %dx%d at (%d, %d)%s\n", w, h, x, y,
+                        g_WindowSettings.fullScreen ? ", full screen" : "");
+}
