@@ -12,6 +12,7 @@
 
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
+#include "animation/Sequence_Sprite.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
@@ -134,7 +135,7 @@ void SeqDraw_Colour(const SeqDrawPass& pass, const SequenceEvalNode& node, uint3
 }
 
 void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTrack& t, const SequenceEvalNode& node,
-                     float head)
+                     float head, float prev)
 {
     CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(const_cast<CSequenceTrack*>(&t));
     const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
@@ -150,6 +151,16 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
     if (frames >= 2) {
         if (node.valueFlags & 8) {
             frame = std::clamp(static_cast<int32_t>(node.imageIndex), 0, frames - 1);
+        } else if (const CSequence* own = SpriteSequence_Get(key->spriteIndex)) {
+            // The sprite's sequence in the outer sequence's units.
+            float c = own->playbackSpeed;
+            if (own->playbackSpeedType != 0) c *= static_cast<float>(pass.inst ? pass.inst->fps : 60.0);
+            if (seq.playbackSpeed != 0) c /= seq.playbackSpeed;
+            float time = std::min(std::max(head, k.frame), k.frame + k.length) - k.frame;
+            if ((node.valueFlags & 4) && node.computedFrame >= 0) time = node.computedFrame;
+            const float f = SpriteSequence_FrameAt(*own, c * time, prev > head ? -1.0f : 1.0f);
+            frame = f < 0 ? -1 : static_cast<int32_t>(f);
+            if (frame < 0) return;
         } else {
             float c = 1.0f;
             if (metrics.playbackSpeed != 0) {
@@ -414,7 +425,7 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
         float saved[16];
         SeqDraw_PushWorld(pass, node->matrix, saved);
         switch (t.type) {
-        case SEQTRACK_GRAPHIC: SeqDraw_Graphic(pass, seq, t, *node, head); break;
+        case SEQTRACK_GRAPHIC: SeqDraw_Graphic(pass, seq, t, *node, head, prev); break;
         case SEQTRACK_SEQUENCE: SeqDraw_Nested(pass, seq, t, *node, head, prev, depth); break;
         case SEQTRACK_CLIPMASK: SeqDraw_ClipMask(pass, seq, t, *node, head, prev, dir, depth); break;
         case SEQTRACK_INSTANCE: SeqDraw_Instances(pass, *node); break;

@@ -501,6 +501,7 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     CSequence* seq = Sequence_Get(inst->sequenceIndex);
     if (seq == nullptr) return;
     inst->previousHeadPosition = inst->headPosition;
+    if (!drawOnly) inst->fps = fps;
     if (!drawOnly && !inst->paused && !inst->finished) {
         float rate = seq->playbackSpeed;
         if (seq->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(seq->playbackSpeed / fps) : 0.0f;

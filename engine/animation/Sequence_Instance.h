@@ -85,6 +85,7 @@ public:
     float volume = 1.0f;
     bool paused = false, finished = false, started = false, wrapped = false;
     int32_t elementId = -1;
+    double fps = 60;  // the game speed of the last update
     std::map<SequencePath, SequenceTrackInstance> trackInstances;
     std::map<SequencePath, SequenceAudioState> audioStates;
     std::map<int32_t, SequenceParticleState> particleSystems;  // by trackIndex

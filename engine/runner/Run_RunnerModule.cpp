@@ -1,6 +1,7 @@
 // The runner's own record: the room reader, the game and asset built-ins, and
 // the hooks that reach the room table, the frame clock and the font table.
 #include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Sprite.h"
 #include "core/Debug_Hooks.h"
 #include "core/Module_Record.h"
 #include "objects/Event_Dispatch.h"
@@ -23,6 +24,7 @@
 #include "runner/Run_SaveGame.h"
 #include "scene/Graphics_Effects.h"
 #include "services/Function_File.h"
+#include "sprites/Function_TextureInfo.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -79,6 +81,11 @@ void RunnerModule_SequenceHooks()
         Text_SetFont(text->keptFont);
         delete text;
     };
+    g_pSpriteSequenceOffset = [](int32_t sprite) -> uint32_t {
+        const CSprite* s = Sprite_Data(sprite);
+        return s ? s->m_sequenceOffset : 0;
+    };
+    g_pSpriteSequenceInfo = SpriteSequence_Info;
     h.drawInstance = [](CInstance* inst) {
         if (inst->m_pObject && inst->m_pObject->HasEvent(EVENT_DRAW, 0)) {
             g_DrawCurrentInstance = inst;
