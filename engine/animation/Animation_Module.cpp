@@ -8,9 +8,11 @@
 #include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
+#include "animation/Sequence_Sprite.h"
 #include "animation/TimeSource.h"
 #include "core/Assets.h"
 #include "core/Module_Record.h"
+#include "rooms/Function_LayerElements.h"
 #include "rooms/Layer.h"
 
 namespace {
@@ -19,6 +21,7 @@ void Animation_Reset()
 {
     SequenceInstance_FreeAll();
     Sequence_FreeAll();
+    SpriteSequence_FreeAll();
     AnimCurve_FreeAll();
     TimeSource_FreeAll();
 }
@@ -37,6 +40,7 @@ void Animation_WireHooks()
 {
     SequenceRoom_WireHooks();
     g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
+    g_pLayerSpriteSequenceIndex = SpriteSequence_LayerIndex;
 }
 
 }  // namespace

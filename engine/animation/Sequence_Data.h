@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct WadChunk;
 class CSequence;
@@ -12,6 +13,9 @@ class CSequence;
 bool Sequence_LoadChunk(const WadChunk& chunk);
 // One sequence record at an absolute offset.
 bool Sequence_Read(const WadChunk& chunk, CSequence& seq, uint32_t record);
+// A sequence record of another chunk (`tag` names it in a console line) read
+// into a sequence outside the table; null for a damaged record.
+std::unique_ptr<CSequence> Sequence_ReadOutsideTable(uint32_t record, uint32_t tag);
 // Binds the event functions and moment functions the loaded sequences name;
 // runs once after a load (later calls do nothing).
 bool Sequence_Prepare();

@@ -12,9 +12,12 @@
 
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
+#include "animation/Sequence_Sprite.h"
 #include "objects/Instance.h"
+#include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureDraw.h"
 #include "rooms/Layer.h"
 
 namespace {
@@ -46,6 +49,7 @@ bool s_seqDrawThroughWorld = false;
 struct SeqDrawPass {
     CLayer* layer;
     CLayerSequenceElement* element;
+    CSequenceInstance* inst;
     float kept[16];
     float world[16];
 };
@@ -131,7 +135,7 @@ void SeqDraw_Colour(const SeqDrawPass& pass, const SequenceEvalNode& node, uint3
 }
 
 void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTrack& t, const SequenceEvalNode& node,
-                     float head)
+                     float head, float prev)
 {
     CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(const_cast<CSequenceTrack*>(&t));
     const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
@@ -147,6 +151,16 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
     if (frames >= 2) {
         if (node.valueFlags & 8) {
             frame = std::clamp(static_cast<int32_t>(node.imageIndex), 0, frames - 1);
+        } else if (const CSequence* own = SpriteSequence_Get(key->spriteIndex)) {
+            // The sprite's sequence in the outer sequence's units.
+            float c = own->playbackSpeed;
+            if (own->playbackSpeedType != 0) c *= static_cast<float>(pass.inst ? pass.inst->fps : 60.0);
+            if (seq.playbackSpeed != 0) c /= seq.playbackSpeed;
+            float time = std::min(std::max(head, k.frame), k.frame + k.length) - k.frame;
+            if ((node.valueFlags & 4) && node.computedFrame >= 0) time = node.computedFrame;
+            const float f = SpriteSequence_FrameAt(*own, c * time, prev > head ? -1.0f : 1.0f);
+            frame = f < 0 ? -1 : static_cast<int32_t>(f);
+            if (frame < 0) return;
         } else {
             float c = 1.0f;
             if (metrics.playbackSpeed != 0) {
@@ -275,6 +289,128 @@ void SeqDraw_ClipMask(SeqDrawPass& pass, const CSequence& seq, const CSequenceTr
     else entry.Restore();
 }
 
+// Instance tracks: the game instances of the active key, in room space,
+// when they may be drawn and leave their drawing to the sequence.
+void SeqDraw_Instances(const SeqDrawPass& pass, const SequenceEvalNode& node)
+{
+    if (node.shownInstances.empty() || g_SequenceTrackHooks.drawInstance == nullptr) return;
+    static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GR_Matrix_Set(MATRIX_WORLD, identity);
+    for (int32_t id : node.shownInstances) {
+        CInstance* g = Instance_FindById(id);
+        if (g == nullptr || g->IsSkipped() || !(g->m_instanceFlags & INSTANCE_VISIBLE) ||
+            !(g->m_instanceFlags & INSTANCE_DRAWN_BY_SEQUENCE))
+            continue;
+        g_SequenceTrackHooks.drawInstance(g);
+    }
+    GR_Matrix_Set(MATRIX_WORLD, pass.kept);
+}
+
+// Particle tracks: the system of the active key's asset, made when the key
+// is first shown (and again after another key was), stepped by evaluation.
+void SeqDraw_Particles(const SeqDrawPass& pass, const CSequence& seq, const CSequenceTrack& t,
+                       const SequenceEvalNode& node, float head)
+{
+    const SequenceTrackHooks& h = g_SequenceTrackHooks;
+    if (pass.inst == nullptr || h.createParticles == nullptr) return;
+    CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(const_cast<CSequenceTrack*>(&t));
+    const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
+    const CSequenceKeyframe* key = a >= 0 ? store->keys[static_cast<size_t>(a)].get() : nullptr;
+    SequenceParticleState& st = pass.inst->particleSystems[t.trackIndex];
+    if (st.keyShown && st.shownKey != key) {
+        if (st.system != -1 && h.destroyParticles) h.destroyParticles(st.system);
+        st.system = -1;
+    }
+    st.keyShown = true;
+    st.shownKey = key;
+    if (st.system == -1) {
+        const CTrackKey* c = key ? key->FirstChannelKey() : nullptr;
+        if (c == nullptr || c->particleSystemIndex == -1) return;
+        st.system = h.createParticles(c->particleSystemIndex);
+        if (st.system == -1) return;
+    }
+    uint32_t colour;
+    float alpha;
+    SeqDraw_Colour(pass, node, &colour, &alpha);
+    if (h.drawParticles) h.drawParticles(st.system, colour, alpha);
+}
+
+// The stencil that clips text to its frame: the frame raises it by one where
+// it is at the level any open clip masks left, the text shows only there,
+// and the frame lowers it again, so the stencil is left as it was found.
+// (Sub-tracks are drawn after their track, so frames never nest.)
+void SeqDraw_FrameRect(float w, float h)
+{
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, nullptr, 4);
+    if (v == nullptr) return;
+    const float z = g_GR_View.depth;
+    v[0] = {0, 0, 0xFFFFFFFFu, 0, 0, z};
+    v[1] = {0, 0, 0xFFFFFFFFu, w, 0, z};
+    v[2] = {0, 0, 0xFFFFFFFFu, 0, h, z};
+    v[3] = {0, 0, 0xFFFFFFFFu, w, h, z};
+    GR_Batch_Flush();
+}
+
+void SeqDraw_ClippedText(void* layout, float w, float h, float charSpacing)
+{
+    RenderStateManager& rs = g_RenderStateManager;
+    SeqClipStates found;
+    found.Save();
+    const int32_t base = s_seqClipDepth;
+    GR_Batch_Flush();
+    SeqDraw_MaskStates(base, kSeqStencilIncr);
+    SeqDraw_FrameRect(w, h);
+    found.Restore();
+    rs.SetRenderState(kSeqRsStencilEnable, 1);
+    rs.SetRenderState(kSeqRsStencilFunc, kSeqCmpEqual);
+    rs.SetRenderState(kSeqRsStencilRef, static_cast<uint32_t>(base + 1));
+    rs.SetRenderState(kSeqRsStencilPass, kSeqStencilKeep);
+    g_SequenceTrackHooks.drawText(layout, charSpacing);
+    GR_Batch_Flush();
+    SeqDraw_MaskStates(base + 1, kSeqStencilDecr);
+    SeqDraw_FrameRect(w, h);
+    found.Restore();
+}
+
+// Text tracks: the active key's text in its font, laid out in the node's
+// frame with its spacings, clipped to the frame when it wraps and overflows.
+void SeqDraw_Text(const SeqDrawPass& pass, const CSequence& seq, const CSequenceTrack& t, const SequenceEvalNode& node,
+                  float head)
+{
+    const SequenceTrackHooks& h = g_SequenceTrackHooks;
+    if (h.layoutText == nullptr || h.drawText == nullptr || h.freeText == nullptr) return;
+    CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(const_cast<CSequenceTrack*>(&t));
+    const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
+    const CTrackKey* key = a >= 0 ? store->keys[static_cast<size_t>(a)]->FirstChannelKey() : nullptr;
+    if (key == nullptr) return;
+    const uint32_t keptColour = Draw_GetColour();
+    const float keptAlpha = Draw_GetAlpha();
+    uint32_t colour;
+    float alpha;
+    SeqDraw_Colour(pass, node, &colour, &alpha);
+    Draw_SetColour(colour);
+    Draw_SetAlpha(alpha);
+    const bool framed = (node.setMask & 0x100000) != 0;
+    const float fw = framed ? node.frameSizeX : -1, fh = framed ? node.frameSizeY : -1;
+    const float spacing[3] = {(node.setMask & 0x200000) ? node.characterSpacing : 0,
+                              (node.setMask & 0x400000) ? node.lineSpacing : 0,
+                              (node.setMask & 0x800000) ? node.paragraphSpacing : 0};
+    float w = 0, ht = 0;
+    void* layout = h.layoutText(*key, fw, fh, spacing, &w, &ht);
+    float full[16];
+    Matrix_Multiply(full, pass.world, pass.kept);
+    GR_Matrix_Set(MATRIX_WORLD, full);
+    if (layout) {
+        if (key->wrap && (w > fw + 2 || ht > fh + 2)) SeqDraw_ClippedText(layout, fw + 1, fh + 1, spacing[0]);
+        else h.drawText(layout, spacing[0]);
+        GR_Batch_Flush();
+        h.freeText(layout);
+    }
+    GR_Matrix_Set(MATRIX_WORLD, pass.kept);
+    Draw_SetColour(keptColour);
+    Draw_SetAlpha(keptAlpha);
+}
+
 void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks,
                        const SeqNodeList& nodes, float head, float prev, float dir, int32_t depth)
 {
@@ -289,9 +425,12 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
         float saved[16];
         SeqDraw_PushWorld(pass, node->matrix, saved);
         switch (t.type) {
-        case SEQTRACK_GRAPHIC: SeqDraw_Graphic(pass, seq, t, *node, head); break;
+        case SEQTRACK_GRAPHIC: SeqDraw_Graphic(pass, seq, t, *node, head, prev); break;
         case SEQTRACK_SEQUENCE: SeqDraw_Nested(pass, seq, t, *node, head, prev, depth); break;
         case SEQTRACK_CLIPMASK: SeqDraw_ClipMask(pass, seq, t, *node, head, prev, dir, depth); break;
+        case SEQTRACK_INSTANCE: SeqDraw_Instances(pass, *node); break;
+        case SEQTRACK_PARTICLE: SeqDraw_Particles(pass, seq, t, *node, head); break;
+        case SEQTRACK_TEXT: SeqDraw_Text(pass, seq, t, *node, head); break;
         default: break;
         }
         if (!t.tracks.empty() && t.type != SEQTRACK_CLIPMASK)
@@ -326,7 +465,7 @@ void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element)
     CSequenceInstance* inst = SequenceInstance_Get(element->m_instanceId);
     const CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (seq == nullptr || inst->tree.empty()) return;
-    SeqDrawPass pass{layer, element, {}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    SeqDrawPass pass{layer, element, inst, {}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     GR_Matrix_Get(MATRIX_WORLD, pass.kept);
     SequenceNode_BuildMatrix(pass.world, element->m_x, element->m_y, element->m_xscale, element->m_yscale,
                              element->m_angle, seq->xorigin, seq->yorigin);

@@ -18,6 +18,7 @@ struct KeyRecord {
     int32_t key;
     int32_t elementId;  // messages
     int32_t instance;   // moments
+    const CSequence* spriteSequence = nullptr;  // messages of a sprite's own sequence (kept till the data goes)
 };
 
 std::vector<KeyRecord> s_messageKeys, s_momentKeys, s_spriteMessages;
@@ -69,7 +70,7 @@ void Sequence_CollectStore(std::vector<KeyRecord>& out, CSequenceInstance* inst,
 
 const CTrackKey* Sequence_RecordKey(const KeyRecord& r, bool moments)
 {
-    CSequence* seq = Sequence_Get(r.sequence);
+    const CSequence* seq = r.spriteSequence ? r.spriteSequence : Sequence_Get(r.sequence);
     if (seq == nullptr) return nullptr;
     const CKeyFrameStore& store = moments ? seq->momentStore : seq->messageStore;
     if (r.key < 0 || r.key >= store.GetKeyCount()) return nullptr;
@@ -149,6 +150,26 @@ void Sequence_DispatchMessages()
     const std::vector<KeyRecord> list = std::move(s_spriteMessages);
     s_spriteMessages.clear();
     Sequence_SendMessages(list, "sprite event");
+}
+
+void Sequence_CollectSpriteKeys(const CSequence* seq, int32_t elementId, float rate, float direction, float previous,
+                                float current, bool wrapped)
+{
+    if (seq == nullptr || seq->messageStore.keys.empty()) return;
+    if (rate < 0) direction = -direction;
+    const float step = rate != 0 ? 1.0f / std::fabs(rate) : 0.0f;
+    int32_t start[2], end[2];
+    if (!SequenceStore_GetKeysInRange(seq->messageStore, seq->loopMode, step, seq->length, previous, current,
+                                      direction, start, end, true, wrapped))
+        return;
+    for (int r = 0; r < 2; ++r) {
+        if (start[r] < 0) continue;
+        const int32_t dir = end[r] >= start[r] ? 1 : -1;
+        for (int32_t i = start[r];; i += dir) {
+            s_spriteMessages.push_back({-1, i, elementId, -1, seq});
+            if (i == end[r]) break;
+        }
+    }
 }
 
 bool Sequence_AnyPendingKeys() { return !s_messageKeys.empty() || !s_momentKeys.empty() || !s_spriteMessages.empty(); }

@@ -33,6 +33,11 @@ void Sequence_StepInstance(CSequenceInstance* instance, SequenceElementView& vie
 void Sequence_CollectKeys(CSequenceInstance* instance, CSequence* seq, int32_t elementId, double fps);
 // Messages of the sequences ("sequence event"), then the moments.
 void Sequence_DeliverKeys();
+// The message keys of a sprite's own sequence crossed between two head
+// positions (rate: the head's advance per step), queued for
+// Sequence_DispatchMessages.
+void Sequence_CollectSpriteKeys(const CSequence* seq, int32_t elementId, float rate, float direction, float previous,
+                                float current, bool wrapped);
 // Messages of sprites' own sequences ("sprite event"), emptied after.
 void Sequence_DispatchMessages();
 bool Sequence_AnyPendingKeys();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/Sequence_Playback.h"
 #include "objects/Instance.h"
 #include "render/Graphics_MatrixMath.h"
 
@@ -34,7 +35,9 @@ CSequenceInstance* SequenceInstance_Get(int32_t index)
 
 void SequenceInstance_Destroy(CSequenceInstance* instance)
 {
-    if (instance == nullptr || !SequenceTable_Release(s_instances, instance)) return;
+    if (instance == nullptr || SequenceInstance_Get(instance->index) != instance) return;
+    SequenceInstance_ReleaseTracks(instance);
+    if (!SequenceTable_Release(s_instances, instance)) return;
     --s_instanceCount;
 }
 
@@ -49,12 +52,17 @@ void SequenceInstance_FreeAll()
 
 void SequenceInstance_Pause(CSequenceInstance* instance)
 {
-    if (instance) instance->paused = true;
+    if (instance == nullptr || instance->paused) return;
+    instance->paused = true;
+    SequenceInstance_PauseVoices(instance, true);
+    SequenceInstance_AttachTrackInstances(instance, false);
 }
 
 void SequenceInstance_Play(CSequenceInstance* instance)
 {
-    if (instance) instance->paused = false;
+    if (instance == nullptr || !instance->paused) return;
+    instance->paused = false;
+    SequenceInstance_PauseVoices(instance, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -298,6 +306,12 @@ void Node_EvaluateParameters(CSequenceTrack& track, float head, float length, Se
                 node.valueFlags |= 8;
             }
             break;
+        case 20:
+            if (real && get(0, v0) && get(1, v1)) node.frameSizeX = v0, node.frameSizeY = v1, applied = true;
+            break;
+        case 21: if (real && get(0, v0)) node.characterSpacing = v0, applied = true; break;
+        case 22: if (real && get(0, v0)) node.lineSpacing = v0, applied = true; break;
+        case 23: if (real && get(0, v0)) node.paragraphSpacing = v0, applied = true; break;
         default: break;
         }
         if (applied) node.setMask |= b;
@@ -348,15 +362,16 @@ float Sequence_LoopLocal(const CSequence& d, float n, float& q)
     }
 }
 
-void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
-                                SequenceEvalNode* parent, const CSequenceTrack* parentTrack,
+void Sequence_EvaluateTrackList(SequenceEvalContext& cx, const CSequence& seq,
+                                std::vector<std::unique_ptr<SequenceEvalNode>>& slot, SequenceEvalNode* parent,
+                                const CSequenceTrack* parentTrack,
                                 const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
-                                bool force, int32_t depth);
+                                float direction, bool force, int32_t depth);
 
 // A sequence track: the key under the head gives the nested sequence, played
 // at its own local time as the node's children.
-void Sequence_EvaluateNested(const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t, float head, float prev,
-                             int32_t phase, bool changed, int32_t depth)
+void Sequence_EvaluateNested(SequenceEvalContext& cx, const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t,
+                             float head, float prev, int32_t phase, bool changed, int32_t depth)
 {
     if (phase == 1) {
         node.nested = nullptr;
@@ -393,14 +408,17 @@ void Sequence_EvaluateNested(const CSequence& seq, SequenceEvalNode& node, CSequ
         o *= p;
         float q = head < prev ? -1.0f : 1.0f;
         n = Sequence_LoopLocal(*d, n, q);
-        Sequence_EvaluateTrackList(*d, node.children, &node, &t, d->tracks, n, o, changed, depth + 1);
+        cx.path.insert(cx.path.end(), {&k, key, d});
+        Sequence_EvaluateTrackList(cx, *d, node.children, &node, &t, d->tracks, n, o, q, changed, depth + 1);
+        cx.path.resize(cx.path.size() - 3);
     }
 }
 
-void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_ptr<SequenceEvalNode>>& slot,
-                                SequenceEvalNode* parent, const CSequenceTrack* parentTrack,
+void Sequence_EvaluateTrackList(SequenceEvalContext& cx, const CSequence& seq,
+                                std::vector<std::unique_ptr<SequenceEvalNode>>& slot, SequenceEvalNode* parent,
+                                const CSequenceTrack* parentTrack,
                                 const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, float head, float prev,
-                                bool force, int32_t depth)
+                                float direction, bool force, int32_t depth)
 {
     size_t at = 0;
     for (const auto& tp : tracks) {
@@ -412,6 +430,7 @@ void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_pt
         }
         SequenceEvalNode& node = *slot[at++];
         node.track = &t;
+        cx.path.push_back(&t);
         const bool changed = force || node.evaluatedHead != head;
         if (changed) {
             const int32_t inherit = parent ? (~parent->setMask | parent->creationMask) : ~0;
@@ -434,7 +453,7 @@ void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_pt
                 }
             }
         } else if (t.type == SEQTRACK_SEQUENCE) {
-            Sequence_EvaluateNested(seq, node, t, head, prev, 0, changed, depth);
+            Sequence_EvaluateNested(cx, seq, node, t, head, prev, 0, changed, depth);
         }
         if (changed) {
             Matrix_Identity(node.matrix);
@@ -449,9 +468,21 @@ void Sequence_EvaluateTrackList(const CSequence& seq, std::vector<std::unique_pt
                 Node_Compose(node, *parent);
             }
         }
-        if (t.type == SEQTRACK_SEQUENCE) Sequence_EvaluateNested(seq, node, t, head, prev, 1, changed, depth);
+        float saved[16];
+        std::memcpy(saved, cx.world, sizeof saved);
+        Matrix_Multiply(cx.world, node.matrix, saved);
+        switch (t.type) {
+        case SEQTRACK_AUDIO: SequencePlay_Audio(cx, seq, node, t, head, prev, direction); break;
+        case SEQTRACK_SEQUENCE: Sequence_EvaluateNested(cx, seq, node, t, head, prev, 1, changed, depth); break;
+        case SEQTRACK_INSTANCE: SequencePlay_Instance(cx, seq, node, t, head); break;
+        case SEQTRACK_PARTICLE: SequencePlay_Particle(cx, seq, t, head); break;
+        default: break;
+        }
         if (!t.tracks.empty())
-            Sequence_EvaluateTrackList(seq, node.children, &node, &t, t.tracks, head, prev, changed, depth);
+            Sequence_EvaluateTrackList(cx, seq, node.children, &node, &t, t.tracks, head, prev, direction, changed,
+                                       depth);
+        std::memcpy(cx.world, saved, sizeof saved);
+        cx.path.pop_back();
     }
 }
 
@@ -462,10 +493,15 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     if (inst == nullptr) return;
     if (element.changeBits == 0 && (drawOnly || (inst->paused && inst->started) || inst->finished)) return;
     inst->wrapped = false;
+    if (!inst->started) {
+        SequenceInstance_SetupTrackInstances(inst, -1, -1, element.layerId);
+        SequenceInstance_PrepareAudioTracks(inst);
+    }
     inst->started = true;
     CSequence* seq = Sequence_Get(inst->sequenceIndex);
     if (seq == nullptr) return;
     inst->previousHeadPosition = inst->headPosition;
+    if (!drawOnly) inst->fps = fps;
     if (!drawOnly && !inst->paused && !inst->finished) {
         float rate = seq->playbackSpeed;
         if (seq->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(seq->playbackSpeed / fps) : 0.0f;
@@ -474,8 +510,20 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     bool finished = false, wrapped = false;
     Sequence_WrapHeadPosition(seq, inst->headPosition, inst->headDirection, finished, wrapped);
     inst->wrapped = wrapped;
-    Sequence_EvaluateTrackList(*seq, inst->tree, nullptr, nullptr, seq->tracks, inst->headPosition,
-                               inst->previousHeadPosition, false, 0);
+    SequenceEvalContext cx;
+    cx.inst = inst;
+    cx.element = &element;
+    const SequenceElementView& e = element;
+    if (seq->xorigin != 0 || seq->yorigin != 0 || e.x != 0 || e.y != 0 || e.angle != 0 || e.xscale != 1 ||
+        e.yscale != 1 || e.layerX != 0 || e.layerY != 0)
+        SequenceNode_BuildMatrix(cx.world, e.x + e.layerX, e.y + e.layerY, e.xscale, e.yscale, e.angle, seq->xorigin,
+                                 seq->yorigin);
+    Sequence_EvaluateTrackList(cx, *seq, inst->tree, nullptr, nullptr, seq->tracks, inst->headPosition,
+                               inst->previousHeadPosition, inst->headDirection, false, 0);
+    if (finished) {
+        SequenceInstance_AttachTrackInstances(inst, false);
+        SequenceInstance_StopVoices(inst);
+    }
     inst->finished = finished;
     element.changeBits = 0;
 }

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "animation/Sequence.h"
+
+class CInstance;
 
 // The tracks that get an evaluation node: the enabled ones that hold no
 // parameter (real, colour, bool or string). Drawing pairs tracks with nodes
@@ -36,12 +39,41 @@ struct SequenceEvalNode {
     int32_t spriteIndex = -1;  // graphic tracks
     CSequence* nested = nullptr;  // sequence tracks
     int32_t nestedIndex = -1;
+    int32_t emitterIndex = -1, soundIndex = -1;  // audio tracks
+    int32_t instanceId = -4;                     // instance tracks: the active key's (last channel's)
+    std::vector<int32_t> shownInstances;         // instance tracks: every channel of the active key
+    float frameSizeX = 0, frameSizeY = 0;        // text tracks
+    float characterSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
     SequenceEvalNode* parent = nullptr;
     std::vector<std::unique_ptr<SequenceEvalNode>> children;
     // Text tracks: what scripts set (-1 until then).
     float frameSizeX = -1, frameSizeY = -1;
     float characterSpacing = -1, lineSpacing = -1, paragraphSpacing = -1;
     SequenceScriptLink scriptLink;
+};
+
+// A key channel reached along one chain of tracks, keys and nested
+// sequences from the top level: equal paths are the same channel played
+// along the same chain (one sequence nested twice keeps two states).
+using SequencePath = std::vector<const void*>;
+
+struct SequenceTrackInstance {
+    const CTrackKey* channel = nullptr;
+    int32_t objectIndex = -1;
+    int32_t instanceId = -1;
+    bool createdBySequence = false;
+};
+
+struct SequenceAudioState {
+    int32_t voice = -1;
+    int32_t startDirection = 1;
+    int32_t emitter = -1;
+};
+
+struct SequenceParticleState {
+    int32_t system = -1;
+    const CSequenceKeyframe* shownKey = nullptr;  // the key last drawn
+    bool keyShown = false;
 };
 
 class CSequenceInstance : public CSequenceBaseClass {
@@ -57,18 +89,53 @@ public:
     float volume = 1.0f;
     bool paused = false, finished = false, started = false, wrapped = false;
     int32_t elementId = -1;
+    double fps = 60;  // the game speed of the last update
+    std::map<SequencePath, SequenceTrackInstance> trackInstances;
+    std::map<SequencePath, SequenceAudioState> audioStates;
+    std::map<int32_t, SequenceParticleState> particleSystems;  // by trackIndex
 };
+
+// What sequence tracks need of the modules above this one; an empty entry
+// leaves that part of a track undone.
+struct SequenceTrackHooks {
+    // Particle tracks: a system made from an asset (no layer, neither drawn
+    // nor stepped automatically), -1 on failure; its end, drawing, placement
+    // and one step (burst: first every burst emitter whose delay ran out fires).
+    int32_t (*createParticles)(int32_t asset) = nullptr;
+    void (*destroyParticles)(int32_t system) = nullptr;
+    void (*drawParticles)(int32_t system, uint32_t colour, float alpha) = nullptr;
+    void (*placeParticles)(int32_t system, const float world[16]) = nullptr;
+    void (*stepParticles)(int32_t system, bool burst) = nullptr;
+    // Text tracks: lays the key's text out with its font (frame -1: none),
+    // returning the layout and its size; draws it at (0, 0) of the world;
+    // frees it and puts the font back.
+    void* (*layoutText)(const CTrackKey& key, float frameWidth, float frameHeight, const float spacing[3],
+                        float* width, float* height) = nullptr;
+    void (*drawText)(void* layout, float charSpacing) = nullptr;
+    void (*freeText)(void* layout) = nullptr;
+    // Instance tracks: a game instance drawn as its layer would (its Draw
+    // event, else its sprite).
+    void (*drawInstance)(CInstance* instance) = nullptr;
+};
+extern SequenceTrackHooks g_SequenceTrackHooks;
 
 // What the layer element showing an instance gives its update.
 struct SequenceElementView {
     int32_t id = -1;
     uint32_t changeBits = 0;  // 0x100 angle, 0x4000 position, 0x8000 scale, 0x4000000 head
+    int32_t layerId = -1;
+    float layerX = 0, layerY = 0;  // the layer's offset
+    float x = 0, y = 0, xscale = 1, yscale = 1, angle = 0;
+    uint32_t blend = 0xFFFFFFFF;
+    float alpha = 1;
 };
 
 // The live-instance table (lowest free slot; a destroy that finds nothing
 // changes nothing).
 CSequenceInstance* SequenceInstance_Create();
 CSequenceInstance* SequenceInstance_Get(int32_t index);
+// Releases what the instance's tracks made (game instances the sequence
+// created, voices and emitters, particle systems), then frees its slot.
 void SequenceInstance_Destroy(CSequenceInstance* instance);
 int32_t SequenceInstance_Count();
 int32_t SequenceInstance_Capacity();

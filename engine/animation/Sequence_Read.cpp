@@ -290,6 +290,18 @@ bool Sequence_Read(const WadChunk& chunk, CSequence& seq, uint32_t record)
     return true;
 }
 
+std::unique_ptr<CSequence> Sequence_ReadOutsideTable(uint32_t record, uint32_t tag)
+{
+    const WadSpan file = Wad_FileSpan();
+    auto seq = std::make_unique<CSequence>();
+    seq->index = -1;
+    seq->fromGameData = true;
+    const WadChunk chunk{tag, 0, file.size, file.data};
+    s_trackBase = SequenceTrack_NextIndex();
+    if (!Sequence_Read(chunk, *seq, record)) return nullptr;
+    return seq;
+}
+
 bool Sequence_LoadChunk(const WadChunk& chunk)
 {
     Sequence_FreeAll();

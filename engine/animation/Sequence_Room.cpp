@@ -146,6 +146,18 @@ void SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double 
     SequenceElementView view;
     view.id = e->m_id;
     view.changeBits = e->m_dirty;
+    if (e->m_layer) {
+        view.layerId = e->m_layer->m_id;
+        view.layerX = e->m_layer->m_x;
+        view.layerY = e->m_layer->m_y;
+    }
+    view.x = e->m_x;
+    view.y = e->m_y;
+    view.xscale = e->m_xscale;
+    view.yscale = e->m_yscale;
+    view.angle = e->m_angle;
+    view.blend = e->m_blend;
+    view.alpha = e->m_alpha;
     Sequence_StepInstance(inst, view, drawOnly, fps);
     e->m_dirty = view.changeBits;
 }

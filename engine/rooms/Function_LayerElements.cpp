@@ -19,6 +19,8 @@
 #include "rooms/Layer.h"
 #include "rooms/Layer_Args.h"
 
+bool (*g_pLayerSpriteSequenceIndex)(int32_t sprite, float* index, float* sequencePos) = nullptr;
+
 namespace {
 
 template <typename E>
@@ -223,11 +225,16 @@ ELEM_FN(F_LayerSpriteGetId)
         }
 }
 
-// Frames of sequence-driven sprites come with the sequences; here the index is stored as given.
+// A sprite driven by its own sequence reduces the index to its frame keys
+// and moves the element's sequence position to match.
 ELEM_FN(F_LayerSpriteIndex)
 {
-    ElemSet<CLayerSpriteElement, &CLayerSpriteElement::m_imageIndex>(
-        result, argc, args, "layer_sprite_index() - wrong number of arguments", 0);
+    if (!LayerArg_Begin(result, 0, argc, 2, "layer_sprite_index() - wrong number of arguments")) return;
+    CLayerSpriteElement* e = ElemTarget<CLayerSpriteElement>(args);
+    if (e == nullptr) return;
+    float index = ZBGetFloat(args, 1);
+    if (g_pLayerSpriteSequenceIndex) g_pLayerSpriteSequenceIndex(e->m_sprite, &index, &e->m_sequencePos);
+    e->m_imageIndex = index;
 }
 
 #define SPRITE_SET(fn, field, name)                                                                         \

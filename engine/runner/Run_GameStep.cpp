@@ -1,5 +1,6 @@
 #include "runner/Run_GameStep.h"
 
+#include "animation/Sequence_Sprite.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "data/Header.h"
@@ -148,7 +149,9 @@ void StepPhases(StepPart part)
 
 void Instance_AdvanceAnimation(CInstance* instance)
 {
-    // With version-2 data the sprite's own speed paces the animation.
+    // With version-2 data a sprite's own sequence, or else its own speed,
+    // paces the animation.
+    if (g_GameHeader.version2 && SpriteSequence_AdvanceInstance(instance, GameSpeed_GetFPS(&g_GameSpeed))) return;
     float step = instance->m_imageSpeed;
     if (g_GameHeader.version2)
         Sprite_AnimationIncrement(instance->m_spriteIndex, instance->m_imageSpeed, GameSpeed_GetFPS(&g_GameSpeed), step);

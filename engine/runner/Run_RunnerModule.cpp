@@ -1,7 +1,7 @@
 // The runner's own record: the room reader, the game and asset built-ins, and
 // the hooks that reach the room table, the frame clock (also for skeleton
 // playback counted in game frames) and the font table,
-// and the drawing the physics worlds ask for.
+// the drawing the physics worlds ask for and what sequence tracks need.
 #include "core/Debug_Hooks.h"
 #include "core/Module_Record.h"
 #include "particles/Particle_Effects.h"
@@ -15,6 +15,7 @@
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_SaveGame.h"
+#include "runner/Run_SequenceHooks.h"
 #include "scene/Graphics_Effects.h"
 #include "services/Function_File.h"
 #include "sprites/Sprite_SkeletonRun.h"
@@ -44,6 +45,7 @@ void RunnerModule_Hooks()
     g_pRunGameEndHook = Game_DropPendingLoad;
     Run_InstallInterpreterData();
     Run_InstallPhysicsDrawHooks();
+    Run_InstallSequenceHooks();
 }
 
 }  // namespace

@@ -107,16 +107,7 @@ void LayerDraw_Instance(CInstance* inst)
     if (!LayerDraw_Drawable(inst)) return;
     const uint32_t bySequence = INSTANCE_SEQUENCE_B | INSTANCE_DRAWN_BY_SEQUENCE;
     if ((inst->m_instanceFlags & bySequence) == bySequence) return;
-    if (inst->m_pObject && inst->m_pObject->HasEvent(LAYERDRAW_EVENT_DRAW, 0)) {
-        g_DrawCurrentInstance = inst;
-        Perform_EventCatch(inst, inst, LAYERDRAW_EVENT_DRAW, 0);
-        g_DrawCurrentInstance = nullptr;
-        return;
-    }
-    CSprite* sprite = Sprite_Data(inst->m_spriteIndex);
-    if (sprite == nullptr) return;
-    if (inst->m_instanceFlags & INSTANCE_SIMPLE_DRAW) sprite->DrawInstanceSimple(inst);
-    else sprite->DrawInstance(inst);
+    Draw_InstanceItself(inst);
 }
 
 // Whether the box (x, y) to (right, bottom) overlaps the region, either way round.
@@ -304,6 +295,20 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
 }
 
 }  // namespace
+
+void Draw_InstanceItself(CInstance* inst)
+{
+    if (inst->m_pObject && inst->m_pObject->HasEvent(LAYERDRAW_EVENT_DRAW, 0)) {
+        g_DrawCurrentInstance = inst;
+        Perform_EventCatch(inst, inst, LAYERDRAW_EVENT_DRAW, 0);
+        g_DrawCurrentInstance = nullptr;
+        return;
+    }
+    CSprite* sprite = Sprite_Data(inst->m_spriteIndex);
+    if (sprite == nullptr) return;
+    if (inst->m_instanceFlags & INSTANCE_SIMPLE_DRAW) sprite->DrawInstanceSimple(inst);
+    else sprite->DrawInstance(inst);
+}
 
 bool Draw_EventMayDraw(int32_t type, int32_t sub)
 {

@@ -8,6 +8,7 @@
 
 #include "scene/Draw_Region.h"
 
+class CInstance;
 class CLayer;
 class ZBObjectBase;
 struct CLayerBackgroundElement;
@@ -23,6 +24,9 @@ void Perform_DrawEvent(const DrawRegion& region, int32_t type, int32_t subKind);
 // The same for Pre-Draw; with clear, clears the target with the window colour
 // just before the first instance performs. True when that clear happened.
 bool Perform_PreDrawEvent(const DrawRegion& region, int32_t type, int32_t subKind, bool clear);
+// Draws one instance as a layer does: its Draw event if it has one, else its
+// sprite (sequences draw the instances they drive through this too).
+void Draw_InstanceItself(CInstance* inst);
 // False when performing the draw sub-event now would run nothing at all (no
 // instance has it and no layer script is set).
 bool Draw_EventMayDraw(int32_t type, int32_t subKind);

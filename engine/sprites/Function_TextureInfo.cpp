@@ -21,6 +21,8 @@
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
+void (*g_pSpriteSequenceInfo)(int32_t sprite, RValue* messages, RValue* frameInfo) = nullptr;
+
 namespace {
 
 #define TEXINFO_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
@@ -183,10 +185,14 @@ TEXINFO_BUILTIN(F_SpriteGetInfo)
     }
     s->AddRValue("nineslice", &nineslice, PROP_DEFAULT);
     RValue_Release(&nineslice);
-    RValue none;
-    RValue_InitUndefined(&none);
-    s->AddRValue(sequence ? "messages" : "frame_info", &none, PROP_DEFAULT);
-    s->AddRValue(sequence ? "frame_info" : "messages", &none, PROP_DEFAULT);
+    RValue messages, frameInfo;
+    RValue_InitUndefined(&messages);
+    RValue_InitUndefined(&frameInfo);
+    if (sequence && g_pSpriteSequenceInfo) g_pSpriteSequenceInfo(index, &messages, &frameInfo);
+    s->AddRValue(sequence ? "messages" : "frame_info", sequence ? &messages : &frameInfo, PROP_DEFAULT);
+    s->AddRValue(sequence ? "frame_info" : "messages", sequence ? &frameInfo : &messages, PROP_DEFAULT);
+    RValue_Release(&messages);
+    RValue_Release(&frameInfo);
 }
 
 TEXINFO_BUILTIN(F_TextureGetUVs)

@@ -4,6 +4,7 @@
 #include "animation/Sequence_Draw.h"
 #include "../graphics/GraphicsTestEnv.h"
 #include "animation/Sequence_Instance.h"
+#include "core/Module_Record.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -12,6 +13,10 @@
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
+
+extern const ModuleRecord g_RunnerModule;
 
 namespace {
 
@@ -247,4 +252,77 @@ TEST_F(SequenceDrawTest, PlacedSpritesMatchTheWorldMatrixPath)
     }
     EXPECT_GT(lit, 15);
     EXPECT_LE(differ, 3) << "of " << lit << " lit pixels";
+}
+
+namespace {
+
+// A real track of one key over [0, 100) for the parameter, one value per channel.
+void SeqDrawTest_Param(CSequenceTrack& parent, int32_t param, std::vector<float> values)
+{
+    parent.tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_REAL));
+    CSequenceTrack& t = *parent.tracks.back();
+    t.subType = param;
+    SequenceChannelMap keys;
+    for (size_t ch = 0; ch < values.size(); ++ch) {
+        keys[int32_t(ch)] = std::make_unique<CTrackKey>(SEQKEY_REAL);
+        keys[int32_t(ch)]->channel = int32_t(ch);
+        keys[int32_t(ch)]->realValue = values[ch];
+    }
+    EXPECT_TRUE(t.store->AddKeyframe(0, 100, false, false, keys));
+}
+
+}  // namespace
+
+TEST_F(SequenceDrawTest, WrappedTextThatOverflowsItsFrameIsClippedAndTheStencilIsPutBack)
+{
+    const SequenceTrackHooks kept = g_SequenceTrackHooks;
+    g_RunnerModule.wireHooks();  // the text module's layout and drawing
+    const uint32_t states[] = {4, 5, 10, 11, 24, 25, 28, 29, 30};
+    uint32_t before[9];
+    for (int i = 0; i < 9; ++i) before[i] = g_RenderStateManager.GetRenderState(int32_t(states[i]));
+
+    // One long word of 4 x 4 glyphs at (3, 3); with wrap on and a frame of
+    // 8 x 8 it shows only inside (3, 3) - (12, 12).
+    const int32_t font = Font_AddSpriteExt(MakeSprite(4, 4, {0xFFFFFF}), "W", false, 0);
+    auto draw = [&](bool wrap, const char* name) {
+        GR_Clear(kBlack, 1.0f, 3);
+        CSequence* s = MakeSequence();
+        CSequenceTrack& t = AddTrack(s->tracks, SEQTRACK_TEXT);
+        SequenceChannelMap keys;
+        keys[0] = std::make_unique<CTrackKey>(SEQKEY_TEXT);
+        keys[0]->channel = 0;
+        keys[0]->text = "WWWWWWWWWWWW";
+        keys[0]->wrap = wrap;
+        keys[0]->fontIndex = font;
+        EXPECT_TRUE(t.store->AddKeyframe(0, 100, false, false, keys));
+        SeqDrawTest_Param(t, 14, {3, 3});
+        SeqDrawTest_Param(t, 20, {8, 8});
+        Draw(s, 0);
+        return Frame(name);
+    };
+    int outside = 0, inside = 0;
+    const auto open = draw(false, "sequence_text_unclipped");
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) (x > 12 || y > 12 ? outside : inside) += At(open, x, y) != kBlack;
+    ASSERT_GT(outside, 0) << "the text must reach past the frame for the test to mean anything";
+    ASSERT_GT(inside, 0);
+
+    const auto clipped = draw(true, "sequence_text_clipped");
+    int clippedInside = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool lit = At(clipped, x, y) != kBlack;
+            if (x < 3 || y < 3 || x > 12 || y > 12) EXPECT_FALSE(lit) << x << "," << y;
+            else clippedInside += lit;
+        }
+    EXPECT_GT(clippedInside, 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(g_RenderStateManager.GetRenderState(int32_t(states[i])), before[i]) << "state " << states[i];
+    auto ds = ReadDepthStencil(target);
+    int marked = 0;
+    for (uint32_t v : ds) marked += (v >> 24) != 0;
+    EXPECT_EQ(marked, 0);
+    g_SequenceTrackHooks = kept;
+    Font_FreeAll();
+    Text_Shutdown();
 }

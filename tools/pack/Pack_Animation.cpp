@@ -137,6 +137,34 @@ void Pack_WriteSeqTrack(PackForm& form, const PackSeqTrack& t, const std::vector
 
 }  // namespace
 
+void Pack_WriteSequenceRecord(PackForm& form, const PackSequence& s, const std::vector<const PackSeqTrack*>& order)
+{
+    form.StringRefOrNull(s.name);
+    form.I32(s.loopMode);
+    form.F32(s.playbackSpeed);
+    form.I32(s.playbackSpeedType);
+    form.F32(s.length);
+    form.I32(s.xorigin);
+    form.I32(s.yorigin);
+    form.F32(s.volume);
+    Pack_WriteSeqKeyframes(form, s.messages);
+    form.I32(static_cast<int32_t>(s.tracks.size()));
+    for (auto it = s.tracks.rbegin(); it != s.tracks.rend(); ++it) Pack_WriteSeqTrack(form, *it, order);
+    form.I32(static_cast<int32_t>(s.events.size()));
+    for (const PackSeqEvent& e : s.events) {
+        form.I32(e.event);
+        form.StringRefOrNull(e.function);
+    }
+    Pack_WriteSeqKeyframes(form, s.moments);
+}
+
+void Pack_WriteLoneSequence(PackForm& form, const PackSequence& s)
+{
+    std::vector<const PackSeqTrack*> order;
+    Pack_NumberTracks(s.tracks, order);
+    Pack_WriteSequenceRecord(form, s, order);
+}
+
 void Pack_WriteACRV(PackForm& form, const std::vector<std::optional<PackCurve>>& curves)
 {
     if (curves.empty()) {
@@ -171,25 +199,8 @@ void Pack_WriteSEQN(PackForm& form, const std::vector<std::optional<PackSequence
     const std::vector<PackLabel> records = form.OffsetList(sequences);
     for (size_t i = 0; i < sequences.size(); ++i) {
         if (!sequences[i]) continue;
-        const PackSequence& s = *sequences[i];
         form.PlaceLabel(records[i]);
-        form.StringRefOrNull(s.name);
-        form.I32(s.loopMode);
-        form.F32(s.playbackSpeed);
-        form.I32(s.playbackSpeedType);
-        form.F32(s.length);
-        form.I32(s.xorigin);
-        form.I32(s.yorigin);
-        form.F32(s.volume);
-        Pack_WriteSeqKeyframes(form, s.messages);
-        form.I32(static_cast<int32_t>(s.tracks.size()));
-        for (auto it = s.tracks.rbegin(); it != s.tracks.rend(); ++it) Pack_WriteSeqTrack(form, *it, order);
-        form.I32(static_cast<int32_t>(s.events.size()));
-        for (const PackSeqEvent& e : s.events) {
-            form.I32(e.event);
-            form.StringRefOrNull(e.function);
-        }
-        Pack_WriteSeqKeyframes(form, s.moments);
+        Pack_WriteSequenceRecord(form, *sequences[i], order);
     }
     form.EndChunk();
 }

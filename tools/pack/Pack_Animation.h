@@ -103,3 +103,7 @@ void Pack_WriteACRV(PackForm& form, const std::vector<std::optional<PackCurve>>&
 // reads at the front of its list); a link names its track by the track's
 // pre-order position among all tracks of the chunk.
 void Pack_WriteSEQN(PackForm& form, const std::vector<std::optional<PackSequence>>& sequences = {});
+// One sequence record; `order` numbers the tracks links may name.
+void Pack_WriteSequenceRecord(PackForm& form, const PackSequence& s, const std::vector<const PackSeqTrack*>& order);
+// A sequence record of its own (a sprite's): its links name its own tracks.
+void Pack_WriteLoneSequence(PackForm& form, const PackSequence& s);

@@ -157,7 +157,8 @@ void WriteRoom(PackForm& form, const PackRoom& r)
     }
     if (r.version > 2) {
         form.PlaceLabel(sequences);
-        form.I32(0);
+        form.I32(static_cast<int32_t>(r.sequences.size()));
+        for (int32_t index : r.sequences) form.I32(index);
     }
 }
 

@@ -2,7 +2,7 @@
 // records (0 for an empty slot). Each record holds the room's settings and
 // its view and instance lists; legacy backgrounds and tiles are written empty.
 // Records of version 2 and above carry a layer list of every kind (version 3
-// also an empty sequence list).
+// also the room's sequence list).
 #pragma once
 
 #include <cstdint>
@@ -102,6 +102,7 @@ struct PackRoom {
     std::vector<PackRoomView> views;
     int16_t version = 1;  // 2: layers, 3: layers and sequences
     std::vector<PackLayer> layers;
+    std::vector<int32_t> sequences;  // version 3: the room's sequence list (sequence indices)
 };
 
 void Pack_WriteROOM(PackForm& form, const std::vector<std::optional<PackRoom>>& rooms);

@@ -107,11 +107,18 @@ void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>
         form.I32(-1);
         form.I32(s.version);
         form.I32(s.kind);
-        PackLabel nine = 0;
+        PackLabel nine = 0, sequence = 0;
         if (version2) {
             form.F32(s.playbackSpeed);
             form.I32(s.playbackSpeedType);
-            if (s.version >= 2) form.U32(0);  // no sequence
+            if (s.version >= 2) {
+                if (s.sequence) {
+                    sequence = form.NewLabel();
+                    form.LabelRef(sequence);
+                } else {
+                    form.U32(0);
+                }
+            }
             if (s.version >= 3) {
                 if (s.nineSlice) {
                     nine = form.NewLabel();
@@ -137,6 +144,11 @@ void Pack_WriteSPRT(PackForm& form, const std::vector<std::optional<PackSprite>>
             form.PlaceLabel(nine);
             for (int32_t v : {n.left, n.top, n.right, n.bottom, static_cast<int32_t>(n.enabled)}) form.I32(v);
             for (int32_t m : n.tileModes) form.I32(m);
+        }
+        if (sequence) {
+            form.PlaceLabel(sequence);
+            form.U32(1);
+            Pack_WriteLoneSequence(form, *s.sequence);
         }
     }
     form.EndChunk();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "PackForm.h"
+#include "Pack_Animation.h"
 #include "Pack_Vector.h"
 
 struct PackNineSlice {
@@ -56,6 +57,9 @@ struct PackSprite {
     std::vector<std::optional<uint32_t>> frames;  // texture-page entry per frame (none: a null entry)
     std::vector<std::vector<uint8_t>> masks;      // none, one shared, or one per frame
     std::optional<PackNineSlice> nineSlice;       // record version 3 and above
+    // Record version 2 and above: the sprite's own sequence (its frames track
+    // first), written after the frames as a u32 1 and a sequence record.
+    std::optional<PackSequence> sequence;
     // Kind 1: the vector data. Its kind block: u32 version, from version 8 u32
     // count and the page entries of `frames` (those its bitmaps and ramps name),
     // then the vector block.

@@ -1,0 +1,345 @@
+#include "animation/Sequence_Playback.h"
+
+#include <cmath>
+
+#include "audio/Audio_Emitter.h"
+#include "audio/Audio_Interface.h"
+#include "audio/Audio_Settings.h"
+#include "objects/Command_Instance.h"
+#include "objects/Instance.h"
+
+SequenceTrackHooks g_SequenceTrackHooks;
+
+namespace {
+
+constexpr int32_t kPrepareNesting = 16;
+constexpr uint32_t kDrivenFlags = INSTANCE_SEQUENCE_B | INSTANCE_IN_SEQUENCE;  // 0x820000
+constexpr uint32_t kCreatedFlags = kDrivenFlags | INSTANCE_SEQUENCE_A;        // 0x830000
+
+// Keeps the path in step with a walk: pushed on construction, popped after.
+struct SeqPathPush {
+    SequencePath& path;
+    size_t n;
+    SeqPathPush(SequencePath& p, std::initializer_list<const void*> items) : path(p), n(items.size())
+    {
+        path.insert(path.end(), items);
+    }
+    ~SeqPathPush() { path.resize(path.size() - n); }
+    SeqPathPush(const SeqPathPush&) = delete;
+    SeqPathPush& operator=(const SeqPathPush&) = delete;
+};
+
+CInstance* SeqPlay_GameInstance(int32_t id) { return id >= 0 ? Instance_FindById(id) : nullptr; }
+
+CAudioEmitter* SeqPlay_Emitter(int32_t index)
+{
+    // The table reports an index outside it; an emitter freed by script is
+    // simply gone.
+    return index >= 0 ? Audio_GetEmitter(index) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+struct SeqPrepare {
+    CSequenceInstance* inst;
+    int32_t objectIndex, id, layerId;
+    bool audio;  // emitters instead of game instances
+    SequencePath path;
+};
+
+int32_t SeqPlay_CreateGameInstance(const SeqPrepare& p, int32_t object)
+{
+    CInstance* g = Command_Create(object, 0, 0, 0, nullptr, nullptr, p.layerId);
+    if (g == nullptr) return -1;
+    g->m_instanceFlags |= kCreatedFlags;
+    return g->m_id;
+}
+
+void SeqPlay_PrepareInstanceChannel(SeqPrepare& p, const CTrackKey& c)
+{
+    auto& map = p.inst->trackInstances;
+    auto it = map.find(p.path);
+    if (p.objectIndex == -3 || p.objectIndex == c.objectIndex) {
+        if (it != map.end()) {
+            if (it->second.createdBySequence)
+                if (CInstance* g = SeqPlay_GameInstance(it->second.instanceId)) Command_Destroy(g);
+            map.erase(it);
+        }
+        SequenceTrackInstance e;
+        e.channel = &c;
+        if (p.id > 9999) e.instanceId = p.id;
+        else {
+            e.objectIndex = p.id;
+            e.createdBySequence = true;
+        }
+        map[p.path] = e;
+        return;
+    }
+    if (it != map.end()) {
+        if (it->second.objectIndex != -1 && it->second.instanceId == -1)
+            it->second.instanceId = SeqPlay_CreateGameInstance(p, it->second.objectIndex);
+        return;
+    }
+    const int32_t made = SeqPlay_CreateGameInstance(p, c.objectIndex);
+    if (made >= 0) map[p.path] = {&c, -1, made, true};
+}
+
+void SeqPlay_PrepareList(SeqPrepare& p, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, int32_t depth)
+{
+    for (const auto& tp : tracks) {
+        CSequenceTrack& t = *tp;
+        SeqPathPush pushTrack(p.path, {&t});
+        const bool own = p.audio ? t.type == SEQTRACK_AUDIO : t.type == SEQTRACK_INSTANCE;
+        if ((own || t.type == SEQTRACK_SEQUENCE) && t.store) {
+            for (const auto& k : t.store->keys) {
+                for (const auto& [ch, c] : k->channels) {
+                    SeqPathPush pushKey(p.path, {k.get(), c.get()});
+                    if (t.type == SEQTRACK_SEQUENCE) {
+                        CSequence* d = Sequence_Get(c->sequenceIndex);
+                        if (d == nullptr || depth >= kPrepareNesting) continue;
+                        SeqPathPush pushSeq(p.path, {d});
+                        SeqPlay_PrepareList(p, d->tracks, depth + 1);
+                    } else if (p.audio) {
+                        if (c->soundIndex == -1 || p.inst->audioStates.count(p.path)) continue;
+                        const int32_t emitter = Audio_CreateEmitter();
+                        if (emitter >= 0) p.inst->audioStates[p.path] = {-1, 1, emitter};
+                    } else if (c->objectIndex != -1) {
+                        SeqPlay_PrepareInstanceChannel(p, *c);
+                    }
+                }
+            }
+        }
+        SeqPlay_PrepareList(p, t.tracks, depth);
+    }
+}
+
+// The instance's decomposed world: angle, scales and position.
+struct SeqPlacement {
+    float angle, xscale, yscale, x, y;
+};
+
+SeqPlacement SeqPlay_Decompose(const float* w, float nodeRotation)
+{
+    SeqPlacement p;
+    p.angle = static_cast<float>(std::atan2(w[1], w[0]) * -57.295776);
+    p.xscale = std::sqrt(w[0] * w[0] + w[1] * w[1]);
+    p.yscale = std::sqrt(w[4] * w[4] + w[5] * w[5]);
+    p.x = w[12];
+    p.y = w[13];
+    if (w[0] * w[5] - w[4] * w[1] < 0) {
+        if (std::fabs(p.angle - nodeRotation) > 0.0001f) {
+            p.angle -= 180;
+            p.xscale = -p.xscale;
+        } else {
+            p.yscale = -p.yscale;
+        }
+    }
+    return p;
+}
+
+void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const SequenceEvalNode& node, const SeqPlacement& at,
+                             CInstance* g)
+{
+    const SequenceElementView& e = *cx.element;
+    const uint32_t bits = e.changeBits;
+    const int32_t set = node.setMask;
+    if ((set & 0x4000) || (bits & 0x4000) || e.layerX != 0 || e.layerY != 0) g->SetPosition(at.x, at.y);
+    if ((set & 0x100) || (bits & 0x100)) g->SetImageAngle(at.angle);
+    if ((set & 0x8000) || (bits & 0x8000)) {
+        g->SetImageXScale(at.xscale);
+        g->SetImageYScale(at.yscale);
+    }
+    const bool plainColour = (e.blend & 0xFFFFFFu) == 0xFFFFFFu;
+    if ((set & 0x400) || !plainColour || e.alpha != 1) {
+        uint32_t blend = 0;
+        for (int i = 0; i < 3; ++i) {
+            const float f = plainColour ? 1.0f : static_cast<float>((e.blend >> (8 * i)) & 0xFFu) / 255.0f;
+            const auto byte = static_cast<uint32_t>(static_cast<int32_t>(node.colourMultiply[i] * f * 255.0f));
+            blend |= (byte & 0xFFu) << (8 * i);
+        }
+        g->m_imageBlend = blend;
+        g->UpdateSimpleDrawFlag();
+        g->m_imageAlpha = e.alpha * node.colourMultiply[3];
+        g->UpdateSimpleDrawFlag();
+    }
+    if (set & 0x20000) g->m_imageSpeed = node.imageSpeed;
+    if (set & 0x40000) g->m_imageIndex = node.imageIndex;
+}
+
+}  // namespace
+
+void SequenceInstance_SetupTrackInstances(CSequenceInstance* inst, int32_t objectIndex, int32_t id, int32_t layerId)
+{
+    CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
+    if (seq == nullptr) return;
+    SeqPrepare p{inst, objectIndex, id, layerId, false, {}};
+    SeqPlay_PrepareList(p, seq->tracks, 0);
+}
+
+void SequenceInstance_PrepareAudioTracks(CSequenceInstance* inst)
+{
+    CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
+    if (seq == nullptr) return;
+    SeqPrepare p{inst, -1, -1, -1, true, {}};
+    SeqPlay_PrepareList(p, seq->tracks, 0);
+}
+
+void SequenceInstance_AttachTrackInstances(CSequenceInstance* inst, bool attach)
+{
+    if (inst == nullptr) return;
+    for (const auto& [path, e] : inst->trackInstances) {
+        CInstance* g = SeqPlay_GameInstance(e.instanceId);
+        if (g == nullptr) continue;
+        if (attach) g->m_instanceFlags |= INSTANCE_IN_SEQUENCE;
+        else g->m_instanceFlags &= ~uint32_t(INSTANCE_IN_SEQUENCE);
+    }
+}
+
+void SequenceInstance_StopVoices(CSequenceInstance* inst)
+{
+    if (inst == nullptr) return;
+    for (auto& [path, a] : inst->audioStates) {
+        if (a.voice != -1) Audio_StopSound(a.voice);
+        a.voice = -1;
+    }
+}
+
+void SequenceInstance_PauseVoices(CSequenceInstance* inst, bool pause)
+{
+    if (inst == nullptr) return;
+    for (const auto& [path, a] : inst->audioStates) {
+        if (a.voice == -1 || Audio_IsPaused(a.voice) == pause) continue;
+        if (pause) Audio_PauseSound(a.voice);
+        else Audio_ResumeSound(a.voice);
+    }
+}
+
+void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
+{
+    if (inst == nullptr) return;
+    // Taken out first: a Destroy event run below may reach the instance.
+    auto instances = std::move(inst->trackInstances);
+    inst->trackInstances.clear();
+    for (const auto& [path, e] : instances) {
+        CInstance* g = SeqPlay_GameInstance(e.instanceId);
+        if (g == nullptr) continue;
+        g->m_instanceFlags &= ~kDrivenFlags;
+        if (e.createdBySequence) Command_Destroy(g);
+    }
+    for (auto& [path, a] : inst->audioStates) {
+        CAudioEmitter* emitter = SeqPlay_Emitter(a.emitter);
+        if (emitter == nullptr) continue;
+        if (a.voice != -1) Audio_StopSound(a.voice);
+        Audio_FreeEmitter(emitter);
+        a.voice = a.emitter = -1;
+    }
+    inst->audioStates.clear();
+    for (const auto& [track, s] : inst->particleSystems)
+        if (s.system != -1 && g_SequenceTrackHooks.destroyParticles) g_SequenceTrackHooks.destroyParticles(s.system);
+    inst->particleSystems.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Kind steps
+
+void SequencePlay_Audio(SequenceEvalContext& cx, const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t,
+                        float head, float prev, float direction)
+{
+    node.emitterIndex = node.soundIndex = -1;
+    CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&t);
+    if (store == nullptr) return;
+    CSequenceInstance& inst = *cx.inst;
+    int32_t active = SequenceStore_FindActiveKey(*store, head, seq.length);
+    if (inst.finished || inst.paused || !t.IsVisible()) active = -1;
+    const float gain = inst.volume * node.gain * seq.volume;
+    for (size_t i = 0; i < store->keys.size(); ++i) {
+        const CSequenceKeyframe& k = *store->keys[i];
+        for (const auto& [ch, c] : k.channels) {
+            SeqPathPush push(cx.path, {&k, c.get()});
+            auto it = inst.audioStates.find(cx.path);
+            if (it == inst.audioStates.end()) continue;
+            SequenceAudioState& a = it->second;
+            if (static_cast<int32_t>(i) != active) {
+                if (a.voice != -1) Audio_StopSound(a.voice);
+                a.voice = -1;
+                continue;
+            }
+            // A head that did not move the way the voice started restarts it.
+            if (a.voice != -1 && (a.startDirection * direction <= 0 || (head - prev) * a.startDirection <= 0)) {
+                Audio_StopSound(a.voice);
+                a.voice = -1;
+            }
+            if (a.voice == -1) {
+                a.startDirection = static_cast<int32_t>(direction);
+                AudioPlayParams play;
+                AudioPlayParams_Init(&play);
+                play.mode = 2;
+                play.sound = c->soundIndex;
+                play.emitter = a.emitter;
+                play.priority = 1.0;
+                play.loop = c->playbackMode == 0;
+                a.voice = Audio_PlaySoundWithParams(play);
+                if (a.voice == -1) {
+                    node.emitterIndex = a.emitter;
+                    node.soundIndex = -1;
+                    continue;
+                }
+                const float q = a.startDirection > 0 ? head - k.frame : std::max(0.0f, k.frame + k.length - 1 - head);
+                const float r = inst.speedScale * seq.playbackSpeed;
+                Audio_SetSoundPosition(a.voice, r > 0 ? q / r : q);
+            }
+            if (CAudioEmitter* e = SeqPlay_Emitter(a.emitter)) {
+                Audio_EmitterGain(e, gain);
+                Audio_EmitterPitch(e, node.pitch);
+                e->x = cx.world[12];
+                e->y = cx.world[13];
+                e->z = 0;
+            }
+            node.emitterIndex = a.emitter;
+            node.soundIndex = a.voice;
+        }
+    }
+}
+
+void SequencePlay_Instance(SequenceEvalContext& cx, const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& t,
+                           float head)
+{
+    node.instanceId = -4;
+    node.shownInstances.clear();
+    CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&t);
+    if (store == nullptr) return;
+    const SeqPlacement at = SeqPlay_Decompose(cx.world, node.rotation);
+    const int32_t active = SequenceStore_FindActiveKey(*store, head, seq.length);
+    for (size_t i = 0; i < store->keys.size(); ++i) {
+        const CSequenceKeyframe& k = *store->keys[i];
+        for (const auto& [ch, c] : k.channels) {
+            SeqPathPush push(cx.path, {&k, c.get()});
+            auto it = cx.inst->trackInstances.find(cx.path);
+            if (it == cx.inst->trackInstances.end()) continue;
+            CInstance* g = SeqPlay_GameInstance(it->second.instanceId);
+            if (g == nullptr) continue;
+            g->m_instanceFlags |= kDrivenFlags;
+            if (static_cast<int32_t>(i) != active) {
+                g->m_instanceFlags &= ~uint32_t(INSTANCE_VISIBLE);
+                continue;
+            }
+            node.instanceId = g->m_id;
+            node.shownInstances.push_back(g->m_id);
+            g->m_instanceFlags |= INSTANCE_VISIBLE;
+            SeqPlay_ApplyToInstance(cx, node, at, g);
+        }
+    }
+}
+
+void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSequenceTrack& t, float head)
+{
+    CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&t);
+    const int32_t active = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
+    if (active < 0 || store->keys[static_cast<size_t>(active)]->FirstChannelKey() == nullptr) return;
+    auto it = cx.inst->particleSystems.find(t.trackIndex);
+    if (it == cx.inst->particleSystems.end() || it->second.system == -1) return;
+    const SequenceTrackHooks& h = g_SequenceTrackHooks;
+    if (h.placeParticles) h.placeParticles(it->second.system, cx.world);
+    if (h.stepParticles) h.stepParticles(it->second.system, cx.inst->wrapped);
+}

@@ -1,0 +1,76 @@
+// What sequence tracks need of the particle, text, sprite and drawing
+// modules, which lie above the sequences.
+#include "runner/Run_SequenceHooks.h"
+
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Sprite.h"
+#include "particles/Particle_Data.h"
+#include "particles/Particle_Draw.h"
+#include "particles/Particle_Layer.h"
+#include "particles/Particle_Main.h"
+#include "scene/Draw_Layers.h"
+#include "sprites/Function_TextureInfo.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
+
+namespace {
+
+// What sequence tracks need of the particle, text and sprite modules.
+struct RunSequenceText {
+    TextElementList lines;
+    int32_t keptFont;
+};
+
+}  // namespace
+
+void Run_InstallSequenceHooks()
+{
+    SequenceTrackHooks& h = g_SequenceTrackHooks;
+    h.createParticles = [](int32_t asset) {
+        const int32_t id = ParticleSystem_CreateFromAsset(asset, false);
+        if (id >= 0) {
+            ParticleSystem_SetAutoDraw(id, false);
+            ParticleSystem_SetAutoUpdate(id, false);
+        }
+        return id;
+    };
+    h.destroyParticles = ParticleSystem_Destroy;
+    h.drawParticles = ParticleSystem_Draw;
+    h.placeParticles = ParticleSystem_SetMatrix;
+    h.stepParticles = [](int32_t id, bool burst) {
+        CParticleSystem* s = ParticleSystem_Get(id);
+        if (s == nullptr) return;
+        for (size_t i = 0; burst && i < s->emitters.size(); ++i) {
+            const auto index = static_cast<int32_t>(i);
+            ParticleEmitter_ResetDelay(id, index);
+            const CParticleEmitter* e = s->emitters[i];
+            if (e && e->inUse && e->enabled && e->mode == PART_MODE_BURST && e->delay <= 0)
+                ParticleEmitter_EmitStream(id, index, e->type, e->number);
+        }
+        ParticleSystem_Update(id, ParticleSystem_FrameDelta());
+    };
+    h.layoutText = [](const CTrackKey& key, float w, float ht, const float spacing[3], float* outW,
+                      float* outH) -> void* {
+        auto* t = new RunSequenceText{{}, Text_GetFont()};
+        Text_SetFont(key.fontIndex);
+        Text_LayoutElement(key.text.c_str(), &t->lines, static_cast<int32_t>(w), static_cast<int32_t>(ht),
+                           key.alignment, key.wrap, spacing[0], spacing[1], spacing[2], outW, outH);
+        return t;
+    };
+    h.drawText = [](void* t, float charSpacing) {
+        GR_Text_DrawElement(0, 0, &static_cast<RunSequenceText*>(t)->lines, charSpacing);
+    };
+    h.freeText = [](void* t) {
+        auto* text = static_cast<RunSequenceText*>(t);
+        Text_SetFont(text->keptFont);
+        delete text;
+    };
+    g_pSpriteSequenceOffset = [](int32_t sprite) -> uint32_t {
+        const CSprite* s = Sprite_Data(sprite);
+        return s ? s->m_sequenceOffset : 0;
+    };
+    g_pSpriteSequenceInfo = SpriteSequence_Info;
+    h.drawInstance = Draw_InstanceItself;
+}

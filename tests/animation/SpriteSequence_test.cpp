@@ -1,0 +1,171 @@
+// A sprite with its own sequence, packed into the sprite record: image_index
+// follows the sequence's frames track as the instance animates (a script's
+// image_index moves the head first), its messages go out as sprite events,
+// and layer_sprite_index and sprite_get_info read the sequence.
+#include <string>
+#include <vector>
+
+#include "../objects/Event_TestGame.h"
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Sprite.h"
+#include "core/Array.h"
+#include "core/Module_Record.h"
+#include "core/ZBObjectBase.h"
+#include "data/Header.h"
+#include "runner/Run_GameStep.h"
+#include "sprites/Sprite_Main.h"
+
+using namespace objtest;
+
+extern const ModuleRecord g_RunnerModule;
+
+namespace {
+
+std::vector<std::string>& SpriteSeq_Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void SpriteSeq_AnimationEnd(CInstance*, CInstance*) { SpriteSeq_Log().push_back("animation end"); }
+
+struct SpriteSequenceTest : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        g_RunnerModule.wireHooks();
+        Sprite_InstallHooks();
+        SpriteSeq_Log().clear();
+    }
+    void TearDown() override
+    {
+        g_pSequenceBroadcast = nullptr;
+        SpriteSequence_FreeAll();
+        g_GameHeader.version2 = version2;
+        GameTest::TearDown();
+    }
+    // Four frames; its sequence plays one unit per game frame over 4 units,
+    // looping, with a frame key per unit (frames 0-3) and a message at 2.
+    bool LoadSprite()
+    {
+        PackSequence q;
+        q.loopMode = 1;
+        q.playbackSpeed = 1;
+        q.playbackSpeedType = 1;
+        q.length = 4;
+        PackSeqTrack frames;
+        frames.model = "GMSpriteFramesTrack";
+        frames.name = "frames";
+        for (int32_t f = 0; f < 4; ++f) {
+            PackSeqKeyframe k;
+            k.frame = static_cast<float>(f);
+            k.length = 1;
+            k.channels = {{0, {f}, std::nullopt}};
+            frames.keyframes.push_back(k);
+        }
+        q.tracks = {frames};
+        PackSeqKeyframe m;
+        m.frame = 2;
+        m.channels = {{0, {1, std::optional<std::string>("half")}, std::nullopt}};
+        q.messages = {m};
+        PackSprite s;
+        s.name = "spr";
+        s.frames = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        s.sequence = q;
+        PackGame g;
+        g.header.projectName = "SpriteSequence";
+        g.sprites = {s};
+        PackObjectType o;
+        o.name = "obj";
+        o.sprite = 0;
+        Table().clear();
+        Table().push_back(SpriteSeq_AnimationEnd);
+        g.link.push_back({"txs_Object_obj_7_7"});
+        o.events.push_back({EVENT_OTHER, OTHER_ANIMATION_END, 0});
+        g.objects = {o};
+        // As LoadPacked, with the sprite reader in.
+        static std::vector<uint8_t> file;
+        std::string error;
+        if (!Pack_WriteDataFile(g, file, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        RunnerUnloadGame();
+        Form_ResetChunkLoaders();
+        Object_RegisterChunkLoader();
+        Sprite_RegisterChunkLoader();
+        Object_InitTable();
+        const bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
+                        LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
+        Object_RebuildEventLists();
+        return ok;
+    }
+    bool version2 = false;
+};
+
+}  // namespace
+
+TEST_F(SpriteSequenceTest, ImageIndexFollowsTheFramesTrackAndAScriptsIndexMovesTheHead)
+{
+    ASSERT_TRUE(LoadSprite());
+    ASSERT_NE(SpriteSequence_Get(0), nullptr);
+    g_pSequenceBroadcast = [](const char* type, int32_t, const char* message) {
+        SpriteSeq_Log().push_back(std::string(type) + ": " + message);
+    };
+    CInstance* i = Create(0);
+    ASSERT_EQ(i->m_spriteIndex, 0);
+    std::vector<float> seen;
+    for (int step = 0; step < 4; ++step) {
+        Instance_AdvanceAnimation(i);
+        seen.push_back(i->m_imageIndex);
+        Sequence_DispatchMessages();
+    }
+    EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 0}));
+    EXPECT_EQ(SpriteSeq_Log(), (std::vector<std::string>{"sprite event: half", "animation end"}));
+
+    // A script shows frame 2: the head goes to that key, then moves on.
+    i->m_imageIndex = 2;
+    Instance_AdvanceAnimation(i);
+    EXPECT_FLOAT_EQ(i->m_sequenceFrameTime, 3);
+    EXPECT_FLOAT_EQ(i->m_imageIndex, 3);
+}
+
+TEST_F(SpriteSequenceTest, LayerSpriteIndexAndSpriteInfoReadTheSequence)
+{
+    ASSERT_TRUE(LoadSprite());
+    struct Case {
+        float index, reduced, position;
+    } const cases[] = {{7.5f, 3.5f, 3.5f}, {1.25f, 1.25f, 1.25f}, {-1.5f, -1.5f, 9}};
+    for (const Case& c : cases) {
+        float index = c.index, position = 9;
+        EXPECT_TRUE(SpriteSequence_LayerIndex(0, &index, &position));
+        EXPECT_FLOAT_EQ(index, c.reduced) << c.index;
+        EXPECT_FLOAT_EQ(position, c.position) << c.index;
+    }
+
+    RValue messages, frames;
+    SpriteSequence_Info(0, &messages, &frames);
+    ASSERT_EQ(Array_Length(messages.pRefArray), 1);
+    ASSERT_EQ(Array_Length(frames.pRefArray), 4);
+    // Member `name` of element i of the array.
+    auto member = [](RValue& array, int32_t i, const char* name) {
+        RValue item;
+        RValue_InitUndefined(&item);
+        EXPECT_TRUE(Array_GetElement(&item, &array, nullptr, i, false, false));
+        RValue* v = item.pObj ? item.pObj->FindValue(name) : nullptr;
+        std::string text = v == nullptr                                  ? "?"
+                           : (v->kind & KIND_MASK) == VALUE_STRING ? RValue_GetText(v)
+                                                                     : std::to_string(RValue_AsReal(v));
+        RValue_Release(&item);
+        return text;
+    };
+    EXPECT_EQ(member(messages, 0, "message"), "half");
+    EXPECT_EQ(member(messages, 0, "frame"), std::to_string(2.0));
+    EXPECT_EQ(member(frames, 3, "image_index"), std::to_string(3.0));
+    EXPECT_EQ(member(frames, 3, "frame"), std::to_string(3.0));
+    EXPECT_EQ(member(frames, 3, "duration"), std::to_string(1.0));
+    RValue_Release(&messages);
+    RValue_Release(&frames);
+}
