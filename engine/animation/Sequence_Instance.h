@@ -42,11 +42,10 @@ struct SequenceEvalNode {
     int32_t emitterIndex = -1, soundIndex = -1;  // audio tracks
     int32_t instanceId = -4;                     // instance tracks: the active key's (last channel's)
     std::vector<int32_t> shownInstances;         // instance tracks: every channel of the active key
-    float frameSizeX = 0, frameSizeY = 0;        // text tracks
-    float characterSpacing = 0, lineSpacing = 0, paragraphSpacing = 0;
     SequenceEvalNode* parent = nullptr;
     std::vector<std::unique_ptr<SequenceEvalNode>> children;
-    // Text tracks: what scripts set (-1 until then).
+    // Text tracks: set by the text parameter tracks or by scripts (-1 until
+    // then; the set mask says which are set).
     float frameSizeX = -1, frameSizeY = -1;
     float characterSpacing = -1, lineSpacing = -1, paragraphSpacing = -1;
     SequenceScriptLink scriptLink;
