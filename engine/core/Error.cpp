@@ -132,9 +132,12 @@ static std::string FormatForDialog(const char* text)
     return out;
 }
 
+bool (*g_ErrorDebuggerHook)(const char* text) = nullptr;
+
 bool Error_ShowDialog(const char* text, bool ignoreAllowed)
 {
     (void)ignoreAllowed;
+    if (g_ErrorDebuggerHook && g_ErrorDebuggerHook(text ? text : "")) return false;
     std::string shown = FormatForDialog(text ? text : "");
     ErrorConsole_Output("%s\n", shown.c_str());
     return true;

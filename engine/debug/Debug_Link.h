@@ -1,0 +1,117 @@
+// The runner's end of the remote debugger: a debug server (a networking
+// server whose clients are debugger clients), the link state it drives
+// (connected, paused, step mode), and what the status poll sends: queued event
+// messages, console text and frame-rate samples. The server exists only when
+// the command line asks for it; until then every entry point returns at once
+// except the message queue and the console buffer, which keep collecting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class zbSocket;
+
+constexpr uint32_t kDebugMagic = 0xBE11C0DEu;
+constexpr uint32_t kDebugRequestHeader = 44;  // the word at offset 4 of a request
+constexpr int32_t kDebugRequestMin = 16;      // magic, 44, length, command
+constexpr int32_t kDebugRequestMax = 1 << 20;  // longer requests close the connection
+constexpr int32_t kDebugQueueMax = 4096;
+constexpr int32_t kDebugMessageMax = 511;
+constexpr int32_t kDebugConsoleSize = 32768;
+constexpr int32_t kDebugConsoleLimit = 32766;
+constexpr int32_t kDebugSampleMax = 128;
+constexpr int64_t kDebugPingIntervalUs = 500000;
+// Reply bytes the client has not taken yet; past this the connection closes
+// rather than the game waiting on it.
+constexpr size_t kDebugOutboxMax = 8u << 20;
+// A client that has not logged in after this long is closed, so that a silent
+// connection cannot hold the one debugger slot.
+constexpr int64_t kDebugLoginTimeoutUs = 10000000;
+
+// Why a debugger connection was closed by the link (counted per reason).
+enum DebugDropReason : int32_t {
+    DEBUG_DROP_SHORT,          // total length below 16
+    DEBUG_DROP_LENGTH,         // length word differs from the bytes framed
+    DEBUG_DROP_OVERSIZE,       // over kDebugRequestMax
+    DEBUG_DROP_TRUNCATED,      // a field or string runs past the packet's end
+    DEBUG_DROP_BAD_HANDLE,     // a handle not handed out on this connection
+    DEBUG_DROP_GARBAGE,        // bytes that are not a debugger packet
+    DEBUG_DROP_BACKLOG,        // the client stopped reading its replies
+    DEBUG_DROP_LOGIN_TIMEOUT,  // connected but never logged in
+    DEBUG_DROP_REASON_COUNT
+};
+const char* Debug_DropName(int32_t reason);
+
+// What the link needs of the layers above it (the runner fills these; each
+// may stay null).
+struct DebugLinkHooks {
+    void (*setGamePaused)(bool paused) = nullptr;  // the frame loop's pause flag
+    float (*realFps)() = nullptr;                  // this frame's real frame rate
+    int32_t (*fps)() = nullptr;                    // frames counted in the last second
+    void (*setFramePacing)(bool on) = nullptr;     // the wait for the room speed
+    void (*restartGame)() = nullptr;
+    void (*pumpMessages)() = nullptr;  // window messages while waiting paused
+    bool (*quitPending)() = nullptr;
+    void (*raiseWindow)() = nullptr;  // a resumed game's window to the front (when windowed)
+};
+extern DebugLinkHooks g_DebugLinkHooks;
+
+// ---- the server ----
+// Starts the debug server on port (0: any free port). With a null or empty
+// address it listens on loopback only; another address is bound as named,
+// peers from anywhere are then accepted, and a warning is printed. With
+// pingPort > 0, "TXE:Ping" goes to that port of the listening address every
+// 0.5 s while no debugger is connected. False when the port cannot be bound.
+bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort);
+void Debug_LinkStop();
+bool Debug_LinkActive();
+int32_t Debug_LinkPort();  // the bound port, 0 without a server
+uint32_t Debug_LinkDrops(int32_t reason);
+
+// ---- the link state ----
+bool Debug_IsConnected();
+void Debug_SetConnected(bool on);
+bool Debug_IsPaused();
+void Debug_SetPaused(bool on);
+int32_t Debug_StepMode();
+void Debug_ResetBreakpoints();
+void DebuggerDestroyIPSocket();
+
+// The per-frame pump: breakpoints disarmed around the server pass, the ping,
+// the frame-rate sample, and the quit request.
+void Debug_NetworkTick();
+// Holds the caller while paused, pumping the server; true when the wait
+// ended because a step was asked for.
+bool Debug_WaitWhilePaused();
+// The core error dialog with a debugger connected: the text becomes the
+// pending error, any step is cancelled and the game waits paused. True when
+// the debugger took the error (the dialog then answers false).
+bool Debug_TakeErrorDialog(const char* text);
+const char* Debug_PendingError();  // null when none
+
+// ---- collected material ----
+void Debug_QueueMessage(int32_t type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Debug_ConsoleOutput(const char* text);
+struct DebugQueuedMessage {
+    uint16_t type;
+    std::string text;
+};
+const std::vector<DebugQueuedMessage>& Debug_QueuedMessages();
+int32_t Debug_ConsoleLength();
+// Console forwarding copies console lines into the buffer; on while a server
+// exists.
+void Debug_SetConsoleForwarding(bool on);
+
+// Wires the echo, console, networking and breakpoint hooks (module start-up).
+void Debug_LinkWireHooks();
+// Forgets everything collected and closes any server (tests, shut-down).
+void Debug_LinkReset();
+
+// ---- packets (Debug_LinkPackets.cpp) ----
+// One debugger request of size bytes (the framing layer cut it out by its
+// length word): checked, carried out, answered. A bad request closes the
+// connection and is counted.
+void Debug_ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size);
+// Queues reply bytes for the client without waiting on it.
+void Debug_SendBytes(zbSocket* client, const uint8_t* data, size_t size);
