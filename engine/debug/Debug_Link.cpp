@@ -250,7 +250,12 @@ void Debug_SetPaused(bool on)
 
 int32_t Debug_StepMode() { return g_DebugLink.stepMode; }
 
-void Debug_ResetBreakpoints() { VM_ResetBreakpoints(); }
+void Debug_ResetBreakpoints()
+{
+    // The code gets its own words back before the table forgets them.
+    VM_ClearBreakpoints();
+    VM_ResetBreakpoints();
+}
 
 void DebuggerDestroyIPSocket()
 {
@@ -448,6 +453,7 @@ void Debug_LinkWireHooks()
     g_NetDebuggerHooks.setConnected = Debug_SetConnected;
     g_NetDebuggerHooks.setPaused = NetSetPaused;
     g_NetDebuggerHooks.resetBreakpoints = Debug_ResetBreakpoints;
+    Debug_WireBreakHooks();
 }
 
 void Debug_LinkReset()

@@ -77,6 +77,9 @@ void Debug_SetPaused(bool on);
 int32_t Debug_StepMode();
 void Debug_ResetBreakpoints();
 void DebuggerDestroyIPSocket();
+// At a room switch: a restart's hold on the breakpoints ends and they are
+// armed again.
+void Debug_RearmAfterRestart();
 
 // The per-frame pump: breakpoints disarmed around the server pass, the ping,
 // the frame-rate sample, and the quit request.

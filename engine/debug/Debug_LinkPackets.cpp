@@ -191,8 +191,18 @@ void Debug_ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size)
     if (total != static_cast<uint32_t>(size)) return refuse(DEBUG_DROP_LENGTH);
     DebugReader in{data + kDebugRequestMin, data + size};
     switch (command) {
+        case 2: {
+            DebugWriter out;
+            out.U32(kDebugMagic);
+            out.U32(0);
+            out.U32(2);
+            Debug_WriteGameDescription(out);
+            SendReply(client, out);
+            break;
+        }
         case 3: Debug_SetPaused(true); break;
         case 4: Debug_SetPaused(false); break;
+        case 9: Debug_SetBreakpoints(in); break;
         case 14: Restart(); break;
         case 15: ReplyToRequest(client, 15, in); break;
         case 20:

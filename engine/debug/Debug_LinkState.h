@@ -77,6 +77,8 @@ void Debug_LinkDropClient(int32_t reason);
 // (the collector may free their targets); code-block handles stay.
 void Debug_ExpireHandles();
 uint32_t Debug_HeapBytesInUse();
+// Fills the interpreter's break hooks (Debug_LinkCode.cpp).
+void Debug_WireBreakHooks();
 // A handle for target on this connection (the same target keeps its handle).
 uint64_t Debug_HandleFor(DebugHandleKind kind, const void* target, uint32_t extra);
 // The entry of a handle handed out on this connection with that kind; null

@@ -119,3 +119,7 @@ struct DebugWriter {
 bool Debug_ReadCommand(int32_t command, DebugReader& in, DebugWriter& out);
 // The data writers' commands (Debug_LinkData.cpp); false for other numbers.
 bool Debug_WriteDataCommand(int32_t command, DebugReader& in, DebugWriter& out);
+// The game description of command 2 and the breakpoints of command 9
+// (Debug_LinkCode.cpp).
+void Debug_WriteGameDescription(DebugWriter& out);
+void Debug_SetBreakpoints(DebugReader& in);

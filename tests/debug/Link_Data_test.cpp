@@ -12,6 +12,12 @@
 #include "library/DsMap.h"
 #include "library/DsQueue.h"
 #include "net/Net_Socket.h"
+#include "VMAsm.h"
+#include "core/Code_Entry.h"
+#include "core/Code_Function.h"
+#include "core/VM_Break.h"
+#include "core/VM_Buffer.h"
+#include "objects/Object_Class.h"
 
 using namespace link_test;
 
@@ -292,3 +298,136 @@ TEST_F(LinkDataTest, PausedGameStateShowsThePendingErrorOnce)
 }
 
 }  // namespace
+
+// ---- the game description and breakpoints ----
+
+namespace {
+
+struct DescribedCode {
+    std::vector<uint32_t> tags;
+    std::vector<std::pair<uint32_t, std::string>> entries;  // CODE
+    uint64_t eventCode = 0;                                  // the code reference of object 0's event (0, 0)
+    uint32_t builtins = 0;
+};
+
+DescribedCode ParseDescription(const std::vector<uint8_t>& reply)
+{
+    DescribedCode d;
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 2u);
+    d.tags.push_back(c.U32());
+    EXPECT_EQ(c.U32(), 17u);
+    EXPECT_EQ(c.U32(), 0u);
+    d.tags.push_back(c.U32());
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        const uint32_t index = c.U32();
+        d.entries.emplace_back(index, c.Str());
+    }
+    d.tags.push_back(c.U32());
+    for (uint32_t n = c.U32(), t = 0; t < n && c.Left() > 0; ++t) {
+        const uint32_t object = c.U32();
+        c.Take(20);
+        c.Str();
+        for (int type = 0; type < 15; ++type)
+            for (uint32_t events = c.U32(), e = 0; e < events && c.Left() > 0; ++e) {
+                const uint32_t sub = c.U32();
+                c.U32();
+                const uint64_t ref = c.U64();
+                c.Str();
+                if (object == 0 && type == 0 && sub == 0) d.eventCode = ref;
+            }
+    }
+    d.tags.push_back(c.U32());
+    for (uint32_t n = c.U32(), s = 0; s < n && c.Left() > 0; ++s) {
+        if (c.U32() != 0xFFFFFFFFu) c.Take(16);
+        c.Str();
+    }
+    d.tags.push_back(c.U32());
+    d.builtins = c.U32();
+    for (uint32_t i = 0; i < d.builtins && c.Left() > 0; ++i) c.Str();
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        c.S32();
+        c.Str();
+    }
+    d.tags.push_back(c.U32());
+    EXPECT_EQ(c.U32(), 0u);
+    d.tags.push_back(c.U32());
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.Left(), 0u);
+    return d;
+}
+
+std::vector<uint8_t> BreakpointPayload(uint64_t position, bool on)
+{
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put64(p, position);
+    Put32(p, on ? 1 : 0);
+    Put32(p, 0);  // no condition
+    return p;
+}
+
+bool Armed(const uint32_t* word)
+{
+    for (const VMBreakpoint& b : g_VMBreakpoints)
+        if (b.address == word) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(LinkDataTest, DescriptionHandsOutCodeBlocksAndBreakpointsTakeOnlyTheirInstructions)
+{
+    using namespace VMAsmTypes;
+    VMAsm a;
+    a.PushD(1.5).PopZ(D).PushImm(20).PushImm(22).Bin(0x0C, I, I).Conv(I, V).Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    CCode code(0x3FFFFFF0, 0);
+    code.m_name = "gml_Object_obj_probe_Create_0";
+    code.m_vmBuffer = &buffer;
+    CObjectType* probe = Object_FindByIndex(0);
+    ASSERT_NE(probe, nullptr);
+    auto* event = new CEvent();
+    event->m_codeIndex = code.m_index;
+    probe->m_events.Insert(Event_Key(0, 0), event);
+
+    const DescribedCode d = ParseDescription(client->Ask(2));
+    EXPECT_EQ(d.tags, (std::vector<uint32_t>{0x5645525Fu, 0x434F4445u, 0x4F424A5Fu, 0x53435254u, 0x46554E43u,
+                                             0x43434F44u, 0x544D4C4Eu}));
+    bool listed = false;
+    for (const auto& e : d.entries) listed |= e.first == static_cast<uint32_t>(code.m_index) && e.second == code.m_name;
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(d.builtins, static_cast<uint32_t>(g_BuiltinFunctionCount));
+    ASSERT_NE(d.eventCode, 0u);
+    EXPECT_EQ(d.eventCode & 0xFFFFFFFFu, 0u) << "the block's start";
+
+    auto* words = reinterpret_cast<uint32_t*>(bytes.data());
+    const uint32_t original = words[4];  // PushImm(20) at byte 16
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 16, true)));  // an instruction
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 4, true)));   // inside PushD's operand
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 18, true)));  // not a word
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 4096, true)));  // past the block
+    client->Send(Request(1, PollPayload(1)));
+    client->Reply();
+    EXPECT_TRUE(Armed(&words[4]));
+    EXPECT_FALSE(Armed(&words[1]));
+    int32_t used = 0;
+    for (const VMBreakpoint& b : g_VMBreakpoints) used += b.address != nullptr;
+    EXPECT_EQ(used, 1);
+    // Armed between ticks; the words are the code's own while the server runs.
+    EXPECT_EQ(words[4], 0xFFFF0000u);
+
+    // A handle never handed out closes the connection; the code gets its
+    // words back and the table is empty.
+    client->Send(Request(9, BreakpointPayload((d.eventCode + (50ull << 32)) + 16, true)));
+    EXPECT_TRUE(client->Closed());
+    ASSERT_TRUE(PumpUntil([] { return !Debug_IsConnected(); }));
+    EXPECT_EQ(words[4], original);
+    EXPECT_FALSE(Armed(&words[4]));
+    EXPECT_FALSE(Debug_IsPaused());
+
+    probe->m_events.Delete(Event_Key(0, 0));
+    delete event;
+    code.m_vmBuffer = nullptr;
+}

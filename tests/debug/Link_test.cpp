@@ -502,16 +502,27 @@ TEST_F(LinkTest, ErrorWithDebuggerConnectedPausesUntilResumed)
     // runs on its own thread and resumes once it sees the pause.
     c.pump = false;
     std::atomic<bool> sawPause{false};
+    std::string shown;
     std::thread debugger([&] {
         for (int i = 0; i < 2000 && !sawPause; ++i) {
             const std::vector<uint8_t> reply = c.Ask(1, PollPayload(static_cast<uint32_t>(i)));
             if (reply.size() >= 8 && reply[4] == 1) sawPause = true;
         }
+        // The game state of a paused game ends with the pending error.
+        std::vector<uint8_t> flags;
+        Put32(flags, 0);
+        const std::vector<uint8_t> state = c.Ask(11, flags);
+        Cursor cur{state};
+        cur.Take(4 + 4 + 4 + 8 + 8 + 4);
+        cur.Str();
+        cur.Take(24 + 4 + 12);
+        shown = cur.Str();
         c.Send(Request(4));
     });
     EXPECT_FALSE(Error_ShowDialog("ERROR in action number 1", true));
     debugger.join();
     EXPECT_TRUE(sawPause);
+    EXPECT_EQ(shown, "ERROR in action number 1");
     EXPECT_FALSE(Debug_IsPaused());
     EXPECT_EQ(Debug_PendingError(), nullptr);
 }
