@@ -7,6 +7,7 @@
 
 #include "core/IBuffer.h"
 #include "core/VM_Break.h"
+#include "data/DebugSideFile.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_LinkState.h"
@@ -233,7 +234,8 @@ void SendSideFile(zbSocket* client)
     DebugWriter out;
     out.U32(kDebugMagic);
     out.U32(0);
-    out.U32(0);
+    if (g_DebugSideFile.bytes.empty()) out.U32(0);
+    else out.Raw(g_DebugSideFile.bytes.data(), g_DebugSideFile.bytes.size());
     SendReply(client, out);
     DebugConsole_Output("Debug_SendZBDebug: packet size %d\n", static_cast<int32_t>(out.bytes.size()));
 }

@@ -1,10 +1,12 @@
-// Finding and reading the game data file and the options.ini beside it.
+// Finding and reading the game data file, the options.ini and the debug side
+// file beside it.
 #include <cstring>
 #include <string>
 
 #include "core/Code_Link.h"
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "data/DebugSideFile.h"
 #include "platform/Console.h"
 #include "platform/IniFile.h"
 #include "platform/LoadSave.h"
@@ -123,6 +125,9 @@ bool RunnerLoadGame()
             ErrorConsole_Output("Reason: %s\n", reason.c_str());
         }
     }
+
+    // The debugger's side file beside the data file, when there is one.
+    DebugSideFile_Read(path);
 
     if (!Runner_ReadGameFile(path.c_str())) {
         ErrorConsole_Output("Unable to find game!!: %s\n", path.c_str());
