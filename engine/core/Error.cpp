@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Array.h"
+#include "core/Debug_Hooks.h"
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/StackTrace.h"
@@ -131,8 +132,6 @@ static std::string FormatForDialog(const char* text)
     out += line;
     return out;
 }
-
-bool (*g_ErrorDebuggerHook)(const char* text) = nullptr;
 
 bool Error_ShowDialog(const char* text, bool ignoreAllowed)
 {

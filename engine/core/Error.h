@@ -76,10 +76,6 @@ extern int32_t g_ExitCode;
 // Answers whether the user chose to abort. Until the window layer supplies the
 // dialog, this prints the text on the error console and answers "abort".
 bool Error_ShowDialog(const char* text, bool ignoreAllowed);
-// With a debugger connected the link takes the error instead of the dialog
-// (it holds the game paused until the debugger resumes it) and returns true;
-// the dialog then answers false. Null: no debugger link.
-extern bool (*g_ErrorDebuggerHook)(const char* text);
 void Error_ShowMessage(const char* text, bool abort);
 void Error_RaiseRunTime(const char* text, bool abort, bool showOnly);
 // Called when an aborting error wants the frame loop to stop (posts the quit).

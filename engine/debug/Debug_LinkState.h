@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Debug_Link.h"
+#include "debug/Debug_LinkTypes.h"
 
 class zbServer;
 class zbSocket;

@@ -86,7 +86,9 @@ const char* Run_VersionText() { return "Zabro Works Runner v2023.8(2)[r152]"; }
 void Run_SetCompiledLinkSource(TFillCompiledLink fill) { s_fillCompiledLink = fill; }
 TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }
 
-void Run_StartDebugLink()
+// "Debug Init Remote Interface": wires the debugger link to the frame loop and
+// starts its server when the command line asks for one.
+static void StartDebugLink()
 {
     DebugLinkHooks& h = g_DebugLinkHooks;
     h.setGamePaused = [](bool paused) { g_FrameState.debuggerPaused = paused; };
@@ -259,7 +261,7 @@ void Run_Initialise()
         DebugConsole_Output("Part Create Textures\n");
         if (!g_LaunchSettings.headless) Particle_Init();
         DebugConsole_Output("Debug Init Remote Interface\n");
-        Run_StartDebugLink();
+        StartDebugLink();
         DebugConsole_Output("VM Init\n");
         DebugConsole_Output("Create Load Form\n");
         DebugConsole_Output("Do The Work\n");

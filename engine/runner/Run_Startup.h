@@ -14,9 +14,6 @@
 const char* Run_VersionText();
 
 bool Run_PreInit();
-// "Debug Init Remote Interface": wires the debugger link to the frame loop and
-// starts its server when the command line asks for one.
-void Run_StartDebugLink();
 void Run_Initialise();
 bool GR_D3D_Init();
 bool LoadGameData();
