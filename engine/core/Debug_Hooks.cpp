@@ -1,4 +1,5 @@
 #include "core/Debug_Hooks.h"
 
 void (*g_pDebugEchoHook)(int32_t type, const char* text) = nullptr;
+bool (*g_ErrorDebuggerHook)(const char* text) = nullptr;
 ResourceCountHooks g_ResourceCountHooks;

@@ -10,6 +10,12 @@
 // it is up (type 1, taken verbatim). Null: no echo.
 extern void (*g_pDebugEchoHook)(int32_t type, const char* text);
 
+// With a debugger connected the link takes a run-time error instead of the
+// error dialog (Error_ShowDialog): it holds the game paused until the
+// debugger resumes it and returns true, and the dialog answers false. Null:
+// no debugger link.
+extern bool (*g_ErrorDebuggerHook)(const char* text);
+
 // Counts of resources kept by subsystems above the debug built-ins; each
 // answers the live count and, through the pointers, the highest live index
 // and the table's size. A null entry counts as none.

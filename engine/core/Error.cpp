@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Array.h"
+#include "core/Debug_Hooks.h"
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/StackTrace.h"
@@ -135,6 +136,7 @@ static std::string FormatForDialog(const char* text)
 bool Error_ShowDialog(const char* text, bool ignoreAllowed)
 {
     (void)ignoreAllowed;
+    if (g_ErrorDebuggerHook && g_ErrorDebuggerHook(text ? text : "")) return false;
     std::string shown = FormatForDialog(text ? text : "");
     ErrorConsole_Output("%s\n", shown.c_str());
     return true;

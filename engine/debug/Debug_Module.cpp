@@ -4,6 +4,7 @@
 // debug built-ins replace.
 #include "audio/Audio_Interface.h"
 #include "core/Module_Record.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
@@ -16,6 +17,7 @@ namespace {
 void DebugModule_Hooks()
 {
     g_OverlayLogHook = DebugLog_AppendOutput;
+    Debug_LinkWireHooks();
     // audio_debug and audio_sync_group_debug replace the whole flag word.
     Audio_SetDebugWindowSink([](uint32_t flags) { DebugOverlayFlags = flags; });
     g_pTextureGroupDebugWindow = [](bool show) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "input/IO_State.h"
 #include "platform/Timing.h"

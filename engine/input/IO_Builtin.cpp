@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "data/Header.h"
@@ -59,7 +60,11 @@ IO_BUILTIN(F_ShowMessage)
     Common_ShowMessage(ZBGetString(args, 0));
     IO_Clear();
 }
-IO_BUILTIN(F_ShowError) { Error_ReportText(ZBGetString(args, 0)); }
+IO_BUILTIN(F_ShowError)
+{
+    if (g_pDebugEchoHook && g_GameHeader.debuggerMessages) g_pDebugEchoHook(1, "Show error");
+    Error_ReportText(ZBGetString(args, 0));
+}
 IO_BUILTIN(F_ShowInfo)
 {
     ErrorConsole_Output("show_info(str) not supported\n");

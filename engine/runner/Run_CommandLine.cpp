@@ -147,6 +147,12 @@ const Switch kSwitches[] = {
          s.fullCrashDump = false;
          s.autoCollect = false;
      }},
+    {"-debugserver", Operand::One,
+     [](LaunchSettings& s, const std::string& a, const std::string&) { s.debugServerPort = Runner_ParseDecimal(a.c_str()); }},
+    {"-debugserveraddress", Operand::One,
+     [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.debugServerAddress, a); }},
+    {"-debugping", Operand::One,
+     [](LaunchSettings& s, const std::string& a, const std::string&) { s.debugPingPort = Runner_ParseDecimal(a.c_str()); }},
     {"-profiledump", Operand::Two,
      [](LaunchSettings& s, const std::string& a, const std::string& b) {
          SetString(s.profileDumpFile, a);
@@ -329,6 +335,10 @@ const char* CommandLine_UsageText()
            "  -playback FILE        play the input back from FILE\n"
            "  -nodirectinput        no legacy joystick input\n"
            "  -profiledump FILE S   write a profile to FILE every S seconds (0: once, at the end)\n"
+           "  -debugserver PORT     start the remote debugger's server on 127.0.0.1 port PORT (0: any free port)\n"
+           "  -debugserveraddress A bind the debugger's server to address A instead: anyone who reaches it\n"
+           "                        can read and change the game (a warning is printed)\n"
+           "  -debugping PORT       send \"TXE:Ping\" to the debugger at PORT every 0.5 s until one connects\n"
            "  -minidump             write a crash report when the runner crashes (-headless sets it too)\n"
            "  -fullminidump         the same\n"
            "  -savedir DIR          keep the game's files in DIR (default: $XDG_DATA_HOME/<game name>,\n"

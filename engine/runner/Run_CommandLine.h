@@ -45,6 +45,12 @@ struct LaunchSettings {
     bool autoCollect = true;
     std::optional<std::string> profileDumpFile;
     int32_t profileDumpSeconds = 0;
+    // "-debugserver PORT" starts the remote debugger's server on loopback;
+    // "-debugserveraddress ADDR" binds it to ADDR instead (with a warning);
+    // "-debugping PORT" pings the debugger at that port until one connects.
+    int32_t debugServerPort = -1;
+    std::optional<std::string> debugServerAddress;
+    int32_t debugPingPort = 0;
     bool sleepMarginFromCommandLine = false;  // "-sleepmargin" set g_SleepMargin (platform/Timing.h)
     bool vertexBufferFromCommandLine = false;
     bool singleVertexBuffer = true;

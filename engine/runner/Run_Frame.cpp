@@ -8,6 +8,7 @@
 #include "core/Module_Record.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_Overlay.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
@@ -191,6 +192,7 @@ int32_t Run_Frame()
         Profiler::BeginFrame();
         const int32_t rate = FrameBody();
         Profiler::EndFrame();
+        Debug_NetworkTick();
         return rate;
     } catch (const ZBTXSException& e) {
         Exception_ReportUnhandled(&e.m_value);

@@ -1,10 +1,12 @@
-// Finding and reading the game data file and the options.ini beside it.
+// Finding and reading the game data file, the options.ini and the debug side
+// file beside it.
 #include <cstring>
 #include <string>
 
 #include "core/Code_Link.h"
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "data/DebugSideFile.h"
 #include "physics/Physics_World.h"
 #include "platform/Console.h"
 #include "platform/IniFile.h"
@@ -135,5 +137,8 @@ bool RunnerLoadGame()
     // Debug mode, by the switch or the options file: what Box2D would stop on
     // is reported as a runtime error instead of being refused silently.
     if (debugSwitch || ls.debugMode) Physics_InstallAssertHandler();
+
+    // The debugger's side file beside the data file, when there is one.
+    DebugSideFile_Read(path);
     return true;
 }

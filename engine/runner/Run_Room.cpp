@@ -12,6 +12,8 @@
 #include "core/Struct.h"
 #include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
+#include "data/Header.h"
+#include "debug/Debug_Link.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
@@ -331,8 +333,14 @@ void Run_EndRoom(bool gameEnding)
 
 void SwitchRoom(int32_t index)
 {
+    if (g_GameHeader.debuggerMessages) {
+        const char* from = g_RunRoomIndex >= 0 ? Room_GetName(g_RunRoomIndex) : nullptr;
+        const char* to = Room_GetName(index);
+        Debug_QueueMessage(2, "Room switch from %s to %s", from ? from : "<null>", to ? to : "<null>");
+    }
     Run_EndRoom(false);
     Run_StartRoom(index, false);
+    Debug_RearmAfterRestart();
 }
 
 bool Run_ProcessRoomSwitch()
@@ -424,7 +432,11 @@ void Command_RoomGotoPrevious()
     Command_RoomGoto(Room_Previous(g_RunRoomIndex));
 }
 
-void Command_GameRestart() { g_RoomSwitchCode = -200; }
+void Command_GameRestart()
+{
+    if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Game restarted");
+    g_RoomSwitchCode = -200;
+}
 
 void Command_GameEnd()
 {

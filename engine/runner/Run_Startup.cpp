@@ -23,6 +23,7 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "core/ZBObjectBase.h"
 #include "data/Code_Chunks.h"
+#include "debug/Debug_Link.h"
 #include "data/Header.h"
 #include "data/Wad.h"
 #include "input/IO_Events.h"
@@ -51,6 +52,7 @@
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Display.h"
+#include "window/Graphics_Window.h"
 #include "window/Window_Messages.h"
 
 namespace {
@@ -86,6 +88,28 @@ const char* Run_VersionText() { return "Zabro Works Runner v2023.8(2)[r152]"; }
 
 void Run_SetCompiledLinkSource(TFillCompiledLink fill) { s_fillCompiledLink = fill; }
 TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }
+
+// "Debug Init Remote Interface": wires the debugger link to the frame loop and
+// starts its server when the command line asks for one.
+static void StartDebugLink()
+{
+    DebugLinkHooks& h = g_DebugLinkHooks;
+    h.setGamePaused = [](bool paused) { g_FrameState.debuggerPaused = paused; };
+    h.realFps = [] { return g_FrameFPSReal; };
+    h.fps = [] { return g_FrameState.fps; };
+    h.setFramePacing = [](bool on) { g_FrameState.framePacing = on; };
+    h.restartGame = Command_GameRestart;
+    h.pumpMessages = [] { ProcessMessages(); };
+    h.quitPending = [] { return g_RunState.quitReceived; };
+    h.raiseWindow = [] {
+        if (!Window_GetFullscreen()) Window_BringToFront();
+    };
+    const LaunchSettings& ls = g_LaunchSettings;
+    if (ls.debugServerPort < 0) return;
+    const char* address = ls.debugServerAddress ? ls.debugServerAddress->c_str() : nullptr;
+    if (!Debug_LinkStart(ls.debugServerPort, address, ls.debugPingPort))
+        ErrorConsole_Output("Debugger: the debug server could not start on port %d\n", ls.debugServerPort);
+}
 
 bool Run_PreInit()
 {
@@ -245,6 +269,7 @@ void Run_Initialise()
         DebugConsole_Output("Part Create Textures\n");
         if (!g_LaunchSettings.headless) Particle_Init();
         DebugConsole_Output("Debug Init Remote Interface\n");
+        StartDebugLink();
         DebugConsole_Output("VM Init\n");
         DebugConsole_Output("Create Load Form\n");
         DebugConsole_Output("Do The Work\n");

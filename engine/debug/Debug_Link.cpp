@@ -1,0 +1,463 @@
+// The debugger link: the debug server and its one connection, pause and
+// wait, the per-frame tick with its ping and frame-rate samples, and the
+// message queue and console buffer the status poll drains.
+#include "debug/Debug_Link.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Debug_Hooks.h"
+#include "core/Error.h"
+#include "core/VM_Break.h"
+#include "data/Header.h"
+#include "debug/Debug_LinkState.h"
+#include "net/Net_Server.h"
+#include "net/Net_Socket.h"
+#include "net/Net_Table.h"
+#include "platform/Console.h"
+#include "platform/Profiler.h"
+#include "platform/Timing.h"
+
+DebugLinkState g_DebugLink;
+DebugLinkHooks g_DebugLinkHooks;
+
+const char* Debug_DropName(int32_t reason)
+{
+    static const char* const kNames[DEBUG_DROP_REASON_COUNT] = {
+        "short packet", "length mismatch", "oversize packet", "truncated field",
+        "unknown handle", "not a debugger packet", "replies not read", "no login"};
+    return reason >= 0 && reason < DEBUG_DROP_REASON_COUNT ? kNames[reason] : "?";
+}
+
+// ---- the server ----
+
+namespace {
+
+bool BindListener(zbSocket* listen, const char* address, int32_t port)
+{
+    sockaddr_in6 where{};
+    if (address != nullptr && address[0] != 0) {
+        if (!Network_ResolveAddress(address, &where)) {
+            ErrorConsole_Output("Debugger: cannot resolve address %s\n", address);
+            return false;
+        }
+    } else {
+        // The IPv4 loopback address on the dual-stack socket.
+        where.sin6_family = AF_INET6;
+        where.sin6_addr.s6_addr[10] = 0xFF;
+        where.sin6_addr.s6_addr[11] = 0xFF;
+        where.sin6_addr.s6_addr[12] = 127;
+        where.sin6_addr.s6_addr[15] = 1;
+    }
+    where.sin6_port = htons(static_cast<uint16_t>(port));
+    const int one = 1;
+    setsockopt(listen->m_handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(listen->m_handle, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+        ErrorConsole_Output("Debugger: cannot bind port %d (errno %d)\n", port, errno);
+        return false;
+    }
+    return listen->Listen(5) == 0;
+}
+
+int32_t BoundPort(int handle)
+{
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    if (getsockname(handle, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+    return ntohs(bound.sin6_port);
+}
+
+}  // namespace
+
+namespace {
+zbSocket* FindClient();
+}  // namespace
+
+bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
+{
+    if (g_DebugLink.server != nullptr) return true;
+    const bool remote = address != nullptr && address[0] != 0;
+    auto* server = new zbServer(false);
+    server->m_kind = SOCKET_TCP;
+    server->m_maxClients = 1;
+    server->m_listen = new zbSocket(SOCKET_TCP);
+    server->m_listen->m_debugger = true;
+    server->m_listen->m_listener = true;
+    if (server->m_listen->Create() != 0 || server->m_listen->m_handle < 0 ||
+        !BindListener(server->m_listen, address, port)) {
+        delete server;
+        return false;
+    }
+    server->m_clients.assign(kSocketTableSize, nullptr);  // the listening socket first
+    server->m_clients[0] = server->m_listen;
+    g_DebugLink.port = BoundPort(server->m_listen->m_handle);
+    server->m_listen->m_port = g_DebugLink.port;
+    g_DebugLink.server = server;
+    if (remote) {
+        // Accepting peers off this machine is an opt-in of the person starting
+        // the game; the accept-time check is the networking layer's switch.
+        g_NetSettings.allInterfaces = true;
+        ErrorConsole_Output(
+            "WARNING: the debug server listens on %s port %d: anyone who can reach it can read and change the "
+            "game's data; every listener of this run now answers peers off this machine\n",
+            address, g_DebugLink.port);
+    }
+    DebugConsole_Output("Debugger: listening on %s port %d\n", remote ? address : "127.0.0.1", g_DebugLink.port);
+    g_DebugLink.consoleForwarding = true;
+    if (pingPort > 0) {
+        g_DebugLink.pingEnabled = true;
+        g_DebugLink.editorAddress = remote ? address : "127.0.0.1";
+        g_DebugLink.editorPort = pingPort;
+        SocketLock lock;
+        g_DebugLink.pingSocket = Network_NewSocket(SOCKET_UDP);
+    }
+    return true;
+}
+
+void Debug_LinkStop()
+{
+    if (g_DebugLink.server == nullptr) return;
+    while (FindClient() != nullptr) Debug_LinkDropClient(-1);
+    DebuggerDestroyIPSocket();
+    g_DebugLink.server->Close();
+    delete g_DebugLink.server;
+    g_DebugLink.server = nullptr;
+    g_DebugLink.port = 0;
+    g_DebugLink.consoleForwarding = false;
+}
+
+bool Debug_LinkActive() { return g_DebugLink.server != nullptr; }
+int32_t Debug_LinkPort() { return g_DebugLink.port; }
+uint32_t Debug_LinkDrops(int32_t reason)
+{
+    return reason >= 0 && reason < DEBUG_DROP_REASON_COUNT ? g_DebugLink.drops[reason] : 0;
+}
+
+// ---- the connection ----
+
+namespace {
+
+zbSocket* FindClient()
+{
+    zbServer* server = g_DebugLink.server;
+    if (server == nullptr) return nullptr;
+    for (zbSocket* s : server->m_clients)
+        if (s != nullptr && s != server->m_listen) return s;
+    return nullptr;
+}
+
+void ForgetConnection()
+{
+    g_DebugLink.client = nullptr;
+    g_DebugLink.outbox.clear();
+    g_DebugLink.handles.clear();
+    g_DebugLink.nextHandle = 1;
+    g_DebugLink.clientGarbageSeen = 0;
+}
+
+void FlushOutbox()
+{
+    zbSocket* c = g_DebugLink.client;
+    std::vector<uint8_t>& out = g_DebugLink.outbox;
+    if (c == nullptr || out.empty() || c->m_handle < 0) return;
+    const ssize_t r = send(c->m_handle, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r > 0) out.erase(out.begin(), out.begin() + r);
+    else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c->m_broken = true;
+}
+
+uint32_t GarbageDrops(const zbSocket* c) { return c->m_drops[DROP_BAD_MAGIC] + c->m_drops[DROP_OVERSIZE]; }
+
+}  // namespace
+
+void Debug_LinkDropClient(int32_t reason)
+{
+    zbSocket* c = g_DebugLink.client != nullptr ? g_DebugLink.client : FindClient();
+    if (c == nullptr) return;
+    if (reason >= 0 && reason < DEBUG_DROP_REASON_COUNT) {
+        ++g_DebugLink.drops[reason];
+        ErrorConsole_Output("Debugger: connection closed (%s)\n", Debug_DropName(reason));
+    }
+    Debug_ResetBreakpoints();
+    Debug_SetPaused(false);
+    if (g_DebugLink.connected) Debug_SetConnected(false);
+    g_DebugLink.server->RemoveClient(c);
+    c->Close();
+    delete c;
+    ForgetConnection();
+}
+
+void Debug_SendBytes(zbSocket* client, const uint8_t* data, size_t size)
+{
+    if (client == nullptr || client->m_handle < 0 || client->m_broken) return;
+    std::vector<uint8_t>& out = g_DebugLink.outbox;
+    size_t sent = 0;
+    if (out.empty()) {
+        const ssize_t r = send(client->m_handle, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            client->m_broken = true;
+            return;
+        }
+        if (r > 0) sent = static_cast<size_t>(r);
+    }
+    if (sent == size) return;
+    if (out.size() + (size - sent) > kDebugOutboxMax) {
+        ++g_DebugLink.drops[DEBUG_DROP_BACKLOG];
+        ErrorConsole_Output("Debugger: connection closed (%s)\n", Debug_DropName(DEBUG_DROP_BACKLOG));
+        client->m_broken = true;
+        return;
+    }
+    out.insert(out.end(), data + sent, data + size);
+}
+
+// ---- the link state ----
+
+bool Debug_IsConnected() { return g_DebugLink.connected; }
+
+void Debug_SetConnected(bool on)
+{
+    g_DebugLink.connected = on;
+    DebugConsole_Output(on ? "Debugger connected\n" : "Debugger disconnected\n");
+    ForgetConnection();
+    if (on) {
+        g_DebugLink.client = FindClient();
+        if (g_DebugLink.client) g_DebugLink.clientGarbageSeen = GarbageDrops(g_DebugLink.client);
+        return;
+    }
+    g_DebugLink.framePacing = true;
+    if (g_DebugLinkHooks.setFramePacing) g_DebugLinkHooks.setFramePacing(true);
+    g_DebugLink.profilerOn = false;
+    Profiler::SetEnabled(false);
+}
+
+bool Debug_IsPaused() { return g_DebugLink.paused; }
+
+void Debug_SetPaused(bool on)
+{
+    Profiler::SetSuspended(on);
+    const bool was = g_DebugLink.paused;
+    g_DebugLink.paused = on;
+    if (g_DebugLinkHooks.setGamePaused) g_DebugLinkHooks.setGamePaused(on);
+    g_DebugLink.stepStartLine = -1;
+    g_DebugLink.stepStartCode = nullptr;
+    if (!on && was && g_DebugLinkHooks.raiseWindow) g_DebugLinkHooks.raiseWindow();
+}
+
+int32_t Debug_StepMode() { return g_DebugLink.stepMode; }
+
+void Debug_ResetBreakpoints()
+{
+    // The code gets its own words back before the table forgets them.
+    VM_ClearBreakpoints();
+    VM_ResetBreakpoints();
+}
+
+void DebuggerDestroyIPSocket()
+{
+    if (g_DebugLink.pingSocket >= 0) {
+        DebugConsole_Output("DebuggerDestroyIPSocket %d\n", g_DebugLink.pingSocket);
+        SocketLock lock;
+        Network_DestroySocket(g_DebugLink.pingSocket);
+        g_DebugLink.pingSocket = -1;
+    }
+    g_DebugLink.pingEnabled = false;
+}
+
+// ---- the tick ----
+
+namespace {
+
+void PumpServer()
+{
+    zbServer* server = g_DebugLink.server;
+    if (server == nullptr) return;
+    FlushOutbox();
+    server->Process();
+    if (g_DebugLink.server == nullptr) return;
+    zbSocket* c = FindClient();
+    if (c == nullptr) {
+        if (g_DebugLink.client != nullptr || g_DebugLink.clientSince != 0) ForgetConnection();
+        g_DebugLink.clientSince = 0;
+        return;
+    }
+    const int64_t now = Timing_Time();
+    if (g_DebugLink.clientSince == 0) g_DebugLink.clientSince = now;
+    if (!g_DebugLink.connected && now - g_DebugLink.clientSince > kDebugLoginTimeoutUs) {
+        Debug_LinkDropClient(DEBUG_DROP_LOGIN_TIMEOUT);
+        g_DebugLink.clientSince = 0;
+        return;
+    }
+    // Bytes the framing layer threw away as no packet of ours: the peer does
+    // not speak the protocol, so it goes.
+    if (g_DebugLink.client == c && GarbageDrops(c) != g_DebugLink.clientGarbageSeen) {
+        Debug_LinkDropClient(DEBUG_DROP_GARBAGE);
+        g_DebugLink.clientSince = 0;
+        return;
+    }
+    // A request announcing more than a request may hold is refused before
+    // its bytes are waited for.
+    if (c->m_leftover.length >= 12 && Net_GetWord(c->m_leftover.bytes.data()) == kDebugMagic &&
+        Net_GetWord(c->m_leftover.bytes.data() + 8) > static_cast<uint32_t>(kDebugRequestMax)) {
+        Debug_LinkDropClient(DEBUG_DROP_OVERSIZE);
+        g_DebugLink.clientSince = 0;
+        return;
+    }
+    if (g_DebugLink.client == c && c->m_broken) {
+        Debug_LinkDropClient(-1);
+        g_DebugLink.clientSince = 0;
+    }
+}
+
+void SendPing()
+{
+    SocketLock lock;
+    DebugConsole_Output("PingIP %s Port:%d\n", g_DebugLink.editorAddress.c_str(), g_DebugLink.editorPort);
+    const int32_t index = g_DebugLink.pingSocket;
+    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return;
+    zbSocket* s = Network_EntrySocket(index);
+    if (s == nullptr) return;
+    static const uint8_t kPing[8] = {'T', 'X', 'E', ':', 'P', 'i', 'n', 'g'};
+    const int32_t sent = s->SendPacketTo(g_DebugLink.editorAddress.c_str(), g_DebugLink.editorPort, kPing, 8, true);
+    DebugConsole_Output("---sent= %d\n", sent);
+    if (sent > 0) ++g_DebugLink.pingsSent;
+}
+
+void AddSample()
+{
+    const float sample = g_DebugLinkHooks.realFps ? g_DebugLinkHooks.realFps() : 0.0f;
+    if (g_GameHeader.version2) {
+        if (static_cast<int32_t>(g_DebugLink.samples.size()) < kDebugSampleMax) g_DebugLink.samples.push_back(sample);
+    } else {
+        g_DebugLink.sampleTotal += sample;
+        ++g_DebugLink.sampleCount;
+    }
+}
+
+}  // namespace
+
+void Debug_NetworkTick()
+{
+    if (g_DebugLink.server == nullptr) return;
+    const int64_t now = Timing_Time();
+    g_DebugLink.lastTick = now;
+    if (!g_DebugLink.paused) Debug_ExpireHandles();
+    VM_ClearBreakpoints();
+    PumpServer();
+    VM_ArmBreakpoints();
+    if (g_DebugLink.pingEnabled && !g_DebugLink.connected && now - g_DebugLink.lastPing > kDebugPingIntervalUs) {
+        g_DebugLink.lastPing = now;
+        SendPing();
+    }
+    if (!g_DebugLink.paused) AddSample();
+    if (!g_DebugLink.connected && g_DebugLink.quitRequested) {
+        DebugConsole_Output("Killing debug server\n");
+        g_DebugLink.quitRequested = false;
+        Debug_LinkStop();
+    }
+}
+
+bool Debug_WaitWhilePaused()
+{
+    if (g_DebugLink.server == nullptr) return false;
+    Debug_SetPaused(true);
+    for (;;) {
+        g_DebugLink.lastTick = Timing_Time();
+        if (g_DebugLinkHooks.pumpMessages) g_DebugLinkHooks.pumpMessages();
+        PumpServer();
+        if (g_DebugLink.stepMode >= 0) return true;
+        if (!g_DebugLink.paused || g_DebugLink.server == nullptr) return false;
+        if (g_DebugLinkHooks.quitPending && g_DebugLinkHooks.quitPending()) return false;
+        usleep(2000);
+    }
+}
+
+bool Debug_TakeErrorDialog(const char* text)
+{
+    if (!g_DebugLink.connected || g_DebugLink.server == nullptr) return false;
+    g_DebugLink.pendingError = text ? text : "";
+    g_DebugLink.hasPendingError = true;
+    g_DebugLink.stepMode = -1;
+    Debug_WaitWhilePaused();
+    g_DebugLink.hasPendingError = false;
+    g_DebugLink.pendingError.clear();
+    return true;
+}
+
+const char* Debug_PendingError() { return g_DebugLink.hasPendingError ? g_DebugLink.pendingError.c_str() : nullptr; }
+
+// ---- collected material ----
+
+void Debug_QueueMessage(int32_t type, const char* format, ...)
+{
+    if (static_cast<int32_t>(g_DebugLink.messages.size()) >= kDebugQueueMax) {
+        g_DebugLink.overflow = true;
+        return;
+    }
+    char text[kDebugMessageMax + 1];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    text[kDebugMessageMax] = 0;
+    if (g_DebugLink.messages.capacity() == 0) g_DebugLink.messages.reserve(64);
+    g_DebugLink.messages.push_back(DebugQueuedMessage{static_cast<uint16_t>(type), text});
+}
+
+void Debug_ConsoleOutput(const char* text)
+{
+    if (text == nullptr) return;
+    if (g_DebugLink.console.empty()) g_DebugLink.console.assign(kDebugConsoleSize, 0);
+    const size_t length = strlen(text);
+    if (static_cast<size_t>(g_DebugLink.consoleLength) + length > static_cast<size_t>(kDebugConsoleLimit)) return;
+    memcpy(g_DebugLink.console.data() + g_DebugLink.consoleLength, text, length);
+    g_DebugLink.consoleLength += static_cast<int32_t>(length);
+    g_DebugLink.console[g_DebugLink.consoleLength] = 0;
+}
+
+const std::vector<DebugQueuedMessage>& Debug_QueuedMessages() { return g_DebugLink.messages; }
+int32_t Debug_ConsoleLength() { return g_DebugLink.consoleLength; }
+void Debug_SetConsoleForwarding(bool on) { g_DebugLink.consoleForwarding = on; }
+
+// ---- wiring ----
+
+namespace {
+
+void EchoToQueue(int32_t type, const char* text) { Debug_QueueMessage(type, "%s", text ? text : ""); }
+
+void ForwardConsole(const char* text)
+{
+    if (g_DebugLink.consoleForwarding) Debug_ConsoleOutput(text);
+}
+
+void NetProcessPacket(zbSocket* client, IBuffer*, const uint8_t* data, int32_t size)
+{
+    Debug_ProcessPacket(client, data, size);
+}
+
+void NetSetPaused(bool on) { Debug_SetPaused(on); }
+
+}  // namespace
+
+void Debug_LinkWireHooks()
+{
+    g_pDebugEchoHook = EchoToQueue;
+    g_DebuggerConsoleHook = ForwardConsole;
+    g_ErrorDebuggerHook = Debug_TakeErrorDialog;
+    g_NetDebuggerHooks.processPacket = NetProcessPacket;
+    g_NetDebuggerHooks.destroyIPSocket = DebuggerDestroyIPSocket;
+    g_NetDebuggerHooks.setConnected = Debug_SetConnected;
+    g_NetDebuggerHooks.setPaused = NetSetPaused;
+    g_NetDebuggerHooks.resetBreakpoints = Debug_ResetBreakpoints;
+    Debug_WireBreakHooks();
+}
+
+void Debug_LinkReset()
+{
+    Debug_LinkStop();
+    g_DebugLink = DebugLinkState{};
+}

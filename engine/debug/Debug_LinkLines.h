@@ -1,0 +1,33 @@
+// Source lines and code listings for the debugger: a code entry's line table
+// maps code offsets to positions in its code text, "#line" markers in the
+// text name the file and line that follow, and the listing prints one
+// bytecode instruction a line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One entry of a code entry's line table (ascending code offsets); the text
+// position counts code points from the start of the code text.
+struct DebugLineEntry {
+    int32_t codeOffset;
+    int32_t textPosition;
+};
+
+// The last entry at or below the offset; null without a table or when the
+// first entry lies beyond it.
+const DebugLineEntry* Debug_FindLineEntry(const DebugLineEntry* table, int32_t count, int32_t codeOffset);
+// The source line of the entry's position in the text (with the file a
+// "#line" marker named, when asked and there is one); -1 without an entry.
+int32_t Debug_GetSourceLine(const DebugLineEntry* entry, const char* text, std::string* file = nullptr);
+// The text of the line holding the entry's position (at most 255 bytes);
+// "<unknown source line>" without an entry.
+std::string Debug_FormatSourceLine(const DebugLineEntry* entry, const char* text);
+
+// One listing line of the instruction at offset (without the line end) and
+// the offset of the next instruction.
+std::string Debug_ListInstruction(const uint8_t* code, int32_t size, int32_t offset, int32_t* next);
+// Prints every instruction of the code on the debug console.
+void Debug_DumpCode(const char* name, const uint8_t* code, int32_t size);
+const char* Debug_OpcodeName(uint32_t opcode, uint32_t word);
+int32_t Debug_TypeSize(uint32_t type);

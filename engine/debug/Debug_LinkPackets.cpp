@@ -1,0 +1,243 @@
+// The debugger's requests: every packet checked before use, then carried out
+// in place (pause, resume, restart, quit) or answered with a reply packet
+// (the status poll, batches, buffer pages and the data requests).
+#include <malloc.h>
+
+#include <cstring>
+
+#include "core/IBuffer.h"
+#include "core/VM_Break.h"
+#include "data/DebugSideFile.h"
+#include "data/Header.h"
+#include "debug/Debug_Link.h"
+#include "debug/Debug_LinkState.h"
+#include "debug/Debug_LinkWire.h"
+#include "library/Buffer_Manager.h"
+#include "net/Net_Server.h"
+#include "net/Net_Socket.h"
+#include "platform/Console.h"
+#include "platform/Profiler.h"
+
+namespace {
+
+constexpr int32_t kBufferPage = 1024;
+
+}  // namespace
+
+uint32_t Debug_HeapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    int64_t used = static_cast<int64_t>(info.uordblks);
+    used -= kDebugConsoleSize;
+    used -= static_cast<int64_t>(g_DebugLink.outbox.capacity());
+    if (g_DebugLink.server) used -= static_cast<int64_t>(g_DebugLink.server->m_receive.size());
+    if (used < 0) used = 0;
+    return used > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(used);
+}
+
+namespace {
+
+void WriteStatus(DebugReader& in, DebugWriter& out)
+{
+    const uint32_t echo = in.U32();
+    const int32_t flags = in.S32();
+    if (!in.Ok()) return;
+    out.U32(g_DebugLink.paused ? 1 : 0);
+    out.U32(echo);
+    if (g_GameHeader.version2) {
+        out.U32(static_cast<uint32_t>(g_DebugLink.samples.size()));
+        for (float f : g_DebugLink.samples) out.F32(f);
+        out.S32(g_DebugLinkHooks.fps ? g_DebugLinkHooks.fps() : 0);
+        g_DebugLink.samples.clear();
+    } else {
+        const int32_t average =
+            g_DebugLink.sampleCount > 0 ? static_cast<int32_t>(g_DebugLink.sampleTotal / g_DebugLink.sampleCount) : 0;
+        out.S32(average);
+        g_DebugLink.sampleTotal = 0;
+        g_DebugLink.sampleCount = 0;
+    }
+    out.U32(Debug_HeapBytesInUse());
+    out.U64(0);  // the engine keeps no pools of its own beside the C heap
+    if (g_GameHeader.version2) {
+        std::vector<DebugQueuedMessage>& queue = g_DebugLink.messages;
+        out.U16(static_cast<uint16_t>(queue.size()));
+        for (const DebugQueuedMessage& m : queue) {
+            out.U16(m.type);
+            out.U32(static_cast<uint32_t>(m.text.size() + 1));
+            out.Raw(m.text.c_str(), m.text.size() + 1);
+        }
+        queue.clear();
+        g_DebugLink.overflow = false;
+    }
+    if (g_DebugLink.console.empty()) {
+        out.String("");
+    } else {
+        out.U32(static_cast<uint32_t>(g_DebugLink.consoleLength + 1));
+        out.Raw(g_DebugLink.console.data(), static_cast<size_t>(g_DebugLink.consoleLength) + 1);
+        g_DebugLink.consoleLength = 0;
+        g_DebugLink.console[0] = 0;
+    }
+    const bool profiler = (flags & 1) != 0;
+    if (profiler != g_DebugLink.profilerOn) {
+        g_DebugLink.profilerOn = profiler;
+        Profiler::SetEnabled(profiler);
+    }
+    const bool pacing = (flags & 2) == 0;
+    if (pacing != g_DebugLink.framePacing) {
+        g_DebugLink.framePacing = pacing;
+        if (g_DebugLinkHooks.setFramePacing) g_DebugLinkHooks.setFramePacing(pacing);
+    }
+    Profiler::WriteToDebugger(out.bytes);
+}
+
+void WriteBufferPages(DebugReader& in, DebugWriter& out)
+{
+    const int32_t n = in.S32();
+    if (!in.Count(n, 8)) return;
+    out.U32(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t index = in.S32();
+        const uint32_t page = in.U32();
+        out.S32(index);
+        IBuffer* b = Buffer_Get(index);
+        if (b == nullptr) {
+            out.U32(0xFFFFFFFFu);
+            continue;
+        }
+        const int64_t size = b->Size();
+        int64_t start = static_cast<int64_t>(page) * kBufferPage;
+        if (start >= size) start = size > 0 ? (size - 1) / kBufferPage * kBufferPage : 0;
+        int64_t count = size - start;
+        if (count > kBufferPage) count = kBufferPage;
+        if (count < 0) count = 0;
+        out.U32(static_cast<uint32_t>(size));
+        out.U32(b->m_type);
+        out.U32(static_cast<uint32_t>(b->m_alignment));
+        out.U32(static_cast<uint32_t>(b->m_position));
+        out.U32(static_cast<uint32_t>(start));
+        out.U32(static_cast<uint32_t>(count));
+        if (count > 0) out.Raw(b->Data() + start, static_cast<size_t>(count));
+    }
+}
+
+void SendReply(zbSocket* client, DebugWriter& out)
+{
+    out.PatchU32(4, static_cast<uint32_t>(out.bytes.size()));
+    Debug_SendBytes(client, out.bytes.data(), out.bytes.size());
+}
+
+void ReplyToRequest(zbSocket* client, int32_t command, DebugReader& in)
+{
+    DebugWriter out;
+    out.U32(kDebugMagic);
+    out.U32(0);
+    out.U32(static_cast<uint32_t>(command));
+    if (command == 19) {
+        const int32_t n = in.S32();
+        if (!in.Count(n, 4)) return;
+        out.U32(static_cast<uint32_t>(n));
+        for (int32_t i = 0; i < n && in.Ok(); ++i) {
+            const int32_t sub = in.S32();
+            out.U32(static_cast<uint32_t>(sub));
+            Debug_ReadCommand(sub, in, out);
+        }
+    } else {
+        Debug_ReadCommand(command, in, out);
+    }
+    if (!in.Ok()) return;
+    SendReply(client, out);
+}
+
+void Restart()
+{
+    g_DebugLink.breakpointsHeld = true;
+    VM_ClearBreakpoints();
+    if (g_DebugLinkHooks.restartGame) g_DebugLinkHooks.restartGame();
+    if (g_DebugLink.paused) Debug_SetPaused(false);
+}
+
+void SendSideFile(zbSocket* client);
+
+}  // namespace
+
+bool Debug_ReadCommand(int32_t command, DebugReader& in, DebugWriter& out)
+{
+    switch (command) {
+        case 1: WriteStatus(in, out); return true;
+        case 15: out.S32(g_DebugLink.selectedInstance); return true;
+        case 16: WriteBufferPages(in, out); return true;
+        default: break;
+    }
+    if (Debug_WriteDataCommand(command, in, out)) return true;
+    DebugConsole_Output("Debug_ReadCommand: unknown command %d\n", command);
+    return false;
+}
+
+void Debug_ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size)
+{
+    auto refuse = [&](int32_t reason) {
+        ++g_DebugLink.drops[reason];
+        ErrorConsole_Output("Debugger: connection closed (%s)\n", Debug_DropName(reason));
+        client->m_broken = true;
+    };
+    if (client == nullptr || client->m_broken) return;
+    if (size < kDebugRequestMin) return refuse(DEBUG_DROP_SHORT);
+    DebugReader head{data, data + size};
+    const uint32_t magic = head.U32();
+    const uint32_t headerSize = head.U32();
+    const uint32_t total = head.U32();
+    const int32_t command = head.S32();
+    if (magic != kDebugMagic || headerSize != kDebugRequestHeader) return refuse(DEBUG_DROP_GARBAGE);
+    if (total > static_cast<uint32_t>(kDebugRequestMax)) return refuse(DEBUG_DROP_OVERSIZE);
+    if (total != static_cast<uint32_t>(size)) return refuse(DEBUG_DROP_LENGTH);
+    DebugReader in{data + kDebugRequestMin, data + size};
+    switch (command) {
+        case 2: {
+            DebugWriter out;
+            out.U32(kDebugMagic);
+            out.U32(0);
+            out.U32(2);
+            Debug_WriteGameDescription(out);
+            SendReply(client, out);
+            break;
+        }
+        case 3: Debug_SetPaused(true); break;
+        case 4: Debug_SetPaused(false); break;
+        case 9: Debug_SetBreakpoints(in); break;
+        case 14: Restart(); break;
+        case 15: ReplyToRequest(client, 15, in); break;
+        case 20:
+            g_DebugLink.quitRequested = true;
+            DebugConsole_Output("Got Debugger quit command\n");
+            break;
+        case 21: SendSideFile(client); break;
+        case 1:
+        case 7:
+        case 8:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 16:
+        case 17:
+        case 18:
+        case 19: ReplyToRequest(client, command, in); break;
+        default: DebugConsole_Output("ProcessDebugPacket called with unknown command %d\n", command); break;
+    }
+    if (!in.Ok()) refuse(in.failure);
+}
+
+namespace {
+
+void SendSideFile(zbSocket* client)
+{
+    DebugWriter out;
+    out.U32(kDebugMagic);
+    out.U32(0);
+    if (g_DebugSideFile.bytes.empty()) out.U32(0);
+    else out.Raw(g_DebugSideFile.bytes.data(), g_DebugSideFile.bytes.size());
+    SendReply(client, out);
+    DebugConsole_Output("Debug_SendZBDebug: packet size %d\n", static_cast<int32_t>(out.bytes.size()));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The debugger link's process-wide state, shared by the Debug_Link*.cpp
+// files (the link, its packets and its data writers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "debug/Debug_LinkTypes.h"
+
+class zbServer;
+class zbSocket;
+
+// What a handle handed to the debugger stands for.
+enum DebugHandleKind : uint8_t { DEBUG_HANDLE_ARRAY = 1, DEBUG_HANDLE_STRUCT = 2, DEBUG_HANDLE_CODE = 3 };
+
+struct DebugHandle {
+    uint64_t id;
+    DebugHandleKind kind;
+    const void* target;
+    uint32_t extra;  // a code block's length in words
+};
+
+struct DebugLinkState {
+    zbServer* server = nullptr;
+    int32_t port = 0;
+    bool connected = false;
+    bool paused = false;
+    bool quitRequested = false;
+    bool breakpointsReceived = false;
+    bool breakpointsHeld = false;  // a restart holds breakpoints disarmed
+    int32_t selectedInstance = -1;
+    int32_t stepMode = -1;
+    int32_t stepStartLine = -1;
+    const void* stepStartCode = nullptr;
+    int32_t stepStartDepth = 0;
+    int64_t lastTick = 0;
+    bool pingEnabled = false;
+    std::string editorAddress;
+    int32_t editorPort = 0;
+    int32_t pingSocket = -1;
+    int64_t lastPing = 0;
+    uint32_t pingsSent = 0;
+    bool hasPendingError = false;
+    std::string pendingError;
+    bool consoleForwarding = false;
+    bool framePacing = true;
+    bool profilerOn = false;
+
+    std::vector<float> samples;
+    double sampleTotal = 0;
+    int32_t sampleCount = 0;
+
+    std::vector<DebugQueuedMessage> messages;
+    bool overflow = false;
+    std::vector<char> console;  // kDebugConsoleSize once used
+    int32_t consoleLength = 0;
+
+    uint32_t drops[DEBUG_DROP_REASON_COUNT] = {};
+    // The one connection: reply bytes it has not taken, the handles handed
+    // out on it, and when it was accepted.
+    zbSocket* client = nullptr;
+    std::vector<uint8_t> outbox;
+    std::vector<DebugHandle> handles;
+    uint64_t nextHandle = 1;  // handles below it were handed out on this connection
+    // Variable ids below this travel as numbers (the names went out with the
+    // game description); others by name.
+    int32_t descriptionNames = 0;
+    int64_t clientSince = 0;
+    uint32_t clientGarbageSeen = 0;
+};
+extern DebugLinkState g_DebugLink;
+
+// Closes the current connection from outside the server's receive pass.
+void Debug_LinkDropClient(int32_t reason);
+// Array and struct handles stop standing for anything once the game runs on
+// (the collector may free their targets); code-block handles stay.
+void Debug_ExpireHandles();
+uint32_t Debug_HeapBytesInUse();
+// Fills the interpreter's break hooks (Debug_LinkCode.cpp).
+void Debug_WireBreakHooks();
+// A handle for target on this connection (the same target keeps its handle).
+uint64_t Debug_HandleFor(DebugHandleKind kind, const void* target, uint32_t extra);
+// The entry of a handle handed out on this connection with that kind; null
+// otherwise.
+const DebugHandle* Debug_HandleLookup(uint64_t handle, DebugHandleKind kind);

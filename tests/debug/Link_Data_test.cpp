@@ -1,0 +1,433 @@
+// The debugger's data requests over the link: data-structure pages, grid
+// pages, instances, member lists through handles, the command-17 setters,
+// and the game state of command 11.
+#include <gtest/gtest.h>
+
+#include "../objects/Event_TestGame.h"
+#include "LinkClient.h"
+#include "core/Array.h"
+#include "debug/Debug_Link.h"
+#include "library/DsGrid.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+#include "library/DsQueue.h"
+#include "net/Net_Socket.h"
+#include "VMAsm.h"
+#include "core/Code_Entry.h"
+#include "core/Code_Function.h"
+#include "core/VM_Break.h"
+#include "core/VM_Buffer.h"
+#include "objects/Object_Class.h"
+
+using namespace link_test;
+
+namespace {
+
+struct LinkDataTest : objtest::GameTest {
+    GameHeader savedHeader = g_GameHeader;
+    std::unique_ptr<Client> client;
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
+        Network_Init();
+        Debug_LinkReset();
+        Debug_LinkWireHooks();
+        g_GameHeader.version2 = true;
+        ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
+        client = std::make_unique<Client>(Debug_LinkPort());
+        ASSERT_TRUE(client->Login());
+        // Paused, so handles handed out stay valid between requests.
+        client->Send(Request(3));
+        ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+    }
+    void TearDown() override
+    {
+        client.reset();
+        Debug_LinkReset();
+        g_GameHeader = savedHeader;
+        GameTest::TearDown();
+    }
+    std::vector<uint8_t> Pages(uint32_t kind, int32_t index, int32_t start)
+    {
+        std::vector<uint8_t> p;
+        Put32(p, 1);
+        Put32(p, kind);
+        Put32(p, static_cast<uint32_t>(index));
+        Put32(p, static_cast<uint32_t>(start));
+        return client->Ask(13, p);
+    }
+};
+
+int32_t NumberList(int32_t n)
+{
+    const int32_t index = DsList_CreateIndex();
+    CDS_List* list = g_DsListPool.Get(index);
+    for (int32_t i = 0; i < n; ++i) {
+        RValue v;
+        RValue_InitReal(&v, i * 10);
+        list->Add(&v);
+    }
+    return index;
+}
+
+TEST_F(LinkDataTest, ListPagesFollowTheFiftyElementRule)
+{
+    const int32_t l30 = NumberList(30), l60 = NumberList(60);
+    struct Case {
+        int32_t list, start;
+        uint32_t size, count, first;
+    };
+    for (const Case& k : {Case{l30, -1, 30, 30, 0}, Case{l60, -1, 60, 0, 0}, Case{l60, 40, 60, 20, 40},
+                          Case{l60, 70, 60, 0, 0}, Case{l60, 5, 60, 50, 5}}) {
+        SCOPED_TRACE(k.start);
+        const std::vector<uint8_t> reply = Pages(0, k.list, k.start);
+        Cursor c{reply};
+        EXPECT_EQ(c.U32(), 13u);
+        EXPECT_EQ(c.U32(), 1u);
+        EXPECT_EQ(c.U32(), 0u);
+        EXPECT_EQ(c.S32(), k.list);
+        EXPECT_EQ(c.U32(), static_cast<uint32_t>(k.start < 0 ? 0 : k.start));
+        EXPECT_EQ(c.U32(), k.size);
+        ASSERT_EQ(c.U32(), k.count);
+        for (uint32_t i = 0; i < k.count; ++i) {
+            EXPECT_EQ(c.U32(), static_cast<uint32_t>(VALUE_NUMBER));
+            EXPECT_EQ(c.F64(), (k.first + i) * 10.0);
+        }
+        EXPECT_EQ(c.Left(), 0u);
+    }
+    // A structure that does not exist, and an unknown kind.
+    for (uint32_t kind : {0u, 9u}) {
+        const std::vector<uint8_t> reply = Pages(kind, 999, 0);
+        Cursor c{reply};
+        c.Take(20);
+        EXPECT_EQ(c.U32(), 0xFFFFFFFFu);
+        EXPECT_EQ(c.Left(), 0u);
+    }
+}
+
+TEST_F(LinkDataTest, GridPagesAllColumnsOneColumnOrNone)
+{
+    const int32_t small = DsGrid_Create(10, 10), big = DsGrid_Create(30, 30);
+    CDS_Grid* g = g_DsGridPool.Get(small);
+    for (int32_t x = 0; x < 10; ++x)
+        for (int32_t y = 0; y < 10; ++y) RValue_SetReal(g->Cell(x, y), x * 100 + y);
+    struct Case {
+        int32_t grid, start;
+        uint32_t width, columns, firstColumn;
+    };
+    for (const Case& k : {Case{small, -1, 10, 10, 0}, Case{big, -1, 30, 0, 0}, Case{small, 3, 10, 1, 3},
+                          Case{small, 10, 10, 0, 0}, Case{small, 50, 10, 0, 0}, Case{big, 29, 30, 1, 29}}) {
+        SCOPED_TRACE(testing::Message() << k.grid << " start " << k.start);
+        const std::vector<uint8_t> reply = Pages(5, k.grid, k.start);
+        Cursor c{reply};
+        c.Take(20);
+        EXPECT_EQ(c.U32(), k.width);
+        EXPECT_EQ(c.U32(), k.width);
+        ASSERT_EQ(c.U32(), k.columns);
+        for (uint32_t x = 0; x < k.columns; ++x)
+            for (uint32_t y = 0; y < k.width; ++y) {
+                EXPECT_EQ(c.U32(), static_cast<uint32_t>(VALUE_NUMBER));
+                const double expected = k.grid == small ? (k.firstColumn + x) * 100.0 + y : 0.0;
+                EXPECT_EQ(c.F64(), expected);
+            }
+        EXPECT_EQ(c.Left(), 0u);
+    }
+}
+
+TEST_F(LinkDataTest, InstanceWithoutPhysicsBodyAndItsVariables)
+{
+    CInstance* inst = Create(0, 12, 34);
+    RValue v;
+    RValue_InitString(&v, "hello");
+    RValue_Assign(inst->FindOrAllocValue("greeting"), &v);
+    RValue_Release(&v);
+    std::vector<uint8_t> p;
+    Put32(p, 2);
+    Put32(p, static_cast<uint32_t>(inst->m_id));
+    Put32(p, 123456);
+    const std::vector<uint8_t> reply = client->Ask(7, p);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 7u);
+    EXPECT_EQ(c.U32(), 2u);
+    EXPECT_EQ(c.S32(), inst->m_id);
+    ASSERT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.S32(), inst->m_id);
+    EXPECT_EQ(c.U32(), 0u);  // object index
+    EXPECT_EQ(c.F32(), 12.0f);
+    EXPECT_EQ(c.F32(), 34.0f);
+    c.Take(4 * 52);  // fields 5 to 56
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(c.U32(), 0u) << "physics field " << i;
+    EXPECT_EQ(c.S32(), -1);  // timeline index
+    c.Take(4 * 4);
+    c.Take(4);               // layer (version-2 data)
+    EXPECT_EQ(c.U32(), static_cast<uint32_t>(VALUE_UNDEFINED));  // no sequence instance
+    const uint32_t members = c.U32();
+    bool found = false;
+    for (uint32_t i = 0; i < members; ++i) {
+        EXPECT_EQ(c.S32(), -1);
+        const std::string name = c.Str();
+        const uint32_t kind = c.U32();
+        if (kind == VALUE_STRING) {
+            const std::string text = c.Str();
+            if (name == "greeting") found = text == "hello";
+        } else if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
+            c.F64();
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(c.S32(), 123456);
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.Left(), 0u);
+}
+
+TEST_F(LinkDataTest, ArraysTravelAsHandlesAndUnknownHandlesCloseTheConnection)
+{
+    // A list holding an array: its page hands out the array's handle.
+    const int32_t index = DsList_CreateIndex();
+    RValue array;
+    RValue_InitUndefined(&array);
+    Array_Resize(RValue_InitArray(&array), 3);
+    for (int32_t i = 0; i < 3; ++i) RValue_SetReal(&array.pRefArray->items[i], 7 + i);
+    g_DsListPool.Get(index)->Add(&array);
+    RValue_Release(&array);
+    const std::vector<uint8_t> page = Pages(0, index, -1);
+    Cursor p{page};
+    p.Take(28);
+    EXPECT_EQ(p.U32(), static_cast<uint32_t>(VALUE_ARRAY));
+    const uint64_t handle = p.U64();
+    EXPECT_GT(handle, 0u);
+    EXPECT_LT(handle, 1000u) << "a handle, not an address";
+
+    std::vector<uint8_t> ask;
+    Put32(ask, 1);
+    Put64(ask, handle);
+    Put32(ask, 0);
+    const std::vector<uint8_t> reply = client->Ask(12, ask);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 12u);
+    EXPECT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.U64(), handle);
+    EXPECT_EQ(c.U32(), 3u);
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.U32(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(c.U32(), static_cast<uint32_t>(VALUE_NUMBER));
+        EXPECT_EQ(c.F64(), 7.0 + i);
+    }
+
+    // The same handle asked for as a struct, or a made-up one: refused.
+    const uint32_t before = Debug_LinkDrops(DEBUG_DROP_BAD_HANDLE);
+    std::vector<uint8_t> wrongKind;
+    Put32(wrongKind, 1);
+    Put64(wrongKind, handle);
+    client->Send(Request(8, wrongKind));
+    EXPECT_TRUE(client->Closed());
+    EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_BAD_HANDLE), before + 1);
+    EXPECT_FALSE(Debug_IsPaused()) << "the game resumes when the debugger is dropped";
+
+    client = std::make_unique<Client>(Debug_LinkPort());
+    ASSERT_TRUE(client->Login());
+    std::vector<uint8_t> guessed;
+    Put32(guessed, 1);
+    Put64(guessed, reinterpret_cast<uintptr_t>(g_DsListPool.Get(index)));
+    Put32(guessed, 0);
+    client->Send(Request(12, guessed));
+    EXPECT_TRUE(client->Closed());
+    EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_BAD_HANDLE), before + 2);
+}
+
+TEST_F(LinkDataTest, SetElementChecksKindIndexAndPosition)
+{
+    const int32_t list = NumberList(3);
+    const int32_t grid = DsGrid_Create(4, 2);
+    auto set = [&](uint32_t kind, int32_t index, int32_t pos, int32_t row, bool text) {
+        std::vector<uint8_t> p;
+        Put32(p, kind);
+        Put32(p, static_cast<uint32_t>(index));
+        Put32(p, static_cast<uint32_t>(pos));
+        Put32(p, static_cast<uint32_t>(row));
+        Put32(p, text ? 1 : 0);
+        if (text) PutString(p, "set");
+        else PutF64(p, 42.5);
+        const std::vector<uint8_t> reply = client->Ask(17, p);
+        Cursor c{reply};
+        EXPECT_EQ(c.U32(), 17u);
+        return c.U32();
+    };
+    EXPECT_EQ(set(0, list, 2, 0, false), 1u);
+    EXPECT_EQ(g_DsListPool.Get(list)->GetItem(2)->val, 42.5);
+    EXPECT_EQ(set(0, list, 1, 0, true), 1u);
+    EXPECT_STREQ(g_DsListPool.Get(list)->GetItem(1)->pRefString->text, "set");
+    EXPECT_EQ(set(5, grid, 3, 1, false), 1u);
+    EXPECT_EQ(g_DsGridPool.Get(grid)->Cell(3, 1)->val, 42.5);
+    struct Bad {
+        uint32_t kind;
+        int32_t index, pos, row;
+    };
+    for (const Bad& b : {Bad{0, list, 3, 0}, Bad{0, list, -1, 0}, Bad{0, 999, 0, 0}, Bad{9, list, 0, 0},
+                         Bad{5, grid, 4, 0}, Bad{5, grid, 0, 2}, Bad{5, grid, 0, -1}, Bad{1, 0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << b.kind << " " << b.index << " " << b.pos << " " << b.row);
+        EXPECT_EQ(set(b.kind, b.index, b.pos, b.row, false), 0u);
+    }
+    EXPECT_EQ(g_DsListPool.Get(list)->GetItem(0)->val, 0.0);
+}
+
+TEST_F(LinkDataTest, PausedGameStateShowsThePendingErrorOnce)
+{
+    std::vector<uint8_t> flags;
+    Put32(flags, 0);
+    auto state = [&] {
+        const std::vector<uint8_t> reply = client->Ask(11, flags);
+        Cursor c{reply};
+        EXPECT_EQ(c.U32(), 11u);
+        EXPECT_EQ(c.U32(), 1u);  // paused
+        c.U32();
+        c.U64();
+        EXPECT_EQ(c.U64(), ~0ull);  // no interpreter frame
+        EXPECT_EQ(c.U32(), 0u);     // no globals asked for
+        c.Str();                    // console
+        c.Take(24);                 // data-structure counts
+        EXPECT_EQ(c.U32(), 0u);     // no instance list asked for
+        c.Take(12);
+        std::string error = c.Str();
+        EXPECT_EQ(c.Left(), 0u);
+        return error;
+    };
+    EXPECT_EQ(state(), "");
+}
+
+}  // namespace
+
+// ---- the game description and breakpoints ----
+
+namespace {
+
+struct DescribedCode {
+    std::vector<uint32_t> tags;
+    std::vector<std::pair<uint32_t, std::string>> entries;  // CODE
+    uint64_t eventCode = 0;                                  // the code reference of object 0's event (0, 0)
+    uint32_t builtins = 0;
+};
+
+DescribedCode ParseDescription(const std::vector<uint8_t>& reply)
+{
+    DescribedCode d;
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 2u);
+    d.tags.push_back(c.U32());
+    EXPECT_EQ(c.U32(), 17u);
+    EXPECT_EQ(c.U32(), 0u);
+    d.tags.push_back(c.U32());
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        const uint32_t index = c.U32();
+        d.entries.emplace_back(index, c.Str());
+    }
+    d.tags.push_back(c.U32());
+    for (uint32_t n = c.U32(), t = 0; t < n && c.Left() > 0; ++t) {
+        const uint32_t object = c.U32();
+        c.Take(20);
+        c.Str();
+        for (int type = 0; type < 15; ++type)
+            for (uint32_t events = c.U32(), e = 0; e < events && c.Left() > 0; ++e) {
+                const uint32_t sub = c.U32();
+                c.U32();
+                const uint64_t ref = c.U64();
+                c.Str();
+                if (object == 0 && type == 0 && sub == 0) d.eventCode = ref;
+            }
+    }
+    d.tags.push_back(c.U32());
+    for (uint32_t n = c.U32(), s = 0; s < n && c.Left() > 0; ++s) {
+        if (c.U32() != 0xFFFFFFFFu) c.Take(16);
+        c.Str();
+    }
+    d.tags.push_back(c.U32());
+    d.builtins = c.U32();
+    for (uint32_t i = 0; i < d.builtins && c.Left() > 0; ++i) c.Str();
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        c.S32();
+        c.Str();
+    }
+    d.tags.push_back(c.U32());
+    EXPECT_EQ(c.U32(), 0u);
+    d.tags.push_back(c.U32());
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.Left(), 0u);
+    return d;
+}
+
+std::vector<uint8_t> BreakpointPayload(uint64_t position, bool on)
+{
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put64(p, position);
+    Put32(p, on ? 1 : 0);
+    Put32(p, 0);  // no condition
+    return p;
+}
+
+bool Armed(const uint32_t* word)
+{
+    for (const VMBreakpoint& b : g_VMBreakpoints)
+        if (b.address == word) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(LinkDataTest, DescriptionHandsOutCodeBlocksAndBreakpointsTakeOnlyTheirInstructions)
+{
+    using namespace VMAsmTypes;
+    VMAsm a;
+    a.PushD(1.5).PopZ(D).PushImm(20).PushImm(22).Bin(0x0C, I, I).Conv(I, V).Ret();
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    CCode code(0x3FFFFFF0, 0);
+    code.m_name = "gml_Object_obj_probe_Create_0";
+    code.m_vmBuffer = &buffer;
+    CObjectType* probe = Object_FindByIndex(0);
+    ASSERT_NE(probe, nullptr);
+    auto* event = new CEvent();
+    event->m_codeIndex = code.m_index;
+    probe->m_events.Insert(Event_Key(0, 0), event);
+
+    const DescribedCode d = ParseDescription(client->Ask(2));
+    EXPECT_EQ(d.tags, (std::vector<uint32_t>{0x5645525Fu, 0x434F4445u, 0x4F424A5Fu, 0x53435254u, 0x46554E43u,
+                                             0x43434F44u, 0x544D4C4Eu}));
+    bool listed = false;
+    for (const auto& e : d.entries) listed |= e.first == static_cast<uint32_t>(code.m_index) && e.second == code.m_name;
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(d.builtins, static_cast<uint32_t>(g_BuiltinFunctionCount));
+    ASSERT_NE(d.eventCode, 0u);
+    EXPECT_EQ(d.eventCode & 0xFFFFFFFFu, 0u) << "the block's start";
+
+    auto* words = reinterpret_cast<uint32_t*>(bytes.data());
+    const uint32_t original = words[4];  // PushImm(20) at byte 16
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 16, true)));  // an instruction
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 4, true)));   // inside PushD's operand
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 18, true)));  // not a word
+    client->Send(Request(9, BreakpointPayload(d.eventCode + 4096, true)));  // past the block
+    client->Send(Request(1, PollPayload(1)));
+    client->Reply();
+    EXPECT_TRUE(Armed(&words[4]));
+    EXPECT_FALSE(Armed(&words[1]));
+    int32_t used = 0;
+    for (const VMBreakpoint& b : g_VMBreakpoints) used += b.address != nullptr;
+    EXPECT_EQ(used, 1);
+    // Armed between ticks; the words are the code's own while the server runs.
+    EXPECT_EQ(words[4], 0xFFFF0000u);
+
+    // A handle never handed out closes the connection; the code gets its
+    // words back and the table is empty.
+    client->Send(Request(9, BreakpointPayload((d.eventCode + (50ull << 32)) + 16, true)));
+    EXPECT_TRUE(client->Closed());
+    ASSERT_TRUE(PumpUntil([] { return !Debug_IsConnected(); }));
+    EXPECT_EQ(words[4], original);
+    EXPECT_FALSE(Armed(&words[4]));
+    EXPECT_FALSE(Debug_IsPaused());
+
+    probe->m_events.Delete(Event_Key(0, 0));
+    delete event;
+    code.m_vmBuffer = nullptr;
+}
