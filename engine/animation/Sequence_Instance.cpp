@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/Sequence_Playback.h"
 #include "objects/Instance.h"
 #include "render/Graphics_MatrixMath.h"
 

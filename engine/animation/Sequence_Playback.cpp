@@ -1,4 +1,4 @@
-#include "animation/Sequence_Playback.h"
+#include "animation/Sequence_Instance.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
-#include "sprites/Sprite_Skeleton.h"
+#include "sprites/Sprite_SkeletonRecord.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "render/Texture_LoadManager.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
-#include "sprites/Sprite_SkeletonRun.h"
+#include "sprites/Sprite_SkeletonRecord.h"
 
 namespace {
 
@@ -421,7 +421,7 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
     int32_t w = 0, h = 0;
     if (SkeletonSprite_ComputeSize(skeleton.get(), &w, &h)) sprite->m_width = w, sprite->m_height = h;
     g_SkeletonSprites[sprite] = std::move(skeleton);
-    SkeletonRun_Install();
+    g_pSkeletonSpriteLoaded();
 }
 
 namespace {
@@ -510,7 +510,7 @@ bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t bloc
     sprite->m_kind = SPRITE_KIND_SKELETON;
     sprite->m_frameCount = INT32_MAX;
     g_SkeletonSprites[sprite] = std::move(skeleton);
-    SkeletonRun_Install();
+    g_pSkeletonSpriteLoaded();
     return true;
 }
 

@@ -100,11 +100,6 @@ CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite);
 bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin);
 // Makes the sprite a skeletal sprite over a loaded skeleton.
 void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skeleton, int32_t xOrigin, int32_t yOrigin);
-// The kind block of a skeleton sprite record (page entries, the scrambled
-// texts and the page sizes); false with the reason when it does not fit in
-// the file. Texts that hold no valid skeleton are reported and leave the
-// sprite without skeleton data.
-bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t block, char* why, size_t whySize);
 // sprite_add_ext of a ".json" skeleton: a new sprite whose atlas and JSON
 // texts the texture load manager reads; it becomes a skeletal sprite when
 // the request completes (the image-loaded event tells the outcome).
@@ -113,6 +108,10 @@ int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOr
 void Sprite_ForgetSkeleton(const CSprite* sprite);
 // Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).
 void SkeletonDraw_Install();
+// Called when a sprite becomes skeletal: fills the instance hooks (free,
+// copy, collision tests) and the draw hook, which the skeleton run-time
+// module provides.
+extern void (*const g_pSkeletonSpriteLoaded)();
 
 // Per-slot blend modes in skeleton draws (draw_enable_skeleton_blendmodes).
 extern bool g_SkeletonBlendModes;

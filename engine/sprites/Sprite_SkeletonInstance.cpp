@@ -9,7 +9,6 @@
 #include "platform/Console.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Skeleton.h"
-#include "sprites/Sprite_SkeletonRun.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void CSkeletonInstance::Build(const SkelData* data)
     m_stateData = SkelStateData_Create(data);
     m_state = SkelState_Create(m_stateData);
     m_state->userData = this;
-    m_state->listener = SkeletonRun_OnAnimationEvent;
+    m_state->listener = g_pSkeletonAnimationEvent;
     if (!data->animations.empty()) SetAnimation(nullptr, true);
     SetSkin(nullptr);
     m_bounds = new SkelBounds;

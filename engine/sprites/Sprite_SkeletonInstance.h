@@ -10,6 +10,10 @@
 #include "core/ZBObjectBase.h"
 #include "sys/skeleton/Skeleton.h"
 
+// The listener every instance's animation state reports to (key events go
+// to the posing instance's Animation Event); the run-time module provides it.
+extern const SkelStateListener g_pSkeletonAnimationEvent;
+
 struct CSkeletonInstance {
     const SkelData* m_data = nullptr;
     Skel* m_skeleton = nullptr;

@@ -18,6 +18,8 @@
 #include "sprites/Sprite_Skeleton.h"
 
 double (*g_pSkeletonGameFps)() = nullptr;
+void (*const g_pSkeletonSpriteLoaded)() = SkeletonRun_Install;
+const SkelStateListener g_pSkeletonAnimationEvent = SkeletonRun_OnAnimationEvent;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
-#include "animation/Sequence_Playback.h"
 #include "animation/Sequence_Room.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
