@@ -3,6 +3,7 @@
 // picture, and the download completion that falls back to the circle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -111,12 +112,15 @@ TEST_F(SpriteEntryPointsTest, ANotFoundDownloadGivesTheCircleAndTheImageEvent)
     Draw_SetColour(0x0000FF);
     ASSERT_TRUE(g_pSpriteHttpGet(missing.Url("/lost.png").c_str(), Sprite_OnHttpImageOrCircle, SpriteAdd_FreeRequest,
                                  request));
-    for (int i = 0; i < 2000 && g_entryEvents.empty(); ++i) {
+    // A slow reply may first give HTTP progress events; the image event ends it.
+    const auto imageEvents = [] { return std::count(g_entryEvents.begin(), g_entryEvents.end(), ASYNC_IMAGE_LOADED); };
+    for (int i = 0; i < 2000 && imageEvents() == 0; ++i) {
         Http_ProcessResponses();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(g_entryEvents.size(), 1u);
-    EXPECT_EQ(g_entryEvents[0], ASYNC_IMAGE_LOADED);
+    ASSERT_EQ(imageEvents(), 1);
+    for (int32_t sub : g_entryEvents) EXPECT_TRUE(sub == ASYNC_IMAGE_LOADED || sub == ASYNC_HTTP) << sub;
+    EXPECT_EQ(g_entryEvents.back(), ASYNC_IMAGE_LOADED);
     ExpectCircle(index, RGBA(255, 0, 0));
     Draw_SetColour(0);
 }

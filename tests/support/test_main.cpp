@@ -42,7 +42,7 @@ extern "C" const char* __lsan_default_suppressions() {
 // The leak checker leaves out thread-local storage: with the video decoder's
 // libraries linked in, other libraries' thread-local data lands in dynamic
 // TLS, and the checker stops on a stale entry there after a job thread ends.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
 
 namespace {
 
