@@ -155,8 +155,7 @@ TEST_F(AssetBuiltinsTest, SequencesAndCurvesAnswerNone)
     } cases[] = {
         {"sequence_exists", {AV(0)}, 0},      {"animcurve_exists", {AV(0)}, 0},
         {"sequence_get_length", {AV(0)}, -1}, {"animcurve_get", {AV(0)}, -1},
-        {"sequence_create", {}, -1},          {"animcurve_channel_evaluate", {AV(0), AV(0.5)}, 0},
-        {"sequence_track_new", {AV(1)}, -1},
+        {"animcurve_channel_evaluate", {AV(0), AV(0.5)}, 0},
     };
     // Those that find nothing report it; with reports suppressed they answer.
     g_ErrorSuppress = true;
@@ -166,6 +165,9 @@ TEST_F(AssetBuiltinsTest, SequencesAndCurvesAnswerNone)
         EXPECT_EQ(r.Num(), c.result) << c.name;
     }
     g_ErrorSuppress = false;
+    // The constructors need no asset: they hand out new structs.
+    EXPECT_EQ(AssetCall("sequence_create", {}).Kind(), VALUE_STRUCT);
+    EXPECT_EQ(AssetCall("sequence_track_new", {AV(1)}).Kind(), VALUE_STRUCT);
 }
 
 TEST_F(AssetBuiltinsTest, WrongReferenceTypesAndMissingAssetsAreReported)
