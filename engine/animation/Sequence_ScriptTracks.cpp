@@ -14,6 +14,8 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
+#include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 
@@ -298,20 +300,39 @@ SEQ_ACCESSOR(TrackProp_GetKeyframes)
     return result;
 }
 
+// A keyframes write with an index is refused (track property and store member).
+bool KeyframesProp_RefuseIndex(RValue** args)
+{
+    if (SequenceScript_Index(args, 1) == NO_ARRAY_INDEX) return false;
+    Error_Report("Can't currently set an individual element of the keyframes property");
+    return true;
+}
+
 SEQ_ACCESSOR(TrackProp_SetKeyframes)
 {
     CSequenceTrack* t = TrackProp_Track(self);
-    if (t == nullptr) return result;
-    if (SequenceScript_Index(args, 1) != NO_ARRAY_INDEX) {
-        Error_Report("Can't currently set an individual element of the keyframes property");
-        return result;
-    }
+    if (t == nullptr || KeyframesProp_RefuseIndex(args)) return result;
     CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(t);
     if (store == nullptr) {
         Error_Report("Track data is corrupted");
         return result;
     }
     SequenceScript_WriteKeyframes(*store, args[0]);
+    return result;
+}
+
+// A store's own member "keyframes": the same list as a track's property.
+SEQ_ACCESSOR(StoreProp_GetKeyframes)
+{
+    if (auto* store = SequenceScript_Object<CKeyFrameStore, SEQKIND_STORE>(self))
+        SequenceScript_ReadKeyframes(result, *store, SequenceScript_Index(args, 0));
+    return result;
+}
+
+SEQ_ACCESSOR(StoreProp_SetKeyframes)
+{
+    auto* store = SequenceScript_Object<CKeyFrameStore, SEQKIND_STORE>(self);
+    if (store && !KeyframesProp_RefuseIndex(args)) SequenceScript_WriteKeyframes(*store, args[0]);
     return result;
 }
 
@@ -930,6 +951,11 @@ void SequenceScript_SetupTrackFamily(ZBObjectBase* o, CSequenceBaseClass* object
         o->InitWithPrototype(&s_keyPrototypes[cls >= 0 && cls < kKeyClassCount ? cls : SEQKEY_MOMENT], row.name,
                              row.prototype, row.rows, row.count);
     } else {
+        // A store is a plain struct over the shared Object prototype with one
+        // own member, "keyframes", holding its accessor.
         o->InitWithPrototype(nullptr, "SequenceKeyframeStore", nullptr, nullptr, 0);
+        o->m_prototype = Struct_GetObjectPrototype();
+        GC_WriteBarrier(o, o->m_prototype);
+        o->AddObject("keyframes", Property_Create(nullptr, StoreProp_GetKeyframes, StoreProp_SetKeyframes), 0);
     }
 }

@@ -17,6 +17,7 @@
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/GC.h"
+#include "core/Struct.h"
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
 #include "data/Header.h"
@@ -345,6 +346,49 @@ TEST_F(SequenceScriptTest, KeyframesAndChannelsKeepScriptOrderAndCheckTheirClass
     // The dropped keys a script still holds keep working.
     Set(ch3, "spriteIndex", 2);
     EXPECT_EQ(Get(ch3, "spriteIndex").Num(), 2);
+}
+
+TEST_F(SequenceScriptTest, AStoreIsAPlainStructWhoseKeyframesMemberEditsTheSameList)
+{
+    V track = Call("sequence_track_new", {1});
+    auto* native = static_cast<CSequenceTrack*>(SequenceScript_FromValue(&track.v, SEQKIND_TRACK));
+    ASSERT_NE(native, nullptr);
+    ASSERT_NE(native->store, nullptr);
+    V store;
+    SequenceScript_SetValue(&store.v, native->store.get());
+    ASSERT_EQ(store.Kind(), uint32_t(VALUE_STRUCT));
+    EXPECT_STREQ(store.v.pObj->m_className, "SequenceKeyframeStore");
+    EXPECT_EQ(store.v.pObj->m_prototype, Struct_GetObjectPrototype());
+
+    V k20 = Keyframe(1, 20, 5, {Key(1, 0)});
+    V k10 = Keyframe(1, 10, 5, {Key(1, 0)});
+    Set(store, "keyframes", Array({k20, k10}));
+    EXPECT_EQ(Objects(Get(track, "keyframes")), (std::vector<ZBObjectBase*>{k20.v.pObj, k10.v.pObj}));
+    EXPECT_EQ(Get(store, "keyframes", 1).v.pObj, k10.v.pObj);
+    Set(track, "keyframes", Array({k10}));
+    EXPECT_EQ(Objects(Get(store, "keyframes")), std::vector<ZBObjectBase*>{k10.v.pObj});
+
+    // Refusals leave the list as it was.
+    EXPECT_EQ(ReportOf([&] { Set(store, "keyframes", Array({k20}), 0); }),
+              "Can't currently set an individual element of the keyframes property");
+    EXPECT_EQ(ReportOf([&] { Get(store, "keyframes", 1); }), "trying to access index 1 from an array with 1 elements");
+    EXPECT_EQ(ReportOf([&] { Set(store, "keyframes", Array({k20, track})); }),
+              "Invalid value found in keyframe array passed to keyframes property");
+    EXPECT_EQ(Objects(Get(store, "keyframes")), std::vector<ZBObjectBase*>{k10.v.pObj});
+
+    // A sequence's moment store is the list behind its momentKeyframes.
+    V seq = Call("sequence_create");
+    auto* sequence = static_cast<CSequence*>(SequenceScript_FromValue(&seq.v, SEQKIND_SEQUENCE));
+    ASSERT_NE(sequence, nullptr);
+    V moments;
+    SequenceScript_SetValue(&moments.v, &sequence->momentStore);
+    V moment = Keyframe(16, 4, 1, {Key(16, 0)});
+    Set(moments, "keyframes", Array({moment}));
+    EXPECT_EQ(Objects(Get(seq, "momentKeyframes")), std::vector<ZBObjectBase*>{moment.v.pObj});
+    GC_AddRoot(moments.v.pObj);
+    GC_Collect();
+    EXPECT_EQ(Get(Get(moments, "keyframes", 0), "frame").Num(), 4) << "the member survives a collection";
+    GC_RemoveRoot(moments.v.pObj);
 }
 
 TEST_F(SequenceScriptTest, KeyDataColourAlignmentCurveAndEvents)
