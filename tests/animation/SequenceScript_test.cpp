@@ -13,6 +13,7 @@
 #include "ConsoleCapture.h"
 #include "animation/AnimCurve.h"
 #include "animation/Sequence.h"
+#include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
@@ -389,6 +390,77 @@ TEST_F(SequenceScriptTest, AStoreIsAPlainStructWhoseKeyframesMemberEditsTheSameL
     GC_Collect();
     EXPECT_EQ(Get(Get(moments, "keyframes", 0), "frame").Num(), 4) << "the member survives a collection";
     GC_RemoveRoot(moments.v.pObj);
+}
+
+namespace {
+std::vector<ZBObjectBase*> s_momentSelves;
+void RecordMomentSelf(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    s_momentSelves.push_back(reinterpret_cast<ZBObjectBase*>(self));
+}
+}  // namespace
+
+// A moment key's own "event" member: -1, the function the data bound, or what
+// a script assigned, which the moment then calls with the instance as self.
+TEST_F(SequenceScriptTest, AMomentKeyCallsWhatAScriptGaveItsEventMember)
+{
+    V moment = Key(16, 0);
+    EXPECT_EQ(Get(moment, "event").Num(), -1);
+    EXPECT_EQ(ReportOf([&] { Get(moment, "event", 0); }), "trying to index a property which is not an array");
+    auto* native = static_cast<CTrackKey*>(SequenceScript_FromValue(&moment.v, SEQKIND_KEYDATA));
+    ASSERT_NE(native, nullptr);
+    native->eventFunction = Function_FindBuiltin("sequence_create");
+    const V bound = Get(moment, "event");
+    EXPECT_TRUE(JS_IsCallable(&bound.v)) << "a bound function reads as a method";
+    EXPECT_FALSE(Key(15, 0).v.pObj->HasValue("event")) << "only moment keys have the member";
+
+    V seq = Call("sequence_create");
+    Set(seq, "length", 10);
+    Set(seq, "loopmode", 1);
+    Set(seq, "playbackSpeed", 1);
+    Set(seq, "playbackSpeedType", 1);
+    Set(seq, "momentKeyframes", Array({Keyframe(16, 2, 0, {moment})}));
+    auto* sequence = static_cast<CSequence*>(SequenceScript_FromValue(&seq.v, SEQKIND_SEQUENCE));
+    ASSERT_NE(sequence, nullptr);
+    V method;
+    method.v.pObj = JS_NewBuiltinFunction(RecordMomentSelf, 0, false);
+    method.v.kind = VALUE_STRUCT;
+    Set(moment, "event", method);
+    EXPECT_EQ(Get(moment, "event").v.pObj, method.v.pObj);
+    GC_Collect();  // the assigned method lives with the key
+
+    CSequenceInstance* inst = SequenceInstance_Create();
+    inst->sequenceIndex = sequence->index;
+    V instStruct;
+    SequenceScript_SetValue(&instStruct.v, inst);
+    GC_AddRoot(instStruct.v.pObj);
+    s_momentSelves.clear();
+    SequenceElementView view;
+    for (int i = 0; i < 12; ++i) {
+        Sequence_ClearKeyLists();
+        Sequence_StepInstance(inst, view, false, 60);
+        Sequence_DeliverKeys();
+    }
+    EXPECT_EQ(s_momentSelves, std::vector<ZBObjectBase*>{instStruct.v.pObj}) << "called once, with the instance";
+
+    // Any other value is kept and calls nothing.
+    CTrackKey* key = sequence->momentStore.keys[0]->FirstChannelKey();
+    V keyStruct;
+    SequenceScript_SetValue(&keyStruct.v, key);
+    Set(keyStruct, "event", "not a function");
+    EXPECT_EQ(Get(keyStruct, "event").Text(), "not a function");
+    s_momentSelves.clear();
+    for (int i = 0; i < 12; ++i) {
+        Sequence_ClearKeyLists();
+        Sequence_StepInstance(inst, view, false, 60);
+        Sequence_DeliverKeys();
+    }
+    EXPECT_TRUE(s_momentSelves.empty());
+    GC_RemoveRoot(instStruct.v.pObj);
+    // A key that only its struct held goes with it, and lets its value go.
+    Set(Key(16, 0), "event", method);
+    GC_Collect();
+    GC_Collect();
 }
 
 TEST_F(SequenceScriptTest, KeyDataColourAlignmentCurveAndEvents)
