@@ -62,6 +62,7 @@ bool SequenceTrack_IsType(int32_t type);
 class CTrackKey : public CSequenceBaseClass {
 public:
     explicit CTrackKey(SequenceKeyClass cls) : CSequenceBaseClass(SEQKIND_KEYDATA), keyClass(cls) {}
+    ~CTrackKey() override;
     // A colour or real key with a curve (in the table or embedded).
     CAnimCurve* Curve() const { return curveEmbedded ? embeddedCurve.get() : AnimCurve_Get(curveIndex); }
 
@@ -83,6 +84,9 @@ public:
     std::vector<std::optional<std::string>> messages;  // message
     std::optional<std::string> pendingEvent;      // moment: function name until bound
     int32_t eventFunction = -1;                   // moment: bound function id, -1 none
+    // moment: a rooted struct whose member "event" holds what a script
+    // assigned to the key's "event" (it then replaces eventFunction); null when none
+    ZBObjectBase* eventHolder = nullptr;
     std::string text;                             // text
     bool wrap = false;
     int32_t alignment = 0;  // bits 0-7 horizontal, 8-15 vertical

@@ -5,6 +5,7 @@
 
 #include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Script.h"
 
 void (*g_pSequenceCallFunction)(int32_t functionId, CSequenceInstance* instance) = nullptr;
 void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, const char* message) = nullptr;
@@ -140,8 +141,9 @@ void Sequence_DeliverKeys()
     for (const KeyRecord& r : moments) {
         const CTrackKey* key = Sequence_RecordKey(r, true);
         CSequenceInstance* inst = SequenceInstance_Get(r.instance);
-        if (key == nullptr || inst == nullptr || key->eventFunction < 0) continue;
-        if (g_pSequenceCallFunction) g_pSequenceCallFunction(key->eventFunction, inst);
+        if (key == nullptr || inst == nullptr) continue;
+        if (key->eventHolder) SequenceScript_CallMoment(key, inst);
+        else if (key->eventFunction >= 0 && g_pSequenceCallFunction) g_pSequenceCallFunction(key->eventFunction, inst);
     }
 }
 

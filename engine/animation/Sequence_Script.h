@@ -19,6 +19,8 @@ struct SequenceEvalNode;
 class CInstance;
 class CSequenceTrack;
 class CKeyFrameStore;
+class CTrackKey;
+class CSequenceInstance;
 
 // Makes out a struct value showing the object (undefined for null).
 void SequenceScript_SetValue(RValue* out, CSequenceBaseClass* object);
@@ -83,6 +85,10 @@ bool SequenceScript_WriteTracks(std::vector<std::unique_ptr<CSequenceTrack>>& tr
                                 const RValue* value, bool reversed);
 void SequenceScript_ReadKeyframes(RValue* out, const CKeyFrameStore& store, int32_t index);
 bool SequenceScript_WriteKeyframes(CKeyFrameStore& store, const RValue* value);
+// Calls the method a script gave a moment key's "event" member, for the
+// instance (as self; the method's own binding is dropped). Nothing for any
+// other value.
+void SequenceScript_CallMoment(const CTrackKey* key, CSequenceInstance* instance);
 void SequenceScript_ReadNodes(RValue* out, const std::vector<std::unique_ptr<SequenceEvalNode>>& nodes, int32_t index);
 
 // Set-up of each class's prototype (one file per family).

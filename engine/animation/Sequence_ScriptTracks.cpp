@@ -9,11 +9,15 @@
 
 #include "animation/AnimCurve.h"
 #include "animation/Sequence.h"
+#include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
+#include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 
@@ -298,20 +302,39 @@ SEQ_ACCESSOR(TrackProp_GetKeyframes)
     return result;
 }
 
+// A keyframes write with an index is refused (track property and store member).
+bool KeyframesProp_RefuseIndex(RValue** args)
+{
+    if (SequenceScript_Index(args, 1) == NO_ARRAY_INDEX) return false;
+    Error_Report("Can't currently set an individual element of the keyframes property");
+    return true;
+}
+
 SEQ_ACCESSOR(TrackProp_SetKeyframes)
 {
     CSequenceTrack* t = TrackProp_Track(self);
-    if (t == nullptr) return result;
-    if (SequenceScript_Index(args, 1) != NO_ARRAY_INDEX) {
-        Error_Report("Can't currently set an individual element of the keyframes property");
-        return result;
-    }
+    if (t == nullptr || KeyframesProp_RefuseIndex(args)) return result;
     CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(t);
     if (store == nullptr) {
         Error_Report("Track data is corrupted");
         return result;
     }
     SequenceScript_WriteKeyframes(*store, args[0]);
+    return result;
+}
+
+// A store's own member "keyframes": the same list as a track's property.
+SEQ_ACCESSOR(StoreProp_GetKeyframes)
+{
+    if (auto* store = SequenceScript_Object<CKeyFrameStore, SEQKIND_STORE>(self))
+        SequenceScript_ReadKeyframes(result, *store, SequenceScript_Index(args, 0));
+    return result;
+}
+
+SEQ_ACCESSOR(StoreProp_SetKeyframes)
+{
+    auto* store = SequenceScript_Object<CKeyFrameStore, SEQKIND_STORE>(self);
+    if (store && !KeyframesProp_RefuseIndex(args)) SequenceScript_WriteKeyframes(*store, args[0]);
     return result;
 }
 
@@ -785,6 +808,36 @@ SEQ_ACCESSOR(KeyProp_SetCurve)
     return result;
 }
 
+// A moment key's "event": what a script last assigned (kept in the key's
+// holder struct, a collector root), else the function the data bound (as a
+// method value), else -1.
+SEQ_ACCESSOR(MomentProp_GetEvent)
+{
+    CTrackKey* k = SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 0);
+    if (k == nullptr) return result;
+    if (const RValue* held = k->eventHolder ? k->eventHolder->FindValue("event") : nullptr) {
+        RValue_Release(result);
+        RValue_CopyConstruct(result, held);
+    } else if (k->eventFunction < 0 || !Method_FromFunctionId(result, k->eventFunction))
+        RValue_SetReal(result, -1);
+    return result;
+}
+
+SEQ_ACCESSOR(MomentProp_SetEvent)
+{
+    CTrackKey* k = SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 1);
+    if (k == nullptr) return result;
+    if (k->eventHolder == nullptr) {
+        RValue holder;
+        RValue_InitUndefined(&holder);
+        k->eventHolder = RValue_SetNewStruct(&holder);
+        GC_AddRoot(k->eventHolder);
+        RValue_Release(&holder);
+    }
+    k->eventHolder->AddRValue("event", args[0], 0);
+    return result;
+}
+
 SEQ_ACCESSOR(KeyProp_GetEvents)
 {
     CTrackKey* k = KeyProp_Of(self);
@@ -929,7 +982,37 @@ void SequenceScript_SetupTrackFamily(ZBObjectBase* o, CSequenceBaseClass* object
         const KeyClassRow& row = kKeyClasses[cls >= 0 && cls < kKeyClassCount ? cls : SEQKEY_MOMENT];
         o->InitWithPrototype(&s_keyPrototypes[cls >= 0 && cls < kKeyClassCount ? cls : SEQKEY_MOMENT], row.name,
                              row.prototype, row.rows, row.count);
+        // Each moment key has its own member "event" (the shared prototype
+        // of the plain key class has none).
+        if (cls == SEQKEY_MOMENT)
+            o->AddObject("event", Property_Create(nullptr, MomentProp_GetEvent, MomentProp_SetEvent), 0);
     } else {
+        // A store is a plain struct over the shared Object prototype with one
+        // own member, "keyframes", holding its accessor.
         o->InitWithPrototype(nullptr, "SequenceKeyframeStore", nullptr, nullptr, 0);
+        o->m_prototype = Struct_GetObjectPrototype();
+        GC_WriteBarrier(o, o->m_prototype);
+        o->AddObject("keyframes", Property_Create(nullptr, StoreProp_GetKeyframes, StoreProp_SetKeyframes), 0);
     }
+}
+
+CTrackKey::~CTrackKey()
+{
+    if (eventHolder) GC_RemoveRoot(eventHolder);
+}
+
+void SequenceScript_CallMoment(const CTrackKey* key, CSequenceInstance* instance)
+{
+    RValue* event = key->eventHolder ? key->eventHolder->FindValue("event") : nullptr;
+    if (event == nullptr || KindOf(event) != VALUE_STRUCT || event->pObj == nullptr || !event->pObj->IsMethod())
+        return;
+    auto* method = static_cast<CScriptRef*>(event->pObj);
+    RValue_SetReal(&method->m_boundSelf, 0);
+    RValue self, out;
+    RValue_InitUndefined(&self);
+    RValue_InitUndefined(&out);
+    SequenceScript_SetValue(&self, instance);
+    JS_CallValue(self.pObj, &out, event, 0, nullptr);
+    RValue_Release(&out);
+    RValue_Release(&self);
 }

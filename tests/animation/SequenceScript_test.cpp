@@ -13,10 +13,12 @@
 #include "ConsoleCapture.h"
 #include "animation/AnimCurve.h"
 #include "animation/Sequence.h"
+#include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/GC.h"
+#include "core/Struct.h"
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
 #include "data/Header.h"
@@ -345,6 +347,120 @@ TEST_F(SequenceScriptTest, KeyframesAndChannelsKeepScriptOrderAndCheckTheirClass
     // The dropped keys a script still holds keep working.
     Set(ch3, "spriteIndex", 2);
     EXPECT_EQ(Get(ch3, "spriteIndex").Num(), 2);
+}
+
+TEST_F(SequenceScriptTest, AStoreIsAPlainStructWhoseKeyframesMemberEditsTheSameList)
+{
+    V track = Call("sequence_track_new", {1});
+    auto* native = static_cast<CSequenceTrack*>(SequenceScript_FromValue(&track.v, SEQKIND_TRACK));
+    ASSERT_NE(native, nullptr);
+    ASSERT_NE(native->store, nullptr);
+    V store;
+    SequenceScript_SetValue(&store.v, native->store.get());
+    ASSERT_EQ(store.Kind(), uint32_t(VALUE_STRUCT));
+    EXPECT_STREQ(store.v.pObj->m_className, "SequenceKeyframeStore");
+    EXPECT_EQ(store.v.pObj->m_prototype, Struct_GetObjectPrototype());
+
+    V k20 = Keyframe(1, 20, 5, {Key(1, 0)});
+    V k10 = Keyframe(1, 10, 5, {Key(1, 0)});
+    Set(store, "keyframes", Array({k20, k10}));
+    EXPECT_EQ(Objects(Get(track, "keyframes")), (std::vector<ZBObjectBase*>{k20.v.pObj, k10.v.pObj}));
+    EXPECT_EQ(Get(store, "keyframes", 1).v.pObj, k10.v.pObj);
+    Set(track, "keyframes", Array({k10}));
+    EXPECT_EQ(Objects(Get(store, "keyframes")), std::vector<ZBObjectBase*>{k10.v.pObj});
+
+    // Refusals leave the list as it was.
+    EXPECT_EQ(ReportOf([&] { Set(store, "keyframes", Array({k20}), 0); }),
+              "Can't currently set an individual element of the keyframes property");
+    EXPECT_EQ(ReportOf([&] { Get(store, "keyframes", 1); }), "trying to access index 1 from an array with 1 elements");
+    EXPECT_EQ(ReportOf([&] { Set(store, "keyframes", Array({k20, track})); }),
+              "Invalid value found in keyframe array passed to keyframes property");
+    EXPECT_EQ(Objects(Get(store, "keyframes")), std::vector<ZBObjectBase*>{k10.v.pObj});
+
+    // A sequence's moment store is the list behind its momentKeyframes.
+    V seq = Call("sequence_create");
+    auto* sequence = static_cast<CSequence*>(SequenceScript_FromValue(&seq.v, SEQKIND_SEQUENCE));
+    ASSERT_NE(sequence, nullptr);
+    V moments;
+    SequenceScript_SetValue(&moments.v, &sequence->momentStore);
+    V moment = Keyframe(16, 4, 1, {Key(16, 0)});
+    Set(moments, "keyframes", Array({moment}));
+    EXPECT_EQ(Objects(Get(seq, "momentKeyframes")), std::vector<ZBObjectBase*>{moment.v.pObj});
+    GC_AddRoot(moments.v.pObj);
+    GC_Collect();
+    EXPECT_EQ(Get(Get(moments, "keyframes", 0), "frame").Num(), 4) << "the member survives a collection";
+    GC_RemoveRoot(moments.v.pObj);
+}
+
+namespace {
+std::vector<ZBObjectBase*> s_momentSelves;
+void RecordMomentSelf(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    s_momentSelves.push_back(reinterpret_cast<ZBObjectBase*>(self));
+}
+}  // namespace
+
+// A moment key's own "event" member: -1, the function the data bound, or what
+// a script assigned, which the moment then calls with the instance as self.
+TEST_F(SequenceScriptTest, AMomentKeyCallsWhatAScriptGaveItsEventMember)
+{
+    V moment = Key(16, 0);
+    EXPECT_EQ(Get(moment, "event").Num(), -1);
+    EXPECT_EQ(ReportOf([&] { Get(moment, "event", 0); }), "trying to index a property which is not an array");
+    auto* native = static_cast<CTrackKey*>(SequenceScript_FromValue(&moment.v, SEQKIND_KEYDATA));
+    ASSERT_NE(native, nullptr);
+    native->eventFunction = Function_FindBuiltin("sequence_create");
+    const V bound = Get(moment, "event");
+    EXPECT_TRUE(JS_IsCallable(&bound.v)) << "a bound function reads as a method";
+    EXPECT_FALSE(Key(15, 0).v.pObj->HasValue("event")) << "only moment keys have the member";
+
+    V seq = Call("sequence_create");
+    Set(seq, "length", 10);
+    Set(seq, "loopmode", 1);
+    Set(seq, "playbackSpeed", 1);
+    Set(seq, "playbackSpeedType", 1);
+    Set(seq, "momentKeyframes", Array({Keyframe(16, 2, 0, {moment})}));
+    auto* sequence = static_cast<CSequence*>(SequenceScript_FromValue(&seq.v, SEQKIND_SEQUENCE));
+    ASSERT_NE(sequence, nullptr);
+    V method;
+    method.v.pObj = JS_NewBuiltinFunction(RecordMomentSelf, 0, false);
+    method.v.kind = VALUE_STRUCT;
+    Set(moment, "event", method);
+    EXPECT_EQ(Get(moment, "event").v.pObj, method.v.pObj);
+    GC_Collect();  // the assigned method lives with the key
+
+    CSequenceInstance* inst = SequenceInstance_Create();
+    inst->sequenceIndex = sequence->index;
+    V instStruct;
+    SequenceScript_SetValue(&instStruct.v, inst);
+    GC_AddRoot(instStruct.v.pObj);
+    s_momentSelves.clear();
+    SequenceElementView view;
+    for (int i = 0; i < 12; ++i) {
+        Sequence_ClearKeyLists();
+        Sequence_StepInstance(inst, view, false, 60);
+        Sequence_DeliverKeys();
+    }
+    EXPECT_EQ(s_momentSelves, std::vector<ZBObjectBase*>{instStruct.v.pObj}) << "called once, with the instance";
+
+    // Any other value is kept and calls nothing.
+    CTrackKey* key = sequence->momentStore.keys[0]->FirstChannelKey();
+    V keyStruct;
+    SequenceScript_SetValue(&keyStruct.v, key);
+    Set(keyStruct, "event", "not a function");
+    EXPECT_EQ(Get(keyStruct, "event").Text(), "not a function");
+    s_momentSelves.clear();
+    for (int i = 0; i < 12; ++i) {
+        Sequence_ClearKeyLists();
+        Sequence_StepInstance(inst, view, false, 60);
+        Sequence_DeliverKeys();
+    }
+    EXPECT_TRUE(s_momentSelves.empty());
+    GC_RemoveRoot(instStruct.v.pObj);
+    // A key that only its struct held goes with it, and lets its value go.
+    Set(Key(16, 0), "event", method);
+    GC_Collect();
+    GC_Collect();
 }
 
 TEST_F(SequenceScriptTest, KeyDataColourAlignmentCurveAndEvents)
