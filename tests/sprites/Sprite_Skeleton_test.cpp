@@ -22,6 +22,7 @@
 #include "sprites/Sprite_Files.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_Skeleton.h"
+#include "sprites/Sprite_SkeletonRun.h"
 
 namespace {
 
@@ -374,4 +375,38 @@ TEST_F(SkeletonSpriteTest, TintBlackReachesShadersThatTakeIt)
     Shader_MakeCurrent(nullptr);
     Shader_FreeRecord(&record);
     GRShader_FreeAll();
+}
+
+// draw_skeleton_time poses the animation at a time in seconds: a red 2 x 2
+// region its root carries 20 pixels right over one second.
+TEST_F(SkeletonSpriteTest, TimedDrawsPoseTheAnimationAtThatTime)
+{
+    std::string page = Raw(2, 2, 0);
+    for (int i = 0; i < 4; ++i) page += std::string("\xff\x00\x00\xff", 4);
+    Write("move.png", page);
+    Write("move.atlas", "move.png\nsize: 2, 2\ndot\n  xy: 0, 0\n  size: 2, 2\n");
+    Write("move.json", R"({"bones": [{"name": "root"}],
+        "slots": [{"name": "s", "bone": "root", "attachment": "dot"}],
+        "skins": {"default": {"s": {"dot": {"width": 2, "height": 2}}}},
+        "animations": {"still": {},
+                       "move": {"bones": {"root": {"translate": [{"time": 0, "x": 0}, {"time": 1, "x": 20}]}}}}})");
+    const int32_t index = Sprite_AddFromFile("move.json", 1, false, false, false, 0, 0);
+    ASSERT_GE(index, 0) << capture.error.Text();
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(index));
+    ASSERT_NE(skeleton, nullptr);
+    g_pSkeletonGameFps = [] { return 30.0; };
+    SetPixelProjection();
+    struct Case {
+        float time;
+        int x;  // the region's centre column
+    } cases[] = {{0, 16}, {0.25f, 21}, {0.5f, 26}};
+    for (const Case& c : cases) {
+        GR_Clear(0xFF000000u, 1.0f, 3);
+        SkeletonDraw_Time(skeleton, "move", "default", c.time, 16, 16, 1, 1, 0, 0xFFFFFFu, 1);
+        GR_Batch_Flush();
+        const std::vector<uint32_t> p = Read(target);
+        for (int x : {16, 21, 26})
+            EXPECT_EQ(p[size_t(16) * W + size_t(x)] & 0xFFFFFFu, x == c.x ? 0x0000FFu : 0u) << c.time << " " << x;
+    }
+    g_pSkeletonGameFps = nullptr;
 }
