@@ -20,6 +20,7 @@
 #include "rooms/Background.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
 
 void (*g_pSpriteSequenceInfo)(int32_t sprite, RValue* messages, RValue* frameInfo) = nullptr;
 
@@ -172,6 +173,7 @@ TEXINFO_BUILTIN(F_SpriteGetInfo)
         s->AddRValue("frames", &frames, PROP_DEFAULT);
         RValue_Release(&frames);
     }
+    if (const CSkeletonSprite* skeleton = Sprite_GetSkeleton(sp)) SkeletonSprite_AddInfo(*skeleton, s);
     RValue nineslice;
     RValue_InitUndefined(&nineslice);
     if (sp->m_nineSlice) {

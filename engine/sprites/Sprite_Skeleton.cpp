@@ -5,9 +5,15 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 #include <strings.h>
 #include <unordered_map>
 
+#include "core/Array.h"
+#include "core/RValue.h"
+#include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -561,4 +567,99 @@ int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOr
     MutexGuard guard(g_TextureLoadManager.Lock());
     r->state = 2;
     return index;
+}
+
+namespace {
+
+// Stores each name as element i of a value that starts as 0 (no names leave it 0).
+void SkeletonSprite_InfoNames(ZBObjectBase* s, const char* member, const std::vector<std::string>& names)
+{
+    RValue list;
+    RValue_InitReal(&list, 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        RValue name;
+        RValue_InitString(&name, names[i].c_str());
+        Array_SetValue(&list, &name, nullptr, int32_t(i));
+        RValue_Release(&name);
+    }
+    s->AddRValue(member, &list, PROP_DEFAULT);
+    RValue_Release(&list);
+}
+
+}  // namespace
+
+void SkeletonSprite_AddInfo(const CSkeletonSprite& skeleton, ZBObjectBase* s)
+{
+    const int32_t pages = skeleton.GetAtlasPageCount();
+    s->AddInt("num_atlas", pages, PROP_DEFAULT);
+    RValue textures;
+    RValue_InitReal(&textures, 0);
+    for (int32_t p = 0; p < pages; ++p) {
+        RValue id;
+        RValue_InitReal(&id, SkeletonPage_Texture(skeleton.m_atlas->pages[size_t(p)]));
+        Array_SetValue(&textures, &id, nullptr, p);
+    }
+    s->AddRValue("atlas_textures", &textures, PROP_DEFAULT);
+    RValue_Release(&textures);
+    s->AddBool("premultiplied", skeleton.IsPremultiplied(), PROP_DEFAULT);
+    const SkelData* data = skeleton.m_data;
+    if (!data) return;
+    SkeletonSprite_InfoNames(s, "animation_names", skeleton.ListAnimations());
+    SkeletonSprite_InfoNames(s, "skin_names", skeleton.ListSkins());
+    RValue list;
+    RValue_InitReal(&list, 0);
+    for (size_t i = 0; i < data->bones.size(); ++i) {
+        const SkelBoneData& b = data->bones[i];
+        RValue bone;
+        ZBObjectBase* o = RValue_SetNewStruct(&bone);
+        RValue parent;
+        RValue_InitUndefined(&parent);
+        if (b.parent >= 0) RValue_InitString(&parent, data->bones[size_t(b.parent)].name.c_str());
+        o->AddRValue("parent", &parent, PROP_DEFAULT);
+        RValue_Release(&parent);
+        o->AddString("name", b.name.c_str(), PROP_DEFAULT);
+        o->AddInt("index", b.index, PROP_DEFAULT);
+        const std::pair<const char*, float> reals[] = {{"length", b.length},
+                                                       {"x", b.x},
+                                                       {"y", b.y},
+                                                       {"rotation", b.rotation},
+                                                       {"scale_x", b.scaleX},
+                                                       {"scale_y", b.scaleY},
+                                                       {"shear_x", b.shearX},
+                                                       {"shear_y", b.shearY}};
+        for (const auto& [name, value] : reals) o->AddReal(name, value, PROP_DEFAULT);
+        // Transform modes: 0 normal, 1 translation only (the only other one read).
+        o->AddInt("transform_mode", b.onlyTranslation ? 1 : 0, PROP_DEFAULT);
+        Array_SetValue(&list, &bone, nullptr, int32_t(i));
+        RValue_Release(&bone);
+    }
+    s->AddRValue("bones", &list, PROP_DEFAULT);
+    RValue_Release(&list);
+    RValue_InitReal(&list, 0);
+    const std::vector<CSkeletonSprite::SlotInfo> infos = skeleton.GetSlotData();
+    for (size_t i = 0; i < data->slots.size(); ++i) {
+        const SkelSlotData& d = data->slots[i];
+        const CSkeletonSprite::SlotInfo& info = infos[i];
+        RValue slot;
+        ZBObjectBase* o = RValue_SetNewStruct(&slot);
+        o->AddString("name", d.name.c_str(), PROP_DEFAULT);
+        o->AddInt("index", d.index, PROP_DEFAULT);
+        o->AddString("bone", info.bone.c_str(), PROP_DEFAULT);
+        o->AddString("attachment", info.attachment.c_str(), PROP_DEFAULT);
+        const SkelColor& c = d.color;
+        for (const auto& [name, value] : {std::pair{"red", c.r}, {"green", c.g}, {"blue", c.b}, {"alpha", c.a}})
+            o->AddReal(name, value, PROP_DEFAULT);
+        o->AddInt("blend_mode", int32_t(d.blend), PROP_DEFAULT);
+        if (d.hasDark) {
+            const SkelColor& k = d.dark;
+            for (const auto& [name, value] :
+                 {std::pair{"dark_red", k.r}, {"dark_green", k.g}, {"dark_blue", k.b}, {"dark_alpha", k.a}})
+                o->AddReal(name, value, PROP_DEFAULT);
+        }
+        SkeletonSprite_InfoNames(o, "attachments", skeleton.GetInfo(d.name.c_str()));
+        Array_SetValue(&list, &slot, nullptr, int32_t(i));
+        RValue_Release(&slot);
+    }
+    s->AddRValue("slots", &list, PROP_DEFAULT);
+    RValue_Release(&list);
 }

@@ -132,5 +132,10 @@ void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& s
 // The bounds of a pose as lines (the sprite gives the rate).
 void SkeletonDraw_Collision(CSkeletonSprite* skeleton, const CSprite* sprite, const char* animation, float frame,
                             float x, float y, float xScale, float yScale, float angle);
+class ZBObjectBase;
+// The skeleton members of sprite_get_info: page count and textures, the
+// premultiplied flag, then (with loaded data) animation and skin names, bones
+// and slots in the data's order.
+void SkeletonSprite_AddInfo(const CSkeletonSprite& skeleton, ZBObjectBase* info);
 // True for a name ending in ".json" (any case).
 bool Sprite_IsSkeletonName(const char* name);

@@ -441,3 +441,85 @@ TEST_F(SkeletonGame, BuiltinTable)
     EXPECT_EQ(Number(Call("draw_get_enable_skeleton_blendmodes", {}, dot)), 1);
     Call("draw_enable_skeleton_blendmodes", {Real(0)}, dot);
 }
+
+// sprite_get_info of a skeletal sprite: the page textures, the names in the
+// data's order, bones (no parent for the root) and slots (dark colour only
+// when the slot has one, "(none)" without a setup attachment).
+TEST_F(SkeletonGame, SpriteInfoListsPagesBonesAndSlots)
+{
+    const char json[] = R"({"bones": [{"name": "root"},
+        {"name": "arm", "parent": "root", "length": 4, "x": 2, "y": 3, "rotation": 45, "scaleX": 2, "scaleY": 0.5,
+         "shearX": 10, "shearY": -10, "transform": "onlyTranslation"}],
+      "slots": [{"name": "face", "bone": "arm", "attachment": "head", "color": "ff800040", "dark": "204060",
+                 "blend": "additive"},
+                {"name": "empty", "bone": "root"}],
+      "skins": {"default": {"face": {"head": {"width": 16, "height": 16}, "eye": {"width": 8, "height": 8}}},
+                "alt": {"face": {"head": {"path": "eye", "width": 8, "height": 8}}}},
+      "animations": {"walk": {}, "idle": {}}})";
+    g_SkeletonGamePage.texturePage = 5;
+    CInstance* i = MakeSkeleton(SkeletonGame_AddSprite(json));
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_SPRITE, i->m_spriteIndex);
+    RValue info = Call("sprite_get_info", {ref}, i);
+    g_SkeletonGamePage.texturePage = 0;
+    ASSERT_EQ(KindOf(&info), uint32_t(VALUE_STRUCT));
+    ZBObjectBase* o = info.pObj;
+    auto member = [](ZBObjectBase* s, const char* name) {
+        EXPECT_TRUE(s->HasValue(name)) << name;
+        RValue* v = s->FindValue(name);
+        RValue copy;
+        RValue_InitUndefined(&copy);
+        if (v) RValue_CopyConstruct(&copy, v);
+        return copy;
+    };
+    EXPECT_EQ(Number(member(o, "type")), SPRITE_KIND_SKELETON);
+    EXPECT_EQ(Number(member(o, "num_atlas")), 1);
+    EXPECT_EQ(Array(member(o, "atlas_textures")), "[5]");
+    EXPECT_EQ(Number(member(o, "premultiplied")), 0);
+    EXPECT_EQ(Array(member(o, "animation_names")), "[\"walk\", \"idle\"]");
+    EXPECT_EQ(Array(member(o, "skin_names")), "[\"default\", \"alt\"]");
+
+    RValue* bones = o->FindValue("bones");
+    ASSERT_TRUE(bones && KindOf(bones) == VALUE_ARRAY);
+    ASSERT_EQ(Array_Length(bones->pRefArray), 2);
+    ZBObjectBase* root = Array_ItemPtr(bones->pRefArray, 0)->pObj;
+    ZBObjectBase* arm = Array_ItemPtr(bones->pRefArray, 1)->pObj;
+    RValue rootParent = member(root, "parent");
+    EXPECT_EQ(KindOf(&rootParent), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(Number(member(root, "transform_mode")), 0);
+    EXPECT_EQ(String(member(arm, "parent")), "root");
+    EXPECT_EQ(String(member(arm, "name")), "arm");
+    const std::pair<const char*, double> armReals[] = {
+        {"index", 1},   {"length", 4},    {"x", 2},        {"y", 3},         {"rotation", 45},
+        {"scale_x", 2}, {"scale_y", 0.5}, {"shear_x", 10}, {"shear_y", -10}, {"transform_mode", 1}};
+    for (const auto& [name, value] : armReals) EXPECT_DOUBLE_EQ(Number(member(arm, name)), value) << name;
+
+    RValue* slots = o->FindValue("slots");
+    ASSERT_TRUE(slots && KindOf(slots) == VALUE_ARRAY);
+    ASSERT_EQ(Array_Length(slots->pRefArray), 2);
+    ZBObjectBase* face = Array_ItemPtr(slots->pRefArray, 0)->pObj;
+    ZBObjectBase* empty = Array_ItemPtr(slots->pRefArray, 1)->pObj;
+    EXPECT_EQ(String(member(face, "bone")), "arm");
+    EXPECT_EQ(String(member(face, "attachment")), "head");
+    const std::pair<const char*, double> faceReals[] = {{"index", 0},
+                                                        {"red", 1},
+                                                        {"green", 0x80 / 255.0},
+                                                        {"blue", 0},
+                                                        {"alpha", 0x40 / 255.0},
+                                                        {"blend_mode", 1},
+                                                        {"dark_red", 0x20 / 255.0},
+                                                        {"dark_green", 0x40 / 255.0},
+                                                        {"dark_blue", 0x60 / 255.0},
+                                                        {"dark_alpha", 1}};
+    for (const auto& [name, value] : faceReals) EXPECT_NEAR(Number(member(face, name)), value, 1e-6) << name;
+    EXPECT_EQ(Array(member(face, "attachments")), "[\"eye\", \"head\"]");
+    EXPECT_EQ(String(member(empty, "name")), "empty");
+    EXPECT_EQ(String(member(empty, "attachment")), "(none)");
+    EXPECT_EQ(Number(member(empty, "blend_mode")), 0);
+    EXPECT_FALSE(empty->HasValue("dark_red"));
+    // A slot no skin fills keeps the list member at 0.
+    RValue none = member(empty, "attachments");
+    EXPECT_EQ(KindOf(&none), uint32_t(VALUE_NUMBER));
+    EXPECT_EQ(Number(none), 0);
+    RValue_Release(&info);
+}

@@ -11,14 +11,18 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "../skeleton/SkeletonFixtures.h"
 #include "ConsoleCapture.h"
+#include "HitFlashShader.h"
+#include "Pack_ShaderBlob.h"
 #include "platform/LoadSave.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_UserShader.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Files.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_Skeleton.h"
+#include "sprites/Sprite_SkeletonRun.h"
 
 namespace {
 
@@ -285,4 +289,124 @@ TEST_F(SkeletonSpriteTest, BlendStatesComeBackAfterTheDraw)
     }
     TestStates_Install();
     g_SkeletonBlendModes = false;
+}
+
+// A shader with the tint-black uniform gets (tint x dark colour, alpha) from
+// each slot it draws, (0, 0, 0, alpha) for a slot without a dark colour, and
+// only when the values change.
+TEST_F(SkeletonSpriteTest, TintBlackReachesShadersThatTakeIt)
+{
+    for (const char* name : {"plain", "dark"}) {
+        const std::string base = name;
+        Write(base + ".png", Raw(2, 2, 4));
+        Write(base + ".atlas", base + ".png\nsize: 2, 2\ndot\n  xy: 0, 0\n  size: 2, 2\n");
+        Write(base + ".json",
+              std::string(R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root",)") +
+                  (base == "dark" ? R"("dark": "408020",)" : "") +
+                  R"("attachment": "dot"}], "skins": {"default": {"s": {"dot": {"width": 2, "height": 2}}}}})");
+    }
+    const int32_t plain = Sprite_AddFromFile("plain.json", 1, false, false, false, 0, 0);
+    const int32_t dark = Sprite_AddFromFile("dark.json", 1, false, false, false, 0, 0);
+    ASSERT_GE(plain, 0) << capture.error.Text();
+    ASSERT_GE(dark, 0) << capture.error.Text();
+
+    const char pixel[] =
+        "#version 330 core\n"
+        "#pragma gpu_cbuffer(Tint, 1)\n"
+        "#pragma gpu_texture(tx_BaseTexture, 0)\n"
+        "layout(std140) uniform Tint {\n"
+        "  vec4 tx_SpineTintBlackColour;\n"
+        "} t;\n"
+        "uniform sampler2D tx_BaseTexture;\n"
+        "in vec4 v_colour;\n"
+        "in vec2 v_uv;\n"
+        "out vec4 SV_Target0;\n"
+        "void main() {\n"
+        "  vec4 c = texture(tx_BaseTexture, v_uv) * v_colour;\n"
+        "  SV_Target0 = vec4(c.rgb + t.tx_SpineTintBlackColour.rgb, c.a);\n"
+        "}\n";
+    std::vector<uint8_t> vs, ps;
+    std::string error;
+    ASSERT_TRUE(Pack_ShaderStageBlob(HitFlashShader().vertexSource, true, vs, &error)) << error;
+    ASSERT_TRUE(Pack_ShaderStageBlob(pixel, false, ps, &error)) << error;
+    CShader record;
+    record.name = "sh_tint";
+    record.vertexBlob = vs.data();
+    record.vertexBlobSize = uint32_t(vs.size());
+    record.pixelBlob = ps.data();
+    record.pixelBlobSize = uint32_t(ps.size());
+    ASSERT_TRUE(Shader_Create(&record)) << (record.errorText ? record.errorText : "");
+    const int32_t uniform = Shader_GetUniform(&record, "tx_SpineTintBlackColour");
+    ASSERT_GE(uniform, 0);
+    Shader_MakeCurrent(&record);
+    SetPixelProjection();
+    auto sent = [&] {
+        int32_t size = 0;
+        const uint8_t* bytes = GRShader_UniformBytes(record.shaderIndex, uniform, &size);
+        std::vector<float> v(4, -1.0f);
+        if (bytes && size >= 16) memcpy(v.data(), bytes, 16);
+        return v;
+    };
+    struct Case {
+        int32_t sprite;
+        uint32_t colour;  // 0x00BBGGRR
+        float alpha;
+        std::vector<float> expected;
+    } cases[] = {
+        {plain, 0x4080FFu, 0.5f, {0, 0, 0, 0.5f}},
+        {dark, 0xFFFFFFu, 1, {0x40 / 255.0f, 0x80 / 255.0f, 0x20 / 255.0f, 1}},
+        {dark, 0x00FF00u, 0.25f, {0, 0x80 / 255.0f, 0, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        Sprite_Data(c.sprite)->Draw(0, 16, 16, 1, 1, 0, c.colour, c.alpha);
+        GR_Batch_Flush();
+        const std::vector<float> v = sent();
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(v[size_t(i)], c.expected[size_t(i)], 1e-6) << c.sprite << " " << i;
+    }
+    // The same values are not sent again: a value set in between stays.
+    const double mark[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(Shader_SetUniformFArray(uniform, 4, mark));
+    Sprite_Data(dark)->Draw(0, 16, 16, 1, 1, 0, 0x00FF00u, 0.25f);
+    GR_Batch_Flush();
+    EXPECT_EQ(sent(), (std::vector<float>{9, 9, 9, 9}));
+    Sprite_Data(plain)->Draw(0, 16, 16, 1, 1, 0, 0x00FF00u, 0.25f);
+    GR_Batch_Flush();
+    EXPECT_EQ(sent(), (std::vector<float>{0, 0, 0, 0.25f}));
+    Shader_MakeCurrent(nullptr);
+    Shader_FreeRecord(&record);
+    GRShader_FreeAll();
+}
+
+// draw_skeleton_time poses the animation at a time in seconds: a red 2 x 2
+// region its root carries 20 pixels right over one second.
+TEST_F(SkeletonSpriteTest, TimedDrawsPoseTheAnimationAtThatTime)
+{
+    std::string page = Raw(2, 2, 0);
+    for (int i = 0; i < 4; ++i) page += std::string("\xff\x00\x00\xff", 4);
+    Write("move.png", page);
+    Write("move.atlas", "move.png\nsize: 2, 2\ndot\n  xy: 0, 0\n  size: 2, 2\n");
+    Write("move.json", R"({"bones": [{"name": "root"}],
+        "slots": [{"name": "s", "bone": "root", "attachment": "dot"}],
+        "skins": {"default": {"s": {"dot": {"width": 2, "height": 2}}}},
+        "animations": {"still": {},
+                       "move": {"bones": {"root": {"translate": [{"time": 0, "x": 0}, {"time": 1, "x": 20}]}}}}})");
+    const int32_t index = Sprite_AddFromFile("move.json", 1, false, false, false, 0, 0);
+    ASSERT_GE(index, 0) << capture.error.Text();
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(index));
+    ASSERT_NE(skeleton, nullptr);
+    g_pSkeletonGameFps = [] { return 30.0; };
+    SetPixelProjection();
+    struct Case {
+        float time;
+        int x;  // the region's centre column
+    } cases[] = {{0, 16}, {0.25f, 21}, {0.5f, 26}};
+    for (const Case& c : cases) {
+        GR_Clear(0xFF000000u, 1.0f, 3);
+        SkeletonDraw_Time(skeleton, "move", "default", c.time, 16, 16, 1, 1, 0, 0xFFFFFFu, 1);
+        GR_Batch_Flush();
+        const std::vector<uint32_t> p = Read(target);
+        for (int x : {16, 21, 26})
+            EXPECT_EQ(p[size_t(16) * W + size_t(x)] & 0xFFFFFFu, x == c.x ? 0x0000FFu : 0u) << c.time << " " << x;
+    }
+    g_pSkeletonGameFps = nullptr;
 }
