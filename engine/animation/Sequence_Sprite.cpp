@@ -38,7 +38,11 @@ const CSequenceTrack* SpriteSeq_FrameTrack(const CSequence& seq)
 
 CSequence* SpriteSequence_Get(int32_t sprite)
 {
-    const uint32_t offset = g_pSpriteSequenceOffset ? g_pSpriteSequenceOffset(sprite) : 0;
+    return SpriteSequence_AtOffset(g_pSpriteSequenceOffset ? g_pSpriteSequenceOffset(sprite) : 0);
+}
+
+CSequence* SpriteSequence_AtOffset(uint32_t offset)
+{
     if (offset == 0) return nullptr;
     auto it = s_spriteSequences.find(offset);
     if (it == s_spriteSequences.end())

@@ -15,6 +15,8 @@ extern uint32_t (*g_pSpriteSequenceOffset)(int32_t sprite);
 
 // The sprite's own sequence, null when it has none or its record is damaged.
 CSequence* SpriteSequence_Get(int32_t sprite);
+// The same by the sequence record's offset in the game data.
+CSequence* SpriteSequence_AtOffset(uint32_t offset);
 void SpriteSequence_FreeAll();
 // The frame the sequence shows at p units of its own (its loop mode
 // applied): the sprite-frames track's value, -1 where no key covers p, 0

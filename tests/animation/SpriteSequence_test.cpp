@@ -13,6 +13,7 @@
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "runner/Run_GameStep.h"
+#include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
 using namespace objtest;
@@ -48,7 +49,7 @@ struct SpriteSequenceTest : GameTest {
     }
     // Four frames; its sequence plays one unit per game frame over 4 units,
     // looping, with a frame key per unit (frames 0-3) and a message at 2.
-    bool LoadSprite()
+    bool LoadSprite(void (*adjust)(PackSprite&) = nullptr)
     {
         PackSequence q;
         q.loopMode = 1;
@@ -74,6 +75,7 @@ struct SpriteSequenceTest : GameTest {
         s.name = "spr";
         s.frames = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         s.sequence = q;
+        if (adjust) adjust(s);
         PackGame g;
         g.header.projectName = "SpriteSequence";
         g.sprites = {s};
@@ -168,4 +170,24 @@ TEST_F(SpriteSequenceTest, LayerSpriteIndexAndSpriteInfoReadTheSequence)
     EXPECT_EQ(member(frames, 3, "duration"), std::to_string(1.0));
     RValue_Release(&messages);
     RValue_Release(&frames);
+}
+
+TEST_F(SpriteSequenceTest, TheSequencesOriginReplacesTheRecordsWhenLoaded)
+{
+    ASSERT_TRUE(LoadSprite([](PackSprite& s) {
+        s.width = 8;
+        s.height = 6;
+        s.originX = s.originY = 1;
+        s.sequence->xorigin = 6;
+        s.sequence->yorigin = -2;
+    }));
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->m_xOrigin, 6);
+    EXPECT_EQ(sprite->m_yOrigin, -2);
+    // The collision radius is measured from (6, -2): the far corner (0, 6) lies 10 away
+    // (9 from the record's (1, 1)).
+    EXPECT_EQ(sprite->m_cornerDistance, 10);
+    // The sequence read for the origin is the one the sprite then plays.
+    EXPECT_EQ(SpriteSequence_Get(0), SpriteSequence_AtOffset(sprite->m_sequenceOffset));
 }
