@@ -12,6 +12,7 @@
 #include "core/Module_Record.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
+#include "rooms/Layer.h"
 #include "runner/Run_GameStep.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -43,6 +44,8 @@ struct SpriteSequenceTest : GameTest {
     void TearDown() override
     {
         g_pSequenceBroadcast = nullptr;
+        g_LayerRuntimeHooks.advanceSpriteSequence = nullptr;
+        Room_FreeLayers(room);
         SpriteSequence_FreeAll();
         g_GameHeader.version2 = version2;
         GameTest::TearDown();
@@ -190,4 +193,37 @@ TEST_F(SpriteSequenceTest, TheSequencesOriginReplacesTheRecordsWhenLoaded)
     EXPECT_EQ(sprite->m_cornerDistance, 10);
     // The sequence read for the origin is the one the sprite then plays.
     EXPECT_EQ(SpriteSequence_Get(0), SpriteSequence_AtOffset(sprite->m_sequenceOffset));
+}
+
+TEST_F(SpriteSequenceTest, ASpriteElementAdvancesItsOwnSequenceEachLayerUpdate)
+{
+    ASSERT_TRUE(LoadSprite());
+    g_LayerRuntimeHooks.advanceSpriteSequence = SpriteSequence_AdvanceElement;
+    g_pSequenceBroadcast = [](const char* type, int32_t, const char* message) {
+        SpriteSeq_Log().push_back(std::string(type) + ": " + message);
+    };
+    CLayer* layer = Layer_Create(room, 0, "Sprites");
+    CLayerSpriteElement* e = Layer_AllocSpriteElement();
+    e->m_sprite = 0;
+    Layer_AddNewElement(room, layer, e, true);
+
+    std::vector<float> seen;
+    for (int step = 0; step < 4; ++step) {
+        Room_UpdateLayers(room, 60);
+        seen.push_back(e->m_imageIndex);
+        Sequence_DispatchMessages();
+    }
+    EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 0}));
+    EXPECT_FLOAT_EQ(e->m_sequencePos, 0);
+    EXPECT_EQ(SpriteSeq_Log(), (std::vector<std::string>{"sprite event: half"}));
+
+    // Backwards at half speed: the head loops round the start.
+    e->m_imageSpeed = -0.5f;
+    seen.clear();
+    for (int step = 0; step < 3; ++step) {
+        Room_UpdateLayers(room, 60);
+        seen.push_back(e->m_imageIndex);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{3.5f, 3, 2.5f}));  // a key's frame runs on through its length
+    EXPECT_FLOAT_EQ(e->m_sequencePos, 2.5f);
 }
