@@ -41,6 +41,7 @@ void Animation_WireHooks()
     SequenceRoom_WireHooks();
     g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
     g_pLayerSpriteSequenceIndex = SpriteSequence_LayerIndex;
+    g_LayerRuntimeHooks.advanceSpriteSequence = SpriteSequence_AdvanceElement;
 }
 
 }  // namespace

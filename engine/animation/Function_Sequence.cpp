@@ -12,6 +12,7 @@
 
 #include "animation/AnimCurve.h"
 #include "animation/Sequence.h"
+#include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -175,9 +176,18 @@ SEQ_FN(F_SequenceGetObjects)
 SEQ_FN(F_SequenceInstanceOverrideObject)
 {
     if (!SequenceArg_Begin(result, -1, argc, 3, "sequence_instance_override_object")) return;
-    if (SequenceScript_FromValue(&args[0], SEQKIND_INSTANCE) == nullptr)
+    auto* inst = static_cast<CSequenceInstance*>(SequenceScript_FromValue(&args[0], SEQKIND_INSTANCE));
+    if (inst == nullptr) {
         Error_Report("sequence_instance_override_object() - specified sequence instance is not valid");
-    // Instance tracks do not play yet: there is no object to replace.
+        return;
+    }
+    if (Sequence_Get(inst->sequenceIndex) == nullptr) return;
+    const auto object = static_cast<int32_t>(static_cast<uint32_t>(ZBGetRefTyped(args, 1, REFTYPE_OBJECT, false)));
+    const int32_t replacement = ZBGetInt32(args, 2);
+    SequenceInstance_SetupTrackInstances(inst, object, replacement, -1);
+    // A started instance made its track instances already: the next update
+    // makes the replacement on the element's layer.
+    if (inst->started) inst->prepareAgain = true;
 }
 
 // ---- tracks -----------------------------------------------------------------

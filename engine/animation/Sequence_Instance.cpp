@@ -495,7 +495,10 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     if (!inst->started) {
         SequenceInstance_SetupTrackInstances(inst, -1, -1, element.layerId);
         SequenceInstance_PrepareAudioTracks(inst);
+    } else if (inst->prepareAgain) {
+        SequenceInstance_SetupTrackInstances(inst, -1, -1, element.layerId);
     }
+    inst->prepareAgain = false;
     inst->started = true;
     CSequence* seq = Sequence_Get(inst->sequenceIndex);
     if (seq == nullptr) return;

@@ -87,6 +87,7 @@ public:
     float speedScale = 1.0f;
     float volume = 1.0f;
     bool paused = false, finished = false, started = false, wrapped = false;
+    bool prepareAgain = false;  // an object override after the start waits for the next update
     int32_t elementId = -1;
     double fps = 60;  // the game speed of the last update
     std::map<SequencePath, SequenceTrackInstance> trackInstances;

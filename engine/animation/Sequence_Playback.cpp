@@ -76,6 +76,9 @@ void SeqPlay_PrepareInstanceChannel(SeqPrepare& p, const CTrackKey& c)
         map[p.path] = e;
         return;
     }
+    // An override pass leaves the other channels to the update, which makes
+    // them on the element's layer.
+    if (p.objectIndex != -1) return;
     if (it != map.end()) {
         if (it->second.objectIndex != -1 && it->second.instanceId == -1)
             it->second.instanceId = SeqPlay_CreateGameInstance(p, it->second.objectIndex);

@@ -16,6 +16,7 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
+#include "rooms/Layer.h"
 
 uint32_t (*g_pSpriteSequenceOffset)(int32_t sprite) = nullptr;
 
@@ -38,7 +39,11 @@ const CSequenceTrack* SpriteSeq_FrameTrack(const CSequence& seq)
 
 CSequence* SpriteSequence_Get(int32_t sprite)
 {
-    const uint32_t offset = g_pSpriteSequenceOffset ? g_pSpriteSequenceOffset(sprite) : 0;
+    return SpriteSequence_AtOffset(g_pSpriteSequenceOffset ? g_pSpriteSequenceOffset(sprite) : 0);
+}
+
+CSequence* SpriteSequence_AtOffset(uint32_t offset)
+{
     if (offset == 0) return nullptr;
     auto it = s_spriteSequences.find(offset);
     if (it == s_spriteSequences.end())
@@ -103,6 +108,29 @@ bool SpriteSequence_AdvanceInstance(CInstance* inst, double fps)
     SpriteSequence_MoveHead(inst, *seq,
                             inst->m_sequenceFrameTime + inst->m_imageSpeed * inst->m_sequenceSpeedFactor * rate, false,
                             fps);
+    return true;
+}
+
+bool SpriteSequence_AdvanceElement(CLayerSpriteElement* e, float fps)
+{
+    CSequence* seq = e ? SpriteSequence_Get(e->m_sprite) : nullptr;
+    if (seq == nullptr) return false;
+    float speed = seq->playbackSpeed;
+    bool perFrame = seq->playbackSpeedType == 1;
+    if (g_LayerRuntimeHooks.spriteSpeed) g_LayerRuntimeHooks.spriteSpeed(e->m_sprite, &speed, &perFrame);
+    // A game speed of 0 holds a sprite that counts in seconds.
+    const float rate = perFrame ? speed : fps > 0 ? speed / fps : 0.0f;
+    const float previous = e->m_sequencePos;
+    float head = previous + rate * e->m_sequenceDir * e->m_imageSpeed;
+    float direction = e->m_sequenceDir;
+    bool finished = false, wrapped = false;
+    Sequence_WrapHeadPosition(seq, head, direction, finished, wrapped);
+    e->m_sequencePos = head;
+    e->m_sequenceDir = direction;
+    if (const CSequenceTrack* frames = SpriteSeq_FrameTrack(*seq))
+        e->m_imageIndex = SequenceTrack_GetFrameAt(frames, head);
+    if (rate != 0)
+        Sequence_CollectSpriteKeys(seq, e->m_id, rate * e->m_imageSpeed, direction, previous, head, wrapped);
     return true;
 }
 

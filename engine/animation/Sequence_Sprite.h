@@ -7,6 +7,7 @@
 
 class CInstance;
 class CSequence;
+struct CLayerSpriteElement;
 struct RValue;
 
 // Where a sprite's sequence lies in the game data (0: none); the sprite
@@ -15,6 +16,8 @@ extern uint32_t (*g_pSpriteSequenceOffset)(int32_t sprite);
 
 // The sprite's own sequence, null when it has none or its record is damaged.
 CSequence* SpriteSequence_Get(int32_t sprite);
+// The same by the sequence record's offset in the game data.
+CSequence* SpriteSequence_AtOffset(uint32_t offset);
 void SpriteSequence_FreeAll();
 // The frame the sequence shows at p units of its own (its loop mode
 // applied): the sprite-frames track's value, -1 where no key covers p, 0
@@ -27,6 +30,9 @@ float SpriteSequence_FrameAt(const CSequence& seq, float p, float direction);
 // track, the messages crossed are queued and Animation End runs when the
 // sequence wrapped or finished. False (nothing done) for any other sprite.
 bool SpriteSequence_AdvanceInstance(CInstance* instance, double fps);
+// The same for a sprite element of a room layer, from its own position,
+// direction and image speed; false when its sprite has no sequence.
+bool SpriteSequence_AdvanceElement(CLayerSpriteElement* element, float fps);
 // The head moved to `head` (wrapped by the loop mode), image_index set from
 // the frame track, the messages crossed queued unless skipEvents.
 void SpriteSequence_MoveHead(CInstance* instance, CSequence& seq, float head, bool skipEvents, double fps);

@@ -317,6 +317,10 @@ struct LayerRuntimeHooks {
     bool (*spriteSpeed)(int32_t sprite, float* speed, bool* perGameFrame) = nullptr;
     // Draws a sequence element in the current world space (layer drawing).
     void (*drawSequence)(CLayer* layer, CLayerSequenceElement* element) = nullptr;
+    // One step of a sprite element whose sprite has its own sequence (its
+    // position, frame and the messages crossed) at the game speed; false
+    // when the sprite has none.
+    bool (*advanceSpriteSequence)(CLayerSpriteElement* element, float fps) = nullptr;
 };
 extern LayerRuntimeHooks g_LayerRuntimeHooks;
 

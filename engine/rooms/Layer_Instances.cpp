@@ -436,6 +436,8 @@ void Room_UpdateLayers(CRoom* room, double fps)
                 d->imageIndex = WrapIndex(d->imageIndex, SpriteFrames(d->sprite));
             } else if (e->m_type == eLayerElementType_Sprite) {
                 auto* s = static_cast<CLayerSpriteElement*>(e);
+                if (g_LayerRuntimeHooks.advanceSpriteSequence && g_LayerRuntimeHooks.advanceSpriteSequence(s, r))
+                    continue;
                 float speed = 0;
                 bool perFrame = false;
                 if (r == 0 || g_LayerRuntimeHooks.spriteSpeed == nullptr ||

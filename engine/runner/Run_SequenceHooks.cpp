@@ -72,5 +72,12 @@ void Run_InstallSequenceHooks()
         return s ? s->m_sequenceOffset : 0;
     };
     g_pSpriteSequenceInfo = SpriteSequence_Info;
+    g_pSpriteSequenceOrigin = [](uint32_t offset, float* x, float* y) {
+        const CSequence* seq = SpriteSequence_AtOffset(offset);
+        if (seq == nullptr) return false;
+        *x = seq->xorigin;
+        *y = seq->yorigin;
+        return true;
+    };
     h.drawInstance = Draw_InstanceItself;
 }

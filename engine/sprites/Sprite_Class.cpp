@@ -16,6 +16,8 @@
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_SkeletonRecord.h"
 
+bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float* y) = nullptr;
+
 namespace {
 
 // The data file's page entry at a file offset; null when the page-entry
@@ -224,6 +226,20 @@ bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySiz
 
     if (m_kind == SPRITE_KIND_VECTOR && !LoadVectorRecord(block, why, whySize)) return false;
     if (m_kind == SPRITE_KIND_SKELETON && !Sprite_LoadSkeletonRecord(this, at, block, why, whySize)) return false;
+
+    float seqX = 0, seqY = 0;
+    if (version2 && m_sequenceOffset != 0 && g_pSpriteSequenceOrigin &&
+        g_pSpriteSequenceOrigin(m_sequenceOffset, &seqX, &seqY)) {
+        // Truncated toward zero; a value past the integer range keeps its bound.
+        auto whole = [](float v) {
+            return std::isfinite(v) ? static_cast<int32_t>(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0))
+                                    : 0;
+        };
+        m_xOrigin = whole(seqX);
+        m_yOrigin = whole(seqY);
+        // The collision radius is measured around the origin in use.
+        if (m_kind == SPRITE_KIND_BITMAP) UpdateCornerDistance();
+    }
 
     if (version2 && nineAt != 0) {
         if (!f.Has(nineAt, 40)) {

@@ -19,6 +19,11 @@ struct MaskPlacement;
 struct TileQuad;
 struct VectorData;
 
+// The origin of the sequence whose record lies at that offset of the game
+// data (false: none readable); a sprite with its own sequence takes it when
+// loaded. The sequence module answers it.
+extern bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float* y);
+
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2 };
 enum : int32_t { BBOX_MODE_AUTOMATIC = 0, BBOX_MODE_FULL = 1, BBOX_MODE_MANUAL = 2 };
 enum : int32_t { MASK_SHAPE_PRECISE = 0, MASK_SHAPE_RECTANGLE = 1, MASK_SHAPE_ELLIPSE = 2, MASK_SHAPE_DIAMOND = 3 };

@@ -4,13 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
+#include "Builtins.h"
 #include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
+#include "data/Header.h"
 #include "rooms/Layer.h"
 
 using namespace objtest;
@@ -143,6 +147,79 @@ TEST_F(SequenceTracksTest, InstanceTrackKeysGetTheirInstancesAtTheStartAndOnlyTh
     Room_DestroyElement(room, e->m_id, false, true);
     EXPECT_TRUE(SeqTracks_InstancesOf(0).empty());
     EXPECT_TRUE(SeqTracks_InstancesOf(1).empty());
+}
+
+TEST_F(SequenceTracksTest, OverridingAnObjectReplacesItsTrackInstancesBeforeAndAfterTheStart)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("a"), ObjectDef("b"), ObjectDef("c")}));
+    const bool version2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    if (Function_FindBuiltin("sequence_instance_override_object") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+    else Run_AttachBuiltins();
+    SequenceRoom_WireHooks();  // entering an area re-wires the module hooks
+
+    CSequence* s = MakeSequence(30);
+    CSequenceTrack& t = AddTrack(s->tracks, SEQTRACK_INSTANCE);
+    AddKey(t, 0, 10, [](CTrackKey& k) { k.objectIndex = 0; });
+    AddKey(t, 10, 10, [](CTrackKey& k) { k.objectIndex = 1; });
+    AddPosition(t, 5, 7);
+    CLayerSequenceElement* e = Place(s, 100, 200);
+    CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+    ASSERT_NE(inst, nullptr);
+    ds_test::V handle;
+    SequenceScript_SetValue(&handle.v, inst);
+    auto objectRef = [](int32_t object) {
+        ds_test::V r;
+        RValue_InitRef(&r.v, REFTYPE_OBJECT, object);
+        return r;
+    };
+    auto override = [&](int32_t object, int32_t replacement) {
+        ds_test::Call("sequence_instance_override_object", {handle, objectRef(object), replacement});
+    };
+    auto counts = [] {
+        return std::vector<size_t>{SeqTracks_InstancesOf(0).size(), SeqTracks_InstancesOf(1).size(),
+                                   SeqTracks_InstancesOf(2).size()};
+    };
+
+    // Before the start: the first update makes c in place of a.
+    override(0, 2);
+    EXPECT_EQ(counts(), (std::vector<size_t>{0, 0, 0}));
+    Step(e);
+    EXPECT_EQ(counts(), (std::vector<size_t>{0, 1, 1}));
+    EXPECT_EQ(SeqTracks_InstancesOf(2)[0]->m_layerId, e->m_layer->m_id);
+
+    // After the start: b goes at once, a comes with the next update on the element's layer.
+    override(1, 0);
+    EXPECT_EQ(counts(), (std::vector<size_t>{0, 0, 1}));
+    Step(e);
+    ASSERT_EQ(counts(), (std::vector<size_t>{1, 0, 1}));
+    EXPECT_EQ(SeqTracks_InstancesOf(0)[0]->m_layerId, e->m_layer->m_id);
+
+    // An instance id drives the game's own instance, which outlives the element.
+    CInstance* own = Command_Create(1, 0, 0, 0, nullptr, nullptr, -1);
+    ASSERT_NE(own, nullptr);
+    override(1, own->m_id);
+    EXPECT_EQ(counts(), (std::vector<size_t>{0, 1, 1}));
+    for (int i = 0; i < 12; ++i) Step(e);  // head 14: the second key shows, placed by the element
+    EXPECT_NE(own->m_instanceFlags & INSTANCE_VISIBLE, 0u);
+    EXPECT_FLOAT_EQ(own->m_x, 105);
+    EXPECT_FLOAT_EQ(own->m_y, 207);
+    Room_DestroyElement(room, e->m_id, false, true);
+    EXPECT_EQ(counts(), (std::vector<size_t>{0, 1, 0}));
+
+    // Anything but a sequence instance is refused; an instance whose sequence went away is left alone.
+    EXPECT_EQ(ReportOf([&] { ds_test::Call("sequence_instance_override_object", {ds_test::V(0), objectRef(0), 2}); }),
+              "sequence_instance_override_object() - specified sequence instance is not valid");
+    CSequenceInstance* orphan = SequenceInstance_Create();
+    orphan->sequenceIndex = 999;
+    ds_test::V orphanHandle;
+    SequenceScript_SetValue(&orphanHandle.v, orphan);
+    EXPECT_EQ(ReportOf([&] {
+                  ds_test::Call("sequence_instance_override_object", {orphanHandle, objectRef(0), 2});
+              }),
+              "");
+    EXPECT_TRUE(orphan->trackInstances.empty());
+    g_GameHeader.version2 = version2;
 }
 
 TEST_F(SequenceTracksTest, InstanceTrackDecomposesARotatedScaledElement)

@@ -12,7 +12,9 @@
 #include "core/Module_Record.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
+#include "rooms/Layer.h"
 #include "runner/Run_GameStep.h"
+#include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
 using namespace objtest;
@@ -42,13 +44,15 @@ struct SpriteSequenceTest : GameTest {
     void TearDown() override
     {
         g_pSequenceBroadcast = nullptr;
+        g_LayerRuntimeHooks.advanceSpriteSequence = nullptr;
+        Room_FreeLayers(room);
         SpriteSequence_FreeAll();
         g_GameHeader.version2 = version2;
         GameTest::TearDown();
     }
     // Four frames; its sequence plays one unit per game frame over 4 units,
     // looping, with a frame key per unit (frames 0-3) and a message at 2.
-    bool LoadSprite()
+    bool LoadSprite(void (*adjust)(PackSprite&) = nullptr)
     {
         PackSequence q;
         q.loopMode = 1;
@@ -74,6 +78,7 @@ struct SpriteSequenceTest : GameTest {
         s.name = "spr";
         s.frames = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         s.sequence = q;
+        if (adjust) adjust(s);
         PackGame g;
         g.header.projectName = "SpriteSequence";
         g.sprites = {s};
@@ -168,4 +173,57 @@ TEST_F(SpriteSequenceTest, LayerSpriteIndexAndSpriteInfoReadTheSequence)
     EXPECT_EQ(member(frames, 3, "duration"), std::to_string(1.0));
     RValue_Release(&messages);
     RValue_Release(&frames);
+}
+
+TEST_F(SpriteSequenceTest, TheSequencesOriginReplacesTheRecordsWhenLoaded)
+{
+    ASSERT_TRUE(LoadSprite([](PackSprite& s) {
+        s.width = 8;
+        s.height = 6;
+        s.originX = s.originY = 1;
+        s.sequence->xorigin = 6;
+        s.sequence->yorigin = -2;
+    }));
+    const CSprite* sprite = Sprite_Data(0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->m_xOrigin, 6);
+    EXPECT_EQ(sprite->m_yOrigin, -2);
+    // The collision radius is measured from (6, -2): the far corner (0, 6) lies 10 away
+    // (9 from the record's (1, 1)).
+    EXPECT_EQ(sprite->m_cornerDistance, 10);
+    // The sequence read for the origin is the one the sprite then plays.
+    EXPECT_EQ(SpriteSequence_Get(0), SpriteSequence_AtOffset(sprite->m_sequenceOffset));
+}
+
+TEST_F(SpriteSequenceTest, ASpriteElementAdvancesItsOwnSequenceEachLayerUpdate)
+{
+    ASSERT_TRUE(LoadSprite());
+    g_LayerRuntimeHooks.advanceSpriteSequence = SpriteSequence_AdvanceElement;
+    g_pSequenceBroadcast = [](const char* type, int32_t, const char* message) {
+        SpriteSeq_Log().push_back(std::string(type) + ": " + message);
+    };
+    CLayer* layer = Layer_Create(room, 0, "Sprites");
+    CLayerSpriteElement* e = Layer_AllocSpriteElement();
+    e->m_sprite = 0;
+    Layer_AddNewElement(room, layer, e, true);
+
+    std::vector<float> seen;
+    for (int step = 0; step < 4; ++step) {
+        Room_UpdateLayers(room, 60);
+        seen.push_back(e->m_imageIndex);
+        Sequence_DispatchMessages();
+    }
+    EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 0}));
+    EXPECT_FLOAT_EQ(e->m_sequencePos, 0);
+    EXPECT_EQ(SpriteSeq_Log(), (std::vector<std::string>{"sprite event: half"}));
+
+    // Backwards at half speed: the head loops round the start.
+    e->m_imageSpeed = -0.5f;
+    seen.clear();
+    for (int step = 0; step < 3; ++step) {
+        Room_UpdateLayers(room, 60);
+        seen.push_back(e->m_imageIndex);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{3.5f, 3, 2.5f}));  // a key's frame runs on through its length
+    EXPECT_FLOAT_EQ(e->m_sequencePos, 2.5f);
 }
