@@ -114,6 +114,8 @@ void Sequence_ClearKeyLists()
     s_momentKeys.clear();
 }
 
+void Sequence_ClearSpriteMessages() { s_spriteMessages.clear(); }
+
 void Sequence_StepInstance(CSequenceInstance* inst, SequenceElementView& view, bool drawOnly, double fps)
 {
     if (inst == nullptr) return;

@@ -27,6 +27,9 @@ void Sequence_DispatchEventToInstances(const int32_t* instanceIndices, int32_t c
 
 // Frame lists: filled by updates, delivered once per frame.
 void Sequence_ClearKeyLists();
+// Drops the sprite messages not yet sent: they point into sprite sequences,
+// which are about to be freed.
+void Sequence_ClearSpriteMessages();
 // One update of an instance; a step that moves its head (not a draw-only
 // update, not paused or finished) then collects the keys the head crossed.
 void Sequence_StepInstance(CSequenceInstance* instance, SequenceElementView& view, bool drawOnly, double fps);

@@ -51,7 +51,11 @@ CSequence* SpriteSequence_AtOffset(uint32_t offset)
     return it->second.get();
 }
 
-void SpriteSequence_FreeAll() { s_spriteSequences.clear(); }
+void SpriteSequence_FreeAll()
+{
+    Sequence_ClearSpriteMessages();
+    s_spriteSequences.clear();
+}
 
 float SpriteSequence_FrameAt(const CSequence& seq, float p, float direction)
 {

@@ -72,19 +72,19 @@ PackSequence Sample()
     s.events = {{3, "no_such_function"}, {-1, "ignored"}, {2, std::nullopt}};
     // A reads into C's store through its link (C is stored first); X links to
     // A, stored after it, and keeps its own store.
-    PackSeqTrack a = Track("GMBoolTrack", "A",
+    PackSeqTrack a = Track("TXBoolTrack", "A",
                            {Key(0, {Ch(0, {256})}), Key(5, {Ch(0, {255})}), Key(10, {Ch(0, {1})}), Key(10, {Ch(0, {0})})});
     a.tags = {{0, "C"}, {5, ""}, {1, ""}};
-    PackSeqTrack x = Track("GMRealTrack", "X", {Key(0, {Ch(0, {2.5f, 0, -1}), Ch(1, {1.0f, 1, -1}, Linear(nullptr, 0, 4))})});
+    PackSeqTrack x = Track("TXRealTrack", "X", {Key(0, {Ch(0, {2.5f, 0, -1}), Ch(1, {1.0f, 1, -1}, Linear(nullptr, 0, 4))})});
     x.tags = {{0, "A"}};
     x.interpolation = 1;
     x.curves = {Linear(nullptr, 1, 2), std::nullopt};
-    PackSeqTrack y = Track("GMTextTrack", "Y",
+    PackSeqTrack y = Track("TXTextTrack", "Y",
                            {Key(0, {Ch(0, {Text("hello"), 2, 0x0102, 3})})});
-    PackSeqTrack b = Track("GMGroupTrack", "B");
+    PackSeqTrack b = Track("TXGroupTrack", "B");
     b.tracks = {x, y};
-    PackSeqTrack c = Track("GMBoolTrack", "C");
-    PackSeqTrack g = Track("GMGraphicTrack", "G", {Key(0, {Ch(0, {7}), Ch(2, {9})})});
+    PackSeqTrack c = Track("TXBoolTrack", "C");
+    PackSeqTrack g = Track("TXGraphicTrack", "G", {Key(0, {Ch(0, {7}), Ch(2, {9})})});
     s.tracks = {a, b, c, g};
     return s;
 }
@@ -304,8 +304,8 @@ TEST_F(DamagedSequences, HugeCountsUnknownKindsAndEventIndicesAreRefused)
     }
 
     PackSequence unknown;
-    unknown.tracks = {Track("GMKind99", "odd")};
+    unknown.tracks = {Track("TXKind99", "odd")};
     Pack(unknown);
     EXPECT_FALSE(Read(file, static_cast<uint32_t>(file.size()), errors));
-    EXPECT_NE(errors.find("unknown kind \"GMKind99\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("unknown kind \"TXKind99\""), std::string::npos) << errors;
 }

@@ -56,11 +56,11 @@ TEST_F(SequenceRoomGameTest, APackedRoomsSequencePlaysAndDrawsTheKeyUnderItsHead
     q.playbackSpeedType = 1;
     q.length = 100;
     PackSeqTrack graphic;
-    graphic.model = "GMGraphicTrack";
+    graphic.model = "TXGraphicTrack";
     graphic.name = "sprite";
     graphic.keyframes = {GameKey(0, 2, {red}), GameKey(2, 98, {green})};
     PackSeqTrack position;
-    position.model = "GMRealTrack";
+    position.model = "TXRealTrack";
     position.name = "position";
     position.subType = 14;
     PackSeqKeyframe at;

@@ -20,6 +20,7 @@
 using namespace objtest;
 
 extern const ModuleRecord g_RunnerModule;
+extern const ModuleRecord g_SpritesModule;
 
 namespace {
 
@@ -31,6 +32,9 @@ std::vector<std::string>& SpriteSeq_Log()
 
 void SpriteSeq_AnimationEnd(CInstance*, CInstance*) { SpriteSeq_Log().push_back("animation end"); }
 
+float g_SpriteLoadSpeed = 30;
+int32_t g_SpriteLoadSpeedType = 0;
+
 struct SpriteSequenceTest : GameTest {
     void SetUp() override
     {
@@ -38,13 +42,14 @@ struct SpriteSequenceTest : GameTest {
         version2 = g_GameHeader.version2;
         g_GameHeader.version2 = true;
         g_RunnerModule.wireHooks();
-        Sprite_InstallHooks();
+        g_SpritesModule.start();  // also the sprite speed the layers ask for
         SpriteSeq_Log().clear();
     }
     void TearDown() override
     {
         g_pSequenceBroadcast = nullptr;
         g_LayerRuntimeHooks.advanceSpriteSequence = nullptr;
+        g_LayerRuntimeHooks.spriteSpeed = nullptr;
         Room_FreeLayers(room);
         SpriteSequence_FreeAll();
         g_GameHeader.version2 = version2;
@@ -60,7 +65,7 @@ struct SpriteSequenceTest : GameTest {
         q.playbackSpeedType = 1;
         q.length = 4;
         PackSeqTrack frames;
-        frames.model = "GMSpriteFramesTrack";
+        frames.model = "TXSpriteFramesTrack";
         frames.name = "frames";
         for (int32_t f = 0; f < 4; ++f) {
             PackSeqKeyframe k;
@@ -78,6 +83,8 @@ struct SpriteSequenceTest : GameTest {
         s.name = "spr";
         s.frames = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         s.sequence = q;
+        s.playbackSpeed = q.playbackSpeed;  // a sprite runs at its sequence's speed
+        s.playbackSpeedType = q.playbackSpeedType;
         if (adjust) adjust(s);
         PackGame g;
         g.header.projectName = "SpriteSequence";
@@ -193,6 +200,42 @@ TEST_F(SpriteSequenceTest, TheSequencesOriginReplacesTheRecordsWhenLoaded)
     EXPECT_EQ(sprite->m_cornerDistance, 10);
     // The sequence read for the origin is the one the sprite then plays.
     EXPECT_EQ(SpriteSequence_Get(0), SpriteSequence_AtOffset(sprite->m_sequenceOffset));
+}
+
+// Without a sequence of its own, an element runs at its sprite's playback
+// speed: 15 frames a second in a 60-frame game is a quarter frame a step,
+// and 1 frame a game frame is one frame a step; both wrap at the frame count.
+TEST_F(SpriteSequenceTest, ASpriteElementWithoutASequenceRunsAtItsSpritesSpeed)
+{
+    g_LayerRuntimeHooks.advanceSpriteSequence = SpriteSequence_AdvanceElement;
+    const struct {
+        float speed;
+        int32_t type;
+        std::vector<float> seen;
+    } cases[] = {
+        {15, 0, {0.25f, 0.5f, 0.75f, 1, 1.25f}},
+        {1, 1, {1, 2, 3, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        g_SpriteLoadSpeed = c.speed;
+        g_SpriteLoadSpeedType = c.type;
+        ASSERT_TRUE(LoadSprite([](PackSprite& s) {
+            s.sequence.reset();
+            s.playbackSpeed = g_SpriteLoadSpeed;
+            s.playbackSpeedType = g_SpriteLoadSpeedType;
+        }));
+        CLayer* layer = Layer_Create(room, 0, "Sprites");
+        CLayerSpriteElement* e = Layer_AllocSpriteElement();
+        e->m_sprite = 0;
+        Layer_AddNewElement(room, layer, e, true);
+        std::vector<float> seen;
+        for (int step = 0; step < 5; ++step) {
+            Room_UpdateLayers(room, 60);
+            seen.push_back(e->m_imageIndex);
+        }
+        EXPECT_EQ(seen, c.seen) << c.speed;
+        Room_FreeLayers(room);
+    }
 }
 
 TEST_F(SpriteSequenceTest, ASpriteElementAdvancesItsOwnSequenceEachLayerUpdate)

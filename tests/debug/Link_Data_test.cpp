@@ -384,7 +384,7 @@ TEST_F(LinkDataTest, DescriptionHandsOutCodeBlocksAndBreakpointsTakeOnlyTheirIns
     std::vector<uint8_t> bytes = a.Bytes();
     VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
     CCode code(0x3FFFFFF0, 0);
-    code.m_name = "gml_Object_obj_probe_Create_0";
+    code.m_name = "txs_Object_obj_probe_Create_0";
     code.m_vmBuffer = &buffer;
     CObjectType* probe = Object_FindByIndex(0);
     ASSERT_NE(probe, nullptr);

@@ -211,7 +211,7 @@ TEST_F(TypeTest, MethodCallPassesArrayRanges)
     // A compiled function's method value rebinds to a new self.
     auto* compiled = new CScriptRef(g_InstanceVariableCount, VALUE_UNSET);
     compiled->m_compiled = Compiled;
-    compiled->m_name = "gml_Script_aim";
+    compiled->m_name = "txs_Script_aim";
     RValue* cm = Own();
     cm->pObj = compiled;
     cm->kind = VALUE_STRUCT;

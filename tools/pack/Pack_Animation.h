@@ -64,7 +64,7 @@ struct PackSeqTag {
 };
 
 struct PackSeqTrack {
-    std::string model;  // two characters and the kind name, "GMRealTrack"
+    std::string model;  // two characters and the kind name, "TXRealTrack"
     std::optional<std::string> name;
     int32_t subType = 0, traits = 0;
     bool creationTrack = false;
