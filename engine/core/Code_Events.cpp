@@ -9,8 +9,8 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
+#include "core/VM_Data.h"
 #include "core/Variable_Names.h"
-#include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -29,7 +29,8 @@ int32_t s_globalInitCount = 0;
 bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
 {
     // Rows of the link, and past them data-file entries that run their bytecode.
-    const int32_t count = std::max(g_CompiledFunctionCount, static_cast<int32_t>(g_CodeEntries.size()));
+    const int32_t entries = g_VMDataHooks.entryCount ? g_VMDataHooks.entryCount() : 0;
+    const int32_t count = std::max(g_CompiledFunctionCount, entries);
     if (codeIndex < 0 || codeIndex >= count) return false;
     if (s_positions.size() < static_cast<size_t>(count)) s_positions.resize(static_cast<size_t>(count), -1);
     int32_t& position = s_positions[static_cast<size_t>(codeIndex)];

@@ -9,9 +9,9 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "core/VM_Data.h"
 #include "core/Variable_Names.h"
 #include "data/AssetNameIndex.h"
-#include "data/Code_Chunks.h"
 #include "data/Form.h"
 #include "data/Game_Lists.h"
 #include "data/Wad.h"
@@ -73,8 +73,9 @@ char* CopyName(const char* name)
 // Whether the data file's code entry of a code index (bit 31 a mark) has bytecode.
 bool ScriptHasBytecode(int32_t codeIndex)
 {
-    uint32_t index = static_cast<uint32_t>(codeIndex) & 0x7FFFFFFFu;
-    return index < g_CodeEntries.size() && g_CodeEntries[index].length > 0;
+    VMEntryCode code;
+    const auto index = static_cast<int32_t>(static_cast<uint32_t>(codeIndex) & 0x7FFFFFFFu);
+    return g_VMDataHooks.entryCode != nullptr && g_VMDataHooks.entryCode(index, &code);
 }
 
 }  // namespace

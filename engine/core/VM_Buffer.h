@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/VM_Data.h"
 #include "core/VM_Word.h"
 
 struct VMState;
@@ -58,23 +59,9 @@ public:
 // Number of code blocks with registered prepared arrays (tests).
 int32_t VMBuffer_RegistryCount();
 
+
 // The buffer of data-file code entry index (its bytecode inside the loaded
 // file), with the entry's name; null when the entry has no bytecode.
-// What the interpreter reads from the loaded data file; the module that loads
-// the file fills it. entryCode: a code entry's bytecode record (false when the
-// entry has none); string: the string table's entry of an index, or null.
-struct VMEntryCode {
-    const uint8_t* bytes = nullptr;  // the record, inside the file image
-    int32_t length = 0;
-    int32_t locals = 0, arguments = 0, startOffset = 0;
-    const char* name = nullptr;
-};
-struct VMDataHooks {
-    bool (*entryCode)(int32_t index, VMEntryCode* out) = nullptr;
-    const char* (*string)(int32_t index) = nullptr;
-};
-extern VMDataHooks g_VMDataHooks;
-
 // index: the code index; its bit 31 marks a constructor.
 VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name);
 void VM_DeleteBuffer(void* buffer);

@@ -246,4 +246,7 @@ bool DataFile_EntryCode(int32_t index, VMEntryCode* out)
 
 }  // namespace
 
-void Run_InstallInterpreterData() { g_VMDataHooks = {DataFile_EntryCode, Strings_Get}; }
+void Run_InstallInterpreterData()
+{
+    g_VMDataHooks = {DataFile_EntryCode, [] { return static_cast<int32_t>(g_CodeEntries.size()); }, Strings_Get};
+}
