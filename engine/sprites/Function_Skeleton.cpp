@@ -442,6 +442,29 @@ SKELETON_BUILTIN(F_SkeletonBoneDataSet)
     RValue_SetReal(&result, 1);
 }
 
+// Bone world positions are kept in the skeleton's own frame; scripts see them
+// turned by the instance's image angle about the skeleton's origin.
+struct SkeletonFn_ImageTurn {
+    float c, n, ox, oy;
+    SkeletonFn_ImageTurn(const CInstance* self, const CSkeletonInstance* s)
+        : ox(s->m_skeleton->x), oy(s->m_skeleton->y)
+    {
+        const float t = -self->m_imageAngle * 3.1415927f / 180.0f;
+        c = std::cos(t);
+        n = std::sin(t);
+    }
+    void ToScreen(float x, float y, float* wx, float* wy) const
+    {
+        *wx = c * (x - ox) - n * (y - oy) + ox;
+        *wy = n * (x - ox) + c * (y - oy) + oy;
+    }
+    void ToSkeleton(float x, float y, float* bx, float* by) const
+    {
+        *bx = c * (x - ox) + n * (y - oy) + ox;
+        *by = -n * (x - ox) + c * (y - oy) + oy;
+    }
+};
+
 SKELETON_BUILTIN(F_SkeletonBoneStateGet)
 {
     RValue_SetReal(&result, -1);
@@ -453,9 +476,9 @@ SKELETON_BUILTIN(F_SkeletonBoneStateGet)
     RValue_SetReal(&result, 0);
     if (bone < 0 || !map) return;
     const SkelBone& b = s->m_skeleton->bones[size_t(bone)];
-    const float t = -self->m_imageAngle * 3.1415927f / 180.0f, c = std::cos(t), n = std::sin(t);
-    const float ox = s->m_skeleton->x, oy = s->m_skeleton->y;
-    const float wx = c * (b.worldX - ox) - n * (b.worldY - oy) + ox, wy = n * (b.worldX - ox) + c * (b.worldY - oy) + oy;
+    const SkeletonFn_ImageTurn turn(self, s);
+    float wx, wy;
+    turn.ToScreen(b.worldX, b.worldY, &wx, &wy);
     map->Clear();
     SkeletonFn_MapReal(map, "x", b.x);
     SkeletonFn_MapReal(map, "y", b.y);
@@ -487,13 +510,12 @@ SKELETON_BUILTIN(F_SkeletonBoneStateSet)
     SkeletonFn_MapGet(map, "angle", &b.rotation);
     SkeletonFn_MapGet(map, "xscale", &b.scaleX);
     SkeletonFn_MapGet(map, "yscale", &b.scaleY);
-    const float t = -self->m_imageAngle * 3.1415927f / 180.0f, c = std::cos(t), n = std::sin(t);
-    const float ox = s->m_skeleton->x, oy = s->m_skeleton->y;
-    float wx = c * (b.worldX - ox) - n * (b.worldY - oy) + ox, wy = n * (b.worldX - ox) + c * (b.worldY - oy) + oy;
+    const SkeletonFn_ImageTurn turn(self, s);
+    float wx, wy, bx, by;
+    turn.ToScreen(b.worldX, b.worldY, &wx, &wy);
     SkeletonFn_MapGet(map, "worldX", &wx);
     SkeletonFn_MapGet(map, "worldY", &wy);
-    // Back by the image angle into the skeleton's own frame.
-    const float bx = c * (wx - ox) + n * (wy - oy) + ox, by = -n * (wx - ox) + c * (wy - oy) + oy;
+    turn.ToSkeleton(wx, wy, &bx, &by);
     if (std::fabs(bx - b.worldX) < 0.01f && std::fabs(by - b.worldY) < 0.01f) {
         SkeletonFn_MapGet(map, "x", &b.x);
         SkeletonFn_MapGet(map, "y", &b.y);

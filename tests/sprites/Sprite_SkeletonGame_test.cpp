@@ -523,3 +523,49 @@ TEST_F(SkeletonGame, SpriteInfoListsPagesBonesAndSlots)
     EXPECT_EQ(Number(none), 0);
     RValue_Release(&info);
 }
+
+// Bone states: world positions turn with the image angle about the
+// skeleton's origin, and a world position written back lands in the bone's
+// own frame (an unchanged one keeps the local values as written).
+TEST_F(SkeletonGame, BoneStatesTurnWithTheImageAngle)
+{
+    CInstance* i = MakeSkeleton(SkeletonGame_AddSprite(kSkelFixtureJson));
+    Call("skeleton_animation_clear", {Real(0)}, i);
+    const int32_t map = int32_t(Number(Call("ds_map_create", {}, i)));
+    auto get = [&](const char* key) {
+        RValue k = Text(key);
+        const DsMapEntry* e = DsMap_Get(map)->Find(&k);
+        RValue_Release(&k);
+        return e ? RValue_ToReal(&e->value) : -12345.0;
+    };
+    auto put = [&](const char* key, double value) {
+        RValue k = Text(key), v = Real(value);
+        DsMap_Get(map)->Replace(&k, &v);
+        RValue_Release(&k);
+    };
+    EXPECT_EQ(Number(Call("skeleton_bone_state_get", {Text("nothing"), Real(map)}, i)), 0);
+    ASSERT_EQ(Number(Call("skeleton_bone_state_get", {Text("b1"), Real(map)}, i)), 1);
+    const double x0 = get("worldX"), y0 = get("worldY"), lx = get("x"), ly = get("y");
+    const double ox = SkeletonRun_Get(i)->m_skeleton->x, oy = SkeletonRun_Get(i)->m_skeleton->y;
+    i->m_imageAngle = 90;
+    ASSERT_EQ(Number(Call("skeleton_bone_state_get", {Text("b1"), Real(map)}, i)), 1);
+    // A quarter turn counter-clockwise on a y-down screen: right becomes up.
+    EXPECT_NEAR(get("worldX"), ox + (y0 - oy), 1e-3);
+    EXPECT_NEAR(get("worldY"), oy - (x0 - ox), 1e-3);
+
+    // A world position moved 3 pixels up the screen moves the bone 3 units
+    // in its parent's frame (the root is unscaled).
+    put("worldY", get("worldY") - 3);
+    ASSERT_EQ(Number(Call("skeleton_bone_state_set", {Text("b1"), Real(map)}, i)), 1);
+    ASSERT_EQ(Number(Call("skeleton_bone_state_get", {Text("b1"), Real(map)}, i)), 1);
+    EXPECT_NEAR(std::hypot(get("x") - lx, get("y") - ly), 3, 1e-3);
+
+    // Written back unchanged, apart from a new local position: kept as written.
+    put("x", lx + 1);
+    put("y", ly);
+    ASSERT_EQ(Number(Call("skeleton_bone_state_set", {Text("b1"), Real(map)}, i)), 1);
+    ASSERT_EQ(Number(Call("skeleton_bone_state_get", {Text("b1"), Real(map)}, i)), 1);
+    EXPECT_NEAR(get("x"), lx + 1, 1e-4);
+    EXPECT_NEAR(get("y"), ly, 1e-4);
+    Call("ds_map_destroy", {Real(map)}, i);
+}
