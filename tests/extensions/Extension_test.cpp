@@ -437,6 +437,19 @@ TEST_F(ExtensionTest, CallsOffAndFreedLibrariesGiveZero)
     EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 0);
 }
 
+TEST_F(ExtensionTest, StoreClientModeLeavesTheNativeCallsOut)
+{
+    // Bodies attached earlier stay, and do nothing; the package built-ins stay.
+    Extension_RegisterBuiltins(false);
+    const V add = Call("external_define", {V(kLibrary.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)});
+    EXPECT_DOUBLE_EQ(add.Num(), -1);
+    EXPECT_EQ(DLL_GetFunction(0), nullptr);
+    ASSERT_TRUE(Load({TestPackage()}));
+    EXPECT_DOUBLE_EQ(Call("extension_exists", {V("TestExt")}).Num(), 1);
+    Extension_RegisterBuiltins(true);
+    EXPECT_GE(Call("external_define", {V(kLibrary.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)}).Num(), 0);
+}
+
 TEST_F(ExtensionTest, PreGraphicsInitialisationTakesTheFirstFileOfTheGame)
 {
     ConsoleCapture consoles;
