@@ -146,6 +146,8 @@ int32_t Async_PeekNextId()
     return s_nextId;
 }
 
+int32_t* Async_IdCounter() { return &s_nextId; }
+
 HTTP_REQ_CONTEXT* Async_PostEventEx(int32_t map, int32_t extraBuffer, int32_t subKind)
 {
     auto* posting = static_cast<AsyncPosting*>(MEM_ALLOC(sizeof(AsyncPosting)));

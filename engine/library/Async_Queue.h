@@ -64,6 +64,8 @@ public:
 
 // The id the next record will take (built-ins return it as their request id).
 int32_t Async_PeekNextId();
+// The counter itself, handed to native extensions that take request ids from it.
+int32_t* Async_IdCounter();
 // Posts a ready result: the map (filled by the caller) belongs to the queue
 // and is destroyed after its event. Usable from any thread.
 HTTP_REQ_CONTEXT* Async_PostEvent(int32_t map, int32_t subKind);

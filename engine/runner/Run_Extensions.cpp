@@ -3,6 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/Array.h"
@@ -13,11 +17,14 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "data/Form.h"
+#include "data/Header.h"
 #include "library/Async_Queue.h"
 #include "library/BufferBase64.h"
 #include "library/Buffer_Manager.h"
+#include "library/DsList.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
@@ -29,8 +36,10 @@
 #include "runner/Run_Options.h"
 #include "services/Extension_Native.h"
 #include "services/Extension_Packages.h"
+#include "services/Http_Requests.h"
 #include "sprites/Sprite_EntryPoints.h"
 #include "sprites/Sprite_Files.h"
+#include "sys/os/OsServices.h"
 
 namespace {
 
@@ -78,6 +87,189 @@ void ExtAllow(LoadSaveAllowList* list, const char* path, bool prefix)
 }
 
 ZBObjectBase* ExtStruct(RValue* v) { return v && KindOf(v) == VALUE_STRUCT ? v->pObj : nullptr; }
+
+// The reference error a built-in gives for a handle that names no live
+// structure: the handle stands at its place among the entry's arguments.
+template <typename T>
+bool ExtRefLive(const DsPool<T>& pool, int32_t index, int32_t position, uint32_t refType)
+{
+    RValue args[3];
+    for (RValue& a : args) RValue_InitUndefined(&a);
+    RValue_InitReal(&args[position], index);
+    const int32_t used = pool.used;
+    ZBGetRef(args, position, refType, used, reinterpret_cast<void* const*>(pool.slots), false);
+    return pool.Get(index) != nullptr;
+}
+
+// An HTTP request a native library starts: its completion and clean-up take
+// the library's context, so the clean-up frees what the library made (a
+// sprite context with the sprite clean-up entry) and never the record.
+struct ExtHttpCall {
+    AsyncCompletion completion;
+    void (*cleanup)(void* context);
+    void* context;
+};
+
+int32_t ExtHttpComplete(HTTP_REQ_CONTEXT* record, void* user, int32_t* asyncLoad)
+{
+    const auto* call = static_cast<const ExtHttpCall*>(user);
+    return call->completion ? call->completion(record, call->context, asyncLoad) : 0;
+}
+
+void ExtHttpCleanup(HTTP_REQ_CONTEXT* record)
+{
+    auto* call = static_cast<ExtHttpCall*>(record->m_userData);
+    record->m_userData = nullptr;
+    if (call == nullptr) return;
+    if (call->cleanup) call->cleanup(call->context);
+    delete call;
+}
+
+template <typename Start>
+void ExtHttpStart(const char* url, AsyncCompletion completion, void (*cleanup)(void*), void* context, Start start)
+{
+    if (url == nullptr) {
+        if (cleanup) cleanup(context);
+        return;
+    }
+    auto* call = new ExtHttpCall{completion, cleanup, context};
+    if (!start(call)) {
+        if (cleanup) cleanup(context);
+        delete call;
+    }
+}
+
+// Entry 83 hands back the stored copy of the path: kept here, where a later
+// entry cannot move it (the allowed list's own copies move as it grows).
+const char* ExtKeepPath(const char* path)
+{
+    static std::mutex lock;
+    static std::set<std::string> kept;
+    std::lock_guard<std::mutex> guard(lock);
+    return kept.insert(path).first->c_str();
+}
+
+bool s_reservedFlag = false;
+
+// The entries over buffers, data structures, HTTP and the rest that reach
+// into another module's tables.
+void FillModuleEntries(void** e)
+{
+    e[2] = Entry([](const char* text) -> int32_t { return Common_ShowMessage(text); });
+    e[23] = Entry([](RValue* array, const RValue* value, CInstance* self, int32_t index) -> int64_t {
+        Array_SetValue(array, value, self, index);
+        return 0;
+    });
+    e[24] = Entry([](RValue* out, RValue* array, CInstance* self, int32_t index, bool forWrite, bool grow) -> bool {
+        return Array_GetElement(out, array, self, index, forWrite, grow);
+    });
+    using Cleanup = void (*)(void*);
+    e[33] = Entry([](const char* url, const char*, AsyncCompletion completion, Cleanup cleanup, void* context) {
+        ExtHttpStart(url, completion, cleanup, context,
+                     [&](ExtHttpCall* call) { return HTTP_Get(url, ExtHttpComplete, ExtHttpCleanup, call); });
+    });
+    e[34] = Entry([](const char* url, const char* body, AsyncCompletion completion, Cleanup cleanup, void* context) {
+        ExtHttpStart(url, completion, cleanup, context, [&](ExtHttpCall* call) {
+            return HTTP_PostString(url, body ? body : "", ExtHttpComplete, ExtHttpCleanup, call);
+        });
+    });
+    e[35] = Entry([](const char* url, const char* method, const char* headers, const uint8_t* body,
+                     AsyncCompletion completion, Cleanup cleanup, void* context, int32_t length) {
+        ExtHttpStart(url, completion, cleanup, context, [&](ExtHttpCall* call) {
+            return HTTP_Request(url, method, headers, body, body ? length : 0, ExtHttpComplete, ExtHttpCleanup, call,
+                                false);
+        });
+    });
+    e[51] = Entry([](int32_t index, void** data, int32_t* size) -> bool {
+        MutexGuard guard(Buffer_FrameMutex());
+        IBuffer* buffer = Buffer_Get(index);
+        if (buffer == nullptr) return false;
+        const int32_t used = buffer->UsedSize();
+        void* copy = used > 0 ? MemoryManager::Alloc(static_cast<uint64_t>(used), __FILE__, __LINE__, false) : nullptr;
+        if (copy) memcpy(copy, buffer->Data(), static_cast<size_t>(used));
+        if (data) *data = copy;
+        if (size) *size = copy ? used : 0;
+        return true;
+    });
+    e[52] = Entry([](int32_t index, int32_t offset, const uint8_t* source, int32_t count, bool grow,
+                     bool wrap) -> int32_t {
+        MutexGuard guard(Buffer_FrameMutex());
+        IBuffer* buffer = Buffer_Get(index);
+        if (buffer == nullptr) return -1;
+        return Buffer_CopyMemoryToBuffer(buffer, source, count, 0, count, offset, grow, wrap, false);
+    });
+    e[54] = &s_reservedFlag;
+    e[55] = Async_IdCounter();
+    e[56] = Entry([]() -> int32_t { return DsList_CreateIndex(); });
+    e[57] = Entry([](int32_t map, const char* key, int32_t list) {
+        DsLock lock;
+        if (ExtRefLive(g_DsMapPool, map, 0, REFTYPE_DS_MAP) && ExtRefLive(g_DsListPool, list, 2, REFTYPE_DS_LIST))
+            DsMap_AddMarkedListLocked(map, key, list);
+    });
+    e[58] = Entry([](int32_t list, int32_t map) {
+        DsLock lock;
+        if (ExtRefLive(g_DsListPool, list, 0, REFTYPE_DS_LIST)) DsList_AddMarkedMapLocked(list, map);
+    });
+    e[59] = Entry([](int32_t map) { DsMap_ClearLocked(map); });
+    e[60] = Entry([](int32_t list) { DsList_ClearLocked(list); });
+    e[66] = Entry([](int32_t list, int64_t number) {
+        if (ExtRefLive(g_DsListPool, list, 0, REFTYPE_DS_LIST)) DsList_AddInt64(list, number);
+    });
+    e[72] = Entry([](int32_t map, const char* key, bool flag) { DsMap_AddBool(map, key, flag); });
+    e[73] = Entry([](int32_t map, const char* key, const RValue* value) {
+        DsLock lock;
+        CDS_Map* m = DsMap_Get(map);
+        if (key == nullptr || m == nullptr || value == nullptr) return;
+        RValue k;
+        RValue_InitString(&k, key);
+        m->Add(&k, value);
+        RValue_Release(&k);
+    });
+    e[74] = Entry([](int32_t map) {
+        DsLock lock;
+        DsMap_Free(map);
+    });
+    e[83] = Entry([](const char* path, bool prefix) -> const char* {
+        if (path == nullptr || path[0] == 0) return nullptr;
+        LoadSave_AddAllowed(&g_LoadSaveReadAllowList, path, prefix);
+        return ExtKeepPath(path);
+    });
+    e[85] = Entry([](int32_t index) -> IBuffer* { return Buffer_Get(index); });
+    e[86] = Entry([](const IBuffer* buffer) -> int32_t { return buffer ? buffer->Position() : 0; });
+    e[87] = Entry([](const IBuffer* buffer) -> void* { return buffer ? buffer->Data() : nullptr; });
+    e[92] = Entry([](RValue* s, const char** names, int32_t* count) -> int32_t {
+        ZBObjectBase* o = ExtStruct(s);
+        const int32_t room = count ? *count : 0;
+        int32_t stored = 0;
+        if (o && o->m_slotMap) {
+            o->m_slotMap->ForEach([&](int32_t id, RValue*) {
+                if (stored < room && names) names[stored++] = Code_Variable_GetName(0, id);
+            });
+        }
+        if (count) *count = stored;
+        return o && o->m_slotMap ? o->m_slotMap->Count() : 0;
+    });
+    e[93] = Entry([](RValue* args, int32_t i) -> RValue* {
+        RValue* v = &args[i];
+        if (KindOf(v) == VALUE_STRUCT && v->pObj) return v;
+        Error_Report("%s argument %d incorrect type (%s) expecting a struct (object)",
+                     g_CurrentBuiltin ? g_CurrentBuiltin->name : "<unknown>", i + 1, RValue_KindName(v));
+        return nullptr;
+    });
+    e[95] = Entry([](const char* extension, const char* option) -> const char* {
+        RValue value;
+        RValue_InitUndefined(&value);
+        Extension_GetOptionValue(Extension_GetIndex(extension), option, &value);
+        // The text outlives the value as the getters' texts do: to the frame's end.
+        const char* text = ZBGetString(&value, 0);
+        const size_t n = strlen(text);
+        char* copy = static_cast<char*>(Scratch_Alloc(static_cast<int32_t>(n + 1)));
+        if (copy) memcpy(copy, text, n + 1);
+        RValue_Release(&value);
+        return copy ? copy : "";
+    });
+    e[97] = Entry([]() -> bool { return g_GameHeader.extensionFlag; });
+}
 
 ZBRunnerInterface MakeInterface()
 {
@@ -212,6 +404,7 @@ ZBRunnerInterface MakeInterface()
     e[94] = Entry([](RValue* out, const char* extension, const char* option) {
         Extension_GetOptionValue(Extension_GetIndex(extension), option, out);
     });
+    FillModuleEntries(e);
     return r;
 }
 

@@ -6,25 +6,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../core/ValueTest.h"
 #include "ConsoleCapture.h"
 #include "../library/AsyncFolders.h"
 #include "../services/ServicesTestUtil.h"
+#include "../sprites/HttpReplyServer.h"
 #include "Pack_Extensions.h"
 #include "Pack_Strings.h"
+#include "data/Header.h"
 #include "data/Wad.h"
 #include "library/BufferBase64.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Event_Steps.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "runner/Run_Extensions.h"
 #include "services/Extension_Native.h"
 #include "services/Extension_Packages.h"
+#include "sprites/Sprite_Main.h"
 #include "sys/os/SysNative.h"
 
 using namespace services_test;
@@ -426,6 +437,19 @@ TEST_F(ExtensionTest, CallsOffAndFreedLibrariesGiveZero)
     EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 0);
 }
 
+TEST_F(ExtensionTest, StoreClientModeLeavesTheNativeCallsOut)
+{
+    // Bodies attached earlier stay, and do nothing; the package built-ins stay.
+    Extension_RegisterBuiltins(false);
+    const V add = Call("external_define", {V(kLibrary.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)});
+    EXPECT_DOUBLE_EQ(add.Num(), -1);
+    EXPECT_EQ(DLL_GetFunction(0), nullptr);
+    ASSERT_TRUE(Load({TestPackage()}));
+    EXPECT_DOUBLE_EQ(Call("extension_exists", {V("TestExt")}).Num(), 1);
+    Extension_RegisterBuiltins(true);
+    EXPECT_GE(Call("external_define", {V(kLibrary.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)}).Num(), 0);
+}
+
 TEST_F(ExtensionTest, PreGraphicsInitialisationTakesTheFirstFileOfTheGame)
 {
     ConsoleCapture consoles;
@@ -474,6 +498,307 @@ TEST_F(ExtensionTest, StartAndEndFunctionsRunInOrderAndStopAtAMissingOne)
     EXPECT_TRUE(g_ErrorFlag);
     g_ErrorSuppress = false;
     EXPECT_DOUBLE_EQ(CallExtension("starts", {}).Num(), starts + 1);
+}
+
+// ---- The runner interface record, entry by entry -----------------------------
+
+template <typename F>
+F Ri(int32_t entry)
+{
+    return reinterpret_cast<F>(Run_ExtensionInterface().entries[entry]);
+}
+
+TEST_F(ExtensionTest, EveryEntryButTheReservedOneIsFilled)
+{
+    for (int32_t i = 0; i < 99; ++i) {
+        if (i == 31) {
+            EXPECT_EQ(Run_ExtensionInterface().entries[i], nullptr);
+        } else {
+            EXPECT_NE(Run_ExtensionInterface().entries[i], nullptr) << "entry " << i;
+        }
+    }
+}
+
+TEST_F(ExtensionTest, DataStructureEntriesNestAndRefuseBadHandles)
+{
+    const int32_t list = Ri<int32_t (*)()>(56)();
+    ASSERT_NE(DsList_GetOrError(list), nullptr);
+    const int32_t map = DsMap_CreateWithPairs(0);
+    const int32_t inner = DsMap_CreateWithPairs(0);
+    Ri<void (*)(int32_t, const char*, int32_t)>(57)(map, "items", list);
+    Ri<void (*)(int32_t, int32_t)>(58)(list, inner);
+    Ri<void (*)(int32_t, int64_t)>(66)(list, int64_t{1} << 40);
+    Ri<void (*)(int32_t, const char*, bool)>(72)(map, "on", true);
+    V text("copied");
+    Ri<void (*)(int32_t, const char*, const RValue*)>(73)(map, "name", &text.v);
+    Ri<void (*)(int32_t, const char*, const RValue*)>(73)(map, nullptr, &text.v);  // no key: nothing
+    CDS_Map* m = DsMap_Get(map);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Size(), 3);
+    V key("items"), on("on"), name("name");
+    EXPECT_EQ(m->Find(&key.v)->value.kind & DS_MARKS, DS_MARK_LIST);
+    EXPECT_EQ(m->Find(&on.v)->value.kind & KIND_MASK, VALUE_BOOL);
+    EXPECT_EQ(TextOf(m->Find(&name.v)->value), "copied");
+    CDS_List* l = DsList_GetOrError(list);
+    ASSERT_EQ(l->Size(), 2);
+    EXPECT_EQ(l->GetItem(0)->kind & DS_MARKS, DS_MARK_MAP);
+    EXPECT_EQ(l->GetItem(1)->kind & KIND_MASK, VALUE_INT64);
+    EXPECT_EQ(l->GetItem(1)->v64, int64_t{1} << 40);
+
+    // Clearing the list destroys the map marked in it; destroying the map the
+    // list marked in it.
+    Ri<void (*)(int32_t)>(60)(list);
+    EXPECT_EQ(l->Size(), 0);
+    EXPECT_EQ(DsMap_Get(inner), nullptr);
+    Ri<void (*)(int32_t)>(59)(map);
+    EXPECT_EQ(m->Size(), 0);
+    const int32_t again = Ri<int32_t (*)()>(56)();
+    Ri<void (*)(int32_t, const char*, int32_t)>(57)(map, "items", again);
+    Ri<void (*)(int32_t)>(74)(map);
+    EXPECT_EQ(DsMap_Get(map), nullptr);
+    EXPECT_EQ(g_DsListPool.Get(again), nullptr);
+
+    // Bad handles: the reference error, with the handle's place among the
+    // entry's arguments; nothing is added.
+    const int32_t live = DsMap_CreateWithPairs(0);
+    const int32_t liveList = Ri<int32_t (*)()>(56)();
+    struct BadCase {
+        const char* what;
+        std::function<void()> call;
+        const char* report;
+    };
+    const BadCase cases[] = {
+        {"map", [&] { Ri<void (*)(int32_t, const char*, int32_t)>(57)(99, "k", liveList); },
+         "argument 1 invalid reference to (ds_map)"},
+        {"list in map", [&] { Ri<void (*)(int32_t, const char*, int32_t)>(57)(live, "k", 99); },
+         "argument 3 invalid reference to (ds_list)"},
+        {"list", [&] { Ri<void (*)(int32_t, int32_t)>(58)(-1, live); }, "argument 1 invalid reference to (ds_list)"},
+        {"int64 list", [&] { Ri<void (*)(int32_t, int64_t)>(66)(99, 5); },
+         "argument 1 invalid reference to (ds_list)"},
+    };
+    for (const BadCase& c : cases) {
+        EXPECT_NE(ReportOf(c.call).find(c.report), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(DsMap_Get(live)->Size(), 0);
+    // The quiet ones: a bad handle does nothing.
+    Ri<void (*)(int32_t)>(59)(99);
+    Ri<void (*)(int32_t)>(60)(99);
+    Ri<void (*)(int32_t)>(74)(99);
+    Ri<void (*)(int32_t, const char*, bool)>(72)(99, "x", true);
+}
+
+TEST_F(ExtensionTest, BufferEntriesCopyOutAndWriteInUnderTheFrameLock)
+{
+    using GetContent = bool (*)(int32_t, void**, int32_t*);
+    using WriteContent = int32_t (*)(int32_t, int32_t, const uint8_t*, int32_t, bool, bool);
+    const int32_t b = Buffer_Create(4, 1 /* grow */, 1);
+    const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    // Past the end of the 4 bytes: the buffer grows to hold them.
+    EXPECT_GE(Ri<WriteContent>(52)(b, 2, bytes, 6, true, false), 0);
+    EXPECT_EQ(Ri<WriteContent>(52)(77, 0, bytes, 2, true, false), -1);
+
+    IBuffer* buffer = Ri<IBuffer* (*)(int32_t)>(85)(b);
+    ASSERT_EQ(buffer, Buffer_Get(b));
+    EXPECT_EQ(Ri<IBuffer* (*)(int32_t)>(85)(77), nullptr);
+    EXPECT_EQ(Ri<void* (*)(const IBuffer*)>(87)(buffer), buffer->Data());
+    buffer->Seek(0, 3);
+    EXPECT_EQ(Ri<int32_t (*)(const IBuffer*)>(86)(buffer), 3);
+
+    void* copy = reinterpret_cast<void*>(1);
+    int32_t size = -5;
+    EXPECT_FALSE(Ri<GetContent>(51)(77, &copy, &size));
+    EXPECT_EQ(copy, reinterpret_cast<void*>(1));  // left alone
+    EXPECT_EQ(size, -5);
+    // From another thread: it waits for the frame's lock.
+    std::atomic<bool> done{false};
+    Buffer_FrameMutex()->Lock();
+    std::thread other([&] {
+        EXPECT_TRUE(Ri<GetContent>(51)(b, &copy, &size));
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done);
+    Buffer_FrameMutex()->Unlock();
+    other.join();
+    ASSERT_EQ(size, 8);
+    ASSERT_NE(copy, buffer->Data());
+    EXPECT_EQ(memcmp(static_cast<uint8_t*>(copy) + 2, bytes, 6), 0);
+    MemoryManager::Free(copy);
+    Buffer_Free(b);
+}
+
+TEST_F(ExtensionTest, ValueStructAndOptionEntries)
+{
+    PackExtension p = TestPackage();
+    p.options = {{"title", Base64("Hello"), 2}, {"ratio", Base64("0.5"), 1}};
+    ASSERT_TRUE(Load({p}));
+    using OptionString = const char* (*)(const char*, const char*);
+    EXPECT_STREQ(Ri<OptionString>(95)("TestExt", "title"), "Hello");
+    EXPECT_STREQ(Ri<OptionString>(95)("TestExt", "ratio"), "0.50");  // as numbers print
+    EXPECT_STREQ(Ri<OptionString>(95)("TestExt", "missing"), "undefined");
+    EXPECT_STREQ(Ri<OptionString>(95)("Nope", "title"), "undefined");
+
+    // Arrays: a store creates and grows the array; the read gives it back.
+    V array;
+    V seven(7.0);
+    Ri<int64_t (*)(RValue*, const RValue*, CInstance*, int32_t)>(23)(&array.v, &seven.v, nullptr, 2);
+    EXPECT_EQ(Ri<int32_t (*)(const RValue*)>(98)(&array.v), 3);
+    V read;
+    EXPECT_TRUE(Ri<bool (*)(RValue*, RValue*, CInstance*, int32_t, bool, bool)>(24)(&read.v, &array.v, nullptr, 2,
+                                                                                     false, false));
+    EXPECT_DOUBLE_EQ(read.Num(), 7);
+
+    // Member names: a count of 0 stores none and still gives the member count.
+    V s;
+    Ri<void (*)(RValue*)>(75)(&s.v);
+    Ri<void (*)(RValue*, const char*, double)>(77)(&s.v, "alpha", 1);
+    Ri<void (*)(RValue*, const char*, double)>(77)(&s.v, "beta", 2);
+    using Names = int32_t (*)(RValue*, const char**, int32_t*);
+    struct NamesCase {
+        int32_t room, stored;
+    };
+    for (const NamesCase& c : {NamesCase{0, 0}, NamesCase{1, 1}, NamesCase{5, 2}}) {
+        const char* names[5] = {};
+        int32_t count = c.room;
+        EXPECT_EQ(Ri<Names>(92)(&s.v, names, &count), 2) << c.room;
+        EXPECT_EQ(count, c.stored) << c.room;
+        for (int32_t i = 0; i < c.stored; ++i)
+            EXPECT_TRUE(strcmp(names[i], "alpha") == 0 || strcmp(names[i], "beta") == 0) << names[i];
+    }
+    V number(3.0);
+    int32_t count = 4;
+    EXPECT_EQ(Ri<Names>(92)(&number.v, nullptr, &count), 0);
+    EXPECT_EQ(count, 0);
+
+    // A struct argument by address; anything else names the built-in and the
+    // argument's place counted from 1.
+    RValue args[2] = {number.v, s.v};
+    using GetStruct = RValue* (*)(RValue*, int32_t);
+    EXPECT_EQ(Ri<GetStruct>(93)(args, 1), &args[1]);
+    BuiltinFunctionEntry* saved = g_CurrentBuiltin;
+    g_CurrentBuiltin = &g_BuiltinFunctions[Function_FindBuiltin("extension_get_option_value")];
+    EXPECT_EQ(ReportOf([&] { Ri<GetStruct>(93)(args, 0); }),
+              "extension_get_option_value argument 1 incorrect type (number) expecting a struct (object)");
+    g_CurrentBuiltin = saved;
+
+    // Flags and counters.
+    EXPECT_FALSE(*Ri<bool*>(54));
+    const int32_t next = Async_PeekNextId();
+    EXPECT_EQ(*Ri<int32_t*>(55), next);
+    Async_PostEvent(DsMap_CreateWithPairs(0), 70);
+    EXPECT_EQ(*Ri<int32_t*>(55), next + 1);
+    for (bool flag : {true, false}) {
+        g_GameHeader.extensionFlag = flag;
+        EXPECT_EQ(Ri<bool (*)()>(97)(), flag);
+    }
+
+    // The read list's unconditional add hands back a copy that stays put.
+    LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
+    using ListAdd = const char* (*)(const char*, bool);
+    std::string folder = outside + "/kept";
+    const char* kept = Ri<ListAdd>(83)(folder.c_str(), true);
+    for (int i = 0; i < 40; ++i) Ri<ListAdd>(83)((outside + "/other" + std::to_string(i)).c_str(), false);
+    folder.assign("changed");
+    EXPECT_STREQ(kept, (outside + "/kept").c_str());
+    EXPECT_TRUE(LoadSave_IsCoveredByPrefix(&g_LoadSaveReadAllowList, (outside + "/kept/file.txt").c_str()));
+    EXPECT_EQ(Ri<ListAdd>(83)("", true), nullptr);
+    LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
+
+    // Without a display the message goes to the error console.
+    ConsoleSwap error(g_pErrorConsole);
+    EXPECT_EQ(Ri<int32_t (*)(const char*)>(2)("50% done"), 1);
+    EXPECT_NE(error.console.All().find("50% done"), std::string::npos);
+}
+
+std::vector<int32_t> g_riEvents;
+void RiRecordEvent(CRoom*, int32_t, int32_t sub) { g_riEvents.push_back(sub); }
+
+// What a native completion and clean-up saw.
+struct RiCalls {
+    std::atomic<int> completions{0}, cleanups{0};
+    int32_t status = 0;
+    std::string body;
+};
+
+int32_t RiComplete(HTTP_REQ_CONTEXT* record, void* context, int32_t* asyncLoad)
+{
+    auto* calls = static_cast<RiCalls*>(context);
+    ++calls->completions;
+    calls->status = record->m_httpStatus;
+    calls->body.assign(reinterpret_cast<const char*>(record->m_data), record->m_data ? record->m_received : 0);
+    *asyncLoad = -1;
+    return 0;
+}
+
+void RiCleanup(void* context) { ++static_cast<RiCalls*>(context)->cleanups; }
+
+TEST_F(ExtensionTest, HttpEntriesHandTheLibrarysContextToItsCompletionAndCleanUp)
+{
+    if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+    auto* saved = g_pSequenceDispatchObjectEvent;
+    g_pSequenceDispatchObjectEvent = RiRecordEvent;
+    g_riEvents.clear();
+    AddExtServer server(AddExtReply(200, {'o', 'k'}));
+    using Completion = int32_t (*)(HTTP_REQ_CONTEXT*, void*, int32_t*);
+    using Cleanup = void (*)(void*);
+    const auto drain = [](const std::function<bool()>& finished) {
+        for (int i = 0; i < 2000 && !finished(); ++i) {
+            Http_ProcessResponses();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(RiCalls*)> start;
+        const char* requestLine;
+        const char* inRequest;
+    };
+    const std::string url = server.Url("/x");
+    const uint8_t body[] = {'a', '=', '1', 'z'};
+    const Case cases[] = {
+        {"get", [&](RiCalls* c) { Ri<void (*)(const char*, const char*, Completion, Cleanup, void*)>(33)(
+                                      url.c_str(), nullptr, RiComplete, RiCleanup, c); },
+         "GET /x ", ""},
+        {"post", [&](RiCalls* c) { Ri<void (*)(const char*, const char*, Completion, Cleanup, void*)>(34)(
+                                       url.c_str(), "b=2", RiComplete, RiCleanup, c); },
+         "POST /x ", "\r\n\r\nb=2"},
+        {"request", [&](RiCalls* c) {
+             Ri<void (*)(const char*, const char*, const char*, const uint8_t*, Completion, Cleanup, void*, int32_t)>(
+                 35)(url.c_str(), "PUT", "X-Test: yes\r\n", body, RiComplete, RiCleanup, c, 3);
+         },
+         "PUT /x ", "X-Test: yes"},
+    };
+    for (const Case& c : cases) {
+        const size_t before = server.Requests().size();
+        RiCalls calls;
+        c.start(&calls);
+        drain([&] { return calls.cleanups > 0; });
+        EXPECT_EQ(calls.completions, 1) << c.what;
+        EXPECT_EQ(calls.cleanups, 1) << c.what;
+        EXPECT_EQ(calls.status, 200) << c.what;
+        EXPECT_EQ(calls.body, "ok") << c.what;
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.what;
+        EXPECT_EQ(requests.back().rfind(c.requestLine, 0), 0u) << requests.back();
+        EXPECT_NE(requests.back().find(c.inRequest), std::string::npos) << requests.back();
+    }
+    // The request's body is the given length of the bytes.
+    EXPECT_NE(server.Requests().back().find("\r\n\r\na=1"), std::string::npos);
+    EXPECT_EQ(server.Requests().back().find("a=1z"), std::string::npos);
+
+    // The sprite pair: a not-found answer posts the image event with the
+    // sprite's index, and the clean-up frees the sprite context.
+    Sprite_Init();
+    AddExtServer missing(AddExtReply(404, {'n', 'o'}));
+    int32_t index = -1;
+    void* context = Ri<void* (*)(int32_t*, double, double, int32_t, int32_t)>(38)(&index, 0, 0, 1, 0);
+    Ri<void (*)(const char*, const char*, Completion, Cleanup, void*)>(33)(
+        missing.Url("/lost.png").c_str(), nullptr, Ri<Completion>(36), Ri<Cleanup>(37), context);
+    drain([] { return std::count(g_riEvents.begin(), g_riEvents.end(), ASYNC_IMAGE_LOADED) > 0; });
+    EXPECT_EQ(std::count(g_riEvents.begin(), g_riEvents.end(), ASYNC_IMAGE_LOADED), 1);
+    EXPECT_EQ(Async_PendingCount(), 0);
+    Sprite_Init();
+    g_pSequenceDispatchObjectEvent = saved;
 }
 
 }  // namespace

@@ -9,17 +9,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-// Answers every connection on a loopback port with one fixed HTTP response.
+// Answers every connection on a loopback port with one fixed HTTP response;
+// keeps each request (head and body) it answered.
 struct AddExtServer {
     int listener = -1;
     int port = 0;
     std::string response;
     std::thread thread;
     std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::vector<std::string> requests;
 
     explicit AddExtServer(std::string reply) : response(std::move(reply))
     {
@@ -41,10 +46,14 @@ struct AddExtServer {
                 }
                 char head[2048];
                 std::string got;
-                while (got.find("\r\n\r\n") == std::string::npos) {
+                while (got.find("\r\n\r\n") == std::string::npos || got.size() < RequestLength(got)) {
                     const ssize_t r = recv(c, head, sizeof head, 0);
                     if (r <= 0) break;
                     got.append(head, size_t(r));
+                }
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    requests.push_back(got);
                 }
                 send(c, response.data(), response.size(), MSG_NOSIGNAL);
                 close(c);
@@ -59,6 +68,23 @@ struct AddExtServer {
         thread.join();
     }
     std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return requests;
+    }
+    // The head's length plus the body its Content-Length announces.
+    static size_t RequestLength(const std::string& got)
+    {
+        const size_t end = got.find("\r\n\r\n");
+        if (end == std::string::npos) return SIZE_MAX;
+        size_t body = 0;
+        for (const char* name : {"Content-Length: ", "content-length: "}) {
+            const size_t at = got.find(name);
+            if (at != std::string::npos && at < end) body = std::stoul(got.substr(at + strlen(name)));
+        }
+        return end + 4 + body;
+    }
 };
 
 inline std::string AddExtReply(int status, const std::vector<uint8_t>& body)

@@ -10,39 +10,60 @@
 
 #include "GLDriver.h"
 
+// A test program whose own linked libraries keep allocations in thread-local
+// storage defines this to return true (the video tests, which link FFmpeg's
+// encoders): see the options below.
+extern "C" __attribute__((weak)) bool OstrelTest_LeakScanSkipsThreadLocals();
+
+namespace {
+
+bool LeakScanSkipsThreadLocals()
+{
+    return OstrelTest_LeakScanSkipsThreadLocals != nullptr && OstrelTest_LeakScanSkipsThreadLocals();
+}
+
+}  // namespace
+
 // Mesa's GL driver keeps allocations for the life of the process; tests that
 // make GL contexts keep the driver loaded (GLDriver.h) so that these lines can
 // name it, and leaks of our own code are still reported.
+#define OSTREL_DRIVER_SUPPRESSIONS \
+    "leak:swrast_dri.so\n"        \
+    "leak:libLLVM\n"              \
+    "leak:libEGL_mesa.so\n"       \
+    "leak:libglapi.so\n"
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\n"
-           "leak:libLLVM\n"
-           "leak:libEGL_mesa.so\n"
-           "leak:libglapi.so\n"
-           // Without thread-local storage in the scan (below), what libraries
-           // keep there: the loader's own tables, glib, the video decoder and
-           // its dependencies, the sound, TLS and HTTP libraries, SDL.
-           "leak:add_to_global_resize\n"
-           "leak:_dl_map_object_deps\n"
-           "leak:*tls_get_addr*\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libsrt-gnutls.so\n"
-           "leak:libSDL2-2.0.so\n"
-           "leak:libpulse.so\n"
-           "leak:libasound.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libgnutls.so\n"
-           "leak:libcrypto.so\n"
-           "leak:libssl.so\n"
-           "leak:libcurl\n"
-           "leak:libavutil.so\n"
-           "leak:libavcodec.so\n"
-           "leak:libavformat.so\n";
+    // Without thread-local storage in the scan (below), what libraries keep
+    // there: the loader's own tables, glib, the video codecs and their
+    // dependencies, the sound, TLS and HTTP libraries, SDL.
+    return LeakScanSkipsThreadLocals() ? OSTREL_DRIVER_SUPPRESSIONS
+                                         "leak:add_to_global_resize\n"
+                                         "leak:_dl_map_object_deps\n"
+                                         "leak:*tls_get_addr*\n"
+                                         "leak:libglib-2.0.so\n"
+                                         "leak:libsrt-gnutls.so\n"
+                                         "leak:libSDL2-2.0.so\n"
+                                         "leak:libpulse.so\n"
+                                         "leak:libasound.so\n"
+                                         "leak:libdbus-1.so\n"
+                                         "leak:libgnutls.so\n"
+                                         "leak:libcrypto.so\n"
+                                         "leak:libssl.so\n"
+                                         "leak:libcurl\n"
+                                         "leak:libavutil.so\n"
+                                         "leak:libavcodec.so\n"
+                                         "leak:libavformat.so\n"
+                                       : OSTREL_DRIVER_SUPPRESSIONS;
 }
 
-// The leak checker leaves out thread-local storage: with the video decoder's
-// libraries linked in, other libraries' thread-local data lands in dynamic
-// TLS, and the checker stops on a stale entry there after a job thread ends.
-extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
+// With FFmpeg's libraries linked in, other libraries' thread-local data lands
+// in dynamic TLS, and the leak checker stops on a stale entry there after a
+// job thread ends: such a program leaves thread-local storage out of the scan.
+extern "C" const char* __lsan_default_options()
+{
+    return LeakScanSkipsThreadLocals() ? "use_tls=0:print_suppressions=0" : "print_suppressions=0";
+}
 
 namespace {
 

@@ -164,6 +164,41 @@ TEST_F(VideoTest, ADamagedFileIsReportedWithoutACrash)
     EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
 }
 
+// Names go through the file sandbox: a clip outside the game's folder is not
+// opened, by its full path or by a way out of the folder.
+TEST_F(VideoTest, ClipsOutsideTheGameFolderAreRefused)
+{
+    char pattern[] = "/tmp/ostrel_video_out_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string outside = std::filesystem::canonical(pattern).string();
+    ASSERT_TRUE(VideoClip_Encode(outside + "/far.nut", 32, 16, 4, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    ASSERT_TRUE(VideoClip_Encode(dir + "/near.nut", 32, 16, 4, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    struct Case {
+        std::string name;
+        bool plays;
+    };
+    const Case cases[] = {{outside + "/far.nut", false},
+                          {"../" + std::filesystem::path(outside).filename().string() + "/far.nut", false},
+                          {"near.nut", true}};
+    for (const Case& c : cases) {
+        capture.error.Clear();
+        g_videoEvents.clear();
+        ds_test::Call("video_open", {V(c.name.c_str())});
+        if (c.plays) {
+            EXPECT_TRUE(Until([&] { return Saw("video_start"); })) << c.name;
+            ds_test::Call("video_close");
+            EXPECT_TRUE(Until([&] { return Saw("video_end"); })) << c.name;
+        } else {
+            EXPECT_NE(std::string(capture.error.Text()).find("Video player being freed"), std::string::npos)
+                << c.name;
+            EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0) << c.name;
+            EXPECT_FALSE(Saw("video_start")) << c.name;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(outside, ec);
+}
+
 // The decoder libraries load at the first use: a library that cannot be
 // loaded is named in the reason and nothing is taken from the others; the
 // libraries of the built-against versions load afterwards.
