@@ -75,6 +75,7 @@ struct NetworkManager {
     // Packets dropped, by reason (DROP_OVERSIZE, DROP_TRUNCATED, DROP_MALFORMED_TYPE).
     uint32_t drops[DROP_REASON_COUNT] = {};
     uint32_t connects = 0;  // connection attempts started
+    uint32_t closes = 0;    // connections closed (by either end, or dropped)
 };
 
 // Makes the link once ("-wallpaper") and starts its first connection.
@@ -87,5 +88,9 @@ void NetworkManager_Connect(NetworkManager* m);
 // Once a frame, last in the update: the ping and reconnect, then the packets waiting.
 void NetworkManager_Process(NetworkManager* m);
 // -1 without a connected link or for a text that does not fit a packet.
+// Bytes read from the host: every whole packet is handled in order, an
+// incomplete one kept for the next read; a length over the limit drops the
+// packet and closes the link.
+void NetworkManager_Receive(NetworkManager* m, const uint8_t* bytes, size_t count);
 int32_t NetworkManager_Send(NetworkManager* m, const char* text, int32_t length);
 void NetworkManager_HandlePacket(NetworkManager* m, const char* text);

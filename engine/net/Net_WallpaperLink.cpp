@@ -26,6 +26,7 @@ constexpr char kPingText[] = "{\"type\": \"ping\"}";
 
 void CloseLink(NetworkManager* m)
 {
+    ++m->closes;
     delete m->socket;
     m->socket = nullptr;
     m->connected = false;
@@ -64,10 +65,11 @@ void UpdateConnecting(NetworkManager* m)
     else if (r < 0) CloseLink(m);
 }
 
-// Cuts the whole packets out of the bytes held and hands each on; an
-// incomplete one stays for the next read.
-void HandlePending(NetworkManager* m)
+}  // namespace
+
+void NetworkManager_Receive(NetworkManager* m, const uint8_t* bytes, size_t count)
 {
+    m->pending.insert(m->pending.end(), bytes, bytes + count);
     std::vector<uint8_t> work;
     work.swap(m->pending);
     size_t at = 0;
@@ -83,15 +85,14 @@ void HandlePending(NetworkManager* m)
         DebugConsole_Output("NetworkManager::Process, processing message of %i bytes: %s.\n", static_cast<int>(n),
                             message.c_str());
         at += 4 + static_cast<size_t>(n);
+        const uint32_t closes = m->closes;
         NetworkManager_HandlePacket(m, message.c_str());
         // A reply that failed closed the link: the rest of the stream goes with it.
-        if (m->socket == nullptr) return;
+        if (m->closes != closes) return;
     }
     work.erase(work.begin(), work.begin() + static_cast<ptrdiff_t>(at));
     m->pending.swap(work);
 }
-
-}  // namespace
 
 NetworkManager* NetworkManager_Get() { return s_link; }
 
@@ -172,8 +173,7 @@ void NetworkManager_Process(NetworkManager* m)
         return;
     }
     DebugConsole_Output("NetworkManager::Process, read %i bytes.\n", r);
-    m->pending.insert(m->pending.end(), m->receive.begin(), m->receive.begin() + r);
-    HandlePending(m);
+    NetworkManager_Receive(m, m->receive.data(), static_cast<size_t>(r));
 }
 
 int32_t NetworkManager_Send(NetworkManager* m, const char* text, int32_t length)
