@@ -342,8 +342,10 @@ TEST_F(WallpaperTest, TruncatedOrOversizePacketsAreDroppedAndTheLinkReconnects)
     ASSERT_GE(host, 0);
     EXPECT_EQ(link->connects, connects + 1);
     RawWrite(host, HostPacket(R"({"type": "connected"})"));
-    EXPECT_NE(HostRead(host), "");
-    EXPECT_NE(HostRead(host), "");
+    std::string first = HostRead(host);
+    if (first == R"({"type": "ping"})") first = HostRead(host);
+    EXPECT_EQ(first.rfind(R"({"type":"config_definition")", 0), 0u) << first;
+    EXPECT_NE(HostRead(host).find(R"("type":"config")"), std::string::npos);
 
     // A length over the buffers: dropped without reading on, the link closed.
     std::vector<uint8_t> oversize;
