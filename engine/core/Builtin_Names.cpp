@@ -700,13 +700,14 @@ const char* const kShaders[] = {
     "vertex_format_add_normal", "vertex_format_add_textcoord", "vertex_format_add_texcoord",
     "vertex_format_add_custom", "vertex_format_end", "vertex_format_delete"};
 
-// The rollback session built-ins.
+// The rollback session built-ins, then the live-wallpaper one.
 const char* const kMultiplayer[] = {
     "rollback_use_manual_start", "rollback_use_late_join", "rollback_chat", "rollback_use_player_prefs",
     "rollback_set_player_prefs", "rollback_get_player_prefs", "rollback_define_player", "rollback_define_input",
     "rollback_define_mock_input", "rollback_define_input_frame_delay", "rollback_define_extra_network_latency",
     "rollback_create_game", "rollback_join_game", "rollback_start_game", "rollback_leave_game", "rollback_get_input",
-    "rollback_get_info", "rollback_use_random_input", "rollback_display_events", "rollback_sync_on_frame"};
+    "rollback_get_info", "rollback_use_random_input", "rollback_display_events", "rollback_sync_on_frame",
+    "wallpaper_set_config"};
 
 }  // namespace
 

@@ -1,12 +1,20 @@
-// The networking folder's record: the "Networking.." built-ins, the network
-// step after the Begin Step events, and the table emptied at each pass.
+// The networking folder's record: the "Networking.." built-ins and the
+// live-wallpaper ones, the network step after the Begin Step events, and the
+// table emptied at each pass.
 #include "core/Module_Record.h"
 #include "net/Net_Table.h"
+#include "net/Net_Wallpaper.h"
 #include "objects/Event_Steps.h"
 
 namespace {
 
 void NetModule_Hooks() { g_GameStepHooks.network = Network_Update; }
+
+void NetModule_Functions()
+{
+    Network_RegisterBuiltins();
+    Wallpaper_RegisterBuiltins();
+}
 
 }  // namespace
 
@@ -14,6 +22,7 @@ extern const ModuleRecord g_NetModule;
 constinit const ModuleRecord g_NetModule = {
     .name = "net",
     .reset = Network_FreeAllSockets,
-    .attachFunctions = Network_RegisterBuiltins,
+    .attachFunctions = NetModule_Functions,
+    .attachVariables = Wallpaper_RegisterVariables,
     .wireHooks = NetModule_Hooks,
 };

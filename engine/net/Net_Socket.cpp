@@ -37,7 +37,8 @@ const char* Net_DropName(int32_t reason)
 {
     static const char* const kNames[DROP_REASON_COUNT] = {"bad magic",      "oversize",  "bad checksum",
                                                           "malformed type", "unmasked client frame",
-                                                          "duplicate",      "unknown peer"};
+                                                          "duplicate",      "unknown peer",
+                                                          "truncated"};
     return reason >= 0 && reason < DROP_REASON_COUNT ? kNames[reason] : "?";
 }
 

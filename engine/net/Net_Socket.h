@@ -58,6 +58,7 @@ enum NetDropReason : int32_t {
     DROP_UNMASKED_FRAME,
     DROP_DUPLICATE,
     DROP_UNKNOWN_PEER,
+    DROP_TRUNCATED,  // the peer closed in the middle of a packet
     DROP_REASON_COUNT
 };
 const char* Net_DropName(int32_t reason);

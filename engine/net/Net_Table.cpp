@@ -232,36 +232,87 @@ void Network_PostConnectResult(int32_t id, bool succeeded)
                            s ? s->m_addressText : ""});
 }
 
+namespace {
+
+// An event map holds at most six pairs: a small bucket table keeps making and
+// freeing one cheap (a default map has 256 buckets to clear when it goes).
+constexpr int32_t kEventMapBuckets = 8;
+
+// The keys of the event maps, made once and shared by every map (a key is a
+// counted string: adding it to a map allocates nothing).
+struct EventKeys {
+    RValue type, id, socket, buffer, size, ip, port, otherPort, messageType, succeeded;
+    EventKeys()
+    {
+        const std::pair<RValue*, const char*> names[] = {
+            {&type, "type"}, {&id, "id"}, {&socket, "socket"}, {&buffer, "buffer"}, {&size, "size"}, {&ip, "ip"},
+            {&port, "port"}, {&otherPort, "other_port"}, {&messageType, "message_type"}, {&succeeded, "succeeded"}};
+        for (const auto& [key, name] : names) RValue_InitString(key, name);
+    }
+};
+
+void AddNumber(CDS_Map* map, const RValue& key, double number)
+{
+    RValue value;
+    RValue_InitReal(&value, number);
+    map->Add(&key, &value);
+}
+
+void AddText(CDS_Map* map, const RValue& key, const std::string& text)
+{
+    RValue value;
+    RValue_InitString(&value, text.c_str());
+    map->Add(&key, &value);
+    RValue_Release(&value);
+}
+
+CDS_Map* EventMap(const PendingEvent& e)
+{
+    static const EventKeys keys;
+    auto* map = new CDS_Map(kEventMapBuckets);
+    AddNumber(map, keys.type, e.type);
+    if (e.type == 4) {
+        AddNumber(map, keys.socket, e.socket);
+        AddNumber(map, keys.id, e.id);
+        AddNumber(map, keys.succeeded, e.succeeded);
+        AddText(map, keys.ip, e.ip);
+        AddNumber(map, keys.port, e.port);
+    } else if (e.type == 3) {
+        AddNumber(map, keys.id, e.id);
+        AddNumber(map, keys.buffer, e.buffer);
+        AddNumber(map, keys.size, e.size);
+        AddText(map, keys.ip, e.ip);
+        AddNumber(map, keys.port, e.port);
+        if (e.messageType != 0) AddNumber(map, keys.messageType, e.messageType);
+    } else {
+        AddNumber(map, keys.id, e.id);
+        AddNumber(map, keys.socket, e.socket);
+        AddNumber(map, keys.port, e.port);
+        AddNumber(map, keys.otherPort, e.otherPort);
+        AddText(map, keys.ip, e.ip);
+    }
+    return map;
+}
+
+}  // namespace
+
 void Network_FlushEvents()
 {
-    std::vector<PendingEvent> events;
+    // Reused from flush to flush: steady traffic allocates no lists.
+    thread_local std::vector<PendingEvent> events;
+    thread_local std::vector<int32_t> maps;
     {
         MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
+        if (s_pending.empty()) return;
         events.swap(s_pending);
     }
-    for (const PendingEvent& e : events) {
-        const int32_t map = DsMap_CreateWithPairs(0);
-        DsMap_AddRealLocked(map, "type", e.type);
-        if (e.type == 4) {
-            DsMap_AddRealLocked(map, "socket", e.socket);
-            DsMap_AddRealLocked(map, "id", e.id);
-            DsMap_AddRealLocked(map, "succeeded", e.succeeded);
-            DsMap_AddStringLocked(map, "ip", e.ip.c_str());
-            DsMap_AddRealLocked(map, "port", e.port);
-        } else if (e.type == 3) {
-            DsMap_AddRealLocked(map, "id", e.id);
-            DsMap_AddRealLocked(map, "buffer", e.buffer);
-            DsMap_AddRealLocked(map, "size", e.size);
-            DsMap_AddStringLocked(map, "ip", e.ip.c_str());
-            DsMap_AddRealLocked(map, "port", e.port);
-            if (e.messageType != 0) DsMap_AddRealLocked(map, "message_type", e.messageType);
-        } else {
-            DsMap_AddRealLocked(map, "id", e.id);
-            DsMap_AddRealLocked(map, "socket", e.socket);
-            DsMap_AddRealLocked(map, "port", e.port);
-            DsMap_AddRealLocked(map, "other_port", e.otherPort);
-            DsMap_AddStringLocked(map, "ip", e.ip.c_str());
-        }
-        g_pNetworkPostEvent(map, e.buffer);
+    {
+        // Every map of the flush made under one hold of "DsMutex", released
+        // before the queue is entered.
+        DsLock lock;
+        maps.clear();
+        for (const PendingEvent& e : events) maps.push_back(g_DsMapPool.Insert(EventMap(e)));
     }
+    for (size_t i = 0; i < events.size(); ++i) g_pNetworkPostEvent(maps[i], events[i].buffer);
+    events.clear();
 }

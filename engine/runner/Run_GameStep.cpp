@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "data/Header.h"
+#include "net/Net_Wallpaper.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -132,6 +133,8 @@ void StepPhases(StepPart part)
         HandleStep(2);  // End Step
         if (BatchDone()) return;
         Run_Phase(FramePhase::Particles);
+        // In wallpaper mode the host link's packets are handled last.
+        if (NetworkManager* link = NetworkManager_Get()) NetworkManager_Process(link);
     }
     if (part == StepPart::UpdateOnly) return;
 

@@ -29,6 +29,7 @@
 #include "input/IO_Events.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
+#include "net/Net_Wallpaper.h"
 #include "objects/Command_Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -271,6 +272,12 @@ void Run_Initialise()
         DebugConsole_Output("Debug Init Remote Interface\n");
         StartDebugLink();
         DebugConsole_Output("VM Init\n");
+        if (g_LaunchSettings.wallpaperMode) {
+            // Linux has no wallpaper host: the link talks to whatever listens on its
+            // port, and the window stays an ordinary window.
+            DebugConsole_Output("Wallpaper Network\n");
+            NetworkManager_Init();
+        }
         DebugConsole_Output("Create Load Form\n");
         DebugConsole_Output("Do The Work\n");
         srand((unsigned)time(nullptr));

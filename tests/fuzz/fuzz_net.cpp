@@ -1,9 +1,11 @@
 // Fuzz target: the readers of network bytes. The first input byte picks the
 // reader (packet framing on a stream or a datagram socket, web-socket frames
-// on an accepted connection, the HTTP upgrade request, reliable datagrams);
+// on an accepted connection, the HTTP upgrade request, reliable datagrams,
+// the live-wallpaper link's packets);
 // the rest is fed to it in two reads cut where the second byte says.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "library/Buffer_Manager.h"
@@ -12,6 +14,7 @@
 #include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
+#include "net/Net_Wallpaper.h"
 #include "platform/Console.h"
 
 namespace {
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_pDebugConsole = &quiet;
     g_pNetworkPostEvent = FuzzNet_Discard;
     if (size < 2) return 0;
-    const uint8_t kind = data[0] % 5;
+    const uint8_t kind = data[0] % 6;
     const size_t cut = 2 + (size > 2 ? data[1] % (size - 1) : 0);
     // Exact copies of the input, so that a read past either end is caught.
     std::vector<uint8_t> a(data + 2, data + (cut < size ? cut : size));
@@ -93,6 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         all.insert(all.end(), b.begin(), b.end());
         server.UpgradeWebSocket(client, all.data(), static_cast<int32_t>(all.size()));
         delete client;
+        break;
+    }
+    case 5: {
+        NetworkManager link;
+        NetworkManager_Receive(&link, a.data(), a.size());
+        NetworkManager_Receive(&link, b.data(), b.size());
         break;
     }
     default: {
@@ -145,5 +154,13 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     const uint32_t crc = Crc32_Compute(rely.data() + 6, static_cast<int64_t>(rely.size() - 6));
     for (int i = 0; i < 4; ++i) rely[2 + i] = static_cast<uint8_t>(crc >> (8 * i));
     seeds.push_back(rely);
+    // Two wallpaper-link packets, cut inside the second.
+    std::vector<uint8_t> link{5, 12};
+    for (const char* text : {R"({"type": "config_update", "value": {"a": 1}})", R"({"type": "config_reset"})"}) {
+        const std::string json = text;
+        le(link, static_cast<uint32_t>(json.size()));
+        link.insert(link.end(), json.begin(), json.end());
+    }
+    seeds.push_back(link);
     return seeds;
 }

@@ -1,0 +1,304 @@
+// The live-wallpaper settings: the configuration struct built from the
+// game's description, updates and resets applied to it, the configuration
+// event, and the two messages that carry the description and the current
+// values to the host.
+#include <json-c/json.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
+#include "library/Json.h"
+#include "net/Net_Wallpaper.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "platform/Console.h"
+
+namespace {
+
+// {"type": "config", "value": the configuration struct}, rooted while held.
+RValue s_holder = {};
+bool s_hasHolder = false;
+std::string s_definitionText;
+std::string s_initialText;
+bool s_hostReports = false;
+
+void WallpaperReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void WallpaperReport(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (s_hostReports) ErrorConsole_Output("%s\n", text);
+    else Error_Report("%s", text);
+}
+
+const char* TextOf(const RValue* value)
+{
+    return value && KindOf(value) == VALUE_STRING ? RValue_GetText(value) : nullptr;
+}
+
+constexpr uint32_t kMemberFlags = PROP_CONFIGURABLE | PROP_WRITABLE | PROP_ENUMERABLE;
+
+ZBObjectBase* NewStruct(RValue* out)
+{
+    RValue_InitUndefined(out);
+    return RValue_SetNewStruct(out);
+}
+
+std::string JsonText(json_object* json)
+{
+    std::string text = json ? json_object_to_json_string_ext(json, JSON_C_TO_STRING_PLAIN) : "null";
+    json_object_put(json);
+    return text;
+}
+
+std::string ValueText(const RValue* value) { return JsonText(RValue_ToJSON(value)); }
+
+void DropHolder()
+{
+    if (s_hasHolder && s_holder.pObj) GC_RemoveRoot(s_holder.pObj);
+    if (s_hasHolder) RValue_Release(&s_holder);
+    s_hasHolder = false;
+}
+
+void PerformConfigEvent() { Perform_EventAll(EVENT_OTHER, kWallpaperEventSub); }
+
+// The members of a struct, own ones only, as (name, value) pairs.
+template <typename F>
+void ForEachMember(ZBObjectBase* object, F&& f)
+{
+    std::vector<std::pair<int32_t, RValue*>> members;
+    for (uint32_t id = 0; object->m_directSlots && id < object->m_directCapacity; ++id)
+        members.emplace_back(static_cast<int32_t>(id), &object->m_directSlots[id]);
+    if (object->m_slotMap) object->m_slotMap->ForEach([&](int32_t id, RValue* r) { members.emplace_back(id, r); });
+    for (auto& [id, value] : members) {
+        if (KindOf(value) == VALUE_UNSET) continue;
+        const char* name = Code_Variable_GetName(0, id);
+        if (name == nullptr) continue;
+        if (!f(name, value)) return;
+    }
+}
+
+void F_WallpaperSetConfig(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    (void)result;
+    if (KindOf(&args[0]) != VALUE_ARRAY) {
+        Error_Report("Error in LiveWallpaper config definition. Expected array.");
+        return;
+    }
+    RValue built;
+    ZBObjectBase* config = NewStruct(&built);
+    if (!Wallpaper_BuildConfig(config, &args[0])) {
+        RValue_Release(&built);
+        Error_Report("Error parsing LiveWallpaper initial config.");
+        return;
+    }
+    Wallpaper_Clear();
+    {
+        json_object* definition = json_object_new_object();
+        json_object_object_add(definition, "type", json_object_new_string("config_definition"));
+        json_object_object_add(definition, "value", RValue_ToJSON(&args[0]));
+        s_definitionText = JsonText(definition);
+    }
+    ZBObjectBase* holder = NewStruct(&s_holder);
+    s_hasHolder = true;
+    GC_AddRoot(holder);
+    holder->AddString("type", "config", kMemberFlags);
+    holder->AddRValue("value", &built, kMemberFlags);
+    s_initialText = ValueText(&built);
+    RValue_Release(&built);
+    g_pWallpaperConfigEvent();
+    Wallpaper_SendDefinition();
+    Wallpaper_SendConfig();
+}
+
+bool Get_WallpaperConfig(CInstance*, int32_t, RValue* result)
+{
+    RValue* config = s_hasHolder ? Wallpaper_Member(s_holder.pObj, "value") : nullptr;
+    if (config == nullptr) return false;
+    RValue_Assign(result, config);
+    return true;
+}
+
+}  // namespace
+
+void (*g_pWallpaperConfigEvent)() = PerformConfigEvent;
+
+RValue* Wallpaper_Member(ZBObjectBase* object, const char* name)
+{
+    const int32_t id = Code_Variable_Find(name);
+    if (id < 0) return nullptr;
+    RValue* member = object->m_directSlots && static_cast<uint32_t>(id) < object->m_directCapacity
+                         ? &object->m_directSlots[id]
+                         : object->FindValueById(id);
+    return member && KindOf(member) != VALUE_UNSET ? member : nullptr;
+}
+
+ZBObjectBase* Wallpaper_StructOf(const RValue* value)
+{
+    return value && KindOf(value) == VALUE_STRUCT && value->pObj && !value->pObj->IsMethod() ? value->pObj : nullptr;
+}
+
+WallpaperHostReports::WallpaperHostReports() : saved(s_hostReports) { s_hostReports = true; }
+WallpaperHostReports::~WallpaperHostReports() { s_hostReports = saved; }
+
+ZBObjectBase* Wallpaper_Config()
+{
+    if (!s_hasHolder) return nullptr;
+    return Wallpaper_StructOf(Wallpaper_Member(s_holder.pObj, "value"));
+}
+
+void Wallpaper_Clear()
+{
+    DropHolder();
+    s_definitionText.clear();
+    s_initialText.clear();
+}
+
+bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries)
+{
+    RefArray* array = KindOf(entries) == VALUE_ARRAY ? entries->pRefArray : nullptr;
+    for (int32_t i = 0; i < Array_Length(array); ++i) {
+        ZBObjectBase* entry = Wallpaper_StructOf(Array_ItemPtr(array, i));
+        if (entry == nullptr) {
+            WallpaperReport("Error in LiveWallpaper config definition. Array members should be objects.");
+            return false;
+        }
+        const char* type = TextOf(Wallpaper_Member(entry, "type"));
+        const char* name = TextOf(Wallpaper_Member(entry, "name"));
+        RValue* value = Wallpaper_Member(entry, "value");
+        RValue* children = Wallpaper_Member(entry, "children");
+        if (type && std::strcmp(type, "section") == 0 && children) {
+            if (KindOf(children) != VALUE_ARRAY) {
+                WallpaperReport("Error in LiveWallpaper config definition. Expected array in children property in "
+                                "section.");
+                return false;
+            }
+            RValue section;
+            ZBObjectBase* inner = NewStruct(&section);
+            if (!Wallpaper_BuildConfig(inner, children)) {
+                RValue_Release(&section);
+                return false;
+            }
+            if (name) target->AddRValue(name, &section, kMemberFlags);
+            RValue_Release(&section);
+            continue;
+        }
+        if (name == nullptr || value == nullptr) continue;
+        switch (KindOf(value)) {
+        case VALUE_NUMBER: case VALUE_BOOL: case VALUE_INT32: case VALUE_INT64:
+            target->AddRValue(name, value, kMemberFlags);
+            break;
+        case VALUE_STRING:
+            target->AddString(name, RValue_GetText(value) ? RValue_GetText(value) : "", kMemberFlags);
+            break;
+        default:
+            WallpaperReport("Error in LiveWallpaper config definition. Unsupported value of property '%s' of kind '%i'.",
+                            name, static_cast<int>(KindOf(value)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Wallpaper_UpdateValues(ZBObjectBase* target, ZBObjectBase* update)
+{
+    bool whole = true;
+    ForEachMember(update, [&](const char* name, RValue* value) {
+        switch (KindOf(value)) {
+        case VALUE_NUMBER: target->AddReal(name, value->val, kMemberFlags); return true;
+        case VALUE_STRING:
+            target->AddString(name, RValue_GetText(value) ? RValue_GetText(value) : "", kMemberFlags);
+            return true;
+        case VALUE_INT32: {
+            RValue v;
+            RValue_InitInt32(&v, value->v32);
+            target->AddRValue(name, &v, kMemberFlags);
+            return true;
+        }
+        case VALUE_INT64: target->AddInt64(name, value->v64, kMemberFlags); return true;
+        case VALUE_BOOL: target->AddBool(name, value->val != 0.0, kMemberFlags); return true;
+        case VALUE_STRUCT: {
+            ZBObjectBase* inner = Wallpaper_StructOf(Wallpaper_Member(target, name));
+            ZBObjectBase* from = Wallpaper_StructOf(value);
+            if (inner == nullptr || from == nullptr || !Wallpaper_UpdateValues(inner, from)) return whole = false;
+            return true;
+        }
+        default:
+            WallpaperReport("Error in LiveWallpaper config update. Unsupported value of property '%s' of kind '%i'.",
+                            name, static_cast<int>(KindOf(value)));
+            return whole = false;
+        }
+    });
+    return whole;
+}
+
+void Wallpaper_ApplyUpdateText(const char* text)
+{
+    RValue value;
+    RValue_InitUndefined(&value);
+    if (!JSON_TextToRValue(&value, text)) {
+        WallpaperReport("JSON parse error of LiveWallpaper config update.");
+        return;
+    }
+    Wallpaper_ApplyUpdateValue(&value);
+    RValue_Release(&value);
+}
+
+void Wallpaper_ApplyUpdateValue(const RValue* value)
+{
+    ZBObjectBase* config = Wallpaper_Config();
+    if (config == nullptr) return;
+    ZBObjectBase* update = Wallpaper_StructOf(value);
+    if (update == nullptr) {
+        WallpaperReport("Error in LiveWallpaper config update. Expected object as argument.");
+        return;
+    }
+    Wallpaper_UpdateValues(config, update);
+    g_pWallpaperConfigEvent();
+}
+
+void Wallpaper_Reset()
+{
+    if (!s_initialText.empty()) Wallpaper_ApplyUpdateText(s_initialText.c_str());
+    Wallpaper_SendConfig();
+}
+
+void Wallpaper_SendConfig()
+{
+    NetworkManager* link = NetworkManager_Get();
+    if (link == nullptr || !s_hasHolder) return;
+    const std::string text = ValueText(&s_holder);
+    NetworkManager_Send(link, text.data(), static_cast<int32_t>(text.size()));
+}
+
+void Wallpaper_SendDefinition()
+{
+    NetworkManager* link = NetworkManager_Get();
+    if (link == nullptr || s_definitionText.empty()) return;
+    NetworkManager_Send(link, s_definitionText.data(), static_cast<int32_t>(s_definitionText.size()));
+}
+
+void Wallpaper_RegisterBuiltins()
+{
+    static const BuiltinFunctionRow kRows[] = {{"wallpaper_set_config", F_WallpaperSetConfig, 1}};
+    Function_Attach(kRows);
+}
+
+void Wallpaper_RegisterVariables()
+{
+    static const BuiltinVariableRow kRows[] = {{"wallpaper_config", Get_WallpaperConfig, nullptr}};
+    Variable_BuiltIn_Attach(kRows);
+}
