@@ -84,6 +84,7 @@ void CTimeSource::DeleteChildren()
     children.swap(m_children);
     m_steps.clear();
     m_dead = 0;
+    m_nested = 0;
     SetHasChildren();
     for (CConfigurableTimeSource* c : children) delete c;
 }
@@ -101,8 +102,45 @@ void CTimeSource::SetHasChildren()
 {
     // Nothing once the parent let go of this source (it is being deleted).
     const auto at = static_cast<size_t>(m_slot);
-    if (m_up && at < m_up->m_children.size() && m_up->m_children[at] == this)
-        m_up->m_steps[at].hasChildren = HasChildren();
+    if (!m_up || at >= m_up->m_children.size() || m_up->m_children[at] != this) return;
+    bool& flag = m_up->m_steps[at].hasChildren;
+    if (flag == HasChildren()) return;
+    flag = !flag;
+    if (flag) ++m_up->m_nested;
+    else --m_up->m_nested;
+}
+
+namespace {
+
+// A source whose elapsed time follows its parent's clock.
+inline bool TsRuns(const TimeSourceStep& e)
+{
+    return e.state == TS_STATE_ACTIVE && (e.units == 0 || e.units == 1);
+}
+
+}  // namespace
+
+int64_t CTimeSource::ElapsedOf(const TimeSourceStep& e) const
+{
+    return TsRuns(e) ? m_clock[e.units] - e.time : e.time;
+}
+
+void CTimeSource::SetElapsedOf(TimeSourceStep& e, int64_t elapsed) const
+{
+    e.time = TsRuns(e) ? m_clock[e.units] - elapsed : elapsed;
+}
+
+void CTimeSource::SetStateOf(TimeSourceStep& e, int32_t state) const
+{
+    const int64_t elapsed = ElapsedOf(e);
+    e.state = static_cast<int8_t>(state);
+    SetElapsedOf(e, elapsed);
+}
+
+void CTimeSource::SetState(int32_t state)
+{
+    if (m_up) m_up->SetStateOf(Step(), state);
+    else m_ownStep.state = static_cast<int8_t>(state);
 }
 
 std::vector<CConfigurableTimeSource*> CTimeSource::GetChildren() const
@@ -181,6 +219,7 @@ void CTimeSource::RemoveChild(CTimeSource* child)
     // A hole keeps the positions of a running pass; it is compacted once no
     // pass runs and holes make up half the list.
     m_children[at] = nullptr;
+    if (m_steps[at].hasChildren) --m_nested;
     m_steps[at] = TimeSourceStep{};
     ++m_dead;
     SetHasChildren();
@@ -210,13 +249,13 @@ void CTimeSource::PassDown(int64_t us)
 {
     // Adding time runs no script, so the lists cannot change meanwhile.
     m_stepDelta = us;
-    TimeSourceStep* steps = m_steps.data();
+    m_clock[0] += us;
+    m_clock[1] += 1;
+    if (m_nested == 0) return;
+    const TimeSourceStep* steps = m_steps.data();
     const size_t n = m_steps.size();
-    for (size_t i = 0; i < n; ++i) {
-        TimeSourceStep& e = steps[i];
-        if (e.state == TS_STATE_ACTIVE) e.elapsed += e.units == 0 ? us : (e.units == 1 ? 1 : 0);
-        if (e.hasChildren) m_children[i]->PassDown(us);
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (steps[i].hasChildren) m_children[i]->PassDown(us);
 }
 
 void CTimeSource::PropagateTime()
@@ -229,11 +268,20 @@ namespace {
 
 // The nearest rule: the period ends closer to this step than to the next
 // one of the same length.
-inline bool TsNearestDue(const TimeSourceStep& e, int64_t step)
+inline bool TsNearestDue(const TimeSourceStep& e, int64_t elapsed, int64_t step)
 {
     if (!e.nearest || e.units != 0) return false;
-    const int64_t missing = e.period - e.elapsed;
-    return missing <= step && missing < e.elapsed + step - e.period;
+    const int64_t missing = e.period - elapsed;
+    return missing <= step && missing < elapsed + step - e.period;
+}
+
+// The child's period is over (or ends nearer this step than the next), by
+// its parent's clocks and the parent's last step.
+inline bool TsIsDue(const TimeSourceStep& e, const int64_t clock[2], int64_t step)
+{
+    if (!TsRuns(e)) return false;
+    const int64_t elapsed = clock[e.units] - e.time;
+    return elapsed >= e.period || TsNearestDue(e, elapsed, step);
 }
 
 }  // namespace
@@ -259,8 +307,7 @@ void CTimeSource::UpdateSources()
         {
             // The step state alone decides whether the source is read.
             const TimeSourceStep& e = m_steps[i];
-            const bool due = e.state == TS_STATE_ACTIVE && (e.elapsed >= e.period || TsNearestDue(e, m_stepDelta));
-            if (!due && !e.hasChildren && !e.pendingDestruction) continue;
+            if (!TsIsDue(e, m_clock, m_stepDelta) && !e.hasChildren && !e.pendingDestruction) continue;
         }
         CConfigurableTimeSource* c = m_children[i];
         if (c == nullptr) continue;
@@ -268,9 +315,7 @@ void CTimeSource::UpdateSources()
             RemoveChild(c);
             continue;
         }
-        if (m_steps[i].state == TS_STATE_ACTIVE &&
-            (m_steps[i].elapsed >= m_steps[i].period || TsNearestDue(m_steps[i], m_stepDelta)))
-            c->Expire();
+        if (TsIsDue(m_steps[i], m_clock, m_stepDelta)) c->Expire();
         if (m_children[i] == c && m_steps[i].hasChildren) c->UpdateSources();
         if (m_children[i] == c && m_steps[i].pendingDestruction) RemoveChild(c);
     }
@@ -289,7 +334,7 @@ int32_t CTimeSource::CountTree() const
 
 void CStatefulTimeSource::Start()
 {
-    Step().state = TS_STATE_ACTIVE;
+    SetState(TS_STATE_ACTIVE);
     SetDescendantStates(TS_STATE_ACTIVE);
 }
 
@@ -301,14 +346,14 @@ void CStatefulTimeSource::SetDescendantStates(int32_t state)
 
 void CStatefulTimeSource::Pause()
 {
-    if (Step().state == TS_STATE_ACTIVE) Step().state = TS_STATE_PAUSED;
+    if (Step().state == TS_STATE_ACTIVE) SetState(TS_STATE_PAUSED);
     for (CConfigurableTimeSource* c : m_children)
         if (c) c->Pause();
 }
 
 void CStatefulTimeSource::Resume()
 {
-    if (Step().state == TS_STATE_PAUSED) Step().state = TS_STATE_ACTIVE;
+    if (Step().state == TS_STATE_PAUSED) SetState(TS_STATE_ACTIVE);
     for (CConfigurableTimeSource* c : m_children)
         if (c) c->Resume();
 }
@@ -361,7 +406,7 @@ void CConfigurableTimeSource::Start()
 {
     if (m_repsRemaining == 0) {
         m_repsRemaining = m_repetitions;
-        Step().elapsed = 0;
+        SetElapsed(0);
     }
     CStatefulTimeSource::Start();
 }
@@ -391,6 +436,8 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
         Error_Report("Illegal time source repetition value: %d", static_cast<int32_t>(repetitions));
     if (expiryType != 0 && expiryType != 1) Error_Report("Illegal time source expiry type: %d", expiryType);
 
+    // Stopped first: the elapsed time is kept by the clock of the units.
+    SetState(TS_STATE_INITIAL);
     Step().period = TsPeriodOf(period, units);
     Step().units = units;
     m_repetitions = repetitions;
@@ -442,9 +489,9 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
         }
     }
 
-    Step().state = TS_STATE_INITIAL;
+    SetState(TS_STATE_INITIAL);
     SetDescendantStates(TS_STATE_INITIAL);
-    Step().elapsed = 0;
+    SetElapsed(0);
     m_repsRemaining = repetitions;
     m_repsCompleted = 0;
 }
@@ -453,8 +500,8 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
 void CConfigurableTimeSource::Stop()
 {
     if (Step().state != TS_STATE_INITIAL && m_repsRemaining != 0) {
-        Step().state = TS_STATE_STOPPED;
-        Step().elapsed = 0;
+        SetState(TS_STATE_STOPPED);
+        SetElapsed(0);
     }
     for (CConfigurableTimeSource* c : m_children) c->Stop();
 }
@@ -462,15 +509,15 @@ void CConfigurableTimeSource::Stop()
 void CConfigurableTimeSource::Reset()
 {
     SetDescendantStates(TS_STATE_INITIAL);
-    Step().state = TS_STATE_INITIAL;
+    SetState(TS_STATE_INITIAL);
     m_repsRemaining = m_repetitions;
-    Step().elapsed = 0;
+    SetElapsed(0);
     m_repsCompleted = 0;
 }
 
 void CConfigurableTimeSource::SetStateRecursive(int32_t state)
 {
-    Step().state = static_cast<int8_t>(state);
+    SetState(state);
     SetDescendantStates(state);
 }
 
@@ -483,7 +530,7 @@ double CConfigurableTimeSource::GetPeriod() const
 double CConfigurableTimeSource::GetTimeRemaining() const
 {
     const TimeSourceStep& e = Step();
-    const int64_t left = std::max<int64_t>(e.period - e.elapsed, 0);
+    const int64_t left = std::max<int64_t>(e.period - Elapsed(), 0);
     return e.units == 1 ? static_cast<double>(left) : static_cast<double>(left) / 1000000.0;
 }
 
@@ -493,18 +540,19 @@ bool CConfigurableTimeSource::CountExpiry()
     ++m_repsCompleted;
     if (m_repsRemaining > 0) --m_repsRemaining;
     if (m_repsRemaining == 0) {
-        e.elapsed = e.period;
+        SetElapsed(e.period);
         return true;
     }
     // An early expiry carries a negative elapsed; several periods' worth keep
     // only the fraction of one.
-    e.elapsed = e.elapsed < e.period ? e.elapsed - e.period : e.elapsed % e.period;
+    const int64_t elapsed = Elapsed();
+    SetElapsed(elapsed < e.period ? elapsed - e.period : elapsed % e.period);
     return false;
 }
 
 void CConfigurableTimeSource::Expire()
 {
-    if (CountExpiry()) Step().state = TS_STATE_STOPPED;
+    if (CountExpiry()) SetState(TS_STATE_STOPPED);
     RunCallback();
 }
 

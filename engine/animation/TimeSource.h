@@ -26,7 +26,10 @@ enum TimeSourceState : int32_t { TS_STATE_INITIAL = 0, TS_STATE_ACTIVE = 1, TS_S
 // through it and touch a source object only when it expires, has children
 // or is to be deleted. Roots keep their own.
 struct TimeSourceStep {
-    int64_t elapsed = 0;
+    // The elapsed time; while the source runs (active, in seconds or frames)
+    // the parent's clock of its units at elapsed 0 instead, so that a step
+    // only moves the parent's clock.
+    int64_t time = 0;
     int64_t period = 1;
     int32_t units = 0;
     int8_t state = TS_STATE_INITIAL;
@@ -72,8 +75,19 @@ public:
 
 protected:
     void DeleteChildren();
-    // Adds a step's time to every active child, and down their subtrees.
+    // A step's time: the clocks move, and those of every subtree.
     void PassDown(int64_t us);
+    // A child's elapsed time and state through the clock of its units.
+    int64_t ElapsedOf(const TimeSourceStep& e) const;
+    void SetElapsedOf(TimeSourceStep& e, int64_t elapsed) const;
+    void SetStateOf(TimeSourceStep& e, int32_t state) const;
+    // This source's (roots keep only a state).
+    int64_t Elapsed() const { return m_up ? m_up->ElapsedOf(Step()) : 0; }
+    void SetElapsed(int64_t elapsed)
+    {
+        if (m_up) m_up->SetElapsedOf(Step(), elapsed);
+    }
+    void SetState(int32_t state);
     // Takes the holes of removed children out of both lists.
     void Compact();
     TimeSourceStep& Step() { return m_up ? m_up->m_steps[static_cast<size_t>(m_slot)] : m_ownStep; }
@@ -87,9 +101,11 @@ protected:
     std::vector<CConfigurableTimeSource*> m_children;
     std::vector<TimeSourceStep> m_steps;
     size_t m_dead = 0;        // holes in the lists
+    size_t m_nested = 0;      // children that have children
     int32_t m_passDepth = 0;  // UpdateSources running over the lists
     int64_t m_pendingDelta = 0;
     int64_t m_stepDelta = 0;  // the time the last step handed the children
+    int64_t m_clock[2] = {0, 0};  // microseconds and steps handed to the children
     CTimeSource* m_up = nullptr;  // null for roots
     int32_t m_slot = -1;          // position in the parent's lists
     TimeSourceStep m_ownStep;     // roots
@@ -135,7 +151,7 @@ public:
     int32_t GetUnits() const { return Step().units; }
     bool IsRunningCallback() const { return m_inCallback; }
     bool IsPendingDestruction() const { return Step().pendingDestruction; }
-    int64_t GetElapsed() const { return Step().elapsed; }
+    int64_t GetElapsed() const { return Elapsed(); }
     int64_t GetPeriodRaw() const { return Step().period; }
     int32_t GetArgumentCount() const { return m_argumentCount; }
 
