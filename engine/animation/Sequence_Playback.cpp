@@ -185,12 +185,11 @@ void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const CSequence& seq
     // The image speed track's frames since the key began, in the frames of
     // the sprite's own sequence, pick image_index there.
     if ((set & 0x20000) && !(set & 0x40000) && (node.valueFlags & 4) && node.computedFrame >= 0) {
-        const CSequence* own = (g_pSpriteExists && g_pSpriteExists(g->m_spriteIndex))
-                                   ? SpriteSequence_Get(g->m_spriteIndex)
-                                   : nullptr;
+        const CSequence* own =
+            (g_pSpriteExists && g_pSpriteExists(g->m_spriteIndex)) ? SpriteSequence_Get(g->m_spriteIndex) : nullptr;
         float frame = -1;
-        if (own && SpriteSequence_FrameIndex(*own, node.computedFrame * SpriteSequence_TimeScale(*own, seq, cx.inst->fps),
-                                             1.0f, &frame))
+        if (own && SpriteSequence_FrameIndex(
+                       *own, node.computedFrame * SpriteSequence_TimeScale(*own, seq, cx.inst->fps), 1.0f, &frame))
             g->m_imageIndex = frame;
     }
     if (set & 0x40000) g->m_imageIndex = node.imageIndex;

@@ -113,17 +113,11 @@ void CTimeSource::SetHasChildren()
 namespace {
 
 // A source whose elapsed time follows its parent's clock.
-inline bool TsRuns(const TimeSourceStep& e)
-{
-    return e.state == TS_STATE_ACTIVE && (e.units == 0 || e.units == 1);
-}
+inline bool TsRuns(const TimeSourceStep& e) { return e.state == TS_STATE_ACTIVE && (e.units == 0 || e.units == 1); }
 
 }  // namespace
 
-int64_t CTimeSource::ElapsedOf(const TimeSourceStep& e) const
-{
-    return TsRuns(e) ? m_clock[e.units] - e.time : e.time;
-}
+int64_t CTimeSource::ElapsedOf(const TimeSourceStep& e) const { return TsRuns(e) ? m_clock[e.units] - e.time : e.time; }
 
 void CTimeSource::SetElapsedOf(TimeSourceStep& e, int64_t elapsed) const
 {

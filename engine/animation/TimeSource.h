@@ -104,7 +104,7 @@ protected:
     size_t m_nested = 0;      // children that have children
     int32_t m_passDepth = 0;  // UpdateSources running over the lists
     int64_t m_pendingDelta = 0;
-    int64_t m_stepDelta = 0;  // the time the last step handed the children
+    int64_t m_stepDelta = 0;      // the time the last step handed the children
     int64_t m_clock[2] = {0, 0};  // microseconds and steps handed to the children
     CTimeSource* m_up = nullptr;  // null for roots
     int32_t m_slot = -1;          // position in the parent's lists

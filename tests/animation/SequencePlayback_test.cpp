@@ -267,10 +267,10 @@ TEST_F(PlaybackTest, ImageSpeedIntegralIsTheAreaUnderTheSampledRow)
         CSequenceTrack* track;
         float from, to, area;
     } const cases[] = {
-        {linear.get(), 0, 10, 20},    {linear.get(), 0, 5, 7.5f},  {linear.get(), 5, 10, 12.5f},
-        {linear.get(), -2, 0, 2},     {linear.get(), 10, 14, 12},  {linear.get(), 12, 14, 6},  // held after the end
-        {linear.get(), 8, 8, 0},      {linear.get(), 9, 3, 0},     {held.get(), 0, 10, 10},
-        {held.get(), 5, 12, 11},      {lone.get(), 3, 7, 8},       {negative.get(), 0, 10, 0},
+        {linear.get(), 0, 10, 20}, {linear.get(), 0, 5, 7.5f}, {linear.get(), 5, 10, 12.5f},
+        {linear.get(), -2, 0, 2},  {linear.get(), 10, 14, 12}, {linear.get(), 12, 14, 6},  // held after the end
+        {linear.get(), 8, 8, 0},   {linear.get(), 9, 3, 0},    {held.get(), 0, 10, 10},
+        {held.get(), 5, 12, 11},   {lone.get(), 3, 7, 8},      {negative.get(), 0, 10, 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(SequenceTrack_Integrate(c.track, 0, c.from, c.to, &out));
