@@ -15,6 +15,7 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
 #include "core/GC.h"
+#include "core/Struct.h"
 #include "core/Variable_BuiltIn.h"
 #include "data/Header.h"
 #include "rooms/Layer.h"
@@ -366,8 +367,20 @@ TEST_F(SequenceTracksTest, DrivenInstancesLinkToTheSequenceInstanceWhileItDrives
         return (r.kind & KIND_MASK) == VALUE_STRUCT ? r.pObj : nullptr;
     };
     ZBObjectBase* owner = SequenceScript_Struct(inst);
+    {
+        // A struct a script keeps on it lives as long as the link does.
+        ds_test::V held;
+        JS_NewObject(&held.v);
+        JS_PutProperty(owner, "held", &held.v, false);
+    }
     GC_Collect();  // held by the instances only
     EXPECT_EQ(SequenceScript_Struct(inst), owner);
+    {
+        ds_test::V held;
+        JS_GetProperty(owner, &held.v, "held");
+        ASSERT_EQ(held.v.kind & KIND_MASK, VALUE_STRUCT);
+        EXPECT_STREQ(held.v.pObj->m_className, "Object");
+    }
     for (CInstance* i : {made[0], outside}) {
         EXPECT_EQ(i->m_sequenceInstance, owner);
         EXPECT_EQ(link(i), owner);
