@@ -173,6 +173,10 @@ int32_t SequenceTrack_ParameterId(const char* name);
 // *colour, a real in *real). False for a disabled track or one without keys.
 bool SequenceTrack_GetParameterValue(CSequenceTrack* track, int32_t row, float p, float length, float* real,
                                      uint32_t* colour);
+// Real tracks: the area under the channel's sampled row between two
+// positions (the row held at its ends), never below 0; false (out as it
+// was) for a disabled track or one whose row was never sampled or is empty.
+bool SequenceTrack_Integrate(CSequenceTrack* track, int32_t row, float from, float to, float* out);
 // Sprite-frames tracks: the image index the track's own keys give at x, -1
 // where no keyframe covers it.
 float SequenceTrack_GetFrameAt(const CSequenceTrack* track, float x);

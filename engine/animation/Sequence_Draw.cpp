@@ -153,9 +153,7 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
             frame = std::clamp(static_cast<int32_t>(node.imageIndex), 0, frames - 1);
         } else if (const CSequence* own = SpriteSequence_Get(key->spriteIndex)) {
             // The sprite's sequence in the outer sequence's units.
-            float c = own->playbackSpeed;
-            if (own->playbackSpeedType != 0) c *= static_cast<float>(pass.inst ? pass.inst->fps : 60.0);
-            if (seq.playbackSpeed != 0) c /= seq.playbackSpeed;
+            const float c = SpriteSequence_TimeScale(*own, seq, pass.inst ? pass.inst->fps : 60.0);
             float time = std::min(std::max(head, k.frame), k.frame + k.length) - k.frame;
             if ((node.valueFlags & 4) && node.computedFrame >= 0) time = node.computedFrame;
             const float f = SpriteSequence_FrameAt(*own, c * time, prev > head ? -1.0f : 1.0f);

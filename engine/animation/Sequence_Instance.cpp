@@ -296,7 +296,17 @@ void Node_EvaluateParameters(CSequenceTrack& track, float head, float length, Se
             if (real && get(0, v0)) {
                 node.imageSpeed = v0, applied = true;
                 node.valueFlags |= 4;
+                node.priorComputedFrame = node.computedFrame;
                 node.computedFrame = -1;
+                // Graphic and instance tracks: the frames elapsed under the
+                // image speed since their active key began.
+                if (track.type == SEQTRACK_GRAPHIC || track.type == SEQTRACK_INSTANCE) {
+                    const CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&track);
+                    const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, length) : -1;
+                    if (a >= 0)
+                        SequenceTrack_Integrate(&s, 0, store->keys[static_cast<size_t>(a)]->frame, head,
+                                                &node.computedFrame);
+                }
             }
             break;
         case 18:
@@ -450,6 +460,7 @@ void Sequence_EvaluateTrackList(SequenceEvalContext& cx, const CSequence& seq,
                     if (!(node.valueFlags & 1)) node.xorigin += static_cast<float>(metrics.originX);
                     if (!(node.valueFlags & 2)) node.yorigin += static_cast<float>(metrics.originY);
                 }
+                SequencePlay_GraphicMessages(cx, seq, node, *store, a, head, prev, direction);
             }
         } else if (t.type == SEQTRACK_SEQUENCE) {
             Sequence_EvaluateNested(cx, seq, node, t, head, prev, 0, changed, depth);

@@ -35,7 +35,9 @@ struct SequenceEvalNode {
     float xorigin = 0, yorigin = 0;
     float gain = 1, pitch = 1, falloff = 0;
     float imageIndex = 0, imageSpeed = 1;
-    float computedFrame = 0;
+    // Frames elapsed under the image speed since the active key began (-1:
+    // not worked out); the value before the last evaluation beside it.
+    float computedFrame = 0, priorComputedFrame = -1;
     int32_t spriteIndex = -1;  // graphic tracks
     CSequence* nested = nullptr;  // sequence tracks
     int32_t nestedIndex = -1;
@@ -184,6 +186,11 @@ void SequencePlay_Audio(SequenceEvalContext& cx, const CSequence& seq, SequenceE
                         float head, float prev, float direction);
 void SequencePlay_Instance(SequenceEvalContext& cx, const CSequence& seq, SequenceEvalNode& node, CSequenceTrack& track,
                            float head);
+// Graphic tracks whose sprite has its own sequence: the sprite sequence's
+// message keys crossed since the key under the head began, queued as sprite
+// messages (active: that key's index, -1 for none).
+void SequencePlay_GraphicMessages(SequenceEvalContext& cx, const CSequence& seq, const SequenceEvalNode& node,
+                                  const CKeyFrameStore& store, int32_t active, float head, float prev, float direction);
 void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSequenceTrack& track, float head);
 
 // The game instances of the instance tracks. objectIndex -3, or the object of

@@ -214,3 +214,35 @@ bool SequenceTrack_GetParameterValue(CSequenceTrack* track, int32_t row, float p
     *colour = (bytes[0] << 24) | (bytes[3] << 16) | (bytes[2] << 8) | bytes[1];
     return true;
 }
+
+bool SequenceTrack_Integrate(CSequenceTrack* track, int32_t row, float from, float to, float* out)
+{
+    track = SequenceTrack_FollowLinks(track);
+    if (track == nullptr || !track->IsEnabled() || row < 0 || static_cast<size_t>(row) >= track->rows.size() ||
+        !track->rows[static_cast<size_t>(row)] || track->rows[static_cast<size_t>(row)]->empty())
+        return false;
+    const std::vector<CurveSample>& s = *track->rows[static_cast<size_t>(row)];
+    if (to - from <= 0) {
+        *out = 0;
+        return true;
+    }
+    // Before the first sample and after the last the row holds its end
+    // values; each piece is clipped to [from, to].
+    auto held = [&](float a, float b, float v) { return b > a ? (b - a) * v : 0.0f; };
+    float sum = held(from, std::min(s.front().x, to), s.front().y);
+    for (size_t i = 0; i + 1 < s.size() && s[i].x < to; ++i) {
+        const float a = std::max(from, s[i].x), b = std::min(to, s[i + 1].x);
+        if (b <= a) continue;
+        if (track->interpolation == 0) {
+            sum += (b - a) * s[i].y;
+            continue;
+        }
+        const float dx = s[i + 1].x - s[i].x;
+        const float slope = dx > 0 ? (s[i + 1].y - s[i].y) / dx : 0.0f;
+        const float v = s[i].y + slope * (a - s[i].x);
+        sum += slope / 2 * (b - a) * (b - a) + v * (b - a);
+    }
+    sum += held(std::max(from, s.back().x), to, s.back().y);
+    *out = std::max(sum, 0.0f);
+    return true;
+}

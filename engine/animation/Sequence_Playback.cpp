@@ -1,10 +1,15 @@
 #include "animation/Sequence_Instance.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Script.h"
+#include "animation/Sequence_Sprite.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_Settings.h"
+#include "core/GC.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 
@@ -31,6 +36,16 @@ struct SeqPathPush {
 
 CInstance* SeqPlay_GameInstance(int32_t id) { return id >= 0 ? Instance_FindById(id) : nullptr; }
 
+// Ties a game instance to the sequence instance driving it (null: unties
+// it); scripts read the link as sequence_instance.
+void SeqPlay_Link(CInstance* g, CSequenceInstance* inst)
+{
+    ZBObjectBase* owner = inst ? SequenceScript_Struct(inst) : nullptr;
+    if (g->m_sequenceInstance == owner) return;
+    g->m_sequenceInstance = owner;
+    if (owner) GC_WriteBarrier(g, owner);
+}
+
 CAudioEmitter* SeqPlay_Emitter(int32_t index)
 {
     // The table reports an index outside it; an emitter freed by script is
@@ -50,7 +65,7 @@ struct SeqPrepare {
 
 int32_t SeqPlay_CreateGameInstance(const SeqPrepare& p, int32_t object)
 {
-    CInstance* g = Command_Create(object, 0, 0, 0, nullptr, nullptr, p.layerId);
+    CInstance* g = Command_Create(object, 0, 0, 0, SequenceScript_Struct(p.inst), nullptr, p.layerId);
     if (g == nullptr) return -1;
     g->m_instanceFlags |= kCreatedFlags;
     return g->m_id;
@@ -141,8 +156,8 @@ SeqPlacement SeqPlay_Decompose(const float* w, float nodeRotation)
     return p;
 }
 
-void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const SequenceEvalNode& node, const SeqPlacement& at,
-                             CInstance* g)
+void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const CSequence& seq, const SequenceEvalNode& node,
+                             const SeqPlacement& at, CInstance* g)
 {
     const SequenceElementView& e = *cx.element;
     const uint32_t bits = e.changeBits;
@@ -167,6 +182,16 @@ void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const SequenceEvalNo
         g->UpdateSimpleDrawFlag();
     }
     if (set & 0x20000) g->m_imageSpeed = node.imageSpeed;
+    // The image speed track's frames since the key began, in the frames of
+    // the sprite's own sequence, pick image_index there.
+    if ((set & 0x20000) && !(set & 0x40000) && (node.valueFlags & 4) && node.computedFrame >= 0) {
+        const CSequence* own =
+            (g_pSpriteExists && g_pSpriteExists(g->m_spriteIndex)) ? SpriteSequence_Get(g->m_spriteIndex) : nullptr;
+        float frame = -1;
+        if (own && SpriteSequence_FrameIndex(
+                       *own, node.computedFrame * SpriteSequence_TimeScale(*own, seq, cx.inst->fps), 1.0f, &frame))
+            g->m_imageIndex = frame;
+    }
     if (set & 0x40000) g->m_imageIndex = node.imageIndex;
 }
 
@@ -196,6 +221,7 @@ void SequenceInstance_AttachTrackInstances(CSequenceInstance* inst, bool attach)
         if (g == nullptr) continue;
         if (attach) g->m_instanceFlags |= INSTANCE_IN_SEQUENCE;
         else g->m_instanceFlags &= ~uint32_t(INSTANCE_IN_SEQUENCE);
+        SeqPlay_Link(g, attach ? inst : nullptr);
     }
 }
 
@@ -228,6 +254,7 @@ void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
         CInstance* g = SeqPlay_GameInstance(e.instanceId);
         if (g == nullptr) continue;
         g->m_instanceFlags &= ~kDrivenFlags;
+        SeqPlay_Link(g, nullptr);
         if (e.createdBySequence) Command_Destroy(g);
     }
     for (auto& [path, a] : inst->audioStates) {
@@ -323,6 +350,7 @@ void SequencePlay_Instance(SequenceEvalContext& cx, const CSequence& seq, Sequen
             CInstance* g = SeqPlay_GameInstance(it->second.instanceId);
             if (g == nullptr) continue;
             g->m_instanceFlags |= kDrivenFlags;
+            SeqPlay_Link(g, cx.inst);
             if (static_cast<int32_t>(i) != active) {
                 g->m_instanceFlags &= ~uint32_t(INSTANCE_VISIBLE);
                 continue;
@@ -330,9 +358,46 @@ void SequencePlay_Instance(SequenceEvalContext& cx, const CSequence& seq, Sequen
             node.instanceId = g->m_id;
             node.shownInstances.push_back(g->m_id);
             g->m_instanceFlags |= INSTANCE_VISIBLE;
-            SeqPlay_ApplyToInstance(cx, node, at, g);
+            SeqPlay_ApplyToInstance(cx, seq, node, at, g);
         }
     }
+}
+
+void SequencePlay_GraphicMessages(SequenceEvalContext& cx, const CSequence& seq, const SequenceEvalNode& node,
+                                  const CKeyFrameStore& store, int32_t active, float head, float prev, float direction)
+{
+    // Only a step that moved the head crosses anything; an image index
+    // given by a track shows no frames of the sprite's sequence.
+    if (head == prev || (node.valueFlags & 8) || active < 0) return;
+    const CSequence* own = SpriteSequence_Get(node.spriteIndex);
+    if (own == nullptr || !g_pSpriteFrameCount || g_pSpriteFrameCount(node.spriteIndex) < 2) return;
+    float firstFrame = 0;
+    if (!SpriteSequence_FrameIndex(*own, 0, 1.0f, &firstFrame)) return;
+    // Both positions as times since the key began (or as the image speed
+    // track's frames), in the sprite sequence's frames, its loop mode applied.
+    const CSequenceKeyframe& k = *store.keys[static_cast<size_t>(active)];
+    const float end = k.frame + SequenceStore_KeySpan(store, static_cast<size_t>(active), seq.length);
+    float t = std::clamp(head, k.frame, end) - k.frame;
+    float p = std::clamp(prev, k.frame, end) - k.frame;
+    if ((node.valueFlags & 4) && node.computedFrame >= 0) {
+        t = node.computedFrame;
+        p = node.priorComputedFrame >= 0 ? node.priorComputedFrame : 0.0f;
+    }
+    const double fps = cx.inst ? cx.inst->fps : 60.0;
+    const float scale = SpriteSequence_TimeScale(*own, seq, fps);
+    t *= scale;
+    p *= scale;
+    // Wrapped between the two when they lie in different rounds of the
+    // sprite's sequence.
+    const float L = own->length;
+    const bool wrapped = own->loopMode != 0 && L > 0 && std::floor(t / L) != std::floor(p / L);
+    float d = direction, pd = direction;
+    bool finished = false, ignored = false;
+    Sequence_WrapHeadPosition(own, p, pd, finished, ignored);
+    Sequence_WrapHeadPosition(own, t, d, finished, ignored);
+    float rate = own->playbackSpeed;
+    if (own->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(rate / fps) : 0.0f;
+    Sequence_CollectSpriteKeys(own, cx.inst ? cx.inst->index : -1, rate, d, p, t, wrapped);
 }
 
 void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSequenceTrack& t, float head)

@@ -163,6 +163,8 @@ void SequenceScript_SetValue(RValue* out, CSequenceBaseClass* object)
     SeqScript_Store(out, object ? SeqScript_Make(object, nullptr) : nullptr);
 }
 
+ZBObjectBase* SequenceScript_Struct(CSequenceBaseClass* object) { return SeqScript_Make(object, nullptr); }
+
 void SequenceScript_SetNodeValue(RValue* out, SequenceEvalNode* node)
 {
     SeqScript_Store(out, node ? SeqScript_Make(nullptr, node) : nullptr);

@@ -29,6 +29,9 @@ void SequenceScript_SetSharedValue(RValue* out, const std::shared_ptr<CSequenceB
 // A new object that belongs to no parent: its struct owns it.
 void SequenceScript_SetOwnedValue(RValue* out, std::unique_ptr<CSequenceBaseClass> object);
 
+// The struct showing the object (made on first use).
+ZBObjectBase* SequenceScript_Struct(CSequenceBaseClass* object);
+
 // The live object a struct value shows when it is of that kind, else null.
 CSequenceBaseClass* SequenceScript_FromValue(const RValue* value, int32_t kind);
 // The shared object a struct value holds (curves, channels, points), else null.

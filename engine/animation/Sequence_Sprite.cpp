@@ -65,6 +65,24 @@ float SpriteSequence_FrameAt(const CSequence& seq, float p, float direction)
     return frames ? SequenceTrack_GetFrameAt(frames, p) : 0.0f;
 }
 
+bool SpriteSequence_FrameIndex(const CSequence& seq, float p, float direction, float* frame)
+{
+    const CSequenceTrack* frames = SpriteSeq_FrameTrack(seq);
+    if (frames == nullptr || !frames->store) return false;
+    bool finished = false, wrapped = false;
+    Sequence_WrapHeadPosition(&seq, p, direction, finished, wrapped);
+    *frame = SequenceTrack_GetFrameAt(frames, p);
+    return true;
+}
+
+float SpriteSequence_TimeScale(const CSequence& own, const CSequence& outer, double fps)
+{
+    float c = own.playbackSpeed;
+    if (own.playbackSpeedType != 0) c *= static_cast<float>(fps);
+    if (outer.playbackSpeed != 0) c /= outer.playbackSpeed;
+    return c;
+}
+
 void SpriteSequence_MoveHead(CInstance* inst, CSequence& seq, float head, bool skipEvents, double fps)
 {
     const float previous = inst->m_sequenceFrameTime;

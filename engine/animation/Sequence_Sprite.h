@@ -24,6 +24,15 @@ void SpriteSequence_FreeAll();
 // without such a track.
 float SpriteSequence_FrameAt(const CSequence& seq, float p, float direction);
 
+// Sprite-frames lookup without the fallback: false when the sequence's
+// first track is no sprite-frames track with a store, else *frame = its
+// image index at p (loop mode applied; -1 where no key covers p).
+bool SpriteSequence_FrameIndex(const CSequence& seq, float p, float direction, float* frame);
+// What one frame of a sequence `outer` is in frames of a sprite's own
+// sequence: the playback speeds' ratio (times fps when the sprite's
+// sequence counts per game frame).
+float SpriteSequence_TimeScale(const CSequence& own, const CSequence& outer, double fps);
+
 // One step of the animation of an instance whose sprite has its own
 // sequence: image_index is first matched by the head when a script changed
 // it, then the head moves by image_speed, image_index follows the frame

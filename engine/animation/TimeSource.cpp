@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "core/Array.h"
 #include "core/Code_Call.h"
@@ -83,8 +82,68 @@ void CTimeSource::DeleteChildren()
     // Taken out first: a child's destructor never sees a half-emptied list.
     std::vector<CConfigurableTimeSource*> children;
     children.swap(m_children);
-    if (!children.empty()) ++m_removals;
+    m_steps.clear();
+    m_dead = 0;
+    m_nested = 0;
+    SetHasChildren();
     for (CConfigurableTimeSource* c : children) delete c;
+}
+
+void CTimeSource::AttachTo(CTimeSource* parent)
+{
+    m_up = parent;
+    m_slot = static_cast<int32_t>(parent->m_children.size());
+    parent->m_children.push_back(static_cast<CConfigurableTimeSource*>(this));
+    parent->m_steps.emplace_back();
+    parent->SetHasChildren();
+}
+
+void CTimeSource::SetHasChildren()
+{
+    // Nothing once the parent let go of this source (it is being deleted).
+    const auto at = static_cast<size_t>(m_slot);
+    if (!m_up || at >= m_up->m_children.size() || m_up->m_children[at] != this) return;
+    bool& flag = m_up->m_steps[at].hasChildren;
+    if (flag == HasChildren()) return;
+    flag = !flag;
+    if (flag) ++m_up->m_nested;
+    else --m_up->m_nested;
+}
+
+namespace {
+
+// A source whose elapsed time follows its parent's clock.
+inline bool TsRuns(const TimeSourceStep& e) { return e.state == TS_STATE_ACTIVE && (e.units == 0 || e.units == 1); }
+
+}  // namespace
+
+int64_t CTimeSource::ElapsedOf(const TimeSourceStep& e) const { return TsRuns(e) ? m_clock[e.units] - e.time : e.time; }
+
+void CTimeSource::SetElapsedOf(TimeSourceStep& e, int64_t elapsed) const
+{
+    e.time = TsRuns(e) ? m_clock[e.units] - elapsed : elapsed;
+}
+
+void CTimeSource::SetStateOf(TimeSourceStep& e, int32_t state) const
+{
+    const int64_t elapsed = ElapsedOf(e);
+    e.state = static_cast<int8_t>(state);
+    SetElapsedOf(e, elapsed);
+}
+
+void CTimeSource::SetState(int32_t state)
+{
+    if (m_up) m_up->SetStateOf(Step(), state);
+    else m_ownStep.state = static_cast<int8_t>(state);
+}
+
+std::vector<CConfigurableTimeSource*> CTimeSource::GetChildren() const
+{
+    std::vector<CConfigurableTimeSource*> live;
+    live.reserve(m_children.size() - m_dead);
+    for (CConfigurableTimeSource* c : m_children)
+        if (c) live.push_back(c);
+    return live;
 }
 
 void CTimeSource::DestroyChild(CTimeSource* child)
@@ -96,27 +155,29 @@ void CTimeSource::DestroyChild(CTimeSource* child)
 CConfigurableTimeSource* CTimeSource::FindRunningSource()
 {
     for (CConfigurableTimeSource* c : m_children)
-        if (CConfigurableTimeSource* found = c->FindRunningSource()) return found;
+        if (c)
+            if (CConfigurableTimeSource* found = c->FindRunningSource()) return found;
     return nullptr;
 }
 
 void CTimeSource::MarkForDestruction(bool recursive)
 {
     if (!recursive) return;
-    for (CConfigurableTimeSource* c : m_children) c->MarkForDestruction(true);
+    for (CConfigurableTimeSource* c : m_children)
+        if (c) c->MarkForDestruction(true);
 }
 
 CConfigurableTimeSource* CTimeSource::CreateChild(double period, int32_t units, const RValue& callback,
                                                   const RValue* argumentArray, int64_t repetitions, int32_t expiryType)
 {
+    // Entered first: configuring writes the step state the list keeps.
     auto* source = new CConfigurableTimeSource(this);
     try {
         source->Configure(period, units, callback, argumentArray, repetitions, expiryType);
     } catch (...) {
-        delete source;
+        RemoveChild(source);
         throw;
     }
-    m_children.push_back(source);
     return source;
 }
 
@@ -127,12 +188,11 @@ CConfigurableTimeSource* CTimeSource::CreateSelfDestructingChild(double period, 
     try {
         source->Configure(period, units, callback, nullptr, loop ? -1 : 1, 1);
     } catch (...) {
-        delete source;
+        RemoveChild(source);
         throw;
     }
     source->m_kind = TS_KIND_SELF_DESTRUCTING;
     source->Start();
-    m_children.push_back(source);
     return source;
 }
 
@@ -140,92 +200,126 @@ CTimeSource* CTimeSource::FindByIndex(int32_t index)
 {
     if (m_index == index) return this;
     for (CConfigurableTimeSource* c : m_children)
-        if (CTimeSource* found = c->FindByIndex(index)) return found;
+        if (c)
+            if (CTimeSource* found = c->FindByIndex(index)) return found;
     return nullptr;
 }
 
 void CTimeSource::RemoveChild(CTimeSource* child)
 {
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) return;
-    CConfigurableTimeSource* gone = *it;
-    m_children.erase(it);
-    ++m_removals;
-    delete gone;
+    if (child == nullptr || child->m_up != this) return;
+    const auto at = static_cast<size_t>(child->m_slot);
+    if (at >= m_children.size() || m_children[at] != child) return;
+    // A hole keeps the positions of a running pass; it is compacted once no
+    // pass runs and holes make up half the list.
+    m_children[at] = nullptr;
+    if (m_steps[at].hasChildren) --m_nested;
+    m_steps[at] = TimeSourceStep{};
+    ++m_dead;
+    SetHasChildren();
+    delete child;
+    if (m_passDepth == 0 && m_dead * 2 >= m_children.size()) Compact();
+}
+
+void CTimeSource::Compact()
+{
+    size_t to = 0;
+    for (size_t from = 0; from < m_children.size(); ++from) {
+        CConfigurableTimeSource* c = m_children[from];
+        if (c == nullptr) continue;
+        if (to != from) {
+            m_children[to] = c;
+            m_steps[to] = m_steps[from];
+            c->m_slot = static_cast<int32_t>(to);
+        }
+        ++to;
+    }
+    m_children.resize(to);
+    m_steps.resize(to);
+    m_dead = 0;
+}
+
+void CTimeSource::PassDown(int64_t us)
+{
+    // Adding time runs no script, so the lists cannot change meanwhile.
+    m_stepDelta = us;
+    m_clock[0] += us;
+    m_clock[1] += 1;
+    if (m_nested == 0) return;
+    const TimeSourceStep* steps = m_steps.data();
+    const size_t n = m_steps.size();
+    for (size_t i = 0; i < n; ++i)
+        if (steps[i].hasChildren) m_children[i]->PassDown(us);
+}
+
+void CTimeSource::PropagateTime()
+{
+    PassDown(m_pendingDelta);
+    m_pendingDelta = 0;
 }
 
 namespace {
 
-// The passes over a long child list wait on memory: each child's first two
-// cache lines (what AddTime and UpdateExpiry read) are asked for a few
-// children ahead.
-constexpr size_t kTsPrefetchAhead = 24;
-
-inline void TsPrefetch(const void* p)
+// The nearest rule: the period ends closer to this step than to the next
+// one of the same length.
+inline bool TsNearestDue(const TimeSourceStep& e, int64_t elapsed, int64_t step)
 {
-    __builtin_prefetch(p);
-    __builtin_prefetch(static_cast<const char*>(p) + 64);
+    if (!e.nearest || e.units != 0) return false;
+    const int64_t missing = e.period - elapsed;
+    return missing <= step && missing < elapsed + step - e.period;
+}
+
+// The child's period is over (or ends nearer this step than the next), by
+// its parent's clocks and the parent's last step.
+inline bool TsIsDue(const TimeSourceStep& e, const int64_t clock[2], int64_t step)
+{
+    if (!TsRuns(e)) return false;
+    const int64_t elapsed = clock[e.units] - e.time;
+    return elapsed >= e.period || TsNearestDue(e, elapsed, step);
 }
 
 }  // namespace
 
-void CTimeSource::PropagateTime()
-{
-    // Adding time runs no script, so the list cannot change meanwhile.
-    CConfigurableTimeSource* const* c = m_children.data();
-    const size_t n = m_children.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kTsPrefetchAhead < n) TsPrefetch(c[i + kTsPrefetchAhead]);
-        c[i]->AddTime(m_pendingDelta);
-    }
-    m_pendingDelta = 0;
-}
-
 void CTimeSource::UpdateSources()
 {
-    // Callbacks may create and destroy sources meanwhile: the pass walks a
-    // copy and skips each child that is no longer in the list. While the list
-    // has lost nothing but what the pass itself removed, every child of the
-    // copy is still in it; after another removal a set of the live children
-    // answers (rebuilt whenever the list changes again).
-    if (m_children.empty()) return;
-    const std::vector<CConfigurableTimeSource*> pass = m_children;
-    uint64_t seen = m_removals;
-    bool changed = false;
-    std::unordered_set<CConfigurableTimeSource*> liveSet;
-    auto live = [&](CConfigurableTimeSource* c) {
-        if (m_removals != seen) {
-            liveSet.clear();
-            liveSet.insert(m_children.begin(), m_children.end());
-            seen = m_removals;
-            changed = true;
+    // Callbacks may create and destroy sources meanwhile: the pass visits the
+    // positions the list had when it began (new children wait for the next
+    // step) and a removed child leaves a hole there until the pass is over.
+    const size_t n = m_children.size();
+    if (n == m_dead) return;
+    struct Pass {
+        CTimeSource* self;
+        explicit Pass(CTimeSource* s) : self(s) { ++self->m_passDepth; }
+        ~Pass()
+        {
+            if (--self->m_passDepth == 0 && self->m_dead > 0) self->Compact();
         }
-        return !changed || liveSet.count(c) != 0;
-    };
-    auto removeOwn = [&](CConfigurableTimeSource* c) {
-        RemoveChild(c);
-        seen = m_removals;
-        if (changed) liveSet.erase(c);
-    };
-    for (size_t i = 0; i < pass.size(); ++i) {
-        // A child that went meanwhile is only prefetched, never read.
-        if (i + kTsPrefetchAhead < pass.size()) TsPrefetch(pass[i + kTsPrefetchAhead]);
-        CConfigurableTimeSource* c = pass[i];
-        if (c == nullptr || !live(c)) continue;
-        if (c->IsPendingDestruction()) {
-            removeOwn(c);
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+    } pass(this);
+    for (size_t i = 0; i < n; ++i) {
+        {
+            // The step state alone decides whether the source is read.
+            const TimeSourceStep& e = m_steps[i];
+            if (!TsIsDue(e, m_clock, m_stepDelta) && !e.hasChildren && !e.pendingDestruction) continue;
+        }
+        CConfigurableTimeSource* c = m_children[i];
+        if (c == nullptr) continue;
+        if (m_steps[i].pendingDestruction) {
+            RemoveChild(c);
             continue;
         }
-        if (c->GetState() == TS_STATE_ACTIVE) c->UpdateExpiry();
-        if (!c->GetChildren().empty() && live(c)) c->UpdateSources();
-        if (live(c) && c->IsPendingDestruction()) removeOwn(c);
+        if (TsIsDue(m_steps[i], m_clock, m_stepDelta)) c->Expire();
+        if (m_children[i] == c && m_steps[i].hasChildren) c->UpdateSources();
+        if (m_children[i] == c && m_steps[i].pendingDestruction) RemoveChild(c);
     }
 }
 
 int32_t CTimeSource::CountTree() const
 {
     int32_t n = 1;
-    for (const CConfigurableTimeSource* c : m_children) n += c->CountTree();
+    for (const CConfigurableTimeSource* c : m_children)
+        if (c) n += c->CountTree();
     return n;
 }
 
@@ -234,35 +328,38 @@ int32_t CTimeSource::CountTree() const
 
 void CStatefulTimeSource::Start()
 {
-    m_state = TS_STATE_ACTIVE;
+    SetState(TS_STATE_ACTIVE);
     SetDescendantStates(TS_STATE_ACTIVE);
 }
 
 void CStatefulTimeSource::SetDescendantStates(int32_t state)
 {
-    for (CConfigurableTimeSource* c : m_children) c->SetStateRecursive(state);
+    for (CConfigurableTimeSource* c : m_children)
+        if (c) c->SetStateRecursive(state);
 }
 
 void CStatefulTimeSource::Pause()
 {
-    if (m_state == TS_STATE_ACTIVE) m_state = TS_STATE_PAUSED;
-    for (CConfigurableTimeSource* c : m_children) c->Pause();
+    if (Step().state == TS_STATE_ACTIVE) SetState(TS_STATE_PAUSED);
+    for (CConfigurableTimeSource* c : m_children)
+        if (c) c->Pause();
 }
 
 void CStatefulTimeSource::Resume()
 {
-    if (m_state == TS_STATE_PAUSED) m_state = TS_STATE_ACTIVE;
-    for (CConfigurableTimeSource* c : m_children) c->Resume();
+    if (Step().state == TS_STATE_PAUSED) SetState(TS_STATE_ACTIVE);
+    for (CConfigurableTimeSource* c : m_children)
+        if (c) c->Resume();
 }
 
 // ---------------------------------------------------------------------------
 // CConfigurableTimeSource
 
-CConfigurableTimeSource::CConfigurableTimeSource(CTimeSource* parent)
-    : CStatefulTimeSource(TS_KIND_CONFIGURABLE), m_parent(parent)
+CConfigurableTimeSource::CConfigurableTimeSource(CTimeSource* parent) : CStatefulTimeSource(TS_KIND_CONFIGURABLE)
 {
     RValue_InitUndefined(&m_callback);
     m_callback.kind = VALUE_UNSET;
+    AttachTo(parent);
 }
 
 CConfigurableTimeSource::~CConfigurableTimeSource()
@@ -288,16 +385,6 @@ void CConfigurableTimeSource::ReleaseHold(CallHold& hold)
     hold = CallHold{};
 }
 
-void CConfigurableTimeSource::AddTime(int64_t us)
-{
-    m_pendingDelta = us;
-    if (m_state == TS_STATE_ACTIVE) {
-        if (m_units == 0) m_elapsed += us;
-        else if (m_units == 1) m_elapsed += 1;
-    }
-    for (CConfigurableTimeSource* c : m_children) c->AddTime(us);
-}
-
 CConfigurableTimeSource* CConfigurableTimeSource::FindRunningSource()
 {
     return m_inCallback ? this : CTimeSource::FindRunningSource();
@@ -305,7 +392,7 @@ CConfigurableTimeSource* CConfigurableTimeSource::FindRunningSource()
 
 void CConfigurableTimeSource::MarkForDestruction(bool recursive)
 {
-    m_pendingDestruction = true;
+    Step().pendingDestruction = true;
     CTimeSource::MarkForDestruction(recursive);
 }
 
@@ -313,23 +400,9 @@ void CConfigurableTimeSource::Start()
 {
     if (m_repsRemaining == 0) {
         m_repsRemaining = m_repetitions;
-        m_elapsed = 0;
+        SetElapsed(0);
     }
     CStatefulTimeSource::Start();
-}
-
-void CConfigurableTimeSource::UpdateExpiry()
-{
-    if (m_elapsed >= m_period) {
-        Expire();
-        return;
-    }
-    if (m_units != 0 || m_expiryNotNearest) return;
-    // Nearest: the period ends closer to this step than to the next one of
-    // the same length.
-    const int64_t missing = m_period - m_elapsed;
-    const int64_t step = m_pendingDelta;
-    if (missing <= step && missing < m_elapsed + step - m_period) Expire();
 }
 
 void CConfigurableTimeSource::Configure(double period, int32_t units, const RValue& callback,
@@ -357,10 +430,12 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
         Error_Report("Illegal time source repetition value: %d", static_cast<int32_t>(repetitions));
     if (expiryType != 0 && expiryType != 1) Error_Report("Illegal time source expiry type: %d", expiryType);
 
-    m_period = TsPeriodOf(period, units);
-    m_units = units;
+    // Stopped first: the elapsed time is kept by the clock of the units.
+    SetState(TS_STATE_INITIAL);
+    Step().period = TsPeriodOf(period, units);
+    Step().units = units;
     m_repetitions = repetitions;
-    m_expiryNotNearest = expiryType != 0;
+    Step().nearest = expiryType == 0;
 
     // The old callback and arguments; a callback running now keeps its own
     // until it returns.
@@ -408,9 +483,9 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
         }
     }
 
-    m_state = TS_STATE_INITIAL;
+    SetState(TS_STATE_INITIAL);
     SetDescendantStates(TS_STATE_INITIAL);
-    m_elapsed = 0;
+    SetElapsed(0);
     m_repsRemaining = repetitions;
     m_repsCompleted = 0;
 }
@@ -418,9 +493,9 @@ void CConfigurableTimeSource::Configure(double period, int32_t units, const RVal
 
 void CConfigurableTimeSource::Stop()
 {
-    if (m_state != TS_STATE_INITIAL && m_repsRemaining != 0) {
-        m_state = TS_STATE_STOPPED;
-        m_elapsed = 0;
+    if (Step().state != TS_STATE_INITIAL && m_repsRemaining != 0) {
+        SetState(TS_STATE_STOPPED);
+        SetElapsed(0);
     }
     for (CConfigurableTimeSource* c : m_children) c->Stop();
 }
@@ -428,52 +503,56 @@ void CConfigurableTimeSource::Stop()
 void CConfigurableTimeSource::Reset()
 {
     SetDescendantStates(TS_STATE_INITIAL);
-    m_state = TS_STATE_INITIAL;
+    SetState(TS_STATE_INITIAL);
     m_repsRemaining = m_repetitions;
-    m_elapsed = 0;
+    SetElapsed(0);
     m_repsCompleted = 0;
 }
 
 void CConfigurableTimeSource::SetStateRecursive(int32_t state)
 {
-    m_state = static_cast<int8_t>(state);
+    SetState(state);
     SetDescendantStates(state);
 }
 
 double CConfigurableTimeSource::GetPeriod() const
 {
-    return m_units == 1 ? static_cast<double>(m_period) : static_cast<double>(m_period) / 1000000.0;
+    const TimeSourceStep& e = Step();
+    return e.units == 1 ? static_cast<double>(e.period) : static_cast<double>(e.period) / 1000000.0;
 }
 
 double CConfigurableTimeSource::GetTimeRemaining() const
 {
-    const int64_t left = std::max<int64_t>(m_period - m_elapsed, 0);
-    return m_units == 1 ? static_cast<double>(left) : static_cast<double>(left) / 1000000.0;
+    const TimeSourceStep& e = Step();
+    const int64_t left = std::max<int64_t>(e.period - Elapsed(), 0);
+    return e.units == 1 ? static_cast<double>(left) : static_cast<double>(left) / 1000000.0;
 }
 
 bool CConfigurableTimeSource::CountExpiry()
 {
+    TimeSourceStep& e = Step();
     ++m_repsCompleted;
     if (m_repsRemaining > 0) --m_repsRemaining;
     if (m_repsRemaining == 0) {
-        m_elapsed = m_period;
+        SetElapsed(e.period);
         return true;
     }
     // An early expiry carries a negative elapsed; several periods' worth keep
     // only the fraction of one.
-    m_elapsed = m_elapsed < m_period ? m_elapsed - m_period : m_elapsed % m_period;
+    const int64_t elapsed = Elapsed();
+    SetElapsed(elapsed < e.period ? elapsed - e.period : elapsed % e.period);
     return false;
 }
 
 void CConfigurableTimeSource::Expire()
 {
-    if (CountExpiry()) m_state = TS_STATE_STOPPED;
+    if (CountExpiry()) SetState(TS_STATE_STOPPED);
     RunCallback();
 }
 
 void CSelfDestructingTimeSource::Expire()
 {
-    if (CountExpiry()) m_pendingDestruction = true;
+    if (CountExpiry()) Step().pendingDestruction = true;
     RunCallback();
 }
 

@@ -21,8 +21,24 @@ enum TimeSourceKind : int32_t {
 };
 enum TimeSourceState : int32_t { TS_STATE_INITIAL = 0, TS_STATE_ACTIVE = 1, TS_STATE_PAUSED = 2, TS_STATE_STOPPED = 3 };
 
-// 64-byte aligned: what a step reads of a source lies in its first cache line.
-class alignas(64) CTimeSource {
+// What a step reads of a source, kept by its parent in a dense array beside
+// the child list (same order), so that the passes over a long list stream
+// through it and touch a source object only when it expires, has children
+// or is to be deleted. Roots keep their own.
+struct TimeSourceStep {
+    // The elapsed time; while the source runs (active, in seconds or frames)
+    // the parent's clock of its units at elapsed 0 instead, so that a step
+    // only moves the parent's clock.
+    int64_t time = 0;
+    int64_t period = 1;
+    int32_t units = 0;
+    int8_t state = TS_STATE_INITIAL;
+    bool nearest = false;  // expiry type 0: the step nearest the period's end
+    bool pendingDestruction = false;
+    bool hasChildren = false;
+};
+
+class CTimeSource {
 public:
     explicit CTimeSource(int32_t kind);
     virtual ~CTimeSource();
@@ -32,8 +48,9 @@ public:
     // A root given itself deletes all its children and stays.
     virtual void DestroyChild(CTimeSource* child);
     // Roots are their own parent.
-    virtual CTimeSource* GetParent() { return this; }
-    virtual void AddTime(int64_t us) { m_pendingDelta += us; }
+    CTimeSource* GetParent() { return m_up ? m_up : this; }
+    // Roots: time waiting to flow down at the next PropagateTime.
+    void AddTime(int64_t us) { m_pendingDelta += us; }
     // The source of this subtree whose callback is running, or null.
     virtual CConfigurableTimeSource* FindRunningSource();
     virtual void MarkForDestruction(bool recursive);
@@ -52,24 +69,46 @@ public:
 
     int32_t GetKind() const { return m_kind; }
     int32_t GetIndex() const { return m_index; }
-    const std::vector<CConfigurableTimeSource*>& GetChildren() const { return m_children; }
+    // The children in creation order.
+    std::vector<CConfigurableTimeSource*> GetChildren() const;
+    bool HasChildren() const { return m_children.size() > m_dead; }
 
 protected:
     void DeleteChildren();
+    // A step's time: the clocks move, and those of every subtree.
+    void PassDown(int64_t us);
+    // A child's elapsed time and state through the clock of its units.
+    int64_t ElapsedOf(const TimeSourceStep& e) const;
+    void SetElapsedOf(TimeSourceStep& e, int64_t elapsed) const;
+    void SetStateOf(TimeSourceStep& e, int32_t state) const;
+    // This source's (roots keep only a state).
+    int64_t Elapsed() const { return m_up ? m_up->ElapsedOf(Step()) : 0; }
+    void SetElapsed(int64_t elapsed)
+    {
+        if (m_up) m_up->SetElapsedOf(Step(), elapsed);
+    }
+    void SetState(int32_t state);
+    // Takes the holes of removed children out of both lists.
+    void Compact();
+    TimeSourceStep& Step() { return m_up ? m_up->m_steps[static_cast<size_t>(m_slot)] : m_ownStep; }
+    const TimeSourceStep& Step() const { return m_up ? m_up->m_steps[static_cast<size_t>(m_slot)] : m_ownStep; }
+    void SetHasChildren();
+    // Enters a new configurable source (this) at the end of the parent's lists.
+    void AttachTo(CTimeSource* parent);
 
-    // First cache line: everything the time pass and the expiry pass of a
-    // step read. The step state of configurable sources is kept here, ahead
-    // of the colder fields, for that reason (roots leave it unused).
+    // Owned, in creation order; a removed child leaves a hole (null, its step
+    // inert) until the list is compacted, so that a pass's positions stay.
+    std::vector<CConfigurableTimeSource*> m_children;
+    std::vector<TimeSourceStep> m_steps;
+    size_t m_dead = 0;        // holes in the lists
+    size_t m_nested = 0;      // children that have children
+    int32_t m_passDepth = 0;  // UpdateSources running over the lists
     int64_t m_pendingDelta = 0;
-    std::vector<CConfigurableTimeSource*> m_children;  // owned, in creation order
-    int64_t m_elapsed = 0;
-    int64_t m_period = 1;
-    int32_t m_units = 0;
-    int8_t m_state = TS_STATE_INITIAL;
-    bool m_pendingDestruction = false;
-    bool m_expiryNotNearest = true;  // expiry type other than 0 (nearest step)
-
-    uint64_t m_removals = 0;  // children taken out so far
+    int64_t m_stepDelta = 0;      // the time the last step handed the children
+    int64_t m_clock[2] = {0, 0};  // microseconds and steps handed to the children
+    CTimeSource* m_up = nullptr;  // null for roots
+    int32_t m_slot = -1;          // position in the parent's lists
+    TimeSourceStep m_ownStep;     // roots
     int32_t m_kind;
     int32_t m_index;
 };
@@ -83,7 +122,7 @@ public:
     void Resume();
     // The state of every descendant (not of this source).
     void SetDescendantStates(int32_t state);
-    int32_t GetState() const { return m_state; }
+    int32_t GetState() const { return Step().state; }
 };
 
 class CConfigurableTimeSource : public CStatefulTimeSource {
@@ -92,15 +131,10 @@ public:
     ~CConfigurableTimeSource() override;
 
     void DestroyChild(CTimeSource* child) override { RemoveChild(child); }
-    CTimeSource* GetParent() override { return m_parent; }
-    void AddTime(int64_t us) final;
     CConfigurableTimeSource* FindRunningSource() override;
     void MarkForDestruction(bool recursive) override;
     void Start() override;
     virtual void Expire();
-    // Expires the source when its period is over (or, by the nearest rule,
-    // ends closer to this step than to the next).
-    void UpdateExpiry();
 
     // Every check comes before any change; a failed check goes through
     // Error_Report and, when that returns, the values passed are used.
@@ -114,11 +148,11 @@ public:
     double GetTimeRemaining() const;
     int64_t GetRepsCompleted() const { return m_repsCompleted; }
     int64_t GetRepsRemaining() const { return m_repsRemaining; }
-    int32_t GetUnits() const { return m_units; }
+    int32_t GetUnits() const { return Step().units; }
     bool IsRunningCallback() const { return m_inCallback; }
-    bool IsPendingDestruction() const { return m_pendingDestruction; }
-    int64_t GetElapsed() const { return m_elapsed; }
-    int64_t GetPeriodRaw() const { return m_period; }
+    bool IsPendingDestruction() const { return Step().pendingDestruction; }
+    int64_t GetElapsed() const { return Elapsed(); }
+    int64_t GetPeriodRaw() const { return Step().period; }
     int32_t GetArgumentCount() const { return m_argumentCount; }
 
 protected:
@@ -134,7 +168,6 @@ protected:
     bool CountExpiry();
     void RunCallback();
 
-    CTimeSource* m_parent;
     TSCallback_GCProxy* m_callbackProxy = nullptr;
     RValue m_callback;
     GCArrayThing* m_argumentArray = nullptr;

@@ -114,7 +114,7 @@ void F_TimeSourceDestroy(RValue&, CInstance*, CInstance*, int32_t argc, RValue* 
         ErrorConsole_Output("%s", kBuiltInDestroy);
         return;
     }
-    if (!s->GetChildren().empty()) {
+    if (s->HasChildren()) {
         ErrorConsole_Output("Error: Cannot destroy the time source (index %d) until its children have been destroyed\n",
                             s->GetIndex());
         return;
@@ -196,7 +196,7 @@ void F_TimeSourceGetChildren(RValue& result, CInstance*, CInstance*, int32_t, RV
 {
     const CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
     if (!s) return;
-    const auto& children = s->GetChildren();
+    const std::vector<CConfigurableTimeSource*> children = s->GetChildren();
     RefArray* a = RValue_InitArray(&result);
     const int32_t n = static_cast<int32_t>(children.size());
     if (n > 0) Array_Resize(a, n);

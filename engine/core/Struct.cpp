@@ -102,14 +102,20 @@ CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool cons
     return m;
 }
 
-void JS_NewObject(RValue* out)
+void Struct_InitObject(ZBObjectBase* o)
 {
     ZBObjectBase* proto = Struct_GetObjectPrototype();
-    ZBObjectBase* o = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
-    o->m_prototype = proto;
-    GC_WriteBarrier(o, proto);
+    o->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     o->m_className = "Object";
     InstallDefaultHooks(o);
+    o->m_prototype = proto;
+    GC_WriteBarrier(o, proto);
+}
+
+void JS_NewObject(RValue* out)
+{
+    ZBObjectBase* o = ZBObjectBase_Alloc(g_InstanceVariableCount, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    Struct_InitObject(o);
     out->pObj = o;
     out->flags = 0;
     out->kind = VALUE_STRUCT;

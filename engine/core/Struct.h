@@ -18,6 +18,10 @@ class CScriptRef;
 extern ZBObjectBase* g_pObjectPrototype;
 extern ZBObjectBase* g_pMethodPrototype;
 
+// Makes a fresh object a plain script struct: extensible, class "Object",
+// the default member hooks and the shared Object prototype.
+void Struct_InitObject(ZBObjectBase* o);
+// A new plain struct (allocated, then Struct_InitObject).
 void JS_NewObject(RValue* out);
 // Makes an Object prototype; it becomes the shared one when there is none.
 ZBObjectBase* JS_CreateObjectPrototype();

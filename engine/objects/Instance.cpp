@@ -101,7 +101,8 @@ void CInstance::Free(bool keepSmallMap)
 void CInstance::MarkChildren(uint32_t* bitmap, int32_t bitmapBits)
 {
     ZBObjectBase::MarkChildren(bitmap, bitmapBits);
-    if (m_sequenceInstance) m_sequenceInstance->MarkThis(bitmap, bitmapBits);
+    // With what it holds: the link may be the only way to the struct.
+    if (m_sequenceInstance) m_sequenceInstance->Mark(bitmap, bitmapBits);
 }
 
 void CInstance::ReleaseFromRoom()

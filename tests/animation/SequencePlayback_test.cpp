@@ -238,3 +238,81 @@ TEST_F(PlaybackTest, ASequenceNestingItselfStopsAtTheGuard)
     EXPECT_GT(depth, 1);
     EXPECT_LE(depth, 17);
 }
+
+TEST_F(PlaybackTest, ImageSpeedIntegralIsTheAreaUnderTheSampledRow)
+{
+    // Keys of one frame each: samples (0, 1) and (10, 3); a lone key of 2 at 4.
+    auto makeTrack = [](std::initializer_list<std::pair<float, float>> keys, int32_t interpolation) {
+        auto t = std::make_unique<CSequenceTrack>(SEQTRACK_REAL);
+        t->subType = 17;
+        t->interpolation = interpolation;
+        for (const auto& [frame, value] : keys) {
+            const float v = value;
+            Key(*t->store, frame, 1, [v](CTrackKey& k) { k.realValue = v; });
+        }
+        return t;
+    };
+    auto linear = makeTrack({{0, 1}, {10, 3}}, 1);
+    auto held = makeTrack({{0, 1}, {10, 3}}, 0);
+    auto lone = makeTrack({{4, 2}}, 1);
+    auto negative = makeTrack({{0, -1}, {10, -1}}, 0);
+    float out = -7;
+    EXPECT_FALSE(SequenceTrack_Integrate(linear.get(), 0, 0, 10, &out));  // never sampled
+    EXPECT_FLOAT_EQ(out, -7);
+    for (CSequenceTrack* t : {linear.get(), held.get(), lone.get(), negative.get()}) {
+        float v = 0;
+        ASSERT_TRUE(SequenceTrack_GetParameterValue(t, 0, 0, 30, &v, nullptr));
+    }
+    struct Case {
+        CSequenceTrack* track;
+        float from, to, area;
+    } const cases[] = {
+        {linear.get(), 0, 10, 20}, {linear.get(), 0, 5, 7.5f}, {linear.get(), 5, 10, 12.5f},
+        {linear.get(), -2, 0, 2},  {linear.get(), 10, 14, 12}, {linear.get(), 12, 14, 6},  // held after the end
+        {linear.get(), 8, 8, 0},   {linear.get(), 9, 3, 0},    {held.get(), 0, 10, 10},
+        {held.get(), 5, 12, 11},   {lone.get(), 3, 7, 8},      {negative.get(), 0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SequenceTrack_Integrate(c.track, 0, c.from, c.to, &out));
+        EXPECT_FLOAT_EQ(out, c.area) << c.from << " .. " << c.to;
+    }
+    linear->tags[SEQTAG_DISABLE] = {SEQTAG_DISABLE, -1};
+    out = -7;
+    EXPECT_FALSE(SequenceTrack_Integrate(linear.get(), 0, 0, 10, &out));
+    EXPECT_FLOAT_EQ(out, -7);
+}
+
+TEST_F(PlaybackTest, AGraphicNodesComputedFrameCountsFromItsActiveKeyUnderTheImageSpeed)
+{
+    CSequence* s = MakeSequence(40, 1, 1, 1);
+    CSequenceTrack& g = AddTrack(s->tracks, SEQTRACK_GRAPHIC);
+    Key(*g.store, 0, 10, [](CTrackKey& k) { k.spriteIndex = 1; });
+    Key(*g.store, 10, 30, [](CTrackKey& k) { k.spriteIndex = 2; });
+    // Image speed 2 held over the whole sequence.
+    CSequenceTrack& speed = AddTrack(g.tracks, SEQTRACK_REAL, 17);
+    Key(*speed.store, 0, 40, [](CTrackKey& k) { k.realValue = 2; });
+    CSequenceInstance* inst = Play(s);
+    SequenceElementView view;
+    struct Case {
+        float head, frame;
+    } const cases[] = {{3, 6}, {9.5f, 19}, {13, 6}, {10, 0}};
+    for (const Case& c : cases) {
+        inst->headPosition = c.head;
+        view.changeBits = 0x4000000;
+        SequenceInstance_Update(inst, view, true, 60);
+        const SequenceEvalNode& n = *inst->tree.at(0);
+        EXPECT_TRUE(n.valueFlags & 4);
+        EXPECT_FLOAT_EQ(n.imageSpeed, 2);
+        EXPECT_FLOAT_EQ(n.computedFrame, c.frame) << c.head;
+    }
+    // A group track's image speed sets no computed frame.
+    CSequence* q = MakeSequence(40, 1, 1, 1);
+    CSequenceTrack& group = AddTrack(q->tracks, SEQTRACK_GROUP);
+    CSequenceTrack& groupSpeed = AddTrack(group.tracks, SEQTRACK_REAL, 17);
+    Key(*groupSpeed.store, 0, 40, [](CTrackKey& k) { k.realValue = 2; });
+    CSequenceInstance* other = Play(q);
+    other->headPosition = 5;
+    view.changeBits = 0x4000000;
+    SequenceInstance_Update(other, view, true, 60);
+    EXPECT_FLOAT_EQ(other->tree.at(0)->computedFrame, -1);
+}

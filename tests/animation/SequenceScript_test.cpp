@@ -695,3 +695,34 @@ TEST_F(SequenceScriptTest, CollectingAnOwningStructKeepsHeldChildren)
     EXPECT_EQ(Items(Get(kf, "channels")).size(), 1u);
     GC_RemoveRoot(kf.v.pObj);
 }
+
+// The plain struct every struct-building built-in hands out: a fresh object
+// (here one the allocator recycles) becomes extensible, of class "Object",
+// over the shared Object prototype whose "toString" gives its text.
+TEST_F(SequenceScriptTest, StructInitObjectMakesAFreshObjectAPlainStruct)
+{
+    ZBObjectBase* o = ZBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    o->m_flags = 0;
+    o->m_className = "Stale";
+    Struct_InitObject(o);
+    V holder;
+    holder.v.pObj = o;
+    holder.v.flags = 0;
+    holder.v.kind = VALUE_STRUCT;
+    EXPECT_STREQ(o->m_className, "Object");
+    EXPECT_TRUE(o->m_flags & OBJECT_FLAG_EXTENSIBLE);
+    EXPECT_EQ(o->m_prototype, Struct_GetObjectPrototype());
+    RValue seven;
+    RValue_InitReal(&seven, 7);
+    JS_PutProperty(o, "seven", &seven, false);
+    RValue text;
+    RValue_InitUndefined(&text);
+    Struct_ToString(&text, o);
+    EXPECT_EQ(std::string(RValue_GetText(&text)), "{ seven : 7 }");
+    RValue_Release(&text);
+    // JS_NewObject makes its structs the same way.
+    V plain;
+    JS_NewObject(&plain.v);
+    EXPECT_STREQ(plain.v.pObj->m_className, "Object");
+    EXPECT_EQ(plain.v.pObj->m_prototype, o->m_prototype);
+}

@@ -14,6 +14,9 @@
 #include "animation/Sequence_Script.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+#include "core/Variable_BuiltIn.h"
 #include "data/Header.h"
 #include "rooms/Layer.h"
 
@@ -333,4 +336,73 @@ TEST_F(SequenceTracksTest, AudioKeysGetOneEmitterEachAndGiveThemBackOnDestructio
     Room_DestroyElement(room, e->m_id, false, true);
     for (int32_t id : emitters) EXPECT_EQ(Audio_GetEmitter(id), nullptr);
     Audio_FreeEmitters();
+}
+
+// A driven instance links to the sequence instance driving it (scripts read
+// the link as sequence_instance), both one the sequence made and one it
+// adopted; the link keeps the struct alive, goes while the sequence is
+// paused and when the sequence lets the instance go.
+TEST_F(SequenceTracksTest, DrivenInstancesLinkToTheSequenceInstanceWhileItDrivesThem)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("a"), ObjectDef("b")}));
+    Run_AttachBuiltins();  // the instance variables' rows
+    Variable_BuiltIn_Init();
+    SequenceRoom_WireHooks();
+    CSequence* s = MakeSequence(30);
+    CSequenceTrack& t = AddTrack(s->tracks, SEQTRACK_INSTANCE);
+    AddKey(t, 0, 10, [](CTrackKey& k) { k.objectIndex = 0; });
+    AddKey(t, 10, 20, [](CTrackKey& k) { k.objectIndex = 1; });
+    CInstance* outside = Create(1);
+    CLayerSequenceElement* e = Place(s);
+    CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+    ASSERT_NE(inst, nullptr);
+    SequenceInstance_SetupTrackInstances(inst, 1, outside->m_id, -1);  // adopts it for object 1's key
+    Step(e);
+    const auto made = SeqTracks_InstancesOf(0);
+    ASSERT_EQ(made.size(), 1u);
+    auto link = [](CInstance* i) {
+        RValue r;
+        RValue_InitUnset(&r);
+        Variable_GetBuiltIn(i, Variable_BuiltIn_Find("sequence_instance"), NO_ARRAY_INDEX, &r);
+        return (r.kind & KIND_MASK) == VALUE_STRUCT ? r.pObj : nullptr;
+    };
+    ZBObjectBase* owner = SequenceScript_Struct(inst);
+    {
+        // A struct a script keeps on it lives as long as the link does.
+        ds_test::V held;
+        JS_NewObject(&held.v);
+        JS_PutProperty(owner, "held", &held.v, false);
+    }
+    GC_Collect();  // held by the instances only
+    EXPECT_EQ(SequenceScript_Struct(inst), owner);
+    {
+        ds_test::V held;
+        JS_GetProperty(owner, &held.v, "held");
+        ASSERT_EQ(held.v.kind & KIND_MASK, VALUE_STRUCT);
+        EXPECT_STREQ(held.v.pObj->m_className, "Object");
+    }
+    for (CInstance* i : {made[0], outside}) {
+        EXPECT_EQ(i->m_sequenceInstance, owner);
+        EXPECT_EQ(link(i), owner);
+        EXPECT_EQ(i->m_instanceFlags & 0x820000u, 0x820000u);
+    }
+    RValue shown;
+    shown.pObj = owner;
+    shown.flags = 0;
+    shown.kind = VALUE_STRUCT;
+    EXPECT_EQ(SequenceScript_FromValue(&shown, SEQKIND_INSTANCE), inst);
+
+    SequenceInstance_Pause(inst);
+    EXPECT_EQ(link(outside), nullptr);
+    SequenceInstance_Play(inst);
+    Step(e);
+    EXPECT_EQ(link(outside), owner);
+
+    // The element goes: the made instance with it, the adopted one stays, untied.
+    Room_DestroyElement(room, e->m_id, false, true);
+    EXPECT_TRUE(SeqTracks_InstancesOf(0).empty());
+    ASSERT_EQ(Instance_FindById(outside->m_id), outside);
+    EXPECT_EQ(link(outside), nullptr);
+    EXPECT_EQ(outside->m_instanceFlags & 0x820000u, 0u);
+    Variable_BuiltIn_Free();
 }

@@ -7,6 +7,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "animation/Sequence_Events.h"
+#include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Sprite.h"
 #include "core/Array.h"
 #include "core/Module_Record.h"
@@ -113,6 +114,37 @@ struct SpriteSequenceTest : GameTest {
                         LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
         Object_RebuildEventLists();
         return ok;
+    }
+    // A sequence of 40 frames at 60 a second, holding one track of `type`
+    // whose key over the whole length names sprite 0 or object 0; with an
+    // image speed sub-track when speed is not 0.
+    static CSequenceInstance* PlayTrack(int32_t type, float speed)
+    {
+        CSequence* s = Sequence_Create();
+        s->length = 40;
+        s->loopMode = 1;
+        s->playbackSpeed = 60;
+        s->playbackSpeedType = 0;
+        s->tracks.push_back(std::make_unique<CSequenceTrack>(type));
+        CSequenceTrack& t = *s->tracks.back();
+        auto key = [](CSequenceTrack& track, float value) {
+            SequenceChannelMap m;
+            m[0] = std::make_unique<CTrackKey>(track.store->keyClass);
+            m[0]->channel = 0;
+            m[0]->spriteIndex = 0;
+            m[0]->objectIndex = 0;
+            m[0]->realValue = value;
+            EXPECT_TRUE(track.store->AddKeyframe(0, 40, false, false, m));
+        };
+        key(t, 0);
+        if (speed != 0) {
+            t.tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_REAL));
+            t.tracks.back()->subType = 17;
+            key(*t.tracks.back(), speed);
+        }
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        return inst;
     }
     bool version2 = false;
 };
@@ -269,4 +301,61 @@ TEST_F(SpriteSequenceTest, ASpriteElementAdvancesItsOwnSequenceEachLayerUpdate)
     }
     EXPECT_EQ(seen, (std::vector<float>{3.5f, 3, 2.5f}));  // a key's frame runs on through its length
     EXPECT_FLOAT_EQ(e->m_sequencePos, 2.5f);
+}
+
+// A graphic track showing the sprite plays the sprite's sequence from the
+// key's start: its message at sprite frame 2 goes out on the steps that cross
+// it, once for each time round the sprite's sequence, and at half image
+// speed at half the pace.
+TEST_F(SpriteSequenceTest, AGraphicTrackSendsItsSpriteSequencesMessagesAsItPlays)
+{
+    ASSERT_TRUE(LoadSprite());
+    g_pSequenceBroadcast = [](const char* type, int32_t element, const char* message) {
+        SpriteSeq_Log().push_back(std::string(type) + " " + std::to_string(element) + ": " + message);
+    };
+    for (const float speed : {0.0f, 0.5f}) {
+        SpriteSeq_Log().clear();
+        CSequenceInstance* inst = PlayTrack(SEQTRACK_GRAPHIC, speed);
+        SequenceElementView view;
+        std::vector<int> steps;
+        for (int step = 1; step <= 10; ++step) {
+            SequenceInstance_Update(inst, view, false, 60);
+            Sequence_DispatchMessages();
+            if (SpriteSeq_Log().size() > steps.size()) steps.push_back(step);
+        }
+        const std::string sent = "sprite event " + std::to_string(inst->index) + ": half";
+        if (speed == 0) {
+            EXPECT_EQ(steps, (std::vector<int>{3, 7}));  // heads 2 to 3 and 6 to 7
+        } else {
+            EXPECT_EQ(steps, (std::vector<int>{5}));  // sprite frames 2 to 2.5
+        }
+        for (const std::string& line : SpriteSeq_Log()) EXPECT_EQ(line, sent);
+        // A draw-only update moves nothing and sends nothing.
+        SequenceInstance_Update(inst, view, true, 60);
+        Sequence_DispatchMessages();
+        EXPECT_EQ(SpriteSeq_Log().size(), steps.size());
+        SequenceInstance_Destroy(inst);
+    }
+}
+
+// An instance track's image speed picks the driven instance's image_index
+// from its sprite's sequence: the frames elapsed under the speed since the
+// key began, looped by the sprite's sequence.
+TEST_F(SpriteSequenceTest, AnInstanceTracksImageSpeedPicksTheFrameOfTheSpritesSequence)
+{
+    ASSERT_TRUE(LoadSprite());
+    CSequenceInstance* inst = PlayTrack(SEQTRACK_INSTANCE, 0.5f);
+    SequenceElementView view;
+    std::vector<float> seen;
+    CInstance* driven = nullptr;
+    for (int step = 1; step <= 10; ++step) {
+        SequenceInstance_Update(inst, view, false, 60);
+        ASSERT_EQ(inst->trackInstances.size(), 1u);
+        driven = Instance_FindById(inst->trackInstances.begin()->second.instanceId);
+        ASSERT_NE(driven, nullptr);
+        seen.push_back(driven->m_imageIndex);
+    }
+    EXPECT_FLOAT_EQ(driven->m_imageSpeed, 0.5f);
+    EXPECT_EQ(seen, (std::vector<float>{0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 0, 0.5f, 1}));
+    SequenceInstance_Destroy(inst);
 }

@@ -503,3 +503,35 @@ TEST_F(TimeSourceTest, AMethodCallbackLivesAsLongAsItsSource)
     GC_Collect();
     EXPECT_FALSE(IsLive(method, slot));
 }
+
+// Sources keep their own time while siblings go between steps (the list is
+// compacted under them) and while a paused parent holds its subtree.
+TEST_F(TimeSourceTest, SourcesKeepTheirTimeWhenSiblingsGoAndTheirParentPauses)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 6; ++i) {
+        ids.push_back(Create(1, 3, 1, {NoArgs(), TV(-1)}));
+        TsCall("time_source_start", {TV(ids.back())});
+    }
+    Frame(kStep);
+    for (int32_t gone : {ids[1], ids[2], ids[3]}) TsCall("time_source_destroy", {TV(gone)});
+    Frames(2);  // step 3: the three left expire
+    const TV kids = Get("time_source_get_children", 1);
+    ASSERT_EQ(Array_Length(kids.v.pRefArray), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(kids.v.pRefArray->items[i].val, (std::vector<int32_t>{ids[0], ids[4], ids[5]}[i]));
+
+    const int32_t parent = ids[4];
+    const int32_t child = Create(parent, 2, 1, {NoArgs(), TV(-1)});
+    TsCall("time_source_start", {TV(child)});
+    TsCall("time_source_pause", {TV(parent)});
+    Frames(2);  // steps 4 and 5: nothing due
+    EXPECT_EQ(Get("time_source_get_time_remaining", parent).Num(), 3);
+    EXPECT_EQ(Get("time_source_get_time_remaining", child).Num(), 2);
+    EXPECT_EQ(Get("time_source_get_time_remaining", ids[0]).Num(), 1);
+    TsCall("time_source_resume", {TV(parent)});
+    Frames(2);  // step 6: the two others; step 7: the child
+    EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{3, 3, 3, 6, 6, 7}));
+    EXPECT_EQ(Get("time_source_get_time_remaining", parent).Num(), 1);
+    EXPECT_EQ(Get("time_source_get_reps_completed", child).Num(), 1);
+}
