@@ -210,6 +210,7 @@ VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name)
     auto* b = new VMBuffer(const_cast<uint8_t*>(e.bytes), e.length, false);
     b->m_localCount = e.locals;
     b->m_argCount = e.arguments & 0x1FFF;
+    b->m_flags = e.flags & 7;
     b->m_entryOffset = e.startOffset;
     b->m_constructor = constructor;
     if (name) *name = e.name;

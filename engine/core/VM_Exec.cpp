@@ -25,6 +25,7 @@ bool (*g_VMProcessMessagesHook)() = nullptr;
 bool g_VMCheckingLoop = false;
 void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
 uint32_t g_VMDebugInstructionCount = 0;
+bool g_VMTraceCalls = false;
 
 namespace {
 
@@ -322,9 +323,9 @@ void VM_Error(VMState* state, const char* format, ...)
 namespace {
 
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
-                RValue* result, int32_t argc, RValue* args, ZBObjectBase* outer)
+                RValue* result, int32_t argc, RValue* args, bool methodCall, ZBObjectBase* outer)
 {
-    if (g_DebugVMTrace) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
+    if (g_VMTraceCalls) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
     if (!VMBuffer_EntryValid(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
@@ -365,12 +366,20 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         }
     } unlink{&st};
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
-    // Made on first use, or at once over the captured outer scope.
+    // Made on first use, or at once over the captured outer scope; none for
+    // code marked to run without. A method call's locals that the code keeps
+    // (or reaches through the arguments object) are left to the collector.
     st.localsSupplied = 0;
-    if (outer) {
+    const bool keep = methodCall && (buffer->m_flags & (VM_CODE_KEEPS_LOCALS | VM_CODE_USES_ARGUMENTS)) != 0;
+    if (buffer->m_flags & VM_CODE_NO_LOCALS) {
+        st.localsSupplied = 1;
+    } else if (outer || keep) {
         st.locals = Locals_Create(buffer->m_localCount);
-        st.locals->m_prototype = outer;
-        GC_WriteBarrier(st.locals, outer);
+        if (outer) {
+            st.locals->m_prototype = outer;
+            GC_WriteBarrier(st.locals, outer);
+        }
+        if (keep) st.localsSupplied = 1;
     }
     struct FreeLocals {
         VMState* st;
@@ -405,14 +414,14 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
 bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                       int32_t argc, RValue* args)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, nullptr);
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, false, nullptr);
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      nullptr);
+                      false, nullptr);
 }
 
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
@@ -420,7 +429,7 @@ bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* re
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      outer);
+                      true, outer);
 }
 
 namespace {

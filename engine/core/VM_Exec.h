@@ -87,9 +87,14 @@ extern bool g_VMCheckingLoop;
 // Called before each instruction of the checking loop (the -vmtrace switch).
 extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
 extern uint32_t g_VMDebugInstructionCount;
+// The trace option (the runner's "-trace" switch and options.ini's "Trace"
+// key): each run and each interpreted script call writes its entry's name to
+// the error console.
+extern bool g_VMTraceCalls;
 // The interpreter's switches, set by debug_event ("VMTraceOn"/"VMTraceOff",
-// "VMBadRefsIgnore"/"VMBadRefsCrash") and the runner's "-vmtrace" switch.
-// Trace: each run and script call writes its entry's name to the error console.
+// "VMBadRefsIgnore"/"VMBadRefsCrash"); the runner's "-vmtrace" switch also sets
+// the first. The interpreter trace flag is kept for its readers and writes
+// nothing itself (the trace lines follow the trace option).
 extern bool g_DebugVMTrace;
 // While on, unresolvable scopes read as undefined and are written silently.
 extern bool g_DebugIgnoreBadRefs;

@@ -335,10 +335,12 @@ TEST_F(VMTest, DataFileEntryWithBytecodeRunsAndOneWithNeitherIsRefused)
     g_CodeEntries[0].bytecodeOffset = 8;
     g_CodeEntries[0].startOffset = 16;
     g_CodeEntries[1].name = "txs_Object_none";
+    g_CodeEntries[0].flags = VM_CODE_NO_LOCALS | VM_CODE_USES_ARGUMENTS;
     {
         CCode entry(0, 0);
         ASSERT_NE(entry.m_vmBuffer, nullptr);
         EXPECT_STREQ(entry.m_name, "txs_Script_child");
+        EXPECT_EQ(static_cast<VMBuffer*>(entry.m_vmBuffer)->m_flags, VM_CODE_NO_LOCALS | VM_CODE_USES_ARGUMENTS);
         RValue result;
         RValue_InitUnset(&result);
         EXPECT_TRUE(Code_Execute(nullptr, nullptr, &entry, &result, true));
@@ -353,6 +355,60 @@ TEST_F(VMTest, DataFileEntryWithBytecodeRunsAndOneWithNeitherIsRefused)
     std::vector<CodeEntryRecord> withCode(g_CodeEntries.begin(), g_CodeEntries.begin() + 1);
     EXPECT_TRUE(Code_LinkCheckCodeEntries(withCode));
     EXPECT_FALSE(Code_LinkCheckCodeEntries(g_CodeEntries));
+    g_CompiledFunctionCount = savedRows;
+    g_CodeEntries = savedEntries;
+    g_WadFile = savedFile;
+}
+
+}  // namespace
+
+#include "core/Code_Function.h"
+#include "core/Script.h"
+#include "ConsoleCapture.h"
+#include "data/Game_Lists.h"
+
+namespace {
+
+std::vector<double>* s_globalInitSeen = nullptr;
+void GlobalInitMark(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (s_globalInitSeen && argc > 0) s_globalInitSeen->push_back(RValue_AsReal(&args[0]));
+    RValue_InitUndefined(&result);
+}
+
+// Global initialisation entries past the link's rows run their bytecode; one
+// with neither is refused with its message and the others still run.
+TEST_F(VMTest, GlobalInitialisationEntriesWithOnlyBytecodeRun)
+{
+    Function_Add("@@global_init_mark@@", GlobalInitMark, 1);
+    int32_t mark = -1;
+    ASSERT_TRUE(Function_Find("@@global_init_mark@@", &mark));
+    VMAsm a;
+    a.PushD(7).Conv(D, V).Call(mark, 1).PopZ(V);
+    std::vector<uint8_t> code = a.Bytes();
+
+    Run_InstallInterpreterData();
+    WadFile savedFile = g_WadFile;
+    std::vector<CodeEntryRecord> savedEntries = g_CodeEntries;
+    int32_t savedRows = g_CompiledFunctionCount;
+    g_CompiledFunctionCount = 0;
+    g_WadFile.data = code.data();
+    g_WadFile.size = static_cast<uint32_t>(code.size());
+    g_CodeEntries.assign(2, CodeEntryRecord{});
+    g_CodeEntries[0].name = "txs_GlobalScript_setup";
+    g_CodeEntries[0].length = static_cast<uint32_t>(code.size());
+    g_CodeEntries[1].name = "txs_GlobalScript_none";
+    g_GlobalInitCode = {1, 0};
+    std::vector<double> seen;
+    s_globalInitSeen = &seen;
+    ConsoleCapture capture;
+    EXPECT_TRUE(Script_Prepare());
+    Script_Free();
+    s_globalInitSeen = nullptr;
+    EXPECT_EQ(seen, std::vector<double>{7.0});
+    EXPECT_NE(std::string(capture.error.Text()).find("Global initialisation entry: code index 1"), std::string::npos)
+        << capture.error.Text();
+    g_GlobalInitCode.clear();
     g_CompiledFunctionCount = savedRows;
     g_CodeEntries = savedEntries;
     g_WadFile = savedFile;
