@@ -59,6 +59,7 @@ public:
     uint8_t* m_code = nullptr;
     VMHandler* m_handlers = nullptr;
     int32_t* m_indexMap = nullptr;
+    uint8_t* m_fused = nullptr;  // per instruction: the VMFused group it starts
     bool m_ownsCode = false;
 };
 

@@ -14,6 +14,7 @@
 #include "core/VM_Call.h"
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
+#include "core/VM_Ops.h"
 #include "core/VM_Try.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -67,6 +68,8 @@ VM_HANDLER(VMExec_BranchFalse)
 // instruction calls its prepared handler with the state brought up to date,
 // and the loop reloads what a handler may change (pc, the running buffer).
 // A patched break word (opcode 0xFF) takes the prepared handler, as before.
+// A push.v that starts an instruction group (VMFused, chosen at preparation)
+// runs the whole group as one step while its variable holds a number.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
@@ -81,12 +84,20 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         ops[0x45] = &&op_pop;
         ops[0x08] = ops[0x0C] = ops[0x0D] = &&op_arith;
         ops[0x15] = &&op_set;
+        ops[0x07] = &&op_conv;
+        ops[0x0E] = &&op_and;
         opsReady = true;
     }
     VM_Goto(st, st->pc);
+    static const void* groups[4] = {&&op_push_var, &&op_compare_branch, &&op_arith_constant, &&op_update};
     const uint8_t* code;
     VMHandler* handlers;
     const int32_t* indexMap;
+    const uint8_t* fused;
+    VMSlotCache slots;
+    RValue* x;
+    double constant;
+    int32_t at;
     int32_t size, pc, index;
     uint32_t word;
 
@@ -95,6 +106,8 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
     size = st->codeSize;         \
     handlers = st->handlers;     \
     indexMap = st->indexMap;     \
+    fused = st->fused;           \
+    slots.Clear();               \
     pc = st->pc;                 \
     index = st->nextIndex
 #define VMEXEC_NEXT()                                                 \
@@ -144,6 +157,7 @@ op_push : {
     // Constants copy their operand; locals and arguments take the fast path;
     // the rest take the handler.
     uint32_t type = VM_Type1(word);
+    if (type == VMT_VAR) goto* groups[fused[index]];
     if (type == VMT_DOUBLE || type == VMT_LONG) {
         sp -= 8;
         memcpy(sp, code + pc + 4, 8);
@@ -152,21 +166,71 @@ op_push : {
         sp -= 4;
         memcpy(sp, code + pc + 4, 4);
         pc += 8;
-    } else if (type == VMT_VAR) {
-        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount);
-        if (fast == nullptr)
-            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
-        if (fast == nullptr) goto op_handler;
-        sp = fast;
-        pc += 8;
     } else {
         goto op_handler;
     }
     index++;
     VMEXEC_NEXT();
 }
+op_compare_branch : {
+    // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
+    if ((g_VMBranchCount & 0xFFF) == 0xFFF ||
+        !VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
+        goto op_push_var;
+    g_VMBranchCount++;
+    uint32_t set, branch;
+    memcpy(&set, code + pc + at, 4);
+    memcpy(&branch, code + pc + at + 4, 4);
+    int32_t r = VM_CompareNumbers(static_cast<int32_t>(VM_Mode(set)), x->val, constant);
+    int32_t branchPc = pc + at + 4;
+    if ((VM_Opcode(branch) == 0xB7) == (r != 0)) VMEXEC_GOTO(VM_BranchTarget(branchPc, branch));
+    else {
+        pc = branchPc + 4;
+        index += 4;
+    }
+    VMEXEC_NEXT();
+}
+op_arith_constant : {
+    // push.v x; push c; add/sub/mul: the number value x op c.
+    if (!VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
+        goto op_push_var;
+    uint32_t arith;
+    memcpy(&arith, code + pc + at, 4);
+    RValue v;
+    v.val = VM_FusedArith(arith, x->val, constant);
+    v.flags = 0;
+    v.kind = VALUE_NUMBER;
+    sp -= 16;
+    memcpy(sp, &v, 16);
+    pc += at + 4;
+    index += 3;
+    VMEXEC_NEXT();
+}
+op_update : {
+    // push.v x; push c; add/sub/mul; pop.v x, with x a local holding a number.
+    if (!VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
+        goto op_push_var;
+    uint32_t arith;
+    memcpy(&arith, code + pc + at, 4);
+    x->val = VM_FusedArith(arith, x->val, constant);
+    pc += at + 12;
+    index += 4;
+    VMEXEC_NEXT();
+}
+op_push_var : {
+    {
+        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount, &slots);
+        if (fast == nullptr)
+            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
+        if (fast == nullptr) goto op_handler;
+        sp = fast;
+        pc += 8;
+    }
+    index++;
+    VMEXEC_NEXT();
+}
 op_pop : {
-    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->locals), 8);
+    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->locals, &slots), 8);
 }
 op_arith : {
     uint32_t opcode = word >> 24;
@@ -174,6 +238,32 @@ op_arith : {
 }
 op_set : {
     VMEXEC_FAST(VM_CompareFast(word, sp), 4);
+}
+op_conv : {
+    // A variable holding a number to an int32 (typed): truncated.
+    // (Elements of 4 bytes leave the stack only 4-byte aligned.)
+    uint32_t kind;
+    memcpy(&kind, sp + 12, 4);
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || (kind & KIND_MASK) != VALUE_NUMBER)
+        goto op_handler;
+    double d;
+    memcpy(&d, sp, 8);
+    int32_t i = VM_Trunc32(d);
+    sp += 12;
+    memcpy(sp, &i, 4);
+    pc += 4;
+    index++;
+    VMEXEC_NEXT();
+}
+op_and : {
+    // Two int32 (typed): an int32.
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16))) goto op_handler;
+    int32_t r = VM_ReadInt32(sp) & VM_ReadInt32(sp + 4);
+    sp += 4;
+    memcpy(sp, &r, 4);
+    pc += 4;
+    index++;
+    VMEXEC_NEXT();
 }
 op_branch : {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;

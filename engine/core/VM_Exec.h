@@ -37,6 +37,7 @@ struct VMState {
     int32_t currentPc = 0;
     VMHandler* handlers = nullptr;
     int32_t* indexMap = nullptr;
+    uint8_t* fused = nullptr;  // the running buffer's instruction groups (VMFused)
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
@@ -67,6 +68,7 @@ inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc)
     st->codeSize = buffer->m_size;
     st->handlers = buffer->m_handlers;
     st->indexMap = buffer->m_indexMap;
+    st->fused = buffer->m_fused;
     VM_Goto(st, pc);
 }
 
