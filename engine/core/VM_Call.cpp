@@ -151,15 +151,18 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         return VMCall_DropArguments(sp, argc);
     }
     if (g_VMTraceCalls) ErrorConsole_Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
-    if (!buffer->Prepare() || !VMBuffer_EntryValid(buffer)) {
+    if ((buffer->m_handlers == nullptr && !buffer->Prepare()) || !VMBuffer_EntryValid(buffer)) {
         VM_Error(st, "call to script %s with refused bytecode", code->m_name ? code->m_name : "<unknown>");
         return sp;
     }
     int32_t declared = buffer->m_argCount;
     int32_t missing = declared > argc ? declared - argc : 0;
-    uint8_t* room = VM_EnsureStack(sp, st, static_cast<int32_t>(sizeof(VMCallFrame)) + 16 * missing);
-    if (room == nullptr) return sp;
-    sp = room;
+    const int32_t need = static_cast<int32_t>(sizeof(VMCallFrame)) + 16 * missing;
+    if (sp - st->stackBlock < VM_STACK_MARGIN + need) {
+        uint8_t* room = VM_EnsureStack(sp, st, need);
+        if (room == nullptr) return sp;
+        sp = room;
+    }
     if (missing > 0) {
         memmove(sp - 16 * missing, sp, static_cast<size_t>(argc) * 16);
         sp -= 16 * missing;
@@ -226,7 +229,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
         self->m_prototype = f->savedPrototype;
         if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
     }
-    VM_FreeLocals(st);
+    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
     RValue* calleeArgs = st->arguments;
     int32_t calleeCount = st->argumentCount;
     st->self = f->self;
@@ -243,7 +246,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     }
     st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
     st->argumentCount = f->argCount;
-    VM_FreeTryRecords(f);
+    if (f->tryRecord) VM_FreeTryRecords(f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     return past + 16 * calleeCount;
 }
