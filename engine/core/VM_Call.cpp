@@ -93,8 +93,14 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
     RValue_InitUndefined(&result);
     CInstance* self = callSelf ? callSelf : st->self;
     if (row->fn) {
-        std::vector<RValue*> pointers(static_cast<size_t>(argc));
-        for (int32_t i = 0; i < argc; i++) pointers[static_cast<size_t>(i)] = reinterpret_cast<RValue*>(sp + 16 * i);
+        RValue* few[16];
+        std::vector<RValue*> many;
+        RValue** pointers = few;
+        if (argc > 16) {
+            many.resize(static_cast<size_t>(argc));
+            pointers = many.data();
+        }
+        for (int32_t i = 0; i < argc; i++) pointers[i] = reinterpret_cast<RValue*>(sp + 16 * i);
         struct Restore {
             VMState* st;
             ~Restore()
@@ -104,7 +110,7 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
             }
         } restore{st};
         if (Code_IsScriptName(row->name))
-            reinterpret_cast<TCompiledScript>(row->fn)(self, st->other, &result, argc, pointers.data());
+            reinterpret_cast<TCompiledScript>(row->fn)(self, st->other, &result, argc, pointers);
         else
             reinterpret_cast<TCompiledEvent>(row->fn)(self, st->other);
     }
