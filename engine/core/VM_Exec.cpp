@@ -89,7 +89,7 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         opsReady = true;
     }
     VM_Goto(st, st->pc);
-    static const void* groups[4] = {&&op_push_var, &&op_compare_branch, &&op_arith_constant, &&op_update};
+    static const void* groups[4] = {&&op_push_var, &&op_compare_branch, &&op_arith_group, &&op_arith_group};
     const uint8_t* code;
     VMHandler* handlers;
     const int32_t* indexMap;
@@ -190,31 +190,23 @@ op_compare_branch : {
     }
     VMEXEC_NEXT();
 }
-op_arith_constant : {
-    // push.v x; push c; add/sub/mul: the number value x op c.
+op_arith_group : {
+    // push.v x; push c; add/sub/mul: the number value x op c, pushed, or for
+    // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
     if (!VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
         goto op_push_var;
     uint32_t arith;
     memcpy(&arith, code + pc + at, 4);
-    RValue v;
-    v.val = VM_FusedArith(arith, x->val, constant);
-    v.flags = 0;
-    v.kind = VALUE_NUMBER;
-    sp -= 16;
-    memcpy(sp, &v, 16);
+    double r = VM_FusedArith(arith, x->val, constant);
+    if (fused[index] == VM_FUSED_UPDATE) {
+        x->val = r;
+        pc += at + 12;
+        index += 4;
+        VMEXEC_NEXT();
+    }
+    sp = VM_PushNumberValue(sp, r);
     pc += at + 4;
     index += 3;
-    VMEXEC_NEXT();
-}
-op_update : {
-    // push.v x; push c; add/sub/mul; pop.v x, with x a local holding a number.
-    if (!VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
-        goto op_push_var;
-    uint32_t arith;
-    memcpy(&arith, code + pc + at, 4);
-    x->val = VM_FusedArith(arith, x->val, constant);
-    pc += at + 12;
-    index += 4;
     VMEXEC_NEXT();
 }
 op_push_var : {

@@ -139,6 +139,18 @@ inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBOb
     }
 }
 
+// Pushes a number value below top; returns the new top.
+inline uint8_t* VM_PushNumberValue(uint8_t* top, double r)
+{
+    RValue v;
+    v.val = r;
+    v.flags = 0;
+    v.kind = VALUE_NUMBER;
+    top -= 16;
+    memcpy(top, &v, 16);
+    return top;
+}
+
 // A number element: a double, an int32 (real false), or a variable holding a number.
 inline bool VM_FastNumber(uint32_t type, const uint8_t* p, double* d, bool* real)
 {
@@ -171,12 +183,7 @@ inline uint8_t* VM_ArithFast(uint32_t word, uint8_t* sp, int32_t op)
     double r = op == 0 ? x + y : op == 1 ? x - y : x * y;
     uint8_t* top = left + g_VMStackSize[lt];
     if (lt == VMT_VAR || rt == VMT_VAR) {
-        RValue v;
-        v.val = r;
-        v.flags = 0;
-        v.kind = VALUE_NUMBER;
-        top -= 16;
-        memcpy(top, &v, 16);
+        top = VM_PushNumberValue(top, r);
     } else {
         top -= 8;
         memcpy(top, &r, 8);
