@@ -67,7 +67,8 @@ VM_HANDLER(VMExec_BranchFalse)
 // inline (their prepared handler is always the table's); every other
 // instruction calls its prepared handler with the state brought up to date,
 // and the loop reloads what a handler may change (pc, the running buffer).
-// A patched break word (opcode 0xFF) takes the prepared handler, as before.
+// Break words (opcode 0xFF), also those a debugger patches in, take the break
+// handler.
 // A push.v that starts an instruction group (VMFused, chosen at preparation)
 // runs the whole group as one step while its variable holds a number.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
@@ -86,6 +87,7 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         ops[0x15] = &&op_set;
         ops[0x07] = &&op_conv;
         ops[0x0E] = &&op_and;
+        ops[0xFF] = &&op_break;
         opsReady = true;
     }
     VM_Goto(st, st->pc);
@@ -145,6 +147,17 @@ op_handler : {
     VMEXEC_RELOAD();
     VMEXEC_NEXT();
 }
+op_break : {
+    // A break instruction, or a breakpoint a debugger patched in after the
+    // preparation: the break handler (which runs a patched word's saved
+    // instruction), not the instruction's prepared handler.
+    st->currentPc = pc;
+    st->pc = pc + VM_WordLength(word);
+    st->nextIndex = index + 1;
+    sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    VMEXEC_RELOAD();
+    VMEXEC_NEXT();
+}
 op_push_immediate : {
     int32_t v = VM_Immediate(word);
     sp -= 4;
@@ -177,10 +190,11 @@ op_compare_branch : {
     if ((g_VMBranchCount & 0xFFF) == 0xFFF ||
         !VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
         goto op_push_var;
-    g_VMBranchCount++;
     uint32_t set, branch;
     memcpy(&set, code + pc + at, 4);
     memcpy(&branch, code + pc + at + 4, 4);
+    if (VM_Opcode(set) != 0x15 || (VM_Opcode(branch) != 0xB7 && VM_Opcode(branch) != 0xB8)) goto op_push_var;
+    g_VMBranchCount++;
     int32_t r = VM_CompareNumbers(static_cast<int32_t>(VM_Mode(set)), x->val, constant);
     int32_t branchPc = pc + at + 4;
     if ((VM_Opcode(branch) == 0xB7) == (r != 0)) VMEXEC_GOTO(VM_BranchTarget(branchPc, branch));
@@ -197,8 +211,10 @@ op_arith_group : {
         goto op_push_var;
     uint32_t arith;
     memcpy(&arith, code + pc + at, 4);
+    if (VM_Opcode(arith) != 0x0C && VM_Opcode(arith) != 0x0D && VM_Opcode(arith) != 0x08) goto op_push_var;
     double r = VM_FusedArith(arith, x->val, constant);
     if (fused[index] == VM_FUSED_UPDATE) {
+        if (code[pc + at + 7] != 0x45) goto op_push_var;  // the pop.v word's opcode byte
         x->val = r;
         pc += at + 12;
         index += 4;

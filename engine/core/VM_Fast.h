@@ -230,7 +230,9 @@ inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
 
 // The variable and the constant of an instruction group (VMFused) whose push.v
 // word is at p: false unless the variable holds a number. at: the offset of
-// the group's third instruction from p.
+// the group's third instruction from p. (The group's words are checked again
+// where they are read: a debugger may have patched a breakpoint in since the
+// preparation, and the group then runs as single steps.)
 inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
                              VMSlotCache* cache, RValue** x, double* c, int32_t* at)
 {
@@ -252,6 +254,8 @@ inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arg
     if (VM_Opcode(w1) == 0x84) {
         *c = VM_Immediate(w1);
         *at = 12;
+    } else if (VM_Opcode(w1) != 0xC0) {
+        return false;  // a breakpoint patched in
     } else if (VM_Type1(w1) == VMT_DOUBLE) {
         memcpy(c, p + 12, 8);
         *at = 20;
