@@ -34,6 +34,7 @@ const VMOpcodeInfo kVMOpcodes[] = {
 struct VMShared {
     VMHandler* handlers;
     int32_t* indexMap;
+    uint8_t* fused;  // inside the handlers' block
     int32_t size;
     int32_t holders;
 };
@@ -117,6 +118,49 @@ VMHandler VMBuffer_HandlerFor(uint32_t w, uint32_t operand)
     return VMOpcodeHandlerTable[slot];
 }
 
+// A push.v of a plain local (scope -7) or argument (scope -15) reference.
+bool VMBuffer_PlainVarPush(uint32_t w, uint32_t ref)
+{
+    if (VM_Opcode(w) != 0xC0 || VM_Type1(w) != VMT_VAR || (ref & 0xF0000000u) != 0xA0000000u) return false;
+    int32_t scope = VM_Immediate(w);
+    return (scope == -7 && static_cast<int32_t>(ref & 0x7FFFFFFu) >= 100000) || scope == -15;
+}
+
+// The group of instructions that starts at pc (VMFused), from whole words
+// inside the code only.
+uint8_t VMBuffer_FusedAt(const uint8_t* code, int32_t size, int32_t pc)
+{
+    auto word = [&](int32_t at, uint32_t* w) {
+        if (at < 0 || at + 4 > size) return false;
+        *w = VMBuffer_Word(code, at);
+        return VM_WordLength(*w) <= size - at;
+    };
+    uint32_t w0, ref, w1, w2, w3, ref3;
+    if (!word(pc, &w0) || VM_IsBranchForm(w0) || !word(pc + 4, &ref) || !VMBuffer_PlainVarPush(w0, ref)) return 0;
+    int32_t at = pc + 8;
+    if (!word(at, &w1) || VM_IsBranchForm(w1)) return 0;
+    uint32_t constType;
+    if (VM_Opcode(w1) == 0x84) constType = VMT_INT;
+    else if (VM_Opcode(w1) == 0xC0 && (VM_Type1(w1) == VMT_DOUBLE || VM_Type1(w1) == VMT_INT)) constType = VM_Type1(w1);
+    else return 0;
+    at += VM_WordLength(w1);
+    if (!word(at, &w2) || VM_IsBranchForm(w2) || (w2 & VM_OPERAND_FLAG) || VM_Type1(w2) != constType ||
+        VM_Type2(w2) != VMT_VAR)
+        return 0;
+    uint32_t op = VM_Opcode(w2);
+    at += 4;
+    if (op == 0x15) {
+        if (VM_Mode(w2) < 1 || VM_Mode(w2) > 6 || !word(at, &w3) || !VM_IsBranchForm(w3)) return 0;
+        return VM_Opcode(w3) == 0xB7 || VM_Opcode(w3) == 0xB8 ? VM_FUSED_COMPARE_BRANCH : 0;
+    }
+    if ((op != 0x0C && op != 0x0D && op != 0x08) || VM_Mode(w2) != 0) return 0;
+    if (VM_Immediate(w0) == -7 && word(at, &w3) && !VM_IsBranchForm(w3) && VM_Opcode(w3) == 0x45 &&
+        VM_Type1(w3) == VMT_VAR && VM_Type2(w3) == VMT_VAR && VM_Immediate(w3) == -7 && word(at + 4, &ref3) &&
+        ref3 == ref)
+        return VM_FUSED_UPDATE;
+    return VM_FUSED_ARITH;
+}
+
 }  // namespace
 
 bool VM_OpcodeKnown(uint32_t opcode)
@@ -149,13 +193,16 @@ bool VMBuffer::Prepare()
     if (found != registry.end() && found->second.size == m_size) {
         m_handlers = found->second.handlers;
         m_indexMap = found->second.indexMap;
+        m_fused = found->second.fused;
         found->second.holders++;
         return true;
     }
     int32_t count = 0;
     if (!VMBuffer_CheckWords(m_code, m_size, &count)) return false;
-    auto* handlers = static_cast<VMHandler*>(
-        MemoryManager::Alloc(sizeof(VMHandler) * (static_cast<uint64_t>(count) + 1), "VMBuffer", __LINE__, true));
+    // The handlers, then one group byte per instruction, in one block.
+    auto* handlers = static_cast<VMHandler*>(MemoryManager::Alloc(
+        (sizeof(VMHandler) + 1) * (static_cast<uint64_t>(count) + 1), "VMBuffer", __LINE__, true));
+    auto* fused = reinterpret_cast<uint8_t*>(handlers + count + 1);
     auto* indexMap = static_cast<int32_t*>(
         MemoryManager::Alloc(sizeof(int32_t) * (static_cast<uint64_t>(m_size / 4) + 1), "VMBuffer", __LINE__, true));
     for (int32_t i = 0; i < m_size / 4; i++) indexMap[i] = -1;
@@ -164,6 +211,7 @@ bool VMBuffer::Prepare()
         uint32_t w = VMBuffer_Word(m_code, pc);
         indexMap[pc / 4] = n;
         handlers[n] = VMBuffer_HandlerFor(w, pc + 4 < m_size ? VMBuffer_Word(m_code, pc + 4) : 0);
+        fused[n] = VMBuffer_FusedAt(m_code, m_size, pc);
         pc += VM_WordLength(w);
     }
     if (!VMBuffer_CheckTargets(m_code, m_size, indexMap)) {
@@ -173,8 +221,9 @@ bool VMBuffer::Prepare()
     }
     m_handlers = handlers;
     m_indexMap = indexMap;
+    m_fused = fused;
     // A block already registered under another size keeps its own arrays unshared.
-    if (found == registry.end()) registry[m_code] = VMShared{handlers, indexMap, m_size, 1};
+    if (found == registry.end()) registry[m_code] = VMShared{handlers, indexMap, fused, m_size, 1};
     return true;
 }
 
@@ -195,6 +244,7 @@ void VMBuffer::Release()
     }
     m_handlers = nullptr;
     m_indexMap = nullptr;
+    m_fused = nullptr;
 }
 
 int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }
@@ -210,6 +260,7 @@ VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name)
     auto* b = new VMBuffer(const_cast<uint8_t*>(e.bytes), e.length, false);
     b->m_localCount = e.locals;
     b->m_argCount = e.arguments & 0x1FFF;
+    b->m_flags = e.flags & 7;
     b->m_entryOffset = e.startOffset;
     b->m_constructor = constructor;
     if (name) *name = e.name;

@@ -30,6 +30,11 @@ struct VMIndexLimits {
 };
 extern VMIndexLimits g_VMIndexLimits;
 
+// Code flags of a code record (the top 3 bits of its argument-count field).
+constexpr int32_t VM_CODE_USES_ARGUMENTS = 1;  // the code reads the arguments object
+constexpr int32_t VM_CODE_KEEPS_LOCALS = 2;    // its locals may outlive a method call (captured)
+constexpr int32_t VM_CODE_NO_LOCALS = 4;       // the code runs without a locals struct
+
 class VMBuffer {
 public:
     // ownsCode: the destructor frees the code (MEM_FREE); else the code lives
@@ -49,10 +54,12 @@ public:
     int32_t m_localCount = 0;
     int32_t m_argCount = 0;
     int32_t m_entryOffset = 0;  // where the entry's code starts inside the block
+    int32_t m_flags = 0;  // the code record's flags (VM_CODE_*)
     bool m_constructor = false;  // a script marked as a constructor (bit 31 of its code index)
     uint8_t* m_code = nullptr;
     VMHandler* m_handlers = nullptr;
     int32_t* m_indexMap = nullptr;
+    uint8_t* m_fused = nullptr;  // per instruction: the VMFused group it starts
     bool m_ownsCode = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Code_Call.h"
@@ -16,6 +17,7 @@
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/StackTrace.h"
+#include "core/Struct.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
@@ -70,6 +72,51 @@ CCode* VMCall_ScriptCode(int32_t index)
     return s ? s->GetCode() : nullptr;
 }
 
+// The compiled row of a script index that has no bytecode entry, or null.
+const CompiledFunctionEntry* VMCall_ScriptRow(int32_t index)
+{
+    if (g_VMScriptResolver) {
+        CCode* code = g_VMScriptResolver(index);
+        return code && code->m_vmBuffer == nullptr ? code->m_row : nullptr;
+    }
+    CScript* s = Script_Get(index);
+    return s && s->GetCode() == nullptr ? s->m_row : nullptr;
+}
+
+// A call from bytecode to a compiled script: the row's function with the argc
+// values at sp (argument pointers), self (or callSelf) and other; the
+// arguments are replaced by its result.
+uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uint8_t* sp, VMState* st,
+                             CInstance* callSelf)
+{
+    RValue result;
+    RValue_InitUndefined(&result);
+    CInstance* self = callSelf ? callSelf : st->self;
+    if (row->fn) {
+        RValue* few[16];
+        std::vector<RValue*> many;
+        RValue** pointers = few;
+        if (argc > 16) {
+            many.resize(static_cast<size_t>(argc));
+            pointers = many.data();
+        }
+        for (int32_t i = 0; i < argc; i++) pointers[i] = reinterpret_cast<RValue*>(sp + 16 * i);
+        struct Restore {
+            VMState* st;
+            ~Restore()
+            {
+                g_pVMCurrent = st;
+                g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+            }
+        } restore{st};
+        if (Code_IsScriptName(row->name))
+            reinterpret_cast<TCompiledScript>(row->fn)(self, st->other, &result, argc, pointers);
+        else
+            reinterpret_cast<TCompiledEvent>(row->fn)(self, st->other);
+    }
+    return VMCall_ReplaceArguments(sp, argc, &result);
+}
+
 }  // namespace
 
 uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
@@ -105,17 +152,23 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         return sp;
     }
     auto* buffer = static_cast<VMBuffer*>(code->m_vmBuffer);
-    if (buffer == nullptr) return VMCall_DropArguments(sp, argc);
-    if (g_DebugVMTrace) ErrorConsole_Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
-    if (!buffer->Prepare() || !VMBuffer_EntryValid(buffer)) {
+    if (buffer == nullptr) {
+        if (code->m_row) return VMCall_CallCompiled(code->m_row, argc, sp, st, callSelf);
+        return VMCall_DropArguments(sp, argc);
+    }
+    if (g_VMTraceCalls) ErrorConsole_Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
+    if ((buffer->m_handlers == nullptr && !buffer->Prepare()) || !VMBuffer_EntryValid(buffer)) {
         VM_Error(st, "call to script %s with refused bytecode", code->m_name ? code->m_name : "<unknown>");
         return sp;
     }
     int32_t declared = buffer->m_argCount;
     int32_t missing = declared > argc ? declared - argc : 0;
-    uint8_t* room = VM_EnsureStack(sp, st, static_cast<int32_t>(sizeof(VMCallFrame)) + 16 * missing);
-    if (room == nullptr) return sp;
-    sp = room;
+    const int32_t need = static_cast<int32_t>(sizeof(VMCallFrame)) + 16 * missing;
+    if (sp - st->stackBlock < VM_STACK_MARGIN + need) {
+        uint8_t* room = VM_EnsureStack(sp, st, need);
+        if (room == nullptr) return sp;
+        sp = room;
+    }
     if (missing > 0) {
         memmove(sp - 16 * missing, sp, static_cast<size_t>(argc) * 16);
         sp -= 16 * missing;
@@ -152,7 +205,10 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         GC_WriteBarrier(self, self->m_prototype);
     }
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    if (locals) {
+    if (buffer->m_flags & VM_CODE_NO_LOCALS) {
+        st->locals = nullptr;  // the code runs without a locals struct
+        st->localsSupplied = 1;
+    } else if (locals) {
         st->locals = locals;
         st->localsSupplied = 1;
     } else {
@@ -179,7 +235,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
         self->m_prototype = f->savedPrototype;
         if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
     }
-    VM_FreeLocals(st);
+    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
     RValue* calleeArgs = st->arguments;
     int32_t calleeCount = st->argumentCount;
     st->self = f->self;
@@ -196,7 +252,7 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     }
     st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
     st->argumentCount = f->argCount;
-    VM_FreeTryRecords(f);
+    if (f->tryRecord) VM_FreeTryRecords(f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     return past + 16 * calleeCount;
 }
@@ -227,11 +283,25 @@ uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
     return VMCall_PushValue(VM_PopFrame(sp, st), &zero);
 }
 
+namespace {
+
+// A call of script index: a bytecode entry inside this run, else a compiled
+// script's row.
+uint8_t* VMCall_CallScriptIndex(int32_t index, int32_t argc, uint8_t* sp, VMState* st)
+{
+    CCode* code = VMCall_ScriptCode(index);
+    if (code == nullptr) {
+        if (const CompiledFunctionEntry* row = VMCall_ScriptRow(index)) return VMCall_CallCompiled(row, argc, sp, st, nullptr);
+    }
+    return VM_CallScript(code, argc, sp, st, nullptr);
+}
+
+}  // namespace
+
 VM_HANDLER(VM_CallScriptById)
 {
     int32_t id = VM_ReadInt32(next);
-    return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), static_cast<int32_t>(word & 0xFFFF), sp,
-                         state, nullptr);
+    return VMCall_CallScriptIndex(id - FUNCTION_ID_SCRIPT_BASE, static_cast<int32_t>(word & 0xFFFF), sp, state);
 }
 
 VM_HANDLER(VM_CallBuiltinById)
@@ -267,9 +337,32 @@ VM_HANDLER(VM_CallBuiltinById)
 
 namespace {
 
+// The arguments a method bound to a struct places in front of a call's: its
+// "[[BoundArgs]]" member when that holds an array, else null.
+RefArray* VMCall_BoundArguments(ZBObjectBase* method)
+{
+    RValue* v = method->FindValue("[[BoundArgs]]");
+    return v && KindOf(v) == VALUE_ARRAY && v->pRefArray && v->pRefArray->length > 0 ? v->pRefArray : nullptr;
+}
+
+// A method's "length" (its declared parameters), 0 when it has none.
+int32_t VMCall_MethodLength(ZBObjectBase* method)
+{
+    RValue length;
+    JS_GetProperty(method, &length, "length");
+    uint32_t kind = KindOf(&length);
+    int32_t n = kind == VALUE_UNSET || kind == VALUE_UNDEFINED ? 0 : RValue_ToInt32Wrapper(&length);
+    RValue_Release(&length);
+    return n;
+}
+
 // callv of a method value over an interpreted script: a call inside this run
 // with the method's bound self (else self) and locals whose outer scope is the
-// captured one, released when the call returns. Null for any other callee.
+// captured one. A bound method's "[[BoundArgs]]" go in front of the call's
+// arguments, and the arguments are filled up to the method's "length" with
+// undefined values. The locals are released when the call returns unless the
+// code keeps them (or uses the arguments object); code marked to run without
+// locals gets none. Null for any other callee.
 uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t argc, uint8_t* args,
                                       CInstance* self, VMState* st)
 {
@@ -279,20 +372,50 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     auto* script = static_cast<CScript*>(m->m_script);
     CCode* code = m->m_compiled == nullptr && script ? script->GetCode() : nullptr;
     if (code == nullptr || code->m_vmBuffer == nullptr) return nullptr;
-    if (KindOf(&m->m_boundSelf) == VALUE_STRUCT && m->m_boundSelf.pObj)
+    auto* buffer = static_cast<VMBuffer*>(code->m_vmBuffer);
+    RefArray* bound = nullptr;
+    if (KindOf(&m->m_boundSelf) == VALUE_STRUCT && m->m_boundSelf.pObj) {
         self = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
-    ZBObjectBase* locals = Locals_Create(static_cast<VMBuffer*>(code->m_vmBuffer)->m_localCount);
-    if (KindOf(&m->m_kept) == VALUE_STRUCT && m->m_kept.pObj) {
-        locals->m_prototype = m->m_kept.pObj;
-        GC_WriteBarrier(locals, locals->m_prototype);
+        bound = VMCall_BoundArguments(m);
     }
-    // The frame takes the place of the callee and self slots.
+    const int32_t boundCount = bound ? bound->length : 0;
+    int32_t total = argc + boundCount;
+    const int32_t length = VMCall_MethodLength(m);
+    const int32_t pad = length > total ? length - total : 0;
+    // The frame takes the place of the callee and self slots, and what goes in
+    // front of the arguments the place below them.
     RValue_Release(callee);
     RValue_Release(selfValue);
+    const ptrdiff_t argsFromTop = VM_StackTop(st) - args;
+    uint8_t* room = VM_EnsureStack(args - 32, st, 16 * (boundCount + pad));
+    if (room == nullptr) return args - 32;
+    args = VM_StackTop(st) - argsFromTop;
+    uint8_t* start = args - 16 * boundCount;
+    for (int32_t i = 0; i < boundCount; i++)
+        RValue_CopyConstruct(reinterpret_cast<RValue*>(start + 16 * i), &bound->items[i]);
+    if (pad > 0) {
+        memmove(start - 16 * pad, start, static_cast<size_t>(total) * 16);
+        start -= 16 * pad;
+        for (int32_t i = total; i < total + pad; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(start + 16 * i));
+        total += pad;
+    }
+    ZBObjectBase* locals = nullptr;
+    if ((buffer->m_flags & VM_CODE_NO_LOCALS) == 0) {
+        locals = Locals_Create(buffer->m_localCount);
+        if (KindOf(&m->m_kept) == VALUE_STRUCT && m->m_kept.pObj) {
+            locals->m_prototype = m->m_kept.pObj;
+            GC_WriteBarrier(locals, locals->m_prototype);
+        }
+    }
     int32_t depth = st->callDepth;
-    uint8_t* frame = VM_CallScript(code, argc, args, st, locals, self);
-    if (st->callDepth > depth) st->localsSupplied = 0;  // released by the return
-    else ZBObjectBase::RunDispose(locals, false);
+    uint8_t* frame = VM_CallScript(code, total, start, st, locals, self);
+    if (locals == nullptr) return frame;
+    if (st->callDepth > depth) {
+        // Released by the return, unless the code keeps its locals: the collector then owns them.
+        st->localsSupplied = (buffer->m_flags & (VM_CODE_KEEPS_LOCALS | VM_CODE_USES_ARGUMENTS)) ? 1 : 0;
+    } else {
+        ZBObjectBase::RunDispose(locals, false);
+    }
     return frame;
 }
 
@@ -384,7 +507,7 @@ VM_HANDLER(DoCall)
         sp += 16;
         argc = argc > 0 ? argc - 1 : 0;
     }
-    return VM_CallScript(VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE), argc, sp, state, nullptr);
+    return VMCall_CallScriptIndex(id - FUNCTION_ID_SCRIPT_BASE, argc, sp, state);
 }
 
 // debug_get_callstack([maximum]): the stack trace, innermost first, then 0.

@@ -12,6 +12,7 @@ struct VMEntryCode {
     const uint8_t* bytes = nullptr;  // the record, inside the file image
     int32_t length = 0;
     int32_t locals = 0, arguments = 0, startOffset = 0;
+    int32_t flags = 0;  // the code flags (VM_CODE_* of VM_Buffer.h)
     const char* name = nullptr;
 };
 struct VMDataHooks {

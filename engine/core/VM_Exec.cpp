@@ -14,6 +14,7 @@
 #include "core/VM_Call.h"
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
+#include "core/VM_Ops.h"
 #include "core/VM_Try.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -25,6 +26,7 @@ bool (*g_VMProcessMessagesHook)() = nullptr;
 bool g_VMCheckingLoop = false;
 void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
 uint32_t g_VMDebugInstructionCount = 0;
+bool g_VMTraceCalls = false;
 
 namespace {
 
@@ -65,7 +67,10 @@ VM_HANDLER(VMExec_BranchFalse)
 // inline (their prepared handler is always the table's); every other
 // instruction calls its prepared handler with the state brought up to date,
 // and the loop reloads what a handler may change (pc, the running buffer).
-// A patched break word (opcode 0xFF) takes the prepared handler, as before.
+// Break words (opcode 0xFF), also those a debugger patches in, take the break
+// handler.
+// A push.v that starts an instruction group (VMFused, chosen at preparation)
+// runs the whole group as one step while its variable holds a number.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
@@ -80,12 +85,21 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         ops[0x45] = &&op_pop;
         ops[0x08] = ops[0x0C] = ops[0x0D] = &&op_arith;
         ops[0x15] = &&op_set;
+        ops[0x07] = &&op_conv;
+        ops[0x0E] = &&op_and;
+        ops[0xFF] = &&op_break;
         opsReady = true;
     }
     VM_Goto(st, st->pc);
+    static const void* groups[4] = {&&op_push_var, &&op_compare_branch, &&op_arith_group, &&op_arith_group};
     const uint8_t* code;
     VMHandler* handlers;
     const int32_t* indexMap;
+    const uint8_t* fused;
+    VMSlotCache slots;
+    RValue* x;
+    double constant;
+    int32_t at;
     int32_t size, pc, index;
     uint32_t word;
 
@@ -94,6 +108,8 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
     size = st->codeSize;         \
     handlers = st->handlers;     \
     indexMap = st->indexMap;     \
+    fused = st->fused;           \
+    slots.Clear();               \
     pc = st->pc;                 \
     index = st->nextIndex
 #define VMEXEC_NEXT()                                                 \
@@ -131,6 +147,17 @@ op_handler : {
     VMEXEC_RELOAD();
     VMEXEC_NEXT();
 }
+op_break : {
+    // A break instruction, or a breakpoint a debugger patched in after the
+    // preparation: the break handler (which runs a patched word's saved
+    // instruction), not the instruction's prepared handler.
+    st->currentPc = pc;
+    st->pc = pc + VM_WordLength(word);
+    st->nextIndex = index + 1;
+    sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    VMEXEC_RELOAD();
+    VMEXEC_NEXT();
+}
 op_push_immediate : {
     int32_t v = VM_Immediate(word);
     sp -= 4;
@@ -143,6 +170,7 @@ op_push : {
     // Constants copy their operand; locals and arguments take the fast path;
     // the rest take the handler.
     uint32_t type = VM_Type1(word);
+    if (type == VMT_VAR) goto* groups[fused[index]];
     if (type == VMT_DOUBLE || type == VMT_LONG) {
         sp -= 8;
         memcpy(sp, code + pc + 4, 8);
@@ -151,21 +179,66 @@ op_push : {
         sp -= 4;
         memcpy(sp, code + pc + 4, 4);
         pc += 8;
-    } else if (type == VMT_VAR) {
-        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount);
-        if (fast == nullptr)
-            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
-        if (fast == nullptr) goto op_handler;
-        sp = fast;
-        pc += 8;
     } else {
         goto op_handler;
     }
     index++;
     VMEXEC_NEXT();
 }
+op_compare_branch : {
+    // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
+    if ((g_VMBranchCount & 0xFFF) == 0xFFF ||
+        !VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
+        goto op_push_var;
+    uint32_t set, branch;
+    memcpy(&set, code + pc + at, 4);
+    memcpy(&branch, code + pc + at + 4, 4);
+    if (VM_Opcode(set) != 0x15 || (VM_Opcode(branch) != 0xB7 && VM_Opcode(branch) != 0xB8)) goto op_push_var;
+    g_VMBranchCount++;
+    int32_t r = VM_CompareNumbers(static_cast<int32_t>(VM_Mode(set)), x->val, constant);
+    int32_t branchPc = pc + at + 4;
+    if ((VM_Opcode(branch) == 0xB7) == (r != 0)) VMEXEC_GOTO(VM_BranchTarget(branchPc, branch));
+    else {
+        pc = branchPc + 4;
+        index += 4;
+    }
+    VMEXEC_NEXT();
+}
+op_arith_group : {
+    // push.v x; push c; add/sub/mul: the number value x op c, pushed, or for
+    // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
+    if (!VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
+        goto op_push_var;
+    uint32_t arith;
+    memcpy(&arith, code + pc + at, 4);
+    if (VM_Opcode(arith) != 0x0C && VM_Opcode(arith) != 0x0D && VM_Opcode(arith) != 0x08) goto op_push_var;
+    double r = VM_FusedArith(arith, x->val, constant);
+    if (fused[index] == VM_FUSED_UPDATE) {
+        if (code[pc + at + 7] != 0x45) goto op_push_var;  // the pop.v word's opcode byte
+        x->val = r;
+        pc += at + 12;
+        index += 4;
+        VMEXEC_NEXT();
+    }
+    sp = VM_PushNumberValue(sp, r);
+    pc += at + 4;
+    index += 3;
+    VMEXEC_NEXT();
+}
+op_push_var : {
+    {
+        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount, &slots);
+        if (fast == nullptr)
+            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
+        if (fast == nullptr) goto op_handler;
+        sp = fast;
+        pc += 8;
+    }
+    index++;
+    VMEXEC_NEXT();
+}
 op_pop : {
-    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->locals), 8);
+    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->locals, &slots), 8);
 }
 op_arith : {
     uint32_t opcode = word >> 24;
@@ -173,6 +246,32 @@ op_arith : {
 }
 op_set : {
     VMEXEC_FAST(VM_CompareFast(word, sp), 4);
+}
+op_conv : {
+    // A variable holding a number to an int32 (typed): truncated.
+    // (Elements of 4 bytes leave the stack only 4-byte aligned.)
+    uint32_t kind;
+    memcpy(&kind, sp + 12, 4);
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || (kind & KIND_MASK) != VALUE_NUMBER)
+        goto op_handler;
+    double d;
+    memcpy(&d, sp, 8);
+    int32_t i = VM_Trunc32(d);
+    sp += 12;
+    memcpy(sp, &i, 4);
+    pc += 4;
+    index++;
+    VMEXEC_NEXT();
+}
+op_and : {
+    // Two int32 (typed): an int32.
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16))) goto op_handler;
+    int32_t r = VM_ReadInt32(sp) & VM_ReadInt32(sp + 4);
+    sp += 4;
+    memcpy(sp, &r, 4);
+    pc += 4;
+    index++;
+    VMEXEC_NEXT();
 }
 op_branch : {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
@@ -322,9 +421,9 @@ void VM_Error(VMState* state, const char* format, ...)
 namespace {
 
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
-                RValue* result, int32_t argc, RValue* args, ZBObjectBase* outer)
+                RValue* result, int32_t argc, RValue* args, bool methodCall, ZBObjectBase* outer)
 {
-    if (g_DebugVMTrace) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
+    if (g_VMTraceCalls) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
     if (!VMBuffer_EntryValid(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
@@ -365,12 +464,20 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         }
     } unlink{&st};
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
-    // Made on first use, or at once over the captured outer scope.
+    // Made on first use, or at once over the captured outer scope; none for
+    // code marked to run without. A method call's locals that the code keeps
+    // (or reaches through the arguments object) are left to the collector.
     st.localsSupplied = 0;
-    if (outer) {
+    const bool keep = methodCall && (buffer->m_flags & (VM_CODE_KEEPS_LOCALS | VM_CODE_USES_ARGUMENTS)) != 0;
+    if (buffer->m_flags & VM_CODE_NO_LOCALS) {
+        st.localsSupplied = 1;
+    } else if (outer || keep) {
         st.locals = Locals_Create(buffer->m_localCount);
-        st.locals->m_prototype = outer;
-        GC_WriteBarrier(st.locals, outer);
+        if (outer) {
+            st.locals->m_prototype = outer;
+            GC_WriteBarrier(st.locals, outer);
+        }
+        if (keep) st.localsSupplied = 1;
     }
     struct FreeLocals {
         VMState* st;
@@ -405,14 +512,14 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
 bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                       int32_t argc, RValue* args)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, nullptr);
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, false, nullptr);
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      nullptr);
+                      false, nullptr);
 }
 
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
@@ -420,7 +527,7 @@ bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* re
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      outer);
+                      true, outer);
 }
 
 namespace {

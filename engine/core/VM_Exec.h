@@ -37,6 +37,7 @@ struct VMState {
     int32_t currentPc = 0;
     VMHandler* handlers = nullptr;
     int32_t* indexMap = nullptr;
+    uint8_t* fused = nullptr;  // the running buffer's instruction groups (VMFused)
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
@@ -67,6 +68,7 @@ inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc)
     st->codeSize = buffer->m_size;
     st->handlers = buffer->m_handlers;
     st->indexMap = buffer->m_indexMap;
+    st->fused = buffer->m_fused;
     VM_Goto(st, pc);
 }
 
@@ -87,9 +89,14 @@ extern bool g_VMCheckingLoop;
 // Called before each instruction of the checking loop (the -vmtrace switch).
 extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
 extern uint32_t g_VMDebugInstructionCount;
+// The trace option (the runner's "-trace" switch and options.ini's "Trace"
+// key): each run and each interpreted script call writes its entry's name to
+// the error console.
+extern bool g_VMTraceCalls;
 // The interpreter's switches, set by debug_event ("VMTraceOn"/"VMTraceOff",
-// "VMBadRefsIgnore"/"VMBadRefsCrash") and the runner's "-vmtrace" switch.
-// Trace: each run and script call writes its entry's name to the error console.
+// "VMBadRefsIgnore"/"VMBadRefsCrash"); the runner's "-vmtrace" switch also sets
+// the first. The interpreter trace flag is kept for its readers and writes
+// nothing itself (the trace lines follow the trace option).
 extern bool g_DebugVMTrace;
 // While on, unresolvable scopes read as undefined and are written silently.
 extern bool g_DebugIgnoreBadRefs;

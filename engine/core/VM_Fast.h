@@ -39,16 +39,40 @@ inline bool VM_FastPlainKind(uint32_t kind)
            kind == VALUE_UNDEFINED;
 }
 
+// Member records of the running locals found by the fast loop, two by the
+// low bit of the id. Valid while only fast paths run: they neither add nor
+// remove members, and every general handler (which may, or may change the
+// running locals) empties it.
+struct VMSlotCache {
+    int32_t ids[2] = {-1, -1};
+    RValue* slots[2] = {nullptr, nullptr};
+    void Clear() { ids[0] = ids[1] = -1; }
+};
+
+// The member record of local id (null when the locals have none).
+inline RValue* VM_LocalSlot(ZBObjectBase* locals, int32_t id, VMSlotCache* cache)
+{
+    if (cache == nullptr) return locals->m_slotIndex.Find(id);
+    int32_t k = id & 1;
+    if (cache->ids[k] == id) return cache->slots[k];
+    RValue* v = locals->m_slotIndex.Find(id);
+    if (v) {
+        cache->ids[k] = id;
+        cache->slots[k] = v;
+    }
+    return v;
+}
+
 // push.v of a set local member by its named id, or of an argument in range.
 inline uint8_t* VM_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBObjectBase* locals,
-                            const RValue* arguments, int32_t argumentCount)
+                            const RValue* arguments, int32_t argumentCount, VMSlotCache* cache = nullptr)
 {
     int32_t id;
     if (!VM_FastPlainRef(word, next, &id)) return nullptr;
     const RValue* from = nullptr;
     int32_t scope = VM_Immediate(word);
     if (scope == -7 && locals && id >= VM_SCOPE_INSTANCE_BASE) {
-        from = locals->m_slotIndex.Find(id);
+        from = VM_LocalSlot(locals, id, cache);
         if (from && KindOf(from) == VALUE_UNSET) from = nullptr;
     } else if (scope == -15) {
         int32_t n = id - BuiltinGlobalsStart - 2;
@@ -84,13 +108,14 @@ inline uint8_t* VM_PushArgumentElementFast(uint32_t word, uint8_t* sp, const uin
 }
 
 // pop.v of a plain value into an existing local member that holds a plain value.
-inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBObjectBase* locals)
+inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBObjectBase* locals,
+                           VMSlotCache* cache = nullptr)
 {
     int32_t id;
     if (VM_Type1(word) != VMT_VAR || VM_Immediate(word) != -7 || locals == nullptr ||
         !VM_FastPlainRef(word, next, &id) || id < VM_SCOPE_INSTANCE_BASE)
         return nullptr;
-    RValue* slot = locals->m_slotIndex.Find(id);
+    RValue* slot = VM_LocalSlot(locals, id, cache);
     if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
     switch (VM_Type2(word)) {
     case VMT_VAR: {
@@ -112,6 +137,18 @@ inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBOb
     }
     default: return nullptr;
     }
+}
+
+// Pushes a number value below top; returns the new top.
+inline uint8_t* VM_PushNumberValue(uint8_t* top, double r)
+{
+    RValue v;
+    v.val = r;
+    v.flags = 0;
+    v.kind = VALUE_NUMBER;
+    top -= 16;
+    memcpy(top, &v, 16);
+    return top;
 }
 
 // A number element: a double, an int32 (real false), or a variable holding a number.
@@ -146,12 +183,7 @@ inline uint8_t* VM_ArithFast(uint32_t word, uint8_t* sp, int32_t op)
     double r = op == 0 ? x + y : op == 1 ? x - y : x * y;
     uint8_t* top = left + g_VMStackSize[lt];
     if (lt == VMT_VAR || rt == VMT_VAR) {
-        RValue v;
-        v.val = r;
-        v.flags = 0;
-        v.kind = VALUE_NUMBER;
-        top -= 16;
-        memcpy(top, &v, 16);
+        top = VM_PushNumberValue(top, r);
     } else {
         top -= 8;
         memcpy(top, &r, 8);
@@ -194,4 +226,50 @@ inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
     uint8_t* top = left + g_VMStackSize[lt] - 4;
     memcpy(top, &result, 4);
     return top;
+}
+
+// The variable and the constant of an instruction group (VMFused) whose push.v
+// word is at p: false unless the variable holds a number. at: the offset of
+// the group's third instruction from p. (The group's words are checked again
+// where they are read: a debugger may have patched a breakpoint in since the
+// preparation, and the group then runs as single steps.)
+inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
+                             VMSlotCache* cache, RValue** x, double* c, int32_t* at)
+{
+    uint32_t w, r;
+    memcpy(&w, p, 4);
+    memcpy(&r, p + 4, 4);
+    int32_t id = static_cast<int32_t>(r & 0x7FFFFFFu);
+    RValue* v = nullptr;
+    if (VM_Immediate(w) == -7) {
+        if (locals == nullptr) return false;
+        v = VM_LocalSlot(locals, id, cache);
+    } else {
+        int32_t n = id - BuiltinGlobalsStart - 2;
+        if (n >= 0 && n < argumentCount) v = &arguments[n];
+    }
+    if (v == nullptr || KindOf(v) != VALUE_NUMBER) return false;
+    uint32_t w1;
+    memcpy(&w1, p + 8, 4);
+    if (VM_Opcode(w1) == 0x84) {
+        *c = VM_Immediate(w1);
+        *at = 12;
+    } else if (VM_Opcode(w1) != 0xC0) {
+        return false;  // a breakpoint patched in
+    } else if (VM_Type1(w1) == VMT_DOUBLE) {
+        memcpy(c, p + 12, 8);
+        *at = 20;
+    } else {
+        *c = VM_ReadInt32(p + 12);
+        *at = 16;
+    }
+    *x = v;
+    return true;
+}
+
+// add, sub or mul of an arithmetic word on two numbers.
+inline double VM_FusedArith(uint32_t word, double x, double y)
+{
+    uint32_t op = VM_Opcode(word);
+    return op == 0x0C ? x + y : op == 0x0D ? x - y : x * y;
 }

@@ -57,3 +57,15 @@ inline int32_t VM_ReadInt32(const uint8_t* p)
     return v;
 }
 
+
+// Instruction groups the fast loop runs as one step (chosen at preparation;
+// the loop falls back to single steps whenever a value is not a plain number):
+// a local or argument x pushed with a constant c (push.d, push.i or push.i.e)
+// and then: compared and branched on (set, bt/bf), combined (add, sub or mul),
+// or combined and stored back into the same local.
+enum VMFused : uint8_t {
+    VM_FUSED_NONE = 0,
+    VM_FUSED_COMPARE_BRANCH = 1,  // push.v x; push c; set.k; bt/bf
+    VM_FUSED_ARITH = 2,           // push.v x; push c; add/sub/mul
+    VM_FUSED_UPDATE = 3,          // push.v x; push c; add/sub/mul; pop.v x (a local)
+};

@@ -319,7 +319,7 @@ const char* CommandLine_UsageText()
            "  -outputdebugstring    copy every console line to the debugger output\n"
            "  -debug                debug mode (only before -game and without a data.win beside the runner)\n"
            "  -trace                print each script as it is entered\n"
-           "  -vmtrace              trace the bytecode interpreter\n"
+           "  -vmtrace              set the interpreter trace flag (as debug_event \"VMTraceOn\")\n"
            "  -noerrors             show no error dialog for errors raised before the game data is read\n"
            "  -oldexec              run no code entries\n"
            "  -ext                  calls of native extension functions return at once\n"

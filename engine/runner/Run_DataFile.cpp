@@ -239,6 +239,7 @@ bool DataFile_EntryCode(int32_t index, VMEntryCode* out)
     out->length = static_cast<int32_t>(e.length);
     out->locals = e.locals;
     out->arguments = e.arguments;
+    out->flags = e.flags;
     out->startOffset = static_cast<int32_t>(e.startOffset);
     out->name = e.name;
     return true;

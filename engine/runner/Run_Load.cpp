@@ -5,6 +5,7 @@
 
 #include "core/Code_Link.h"
 #include "core/Error.h"
+#include "core/VM_Exec.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/DebugSideFile.h"
 #include "physics/Physics_World.h"
@@ -72,6 +73,7 @@ void Options_LoadIni(const IniFile& ini)
         if (ls.debugMode) ls.debugFlags = 0x40000002;
     }
     if (IniKey* k = ini.Find("DEFAULT", "Trace"); k && k->value) ls.traceRunner = Runner_ParseDecimal(k->value) != 0;
+    g_VMTraceCalls = ls.traceRunner;
 }
 
 bool RunnerLoadGame()

@@ -119,7 +119,8 @@ bool Run_PreInit()
         g_GCSettings.headless = g_LaunchSettings.headless;
         g_GCSettings.autoCollect = g_LaunchSettings.autoCollect;
         g_CodeExecuteEnabled = g_LaunchSettings.executeCode;
-        g_DebugVMTrace = g_LaunchSettings.traceVM;  // "-vmtrace"
+        g_DebugVMTrace = g_LaunchSettings.traceVM;     // "-vmtrace"
+        g_VMTraceCalls = g_LaunchSettings.traceRunner;  // "-trace" (options.ini may change it)
         MemoryManager::SetFatalCallback(ReportAllocationFailure);
         Timing_Init();
         MemoryManager::Init();

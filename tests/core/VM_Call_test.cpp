@@ -17,6 +17,7 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Try.h"
 #include "core/Exception.h"
+#include "core/GC.h"
 #include "core/Script.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
@@ -465,11 +466,143 @@ TEST_F(VMCallTest, TraceSwitchWritesEachRunAndScriptCall)
     VMAsm main;
     main.Call(innerId, 0).Ret();
     ConsoleCapture capture;
-    g_DebugVMTrace = true;
+    g_VMTraceCalls = true;
+    Run(main);
+    g_VMTraceCalls = false;
+    g_DebugVMTrace = true;  // the interpreter trace flag ("-vmtrace") writes nothing itself
     Run(main);
     g_DebugVMTrace = false;
-    Run(main);
     EXPECT_EQ(std::string(capture.error.Text()), "script = main\nscript call = inner\n");
+}
+
+// A method value over an interpreted script, kept alive with the test.
+struct InterpretedMethod {
+    CScript script;
+    RValue value;
+    CScriptRef* ref = nullptr;
+    InterpretedMethod(VMCallTest& t, const char* name, VMAsm& body, int32_t argCount)
+    {
+        t.AddScript(name, body, argCount);
+        script.m_name = name;
+        script.m_code = t.scripts.back().code.release();
+        RValue_InitUndefined(&value);
+        ref = Method_NewEmpty(&value);
+        ref->m_script = &script;
+    }
+    VMBuffer* Buffer() { return static_cast<VMBuffer*>(script.m_code->m_vmBuffer); }
+    ~InterpretedMethod() { RValue_Release(&value); }
+};
+
+TEST_F(VMCallTest, CallvPlacesBoundArgumentsFirstAndFillsUpToTheMethodsLength)
+{
+    // argument0 * 100 + argument1 * 10 + argument2; then argument3 = 7 (a write
+    // inside the argument count only) and the sum + argument3.
+    VMAsm body;
+    body.PushVar(-15, Arg(0)).PushD(100).Bin(0x08, V, D);
+    body.PushVar(-15, Arg(1)).PushD(10).Bin(0x08, V, D).Bin(kCallAdd, V, V);
+    body.PushVar(-15, Arg(2)).Bin(kCallAdd, V, V);
+    body.PushD(7).Conv(D, V).PopVar(-15, Arg(3), V).PushVar(-15, Arg(3)).Bin(kCallAdd, V, V).RetOf(V);
+    InterpretedMethod m(*this, "txs_Script_sum", body, 0);
+    RValue bound = VMCallStruct();
+    RValue_CopyConstruct(&m.ref->m_boundSelf, &bound);
+    RValue boundArgs;
+    RefArray* items = RValue_InitArray(&boundArgs);
+    Array_Resize(items, 2);
+    RValue_InitReal(&items->items[0], 1);
+    RValue_InitReal(&items->items[1], 2);
+    m.ref->AddRValue("[[BoundArgs]]", &boundArgs, 7);
+    m.ref->AddInt("length", 4, 0);
+
+    VMAsm main;
+    main.PushD(3).Conv(D, V).PushD(0).Conv(D, V).PushVar(-15, Arg(0)).CallV(1).Ret();
+    RValue args[1] = {m.value};
+    std::string error;
+    RValue r = Run(main, 1, args, 0, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(CallDescribe(r), "d:130");  // 1, 2, 3 and the fourth filled in
+
+    // Unbound: no bound arguments, whatever the member holds; without a
+    // "length" past the count, argument3 cannot be written.
+    RValue_Release(&m.ref->m_boundSelf);
+    RValue_InitUndefined(&m.ref->m_boundSelf);
+    m.ref->AddInt("length", 0, 0);
+    VMAsm three;
+    three.PushD(3).Conv(D, V).PushD(2).Conv(D, V).PushD(1).Conv(D, V).PushD(0).Conv(D, V);
+    three.PushVar(-15, Arg(0)).CallV(3).Ret();
+    Run(three, 1, args, 0, &error);
+    EXPECT_NE(error.find("Variable set failed"), std::string::npos) << error;
+    m.ref->AddInt("length", 4, 0);
+    r = Run(three, 1, args, 0, &error);
+    EXPECT_EQ(CallDescribe(r), "d:130");
+    RValue_Release(&boundArgs);
+}
+
+TEST_F(VMCallTest, CodeFlagsForLocals)
+{
+    // local = 5; return local.
+    VMAsm body;
+    body.PushD(5).Conv(D, V).PopVar(-7, 100000, V).PushVar(-7, 100000).RetOf(V);
+    int32_t id = AddScript("txs_Script_local", body, 0);
+    VMAsm main;
+    main.Call(id, 0).Ret();
+    std::string error;
+    EXPECT_EQ(CallDescribe(Run(main, 0, nullptr, 0, &error)), "d:5");
+    // Marked to run without locals: the write is dropped and the read finds nothing.
+    scripts.back().buffer->m_flags = VM_CODE_NO_LOCALS;
+    Run(main, 0, nullptr, 0, &error);
+    EXPECT_NE(error.find("Variable Get -7"), std::string::npos) << error;
+
+    // A method call's locals are freed at its return unless the code keeps
+    // them (or uses the arguments object): the collector then owns them.
+    InterpretedMethod m(*this, "txs_Script_keeper", body, 0);
+    VMAsm callv;
+    callv.PushD(0).Conv(D, V).PushVar(-15, Arg(0)).CallV(0).Ret();
+    RValue args[1] = {m.value};
+    auto liveAfterCall = [&](int32_t flags) {
+        m.Buffer()->m_flags = flags;
+        int32_t before = g_GCObjectTable.count;
+        RValue r = Run(callv, 1, args, 0, &error);
+        EXPECT_EQ(CallDescribe(r), "d:5");
+        int32_t after = g_GCObjectTable.count;
+        RValue r2;
+        RValue_InitUndefined(&r2);
+        Method_CallValue(nullptr, nullptr, &r2, 0, &m.value, nullptr);  // the native path
+        EXPECT_EQ(CallDescribe(r2), "d:5");
+        return after - before + (g_GCObjectTable.count - after) * 100;
+    };
+    EXPECT_EQ(liveAfterCall(0), 0);
+    EXPECT_EQ(liveAfterCall(VM_CODE_KEEPS_LOCALS), 101);
+    EXPECT_EQ(liveAfterCall(VM_CODE_USES_ARGUMENTS), 101);
+}
+
+// A compiled script: argument0 * 2 + the argument count.
+RValue* TwiceScript(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    RValue_InitReal(result, RValue_AsReal(args[0]) * 2 + argc);
+    return result;
+}
+
+TEST_F(VMCallTest, BytecodeCallsCompiledScriptsById)
+{
+    static CompiledFunctionEntry row{"txs_Script_twice", reinterpret_cast<TCompiledFunction>(TwiceScript), nullptr};
+    CallScript s;
+    s.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
+    s.code->m_name = row.name;
+    s.code->m_row = &row;
+    scripts.push_back(std::move(s));
+    int32_t id = FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(scripts.size()) - 1;
+    VMAsm main;
+    main.PushD(100).Conv(D, V);  // a marker under the call
+    main.PushD(9).Conv(D, V).PushD(20).Conv(D, V).Call(id, 2).Bin(kCallAdd, V, V).Ret();
+    std::string error;
+    RValue r = Run(main, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(CallDescribe(r), "d:142");  // 100 + 20 * 2 + 2
+    // Through the script-number form (499999) too.
+    VMAsm byNumber;
+    byNumber.PushD(20).Conv(D, V).PushD(id).Conv(D, V);
+    byNumber.Call(FUNCTION_ID_EXTENSION_BASE - 1, 2).Ret();
+    EXPECT_EQ(CallDescribe(Run(byNumber)), "d:41");
 }
 
 }  // namespace

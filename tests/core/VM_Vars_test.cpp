@@ -257,28 +257,52 @@ TEST_F(VMVarsTest, BreakpointTableAndAPatchedInstructionRunsWhole)
     VM_ResetBreakpoints();
 
     // A breakpoint on push.d (an 8-byte operand): it pauses, runs the push
-    // whole and is armed again.
+    // whole and is armed again; and one on the comparison inside a counting
+    // loop (i = 0; while (i < 3) i += 1), which the fast loop otherwise runs
+    // as one group with the push before it: it pauses at every test. The same
+    // in the checking loop and in the fast loop, which a debugger may arm
+    // breakpoints under.
+    const int32_t i = 100000;
     VMAsm a;
     a.PushI(1).Op(0x9E, I).PushD(2.5).Conv(D, V).Ret();
-    std::vector<uint8_t> bytes = a.Bytes();
-    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
-    ASSERT_TRUE(buffer.Prepare());  // the link patches prepared code
-    auto* at = reinterpret_cast<uint32_t*>(bytes.data() + 12);
-    VM_AddBreakpoint(at, 0, nullptr);
-    VM_ArmBreakpoints();
-    static int pauses;
-    pauses = 0;
-    g_VMBreakHooks.waitWhilePaused = [] { pauses++; };
-    g_VMCheckingLoop = true;
-    RValue r;
-    RValue_InitUnset(&r);
-    ASSERT_TRUE(VM_ExecuteBuffer(&buffer, "bp", nullptr, nullptr, &r, 0, nullptr));
-    g_VMBreakHooks.waitWhilePaused = nullptr;
-    EXPECT_EQ(Show(r), "d:2.5");
-    EXPECT_EQ(pauses, 1);
-    EXPECT_EQ(*at, 0xFFFF0000u);
-    VM_ClearBreakpoints();
-    EXPECT_EQ(*at, VMAsm::Word(0xC0, D));
+    VMAsm loop;
+    loop.PushD(0).PopVar(-7, i, D);
+    loop.Label(1).PushVar(-7, i).PushI(3).Set(1, V, I).Branch(0xB8, 2);
+    loop.PushVar(-7, i).PushImm(1).Bin(kVarsAdd, V, I).PopVar(-7, i, V).Branch(0xB6, 1);
+    loop.Label(2).PushVar(-7, i).Ret();
+    struct Case {
+        VMAsm* code;
+        int32_t offset;  // of the patched word
+        uint32_t word;
+        const char* result;
+        int pauses;
+    } cases[] = {{&a, 12, VMAsm::Word(0xC0, D), "d:2.5", 1}, {&loop, 36, VMAsm::Word(0x15, I, V) | 0x100, "d:3", 4}};
+    for (bool checking : {true, false}) {
+        for (const Case& c : cases) {
+            std::vector<uint8_t> bytes = c.code->Bytes();
+            VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+            ASSERT_TRUE(buffer.Prepare());  // the link patches prepared code
+            auto* at = reinterpret_cast<uint32_t*>(bytes.data() + c.offset);
+            ASSERT_EQ(*at, c.word);
+            VM_AddBreakpoint(at, 0, nullptr);
+            VM_ArmBreakpoints();
+            static int pauses;
+            pauses = 0;
+            g_VMBreakHooks.waitWhilePaused = [] { pauses++; };
+            g_VMCheckingLoop = checking;
+            RValue r;
+            RValue_InitUnset(&r);
+            ASSERT_TRUE(VM_ExecuteBuffer(&buffer, "bp", nullptr, nullptr, &r, 0, nullptr));
+            g_VMBreakHooks.waitWhilePaused = nullptr;
+            EXPECT_EQ(Show(r), c.result) << checking;
+            EXPECT_EQ(pauses, c.pauses) << checking;
+            EXPECT_EQ(*at, 0xFFFF0000u);
+            VM_ClearBreakpoints();
+            EXPECT_EQ(*at, c.word);
+            VM_ResetBreakpoints();
+        }
+    }
+    g_VMCheckingLoop = false;
 }
 
 }  // namespace

@@ -238,6 +238,67 @@ TEST_F(VMTest, TenThousandBranchesPumpMessagesTwice)
     EXPECT_EQ(g_VMPumps, 2);
 }
 
+// The fast loop runs instruction groups (a variable with a constant, compared
+// and branched on, combined, or stored back) and int32 conversions and ands
+// inline; each program gives the same result, branch count and pumps as the
+// checking loop, which runs every instruction alone, including where a value
+// is not a number and the groups fall back to single steps.
+TEST_F(VMTest, InlineGroupsMatchSingleSteps)
+{
+    const int32_t i = 100000, sum = 100001;
+    auto countLoop = [&](std::function<void(VMAsm&)> start, uint32_t k, uint32_t branch, uint32_t step = ADD) {
+        // sum = 0; for (i = start; i < 5000 (or the kind k and branch given); i += 1 (or -= 1))
+        //     sum = sum * 1 + (i & 1023) + (i - 0.5)
+        VMAsm a;
+        a.PushD(0).PopVar(-7, sum, D);
+        start(a);
+        a.PopVar(-7, i, V);
+        a.Label(1).PushVar(-7, i).PushI(5000).Set(k, V, I).Branch(branch, 2);
+        a.PushVar(-7, sum).PushD(1).Bin(MUL, V, D);
+        a.PushVar(-7, i).Conv(V, I).PushI(1023).Bin(0x0E, I, I).Conv(I, V).Bin(ADD, V, V);
+        a.PushVar(-7, i).PushD(0.5).Bin(0x0D, V, D).Bin(ADD, V, V).PopVar(-7, sum, V);
+        a.PushVar(-7, i).PushImm(1).Bin(step, V, I).PopVar(-7, i, V).Branch(B_, 1);
+        a.Label(2).PushVar(-7, sum).PushVar(-7, i).Bin(ADD, V, V).Ret();
+        return a;
+    };
+    struct Case {
+        const char* name;
+        VMAsm code;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"numbers, bf", countLoop([](VMAsm& a) { a.PushD(0).Conv(D, V); }, 1, BF)});
+    cases.push_back({"numbers, bt", countLoop([](VMAsm& a) { a.PushD(0.25).Conv(D, V); }, 5, BT)});
+    cases.push_back({"int64 counter", countLoop([](VMAsm& a) { a.PushL(0).Conv(3, V); }, 1, BF)});
+    cases.push_back({"countdown, bt", countLoop([](VMAsm& a) { a.PushD(9000).Conv(D, V); }, 2, BT, 0x0D)});
+    cases.push_back({"int32 counter", countLoop([](VMAsm& a) { a.PushI(-3).Conv(I, V); }, 1, BF)});
+    VMAsm conv;  // conversions of a number past the int32 range and of a negative fraction
+    conv.PushD(1e10).Conv(D, V).Conv(V, I).Conv(I, V).PushD(-2.7).Conv(D, V).Conv(V, I).Conv(I, V).Bin(ADD, V, V);
+    conv.PushD(3).Conv(D, V).PopVar(-7, i, V).PushVar(-7, i).PushD(4).Bin(MUL, V, D).Bin(ADD, V, V).Ret();
+    cases.push_back({"conversions", conv});
+    for (Case& c : cases) {
+        std::string results[2];
+        uint32_t branches[2];
+        int32_t pumps[2];
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            g_VMBranchCount = 0;
+            g_VMPumps = 0;
+            g_VMProcessMessagesHook = [] {
+                g_VMPumps++;
+                return true;
+            };
+            results[checking] = Describe(RunCode(c.code));
+            branches[checking] = g_VMBranchCount;
+            pumps[checking] = g_VMPumps;
+        }
+        g_VMCheckingLoop = false;
+        EXPECT_EQ(results[0], results[1]) << c.name;
+        EXPECT_EQ(branches[0], branches[1]) << c.name;
+        EXPECT_EQ(pumps[0], pumps[1]) << c.name;
+        EXPECT_NE(results[0].rfind("d:", 0), std::string::npos) << c.name << " " << results[0];
+    }
+}
+
 TEST_F(VMTest, DeepStackGrowsAndKeepsItsValues)
 {
     // 3,000 doubles (24,000 bytes), then sum them: the block grows past 32 KB.
@@ -335,10 +396,12 @@ TEST_F(VMTest, DataFileEntryWithBytecodeRunsAndOneWithNeitherIsRefused)
     g_CodeEntries[0].bytecodeOffset = 8;
     g_CodeEntries[0].startOffset = 16;
     g_CodeEntries[1].name = "txs_Object_none";
+    g_CodeEntries[0].flags = VM_CODE_NO_LOCALS | VM_CODE_USES_ARGUMENTS;
     {
         CCode entry(0, 0);
         ASSERT_NE(entry.m_vmBuffer, nullptr);
         EXPECT_STREQ(entry.m_name, "txs_Script_child");
+        EXPECT_EQ(static_cast<VMBuffer*>(entry.m_vmBuffer)->m_flags, VM_CODE_NO_LOCALS | VM_CODE_USES_ARGUMENTS);
         RValue result;
         RValue_InitUnset(&result);
         EXPECT_TRUE(Code_Execute(nullptr, nullptr, &entry, &result, true));
@@ -353,6 +416,60 @@ TEST_F(VMTest, DataFileEntryWithBytecodeRunsAndOneWithNeitherIsRefused)
     std::vector<CodeEntryRecord> withCode(g_CodeEntries.begin(), g_CodeEntries.begin() + 1);
     EXPECT_TRUE(Code_LinkCheckCodeEntries(withCode));
     EXPECT_FALSE(Code_LinkCheckCodeEntries(g_CodeEntries));
+    g_CompiledFunctionCount = savedRows;
+    g_CodeEntries = savedEntries;
+    g_WadFile = savedFile;
+}
+
+}  // namespace
+
+#include "core/Code_Function.h"
+#include "core/Script.h"
+#include "ConsoleCapture.h"
+#include "data/Game_Lists.h"
+
+namespace {
+
+std::vector<double>* s_globalInitSeen = nullptr;
+void GlobalInitMark(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    if (s_globalInitSeen && argc > 0) s_globalInitSeen->push_back(RValue_AsReal(&args[0]));
+    RValue_InitUndefined(&result);
+}
+
+// Global initialisation entries past the link's rows run their bytecode; one
+// with neither is refused with its message and the others still run.
+TEST_F(VMTest, GlobalInitialisationEntriesWithOnlyBytecodeRun)
+{
+    Function_Add("@@global_init_mark@@", GlobalInitMark, 1);
+    int32_t mark = -1;
+    ASSERT_TRUE(Function_Find("@@global_init_mark@@", &mark));
+    VMAsm a;
+    a.PushD(7).Conv(D, V).Call(mark, 1).PopZ(V);
+    std::vector<uint8_t> code = a.Bytes();
+
+    Run_InstallInterpreterData();
+    WadFile savedFile = g_WadFile;
+    std::vector<CodeEntryRecord> savedEntries = g_CodeEntries;
+    int32_t savedRows = g_CompiledFunctionCount;
+    g_CompiledFunctionCount = 0;
+    g_WadFile.data = code.data();
+    g_WadFile.size = static_cast<uint32_t>(code.size());
+    g_CodeEntries.assign(2, CodeEntryRecord{});
+    g_CodeEntries[0].name = "txs_GlobalScript_setup";
+    g_CodeEntries[0].length = static_cast<uint32_t>(code.size());
+    g_CodeEntries[1].name = "txs_GlobalScript_none";
+    g_GlobalInitCode = {1, 0};
+    std::vector<double> seen;
+    s_globalInitSeen = &seen;
+    ConsoleCapture capture;
+    EXPECT_TRUE(Script_Prepare());
+    Script_Free();
+    s_globalInitSeen = nullptr;
+    EXPECT_EQ(seen, std::vector<double>{7.0});
+    EXPECT_NE(std::string(capture.error.Text()).find("Global initialisation entry: code index 1"), std::string::npos)
+        << capture.error.Text();
+    g_GlobalInitCode.clear();
     g_CompiledFunctionCount = savedRows;
     g_CodeEntries = savedEntries;
     g_WadFile = savedFile;

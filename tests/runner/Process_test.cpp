@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "core/VM_Exec.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Options.h"
+#include "runner/Run_Startup.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +79,31 @@ TEST(Process, CommandLineWinsOverOptionsIni)
     Options_LoadIni(ini);
     EXPECT_EQ(g_SleepMargin, 3);
     LaunchSettings_Reset();
+}
+
+// "-vmtrace" sets the interpreter trace flag and "-trace" the trace option the
+// interpreter's trace lines follow, both through the pre-initialisation; an
+// options.ini "Trace" key read after it still switches the lines.
+TEST(Process, TraceSwitchesReachTheInterpreterThroughPreInit)
+{
+    ConsoleCapture capture;
+    LaunchSettings_Reset();
+    CommandLineSwitches("-vmtrace");
+    ASSERT_TRUE(Run_PreInit());
+    EXPECT_TRUE(g_DebugVMTrace);
+    EXPECT_FALSE(g_VMTraceCalls);
+
+    LaunchSettings_Reset();
+    CommandLineSwitches("-trace");
+    ASSERT_TRUE(Run_PreInit());
+    EXPECT_FALSE(g_DebugVMTrace);
+    EXPECT_TRUE(g_VMTraceCalls);
+    IniFile ini;
+    ini.OpenFromString("[DEFAULT]\nTrace=0\n");
+    Options_LoadIni(ini);
+    EXPECT_FALSE(g_VMTraceCalls);
+    LaunchSettings_Reset();
+    g_DebugVMTrace = g_VMTraceCalls = false;
 }
 
 // The start-up's order: the command line, then the scheduler period, then
