@@ -25,6 +25,7 @@
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlayWindows.h"
+#include "input/IO_State.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_PixelCopy.h"
@@ -267,13 +268,41 @@ TEST_F(OverlayTest, VirtualKeysMapToWidgetKeys)
     EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_Enter], 0x0D);
 }
 
-TEST_F(OverlayTest, TypedCharactersReachTheFocusedField)
+TEST_F(OverlayTest, TypedCharactersReachTheOverlayAndTheKeyboardString)
 {
     Step(1);
-    DebugOverlay_AddInputChar('h');
-    DebugOverlay_AddInputChar('i');
-    ASSERT_EQ(ImGui::GetIO().InputQueueCharacters.Size, 2);
-    EXPECT_EQ(ImGui::GetIO().InputQueueCharacters[0], 'h');
+    const int before = ImGui::GetIO().InputQueueCharacters.Size;
+    for (uint32_t c : {uint32_t('h'), uint32_t('i'), 0x263Au}) IO_OnChar(c);  // as the window's character messages
+    ASSERT_EQ(ImGui::GetIO().InputQueueCharacters.Size, before + 3);
+    EXPECT_EQ(ImGui::GetIO().InputQueueCharacters[before], 'h');
+    EXPECT_EQ(ImGui::GetIO().InputQueueCharacters[before + 2], 0x263A);
+    Step(1);
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi\xE2\x98\xBA");
+}
+
+// The main loop's frame-time samples: "Total" first, the step's phases in
+// order inside it, each closed within the frame.
+TEST_F(OverlayTest, GameStepRecordsItsTimingSamples)
+{
+    Step(2);
+    const int32_t n = DebugTiming_SampleCount();
+    const DebugTimingSample* s = DebugTiming_Samples();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < n; ++i) names.push_back(s[i].name);
+    const std::vector<std::string> expected = {"Total", "Garbage Collector", "IO&Zabro", "Update", "Draw", "Scroll",
+                                               "Garbage Collector"};
+    ASSERT_EQ(names, expected);
+    const uint32_t colours[] = {0xff000080u, 0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xff00ffffu, 0xff008080u, 0xffff0000u};
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_EQ(s[i].colour, colours[i]) << names[i];
+        EXPECT_GE(s[i].end, s[i].start) << names[i];
+        if (i == 0) continue;
+        EXPECT_GE(s[i].start, s[0].start) << names[i];
+        EXPECT_LE(s[i].end, s[0].end) << names[i];
+        if (i > 1) {
+            EXPECT_GE(s[i].start, s[i - 1].end) << names[i] << " after " << names[i - 1];
+        }
+    }
 }
 
 TEST_F(OverlayTest, ConsoleRunsBuiltinsAndReadsVariables)

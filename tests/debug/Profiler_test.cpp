@@ -15,6 +15,9 @@
 #include "core/Code_Function.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "platform/Profiler.h"
+#include "sprites/Sprite_Bitmap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -247,8 +250,18 @@ struct ProfileDumpRun : overlaygame::OverlayGameTest {
     ProfileDumpRun() { extraArguments = "-profiledump profile.txt 0"; }
 };
 
-TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDown)
+TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDownWithTheFramePhases)
 {
+    // An instance drawing a sprite of its own (no draw event: the default draw).
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(8, 8, 0xFFFFFFFFu);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t spriteIndex = Sprite_Add(sprite);
+    RValue inst = CallBuiltin("instance_create_depth", {testval::Num(40), testval::Num(40), testval::Num(0), testval::Num(0)});
+    RValue set = CallBuiltin("variable_instance_set", {inst, testval::Str("sprite_index"), testval::Num(spriteIndex)});
+    RValue_Release(&set);
+    RValue_Release(&inst);
     Step(4);
     const std::string path = folder + "/save/profile.txt";
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -257,7 +270,10 @@ TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDown)
     const std::string report = ReadAll(path);
     EXPECT_NE(report.find("Frame Count:                   4\n"), std::string::npos) << report;
     const std::vector<std::string> names = ReportNames(report);
-    for (const char* scope : {"[DoAStep]", "[Start_Frame]", "[End_Frame]", "[RoomSpeedSync]"})
+    for (const char* scope :
+         {"[DoAStep]", "[Start_Frame]", "[End_Frame]", "[RoomSpeedSync]", "[HandleStep]", "[HandleAlarm]",
+          "[HandleMouse]", "[HandleOther]", "[HandleCollision]", "[HandleInstanceMovement]", "[UpdateActiveLists]",
+          "[ParticleSystem_UpdateAll]", "[DrawRoom]", "[DrawTheRoom]", "[SpriteDraw]"})
         EXPECT_EQ(std::count(names.begin(), names.end(), scope), 1) << scope << "\n" << report;
 }
 
