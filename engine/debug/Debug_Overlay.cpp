@@ -6,6 +6,7 @@
 
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_OverlaySync.h"
 #include "debug/Debug_OverlayWindows.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
@@ -96,15 +97,31 @@ void Overlay_OutlinedText(float x, float y, const char* text, uint32_t outline, 
 
 float Overlay_TextWidth(const char* text, void*) { return ImGui::CalcTextSize(text).x; }
 
+// The height of one line of the screen-space displays.
+float Overlay_LineHeight() { return ImGui::GetFontSize() + 2; }
+
 // The texture-group list (texturegroup_set_mode).
 void Overlay_DrawTextureGroups()
 {
     TextureGroupDebugText out;
     out.draw = Overlay_OutlinedText;
     out.width = Overlay_TextWidth;
-    out.lineHeight = ImGui::GetFontSize() + 2;
+    out.lineHeight = Overlay_LineHeight();
     TextureGroup_DrawDebugInfo(out);
 }
+
+// The screen-space displays' drawing on the widget library's foreground list.
+class OverlayForegroundDraw final : public OverlayScreenDraw {
+public:
+    void Text(float x, float y, const char* text, uint32_t colour) override
+    {
+        Overlay_OutlinedText(x, y, text, 0xFF000000u, colour, nullptr);
+    }
+    void Rect(float x0, float y0, float x1, float y1, uint32_t colour) override
+    {
+        ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), colour);
+    }
+};
 
 void Overlay_BeginLibraryFrame()
 {
@@ -216,6 +233,10 @@ void DebugOverlay_Draw()
             w->PreDraw();
             w->Draw();
             w->PostDraw();
+        }
+        if (DebugOverlayFlags & DEBUG_OVERLAY_SYNC_GROUP) {
+            OverlayForegroundDraw out;
+            DebugOverlay_DrawSyncGroupDisplay(out, Overlay_LineHeight());
         }
         if (DebugOverlayFlags & DEBUG_OVERLAY_TEXTURE_GROUPS) Overlay_DrawTextureGroups();
         ImGui::Render();

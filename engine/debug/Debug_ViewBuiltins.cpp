@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Function_Script.h"

@@ -24,7 +24,9 @@
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_OverlaySync.h"
 #include "debug/Debug_OverlayWindows.h"
+#include "audio/Audio_SyncGroup.h"
 #include "input/IO_State.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
@@ -154,6 +156,105 @@ TEST_F(OverlayTest, TextureGroupListIsDrawnWhileItsBitIsSet)
     r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(false)});
     RValue_Release(&r);
     EXPECT_EQ(DebugOverlayFlags & 0x80u, 0u);
+}
+
+// What the sync-group display draws for a record: texts and boxes recorded.
+struct SyncRecorder final : OverlayScreenDraw {
+    struct Item {
+        float x0, y0, x1, y1;
+        std::string text;  // empty for a box
+        uint32_t colour;
+    };
+    std::vector<Item> items;
+    void Text(float x, float y, const char* text, uint32_t colour) override { items.push_back({x, y, x, y, text, colour}); }
+    void Rect(float x0, float y0, float x1, float y1, uint32_t colour) override
+    {
+        items.push_back({x0, y0, x1, y1, "", colour});
+    }
+};
+
+TEST(SyncGroupDisplay, LaysOutTheGroupAndColoursTracksByState)
+{
+    constexpr float L = 15;
+    AudioSyncDebug info;
+    info.groupCount = 2;
+    info.index = 1;
+    info.sourceState = 1;  // playing
+    info.position = 4096;
+    info.buffersQueued = 3;
+    info.restarts = 1;
+    info.fraction = 0.25f;
+    info.trackCount = 2;
+    const AudioSyncDebugTrack tracks[] = {{0, "snd_drums", 2, 44100, 88200, 4000, true},
+                                          {1, "snd_bass", 1, 22050, 0, 3999, false}};
+    SyncRecorder rec;
+    DebugOverlay_DrawSyncGroup(rec, L, true, info, tracks, 2);
+    ASSERT_EQ(rec.items.size(), 1u + 3 + 1 + 1 + 2);
+    const auto& head = rec.items[0];
+    EXPECT_EQ(head.text, "Audio Sync Count 2 Debug 1, 2 channels, 1 fails");
+    EXPECT_EQ(head.x0, 10);
+    EXPECT_EQ(head.y0, 100);
+    EXPECT_EQ(head.colour, 0xFFFFFFFFu);
+    for (int i = 0; i < 3; ++i) {  // a white box per queued buffer, 105 apart
+        const auto& box = rec.items[1 + i];
+        EXPECT_TRUE(box.text.empty());
+        EXPECT_EQ(box.x0, 10 + 105 * i);
+        EXPECT_EQ(box.x1 - box.x0, 100);
+        EXPECT_EQ(box.y0, 100 + 2 * L);
+        EXPECT_EQ(box.y1 - box.y0, L);
+        EXPECT_EQ(box.colour, 0xFFFFFFFFu);
+    }
+    const auto& mark = rec.items[4];  // the play position over the first box
+    EXPECT_EQ(mark.x0, 10 + 25);
+    EXPECT_EQ(mark.x1 - mark.x0, 1);
+    EXPECT_EQ(mark.colour, 0xFF0000FFu);
+    EXPECT_EQ(rec.items[5].text, "3 buffers queued");
+    EXPECT_EQ(rec.items[6].text, "Channel 0 : snd_drums : 88200 bytes 2 channels 44100 hz synclen 4000 (4096)");
+    EXPECT_EQ(rec.items[6].y0, 100 + 4 * L);
+    EXPECT_EQ(rec.items[6].colour, 0xFF00FF00u);  // playing, flagged: green
+    EXPECT_EQ(rec.items[7].text, "Channel 1 : snd_bass : 0 bytes 1 channels 22050 hz synclen 3999 (4096)");
+    EXPECT_EQ(rec.items[7].y0, 100 + 5 * L);
+    EXPECT_EQ(rec.items[7].colour, 0xFF0000FFu);  // playing, not flagged: red
+
+    const struct {
+        int32_t state;
+        uint32_t colour;
+    } states[] = {{0, 0xFF00FFFFu}, {2, 0xFFFF0000u}, {3, 0xFFFF00FFu}};
+    for (const auto& s : states) {
+        info.sourceState = s.state;
+        info.buffersQueued = 0;
+        rec.items.clear();
+        DebugOverlay_DrawSyncGroup(rec, L, true, info, tracks, 2);
+        ASSERT_EQ(rec.items.size(), 4u) << s.state;  // no boxes and no position mark
+        EXPECT_EQ(rec.items[1].text, "0 buffers queued");
+        EXPECT_EQ(rec.items[2].colour, s.colour) << s.state;
+        EXPECT_EQ(rec.items[3].colour, s.colour) << s.state;
+    }
+
+    rec.items.clear();
+    DebugOverlay_DrawSyncGroup(rec, L, false, info, nullptr, 0);  // no such group: the count alone
+    ASSERT_EQ(rec.items.size(), 1u);
+    EXPECT_EQ(rec.items[0].text, "Audio Sync Count 2");
+}
+
+TEST_F(OverlayTest, SyncGroupDisplayIsDrawnWhileItsBitIsSet)
+{
+    Record();
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
+    Step(1);
+    sink.draws.clear();
+    Step(1);
+    const size_t without = sink.VertexCount();
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_SYNC_GROUP;
+    Audio_SetSyncGroupDebugIndex(-1);
+    sink.draws.clear();
+    Step(1);
+    // "Audio Sync Count 0": 15 visible glyphs, each outlined (five quads of six vertices).
+    EXPECT_EQ(sink.VertexCount(), without + 5 * 6 * 15);
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
+    sink.draws.clear();
+    Step(1);
+    EXPECT_EQ(sink.VertexCount(), without);
 }
 
 TEST_F(OverlayTest, AudioWindowOpensWithItsBit)
