@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,7 @@
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlaySync.h"
 #include "debug/Debug_OverlayWindows.h"
+#include "debug/Debug_Text.h"
 #include "audio/Audio_SyncGroup.h"
 #include "input/IO_State.h"
 #include "platform/MemoryManager.h"
@@ -66,8 +68,31 @@ struct RecordingSink final : OverlayRenderSink {
     }
 };
 
+// The pixels of a line of debug text at (10, 100): white (the glyphs), black
+// (their outline) and any other colour than the room's.
+struct LinePixels {
+    int white = 0, black = 0, other = 0;
+};
+
 struct OverlayTest : OverlayGameTest {
     RecordingSink sink;
+    static LinePixels TitleLine(size_t characters)
+    {
+        const int32_t x = 8, y = 98, w = static_cast<int32_t>(characters) * 7 + 6, h = 20;
+        LinePixels out;
+        int32_t format = 0;
+        uint8_t* p = GR_Screen_ReadPixels(x, y, w, h, &format);
+        EXPECT_NE(p, nullptr);
+        if (!p) return out;
+        for (int32_t i = 0; i < w * h; ++i) {
+            const uint32_t c = uint32_t(p[4 * i]) | uint32_t(p[4 * i + 1]) << 8 | uint32_t(p[4 * i + 2]) << 16;
+            if (c == 0xFFFFFFu) ++out.white;
+            else if (c == 0) ++out.black;
+            else if (c != kRoomColour) ++out.other;
+        }
+        MEM_FREE(p);
+        return out;
+    }
     void Record()
     {
         sink.draws.clear();
@@ -140,22 +165,25 @@ TEST_F(OverlayTest, ScaleTwoHalvesTheLayoutAndDoublesWhatIsDrawn)
     EXPECT_FLOAT_EQ(sink.MaxY(), 2 * height1);
 }
 
+// The screen-space displays, drawn in the debug font over the game's image:
+// the title line at (10, 100) shows white glyphs outlined in black.
 TEST_F(OverlayTest, TextureGroupListIsDrawnWhileItsBitIsSet)
 {
-    Record();
     DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
     Step(2);
-    const size_t without = sink.VertexCount();
+    EXPECT_EQ(TitleLine(strlen("Texture Group Info")).white, 0);
     RValue r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(true)});
     RValue_Release(&r);
     EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_OPEN | 0x80u);
-    sink.draws.clear();
     Step(2);
-    // The title and the two heads (28 glyphs), each outlined: five quads of six vertices a glyph.
-    EXPECT_GE(sink.VertexCount(), without + 5 * 6 * 28);
+    const LinePixels line = TitleLine(strlen("Texture Group Info"));
+    EXPECT_GT(line.white, 40);
+    EXPECT_GT(line.black, line.white);
     r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(false)});
     RValue_Release(&r);
     EXPECT_EQ(DebugOverlayFlags & 0x80u, 0u);
+    Step(2);
+    EXPECT_EQ(TitleLine(strlen("Texture Group Info")).white, 0);
 }
 
 // What the sync-group display draws for a record: texts and boxes recorded.
@@ -239,22 +267,39 @@ TEST(SyncGroupDisplay, LaysOutTheGroupAndColoursTracksByState)
 
 TEST_F(OverlayTest, SyncGroupDisplayIsDrawnWhileItsBitIsSet)
 {
-    Record();
-    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
-    Step(1);
-    sink.draws.clear();
-    Step(1);
-    const size_t without = sink.VertexCount();
-    DebugOverlayFlags = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_SYNC_GROUP;
     Audio_SetSyncGroupDebugIndex(-1);
-    sink.draws.clear();
-    Step(1);
-    // "Audio Sync Count 0": 15 visible glyphs, each outlined (five quads of six vertices).
-    EXPECT_EQ(sink.VertexCount(), without + 5 * 6 * 15);
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_SYNC_GROUP;
+    Step(2);
+    const LinePixels line = TitleLine(strlen("Audio Sync Count 0"));
+    EXPECT_GT(line.white, 40);
+    EXPECT_GT(line.black, line.white);
+    EXPECT_EQ(line.other, 0);  // the room, the glyphs and their outline only
     DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
-    sink.draws.clear();
+    Step(2);
+    EXPECT_EQ(TitleLine(strlen("Audio Sync Count 0")).white, 0);
+}
+
+// The debug font's measures: a tab to the next multiple of 64, spaces of 7
+// that draw nothing, the outline's two pixels, a maximum of 0.
+TEST_F(OverlayTest, DebugTextMeasures)
+{
     Step(1);
-    EXPECT_EQ(sink.VertexCount(), without);
+    const uint32_t white = 0xFFFFFFFFu;
+    const struct {
+        float x;
+        const char* text;
+        int32_t max;
+        int32_t width;
+    } cases[] = {{0, "A\tB", -1, 64 + 7}, {3.7f, "A\tB", -1, 64 + 7 - 3}, {0, " ", -1, 7}, {0, "A B", -1, 21},
+                 {0, "ABC", 0, 0},      {0, "ABC", 2, 14},                {0, "", -1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(DebugText_Draw(c.x, 0, 1, 1, white, c.text, c.max), c.width) << c.text;
+    EXPECT_EQ(DebugText_Draw(0, 0, 2, 1, white, "AB", -1), 28);
+    EXPECT_EQ(DebugText_DrawOutlined(0, 0, 0xFF000000u, white, "%s%d", "abc", 4), 30);
+    EXPECT_EQ(DebugText_DrawOutlined(0, 0, 0xFF000000u, white, nullptr), 0);
+    EXPECT_EQ(DebugText_Width("abc\tz", -1), 28);  // a tab has no glyph of its own
+    EXPECT_EQ(DebugText_Width("abcd", 2), 14);
+    EXPECT_EQ(DebugFont_LineHeight(), 16);
+    GR_Batch_Flush();
 }
 
 TEST_F(OverlayTest, AudioWindowOpensWithItsBit)
