@@ -1,15 +1,16 @@
 // The debug overlay drawn by the runner on the off-screen driver: the frame
 // values computed shown or not, the draw lists turned into scissored
 // triangles (recorded, or drawn over the game's image), the windows' flag
-// bits, the log and the command console.
+// bits, the game step's frame-time samples, the texture-group and sync-group
+// displays in the debug font, typed characters, the log and the command console.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "GLDriver.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "audio/Audio_SyncGroup.h"
 #include "core/Code_Link.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_Overlay.h"
@@ -28,7 +30,6 @@
 #include "debug/Debug_OverlaySync.h"
 #include "debug/Debug_OverlayWindows.h"
 #include "debug/Debug_Text.h"
-#include "audio/Audio_SyncGroup.h"
 #include "input/IO_State.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
