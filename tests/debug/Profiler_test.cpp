@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "OverlayGame.h"
+#include "core/Code_Call.h"
+#include "core/Code_Entry.h"
 #include "core/Code_Function.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "platform/Profiler.h"
@@ -275,6 +277,40 @@ TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDownWithTheFramePhases)
           "[HandleMouse]", "[HandleOther]", "[HandleCollision]", "[HandleInstanceMovement]", "[UpdateActiveLists]",
           "[ParticleSystem_UpdateAll]", "[DrawRoom]", "[DrawTheRoom]", "[SpriteDraw]"})
         EXPECT_EQ(std::count(names.begin(), names.end(), scope), 1) << scope << "\n" << report;
+}
+
+// A code entry run from two phases: a node under each, one line in the report.
+TEST_F(ProfileDumpRun, CodeEntriesAreBracketedAndMergedInTheReport)
+{
+    Step(1);  // sampling from here to the end of the run
+    constexpr int32_t kEntry = 900;
+    {
+        CCode code(kEntry, 0);
+        for (int32_t phase : {Profiler::HandleStep, Profiler::HandleAlarm}) {
+            ProfilerScopeGuard scope(Profiler::KIND_SCOPE, phase);
+            RValue result;
+            RValue_InitUndefined(&result);
+            Code_Execute(nullptr, nullptr, &code, &result, false);
+        }
+    }
+    int32_t nodes = 0;
+    for (const Profiler::Node& n : Profiler::Nodes()) {
+        if (n.key != (1u << 28 | kEntry)) continue;
+        ++nodes;
+        EXPECT_EQ(n.calls, 1u);
+    }
+    EXPECT_EQ(nodes, 2);
+    Run_End();
+    started = false;
+    const std::string report = ReadAll(folder + "/save/profile.txt");
+    std::istringstream lines(report);
+    int32_t codeLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("<?>", 0) != 0) continue;  // the entry has no name in this game
+        ++codeLines;
+        EXPECT_EQ(line.substr(line.size() - 5), "2.000") << line;  // two calls in the one frame
+    }
+    EXPECT_EQ(codeLines, 1) << report;
 }
 
 }  // namespace
