@@ -22,14 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "BenchEmptyRoom.h"
+#include "BenchEmptyRoomRun.h"
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "platform/Profiler.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
-#include "runner/Run_Startup.h"
 
 namespace {
 
@@ -105,43 +103,6 @@ BENCHMARK(BM_Frame1000Brackets)->Arg(64)->Arg(640)->Iterations(40);
 
 // ---- the hidden overlay ------------------------------------------------------------------
 
-void OverlayNoCode(CompiledCodeLink*) {}
-
-struct OverlayEmptyRoom {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-    bool Start()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        char pattern[] = "/tmp/ostrel_bench_overlay_XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        folder = pattern;
-        const std::vector<uint8_t> bytes = Bench_EmptyRoomFile("BenchOverlay");
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        if (!f) return false;
-        const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        fclose(f);
-        if (!ok) return false;
-        Run_SetCompiledLinkSource(OverlayNoCode);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
-        return started;
-    }
-    ~OverlayEmptyRoom()
-    {
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
-        if (!folder.empty()) {
-            const std::string command = "rm -rf '" + folder + "'";
-            if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
-        }
-    }
-};
-
 // The overlay's hidden work of one frame, as the runner does it.
 void OverlayHiddenWork()
 {
@@ -156,7 +117,7 @@ void OverlayHiddenWork()
 
 void BM_EmptyRoomFrameOverlayHidden(benchmark::State& state)
 {
-    OverlayEmptyRoom room;
+    BenchEmptyRoomRun room("BenchOverlay");
     if (!room.Start()) {
         state.SkipWithError("the room does not start");
         return;
