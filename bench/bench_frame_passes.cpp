@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchEmptyRoom.h"
+#include "BenchEmptyRoomRun.h"
 #include "BenchGame.h"
 #include "input/IO_Main.h"
 #include "platform/MemoryManager.h"
@@ -32,8 +32,6 @@ namespace {
 
 constexpr int32_t kPassStageTargets = 60;
 constexpr int32_t kPassFireKey = 90;  // "Z"
-
-void PassNoCode(CompiledCodeLink*) {}
 
 double PassCpuMs()
 {
@@ -79,37 +77,8 @@ void PassCount(benchmark::State& state)
 
 // ---- the empty room -------------------------------------------------------------------
 
-struct PassEmptyRoom {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-    bool Start()
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        char pattern[] = "/tmp/ostrel_bench_passes_XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        folder = pattern;
-        const std::vector<uint8_t> bytes = Bench_EmptyRoomFile("BenchPasses");
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        if (!f) return false;
-        const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        fclose(f);
-        if (!ok) return false;
-        Run_SetCompiledLinkSource(PassNoCode);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(), "-game \"" + folder + "/data.win\" -noaudio");
-        return started;
-    }
-    ~PassEmptyRoom()
-    {
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        if (!folder.empty()) {
-            unlink((folder + "/data.win").c_str());
-            rmdir(folder.c_str());
-        }
-    }
+struct PassEmptyRoom : BenchEmptyRoomRun {
+    PassEmptyRoom() : BenchEmptyRoomRun("BenchPasses") {}
 };
 
 void BM_FramePassesEmptyRoom(benchmark::State& state)

@@ -13,6 +13,7 @@
 #include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Profiler.h"
 
 CCode* g_pFirstCode = nullptr;
 int32_t g_CodeCount = 0;
@@ -110,6 +111,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     if (!g_CodeExecuteEnabled) return true;
     g_ErrorFlag = false;
     if (code == nullptr) return true;
+    ProfilerScopeGuard profile(Profiler::KIND_CODE, code->m_index);
     // An entry without a compiled row runs its bytecode, when it has any.
     if (code->m_row == nullptr && code->m_vmBuffer != nullptr)
         return g_CodeInterpreter.execute(code, self, other, result, 0, nullptr);

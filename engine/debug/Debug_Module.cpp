@@ -6,9 +6,11 @@
 #include "core/Module_Record.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_Log.h"
+#include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "input/IO_State.h"
 #include "platform/Console.h"
 #include "render/Texture_LoadManager.h"
 
@@ -17,6 +19,7 @@ namespace {
 void DebugModule_Hooks()
 {
     g_OverlayLogHook = DebugLog_AppendOutput;
+    g_IOStepHooks.typedChar = DebugOverlay_AddInputChar;
     Debug_LinkWireHooks();
     // audio_debug and audio_sync_group_debug replace the whole flag word.
     Audio_SetDebugWindowSink([](uint32_t flags) { DebugOverlayFlags = flags; });

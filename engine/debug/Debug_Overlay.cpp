@@ -6,8 +6,10 @@
 
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_OverlaySync.h"
 #include "debug/Debug_OverlayWindows.h"
 #include "debug/Debug_Refs.h"
+#include "debug/Debug_Text.h"
 #include "debug/Debug_Views.h"
 #include "platform/LoadSave.h"
 #include "platform/Timing.h"
@@ -84,27 +86,26 @@ void Overlay_MenuBar()
     ImGui::EndMainMenuBar();
 }
 
-// Outlined text over everything else of the overlay: the outline drawn at the
-// four diagonal neighbours, then the text.
+// The screen-space displays (texture groups, sync group) in the debug font,
+// outlined in black.
 void Overlay_OutlinedText(float x, float y, const char* text, uint32_t outline, uint32_t fill, void*)
 {
-    ImDrawList* draw = ImGui::GetForegroundDrawList();
-    const ImVec2 offsets[] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (const ImVec2& o : offsets) draw->AddText(ImVec2(x + o.x, y + o.y), outline, text);
-    draw->AddText(ImVec2(x, y), fill, text);
+    DebugText_DrawOutlined(x, y, outline, fill, "%s", text);
 }
 
-float Overlay_TextWidth(const char* text, void*) { return ImGui::CalcTextSize(text).x; }
+float Overlay_TextWidth(const char* text, void*) { return static_cast<float>(DebugText_Width(text, -1)); }
 
-// The texture-group list (texturegroup_set_mode).
-void Overlay_DrawTextureGroups()
-{
-    TextureGroupDebugText out;
-    out.draw = Overlay_OutlinedText;
-    out.width = Overlay_TextWidth;
-    out.lineHeight = ImGui::GetFontSize() + 2;
-    TextureGroup_DrawDebugInfo(out);
-}
+class OverlayDebugTextDraw final : public OverlayScreenDraw {
+public:
+    void Text(float x, float y, const char* text, uint32_t colour) override
+    {
+        DebugText_DrawOutlined(x, y, 0xFF000000u, colour, "%s", text);
+    }
+    void Rect(float x0, float y0, float x1, float y1, uint32_t colour) override
+    {
+        DebugDraw_FilledRect(x0, y0, x1 - x0, y1 - y0, colour);
+    }
+};
 
 void Overlay_BeginLibraryFrame()
 {
@@ -116,8 +117,23 @@ void Overlay_BeginLibraryFrame()
 
 // Window-pixel drawing over the finished frame: identity world, a view and
 // projection of the window's size, no depth test, culling or fog, blending on.
-void Overlay_BeginScreenDrawing()
+// Ending it flushes the batch and restores the viewport, matrices and states.
+class OverlayScreenPass {
+public:
+    OverlayScreenPass();
+    ~OverlayScreenPass();
+    OverlayScreenPass(const OverlayScreenPass&) = delete;
+    OverlayScreenPass& operator=(const OverlayScreenPass&) = delete;
+
+private:
+    GR_ViewState m_saved = g_GR_View;
+    float m_view[16], m_projection[16];
+};
+
+OverlayScreenPass::OverlayScreenPass()
 {
+    GR_Matrix_Get(MATRIX_VIEW, m_view);
+    GR_Matrix_Get(MATRIX_PROJECTION, m_projection);
     const int32_t w = Window_GetClientWidth(), h = Window_GetClientHeight();
     RenderStateManager& m = g_RenderStateManager;
     m.PushState();
@@ -129,6 +145,34 @@ void Overlay_BeginScreenDrawing()
     GR_SetBlendMode(0);
     GR_SetViewport(0, 0, w, h);
     GR_SetViewProjection2D(0, 0, static_cast<float>(w), static_cast<float>(h), 0);
+}
+
+OverlayScreenPass::~OverlayScreenPass()
+{
+    GR_Batch_Flush();
+    GR_SetViewport(m_saved.viewportX, m_saved.viewportY, m_saved.viewportW, m_saved.viewportH);
+    GR_Matrix_Set(MATRIX_VIEW, m_view);
+    GR_Matrix_Set(MATRIX_PROJECTION, m_projection);
+    g_RenderStateManager.PopState(true);
+}
+
+// The texture-group list and the sync-group display, over the overlay.
+void Overlay_DrawScreenDisplays()
+{
+    if (!GR_D3D_Device || !(DebugOverlayFlags & (DEBUG_OVERLAY_SYNC_GROUP | DEBUG_OVERLAY_TEXTURE_GROUPS))) return;
+    OverlayScreenPass pass;
+    const auto lineHeight = static_cast<float>(DebugFont_LineHeight());
+    if (DebugOverlayFlags & DEBUG_OVERLAY_SYNC_GROUP) {
+        OverlayDebugTextDraw out;
+        DebugOverlay_DrawSyncGroupDisplay(out, lineHeight);
+    }
+    if (DebugOverlayFlags & DEBUG_OVERLAY_TEXTURE_GROUPS) {
+        TextureGroupDebugText out;
+        out.draw = Overlay_OutlinedText;
+        out.width = Overlay_TextWidth;
+        out.lineHeight = lineHeight;
+        TextureGroup_DrawDebugInfo(out);
+    }
 }
 
 }  // namespace
@@ -160,6 +204,7 @@ void DebugOverlay_Shutdown()
     if (!s_Overlay.initialised) return;
     if (s_Overlay.libraryFrameBegun) ImGui::EndFrame();
     DebugOverlay_ShutdownBackend();
+    DebugFont_Free();
     ImGui::DestroyContext();
     s_Overlay.initialised = false;
     s_Overlay.libraryFrameBegun = false;
@@ -217,28 +262,19 @@ void DebugOverlay_Draw()
             w->Draw();
             w->PostDraw();
         }
-        if (DebugOverlayFlags & DEBUG_OVERLAY_TEXTURE_GROUPS) Overlay_DrawTextureGroups();
         ImGui::Render();
         o.libraryFrameBegun = false;
         OverlayRenderSink* sink = DebugOverlay_GetRenderSink();
         if (sink) {
             DebugOverlay_RenderDrawData(ImGui::GetDrawData(), sink);
         } else if (GR_D3D_Device) {
-            GR_ViewState saved = g_GR_View;
-            float view[16], projection[16];
-            GR_Matrix_Get(MATRIX_VIEW, view);
-            GR_Matrix_Get(MATRIX_PROJECTION, projection);
-            Overlay_BeginScreenDrawing();
+            OverlayScreenPass pass;
             DebugOverlay_RenderDrawData(ImGui::GetDrawData(), nullptr);
-            GR_Batch_Flush();
-            GR_SetViewport(saved.viewportX, saved.viewportY, saved.viewportW, saved.viewportH);
-            GR_Matrix_Set(MATRIX_VIEW, view);
-            GR_Matrix_Set(MATRIX_PROJECTION, projection);
-            g_RenderStateManager.PopState(true);
         }
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncToFlags();
     }
     o.realFrameRate = rate;
+    Overlay_DrawScreenDisplays();
     o.begun = false;
 }
 

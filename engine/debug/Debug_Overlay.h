@@ -23,6 +23,22 @@ void DebugOverlay_Shutdown();
 void DebugTiming_BeginFrame();
 void DebugTiming_Push(uint32_t colour, const char* name);
 void DebugTiming_Pop();
+
+// Brackets the rest of the enclosing block with a frame-time sample.
+class DebugTimingScope {
+public:
+    DebugTimingScope(uint32_t colour, const char* name) { DebugTiming_Push(colour, name); }
+    ~DebugTimingScope() { DebugTiming_Pop(); }
+    DebugTimingScope(const DebugTimingScope&) = delete;
+    DebugTimingScope& operator=(const DebugTimingScope&) = delete;
+};
+
+// The main loop's samples (colours packed red in the lowest byte).
+constexpr uint32_t DEBUG_TIMING_GC = 0xffff0000u;
+constexpr uint32_t DEBUG_TIMING_IO = 0xff00ff00u;
+constexpr uint32_t DEBUG_TIMING_UPDATE = 0xff0000ffu;
+constexpr uint32_t DEBUG_TIMING_DRAW = 0xff00ffffu;
+constexpr uint32_t DEBUG_TIMING_SCROLL = 0xff008080u;
 // Ends the frame's samples, draws the overlay when any switch is on, and the
 // screen-space debug displays.
 void DebugOverlay_Draw();

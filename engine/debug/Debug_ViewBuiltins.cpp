@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Function_Script.h"
@@ -153,6 +154,11 @@ void F_DbgWatch(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     DebugView_AddWatch(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
 }
 
+void F_DbgSprite(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    DebugView_AddSprite(ViewArg_Label(argc, args, 2), ViewArg_Ref(argc, args, 0), ViewArg_Ref(argc, args, 1));
+}
+
 const BuiltinFunctionRow kViewRows[] = {
     {"dbg_view", F_DbgView, -1},
     {"dbg_section", F_DbgSection, 1},
@@ -169,6 +175,7 @@ const BuiltinFunctionRow kViewRows[] = {
     {"dbg_text", F_DbgText, 1},
     {"dbg_text_input", F_DbgTextInput, -1},
     {"dbg_watch", F_DbgWatch, -1},
+    {"dbg_sprite", F_DbgSprite, -1},
 };
 
 }  // namespace

@@ -14,11 +14,15 @@
 #include "core/Function_Script.h"
 #include "core/Script.h"
 #include "core/Variable_Names.h"
+#include "data/TexturePages.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "library/Function_String.h"
 #include "library/Json.h"
+#include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -216,6 +220,57 @@ struct DBGText final : DBGControl {
     DebugRef* ref = nullptr;
     void Draw() override { ImGui::TextUnformatted(ref ? DebugView_WatchText(ref).c_str() : label.c_str()); }
 };
+
+// A sprite's frame shown as an image: the sprite and the frame read through
+// two references. A negative frame, a missing sprite or a failed read shows
+// nothing (the widget disabled).
+struct DBGSprite final : DBGControl {
+    DebugRef* sprite = nullptr;
+    DebugRef* image = nullptr;
+    void Draw() override;
+};
+
+void DBGSprite::Draw()
+{
+    RefValue s(sprite), f(image);
+    CSprite* sp = s.ok && f.ok ? Sprite_Data(RValue_ToInt32(&s.value)) : nullptr;
+    const int32_t wanted = f.ok ? RValue_ToInt32(&f.value) : -1;
+    if (!sp || sp->m_frameCount < 1 || wanted < 0) {
+        ImGui::BeginDisabled(true);
+        ImGui::TextUnformatted("");
+        ImGui::EndDisabled();
+        return;
+    }
+    const int32_t frame = wanted % sp->m_frameCount;
+    ImGui::Text("%s - frame %d/%d", sp->m_name ? sp->m_name : "", frame, sp->m_frameCount);
+    const SpriteFrameTexture t = sp->GetTPE(frame);
+    // The frame's place on its texture: a page entry's rectangle, or a whole texture of its own.
+    int32_t texture = t.textureId;
+    float left = 0, top = 0, tx = 0, ty = 0, w = static_cast<float>(sp->m_width), h = static_cast<float>(sp->m_height);
+    float du = 0, dv = 0;
+    if (t.entry) {
+        texture = t.entry->texturePage;
+        left = t.entry->sourceX;
+        top = t.entry->sourceY;
+        tx = t.entry->targetX;
+        ty = t.entry->targetY;
+        w = t.entry->targetWidth;
+        h = t.entry->targetHeight;
+        du = GR_Texture_GetUVWidthOfEntry(t.entry);
+        dv = GR_Texture_GetUVHeightOfEntry(t.entry);
+    } else if (texture >= 0) {
+        du = GR_Texture_GetUVWidth(texture);
+        dv = GR_Texture_GetUVHeight(texture);
+    }
+    GRTexture* native = texture >= 0 && GR_Texture_Get(texture) ? GR_Texture_GetNative(texture) : nullptr;
+    const ImVec2 origin = ImGui::GetCursorPos();
+    if (native) {
+        ImGui::SetCursorPos(ImVec2(origin.x + tx, origin.y + ty));
+        ImGui::Image(native, ImVec2(w, h), ImVec2(left * du, top * dv), ImVec2((left + w) * du, (top + h) * dv));
+    }
+    ImGui::SetCursorPos(ImVec2(origin.x + static_cast<float>(sp->m_width), origin.y + static_cast<float>(sp->m_height)));
+    ImGui::Dummy(ImVec2(0, 0));
+}
 
 struct DBGSameLine final : DBGControl {
     void Draw() override { ImGui::SameLine(0, -1); }
@@ -422,6 +477,18 @@ DBGControl* DebugView_AddCheckBox(const char* label, int32_t ref) { return Views
 DBGControl* DebugView_AddColour(const char* label, int32_t ref) { return Views_AddLabelled<DBGColour>(label, ref); }
 DBGControl* DebugView_AddTextInput(const char* label, int32_t ref) { return Views_AddLabelled<DBGTextInput>(label, ref); }
 DBGControl* DebugView_AddWatch(const char* label, int32_t ref) { return Views_AddLabelled<DBGWatch>(label, ref); }
+
+DBGControl* DebugView_AddSprite(const char* label, int32_t spriteRef, int32_t imageRef)
+{
+    DebugRef* s = Ref_Get(spriteRef);
+    DebugRef* i = Ref_Get(imageRef);
+    if (!s || !i) return nullptr;
+    auto* c = new DBGSprite();
+    c->sprite = s;
+    c->image = i;
+    c->label = label ? label : s->name;
+    return Views_Add(c);
+}
 
 DBGControl* DebugView_AddDropDown(const char* label, int32_t ref, const char* specifier)
 {

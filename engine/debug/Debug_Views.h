@@ -65,6 +65,8 @@ DBGControl* DebugView_AddSliderInt(const char* label, int32_t ref, int32_t minim
 DBGControl* DebugView_AddText(const char* label, int32_t ref);
 DBGControl* DebugView_AddTextInput(const char* label, int32_t ref);
 DBGControl* DebugView_AddWatch(const char* label, int32_t ref);
+// A sprite's frame: both references must be in the table.
+DBGControl* DebugView_AddSprite(const char* label, int32_t spriteRef, int32_t imageRef);
 // Destroys every view (a new pass).
 void DebugView_Reset();
 

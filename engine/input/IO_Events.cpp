@@ -9,6 +9,7 @@
 #include "objects/Event_Walk.h"
 #include "objects/Instance.h"
 #include "objects/Object_Lists.h"
+#include "platform/Profiler.h"
 #include "sys/pads/SysJoystick.h"
 #include "sys/window/SysWindow.h"
 
@@ -167,6 +168,7 @@ void Joystick_Reset()
 
 void HandleMouse()
 {
+    PROFILER_SCOPE(HandleMouse);
     const bool visible = g_pIOWindowVisible ? g_pIOWindowVisible() : SysWindow_IsShown();
     if (!visible) return;
     if (g_IOStepHooks.gestures) g_IOStepHooks.gestures();

@@ -68,6 +68,7 @@ void IO_OnKeyUp(int32_t key, uint32_t /*modifiers*/)
 
 void IO_OnChar(uint32_t code)
 {
+    if (g_IOStepHooks.typedChar) g_IOStepHooks.typedChar(code);
     s_raw.lastChar = static_cast<int32_t>(code);
     uint32_t* s = s_raw.keyboardString;
     int32_t& n = g_IOKeyboardStringLength;

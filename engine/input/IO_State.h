@@ -72,6 +72,8 @@ struct IOStepHooks {
     bool (*sideKeyDown)(int32_t key) = nullptr;
     // Moves the pointer to a window-client position (mouse lock).
     void (*setMousePosition)(int32_t x, int32_t y) = nullptr;
+    // Every typed character, before the input state takes it (the debug overlay's text fields).
+    void (*typedChar)(uint32_t code) = nullptr;
 };
 extern IOStepHooks g_IOStepHooks;
 

@@ -14,6 +14,7 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Profiler.h"
 #include "platform/Timing.h"
 
 int32_t g_CollisionPass = 0;
@@ -194,6 +195,7 @@ static void ManagedPass()
 
 void HandleCollision()
 {
+    PROFILER_SCOPE(HandleCollision);
     s_pairCount = 0;
     std::vector<CInstance*> setAside;
     if (g_CollisionTree) {

@@ -7,6 +7,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "platform/Profiler.h"
 #include "platform/StaticInit.h"
 
 ENGINE_STATIC(ENGINE_INIT_CONTAINERS) List<CInstance*> g_ActivationChangeList;
@@ -24,6 +25,7 @@ void Command_SetInstanceIdCounter(int32_t lastId) { g_InstanceIdCounter = lastId
 
 void UpdateActiveLists()
 {
+    PROFILER_SCOPE(UpdateActiveLists);
     if (g_ActivationChangeList.Count() > 0) {
         if (g_RunRoom) g_RunRoom->ApplyActivation();
         g_ActivationChangeList.Clear();

@@ -9,6 +9,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
+#include "platform/Profiler.h"
 
 TimeSourceHooks g_TimeSourceHooks;
 void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub) = nullptr;
@@ -156,12 +157,14 @@ void BoundaryView(CInstance* i, const ViewGeometry& g, int32_t sub)
 
 void HandleStep(int32_t sub)
 {
+    PROFILER_SCOPE(HandleStep);
     int64_t stamp = Event_TakeStamp();
     Event_ForEachListed(EVENT_STEP, sub, stamp, [sub](CInstance* i) { Perform_EventCatch(i, i, EVENT_STEP, sub); });
 }
 
 void HandleAlarm()
 {
+    PROFILER_SCOPE(HandleAlarm);
     int64_t stamp = Event_TakeStamp();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
         Event_ForEachListed(EVENT_ALARM, a, stamp, [a](CInstance* i) {
@@ -173,6 +176,7 @@ void HandleAlarm()
 
 void HandleOther()
 {
+    PROFILER_SCOPE(HandleOther);
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     const float w = static_cast<float>(room->m_width), h = static_cast<float>(room->m_height);

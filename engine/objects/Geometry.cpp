@@ -5,6 +5,7 @@
 
 #include "data/Header.h"
 #include "objects/Instance.h"
+#include "platform/Profiler.h"
 
 bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out) = nullptr;
 bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]) = nullptr;
@@ -50,6 +51,7 @@ static void ScaledFrameRect(const CInstance* inst, const CollisionSprite& s, int
 
 void Compute_BoundingBox(CInstance* inst, bool updateTree)
 {
+    PROFILER_SCOPE(Compute_BoundingBox);
     const float old[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
     const float x = inst->m_x, y = inst->m_y;
     CollisionSprite s;
@@ -414,6 +416,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes)
 {
+    PROFILER_SCOPE(Collision_Instance);
     if (a == b || IsGone(a) || IsGone(b)) return false;
     if (recomputeBoxes) {
         b->EnsureBoundingBox(true);

@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "platform/Console.h"
+#include "platform/Profiler.h"
 #include "platform/Random.h"
 #include "render/Graphics_Colour.h"
 
@@ -448,6 +449,7 @@ void ParticleSystem_Update(int32_t id, int64_t deltaTimeUs)
 
 void ParticleSystem_UpdateAll(int64_t deltaTimeUs)
 {
+    PROFILER_SCOPE(ParticleSystem_UpdateAll);
     s_partFrameDelta = deltaTimeUs;
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         const CParticleSystem* s = s_partSystems[id];

@@ -13,9 +13,11 @@
 #include "physics/Physics_Object.h"
 #include "physics/Physics_Particles.h"
 #include "physics/Physics_World.h"
+#include "platform/Profiler.h"
 
 void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive)
 {
+    PROFILER_SCOPE(PhysicsWorldUpdate);
     CPhysicsWorld* w = Physics_RoomWorld(room);
     if (w == nullptr || framesPerSecond <= 0) return;
     w->m_frameRate = framesPerSecond;

@@ -1,10 +1,12 @@
 #include "platform/Profiler.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
-#include "platform/Timing.h"
 
 bool g_ProfilerSampling = false;
 
@@ -22,8 +24,35 @@ const char* const kScopeNames[SCOPE_COUNT] = {
 
 struct StackEntry {
     int32_t node;
-    int64_t start;
+    int64_t start;  // nanoseconds, overhead removed
 };
+
+// The profiler's clock, in nanoseconds: microseconds would round a bracket's
+// own cost (well under one) away and leave it in every measurement.
+int64_t Profiler_Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What one clock read costs, measured once: half of each of a bracket's two
+// reads falls outside the interval the bracket measures itself, so every push
+// and every pop adds one read to the overhead.
+int64_t Profiler_ClockCost()
+{
+    static const int64_t s_cost = [] {
+        constexpr int kReads = 1000;
+        int64_t best = INT64_MAX;
+        for (int round = 0; round < 5; ++round) {
+            const int64_t t0 = Profiler_Now();
+            int64_t last = t0;
+            for (int i = 0; i < kReads; ++i) last = Profiler_Now();
+            best = std::min(best, (last - t0) / kReads);
+        }
+        return best;
+    }();
+    return s_cost;
+}
 
 struct ProfilerState {
     bool started = false;
@@ -33,8 +62,9 @@ struct ProfilerState {
     bool recordSamples = false;
     bool firstDumpFrame = true;
     int32_t dumpInterval = 0;
-    int64_t lastDumpTime = 0;
+    int64_t lastDumpTime = 0;  // nanoseconds, as the three below
     int64_t overhead = 0;
+    int64_t clockCost = 0;
     int64_t frameStart = 0;
     int64_t stepStart = 0;
     int32_t currentNode = 0;
@@ -111,6 +141,7 @@ void Start(const char* fileName, int32_t intervalSeconds)
     Profiler_Clear();
     ProfilerState& p = s_Profiler;
     p.started = true;
+    p.clockCost = Profiler_ClockCost();
     p.recordSamples = fileName == nullptr;
     p.dumpInterval = intervalSeconds;
     Profiler_NewCollection();
@@ -131,11 +162,11 @@ bool IsStarted() { return s_Profiler.started; }
 void Push(int32_t kind, int32_t id)
 {
     ProfilerState& p = s_Profiler;
-    const int64_t t0 = Timing_Time();
+    const int64_t t0 = Profiler_Now();
     p.currentNode = Profiler_FindOrAddChild(kind, id);
     p.stack.push_back(StackEntry{p.currentNode, 0});
-    const int64_t t1 = Timing_Time();
-    p.overhead += t1 - t0;
+    const int64_t t1 = Profiler_Now();
+    p.overhead += t1 - t0 + p.clockCost;
     p.stack.back().start = t1 - p.overhead;
 }
 
@@ -144,13 +175,18 @@ void Pop()
     ProfilerState& p = s_Profiler;
     // A frame start empties the stack; a pop left over from before it has nothing to close.
     if (p.stack.empty()) return;
-    const uint32_t elapsed = static_cast<uint32_t>(Timing_Time() - p.overhead - p.stack.back().start);
+    const int64_t t0 = Profiler_Now();
+    const int64_t elapsed = t0 - p.overhead - p.stack.back().start;
     Node& node = p.nodes[p.stack.back().node];
     p.stack.pop_back();
     node.calls += 1;
-    node.total += elapsed;
-    node.ticksThisFrame += elapsed;
+    node.totalNs += static_cast<uint64_t>(elapsed);
+    node.frameNs += static_cast<uint64_t>(elapsed);
+    node.total = node.totalNs / 1000;
+    node.ticksThisFrame = static_cast<uint32_t>(node.frameNs / 1000);
     p.currentNode = p.stack.empty() ? 0 : p.stack.back().node;
+    // The pop's own work is the profiler's too.
+    p.overhead += Profiler_Now() - t0 + p.clockCost;
 }
 
 void BeginFrame()
@@ -159,12 +195,12 @@ void BeginFrame()
     if (p.started && p.enabled && !p.suspended) {
         g_ProfilerSampling = true;
         p.inFrame = true;
-        p.totals.previousOverhead = p.overhead;
+        p.totals.previousOverhead = p.overhead / 1000;
         p.overhead = 0;
         p.stack.clear();
         p.currentNode = 0;
-        const int64_t now = Timing_Time();
-        if (p.frameStart != 0) p.totals.wallTotal += static_cast<uint64_t>(now - p.frameStart);
+        const int64_t now = Profiler_Now();
+        if (p.frameStart != 0) p.totals.wallTotal += static_cast<uint64_t>(now - p.frameStart) / 1000;
         p.frameStart = now;
     } else {
         g_ProfilerSampling = false;
@@ -175,7 +211,7 @@ void BeginFrame()
 void BeginStep()
 {
     ProfilerState& p = s_Profiler;
-    p.stepStart = Timing_Time() - p.overhead;
+    p.stepStart = Profiler_Now() - p.overhead;
     p.totals.lastStep = 0;
     Push(KIND_SCOPE, DoAStep);
 }
@@ -184,7 +220,7 @@ void EndStep()
 {
     ProfilerState& p = s_Profiler;
     Pop();
-    const int64_t d = Timing_Time() - (p.overhead + p.stepStart);
+    const int64_t d = (Profiler_Now() - (p.overhead + p.stepStart)) / 1000;
     p.totals.stepTotal += static_cast<uint64_t>(d);
     p.totals.lastStep = d;
 }
@@ -194,8 +230,8 @@ void EndFrame()
     ProfilerState& p = s_Profiler;
     p.inFrame = false;
     if (!g_ProfilerSampling) return;
-    const int64_t now = Timing_Time();
-    const int64_t frameTime = now - p.overhead - p.frameStart;
+    const int64_t now = Profiler_Now();
+    const int64_t frameTime = (now - p.overhead - p.frameStart) / 1000;
     p.totals.frameCount += 1;
     p.totals.frameTotal += static_cast<uint64_t>(frameTime);
     if (p.recordSamples) {
@@ -208,6 +244,7 @@ void EndFrame()
                 p.samples.push_back(static_cast<int32_t>(Profiler_NodeCode(n)));
                 p.samples.push_back(static_cast<int32_t>(n.ticksThisFrame));
                 n.ticksThisFrame = 0;
+                n.frameNs = 0;
                 p.samples.push_back(static_cast<int32_t>((static_cast<uint32_t>(n.nextSibling) << 16) |
                                                          (static_cast<uint32_t>(n.firstChild) & 0xFFFF)));
             }
@@ -217,9 +254,9 @@ void EndFrame()
         if (p.firstDumpFrame) {
             p.firstDumpFrame = false;
             p.lastDumpTime = now;
-        } else if (now - p.lastDumpTime > static_cast<int64_t>(p.dumpInterval) * 1000000) {
+        } else if (now - p.lastDumpTime > static_cast<int64_t>(p.dumpInterval) * 1000000000) {
             Dump();
-            p.lastDumpTime = Timing_Time();
+            p.lastDumpTime = Profiler_Now();
         }
     }
 }

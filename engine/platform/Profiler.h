@@ -2,8 +2,10 @@
 // built-in calls) with per-frame totals. Every layer brackets its work with
 // PROFILER_SCOPE or Profiler::Push / Profiler::Pop; a bracket costs one test
 // of g_ProfilerSampling while the profiler is off. Main thread only.
-// The time spent inside the profiler is kept as overhead and subtracted from
-// every measurement, so that profiling does not inflate the numbers.
+// The time spent inside the profiler (its own work in every push and pop) is
+// kept as overhead and subtracted from every measurement, so that profiling
+// does not inflate the numbers; the profiler times in nanoseconds and reports
+// microseconds.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,8 @@ struct Node {
     uint64_t total = 0;  // microseconds
     int32_t firstChild = -1;
     int32_t nextSibling = -1;
-    uint32_t ticksThisFrame = 0;
+    uint32_t ticksThisFrame = 0;  // microseconds
+    uint64_t totalNs = 0, frameNs = 0;
 };
 
 struct Totals {

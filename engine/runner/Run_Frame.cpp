@@ -79,10 +79,19 @@ void RollbackDraw()
 
 constexpr RollbackRunnerSteps kRollbackSteps = {
     .beginFrame = Run_BeginStep,
-    .io = [] { Run_Phase(FramePhase::Input); },
+    .io =
+        [] {
+            DebugTimingScope sample(DEBUG_TIMING_IO, "IO&Zabro");
+            Run_Phase(FramePhase::Input);
+        },
     .update = Run_Update,
     .draw = RollbackDraw,
-    .collect = [] { if (g_RoomSwitchCode == -1) GC_CollectGenerations(-1); },
+    .collect =
+        [] {
+            if (g_RoomSwitchCode != -1) return;
+            DebugTimingScope sample(DEBUG_TIMING_GC, "Garbage Collector");
+            GC_CollectGenerations(-1);
+        },
     .roomSwitch = Run_ProcessRoomSwitch,
     .roomIndex = [] { return g_RunRoomIndex; },
     .fps = [] { return GameSpeed_GetFPS(&g_GameSpeed); },

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "data/Header.h"
+#include "debug/Debug_Overlay.h"
 #include "net/Net_Wallpaper.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"
@@ -12,6 +13,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "platform/Profiler.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Modules.h"
 #include "runner/Run_SaveGame.h"
@@ -38,6 +40,7 @@ bool s_anyPathActive = false;
 
 void MoveInstances()
 {
+    PROFILER_SCOPE(HandleInstanceMovement);
     if (g_RunRoom == nullptr) return;
     if (g_RunRoom->m_physicsWorld != nullptr) {
         const int32_t fps = g_GameHeader.version2 ? static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed))
@@ -78,20 +81,12 @@ bool AdvanceInstances(CRoom* room)
     return timelines;
 }
 
-enum class StepPart : uint8_t { Whole, UpdateOnly };
-
-// The frame's phases, top to bottom. Each event batch ends with BatchDone(),
-// and a pending room change ends the step there.
-void StepPhases(StepPart part)
+// The room's update, top to bottom. Each event batch ends with BatchDone(),
+// and a pending room change ends the update there.
+void UpdatePhases()
 {
     FrameState& fs = g_FrameState;
-    if (part == StepPart::Whole) {
-        // A load queued during the last frame replaces the game before input.
-        Game_ApplyPendingLoad();
-        Run_BeginStep();
-        Run_Phase(FramePhase::Input);
-    }
-
+    DebugTimingScope sample(DEBUG_TIMING_UPDATE, "Update");
     if (CRoom* room = g_RunRoom) {
         const bool timelines = AdvanceInstances(room);
         Run_Phase(FramePhase::Layers);
@@ -136,15 +131,34 @@ void StepPhases(StepPart part)
         // In wallpaper mode the host link's packets are handled last.
         if (NetworkManager* link = NetworkManager_Get()) NetworkManager_Process(link);
     }
+}
+
+enum class StepPart : uint8_t { Whole, UpdateOnly };
+
+// The frame's phases, top to bottom; a pending room change ends the step.
+void StepPhases(StepPart part)
+{
+    if (part == StepPart::Whole) {
+        // A load queued during the last frame replaces the game before input.
+        Game_ApplyPendingLoad();
+        Run_BeginStep();
+        DebugTimingScope sample(DEBUG_TIMING_IO, "IO&Zabro");
+        Run_Phase(FramePhase::Input);
+    }
+    UpdatePhases();
     if (part == StepPart::UpdateOnly) return;
 
     if (g_RoomSwitchCode != -1) return;
     Run_Draw();
-    Run_Phase(FramePhase::Video);
-    if (g_RoomSwitchCode != -1) return;
-    UpdateActiveLists();
+    {
+        DebugTimingScope sample(DEBUG_TIMING_SCROLL, "Scroll");
+        Run_Phase(FramePhase::Video);
+        if (g_RoomSwitchCode != -1) return;
+        UpdateActiveLists();
+    }
     if (g_RoomSwitchCode != -1) return;
     // One generational collector step within the frame's budget.
+    DebugTimingScope sample(DEBUG_TIMING_GC, "Garbage Collector");
     GC_CollectGenerations(-1);
 }
 
@@ -173,10 +187,14 @@ void Run_BeginStep()
     fs.stepDelta = now - fs.lastStepTime;
     fs.lastStepTime = now;
     FrameClock_SetDelta(fs.stepDelta);  // delta_time
+    // An empty marker at the step's start in the frame-time chart.
+    DebugTiming_Push(DEBUG_TIMING_GC, "Garbage Collector");
+    DebugTiming_Pop();
 }
 
 void Run_Draw()
 {
+    DebugTimingScope sample(DEBUG_TIMING_DRAW, "Draw");
     Run_Phase(FramePhase::TextureLoads);
     if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
     if (g_FrameState.drawEnabled) {

@@ -16,6 +16,7 @@
 #include "objects/Room.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
+#include "platform/Profiler.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_Matrix.h"
@@ -429,6 +430,7 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
 
 void DrawTheRoom(const DrawRegion& region)
 {
+    PROFILER_SCOPE(DrawTheRoom);
     s_drawRegion = region;
     if (CRoom* room = g_RunRoom) {
         int32_t flags = room->m_clearDisplay ? 2 : 0;

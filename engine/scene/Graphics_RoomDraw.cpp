@@ -17,6 +17,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
+#include "platform/Profiler.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
@@ -341,6 +342,7 @@ void RoomDraw_CurrentRegion(DrawRegion* region)
 
 void DrawRoom()
 {
+    PROFILER_SCOPE(DrawRoom);
     CRoom* room = g_RunRoom;
     const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
     ++g_DrawStepCounter;

@@ -10,6 +10,7 @@
 
 #include "core/Conversions.h"
 #include "objects/Geometry.h"
+#include "platform/Profiler.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -266,6 +267,7 @@ void SpriteCollision_InstallMaskTests()
 
 bool CSprite::CollisionSprite(const MaskPlacement& a, CSprite* other, const MaskPlacement& b)
 {
+    PROFILER_SCOPE(PreciseCollision);
     if (other == nullptr || SpriteCollision_ZeroScale(a) || SpriteCollision_ZeroScale(b)) return false;
     const SpriteSampler s1(*this, a), s2(*other, b);
     if (SpriteCollision_Unit(a) && SpriteCollision_Unit(b)) {
@@ -291,6 +293,7 @@ bool CSprite::CollisionSprite(const MaskPlacement& a, CSprite* other, const Mask
 
 bool CSprite::CollisionSpriteAlt(const MaskPlacement& a, CSprite* other, const MaskPlacement& b)
 {
+    PROFILER_SCOPE(PreciseCollision);
     if (other == nullptr || m_frameCount <= 0 || other->m_frameCount <= 0 || SpriteCollision_ZeroScale(a) ||
         SpriteCollision_ZeroScale(b))
         return false;

@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
+#include "platform/Profiler.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
@@ -72,6 +73,7 @@ bool CSprite::NineSliceRefused() const
 void CSprite::Draw(float frame, float x, float y, float xs, float ys, float angle, uint32_t colour, float alpha)
 {
     if (m_frameCount <= 0 || (m_sequenceOffset != 0 && frame < 0)) return;
+    PROFILER_SCOPE(SpriteDraw);
     const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::floor(static_cast<double>(frame))));
     if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
         !Sprite_IsVisible(x, y, g_GR_View.depth, m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
@@ -102,6 +104,7 @@ void CSprite::Draw(float frame, float x, float y, float xs, float ys, float angl
 
 void CSprite::DrawInstance(CInstance* inst)
 {
+    PROFILER_SCOPE(SpriteDraw);
     const float xs = inst->m_imageXScale, ys = inst->m_imageYScale;
     if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
         !Sprite_IsVisible(inst->m_x, inst->m_y, g_GR_View.depth,
@@ -171,6 +174,7 @@ void CSprite::DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntr
 
 void CSprite::DrawSimple(float frame, float x, float y)
 {
+    PROFILER_SCOPE(SpriteDrawSimple);
     if (m_frameCount <= 0) return;
     const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(frame))));
     if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
@@ -185,6 +189,7 @@ void CSprite::DrawSimple(float frame, float x, float y)
 
 void CSprite::DrawInstanceSimple(CInstance* inst)
 {
+    PROFILER_SCOPE(SpriteDrawSimple);
     if (m_frameCount <= 0) return;
     const float image = inst->GetImageIndex();
     const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(image))));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sprites/Sprite_Class.h"
+#include "platform/Profiler.h"
 
 size_t CSprite::MaskBytes() const
 {
@@ -175,6 +176,7 @@ void CSprite::BuildVectorMasks(const uint8_t* const* blobs, const uint32_t* leng
 
 bool CSprite::TileCollisionEllipse(const float rect[4][2], float x1, float y1, float x2, float y2)
 {
+    PROFILER_SCOPE(PreciseCollision);
     const float left = rect[0][0], top = rect[0][1], right = rect[2][0], bottom = rect[2][1];
     const float cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, ax = (x2 - x1) / 2, ay = (y2 - y1) / 2;
     const int32_t xs = static_cast<int32_t>(std::floor(std::max(x1, left)));

@@ -1,7 +1,8 @@
 // The debug overlay drawn by the runner on the off-screen driver: the frame
 // values computed shown or not, the draw lists turned into scissored
 // triangles (recorded, or drawn over the game's image), the windows' flag
-// bits, the log and the command console.
+// bits, the game step's frame-time samples, the texture-group and sync-group
+// displays in the debug font, typed characters, the log and the command console.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,12 +21,16 @@
 #include "GLDriver.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "audio/Audio_SyncGroup.h"
 #include "core/Code_Link.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_OverlaySync.h"
 #include "debug/Debug_OverlayWindows.h"
+#include "debug/Debug_Text.h"
+#include "input/IO_State.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_PixelCopy.h"
@@ -63,8 +69,31 @@ struct RecordingSink final : OverlayRenderSink {
     }
 };
 
+// The pixels of a line of debug text at (10, 100): white (the glyphs), black
+// (their outline) and any other colour than the room's.
+struct LinePixels {
+    int white = 0, black = 0, other = 0;
+};
+
 struct OverlayTest : OverlayGameTest {
     RecordingSink sink;
+    static LinePixels TitleLine(size_t characters)
+    {
+        const int32_t x = 8, y = 98, w = static_cast<int32_t>(characters) * 7 + 6, h = 20;
+        LinePixels out;
+        int32_t format = 0;
+        uint8_t* p = GR_Screen_ReadPixels(x, y, w, h, &format);
+        EXPECT_NE(p, nullptr);
+        if (!p) return out;
+        for (int32_t i = 0; i < w * h; ++i) {
+            const uint32_t c = uint32_t(p[4 * i]) | uint32_t(p[4 * i + 1]) << 8 | uint32_t(p[4 * i + 2]) << 16;
+            if (c == 0xFFFFFFu) ++out.white;
+            else if (c == 0) ++out.black;
+            else if (c != kRoomColour) ++out.other;
+        }
+        MEM_FREE(p);
+        return out;
+    }
     void Record()
     {
         sink.draws.clear();
@@ -137,22 +166,141 @@ TEST_F(OverlayTest, ScaleTwoHalvesTheLayoutAndDoublesWhatIsDrawn)
     EXPECT_FLOAT_EQ(sink.MaxY(), 2 * height1);
 }
 
+// The screen-space displays, drawn in the debug font over the game's image:
+// the title line at (10, 100) shows white glyphs outlined in black.
 TEST_F(OverlayTest, TextureGroupListIsDrawnWhileItsBitIsSet)
 {
-    Record();
     DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
     Step(2);
-    const size_t without = sink.VertexCount();
+    EXPECT_EQ(TitleLine(strlen("Texture Group Info")).white, 0);
     RValue r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(true)});
     RValue_Release(&r);
     EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_OPEN | 0x80u);
-    sink.draws.clear();
     Step(2);
-    // The title and the two heads (28 glyphs), each outlined: five quads of six vertices a glyph.
-    EXPECT_GE(sink.VertexCount(), without + 5 * 6 * 28);
+    const LinePixels line = TitleLine(strlen("Texture Group Info"));
+    EXPECT_GT(line.white, 40);
+    EXPECT_GT(line.black, line.white);
     r = CallBuiltin("texturegroup_set_mode", {testval::Bool(false), testval::Bool(false)});
     RValue_Release(&r);
     EXPECT_EQ(DebugOverlayFlags & 0x80u, 0u);
+    Step(2);
+    EXPECT_EQ(TitleLine(strlen("Texture Group Info")).white, 0);
+}
+
+// What the sync-group display draws for a record: texts and boxes recorded.
+struct SyncRecorder final : OverlayScreenDraw {
+    struct Item {
+        float x0, y0, x1, y1;
+        std::string text;  // empty for a box
+        uint32_t colour;
+    };
+    std::vector<Item> items;
+    void Text(float x, float y, const char* text, uint32_t colour) override { items.push_back({x, y, x, y, text, colour}); }
+    void Rect(float x0, float y0, float x1, float y1, uint32_t colour) override
+    {
+        items.push_back({x0, y0, x1, y1, "", colour});
+    }
+};
+
+TEST(SyncGroupDisplay, LaysOutTheGroupAndColoursTracksByState)
+{
+    constexpr float L = 15;
+    AudioSyncDebug info;
+    info.groupCount = 2;
+    info.index = 1;
+    info.sourceState = 1;  // playing
+    info.position = 4096;
+    info.buffersQueued = 3;
+    info.restarts = 1;
+    info.fraction = 0.25f;
+    info.trackCount = 2;
+    const AudioSyncDebugTrack tracks[] = {{0, "snd_drums", 2, 44100, 88200, 4000, true},
+                                          {1, "snd_bass", 1, 22050, 0, 3999, false}};
+    SyncRecorder rec;
+    DebugOverlay_DrawSyncGroup(rec, L, true, info, tracks, 2);
+    ASSERT_EQ(rec.items.size(), 1u + 3 + 1 + 1 + 2);
+    const auto& head = rec.items[0];
+    EXPECT_EQ(head.text, "Audio Sync Count 2 Debug 1, 2 channels, 1 fails");
+    EXPECT_EQ(head.x0, 10);
+    EXPECT_EQ(head.y0, 100);
+    EXPECT_EQ(head.colour, 0xFFFFFFFFu);
+    for (int i = 0; i < 3; ++i) {  // a white box per queued buffer, 105 apart
+        const auto& box = rec.items[1 + i];
+        EXPECT_TRUE(box.text.empty());
+        EXPECT_EQ(box.x0, 10 + 105 * i);
+        EXPECT_EQ(box.x1 - box.x0, 100);
+        EXPECT_EQ(box.y0, 100 + 2 * L);
+        EXPECT_EQ(box.y1 - box.y0, L);
+        EXPECT_EQ(box.colour, 0xFFFFFFFFu);
+    }
+    const auto& mark = rec.items[4];  // the play position over the first box
+    EXPECT_EQ(mark.x0, 10 + 25);
+    EXPECT_EQ(mark.x1 - mark.x0, 1);
+    EXPECT_EQ(mark.colour, 0xFF0000FFu);
+    EXPECT_EQ(rec.items[5].text, "3 buffers queued");
+    EXPECT_EQ(rec.items[6].text, "Channel 0 : snd_drums : 88200 bytes 2 channels 44100 hz synclen 4000 (4096)");
+    EXPECT_EQ(rec.items[6].y0, 100 + 4 * L);
+    EXPECT_EQ(rec.items[6].colour, 0xFF00FF00u);  // playing, flagged: green
+    EXPECT_EQ(rec.items[7].text, "Channel 1 : snd_bass : 0 bytes 1 channels 22050 hz synclen 3999 (4096)");
+    EXPECT_EQ(rec.items[7].y0, 100 + 5 * L);
+    EXPECT_EQ(rec.items[7].colour, 0xFF0000FFu);  // playing, not flagged: red
+
+    const struct {
+        int32_t state;
+        uint32_t colour;
+    } states[] = {{0, 0xFF00FFFFu}, {2, 0xFFFF0000u}, {3, 0xFFFF00FFu}};
+    for (const auto& s : states) {
+        info.sourceState = s.state;
+        info.buffersQueued = 0;
+        rec.items.clear();
+        DebugOverlay_DrawSyncGroup(rec, L, true, info, tracks, 2);
+        ASSERT_EQ(rec.items.size(), 4u) << s.state;  // no boxes and no position mark
+        EXPECT_EQ(rec.items[1].text, "0 buffers queued");
+        EXPECT_EQ(rec.items[2].colour, s.colour) << s.state;
+        EXPECT_EQ(rec.items[3].colour, s.colour) << s.state;
+    }
+
+    rec.items.clear();
+    DebugOverlay_DrawSyncGroup(rec, L, false, info, nullptr, 0);  // no such group: the count alone
+    ASSERT_EQ(rec.items.size(), 1u);
+    EXPECT_EQ(rec.items[0].text, "Audio Sync Count 2");
+}
+
+TEST_F(OverlayTest, SyncGroupDisplayIsDrawnWhileItsBitIsSet)
+{
+    Audio_SetSyncGroupDebugIndex(-1);
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_SYNC_GROUP;
+    Step(2);
+    const LinePixels line = TitleLine(strlen("Audio Sync Count 0"));
+    EXPECT_GT(line.white, 40);
+    EXPECT_GT(line.black, line.white);
+    EXPECT_EQ(line.other, 0);  // the room, the glyphs and their outline only
+    DebugOverlayFlags = DEBUG_OVERLAY_OPEN;
+    Step(2);
+    EXPECT_EQ(TitleLine(strlen("Audio Sync Count 0")).white, 0);
+}
+
+// The debug font's measures: a tab to the next multiple of 64, spaces of 7
+// that draw nothing, the outline's two pixels, a maximum of 0.
+TEST_F(OverlayTest, DebugTextMeasures)
+{
+    Step(1);
+    const uint32_t white = 0xFFFFFFFFu;
+    const struct {
+        float x;
+        const char* text;
+        int32_t max;
+        int32_t width;
+    } cases[] = {{0, "A\tB", -1, 64 + 7}, {3.7f, "A\tB", -1, 64 + 7 - 3}, {0, " ", -1, 7}, {0, "A B", -1, 21},
+                 {0, "ABC", 0, 0},      {0, "ABC", 2, 14},                {0, "", -1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(DebugText_Draw(c.x, 0, 1, 1, white, c.text, c.max), c.width) << c.text;
+    EXPECT_EQ(DebugText_Draw(0, 0, 2, 1, white, "AB", -1), 28);
+    EXPECT_EQ(DebugText_DrawOutlined(0, 0, 0xFF000000u, white, "%s%d", "abc", 4), 30);
+    EXPECT_EQ(DebugText_DrawOutlined(0, 0, 0xFF000000u, white, nullptr), 0);
+    EXPECT_EQ(DebugText_Width("abc\tz", -1), 28);  // a tab has no glyph of its own
+    EXPECT_EQ(DebugText_Width("abcd", 2), 14);
+    EXPECT_EQ(DebugFont_LineHeight(), 16);
+    GR_Batch_Flush();
 }
 
 TEST_F(OverlayTest, AudioWindowOpensWithItsBit)
@@ -267,13 +415,41 @@ TEST_F(OverlayTest, VirtualKeysMapToWidgetKeys)
     EXPECT_EQ(ImGui::GetIO().KeyMap[ImGuiKey_Enter], 0x0D);
 }
 
-TEST_F(OverlayTest, TypedCharactersReachTheFocusedField)
+TEST_F(OverlayTest, TypedCharactersReachTheOverlayAndTheKeyboardString)
 {
     Step(1);
-    DebugOverlay_AddInputChar('h');
-    DebugOverlay_AddInputChar('i');
-    ASSERT_EQ(ImGui::GetIO().InputQueueCharacters.Size, 2);
-    EXPECT_EQ(ImGui::GetIO().InputQueueCharacters[0], 'h');
+    const int before = ImGui::GetIO().InputQueueCharacters.Size;
+    for (uint32_t c : {uint32_t('h'), uint32_t('i'), 0x263Au}) IO_OnChar(c);  // as the window's character messages
+    ASSERT_EQ(ImGui::GetIO().InputQueueCharacters.Size, before + 3);
+    EXPECT_EQ(ImGui::GetIO().InputQueueCharacters[before], 'h');
+    EXPECT_EQ(ImGui::GetIO().InputQueueCharacters[before + 2], 0x263A);
+    Step(1);
+    EXPECT_STREQ(IO_GetKeyboardString(), "hi\xE2\x98\xBA");
+}
+
+// The main loop's frame-time samples: "Total" first, the step's phases in
+// order inside it, each closed within the frame.
+TEST_F(OverlayTest, GameStepRecordsItsTimingSamples)
+{
+    Step(2);
+    const int32_t n = DebugTiming_SampleCount();
+    const DebugTimingSample* s = DebugTiming_Samples();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < n; ++i) names.push_back(s[i].name);
+    const std::vector<std::string> expected = {"Total", "Garbage Collector", "IO&Zabro", "Update", "Draw", "Scroll",
+                                               "Garbage Collector"};
+    ASSERT_EQ(names, expected);
+    const uint32_t colours[] = {0xff000080u, 0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xff00ffffu, 0xff008080u, 0xffff0000u};
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_EQ(s[i].colour, colours[i]) << names[i];
+        EXPECT_GE(s[i].end, s[i].start) << names[i];
+        if (i == 0) continue;
+        EXPECT_GE(s[i].start, s[0].start) << names[i];
+        EXPECT_LE(s[i].end, s[0].end) << names[i];
+        if (i > 1) {
+            EXPECT_GE(s[i].start, s[i - 1].end) << names[i] << " after " << names[i - 1];
+        }
+    }
 }
 
 TEST_F(OverlayTest, ConsoleRunsBuiltinsAndReadsVariables)

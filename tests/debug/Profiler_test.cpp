@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "OverlayGame.h"
+#include "core/Code_Call.h"
+#include "core/Code_Entry.h"
 #include "core/Code_Function.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "platform/Profiler.h"
+#include "sprites/Sprite_Bitmap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -247,8 +252,18 @@ struct ProfileDumpRun : overlaygame::OverlayGameTest {
     ProfileDumpRun() { extraArguments = "-profiledump profile.txt 0"; }
 };
 
-TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDown)
+TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDownWithTheFramePhases)
 {
+    // An instance drawing a sprite of its own (no draw event: the default draw).
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(8, 8, 0xFFFFFFFFu);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t spriteIndex = Sprite_Add(sprite);
+    RValue inst = CallBuiltin("instance_create_depth", {testval::Num(40), testval::Num(40), testval::Num(0), testval::Num(0)});
+    RValue set = CallBuiltin("variable_instance_set", {inst, testval::Str("sprite_index"), testval::Num(spriteIndex)});
+    RValue_Release(&set);
+    RValue_Release(&inst);
     Step(4);
     const std::string path = folder + "/save/profile.txt";
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -257,8 +272,45 @@ TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDown)
     const std::string report = ReadAll(path);
     EXPECT_NE(report.find("Frame Count:                   4\n"), std::string::npos) << report;
     const std::vector<std::string> names = ReportNames(report);
-    for (const char* scope : {"[DoAStep]", "[Start_Frame]", "[End_Frame]", "[RoomSpeedSync]"})
+    for (const char* scope :
+         {"[DoAStep]", "[Start_Frame]", "[End_Frame]", "[RoomSpeedSync]", "[HandleStep]", "[HandleAlarm]",
+          "[HandleMouse]", "[HandleOther]", "[HandleCollision]", "[HandleInstanceMovement]", "[UpdateActiveLists]",
+          "[ParticleSystem_UpdateAll]", "[DrawRoom]", "[DrawTheRoom]", "[SpriteDraw]"})
         EXPECT_EQ(std::count(names.begin(), names.end(), scope), 1) << scope << "\n" << report;
+}
+
+// A code entry run from two phases: a node under each, one line in the report.
+TEST_F(ProfileDumpRun, CodeEntriesAreBracketedAndMergedInTheReport)
+{
+    Step(1);  // sampling from here to the end of the run
+    constexpr int32_t kEntry = 900;
+    {
+        CCode code(kEntry, 0);
+        for (int32_t phase : {Profiler::HandleStep, Profiler::HandleAlarm}) {
+            ProfilerScopeGuard scope(Profiler::KIND_SCOPE, phase);
+            RValue result;
+            RValue_InitUndefined(&result);
+            Code_Execute(nullptr, nullptr, &code, &result, false);
+        }
+    }
+    int32_t nodes = 0;
+    for (const Profiler::Node& n : Profiler::Nodes()) {
+        if (n.key != (1u << 28 | kEntry)) continue;
+        ++nodes;
+        EXPECT_EQ(n.calls, 1u);
+    }
+    EXPECT_EQ(nodes, 2);
+    Run_End();
+    started = false;
+    const std::string report = ReadAll(folder + "/save/profile.txt");
+    std::istringstream lines(report);
+    int32_t codeLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("<?>", 0) != 0) continue;  // the entry has no name in this game
+        ++codeLines;
+        EXPECT_EQ(line.substr(line.size() - 5), "2.000") << line;  // two calls in the one frame
+    }
+    EXPECT_EQ(codeLines, 1) << report;
 }
 
 }  // namespace

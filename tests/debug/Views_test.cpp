@@ -14,6 +14,11 @@
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "data/TexturePages.h"
+#include "render/Graphics_TextureTable.h"
+#include "sprites/Sprite_Bitmap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -215,6 +220,62 @@ namespace {
 using namespace overlaygame;
 
 struct ViewsDrawTest : OverlayGameTest {};
+
+// How many of the overlay's draw commands use the texture.
+int CommandsWithTexture(const GRTexture* texture)
+{
+    const ImDrawData* data = ImGui::GetDrawData();
+    int n = 0;
+    for (int l = 0; data && l < data->CmdListsCount; ++l)
+        for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) n += cmd.TextureId == texture && cmd.ElemCount > 0;
+    return n;
+}
+
+// dbg_sprite shows the frame its image reference names (modulo the frame
+// count) from the sprite's own texture; a negative frame shows nothing.
+TEST_F(ViewsDrawTest, SpriteShowsTheReferencedFrame)
+{
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(8, 8, 0xFF0000FFu);
+    frames.emplace_back(8, 8, 0xFF00FF00u);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t index = Sprite_Add(sprite);
+    RValue global;
+    RValue_InitUndefined(&global);
+    global.kind = VALUE_STRUCT;
+    global.pObj = g_pGlobalObject;
+    const struct {
+        const char* name;
+        double value;
+    } globals[] = {{"spr", double(index)}, {"frm", 3}, {"neg", -1}};
+    RValue refs[3];
+    for (int i = 0; i < 3; ++i) {
+        RValue v = testval::Num(globals[i].value);
+        Variable_SetValue(g_pGlobalObject, Code_Variable_FindOrAdd(globals[i].name), NO_ARRAY_INDEX, &v);
+        refs[i] = CallBuiltin("ref_create", {global, testval::Str(globals[i].name)});
+    }
+    RValue r = CallBuiltin("dbg_sprite", {refs[0], refs[1], testval::Str("ship")});
+    RValue_Release(&r);
+    r = CallBuiltin("dbg_sprite", {refs[0], refs[2]});
+    RValue_Release(&r);
+    r = CallBuiltin("dbg_sprite", {testval::Num(index), refs[1]});  // not a reference: nothing added
+    RValue_Release(&r);
+    ASSERT_EQ(DebugView_List().size(), 1u);
+    EXPECT_EQ(DebugView_List()[0]->sections[0]->controls.size(), 2u);
+    ShowOverlay(true);
+    Step(3);
+    auto native = [&](int32_t frame) {
+        const SpriteFrameTexture t = sprite->GetTPE(frame);
+        return GR_Texture_GetNative(t.entry ? t.entry->texturePage : t.textureId);
+    };
+    GRTexture* frame0 = native(0);
+    GRTexture* frame1 = native(1);
+    ASSERT_NE(frame0, nullptr);
+    ASSERT_NE(frame1, frame0);
+    EXPECT_EQ(CommandsWithTexture(frame1), 1);
+    EXPECT_EQ(CommandsWithTexture(frame0), 0);
+}
 
 // Every kind of control drawn in an open overlay, one of them on a destroyed instance.
 TEST_F(ViewsDrawTest, EveryControlDrawsWithLiveAndDeadReferences)

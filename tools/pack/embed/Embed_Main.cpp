@@ -1,10 +1,15 @@
 // Draws the engine's embedded images at build time and writes them as a C++ source
 // holding the image table: int32 count, then count pairs {int32 size, int32 offset from
 // the table start}, then the images. Images 0-14 are 64 x 64 "RAW " particle shapes, 15
-// is the 256 x 128 "RAW " debug font sheet and 16 a 64 x 64 PNG (a soft glow).
+// is the 256 x 128 "RAW " debug font sheet and 16 a 64 x 64 PNG (a soft glow). Beside
+// the table it writes the debug font's glyph table (g_DebugFontGlyphs), drawn from the
+// same glyphs as the sheet.
 //
 //   ostrel_embed <output.cpp>
+#include <imgui.h>
 #include <png.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdint>
@@ -99,21 +104,59 @@ std::vector<Bytes> ParticleShapes()
     return images;
 }
 
-// 16 x 8 cells of 16 x 16 pixels, one per character code 0-127: a framed cell whose
-// inside carries the code's bits, so that each cell can be told apart.
-Bytes DebugFontSheet()
+// The debug font: 16 x 8 cells of 16 x 16 pixels, one per character code 0-127, each
+// glyph drawn at (cell x + 1, cell y + 1) from the widget library's built-in 13-pixel
+// monospace font, unsmoothed. Codes 128-136 share the last cell. A glyph record is
+// {x, y, width (also the advance), height}; the height takes in the descenders.
+constexpr int kFontCell = 16, kFontFirst = 32, kFontLast = 136, kFontSize = 13, kFontHeight = 14;
+
+struct DebugFontGlyph {
+    int x, y, width, height;
+};
+
+DebugFontGlyph FontGlyphOf(int code)
 {
-    return RawShape(256, 128, [](double, double, int x, int y) {
-        const int cx = x % 16, cy = y % 16, code = (y / 16) * 16 + x / 16;
-        if (code < 32)
-            return 0.0;
-        if (cx == 0 || cy == 0)
-            return 0.0;
-        if (cx == 1 || cx == 14 || cy == 1 || cy == 14)
-            return 0.25;
-        const int bit = (cy - 2) / 3 * 4 + (cx - 2) / 3;
-        return bit < 7 && ((code >> bit) & 1) ? 1.0 : 0.0;
-    });
+    const int cell = std::min(code, 127);
+    return {(cell % kFontCell) * kFontCell + 1, (cell / kFontCell) * kFontCell + 1, 7, kFontHeight};
+}
+
+// The sheet's alpha, or empty when the glyphs could not be drawn.
+std::vector<double> FontCoverage()
+{
+    ImFontAtlas atlas;
+    ImFontConfig config;
+    config.SizePixels = kFontSize;
+    config.OversampleH = config.OversampleV = 1;
+    config.PixelSnapH = true;
+    ImFont* font = atlas.AddFontDefault(&config);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+    if (!font || !pixels)
+        return {};
+    std::vector<double> alpha(256 * 128, 0.0);
+    for (int code = kFontFirst; code <= 127; ++code) {
+        const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(code));
+        if (!g || !g->Visible)
+            continue;
+        const DebugFontGlyph cell = FontGlyphOf(code);
+        const int u0 = int(std::lround(g->U0 * w)), v0 = int(std::lround(g->V0 * h));
+        const int gw = int(std::lround(g->X1 - g->X0)), gh = int(std::lround(g->Y1 - g->Y0));
+        for (int y = 0; y < gh; ++y) {
+            for (int x = 0; x < gw; ++x) {
+                const int tx = cell.x + int(g->X0) + x, ty = cell.y + int(g->Y0) + y;
+                if (tx < cell.x || ty < cell.y || tx >= cell.x + kFontCell - 2 || ty >= cell.y + kFontCell - 2)
+                    continue;  // kept inside the cell
+                alpha[size_t(ty) * 256 + size_t(tx)] = pixels[size_t(v0 + y) * size_t(w) + size_t(u0 + x)] / 255.0;
+            }
+        }
+    }
+    return alpha;
+}
+
+Bytes DebugFontSheet(const std::vector<double>& alpha)
+{
+    return RawShape(256, 128, [&](double, double, int x, int y) { return alpha[size_t(y) * 256 + size_t(x)]; });
 }
 
 void PngWrite(png_structp png, png_bytep data, png_size_t length)
@@ -165,7 +208,12 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<Bytes> images = ParticleShapes();
-    images.push_back(DebugFontSheet());
+    const std::vector<double> fontAlpha = FontCoverage();
+    if (fontAlpha.empty()) {
+        fprintf(stderr, "ostrel_embed: the debug font could not be drawn\n");
+        return 1;
+    }
+    images.push_back(DebugFontSheet(fontAlpha));
     images.push_back(GlowPng());
     if (images.back().empty()) {
         fprintf(stderr, "ostrel_embed: the PNG could not be written\n");
@@ -192,6 +240,13 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < table.size(); ++i)
         fprintf(f, "%u,%s", table[i], (i % 32 == 31) ? "\n" : "");
     fprintf(f, "};\nextern const uint32_t g_EmbeddedImageDataSize = %zuu;\n", table.size());
+    fprintf(f, "\n// The debug font's glyphs, codes %d-%d: atlas x, atlas y, width, height.\n", kFontFirst, kFontLast);
+    fprintf(f, "extern const uint8_t g_DebugFontGlyphs[%d][4] = {\n", kFontLast - kFontFirst + 1);
+    for (int code = kFontFirst; code <= kFontLast; ++code) {
+        const DebugFontGlyph g = FontGlyphOf(code);
+        fprintf(f, "{%d,%d,%d,%d},%s", g.x, g.y, g.width, g.height, (code - kFontFirst) % 8 == 7 ? "\n" : "");
+    }
+    fprintf(f, "};\n");
     const bool ok = fclose(f) == 0;
     return ok ? 0 : 1;
 }
