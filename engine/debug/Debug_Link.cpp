@@ -17,6 +17,7 @@
 #include "core/VM_Break.h"
 #include "data/Header.h"
 #include "debug/Debug_LinkState.h"
+#include "debug/Debug_LinkCode.h"
 #include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
@@ -224,6 +225,7 @@ void Debug_SetConnected(bool on)
     g_DebugLink.connected = on;
     DebugConsole_Output(on ? "Debugger connected\n" : "Debugger disconnected\n");
     ForgetConnection();
+    Debug_SetInterpreterWatch(on);
     if (on) {
         g_DebugLink.client = FindClient();
         if (g_DebugLink.client) g_DebugLink.clientGarbageSeen = GarbageDrops(g_DebugLink.client);
@@ -255,6 +257,7 @@ void Debug_ResetBreakpoints()
     // The code gets its own words back before the table forgets them.
     VM_ClearBreakpoints();
     VM_ResetBreakpoints();
+    Debug_ForgetBreakConditions();
 }
 
 void DebuggerDestroyIPSocket()
@@ -459,5 +462,6 @@ void Debug_LinkWireHooks()
 void Debug_LinkReset()
 {
     Debug_LinkStop();
+    Debug_SetInterpreterWatch(false);
     g_DebugLink = DebugLinkState{};
 }

@@ -68,6 +68,12 @@ struct DebugLinkState {
     int32_t descriptionNames = 0;
     int64_t clientSince = 0;
     uint32_t clientGarbageSeen = 0;
+
+    // Debugger code being evaluated (a watch or a breakpoint condition): no
+    // second evaluation starts inside it, and it runs on an instruction
+    // budget.
+    bool evaluating = false;
+    int64_t evaluationBudget = 0;
 };
 extern DebugLinkState g_DebugLink;
 
@@ -77,10 +83,16 @@ void Debug_LinkDropClient(int32_t reason);
 // (the collector may free their targets); code-block handles stay.
 void Debug_ExpireHandles();
 uint32_t Debug_HeapBytesInUse();
+// Drops the condition bytes kept for the breakpoint table (after the table
+// was reset).
+void Debug_ForgetBreakConditions();
 // Fills the interpreter's break hooks (Debug_LinkCode.cpp).
 void Debug_WireBreakHooks();
 // A handle for target on this connection (the same target keeps its handle).
 uint64_t Debug_HandleFor(DebugHandleKind kind, const void* target, uint32_t extra);
+// The handle of a code entry's block, in the high word of a code position
+// (0 for a null entry or one without bytecode).
+uint64_t Debug_CodeBlockHandle(int32_t codeIndex);
 // The entry of a handle handed out on this connection with that kind; null
 // otherwise.
 const DebugHandle* Debug_HandleLookup(uint64_t handle, DebugHandleKind kind);

@@ -114,6 +114,10 @@ struct DebugWriter {
     }
 };
 
+struct RValue;
+// A value: its kind word, then its payload (arrays and structs as handles).
+void Debug_WriteValue(DebugWriter& out, const RValue* v);
+
 // The body of one data request (a command of its own or a batch entry);
 // false for a command that has no data reply.
 bool Debug_ReadCommand(int32_t command, DebugReader& in, DebugWriter& out);
