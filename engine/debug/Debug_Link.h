@@ -12,6 +12,7 @@
 
 #include "debug/Debug_LinkTypes.h"
 
+class CRoom;
 class zbSocket;
 
 // What the link needs of the layers above it (the runner fills these; each
@@ -25,6 +26,10 @@ struct DebugLinkHooks {
     void (*pumpMessages)() = nullptr;  // window messages while waiting paused
     bool (*quitPending)() = nullptr;
     void (*raiseWindow)() = nullptr;  // a resumed game's window to the front (when windowed)
+    // The room asset table, for the game description's room code.
+    int32_t (*roomCount)() = nullptr;
+    CRoom* (*room)(int32_t index) = nullptr;  // null for an empty slot
+    const char* (*roomName)(int32_t index) = nullptr;
 };
 extern DebugLinkHooks g_DebugLinkHooks;
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "animation/TimeLine.h"
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
@@ -31,6 +32,7 @@
 #include "debug/Debug_LinkState.h"
 #include "debug/Debug_LinkWire.h"
 #include "objects/Instance.h"
+#include "objects/Room.h"
 #include "objects/Object_Class.h"
 #include "platform/Console.h"
 #include "platform/Profiler.h"
@@ -141,6 +143,67 @@ void WriteNames(DebugWriter& out)
     g_DebugLink.descriptionNames = kNamedVariableBase + static_cast<int32_t>(named);
 }
 
+// A code entry of that index (with or without bytecode).
+const CCode* AnyCodeOfIndex(int32_t codeIndex)
+{
+    for (const CCode* c = g_pFirstCode; c != nullptr; c = c->m_next)
+        if (c->m_index == codeIndex) return c;
+    return nullptr;
+}
+
+// Per room: its name, its creation code (or 0xFFFFFFFF), then the placed
+// instances that have creation code, each named by the side file's instance
+// list in the order they come across all rooms.
+void WriteRoomCode(DebugWriter& out)
+{
+    const DebugLinkHooks& h = g_DebugLinkHooks;
+    const int32_t rooms = h.roomCount ? h.roomCount() : 0;
+    out.U32(static_cast<uint32_t>(rooms));
+    const std::vector<std::string>& names = g_DebugSideFile.instanceNames;
+    size_t named = 0;
+    for (int32_t r = 0; r < rooms; ++r) {
+        const CRoom* room = h.room ? h.room(r) : nullptr;
+        out.String(h.roomName ? h.roomName(r) : nullptr);
+        if (room != nullptr && room->m_creationCode != nullptr) WriteCodeRef(out, room->m_creationCode->m_index);
+        else out.U32(0xFFFFFFFFu);
+        const size_t countAt = out.bytes.size();
+        out.U32(0);
+        uint32_t written = 0;
+        if (room != nullptr) {
+            for (const RoomInstanceDef& d : room->m_definition) {
+                if (d.id < 0 || d.creationCode < 0 || AnyCodeOfIndex(d.creationCode) == nullptr) continue;
+                WriteCodeRef(out, d.creationCode);
+                out.String(named < names.size() ? names[named].c_str() : nullptr);
+                ++named;
+                out.U32(static_cast<uint32_t>(d.id));
+                ++written;
+            }
+        }
+        out.PatchU32(countAt, written);
+    }
+}
+
+// Per timeline: its name and moments {step, code}; a moment added at run
+// time (a callable, no code entry) has code index 0xFFFFFFFF.
+void WriteTimelines(DebugWriter& out)
+{
+    const int32_t n = TimeLine_Count();
+    out.U32(static_cast<uint32_t>(n > 0 ? n : 0));
+    for (int32_t t = 0; t < n; ++t) {
+        out.String(TimeLine_GetName(t));
+        const CTimeLine* line = TimeLine_Get(t);
+        const int32_t moments = line ? line->GetMomentCount() : 0;
+        out.U32(static_cast<uint32_t>(moments));
+        for (int32_t m = 0; m < moments; ++m) {
+            out.U32(static_cast<uint32_t>(line->GetMomentTime(m)));
+            const uintptr_t slot = line->GetMomentEvent(m);
+            // An event pointer, or a callable id kept as id * 2 + 1.
+            const auto* event = slot != 0 && (slot & 1) == 0 ? reinterpret_cast<const CEvent*>(slot) : nullptr;
+            WriteCodeRef(out, event ? event->m_codeIndex : -1);
+        }
+    }
+}
+
 }  // namespace
 
 uint64_t Debug_CodeBlockHandle(int32_t codeIndex)
@@ -176,11 +239,10 @@ void Debug_WriteGameDescription(DebugWriter& out)
     WriteScripts(out);
     out.U32(kTagNames);
     WriteNames(out);
-    // Rooms and timelines live above this layer: none are described yet.
     out.U32(kTagRoomCode);
-    out.U32(0);
+    WriteRoomCode(out);
     out.U32(kTagTimelines);
-    out.U32(0);
+    WriteTimelines(out);
 }
 
 // ---- breakpoints ----

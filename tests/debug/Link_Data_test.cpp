@@ -18,6 +18,12 @@
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "animation/TimeLine.h"
+#include "data/DebugSideFile.h"
+#include "Pack_DebugSide.h"
+
+#include <optional>
 
 using namespace link_test;
 
@@ -303,12 +309,46 @@ TEST_F(LinkDataTest, PausedGameStateShowsThePendingErrorOnce)
 
 namespace {
 
+struct CodeRef {
+    uint32_t index = 0;
+    uint64_t block = 0;
+    bool operator==(const CodeRef&) const = default;
+};
+
+struct DescribedInstance {
+    CodeRef code;
+    std::string name;
+    uint32_t id = 0;
+    bool operator==(const DescribedInstance&) const = default;
+};
+
+struct DescribedRoom {
+    std::string name;
+    std::optional<CodeRef> code;
+    std::vector<DescribedInstance> instances;
+};
+
+struct DescribedTimeline {
+    std::string name;
+    std::vector<std::pair<uint32_t, CodeRef>> moments;
+};
+
 struct DescribedCode {
     std::vector<uint32_t> tags;
     std::vector<std::pair<uint32_t, std::string>> entries;  // CODE
     uint64_t eventCode = 0;                                  // the code reference of object 0's event (0, 0)
     uint32_t builtins = 0;
+    std::vector<DescribedRoom> rooms;          // CCOD
+    std::vector<DescribedTimeline> timelines;  // TMLN
 };
+
+CodeRef ReadCodeRef(Cursor& c)
+{
+    CodeRef r;
+    r.index = c.U32();
+    r.block = c.U64();
+    return r;
+}
 
 DescribedCode ParseDescription(const std::vector<uint8_t>& reply)
 {
@@ -350,9 +390,30 @@ DescribedCode ParseDescription(const std::vector<uint8_t>& reply)
         c.Str();
     }
     d.tags.push_back(c.U32());
-    EXPECT_EQ(c.U32(), 0u);
+    for (uint32_t n = c.U32(), r = 0; r < n && c.Left() > 0; ++r) {
+        DescribedRoom room;
+        room.name = c.Str();
+        const uint32_t index = c.U32();
+        if (index != 0xFFFFFFFFu) room.code = CodeRef{index, c.U64()};
+        for (uint32_t k = c.U32(), i = 0; i < k && c.Left() > 0; ++i) {
+            DescribedInstance inst;
+            inst.code = ReadCodeRef(c);
+            inst.name = c.Str();
+            inst.id = c.U32();
+            room.instances.push_back(inst);
+        }
+        d.rooms.push_back(room);
+    }
     d.tags.push_back(c.U32());
-    EXPECT_EQ(c.U32(), 0u);
+    for (uint32_t n = c.U32(), t = 0; t < n && c.Left() > 0; ++t) {
+        DescribedTimeline line;
+        line.name = c.Str();
+        for (uint32_t k = c.U32(), m = 0; m < k && c.Left() > 0; ++m) {
+            const uint32_t step = c.U32();
+            line.moments.emplace_back(step, ReadCodeRef(c));
+        }
+        d.timelines.push_back(line);
+    }
     EXPECT_EQ(c.Left(), 0u);
     return d;
 }
@@ -430,4 +491,82 @@ TEST_F(LinkDataTest, DescriptionHandsOutCodeBlocksAndBreakpointsTakeOnlyTheirIns
     probe->m_events.Delete(Event_Key(0, 0));
     delete event;
     code.m_vmBuffer = nullptr;
+}
+
+namespace {
+
+std::vector<CRoom*>* s_DescribedRooms = nullptr;
+
+}  // namespace
+
+TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
+{
+    using namespace VMAsmTypes;
+    VMAsm a;
+    a.PushImm(1).PopZ(I);
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    CCode withCode(0x3FFFFFF0, 0);
+    withCode.m_index = 5;
+    withCode.m_name = "txs_Room_first_Create";
+    withCode.m_vmBuffer = &buffer;
+    CCode withoutBytecode(0x3FFFFFF0, 0);
+    withoutBytecode.m_index = 6;
+    withoutBytecode.m_name = "txs_Compiled_entry";
+
+    PackDebugSide side;
+    side.instanceNames = {"inst_first"};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
+    ASSERT_TRUE(DebugSideFile_Parse(file));
+
+    CRoom first, second;
+    first.m_creationCode = &withCode;
+    auto def = [](int32_t id, int32_t code) {
+        RoomInstanceDef d;
+        d.id = id;
+        d.creationCode = code;
+        return d;
+    };
+    // Kept: creation code with an entry and an id of 0 or more; the rest skipped.
+    first.m_definition = {def(100001, 5), def(-1, 5), def(100002, -1), def(100003, 77)};
+    second.m_definition = {def(100004, 6)};
+    std::vector<CRoom*> rooms = {&first, nullptr, &second};
+    s_DescribedRooms = &rooms;
+    g_DebugLinkHooks.roomCount = [] { return static_cast<int32_t>(s_DescribedRooms->size()); };
+    g_DebugLinkHooks.room = [](int32_t i) { return (*s_DescribedRooms)[static_cast<size_t>(i)]; };
+    g_DebugLinkHooks.roomName = [](int32_t i) { return i == 0 ? "rm_first" : i == 1 ? "<undefined>" : "rm_second"; };
+
+    const int32_t line = TimeLine_Add();
+    TimeLine_Get(line)->AddMoment(30, 2);
+    TimeLine_Get(line)->AddMoment(10, 1);
+
+    const DescribedCode d = ParseDescription(client->Ask(2));
+    g_DebugLinkHooks = DebugLinkHooks{};
+    s_DescribedRooms = nullptr;
+
+    ASSERT_EQ(d.rooms.size(), 3u);
+    EXPECT_EQ(d.rooms[0].name, "rm_first");
+    ASSERT_TRUE(d.rooms[0].code.has_value());
+    EXPECT_EQ(d.rooms[0].code->index, 5u);
+    EXPECT_NE(d.rooms[0].code->block, 0u) << "a handle for the block";
+    EXPECT_EQ(d.rooms[0].code->block & 0xFFFFFFFFu, 0u);
+    EXPECT_EQ(d.rooms[0].instances, (std::vector<DescribedInstance>{{*d.rooms[0].code, "inst_first", 100001}}));
+    EXPECT_EQ(d.rooms[1].name, "<undefined>");
+    EXPECT_FALSE(d.rooms[1].code.has_value());
+    EXPECT_TRUE(d.rooms[1].instances.empty());
+    EXPECT_FALSE(d.rooms[2].code.has_value());
+    // Past the side file's names: "<null>"; no bytecode: no block.
+    EXPECT_EQ(d.rooms[2].instances, (std::vector<DescribedInstance>{{{6, 0}, "<null>", 100004}}));
+
+    ASSERT_EQ(d.timelines.size(), static_cast<size_t>(TimeLine_Count()));
+    const DescribedTimeline& t = d.timelines[static_cast<size_t>(line)];
+    EXPECT_EQ(t.name, TimeLine_GetName(line));
+    // Moments in step order; ones added at run time have no code entry.
+    EXPECT_EQ(t.moments, (std::vector<std::pair<uint32_t, CodeRef>>{{10, {0xFFFFFFFFu, 0}}, {30, {0xFFFFFFFFu, 0}}}));
+    TimeLine_Delete(line);
+    DebugSideFile_Free();
+    first.m_creationCode = nullptr;
+    withCode.m_vmBuffer = nullptr;
 }
