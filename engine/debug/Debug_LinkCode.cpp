@@ -36,6 +36,7 @@
 #include "objects/Object_Class.h"
 #include "platform/Console.h"
 #include "platform/Profiler.h"
+#include "platform/Timing.h"
 
 namespace {
 
@@ -354,6 +355,10 @@ namespace {
 // a watch with an endless loop cannot hold the game.
 constexpr int64_t kEvaluationBudget = 1000000;
 constexpr uint32_t kBreakWord = 0xFFFF0000u;
+// A long run pumps the link every this many instructions once this long has
+// passed since the last pump.
+constexpr uint32_t kTickInstructions = 20000;
+constexpr int64_t kTickIntervalUs = 500000;
 
 // A code entry's debug-info block in the side file: u32 the line table's
 // byte size (a multiple of 8), the {s32 code offset, s32 text position}
@@ -425,8 +430,20 @@ int32_t CallDepth(const VMState* st)
     return depth;
 }
 
+// Stops the running code before its current instruction, as a breakpoint
+// on it would, and waits for the debugger.
+void StopHere()
+{
+    g_DebugLink.stepMode = -1;
+    Profiler::SetSuspended(true);
+    VM_ClearBreakpoints();
+    Debug_WaitWhilePaused();
+    if (!g_DebugLink.breakpointsHeld) VM_ArmBreakpoints();
+}
+
 // Before each instruction of the checking loop while a debugger is
-// connected: the evaluation budget, and the stop that ends a step.
+// connected: the evaluation budget, the link kept alive through long runs,
+// a pause asked for meanwhile, and the stop that ends a step.
 void StepHook(VMState* st, uint32_t word)
 {
     if (g_DebugLink.evaluating) {
@@ -439,7 +456,15 @@ void StepHook(VMState* st, uint32_t word)
         }
         return;
     }
-    if (g_DebugLink.stepMode < 0 || word == kBreakWord) return;  // an armed breakpoint stops by itself
+    if (++g_DebugLink.instructions % kTickInstructions == 0 && g_DebugLink.server != nullptr &&
+        Timing_Time() - g_DebugLink.lastTick > kTickIntervalUs)
+        Debug_NetworkTick();
+    if (word == kBreakWord) return;  // an armed breakpoint stops by itself
+    if (g_DebugLink.paused && g_DebugLink.server != nullptr) {
+        StopHere();
+        return;
+    }
+    if (g_DebugLink.stepMode < 0) return;
     const CodeLines* lines = LinesOf(st->codeEntry);
     if (lines == nullptr || lines->text.empty()) return;
     const char* code = lines->text.c_str();
@@ -449,12 +474,7 @@ void StepHook(VMState* st, uint32_t word)
     if (mode != 0 &&
         !(g_DebugLink.stepStartDepth >= CallDepth(st) && (mode != 2 || code != g_DebugLink.stepStartCode)))
         return;
-    // Stop before the instruction, as a breakpoint on it would.
-    g_DebugLink.stepMode = -1;
-    Profiler::SetSuspended(true);
-    VM_ClearBreakpoints();
-    Debug_WaitWhilePaused();
-    if (!g_DebugLink.breakpointsHeld) VM_ArmBreakpoints();
+    StopHere();
 }
 
 // ---- debugger code ----

@@ -74,6 +74,7 @@ struct DebugLinkState {
     // budget.
     bool evaluating = false;
     int64_t evaluationBudget = 0;
+    uint32_t instructions = 0;  // run while connected, for the link's pump in long runs
 };
 extern DebugLinkState g_DebugLink;
 

@@ -15,8 +15,10 @@
 #include "VMAsm.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
+#include "core/Error.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
+#include "core/Variable.h"
 #include "core/Variable_Names.h"
 #include "data/DebugSideFile.h"
 #include "data/Header.h"
@@ -228,7 +230,8 @@ struct LinkStepTest : objtest::GameTest {
     }
     // Runs main here while debugger() drives the client on its own thread;
     // the link is pumped here until that thread is done. Main's result.
-    double RunUnderDebugger(const std::function<void(Client&, const std::atomic<bool>&)>& debugger)
+    double RunUnderDebugger(const std::function<void(Client&, const std::atomic<bool>&)>& debugger,
+                            CCode* run = nullptr)
     {
         client->pump = false;
         std::atomic<bool> finished{false}, done{false};
@@ -238,7 +241,13 @@ struct LinkStepTest : objtest::GameTest {
         });
         RValue result;
         RValue_InitUndefined(&result);
-        EXPECT_TRUE(VM_ExecuteCode(main.code.get(), self, self, &result, 0, nullptr));
+        try {
+            EXPECT_TRUE(VM_ExecuteCode(run ? run : main.code.get(), self, self, &result, 0, nullptr));
+        } catch (const ZBTXSException& e) {
+            ADD_FAILURE() << "script exception " << (KindOf(&e.m_value) == VALUE_STRING && e.m_value.pRefString ? e.m_value.pRefString->text : "?");
+        } catch (...) {
+            ADD_FAILURE() << "other exception";
+        }
         finished = true;
         while (!done) {
             Debug_NetworkTick();
@@ -252,14 +261,17 @@ struct LinkStepTest : objtest::GameTest {
     }
 };
 
-// Polls until the game is paused at a stop; false once main has finished.
+// Polls until the game is paused at a stop; false once main has finished
+// or after about 10 s.
 bool WaitForStop(Client& c, const std::atomic<bool>& finished)
 {
-    for (uint32_t i = 0;; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (uint32_t i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
         const std::vector<uint8_t> reply = c.Ask(1, PollPayload(i));
         if (reply.size() >= 8 && reply[4] == 1) return true;
         if (finished) return false;
     }
+    return false;
 }
 
 // Command 11 with the locals and call-stack flags: the paused place.
@@ -512,4 +524,49 @@ TEST_F(LinkStepTest, WatchesSeeThePausedFrameAndFailSafely)
     client->Send(Request(10, cut));
     EXPECT_TRUE(client->Closed());
     EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_TRUNCATED), 1u);
+}
+
+TEST_F(LinkStepTest, PauseDuringALongRunStopsInsideTheCode)
+{
+    // Loops until self's flag is set; the debugger pauses it, then sets the
+    // flag with a watch's code (run for the paused frame's self) and resumes.
+    const int32_t flag = Code_Variable_Lookup("dbg_flag");
+    VMAsm loop;
+    loop.PushD(0).PopVar(-1, flag, D);
+    loop.Label(1).PushVar(-1, flag).PushD(0).Set(3, V, D).Branch(0xB7, 1);
+    loop.PushImm(7).Conv(I, V).Ret();
+    TestCode looping;
+    Make(looping, loop, 3, "looping");
+    VMAsm setFlag;
+    setFlag.PushImm(1).Conv(I, V).PopVar(-1, flag, V).PushImm(0).Conv(I, V).Ret();
+    std::vector<uint8_t> watch;
+    Put32(watch, 1);
+    Put32(watch, 1);
+    const std::vector<uint8_t> payload = CodePayload(setFlag.Bytes());
+    watch.insert(watch.end(), payload.begin(), payload.end());
+
+    Place place;
+    bool stopped = false;
+    const double r = RunUnderDebugger(
+        [&](Client& c, const std::atomic<bool>& finished) {
+            c.Send(Request(3));
+            stopped = WaitForStop(c, finished);
+            if (!stopped) {
+                // Ends the loop so that the failure is reported, not a hang.
+                RValue one;
+                RValue_InitReal(&one, 1);
+                Variable_SetValue(self, flag, NO_ARRAY_INDEX, &one);
+                return;
+            }
+            place = ReadPlace(c);
+            c.Ask(10, watch);
+            c.Send(Request(4));
+        },
+        looping.code.get());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(r, 7.0) << "the loop ended once the flag was set";
+    ASSERT_TRUE(place.inCode) << "stopped inside the running code";
+    EXPECT_EQ(place.here.block, Debug_CodeBlockHandle(3));
+    EXPECT_GE(place.here.offset, 20u) << "within the loop";
+    EXPECT_FALSE(Debug_IsPaused());
 }
