@@ -18,10 +18,15 @@
 #include "data/Header.h"
 #include "debug/Debug_LinkState.h"
 #include "debug/Debug_LinkCode.h"
+#include "input/IO_Mapping.h"
+#include "input/IO_State.h"
 #include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
+#include "objects/Function_Instance.h"
+#include "objects/Instance.h"
 #include "platform/Console.h"
+#include "platform/List.h"
 #include "platform/Profiler.h"
 #include "platform/Timing.h"
 
@@ -356,6 +361,7 @@ void Debug_NetworkTick()
         g_DebugLink.lastPing = now;
         SendPing();
     }
+    if (g_DebugLink.paused) Debug_PickInstanceAtMouse();
     if (!g_DebugLink.paused) AddSample();
     if (!g_DebugLink.connected && g_DebugLink.quitRequested) {
         DebugConsole_Output("Killing debug server\n");
@@ -364,11 +370,33 @@ void Debug_NetworkTick()
     }
 }
 
+void Debug_PickInstanceAtMouse()
+{
+    const IORawState& raw = IO_Raw();
+    const uint8_t left = raw.mouseHeld[0];
+    if (left == g_DebugLink.lastLeftButton) return;
+    g_DebugLink.lastLeftButton = left;
+    if (left == 0) return;
+    g_DebugLink.selectedInstance = -1;
+    int32_t x = 0, y = 0;
+    IO_WindowToRoom(raw.mouseX, raw.mouseY, &x, &y);
+    List<CInstance*>& list = Instance_GetActiveList(nullptr);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        CInstance* inst = list[i];
+        if ((inst->m_instanceFlags & INSTANCE_SKIP_MASK) != 0) continue;
+        if (inst->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) {
+            g_DebugLink.selectedInstance = inst->m_id;
+            return;
+        }
+    }
+}
+
 bool Debug_WaitWhilePaused()
 {
     if (g_DebugLink.server == nullptr) return false;
     Debug_SetPaused(true);
     for (;;) {
+        Debug_PickInstanceAtMouse();
         g_DebugLink.lastTick = Timing_Time();
         if (g_DebugLinkHooks.pumpMessages) g_DebugLinkHooks.pumpMessages();
         PumpServer();

@@ -60,6 +60,9 @@ void Debug_RearmAfterRestart();
 // The per-frame pump: breakpoints disarmed around the server pass, the ping,
 // the frame-rate sample, and the quit request.
 void Debug_NetworkTick();
+// While paused: a new press of the left mouse button selects the first
+// active instance under the pointer (command 15), or none.
+void Debug_PickInstanceAtMouse();
 // Holds the caller while paused, pumping the server; true when the wait
 // ended because a step was asked for.
 bool Debug_WaitWhilePaused();

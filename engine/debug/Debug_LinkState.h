@@ -30,6 +30,7 @@ struct DebugLinkState {
     bool breakpointsReceived = false;
     bool breakpointsHeld = false;  // a restart holds breakpoints disarmed
     int32_t selectedInstance = -1;
+    uint8_t lastLeftButton = 0;
     int32_t stepMode = -1;
     int32_t stepStartLine = -1;
     const void* stepStartCode = nullptr;

@@ -22,6 +22,10 @@
 #include "animation/TimeLine.h"
 #include "data/DebugSideFile.h"
 #include "Pack_DebugSide.h"
+#include "Square16Sprite.h"
+#include "input/IO_State.h"
+#include "library/Buffer_Manager.h"
+#include "runner/Run_SaveGame.h"
 
 #include <optional>
 
@@ -569,4 +573,79 @@ TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
     DebugSideFile_Free();
     first.m_creationCode = nullptr;
     withCode.m_vmBuffer = nullptr;
+}
+
+TEST_F(LinkDataTest, SavesAndLoadsQueueTheirNoticesForTheDebugger)
+{
+    g_GameHeader.debuggerMessages = true;
+    const int32_t buffer = Buffer_Create(64, buffer_grow, 1);
+    const size_t before = Debug_QueuedMessages().size();
+    EXPECT_TRUE(Game_SaveBuffer(buffer));
+    EXPECT_TRUE(Game_QueueLoadBuffer(buffer));
+    Game_DropPendingLoad();
+    Game_QueueLoad("no_such_save.dat");  // noticed before the file is looked for
+    std::vector<std::pair<uint16_t, std::string>> queued;
+    for (size_t i = before; i < Debug_QueuedMessages().size(); ++i)
+        queued.emplace_back(Debug_QueuedMessages()[i].type, Debug_QueuedMessages()[i].text);
+    EXPECT_EQ(queued, (std::vector<std::pair<uint16_t, std::string>>{{2, "Save game"}, {2, "Load game"}, {2, "Load game"}}));
+    // Data that disables debugging queues nothing.
+    g_GameHeader.debuggerMessages = false;
+    EXPECT_TRUE(Game_SaveBuffer(buffer));
+    EXPECT_EQ(Debug_QueuedMessages().size(), before + 3);
+    Buffer_Free(buffer);
+}
+
+TEST_F(LinkDataTest, MousePressWhilePausedPicksTheFirstLiveInstanceUnderThePointer)
+{
+    square16::Install();
+    auto make = [&](float x, float y) {
+        CInstance* i = Create(0, x, y);
+        i->SetSpriteIndex(0);
+        return i;
+    };
+    CInstance* hidden = make(100, 100);  // deactivated: passed over
+    CInstance* under = make(100, 100);
+    CInstance* far = make(300, 300);
+    CInstance* alone = make(500, 500);
+    hidden->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    alone->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
+    IORawState& raw = IO_Raw();
+    auto pointer = [&](int32_t x, int32_t y, bool held) {
+        raw.mouseX = x;
+        raw.mouseY = y;
+        raw.mouseHeld[0] = held ? 1 : 0;
+        Debug_NetworkTick();
+        Cursor c{client->Ask(15)};
+        EXPECT_EQ(c.U32(), 15u);
+        return c.S32();
+    };
+    struct Move {
+        int32_t x, y;
+        bool held;
+        int32_t selected;
+    };
+    const Move moves[] = {
+        {100, 100, true, under->m_id},   // a press
+        {300, 300, true, under->m_id},   // held and moved: no new pick
+        {300, 300, false, under->m_id},  // the release changes nothing
+        {300, 300, true, far->m_id},     // the next press
+        {300, 300, false, far->m_id},
+        {700, 700, true, -1},            // nothing there
+        {700, 700, false, -1},
+        {500, 500, true, -1},            // only an instance being destroyed
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.x << "," << m.y << (m.held ? " held" : " up"));
+        EXPECT_EQ(pointer(m.x, m.y, m.held), m.selected);
+    }
+    // Running, presses are not picks.
+    pointer(500, 500, false);
+    EXPECT_EQ(pointer(300, 300, true), far->m_id);
+    pointer(300, 300, false);
+    client->Send(Request(4));
+    ASSERT_TRUE(PumpUntil([] { return !Debug_IsPaused(); }));
+    EXPECT_EQ(pointer(100, 100, true), far->m_id);
+    raw.mouseHeld[0] = 0;
+    alone->m_instanceFlags &= ~INSTANCE_DESTROY_PENDING;
+    square16::Remove();
 }
