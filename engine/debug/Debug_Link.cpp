@@ -212,7 +212,9 @@ void Debug_SendBytes(zbSocket* client, const uint8_t* data, size_t size)
         if (r > 0) sent = static_cast<size_t>(r);
     }
     if (sent == size) return;
-    if (out.size() + (size - sent) > kDebugOutboxMax) {
+    // A reply larger than the limit (a big image) is queued whole when
+    // nothing waits before it; a client that leaves replies unread goes.
+    if (out.size() > kDebugOutboxMax) {
         ++g_DebugLink.drops[DEBUG_DROP_BACKLOG];
         ErrorConsole_Output("Debugger: connection closed (%s)\n", Debug_DropName(DEBUG_DROP_BACKLOG));
         client->m_broken = true;

@@ -1,6 +1,7 @@
 // The debugger's data requests: values, instances, member lists, arrays,
 // data-structure pages, the game state with the paused interpreter's frames
-// and call stack, and the command-17 setters. Arrays,
+// and call stack, render states, textures and surfaces, the command-17
+// setters, and the images of command 18. Arrays,
 // structs and code blocks travel as handles handed out on the connection,
 // never as addresses; a request naming a handle this connection was never
 // given closes it.
@@ -24,7 +25,16 @@
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "physics/Physics_Variables.h"
+#include "platform/MemoryManager.h"
 #include "platform/List.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureObject.h"
+#include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -74,6 +84,7 @@ constexpr int32_t kPageMax = 50;
 constexpr int32_t kGridCellsMax = 400;
 constexpr int32_t kGlobalIdBase = 100000;
 constexpr int32_t kNestedCallsMax = 100;
+constexpr int32_t kRenderStateWords = 35;
 
 // ---- values ----
 
@@ -620,6 +631,85 @@ void WritePausedFrame(DebugWriter& out, int32_t flags)
     WriteCallStack(out, st, (flags & 64) != 0);
 }
 
+// ---- images, textures and surfaces ----
+
+constexpr uint32_t kRgba8Format = 6;
+// Surface ids are scanned upwards until every surface was seen; ids past
+// this are not listed.
+constexpr int32_t kSurfaceIdScanMax = 1 << 20;
+
+// The render states as the paused game left them: 38 words.
+void WriteRenderStates(DebugWriter& out, bool wanted)
+{
+    if (!wanted) {
+        out.U32(0);
+        return;
+    }
+    out.U32(kRenderStateWords + 3);
+    for (int32_t i = 0; i < kRenderStateWords; ++i) out.U32(g_RenderStateManager.GetRenderState(i));
+    out.U32(Draw_GetColour());
+    float alpha = Draw_GetAlpha();
+    alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
+    out.U32(static_cast<uint32_t>(alpha * 255.0f + 0.5f));
+    out.U32(0);
+}
+
+void WriteTexturesAndSurfaces(DebugWriter& out, bool wanted)
+{
+    {
+        PatchedCount textures(out);
+        for (int32_t i = 0; wanted && i < g_TextureCount; ++i) {
+            if (g_Textures[i] == nullptr || g_Textures[i]->texture == nullptr) continue;
+            out.S32(i);
+            ++textures.n;
+        }
+    }
+    PatchedCount surfaces(out);
+    const int32_t count = wanted ? Surface_Count() : 0;
+    for (int32_t id = 0; static_cast<int32_t>(surfaces.n) < count && id < kSurfaceIdScanMax; ++id) {
+        const CSurface* surface = Surface_Get(id);
+        if (surface == nullptr) continue;
+        out.S32(id);
+        out.S32(surface->textureId);
+        ++surfaces.n;
+    }
+}
+
+// Command 18: per request the whole texture's RGBA pixels, or -1 when there
+// is no such surface or texture, no device, or another pixel format.
+void WriteSurfaceImages(DebugReader& in, DebugWriter& out)
+{
+    const int32_t n = in.S32();
+    if (!in.Count(n, 8)) return;
+    out.U32(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t id = in.S32();
+        const bool texture = in.U32() != 0;
+        const int32_t surfaceId = texture ? -1 : id;
+        const int32_t textureId = texture ? id : Surface_Exists(id) ? Surface_GetTextureId(id) : -1;
+        GRTexture* native = nullptr;
+        if (textureId >= 0 && textureId < g_TextureCount && GR_D3D_Device != nullptr) {
+            GR_Batch_Flush();
+            native = GR_Texture_GetNative(textureId);
+        }
+        const bool readable = native != nullptr && native->format == kRgba8Format && native->width > 0 &&
+                              native->height > 0;
+        uint8_t* pixels = readable ? GR_Texture_ReadPixels(native, 0, 0, native->width, native->height) : nullptr;
+        if (pixels == nullptr) {
+            out.S32(-1);
+            continue;
+        }
+        const size_t bytes = static_cast<size_t>(native->width) * static_cast<size_t>(native->height) * 4;
+        out.S32(textureId);
+        out.S32(surfaceId);
+        out.U32(static_cast<uint32_t>(native->width));
+        out.U32(static_cast<uint32_t>(native->height));
+        out.U32(static_cast<uint32_t>(bytes));
+        out.Raw(pixels, bytes);
+        MEM_FREE(pixels);
+    }
+}
+
 // ---- command 11 ----
 
 void WriteGameState(DebugReader& in, DebugWriter& out)
@@ -641,9 +731,8 @@ void WriteGameState(DebugReader& in, DebugWriter& out)
         }
         WriteDsCounts(out);
         WriteInstanceList(out, (flags & 1) != 0);
-        out.U32(0);  // no render states
-        out.U32(0);  // no textures
-        out.U32(0);  // no surfaces
+        WriteRenderStates(out, (flags & 2) != 0);
+        WriteTexturesAndSurfaces(out, (flags & 4) != 0);
         out.String(g_DebugLink.hasPendingError ? g_DebugLink.pendingError.c_str() : "");
         g_DebugLink.hasPendingError = false;
         return;
@@ -665,6 +754,7 @@ bool Debug_WriteDataCommand(int32_t command, DebugReader& in, DebugWriter& out)
         case 12: WriteArrays(in, out); return true;
         case 13: WriteDsPages(in, out); return true;
         case 17: SetElement(in, out); return true;
+        case 18: WriteSurfaceImages(in, out); return true;
         default: return false;
     }
 }
