@@ -7,10 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
@@ -128,6 +133,7 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
 
 void Debug_LinkStop()
 {
+    Debug_EndModal();
     if (g_DebugLink.server == nullptr) return;
     while (FindClient() != nullptr) Debug_LinkDropClient(-1);
     DebuggerDestroyIPSocket();
@@ -409,6 +415,62 @@ bool Debug_WaitWhilePaused()
     }
 }
 
+// ---- modal dialogs ----
+
+namespace {
+
+// The keep-alive thread that serves the link while a modal dialog holds the
+// main thread.
+struct ModalKeepAlive {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+std::unique_ptr<ModalKeepAlive> g_ModalKeepAlive;
+
+constexpr int32_t kModalPumpIntervalUs = 16000;
+
+void ModalHook(bool begin, bool notice)
+{
+    if (!begin) {
+        Debug_EndModal();
+        return;
+    }
+    if (!g_DebugLink.connected || g_DebugLink.server == nullptr) return;
+    if (notice && g_GameHeader.debuggerMessages) Debug_QueueMessage(1, "Show modal dialog");
+    Debug_BeginModal();
+}
+
+}  // namespace
+
+void Debug_BeginModal()
+{
+    Profiler::SetSuspended(true);
+    if (g_ModalKeepAlive != nullptr) return;
+    g_ModalKeepAlive = std::make_unique<ModalKeepAlive>();
+    ModalKeepAlive* keep = g_ModalKeepAlive.get();
+    keep->thread = std::thread([keep] {
+        pthread_setname_np(pthread_self(), "Debugger Thread");
+        while (!keep->stop.load()) {
+            PumpServer();
+            usleep(kModalPumpIntervalUs);
+        }
+    });
+}
+
+void Debug_EndModal()
+{
+    if (g_ModalKeepAlive == nullptr) return;
+    Profiler::SetSuspended(false);
+    g_ModalKeepAlive->stop = true;
+    g_ModalKeepAlive->thread.join();
+    g_ModalKeepAlive.reset();
+}
+
+bool Debug_OnModalThread()
+{
+    return g_ModalKeepAlive != nullptr && std::this_thread::get_id() == g_ModalKeepAlive->thread.get_id();
+}
+
 bool Debug_TakeErrorDialog(const char* text)
 {
     if (!g_DebugLink.connected || g_DebugLink.server == nullptr) return false;
@@ -481,6 +543,7 @@ void Debug_LinkWireHooks()
     g_pDebugEchoHook = EchoToQueue;
     g_DebuggerConsoleHook = ForwardConsole;
     g_ErrorDebuggerHook = Debug_TakeErrorDialog;
+    g_DebugModalHook = ModalHook;
     g_NetDebuggerHooks.processPacket = NetProcessPacket;
     g_NetDebuggerHooks.destroyIPSocket = DebuggerDestroyIPSocket;
     g_NetDebuggerHooks.setConnected = Debug_SetConnected;

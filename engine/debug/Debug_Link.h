@@ -66,6 +66,14 @@ void Debug_PickInstanceAtMouse();
 // Holds the caller while paused, pumping the server; true when the wait
 // ended because a step was asked for.
 bool Debug_WaitWhilePaused();
+// Around a modal dialog while a debugger is connected: the "Debugger
+// Thread" pumps the server until the dialog has closed (the profiler is
+// suspended meanwhile). The dialog built-ins reach these through the core's
+// modal hook.
+void Debug_BeginModal();
+void Debug_EndModal();
+// True on the keep-alive thread (debugger code is not run there).
+bool Debug_OnModalThread();
 // The core error dialog with a debugger connected: the text becomes the
 // pending error, any step is cancelled and the game waits paused. True when
 // the debugger took the error (the dialog then answers false).

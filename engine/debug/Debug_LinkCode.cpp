@@ -27,6 +27,7 @@
 #include "core/Variable_Names.h"
 #include "data/DebugSideFile.h"
 #include "data/Header.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_LinkCode.h"
 #include "debug/Debug_LinkLines.h"
 #include "debug/Debug_LinkState.h"
@@ -565,7 +566,8 @@ bool ReadDebugCode(DebugReader& in, bool watch, DebugCode& out)
 bool EvaluateCode(DebugCode& c, RValue* result)
 {
     RValue_InitUndefined(result);
-    if (g_DebugLink.evaluating) return false;
+    // Not nested, and not beside the main thread (held in a modal dialog).
+    if (g_DebugLink.evaluating || Debug_OnModalThread()) return false;
     VMBuffer buffer(c.code.data(), static_cast<int32_t>(c.code.size()), false);
     if (!buffer.Prepare() || !VMBuffer_EntryValid(&buffer)) return false;
     const VMState* paused = g_pVMCurrent;

@@ -534,3 +534,66 @@ TEST_F(LinkTest, ConnectedTwiceLogsInAgainAfterDisconnect)
 }
 
 }  // namespace
+
+// ---- modal dialogs ----
+
+namespace {
+
+TEST_F(LinkTest, DebuggerThreadServesTheLinkWhileAModalDialogHoldsTheGame)
+{
+    const int32_t port = Start();
+    Client c(port);
+    ASSERT_TRUE(c.Login());
+    // The main thread is "inside the dialog" from here: nothing here pumps.
+    c.pump = false;
+    Debug_BeginModal();
+    EXPECT_FALSE(Debug_OnModalThread());
+    const std::vector<uint8_t> reply = c.Ask(1, PollPayload(77));
+    Cursor cur{reply};
+    EXPECT_EQ(cur.U32(), 1u);
+    EXPECT_EQ(cur.U32(), 0u) << "running";
+    EXPECT_EQ(cur.U32(), 77u) << "the echo: answered by the keep-alive thread";
+    c.Send(Request(3));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Debug_IsPaused() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(Debug_IsPaused());
+    EXPECT_TRUE(g_HookLog.gamePaused);
+    Debug_EndModal();
+    c.pump = true;
+    // Served by the frame tick again.
+    c.Send(Request(4));
+    ASSERT_TRUE(PumpUntil([] { return !Debug_IsPaused(); }));
+    const std::vector<uint8_t> after = c.Ask(1, PollPayload(5));
+    Cursor a{after};
+    a.Take(8);
+    EXPECT_EQ(a.U32(), 5u);
+}
+
+TEST_F(LinkTest, ModalBuiltinsTellAConnectedDebuggerAndEndTheirKeepAlive)
+{
+    EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+    Debug_LinkWireHooks();
+    ConsoleCapture capture;
+    auto showMessage = [] {
+        RValue r = CallBuiltin("show_message", {testval::Str("hello")});
+        RValue_Release(&r);
+    };
+    showMessage();  // no debugger: no notice
+    const int32_t port = Start();
+    showMessage();  // a server but no debugger
+    EXPECT_TRUE(Debug_QueuedMessages().empty());
+    Client c(port);
+    ASSERT_TRUE(c.Login());
+    showMessage();
+    ASSERT_EQ(Debug_QueuedMessages().size(), 1u);
+    EXPECT_EQ(Debug_QueuedMessages()[0].type, 1);
+    EXPECT_EQ(Debug_QueuedMessages()[0].text, "Show modal dialog");
+    // The dialog's end took the keep-alive thread down: the tick serves again.
+    const std::vector<uint8_t> reply = c.Ask(1, PollPayload(9));
+    Cursor cur{reply};
+    cur.Take(8);
+    EXPECT_EQ(cur.U32(), 9u);
+}
+
+}  // namespace
