@@ -50,30 +50,60 @@ const char* Debug_DropName(int32_t reason)
 
 namespace {
 
-bool BindListener(zbSocket* listen, const char* address, int32_t port)
+enum class LoopbackKind { None, V4, V6 };
+
+// Binds the listening socket to the address (or a loopback address) and
+// listens; quiet: a failure is not reported (the optional ::1 listener).
+bool BindListener(zbSocket* listen, const char* address, LoopbackKind loopback, int32_t port, bool quiet)
 {
     sockaddr_in6 where{};
-    if (address != nullptr && address[0] != 0) {
+    if (loopback == LoopbackKind::None) {
         if (!Network_ResolveAddress(address, &where)) {
             ErrorConsole_Output("Debugger: cannot resolve address %s\n", address);
             return false;
         }
     } else {
-        // The IPv4 loopback address on the dual-stack socket.
         where.sin6_family = AF_INET6;
-        where.sin6_addr.s6_addr[10] = 0xFF;
-        where.sin6_addr.s6_addr[11] = 0xFF;
-        where.sin6_addr.s6_addr[12] = 127;
-        where.sin6_addr.s6_addr[15] = 1;
+        if (loopback == LoopbackKind::V4) {
+            // The IPv4 loopback address on the dual-stack socket.
+            where.sin6_addr.s6_addr[10] = 0xFF;
+            where.sin6_addr.s6_addr[11] = 0xFF;
+            where.sin6_addr.s6_addr[12] = 127;
+            where.sin6_addr.s6_addr[15] = 1;
+        } else {
+            where.sin6_addr = in6addr_loopback;
+            const int only = 1;
+            setsockopt(listen->m_handle, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        }
     }
     where.sin6_port = htons(static_cast<uint16_t>(port));
     const int one = 1;
     setsockopt(listen->m_handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(listen->m_handle, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
-        ErrorConsole_Output("Debugger: cannot bind port %d (errno %d)\n", port, errno);
+        if (!quiet) ErrorConsole_Output("Debugger: cannot bind port %d (errno %d)\n", port, errno);
         return false;
     }
     return listen->Listen(5) == 0;
+}
+
+// A debug server of one client on one listening socket; null when it cannot
+// be bound.
+zbServer* MakeServer(const char* address, LoopbackKind loopback, int32_t port, bool quiet)
+{
+    auto* server = new zbServer(false);
+    server->m_kind = SOCKET_TCP;
+    server->m_maxClients = 1;
+    server->m_listen = new zbSocket(SOCKET_TCP);
+    server->m_listen->m_debugger = true;
+    server->m_listen->m_listener = true;
+    if (server->m_listen->Create() != 0 || server->m_listen->m_handle < 0 ||
+        !BindListener(server->m_listen, address, loopback, port, quiet)) {
+        delete server;
+        return nullptr;
+    }
+    server->m_clients.assign(kSocketTableSize, nullptr);  // the listening socket first
+    server->m_clients[0] = server->m_listen;
+    return server;
 }
 
 int32_t BoundPort(int handle)
@@ -94,21 +124,16 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
 {
     if (g_DebugLink.server != nullptr) return true;
     const bool remote = address != nullptr && address[0] != 0;
-    auto* server = new zbServer(false);
-    server->m_kind = SOCKET_TCP;
-    server->m_maxClients = 1;
-    server->m_listen = new zbSocket(SOCKET_TCP);
-    server->m_listen->m_debugger = true;
-    server->m_listen->m_listener = true;
-    if (server->m_listen->Create() != 0 || server->m_listen->m_handle < 0 ||
-        !BindListener(server->m_listen, address, port)) {
-        delete server;
-        return false;
-    }
-    server->m_clients.assign(kSocketTableSize, nullptr);  // the listening socket first
-    server->m_clients[0] = server->m_listen;
+    zbServer* server = MakeServer(address, remote ? LoopbackKind::None : LoopbackKind::V4, port, false);
+    if (server == nullptr) return false;
     g_DebugLink.port = BoundPort(server->m_listen->m_handle);
     server->m_listen->m_port = g_DebugLink.port;
+    if (!remote) {
+        // ::1 on the same port beside 127.0.0.1, when this machine has it.
+        g_DebugLink.server6 = MakeServer(nullptr, LoopbackKind::V6, g_DebugLink.port, true);
+        if (g_DebugLink.server6 != nullptr) g_DebugLink.server6->m_listen->m_port = g_DebugLink.port;
+        else DebugConsole_Output("Debugger: no listener on ::1 (errno %d)\n", errno);
+    }
     g_DebugLink.server = server;
     if (remote) {
         // Accepting peers off this machine is an opt-in of the person starting
@@ -119,7 +144,8 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
             "game's data; every listener of this run now answers peers off this machine\n",
             address, g_DebugLink.port);
     }
-    DebugConsole_Output("Debugger: listening on %s port %d\n", remote ? address : "127.0.0.1", g_DebugLink.port);
+    DebugConsole_Output("Debugger: listening on %s port %d\n",
+                        remote ? address : g_DebugLink.server6 ? "127.0.0.1 and ::1" : "127.0.0.1", g_DebugLink.port);
     g_DebugLink.consoleForwarding = true;
     if (pingPort > 0) {
         g_DebugLink.pingEnabled = true;
@@ -137,9 +163,12 @@ void Debug_LinkStop()
     if (g_DebugLink.server == nullptr) return;
     while (FindClient() != nullptr) Debug_LinkDropClient(-1);
     DebuggerDestroyIPSocket();
-    g_DebugLink.server->Close();
-    delete g_DebugLink.server;
-    g_DebugLink.server = nullptr;
+    for (zbServer** server : {&g_DebugLink.server, &g_DebugLink.server6}) {
+        if (*server == nullptr) continue;
+        (*server)->Close();
+        delete *server;
+        *server = nullptr;
+    }
     g_DebugLink.port = 0;
     g_DebugLink.consoleForwarding = false;
 }
@@ -157,10 +186,11 @@ namespace {
 
 zbSocket* FindClient()
 {
-    zbServer* server = g_DebugLink.server;
-    if (server == nullptr) return nullptr;
-    for (zbSocket* s : server->m_clients)
-        if (s != nullptr && s != server->m_listen) return s;
+    for (zbServer* server : {g_DebugLink.server, g_DebugLink.server6}) {
+        if (server == nullptr) continue;
+        for (zbSocket* s : server->m_clients)
+            if (s != nullptr && s != server->m_listen) return s;
+    }
     return nullptr;
 }
 
@@ -198,7 +228,8 @@ void Debug_LinkDropClient(int32_t reason)
     Debug_ResetBreakpoints();
     Debug_SetPaused(false);
     if (g_DebugLink.connected) Debug_SetConnected(false);
-    g_DebugLink.server->RemoveClient(c);
+    zbServer* owner = c->m_owner != nullptr ? c->m_owner : g_DebugLink.server;
+    owner->RemoveClient(c);
     c->Close();
     delete c;
     ForgetConnection();
@@ -293,7 +324,14 @@ void PumpServer()
     zbServer* server = g_DebugLink.server;
     if (server == nullptr) return;
     FlushOutbox();
-    server->Process();
+    // One client for both listeners: while one holds it the other refuses.
+    zbServer* const servers[2] = {server, g_DebugLink.server6};
+    for (zbServer* s : servers) {
+        if (s == nullptr || g_DebugLink.server == nullptr) continue;
+        const zbSocket* holder = FindClient();
+        s->m_maxClients = holder == nullptr || holder->m_owner == s ? 1 : 0;
+        s->Process();
+    }
     if (g_DebugLink.server == nullptr) return;
     zbSocket* c = FindClient();
     if (c == nullptr) {

@@ -23,6 +23,7 @@ struct DebugHandle {
 
 struct DebugLinkState {
     zbServer* server = nullptr;
+    zbServer* server6 = nullptr;  // the ::1 listener beside 127.0.0.1 (loopback only)
     int32_t port = 0;
     bool connected = false;
     bool paused = false;

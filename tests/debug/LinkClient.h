@@ -142,11 +142,20 @@ struct Client {
     int fd = -1;
     bool pump = true;  // tick the link while waiting (false: another thread does)
 
-    explicit Client(int32_t port, bool pumpLink = true) : pump(pumpLink)
+    // ipv6: to ::1 instead of 127.0.0.1.
+    explicit Client(int32_t port, bool pumpLink = true, bool ipv6 = false) : pump(pumpLink)
     {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
+        fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (ipv6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(static_cast<uint16_t>(port));
+            a.sin6_addr = in6addr_loopback;
+            EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            return;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));

@@ -18,6 +18,7 @@
 #include "core/IBuffer.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
+#include "debug/Debug_LinkState.h"
 #include "library/Buffer_Manager.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
@@ -294,6 +295,28 @@ TEST_F(LinkTest, OneClientAtATime)
     EXPECT_TRUE(Debug_IsConnected());
     const std::vector<uint8_t> reply = first.Ask(1, PollPayload(5));
     EXPECT_FALSE(reply.empty());
+}
+
+TEST_F(LinkTest, BothLoopbackAddressesListenForTheOneClient)
+{
+    const int32_t port = Start();
+    if (g_DebugLink.server6 == nullptr) GTEST_SKIP() << "this machine has no ::1";
+    for (const bool firstOnV6 : {true, false}) {
+        SCOPED_TRACE(firstOnV6 ? "::1 first" : "127.0.0.1 first");
+        {
+            Client first(port, true, firstOnV6);
+            ASSERT_TRUE(first.Login());
+            Client second(port, true, !firstOnV6);
+            const std::vector<uint8_t> bye = second.Read(6);
+            EXPECT_EQ(std::string(bye.begin(), bye.end()), "TX:BYE");
+            EXPECT_TRUE(second.Closed());
+            EXPECT_TRUE(Debug_IsConnected());
+            Cursor c{first.Ask(1, PollPayload(6))};
+            c.Take(8);
+            EXPECT_EQ(c.U32(), 6u);
+        }
+        ASSERT_TRUE(PumpUntil([] { return !Debug_IsConnected(); }));
+    }
 }
 
 TEST_F(LinkTest, QuitTearsTheServerDownOnceTheDebuggerLeaves)
