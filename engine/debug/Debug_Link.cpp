@@ -22,7 +22,6 @@
 #include "core/VM_Break.h"
 #include "data/Header.h"
 #include "debug/Debug_LinkState.h"
-#include "debug/Debug_LinkCode.h"
 #include "input/IO_Mapping.h"
 #include "input/IO_State.h"
 #include "net/Net_Server.h"

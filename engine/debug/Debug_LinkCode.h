@@ -13,10 +13,6 @@ struct DebugWriter;
 // call depth), lets the game run on and sets the step mode (0 into, 1 over,
 // 2 out); another mode is logged and ignored.
 void Debug_StartStep(uint32_t mode);
-// While a debugger is connected the interpreter dispatches by slot (so armed
-// breakpoints take effect) and checks for a step's end before each
-// instruction; off again at disconnect.
-void Debug_SetInterpreterWatch(bool on);
 // A breakpoint's condition bytes (u32 length, the bytes), kept as read; they
 // are checked when the condition runs.
 bool Debug_ReadCondition(DebugReader& in, std::vector<uint8_t>& condition);

@@ -204,7 +204,11 @@ void Debug_ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size)
         }
         case 3: Debug_SetPaused(true); break;
         case 4: Debug_SetPaused(false); break;
-        case 6: Debug_StartStep(in.U32()); break;
+        case 6: {
+            const uint32_t mode = in.U32();
+            if (in.Ok()) Debug_StartStep(mode);
+            break;
+        }
         case 9: Debug_SetBreakpoints(in); break;
         case 14: Restart(); break;
         case 15: ReplyToRequest(client, 15, in); break;

@@ -89,6 +89,10 @@ uint32_t Debug_HeapBytesInUse();
 // Drops the condition bytes kept for the breakpoint table (after the table
 // was reset).
 void Debug_ForgetBreakConditions();
+// While a debugger is connected the interpreter dispatches by slot (so armed
+// breakpoints take effect) and checks for a step's end before each
+// instruction; off again at disconnect.
+void Debug_SetInterpreterWatch(bool on);
 // Fills the interpreter's break hooks (Debug_LinkCode.cpp).
 void Debug_WireBreakHooks();
 // A handle for target on this connection (the same target keeps its handle).

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Debug_Link.h"
+#include "debug/Debug_LinkTypes.h"
 
 struct DebugReader {
     const uint8_t* cursor;

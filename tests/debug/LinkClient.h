@@ -14,12 +14,15 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "net/Net_Server.h"
+#include "net/Net_Socket.h"
 
 namespace link_test {
 
@@ -251,6 +254,28 @@ struct Client {
         return Reply();
     }
 };
+
+// Starts the link on a free loopback port with version-2 data and logs a
+// client in; paused: the client then pauses the game (handles handed out
+// stay valid between requests while it is paused).
+inline std::unique_ptr<Client> StartLinkWithClient(bool paused)
+{
+    Network_Init();
+    Debug_LinkReset();
+    Debug_LinkWireHooks();
+    g_GameHeader.version2 = true;
+    if (!Debug_LinkStart(0, nullptr, 0)) {
+        ADD_FAILURE() << "the link did not start";
+        return nullptr;
+    }
+    auto client = std::make_unique<Client>(Debug_LinkPort());
+    EXPECT_TRUE(client->Login());
+    if (paused) {
+        client->Send(Request(3));
+        EXPECT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+    }
+    return client;
+}
 
 inline std::vector<uint8_t> PollPayload(uint32_t echo, int32_t flags = 0)
 {

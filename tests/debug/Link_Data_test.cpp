@@ -40,16 +40,8 @@ struct LinkDataTest : objtest::GameTest {
     {
         GameTest::SetUp();
         ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
-        Network_Init();
-        Debug_LinkReset();
-        Debug_LinkWireHooks();
-        g_GameHeader.version2 = true;
-        ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
-        client = std::make_unique<Client>(Debug_LinkPort());
-        ASSERT_TRUE(client->Login());
-        // Paused, so handles handed out stay valid between requests.
-        client->Send(Request(3));
-        ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+        client = StartLinkWithClient(true);
+        ASSERT_NE(client, nullptr);
     }
     void TearDown() override
     {

@@ -22,15 +22,8 @@ struct LinkImagesTest : RenderTest {
     void SetUp() override
     {
         RenderTest::SetUp();
-        Network_Init();
-        Debug_LinkReset();
-        Debug_LinkWireHooks();
-        g_GameHeader.version2 = true;
-        ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
-        client = std::make_unique<Client>(Debug_LinkPort());
-        ASSERT_TRUE(client->Login());
-        client->Send(Request(3));
-        ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+        client = StartLinkWithClient(true);
+        ASSERT_NE(client, nullptr);
     }
     void TearDown() override
     {

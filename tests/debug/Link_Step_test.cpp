@@ -159,10 +159,6 @@ struct LinkStepTest : objtest::GameTest {
     {
         GameTest::SetUp();
         ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
-        Network_Init();
-        Debug_LinkReset();
-        Debug_LinkWireHooks();
-        g_GameHeader.version2 = true;
         self = Create(0);
         ASSERT_NE(self, nullptr);
         local = Code_Variable_Lookup("dbg_local");
@@ -191,9 +187,8 @@ struct LinkStepTest : objtest::GameTest {
         ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
         ASSERT_TRUE(DebugSideFile_Parse(file));
 
-        ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
-        client = std::make_unique<Client>(Debug_LinkPort());
-        ASSERT_TRUE(client->Login());
+        client = StartLinkWithClient(false);
+        ASSERT_NE(client, nullptr);
         // Handed out on this connection, as the description would.
         mainBlock = Debug_CodeBlockHandle(kMainIndex);
         calleeBlock = Debug_CodeBlockHandle(kCalleeIndex);

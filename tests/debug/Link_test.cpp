@@ -391,6 +391,15 @@ TEST_F(LinkTest, HostileClientsCloseOnlyTheirConnection)
         {"oversized string length", Request(17, longString), DEBUG_DROP_TRUNCATED},
         {"page count past the packet", Request(16, pageCount), DEBUG_DROP_TRUNCATED},
         {"truncated poll", Request(1, {1, 0}), DEBUG_DROP_TRUNCATED},
+        {"step without its mode", Request(6), DEBUG_DROP_TRUNCATED},
+        {"breakpoint condition past the packet", [] {
+             std::vector<uint8_t> p;
+             Put32(p, 1);
+             Put64(p, 0);
+             Put32(p, 1);
+             Put32(p, 4096);  // condition bytes
+             return Request(9, p);
+         }(), DEBUG_DROP_TRUNCATED},
         {"1 MB of random bytes", random, -1},
     };
     for (const Case& k : cases) {
