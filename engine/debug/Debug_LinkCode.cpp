@@ -41,6 +41,9 @@
 
 namespace {
 
+bool ReadCondition(DebugReader& in, std::vector<uint8_t>& condition);
+bool EvaluateCondition(const uint8_t* bytes, int32_t size, double* value);
+
 constexpr uint32_t kTagVersion = 0x5645525Fu;  // "VER_"
 constexpr uint32_t kTagCode = 0x434F4445u;     // "CODE"
 constexpr uint32_t kTagObjects = 0x4F424A5Fu;  // "OBJ_"
@@ -304,7 +307,7 @@ void Debug_SetBreakpoints(DebugReader& in)
         const uint64_t position = in.U64();
         const uint32_t on = in.U32();
         std::vector<uint8_t> condition;
-        if (g_GameHeader.version2 && !Debug_ReadCondition(in, condition)) return;
+        if (g_GameHeader.version2 && !ReadCondition(in, condition)) return;
         uint32_t* word = BreakpointWord(in, position);
         if (word == nullptr) continue;
         VM_ClearBreakpoints();  // the table's saved words must be the code's own
@@ -338,7 +341,7 @@ void Debug_RearmAfterRestart()
 void Debug_WireBreakHooks()
 {
     g_VMBreakHooks.conditionsEnabled = [] { return g_GameHeader.version2; };
-    Debug_WireEvaluation();
+    g_VMBreakHooks.evaluate = EvaluateCondition;
     g_VMBreakHooks.suspendProfiler = [] { Profiler::SetSuspended(true); };
     g_VMBreakHooks.waitWhilePaused = [] {
         if (g_DebugLink.server == nullptr) return;
@@ -674,7 +677,11 @@ void Debug_SetInterpreterWatch(bool on)
     if (!on) g_DebugLink.stepMode = -1;
 }
 
-bool Debug_ReadCondition(DebugReader& in, std::vector<uint8_t>& condition)
+namespace {
+
+// A breakpoint's condition bytes (u32 length, the bytes), kept as read; they
+// are checked when the condition runs.
+bool ReadCondition(DebugReader& in, std::vector<uint8_t>& condition)
 {
     const uint32_t size = in.U32();
     if (!in.Ok()) return false;
@@ -686,6 +693,8 @@ bool Debug_ReadCondition(DebugReader& in, std::vector<uint8_t>& condition)
     in.cursor += size;
     return true;
 }
+
+}  // namespace
 
 void Debug_WriteWatches(DebugReader& in, DebugWriter& out)
 {
@@ -710,7 +719,3 @@ void Debug_WriteWatches(DebugReader& in, DebugWriter& out)
     }
 }
 
-void Debug_WireEvaluation()
-{
-    g_VMBreakHooks.evaluate = EvaluateCondition;
-}
