@@ -16,6 +16,11 @@ extern void (*g_pDebugEchoHook)(int32_t type, const char* text);
 // no debugger link.
 extern bool (*g_ErrorDebuggerHook)(const char* text);
 
+// A modal dialog opens (begin) or has closed while the game waits on it; the
+// debugger link keeps its server pumped meanwhile. notice: the dialog is one
+// the debugger is told of ("Show modal dialog"). Null: no debugger link.
+extern void (*g_DebugModalHook)(bool begin, bool notice);
+
 // Counts of resources kept by subsystems above the debug built-ins; each
 // answers the live count and, through the pointers, the highest live index
 // and the table's size. A null entry counts as none.

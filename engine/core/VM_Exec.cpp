@@ -530,6 +530,12 @@ bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* re
                       true, outer);
 }
 
+bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
+                        ZBObjectBase* outer)
+{
+    return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, outer);
+}
+
 namespace {
 
 void* VMExec_NewEntryBuffer(int32_t index, const char** name) { return VM_NewEntryBuffer(index, name); }

@@ -114,6 +114,10 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 // outer scope of the run's locals (the link scope -13 walks).
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
                       ZBObjectBase* outer);
+// As VM_ExecuteBuffer without arguments, with outer as the outer scope of the
+// run's locals (the debugger's watches see the paused code's locals).
+bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
+                        ZBObjectBase* outer);
 // The running code's locals struct, made on first use (a call that touches no
 // local makes none); null when the code runs without one.
 ZBObjectBase* VM_Locals(VMState* state);

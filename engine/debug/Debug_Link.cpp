@@ -4,23 +4,32 @@
 #include "debug/Debug_Link.h"
 
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/VM_Break.h"
 #include "data/Header.h"
 #include "debug/Debug_LinkState.h"
+#include "input/IO_Mapping.h"
+#include "input/IO_State.h"
 #include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
+#include "objects/Function_Instance.h"
+#include "objects/Instance.h"
 #include "platform/Console.h"
+#include "platform/List.h"
 #include "platform/Profiler.h"
 #include "platform/Timing.h"
 
@@ -39,30 +48,60 @@ const char* Debug_DropName(int32_t reason)
 
 namespace {
 
-bool BindListener(zbSocket* listen, const char* address, int32_t port)
+enum class LoopbackKind { None, V4, V6 };
+
+// Binds the listening socket to the address (or a loopback address) and
+// listens; quiet: a failure is not reported (the optional ::1 listener).
+bool BindListener(zbSocket* listen, const char* address, LoopbackKind loopback, int32_t port, bool quiet)
 {
     sockaddr_in6 where{};
-    if (address != nullptr && address[0] != 0) {
+    if (loopback == LoopbackKind::None) {
         if (!Network_ResolveAddress(address, &where)) {
             ErrorConsole_Output("Debugger: cannot resolve address %s\n", address);
             return false;
         }
     } else {
-        // The IPv4 loopback address on the dual-stack socket.
         where.sin6_family = AF_INET6;
-        where.sin6_addr.s6_addr[10] = 0xFF;
-        where.sin6_addr.s6_addr[11] = 0xFF;
-        where.sin6_addr.s6_addr[12] = 127;
-        where.sin6_addr.s6_addr[15] = 1;
+        if (loopback == LoopbackKind::V4) {
+            // The IPv4 loopback address on the dual-stack socket.
+            where.sin6_addr.s6_addr[10] = 0xFF;
+            where.sin6_addr.s6_addr[11] = 0xFF;
+            where.sin6_addr.s6_addr[12] = 127;
+            where.sin6_addr.s6_addr[15] = 1;
+        } else {
+            where.sin6_addr = in6addr_loopback;
+            const int only = 1;
+            setsockopt(listen->m_handle, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        }
     }
     where.sin6_port = htons(static_cast<uint16_t>(port));
     const int one = 1;
     setsockopt(listen->m_handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(listen->m_handle, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
-        ErrorConsole_Output("Debugger: cannot bind port %d (errno %d)\n", port, errno);
+        if (!quiet) ErrorConsole_Output("Debugger: cannot bind port %d (errno %d)\n", port, errno);
         return false;
     }
     return listen->Listen(5) == 0;
+}
+
+// A debug server of one client on one listening socket; null when it cannot
+// be bound.
+zbServer* MakeServer(const char* address, LoopbackKind loopback, int32_t port, bool quiet)
+{
+    auto* server = new zbServer(false);
+    server->m_kind = SOCKET_TCP;
+    server->m_maxClients = 1;
+    server->m_listen = new zbSocket(SOCKET_TCP);
+    server->m_listen->m_debugger = true;
+    server->m_listen->m_listener = true;
+    if (server->m_listen->Create() != 0 || server->m_listen->m_handle < 0 ||
+        !BindListener(server->m_listen, address, loopback, port, quiet)) {
+        delete server;
+        return nullptr;
+    }
+    server->m_clients.assign(kSocketTableSize, nullptr);  // the listening socket first
+    server->m_clients[0] = server->m_listen;
+    return server;
 }
 
 int32_t BoundPort(int handle)
@@ -83,21 +122,16 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
 {
     if (g_DebugLink.server != nullptr) return true;
     const bool remote = address != nullptr && address[0] != 0;
-    auto* server = new zbServer(false);
-    server->m_kind = SOCKET_TCP;
-    server->m_maxClients = 1;
-    server->m_listen = new zbSocket(SOCKET_TCP);
-    server->m_listen->m_debugger = true;
-    server->m_listen->m_listener = true;
-    if (server->m_listen->Create() != 0 || server->m_listen->m_handle < 0 ||
-        !BindListener(server->m_listen, address, port)) {
-        delete server;
-        return false;
-    }
-    server->m_clients.assign(kSocketTableSize, nullptr);  // the listening socket first
-    server->m_clients[0] = server->m_listen;
+    zbServer* server = MakeServer(address, remote ? LoopbackKind::None : LoopbackKind::V4, port, false);
+    if (server == nullptr) return false;
     g_DebugLink.port = BoundPort(server->m_listen->m_handle);
     server->m_listen->m_port = g_DebugLink.port;
+    if (!remote) {
+        // ::1 on the same port beside 127.0.0.1, when this machine has it.
+        g_DebugLink.server6 = MakeServer(nullptr, LoopbackKind::V6, g_DebugLink.port, true);
+        if (g_DebugLink.server6 != nullptr) g_DebugLink.server6->m_listen->m_port = g_DebugLink.port;
+        else DebugConsole_Output("Debugger: no listener on ::1 (errno %d)\n", errno);
+    }
     g_DebugLink.server = server;
     if (remote) {
         // Accepting peers off this machine is an opt-in of the person starting
@@ -108,7 +142,8 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
             "game's data; every listener of this run now answers peers off this machine\n",
             address, g_DebugLink.port);
     }
-    DebugConsole_Output("Debugger: listening on %s port %d\n", remote ? address : "127.0.0.1", g_DebugLink.port);
+    DebugConsole_Output("Debugger: listening on %s port %d\n",
+                        remote ? address : g_DebugLink.server6 ? "127.0.0.1 and ::1" : "127.0.0.1", g_DebugLink.port);
     g_DebugLink.consoleForwarding = true;
     if (pingPort > 0) {
         g_DebugLink.pingEnabled = true;
@@ -122,12 +157,16 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
 
 void Debug_LinkStop()
 {
+    Debug_EndModal();
     if (g_DebugLink.server == nullptr) return;
     while (FindClient() != nullptr) Debug_LinkDropClient(-1);
     DebuggerDestroyIPSocket();
-    g_DebugLink.server->Close();
-    delete g_DebugLink.server;
-    g_DebugLink.server = nullptr;
+    for (zbServer** server : {&g_DebugLink.server, &g_DebugLink.server6}) {
+        if (*server == nullptr) continue;
+        (*server)->Close();
+        delete *server;
+        *server = nullptr;
+    }
     g_DebugLink.port = 0;
     g_DebugLink.consoleForwarding = false;
 }
@@ -145,10 +184,11 @@ namespace {
 
 zbSocket* FindClient()
 {
-    zbServer* server = g_DebugLink.server;
-    if (server == nullptr) return nullptr;
-    for (zbSocket* s : server->m_clients)
-        if (s != nullptr && s != server->m_listen) return s;
+    for (zbServer* server : {g_DebugLink.server, g_DebugLink.server6}) {
+        if (server == nullptr) continue;
+        for (zbSocket* s : server->m_clients)
+            if (s != nullptr && s != server->m_listen) return s;
+    }
     return nullptr;
 }
 
@@ -186,7 +226,8 @@ void Debug_LinkDropClient(int32_t reason)
     Debug_ResetBreakpoints();
     Debug_SetPaused(false);
     if (g_DebugLink.connected) Debug_SetConnected(false);
-    g_DebugLink.server->RemoveClient(c);
+    zbServer* owner = c->m_owner != nullptr ? c->m_owner : g_DebugLink.server;
+    owner->RemoveClient(c);
     c->Close();
     delete c;
     ForgetConnection();
@@ -206,7 +247,9 @@ void Debug_SendBytes(zbSocket* client, const uint8_t* data, size_t size)
         if (r > 0) sent = static_cast<size_t>(r);
     }
     if (sent == size) return;
-    if (out.size() + (size - sent) > kDebugOutboxMax) {
+    // A reply larger than the limit (a big image) is queued whole when
+    // nothing waits before it; a client that leaves replies unread goes.
+    if (out.size() > kDebugOutboxMax) {
         ++g_DebugLink.drops[DEBUG_DROP_BACKLOG];
         ErrorConsole_Output("Debugger: connection closed (%s)\n", Debug_DropName(DEBUG_DROP_BACKLOG));
         client->m_broken = true;
@@ -224,6 +267,7 @@ void Debug_SetConnected(bool on)
     g_DebugLink.connected = on;
     DebugConsole_Output(on ? "Debugger connected\n" : "Debugger disconnected\n");
     ForgetConnection();
+    Debug_SetInterpreterWatch(on);
     if (on) {
         g_DebugLink.client = FindClient();
         if (g_DebugLink.client) g_DebugLink.clientGarbageSeen = GarbageDrops(g_DebugLink.client);
@@ -255,6 +299,7 @@ void Debug_ResetBreakpoints()
     // The code gets its own words back before the table forgets them.
     VM_ClearBreakpoints();
     VM_ResetBreakpoints();
+    Debug_ForgetBreakConditions();
 }
 
 void DebuggerDestroyIPSocket()
@@ -277,7 +322,14 @@ void PumpServer()
     zbServer* server = g_DebugLink.server;
     if (server == nullptr) return;
     FlushOutbox();
-    server->Process();
+    // One client for both listeners: while one holds it the other refuses.
+    zbServer* const servers[2] = {server, g_DebugLink.server6};
+    for (zbServer* s : servers) {
+        if (s == nullptr || g_DebugLink.server == nullptr) continue;
+        const zbSocket* holder = FindClient();
+        s->m_maxClients = holder == nullptr || holder->m_owner == s ? 1 : 0;
+        s->Process();
+    }
     if (g_DebugLink.server == nullptr) return;
     zbSocket* c = FindClient();
     if (c == nullptr) {
@@ -353,6 +405,7 @@ void Debug_NetworkTick()
         g_DebugLink.lastPing = now;
         SendPing();
     }
+    if (g_DebugLink.paused) Debug_PickInstanceAtMouse();
     if (!g_DebugLink.paused) AddSample();
     if (!g_DebugLink.connected && g_DebugLink.quitRequested) {
         DebugConsole_Output("Killing debug server\n");
@@ -361,11 +414,33 @@ void Debug_NetworkTick()
     }
 }
 
+void Debug_PickInstanceAtMouse()
+{
+    const IORawState& raw = IO_Raw();
+    const uint8_t left = raw.mouseHeld[0];
+    if (left == g_DebugLink.lastLeftButton) return;
+    g_DebugLink.lastLeftButton = left;
+    if (left == 0) return;
+    g_DebugLink.selectedInstance = -1;
+    int32_t x = 0, y = 0;
+    IO_WindowToRoom(raw.mouseX, raw.mouseY, &x, &y);
+    List<CInstance*>& list = Instance_GetActiveList(nullptr);
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        CInstance* inst = list[i];
+        if ((inst->m_instanceFlags & INSTANCE_SKIP_MASK) != 0) continue;
+        if (inst->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) {
+            g_DebugLink.selectedInstance = inst->m_id;
+            return;
+        }
+    }
+}
+
 bool Debug_WaitWhilePaused()
 {
     if (g_DebugLink.server == nullptr) return false;
     Debug_SetPaused(true);
     for (;;) {
+        Debug_PickInstanceAtMouse();
         g_DebugLink.lastTick = Timing_Time();
         if (g_DebugLinkHooks.pumpMessages) g_DebugLinkHooks.pumpMessages();
         PumpServer();
@@ -374,6 +449,62 @@ bool Debug_WaitWhilePaused()
         if (g_DebugLinkHooks.quitPending && g_DebugLinkHooks.quitPending()) return false;
         usleep(2000);
     }
+}
+
+// ---- modal dialogs ----
+
+namespace {
+
+// The keep-alive thread that serves the link while a modal dialog holds the
+// main thread.
+struct ModalKeepAlive {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+std::unique_ptr<ModalKeepAlive> g_ModalKeepAlive;
+
+constexpr int32_t kModalPumpIntervalUs = 16000;
+
+void ModalHook(bool begin, bool notice)
+{
+    if (!begin) {
+        Debug_EndModal();
+        return;
+    }
+    if (!g_DebugLink.connected || g_DebugLink.server == nullptr) return;
+    if (notice && g_GameHeader.debuggerMessages) Debug_QueueMessage(1, "Show modal dialog");
+    Debug_BeginModal();
+}
+
+}  // namespace
+
+void Debug_BeginModal()
+{
+    Profiler::SetSuspended(true);
+    if (g_ModalKeepAlive != nullptr) return;
+    g_ModalKeepAlive = std::make_unique<ModalKeepAlive>();
+    ModalKeepAlive* keep = g_ModalKeepAlive.get();
+    keep->thread = std::thread([keep] {
+        pthread_setname_np(pthread_self(), "Debugger Thread");
+        while (!keep->stop.load()) {
+            PumpServer();
+            usleep(kModalPumpIntervalUs);
+        }
+    });
+}
+
+void Debug_EndModal()
+{
+    if (g_ModalKeepAlive == nullptr) return;
+    Profiler::SetSuspended(false);
+    g_ModalKeepAlive->stop = true;
+    g_ModalKeepAlive->thread.join();
+    g_ModalKeepAlive.reset();
+}
+
+bool Debug_OnModalThread()
+{
+    return g_ModalKeepAlive != nullptr && std::this_thread::get_id() == g_ModalKeepAlive->thread.get_id();
 }
 
 bool Debug_TakeErrorDialog(const char* text)
@@ -448,6 +579,7 @@ void Debug_LinkWireHooks()
     g_pDebugEchoHook = EchoToQueue;
     g_DebuggerConsoleHook = ForwardConsole;
     g_ErrorDebuggerHook = Debug_TakeErrorDialog;
+    g_DebugModalHook = ModalHook;
     g_NetDebuggerHooks.processPacket = NetProcessPacket;
     g_NetDebuggerHooks.destroyIPSocket = DebuggerDestroyIPSocket;
     g_NetDebuggerHooks.setConnected = Debug_SetConnected;
@@ -459,5 +591,6 @@ void Debug_LinkWireHooks()
 void Debug_LinkReset()
 {
     Debug_LinkStop();
+    Debug_SetInterpreterWatch(false);
     g_DebugLink = DebugLinkState{};
 }

@@ -12,6 +12,7 @@
 
 #include "debug/Debug_LinkTypes.h"
 
+class CRoom;
 class zbSocket;
 
 // What the link needs of the layers above it (the runner fills these; each
@@ -25,6 +26,10 @@ struct DebugLinkHooks {
     void (*pumpMessages)() = nullptr;  // window messages while waiting paused
     bool (*quitPending)() = nullptr;
     void (*raiseWindow)() = nullptr;  // a resumed game's window to the front (when windowed)
+    // The room asset table, for the game description's room code.
+    int32_t (*roomCount)() = nullptr;
+    CRoom* (*room)(int32_t index) = nullptr;  // null for an empty slot
+    const char* (*roomName)(int32_t index) = nullptr;
 };
 extern DebugLinkHooks g_DebugLinkHooks;
 
@@ -55,9 +60,20 @@ void Debug_RearmAfterRestart();
 // The per-frame pump: breakpoints disarmed around the server pass, the ping,
 // the frame-rate sample, and the quit request.
 void Debug_NetworkTick();
+// While paused: a new press of the left mouse button selects the first
+// active instance under the pointer (command 15), or none.
+void Debug_PickInstanceAtMouse();
 // Holds the caller while paused, pumping the server; true when the wait
 // ended because a step was asked for.
 bool Debug_WaitWhilePaused();
+// Around a modal dialog while a debugger is connected: the "Debugger
+// Thread" pumps the server until the dialog has closed (the profiler is
+// suspended meanwhile). The dialog built-ins reach these through the core's
+// modal hook.
+void Debug_BeginModal();
+void Debug_EndModal();
+// True on the keep-alive thread (debugger code is not run there).
+bool Debug_OnModalThread();
 // The core error dialog with a debugger connected: the text becomes the
 // pending error, any step is cancelled and the game waits paused. True when
 // the debugger took the error (the dialog then answers false).

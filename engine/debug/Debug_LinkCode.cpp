@@ -1,26 +1,48 @@
 // The debugger's view of the game's code: the game description of command 2
-// (code entries, object types and their events, scripts, names) and the
-// breakpoints of command 9. A code position travels as one u64: the code
-// block's handle in the high word and a byte offset in the low word; a
-// breakpoint is taken only at an instruction of a block handed out on the
-// connection.
+// (code entries, object types and their events, scripts, names, room and
+// instance creation code, timelines), the breakpoints of command 9 with their
+// conditions, stepping over the interpreter's frames (command 6) with the
+// source lines of code entries from the debug side file, and debugger code:
+// watches (command 10) and conditions, run by the interpreter under a guard.
+// A code position travels as one u64: the code block's handle in the high
+// word and a byte offset in the low word; a breakpoint is taken only at an
+// instruction of a block handed out on the connection.
 #include <cstring>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
+#include "animation/TimeLine.h"
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/GC.h"
 #include "core/Script.h"
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
+#include "core/VM_Call.h"
+#include "core/VM_Exec.h"
 #include "core/Variable_Names.h"
+#include "data/DebugSideFile.h"
 #include "data/Header.h"
+#include "debug/Debug_Link.h"
+#include "debug/Debug_LinkCode.h"
+#include "debug/Debug_LinkLines.h"
 #include "debug/Debug_LinkState.h"
 #include "debug/Debug_LinkWire.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
 #include "objects/Object_Class.h"
 #include "platform/Console.h"
 #include "platform/Profiler.h"
+#include "platform/Timing.h"
 
 namespace {
+
+bool ReadCondition(DebugReader& in, std::vector<uint8_t>& condition);
+bool EvaluateCondition(const uint8_t* bytes, int32_t size, double* value);
 
 constexpr uint32_t kTagVersion = 0x5645525Fu;  // "VER_"
 constexpr uint32_t kTagCode = 0x434F4445u;     // "CODE"
@@ -40,15 +62,7 @@ CCode* CodeOfIndex(int32_t codeIndex)
     return nullptr;
 }
 
-uint64_t CodeHandle(int32_t codeIndex)
-{
-    if (codeIndex < 0 || CodeOfIndex(codeIndex) == nullptr) return 0;
-    for (const DebugHandle& h : g_DebugLink.handles)
-        if (h.kind == DEBUG_HANDLE_CODE && h.extra == static_cast<uint32_t>(codeIndex)) return h.id << 32;
-    const uint64_t id = g_DebugLink.nextHandle++;
-    g_DebugLink.handles.push_back(DebugHandle{id, DEBUG_HANDLE_CODE, nullptr, static_cast<uint32_t>(codeIndex)});
-    return id << 32;
-}
+uint64_t CodeHandle(int32_t codeIndex) { return Debug_CodeBlockHandle(codeIndex); }
 
 void WriteCodeRef(DebugWriter& out, int32_t codeIndex)
 {
@@ -134,7 +148,78 @@ void WriteNames(DebugWriter& out)
     g_DebugLink.descriptionNames = kNamedVariableBase + static_cast<int32_t>(named);
 }
 
+// A code entry of that index (with or without bytecode).
+const CCode* AnyCodeOfIndex(int32_t codeIndex)
+{
+    for (const CCode* c = g_pFirstCode; c != nullptr; c = c->m_next)
+        if (c->m_index == codeIndex) return c;
+    return nullptr;
+}
+
+// Per room: its name, its creation code (or 0xFFFFFFFF), then the placed
+// instances that have creation code, each named by the side file's instance
+// list in the order they come across all rooms.
+void WriteRoomCode(DebugWriter& out)
+{
+    const DebugLinkHooks& h = g_DebugLinkHooks;
+    const int32_t rooms = h.roomCount ? h.roomCount() : 0;
+    out.U32(static_cast<uint32_t>(rooms));
+    const std::vector<std::string>& names = g_DebugSideFile.instanceNames;
+    size_t named = 0;
+    for (int32_t r = 0; r < rooms; ++r) {
+        const CRoom* room = h.room ? h.room(r) : nullptr;
+        out.String(h.roomName ? h.roomName(r) : nullptr);
+        if (room != nullptr && room->m_creationCode != nullptr) WriteCodeRef(out, room->m_creationCode->m_index);
+        else out.U32(0xFFFFFFFFu);
+        const size_t countAt = out.bytes.size();
+        out.U32(0);
+        uint32_t written = 0;
+        if (room != nullptr) {
+            for (const RoomInstanceDef& d : room->m_definition) {
+                if (d.id < 0 || d.creationCode < 0 || AnyCodeOfIndex(d.creationCode) == nullptr) continue;
+                WriteCodeRef(out, d.creationCode);
+                out.String(named < names.size() ? names[named].c_str() : nullptr);
+                ++named;
+                out.U32(static_cast<uint32_t>(d.id));
+                ++written;
+            }
+        }
+        out.PatchU32(countAt, written);
+    }
+}
+
+// Per timeline: its name and moments {step, code}; a moment added at run
+// time (a callable, no code entry) has code index 0xFFFFFFFF.
+void WriteTimelines(DebugWriter& out)
+{
+    const int32_t n = TimeLine_Count();
+    out.U32(static_cast<uint32_t>(n > 0 ? n : 0));
+    for (int32_t t = 0; t < n; ++t) {
+        out.String(TimeLine_GetName(t));
+        const CTimeLine* line = TimeLine_Get(t);
+        const int32_t moments = line ? line->GetMomentCount() : 0;
+        out.U32(static_cast<uint32_t>(moments));
+        for (int32_t m = 0; m < moments; ++m) {
+            out.U32(static_cast<uint32_t>(line->GetMomentTime(m)));
+            const uintptr_t slot = line->GetMomentEvent(m);
+            // An event pointer, or a callable id kept as id * 2 + 1.
+            const auto* event = slot != 0 && (slot & 1) == 0 ? reinterpret_cast<const CEvent*>(slot) : nullptr;
+            WriteCodeRef(out, event ? event->m_codeIndex : -1);
+        }
+    }
+}
+
 }  // namespace
+
+uint64_t Debug_CodeBlockHandle(int32_t codeIndex)
+{
+    if (codeIndex < 0 || CodeOfIndex(codeIndex) == nullptr) return 0;
+    for (const DebugHandle& h : g_DebugLink.handles)
+        if (h.kind == DEBUG_HANDLE_CODE && h.extra == static_cast<uint32_t>(codeIndex)) return h.id << 32;
+    const uint64_t id = g_DebugLink.nextHandle++;
+    g_DebugLink.handles.push_back(DebugHandle{id, DEBUG_HANDLE_CODE, nullptr, static_cast<uint32_t>(codeIndex)});
+    return id << 32;
+}
 
 void Debug_WriteGameDescription(DebugWriter& out)
 {
@@ -159,11 +244,10 @@ void Debug_WriteGameDescription(DebugWriter& out)
     WriteScripts(out);
     out.U32(kTagNames);
     WriteNames(out);
-    // Rooms and timelines live above this layer: none are described yet.
     out.U32(kTagRoomCode);
-    out.U32(0);
+    WriteRoomCode(out);
     out.U32(kTagTimelines);
-    out.U32(0);
+    WriteTimelines(out);
 }
 
 // ---- breakpoints ----
@@ -195,6 +279,25 @@ uint32_t* BreakpointWord(DebugReader& in, uint64_t position)
 
 }  // namespace
 
+namespace {
+
+// Condition bytes of the breakpoints in the table, by code word; the table
+// points into them until the breakpoint goes.
+std::map<const uint32_t*, std::vector<uint8_t>> g_BreakConditions;
+
+bool InTable(const uint32_t* word, bool* full)
+{
+    int32_t used = 0;
+    for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; ++i) {
+        if (g_VMBreakpoints[i].address == word) return true;
+        used += g_VMBreakpoints[i].address != nullptr;
+    }
+    *full = used >= VM_BREAKPOINT_SLOTS;
+    return false;
+}
+
+}  // namespace
+
 void Debug_SetBreakpoints(DebugReader& in)
 {
     const uint32_t n = in.U32();
@@ -203,25 +306,30 @@ void Debug_SetBreakpoints(DebugReader& in)
     for (uint32_t i = 0; i < n && in.Ok(); ++i) {
         const uint64_t position = in.U64();
         const uint32_t on = in.U32();
-        if (g_GameHeader.version2) {
-            // Conditions are read and checked but not kept: the interpreter's
-            // evaluation of debugger byte code is not wired, and a condition
-            // that cannot be evaluated stops the game, as every breakpoint
-            // without one does.
-            const uint32_t size = in.U32();
-            if (size > in.Left()) {
-                in.Fail(DEBUG_DROP_TRUNCATED);
-                return;
-            }
-            in.cursor += size;
-        }
+        std::vector<uint8_t> condition;
+        if (g_GameHeader.version2 && !ReadCondition(in, condition)) return;
         uint32_t* word = BreakpointWord(in, position);
         if (word == nullptr) continue;
         VM_ClearBreakpoints();  // the table's saved words must be the code's own
-        if (on) VM_AddBreakpoint(word, 0, nullptr);
-        else VM_RemoveBreakpoint(word);
+        if (!on) {
+            VM_RemoveBreakpoint(word);
+            g_BreakConditions.erase(word);
+            continue;
+        }
+        bool full = false;
+        if (InTable(word, &full) || full) continue;  // the entry in the table stays as it is
+        const uint8_t* bytes = nullptr;
+        int32_t size = 0;
+        if (!condition.empty()) {
+            const std::vector<uint8_t>& kept = g_BreakConditions[word] = std::move(condition);
+            bytes = kept.data();
+            size = static_cast<int32_t>(kept.size());
+        }
+        VM_AddBreakpoint(word, size, bytes);
     }
 }
+
+void Debug_ForgetBreakConditions() { g_BreakConditions.clear(); }
 
 void Debug_RearmAfterRestart()
 {
@@ -232,11 +340,382 @@ void Debug_RearmAfterRestart()
 
 void Debug_WireBreakHooks()
 {
-    g_VMBreakHooks.conditionsEnabled = [] { return false; };
-    g_VMBreakHooks.evaluate = nullptr;
+    g_VMBreakHooks.conditionsEnabled = [] { return g_GameHeader.version2; };
+    g_VMBreakHooks.evaluate = EvaluateCondition;
     g_VMBreakHooks.suspendProfiler = [] { Profiler::SetSuspended(true); };
     g_VMBreakHooks.waitWhilePaused = [] {
-        if (g_DebugLink.server != nullptr) Debug_WaitWhilePaused();
+        if (g_DebugLink.server == nullptr) return;
+        g_DebugLink.stepMode = -1;  // a stop ends any step
+        Debug_WaitWhilePaused();
     };
     g_VMBreakHooks.breakpointsOff = [] { return g_DebugLink.breakpointsHeld; };
 }
+
+// ---- stepping and debugger code ----
+
+namespace {
+
+// Instructions one evaluation may run before it is ended as failed, so that
+// a watch with an endless loop cannot hold the game.
+constexpr int64_t kEvaluationBudget = 1000000;
+constexpr uint32_t kBreakWord = 0xFFFF0000u;
+// A long run pumps the link every this many instructions once this long has
+// passed since the last pump.
+constexpr uint32_t kTickInstructions = 20000;
+constexpr int64_t kTickIntervalUs = 500000;
+
+// A code entry's debug-info block in the side file: u32 the line table's
+// byte size (a multiple of 8), the {s32 code offset, s32 text position}
+// entries, u32 the code text's length, the text.
+struct CodeLines {
+    std::vector<DebugLineEntry> table;
+    std::string text;
+};
+
+struct LinesCache {
+    const uint8_t* file = nullptr;  // the side file the blocks were read from
+    size_t size = 0;
+    std::unordered_map<const uint8_t*, std::unique_ptr<CodeLines>> blocks;
+    // Texts of an earlier side file stay allocated: the source-line cache is
+    // keyed by a text's address, which must not name another text later.
+    std::vector<std::unique_ptr<CodeLines>> retired;
+};
+LinesCache g_LinesCache;
+
+const CodeLines* ReadLines(const uint8_t* block)
+{
+    const uint8_t* end = g_DebugSideFile.bytes.data() + g_DebugSideFile.bytes.size();
+    if (block < g_DebugSideFile.bytes.data() || block >= end) return nullptr;
+    DebugReader in{block, end};
+    const uint32_t tableBytes = in.U32();
+    if (!in.Ok() || tableBytes % 8 != 0 || tableBytes > in.Left()) return nullptr;
+    auto lines = std::make_unique<CodeLines>();
+    lines->table.resize(tableBytes / 8);
+    for (DebugLineEntry& e : lines->table) {
+        e.codeOffset = in.S32();
+        e.textPosition = in.S32();
+    }
+    const uint32_t length = in.U32();
+    if (!in.Ok() || length > in.Left()) return nullptr;
+    lines->text.assign(reinterpret_cast<const char*>(in.cursor), length);
+    lines->text.resize(strnlen(lines->text.c_str(), length));
+    return g_LinesCache.blocks.emplace(block, std::move(lines)).first->second.get();
+}
+
+// The line table and text of a code entry; null without debug information.
+const CodeLines* LinesOf(const CCode* code)
+{
+    if (code == nullptr) return nullptr;
+    if (g_LinesCache.file != g_DebugSideFile.bytes.data() || g_LinesCache.size != g_DebugSideFile.bytes.size()) {
+        for (auto& entry : g_LinesCache.blocks) g_LinesCache.retired.push_back(std::move(entry.second));
+        g_LinesCache.blocks.clear();
+        g_LinesCache.file = g_DebugSideFile.bytes.data();
+        g_LinesCache.size = g_DebugSideFile.bytes.size();
+    }
+    const uint8_t* block = Code_GetEntryData(code->m_index);
+    if (block == nullptr) return nullptr;
+    auto it = g_LinesCache.blocks.find(block);
+    if (it != g_LinesCache.blocks.end()) return it->second.get();
+    return ReadLines(block);
+}
+
+int32_t LineAt(const CodeLines* lines, int32_t pc)
+{
+    const DebugLineEntry* e =
+        Debug_FindLineEntry(lines->table.data(), static_cast<int32_t>(lines->table.size()), pc);
+    return Debug_GetSourceLine(e, lines->text.c_str());
+}
+
+// The sum over the run chain of each run's nested calls plus one.
+int32_t CallDepth(const VMState* st)
+{
+    int32_t depth = 0;
+    for (; st != nullptr; st = st->outer) depth += st->callDepth + 1;
+    return depth;
+}
+
+// Stops the running code before its current instruction, as a breakpoint
+// on it would, and waits for the debugger.
+void StopHere()
+{
+    g_DebugLink.stepMode = -1;
+    Profiler::SetSuspended(true);
+    VM_ClearBreakpoints();
+    Debug_WaitWhilePaused();
+    if (!g_DebugLink.breakpointsHeld) VM_ArmBreakpoints();
+}
+
+// Before each instruction of the checking loop while a debugger is
+// connected: the evaluation budget, the link kept alive through long runs,
+// a pause asked for meanwhile, and the stop that ends a step.
+void StepHook(VMState* st, uint32_t word)
+{
+    if (g_DebugLink.evaluating) {
+        if (--g_DebugLink.evaluationBudget < 0) {
+            RValue reason;
+            RValue_InitString(&reason, "evaluation ran too long");
+            ZBTXSException stop(&reason);
+            RValue_Release(&reason);
+            throw stop;
+        }
+        return;
+    }
+    if (++g_DebugLink.instructions % kTickInstructions == 0 && g_DebugLink.server != nullptr &&
+        Timing_Time() - g_DebugLink.lastTick > kTickIntervalUs)
+        Debug_NetworkTick();
+    if (word == kBreakWord) return;  // an armed breakpoint stops by itself
+    if (g_DebugLink.paused && g_DebugLink.server != nullptr) {
+        StopHere();
+        return;
+    }
+    if (g_DebugLink.stepMode < 0) return;
+    const CodeLines* lines = LinesOf(st->codeEntry);
+    if (lines == nullptr || lines->text.empty()) return;
+    const char* code = lines->text.c_str();
+    const int32_t line = LineAt(lines, st->currentPc);
+    if (code == g_DebugLink.stepStartCode && line == g_DebugLink.stepStartLine) return;
+    const int32_t mode = g_DebugLink.stepMode;
+    if (mode != 0 &&
+        !(g_DebugLink.stepStartDepth >= CallDepth(st) && (mode != 2 || code != g_DebugLink.stepStartCode)))
+        return;
+    StopHere();
+}
+
+// ---- debugger code ----
+
+struct DebugCode {
+    std::string name;
+    std::vector<uint8_t> code;
+    std::vector<std::string> strings;
+};
+
+const std::vector<std::string>* g_EvaluationStrings = nullptr;
+
+const char* EvaluationString(int32_t index)
+{
+    if (g_EvaluationStrings == nullptr || index < 0 || static_cast<size_t>(index) >= g_EvaluationStrings->size())
+        return nullptr;
+    return (*g_EvaluationStrings)[static_cast<size_t>(index)].c_str();
+}
+
+// Reads one code payload: name, code, variable and function fixups, string
+// table, string pushes. A field running past the request fails the reader;
+// a fixup outside the code leaves the request readable but the code
+// unusable (false).
+bool ReadDebugCode(DebugReader& in, bool watch, DebugCode& out)
+{
+    out.name = in.String();
+    const uint32_t size = in.U32();
+    if (!in.Ok()) return false;
+    if (size > in.Left()) {
+        in.Fail(DEBUG_DROP_TRUNCATED);
+        return false;
+    }
+    out.code.assign(in.cursor, in.cursor + size);
+    in.cursor += size;
+    bool usable = size % 4 == 0 && size > 0;
+    auto patch = [&](uint64_t at, uint32_t value, uint32_t keep) {
+        if (at % 4 != 0 || at + 4 > size) {
+            usable = false;
+            return;
+        }
+        uint32_t word;
+        memcpy(&word, out.code.data() + at, 4);
+        word = (word & keep) | (value & ~keep);
+        memcpy(out.code.data() + at, &word, 4);
+    };
+    const uint32_t variables = in.U32();
+    if (!in.Count(variables, 8)) return false;
+    for (uint32_t v = 0; v < variables && in.Ok(); ++v) {
+        const std::string name = in.String();
+        const uint32_t n = in.U32();
+        if (!in.Count(n, 8)) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t kind = in.S32();
+            const uint32_t offset = in.U32();
+            const int32_t id = Code_Variable_FindByKind(name.c_str(), kind);
+            patch(static_cast<uint64_t>(offset) + 4, static_cast<uint32_t>(id) & 0x7FFFFFFu, 0xF8000000u);
+        }
+    }
+    const uint32_t functions = in.U32();
+    if (!in.Count(functions, 8)) return false;
+    for (uint32_t f = 0; f < functions && in.Ok(); ++f) {
+        const std::string name = in.String();
+        int32_t id = -1;
+        if (!Function_Find(name.c_str(), &id)) id = -1;
+        const uint32_t n = in.U32();
+        if (!in.Count(n, 4)) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t offset = in.U32();
+            patch(watch ? offset : offset + 4, static_cast<uint32_t>(id), 0);
+        }
+    }
+    const uint32_t strings = in.U32();
+    if (!in.Count(strings, 4)) return false;
+    for (uint32_t i = 0; i < strings && in.Ok(); ++i) out.strings.push_back(in.String());
+    const uint32_t pushes = in.U32();
+    if (!in.Count(pushes, 4)) return false;
+    for (uint32_t i = 0; i < pushes; ++i) {
+        const uint64_t offset = in.U32();
+        if (offset < 4 || offset + 4 > size) usable = false;
+        else patch(offset - 4, 0xC0070000u, 0);
+    }
+    return in.Ok() && usable;
+}
+
+// Runs the code for the paused frame's self and other (a scratch instance
+// without one), seeing its locals. False when the code was refused, raised
+// an error or ran out of budget; result then holds nothing.
+bool EvaluateCode(DebugCode& c, RValue* result)
+{
+    RValue_InitUndefined(result);
+    // Not nested, and not beside the main thread (held in a modal dialog).
+    if (g_DebugLink.evaluating || Debug_OnModalThread()) return false;
+    VMBuffer buffer(c.code.data(), static_cast<int32_t>(c.code.size()), false);
+    if (!buffer.Prepare() || !VMBuffer_EntryValid(&buffer)) return false;
+    const VMState* paused = g_pVMCurrent;
+    CInstance* scratch = nullptr;
+    if (paused == nullptr) scratch = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+    CInstance* self = paused ? paused->self : scratch;
+    CInstance* other = paused ? paused->other : scratch;
+    ZBObjectBase* outer = paused ? paused->locals : nullptr;
+
+    const int32_t stepMode = g_DebugLink.stepMode;
+    const bool suppress = g_ErrorSuppress, checking = g_VMCheckingLoop;
+    auto* const traceHook = g_VMTraceHook;
+    auto* const stringHook = g_VMDebugStringHook;
+    const std::vector<std::string>* const strings = g_EvaluationStrings;
+    g_DebugLink.evaluating = true;
+    g_DebugLink.evaluationBudget = kEvaluationBudget;
+    g_DebugLink.stepMode = -1;
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
+    g_VMCheckingLoop = true;
+    g_VMTraceHook = StepHook;
+    g_EvaluationStrings = &c.strings;
+    g_VMDebugStringHook = EvaluationString;
+    VM_ClearBreakpoints();  // debugger code never stops at a breakpoint
+
+    RValue out;
+    RValue_InitUndefined(&out);
+    bool ran = false;
+    try {
+        ran = VM_ExecuteBufferIn(&buffer, c.name.empty() ? "watch" : c.name.c_str(), self, other, &out, outer);
+    } catch (const ZBTXSException&) {
+        ran = false;
+    }
+    const bool failed = !ran || g_ErrorFlag;
+
+    g_DebugLink.evaluating = false;
+    g_DebugLink.stepMode = stepMode;
+    g_ErrorSuppress = suppress;
+    g_ErrorFlag = false;
+    g_VMCheckingLoop = checking;
+    g_VMTraceHook = traceHook;
+    g_VMDebugStringHook = stringHook;
+    g_EvaluationStrings = strings;
+    if (scratch != nullptr && !g_GCEnabled) delete scratch;
+    // After a failure the value left on the stack may already be released.
+    if (failed) return false;
+    *result = out;
+    return true;
+}
+
+// A condition's evaluation at a break: the stored payload read again.
+bool EvaluateCondition(const uint8_t* bytes, int32_t size, double* value)
+{
+    if (bytes == nullptr || size <= 0) return false;
+    DebugReader in{bytes, bytes + size};
+    DebugCode c;
+    if (!ReadDebugCode(in, false, c)) return false;
+    RValue r;
+    if (!EvaluateCode(c, &r)) return false;
+    switch (KindOf(&r)) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL: *value = r.val; break;
+        case VALUE_INT32: *value = r.v32; break;
+        case VALUE_INT64: *value = static_cast<double>(r.v64); break;
+        default: *value = 0; break;
+    }
+    RValue_Release(&r);
+    return true;
+}
+
+}  // namespace
+
+void Debug_StartStep(uint32_t mode)
+{
+    if (mode > 2) {
+        DebugConsole_Output("Debugger: unknown step mode %u\n", mode);
+        return;
+    }
+    int32_t line = -1;
+    const void* code = nullptr;
+    int32_t depth = 0;
+    if (const VMState* st = g_pVMCurrent) {
+        if (const CodeLines* lines = LinesOf(st->codeEntry); lines != nullptr && !lines->text.empty()) {
+            line = LineAt(lines, st->currentPc);
+            code = lines->text.c_str();
+        }
+        depth = CallDepth(st);
+    }
+    // Running on without the resume's side effects: the profiler stays
+    // suspended and the window stays where it is.
+    g_DebugLink.paused = false;
+    if (g_DebugLinkHooks.setGamePaused) g_DebugLinkHooks.setGamePaused(false);
+    g_DebugLink.stepStartLine = line;
+    g_DebugLink.stepStartCode = code;
+    g_DebugLink.stepStartDepth = depth;
+    g_DebugLink.stepMode = static_cast<int32_t>(mode);
+}
+
+void Debug_SetInterpreterWatch(bool on)
+{
+    // Patched break words and the step check need the dispatch by slot.
+    g_VMCheckingLoop = on;
+    g_VMTraceHook = on ? StepHook : nullptr;
+    if (!on) g_DebugLink.stepMode = -1;
+}
+
+namespace {
+
+// A breakpoint's condition bytes (u32 length, the bytes), kept as read; they
+// are checked when the condition runs.
+bool ReadCondition(DebugReader& in, std::vector<uint8_t>& condition)
+{
+    const uint32_t size = in.U32();
+    if (!in.Ok()) return false;
+    if (size > in.Left()) {
+        in.Fail(DEBUG_DROP_TRUNCATED);
+        return false;
+    }
+    condition.assign(in.cursor, in.cursor + size);
+    in.cursor += size;
+    return true;
+}
+
+}  // namespace
+
+void Debug_WriteWatches(DebugReader& in, DebugWriter& out)
+{
+    const uint32_t n = in.U32();
+    if (!in.Count(n, 8)) return;
+    out.U32(n);
+    for (uint32_t i = 0; i < n && in.Ok(); ++i) {
+        out.U32(in.U32());
+        DebugCode c;
+        const bool usable = ReadDebugCode(in, true, c);
+        if (!in.Ok()) return;
+        RValue value;
+        if (usable && EvaluateCode(c, &value)) {
+            Debug_WriteValue(out, &value);
+            RValue_Release(&value);
+        } else {
+            RValue text;
+            RValue_InitString(&text, "Unable to evaluate");
+            Debug_WriteValue(out, &text);
+            RValue_Release(&text);
+        }
+    }
+}
+

@@ -1,5 +1,7 @@
 // The debugger's data requests: values, instances, member lists, arrays,
-// data-structure pages, the game state, and the command-17 setters. Arrays,
+// data-structure pages, the game state with the paused interpreter's frames
+// and call stack, render states, textures and surfaces, the command-17
+// setters, and the images of command 18. Arrays,
 // structs and code blocks travel as handles handed out on the connection,
 // never as addresses; a request naming a handle this connection was never
 // given closes it.
@@ -7,10 +9,13 @@
 
 #include "core/Array.h"
 #include "core/RValue.h"
+#include "core/VM_Call.h"
+#include "core/VM_Exec.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "debug/Debug_LinkState.h"
+#include "debug/Debug_LinkCode.h"
 #include "debug/Debug_LinkWire.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"
@@ -20,7 +25,16 @@
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "physics/Physics_Variables.h"
+#include "platform/MemoryManager.h"
 #include "platform/List.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureObject.h"
+#include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -69,10 +83,14 @@ const void* HandleTarget(DebugReader& in, uint64_t handle, DebugHandleKind kind)
 constexpr int32_t kPageMax = 50;
 constexpr int32_t kGridCellsMax = 400;
 constexpr int32_t kGlobalIdBase = 100000;
+constexpr int32_t kNestedCallsMax = 100;
+constexpr int32_t kRenderStateWords = 35;
 
 // ---- values ----
 
-void WriteValue(DebugWriter& out, const RValue* v)
+}  // namespace
+
+void Debug_WriteValue(DebugWriter& out, const RValue* v)
 {
     out.U32(v->kind);
     switch (KindOf(v)) {
@@ -93,6 +111,9 @@ void WriteValue(DebugWriter& out, const RValue* v)
         default: break;
     }
 }
+
+namespace {
+
 
 // A u32 count written as 0 now and set to the items written later.
 struct PatchedCount {
@@ -119,7 +140,7 @@ void WriteInstanceVariables(DebugWriter& out, CInstance* inst, bool wanted)
             out.S32(-1);
             out.String(Code_Variable_GetName(0, id));
         }
-        WriteValue(out, value);
+        Debug_WriteValue(out, value);
         ++count.n;
     });
 }
@@ -138,7 +159,7 @@ void WriteStructMembers(DebugWriter& out, ZBObjectBase* object)
         o->m_slotMap->ForEach([&](int32_t id, RValue* value) {
             if (IsUnset(value)) return;
             out.String(Code_Variable_GetName(0, id));
-            WriteValue(out, value);
+            Debug_WriteValue(out, value);
             ++count.n;
         });
     }
@@ -154,7 +175,7 @@ void WriteGlobals(DebugWriter& out, bool wanted)
                                               value->pObj->m_kind == 7))
             return;
         out.S32(id - kGlobalIdBase);
-        WriteValue(out, value);
+        Debug_WriteValue(out, value);
         ++count.n;
     });
 }
@@ -259,7 +280,7 @@ void WriteInstance(DebugWriter& out, CInstance* inst)
     } else {
         RValue_InitUndefined(&sequence);
     }
-    WriteValue(out, &sequence);
+    Debug_WriteValue(out, &sequence);
     WriteInstanceVariables(out, inst, true);
 }
 
@@ -313,7 +334,7 @@ void WriteArrays(DebugReader& in, DebugWriter& out)
         out.U32(static_cast<uint32_t>(length));
         out.U32(0);
         out.U32(static_cast<uint32_t>(length));
-        for (int32_t k = 0; k < length; ++k) WriteValue(out, &array->items[k]);
+        for (int32_t k = 0; k < length; ++k) Debug_WriteValue(out, &array->items[k]);
     }
 }
 
@@ -337,7 +358,7 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
             CDS_List* list = g_DsListPool.Get(index);
             if (list == nullptr) break;
             const int32_t count = WritePageHeader(out, list->m_count, start);
-            for (int32_t i = 0; i < count; ++i) WriteValue(out, &list->m_items[from + i]);
+            for (int32_t i = 0; i < count; ++i) Debug_WriteValue(out, &list->m_items[from + i]);
             return;
         }
         case 1: {
@@ -348,8 +369,8 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
             int32_t position = 0, written = 0;
             map->ForEach([&](DsMapEntry* e) {
                 if (position++ < from || written >= count) return;
-                WriteValue(out, &e->key);
-                WriteValue(out, &e->value);
+                Debug_WriteValue(out, &e->key);
+                Debug_WriteValue(out, &e->value);
                 ++written;
             });
             return;
@@ -358,14 +379,14 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
             CDS_Stack* stack = g_DsStackPool.Get(index);
             if (stack == nullptr) break;
             const int32_t count = WritePageHeader(out, stack->m_count, start);
-            for (int32_t i = 0; i < count; ++i) WriteValue(out, &stack->m_items[stack->m_count - 1 - from - i]);
+            for (int32_t i = 0; i < count; ++i) Debug_WriteValue(out, &stack->m_items[stack->m_count - 1 - from - i]);
             return;
         }
         case 3: {
             CDS_Queue* queue = g_DsQueuePool.Get(index);
             if (queue == nullptr) break;
             const int32_t count = WritePageHeader(out, queue->Size(), start);
-            for (int32_t i = 0; i < count; ++i) WriteValue(out, &queue->m_items[queue->m_head + from + i]);
+            for (int32_t i = 0; i < count; ++i) Debug_WriteValue(out, &queue->m_items[queue->m_head + from + i]);
             return;
         }
         case 4: {
@@ -373,7 +394,7 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
             if (pq == nullptr) break;
             const int32_t count = WritePageHeader(out, pq->m_count, start);
             for (int32_t i = 0; i < count; ++i) {
-                WriteValue(out, &pq->m_values[from + i]);
+                Debug_WriteValue(out, &pq->m_values[from + i]);
                 const RValue* p = &pq->m_priorities[from + i];
                 out.F64(KindOf(p) == VALUE_NUMBER ? p->val : 0);
             }
@@ -394,7 +415,7 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
             }
             out.U32(static_cast<uint32_t>(columns));
             for (int32_t x = first; x < first + columns; ++x)
-                for (int32_t y = 0; y < h; ++y) WriteValue(out, grid->Cell(x, y));
+                for (int32_t y = 0; y < h; ++y) Debug_WriteValue(out, grid->Cell(x, y));
             return;
         }
         default: break;
@@ -500,6 +521,195 @@ void SetElement(DebugReader& in, DebugWriter& out)
     out.U32(stored ? 1 : 0);
 }
 
+// ---- the interpreter's frames ----
+
+// Self or other: the id of an instance, else 0xFFFFFFFF and the object as a
+// value (a struct, or unset for none).
+void WriteScopeObject(DebugWriter& out, CInstance* scope)
+{
+    auto* object = reinterpret_cast<ZBObjectBase*>(scope);
+    if (ZBObject_IsInstance(object)) {
+        out.U32(static_cast<uint32_t>(scope->m_id));
+        return;
+    }
+    out.U32(0xFFFFFFFFu);
+    RValue v;
+    v.flags = 0;
+    if (object != nullptr) {
+        v.kind = VALUE_STRUCT;
+        v.pObj = object;
+    } else {
+        v.kind = VALUE_UNSET;
+        v.v64 = 0;
+    }
+    Debug_WriteValue(out, &v);
+}
+
+void WriteLocals(DebugWriter& out, const ZBObjectBase* locals, bool wanted)
+{
+    PatchedCount count(out);
+    if (!wanted || locals == nullptr || locals->m_slotMap == nullptr) return;
+    locals->m_slotMap->ForEach([&](int32_t id, RValue* value) {
+        if (IsUnset(value)) return;
+        out.S32(id);
+        Debug_WriteValue(out, value);
+        ++count.n;
+    });
+}
+
+struct FramePlace {
+    const CCode* code;
+    int32_t offset;
+    CInstance* self;
+    CInstance* other;
+    int32_t argCount;
+    const RValue* arguments;
+    const ZBObjectBase* locals;
+};
+
+void WriteFrameRecord(DebugWriter& out, const FramePlace& f)
+{
+    out.U64(f.code != nullptr ? Debug_CodeBlockHandle(f.code->m_index) : 0);
+    out.U32(static_cast<uint32_t>(f.offset));
+    WriteScopeObject(out, f.self);
+    WriteScopeObject(out, f.other);
+    const int32_t n = f.arguments != nullptr && f.argCount > 0 ? f.argCount : 0;
+    out.U32(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n; ++i) Debug_WriteValue(out, &f.arguments[i]);
+    WriteLocals(out, f.locals, true);
+}
+
+// The current call's arguments, then every frame outwards: each outer run at
+// its current place, and each run's callers (at most 100 a run) at the place
+// their call returns to.
+void WriteCallStack(DebugWriter& out, const VMState* current, bool wanted)
+{
+    if (!wanted) {
+        out.U32(0xFFFFFFFFu);
+        return;
+    }
+    const int32_t n = current->arguments != nullptr && current->argumentCount > 0 ? current->argumentCount : 0;
+    out.U32(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n; ++i) Debug_WriteValue(out, &current->arguments[i]);
+    PatchedCount frames(out);
+    for (const VMState* st = current; st != nullptr; st = st->outer) {
+        if (st != current) {
+            WriteFrameRecord(out, {st->codeEntry, st->currentPc, st->self, st->other, st->argumentCount,
+                                   st->arguments, st->locals});
+            ++frames.n;
+        }
+        int32_t nested = 0;
+        for (const VMCallFrame* f = st->frame; f != nullptr && f->buffer != nullptr && nested < kNestedCallsMax;
+             f = VM_PreviousFrame(st, f), ++nested) {
+            const auto* args = reinterpret_cast<const RValue*>(VM_StackTop(st) - f->arguments);
+            WriteFrameRecord(out, {f->codeEntry, f->returnPc, f->self, f->other, f->argCount, args, f->locals});
+            ++frames.n;
+        }
+    }
+}
+
+// The paused interpreter's place (u64 -1 when no bytecode runs), its locals,
+// self as an instance, and the call stack, as the flags ask.
+void WritePausedFrame(DebugWriter& out, int32_t flags)
+{
+    const VMState* st = g_pVMCurrent;
+    if (st == nullptr) {
+        out.U64(~0ull);
+        return;
+    }
+    out.U64(st->codeEntry != nullptr ? Debug_CodeBlockHandle(st->codeEntry->m_index) : 0);
+    out.U32(static_cast<uint32_t>(st->currentPc));
+    WriteScopeObject(out, st->self);
+    WriteScopeObject(out, st->other);
+    WriteLocals(out, st->locals, (flags & 16) != 0);
+    if ((flags & 32) != 0 && ZBObject_IsInstance(reinterpret_cast<ZBObjectBase*>(st->self))) {
+        out.U32(1);
+        WriteInstance(out, st->self);
+    } else {
+        out.U32(0);
+    }
+    WriteCallStack(out, st, (flags & 64) != 0);
+}
+
+// ---- images, textures and surfaces ----
+
+constexpr uint32_t kRgba8Format = 6;
+// Surface ids are scanned upwards until every surface was seen; ids past
+// this are not listed.
+constexpr int32_t kSurfaceIdScanMax = 1 << 20;
+
+// The render states as the paused game left them: 38 words.
+void WriteRenderStates(DebugWriter& out, bool wanted)
+{
+    if (!wanted) {
+        out.U32(0);
+        return;
+    }
+    out.U32(kRenderStateWords + 3);
+    for (int32_t i = 0; i < kRenderStateWords; ++i) out.U32(g_RenderStateManager.GetRenderState(i));
+    out.U32(Draw_GetColour());
+    float alpha = Draw_GetAlpha();
+    alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
+    out.U32(static_cast<uint32_t>(alpha * 255.0f + 0.5f));
+    out.U32(0);
+}
+
+void WriteTexturesAndSurfaces(DebugWriter& out, bool wanted)
+{
+    {
+        PatchedCount textures(out);
+        for (int32_t i = 0; wanted && i < g_TextureCount; ++i) {
+            if (g_Textures[i] == nullptr || g_Textures[i]->texture == nullptr) continue;
+            out.S32(i);
+            ++textures.n;
+        }
+    }
+    PatchedCount surfaces(out);
+    const int32_t count = wanted ? Surface_Count() : 0;
+    for (int32_t id = 0; static_cast<int32_t>(surfaces.n) < count && id < kSurfaceIdScanMax; ++id) {
+        const CSurface* surface = Surface_Get(id);
+        if (surface == nullptr) continue;
+        out.S32(id);
+        out.S32(surface->textureId);
+        ++surfaces.n;
+    }
+}
+
+// Command 18: per request the whole texture's RGBA pixels, or -1 when there
+// is no such surface or texture, no device, or another pixel format.
+void WriteSurfaceImages(DebugReader& in, DebugWriter& out)
+{
+    const int32_t n = in.S32();
+    if (!in.Count(n, 8)) return;
+    out.U32(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t id = in.S32();
+        const bool texture = in.U32() != 0;
+        const int32_t surfaceId = texture ? -1 : id;
+        const int32_t textureId = texture ? id : Surface_Exists(id) ? Surface_GetTextureId(id) : -1;
+        GRTexture* native = nullptr;
+        if (textureId >= 0 && textureId < g_TextureCount && GR_D3D_Device != nullptr) {
+            GR_Batch_Flush();
+            native = GR_Texture_GetNative(textureId);
+        }
+        const bool readable = native != nullptr && native->format == kRgba8Format && native->width > 0 &&
+                              native->height > 0;
+        uint8_t* pixels = readable ? GR_Texture_ReadPixels(native, 0, 0, native->width, native->height) : nullptr;
+        if (pixels == nullptr) {
+            out.S32(-1);
+            continue;
+        }
+        const size_t bytes = static_cast<size_t>(native->width) * static_cast<size_t>(native->height) * 4;
+        out.S32(textureId);
+        out.S32(surfaceId);
+        out.U32(static_cast<uint32_t>(native->width));
+        out.U32(static_cast<uint32_t>(native->height));
+        out.U32(static_cast<uint32_t>(bytes));
+        out.Raw(pixels, bytes);
+        MEM_FREE(pixels);
+    }
+}
+
 // ---- command 11 ----
 
 void WriteGameState(DebugReader& in, DebugWriter& out)
@@ -510,8 +720,7 @@ void WriteGameState(DebugReader& in, DebugWriter& out)
     if (g_DebugLink.paused) {
         out.U32(Debug_HeapBytesInUse());
         out.U64(0);
-        // The interpreter's frame is not reached from here: "no frame".
-        out.U64(~0ull);
+        WritePausedFrame(out, flags);
         WriteGlobals(out, (flags & 8) != 0);
         if (g_DebugLink.console.empty()) {
             out.String("");
@@ -522,9 +731,8 @@ void WriteGameState(DebugReader& in, DebugWriter& out)
         }
         WriteDsCounts(out);
         WriteInstanceList(out, (flags & 1) != 0);
-        out.U32(0);  // no render states
-        out.U32(0);  // no textures
-        out.U32(0);  // no surfaces
+        WriteRenderStates(out, (flags & 2) != 0);
+        WriteTexturesAndSurfaces(out, (flags & 4) != 0);
         out.String(g_DebugLink.hasPendingError ? g_DebugLink.pendingError.c_str() : "");
         g_DebugLink.hasPendingError = false;
         return;
@@ -540,11 +748,13 @@ bool Debug_WriteDataCommand(int32_t command, DebugReader& in, DebugWriter& out)
 {
     switch (command) {
         case 7: WriteInstances(in, out); return true;
+        case 10: Debug_WriteWatches(in, out); return true;
         case 8: WriteStructRequests(in, out); return true;
         case 11: WriteGameState(in, out); return true;
         case 12: WriteArrays(in, out); return true;
         case 13: WriteDsPages(in, out); return true;
         case 17: SetElement(in, out); return true;
+        case 18: WriteSurfaceImages(in, out); return true;
         default: return false;
     }
 }

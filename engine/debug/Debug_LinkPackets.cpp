@@ -11,6 +11,7 @@
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_LinkState.h"
+#include "debug/Debug_LinkCode.h"
 #include "debug/Debug_LinkWire.h"
 #include "library/Buffer_Manager.h"
 #include "net/Net_Server.h"
@@ -203,6 +204,11 @@ void Debug_ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size)
         }
         case 3: Debug_SetPaused(true); break;
         case 4: Debug_SetPaused(false); break;
+        case 6: {
+            const uint32_t mode = in.U32();
+            if (in.Ok()) Debug_StartStep(mode);
+            break;
+        }
         case 9: Debug_SetBreakpoints(in); break;
         case 14: Restart(); break;
         case 15: ReplyToRequest(client, 15, in); break;

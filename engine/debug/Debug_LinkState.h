@@ -23,6 +23,7 @@ struct DebugHandle {
 
 struct DebugLinkState {
     zbServer* server = nullptr;
+    zbServer* server6 = nullptr;  // the ::1 listener beside 127.0.0.1 (loopback only)
     int32_t port = 0;
     bool connected = false;
     bool paused = false;
@@ -30,6 +31,7 @@ struct DebugLinkState {
     bool breakpointsReceived = false;
     bool breakpointsHeld = false;  // a restart holds breakpoints disarmed
     int32_t selectedInstance = -1;
+    uint8_t lastLeftButton = 0;
     int32_t stepMode = -1;
     int32_t stepStartLine = -1;
     const void* stepStartCode = nullptr;
@@ -68,6 +70,13 @@ struct DebugLinkState {
     int32_t descriptionNames = 0;
     int64_t clientSince = 0;
     uint32_t clientGarbageSeen = 0;
+
+    // Debugger code being evaluated (a watch or a breakpoint condition): no
+    // second evaluation starts inside it, and it runs on an instruction
+    // budget.
+    bool evaluating = false;
+    int64_t evaluationBudget = 0;
+    uint32_t instructions = 0;  // run while connected, for the link's pump in long runs
 };
 extern DebugLinkState g_DebugLink;
 
@@ -77,10 +86,20 @@ void Debug_LinkDropClient(int32_t reason);
 // (the collector may free their targets); code-block handles stay.
 void Debug_ExpireHandles();
 uint32_t Debug_HeapBytesInUse();
+// Drops the condition bytes kept for the breakpoint table (after the table
+// was reset).
+void Debug_ForgetBreakConditions();
+// While a debugger is connected the interpreter dispatches by slot (so armed
+// breakpoints take effect) and checks for a step's end before each
+// instruction; off again at disconnect.
+void Debug_SetInterpreterWatch(bool on);
 // Fills the interpreter's break hooks (Debug_LinkCode.cpp).
 void Debug_WireBreakHooks();
 // A handle for target on this connection (the same target keeps its handle).
 uint64_t Debug_HandleFor(DebugHandleKind kind, const void* target, uint32_t extra);
+// The handle of a code entry's block, in the high word of a code position
+// (0 for a null entry or one without bytecode).
+uint64_t Debug_CodeBlockHandle(int32_t codeIndex);
 // The entry of a handle handed out on this connection with that kind; null
 // otherwise.
 const DebugHandle* Debug_HandleLookup(uint64_t handle, DebugHandleKind kind);

@@ -16,8 +16,8 @@ constexpr int32_t kDebugConsoleSize = 32768;
 constexpr int32_t kDebugConsoleLimit = 32766;
 constexpr int32_t kDebugSampleMax = 128;
 constexpr int64_t kDebugPingIntervalUs = 500000;
-// Reply bytes the client has not taken yet; past this the connection closes
-// rather than the game waiting on it.
+// Reply bytes the client has not taken yet; a reply that finds more than
+// this waiting closes the connection rather than the game waiting on it.
 constexpr size_t kDebugOutboxMax = 8u << 20;
 // A client that has not logged in after this long is closed, so that a silent
 // connection cannot hold the one debugger slot.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Debug_Link.h"
+#include "debug/Debug_LinkTypes.h"
 
 struct DebugReader {
     const uint8_t* cursor;
@@ -113,6 +113,10 @@ struct DebugWriter {
         for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
     }
 };
+
+struct RValue;
+// A value: its kind word, then its payload (arrays and structs as handles).
+void Debug_WriteValue(DebugWriter& out, const RValue* v);
 
 // The body of one data request (a command of its own or a batch entry);
 // false for a command that has no data reply.

@@ -57,7 +57,9 @@ void IOBuiltin_Flag(RValue& result, bool on) { RValue_SetReal(&result, on ? 1.0 
 // opened are not seen as still held.
 IO_BUILTIN(F_ShowMessage)
 {
+    if (g_DebugModalHook) g_DebugModalHook(true, true);
     Common_ShowMessage(ZBGetString(args, 0));
+    if (g_DebugModalHook) g_DebugModalHook(false, true);
     IO_Clear();
 }
 IO_BUILTIN(F_ShowError)

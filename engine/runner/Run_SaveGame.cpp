@@ -12,6 +12,7 @@
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Header.h"
+#include "debug/Debug_Link.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
@@ -331,6 +332,7 @@ void Game_SerialiseState(IBuffer* b)
 
 bool Game_Save(const char* name)
 {
+    if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Save game");
     // Before the buffer exists: a report that unwinds leaves nothing behind.
     ReportPhysicsRooms();
     auto buffer = std::make_unique<IBuffer>(GAME_SAVE_INITIAL_SIZE, buffer_grow, 1);
@@ -341,6 +343,7 @@ bool Game_Save(const char* name)
 
 bool Game_SaveBuffer(int32_t index)
 {
+    if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Save game");
     IBuffer* buffer = Buffer_Get(index);
     if (buffer == nullptr) return false;
     ReportPhysicsRooms();
@@ -350,6 +353,7 @@ bool Game_SaveBuffer(int32_t index)
 
 void Game_QueueLoad(const char* name)
 {
+    if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Load game");
     if (name == nullptr) {
         ErrorConsole_Output("WARNING: Game load failed, null filename passed\n");
         return;
@@ -379,6 +383,7 @@ void Game_QueueLoad(const char* name)
 
 bool Game_QueueLoadBuffer(int32_t index)
 {
+    if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Load game");
     if (s_pendingIndex >= 0) {
         ErrorConsole_Output("WARNING: Load game being ignored due to load game already queued\n");
         return false;

@@ -1,6 +1,7 @@
 // The start-up sequence: every module comes up in one fixed order, and each
 // step prints its line first so that a failed start can be located.
 #include "runner/Run_Startup.h"
+#include "runner/Run_RoomTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,6 +106,9 @@ static void StartDebugLink()
     h.raiseWindow = [] {
         if (!Window_GetFullscreen()) Window_BringToFront();
     };
+    h.roomCount = Room_Count;
+    h.room = Room_Get;
+    h.roomName = Room_GetName;
     const LaunchSettings& ls = g_LaunchSettings;
     if (ls.debugServerPort < 0) return;
     const char* address = ls.debugServerAddress ? ls.debugServerAddress->c_str() : nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "core/Debug_Hooks.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
@@ -223,7 +224,10 @@ bool InputQuery_Show(const char* caption, const char* prompt, const char* defaul
     request.defaultText = defaultText ? defaultText : "";
     if (request.defaultText.size() > SYS_DIALOG_TEXT_MAX) request.defaultText.resize(SYS_DIALOG_TEXT_MAX);
     SysDialogAnswer answer;
-    if (!SysDialog_Run(request, &answer) || !answer.ok) return false;
+    if (g_DebugModalHook) g_DebugModalHook(true, false);
+    const bool ran = SysDialog_Run(request, &answer);
+    if (g_DebugModalHook) g_DebugModalHook(false, false);
+    if (!ran || !answer.ok) return false;
     if (*out) MemoryManager::Free(*out);
     *out = static_cast<char*>(MemoryManager::Alloc(answer.text.size() + 1, __FILE__, __LINE__, false));
     memcpy(*out, answer.text.c_str(), answer.text.size() + 1);
@@ -237,7 +241,9 @@ bool Dialog_ShowQuestion(const char* caption, const char* question)
     request.caption = caption ? caption : "";
     request.prompt = question ? question : "";
     SysDialogAnswer answer;
+    if (g_DebugModalHook) g_DebugModalHook(true, true);
     SysDialog_Run(request, &answer);
+    if (g_DebugModalHook) g_DebugModalHook(false, true);
     ErrorConsole_Output(answer.ok ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return answer.ok;
 }

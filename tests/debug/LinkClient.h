@@ -14,12 +14,15 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "net/Net_Server.h"
+#include "net/Net_Socket.h"
 
 namespace link_test {
 
@@ -142,11 +145,20 @@ struct Client {
     int fd = -1;
     bool pump = true;  // tick the link while waiting (false: another thread does)
 
-    explicit Client(int32_t port, bool pumpLink = true) : pump(pumpLink)
+    // ipv6: to ::1 instead of 127.0.0.1.
+    explicit Client(int32_t port, bool pumpLink = true, bool ipv6 = false) : pump(pumpLink)
     {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
+        fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (ipv6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(static_cast<uint16_t>(port));
+            a.sin6_addr = in6addr_loopback;
+            EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            return;
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<uint16_t>(port));
@@ -242,6 +254,28 @@ struct Client {
         return Reply();
     }
 };
+
+// Starts the link on a free loopback port with version-2 data and logs a
+// client in; paused: the client then pauses the game (handles handed out
+// stay valid between requests while it is paused).
+inline std::unique_ptr<Client> StartLinkWithClient(bool paused)
+{
+    Network_Init();
+    Debug_LinkReset();
+    Debug_LinkWireHooks();
+    g_GameHeader.version2 = true;
+    if (!Debug_LinkStart(0, nullptr, 0)) {
+        ADD_FAILURE() << "the link did not start";
+        return nullptr;
+    }
+    auto client = std::make_unique<Client>(Debug_LinkPort());
+    EXPECT_TRUE(client->Login());
+    if (paused) {
+        client->Send(Request(3));
+        EXPECT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+    }
+    return client;
+}
 
 inline std::vector<uint8_t> PollPayload(uint32_t echo, int32_t flags = 0)
 {

@@ -18,6 +18,16 @@
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
 #include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "animation/TimeLine.h"
+#include "data/DebugSideFile.h"
+#include "Pack_DebugSide.h"
+#include "Square16Sprite.h"
+#include "input/IO_State.h"
+#include "library/Buffer_Manager.h"
+#include "runner/Run_SaveGame.h"
+
+#include <optional>
 
 using namespace link_test;
 
@@ -30,16 +40,8 @@ struct LinkDataTest : objtest::GameTest {
     {
         GameTest::SetUp();
         ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
-        Network_Init();
-        Debug_LinkReset();
-        Debug_LinkWireHooks();
-        g_GameHeader.version2 = true;
-        ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
-        client = std::make_unique<Client>(Debug_LinkPort());
-        ASSERT_TRUE(client->Login());
-        // Paused, so handles handed out stay valid between requests.
-        client->Send(Request(3));
-        ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+        client = StartLinkWithClient(true);
+        ASSERT_NE(client, nullptr);
     }
     void TearDown() override
     {
@@ -303,12 +305,46 @@ TEST_F(LinkDataTest, PausedGameStateShowsThePendingErrorOnce)
 
 namespace {
 
+struct CodeRef {
+    uint32_t index = 0;
+    uint64_t block = 0;
+    bool operator==(const CodeRef&) const = default;
+};
+
+struct DescribedInstance {
+    CodeRef code;
+    std::string name;
+    uint32_t id = 0;
+    bool operator==(const DescribedInstance&) const = default;
+};
+
+struct DescribedRoom {
+    std::string name;
+    std::optional<CodeRef> code;
+    std::vector<DescribedInstance> instances;
+};
+
+struct DescribedTimeline {
+    std::string name;
+    std::vector<std::pair<uint32_t, CodeRef>> moments;
+};
+
 struct DescribedCode {
     std::vector<uint32_t> tags;
     std::vector<std::pair<uint32_t, std::string>> entries;  // CODE
     uint64_t eventCode = 0;                                  // the code reference of object 0's event (0, 0)
     uint32_t builtins = 0;
+    std::vector<DescribedRoom> rooms;          // CCOD
+    std::vector<DescribedTimeline> timelines;  // TMLN
 };
+
+CodeRef ReadCodeRef(Cursor& c)
+{
+    CodeRef r;
+    r.index = c.U32();
+    r.block = c.U64();
+    return r;
+}
 
 DescribedCode ParseDescription(const std::vector<uint8_t>& reply)
 {
@@ -350,9 +386,30 @@ DescribedCode ParseDescription(const std::vector<uint8_t>& reply)
         c.Str();
     }
     d.tags.push_back(c.U32());
-    EXPECT_EQ(c.U32(), 0u);
+    for (uint32_t n = c.U32(), r = 0; r < n && c.Left() > 0; ++r) {
+        DescribedRoom room;
+        room.name = c.Str();
+        const uint32_t index = c.U32();
+        if (index != 0xFFFFFFFFu) room.code = CodeRef{index, c.U64()};
+        for (uint32_t k = c.U32(), i = 0; i < k && c.Left() > 0; ++i) {
+            DescribedInstance inst;
+            inst.code = ReadCodeRef(c);
+            inst.name = c.Str();
+            inst.id = c.U32();
+            room.instances.push_back(inst);
+        }
+        d.rooms.push_back(room);
+    }
     d.tags.push_back(c.U32());
-    EXPECT_EQ(c.U32(), 0u);
+    for (uint32_t n = c.U32(), t = 0; t < n && c.Left() > 0; ++t) {
+        DescribedTimeline line;
+        line.name = c.Str();
+        for (uint32_t k = c.U32(), m = 0; m < k && c.Left() > 0; ++m) {
+            const uint32_t step = c.U32();
+            line.moments.emplace_back(step, ReadCodeRef(c));
+        }
+        d.timelines.push_back(line);
+    }
     EXPECT_EQ(c.Left(), 0u);
     return d;
 }
@@ -430,4 +487,157 @@ TEST_F(LinkDataTest, DescriptionHandsOutCodeBlocksAndBreakpointsTakeOnlyTheirIns
     probe->m_events.Delete(Event_Key(0, 0));
     delete event;
     code.m_vmBuffer = nullptr;
+}
+
+namespace {
+
+std::vector<CRoom*>* s_DescribedRooms = nullptr;
+
+}  // namespace
+
+TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
+{
+    using namespace VMAsmTypes;
+    VMAsm a;
+    a.PushImm(1).PopZ(I);
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    CCode withCode(0x3FFFFFF0, 0);
+    withCode.m_index = 5;
+    withCode.m_name = "txs_Room_first_Create";
+    withCode.m_vmBuffer = &buffer;
+    CCode withoutBytecode(0x3FFFFFF0, 0);
+    withoutBytecode.m_index = 6;
+    withoutBytecode.m_name = "txs_Compiled_entry";
+
+    PackDebugSide side;
+    side.instanceNames = {"inst_first"};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
+    ASSERT_TRUE(DebugSideFile_Parse(file));
+
+    CRoom first, second;
+    first.m_creationCode = &withCode;
+    auto def = [](int32_t id, int32_t code) {
+        RoomInstanceDef d;
+        d.id = id;
+        d.creationCode = code;
+        return d;
+    };
+    // Kept: creation code with an entry and an id of 0 or more; the rest skipped.
+    first.m_definition = {def(100001, 5), def(-1, 5), def(100002, -1), def(100003, 77)};
+    second.m_definition = {def(100004, 6)};
+    std::vector<CRoom*> rooms = {&first, nullptr, &second};
+    s_DescribedRooms = &rooms;
+    g_DebugLinkHooks.roomCount = [] { return static_cast<int32_t>(s_DescribedRooms->size()); };
+    g_DebugLinkHooks.room = [](int32_t i) { return (*s_DescribedRooms)[static_cast<size_t>(i)]; };
+    g_DebugLinkHooks.roomName = [](int32_t i) { return i == 0 ? "rm_first" : i == 1 ? "<undefined>" : "rm_second"; };
+
+    const int32_t line = TimeLine_Add();
+    TimeLine_Get(line)->AddMoment(30, 2);
+    TimeLine_Get(line)->AddMoment(10, 1);
+
+    const DescribedCode d = ParseDescription(client->Ask(2));
+    g_DebugLinkHooks = DebugLinkHooks{};
+    s_DescribedRooms = nullptr;
+
+    ASSERT_EQ(d.rooms.size(), 3u);
+    EXPECT_EQ(d.rooms[0].name, "rm_first");
+    ASSERT_TRUE(d.rooms[0].code.has_value());
+    EXPECT_EQ(d.rooms[0].code->index, 5u);
+    EXPECT_NE(d.rooms[0].code->block, 0u) << "a handle for the block";
+    EXPECT_EQ(d.rooms[0].code->block & 0xFFFFFFFFu, 0u);
+    EXPECT_EQ(d.rooms[0].instances, (std::vector<DescribedInstance>{{*d.rooms[0].code, "inst_first", 100001}}));
+    EXPECT_EQ(d.rooms[1].name, "<undefined>");
+    EXPECT_FALSE(d.rooms[1].code.has_value());
+    EXPECT_TRUE(d.rooms[1].instances.empty());
+    EXPECT_FALSE(d.rooms[2].code.has_value());
+    // Past the side file's names: "<null>"; no bytecode: no block.
+    EXPECT_EQ(d.rooms[2].instances, (std::vector<DescribedInstance>{{{6, 0}, "<null>", 100004}}));
+
+    ASSERT_EQ(d.timelines.size(), static_cast<size_t>(TimeLine_Count()));
+    const DescribedTimeline& t = d.timelines[static_cast<size_t>(line)];
+    EXPECT_EQ(t.name, TimeLine_GetName(line));
+    // Moments in step order; ones added at run time have no code entry.
+    EXPECT_EQ(t.moments, (std::vector<std::pair<uint32_t, CodeRef>>{{10, {0xFFFFFFFFu, 0}}, {30, {0xFFFFFFFFu, 0}}}));
+    TimeLine_Delete(line);
+    DebugSideFile_Free();
+    first.m_creationCode = nullptr;
+    withCode.m_vmBuffer = nullptr;
+}
+
+TEST_F(LinkDataTest, SavesAndLoadsQueueTheirNoticesForTheDebugger)
+{
+    g_GameHeader.debuggerMessages = true;
+    const int32_t buffer = Buffer_Create(64, buffer_grow, 1);
+    const size_t before = Debug_QueuedMessages().size();
+    EXPECT_TRUE(Game_SaveBuffer(buffer));
+    EXPECT_TRUE(Game_QueueLoadBuffer(buffer));
+    Game_DropPendingLoad();
+    Game_QueueLoad("no_such_save.dat");  // noticed before the file is looked for
+    std::vector<std::pair<uint16_t, std::string>> queued;
+    for (size_t i = before; i < Debug_QueuedMessages().size(); ++i)
+        queued.emplace_back(Debug_QueuedMessages()[i].type, Debug_QueuedMessages()[i].text);
+    EXPECT_EQ(queued, (std::vector<std::pair<uint16_t, std::string>>{{2, "Save game"}, {2, "Load game"}, {2, "Load game"}}));
+    // Data that disables debugging queues nothing.
+    g_GameHeader.debuggerMessages = false;
+    EXPECT_TRUE(Game_SaveBuffer(buffer));
+    EXPECT_EQ(Debug_QueuedMessages().size(), before + 3);
+    Buffer_Free(buffer);
+}
+
+TEST_F(LinkDataTest, MousePressWhilePausedPicksTheFirstLiveInstanceUnderThePointer)
+{
+    square16::Install();
+    auto make = [&](float x, float y) {
+        CInstance* i = Create(0, x, y);
+        i->SetSpriteIndex(0);
+        return i;
+    };
+    CInstance* hidden = make(100, 100);  // deactivated: passed over
+    CInstance* under = make(100, 100);
+    CInstance* far = make(300, 300);
+    CInstance* alone = make(500, 500);
+    hidden->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    alone->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
+    IORawState& raw = IO_Raw();
+    auto pointer = [&](int32_t x, int32_t y, bool held) {
+        raw.mouseX = x;
+        raw.mouseY = y;
+        raw.mouseHeld[0] = held ? 1 : 0;
+        Debug_NetworkTick();
+        Cursor c{client->Ask(15)};
+        EXPECT_EQ(c.U32(), 15u);
+        return c.S32();
+    };
+    struct Move {
+        int32_t x, y;
+        bool held;
+        int32_t selected;
+    };
+    const Move moves[] = {
+        {100, 100, true, under->m_id},   // a press
+        {300, 300, true, under->m_id},   // held and moved: no new pick
+        {300, 300, false, under->m_id},  // the release changes nothing
+        {300, 300, true, far->m_id},     // the next press
+        {300, 300, false, far->m_id},
+        {700, 700, true, -1},            // nothing there
+        {700, 700, false, -1},
+        {500, 500, true, -1},            // only an instance being destroyed
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(testing::Message() << m.x << "," << m.y << (m.held ? " held" : " up"));
+        EXPECT_EQ(pointer(m.x, m.y, m.held), m.selected);
+    }
+    // Running, presses are not picks.
+    pointer(500, 500, false);
+    EXPECT_EQ(pointer(300, 300, true), far->m_id);
+    pointer(300, 300, false);
+    client->Send(Request(4));
+    ASSERT_TRUE(PumpUntil([] { return !Debug_IsPaused(); }));
+    EXPECT_EQ(pointer(100, 100, true), far->m_id);
+    raw.mouseHeld[0] = 0;
+    alone->m_instanceFlags &= ~INSTANCE_DESTROY_PENDING;
+    square16::Remove();
 }

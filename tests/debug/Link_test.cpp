@@ -18,6 +18,7 @@
 #include "core/IBuffer.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
+#include "debug/Debug_LinkState.h"
 #include "library/Buffer_Manager.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
@@ -296,6 +297,28 @@ TEST_F(LinkTest, OneClientAtATime)
     EXPECT_FALSE(reply.empty());
 }
 
+TEST_F(LinkTest, BothLoopbackAddressesListenForTheOneClient)
+{
+    const int32_t port = Start();
+    if (g_DebugLink.server6 == nullptr) GTEST_SKIP() << "this machine has no ::1";
+    for (const bool firstOnV6 : {true, false}) {
+        SCOPED_TRACE(firstOnV6 ? "::1 first" : "127.0.0.1 first");
+        {
+            Client first(port, true, firstOnV6);
+            ASSERT_TRUE(first.Login());
+            Client second(port, true, !firstOnV6);
+            const std::vector<uint8_t> bye = second.Read(6);
+            EXPECT_EQ(std::string(bye.begin(), bye.end()), "TX:BYE");
+            EXPECT_TRUE(second.Closed());
+            EXPECT_TRUE(Debug_IsConnected());
+            Cursor c{first.Ask(1, PollPayload(6))};
+            c.Take(8);
+            EXPECT_EQ(c.U32(), 6u);
+        }
+        ASSERT_TRUE(PumpUntil([] { return !Debug_IsConnected(); }));
+    }
+}
+
 TEST_F(LinkTest, QuitTearsTheServerDownOnceTheDebuggerLeaves)
 {
     const int32_t port = Start();
@@ -368,6 +391,15 @@ TEST_F(LinkTest, HostileClientsCloseOnlyTheirConnection)
         {"oversized string length", Request(17, longString), DEBUG_DROP_TRUNCATED},
         {"page count past the packet", Request(16, pageCount), DEBUG_DROP_TRUNCATED},
         {"truncated poll", Request(1, {1, 0}), DEBUG_DROP_TRUNCATED},
+        {"step without its mode", Request(6), DEBUG_DROP_TRUNCATED},
+        {"breakpoint condition past the packet", [] {
+             std::vector<uint8_t> p;
+             Put32(p, 1);
+             Put64(p, 0);
+             Put32(p, 1);
+             Put32(p, 4096);  // condition bytes
+             return Request(9, p);
+         }(), DEBUG_DROP_TRUNCATED},
         {"1 MB of random bytes", random, -1},
     };
     for (const Case& k : cases) {
@@ -531,6 +563,69 @@ TEST_F(LinkTest, ConnectedTwiceLogsInAgainAfterDisconnect)
 {
     const int32_t port = Start();
     for (int round = 0; round < 2; ++round) ExpectLinkServes(port);
+}
+
+}  // namespace
+
+// ---- modal dialogs ----
+
+namespace {
+
+TEST_F(LinkTest, DebuggerThreadServesTheLinkWhileAModalDialogHoldsTheGame)
+{
+    const int32_t port = Start();
+    Client c(port);
+    ASSERT_TRUE(c.Login());
+    // The main thread is "inside the dialog" from here: nothing here pumps.
+    c.pump = false;
+    Debug_BeginModal();
+    EXPECT_FALSE(Debug_OnModalThread());
+    const std::vector<uint8_t> reply = c.Ask(1, PollPayload(77));
+    Cursor cur{reply};
+    EXPECT_EQ(cur.U32(), 1u);
+    EXPECT_EQ(cur.U32(), 0u) << "running";
+    EXPECT_EQ(cur.U32(), 77u) << "the echo: answered by the keep-alive thread";
+    c.Send(Request(3));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Debug_IsPaused() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(Debug_IsPaused());
+    EXPECT_TRUE(g_HookLog.gamePaused);
+    Debug_EndModal();
+    c.pump = true;
+    // Served by the frame tick again.
+    c.Send(Request(4));
+    ASSERT_TRUE(PumpUntil([] { return !Debug_IsPaused(); }));
+    const std::vector<uint8_t> after = c.Ask(1, PollPayload(5));
+    Cursor a{after};
+    a.Take(8);
+    EXPECT_EQ(a.U32(), 5u);
+}
+
+TEST_F(LinkTest, ModalBuiltinsTellAConnectedDebuggerAndEndTheirKeepAlive)
+{
+    EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+    Debug_LinkWireHooks();
+    ConsoleCapture capture;
+    auto showMessage = [] {
+        RValue r = CallBuiltin("show_message", {testval::Str("hello")});
+        RValue_Release(&r);
+    };
+    showMessage();  // no debugger: no notice
+    const int32_t port = Start();
+    showMessage();  // a server but no debugger
+    EXPECT_TRUE(Debug_QueuedMessages().empty());
+    Client c(port);
+    ASSERT_TRUE(c.Login());
+    showMessage();
+    ASSERT_EQ(Debug_QueuedMessages().size(), 1u);
+    EXPECT_EQ(Debug_QueuedMessages()[0].type, 1);
+    EXPECT_EQ(Debug_QueuedMessages()[0].text, "Show modal dialog");
+    // The dialog's end took the keep-alive thread down: the tick serves again.
+    const std::vector<uint8_t> reply = c.Ask(1, PollPayload(9));
+    Cursor cur{reply};
+    cur.Take(8);
+    EXPECT_EQ(cur.U32(), 9u);
 }
 
 }  // namespace
