@@ -278,6 +278,9 @@ struct Deserializer {
     CInstance* self = nullptr;
     bool failed = false;
     ZBObjectBase* scratch = nullptr;
+    // The instance whose members are being read, and the ids set on it.
+    ZBObjectBase* placing = nullptr;
+    std::vector<int32_t> placed = {};
 
     ~Deserializer()
     {
@@ -344,6 +347,7 @@ struct Deserializer {
                     pending[p].holder = target;
                     pending[p].name = name;
                 }
+            if (target != nullptr && target == placing) placed.push_back(Code_Variable_Lookup(name));
             Place(target, name, &v);
         }
         return true;
@@ -676,7 +680,26 @@ struct Deserializer {
             i->m_cachedFrameCount = lastImageNumber;
             if (i->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) i->ReinsertInCollisionTree(oldBox);
         }
-        const bool ok = Members(apply ? i : nullptr);
+        // A reused instance takes exactly the saved members: one it gained
+        // after the saved frame would otherwise outlive the load and make the
+        // frames run again differ from the first run.
+        std::vector<int32_t> before;
+        if (apply && !create)
+            for (const auto& [id, v] : SortedMembers(i)) before.push_back(id);
+        placed.clear();
+        placing = apply ? i : nullptr;
+        const bool ok = Members(placing);
+        placing = nullptr;
+        if (ok && apply && !create) {
+            std::sort(placed.begin(), placed.end());
+            for (int32_t id : before) {
+                if (std::binary_search(placed.begin(), placed.end(), id)) continue;
+                RValue* v = i->SlotById(id);
+                if (v == nullptr) continue;
+                RValue_Release(v);
+                v->kind = VALUE_UNSET;
+            }
+        }
         self = nullptr;
         return ok;
     }

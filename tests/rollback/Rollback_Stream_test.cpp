@@ -166,7 +166,13 @@ TEST_F(StreamTest, LoadReusesDestroysAndRecreatesWithTheSavedId)
     room->RemoveDestroyedInstances(false);
     CInstance* c = Create(0);
 
+    // a gains a member after the saved frame; the load takes it away again.
+    SetNumber(a, "later", 1);
+
     ASSERT_TRUE(Load(block, list));
+    EXPECT_TRUE(Member(a, "later") == nullptr || Member(a, "later")->kind == VALUE_UNSET)
+        << "a member gained after the saved frame";
+    EXPECT_EQ(Block(), block) << "the room is the saved one again";
     EXPECT_TRUE(c->m_instanceFlags & INSTANCE_DESTROYED) << "created after the saved frame";
     EXPECT_FALSE(loose->m_instanceFlags & INSTANCE_DESTROYED) << "unmanaged instances are left alone";
     CInstance* again = Instance_FindById(bId);
