@@ -10,6 +10,7 @@
 #include "RollbackGame.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable.h"
+#include "core/Variable_Names.h"
 #include "library/Function_Math.h"
 #include "rollback/Rollback_Builtins.h"
 #include "rollback/Rollback_Input.h"
@@ -255,6 +256,45 @@ TEST_F(SyncGameTest, DiffOfEqualStatesPrintsOnlyTheFrame)
     EXPECT_EQ(std::string(out.error.Text()), "============= Diff =============\nDiff at byte position " +
                                                  std::to_string(last.stateSize) +
                                                  "\n=========== End Diff ===========\n");
+}
+
+// The seed is read-only in the game step and writable in the draw; managed
+// instances are locked in the draw.
+std::vector<std::string> s_stepReports, s_drawReports;
+
+void SeedInStep()
+{
+    s_stepReports.push_back(ReportOf([] { CallBuiltin("random_set_seed", {testval::Num(3)}); }));
+}
+
+void SeedAndWriteInDraw()
+{
+    s_drawReports.push_back(ReportOf([] { CallBuiltin("random_set_seed", {testval::Num(3)}); }));
+    s_drawReports.push_back(ReportOf([] {
+        RValue v;
+        RValue_InitReal(&v, 1);
+        Variable_SetValue(g_RunRoom->m_active.first, Code_Variable_Lookup("hp"), NO_ARRAY_INDEX, &v);
+    }));
+}
+
+TEST_F(SyncGameTest, SeedReportsInAStepNotInADrawAndTheDrawLocksManagedObjects)
+{
+    if (Function_FindBuiltin("random_set_seed") < 0) EnterBuiltinArea(BUILTIN_AREA_MATH);
+    s_stepReports.clear();
+    s_drawReports.clear();
+    ConsoleCapture out;
+    Start();
+    g_RollbackRunnerSteps.update = SeedInStep;
+    g_RollbackRunnerSteps.draw = SeedAndWriteInDraw;
+    for (int32_t f = 0; f < 2; ++f) Rollback_FrameHook();
+    ASSERT_FALSE(s_stepReports.empty());
+    for (const std::string& r : s_stepReports) EXPECT_EQ(r, "The random number seed is set to be read-only");
+    ASSERT_EQ(s_drawReports.size(), 4u);
+    EXPECT_EQ(s_drawReports[0], "") << "the draw may set the seed";
+    ASSERT_TRUE(g_RunRoom->m_active.first->m_instanceFlags & INSTANCE_MANAGED);
+    EXPECT_NE(s_drawReports[1].find("which is read-only. Managed object can't be changed during the draw event"),
+              std::string::npos)
+        << s_drawReports[1];
 }
 
 }  // namespace
