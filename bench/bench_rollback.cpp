@@ -150,8 +150,8 @@ struct Saved {
     int32_t listSize = 0;
     void Free()
     {
-        free(state);
-        free(list);
+        Rollback_Listener()->FreeBuffer(state);
+        Rollback_Listener()->FreeBuffer(list);
         state = nullptr;
         list = nullptr;
     }

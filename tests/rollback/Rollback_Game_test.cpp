@@ -143,8 +143,8 @@ TEST_F(GameRollbackTest, ListenerEventsAndStateHeader)
     ASSERT_TRUE(Rollback_Listener()->SaveGameState(&state, &length, &list, &listSize));
     const std::vector<uint8_t> head(state, state + 12);
     EXPECT_EQ(head, (std::vector<uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
-    free(state);
-    free(list);
+    Rollback_Listener()->FreeBuffer(state);
+    Rollback_Listener()->FreeBuffer(list);
 
     ConsoleCapture out;
     const int32_t sync[] = {ROLLBACK_EVENT_SYNCHRONIZING, 1, 1, 4};

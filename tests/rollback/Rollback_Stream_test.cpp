@@ -290,6 +290,54 @@ TEST_F(StreamTest, DamagedSingleValuesAreRefusedByReason)
     RValue_Release(&arr);
 }
 
+// A load refills the plain struct a live member holds instead of making a
+// new one (the saved members exactly); a struct of another class, or one the
+// load has already taken for another saved struct, is replaced by a new one.
+TEST_F(StreamTest, LoadRefillsThePlainStructsMembersHold)
+{
+    CInstance* a = Create(0);
+    RValue plain, other;
+    RValue_SetNewStruct(&plain);
+    SetNumber(plain.pObj, "n", 1);
+    RValue_SetNewStruct(&other);
+    SetNumber(other.pObj, "n", 2);
+    SetValue(a, "p", plain);
+    SetValue(a, "q", other);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+
+    SetNumber(plain.pObj, "n", 5);
+    SetNumber(plain.pObj, "extra", 1);
+    other.pObj->m_className = "Enemy";  // as a constructor names its structs
+    ASSERT_TRUE(Load(block, list));
+    RValue* p = Member(a, "p");
+    RValue* q = Member(a, "q");
+    ASSERT_EQ(KindOf(p), VALUE_STRUCT);
+    ASSERT_EQ(KindOf(q), VALUE_STRUCT);
+    EXPECT_EQ(p->pObj, plain.pObj) << "refilled";
+    EXPECT_EQ(Member(p->pObj, "n")->val, 1);
+    EXPECT_TRUE(Member(p->pObj, "extra") == nullptr || Member(p->pObj, "extra")->kind == VALUE_UNSET);
+    EXPECT_NE(q->pObj, other.pObj) << "not a plain struct";
+    EXPECT_STREQ(q->pObj->m_className, "___struct___");
+    EXPECT_EQ(Member(q->pObj, "n")->val, 2);
+    EXPECT_EQ(Block(), block);
+
+    // Both members hold one struct now: it refills one of the two saved
+    // structs, the other is made anew.
+    SetValue(a, "p", plain);
+    SetValue(a, "q", plain);
+    ASSERT_TRUE(Load(block, list));
+    p = Member(a, "p");
+    q = Member(a, "q");
+    EXPECT_NE(p->pObj, q->pObj);
+    EXPECT_TRUE(p->pObj == plain.pObj || q->pObj == plain.pObj);
+    EXPECT_EQ(Member(p->pObj, "n")->val, 1);
+    EXPECT_EQ(Member(q->pObj, "n")->val, 2);
+    EXPECT_EQ(Block(), block);
+    RValue_Release(&plain);
+    RValue_Release(&other);
+}
+
 TEST_F(StreamTest, MethodsComeBackBoundToTheirStruct)
 {
     if (Function_FindBuiltin("method") < 0) EnterBuiltinArea(BUILTIN_AREA_MATH);
