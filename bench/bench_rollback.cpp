@@ -2,7 +2,8 @@
 // test of a 200-instance state (every frame saved, re-run and compared) beside
 // the same 120 frames without a session; a save with checksum and a load of a
 // 500-instance state, and one load plus eight saves (eight frames of
-// rollback), beside a memcpy of the same bytes.
+// rollback), beside a memcpy of the same bytes. The stand-in frame is light
+// (a move and a random draw per instance), far lighter than a game's frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -58,13 +58,8 @@ struct GameRollbackTest : RollbackGameTest {
     }
     void TearDown() override
     {
-        Rollback_ResetGameState();
-        g_Rollback = RollbackState{};
-        g_RollbackInputs = RollbackInputs{};
-        g_RollbackRunnerSteps = {};
-        g_RandomSeedReadOnly = false;
+        ResetRollback();
         g_pFileProgramArguments = nullptr;
-        g_RollbackGameRunning = 0;
         RollbackGameTest::TearDown();
     }
     static RValue Read(const char* name)

@@ -35,6 +35,7 @@
 #include "../runner/RoomGame.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "RollbackGame.h"
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Variable_BuiltIn.h"
@@ -732,12 +733,7 @@ struct PeerGameTest : roomtest::TwoRoomGameTest {
     }
     void TearDown() override
     {
-        Rollback_ResetGameState();
-        g_Rollback = RollbackState{};
-        g_RollbackInputs = RollbackInputs{};
-        g_RollbackRunnerSteps = {};
-        g_RandomSeedReadOnly = false;
-        g_RollbackGameRunning = 0;
+        rollback_test::ResetRollback();
         roomtest::TwoRoomGameTest::TearDown();
     }
     // The packed game: room 0 holds the controller and a rock.
