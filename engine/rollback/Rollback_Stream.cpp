@@ -336,6 +336,34 @@ struct PendingInstance {
     int32_t objectIndex;
 };
 
+// The member names of the last sections of each length, with their ids. The
+// records of one state (and of the next) mostly hold the same names in the
+// same order, so a name is usually settled by one compare instead of a
+// lookup in the name map. Made anew with the name table.
+struct MemberNameCache {
+    uint32_t generation = 0;
+    std::vector<std::vector<std::pair<std::string, int32_t>>> byLength;
+};
+MemberNameCache s_memberNames;
+constexpr int32_t kCachedSectionLength = 64;
+
+int32_t MemberId(int32_t length, int32_t k, const char* name)
+{
+    if (length > kCachedSectionLength) return Code_Variable_Lookup(name);
+    MemberNameCache& c = s_memberNames;
+    if (c.generation != Code_Variable_TableGeneration()) {
+        c.byLength.clear();
+        c.generation = Code_Variable_TableGeneration();
+    }
+    if (c.byLength.empty()) c.byLength.resize(kCachedSectionLength + 1);
+    auto& names = c.byLength[static_cast<size_t>(length)];
+    if (names.size() != static_cast<size_t>(length)) names.assign(static_cast<size_t>(length), {std::string(), -1});
+    auto& entry = names[static_cast<size_t>(k)];
+    if (entry.second >= 0 && entry.first == name) return entry.second;
+    entry = {name, Code_Variable_Lookup(name)};
+    return entry.second;
+}
+
 struct Deserializer {
     const uint8_t* data;
     size_t size;
@@ -353,6 +381,7 @@ struct Deserializer {
     // The struct offered to the next value read, and the objects this load
     // has made or reused.
     ZBObjectBase* offer = nullptr;
+    const RValue* heldText = nullptr;
     RollbackKeyIndex taken = {};
 
     ~Deserializer()
@@ -394,10 +423,16 @@ struct Deserializer {
         return true;
     }
 
-    // Sets a member of the target, taking the value over.
-    void Place(ZBObjectBase* target, const char* name, RValue* v)
+    // Sets the member id of the target, taking the value over.
+    void Place(ZBObjectBase* target, int32_t id, RValue* v)
     {
-        if (apply && target) target->AddRValue(name, v, PROP_DEFAULT);
+        if (apply && target && target->IsExtensible()) {
+            RValue* slot = target->SlotById(id);
+            RValue_Free(slot);
+            GCContainerScope scope(target);
+            RValue_CopyConstruct(slot, v);
+            slot->flags = PROP_DEFAULT;
+        }
         RValue_Release(v);
     }
 
@@ -415,12 +450,15 @@ struct Deserializer {
             RValue v;
             RValue_InitUndefined(&v);
             const size_t pendingBefore = pending.size();
+            int32_t id = -1;
             if (apply && target) {
-                const int32_t id = Code_Variable_Lookup(name);
+                id = MemberId(m, k, name);
                 if (exact) placed.push_back(id);
-                // The plain struct the member holds now may take the saved one.
+                // The plain struct the member holds now may take the saved
+                // one; the text it holds now is kept when the saved one equals it.
                 RValue* now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
                 offer = now && KindOf(now) == VALUE_STRUCT ? Reusable(now->pObj) : nullptr;
+                heldText = now && KindOf(now) == VALUE_STRING ? now : nullptr;
             }
             if (!Value(&v, target)) {
                 RValue_Release(&v);
@@ -431,7 +469,7 @@ struct Deserializer {
                     pending[p].holder = target;
                     pending[p].name = name;
                 }
-            Place(target, name, &v);
+            Place(target, id, &v);
         }
         if (exact && apply && target && target->m_slotMap) {
             // Usually the object holds just the saved members.
@@ -665,7 +703,9 @@ struct Deserializer {
     {
         // An offer is for this value only, not for values nested in it.
         ZBObjectBase* offered = offer;
+        const RValue* held = heldText;
         offer = nullptr;
+        heldText = nullptr;
         uint32_t word = 0;
         if (!Get(&word)) return false;
         const uint32_t kind = word & KIND_MASK;
@@ -680,7 +720,10 @@ struct Deserializer {
             const char* text = nullptr;
             if (!GetString(&text)) return false;
             RValue_InitUndefined(out);
-            if (apply) RValue_InitString(out, text);
+            if (!apply) return true;
+            const char* now = held ? RValue_GetText(held) : nullptr;
+            if (now && strcmp(now, text) == 0) RValue_CopyConstruct(out, held);
+            else RValue_InitString(out, text);
             return true;
         }
         case VALUE_ARRAY:

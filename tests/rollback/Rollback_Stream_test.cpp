@@ -199,6 +199,40 @@ TEST_F(StreamTest, LoadReusesDestroysAndRecreatesWithTheSavedId)
     EXPECT_EQ(static_cast<int32_t>(target->v64 & 0xFFFFFFFF), bId);
 }
 
+// Records whose member sections have the same length but other names (and
+// loads that follow one another) each take back their own members; a text
+// equal to the one held stays the same text, a changed one is read anew.
+TEST_F(StreamTest, SameLengthSectionsWithOtherNamesAndTextsLoadBack)
+{
+    CInstance* a = Create(0);
+    CInstance* b = Create(1);
+    SetNumber(a, "hp", 1);
+    SetNumber(a, "speed", 2);
+    SetNumber(b, "ammo", 3);
+    SetNumber(b, "fuel", 4);
+    a->AddString("tag", "kept", PROP_DEFAULT);
+    b->AddString("tag", "old", PROP_DEFAULT);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    RefString* kept = Member(a, "tag")->pRefString;
+
+    for (int round = 0; round < 2; ++round) {
+        SetNumber(a, "hp", 10);
+        SetNumber(b, "fuel", 40);
+        b->AddString("tag", "new", PROP_DEFAULT);
+        ASSERT_TRUE(Load(block, list));
+        EXPECT_EQ(Member(a, "hp")->val, 1);
+        EXPECT_EQ(Member(a, "speed")->val, 2);
+        EXPECT_EQ(Member(b, "ammo")->val, 3);
+        EXPECT_EQ(Member(b, "fuel")->val, 4);
+        EXPECT_TRUE(Member(a, "ammo") == nullptr || Member(a, "ammo")->kind == VALUE_UNSET);
+        EXPECT_TRUE(Member(b, "hp") == nullptr || Member(b, "hp")->kind == VALUE_UNSET);
+        EXPECT_STREQ(RValue_GetText(Member(b, "tag")), "old");
+        EXPECT_EQ(Member(a, "tag")->pRefString, kept) << "an equal text is kept";
+        EXPECT_EQ(Block(), block);
+    }
+}
+
 TEST_F(StreamTest, DamagedBlocksAreRefusedAndTheRoomStaysAsItWas)
 {
     CInstance* a = Create(0);
