@@ -364,6 +364,17 @@ int32_t MemberId(int32_t length, int32_t k, const char* name)
     return entry.second;
 }
 
+// The index of a finished load, kept so the next one starts with its room.
+RollbackKeyIndex s_spareTaken;
+
+RollbackKeyIndex SpareTakenIndex()
+{
+    RollbackKeyIndex index = std::move(s_spareTaken);
+    s_spareTaken = RollbackKeyIndex{};
+    index.Clear();
+    return index;
+}
+
 struct Deserializer {
     const uint8_t* data;
     size_t size;
@@ -382,11 +393,14 @@ struct Deserializer {
     // has made or reused.
     ZBObjectBase* offer = nullptr;
     const RValue* heldText = nullptr;
-    RollbackKeyIndex taken = {};
+    RollbackKeyIndex taken = SpareTakenIndex();
+    // The ids placed by the members sections being read, innermost last.
+    std::vector<int32_t> placed = {};
 
     ~Deserializer()
     {
         for (RValue& v : refs) RValue_Release(&v);
+        s_spareTaken = std::move(taken);
     }
 
     bool Fail(RollbackStreamError why)
@@ -443,7 +457,9 @@ struct Deserializer {
     {
         int32_t m = 0;
         if (!Get(&m) || !Count(m, kMinMember)) return false;
-        std::vector<int32_t> placed;
+        // This section's ids follow the outer sections' ones; nested
+        // sections take theirs away again before returning.
+        const size_t first = placed.size();
         for (int32_t k = 0; k < m; ++k) {
             const char* name = nullptr;
             if (!GetString(&name)) return false;
@@ -462,6 +478,7 @@ struct Deserializer {
             }
             if (!Value(&v, target)) {
                 RValue_Release(&v);
+                placed.resize(first);
                 return false;
             }
             for (size_t p = pendingBefore; p < pending.size(); ++p)
@@ -475,15 +492,17 @@ struct Deserializer {
             // Usually the object holds just the saved members.
             size_t set = 0;
             target->m_slotMap->ForEach([&](int32_t, RValue* v) { set += v->kind != VALUE_UNSET; });
-            if (set > placed.size()) {
-                std::sort(placed.begin(), placed.end());
+            const auto begin = placed.begin() + static_cast<std::ptrdiff_t>(first);
+            if (set > placed.size() - first) {
+                std::sort(begin, placed.end());
                 target->m_slotMap->ForEach([&](int32_t id, RValue* v) {
-                    if (v->kind == VALUE_UNSET || std::binary_search(placed.begin(), placed.end(), id)) return;
+                    if (v->kind == VALUE_UNSET || std::binary_search(begin, placed.end(), id)) return;
                     RValue_Release(v);
                     v->kind = VALUE_UNSET;
                 });
             }
         }
+        placed.resize(first);
         return true;
     }
 
