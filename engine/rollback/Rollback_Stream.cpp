@@ -423,6 +423,14 @@ struct Deserializer {
         pos += sizeof(T);
         return true;
     }
+    template <typename T, size_t N>
+    bool GetArray(T (&v)[N])
+    {
+        if (Left() < sizeof v) return Fail(ROLLBACK_STREAM_TRUNCATED);
+        memcpy(v, data + pos, sizeof v);
+        pos += sizeof v;
+        return true;
+    }
     bool GetString(const char** text)
     {
         const void* end = memchr(data + pos, 0, Left());
@@ -802,15 +810,8 @@ struct Deserializer {
             int32_t hasPath;
         } f;
         if (!Get(&f.flags) || !Get(&f.objectIndex) || !Get(&f.sprite)) return false;
-        for (float& x : f.image)
-            if (!Get(&x)) return false;
-        if (!Get(&f.blend) || !Get(&f.mask) || !Get(&f.depth)) return false;
-        for (float& x : f.motion)
-            if (!Get(&x)) return false;
-        if (!Get(&f.persistent)) return false;
-        for (int32_t& a : f.alarms)
-            if (!Get(&a)) return false;
-        if (!Get(&f.hasPath)) return false;
+        if (!GetArray(f.image) || !Get(&f.blend) || !Get(&f.mask) || !Get(&f.depth)) return false;
+        if (!GetArray(f.motion) || !Get(&f.persistent) || !GetArray(f.alarms) || !Get(&f.hasPath)) return false;
         InstancePathTimeline path;
         if (f.hasPath > 0) {
             if (!Get(&path.pathIndex) || !Get(&path.pathPosition) || !Get(&path.pathPositionPrevious) ||
