@@ -2,7 +2,9 @@
 // test of a 200-instance state (every frame saved, re-run and compared) beside
 // the same 120 frames without a session; a save with checksum and a load of a
 // 500-instance state, and one load plus eight saves (eight frames of
-// rollback), beside a memcpy of the same bytes.
+// rollback), beside a memcpy of the same bytes. A frame is the runner's own
+// update: every instance's Step event moves it, reads and writes a few
+// members by id as game code does, and draws one random number.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,7 +19,11 @@
 #include "core/ZBObjectBase.h"
 #include "data/Code_Chunks.h"
 #include "data/Form.h"
+#include "core/Variable.h"
 #include "objects/Command_Instance.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Object_Lists.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
@@ -26,11 +32,59 @@
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_GameStep.h"
 
 namespace {
 
-// One managed object type, loaded once; a room of n managed instances, each
-// with numbers, a string, a struct and one array shared by all.
+// Member ids of the Step event, found once as the game's link does.
+struct UnitIds {
+    int32_t hp, speed, heading, ticks;
+};
+UnitIds s_ids;
+
+RValue* ValueOf(CInstance* self, int32_t id, RValue* out)
+{
+    RValue_InitUnset(out);
+    Variable_GetValue(reinterpret_cast<ZBObjectBase*>(self), id, NO_ARRAY_INDEX, out, false, false);
+    return out;
+}
+
+void SetNumber(CInstance* self, int32_t id, double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    Variable_SetValue(reinterpret_cast<ZBObjectBase*>(self), id, NO_ARRAY_INDEX, &v);
+}
+
+// The unit's Step event: turn a little at random, move by speed along the
+// heading, count its ticks and lose hp on a bad draw, wrapping x.
+void UnitStep(CInstance* self)
+{
+    RValue hp, speed, heading, ticks;
+    const double turn = static_cast<double>(Random_Int(2)) - 1;
+    const double h = RValue_AsReal(ValueOf(self, s_ids.heading, &heading)) + turn;
+    const double v = RValue_AsReal(ValueOf(self, s_ids.speed, &speed));
+    SetNumber(self, s_ids.heading, h);
+    self->m_x += static_cast<float>(v * (h > 0 ? 1 : -1));
+    self->m_y += static_cast<float>(v * 0.5);
+    if (self->m_x > 640) self->m_x -= 640;
+    SetNumber(self, s_ids.ticks, RValue_AsReal(ValueOf(self, s_ids.ticks, &ticks)) + 1);
+    if (turn > 0) SetNumber(self, s_ids.hp, RValue_AsReal(ValueOf(self, s_ids.hp, &hp)) - 1);
+    RValue_Release(&hp);
+    RValue_Release(&speed);
+    RValue_Release(&heading);
+    RValue_Release(&ticks);
+}
+
+bool RunUnitCode(int32_t code, CInstance* self, CInstance*)
+{
+    if (code != 0) return false;
+    UnitStep(self);
+    return true;
+}
+
+// One managed object type with a Step event, loaded once; a room of n managed
+// instances, each with numbers, a string, a struct and one array shared by all.
 void LoadGameOnce()
 {
     static bool loaded = false;
@@ -42,6 +96,8 @@ void LoadGameOnce()
     PackObjectType t;
     t.name = "unit";
     t.managed = true;
+    t.events.push_back({EVENT_STEP, STEP_NORMAL, 0});
+    g.link.push_back({"txs_Object_unit_3_0"});
     g.objects.push_back(t);
     static std::vector<uint8_t> file;
     Pack_WriteDataFile(g, file);
@@ -50,6 +106,10 @@ void LoadGameOnce()
     Object_InitTable();
     Code_Load(file.data(), static_cast<uint32_t>(file.size()));
     LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
+    Object_RebuildEventLists();
+    g_pEventCodeRunner = RunUnitCode;
+    s_ids = {Code_Variable_Lookup("hp"), Code_Variable_Lookup("speed"), Code_Variable_Lookup("heading"),
+             Code_Variable_Lookup("ticks")};
 }
 
 CRoom* MakeRoom(int32_t n)
@@ -68,6 +128,8 @@ CRoom* MakeRoom(int32_t n)
         CInstance* i = Instance_CreateAtDepth(room, static_cast<float>(k), 0, 0, 0);
         i->AddReal("hp", 100 + k, PROP_DEFAULT);
         i->AddReal("speed", 1.5, PROP_DEFAULT);
+        i->AddReal("heading", 0, PROP_DEFAULT);
+        i->AddReal("ticks", 0, PROP_DEFAULT);
         i->AddString("name", "unit", PROP_DEFAULT);
         i->AddRValue("path", &shared, PROP_DEFAULT);
         RValue s;
@@ -87,14 +149,11 @@ void FreeRoom(CRoom* room)
     UpdateActiveLists();
 }
 
-// The game's frame: every instance moves and draws one random number.
+// The game's frame: the step's clock and the runner's update.
 void Update()
 {
-    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
-        i->m_x += 1;
-        RValue* hp = i->FindValue("hp");
-        if (hp) hp->val += Random_Int(3);
-    }
+    Run_BeginStep();
+    Run_Update();
 }
 
 struct Quiet {
@@ -120,7 +179,8 @@ void BM_SyncTestFrames120(benchmark::State& state)
     g_ErrorSuppress = true;
     CRoom* room = MakeRoom(200);
     g_RollbackRunnerSteps = {};
-    g_RollbackRunnerSteps.update = Update;
+    g_RollbackRunnerSteps.beginFrame = Run_BeginStep;
+    g_RollbackRunnerSteps.update = Run_Update;
     for (auto _ : state) {
         state.PauseTiming();
         g_Rollback = RollbackState{};
@@ -150,8 +210,8 @@ struct Saved {
     int32_t listSize = 0;
     void Free()
     {
-        free(state);
-        free(list);
+        Rollback_Listener()->FreeBuffer(state);
+        Rollback_Listener()->FreeBuffer(list);
         state = nullptr;
         list = nullptr;
     }

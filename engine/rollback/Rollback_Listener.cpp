@@ -289,16 +289,65 @@ void SetStatus(int32_t player, const char* status)
     if (it != g_Rollback.playerInfo.end()) it->second.status = status;
 }
 
+// The listener's blocks (saved states and their lists) are recycled: a state
+// is saved every frame and freed when its ring slot comes round again, and a
+// fresh block of a state's size would be mapped and cleared by the system
+// each time. A block carries its capacity in front of it.
+struct BlockPool {
+    static constexpr size_t kHeader = 16;
+    static constexpr size_t kKept = 48;
+    std::vector<uint8_t*> free;
+    ~BlockPool()
+    {
+        for (uint8_t* b : free) ::free(b);
+    }
+};
+BlockPool s_blocks;
+
+size_t CapacityOf(const uint8_t* base)
+{
+    size_t capacity = 0;
+    memcpy(&capacity, base, sizeof capacity);
+    return capacity;
+}
+
+void* TakeBlock(size_t size)
+{
+    std::vector<uint8_t*>& pool = s_blocks.free;
+    for (size_t k = pool.size(); k-- > 0;) {
+        uint8_t* base = pool[k];
+        if (CapacityOf(base) < size) continue;
+        pool[k] = pool.back();
+        pool.pop_back();
+        return base + BlockPool::kHeader;
+    }
+    const size_t capacity = size + size / 8 + 64;
+    uint8_t* base = static_cast<uint8_t*>(malloc(capacity + BlockPool::kHeader));
+    if (base == nullptr) return nullptr;
+    memcpy(base, &capacity, sizeof capacity);
+    return base + BlockPool::kHeader;
+}
+
+void GiveBlock(void* block)
+{
+    if (block == nullptr) return;
+    uint8_t* base = static_cast<uint8_t*>(block) - BlockPool::kHeader;
+    if (s_blocks.free.size() < BlockPool::kKept) s_blocks.free.push_back(base);
+    else free(base);
+}
+
 class TXSessionListener final : public SessionListener {
 public:
     bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
     {
-        RollbackWriter w;
-        w.bytes.reserve(128);
+        // One writer kept between saves: its buffer stays at the size of a
+        // state, so a save does not grow (and clear) a new one every frame.
+        static RollbackWriter w;
+        w.bytes.clear();
         w.Put<uint64_t>(static_cast<uint64_t>(g_Rollback.currentFrame));
         w.Put<int32_t>(g_RollbackRunnerSteps.roomIndex ? g_RollbackRunnerSteps.roomIndex() : -1);
         const size_t at = w.bytes.size();
-        std::vector<int32_t> ids;
+        static std::vector<int32_t> ids;
         int32_t count = 0;
         if (!Rollback_SerialiseInstances(w, &ids, &count)) return false;
         if (g_RollbackSession) {
@@ -310,10 +359,10 @@ public:
         Random_GetState(&r);
         w.Put(&r, sizeof r);
         *length = static_cast<int32_t>(w.bytes.size());
-        *state = static_cast<uint8_t*>(malloc(w.bytes.size()));
+        *state = static_cast<uint8_t*>(TakeBlock(w.bytes.size()));
         memcpy(*state, w.bytes.data(), w.bytes.size());
         *listSize = static_cast<int32_t>(ids.size() * 4);
-        *list = static_cast<int32_t*>(malloc(ids.size() * 4));
+        *list = static_cast<int32_t*>(TakeBlock(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);
         return true;
     }
@@ -359,8 +408,8 @@ public:
         Rollback_DiffStates(base, baseLength, rollback, rollbackLength, false);
         return true;
     }
-    void* AllocateBuffer(int32_t size) override { return malloc(static_cast<size_t>(size > 0 ? size : 1)); }
-    void FreeBuffer(void* block) override { free(block); }
+    void* AllocateBuffer(int32_t size) override { return TakeBlock(static_cast<size_t>(size > 0 ? size : 1)); }
+    void FreeBuffer(void* block) override { GiveBlock(block); }
     bool AdvanceFrame() override { return Rollback_AdvanceFrame(); }
     bool PlayersReady() override
     {

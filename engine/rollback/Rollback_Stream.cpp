@@ -1,7 +1,7 @@
 #include "rollback/Rollback_Stream.h"
 
 #include <algorithm>
-#include <functional>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,27 +37,90 @@ const char* NameOf(int32_t id)
     return n ? n : "";
 }
 
-// Members with a set value, in ascending variable id.
-std::vector<std::pair<int32_t, RValue*>> SortedMembers(ZBObjectBase* o)
+using MemberList = std::vector<std::pair<int32_t, RValue*>>;
+
+// Members with a set value, in ascending variable id, into members.
+void SortMembersInto(ZBObjectBase* o, MemberList& members)
 {
-    std::vector<std::pair<int32_t, RValue*>> members;
-    if (o->m_slotMap == nullptr) return members;
+    members.clear();
+    if (o->m_slotMap == nullptr) return;
     o->m_slotMap->ForEach([&](int32_t id, RValue* v) {
         if (v->kind != VALUE_UNSET) members.emplace_back(id, v);
     });
     std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return members;
 }
+
+// 64-bit keys (object addresses, instance ids) to int32 values: open
+// addressing with linear probing, at most half full, emptied at once by a new
+// generation so that one table serves save after save without allocating.
+class RollbackKeyIndex {
+public:
+    void Clear()
+    {
+        m_count = 0;
+        if (++m_generation == 0) {
+            for (Entry& e : m_entries) e.generation = 0;
+            m_generation = 1;
+        }
+    }
+    bool Empty() const { return m_count == 0; }
+    const int32_t* Find(uint64_t key) const
+    {
+        if (m_entries.empty()) return nullptr;
+        for (size_t i = Home(key);; i = (i + 1) & m_mask) {
+            const Entry& e = m_entries[i];
+            if (e.generation != m_generation) return nullptr;
+            if (e.key == key) return &e.value;
+        }
+    }
+    // The key must not be in the table yet.
+    void Insert(uint64_t key, int32_t value)
+    {
+        if ((m_count + 1) * 2 > m_entries.size()) Grow();
+        size_t i = Home(key);
+        while (m_entries[i].generation == m_generation) i = (i + 1) & m_mask;
+        m_entries[i] = {key, value, m_generation};
+        ++m_count;
+    }
+
+private:
+    struct Entry {
+        uint64_t key;
+        int32_t value;
+        uint32_t generation;
+    };
+    size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & m_mask; }
+    void Grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_entries);
+        const uint32_t live = m_generation;
+        m_entries.assign(old.empty() ? 64 : old.size() * 2, Entry{0, 0, 0});
+        m_mask = m_entries.size() - 1;
+        m_generation = 1;
+        m_count = 0;
+        for (const Entry& e : old)
+            if (e.generation == live) Insert(e.key, e.value);
+    }
+
+    std::vector<Entry> m_entries;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+    uint32_t m_generation = 1;
+};
 
 // ---------------------------------------------------------------------------
 // The writer.
 
 struct Serializer {
     RollbackWriter& out;
-    std::unordered_map<const void*, int32_t> refIds;
+    RollbackKeyIndex& refIds;
+    RollbackKeyIndex& ordinals;
     int32_t nextRef = 0;
-    std::unordered_map<int32_t, int32_t> ordinals;
     CInstance* self = nullptr;
+    // One member list per nesting level, kept between objects.
+    std::deque<MemberList> lists = {};
+    size_t depth = 0;
 
     // True when the object was written before (Seen) or is the instance
     // being written (Self); after New the caller writes the content.
@@ -67,15 +130,15 @@ struct Serializer {
             out.Put<uint8_t>(REF_SELF);
             return true;
         }
-        auto it = refIds.find(identity);
-        if (it != refIds.end()) {
+        const uint64_t key = reinterpret_cast<uintptr_t>(identity);
+        if (const int32_t* seen = refIds.Find(key)) {
             out.Put<uint8_t>(REF_SEEN);
-            out.Put<int32_t>(it->second);
+            out.Put<int32_t>(*seen);
             return true;
         }
         out.Put<uint8_t>(REF_NEW);
         out.Put<int32_t>(nextRef);
-        refIds.emplace(identity, nextRef++);
+        refIds.Insert(key, nextRef++);
         return false;
     }
 
@@ -83,12 +146,15 @@ struct Serializer {
     {
         const size_t at = out.bytes.size();
         out.Put<int32_t>(0);
-        const auto members = SortedMembers(o);
+        if (lists.size() <= depth) lists.emplace_back();
+        MemberList& members = lists[depth++];
+        SortMembersInto(o, members);
         for (const auto& [id, v] : members) {
             out.PutString(NameOf(id));
             Value(v);
         }
         out.PatchAt<int32_t>(at, static_cast<int32_t>(members.size()));
+        --depth;
     }
 
     void Object(const RValue* v)
@@ -119,18 +185,18 @@ struct Serializer {
         const uint32_t kind = KindOf(v);
         if (kind == VALUE_REF) {
             const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
-            if (ordinals.empty()) {
+            if (ordinals.Empty()) {
                 out.Put<uint32_t>(v->kind);
                 out.Put<int32_t>(id);
                 return;
             }
-            auto it = ordinals.find(id);
-            if (it == ordinals.end()) {
+            const int32_t* ordinal = ordinals.Find(static_cast<uint32_t>(id));
+            if (ordinal == nullptr) {
                 out.Put<int32_t>(VALUE_UNDEFINED);
                 return;
             }
             out.Put<uint32_t>(v->kind);
-            out.Put<int32_t>(it->second);
+            out.Put<int32_t>(*ordinal);
             return;
         }
         out.Put<uint32_t>(v->kind);
@@ -229,11 +295,16 @@ std::vector<CInstance*> Rollback_SavedInstances()
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count)
 {
     const std::vector<CInstance*> kept = Rollback_SavedInstances();
-    Serializer s{out, {}, 0, {}, nullptr};
+    // A state is saved every frame: the tables are kept from one to the next.
+    static RollbackKeyIndex refIds, ordinals;
+    refIds.Clear();
+    ordinals.Clear();
+    Serializer s{out, refIds, ordinals};
     list->assign(1, static_cast<int32_t>(kept.size()));
     for (size_t k = 0; k < kept.size(); ++k) {
         list->push_back(kept[k]->m_id);
-        s.ordinals.emplace(kept[k]->m_id, static_cast<int32_t>(k));
+        if (ordinals.Find(static_cast<uint32_t>(kept[k]->m_id)) == nullptr)
+            ordinals.Insert(static_cast<uint32_t>(kept[k]->m_id), static_cast<int32_t>(k));
     }
     out.Put<int32_t>(static_cast<int32_t>(kept.size()));
     for (CInstance* i : kept) s.Instance(i);
@@ -243,7 +314,8 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
 
 void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
 {
-    Serializer s{out, {}, 0, {}, nullptr};
+    RollbackKeyIndex refIds, ordinals;
+    Serializer s{out, refIds, ordinals};
     s.Value(value);
 }
 
@@ -264,6 +336,45 @@ struct PendingInstance {
     int32_t objectIndex;
 };
 
+// The member names of the last sections of each length, with their ids. The
+// records of one state (and of the next) mostly hold the same names in the
+// same order, so a name is usually settled by one compare instead of a
+// lookup in the name map. Made anew with the name table.
+struct MemberNameCache {
+    uint32_t generation = 0;
+    std::vector<std::vector<std::pair<std::string, int32_t>>> byLength;
+};
+MemberNameCache s_memberNames;
+constexpr int32_t kCachedSectionLength = 64;
+
+int32_t MemberId(int32_t length, int32_t k, const char* name)
+{
+    if (length > kCachedSectionLength) return Code_Variable_Lookup(name);
+    MemberNameCache& c = s_memberNames;
+    if (c.generation != Code_Variable_TableGeneration()) {
+        c.byLength.clear();
+        c.generation = Code_Variable_TableGeneration();
+    }
+    if (c.byLength.empty()) c.byLength.resize(kCachedSectionLength + 1);
+    auto& names = c.byLength[static_cast<size_t>(length)];
+    if (names.size() != static_cast<size_t>(length)) names.assign(static_cast<size_t>(length), {std::string(), -1});
+    auto& entry = names[static_cast<size_t>(k)];
+    if (entry.second >= 0 && entry.first == name) return entry.second;
+    entry = {name, Code_Variable_Lookup(name)};
+    return entry.second;
+}
+
+// The index of a finished load, kept so the next one starts with its room.
+RollbackKeyIndex s_spareTaken;
+
+RollbackKeyIndex SpareTakenIndex()
+{
+    RollbackKeyIndex index = std::move(s_spareTaken);
+    s_spareTaken = RollbackKeyIndex{};
+    index.Clear();
+    return index;
+}
+
 struct Deserializer {
     const uint8_t* data;
     size_t size;
@@ -278,10 +389,18 @@ struct Deserializer {
     CInstance* self = nullptr;
     bool failed = false;
     ZBObjectBase* scratch = nullptr;
+    // The struct offered to the next value read, and the objects this load
+    // has made or reused.
+    ZBObjectBase* offer = nullptr;
+    const RValue* heldText = nullptr;
+    RollbackKeyIndex taken = SpareTakenIndex();
+    // The ids placed by the members sections being read, innermost last.
+    std::vector<int32_t> placed = {};
 
     ~Deserializer()
     {
         for (RValue& v : refs) RValue_Release(&v);
+        s_spareTaken = std::move(taken);
     }
 
     bool Fail(RollbackStreamError why)
@@ -304,6 +423,14 @@ struct Deserializer {
         pos += sizeof(T);
         return true;
     }
+    template <typename T, size_t N>
+    bool GetArray(T (&v)[N])
+    {
+        if (Left() < sizeof v) return Fail(ROLLBACK_STREAM_TRUNCATED);
+        memcpy(v, data + pos, sizeof v);
+        pos += sizeof v;
+        return true;
+    }
     bool GetString(const char** text)
     {
         const void* end = memchr(data + pos, 0, Left());
@@ -318,25 +445,48 @@ struct Deserializer {
         return true;
     }
 
-    // Sets a member of the target, taking the value over.
-    void Place(ZBObjectBase* target, const char* name, RValue* v)
+    // Sets the member id of the target, taking the value over.
+    void Place(ZBObjectBase* target, int32_t id, RValue* v)
     {
-        if (apply && target) target->AddRValue(name, v, PROP_DEFAULT);
+        if (apply && target && target->IsExtensible()) {
+            RValue* slot = target->SlotById(id);
+            RValue_Free(slot);
+            GCContainerScope scope(target);
+            RValue_CopyConstruct(slot, v);
+            slot->flags = PROP_DEFAULT;
+        }
         RValue_Release(v);
     }
 
-    bool Members(ZBObjectBase* target)
+    // Reads a members section into the target. With exact set (an object
+    // that existed before the load) members the section does not hold are
+    // removed afterwards, so the object holds just the saved ones.
+    bool Members(ZBObjectBase* target, bool exact = false)
     {
         int32_t m = 0;
         if (!Get(&m) || !Count(m, kMinMember)) return false;
+        // This section's ids follow the outer sections' ones; nested
+        // sections take theirs away again before returning.
+        const size_t first = placed.size();
         for (int32_t k = 0; k < m; ++k) {
             const char* name = nullptr;
             if (!GetString(&name)) return false;
             RValue v;
             RValue_InitUndefined(&v);
             const size_t pendingBefore = pending.size();
+            int32_t id = -1;
+            if (apply && target) {
+                id = MemberId(m, k, name);
+                if (exact) placed.push_back(id);
+                // The plain struct the member holds now may take the saved
+                // one; the text it holds now is kept when the saved one equals it.
+                RValue* now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
+                offer = now && KindOf(now) == VALUE_STRUCT ? Reusable(now->pObj) : nullptr;
+                heldText = now && KindOf(now) == VALUE_STRING ? now : nullptr;
+            }
             if (!Value(&v, target)) {
                 RValue_Release(&v);
+                placed.resize(first);
                 return false;
             }
             for (size_t p = pendingBefore; p < pending.size(); ++p)
@@ -344,14 +494,44 @@ struct Deserializer {
                     pending[p].holder = target;
                     pending[p].name = name;
                 }
-            Place(target, name, &v);
+            Place(target, id, &v);
         }
+        if (exact && apply && target && target->m_slotMap) {
+            // Usually the object holds just the saved members.
+            size_t set = 0;
+            target->m_slotMap->ForEach([&](int32_t, RValue* v) { set += v->kind != VALUE_UNSET; });
+            const auto begin = placed.begin() + static_cast<std::ptrdiff_t>(first);
+            if (set > placed.size() - first) {
+                std::sort(begin, placed.end());
+                target->m_slotMap->ForEach([&](int32_t id, RValue* v) {
+                    if (v->kind == VALUE_UNSET || std::binary_search(begin, placed.end(), id)) return;
+                    RValue_Release(v);
+                    v->kind = VALUE_UNSET;
+                });
+            }
+        }
+        placed.resize(first);
         return true;
+    }
+
+    // A plain struct (what the load would make: the object prototype, class
+    // "Object" or the loader's own) that existed before the load and has not
+    // been taken by it yet, else null. Refilling it spares making a new
+    // struct for every saved one on every load; its members are then set
+    // exactly and it takes the loader's class name.
+    ZBObjectBase* Reusable(ZBObjectBase* o)
+    {
+        if (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT || o->m_className == nullptr ||
+            o->m_prototype != Struct_GetObjectPrototype() ||
+            (strcmp(o->m_className, "___struct___") != 0 && strcmp(o->m_className, "Object") != 0))
+            return nullptr;
+        return taken.Find(reinterpret_cast<uintptr_t>(o)) ? nullptr : o;
     }
 
     // The RefID header; true when the slot is settled and no content follows.
     // New objects are made by the caller (make), entered under the RefID.
-    bool Reference(int32_t kind, RValue* out, bool* settled, const std::function<void(RValue*)>& make)
+    template <typename Make>
+    bool Reference(int32_t kind, RValue* out, bool* settled, Make&& make)
     {
         uint8_t rk = 0;
         if (!Get(&rk)) return false;
@@ -425,7 +605,7 @@ struct Deserializer {
         return true;
     }
 
-    bool Object(RValue* out, ZBObjectBase* container)
+    bool Object(RValue* out, ZBObjectBase* container, ZBObjectBase* offered)
     {
         int32_t isNull = 0, kind = 0;
         if (!Get(&isNull)) return false;
@@ -489,7 +669,21 @@ struct Deserializer {
             }
             return Members(method);
         }
-        if (!Reference(refKind, out, &settled, [&](RValue* v) { MakeObject(v, kind, container); })) return false;
+        bool reused = false;
+        auto make = [&](RValue* v) {
+            if (kind == OBJECT_KIND_STRUCT && offered) {
+                reused = true;
+                offered->m_className = "___struct___";
+                RValue_Release(v);
+                v->pObj = offered;
+                v->flags = 0;
+                v->kind = VALUE_STRUCT;
+            } else {
+                MakeObject(v, kind, container);
+            }
+            if (KindOf(v) == VALUE_STRUCT && v->pObj) taken.Insert(reinterpret_cast<uintptr_t>(v->pObj), 0);
+        };
+        if (!Reference(refKind, out, &settled, make)) return false;
         if (settled) return true;
         ZBObjectBase* target = apply && KindOf(out) == VALUE_STRUCT ? out->pObj : nullptr;
         if (apply && target == nullptr) {
@@ -500,7 +694,7 @@ struct Deserializer {
             }
             target = scratch;
         }
-        return Members(target);
+        return Members(target, reused);
     }
 
     void MakeObject(RValue* out, int32_t kind, ZBObjectBase* container)
@@ -534,6 +728,11 @@ struct Deserializer {
 
     bool Value(RValue* out, ZBObjectBase* container)
     {
+        // An offer is for this value only, not for values nested in it.
+        ZBObjectBase* offered = offer;
+        const RValue* held = heldText;
+        offer = nullptr;
+        heldText = nullptr;
         uint32_t word = 0;
         if (!Get(&word)) return false;
         const uint32_t kind = word & KIND_MASK;
@@ -548,7 +747,10 @@ struct Deserializer {
             const char* text = nullptr;
             if (!GetString(&text)) return false;
             RValue_InitUndefined(out);
-            if (apply) RValue_InitString(out, text);
+            if (!apply) return true;
+            const char* now = held ? RValue_GetText(held) : nullptr;
+            if (now && strcmp(now, text) == 0) RValue_CopyConstruct(out, held);
+            else RValue_InitString(out, text);
             return true;
         }
         case VALUE_ARRAY:
@@ -560,7 +762,7 @@ struct Deserializer {
         case VALUE_NULL: return true;
         case VALUE_STRUCT:
             RValue_InitUndefined(out);
-            return Object(out, container);
+            return Object(out, container, offered);
         case VALUE_INT32: return Get(&out->v32);
         case VALUE_REF: {
             int32_t r = 0;
@@ -608,15 +810,8 @@ struct Deserializer {
             int32_t hasPath;
         } f;
         if (!Get(&f.flags) || !Get(&f.objectIndex) || !Get(&f.sprite)) return false;
-        for (float& x : f.image)
-            if (!Get(&x)) return false;
-        if (!Get(&f.blend) || !Get(&f.mask) || !Get(&f.depth)) return false;
-        for (float& x : f.motion)
-            if (!Get(&x)) return false;
-        if (!Get(&f.persistent)) return false;
-        for (int32_t& a : f.alarms)
-            if (!Get(&a)) return false;
-        if (!Get(&f.hasPath)) return false;
+        if (!GetArray(f.image) || !Get(&f.blend) || !Get(&f.mask) || !Get(&f.depth)) return false;
+        if (!GetArray(f.motion) || !Get(&f.persistent) || !GetArray(f.alarms) || !Get(&f.hasPath)) return false;
         InstancePathTimeline path;
         if (f.hasPath > 0) {
             if (!Get(&path.pathIndex) || !Get(&path.pathPosition) || !Get(&path.pathPositionPrevious) ||
@@ -676,7 +871,10 @@ struct Deserializer {
             i->m_cachedFrameCount = lastImageNumber;
             if (i->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) i->ReinsertInCollisionTree(oldBox);
         }
-        const bool ok = Members(apply ? i : nullptr);
+        // A reused instance takes exactly the saved members: one it gained
+        // after the saved frame would otherwise outlive the load and make the
+        // frames run again differ from the first run.
+        const bool ok = Members(apply ? i : nullptr, apply && !create);
         self = nullptr;
         return ok;
     }

@@ -122,11 +122,21 @@ uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
     while (words > 0) {
         const int32_t block = words < 360 ? words : 360;
         words -= block;
-        for (int32_t i = 0; i < block; ++i, p += 2) {
-            const int16_t w = static_cast<int16_t>(p[0] | (p[1] << 8));
-            sum1 += static_cast<uint32_t>(static_cast<int32_t>(w));
-            sum2 += sum1;
+        // Word by word the block adds w[i] to sum1 and then sum1 to sum2, all
+        // modulo 2^32; in closed form sum2 gains block * sum1 plus each word
+        // times the number of additions it takes part in (block - i), which
+        // the compiler can vectorise.
+        uint32_t words1 = 0, weighted = 0;
+        for (int32_t i = 0; i < block; ++i) {
+            int16_t w;
+            memcpy(&w, p + 2 * i, 2);
+            const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(w));
+            words1 += v;
+            weighted += v * static_cast<uint32_t>(block - i);
         }
+        p += 2 * block;
+        sum2 += static_cast<uint32_t>(block) * sum1 + weighted;
+        sum1 += words1;
         sum1 = (sum1 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum1) >> 16);
         sum2 = (sum2 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum2) >> 16);
     }

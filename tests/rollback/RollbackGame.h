@@ -4,9 +4,24 @@
 #pragma once
 
 #include "../objects/Event_TestGame.h"
+#include "core/Variable.h"
+#include "library/Function_Math.h"
+#include "rollback/Rollback_Input.h"
+#include "rollback/Rollback_State.h"
 #include "rollback/Rollback_Stream.h"
 
 namespace rollback_test {
+
+// Ends any session and clears the rollback state the tests set up.
+inline void ResetRollback()
+{
+    Rollback_ResetGameState();
+    g_Rollback = RollbackState{};
+    g_RollbackInputs = RollbackInputs{};
+    g_RollbackRunnerSteps = {};
+    g_RandomSeedReadOnly = false;
+    g_RollbackGameRunning = 0;
+}
 
 struct RollbackGameTest : objtest::GameTest {
     void SetUp() override

@@ -10,6 +10,7 @@
 #include "RollbackGame.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable.h"
+#include "core/Variable_Names.h"
 #include "library/Function_Math.h"
 #include "rollback/Rollback_Builtins.h"
 #include "rollback/Rollback_Input.h"
@@ -57,13 +58,8 @@ struct GameRollbackTest : RollbackGameTest {
     }
     void TearDown() override
     {
-        Rollback_ResetGameState();
-        g_Rollback = RollbackState{};
-        g_RollbackInputs = RollbackInputs{};
-        g_RollbackRunnerSteps = {};
-        g_RandomSeedReadOnly = false;
+        ResetRollback();
         g_pFileProgramArguments = nullptr;
-        g_RollbackGameRunning = 0;
         RollbackGameTest::TearDown();
     }
     static RValue Read(const char* name)
@@ -142,8 +138,8 @@ TEST_F(GameRollbackTest, ListenerEventsAndStateHeader)
     ASSERT_TRUE(Rollback_Listener()->SaveGameState(&state, &length, &list, &listSize));
     const std::vector<uint8_t> head(state, state + 12);
     EXPECT_EQ(head, (std::vector<uint8_t>{5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}));
-    free(state);
-    free(list);
+    Rollback_Listener()->FreeBuffer(state);
+    Rollback_Listener()->FreeBuffer(list);
 
     ConsoleCapture out;
     const int32_t sync[] = {ROLLBACK_EVENT_SYNCHRONIZING, 1, 1, 4};
@@ -255,6 +251,45 @@ TEST_F(SyncGameTest, DiffOfEqualStatesPrintsOnlyTheFrame)
     EXPECT_EQ(std::string(out.error.Text()), "============= Diff =============\nDiff at byte position " +
                                                  std::to_string(last.stateSize) +
                                                  "\n=========== End Diff ===========\n");
+}
+
+// The seed is read-only in the game step and writable in the draw; managed
+// instances are locked in the draw.
+std::vector<std::string> s_stepReports, s_drawReports;
+
+void SeedInStep()
+{
+    s_stepReports.push_back(ReportOf([] { CallBuiltin("random_set_seed", {testval::Num(3)}); }));
+}
+
+void SeedAndWriteInDraw()
+{
+    s_drawReports.push_back(ReportOf([] { CallBuiltin("random_set_seed", {testval::Num(3)}); }));
+    s_drawReports.push_back(ReportOf([] {
+        RValue v;
+        RValue_InitReal(&v, 1);
+        Variable_SetValue(g_RunRoom->m_active.first, Code_Variable_Lookup("hp"), NO_ARRAY_INDEX, &v);
+    }));
+}
+
+TEST_F(SyncGameTest, SeedReportsInAStepNotInADrawAndTheDrawLocksManagedObjects)
+{
+    if (Function_FindBuiltin("random_set_seed") < 0) EnterBuiltinArea(BUILTIN_AREA_MATH);
+    s_stepReports.clear();
+    s_drawReports.clear();
+    ConsoleCapture out;
+    Start();
+    g_RollbackRunnerSteps.update = SeedInStep;
+    g_RollbackRunnerSteps.draw = SeedAndWriteInDraw;
+    for (int32_t f = 0; f < 2; ++f) Rollback_FrameHook();
+    ASSERT_FALSE(s_stepReports.empty());
+    for (const std::string& r : s_stepReports) EXPECT_EQ(r, "The random number seed is set to be read-only");
+    ASSERT_EQ(s_drawReports.size(), 4u);
+    EXPECT_EQ(s_drawReports[0], "") << "the draw may set the seed";
+    ASSERT_TRUE(g_RunRoom->m_active.first->m_instanceFlags & INSTANCE_MANAGED);
+    EXPECT_NE(s_drawReports[1].find("which is read-only. Managed object can't be changed during the draw event"),
+              std::string::npos)
+        << s_drawReports[1];
 }
 
 }  // namespace

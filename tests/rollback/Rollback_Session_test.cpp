@@ -197,6 +197,43 @@ TEST(RollbackChecksum, KnownValues)
     EXPECT_EQ(Rollback_Checksum(plusOne, 2) & 0xFFFF, 0x0001u);
 }
 
+// The sums word by word, as the checksum is defined, against the one the
+// engine computes a block at a time: lengths around the 360-word reduction.
+TEST(RollbackChecksum, BlockSumsMatchTheWordByWordDefinition)
+{
+    auto wordByWord = [](const std::vector<uint8_t>& b) {
+        uint32_t sum1 = 0xFFFF, sum2 = 0xFFFF;
+        size_t words = b.size() / 2, at = 0;
+        while (words > 0) {
+            const size_t block = words < 360 ? words : 360;
+            words -= block;
+            for (size_t i = 0; i < block; ++i, at += 2) {
+                sum1 += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(b[at] | (b[at + 1] << 8))));
+                sum2 += sum1;
+            }
+            sum1 = (sum1 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum1) >> 16);
+            sum2 = (sum2 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum2) >> 16);
+        }
+        if (b.size() & 1) {
+            sum1 += b[at];
+            sum2 += sum1;
+        }
+        return ((sum2 & 0xFFFF0000u) + (sum2 << 16)) |
+               (static_cast<uint32_t>(static_cast<int32_t>(sum1) >> 16) + (sum1 & 0xFFFF));
+    };
+    uint32_t seed = 12345;
+    for (size_t length : {1u, 2u, 719u, 720u, 721u, 722u, 1440u, 5001u, 100000u}) {
+        std::vector<uint8_t> b(length);
+        for (uint8_t& x : b) {
+            seed = seed * 1103515245u + 12345u;
+            x = static_cast<uint8_t>(seed >> 16);
+        }
+        EXPECT_EQ(Rollback_Checksum(b.data(), static_cast<int32_t>(length)), wordByWord(b)) << length;
+        std::fill(b.begin(), b.end(), 0xFF);
+        EXPECT_EQ(Rollback_Checksum(b.data(), static_cast<int32_t>(length)), wordByWord(b)) << length;
+    }
+}
+
 TEST(RollbackChecksum, OneBitAnywhereInFourKilobytesChangesIt)
 {
     std::vector<uint8_t> state(4096);

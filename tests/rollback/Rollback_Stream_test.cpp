@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RollbackGame.h"
 #include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Struct.h"
+#include "core/Variable_Names.h"
+#include "library/Function_Type.h"
 #include "objects/Function_Instance.h"
+#include "rollback/Rollback_State.h"
 
 using namespace rollback_test;
 
@@ -21,6 +28,14 @@ Bytes SingleValue(const RValue& v)
 }
 
 struct StreamTest : RollbackGameTest {};
+
+// Where a byte pattern starts in the block (the block's size when it is not there).
+size_t Find(const Bytes& b, const Bytes& pattern)
+{
+    return static_cast<size_t>(std::search(b.begin(), b.end(), pattern.begin(), pattern.end()) - b.begin());
+}
+
+void PutInt(Bytes& b, size_t at, int32_t v) { memcpy(b.data() + at, &v, 4); }
 
 TEST_F(StreamTest, MemberNumberIsItsNameKindAndDouble)
 {
@@ -166,7 +181,13 @@ TEST_F(StreamTest, LoadReusesDestroysAndRecreatesWithTheSavedId)
     room->RemoveDestroyedInstances(false);
     CInstance* c = Create(0);
 
+    // a gains a member after the saved frame; the load takes it away again.
+    SetNumber(a, "later", 1);
+
     ASSERT_TRUE(Load(block, list));
+    EXPECT_TRUE(Member(a, "later") == nullptr || Member(a, "later")->kind == VALUE_UNSET)
+        << "a member gained after the saved frame";
+    EXPECT_EQ(Block(), block) << "the room is the saved one again";
     EXPECT_TRUE(c->m_instanceFlags & INSTANCE_DESTROYED) << "created after the saved frame";
     EXPECT_FALSE(loose->m_instanceFlags & INSTANCE_DESTROYED) << "unmanaged instances are left alone";
     CInstance* again = Instance_FindById(bId);
@@ -176,6 +197,40 @@ TEST_F(StreamTest, LoadReusesDestroysAndRecreatesWithTheSavedId)
     RValue* target = Member(a, "target");
     ASSERT_EQ(KindOf(target), VALUE_REF);
     EXPECT_EQ(static_cast<int32_t>(target->v64 & 0xFFFFFFFF), bId);
+}
+
+// Records whose member sections have the same length but other names (and
+// loads that follow one another) each take back their own members; a text
+// equal to the one held stays the same text, a changed one is read anew.
+TEST_F(StreamTest, SameLengthSectionsWithOtherNamesAndTextsLoadBack)
+{
+    CInstance* a = Create(0);
+    CInstance* b = Create(1);
+    SetNumber(a, "hp", 1);
+    SetNumber(a, "speed", 2);
+    SetNumber(b, "ammo", 3);
+    SetNumber(b, "fuel", 4);
+    a->AddString("tag", "kept", PROP_DEFAULT);
+    b->AddString("tag", "old", PROP_DEFAULT);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    RefString* kept = Member(a, "tag")->pRefString;
+
+    for (int round = 0; round < 2; ++round) {
+        SetNumber(a, "hp", 10);
+        SetNumber(b, "fuel", 40);
+        b->AddString("tag", "new", PROP_DEFAULT);
+        ASSERT_TRUE(Load(block, list));
+        EXPECT_EQ(Member(a, "hp")->val, 1);
+        EXPECT_EQ(Member(a, "speed")->val, 2);
+        EXPECT_EQ(Member(b, "ammo")->val, 3);
+        EXPECT_EQ(Member(b, "fuel")->val, 4);
+        EXPECT_TRUE(Member(a, "ammo") == nullptr || Member(a, "ammo")->kind == VALUE_UNSET);
+        EXPECT_TRUE(Member(b, "hp") == nullptr || Member(b, "hp")->kind == VALUE_UNSET);
+        EXPECT_STREQ(RValue_GetText(Member(b, "tag")), "old");
+        EXPECT_EQ(Member(a, "tag")->pRefString, kept) << "an equal text is kept";
+        EXPECT_EQ(Block(), block);
+    }
 }
 
 TEST_F(StreamTest, DamagedBlocksAreRefusedAndTheRoomStaysAsItWas)
@@ -267,6 +322,242 @@ TEST_F(StreamTest, DamagedSingleValuesAreRefusedByReason)
     EXPECT_STREQ(RValue_GetText(&back.pRefArray->items[2]), "abc");
     RValue_Release(&back);
     RValue_Release(&arr);
+}
+
+// A load refills the plain struct a live member holds instead of making a
+// new one (the saved members exactly); a struct of another class, or one the
+// load has already taken for another saved struct, is replaced by a new one.
+TEST_F(StreamTest, LoadRefillsThePlainStructsMembersHold)
+{
+    CInstance* a = Create(0);
+    RValue plain, other;
+    RValue_SetNewStruct(&plain);
+    SetNumber(plain.pObj, "n", 1);
+    RValue_SetNewStruct(&other);
+    SetNumber(other.pObj, "n", 2);
+    SetValue(a, "p", plain);
+    SetValue(a, "q", other);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+
+    SetNumber(plain.pObj, "n", 5);
+    SetNumber(plain.pObj, "extra", 1);
+    other.pObj->m_className = "Enemy";  // as a constructor names its structs
+    ASSERT_TRUE(Load(block, list));
+    RValue* p = Member(a, "p");
+    RValue* q = Member(a, "q");
+    ASSERT_EQ(KindOf(p), VALUE_STRUCT);
+    ASSERT_EQ(KindOf(q), VALUE_STRUCT);
+    EXPECT_EQ(p->pObj, plain.pObj) << "refilled";
+    EXPECT_EQ(Member(p->pObj, "n")->val, 1);
+    EXPECT_TRUE(Member(p->pObj, "extra") == nullptr || Member(p->pObj, "extra")->kind == VALUE_UNSET);
+    EXPECT_NE(q->pObj, other.pObj) << "not a plain struct";
+    EXPECT_STREQ(q->pObj->m_className, "___struct___");
+    EXPECT_EQ(Member(q->pObj, "n")->val, 2);
+    EXPECT_EQ(Block(), block);
+
+    // Both members hold one struct now: it refills one of the two saved
+    // structs, the other is made anew.
+    SetValue(a, "p", plain);
+    SetValue(a, "q", plain);
+    ASSERT_TRUE(Load(block, list));
+    p = Member(a, "p");
+    q = Member(a, "q");
+    EXPECT_NE(p->pObj, q->pObj);
+    EXPECT_TRUE(p->pObj == plain.pObj || q->pObj == plain.pObj);
+    EXPECT_EQ(Member(p->pObj, "n")->val, 1);
+    EXPECT_EQ(Member(q->pObj, "n")->val, 2);
+    EXPECT_EQ(Block(), block);
+    RValue_Release(&plain);
+    RValue_Release(&other);
+}
+
+TEST_F(StreamTest, MethodsComeBackBoundToTheirStruct)
+{
+    if (Function_FindBuiltin("method") < 0) EnterBuiltinArea(BUILTIN_AREA_MATH);
+    CInstance* a = Create(0);
+    RValue owner;
+    RValue_SetNewStruct(&owner);
+    SetNumber(owner.pObj, "n", 5);
+    RValue m;
+    RValue_InitUndefined(&m);
+    ASSERT_TRUE(Method_FromFunctionId(&m, Function_FindBuiltin("is_struct")));
+    RValue_Assign(&static_cast<CScriptRef*>(m.pObj)->m_boundSelf, &owner);
+    const int32_t index = Method_GetFunctionIndex(&m);
+    SetValue(a, "m", m);
+    SetValue(a, "owner", owner);
+    RValue_Release(&m);
+    RValue_Release(&owner);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    SetNumber(a, "m", 0);
+    SetNumber(a, "owner", 0);
+
+    ASSERT_TRUE(Load(block, list));
+    RValue* back = Member(a, "m");
+    ASSERT_EQ(KindOf(back), VALUE_STRUCT);
+    ASSERT_EQ(back->pObj->m_kind, OBJECT_KIND_METHOD);
+    EXPECT_EQ(Method_GetFunctionIndex(back), index);
+    const RValue& bound = static_cast<CScriptRef*>(back->pObj)->m_boundSelf;
+    ASSERT_EQ(KindOf(&bound), VALUE_STRUCT);
+    EXPECT_EQ(bound.pObj, Member(a, "owner")->pObj) << "the struct both held is one struct again";
+    EXPECT_EQ(Member(bound.pObj, "n")->val, 5);
+    EXPECT_EQ(Block(), block);
+}
+
+TEST_F(StreamTest, ReferencesAreOrdinalsOfTheSavedInstanceList)
+{
+    CInstance* a = Create(0);
+    CInstance* b = Create(1);
+    RValue r;
+    RValue_InitRef(&r, REFTYPE_INSTANCE, b->m_id);
+    SetValue(a, "target", r);
+    std::vector<int32_t> list;
+    Bytes block = Block(&list);
+    ASSERT_EQ(list, (std::vector<int32_t>{2, a->m_id, b->m_id}));
+    // The reference is written as b's place in the list.
+    const size_t at = Find(block, {'t', 'a', 'r', 'g', 'e', 't', 0, 0x0F, 0, 0, 0});
+    ASSERT_LT(at, block.size());
+    int32_t ordinal = -1;
+    memcpy(&ordinal, block.data() + at + 11, 4);
+    EXPECT_EQ(ordinal, 1);
+
+    // Loaded with a list that names another id for b's place: the record
+    // makes that instance and the reference follows the list.
+    const std::vector<int32_t> moved = {2, a->m_id, 400123};
+    ASSERT_TRUE(Load(block, moved));
+    RValue* target = Member(a, "target");
+    ASSERT_EQ(KindOf(target), VALUE_REF);
+    EXPECT_EQ(static_cast<int32_t>(target->v64 & 0xFFFFFFFF), 400123);
+    ASSERT_NE(Instance_FindById(400123), nullptr);
+    EXPECT_EQ(Instance_FindById(400123)->m_objectIndex, 1);
+
+    // An ordinal past the list is reported and read as the raw number.
+    PutInt(block, at + 11, 7);
+    ConsoleCapture out;
+    ASSERT_TRUE(Load(block, moved));
+    EXPECT_NE(std::string(out.error.Text()).find(
+                  "Instance mapping is enabled but we tried to deserialise an out of range index. 7 is not in [0, 2]."),
+              std::string::npos)
+        << out.error.Text();
+}
+
+// Damage inside an instance's members: each refused with its reason counted
+// and the room left as it was; an object kind the reader cannot make is
+// reported and its members are read past, so the rest of the record loads.
+TEST_F(StreamTest, DamagedMembersAreRefusedByReasonAndUnknownObjectsAreReadPast)
+{
+    CInstance* a = Create(0);
+    RValue s;
+    RValue_SetNewStruct(&s);
+    SetNumber(s.pObj, "n", 2);
+    SetValue(a, "s", s);
+    RValue_Release(&s);
+    SetNumber(a, "zz", 7);
+    Create(1);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    // The struct member: kind, null flag, object kind, reference kind, RefID,
+    // member count.
+    const size_t at = Find(block, {'s', 0, 0x06, 0, 0, 0}) + 2;
+    ASSERT_LT(at, block.size());
+    a->m_x = 9;
+    const Bytes before = Block();
+
+    struct Case {
+        const char* what;
+        size_t offset;
+        int32_t value;
+        RollbackStreamError why;
+    } cases[] = {
+        {"unknown value kind", 0, 0x10, ROLLBACK_STREAM_BAD_KIND},
+        {"RefID past the table", 13, 5, ROLLBACK_STREAM_BAD_REFID},
+        {"member count of 2^31 - 1", 17, 0x7FFFFFFF, ROLLBACK_STREAM_COUNT_OVER_DATA},
+    };
+    ConsoleCapture quiet;
+    for (const Case& c : cases) {
+        Bytes damaged = block;
+        PutInt(damaged, at + c.offset, c.value);
+        const int32_t n = g_RollbackStreamErrors[c.why];
+        EXPECT_FALSE(Load(damaged, list)) << c.what;
+        EXPECT_EQ(g_RollbackStreamErrors[c.why], n + 1) << c.what;
+        EXPECT_EQ(Block(), before) << c.what;
+    }
+
+    Bytes unknown = block;
+    PutInt(unknown, at + 8, 9);
+    ConsoleCapture out;
+    ASSERT_TRUE(Load(unknown, list));
+    EXPECT_NE(std::string(out.error.Text()).find("No idea how to create OBJECT_KIND=9.\n"), std::string::npos);
+    EXPECT_EQ(KindOf(Member(a, "s")), VALUE_UNDEFINED);
+    EXPECT_EQ(Member(a, "zz")->val, 7) << "reading stayed in step";
+    EXPECT_EQ(a->m_x, 0);
+}
+
+// The diff report of two states (a 12-byte header, then the instance block).
+struct DiffTest : RollbackGameTest {
+    Bytes State()
+    {
+        Bytes state(12, 0);
+        const Bytes block = Block();
+        state.insert(state.end(), block.begin(), block.end());
+        return state;
+    }
+    static std::string Diff(const Bytes& a, const Bytes& b)
+    {
+        ConsoleCapture out;
+        Rollback_DiffStates(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), false);
+        return out.error.Text();
+    }
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(DiffTest, InstanceCountAlarmsSlotOrderAndFloatPrecision)
+{
+    CInstance* a = Create(0);
+    SetNumber(a, "x1", 1.0);
+    SetNumber(a, "x2", 2.0);
+    const Bytes base = State();
+
+    // Another instance: only the count line.
+    CInstance* extra = Create(0);
+    std::string text = Diff(base, State());
+    EXPECT_NE(text.find("Diff in number of instances: 1 != 2\n"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, "Instance 0"), 0u) << text;
+    Instance_DestroyTarget(extra, extra, TARGET_SELF, false, true);
+    room->RemoveDestroyedInstances(false);
+
+    // Two alarms: one line each, under the one label.
+    a->m_alarms[0] = 5;
+    a->m_alarms[3] = 9;
+    text = Diff(base, State());
+    EXPECT_EQ(Count(text, "Instance 0 (ship) diff in timer[]: "), 2u) << text;
+    EXPECT_NE(text.find("Instance 0 (ship) diff in timer[]: -1 9\n"), std::string::npos) << text;
+    a->m_alarms[0] = a->m_alarms[3] = -1;
+
+    // The members pair by place, not by name: x2 against x3.
+    a->SlotById(Code_Variable_Lookup("x2"))->kind = VALUE_UNSET;
+    SetNumber(a, "x3", 2.0);
+    text = Diff(base, State());
+    EXPECT_NE(text.find("Instance 0 (ship) diff in variable ids varMap.x2: " +
+                        std::to_string(Code_Variable_Lookup("x2")) + " " + std::to_string(Code_Variable_Lookup("x3"))),
+              std::string::npos)
+        << text;
+    a->SlotById(Code_Variable_Lookup("x3"))->kind = VALUE_UNSET;
+
+    // Beyond float precision nothing is reported; a float-sized change is.
+    SetNumber(a, "x1", 1.0 + 1e-12);
+    SetNumber(a, "x2", 2.0);
+    text = Diff(base, State());
+    EXPECT_EQ(Count(text, "Instance 0"), 0u) << text;
+    SetNumber(a, "x1", 1.5);
+    text = Diff(base, State());
+    EXPECT_NE(text.find("Instance 0 (ship) diff in varMap.x1: 1.000000 1.500000\n"), std::string::npos) << text;
 }
 
 }  // namespace
