@@ -533,7 +533,7 @@ bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* re
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                         ZBObjectBase* outer)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, outer);
+    return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, false, outer);
 }
 
 namespace {
