@@ -70,30 +70,10 @@ protected:
         return Sprite_Add(s);
     }
     static double Real(const RValue& v) { return v.val; }
-    // The report of the script error the call raises: its message when it is
-    // thrown, else the text of the error it shows ("" when none).
     template <class F>
     static std::string Reported(F call)
     {
-        const bool abortWas = g_ErrorAbortRequested, headlessWas = g_ErrorDisplay.headless;
-        const int32_t roomWas = g_RoomSwitchCode;
-        g_ErrorAbortRequested = false;
-        g_ErrorDisplay.headless = true;
-        if (g_ErrorLast) RefString_Release(g_ErrorLast);
-        g_ErrorLast = nullptr;
-        std::string text;
-        try {
-            call();
-            if (g_ErrorLast && g_ErrorLast->text) text = g_ErrorLast->text;
-        } catch (const ZBTXSException& e) {
-            RValue m;
-            if (JS_GetIndexedProperty(&e.m_value, "message", &m) && RValue_GetText(&m)) text = RValue_GetText(&m);
-            RValue_Release(&m);
-        }
-        g_ErrorAbortRequested = abortWas;
-        g_ErrorDisplay.headless = headlessWas;
-        g_RoomSwitchCode = roomWas;
-        return text;
+        return ReportedScriptError(call);
     }
     static double Member(const RValue& s, const char* name)
     {

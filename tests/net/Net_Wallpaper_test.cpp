@@ -95,30 +95,10 @@ struct WallpaperTest : NetTest {
         RValue r = CallBuiltin("wallpaper_set_config", {ParsedJson(json)});
         RValue_Release(&r);
     }
-    // The report of the script error a call raises ("" for none); the
-    // message is its last line.
     template <class F>
     static std::string Reported(F call)
     {
-        const bool abortWas = g_ErrorAbortRequested, headlessWas = g_ErrorDisplay.headless;
-        const int32_t roomWas = g_RoomSwitchCode;
-        g_ErrorAbortRequested = false;
-        g_ErrorDisplay.headless = true;
-        if (g_ErrorLast) RefString_Release(g_ErrorLast);
-        g_ErrorLast = nullptr;
-        std::string text;
-        try {
-            call();
-            if (g_ErrorLast && g_ErrorLast->text) text = g_ErrorLast->text;
-        } catch (const ZBTXSException& e) {
-            RValue m;
-            if (JS_GetIndexedProperty(&e.m_value, "message", &m) && RValue_GetText(&m)) text = RValue_GetText(&m);
-            RValue_Release(&m);
-        }
-        g_ErrorAbortRequested = abortWas;
-        g_ErrorDisplay.headless = headlessWas;
-        g_RoomSwitchCode = roomWas;
-        return text;
+        return ReportedScriptError(call);
     }
 
     // Starts the link in wallpaper mode against the fake host (its port set

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/Code_Function.h"
+#include "core/Error.h"
 #include "core/RValue.h"
+#include "core/Struct.h"
 #include "runner/Run_Startup.h"
 
 inline void EnterBuiltinArea(BuiltinAreaId area)
@@ -37,4 +40,31 @@ inline RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance*
     EXPECT_GE(index, 0) << name;
     if (index >= 0) Builtin_Call(self, other, result, static_cast<int32_t>(args.size()), index, ptrs.data());
     return result;
+}
+
+// The report of the script error a call raises: its message when it is
+// thrown, else the text of the error it shows ("" when none). The error
+// state it touches is put back afterwards.
+template <class F>
+std::string ReportedScriptError(F call)
+{
+    const bool abortWas = g_ErrorAbortRequested, headlessWas = g_ErrorDisplay.headless;
+    const int32_t roomWas = g_RoomSwitchCode;
+    g_ErrorAbortRequested = false;
+    g_ErrorDisplay.headless = true;
+    if (g_ErrorLast) RefString_Release(g_ErrorLast);
+    g_ErrorLast = nullptr;
+    std::string text;
+    try {
+        call();
+        if (g_ErrorLast && g_ErrorLast->text) text = g_ErrorLast->text;
+    } catch (const ZBTXSException& e) {
+        RValue m;
+        if (JS_GetIndexedProperty(&e.m_value, "message", &m) && RValue_GetText(&m)) text = RValue_GetText(&m);
+        RValue_Release(&m);
+    }
+    g_ErrorAbortRequested = abortWas;
+    g_ErrorDisplay.headless = headlessWas;
+    g_RoomSwitchCode = roomWas;
+    return text;
 }
