@@ -718,8 +718,7 @@ void WriteGameState(DebugReader& in, DebugWriter& out)
     if (!in.Ok()) return;
     out.U32(g_DebugLink.paused ? 1 : 0);
     if (g_DebugLink.paused) {
-        out.U32(Debug_HeapBytesInUse());
-        out.U64(0);
+        Debug_WriteHeapWords(out);
         WritePausedFrame(out, flags);
         WriteGlobals(out, (flags & 8) != 0);
         if (g_DebugLink.console.empty()) {

@@ -1,8 +1,6 @@
 // The debugger's requests: every packet checked before use, then carried out
 // in place (pause, resume, restart, quit) or answered with a reply packet
 // (the status poll, batches, buffer pages and the data requests).
-#include <malloc.h>
-
 #include <cstring>
 
 #include "core/IBuffer.h"
@@ -17,6 +15,7 @@
 #include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "platform/Profiler.h"
 
 namespace {
@@ -25,15 +24,23 @@ constexpr int32_t kBufferPage = 1024;
 
 }  // namespace
 
-uint32_t Debug_HeapBytesInUse()
+void Debug_GetHeapUsage(uint64_t* used, uint64_t* pooled)
 {
-    const struct mallinfo2 info = mallinfo2();
-    int64_t used = static_cast<int64_t>(info.uordblks);
-    used -= kDebugConsoleSize;
-    used -= static_cast<int64_t>(g_DebugLink.outbox.capacity());
-    if (g_DebugLink.server) used -= static_cast<int64_t>(g_DebugLink.server->m_receive.size());
-    if (used < 0) used = 0;
-    return used > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(used);
+    uint64_t inUse = 0, spare = 0, peak = 0;
+    MemoryManager::GetHeapUsage(&inUse, &spare, &peak);
+    // What the link itself holds is not the game's.
+    uint64_t own = static_cast<uint64_t>(kDebugConsoleSize) + g_DebugLink.outbox.capacity();
+    if (g_DebugLink.server) own += g_DebugLink.server->m_receive.size();
+    *used = inUse > own ? inUse - own : 0;
+    *pooled = spare;
+}
+
+void Debug_WriteHeapWords(DebugWriter& out)
+{
+    uint64_t used = 0, pooled = 0;
+    Debug_GetHeapUsage(&used, &pooled);
+    out.U32(used > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(used));
+    out.U64(pooled);
 }
 
 namespace {
@@ -57,8 +64,7 @@ void WriteStatus(DebugReader& in, DebugWriter& out)
         g_DebugLink.sampleTotal = 0;
         g_DebugLink.sampleCount = 0;
     }
-    out.U32(Debug_HeapBytesInUse());
-    out.U64(0);  // the engine keeps no pools of its own beside the C heap
+    Debug_WriteHeapWords(out);
     if (g_GameHeader.version2) {
         std::vector<DebugQueuedMessage>& queue = g_DebugLink.messages;
         out.U16(static_cast<uint16_t>(queue.size()));

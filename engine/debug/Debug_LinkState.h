@@ -8,6 +8,8 @@
 
 #include "debug/Debug_LinkTypes.h"
 
+struct DebugWriter;
+
 class zbServer;
 class zbSocket;
 
@@ -85,7 +87,12 @@ void Debug_LinkDropClient(int32_t reason);
 // Array and struct handles stop standing for anything once the game runs on
 // (the collector may free their targets); code-block handles stay.
 void Debug_ExpireHandles();
-uint32_t Debug_HeapBytesInUse();
+// The heap in use as the memory manager reports it, less the link's own
+// buffers, and the bytes its pools hold spare.
+void Debug_GetHeapUsage(uint64_t* used, uint64_t* pooled);
+// The two heap words of the status poll and the game state: u32 used (held
+// to the u32 range), u64 pooled.
+void Debug_WriteHeapWords(DebugWriter& out);
 // Drops the condition bytes kept for the breakpoint table (after the table
 // was reset).
 void Debug_ForgetBreakConditions();

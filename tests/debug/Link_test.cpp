@@ -22,6 +22,7 @@
 #include "library/Buffer_Manager.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
+#include "platform/MemoryManager.h"
 
 using namespace link_test;
 
@@ -166,6 +167,37 @@ TEST_F(LinkTest, StatusPollCarriesPausedEchoSamplesMessagesAndConsole)
     EXPECT_TRUE(s2.messages.empty());
     EXPECT_EQ(s2.console.find("console line"), std::string::npos);
     EXPECT_FALSE(g_HookLog.pacing);
+}
+
+// The poll's heap words are the memory manager's report: the used word
+// follows a large block, the pooled word the pools' spare elements.
+TEST_F(LinkTest, StatusPollHeapWordsFollowTheMemoryManager)
+{
+    const bool poolsWere = MemoryManager::PoolsEnabled();
+    MemoryManager::Init();
+    MemoryManager::SetPoolsEnabled(true);
+    MEM_FREE(MEM_ALLOC(24));  // a pool page with spare elements
+    const int32_t port = Start();
+    Client c(port);
+    ASSERT_TRUE(c.Login());
+    const auto poll = [&c] {
+        const std::vector<uint8_t> reply = c.Ask(1, PollPayload(1));
+        Cursor cur{reply};
+        EXPECT_EQ(cur.U32(), 1u);
+        return ParseStatus(cur);
+    };
+    const Status before = poll();
+    EXPECT_GT(before.heap, 0u);
+    EXPECT_GT(before.pools, 0u);
+    constexpr uint64_t kLarge = 48ull << 20;
+    void* block = MEM_ALLOC(kLarge);
+    ASSERT_NE(block, nullptr);
+    const Status during = poll();
+    MEM_FREE(block);
+    const Status after = poll();
+    MemoryManager::SetPoolsEnabled(poolsWere);
+    EXPECT_GE(during.heap, before.heap + kLarge - (4u << 20));
+    EXPECT_LE(after.heap, during.heap - kLarge + (4u << 20));
 }
 
 TEST_F(LinkTest, BatchOfTwoPollsIsOnePacket)
