@@ -1,7 +1,10 @@
 // The debugger link on loopback: a status poll asked and answered beside a
 // raw echo of the same bytes over a plain socket pair, and the per-frame
 // tick with an idle debugger connected beside the tick without a server
-// (the tick must add under 0.1 ms to a frame).
+// (the tick must add under 0.1 ms to a frame); and the interpreter running a
+// counting loop with a debugger connected (dispatch by slot and the step
+// check before every instruction) beside the same loop without one, and the
+// slot dispatch alone.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,8 +15,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "VMAsm.h"
+#include "core/Code_Entry.h"
+#include "core/Code_Variable.h"
+#include "core/RValue.h"
+#include "core/VM_Exec.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "net/Net_Server.h"
@@ -168,5 +177,80 @@ void BM_TickWithoutServer(benchmark::State& state)
     for (auto _ : state) Debug_NetworkTick();
 }
 BENCHMARK(BM_TickWithoutServer);
+
+// for (i = 0; i < n; i++) {}: the loop's nine instructions per turn.
+struct BenchLinkLoop {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<VMBuffer> buffer;
+    std::unique_ptr<CCode> code;
+    explicit BenchLinkLoop(int32_t n)
+    {
+        using namespace VMAsmTypes;
+        constexpr int32_t kLocal = 100000;
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        VMAsm a;
+        a.PushD(0).PopVar(-7, kLocal, D);
+        a.Label(1).PushVar(-7, kLocal).PushI(n).Set(1, V, I).Branch(0xB8, 2);
+        a.PushVar(-7, kLocal).PushImm(1).Bin(0x0C, V, I).PopVar(-7, kLocal, V).Branch(0xB6, 1);
+        a.Label(2).PushVar(-7, kLocal).Ret();
+        bytes = a.Bytes();
+        buffer = std::make_unique<VMBuffer>(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        buffer->m_localCount = 1;
+        code = std::make_unique<CCode>(0x3FFFFFF0, 0);
+        code->m_name = "count";
+        code->m_vmBuffer = buffer.get();
+    }
+    double Run()
+    {
+        RValue r;
+        RValue_InitUndefined(&r);
+        VM_ExecuteCode(code.get(), nullptr, nullptr, &r, 0, nullptr);
+        const double v = RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+};
+
+constexpr int32_t kBenchLinkTurns = 2000000;
+
+void BenchLink_RunLoop(benchmark::State& state)
+{
+    BenchLinkLoop loop(kBenchLinkTurns);
+    double r = 0;
+    for (auto _ : state) r = loop.Run();
+    if (r != kBenchLinkTurns) state.SkipWithError("the count is wrong");
+    state.counters["s_per_turn"] =
+        benchmark::Counter(static_cast<double>(kBenchLinkTurns) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_InterpreterWithoutDebugger(benchmark::State& state)
+{
+    Debug_LinkReset();
+    BenchLink_RunLoop(state);
+}
+BENCHMARK(BM_InterpreterWithoutDebugger)->Unit(benchmark::kMillisecond);
+
+// The same loop while a logged-in debugger sits idle (not stepping, no
+// breakpoint): what the per-instruction hook costs.
+void BM_InterpreterWithDebugger(benchmark::State& state)
+{
+    const int fd = BenchLink_Client();
+    BenchLink_RunLoop(state);
+    close(fd);
+    Debug_LinkReset();
+}
+BENCHMARK(BM_InterpreterWithDebugger)->Unit(benchmark::kMillisecond);
+
+// The dispatch by slot a connected debugger switches to, without the hook:
+// how much of the difference above is the loop and how much the hook.
+void BM_InterpreterCheckingLoopWithoutHook(benchmark::State& state)
+{
+    Debug_LinkReset();
+    g_VMCheckingLoop = true;
+    BenchLink_RunLoop(state);
+    g_VMCheckingLoop = false;
+}
+BENCHMARK(BM_InterpreterCheckingLoopWithoutHook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
