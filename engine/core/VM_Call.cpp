@@ -248,7 +248,9 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     VM_RunBufferAt(st, f->buffer, f->returnPc);
     for (int32_t i = 0; i < calleeCount; i++) {
         RValue_Release(&calleeArgs[i]);
-        RValue_InitUndefined(&calleeArgs[i]);
+        calleeArgs[i].bits = 0;
+        calleeArgs[i].flags = 0;
+        calleeArgs[i].kind = VALUE_UNDEFINED;
     }
     st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
     st->argumentCount = f->argCount;
