@@ -372,6 +372,31 @@ TEST_F(VMTest, ArrayGroupsMatchSingleSteps)
     }
 }
 
+// An index error caught by the caller leaves nothing behind that a later,
+// valid write of a local would report.
+TEST_F(VMTest, ACaughtIndexErrorIsNotReportedAgainByTheNextWrite)
+{
+    const int32_t argument0 = BuiltinGlobalsStart + 2;
+    VMAsm read;
+    read.PushI(5).PushVar(-15, argument0, (static_cast<uint32_t>(argument0) & 0x7FFFFFFu) | 0x20000000u).Ret();
+    VMAsm write;
+    write.PushD(1).PopVar(-7, 100000, D).PushVar(-7, 100000).Ret();
+    RValue array;
+    RefArray* items = RValue_InitArray(&array);
+    Array_Resize(items, 2);
+    std::string error = ReportOf([&] {
+        std::vector<uint8_t> bytes = read.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        VM_ExecuteBuffer(&buffer, "read", nullptr, nullptr, nullptr, 1, &array);
+    });
+    RValue_Release(&array);
+    EXPECT_NE(error.find("Push :: Execution Error - Variable Index [5] out of range [2]"), std::string::npos) << error;
+    std::string after;
+    error = ReportOf([&] { after = Describe(RunCode(write)); });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(after, "d:1");
+}
+
 TEST_F(VMTest, DeepStackGrowsAndKeepsItsValues)
 {
     // 3,000 doubles (24,000 bytes), then sum them: the block grows past 32 KB.
