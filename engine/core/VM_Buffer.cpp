@@ -136,9 +136,35 @@ uint8_t VMBuffer_FusedAt(const uint8_t* code, int32_t size, int32_t pc)
         return VM_WordLength(*w) <= size - at;
     };
     uint32_t w0, ref, w1, w2, w3, ref3;
-    if (!word(pc, &w0) || VM_IsBranchForm(w0) || !word(pc + 4, &ref) || !VMBuffer_PlainVarPush(w0, ref)) return 0;
+    if (!word(pc, &w0) || VM_IsBranchForm(w0) || !word(pc + 4, &ref)) return 0;
     int32_t at = pc + 8;
+    if (VM_Opcode(w0) == 0xC0 && VM_Type1(w0) == VMT_VAR && VM_Immediate(w0) == -15 &&
+        (ref & 0xF0000000u) == 0x20000000u) {
+        // An argument's element: added to the value below and stored into a local.
+        if (!word(at, &w1) || VM_IsBranchForm(w1) || VM_Opcode(w1) != 0x0C ||
+            (w1 & 0x40FF0F00u) != ((VMT_VAR << 20) | (VMT_VAR << 16)) || !word(at + 4, &w2) ||
+            VM_IsBranchForm(w2) || !word(at + 8, &ref3))
+            return 0;
+        return VM_Opcode(w2) == 0x45 && VM_Type1(w2) == VMT_VAR && VM_Type2(w2) == VMT_VAR &&
+                       VM_Immediate(w2) == -7 && (ref3 & 0xF0000000u) == 0xA0000000u &&
+                       static_cast<int32_t>(ref3 & 0x7FFFFFFu) >= 100000
+                   ? VM_FUSED_ELEMENT_ADD
+                   : 0;
+    }
+    if (!VMBuffer_PlainVarPush(w0, ref)) return 0;
     if (!word(at, &w1) || VM_IsBranchForm(w1)) return 0;
+    if (VM_Opcode(w1) == 0x07) {
+        // conv.v.i; push.i or push.i.e; and.i.i
+        if ((w1 & 0x40FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || !word(at + 4, &w2) ||
+            VM_IsBranchForm(w2))
+            return 0;
+        if (VM_Opcode(w2) != 0x84 && !(VM_Opcode(w2) == 0xC0 && VM_Type1(w2) == VMT_INT)) return 0;
+        at += 4 + VM_WordLength(w2);
+        return word(at, &w3) && !VM_IsBranchForm(w3) && VM_Opcode(w3) == 0x0E &&
+                       (w3 & 0x40FF0F00u) == ((VMT_INT << 20) | (VMT_INT << 16))
+                   ? VM_FUSED_MASK
+                   : 0;
+    }
     uint32_t constType;
     if (VM_Opcode(w1) == 0x84) constType = VMT_INT;
     else if (VM_Opcode(w1) == 0xC0 && (VM_Type1(w1) == VMT_DOUBLE || VM_Type1(w1) == VMT_INT)) constType = VM_Type1(w1);

@@ -190,7 +190,8 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     f->tryRecord = nullptr;
     f->locals = st->locals;
     if (callSelf) st->self = callSelf;
-    f->savedPrototype = st->self ? VMCall_Obj(st->self)->m_prototype : nullptr;
+    // Read back only when the callee is a constructor (see VM_PopFrame).
+    f->savedPrototype = buffer->m_constructor && st->self ? VMCall_Obj(st->self)->m_prototype : nullptr;
 
     st->codeEntry = code;
     st->name = code->m_name;
@@ -248,7 +249,9 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     VM_RunBufferAt(st, f->buffer, f->returnPc);
     for (int32_t i = 0; i < calleeCount; i++) {
         RValue_Release(&calleeArgs[i]);
-        RValue_InitUndefined(&calleeArgs[i]);
+        calleeArgs[i].bits = 0;
+        calleeArgs[i].flags = 0;
+        calleeArgs[i].kind = VALUE_UNDEFINED;
     }
     st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
     st->argumentCount = f->argCount;
@@ -266,11 +269,14 @@ VM_HANDLER(VM_Return)
         return sp;
     }
     RValue value;
-    RValue_InitUndefined(&value);
-    if (VM_Slot(word) == 28) {
-        uint32_t type = VM_Type1(word);
-        if (type == VMT_VAR) memcpy(static_cast<void*>(&value), sp, 16);
-        else if (type != VMT_ERROR && g_VMStackSize[type] > 0) VM_PopOperand(&value, type, sp);
+    uint32_t type = VM_Type1(word);
+    if (VM_Slot(word) == 28 && type == VMT_VAR) {
+        memcpy(static_cast<void*>(&value), sp, 16);
+    } else {
+        value.bits = 0;
+        value.flags = 0;
+        value.kind = VALUE_UNDEFINED;
+        if (VM_Slot(word) == 28 && type != VMT_ERROR && g_VMStackSize[type] > 0) VM_PopOperand(&value, type, sp);
     }
     uint8_t* p = VM_PopFrame(sp, state);
     return VMCall_PushValue(p, &value);

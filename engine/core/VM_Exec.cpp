@@ -91,7 +91,8 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         opsReady = true;
     }
     VM_Goto(st, st->pc);
-    static const void* groups[4] = {&&op_push_var, &&op_compare_branch, &&op_arith_group, &&op_arith_group};
+    static const void* groups[6] = {&&op_push_var,    &&op_compare_branch, &&op_arith_group,
+                                    &&op_arith_group, &&op_mask_group,     &&op_element_add_group};
     const uint8_t* code;
     VMHandler* handlers;
     const int32_t* indexMap;
@@ -218,10 +219,34 @@ op_arith_group : {
         x->val = r;
         pc += at + 12;
         index += 4;
+        // A loop's closing b runs here too (not on the pump's turn).
+        uint32_t after;
+        if (pc + 4 <= size && (memcpy(&after, code + pc, 4), VM_Opcode(after) == 0xB6) &&
+            (g_VMBranchCount & 0xFFF) != 0xFFF) {
+            g_VMBranchCount++;
+            VMEXEC_GOTO(VM_BranchTarget(pc, after));
+        }
         VMEXEC_NEXT();
     }
     sp = VM_PushNumberValue(sp, r);
     pc += at + 4;
+    index += 3;
+    VMEXEC_NEXT();
+}
+op_mask_group : {
+    int32_t length;
+    uint8_t* fast = VM_FusedMask(code + pc, sp, st->locals, st->arguments, st->argumentCount, &slots, &length);
+    if (fast == nullptr) goto op_push_var;
+    sp = fast;
+    pc += length;
+    index += 4;
+    VMEXEC_NEXT();
+}
+op_element_add_group : {
+    uint8_t* fast = VM_FusedElementAdd(code + pc, sp, st->locals, st->arguments, st->argumentCount, &slots);
+    if (fast == nullptr) goto op_push_var;
+    sp = fast;
+    pc += 20;
     index += 3;
     VMEXEC_NEXT();
 }

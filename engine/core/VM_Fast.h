@@ -14,6 +14,7 @@
 #include "core/Array.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
+#include "core/VM_Ops.h"
 #include "core/VM_Word.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
@@ -233,8 +234,10 @@ inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
 // the group's third instruction from p. (The group's words are checked again
 // where they are read: a debugger may have patched a breakpoint in since the
 // preparation, and the group then runs as single steps.)
-inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
-                             VMSlotCache* cache, RValue** x, double* c, int32_t* at)
+// The variable of a group's push.v word at p (a local or an argument) when it
+// holds a number, else null.
+inline RValue* VM_FusedVariable(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
+                                VMSlotCache* cache)
 {
     uint32_t w, r;
     memcpy(&w, p, 4);
@@ -242,13 +245,20 @@ inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arg
     int32_t id = static_cast<int32_t>(r & 0x7FFFFFFu);
     RValue* v = nullptr;
     if (VM_Immediate(w) == -7) {
-        if (locals == nullptr) return false;
+        if (locals == nullptr) return nullptr;
         v = VM_LocalSlot(locals, id, cache);
     } else {
         int32_t n = id - BuiltinGlobalsStart - 2;
         if (n >= 0 && n < argumentCount) v = &arguments[n];
     }
-    if (v == nullptr || KindOf(v) != VALUE_NUMBER) return false;
+    return v != nullptr && KindOf(v) == VALUE_NUMBER ? v : nullptr;
+}
+
+inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
+                             VMSlotCache* cache, RValue** x, double* c, int32_t* at)
+{
+    RValue* v = VM_FusedVariable(p, locals, arguments, argumentCount, cache);
+    if (v == nullptr) return false;
     uint32_t w1;
     memcpy(&w1, p + 8, 4);
     if (VM_Opcode(w1) == 0x84) {
@@ -272,4 +282,65 @@ inline double VM_FusedArith(uint32_t word, double x, double y)
 {
     uint32_t op = VM_Opcode(word);
     return op == 0x0C ? x + y : op == 0x0D ? x - y : x * y;
+}
+
+// VM_FUSED_MASK at p: pushes trunc(x) & c (an int32) and gives the new stack
+// pointer, with *length the group's bytes; null when x is not a number or a
+// breakpoint has been patched in.
+inline uint8_t* VM_FusedMask(const uint8_t* p, uint8_t* sp, ZBObjectBase* locals, RValue* arguments,
+                             int32_t argumentCount, VMSlotCache* cache, int32_t* length)
+{
+    RValue* x = VM_FusedVariable(p, locals, arguments, argumentCount, cache);
+    if (x == nullptr || p[11] != 0x07) return nullptr;
+    uint32_t push;
+    memcpy(&push, p + 12, 4);
+    int32_t c;
+    int32_t at;
+    if (VM_Opcode(push) == 0x84) {
+        c = VM_Immediate(push);
+        at = 16;
+    } else if (VM_Opcode(push) == 0xC0) {
+        c = VM_ReadInt32(p + 16);
+        at = 20;
+    } else {
+        return nullptr;
+    }
+    if (p[at + 3] != 0x0E) return nullptr;
+    int32_t r = VM_Trunc32(x->val) & c;
+    sp -= 4;
+    memcpy(sp, &r, 4);
+    *length = at + 4;
+    return sp;
+}
+
+// VM_FUSED_ELEMENT_ADD at p, with the element's index on top of the stack and
+// a variable below it: the local named by the pop.v gets that value plus an
+// argument array's element (both numbers, the local holding a plain value);
+// gives the new stack pointer, or null for single steps.
+inline uint8_t* VM_FusedElementAdd(const uint8_t* p, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
+                                   int32_t argumentCount, VMSlotCache* cache)
+{
+    uint32_t r;
+    memcpy(&r, p + 4, 4);
+    int32_t n = static_cast<int32_t>(r & 0x7FFFFFFu) - BuiltinGlobalsStart - 2;
+    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr ||
+        p[11] != 0x0C || p[15] != 0x45)
+        return nullptr;
+    RefArray* a = arguments[n].pRefArray;
+    int32_t index = VM_ReadInt32(sp);
+    if (a == nullptr || index < 0 || index >= a->length) return nullptr;
+    const RValue* element = &a->items[index];
+    uint32_t leftKind;
+    memcpy(&leftKind, sp + 4 + 12, 4);
+    if (KindOf(element) != VALUE_NUMBER || leftKind != VALUE_NUMBER) return nullptr;
+    memcpy(&r, p + 16, 4);
+    RValue* slot = VM_LocalSlot(locals, static_cast<int32_t>(r & 0x7FFFFFFu), cache);
+    if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
+    if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;  // as the element's read does
+    g_LastWrittenArray = nullptr;
+    double left;
+    memcpy(&left, sp + 4, 8);
+    slot->val = left + element->val;
+    slot->kind = VALUE_NUMBER;
+    return sp + 4 + 16;
 }

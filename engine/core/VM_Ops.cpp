@@ -694,12 +694,6 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
 
 }  // namespace
 
-int32_t VM_Trunc32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-
 int64_t VM_Trunc64(double d)
 {
     if (!(d > -9223372036854775808.0 * 1.0000000001 && d < 9223372036854775808.0)) return INT64_MIN;

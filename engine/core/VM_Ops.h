@@ -2,6 +2,7 @@
 // conversion and comparison instructions.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "core/RValue.h"
@@ -20,5 +21,9 @@ int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
 // A value as a number (the script language's conversion), truncated as VM_Trunc32.
 int32_t VM_ValueToInt32(const RValue* v);
 // Truncations towards zero; out-of-range and NaN give the most negative value.
-int32_t VM_Trunc32(double d);
+inline int32_t VM_Trunc32(double d)
+{
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
 int64_t VM_Trunc64(double d);

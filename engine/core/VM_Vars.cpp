@@ -223,6 +223,7 @@ void VMVars_ReportRead(VMState* st, const VMVarRef& ref, bool ok, const RValue* 
         VM_Error(st, "Variable %s.%s(%d, %d) not set before reading it.", target ? target : "<unknown>",
                  VMVars_Name(ref.id), ref.id, ref.index);
     } else if (!ok && g_ArrayErrorState.set) {
+        g_ArrayErrorState.set = false;  // reported: a caught error leaves no stale state behind
         VM_Error(st, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
                  g_ArrayErrorState.index, g_ArrayErrorState.length, ref.scope, VMVars_Name(ref.id), ref.id,
                  ref.index);
@@ -399,10 +400,12 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
                      g_ManagedLockReason ? g_ManagedLockReason : "No error");
         return;
     }
-    if (g_ArrayErrorState.set)
+    if (g_ArrayErrorState.set) {
+        g_ArrayErrorState.set = false;  // reported: a caught error leaves no stale state behind
         VM_Error(st, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
                  g_ArrayErrorState.index, g_ArrayErrorState.length, ref.scope, VMVars_Name(ref.id), ref.id,
                  ref.index);
+    }
 }
 
 // Pop with first type int32 or variable: the value into the variable.

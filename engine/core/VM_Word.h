@@ -62,10 +62,14 @@ inline int32_t VM_ReadInt32(const uint8_t* p)
 // the loop falls back to single steps whenever a value is not a plain number):
 // a local or argument x pushed with a constant c (push.d, push.i or push.i.e)
 // and then: compared and branched on (set, bt/bf), combined (add, sub or mul),
-// or combined and stored back into the same local.
+// or combined and stored back into the same local; x truncated to an int32 and
+// masked by c; an argument's array element added to the value below its index
+// and stored into a local.
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
     VM_FUSED_COMPARE_BRANCH = 1,  // push.v x; push c; set.k; bt/bf
     VM_FUSED_ARITH = 2,           // push.v x; push c; add/sub/mul
-    VM_FUSED_UPDATE = 3,          // push.v x; push c; add/sub/mul; pop.v x (a local)
+    VM_FUSED_UPDATE = 3,          // push.v x; push c; add/sub/mul; pop.v x (a local); a b after it
+    VM_FUSED_MASK = 4,            // push.v x; conv.v.i; push c (int32); and.i.i
+    VM_FUSED_ELEMENT_ADD = 5,     // push.v argumentN[]; add.v.v; pop.v.v y (a local)
 };

@@ -6,10 +6,12 @@
 
 #include "VMAsm.h"
 #include "ValueTest.h"
+#include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Ops.h"
+#include "core/Variable_BuiltIn.h"
 
 namespace {
 
@@ -297,6 +299,102 @@ TEST_F(VMTest, InlineGroupsMatchSingleSteps)
         EXPECT_EQ(pumps[0], pumps[1]) << c.name;
         EXPECT_NE(results[0].rfind("d:", 0), std::string::npos) << c.name << " " << results[0];
     }
+}
+
+// The array groups (an index masked from a variable, an argument's element
+// added and stored into a local) give what single steps give, also where a
+// value is not a number, the index is out of range or the argument is not an
+// array and the groups fall back to single steps.
+TEST_F(VMTest, ArrayGroupsMatchSingleSteps)
+{
+    const int32_t i = 100000, sum = 100001;
+    const int32_t argument0 = BuiltinGlobalsStart + 2;
+    struct Case {
+        const char* name;
+        std::function<void(VMAsm&)> startSum;
+        double startI;
+        std::function<void(VMAsm&)> mask;  // pushes the mask constant
+        std::function<void(RValue*)> argument;
+    };
+    auto numbers = [](int32_t n, int32_t odd) {
+        return [n, odd](RValue* v) {
+            RefArray* items = RValue_InitArray(v);
+            Array_Resize(items, n);
+            for (int32_t k = 0; k < n; k++) {
+                if (k == odd) RValue_InitInt64(&items->items[k], 1000);
+                else RValue_InitReal(&items->items[k], k * 1.5);
+            }
+        };
+    };
+    auto sumD = [sum](VMAsm& a) { a.PushD(0.5).PopVar(-7, sum, D); };
+    auto pushI = [](int32_t m) { return [m](VMAsm& a) { a.PushI(m); }; };
+    auto pushImm = [](int16_t m) { return [m](VMAsm& a) { a.PushImm(m); }; };
+    std::vector<Case> cases = {
+        {"numbers, push.i mask", sumD, 0, pushI(7), numbers(8, -1)},
+        {"numbers, push.i.e mask, negative fractions", sumD, -9.75, pushImm(3), numbers(4, -1)},
+        {"an int64 element", sumD, 0, pushI(7), numbers(8, 5)},
+        {"an int64 sum", [sum](VMAsm& a) { a.PushL(4).Conv(L, V).PopVar(-7, sum, V); }, 0, pushI(7), numbers(8, -1)},
+        {"index past the end", sumD, 0, pushI(15), numbers(8, -1)},
+        {"argument not an array", sumD, 0, pushI(7), [](RValue* v) { RValue_InitReal(v, 2); }},
+    };
+    for (Case& c : cases) {
+        // sum = start; for (i = startI; i < 20; i += 1) sum += argument0[i & mask]
+        VMAsm a;
+        c.startSum(a);
+        a.PushD(c.startI).PopVar(-7, i, D);
+        a.Label(1).PushVar(-7, i).PushI(20).Set(1, V, I).Branch(BF, 2);
+        a.PushVar(-7, sum).PushVar(-7, i).Conv(V, I);
+        c.mask(a);
+        a.Bin(0x0E, I, I).PushVar(-15, argument0, (static_cast<uint32_t>(argument0) & 0x7FFFFFFu) | 0x20000000u);
+        a.Bin(ADD, V, V).PopVar(-7, sum, V);
+        a.PushVar(-7, i).PushImm(1).Bin(ADD, V, I).PopVar(-7, i, V).Branch(B_, 1);
+        a.Label(2).PushVar(-7, sum).Ret();
+        std::vector<uint8_t> bytes = a.Bytes();
+        std::string results[2];
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            RValue argument;
+            c.argument(&argument);
+            std::string error = ReportOf([&] {
+                VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+                RValue r;
+                RValue_InitUnset(&r);
+                VM_ExecuteBuffer(&buffer, "test", nullptr, nullptr, &r, 1, &argument);
+                results[checking] = Describe(r);
+                RValue_Release(&r);
+            });
+            if (!error.empty()) results[checking] = "!" + error;
+            RValue_Release(&argument);
+        }
+        g_VMCheckingLoop = false;
+        EXPECT_EQ(results[0], results[1]) << c.name;
+        EXPECT_NE(results[0], "kind " + std::to_string(static_cast<uint32_t>(VALUE_UNSET))) << c.name;
+    }
+}
+
+// An index error caught by the caller leaves nothing behind that a later,
+// valid write of a local would report.
+TEST_F(VMTest, ACaughtIndexErrorIsNotReportedAgainByTheNextWrite)
+{
+    const int32_t argument0 = BuiltinGlobalsStart + 2;
+    VMAsm read;
+    read.PushI(5).PushVar(-15, argument0, (static_cast<uint32_t>(argument0) & 0x7FFFFFFu) | 0x20000000u).Ret();
+    VMAsm write;
+    write.PushD(1).PopVar(-7, 100000, D).PushVar(-7, 100000).Ret();
+    RValue array;
+    RefArray* items = RValue_InitArray(&array);
+    Array_Resize(items, 2);
+    std::string error = ReportOf([&] {
+        std::vector<uint8_t> bytes = read.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        VM_ExecuteBuffer(&buffer, "read", nullptr, nullptr, nullptr, 1, &array);
+    });
+    RValue_Release(&array);
+    EXPECT_NE(error.find("Push :: Execution Error - Variable Index [5] out of range [2]"), std::string::npos) << error;
+    std::string after;
+    error = ReportOf([&] { after = Describe(RunCode(write)); });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(after, "d:1");
 }
 
 TEST_F(VMTest, DeepStackGrowsAndKeepsItsValues)
