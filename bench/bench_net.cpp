@@ -16,6 +16,7 @@
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ struct Pair {
         static BenchNetQuiet quiet;
         g_pErrorConsole = &quiet;
         g_pNetworkPostEvent = BenchNet_Count;
+        // The runner starts the memory manager's pools before anything else;
+        // without them every small allocation would take the heap path.
+        MemoryManager::Init();
         Network_Init();
         const int listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};

@@ -11,6 +11,7 @@
 #include "core/Error.h"
 #include "library/DsList.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 
 DsPool<CDS_Map> g_DsMapPool;
 
@@ -98,6 +99,56 @@ DsMapEntry::~DsMapEntry()
 {
     RValue_Release(&key);
     RValue_Release(&value);
+}
+
+namespace {
+
+// The freed entries a thread keeps (linked through their first word), at most
+// 64 KiB of them: a burst of event maps made together and dropped together
+// (a network step's packets) finds its entries again. Given back to the memory
+// manager when the thread ends; only while the manager pools small blocks, so
+// that sanitizer builds see every entry come and go.
+constexpr int32_t kDsMapEntryCacheSize = 1024;
+struct DsMapEntryCache {
+    void* head = nullptr;
+    int32_t count = 0;
+    ~DsMapEntryCache()
+    {
+        while (head) {
+            void* next = *static_cast<void**>(head);
+            ::operator delete(head);
+            head = next;
+        }
+        count = 0;
+    }
+};
+thread_local DsMapEntryCache t_dsMapEntries;
+
+}  // namespace
+
+void* DsMapEntry::operator new(size_t size)
+{
+    DsMapEntryCache& cache = t_dsMapEntries;
+    if (cache.head == nullptr || size != sizeof(DsMapEntry)) return ::operator new(size);
+    void* p = cache.head;
+    cache.head = *static_cast<void**>(p);
+    --cache.count;
+    // Objects start zero-filled, as from the global operator.
+    memset(p, 0, sizeof(DsMapEntry));
+    return p;
+}
+
+void DsMapEntry::operator delete(void* p)
+{
+    if (p == nullptr) return;
+    DsMapEntryCache& cache = t_dsMapEntries;
+    if (cache.count >= kDsMapEntryCacheSize || !MemoryManager::PoolsEnabled()) {
+        ::operator delete(p);
+        return;
+    }
+    *static_cast<void**>(p) = cache.head;
+    cache.head = p;
+    ++cache.count;
 }
 
 uint32_t DsMap_HashKey(const RValue* key)
@@ -234,7 +285,11 @@ void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash)
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
-    uint32_t hash = DsMap_HashKey(key);
+    return AddHashed(key, DsMap_HashKey(key), value);
+}
+
+bool CDS_Map::AddHashed(const RValue* key, uint32_t hash, const RValue* value)
+{
     if (FindEntry(key, hash)) return false;
     Insert(key, value, hash);
     return true;

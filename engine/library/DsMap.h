@@ -4,6 +4,7 @@
 // subsystems (asynchronous results, JSON, extensions) call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,10 @@ struct DsMapEntry {
     ~DsMapEntry();
     DsMapEntry(const DsMapEntry&) = delete;
     DsMapEntry& operator=(const DsMapEntry&) = delete;
+    // Entries come and go with every small map (one per network or
+    // asynchronous event): each thread keeps a few freed ones for reuse.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
 };
 
 uint32_t DsMap_HashKey(const RValue* key);
@@ -41,6 +46,8 @@ public:
 
     DsMapEntry* Find(const RValue* key) const;
     bool Add(const RValue* key, const RValue* value);
+    // Add for a key whose DsMap_HashKey the caller worked out once and keeps.
+    bool AddHashed(const RValue* key, uint32_t hash, const RValue* value);
     bool AddByName(const char* name, double number, const char* text);
     void Set(const RValue* key, const RValue* value, RValue* previous);
     bool Replace(const RValue* key, const RValue* value);

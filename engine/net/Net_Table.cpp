@@ -238,32 +238,50 @@ namespace {
 // freeing one cheap (a default map has 256 buckets to clear when it goes).
 constexpr int32_t kEventMapBuckets = 8;
 
-// The keys of the event maps, made once and shared by every map (a key is a
-// counted string: adding it to a map allocates nothing).
+// The keys of the event maps with their hashes, made once and shared by every
+// map (a key is a counted string: adding it to a map allocates nothing).
+struct EventKey {
+    RValue name;
+    uint32_t hash;
+};
 struct EventKeys {
-    RValue type, id, socket, buffer, size, ip, port, otherPort, messageType, succeeded;
+    EventKey type, id, socket, buffer, size, ip, port, otherPort, messageType, succeeded;
     EventKeys()
     {
-        const std::pair<RValue*, const char*> names[] = {
+        const std::pair<EventKey*, const char*> names[] = {
             {&type, "type"}, {&id, "id"}, {&socket, "socket"}, {&buffer, "buffer"}, {&size, "size"}, {&ip, "ip"},
             {&port, "port"}, {&otherPort, "other_port"}, {&messageType, "message_type"}, {&succeeded, "succeeded"}};
-        for (const auto& [key, name] : names) RValue_InitString(key, name);
+        for (const auto& [key, name] : names) {
+            RValue_InitString(&key->name, name);
+            key->hash = DsMap_HashKey(&key->name);
+        }
     }
 };
 
-void AddNumber(CDS_Map* map, const RValue& key, double number)
+void AddNumber(CDS_Map* map, const EventKey& key, double number)
 {
     RValue value;
     RValue_InitReal(&value, number);
-    map->Add(&key, &value);
+    map->AddHashed(&key.name, key.hash, &value);
 }
 
-void AddText(CDS_Map* map, const RValue& key, const std::string& text)
+// The address text of the last event, kept by the thread that makes the maps:
+// a run of events from one peer shares one counted string.
+struct LastAddress {
+    RValue text;
+    LastAddress() { RValue_InitUndefined(&text); }
+    ~LastAddress() { RValue_Release(&text); }
+};
+
+void AddText(CDS_Map* map, const EventKey& key, const std::string& text)
 {
-    RValue value;
-    RValue_InitString(&value, text.c_str());
-    map->Add(&key, &value);
-    RValue_Release(&value);
+    thread_local LastAddress last;
+    const RefString* held = KindOf(&last.text) == VALUE_STRING ? last.text.pRefString : nullptr;
+    if (held == nullptr || held->text == nullptr || text != held->text) {
+        RValue_Release(&last.text);
+        RValue_InitString(&last.text, text.c_str());
+    }
+    map->AddHashed(&key.name, key.hash, &last.text);
 }
 
 CDS_Map* EventMap(const PendingEvent& e)

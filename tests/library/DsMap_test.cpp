@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "DsTestUtil.h"
 #include "core/Array.h"
 #include "core/Struct.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
+#include "platform/MemoryManager.h"
 
 using namespace ds_test;
 
@@ -291,4 +294,54 @@ TEST_F(DsMapTest, CopyDropsTheDestinationsPairsButNotItsChildren)
     Call("ds_map_add_list", {b, V("c2"), child});
     Call("ds_map_copy", {a, b});
     EXPECT_TRUE(Call("ds_map_is_list", {a, V("c2")}).Num());
+}
+
+// With the memory manager pooling small blocks, a thread reuses the entries
+// its dropped maps gave up: the reused ones must start as new ones (no value
+// of the old map kept, no reference left on it) and a key's precomputed hash
+// must find what the plain add stored. Run on a thread of its own, whose kept
+// entries go back to the manager when it ends.
+TEST_F(DsMapTest, EntriesOfDroppedMapsAreReusedClean)
+{
+    const bool wasEnabled = MemoryManager::PoolsEnabled();
+    MemoryManager::Init();
+    MemoryManager::SetPoolsEnabled(true);
+    std::thread worker([] {
+        RValue text;
+        RValue_InitString(&text, "shared value");
+        std::vector<const DsMapEntry*> before;
+        {
+            auto* map = new CDS_Map(8);
+            for (double k : {1.0, 2.0, 3.0}) {
+                RValue key;
+                RValue_InitReal(&key, k);
+                map->Add(&key, &text);
+            }
+            EXPECT_EQ(text.pRefString->count.load(), 4);
+            map->ForEach([&](DsMapEntry* e) { before.push_back(e); });
+            delete map;
+        }
+        EXPECT_EQ(text.pRefString->count.load(), 1);
+        auto* map = new CDS_Map(8);
+        RValue name, value;
+        RValue_InitString(&name, "name");
+        RValue_InitReal(&value, 7);
+        EXPECT_TRUE(map->AddHashed(&name, DsMap_HashKey(&name), &value));
+        EXPECT_FALSE(map->Add(&name, &value));
+        RValue other;
+        RValue_InitString(&other, "name");
+        EXPECT_FALSE(map->AddHashed(&other, DsMap_HashKey(&other), &value));
+        DsMapEntry* e = map->Find(&other);
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(std::find(before.begin(), before.end(), e), before.end());
+        EXPECT_EQ(KindOf(&e->value), VALUE_NUMBER);
+        EXPECT_EQ(e->value.val, 7);
+        EXPECT_EQ(e->node->value, e);
+        EXPECT_EQ(map->Size(), 1);
+        EXPECT_TRUE(map->IndexMatchesBuckets());
+        delete map;
+        for (RValue* v : {&text, &name, &other}) RValue_Release(v);
+    });
+    worker.join();
+    MemoryManager::SetPoolsEnabled(wasEnabled);
 }
