@@ -138,19 +138,6 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
     return n;
 }
 
-void LogBlock(void* output, int32_t frames, int32_t channels, int32_t bytes)
-{
-    MixerBlockLogRecord& log = Mixer_BlockLog;
-    int32_t count = log.count.load();
-    if (count >= static_cast<int32_t>(log.blocks.size())) {
-        size_t capacity = log.blocks.size() * 3 / 2;
-        log.blocks.resize(capacity < 2 ? 2 : capacity);
-    }
-    log.blocks[static_cast<size_t>(count)] = {output, frames, channels, bytes};
-    log.count.store(count + 1);
-    if (count + 1 > log.largest) log.largest = count + 1;
-}
-
 // Effect tails (reverb, delay, filters) decay into denormal floats, which cost
 // many times a normal operation on x86. For one block the thread flushes them
 // to zero (FTZ) and reads them as zero (DAZ), so an idle tail costs no more
@@ -267,6 +254,44 @@ void Mixer_AccumulateRamped(const ALCdevice_struct* device, int32_t srcChannels,
     }
 }
 
+void Mixer_LogBlock(const void* output, int32_t frames, int32_t channels, int32_t bytesPerSample)
+{
+    MixerBlockLogRecord& log = Mixer_BlockLog;
+    if (log.restart) {
+        log.count = 0;
+        log.restart = false;
+    }
+    if (log.count >= MIXER_LOG_BLOCKS) return;
+    MixerBlock& block = log.blocks[log.count++];
+    const bool known = bytesPerSample == 2 || bytesPerSample == 4;
+    int64_t samples = output && frames > 0 && channels > 0 ? static_cast<int64_t>(frames) * channels : 0;
+    const int32_t width = known ? bytesPerSample : 4;
+    if (samples * width > MIXER_LOG_BLOCK_BYTES) {
+        samples = MIXER_LOG_BLOCK_BYTES / width;
+        samples -= samples % channels;  // whole frames
+    }
+    block.samples = static_cast<int32_t>(samples);
+    block.channels = channels;
+    block.bytesPerSample = bytesPerSample;
+    if (known && samples > 0) memcpy(block.data, output, static_cast<size_t>(samples * bytesPerSample));
+}
+
+void Mixer_CopyBlockLog(MixerBlockLogRecord& out)
+{
+    std::lock_guard<std::mutex> lock(MixerMutex);
+    out.count = Mixer_BlockLog.count;
+    out.restart = Mixer_BlockLog.restart;
+    for (int32_t i = 0; i < out.count; ++i) {
+        const MixerBlock& from = Mixer_BlockLog.blocks[i];
+        MixerBlock& to = out.blocks[i];
+        to.samples = from.samples;
+        to.channels = from.channels;
+        to.bytesPerSample = from.bytesPerSample;
+        if (from.bytesPerSample == 2 || from.bytesPerSample == 4)
+            memcpy(to.data, from.data, static_cast<size_t>(from.samples) * static_cast<size_t>(from.bytesPerSample));
+    }
+}
+
 float Mixer_Limit(float x)
 {
     const float a = std::fabs(x);
@@ -369,7 +394,7 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
     }
 
     // 8. The block log; 9. the block's end time.
-    LogBlock(output, frames, C, B);
+    Mixer_LogBlock(output, frames, C, B);
     Mixer_LastMixTime.store(Audio_NowNs());
 }
 
@@ -420,7 +445,10 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
             s->playPosition = static_cast<uint32_t>(position);
         }
     }
-    Mixer_BlockLog.count.store(0);
+    {
+        std::lock_guard<std::mutex> mixerLock(MixerMutex);
+        Mixer_BlockLog.restart = true;
+    }
     if (!stopped.empty()) g_PlaybackEndTracker.SourcesEnded(stopped.data(), stopped.size());
 }
 

@@ -23,19 +23,31 @@ struct ALsource;
 // When the previous block finished, on the audio clock (0 until the first).
 extern std::atomic<int64_t> Mixer_LastMixTime;
 
-// The blocks rendered since the last advance (the debug overlay plots them).
+// The blocks of the latest mix round (one per device, the round ending with
+// the advance), their samples copied in the device's format so the debug
+// overlay can plot them after the device's buffer has moved on. Fixed size: the
+// audio thread never allocates for it; blocks past the capacity are left out
+// and samples past a block's capacity are cut. Written and read under
+// MixerMutex.
+constexpr int32_t MIXER_LOG_BLOCKS = 4;
+constexpr int32_t MIXER_LOG_BLOCK_BYTES = 32768;
 struct MixerBlock {
-    const void* output;
-    int32_t frames;
+    int32_t samples;         // the block's samples over all channels (cut to the capacity)
     int32_t channels;
-    int32_t bytesPerSample;
+    int32_t bytesPerSample;  // 2 (16-bit signed) or 4 (float); other widths copy no data
+    alignas(4) uint8_t data[MIXER_LOG_BLOCK_BYTES];
 };
 struct MixerBlockLogRecord {
-    std::vector<MixerBlock> blocks;  // capacity = blocks.size()
-    std::atomic<int32_t> count{0};
-    int32_t largest = 0;
+    MixerBlock blocks[MIXER_LOG_BLOCKS];
+    int32_t count = 0;
+    bool restart = false;  // the next block begins a new round
 };
 extern MixerBlockLogRecord Mixer_BlockLog;
+
+// Adds a rendered block to the log (the caller holds MixerMutex).
+void Mixer_LogBlock(const void* output, int32_t frames, int32_t channels, int32_t bytesPerSample);
+// Copies the log under MixerMutex.
+void Mixer_CopyBlockLog(MixerBlockLogRecord& out);
 
 void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool pan);
 void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames);

@@ -162,10 +162,16 @@ void Function_SetExtensionLookup(FunctionNameLookup lookup) { s_extensionLookup 
 
 namespace {
 
-// Restores the running built-in on every way out, the script exception included.
+// Restores the running built-in on every way out, the script exception included,
+// and brackets the call for the profiler while it samples.
 struct CurrentBuiltinScope {
     BuiltinFunctionEntry* saved;
-    explicit CurrentBuiltinScope(BuiltinFunctionEntry* row) : saved(g_CurrentBuiltin) { g_CurrentBuiltin = row; }
+    ProfilerScopeGuard profile;
+    explicit CurrentBuiltinScope(BuiltinFunctionEntry* row)
+        : saved(g_CurrentBuiltin), profile(Profiler::KIND_BUILTIN, static_cast<int32_t>(row - g_BuiltinFunctions))
+    {
+        g_CurrentBuiltin = row;
+    }
     ~CurrentBuiltinScope() { g_CurrentBuiltin = saved; }
 };
 

@@ -8,6 +8,7 @@
 #include "core/Builtin_Names.h"
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
+#include "platform/Profiler.h"
 
 struct BuiltinFunctionEntry {
     const char* name;  // script name; the text is not copied
@@ -105,6 +106,7 @@ inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, i
         ~Scope() { g_CurrentBuiltin = saved; }
     } scope{g_CurrentBuiltin};
     g_CurrentBuiltin = row;
+    const ProfilerScopeGuard profile(Profiler::KIND_BUILTIN, index);  // one test while the profiler is off
     row->fn(result, self, other, argc, local);
     return result;
 }

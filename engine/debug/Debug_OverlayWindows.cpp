@@ -4,12 +4,16 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
+#include "audio/Mixer.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayFlags.h"
@@ -149,18 +153,58 @@ public:
     }
 };
 
-// The "Audio" window: the table of voices (AL sources) in the colour of their state.
+// The running extremes of the mix chart: the maximum starts at the smallest
+// positive normal float, as the chart always did.
+float s_MixMinimum = FLT_MAX;
+float s_MixMaximum = FLT_MIN;
+
+// The "Audio" window: a chart per block of the mixer's latest round, one line
+// per channel, and the table of voices (AL sources) in the colour of their state.
 class TXAudioWindow final : public TXDebugWindowBase {
 public:
     TXAudioWindow() : TXDebugWindowBase("Audio", DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_AUDIO) {}
     void Draw() override;
+
+private:
+    void DrawMixPlots();
+    MixerBlockLogRecord m_log;  // copied from the mixer each frame
+    std::vector<std::vector<OverlayPlotPoint>> m_lines;
 };
+
+void TXAudioWindow::DrawMixPlots()
+{
+    static const uint32_t kChannelColours[] = {0xffb0794cu, 0xff0e7fffu, 0xff2ca02cu, 0xff2827d6u,
+                                               0xffbd6794u, 0xff4b568cu, 0xffc277e3u, 0xff7f7f7fu};
+    Mixer_CopyBlockLog(m_log);
+    const ImU32 background = ImGui::GetColorU32(ImVec4(0.2f, 0.2f, 0.2f, DebugOverlayAlpha));
+    for (int32_t i = 0; i < m_log.count; ++i) {
+        const MixerBlock& block = m_log.blocks[i];
+        char label[32];
+        snprintf(label, sizeof label, "mix%d", i);
+        if (!ImGui::CollapsingHeader(label, ImGuiTreeNodeFlags_DefaultOpen)) continue;
+        const int32_t frames = block.channels > 0 ? block.samples / block.channels : 0;
+        // The points first: they widen the limits this chart uses.
+        if (m_lines.size() < static_cast<size_t>(block.channels)) m_lines.resize(static_cast<size_t>(block.channels));
+        for (int32_t c = 0; c < block.channels; ++c) DebugOverlay_MixPlotPoints(block, c, m_lines[static_cast<size_t>(c)]);
+        snprintf(label, sizeof label, "##mix%d", i);
+        if (!OverlayPlot_Begin(label, -1, 200, 0, frames > 1 ? frames - 1 : 1, s_MixMinimum, s_MixMaximum, background))
+            continue;
+        for (int32_t c = 0; c < block.channels; ++c) {
+            char name[16];
+            snprintf(name, sizeof name, "ch%d", c);
+            const std::vector<OverlayPlotPoint>& line = m_lines[static_cast<size_t>(c)];
+            OverlayPlot_Line(name, line.data(), static_cast<int32_t>(line.size()), 0, kChannelColours[c % 8]);
+        }
+        OverlayPlot_End();
+    }
+}
 
 void TXAudioWindow::Draw()
 {
     ImGui::SetNextWindowSize(ImVec2(500, 400), ImGuiCond_Once);
     if (ImGui::Begin("Audio", &open, 0)) {
         ImGui::BeginChild("##Audio", ImVec2(0, 0), false);
+        DrawMixPlots();
         if (ImGui::BeginTable("##AudioTable", 8, 0, ImVec2(0, 0))) {
             const char* const narrow[] = {"source", "buffer", "numProcessed", "numQueued", "gain"};
             for (const char* column : narrow) ImGui::TableSetupColumn(column, ImGuiTableColumnFlags_WidthFixed, 50);
@@ -239,6 +283,35 @@ void TXDebugWindowBase::SyncToFlags()
     if (flagBit == 0) return;
     if (open) DebugOverlayFlags |= flagBit;
     else DebugOverlayFlags &= ~(flagBit & kWindowBitMask);
+}
+
+void DebugOverlay_MixPlotPoints(const MixerBlock& block, int32_t channel, std::vector<OverlayPlotPoint>& out)
+{
+    out.clear();
+    if (block.channels <= 0 || channel < 0 || channel >= block.channels) return;
+    const int32_t frames = block.samples / block.channels;
+    const int64_t width = block.bytesPerSample;
+    const int64_t end = width * block.samples;
+    for (int32_t i = 0; i < frames; ++i) {
+        const int64_t offset = (static_cast<int64_t>(i) * block.channels + channel) * width;
+        float value = 0;
+        if (offset < end && width == 2) {
+            int16_t v;
+            memcpy(&v, block.data + offset, 2);
+            value = static_cast<float>(v) * (1.0f / 32768.0f);
+        } else if (offset < end && width == 4) {
+            memcpy(&value, block.data + offset, 4);
+        }
+        s_MixMinimum = std::min(s_MixMinimum, value);
+        s_MixMaximum = std::max(s_MixMaximum, value);
+        out.push_back({static_cast<float>(i), value});
+    }
+}
+
+void DebugOverlay_MixPlotLimits(float* minimum, float* maximum)
+{
+    *minimum = s_MixMinimum;
+    *maximum = s_MixMaximum;
 }
 
 TXDebugWindowBase* DebugOverlay_Windows()

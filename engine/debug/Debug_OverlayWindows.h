@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "debug/Debug_OverlayPlot.h"
+
+struct MixerBlock;
 
 class TXDebugWindowBase {
 public:
@@ -30,3 +35,10 @@ protected:
 
 // The window list in menu order: FPS, Log, Audio, DebugView.
 TXDebugWindowBase* DebugOverlay_Windows();
+
+// The Audio window's chart of one channel of a logged mix block: a point
+// (i, sample) per frame, 16-bit samples scaled by 2^-15, floats as they are,
+// zeros for another sample width. Widens the running extremes of every sample
+// plotted, which are the chart's y limits and never shrink.
+void DebugOverlay_MixPlotPoints(const MixerBlock& block, int32_t channel, std::vector<OverlayPlotPoint>& out);
+void DebugOverlay_MixPlotLimits(float* minimum, float* maximum);

@@ -4,8 +4,10 @@
 // and the sources it stops.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "AudioTest.h"
@@ -426,6 +428,84 @@ TEST(MixerParts, AccumulateRampsEachPairFromItsOwnStart)
     const float tiny[9] = {0.001f, 0.001f};
     Mixer_AccumulateRamped(&device, 1, src, 2, quiet, tiny, tiny, 0, 0, 1);
     EXPECT_EQ(quiet[0], 0.0f);
+}
+
+// The block log keeps its own copy of each block of the latest round: the
+// device's buffer may be overwritten or freed once the block is logged.
+TEST_F(Mixer, BlockLogCopiesTheLatestRound)
+{
+    Mixer_BlockLog.count = 0;
+    Mixer_BlockLog.restart = false;
+    const std::vector<int16_t> pcm = Ramp(64);
+    Play(Buffer(AL_FORMAT_MONO16, pcm));
+    auto* out = new float[64];
+    Mixer_MixBlock(device, out, 32, true);
+    const std::vector<float> mixed(out, out + 64);
+    std::fill(out, out + 64, 7.0f);
+    delete[] out;
+    std::vector<float> second(64);
+    Mixer_MixBlock(device, second.data(), 32, true);  // no advance between: the same round
+
+    auto log = std::make_unique<MixerBlockLogRecord>();
+    Mixer_CopyBlockLog(*log);
+    ASSERT_EQ(log->count, 2);
+    const MixerBlock& b = log->blocks[0];
+    EXPECT_EQ(b.samples, 64);
+    EXPECT_EQ(b.channels, 2);
+    EXPECT_EQ(b.bytesPerSample, 4);
+    std::vector<float> copied(64);
+    memcpy(copied.data(), b.data, 64 * sizeof(float));
+    EXPECT_EQ(copied, mixed);
+    EXPECT_FLOAT_EQ(copied[2], pcm[1] * Q);
+
+    // The advance ends the round; its blocks stay readable until the next one.
+    Mixer_AdvanceSources(device, 32);
+    Mixer_CopyBlockLog(*log);
+    EXPECT_EQ(log->count, 2);
+    const std::vector<float> next = Mix(32);
+    Mixer_CopyBlockLog(*log);
+    ASSERT_EQ(log->count, 1);
+    memcpy(copied.data(), log->blocks[0].data, 64 * sizeof(float));
+    EXPECT_EQ(copied, next);
+    EXPECT_FLOAT_EQ(copied[0], pcm[32] * Q);
+}
+
+TEST(MixerBlockLog, BoundsBlocksAndSamples)
+{
+    std::vector<uint8_t> source(MIXER_LOG_BLOCK_BYTES * 2);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7);
+    const struct {
+        int32_t frames, channels, bytes, samples;
+        bool copied;
+    } cases[] = {
+        {100, 2, 2, 200, true},     // fits
+        {8192, 2, 4, 8192, true},   // 64 KiB of floats cut to the capacity
+        {8192, 6, 4, 8190, true},   // cut to whole frames
+        {16384, 2, 2, 16384, true}, // 16-bit: twice the samples in the same bytes
+        {100, 2, 3, 200, false},    // an unknown width copies no data
+        {0, 2, 4, 0, false},
+        {100, 0, 4, 0, false},
+    };
+    for (const auto& c : cases) {
+        Mixer_BlockLog.restart = true;
+        Mixer_LogBlock(source.data(), c.frames, c.channels, c.bytes);
+        const MixerBlock& b = Mixer_BlockLog.blocks[0];
+        ASSERT_EQ(Mixer_BlockLog.count, 1);
+        EXPECT_EQ(b.samples, c.samples) << c.frames << "x" << c.channels << "x" << c.bytes;
+        EXPECT_EQ(b.channels, c.channels);
+        EXPECT_EQ(b.bytesPerSample, c.bytes);
+        if (c.copied) {
+            EXPECT_EQ(memcmp(b.data, source.data(), static_cast<size_t>(c.samples * c.bytes)), 0);
+        }
+    }
+    // More blocks in one round than the log holds: the first ones are kept.
+    Mixer_BlockLog.restart = true;
+    for (int32_t i = 0; i < MIXER_LOG_BLOCKS + 3; ++i) Mixer_LogBlock(source.data(), 10 + i, 1, 2);
+    EXPECT_EQ(Mixer_BlockLog.count, MIXER_LOG_BLOCKS);
+    for (int32_t i = 0; i < MIXER_LOG_BLOCKS; ++i) EXPECT_EQ(Mixer_BlockLog.blocks[i].samples, 10 + i);
+    Mixer_BlockLog.restart = true;
+    Mixer_LogBlock(nullptr, 10, 1, 2);  // a null buffer logs an empty block, never reads
+    EXPECT_EQ(Mixer_BlockLog.blocks[0].samples, 0);
 }
 
 }  // namespace

@@ -12,16 +12,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Builtins.h"
 #include "OverlayGame.h"
+#include "SyncRecorder.h"
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "audio/Audio_State.h"
 #include "audio/Audio_SyncGroup.h"
+#include "audio/Mixer.h"
 #include "core/Code_Link.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_Overlay.h"
@@ -188,20 +193,6 @@ TEST_F(OverlayTest, TextureGroupListIsDrawnWhileItsBitIsSet)
 }
 
 // What the sync-group display draws for a record: texts and boxes recorded.
-struct SyncRecorder final : OverlayScreenDraw {
-    struct Item {
-        float x0, y0, x1, y1;
-        std::string text;  // empty for a box
-        uint32_t colour;
-    };
-    std::vector<Item> items;
-    void Text(float x, float y, const char* text, uint32_t colour) override { items.push_back({x, y, x, y, text, colour}); }
-    void Rect(float x0, float y0, float x1, float y1, uint32_t colour) override
-    {
-        items.push_back({x0, y0, x1, y1, "", colour});
-    }
-};
-
 TEST(SyncGroupDisplay, LaysOutTheGroupAndColoursTracksByState)
 {
     constexpr float L = 15;
@@ -313,6 +304,83 @@ TEST_F(OverlayTest, AudioWindowOpensWithItsBit)
     Step(1);
     EXPECT_GT(ImGui::GetDrawData()->CmdListsCount, lists);
     EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_OPEN | 0x10u);
+}
+
+// The Audio window's chart data: a point per frame of the chosen channel,
+// 16-bit samples scaled by 2^-15, zeros for an unknown width; the running
+// extremes only widen.
+TEST(AudioMixPlot, PointsPerChannelAndRunningLimits)
+{
+    auto block = std::make_unique<MixerBlock>();
+    const int16_t pcm[] = {16384, -8192, -32768, 4096, 0, 32767};  // three stereo frames
+    block->samples = 6;
+    block->channels = 2;
+    block->bytesPerSample = 2;
+    memcpy(block->data, pcm, sizeof pcm);
+    std::vector<OverlayPlotPoint> points;
+    const struct {
+        int32_t channel;
+        std::vector<float> y;
+    } cases[] = {{0, {0.5f, -1.0f, 0.0f}}, {1, {-0.25f, 0.125f, 32767.0f / 32768.0f}}, {2, {}}, {-1, {}}};
+    for (const auto& c : cases) {
+        DebugOverlay_MixPlotPoints(*block, c.channel, points);
+        ASSERT_EQ(points.size(), c.y.size()) << c.channel;
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].x, static_cast<float>(i));
+            EXPECT_FLOAT_EQ(points[i].y, c.y[i]) << c.channel << " " << i;
+        }
+    }
+    float lo = 0, hi = 0;
+    DebugOverlay_MixPlotLimits(&lo, &hi);
+    EXPECT_LE(lo, -1.0f);
+    EXPECT_GE(hi, 32767.0f / 32768.0f);
+
+    const float wide[] = {-3.0f, 4.0f};  // floats as they are
+    block->samples = 2;
+    block->channels = 1;
+    block->bytesPerSample = 4;
+    memcpy(block->data, wide, sizeof wide);
+    DebugOverlay_MixPlotPoints(*block, 0, points);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1].y, 4.0f);
+    block->bytesPerSample = 3;
+    DebugOverlay_MixPlotPoints(*block, 0, points);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].y, 0.0f);
+    EXPECT_EQ(points[1].y, 0.0f);
+    DebugOverlay_MixPlotLimits(&lo, &hi);
+    EXPECT_LE(lo, -3.0f);  // the zeros did not narrow them
+    EXPECT_GE(hi, 4.0f);
+}
+
+// The open Audio window reads the mixer's log (under its lock) and charts
+// each logged block, after the buffer the block came from is gone.
+TEST_F(OverlayTest, AudioWindowChartsTheLoggedMixBlocks)
+{
+    ShowOverlay(true);
+    DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
+    Record();
+    for (int32_t i = 0; i < 3; ++i) {
+        sink.draws.clear();
+        Step(1);
+    }
+    const size_t plain = sink.VertexCount();
+    {
+        std::vector<float> out(256);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = i % 2 ? -6.0f : 5.0f + static_cast<float>(i % 7);
+        std::lock_guard<std::mutex> lock(MixerMutex);
+        Mixer_BlockLog.restart = true;
+        Mixer_LogBlock(out.data(), 128, 2, 4);
+    }
+    sink.draws.clear();
+    Step(1);
+    float lo = 0, hi = 0;
+    DebugOverlay_MixPlotLimits(&lo, &hi);
+    EXPECT_EQ(lo, -6.0f);
+    EXPECT_EQ(hi, 11.0f);
+    EXPECT_GT(sink.VertexCount(), plain + 2 * 127 * 4);  // two lines of 127 segments each
+    std::lock_guard<std::mutex> lock(MixerMutex);
+    Mixer_BlockLog.count = 0;
 }
 
 TEST_F(OverlayTest, ClosingAWindowClearsItsBitAndKeepsTheOverlayOpen)

@@ -151,6 +151,61 @@ TEST_F(ProfilerTest, ReportNamesEachKind)
     EXPECT_EQ(std::count(names.begin(), names.end(), "profiled_builtin"), 1);
 }
 
+// Built-ins called by index are bracketed on every path through the table
+// (the common inline call, the checked call, more arguments than the stack
+// holds): calls of one built-in merge into one line; nothing is recorded
+// while the profiler is off.
+TEST_F(ProfilerTest, BuiltinCallsByIndexAreBracketed)
+{
+    static int32_t s_calls = 0;
+    int32_t builtin = -1;
+    if (!Function_Find("profiled_by_index", &builtin)) {
+        Function_Add("profiled_by_index", [](RValue&, CInstance*, CInstance*, int32_t, RValue*) { ++s_calls; }, 0);
+        ASSERT_TRUE(Function_Find("profiled_by_index", &builtin));
+    }
+    std::vector<RValue> values(20);
+    for (RValue& v : values) RValue_InitUndefined(&v);
+    std::vector<RValue*> args;
+    for (RValue& v : values) args.push_back(&v);
+    const auto callAll = [&] {
+        RValue result;
+        RValue_InitUndefined(&result);
+        Builtin_Call(nullptr, nullptr, result, 0, builtin, args.data());
+        Builtin_CallChecked(nullptr, nullptr, result, 1, builtin, args.data());
+        Builtin_Call(nullptr, nullptr, result, 20, builtin, args.data());  // past the stack array: heap copies
+    };
+    const uint32_t key = static_cast<uint32_t>(Profiler::KIND_BUILTIN) << 28 | static_cast<uint32_t>(builtin);
+    const auto nodesOf = [&] {  // the root (node 0) is no call
+        return std::count_if(Profiler::Nodes().begin() + 1, Profiler::Nodes().end(),
+                             [&](const Profiler::Node& n) { return n.key == key && n.calls == 3; });
+    };
+
+    callAll();  // before the profiler starts
+    ProfilerReport_Start((dir + "/p.txt").c_str(), 0, "g");
+    Frame([&] {
+        callAll();
+        PROFILER_SCOPE(HandleStep);
+        callAll();
+    });
+    EXPECT_EQ(s_calls, 9);
+    EXPECT_EQ(nodesOf(), 2);  // one under the step, one under the scope
+    std::istringstream lines(Report());
+    int32_t found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("profiled_by_index ", 0) != 0) continue;
+        ++found;
+        EXPECT_EQ(line.substr(line.size() - 5), "6.000") << line;  // six calls in the one frame
+    }
+    EXPECT_EQ(found, 1);
+
+    Profiler::SetEnabled(false);
+    const size_t before = Profiler::Nodes().size();
+    Profiler::BeginFrame();
+    callAll();
+    Profiler::EndFrame();
+    EXPECT_EQ(Profiler::Nodes().size(), before);
+}
+
 TEST_F(ProfilerTest, IntervalZeroWritesOnlyWhenAsked)
 {
     const std::string path = dir + "/once.txt";
