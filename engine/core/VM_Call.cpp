@@ -336,6 +336,7 @@ VM_HANDLER(VM_CallBuiltinById)
             g_pVMCurrent = st;
         }
     } restore{saved, &node, state};
+    ProfilerScopeGuard profile(Profiler::KIND_BUILTIN, id);
     row->fn(result, state->self, state->other, argc, reinterpret_cast<RValue*>(sp));
     // Values this call owns are released here (an owned pointer is deleted).
     return VMCall_ReplaceArguments(sp, argc, &result);

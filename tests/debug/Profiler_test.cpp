@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "OverlayGame.h"
+#include "VMAsm.h"
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
+#include "core/VM_Buffer.h"
+#include "core/VM_Exec.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "platform/Profiler.h"
 #include "sprites/Sprite_Bitmap.h"
@@ -153,7 +156,7 @@ TEST_F(ProfilerTest, ReportNamesEachKind)
 
 // Built-ins called by index are bracketed on every path through the table
 // (the common inline call, the checked call, more arguments than the stack
-// holds): calls of one built-in merge into one line; nothing is recorded
+// holds, a call from bytecode): calls of one built-in merge into one line; nothing is recorded
 // while the profiler is off.
 TEST_F(ProfilerTest, BuiltinCallsByIndexAreBracketed)
 {
@@ -167,17 +170,22 @@ TEST_F(ProfilerTest, BuiltinCallsByIndexAreBracketed)
     for (RValue& v : values) RValue_InitUndefined(&v);
     std::vector<RValue*> args;
     for (RValue& v : values) args.push_back(&v);
+    VMAsm code;  // bytecode calling the built-in by its row
+    code.Call(builtin, 0).PopZ(VMAsmTypes::V).Exit();
+    std::vector<uint8_t> bytes = code.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
     const auto callAll = [&] {
         RValue result;
         RValue_InitUndefined(&result);
         Builtin_Call(nullptr, nullptr, result, 0, builtin, args.data());
         Builtin_CallChecked(nullptr, nullptr, result, 1, builtin, args.data());
         Builtin_Call(nullptr, nullptr, result, 20, builtin, args.data());  // past the stack array: heap copies
+        EXPECT_TRUE(VM_ExecuteBuffer(&buffer, "profiled", nullptr, nullptr, &result, 0, nullptr));
     };
     const uint32_t key = static_cast<uint32_t>(Profiler::KIND_BUILTIN) << 28 | static_cast<uint32_t>(builtin);
     const auto nodesOf = [&] {  // the root (node 0) is no call
         return std::count_if(Profiler::Nodes().begin() + 1, Profiler::Nodes().end(),
-                             [&](const Profiler::Node& n) { return n.key == key && n.calls == 3; });
+                             [&](const Profiler::Node& n) { return n.key == key && n.calls == 4; });
     };
 
     callAll();  // before the profiler starts
@@ -187,14 +195,14 @@ TEST_F(ProfilerTest, BuiltinCallsByIndexAreBracketed)
         PROFILER_SCOPE(HandleStep);
         callAll();
     });
-    EXPECT_EQ(s_calls, 9);
+    EXPECT_EQ(s_calls, 12);
     EXPECT_EQ(nodesOf(), 2);  // one under the step, one under the scope
     std::istringstream lines(Report());
     int32_t found = 0;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("profiled_by_index ", 0) != 0) continue;
         ++found;
-        EXPECT_EQ(line.substr(line.size() - 5), "6.000") << line;  // six calls in the one frame
+        EXPECT_EQ(line.substr(line.size() - 5), "8.000") << line;  // eight calls in the one frame
     }
     EXPECT_EQ(found, 1);
 
