@@ -14,7 +14,7 @@
 #include "core/Array.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
-#include "core/VM_Ops.h"
+#include "core/VM_Trunc.h"
 #include "core/VM_Word.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"

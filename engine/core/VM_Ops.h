@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 
 // Reads the element of the given type at sp into out (no new reference) and
 // returns the address past it; types it does not read leave out as it was.
@@ -20,10 +21,6 @@ double VM_StringToFloat(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
 // A value as a number (the script language's conversion), truncated as VM_Trunc32.
 int32_t VM_ValueToInt32(const RValue* v);
-// Truncations towards zero; out-of-range and NaN give the most negative value.
-inline int32_t VM_Trunc32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
+// Truncation towards zero (VM_Trunc32 for 32 bits); out-of-range and NaN give
+// the most negative value.
 int64_t VM_Trunc64(double d);
