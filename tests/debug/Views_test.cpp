@@ -14,6 +14,7 @@
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "input/IO_State.h"
 #include "data/TexturePages.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Bitmap.h"
@@ -40,6 +41,15 @@ struct ViewsTest : OverlayGameTest {
         const double d = RValue_AsReal(&v);
         RValue_Release(&v);
         return d;
+    }
+    static std::string GlobalText(const char* name)
+    {
+        RValue v;
+        RValue_InitUndefined(&v);
+        Variable_GetValue(g_pGlobalObject, Code_Variable_FindOrAdd(name), NO_ARRAY_INDEX, &v, false, false);
+        std::string text = KindOf(&v) == VALUE_STRING ? RValue_GetText(&v) : "(not a string)";
+        RValue_Release(&v);
+        return text;
     }
     // ref_create(global struct, name [, third]) as a handle index.
     static int32_t GlobalRef(const char* name)
@@ -211,6 +221,45 @@ TEST_F(ViewsTest, ButtonRunsAtTheNextFrameWithArgumentZero)
     ASSERT_NE(zero, std::string::npos) << out;
     EXPECT_NE(out.find("a", zero), std::string::npos) << out;  // the second in click order
     EXPECT_NE(DebugView_AddButton("go", GlobalRef("nothing"), 150, 25), nullptr);
+}
+
+// A text field the user clicks takes the characters typed next (as the window's
+// character messages bring them) and writes them through its reference.
+TEST_F(ViewsTest, TypedCharactersReachTheFocusedTextField)
+{
+    SetGlobal("name", Str("ab"));
+    RValue view = CallBuiltin("dbg_view", {Str("Edit"), testval::Bool(true), Num(10), Num(30), Num(300), Num(150)});
+    RValue_Release(&view);
+    ASSERT_NE(DebugView_AddTextInput("name", GlobalRef("name")), nullptr);
+    ShowOverlay(true);
+    DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;  // the FPS window closed: it would cover the view
+    Step(2);
+    // The field (in the right-hand column) is where the pointer turns into the text cursor.
+    int32_t fieldY = -1;
+    for (int32_t y = 32; y < 180 && fieldY < 0; y += 3) {
+        IO_OnMouseMove(240, y);
+        Step(1);
+        if (ImGui::GetMouseCursor() == ImGuiMouseCursor_TextInput) fieldY = y;
+    }
+    ASSERT_GE(fieldY, 0) << "no text field under the pointer";
+    IO_OnMouseDown(1, 240, fieldY);
+    Step(1);
+    IO_OnMouseUp(1, 240, fieldY);
+    Step(1);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    for (uint32_t c : {uint32_t('c'), uint32_t('d')}) IO_OnChar(c);
+    Step(2);
+    EXPECT_EQ(GlobalText("name"), "abcd");
+    // After a click away from the field, typed characters no longer reach it.
+    IO_OnMouseMove(300, 230);
+    IO_OnMouseDown(1, 300, 230);
+    Step(1);
+    IO_OnMouseUp(1, 300, 230);
+    Step(2);  // the library reports the change of focus a frame late
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    IO_OnChar('e');
+    Step(2);
+    EXPECT_EQ(GlobalText("name"), "abcd");
 }
 
 }  // namespace
