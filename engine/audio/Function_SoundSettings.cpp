@@ -125,7 +125,7 @@ void F_FreeBufferSound(RValue& result, CInstance*, CInstance*, int32_t, Settings
 void F_CreatePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     const int32_t format = ZBGetInt32(args, 0), rate = ZBGetInt32(args, 1), channels = ZBGetInt32(args, 2);
-    RValue_InitRef(&result, AUDIO_SOUND_REF, SettingsOn() ? Audio_CreatePlayQueueChecked(format, rate, channels) : -1);
+    RValue_InitInt32(&result, SettingsOn() ? Audio_CreatePlayQueueChecked(format, rate, channels) : -1);
 }
 
 void F_FreePlayQueue(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)

@@ -50,7 +50,11 @@ struct PlayQueues : SoundTest {
 TEST_F(PlayQueues, PlayedBuffersAreAnnouncedInOrderAndReleased)
 {
     StartWithBuffer();
-    const double queue = NewQueue();
+    // The queue's id is a plain whole number (buffer sounds and streams hand
+    // out sound references).
+    RValue made = Call("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
+    EXPECT_EQ(made.kind & KIND_MASK, static_cast<uint32_t>(VALUE_INT32));
+    const double queue = RValue_ToReal(&made);
     EXPECT_EQ(queue, AUDIO_QUEUE_BASE);
     EXPECT_NE(Release().find("create queue 200000"), std::string::npos);
     double queued = -1;
