@@ -1,9 +1,11 @@
 #include "core/Code_Events.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "core/Code_Call.h"
+#include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -78,6 +80,81 @@ bool Script_Prepare()
     }
     return true;
 }
+
+// ---- Running a script by id ------------------------------------------------------
+
+namespace {
+
+constexpr int32_t SCRIPT_STACK_ARGS = 16;
+
+// A bytecode script. It runs on copies of the arguments, so a write to an
+// argument inside it leaves the caller's values as they were. A failed run
+// leaves "In script <name>:" in front of the last error text.
+bool RunBytecodeScript(const CScript* script, CInstance* self, CInstance* other, int32_t argc, RValue* result,
+                       RValue* args)
+{
+    RValue local[SCRIPT_STACK_ARGS];
+    RValue* copies = local;
+    if (argc > SCRIPT_STACK_ARGS) {
+        copies = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(argc)));
+        if (copies == nullptr) return false;
+    }
+    int32_t made = 0;
+    struct Release {
+        RValue* values;
+        RValue* local;
+        int32_t& count;
+        ~Release()
+        {
+            for (int32_t i = 0; i < count; ++i) RValue_Release(&values[i]);
+            if (values != local) MEM_FREE(values);
+        }
+    } release{copies, local, made};
+    for (; made < argc; ++made) RValue_CopyConstruct(&copies[made], &args[made]);
+
+    g_ErrorFlag = false;
+    if (g_CodeInterpreter.execute(script->m_code, self, other, result, argc, copies)) return true;
+    if (result) RValue_SetString(result, "ERROR");
+    char text[1024];
+    const char* last = g_ErrorLast && g_ErrorLast->text ? g_ErrorLast->text : "";
+    snprintf(text, sizeof text, "In script %s:\n%s", script->m_name ? script->m_name : "<undefined>", last);
+    RefString* fresh = RefString_New(text);
+    RefString* old = g_ErrorLast;
+    g_ErrorLast = fresh;
+    if (old) RefString_Release(old);
+    return false;
+}
+
+}  // namespace
+
+bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args)
+{
+    CScript* script = Script_Get(id >= FUNCTION_ID_SCRIPT_BASE ? id - FUNCTION_ID_SCRIPT_BASE : id);
+    if (script == nullptr) return false;
+    if (script->m_row == nullptr && !script->Prepare()) return false;
+    if (argc < 0) argc = 0;
+    // A script without a compiled row runs the bytecode of its code entry.
+    if (script->m_row == nullptr) return RunBytecodeScript(script, self, other, argc, result, args);
+    if (script->m_row->fn == nullptr) return false;
+
+    // The script form takes pointers to the caller's values.
+    RValue* local[SCRIPT_STACK_ARGS];
+    RValue** pointers = local;
+    if (argc > SCRIPT_STACK_ARGS) {
+        pointers = static_cast<RValue**>(MEM_ALLOC(sizeof(RValue*) * static_cast<uint64_t>(argc)));
+        if (pointers == nullptr) return false;
+    }
+    struct Release {
+        RValue** p;
+        RValue** local;
+        ~Release() { if (p != local) MEM_FREE(p); }
+    } release{pointers, local};
+    for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
+    reinterpret_cast<TCompiledScript>(script->m_row->fn)(self, other, result, argc, pointers);
+    return true;
+}
+
+// ---- Teardown -------------------------------------------------------------------
 
 void Script_Free()
 {

@@ -204,34 +204,6 @@ bool Script_PrepareEach()
     return true;
 }
 
-// ---- Running -------------------------------------------------------------------
-
-bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args)
-{
-    CScript* script = Script_Get(id >= FUNCTION_ID_SCRIPT_BASE ? id - FUNCTION_ID_SCRIPT_BASE : id);
-    if (script == nullptr) return false;
-    if (script->m_row == nullptr && !script->Prepare()) return false;
-    if (script->m_row->fn == nullptr) return false;
-    if (argc < 0) argc = 0;
-
-    // The script form takes pointers to the caller's values.
-    constexpr int32_t STACK_ARGS = 16;
-    RValue* local[STACK_ARGS];
-    RValue** pointers = local;
-    if (argc > STACK_ARGS) {
-        pointers = static_cast<RValue**>(MEM_ALLOC(sizeof(RValue*) * static_cast<uint64_t>(argc)));
-        if (pointers == nullptr) return false;
-    }
-    struct Release {
-        RValue** p;
-        RValue** local;
-        ~Release() { if (p != local) MEM_FREE(p); }
-    } release{pointers, local};
-    for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
-    reinterpret_cast<TCompiledScript>(script->m_row->fn)(self, other, result, argc, pointers);
-    return true;
-}
-
 // ---- Lookups -------------------------------------------------------------------
 
 CScript* Script_Get(int32_t index)

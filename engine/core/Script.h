@@ -46,12 +46,14 @@ void Script_RegisterChunkLoader();
 // Start-up: binds every script to its compiled row (a script without one is
 // reported and fails the step), then makes and runs the global initialisation
 // entries in list order. Script_Prepare and Script_Free live with the code
-// entries (Code_Events.cpp), which own the global initialisation entries.
+// entries (Code_Events.cpp), which own the global initialisation entries;
+// Script_Run, which runs bytecode through the code entries, lives there too.
 bool Script_Prepare();
 // The binding step alone; false (reported) at the first script without a row.
 bool Script_PrepareEach();
 // Runs script id (or index) with argc values; false for no such script (the
-// result is then untouched).
+// result is then untouched) and for a bytecode script that failed (the result
+// is then "ERROR" and the last error text begins "In script <name>:").
 bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RValue* result, RValue* args);
 
 CScript* Script_Get(int32_t index);

@@ -189,9 +189,7 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
     copy->CopyFrom(self, true);
     copy->m_id = id;
     copy->m_instanceFlags &= ~INSTANCE_ON_LAYER;
-    if (g_GCEnabled) GC_AddRoot(copy);
-    g_RunRoom->m_active.Append(copy);
-    Instance_AddToIdMap(copy);
+    g_RunRoom->AddCopiedInstance(copy);
     if (performEvent) {
         Perform_EventCatch(copy, copy, EVENT_PRECREATE, 0);
         Perform_EventCatch(copy, copy, EVENT_CREATE, 0);

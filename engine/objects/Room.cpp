@@ -163,6 +163,19 @@ CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, in
     return instance;
 }
 
+void CRoom::AddCopiedInstance(CInstance* instance)
+{
+    if (instance == nullptr) return;
+    if (g_GCEnabled) GC_AddRoot(instance);
+    m_active.Append(instance);
+    Instance_AddToIdMap(instance);
+    if (g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(this, instance);
+    // The copied flags speak of the source's tree entry; the copy makes its own.
+    instance->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
+    instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    instance->UpdateCollisionTree();
+}
+
 namespace {
 
 // Reads a list (i32 count, then that many record offsets) at a file offset;

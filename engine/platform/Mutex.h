@@ -1,4 +1,5 @@
-// Named, re-entrant locks. Process-wide locks are held in a pointer that stays
+// Named, re-entrant locks (a std::recursive_mutex stands in for the kernel's
+// critical section). Process-wide locks are held in a pointer that stays
 // null until the first use creates the lock (see Mutex_LockLazy).
 #pragma once
 

@@ -1,5 +1,6 @@
 // The record through which the engine starts its own threads, and the plain
-// thread sleep.
+// thread sleep. std::thread and nanosleep stand in for the kernel's threads
+// and sleep.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,6 @@
 // The run clock (microseconds since start-up) and the sleeps that pace the
-// frame loop.
+// frame loop. CLOCK_MONOTONIC stands in for the performance counter and an
+// absolute clock_nanosleep for the waitable timer.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Event_Steps.h"
 #include "objects/Room.h"
+#include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Profiler.h"
 #include "rollback/Rollback_State.h"
@@ -114,6 +115,7 @@ static int32_t FrameBody()
 {
     FrameState& fs = g_FrameState;
     Scratch_Reset();
+    MemoryManager::FrameTick();
 
     const int64_t now = Run_GetFrameClock()->Now();
     // The real-time and call_later time sources receive the real time since

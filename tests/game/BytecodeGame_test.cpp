@@ -16,6 +16,7 @@
 #include "VMAsm.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
+#include "core/Script.h"
 #include "core/Variable.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
@@ -150,6 +151,24 @@ TEST_F(BytecodeGameTest, ObjectEventsAndScriptRunAsBytecode)
     EXPECT_GE(count, 4.0);  // the first frame may come before the first step
     EXPECT_EQ(Member(kTotal), 10.0 + 6.0 * count);  // 0 + 1 + 2 + 3 added each step
     EXPECT_EQ(std::string(consoles.error.Text()).find("ERROR"), std::string::npos) << consoles.error.Text();
+}
+
+// A bytecode script run by id (script_execute, extension initialisers and the
+// other callers of Script_Run) gets its arguments and leaves the caller's.
+TEST_F(BytecodeGameTest, ScriptRunRunsABytecodeScript)
+{
+    ASSERT_TRUE(Start(StepCode())) << consoles.error.Text();
+    RValue args[2];
+    RValue_InitReal(&args[0], 2);
+    RValue_InitReal(&args[1], 5);
+    RValue result;
+    RValue_InitUndefined(&result);
+    EXPECT_TRUE(Script_Run(kScriptAdd, nullptr, nullptr, 2, &result, args));
+    EXPECT_EQ(result.kind & KIND_MASK, VALUE_NUMBER);
+    EXPECT_EQ(result.val, 7.0);
+    EXPECT_EQ(args[0].val, 2.0);
+    EXPECT_EQ(args[1].val, 5.0);
+    RValue_Release(&result);
 }
 
 TEST_F(BytecodeGameTest, AnEntryWithNeitherBytecodeNorARowIsRefused)

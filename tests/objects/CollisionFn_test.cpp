@@ -477,3 +477,20 @@ TEST_F(CollisionFns, PositionBuiltins)
                   .find("Asking to change into non-existing object: 99"),
               std::string::npos);
 }
+
+// A copy has a tree entry of its own: after the source moves away each is
+// found where it stands.
+TEST_F(CollisionFns, CopyEntersTheTreeOnItsOwn)
+{
+    CInstance* w = Make(WALL, 50, 50);
+    Instance_UpdateDirtyBoundingBoxes();
+    ASSERT_TRUE(w->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    const int32_t copy = Hit("instance_copy", {Num(0)}, w);
+    CInstance* c = Instance_FindById(copy);
+    ASSERT_NE(c, nullptr);
+    w->SetPosition(200, 50);
+    EXPECT_EQ(Hit("collision_point", {Num(50), Num(50), Num(WALL), Num(0), Num(0)}), copy);
+    EXPECT_EQ(Hit("collision_point", {Num(200), Num(50), Num(WALL), Num(0), Num(0)}), w->m_id);
+    EXPECT_TRUE(c->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    EXPECT_NE(c->m_treeLeaf, -1);
+}

@@ -202,4 +202,41 @@ TEST_F(LayerGame, InstancesOnLayers)
     EXPECT_EQ(Room_FindLayer(room, main)->m_elementsHead, bg);
 }
 
+// A copy joins its source's layer; a source whose layer id names no layer
+// puts its copy on a dynamic layer of its depth.
+TEST_F(LayerGame, CopyJoinsTheSourcesLayer)
+{
+    const int32_t main = static_cast<int32_t>(Real("layer_create", {Num(0), Str("Main")}));
+    const int32_t other = static_cast<int32_t>(Real("layer_create", {Num(5), Str("Other")}));
+    CInstance* a = Command_Create(1, 3, 4, 0, nullptr, nullptr, other);
+    ASSERT_EQ(a->m_layerId, other);
+
+    RValue r = CallBuiltin("instance_copy", {Num(0)}, a);
+    CInstance* c = Instance_FindById(static_cast<int32_t>(r.v64 & 0xFFFFFFFF));
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c, a);
+    EXPECT_TRUE(c->m_instanceFlags & INSTANCE_ON_LAYER);
+    EXPECT_EQ(c->m_layerId, other);
+    EXPECT_EQ(c->m_depth, 5.0f);
+    EXPECT_NE(ElementOf(room, c), -1);
+    EXPECT_NE(ElementOf(room, c), ElementOf(room, a));
+    EXPECT_EQ(Room_FindLayer(room, other)->m_elementCount, 2);
+    EXPECT_EQ(Room_FindLayer(room, main)->m_elementCount, 0);
+    EXPECT_EQ(Real("layer_has_instance", {Num(other), Num(c->m_id)}), 1);
+    EXPECT_EQ(Errors(), "");
+
+    // A layer id that names no layer: the copy goes by depth.
+    Room_RemoveInstanceFromLayer(room, a);
+    a->m_layerId = 9999;
+    a->m_depth = 7.5f;
+    r = CallBuiltin("instance_copy", {Num(0)}, a);
+    CInstance* d = Instance_FindById(static_cast<int32_t>(r.v64 & 0xFFFFFFFF));
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->m_instanceFlags & INSTANCE_ON_LAYER);
+    const CLayer* dynamic = Room_FindLayer(room, d->m_layerId);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_TRUE(dynamic->m_dynamic);
+    EXPECT_EQ(dynamic->m_depth, 7);
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Timing.h"
 #include "runner/Run_Frame.h"
@@ -315,8 +316,11 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     ASSERT_EQ(clock.sleeps.size(), 1u);
     EXPECT_EQ(clock.sleeps[0], 1000000 / 30 - 1000 - 5000);
     // Back to back: 60 frames of 1/30 s span two seconds; fps counts 30.
+    // Each frame also ticks the memory manager's frame counter.
+    const int64_t ticks = MemoryManager::FrameCount();
     for (int i = 0; i < 60; ++i) Run_Frame();
     EXPECT_EQ(g_FrameState.fps, 30);
+    EXPECT_EQ(MemoryManager::FrameCount() - ticks, 60);
     // delta_time reads the time between the last two steps.
     EXPECT_EQ(FrameClock_GetDelta(), 1000000 / 30);
     g_stepsBeforeNext = 3;

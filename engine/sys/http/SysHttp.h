@@ -1,4 +1,6 @@
-// HTTP transfers on libcurl (opened on the first transfer): one worker thread drives a multi handle; the
+// HTTP transfers on libcurl, in place of the desktop system's internet API
+// (open, connect, open request, send, read the response and its headers).
+// libcurl is opened on the first transfer: one worker thread drives a multi handle; the
 // owner hands it a transfer and reads the progress fields (atomic) while it
 // runs and the rest once done is set. Agent "Tessel HTTP", no cache, TLS for
 // https or port 443, redirects only to http/https with verification on, one

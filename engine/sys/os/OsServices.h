@@ -1,6 +1,12 @@
 // Small operating-system services: message boxes, display and locale queries,
 // OS version and machine identity, environment, browser launch, the save-area
 // root. Texts are UTF-8; new texts come from the memory manager.
+// In place of the desktop system's services: SDL message boxes and display
+// DPI for the message box and the screen device context, getifaddrs for the
+// connected-state query, the locale variables (LC_ALL, LC_MESSAGES, LANG) for
+// the user's language and region, uname for the kernel32 file version, /etc/machine-id
+// for the registry's machine identity, xdg-open for the registry's browser
+// command and the shell's open verb.
 #pragma once
 
 // A modal message box titled with the window caption (through SDL when a
