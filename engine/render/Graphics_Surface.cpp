@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Globals.h"
@@ -326,6 +328,25 @@ uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t
     if (!t || !GR_D3D_Device || w <= 0 || h <= 0) return nullptr;
     GR_Batch_Flush();
     return GR_Texture_ReadPixels(t, x, y, w, h);
+}
+
+uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    GRTexture* t = SurfaceTexture(Surface_Get(id));
+    if (!t || !GR_D3D_Device || w <= 0 || h <= 0) return nullptr;
+    GR_Batch_Flush();
+    if (t->format != 6) {
+        ReleaseConsole_Output("GR_Surface_Screenshot_Part - can't add surface with format %s, must be %s\n",
+                              Surface_FormatName(int32_t(t->format)), Surface_FormatName(6));
+        return nullptr;
+    }
+    if (x < 0 || y < 0 || int64_t(x) + w > t->width || int64_t(y) + h > t->height)
+        ReleaseConsole_Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, w,
+                              h);
+    // The read leaves zeros where the rectangle is off the surface; wholly
+    // off it, nothing is read.
+    uint8_t* pixels = GR_Texture_ReadPixels(t, x, y, w, h);
+    return pixels ? pixels : static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * 4));
 }
 
 // ---- draws by id ---------------------------------------------------------------------------------

@@ -92,6 +92,11 @@ void Surface_PopAll();
 // the rectangle leaves the surface; null without a render target.
 uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
 
+// The same for sprites made from a surface: the surface must be
+// "surface_rgba8unorm" (else a console line and null); a rectangle that leaves
+// the surface is reported on the console and read as far as it lies inside.
+uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+
 // Draws by id; nothing for an id without a surface.
 void Surface_Draw(int32_t id, float x, float y);
 void Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);

@@ -5,6 +5,7 @@
 #include "render/Graphics_Texture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "render/Graphics_TargetStack.h"
 #include "render/Graphics_TextureDecode.h"
 #include "sys/gpu/GpuObjects.h"
+#include "sys/os/OsServices.h"
 
 int32_t g_GR_TextureSizeLimit = 16384;
 constinit GR_TextureReleaseHooks g_GR_TextureReleaseHooks = {};
@@ -70,8 +72,12 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
         return;
     }
     if (src.w > kGR_MaxTextureSide || src.h > kGR_MaxTextureSide) {
-        ErrorConsole_Output("Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum allowable dimension (%d)\n",
-                            t->width, t->height, kGR_MaxTextureSide);
+        char text[256];
+        snprintf(text, sizeof text,
+                 "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum "
+                 "allowable dimension (%d)\n",
+                 t->width, t->height, kGR_MaxTextureSide);
+        Common_ShowMessage(text);
         freeSource();
         return;
     }

@@ -184,8 +184,7 @@ SpriteBitmap SpriteFn_ReadSurface(RValue* args, int32_t first, bool removeBackgr
     const int32_t surface = ZBGetInt32(args, first);
     const int32_t x = ZBGetInt32(args, first + 1), y = ZBGetInt32(args, first + 2);
     const int32_t w = ZBGetInt32(args, first + 3), h = ZBGetInt32(args, first + 4);
-    if (!Surface_Exists(surface) || Surface_GetFormat(surface) != 6) return SpriteBitmap();
-    uint8_t* pixels = Surface_ReadPixels(surface, x, y, w, h);
+    uint8_t* pixels = GR_Surface_Screenshot_Part(surface, x, y, w, h);
     if (pixels == nullptr) return SpriteBitmap();
     SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h, removeBackground, smooth);
     MEM_FREE(pixels);

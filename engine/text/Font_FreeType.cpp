@@ -116,6 +116,8 @@ GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, FontGlyph* glyph, int32_t fra
     FT_Face face = FreeType_Face(font);
     FT_Error error = FT_Load_Glyph(face, FT_Get_Char_Index(face, glyph->character), FT_LOAD_DEFAULT);
     if (!error) {
+        // SDF from the outline: FreeType's "sdf" renderer, at the font's spread.
+        if (c.sdfDirect) Font_SetFreeTypeSpread(font);
         const FT_Render_Mode mode = c.sdfDirect            ? FT_RENDER_MODE_SDF
                                     : font->m_antialias != 0 ? FT_RENDER_MODE_NORMAL
                                                              : FT_RENDER_MODE_MONO;
@@ -316,7 +318,9 @@ void Font_SetFreeTypeSpread(const CFontTX* font)
 {
     if (s_ftLibrary == nullptr || !font->IsFreeType() || font->m_sdfSpread == s_ftSpread) return;
     const FT_Int spread = font->m_sdfSpread;
-    if (FT_Property_Set(s_ftLibrary, "bsdf", "spread", &spread) != 0) {
+    // The bitmap ("bsdf") and the outline ("sdf") renderers keep a spread each.
+    if (FT_Property_Set(s_ftLibrary, "bsdf", "spread", &spread) != 0 ||
+        FT_Property_Set(s_ftLibrary, "sdf", "spread", &spread) != 0) {
         ErrorConsole_Output("Could not set spread value of %d for SDF rendering of font %s\n", spread,
                             font->m_name != nullptr && *font->m_name != 0 ? font->m_name : "unknown");
         return;

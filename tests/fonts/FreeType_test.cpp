@@ -1,10 +1,11 @@
 // Fonts from font files (DejaVu Sans from the system font folders): glyph
 // metrics against FreeType's own, the character range, drawing read back in
 // three alignments, and the glyph cache: layout on the first and on a taller
-// glyph, least-recently-used eviction, SDF switching and a texture too small
-// for one cell.
+// glyph, least-recently-used eviction, SDF switching, the outline distance
+// field and a texture too small for one cell.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
 #include "text/Font_Class.h"
 #include "text/Font_GlyphCache.h"
 #include "text/Font_Table.h"
@@ -197,6 +199,51 @@ TEST_F(FreeTypeTest, SDFSwitchingRasterisesAgain)
     font->EnableSDF(false);
     a = font->FindGlyph('A');
     EXPECT_EQ(a->w, plainWidth);
+}
+
+// The outline mode: the cell holds FreeType's own outline distance field of
+// the glyph at the font's spread, not the bitmap one made from a rendering.
+TEST_F(FreeTypeTest, DirectSDFIsTheOutlineDistanceField)
+{
+    CFontTX* font = Add(16);
+    ASSERT_NE(font, nullptr);
+    GlyphCache& cache = font->m_freeType->cache;
+    font->SetSDFSpread(6);
+    cache.sdfDirect = true;
+    GlyphCache_Rebuild(font);
+    const FontGlyph* a = font->FindGlyph('A');
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->x, -1);
+
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+    ASSERT_EQ(FT_Set_Char_Size(face, 0, 16 * 64, 96, 96), 0);
+    const FT_Int spread = 6;
+    ASSERT_EQ(FT_Property_Set(lib, "sdf", "spread", &spread), 0);
+    ASSERT_EQ(FT_Load_Char(face, 'A', FT_LOAD_DEFAULT), 0);
+    ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF), 0);
+    const FT_Bitmap& b = face->glyph->bitmap;
+    const int32_t top = std::max(0, FtCeil(face->size->metrics.ascender - face->glyph->metrics.horiBearingY));
+    EXPECT_EQ(a->w, int32_t(b.width));
+    EXPECT_EQ(a->h, top + int32_t(b.rows));
+
+    const GRTexture* t = GR_Texture_GetNative(cache.textureId);
+    ASSERT_NE(t, nullptr);
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(t->pixels);
+    int32_t differing = 0, partial = 0;
+    for (uint32_t r = 0; r < b.rows; ++r)
+        for (uint32_t x = 0; x < b.width; ++x) {
+            const uint32_t p = pixels[size_t(a->y + top + int32_t(r)) * size_t(t->width) + size_t(a->x) + x];
+            const uint8_t want = b.buffer[size_t(r) * size_t(b.pitch) + x];
+            differing += (p >> 24) != want || (p & 0xFFFFFF) != 0xFFFFFF;
+            partial += want > 0 && want < 255;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(partial, int32_t(b.width));  // a field, not a coverage mask
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
 }
 
 TEST_F(FreeTypeTest, GlyphLargerThanTheTextureDrawsNothing)

@@ -1,7 +1,8 @@
 // The room draw in a game window: the application surface shown in the window
 // (exactly x2 in 1280 x 720, letterboxed and pillarboxed with keep-aspect),
 // the unbalanced surface stack recovering, and a sprite seen through a camera
-// at a fractional position; and a whole room (tiled background, tilemap,
+// at a fractional position, the scripts switching the application surface
+// off and on; and a whole room (tiled background, tilemap,
 // instances, a Draw GUI instance) through two views side by side. Frames are
 // written under build/.../frames/.
 #include <SDL.h>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinCalls.h"
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "GraphicsTestEnv.h"
 #include "LayerDrawTest.h"
+#include "TestValues.h"
 #include "TileSetImage.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
@@ -204,6 +207,43 @@ TEST_F(RoomDrawTest, DeferredApplicationSurfaceResize)
     Frame("roomdraw_resized");
     EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), 320);
     EXPECT_EQ(Surface_Get(g_ApplicationSurfaceId)->height, 180);
+}
+
+// The scripts' switches: off, the room draws straight into the window and the
+// surface is freed; on again, it comes back at the size it had; its copy to
+// the window can be switched off on its own.
+TEST_F(RoomDrawTest, ApplicationSurfaceSwitchedFromScripts)
+{
+    using builtincalls::Array;
+    using builtincalls::Real;
+    Open(1280, 720, true);
+    if (Function_FindBuiltin("application_surface_enable") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    Frame("roomdraw_switch_first");
+    EXPECT_EQ(Real("application_surface_is_enabled"), 1);
+    EXPECT_EQ(Array("application_get_position"), (std::vector<double>{0, 0, 1280, 720}));
+
+    Real("application_surface_enable", {testval::Num(0)});
+    EXPECT_EQ(Real("application_surface_is_enabled"), 0);
+    Frame("roomdraw_switch_off");
+    EXPECT_EQ(g_ApplicationSurfaceId, APP_SURFACE_NONE);
+    EXPECT_EQ(g_AppSurface.cachedWidth, 1280);
+    EXPECT_EQ(Array("application_get_position"), (std::vector<double>{0, 0, 1280, 720}));
+
+    Real("application_surface_enable", {testval::Num(0.7)});
+    Frame("roomdraw_switch_on");
+    ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
+    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
+    EXPECT_EQ(Surface_GetHeight(g_ApplicationSurfaceId), kSurfaceH);
+
+    // Not copied: the window shows the display clear only.
+    Real("application_surface_draw_enable", {testval::Num(0.2)});
+    PaintAppSurface();
+    std::vector<uint32_t> p = Frame("roomdraw_switch_nodraw");
+    EXPECT_EQ(At(p, 641, 361), 0xFF000000u);
+    Real("application_surface_draw_enable", {testval::Num(1)});
+    PaintAppSurface();
+    p = Frame("roomdraw_switch_draw");
+    EXPECT_EQ(At(p, 641, 361), Pattern(320, 180));
 }
 
 // A room start sizes the application surface to its view ports: made at the

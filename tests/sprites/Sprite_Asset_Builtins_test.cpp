@@ -19,6 +19,7 @@
 #include "../library/DsTestUtil.h"
 #include "../skeleton/SkeletonFixtures.h"
 #include "HttpReplyServer.h"
+#include "ConsoleCapture.h"
 #include "LoaderFixture.h"
 #include "SpriteTest.h"
 #include "core/Array.h"
@@ -390,6 +391,34 @@ TEST_F(SpriteAssetTest, SurfacesMakeAndExtendSprites)
             Call("sprite_add_from_surface", {Ref(dataSprite), SV(surface), SV(0), SV(0), SV(8), SV(8), SV(0), SV(0)});
         }),
         "sprite_add_from_surface() requires the destination sprite to have been duplicated");
+
+    // A rectangle partly off the surface is reported and read where it lies
+    // on it: the part off the surface is transparent black.
+    {
+        ConsoleCapture consoles;
+        SV part = Call("sprite_create_from_surface", {SV(surface), SV(-5), SV(-5), SV(10), SV(10), SV(0), SV(0), SV(0), SV(0)});
+        const CSprite* p = Sprite_Data(static_cast<int32_t>(part.Num()));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->m_bitmaps.size(), 1u);
+        EXPECT_EQ(p->m_bitmaps[0].At(4, 4), 0u);
+        EXPECT_EQ(p->m_bitmaps[0].At(9, 2), 0u);
+        EXPECT_EQ(p->m_bitmaps[0].At(5, 5), RGBA(0, 255, 0));
+        EXPECT_EQ(p->m_bitmaps[0].At(9, 9), RGBA(0, 255, 0));
+        EXPECT_EQ(std::string(consoles.release.Text()),
+                  "Trying to grab data from outside surface bounds: x = -5, y = -5, w = 10, h = 10\n");
+    }
+    // Only "surface_rgba8unorm" surfaces make sprites.
+    {
+        const int32_t rg = Surface_Create(8, 8, -1, 13);
+        ASSERT_GE(rg, 0);
+        ConsoleCapture consoles;
+        SV none = Call("sprite_create_from_surface", {SV(rg), SV(0), SV(0), SV(4), SV(4), SV(0), SV(0), SV(0), SV(0)});
+        EXPECT_EQ(Call("sprite_get_number", {none}).Num(), 0);
+        EXPECT_EQ(std::string(consoles.release.Text()),
+                  "GR_Surface_Screenshot_Part - can't add surface with format surface_rg8unorm, must be "
+                  "surface_rgba8unorm\n");
+        Surface_Free(rg, true);
+    }
     Surface_Free(surface, true);
 }
 

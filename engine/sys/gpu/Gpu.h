@@ -1,7 +1,8 @@
 // The engine's GPU layer: a device with an immediate context, buffers, 2D textures
 // and their views, fixed-function state objects, input layouts, shaders, draws and
 // read-back, in the shape the renderer's back-end calls them. Implemented on
-// OpenGL 3.3 core (extensions are used only after checking for them).
+// OpenGL 3.3 core (extensions are used only after checking for them): it stands
+// in for Direct3D 11 and DXGI (device, immediate context, swap chain).
 //
 // Conventions kept for the renderer: texture row 0 is the top row, clip-space depth
 // runs 0..1, clockwise triangles (as seen on screen) are front faces, the scissor

@@ -1,6 +1,6 @@
-// The legacy joystick interface over SDL joysticks: the first two joysticks
-// SDL lists, read as the old multimedia joystick API reads them (axes 0-65535
-// with the centre at 32768, a mask of buttons).
+// The legacy joystick interface over SDL joysticks, in place of the winmm
+// joystick calls: the first two joysticks SDL lists, read as those calls read
+// them (axes 0-65535 with the centre at 32768, a mask of buttons).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
-// The pads over SDL: game controllers SDL knows how to map fill the four
-// standard slots (in the order they were found) and read in the standard pad
-// layout (16 buttons with the triggers as 10 and 11, 4 axes with up
-// positive); every other SDL joystick is a raw device (axes, buttons, hats)
-// for the mapped slots. SDL's device events mark the device set as changed.
+// The pads over SDL, in place of XInput (the standard slots) and DirectInput
+// with the raw-input device list (the other joysticks; a pad SDL maps as a
+// game controller is never one of them). Game controllers SDL knows how to
+// map fill the four standard slots (in the order they were found) and read in
+// the standard pad layout (16 buttons with the triggers as 10 and 11, 4 axes
+// with up positive); every other SDL joystick is a raw device (axes, buttons,
+// hats) for the mapped slots. SDL's device events mark the device set as
+// changed.
 #pragma once
 
 #include <cstdint>

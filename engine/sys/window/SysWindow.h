@@ -1,6 +1,9 @@
 // The game window on SDL2: one top-level window with an optional OpenGL 3.3
 // core context, its cursor, focus and size, the monitors and their display
 // modes, and the message queue that turns SDL events into window messages.
+// SDL stands in for Win32 window management, the clipboard, the display
+// devices, the key, character, button, wheel and move messages, key-state
+// queries, synthetic key events and mouse capture.
 // Everything here runs on the thread that started the video system (SDL
 // requires events to be pumped there); only SysWindow_PostMessage may be called
 // from any thread.
