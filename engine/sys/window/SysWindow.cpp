@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 #include <sys/syscall.h>
+#ifdef OSTREL_SANITIZE
+#include <dlfcn.h>
+#include <link.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -284,6 +288,21 @@ bool SysWindow_IsPumpThread() {
     return g_layer.pumpThread ? self == g_layer.pumpThread : self == getpid();
 }
 
+#ifdef OSTREL_SANITIZE
+// Sanitizer builds only: once the GL driver is in, every loaded library stays
+// loaded until the process ends. A library with thread-local data that is
+// unloaded (SDL unloads the driver with the last GL window, and a window made
+// again loads it anew) leaves stale entries in the threads' TLS tables, on
+// which the leak checker's scan at exit crashes.
+static int SysWindow_PinLibrary(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+static void SysWindow_PinLoadedLibraries() { dl_iterate_phdr(SysWindow_PinLibrary, nullptr); }
+#else
+static void SysWindow_PinLoadedLibraries() {}
+#endif
+
 bool SysWindow_Create(const SysWindowDesc& desc) {
     if (g_layer.window) SysWindow_Destroy();
     if (!SysWindow_InitVideo()) return false;
@@ -325,6 +344,7 @@ bool SysWindow_Create(const SysWindowDesc& desc) {
             return false;
         }
         SDL_GL_MakeCurrent(g_layer.window, g_layer.gl);
+        SysWindow_PinLoadedLibraries();
     }
     SDL_StartTextInput();
     return true;
