@@ -171,8 +171,8 @@ bool CSkeletonSprite::Load(const char* path, int32_t request)
     Skeleton_SplitPath(path, &base, &folder);
     g_SkeletonPresetPages = SkeletonPresetPages{};
     if (request != -1) {
-        // Asynchronous loads go through the texture load manager (not built yet).
-        ErrorConsole_Output("Skeleton %s: asynchronous loading is not available\n", path);
+        // Asynchronous loads are requests of the texture load manager (Sprite_AddSkeletonExt).
+        ErrorConsole_Output("Skeleton %s: no synchronous load for request %d\n", path, request);
         return false;
     }
     return LoadFromFiles(base, folder);

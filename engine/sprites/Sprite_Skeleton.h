@@ -46,7 +46,9 @@ struct CSkeletonSprite {
     bool m_premultiplied = false;
 
     ~CSkeletonSprite() { Free(); }
-    // path: a ".json" file; request -1 loads synchronously (the only form so far).
+    // path: a ".json" file, loaded at once (request -1). Asynchronous adds are
+    // one texture-load request of their own (Sprite_AddSkeletonExt), so any
+    // other request id is refused here.
     bool Load(const char* path, int32_t request);
     bool LoadFromFiles(const std::string& base, const std::string& folder);
     // Atlas and JSON texts already read; page images from the folder ("Error: %s" on failure).

@@ -39,9 +39,19 @@
 //             linear when absent, or a bezier [cx1, cy1, cx2, cy2] (also as
 //             "curve", "c2", "c3", "c4").
 // Every name a part refers to must exist and every count and index must fit;
-// the reader refuses the text otherwise with an error text. Constraints
-// (IK, transform, path), physics, linked meshes, deform and draw-order
-// timelines are not read.
+//   "ik":     [{"name", "order", "bones" (one bone, or a bone and its child),
+//             "target", "mix", "bendPositive", "compress", "stretch"}]; a
+//             chain of two bones ignores compress and stretch
+//   animations also take "drawOrder" [{"time", "offsets" [{"slot",
+//             "offset"}]}], "ik" {constraint: [{"time", "mix",
+//             "bendPositive"}]} and "deform" {skin: {slot: {attachment:
+//             [{"time", "offset", "vertices"}]}}} (or the same keys as
+//             "attachments" {skin: {slot: {attachment: {"deform": [...]}}}});
+//             deform vertices are offsets from the setup vertices (per bone
+//             weight for weighted meshes).
+// Every name a part refers to must exist and every count and index must fit;
+// the reader refuses the text otherwise with an error text. Transform and
+// path constraints, IK softness, physics and linked meshes are not read.
 #pragma once
 
 #include <cstdint>
@@ -152,11 +162,11 @@ struct SkelEventData {
 
 enum SkelTimelineType : uint8_t {
     SKEL_TL_ROTATE, SKEL_TL_TRANSLATE, SKEL_TL_SCALE, SKEL_TL_SHEAR, SKEL_TL_ATTACHMENT,
-    SKEL_TL_COLOR, SKEL_TL_EVENT
+    SKEL_TL_COLOR, SKEL_TL_EVENT, SKEL_TL_DRAWORDER, SKEL_TL_DEFORM, SKEL_TL_IK
 };
 struct SkelKey {
     float time = 0;
-    float v[4] = {};   // angle; x, y; r, g, b, a
+    float v[4] = {};   // angle; x, y; r, g, b, a; IK mix, bend direction (1 or -1)
     uint8_t curve = 0; // 0 linear, 1 stepped, 2 bezier
     float bezier[4] = {};
     std::string name;  // attachment name (empty: none)
@@ -164,16 +174,29 @@ struct SkelKey {
     int32_t intValue = 0;
     float floatValue = 0;
     std::string stringValue;
+    std::vector<int32_t> drawOrder;  // slot indices in drawing order; empty: the setup order
+    std::vector<float> deform;       // vertex offsets; empty: none
 };
 struct SkelTimeline {
     SkelTimelineType type;
-    int32_t target = 0;  // bone or slot index
+    int32_t target = 0;  // bone, slot or IK constraint index
+    const SkelAttachment* attachment = nullptr;  // deform: the attachment whose vertices move
     std::vector<SkelKey> keys;  // times ascending
 };
 struct SkelAnimation {
     std::string name;
     float duration = 0;
     std::vector<SkelTimeline> timelines;
+};
+
+struct SkelIkData {
+    std::string name;
+    int32_t order = 0;
+    std::vector<int32_t> bones;  // one bone, or a bone and its child
+    int32_t target = 0;
+    float mix = 1;
+    int32_t bend = 1;  // 1 bends positive, -1 negative
+    bool compress = false, stretch = false;
 };
 
 struct SkelData {
@@ -183,6 +206,7 @@ struct SkelData {
     SkelSkin* defaultSkin = nullptr;
     std::vector<SkelEventData> events;
     std::vector<SkelAnimation> animations;
+    std::vector<SkelIkData> ik;  // in the order they apply
     float width = 0, height = 0;
 };
 
@@ -213,6 +237,7 @@ struct SkelBone {
     const SkelBoneData* data;
     int32_t parent;
     float x, y, rotation, scaleX, scaleY, shearX, shearY;
+    float arotation, ascaleX;  // rotation and x scale as applied (after IK)
     float a, b, c, d, worldX, worldY;
 };
 struct SkelSlot {
@@ -220,12 +245,21 @@ struct SkelSlot {
     int32_t bone;
     SkelColor color, dark;
     SkelAttachment* attachment;
+    // Vertex offsets of deformFor, used while it is the slot's attachment.
+    std::vector<float> deform;
+    const SkelAttachment* deformFor = nullptr;
+};
+struct SkelIk {
+    const SkelIkData* data;
+    float mix;
+    int32_t bend;
 };
 struct Skel {
     const SkelData* data;
     std::vector<SkelBone> bones;
     std::vector<SkelSlot> slots;
     std::vector<int32_t> drawOrder;
+    std::vector<SkelIk> ik;
     SkelSkin* skin = nullptr;
     SkelColor color;
     float x = 0, y = 0, scaleX = 1, scaleY = 1;
@@ -236,6 +270,8 @@ void Skel_SetYDown(bool yDown);
 bool Skel_GetYDown();
 Skel* Skel_Create(const SkelData* data);
 void Skel_Free(Skel* skeleton);
+// Bones and IK constraints to their setup values; slots to their setup
+// colours, attachments and drawing order, without deforms.
 void Skel_SetBonesToSetupPose(Skel* skeleton);
 void Skel_SetSlotsToSetupPose(Skel* skeleton);
 // Null skin: only the default skin. Attachments of the old skin are swapped for the new one's.
@@ -244,6 +280,9 @@ bool Skel_SetSkinByName(Skel* skeleton, const char* name);
 SkelAttachment* Skel_GetAttachment(const Skel* skeleton, int32_t slot, const char* name);
 int32_t Skel_FindBone(const Skel* skeleton, const char* name);
 int32_t Skel_FindSlot(const Skel* skeleton, const char* name);
+// World transforms from the local poses, then the IK constraints in order
+// (each turns its bones toward its target by its mix; the bones under them
+// follow).
 void Skel_UpdateWorldTransform(Skel* skeleton);
 float SkelBone_WorldRotationX(const SkelBone& bone);
 float SkelBone_WorldRotationY(const SkelBone& bone);

@@ -1,5 +1,5 @@
-// Skeleton JSON texts: bones, slots, skins, attachments, events and
-// animations, every reference and count checked (format in Skeleton.h).
+// Skeleton JSON texts: bones, slots, skins, attachments, events, IK
+// constraints and animations, every reference and count checked (format in Skeleton.h).
 #include "sys/skeleton/Skeleton.h"
 
 #include <json.h>
@@ -347,6 +347,129 @@ bool SkelJson_Keys(SkelReader& r, json_object* keys, SkelTimeline* tl, float* du
     return true;
 }
 
+
+// Key lists of the timelines that animate whole orders, constraints and vertices.
+
+// The drawing order a key's offsets give: each named slot (in slot order)
+// moves by its offset, the others keep their order in the places left.
+bool SkelJson_DrawOrderKey(SkelReader& r, json_object* key, SkelKey* k)
+{
+    json_object* offsets = SkelJson_Get(key, "offsets");
+    if (!offsets) return true;
+    if (!json_object_is_type(offsets, json_type_array)) return SkelJson_Fail(r, "draw order offsets");
+    const int32_t count = int32_t(r.data->slots.size());
+    const size_t n = json_object_array_length(offsets);
+    if (n > size_t(count)) return SkelJson_Fail(r, "too many draw order offsets");
+    std::vector<int32_t> order(size_t(count), -1), unchanged;
+    int32_t original = 0;
+    for (size_t i = 0; i < n; ++i) {
+        json_object* o = json_object_array_get_idx(offsets, i);
+        std::string slotName = SkelJson_String(o, "slot", "");
+        int32_t slot = SkelData_FindSlot(r.data, slotName.c_str());
+        if (slot < original) return SkelJson_Fail(r, "draw order slot \"" + slotName + "\" is unknown or out of order");
+        while (original != slot) unchanged.push_back(original++);
+        int64_t place = int64_t(original) + SkelJson_Int(o, "offset", 0);
+        if (place < 0 || place >= count || order[size_t(place)] != -1)
+            return SkelJson_Fail(r, "draw order offset of slot \"" + slotName + "\" is out of range");
+        order[size_t(place)] = original++;
+    }
+    while (original < count) unchanged.push_back(original++);
+    for (int32_t i = count - 1; i >= 0; --i)
+        if (order[size_t(i)] == -1) {
+            order[size_t(i)] = unchanged.back();
+            unchanged.pop_back();
+        }
+    k->drawOrder = std::move(order);
+    return true;
+}
+
+bool SkelJson_DrawOrder(SkelReader& r, SkelAnimation& anim, json_object* keys)
+{
+    SkelTimeline tl;
+    tl.type = SKEL_TL_DRAWORDER;
+    if (!SkelJson_Keys(r, keys, &tl, &anim.duration,
+                       [&](json_object* key, SkelKey* k) { return SkelJson_DrawOrderKey(r, key, k); }))
+        return false;
+    anim.timelines.push_back(std::move(tl));
+    return true;
+}
+
+bool SkelJson_IkTimelines(SkelReader& r, SkelAnimation& anim, json_object* ik)
+{
+    if (!json_object_is_type(ik, json_type_object)) return SkelJson_Fail(r, "animation ik");
+    json_object_object_foreach(ik, name, keys)
+    {
+        SkelTimeline tl;
+        tl.type = SKEL_TL_IK;
+        tl.target = -1;
+        for (size_t i = 0; i < r.data->ik.size(); ++i)
+            if (r.data->ik[i].name == name) tl.target = int32_t(i);
+        if (tl.target < 0) return SkelJson_Fail(r, std::string("IK constraint \"") + name + "\" does not exist");
+        bool ok = SkelJson_Keys(r, keys, &tl, &anim.duration, [&](json_object* key, SkelKey* k) {
+            k->v[0] = SkelJson_Float(key, "mix", 1);
+            json_object* bend = SkelJson_Get(key, "bendPositive");
+            k->v[1] = bend && !json_object_get_boolean(bend) ? -1.0f : 1.0f;
+            return true;
+        });
+        if (!ok) return false;
+        anim.timelines.push_back(std::move(tl));
+    }
+    return true;
+}
+
+// One attachment's deform keys; each key's offsets cover the whole vertex
+// list, zero outside "offset" .. "offset" + the values given.
+bool SkelJson_DeformKeys(SkelReader& r, SkelAnimation& anim, int32_t slot, const SkelAttachment* a, json_object* keys)
+{
+    SkelTimeline tl;
+    tl.type = SKEL_TL_DEFORM;
+    tl.target = slot;
+    tl.attachment = a;
+    const size_t length = a->bones.empty() ? size_t(a->worldVerticesLength) : a->vertices.size() / 3 * 2;
+    bool ok = SkelJson_Keys(r, keys, &tl, &anim.duration, [&](json_object* key, SkelKey* k) {
+        std::vector<float> values;
+        if (SkelJson_Get(key, "vertices") && !SkelJson_FloatArray(r, key, "vertices", &values)) return false;
+        if (values.empty()) return true;
+        int32_t offset = SkelJson_Int(key, "offset", 0);
+        if (offset < 0 || size_t(offset) > length || values.size() > length - size_t(offset))
+            return SkelJson_Fail(r, "deform vertices of \"" + a->name + "\" do not fit");
+        k->deform.assign(length, 0.0f);
+        std::copy(values.begin(), values.end(), k->deform.begin() + offset);
+        return true;
+    });
+    if (!ok) return false;
+    anim.timelines.push_back(std::move(tl));
+    return true;
+}
+
+// {skin: {slot: {attachment: keys}}}; nested: the keys sit under "deform".
+bool SkelJson_Deform(SkelReader& r, SkelAnimation& anim, json_object* skins, bool nested)
+{
+    if (!json_object_is_type(skins, json_type_object)) return SkelJson_Fail(r, "animation deform");
+    json_object_object_foreach(skins, skinName, slots)
+    {
+        const SkelSkin* skin = SkelData_FindSkin(r.data, skinName);
+        if (!skin) return SkelJson_Fail(r, std::string("deformed skin \"") + skinName + "\" does not exist");
+        if (!json_object_is_type(slots, json_type_object)) return SkelJson_Fail(r, "deform slots");
+        json_object_object_foreach(slots, slotName, attachments)
+        {
+            int32_t slot = SkelData_FindSlot(r.data, slotName);
+            if (slot < 0) return SkelJson_Fail(r, std::string("deformed slot \"") + slotName + "\" does not exist");
+            if (!json_object_is_type(attachments, json_type_object)) return SkelJson_Fail(r, "deform attachments");
+            json_object_object_foreach(attachments, attachmentName, keys)
+            {
+                const SkelAttachment* a = SkelSkin_GetAttachment(skin, slot, attachmentName);
+                if (!a || a->type == SKEL_REGION)
+                    return SkelJson_Fail(r, std::string("deformed attachment \"") + attachmentName +
+                                                "\" is no vertex attachment of its slot");
+                json_object* list = nested ? SkelJson_Get(keys, "deform") : keys;
+                if (list && !SkelJson_DeformKeys(r, anim, slot, a, list)) return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool SkelJson_Animation(SkelReader& r, const char* name, json_object* obj)
 {
     if (!json_object_is_type(obj, json_type_object)) return SkelJson_Fail(r, "animation is no object");
@@ -438,6 +561,14 @@ bool SkelJson_Animation(SkelReader& r, const char* name, json_object* obj)
         if (!ok) return false;
         anim.timelines.push_back(std::move(tl));
     }
+    json_object* drawOrder = SkelJson_Get(obj, "drawOrder");
+    if (!drawOrder) drawOrder = SkelJson_Get(obj, "draworder");
+    if (drawOrder && !SkelJson_DrawOrder(r, anim, drawOrder)) return false;
+    if (json_object* ik = SkelJson_Get(obj, "ik"); ik && !SkelJson_IkTimelines(r, anim, ik)) return false;
+    if (json_object* deform = SkelJson_Get(obj, "deform"); deform && !SkelJson_Deform(r, anim, deform, false))
+        return false;
+    if (json_object* deform = SkelJson_Get(obj, "attachments"); deform && !SkelJson_Deform(r, anim, deform, true))
+        return false;
     r.data->animations.push_back(std::move(anim));
     return true;
 }
@@ -521,6 +652,47 @@ bool SkelJson_Events(SkelReader& r, json_object* events)
     return true;
 }
 
+
+// IK constraints, applied in their "order".
+bool SkelJson_Ik(SkelReader& r, json_object* list)
+{
+    if (!list) return true;
+    if (!json_object_is_type(list, json_type_array)) return SkelJson_Fail(r, "\"ik\" is no array");
+    for (size_t i = 0; i < json_object_array_length(list); ++i) {
+        json_object* c = json_object_array_get_idx(list, i);
+        SkelIkData ik;
+        ik.name = SkelJson_String(c, "name", "");
+        ik.order = SkelJson_Int(c, "order", 0);
+        json_object* bones = SkelJson_Get(c, "bones");
+        if (!bones || !json_object_is_type(bones, json_type_array))
+            return SkelJson_Fail(r, "IK constraint without bones");
+        for (size_t k = 0; k < json_object_array_length(bones); ++k) {
+            json_object* b = json_object_array_get_idx(bones, k);
+            int32_t bone =
+                json_object_is_type(b, json_type_string) ? SkelData_FindBone(r.data, json_object_get_string(b)) : -1;
+            if (bone < 0) return SkelJson_Fail(r, "a bone of IK constraint \"" + ik.name + "\" does not exist");
+            ik.bones.push_back(bone);
+        }
+        if (ik.bones.empty() || ik.bones.size() > 2 ||
+            (ik.bones.size() == 2 && r.data->bones[size_t(ik.bones[1])].parent != ik.bones[0]))
+            return SkelJson_Fail(r, "IK constraint \"" + ik.name + "\" needs one bone or a bone and its child");
+        std::string target = SkelJson_String(c, "target", "");
+        ik.target = SkelData_FindBone(r.data, target.c_str());
+        if (ik.target < 0) return SkelJson_Fail(r, "target of IK constraint \"" + ik.name + "\" does not exist");
+        ik.mix = SkelJson_Float(c, "mix", 1);
+        json_object* bend = SkelJson_Get(c, "bendPositive");
+        ik.bend = bend && !json_object_get_boolean(bend) ? -1 : 1;
+        json_object* flag = SkelJson_Get(c, "compress");
+        ik.compress = flag && json_object_get_boolean(flag);
+        flag = SkelJson_Get(c, "stretch");
+        ik.stretch = flag && json_object_get_boolean(flag);
+        r.data->ik.push_back(std::move(ik));
+    }
+    std::stable_sort(r.data->ik.begin(), r.data->ik.end(),
+                     [](const SkelIkData& a, const SkelIkData& b) { return a.order < b.order; });
+    return true;
+}
+
 bool SkelJson_Read(SkelReader& r, json_object* root)
 {
     if (!json_object_is_type(root, json_type_object)) return SkelJson_Fail(r, "the text is no JSON object");
@@ -528,7 +700,8 @@ bool SkelJson_Read(SkelReader& r, json_object* root)
     r.data->width = SkelJson_Float(info, "width", 0);
     r.data->height = SkelJson_Float(info, "height", 0);
     if (!SkelJson_Bones(r, SkelJson_Get(root, "bones")) || !SkelJson_Slots(r, SkelJson_Get(root, "slots")) ||
-        !SkelJson_Skins(r, SkelJson_Get(root, "skins")) || !SkelJson_Events(r, SkelJson_Get(root, "events")))
+        !SkelJson_Skins(r, SkelJson_Get(root, "skins")) || !SkelJson_Events(r, SkelJson_Get(root, "events")) ||
+        !SkelJson_Ik(r, SkelJson_Get(root, "ik")))
         return false;
     json_object* animations = SkelJson_Get(root, "animations");
     if (animations) {

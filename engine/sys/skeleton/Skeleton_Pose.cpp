@@ -2,6 +2,7 @@
 // world vertices), bounding-box polygons and triangle clipping.
 #include "sys/skeleton/Skeleton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -152,6 +153,8 @@ Skel* Skel_Create(const SkelData* data)
         s->slots[i].data = &data->slots[i];
         s->slots[i].bone = data->slots[i].bone;
     }
+    s->ik.resize(data->ik.size());
+    for (size_t i = 0; i < data->ik.size(); ++i) s->ik[i].data = &data->ik[i];
     Skel_SetBonesToSetupPose(s);
     Skel_SetSlotsToSetupPose(s);
     Skel_UpdateWorldTransform(s);
@@ -170,6 +173,7 @@ void Skel_SetBonesToSetupPose(Skel* skeleton)
         b.x = d.x, b.y = d.y, b.rotation = d.rotation, b.scaleX = d.scaleX, b.scaleY = d.scaleY;
         b.shearX = d.shearX, b.shearY = d.shearY;
     }
+    for (SkelIk& ik : skeleton->ik) ik.mix = ik.data->mix, ik.bend = ik.data->bend;
 }
 
 void Skel_SetSlotsToSetupPose(Skel* skeleton)
@@ -180,6 +184,8 @@ void Skel_SetSlotsToSetupPose(Skel* skeleton)
         skeleton->drawOrder[i] = int32_t(i);
         s.color = s.data->color;
         s.dark = s.data->dark;
+        s.deform.clear();
+        s.deformFor = nullptr;
         s.attachment = s.data->attachmentName.empty()
                            ? nullptr
                            : Skel_GetAttachment(skeleton, int32_t(i), s.data->attachmentName.c_str());
@@ -233,32 +239,147 @@ int32_t Skel_FindSlot(const Skel* skeleton, const char* name)
     return SkelData_FindSlot(skeleton->data, name);
 }
 
+namespace {
+
+// The matrix bones without a parent hang on: the skeleton's place and scale.
+void Skel_RootMatrix(const Skel* s, float m[6])
+{
+    m[0] = s->scaleX, m[1] = 0, m[2] = 0, m[3] = g_SkelYDown ? -s->scaleY : s->scaleY;
+    m[4] = s->x, m[5] = s->y;
+}
+
+// The world matrix a bone's local pose is taken in: its parent's (a, b, c, d,
+// x, y), or the root matrix.
+void Skel_ParentMatrix(const Skel* s, const SkelBone& b, float m[6])
+{
+    if (b.parent < 0) return Skel_RootMatrix(s, m);
+    const SkelBone& p = s->bones[size_t(b.parent)];
+    m[0] = p.a, m[1] = p.b, m[2] = p.c, m[3] = p.d, m[4] = p.worldX, m[5] = p.worldY;
+}
+
+void SkelBone_UpdateWorld(Skel* s, SkelBone& b)
+{
+    float la = std::cos((b.arotation + b.shearX) * SKEL_DEG) * b.ascaleX;
+    float lb = std::cos((b.arotation + 90 + b.shearY) * SKEL_DEG) * b.scaleY;
+    float lc = std::sin((b.arotation + b.shearX) * SKEL_DEG) * b.ascaleX;
+    float ld = std::sin((b.arotation + 90 + b.shearY) * SKEL_DEG) * b.scaleY;
+    float p[6];
+    Skel_ParentMatrix(s, b, p);
+    b.worldX = p[0] * b.x + p[1] * b.y + p[4];
+    b.worldY = p[2] * b.x + p[3] * b.y + p[5];
+    if (b.data->onlyTranslation) {
+        float r[6];
+        Skel_RootMatrix(s, r);
+        b.a = la * r[0], b.b = lb * r[0], b.c = lc * r[3], b.d = ld * r[3];
+    } else {
+        b.a = p[0] * la + p[1] * lc;
+        b.b = p[0] * lb + p[1] * ld;
+        b.c = p[2] * la + p[3] * lc;
+        b.d = p[2] * lb + p[3] * ld;
+    }
+}
+
+// A bone and every bone under it (the data keeps parents first).
+void Skel_UpdateSubtree(Skel* s, int32_t root)
+{
+    std::vector<char> moved(s->bones.size(), 0);
+    moved[size_t(root)] = 1;
+    SkelBone_UpdateWorld(s, s->bones[size_t(root)]);
+    for (size_t j = size_t(root) + 1; j < s->bones.size(); ++j) {
+        SkelBone& b = s->bones[j];
+        if (b.parent < 0 || !moved[size_t(b.parent)]) continue;
+        moved[j] = 1;
+        SkelBone_UpdateWorld(s, b);
+    }
+}
+
+// A world point in the local space of matrix m; false when m is singular.
+bool Skel_ToLocal(const float m[6], float wx, float wy, float* lx, float* ly)
+{
+    float det = m[0] * m[3] - m[1] * m[2];
+    if (std::fabs(det) < 1e-12f) return false;
+    float x = wx - m[4], y = wy - m[5];
+    *lx = (x * m[3] - y * m[1]) / det;
+    *ly = (y * m[0] - x * m[2]) / det;
+    return true;
+}
+
+float Skel_Wrap180(float degrees)
+{
+    return degrees - 360.0f * std::round(degrees / 360.0f);
+}
+
+// Turns one bone so that its x axis points at (tx, ty), by mix; stretch and
+// compress scale its length toward the target's distance.
+void SkelIk_One(Skel* s, SkelBone& b, float tx, float ty, float mix, bool compress, bool stretch)
+{
+    float p[6], lx, ly;
+    Skel_ParentMatrix(s, b, p);
+    if (!Skel_ToLocal(p, tx, ty, &lx, &ly)) return;
+    float dx = lx - b.x, dy = ly - b.y;
+    if (dx == 0 && dy == 0) return;
+    float want = std::atan2(dy, dx) / SKEL_DEG - b.shearX;
+    b.arotation += Skel_Wrap180(want - b.arotation) * mix;
+    float length = b.data->length * b.ascaleX;
+    if ((compress || stretch) && length > 0.0001f) {
+        float dd = std::sqrt(dx * dx + dy * dy);
+        if ((compress && dd < length) || (stretch && dd > length)) b.ascaleX *= 1 + (dd / length - 1) * mix;
+    }
+}
+
+// A bone and its child bend at the child's joint so that the child's tip
+// points at the target; the bend side follows the constraint's direction.
+void SkelIk_Two(Skel* s, SkelBone& parent, SkelBone& child, float tx, float ty, float mix, int32_t bend)
+{
+    float m[6], lx, ly;
+    Skel_ParentMatrix(s, parent, m);
+    if (!Skel_ToLocal(m, tx, ty, &lx, &ly)) return;
+    // The child's offset and tip in the parent's space, turned by the parent's rotation 0.
+    float a0 = std::cos(parent.shearX * SKEL_DEG) * parent.ascaleX;
+    float b0 = std::cos((90 + parent.shearY) * SKEL_DEG) * parent.scaleY;
+    float c0 = std::sin(parent.shearX * SKEL_DEG) * parent.ascaleX;
+    float d0 = std::sin((90 + parent.shearY) * SKEL_DEG) * parent.scaleY;
+    float ox = a0 * child.x + b0 * child.y, oy = c0 * child.x + d0 * child.y;
+    float l1 = std::sqrt(ox * ox + oy * oy);
+    float tipAngle = (child.arotation + child.shearX) * SKEL_DEG;
+    float tipX = std::cos(tipAngle) * child.data->length * child.ascaleX;
+    float tipY = std::sin(tipAngle) * child.data->length * child.ascaleX;
+    float l2 = std::sqrt((a0 * tipX + b0 * tipY) * (a0 * tipX + b0 * tipY) +
+                         (c0 * tipX + d0 * tipY) * (c0 * tipX + d0 * tipY));
+    float dx = lx - parent.x, dy = ly - parent.y;
+    float d = std::sqrt(dx * dx + dy * dy);
+    if (l1 > 0.0001f && d > 0.0001f) {
+        float cosA = std::clamp((l1 * l1 + d * d - l2 * l2) / (2 * l1 * d), -1.0f, 1.0f);
+        // A mirrored parent bends the other way round in its parent's space.
+        float side = float(bend) * (a0 * d0 - b0 * c0 < 0 ? -1.0f : 1.0f);
+        float toChild = std::atan2(dy, dx) - std::acos(cosA) * side;
+        float want = (toChild - std::atan2(oy, ox)) / SKEL_DEG;
+        parent.arotation += Skel_Wrap180(want - parent.arotation) * mix;
+        Skel_UpdateSubtree(s, parent.data->index);
+    }
+    SkelIk_One(s, child, tx, ty, mix, false, false);
+}
+
+}  // namespace
+
 void Skel_UpdateWorldTransform(Skel* skeleton)
 {
-    float sy = g_SkelYDown ? -skeleton->scaleY : skeleton->scaleY;
     for (SkelBone& b : skeleton->bones) {
-        float la = std::cos((b.rotation + b.shearX) * SKEL_DEG) * b.scaleX;
-        float lb = std::cos((b.rotation + 90 + b.shearY) * SKEL_DEG) * b.scaleY;
-        float lc = std::sin((b.rotation + b.shearX) * SKEL_DEG) * b.scaleX;
-        float ld = std::sin((b.rotation + 90 + b.shearY) * SKEL_DEG) * b.scaleY;
-        float pa, pb, pc, pd, px, py;
-        if (b.parent < 0) {
-            pa = skeleton->scaleX, pb = 0, pc = 0, pd = sy, px = skeleton->x, py = skeleton->y;
+        b.arotation = b.rotation, b.ascaleX = b.scaleX;
+        SkelBone_UpdateWorld(skeleton, b);  // parents come first
+    }
+    for (const SkelIk& ik : skeleton->ik) {
+        const SkelIkData& d = *ik.data;
+        if (ik.mix <= 0) continue;
+        const SkelBone& target = skeleton->bones[size_t(d.target)];
+        SkelBone& first = skeleton->bones[size_t(d.bones[0])];
+        if (d.bones.size() == 1) {
+            SkelIk_One(skeleton, first, target.worldX, target.worldY, ik.mix, d.compress, d.stretch);
         } else {
-            // Bones follow their parents (the data keeps parents first).
-            const SkelBone& p = skeleton->bones[size_t(b.parent)];
-            pa = p.a, pb = p.b, pc = p.c, pd = p.d, px = p.worldX, py = p.worldY;
+            SkelIk_Two(skeleton, first, skeleton->bones[size_t(d.bones[1])], target.worldX, target.worldY, ik.mix,
+                       ik.bend);
         }
-        b.worldX = pa * b.x + pb * b.y + px;
-        b.worldY = pc * b.x + pd * b.y + py;
-        if (b.data->onlyTranslation) {
-            b.a = la * skeleton->scaleX, b.b = lb * skeleton->scaleX, b.c = lc * sy, b.d = ld * sy;
-        } else {
-            b.a = pa * la + pb * lc;
-            b.b = pa * lb + pb * ld;
-            b.c = pc * la + pd * lc;
-            b.d = pc * lb + pd * ld;
-        }
+        Skel_UpdateSubtree(skeleton, d.bones[0]);
     }
 }
 
@@ -309,9 +430,16 @@ void Skel_ComputeWorldVertices(const Skel* skeleton, const SkelSlot& slot, const
     }
     const std::vector<float>& v = attachment->vertices;
     int32_t count = attachment->worldVerticesLength / 2;
+    // Offsets of a deform key, one x, y pair per vertex (per bone weight when weighted).
+    const float* deform = nullptr;
+    if (slot.deformFor == attachment && !slot.deform.empty() &&
+        slot.deform.size() == (attachment->bones.empty() ? size_t(attachment->worldVerticesLength)
+                                                         : attachment->vertices.size() / 3 * 2))
+        deform = slot.deform.data();
     if (attachment->bones.empty()) {
         for (int32_t i = 0; i < count; ++i) {
             float x = v[size_t(i) * 2], y = v[size_t(i) * 2 + 1];
+            if (deform) x += deform[i * 2], y += deform[i * 2 + 1];
             out[offset + i * stride] = x * bone.a + y * bone.b + bone.worldX;
             out[offset + i * stride + 1] = x * bone.c + y * bone.d + bone.worldY;
         }
@@ -324,6 +452,7 @@ void Skel_ComputeWorldVertices(const Skel* skeleton, const SkelSlot& slot, const
         for (int32_t k = 0; k < n; ++k, ++bi, vi += 3) {
             const SkelBone& b = skeleton->bones[size_t(attachment->bones[bi])];
             float x = v[vi], y = v[vi + 1], w = v[vi + 2];
+            if (deform) x += deform[vi / 3 * 2], y += deform[vi / 3 * 2 + 1];
             wx += (x * b.a + y * b.b + b.worldX) * w;
             wy += (x * b.c + y * b.d + b.worldY) * w;
         }

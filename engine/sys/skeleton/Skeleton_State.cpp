@@ -61,9 +61,48 @@ bool SkelState_Values(const SkelTimeline& tl, float time, float* out, int count,
     return true;
 }
 
+// The setup drawing order (every slot in slot order).
+void SkelState_SetupDrawOrder(Skel* s)
+{
+    for (size_t i = 0; i < s->drawOrder.size(); ++i) s->drawOrder[i] = int32_t(i);
+}
+
+// The slot's deform for the timeline's attachment, made (all zero) when the
+// slot held none for it.
+std::vector<float>& SkelState_Deform(Skel* s, const SkelTimeline& tl, size_t length)
+{
+    SkelSlot& slot = s->slots[size_t(tl.target)];
+    if (slot.deformFor != tl.attachment || slot.deform.size() != length) {
+        slot.deform.assign(length, 0.0f);
+        slot.deformFor = tl.attachment;
+    }
+    return slot.deform;
+}
+
+size_t SkelState_DeformLength(const SkelAttachment* a)
+{
+    return a->bones.empty() ? size_t(a->worldVerticesLength) : a->vertices.size() / 3 * 2;
+}
+
 // Moves a timeline's property toward its setup value by alpha.
 void SkelState_ToSetup(const SkelTimeline& tl, Skel* s, float alpha)
 {
+    if (tl.type == SKEL_TL_DRAWORDER) {
+        if (alpha >= 0.5f) SkelState_SetupDrawOrder(s);
+        return;
+    }
+    if (tl.type == SKEL_TL_IK) {
+        SkelIk& ik = s->ik[size_t(tl.target)];
+        ik.mix += (ik.data->mix - ik.mix) * alpha;
+        if (alpha >= 0.5f) ik.bend = ik.data->bend;
+        return;
+    }
+    if (tl.type == SKEL_TL_DEFORM) {
+        SkelSlot& slot = s->slots[size_t(tl.target)];
+        if (slot.deformFor == tl.attachment)
+            for (float& d : slot.deform) d -= d * alpha;
+        return;
+    }
     if (tl.type <= SKEL_TL_SHEAR) {
         SkelBone& b = s->bones[size_t(tl.target)];
         const SkelBoneData& d = *b.data;
@@ -93,6 +132,38 @@ void SkelState_ApplyTimeline(const SkelTimeline& tl, Skel* s, float time, float 
 {
     float v[4];
     if (tl.type == SKEL_TL_EVENT) return;
+    if (tl.type == SKEL_TL_DRAWORDER) {
+        // Like attachments, an order changes only where the animation weighs at least half.
+        int32_t i = SkelState_KeyAt(tl.keys, time);
+        if (alpha < 0.5f) return;
+        if (i < 0 || tl.keys[size_t(i)].drawOrder.size() != s->drawOrder.size()) SkelState_SetupDrawOrder(s);
+        else s->drawOrder = tl.keys[size_t(i)].drawOrder;
+        return;
+    }
+    if (tl.type == SKEL_TL_DEFORM) {
+        if (s->slots[size_t(tl.target)].attachment != tl.attachment) return;
+        int32_t i = SkelState_KeyAt(tl.keys, time);
+        if (i < 0) {
+            SkelState_ToSetup(tl, s, alpha);
+            return;
+        }
+        const size_t length = SkelState_DeformLength(tl.attachment);
+        std::vector<float>& deform = SkelState_Deform(s, tl, length);
+        const SkelKey& k = tl.keys[size_t(i)];
+        const SkelKey* n = size_t(i) + 1 < tl.keys.size() && k.curve != 1 ? &tl.keys[size_t(i) + 1] : nullptr;
+        float percent = 0;
+        if (n) {
+            float span = n->time - k.time;
+            percent = span > 0 ? (time - k.time) / span : 1;
+            if (k.curve == 2) percent = SkelState_Bezier(k.bezier, percent);
+        }
+        for (size_t j = 0; j < length; ++j) {
+            float from = k.deform.empty() ? 0 : k.deform[j];
+            float to = n && !n->deform.empty() ? n->deform[j] : (n ? 0 : from);
+            deform[j] += (from + (to - from) * percent - deform[j]) * alpha;
+        }
+        return;
+    }
     if (tl.type == SKEL_TL_ATTACHMENT) {
         int32_t i = SkelState_KeyAt(tl.keys, time);
         if (i < 0 || alpha <= 0) return;
@@ -100,9 +171,16 @@ void SkelState_ApplyTimeline(const SkelTimeline& tl, Skel* s, float time, float 
         s->slots[size_t(tl.target)].attachment = name.empty() ? nullptr : Skel_GetAttachment(s, tl.target, name.c_str());
         return;
     }
-    if (!SkelState_Values(tl, time, v, tl.type == SKEL_TL_ROTATE ? 1 : (tl.type == SKEL_TL_COLOR ? 4 : 2),
-                          tl.type == SKEL_TL_ROTATE)) {
+    const int count = tl.type == SKEL_TL_ROTATE || tl.type == SKEL_TL_IK ? 1 : (tl.type == SKEL_TL_COLOR ? 4 : 2);
+    if (!SkelState_Values(tl, time, v, count, tl.type == SKEL_TL_ROTATE)) {
         SkelState_ToSetup(tl, s, alpha);
+        return;
+    }
+    if (tl.type == SKEL_TL_IK) {
+        // The mix follows the keys; the bend side is the last key's.
+        SkelIk& ik = s->ik[size_t(tl.target)];
+        ik.mix += (v[0] - ik.mix) * alpha;
+        if (alpha >= 0.5f) ik.bend = tl.keys[size_t(SkelState_KeyAt(tl.keys, time))].v[1] < 0 ? -1 : 1;
         return;
     }
     if (tl.type == SKEL_TL_COLOR) {
@@ -127,7 +205,7 @@ bool SkelState_Keys(const SkelAnimation* anim, const SkelTimeline& tl)
 {
     if (!anim) return false;
     for (const SkelTimeline& o : anim->timelines)
-        if (o.type == tl.type && o.target == tl.target) return true;
+        if (o.type == tl.type && o.target == tl.target && o.attachment == tl.attachment) return true;
     return false;
 }
 
