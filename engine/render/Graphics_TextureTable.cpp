@@ -212,12 +212,17 @@ int32_t GR_Texture_CreateFontPage(int32_t width, int32_t height, const uint8_t* 
 
 void GR_Texture_ClearTable()
 {
+    // Every GPU texture first, each entry letting go of its texture before it is freed,
+    // so that what a freed texture tells its group reads no freed entry or texture.
     for (int32_t i = 0; i < g_TextureCount; ++i) {
         CTexture* t = g_Textures[i];
-        if (t->texture && !t->borrowed)
-            GR_Texture_FreeNative(t->texture);
-        MEM_FREE(t);
+        GRTexture* texture = t->borrowed ? nullptr : t->texture;
+        t->texture = nullptr;
+        if (texture)
+            GR_Texture_FreeNative(texture);
     }
+    for (int32_t i = 0; i < g_TextureCount; ++i)
+        MEM_FREE(g_Textures[i]);
     MEM_FREE(g_Textures);
     g_Textures = nullptr;
     g_TextureCount = 0;
