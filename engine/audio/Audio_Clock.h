@@ -1,8 +1,9 @@
 // The one clock every audio timer reads: the gain ramps, the audio tick's time
 // stamp, the mixer's block times and the silent device's real-time pacing. The
-// system clock is the monotonic clock; tests and replays install a virtual one
-// that moves only when told to, and on which the silent device mixes exactly
-// the blocks that the virtual time has consumed.
+// system clock is the monotonic steady clock (in place of the performance
+// counter); tests and replays install a virtual one that moves only when told
+// to, and on which the silent device mixes exactly the blocks that the virtual
+// time has consumed.
 #pragma once
 
 #include <atomic>

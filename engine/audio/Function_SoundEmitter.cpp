@@ -5,21 +5,21 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
 #include "core/Code_Function.h"
+#include "core/Error.h"
 #include "core/RValue.h"
-#include "platform/Console.h"
 
 namespace {
 
 using EmitterArgs = RValue*;
 
-// The active emitter of argument 0; null (reported) when there is none or
-// audio is off (silently).
+// The active emitter of argument 0; null when there is none (a script error)
+// or audio is off (silently).
 CAudioEmitter* EmitterArg(EmitterArgs args)
 {
     const int32_t index = ZBGetInt32(args, 0);
     if (Audio_IsOff()) return nullptr;
     CAudioEmitter* e = Audio_GetEmitter(index);
-    if (!e) ReleaseConsole_Output("Audio emitter with index %d does not exist!\n", index);
+    if (!e) Error_Report("Audio emitter with index %d does not exist!\n", index);
     return e;
 }
 

@@ -236,12 +236,17 @@ void GR_Texture_Free(int32_t id)
     CTexture* t = Entry(id);
     if (!t)
         return;
-    if (t->texture && !t->borrowed) {
-        GR_Batch_Flush();
-        GR_Texture_FreeNative(t->texture);
-    }
+    // The entry lets go first, so that the group the freed texture reports to
+    // counts the page as no longer loaded.
+    GRTexture* texture = t->borrowed ? nullptr : t->texture;
     t->texture = nullptr;
     t->borrowed = false;
+    if (texture) {
+        GR_Batch_Flush();
+        if (g_pGR_TextureResidencyChanged)
+            g_pGR_TextureResidencyChanged(texture);
+        GR_Texture_FreeNative(texture);
+    }
     if (t->pageNumber == -1)
         t->inUse = false;
 }

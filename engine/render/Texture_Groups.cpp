@@ -54,13 +54,13 @@ const char* TextureGroup_NameOf(int32_t textureId)
     return g ? g->name : nullptr;
 }
 
-// A page's GPU copy came or went: its group's fetched state follows.
+// A page's GPU copy came or went (or its entry let go of it): its group's
+// loaded and fetched state follow.
 void TextureGroup_OnResidencyChanged(const GRTexture* texture)
 {
     const int32_t id = texture->textureId;
     if (id < 0 || id >= g_TextureCount) return;
-    const CTexture* entry = g_Textures[id];
-    if (entry != nullptr && entry->texture == texture && !entry->borrowed) TextureGroup_UpdateStatus(entry->group);
+    if (const CTexture* entry = g_Textures[id]) TextureGroup_UpdateStatus(entry->group);
 }
 
 }  // namespace

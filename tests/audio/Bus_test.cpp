@@ -49,10 +49,14 @@ TEST_F(Buses, TheMainBusStructStandsForTheOutputsBus)
     EXPECT_EQ(g_pAudioBusManager->MainBus()->GetGain(), 0.5f);
     EXPECT_FALSE(Write(AudioBus_GetMain(), "bypass", N(1)));
     EXPECT_TRUE(g_pAudioBusManager->MainBus()->GetBypass());
-    // A missing emitter: the report, then undefined.
+    // A missing emitter: the script error, then (where errors are suppressed)
+    // undefined.
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
     RValue none = Call("audio_emitter_get_bus", {N(9)});
+    g_ErrorSuppress = false;
+    EXPECT_TRUE(g_ErrorFlag);
     EXPECT_EQ(ObjectOf(none), nullptr);
-    EXPECT_NE(Release().find("Audio emitter with index 9 does not exist!\n"), std::string::npos);
 }
 
 TEST_F(Buses, EmittersMoveToABusAndBackWithTheirVoices)

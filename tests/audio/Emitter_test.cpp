@@ -1,8 +1,10 @@
 // Emitters through their built-ins: slot reuse with fresh defaults, setters
 // that reach playing voices at once, positions that reach them on the next
-// tick, indices that name nothing, and the falloff model's warnings.
+// tick, indices that name nothing (a script error), and the falloff model's
+// warnings.
 #include "SoundTest.h"
 #include "audio/Audio_Emitter.h"
+#include "core/Error.h"
 
 namespace {
 
@@ -60,24 +62,46 @@ TEST_F(Emitters, SettersReachPlayingVoices)
     EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 0);
 }
 
-TEST_F(Emitters, IndicesThatNameNoEmitterAnswerTheirOffValues)
+TEST_F(Emitters, IndicesThatNameNoEmitterRaiseAScriptError)
 {
     Start();
     const int32_t e = static_cast<int32_t>(Number("audio_emitter_create", {}));
     Call("audio_emitter_free", {N(e)});
+    // Every operation but exists raises the error for a freed slot and for an
+    // index beyond the table (which also warns on the console).
+    struct {
+        const char* name;
+        int args;
+    } calls[] = {{"audio_emitter_free", 1},         {"audio_emitter_get_x", 1},
+                 {"audio_emitter_get_vz", 1},       {"audio_emitter_get_gain", 1},
+                 {"audio_emitter_get_pitch", 1},    {"audio_emitter_get_listener_mask", 1},
+                 {"audio_emitter_get_bus", 1},      {"audio_emitter_position", 4},
+                 {"audio_emitter_velocity", 4},     {"audio_emitter_falloff", 4},
+                 {"audio_emitter_gain", 2},         {"audio_emitter_pitch", 2},
+                 {"audio_emitter_set_listener_mask", 2}, {"audio_emitter_bus", 2}};
+    for (const auto& c : calls)
+        for (const int32_t index : {e, 7}) {
+            std::vector<RValue> args(static_cast<size_t>(c.args), N(1));
+            args[0] = N(index);
+            const std::string expected = "Audio emitter with index " + std::to_string(index) + " does not exist!\n";
+            EXPECT_EQ(ReportedScriptError([&] { RValue r = Call(c.name, args); RValue_Release(&r); }), expected)
+                << c.name;
+        }
+    EXPECT_EQ(audiotest::CountOf(Release(), "Warning: Invalid audio emitter index (7)\n"), 14);
+    EXPECT_EQ(Release().find("does not exist"), std::string::npos);  // not a console line
+    EXPECT_EQ(ReportedScriptError([&] { EXPECT_EQ(Number("audio_emitter_exists", {N(7)}), 0); }), "");
+
+    // Where the error is suppressed the getters answer their off values.
+    g_ErrorSuppress = true;
     struct {
         const char* getter;
         double value;
     } rows[] = {{"audio_emitter_get_x", 0},    {"audio_emitter_get_vz", 0},   {"audio_emitter_get_gain", 0},
                 {"audio_emitter_get_pitch", 1}, {"audio_emitter_get_listener_mask", 1}};
-    for (const auto& r : rows) {
-        EXPECT_EQ(Number(r.getter, {N(e)}), r.value) << r.getter;
-        EXPECT_EQ(Number(r.getter, {N(7)}), r.value) << r.getter;
-    }
-    EXPECT_EQ(audiotest::CountOf(Release(), "Audio emitter with index 0 does not exist!\n"), 5);
-    EXPECT_EQ(audiotest::CountOf(Release(), "Warning: Invalid audio emitter index (7)\n"), 5);
-    Call("audio_emitter_gain", {N(7), N(1)});  // reported, nothing changes
-    EXPECT_EQ(audiotest::CountOf(Release(), "Audio emitter with index 7 does not exist!\n"), 6);
+    for (const auto& r : rows) EXPECT_EQ(Number(r.getter, {N(e)}), r.value) << r.getter;
+    Call("audio_emitter_gain", {N(e), N(0.5)});  // nothing changes
+    g_ErrorSuppress = false;
+    EXPECT_EQ(g_AudioEmitters[static_cast<size_t>(e)]->gain, 1.0f);
 }
 
 TEST_F(Emitters, AnUnknownFalloffModelWarnsAndAttenuatesNothing)

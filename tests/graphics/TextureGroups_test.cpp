@@ -353,6 +353,9 @@ TEST_F(TextureGroupsTest, GPUCopyPrintsItsDebugLineAndRefreshesTheGroup)
     GR_Texture_Flush(page0);
     EXPECT_EQ(capture.release.m_text, "");
     g_TextureDebugLevel = 0;
+    // Freeing the page's texture leaves its group unloaded.
+    GR_Texture_Free(PageId(0));
+    EXPECT_EQ(Status("default"), 0);
 }
 
 // An image request cancelled before its files are read posts "status" -2.

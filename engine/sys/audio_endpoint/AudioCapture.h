@@ -3,6 +3,8 @@
 // samples; SDL converts what the hardware gives, so the format reported back
 // is the one delivered to the packet function. Once started, the endpoint
 // calls the packet function on its own thread for every packet it captured.
+// It stands in for the Windows Core Audio capture client and the list of
+// active capture endpoints: SDL's capture device names and callback thread.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,9 @@
 // the mix format reported back is the one asked for. Once started, the
 // endpoint calls the render function on its own thread for every block it
 // needs, with the block already filled with silence.
+// It stands in for the Windows Core Audio render client in shared,
+// event-driven mode: SDL's callback thread takes the place of the render
+// thread woken by the endpoint's event.
 #pragma once
 
 #include <cstdint>
