@@ -9,7 +9,9 @@
 #include "data/Wad.h"
 #include "platform/Console.h"
 
+#include "core/Error.h"
 #include "core/GC.h"
+#include "core/Variable.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
@@ -160,6 +162,11 @@ CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, in
     Instance_AddToIdMap(instance);
     if (room && g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(room, instance);
     if (room && g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(instance, room);
+    // Reported once the instance is whole: it is made all the same.
+    if ((instance->m_instanceFlags & INSTANCE_MANAGED) && g_ManagedLockDepth > 0)
+        Error_Report("Unable to create managed object during draw or destroy event and before the rollback start "
+                     "event. %s",
+                     g_ManagedLockReason);
     return instance;
 }
 

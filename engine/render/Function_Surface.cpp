@@ -2,13 +2,17 @@
 #include "render/Function_Surface.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
+#include "data/Header.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
@@ -50,6 +54,20 @@ uint16_t SurfaceU16(const uint8_t* p)
     return v;
 }
 
+// A surface line for the debugger link, while the data file lets the runner
+// send its messages.
+void SurfaceFn_DebuggerLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SurfaceFn_DebuggerLine(const char* format, ...)
+{
+    if (g_pDebugEchoHook == nullptr || !g_GameHeader.debuggerMessages) return;
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_pDebugEchoHook(4, text);
+}
+
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     RValue_SetReal(&result, 0);
@@ -70,7 +88,9 @@ void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
             return;
         }
     }
-    RValue_SetReal(&result, Surface_Create(w, h, -1, format));
+    const int32_t id = Surface_Create(w, h, -1, format);
+    RValue_SetReal(&result, id);
+    SurfaceFn_DebuggerLine("Create %ix%i surface (id %i)", w, h, id);
 }
 
 void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
@@ -108,7 +128,9 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         Error_Report("Surface does not exist");
         return;
     }
-    if (Surface_Resize(id, w, h)) RValue_SetReal(&result, 1);
+    if (!Surface_Resize(id, w, h)) return;
+    RValue_SetReal(&result, 1);
+    SurfaceFn_DebuggerLine("Resize surface to %ix%i (id %i)", w, h, id);
 }
 
 void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -121,6 +143,7 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
         return;
     }
     Surface_Free(id, false);
+    SurfaceFn_DebuggerLine("Free surface (id %i)", id);
 }
 
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

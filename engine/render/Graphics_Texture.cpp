@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/TextureDebug.h"
 #include "data/TexturePages.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
@@ -22,6 +23,7 @@
 
 int32_t g_GR_TextureSizeLimit = 16384;
 constinit GR_TextureReleaseHooks g_GR_TextureReleaseHooks = {};
+void (*g_pGR_TextureResidencyChanged)(const GRTexture* texture) = nullptr;
 
 namespace {
 
@@ -29,6 +31,19 @@ constexpr int32_t kGR_MaxTextureSide = 16384;
 
 GRTexture* g_list = nullptr;
 GRTexture* g_white = nullptr;
+
+// The GPU copy came (resident) or went: the debug line, then the group's status.
+void GRTexture_ResidencyChanged(const GRTexture* t, bool resident)
+{
+    if (g_TextureDebugLevel != 0) {
+        if (resident)
+            Texture_LogUnpacked(t->textureId, t->width, t->height);
+        else
+            Texture_LogFlushed(t->textureId, t->width, t->height);
+    }
+    if (g_pGR_TextureResidencyChanged)
+        g_pGR_TextureResidencyChanged(t);
+}
 
 // Decoded or given pixels for a GPU object: `owned` when they must be freed after upload.
 struct GR_TextureSource {
@@ -157,7 +172,10 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     }
     gpu->generation = g_GR_DeviceInfo.generation;
     t->gpu = gpu;
-    t->flags |= 0x80;
+    if (!(t->flags & 0x80)) {
+        t->flags |= 0x80;
+        GRTexture_ResidencyChanged(t, true);
+    }
 }
 
 // Whether the GPU object's mip state differs from what the mode asks for.
@@ -225,7 +243,10 @@ void GR_Texture_ReleaseGPU(GRTexture* t)
 {
     if (!t || !t->gpu)
         return;
-    t->flags &= ~0x80u;
+    if (t->flags & 0x80) {
+        t->flags &= ~0x80u;
+        GRTexture_ResidencyChanged(t, false);
+    }
     GRTextureD3D* g = t->gpu;
     Gpu_SafeRelease(g->target);
     Gpu_SafeRelease(g->view);

@@ -19,6 +19,13 @@ struct GR_TextureReleaseHooks {
 };
 extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 
+// Called when a texture's GPU copy has been made or freed (texture flag 0x80 set or
+// cleared), after the "Texture unpacked" / "Texture flushed" line that
+// texture_debug_messages asks for, and when a table entry lets go of its texture;
+// the texture groups refresh the status of the group listing the texture. Empty
+// until the groups register.
+extern void (*g_pGR_TextureResidencyChanged)(const GRTexture* texture);
+
 // Flags: 0x2 render target, 0x4 with a depth buffer, 0x20 mips under the marked-only
 // mode, 0x40 kept on flush.
 GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint32_t flags, uint32_t format);

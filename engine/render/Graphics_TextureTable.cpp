@@ -212,12 +212,17 @@ int32_t GR_Texture_CreateFontPage(int32_t width, int32_t height, const uint8_t* 
 
 void GR_Texture_ClearTable()
 {
+    // Every GPU texture first, each entry letting go of its texture before it is freed,
+    // so that what a freed texture tells its group reads no freed entry or texture.
     for (int32_t i = 0; i < g_TextureCount; ++i) {
         CTexture* t = g_Textures[i];
-        if (t->texture && !t->borrowed)
-            GR_Texture_FreeNative(t->texture);
-        MEM_FREE(t);
+        GRTexture* texture = t->borrowed ? nullptr : t->texture;
+        t->texture = nullptr;
+        if (texture)
+            GR_Texture_FreeNative(texture);
     }
+    for (int32_t i = 0; i < g_TextureCount; ++i)
+        MEM_FREE(g_Textures[i]);
     MEM_FREE(g_Textures);
     g_Textures = nullptr;
     g_TextureCount = 0;
@@ -231,12 +236,17 @@ void GR_Texture_Free(int32_t id)
     CTexture* t = Entry(id);
     if (!t)
         return;
-    if (t->texture && !t->borrowed) {
-        GR_Batch_Flush();
-        GR_Texture_FreeNative(t->texture);
-    }
+    // The entry lets go first, so that the group the freed texture reports to
+    // counts the page as no longer loaded.
+    GRTexture* texture = t->borrowed ? nullptr : t->texture;
     t->texture = nullptr;
     t->borrowed = false;
+    if (texture) {
+        GR_Batch_Flush();
+        if (g_pGR_TextureResidencyChanged)
+            g_pGR_TextureResidencyChanged(texture);
+        GR_Texture_FreeNative(texture);
+    }
     if (t->pageNumber == -1)
         t->inUse = false;
 }

@@ -54,6 +54,15 @@ const char* TextureGroup_NameOf(int32_t textureId)
     return g ? g->name : nullptr;
 }
 
+// A page's GPU copy came or went (or its entry let go of it): its group's
+// loaded and fetched state follow.
+void TextureGroup_OnResidencyChanged(const GRTexture* texture)
+{
+    const int32_t id = texture->textureId;
+    if (id < 0 || id >= g_TextureCount) return;
+    if (const CTexture* entry = g_Textures[id]) TextureGroup_UpdateStatus(entry->group);
+}
+
 }  // namespace
 
 bool TextureGroup_LoadChunk(const WadChunk& chunk)
@@ -99,6 +108,7 @@ void TextureGroup_RegisterChunkLoader()
 {
     Form_RegisterChunkLoader("TGIN", TextureGroup_LoadChunk);
     g_pTextureGroupNameOf = TextureGroup_NameOf;
+    g_pGR_TextureResidencyChanged = TextureGroup_OnResidencyChanged;
 }
 
 void TextureGroup_Clear() { g_TextureGroups.clear(); }

@@ -18,6 +18,7 @@
 #include "runner/Run_Modules.h"
 #include "runner/Run_SaveGame.h"
 #include "sprites/Sprite_Main.h"
+#include "window/Graphics_Window.h"
 
 namespace {
 
@@ -142,8 +143,13 @@ void StepPhases(StepPart part)
         // A load queued during the last frame replaces the game before input.
         Game_ApplyPendingLoad();
         Run_BeginStep();
-        DebugTimingScope sample(DEBUG_TIMING_IO, "IO&Zabro");
-        Run_Phase(FramePhase::Input);
+        {
+            DebugTimingScope sample(DEBUG_TIMING_IO, "IO&Zabro");
+            Run_Phase(FramePhase::Input);
+        }
+        // Frozen while another window has the focus: the input is read, no
+        // event runs and nothing is drawn.
+        if (g_GameOptions.freezeWhenUnfocused && !Window_HasFocus()) return;
     }
     UpdatePhases();
     if (part == StepPart::UpdateOnly) return;

@@ -24,6 +24,7 @@
 #include "objects/Room.h"
 #include "particles/Particle_Layer.h"
 #include "platform/Console.h"
+#include "render/Graphics_RenderState.h"
 #include "rooms/Layer.h"
 #include "runner/Run_Extensions.h"
 #include "runner/Run_FrameClock.h"
@@ -33,6 +34,7 @@
 #include "scene/Graphics_Effects.h"
 #include "scene/Graphics_RoomDraw.h"
 #include "text/Graphics_Text.h"
+#include "window/Graphics_Window.h"
 
 int32_t g_RunRoomIndex = -1;
 bool g_GameEnding = false;
@@ -124,12 +126,25 @@ void Run_Start()
     g_RunState.running = 1;
     Run_ResetFrameState();
     Run_StartGame();
+    ReleaseConsole_Output("**********************************.\n");
+    ReleaseConsole_Output("Entering main loop.\n");
+    ReleaseConsole_Output("**********************************.\n");
+    // The first step's delta_time starts here, not before the first room.
+    g_FrameState.lastStepTime = Run_GetFrameClock()->Now();
 }
 
 void Run_StartGame()
 {
     EffectsManager_Init();
     ReleaseConsole_Output("Done g_EffectsManager.Init()\n");
+    // Back to the render states the game was prepared with (a restart keeps
+    // nothing of what the ended game set); the preparation left them at the
+    // bottom of the stack.
+    if (g_RenderStateManager.stackDepth > 0) {
+        g_RenderStateManager.PopState(false);
+        g_RenderStateManager.PushState();
+    }
+    ReleaseConsole_Output("Done RenderStateManager\n");
     Object_RebuildEventLists();
     ReleaseConsole_Output("Done ObjectLists\n");
     if (!Run_ExtensionsInitialise()) {
@@ -375,6 +390,9 @@ void Run_EndGame()
     g_RunRoomIndex = -1;
     Run_FreeCarriedInstances();
     if (!Run_ExtensionsFinalise()) return;
+    Window_SetCursor(0);
+    g_RenderStateManager.InitDefaults();
+    CollisionTree_Reset();
     Effects_FreeLayerSurfaces();
     // Whatever the ended game still held goes in one complete collection.
     try {

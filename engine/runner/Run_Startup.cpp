@@ -14,6 +14,7 @@
 #include "core/Code_Events.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
+#include "core/Code_Patch.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/GC.h"
@@ -51,6 +52,7 @@
 #include "runner/Run_GameChange.h"
 #include "runner/Run_Room.h"
 #include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Display.h"
@@ -161,6 +163,10 @@ bool LoadGameData()
 {
     DebugConsole_Output("LoadGameData()\n");
     if (!LoadGameChunks(g_WadFile.data, g_WadFile.size)) return false;
+    // The bytecode takes the operations and function ids it runs with (the
+    // variable ids went in when the variables were numbered).
+    if (!g_GameHeader.newLayout) Code_TranslateOldBytecode(g_CodeEntries);
+    if (!Code_PatchFunctionRefs(g_FunctionRefs, g_GameHeader.newLayout)) return false;
     Particle_LoadShapeTextures();
     // Built-in and script references of the compiled code resolve once every
     // name is known.
@@ -173,6 +179,14 @@ static bool PrepareStep(bool ok, const char* message)
 {
     if (!ok) ReleaseConsole_Output("%s\n", message);
     return ok;
+}
+
+void Run_ReportSkeletonErrors()
+{
+    const int32_t count = SkeletonLoad_ErrorCount();
+    if (count <= 0) return;
+    Error_Report("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors", count,
+                 SkeletonLoad_LastError().c_str());
 }
 
 bool PrepareGame()
@@ -193,6 +207,8 @@ bool PrepareGame()
     Object_RebuildEventLists();
     Command_SetInstanceIdCounter((int32_t)g_GameHeader.lastInstanceId);
     Audio_PrepareSounds();
+    // The bottom of the GPU state stack: every game start goes back to it.
+    g_RenderStateManager.PushState();
     ReleaseConsole_Output("Finished PrepareGame() \n");
     return true;
 }
@@ -292,17 +308,24 @@ void Run_Initialise()
             std::vector<int32_t> ids;
             Code_Variable_SetBytecodeVersion(g_GameHeader.bytecodeVersion);
             Code_Variable_NumberChunk(g_Variables, g_GameHeader.newLayout, ids);
+            if (!Code_PatchVariableRefs(g_Variables, ids, g_GameHeader.newLayout)) {
+                ErrorConsole_Output("Failed to load the game\n");
+                g_ExitCode = 1;
+                return;
+            }
         }
         // Objects made while the chunks load belong to the oldest generation.
         GC_CreateGlobalRoots((uint32_t)std::max<int32_t>((int32_t)Variable_Global_FlagCount(), (int32_t)g_InstanceVariableCount), true);
         int32_t savedGeneration = GC_GetAllocGeneration();
         GC_SetAllocGeneration(4);
+        SkeletonLoad_ClearErrors();
         bool loaded = LoadGameData();
         GC_SetAllocGeneration(savedGeneration);
         if (!loaded) {
             // A game that cannot load is a failed run, not a clean exit.
             ErrorConsole_Output("Failed to load the game\n");
             g_ExitCode = 1;
+            Run_ReportSkeletonErrors();
             return;
         }
         ReleaseConsole_Output("Variable_Global_Init()\n");
@@ -310,10 +333,12 @@ void Run_Initialise()
         ReleaseConsole_Output("PrepareGame()\n");
         if (!PrepareGame()) {
             g_ExitCode = 1;
+            Run_ReportSkeletonErrors();
             return;
         }
         ReleaseConsole_Output("Run_Start\n");
         Run_Start();
         Audio_PostSystemStatus();
+        Run_ReportSkeletonErrors();
     });
 }

@@ -18,6 +18,9 @@ void Run_Initialise();
 bool GR_D3D_Init();
 bool LoadGameData();
 bool PrepareGame();
+// The skeletons of the data file that could not be read, reported as one
+// script error (nothing when all were read).
+void Run_ReportSkeletonErrors();
 
 // The compiled game's link record source: every code entry of the data file
 // runs the row of the same position.

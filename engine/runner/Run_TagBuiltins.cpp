@@ -137,7 +137,7 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 const BuiltinFunctionRow kTagFunctions[] = {
     {"tag_get_asset_ids", F_TagGetAssetIds, 2},  {"tag_get_assets", F_TagGetAssets, 1},
     {"asset_get_tags", F_AssetGetTags, 1},       {"asset_add_tags", F_AssetAddTags, 2},
-    {"asset_remove_tags", F_AssetRemoveTags, 2}, {"asset_has_tags", F_AssetHasTags, 2},
+    {"asset_remove_tags", F_AssetRemoveTags, 2}, {"asset_has_tags", F_AssetHasTags, 2, true},
     {"asset_has_any_tag", F_AssetHasAnyTag, 2},  {"asset_clear_tags", F_AssetClearTags, 1},
 };
 

@@ -23,6 +23,7 @@
 #include "sprites/Sprite_Files.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_NineSlice.h"
+#include "sprites/Sprite_Skeleton.h"
 
 namespace {
 
@@ -394,8 +395,30 @@ void SpriteFn_FlushFrames(CSprite* s)
     }
 }
 
-// One sprite of a residency built-in: true when the walk may go on. A
-// skeleton sprite has no skeleton data here: it is reported and ends the walk.
+// A skeleton sprite's atlas pages, each made resident (its group's status
+// updated at once) or freed; a page without a texture is reported and skipped.
+void SpriteFn_SkeletonPages(const char* name, bool prefetch, int32_t index, const CSkeletonSprite& skeleton)
+{
+    for (int32_t p = 0; p < skeleton.GetAtlasPageCount(); ++p) {
+        const int32_t texture = skeleton.GetAtlasPageTexture(p);
+        if (texture == -1) {
+            ErrorConsole_Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", name, index);
+            continue;
+        }
+        CTexture* t = prefetch ? GR_Texture_Get(texture) : GR_Texture_GetLoaded(texture);
+        if (t == nullptr || t->borrowed || t->texture == nullptr) continue;
+        if (!prefetch) {
+            GR_Texture_Flush(t->texture);
+            continue;
+        }
+        GR_Texture_Prefetch(t->texture);
+        TextureGroup_UpdateStatus(t->group);
+    }
+}
+
+// One sprite of a residency built-in: true when the walk may go on. A vector
+// sprite is refused; a skeleton sprite's pages are handled, and it ends the
+// walk all the same.
 bool SpriteFn_Residency(const char* name, bool prefetch, int32_t index, CSprite* s)
 {
     if (s->m_kind == SPRITE_KIND_VECTOR) {
@@ -403,7 +426,11 @@ bool SpriteFn_Residency(const char* name, bool prefetch, int32_t index, CSprite*
         return false;
     }
     if (s->m_kind == SPRITE_KIND_SKELETON) {
-        ErrorConsole_Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        const CSkeletonSprite* skeleton = Sprite_GetSkeleton(s);
+        if (skeleton == nullptr)
+            ErrorConsole_Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        else
+            SpriteFn_SkeletonPages(name, prefetch, index, *skeleton);
         return false;
     }
     if (prefetch) SpriteFn_PrefetchFrames(s);
@@ -490,8 +517,8 @@ const BuiltinFunctionRow kSpriteAssetFunctions[] = {
     {"sprite_set_speed", F_SpriteSetSpeed, 3},
     {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
     {"sprite_get_speed", F_SpriteGetSpeed, 1},
-    {"sprite_get_nineslice", F_SpriteGetNineSlice, 1},
-    {"sprite_set_nineslice", F_SpriteSetNineSlice, 2},
+    {"sprite_get_nineslice", F_SpriteGetNineSlice, 1, true},
+    {"sprite_set_nineslice", F_SpriteSetNineSlice, 2, true},
     {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
 };
 

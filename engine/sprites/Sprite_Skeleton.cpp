@@ -432,15 +432,32 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
 
 namespace {
 
-void SkeletonRecord_Banner(const char* name, const std::string& error)
+int32_t s_skeletonLoadErrors = 0;
+std::string s_skeletonLoadLastError;
+
+// The line becomes the skeleton's last error text and is counted.
+void SkeletonRecord_Banner(const char* name, std::string& error)
 {
+    char line[1536];
+    snprintf(line, sizeof line, "Spine Error Detected: %s - %s\n", name, error.c_str());
+    error = line;
+    s_skeletonLoadLastError = line;
+    ++s_skeletonLoadErrors;
     const std::string bang(77, '!');
     ReleaseConsole_Output("%s\n%s\n", bang.c_str(), bang.c_str());
-    ReleaseConsole_Output("Spine Error Detected: %s - %s\n", name, error.c_str());
+    ReleaseConsole_Output("%s", line);
     ReleaseConsole_Output("%s\n%s\n", bang.c_str(), bang.c_str());
 }
 
 }  // namespace
+
+int32_t SkeletonLoad_ErrorCount() { return s_skeletonLoadErrors; }
+const std::string& SkeletonLoad_LastError() { return s_skeletonLoadLastError; }
+void SkeletonLoad_ClearErrors()
+{
+    s_skeletonLoadErrors = 0;
+    s_skeletonLoadLastError.clear();
+}
 
 bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t block, char* why, size_t whySize)
 {

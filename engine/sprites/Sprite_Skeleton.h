@@ -87,6 +87,13 @@ private:
                const std::string& directory);
 };
 
+// Skeletons of the data file's sprite records that could not be read while
+// the game loaded: how many, and the last one's "Spine Error Detected" line.
+// The start-up clears them before the chunks are read and reports them after.
+int32_t SkeletonLoad_ErrorCount();
+const std::string& SkeletonLoad_LastError();
+void SkeletonLoad_ClearErrors();
+
 // Splits "folder/name.json" into the base name (no extension) and the folder
 // (up to and including the last separator, '/' or '\\'; empty without one).
 void Skeleton_SplitPath(const char* path, std::string* base, std::string* folder);

@@ -461,6 +461,10 @@ const BuiltinFunctionRow kFontAssetRows[] = {
 
 }  // namespace
 
+void Draw_SetFont(int32_t index) { Text_SetFont(index); }
+
+void Draw_SetHAlign(int32_t alignment) { Text_SetHAlign(alignment); }
+
 void Text_RegisterBuiltins()
 {
     Function_Attach(kTextRows);

@@ -19,6 +19,8 @@
 #include "sprites/Sprite_Main.h"
 #include "text/Font_Class.h"
 #include "text/Font_Table.h"
+#include "text/Function_Text.h"
+#include "text/Graphics_Text.h"
 
 namespace {
 
@@ -111,6 +113,15 @@ TEST_F(TextBuiltins, GameFontIsMadeMeasuredAndSelected)
     EXPECT_EQ(Real(CallBuiltin("draw_get_halign", {})), 2);
     CallBuiltin("draw_set_valign", {Num(5)});
     EXPECT_EQ(Real(CallBuiltin("draw_get_valign", {})), 0);
+    // The entry points compiled code calls directly: the same rules.
+    Draw_SetFont(index);
+    EXPECT_EQ(Text_GetFont(), index);
+    Draw_SetFont(7);
+    EXPECT_EQ(Text_GetFont(), -1);
+    Draw_SetHAlign(1);
+    EXPECT_EQ(Real(CallBuiltin("draw_get_halign", {})), 1);
+    Draw_SetHAlign(9);
+    EXPECT_EQ(Real(CallBuiltin("draw_get_halign", {})), 0);
     EXPECT_EQ(Real(CallBuiltin("font_delete", {Num(index)})), 1);
     EXPECT_EQ(Real(CallBuiltin("font_exists", {Num(index)})), 0);
     EXPECT_NE(Reported([&] { CallBuiltin("font_delete", {Num(index)}); }).find("Trying to delete non-existing font."), std::string::npos);

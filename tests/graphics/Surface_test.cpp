@@ -9,7 +9,9 @@
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Array.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
+#include "data/Header.h"
 #include "render/Function_Surface.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_Globals.h"
@@ -87,6 +89,32 @@ TEST_F(SurfaceTest, CreationRefusalsAndIds)
     Call("surface_depth_disable", {Num(1)});
     EXPECT_EQ(Real("surface_get_depth_disable", {}), 1);
     Call("surface_depth_disable", {Num(0)});
+}
+
+// The debugger link hears of surfaces made, resized and freed while the data
+// file lets the runner send its messages.
+std::string g_SurfaceTestEcho;
+
+TEST_F(SurfaceTest, SurfaceLinesReachTheDebuggerWhenTheDataAsks)
+{
+    const bool messages = g_GameHeader.debuggerMessages;
+    auto* const previous = g_pDebugEchoHook;
+    g_pDebugEchoHook = [](int32_t type, const char* text) {
+        g_SurfaceTestEcho += std::to_string(type) + ":" + text + ";";
+    };
+    g_SurfaceTestEcho.clear();
+    g_GameHeader.debuggerMessages = false;
+    Call("surface_free", {Num(Real("surface_create", {Num(4), Num(4)}))});
+    EXPECT_EQ(g_SurfaceTestEcho, "");
+    g_GameHeader.debuggerMessages = true;
+    const int32_t id = int32_t(Real("surface_create", {Num(8), Num(4)}));
+    EXPECT_EQ(Real("surface_resize", {Num(id), Num(16), Num(2)}), 1);
+    Call("surface_free", {Num(id)});
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(g_SurfaceTestEcho,
+              "4:Create 8x4 surface (id " + n + ");4:Resize surface to 16x2 (id " + n + ");4:Free surface (id " + n + ");");
+    g_pDebugEchoHook = previous;
+    g_GameHeader.debuggerMessages = messages;
 }
 
 TEST_F(SurfaceTest, TargetsCannotBeFreedOrResized)

@@ -21,10 +21,12 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Conversions.h"
+#include "core/TextureDebug.h"
 #include "data/Code_Chunks.h"
 #include "library/DsMap.h"
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
+#include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_Groups.h"
@@ -309,6 +311,51 @@ TEST_F(TextureGroupsTest, SpritePrefetchUpdatesTheGroupStatus)
     EXPECT_EQ(CallBuiltin("sprite_prefetch", {Num(sprite)}).val, 0);
     EXPECT_EQ(Status("default"), 3);
     entry->texturePage = page;
+}
+
+// A page's GPU copy coming and going: the texture_debug_messages lines (a
+// page of no group only from level 2 on, nothing at level 0) and the group's
+// fetched state, refreshed without anyone asking.
+TEST_F(TextureGroupsTest, GPUCopyPrintsItsDebugLineAndRefreshesTheGroup)
+{
+    GRTexture* page0 = GR_Texture_Get(PageId(0))->texture;  // group "default"
+    GRTexture* page4 = GR_Texture_Get(PageId(4))->texture;  // no group
+    ASSERT_NE(page0, nullptr);
+    ASSERT_NE(page4, nullptr);
+    const std::string id0 = std::to_string(PageId(0)), id4 = std::to_string(PageId(4));
+    const struct {
+        int32_t level;
+        bool groupLines, noGroupLines;
+    } levels[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    for (const auto& c : levels) {
+        g_TextureDebugLevel = c.level;
+        capture.release.m_text.clear();
+        ASSERT_EQ(Status("default"), 2) << c.level;
+        ASSERT_TRUE(GR_Texture_EnsureGPU(page0, false, 0));
+        EXPECT_EQ(Status("default"), 3) << c.level;
+        GR_Texture_Flush(page0);
+        EXPECT_EQ(Status("default"), 2) << c.level;
+        ASSERT_TRUE(GR_Texture_EnsureGPU(page4, false, 0));
+        GR_Texture_Flush(page4);
+        const std::string& out = capture.release.m_text;
+        const auto has = [&](const std::string& line) { return out.find(line) != std::string::npos; };
+        EXPECT_EQ(has("Texture unpacked - Group: \"default\", Texture ID: " + id0 + ", Width: 8, Height 8\n"),
+                  c.groupLines) << out;
+        EXPECT_EQ(has("Texture flushed - Group: \"default\", Texture ID: " + id0 + ", Width: 8, Height 8\n"),
+                  c.groupLines) << out;
+        EXPECT_EQ(has("Texture unpacked - Group: None, Texture ID: " + id4 + ", Width: 8, Height 8\n"),
+                  c.noGroupLines) << out;
+        EXPECT_EQ(has("Texture flushed - Group: None, Texture ID: " + id4 + ", Width: 8, Height 8\n"),
+                  c.noGroupLines) << out;
+    }
+    // A texture without a GPU copy prints nothing when flushed again.
+    capture.release.m_text.clear();
+    GR_Texture_Flush(page0);
+    EXPECT_EQ(capture.release.m_text, "");
+    g_TextureDebugLevel = 0;
+    // Freeing the page's texture leaves its group unloaded.
+    GR_Texture_Free(PageId(0));
+    EXPECT_EQ(Status("default"), 0);
 }
 
 // An image request cancelled before its files are read posts "status" -2.

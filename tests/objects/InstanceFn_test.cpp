@@ -6,6 +6,9 @@
 #include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
+#include "core/Variable.h"
+#include "objects/Command_Instance.h"
+#include "objects/Object_Class.h"
 #include "objects/Instance_Variables.h"
 #include "objects/Function_Instance.h"
 #include "ConsoleCapture.h"
@@ -168,6 +171,27 @@ TEST_F(InstanceFns, ManagedDestroyWaitsForTheRollbackFrame)
     EXPECT_EQ(room->m_pendingDestroyCount, 1);
     RValue r = Call("instance_exists", {Num(a->m_id)});
     EXPECT_EQ(r.val, 0.0);
+}
+
+// A managed instance made while the rollback session forbids changes to
+// managed objects is reported, and made all the same.
+TEST_F(InstanceFns, ManagedCreationWhileLockedIsReported)
+{
+    CObjectType* type = Object_FindByIndex(2);
+    ASSERT_NE(type, nullptr);
+    type->m_flags |= OBJECT_MANAGED;
+    g_ManagedLockDepth = 1;
+    const char* reason = g_ManagedLockReason;
+    g_ManagedLockReason = "Managed object can't be changed during the draw event";
+    const int32_t before = room->m_active.count;
+    EXPECT_EQ(ReportOf([&] { At(2, 0, 0); }),
+              "Unable to create managed object during draw or destroy event and before the rollback start event. "
+              "Managed object can't be changed during the draw event");
+    EXPECT_EQ(room->m_active.count, before + 1);
+    g_ManagedLockDepth = 0;
+    EXPECT_EQ(ReportOf([&] { At(2, 0, 0); }), "");
+    g_ManagedLockReason = reason;
+    type->m_flags &= ~OBJECT_MANAGED;
 }
 
 TEST_F(InstanceFns, ExistsNumberAndFindSkipDeadInstances)

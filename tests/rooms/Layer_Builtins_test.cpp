@@ -141,7 +141,7 @@ TEST_F(LayerGame, WrongCountsAreReported)
         std::vector<double> args;
         const char* report;
     } cases[] = {
-        // The table refuses fewer arguments than a row declares; more reach the body.
+        // Rows with a count message of their own get fewer arguments too.
         {"layer_get_all", {1}, "layer_get_all() - doesn't take any arguments"},
         {"layer_depth", {1, 2, 3}, "layer_depth() - wrong number of parameters"},
         {"layer_element_move", {1, 2, 3}, "layer_element_move() - takes two parameters"},
@@ -149,7 +149,15 @@ TEST_F(LayerGame, WrongCountsAreReported)
         {"layer_destroy_instances", {1, 2}, "layer_destroy_instances() - takes one argument"},
         {"layer_add_instance", {1, 2, 3}, "layer_add_instance() - wrong number of arguments"},
         {"layer_get_id_at_depth", {1, 2}, "layer_get_id_at_depth() - takes a single argument"},
-        {"layer_depth", {1}, "layer_depth() - wrong number of arguments"},
+        {"layer_depth", {1}, "layer_depth() - wrong number of parameters"},
+        {"layer_get_name", {}, "layer_get_name() - takes a layer name or ID"},
+        {"layer_element_move", {1}, "layer_element_move() - takes two parameters"},
+        {"layer_create", {}, "layer_create() - must have at least 1 argument"},
+        {"tilemap_set", {1, 2}, "tilemap_set() - wrong number of arguments\n"},
+        {"tile_get_index", {}, "tilemap_tile_get_index() - wrong number of arguments"},
+        {"layer_tile_alpha", {1}, "\"layer_tile_alpha\"() - wrong number of arguments"},
+        // Rows without one: the table's message.
+        {"layer_tile_region", {1}, "layer_tile_region() - wrong number of arguments"},
     };
     for (const auto& c : cases) {
         std::vector<RValue> args;

@@ -240,6 +240,8 @@ TEST_F(AssetBuiltinsTest, TagsFromTheChunkAndAtRunTime)
                   AssetCall("asset_get_tags", {AV("obj_rock"), AV(0), AV(0)});
               }),
               "asset_get_tags() - wrong number of arguments");
+    EXPECT_EQ(ReportOf([&] { AssetCall("asset_has_tags", {AV("obj_rock")}); }),
+              "asset_has_tag() - wrong number of arguments");
 
     // Queries over every asset.
     AV names = AssetCall("tag_get_assets", {AV("enemy")});

@@ -18,12 +18,14 @@
 #include "core/Code_Call.h"
 #include "core/GC.h"
 #include "core/Struct.h"
+#include "data/Header.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
+#include "render/Graphics_RenderState.h"
 #include "platform/Timing.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
@@ -96,6 +98,7 @@ void StepController(CInstance* self, CInstance* other)
 {
     if (g_plan == "lock") return ProbeBufferLock();
     objtest::LogEvent(self, other);
+    if (g_plan == "freeze") return;
     if (g_plan == "gc") return CollectorChurn(self);
     if (g_plan == "revisit") return RevisitSteps();
     if (g_RunRoomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
@@ -253,6 +256,51 @@ INSTANTIATE_TEST_SUITE_P(BudgetsAndThread, RoomCollectorTest,
 
 // Leaving a persistent room keeps its instances and their state; coming back
 // runs no Create again, only Room Start.
+// A game that freezes while unfocused runs no event while no window of it has
+// the focus (there is none here), and steps again once the option is off.
+TEST_F(RoomGameTest, FreezeWhenUnfocusedRunsNoEventsWithoutTheFocus)
+{
+    Load();
+    g_plan = "freeze";
+    Run_Start();
+    const auto steps = [] { return std::count(Log().begin(), Log().end(), std::string("obj_keeper:3:0:100001")); };
+    Run_Frame();
+    EXPECT_EQ(steps(), 1);
+    g_GameOptions.freezeWhenUnfocused = true;
+    Run_Frame();
+    Run_Frame();
+    g_GameOptions.freezeWhenUnfocused = false;
+    EXPECT_EQ(steps(), 1);
+    Run_Frame();
+    EXPECT_EQ(steps(), 2);
+}
+
+// A restart starts from the render states the game was prepared with, which
+// stay at the bottom of the GPU state stack.
+TEST_F(RoomGameTest, RestartStartsFromThePreparedRenderStates)
+{
+    Load();
+    g_plan = "freeze";
+    RenderStateManager& rs = g_RenderStateManager;
+    rs.InitDefaults();
+    rs.PushState();  // as the preparation does
+    ConsoleCapture consoles;
+    Run_Start();
+    const std::string release = consoles.release.Text();
+    EXPECT_NE(release.find("Done RenderStateManager\n"), std::string::npos);
+    EXPECT_NE(release.find("**********************************.\nEntering main loop.\n"
+                           "**********************************.\n"),
+              std::string::npos);
+    rs.SetRenderState(6, 2);  // what the game left behind
+    Command_GameRestart();
+    Run_Frame();
+    EXPECT_EQ(g_RunState.running, 1);
+    EXPECT_EQ(rs.GetRenderState(6), 5u);
+    EXPECT_EQ(rs.stackDepth, 1);
+    EXPECT_EQ(std::string(consoles.error.Text()), "");
+    rs.PopState(false);
+}
+
 TEST_F(RoomGameTest, PersistentRoomKeepsItsInstancesOnReturn)
 {
     Load(true);

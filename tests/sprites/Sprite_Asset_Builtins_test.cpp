@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +126,25 @@ protected:
         return out;
     }
     std::string Errors() const { return capture.error.Text(); }
+    // A skeletal sprite of the fixture texts whose one atlas page lies on the
+    // entry (none: the page has no texture).
+    static int32_t SkeletonOn(TPageEntry* entry)
+    {
+        std::vector<uint8_t> record(kSkelFixtureJson, kSkelFixtureJson + strlen(kSkelFixtureJson));
+        record.insert(record.end(), kSkelFixtureAtlas, kSkelFixtureAtlas + strlen(kSkelFixtureAtlas));
+        Skeleton_UnscrambleText(record.data(), strlen(kSkelFixtureJson), true);
+        Skeleton_UnscrambleText(record.data() + strlen(kSkelFixtureJson), strlen(kSkelFixtureAtlas), true);
+        auto skeleton = std::make_unique<CSkeletonSprite>();
+        TPageEntry* entries[1] = {entry};
+        const int32_t sizes[3] = {64, 32, 0};
+        EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(kSkelFixtureJson), strlen(kSkelFixtureAtlas),
+                                                  sizes, 1, entries))
+            << skeleton->m_error;
+        auto* sprite = new CSprite();
+        const int32_t index = Sprite_Add(sprite);
+        Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
+        return index;
+    }
 };
 
 TEST_F(SpriteAssetTest, SaveStripPutsTheFramesSideBySide)
@@ -457,6 +478,32 @@ TEST_F(SpriteAssetTest, PrefetchAndFlush)
     EXPECT_NE(GR_Texture_Get(page), nullptr);
 }
 
+// A skeletal sprite's atlas pages are made resident and freed like frames; a
+// page without a texture is reported and skipped; the result stays -1.
+TEST_F(SpriteAssetTest, PrefetchAndFlushOfSkeletonAtlasPages)
+{
+    TPageEntry* entry = Sprite_Data(dataSprite)->GetPageEntry(0);
+    const int32_t onPage = SkeletonOn(entry), noPage = SkeletonOn(nullptr);
+    const int32_t page = entry->texturePage;
+    const auto resident = [&] {
+        const CTexture* t = GR_Texture_GetLoaded(page);
+        return t != nullptr && t->texture != nullptr && (t->texture->flags & 0x80) != 0;
+    };
+    EXPECT_EQ(Call("sprite_flush", {Ref(dataSprite)}).Num(), 0);
+    ASSERT_FALSE(resident());
+    EXPECT_EQ(Call("sprite_prefetch", {Ref(onPage)}).Num(), -1);
+    EXPECT_TRUE(resident());
+    EXPECT_EQ(Call("sprite_flush", {Ref(onPage)}).Num(), -1);
+    EXPECT_FALSE(resident());
+    EXPECT_EQ(Call("sprite_prefetch_multi", {ArrayOf({SV(onPage), SV(dataSprite)})}).Num(), -1);
+    EXPECT_TRUE(resident());
+    EXPECT_EQ(Call("sprite_flush", {Ref(noPage)}).Num(), -1);
+    EXPECT_NE(Errors().find("sprite_flush: spine sprite atlas texture not valid (sprite id " + std::to_string(noPage) +
+                            ")\n"),
+              std::string::npos);
+    EXPECT_EQ(Errors().find("does not have skeleton"), std::string::npos);
+}
+
 // A property of a struct, read and written as compiled code does.
 SV Get(const SV& object, const char* name, int32_t index = NO_ARRAY_INDEX)
 {
@@ -526,6 +573,11 @@ TEST_F(SpriteAssetTest, NineSliceStructsActOnTheSprite)
                   ds_test::CallRow("sprite_get_nineslice", {Ref(s), SV(1)});
               }),
               "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    // Fewer arguments get the built-ins' own messages too.
+    EXPECT_EQ(ReportOf([&] { ds_test::CallRow("sprite_get_nineslice", {}); }),
+              "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    EXPECT_EQ(ReportOf([&] { ds_test::CallRow("sprite_set_nineslice", {Ref(s)}); }),
+              "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
 }
 
 // ---- sprite_add_ext: asynchronous loads through the texture load manager ----------------------

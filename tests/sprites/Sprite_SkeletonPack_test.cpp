@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "../skeleton/SkeletonFixtures.h"
+#include "Builtins.h"
 #include "SpriteTest.h"
 #include "data/TexturePages.h"
+#include "runner/Run_Startup.h"
 #include "sprites/Sprite_Skeleton.h"
 
 using namespace spritetest;
@@ -52,6 +54,7 @@ struct SkeletonPackTest : SpriteLoaderTest {
 TEST_F(SkeletonPackTest, RecordsLoadWithTheirPages)
 {
     const std::string brokenJson = R"({"bones": [{"name": "r"}, {"name": "x", "parent": "q"}]})";
+    SkeletonLoad_ClearErrors();
     ASSERT_TRUE(Load(Game({
         SkeletonRecord("spr_three", 3, kThreePageJson, kThreePageAtlas, {{16, 16}, {32, 32}}, {1, 2}),
         SkeletonRecord("spr_chain", 1, kSkelFixtureJson, kSkelFixtureAtlas, {{64, 32}}, {3}),
@@ -96,6 +99,14 @@ TEST_F(SkeletonPackTest, RecordsLoadWithTheirPages)
                        "\nSpine Error Detected: spr_broken - parent of bone \"x\" is no earlier bone\n"),
               std::string::npos)
         << out;
+    // The start-up reports what the load could not read as one script error.
+    EXPECT_EQ(SkeletonLoad_ErrorCount(), 1);
+    EXPECT_NE(ReportedScriptError([] { Run_ReportSkeletonErrors(); })
+                  .find("Spine Errors Detected: 1 errors found - last error:\nSpine Error Detected: spr_broken - parent "
+                        "of bone \"x\" is no earlier bone\n\n see console output for further errors"),
+              std::string::npos);
+    SkeletonLoad_ClearErrors();
+    EXPECT_EQ(ReportedScriptError([] { Run_ReportSkeletonErrors(); }), "");
 }
 
 // Every cut of the kind block fails the chunk with the loader's reason.

@@ -1,8 +1,11 @@
 // The engine's GPU layer: a device with an immediate context, buffers, 2D textures
 // and their views, fixed-function state objects, input layouts, shaders, draws and
 // read-back, in the shape the renderer's back-end calls them. Implemented on
-// OpenGL 3.3 core (extensions are used only after checking for them): it stands
-// in for Direct3D 11 and DXGI (device, immediate context, swap chain).
+// OpenGL 3.3 core (extensions are used only after checking for them).
+// Stands in for Direct3D 11 and DXGI: the device and immediate context are one GL
+// context, the swap chain is the window's GL surface presenting an off-screen frame
+// texture with a swap interval; there is no adapter, driver-type (WARP) fallback,
+// feature level beyond what GL reports, or Alt+Enter handling to switch off.
 //
 // Conventions kept for the renderer: texture row 0 is the top row, clip-space depth
 // runs 0..1, clockwise triangles (as seen on screen) are front faces, the scissor

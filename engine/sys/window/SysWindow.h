@@ -7,6 +7,9 @@
 // Everything here runs on the thread that started the video system (SDL
 // requires events to be pumped there); only SysWindow_PostMessage may be called
 // from any thread.
+// Stands in for the Win32 window class, window procedure, cursors and message
+// queue: SDL windows and events, turned into the same WM_* messages. There is
+// no desktop "WorkerW" parent, low-level mouse hook or thread-message forwarding.
 #pragma once
 
 #include <cstdint>
