@@ -296,6 +296,24 @@ TEST_F(CompiledGameTest, MethodBuiltinsKnowTheScripts)
     Array_SetValueDirect(&args, &five, nullptr, 1);
     EXPECT_EQ(CallBuiltin("method_call", {m1, args}).val, 9.0);
 
+    // A script number is callable where a function is taken: a callback of the
+    // array built-ins, and a call by number.
+    RValue pair = Real(0);
+    RValue_InitArray(&pair);
+    Array_SetValueDirect(&pair, &four, nullptr, 0);
+    Array_SetValueDirect(&pair, &five, nullptr, 1);
+    RValue mapped = CallBuiltin("array_map", {pair, Real(addId)});  // element + index
+    ASSERT_EQ(mapped.kind, (uint32_t)VALUE_ARRAY);
+    ASSERT_EQ(mapped.pRefArray->length, 2);
+    EXPECT_EQ(mapped.pRefArray->items[0].val, 4.0);
+    EXPECT_EQ(mapped.pRefArray->items[1].val, 6.0);
+    RValue_Release(&mapped);
+    RValue byNumber = Real(addId);
+    RValue* two[2] = {&four, &five};
+    RValue sum = Real(0);
+    Method_CallValue(nullptr, nullptr, &sum, 2, &byNumber, two);
+    EXPECT_EQ(sum.val, 9.0);
+
     // Bound to a struct: a new object each time, reporting its self.
     RValue owner;
     JS_NewObject(&owner);
