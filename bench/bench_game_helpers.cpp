@@ -88,21 +88,21 @@ void BenchBody_Hand(CInstance* self, CInstance* other)
     RValue_InitReal(&two, 2);
     RValue_InitReal(&four, 4);
     RValue* a4[] = {&x.v, &y.v, &cx, &cy};
-    BenchHand_Call(self, other, GameFn<"point_direction">::ref.id, dir.v, 4, a4);
+    BenchHand_Call(self, other, GameFn<"point_direction">::Id(), dir.v, 4, a4);
     Variable_SetValue(me, GameVar<"bench_dir">::ref.id, NO_ARRAY_INDEX, &dir.v);
     RValue* a2[] = {&two, &dir.v};
-    BenchHand_Call(self, other, GameFn<"lengthdir_x">::ref.id, result.v, 2, a2);
+    BenchHand_Call(self, other, GameFn<"lengthdir_x">::Id(), result.v, 2, a2);
     Variable_SetValue(me, GameVar<"bench_dx">::ref.id, NO_ARRAY_INDEX, &result.v);
-    BenchHand_Call(self, other, GameFn<"lengthdir_y">::ref.id, result.v, 2, a2);
+    BenchHand_Call(self, other, GameFn<"lengthdir_y">::Id(), result.v, 2, a2);
     Variable_SetValue(me, GameVar<"bench_dy">::ref.id, NO_ARRAY_INDEX, &result.v);
     BenchHand_Get(me, GameVar<"bench_dx">::ref.id, dx);
     RValue* a1[] = {&dx.v};
-    BenchHand_Call(self, other, GameFn<"abs">::ref.id, result.v, 1, a1);
+    BenchHand_Call(self, other, GameFn<"abs">::Id(), result.v, 1, a1);
     if (RValue_ToReal(&result.v) > 5 + g_CompareEpsilon) BenchHand_SetReal(me, GameVar<"bench_dx">::ref.id, 5);
     RValue* ar[] = {&four};
-    BenchHand_Call(self, other, GameFn<"random">::ref.id, r4.v, 1, ar);
+    BenchHand_Call(self, other, GameFn<"random">::Id(), r4.v, 1, ar);
     RValue* af[] = {&r4.v};
-    BenchHand_Call(self, other, GameFn<"floor">::ref.id, result.v, 1, af);
+    BenchHand_Call(self, other, GameFn<"floor">::Id(), result.v, 1, af);
     Variable_SetValue(me, GameVar<"bench_frame">::ref.id, NO_ARRAY_INDEX, &result.v);
 
     WithIterator it;

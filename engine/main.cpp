@@ -19,6 +19,13 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libEGL_mesa.so\n"
            "leak:libglapi.so\n";
 }
+
+// The sanitizer's tracking of dynamic thread-local blocks guesses a block's
+// bounds from a header older C libraries put before it; with this one it
+// sometimes reads a block of garbage bounds, and the leak scan at exit then
+// crashes ("Tracer caught signal 11"), depending on where the block landed.
+// Static thread-local storage and the stacks are still scanned.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
 int main(int argc, char** argv)

@@ -5,14 +5,19 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
+#include "core/Script.h"
 #include "core/ZBObjectBase.h"
 #include "library/Utf8.h"
+#include "objects/Instance.h"
+#include "objects/Instance_Iterator.h"
+#include "objects/Object_Class.h"
 #include "platform/CHashMap.h"
 
 #define BUILTIN(fn) void fn(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
@@ -72,22 +77,29 @@ CScriptRef* RebindCompiled(const CScriptRef* source, ZBObjectBase* self)
     return m;
 }
 
-bool IsCallableValue(const RValue* v)
+// The script record a method value calls: the one it holds, else the script
+// whose compiled function it calls; null for a method over a built-in.
+CScript* ScriptOfMethod(const CScriptRef* m)
 {
-    switch (KindOf(v)) {
-    case VALUE_STRUCT: return MethodOf(v) != nullptr;
-    case VALUE_NUMBER:
-    case VALUE_BOOL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_REF: {
-        int64_t n = KindOf(v) == VALUE_REF ? v->v32 : RValue_ToInt64(v);
-        if (n < 0) return false;
-        // Scripts (n >= 100000) are not known to the library: no script table.
-        return n < g_BuiltinFunctionCount;
-    }
-    default: return false;
-    }
+    if (m->m_script) return static_cast<CScript*>(m->m_script);
+    if (m->m_compiled) return Script_FromFunction(reinterpret_cast<TCompiledFunction>(m->m_compiled));
+    return nullptr;
+}
+
+// The script a function index names: a code entry below 100000, else script
+// n - 100000; null when there is none.
+CScript* ScriptOfIndex(int32_t n)
+{
+    if (n < 0) return nullptr;
+    return n < FUNCTION_ID_SCRIPT_BASE ? Script_FromCodeIndex(n) : Script_Get(n - FUNCTION_ID_SCRIPT_BASE);
+}
+
+// The script table's number of a record, searched from the last script; -1 when absent.
+int32_t ScriptNumberOf(const CScript* script)
+{
+    for (int32_t i = Script_GetCount() - 1; i >= 0; --i)
+        if (Script_Get(i) == script) return i;
+    return -1;
 }
 
 // Reads a number argument with every report suppressed and leaves no trace.
@@ -114,14 +126,46 @@ const char* ClassNameOf(ZBObjectBase* o)
 const char* ConstructorName(RValue* args, int32_t i)
 {
     if (CScriptRef* m = MethodOf(&args[i])) {
-        if (m->m_script == nullptr && m->m_compiled == nullptr) return nullptr;  // over a built-in
-        return m->m_name;
+        if (CScript* script = ScriptOfMethod(m)) return script->m_name;
+        return m->m_compiled ? m->m_name : nullptr;  // null: a method over a built-in
     }
     int32_t n = ZBGetInt32(args, i);
     if (n == -1) return nullptr;
     if (n >= 0 && n < g_BuiltinFunctionCount) return g_BuiltinFunctions[n].name;
-    // Asset references and scripts: no script table here.
-    return nullptr;
+    if (n & 0x1000000) return nullptr;  // an asset reference that is not a script
+    CScript* script = ScriptOfIndex(n);
+    return script ? script->m_name : nullptr;
+}
+
+// The self that method binds for a target: a struct, nothing for undefined or
+// -16, else the first instance the target names. False (reported) when a
+// target names no instance.
+bool MethodSelf(const RValue* arg, CInstance* self, CInstance* other, ZBObjectBase** bound)
+{
+    *bound = nullptr;
+    const uint32_t kind = KindOf(arg);
+    if (kind == VALUE_STRUCT) {
+        *bound = arg->pObj;
+        return true;
+    }
+    if (kind == VALUE_UNDEFINED) return true;
+    const int32_t id = ZBGetInt32(const_cast<RValue*>(arg), 0);
+    if (id == -16) return true;
+    InstanceIterator it;
+    it.Start(id, AsObject(self), AsObject(other), false);
+    *bound = it.Next();
+    if (*bound) return true;
+    Error_Report("Unable to find instance for id %d", id);
+    return false;
+}
+
+// A method value over a script record, bound to self when given.
+bool MethodOverScript(RValue& result, CScript* script, ZBObjectBase* bound)
+{
+    const int32_t number = ScriptNumberOf(script);
+    if (number < 0 || !Method_FromFunctionId(&result, FUNCTION_ID_SCRIPT_BASE + number)) return false;
+    BindSelf(static_cast<CScriptRef*>(result.pObj), bound);
+    return true;
 }
 
 }  // namespace
@@ -137,7 +181,16 @@ void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, cons
 int32_t Method_GetFunctionIndex(const RValue* method)
 {
     CScriptRef* m = MethodOf(method);
-    if (m == nullptr || m->m_builtin == nullptr) return -1;
+    if (m == nullptr) return -1;
+    if (m->m_script || m->m_compiled) {
+        const auto fn = reinterpret_cast<TCompiledFunction>(m->m_compiled);
+        for (int32_t i = Script_GetCount() - 1; i >= 0; --i) {
+            const CScript* s = Script_Get(i);
+            if (s == nullptr) continue;
+            if (m->m_script ? s == m->m_script : (s->m_row && s->m_row->fn == fn)) return FUNCTION_ID_SCRIPT_BASE + i;
+        }
+    }
+    if (m->m_builtin == nullptr) return -1;
     for (int32_t row = g_BuiltinFunctionCount - 1; row >= 0; --row)
         if (g_BuiltinFunctions[row].fn == m->m_builtin) return row;
     return -1;
@@ -173,7 +226,7 @@ BUILTIN(F_IsMethod)
     RValue_SetBool(&result, v->kind == VALUE_STRUCT && v->pObj != nullptr && v->pObj->m_kind == OBJECT_KIND_METHOD);
 }
 
-BUILTIN(F_IsCallable) { RValue_SetBool(&result, IsCallableValue(&args[0])); }
+BUILTIN(F_IsCallable) { RValue_SetBool(&result, RValue_IsCallable(&args[0])); }
 
 BUILTIN(F_IsNaN)
 {
@@ -236,10 +289,15 @@ BUILTIN(F_IsInstanceof)
             }
         }
         return;
+    case OBJECT_KIND_INSTANCE: {
+        const CObjectType* type = reinterpret_cast<CInstance*>(o)->m_pObject;
+        RValue_SetBool(&result, type && type->m_name && strcmp(type->m_name, name) == 0);
+        return;
+    }
     case OBJECT_KIND_ACCESSOR_PAIR: RValue_SetBool(&result, strcmp(name, "accessor") == 0); return;
     case OBJECT_KIND_METHOD: RValue_SetBool(&result, strcmp(name, "function") == 0); return;
     case OBJECT_KIND_WEAKREF: RValue_SetBool(&result, strcmp(name, "weakref") == 0); return;
-    default: return;  // instances: their object type's name needs the instance model
+    default: return;
     }
 }
 
@@ -306,24 +364,7 @@ BUILTIN(F_Method)
 {
     // 1. The self to bind.
     ZBObjectBase* bound = nullptr;
-    uint32_t selfKind = KindOf(&args[0]);
-    if (selfKind == VALUE_STRUCT) {
-        bound = args[0].pObj;
-    } else if (selfKind != VALUE_UNDEFINED) {
-        int32_t id = ZBGetInt32(args, 0);
-        if (id == -16) {
-            bound = nullptr;
-        } else if (id == -1 && self) {
-            bound = AsObject(self);
-        } else if (id == -2 && other) {
-            bound = AsObject(other);
-        } else {
-            // Game instances are found by the instance model, which the
-            // library does not see: only self (-1) and other (-2) resolve.
-            Error_Report("Unable to find instance for id %d", id);
-            return;
-        }
-    }
+    if (!MethodSelf(&args[0], self, other, &bound)) return;
 
     // 2. An existing method value.
     if (KindOf(&args[1]) == VALUE_STRUCT) {
@@ -333,6 +374,7 @@ BUILTIN(F_Method)
             RValue_CopyConstruct(&result, &args[1]);  // over a built-in: unchanged
             return;
         }
+        if (CScript* script = ScriptOfMethod(m); script && MethodOverScript(result, script, bound)) return;
         SetStructResult(result, RebindCompiled(m, bound));
         return;
     }
@@ -361,13 +403,24 @@ BUILTIN(F_Method)
         return;
     }
     if (n & 0x1000000) return;
-    // A script index: no script record is known here, so the value has no object.
-    SetStructResult(result, nullptr);
+    // 4. A script: a new method value over its record (an unknown script gives
+    // a struct value without an object).
+    CScript* script = ScriptOfIndex(n);
+    if (script == nullptr || !MethodOverScript(result, script, bound)) {
+        SetStructResult(result, nullptr);
+        return;
+    }
+    // 5. Unbound: the same object for the rest of the run.
+    if (bound == nullptr) {
+        CScriptRef* m = static_cast<CScriptRef*>(result.pObj);
+        MethodCache().Insert(n, m);
+        GC_AddRoot(m);
+    }
 }
 
 BUILTIN(F_MethodGetIndex)
 {
-    if (!JS_IsCallable(&args[0])) return;
+    if (!JS_IsCallable(&args[0]) || MethodOf(&args[0]) == nullptr) return;
     RValue_SetReal(&result, Method_GetFunctionIndex(&args[0]));
 }
 
@@ -375,7 +428,11 @@ BUILTIN(F_MethodGetSelf)
 {
     if (!JS_IsCallable(&args[0])) return;
     CScriptRef* m = MethodOf(&args[0]);
-    if (KindOf(&m->m_boundSelf) != VALUE_STRUCT || m->m_boundSelf.pObj == nullptr) return;
+    if (m == nullptr || KindOf(&m->m_boundSelf) != VALUE_STRUCT || m->m_boundSelf.pObj == nullptr) return;
+    if (ZBObject_IsInstance(m->m_boundSelf.pObj)) {
+        RValue_SetReal(&result, reinterpret_cast<CInstance*>(m->m_boundSelf.pObj)->m_id);  // an instance by its id
+        return;
+    }
     RValue_CopyConstruct(&result, &m->m_boundSelf);
 }
 

@@ -16,12 +16,14 @@
 
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
+#include "core/Conversions.h"
 #include "core/Code_Variable.h"
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
 #include "core/StackTrace.h"
 #include "helpers/Game_Refs.h"
 #include "helpers/Game_Value.h"
+#include "library/Function_Math.h"
 
 class CInstance;
 class ZBObjectBase;
@@ -266,11 +268,94 @@ inline GameValue GameCall_Builtin(GameCtx& c, int32_t id, int32_t argc, RValue**
     return GameValue::Take(&result);
 }
 
+// The twelve math built-ins compiled code calls in their native form (the
+// direct forms of library/Function_Math.h): numbers in, a number out, no
+// argument array through the table. They share their twins' algorithms and
+// draws, so a call gives what the built-in gives.
+enum class GameMathForm {
+    None, Choose, Cos, DegToRad, IRandom, IRandomRange, LengthDirX, LengthDirY, Max, Min, PointDirection,
+    RandomRange, Sign
+};
+
+template <size_t N, size_t M>
+constexpr bool GameName_Is(const GameName<N>& name, const char (&text)[M])
+{
+    if (N != M) return false;
+    for (size_t i = 0; i < N; ++i)
+        if (name.text[i] != text[i]) return false;
+    return true;
+}
+
+template <GameName N>
+constexpr GameMathForm GameMath_FormOf()
+{
+    if (GameName_Is(N, "choose")) return GameMathForm::Choose;
+    if (GameName_Is(N, "cos")) return GameMathForm::Cos;
+    if (GameName_Is(N, "degtorad")) return GameMathForm::DegToRad;
+    if (GameName_Is(N, "irandom")) return GameMathForm::IRandom;
+    if (GameName_Is(N, "irandom_range")) return GameMathForm::IRandomRange;
+    if (GameName_Is(N, "lengthdir_x")) return GameMathForm::LengthDirX;
+    if (GameName_Is(N, "lengthdir_y")) return GameMathForm::LengthDirY;
+    if (GameName_Is(N, "max")) return GameMathForm::Max;
+    if (GameName_Is(N, "min")) return GameMathForm::Min;
+    if (GameName_Is(N, "point_direction")) return GameMathForm::PointDirection;
+    if (GameName_Is(N, "random_range")) return GameMathForm::RandomRange;
+    if (GameName_Is(N, "sign")) return GameMathForm::Sign;
+    return GameMathForm::None;
+}
+
+inline double GameMath_Real(const GameArg& a) { return RValue_ToReal(a.Ptr()); }
+inline float GameMath_Float(const GameArg& a) { return static_cast<float>(RValue_ToReal(a.Ptr())); }
+inline int64_t GameMath_Int64(const GameArg& a) { return RValue_ToInt64(a.Ptr()); }
+
+template <GameMathForm F, class... A>
+GameValue GameMath_Call(A&&... a)
+{
+    constexpr size_t n = sizeof...(A);
+    const GameArg args[] = {std::forward<A>(a)...};
+    using enum GameMathForm;
+    if constexpr (F == Choose || F == Max || F == Min) {
+        RValue* ptrs[n];
+        for (size_t i = 0; i < n; ++i) ptrs[i] = args[i].Ptr();
+        RValue result;
+        result.v64 = 0;
+        result.flags = 0;
+        result.kind = VALUE_UNDEFINED;
+        const int32_t count = static_cast<int32_t>(n);
+        if constexpr (F == Choose) Math_Choose(&result, count, ptrs);
+        else if constexpr (F == Max) Math_Max(&result, count, ptrs);
+        else Math_Min(&result, count, ptrs);
+        return GameValue::Take(&result);
+    } else if constexpr (F == Cos || F == DegToRad || F == Sign || F == IRandom) {
+        static_assert(n == 1, "one argument");
+        if constexpr (F == Cos) return GameValue(Math_Cos(GameMath_Real(args[0])));
+        else if constexpr (F == DegToRad) return GameValue(Math_DegToRad(GameMath_Real(args[0])));
+        else if constexpr (F == Sign) return GameValue(Math_Sign(GameMath_Real(args[0])));
+        else return GameValue(Math_IRandom(GameMath_Int64(args[0])));
+    } else if constexpr (F == IRandomRange || F == RandomRange) {
+        static_assert(n == 2, "two arguments");
+        if constexpr (F == IRandomRange) return GameValue(Math_IRandomRange(GameMath_Int64(args[0]), GameMath_Int64(args[1])));
+        else return GameValue(Math_RandomRange(GameMath_Real(args[0]), GameMath_Real(args[1])));
+    } else if constexpr (F == LengthDirX || F == LengthDirY) {
+        static_assert(n == 2, "two arguments");
+        const float length = GameMath_Float(args[0]), direction = GameMath_Float(args[1]);
+        return GameValue(static_cast<double>(F == LengthDirX ? Math_LengthDirX(length, direction)
+                                                             : Math_LengthDirY(length, direction)));
+    } else {
+        static_assert(n == 4, "four arguments");
+        return GameValue(static_cast<double>(Math_PointDirection(GameMath_Float(args[0]), GameMath_Float(args[1]),
+                                                                 GameMath_Float(args[2]), GameMath_Float(args[3]))));
+    }
+}
+
 // A built-in by name: Call<"draw_text">(c, x, y, text).
 template <GameName N, class... A>
 GameValue Call(GameCtx& c, A&&... a)
 {
-    if constexpr (sizeof...(A) == 0) {
+    constexpr GameMathForm form = GameMath_FormOf<N>();
+    if constexpr (form != GameMathForm::None && sizeof...(A) > 0) {
+        return GameMath_Call<form>(std::forward<A>(a)...);
+    } else if constexpr (sizeof...(A) == 0) {
         return GameCall_Builtin(c, GameFn<N>::Id(), 0, nullptr);
     } else {
         const GameArg args[] = {std::forward<A>(a)...};

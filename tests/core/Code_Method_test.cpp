@@ -1,7 +1,9 @@
 // Method values over compiled scripts and built-ins, and the callable test.
 #include <cstring>
 
+#include "Builtins.h"
 #include "Code_TestGame.h"
+#include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Struct.h"
 
@@ -13,6 +15,13 @@ RValue Real(double d)
 {
     RValue v;
     RValue_InitReal(&v, d);
+    return v;
+}
+
+RValue Undefined()
+{
+    RValue v;
+    RValue_InitUndefined(&v);
     return v;
 }
 
@@ -262,4 +271,84 @@ TEST_F(CompiledGameTest, MethodArgumentGetterTakesWhatIsCallable)
     EXPECT_EQ(ReportOf([&] { ZBGetMethod(args, 3, nullptr, nullptr); }), "array_map :: argument 3 is neither a method or a function");
     g_CurrentBuiltin = nullptr;
     RValue_Release(&args[3]);
+}
+
+// The library's method built-ins over the script table: method values made
+// from script numbers (cached when unbound), their index,
+// the callable test and constructor names in is_instanceof.
+TEST_F(CompiledGameTest, MethodBuiltinsKnowTheScripts)
+{
+    LoadTestGame();
+    Function_AddArea(BUILTIN_AREA_MATH);
+    const double addId = FUNCTION_ID_SCRIPT_BASE + SLOT_ADD;
+
+    RValue m1 = CallBuiltin("method", {Undefined(), Real(addId)});
+    RValue m2 = CallBuiltin("method", {Undefined(), Real(addId)});
+    ASSERT_EQ(m1.kind, (uint32_t)VALUE_STRUCT);
+    ASSERT_NE(m1.pObj, nullptr);
+    EXPECT_EQ(m1.pObj->m_kind, OBJECT_KIND_METHOD);
+    EXPECT_EQ(m1.pObj, m2.pObj);  // unbound: one object for the run
+    EXPECT_EQ(CallBuiltin("method_get_index", {m1}).val, addId);
+    RValue args = Real(0);
+    RValue_InitArray(&args);
+    RValue four = Real(4), five = Real(5);
+    Array_SetValueDirect(&args, &four, nullptr, 0);
+    Array_SetValueDirect(&args, &five, nullptr, 1);
+    EXPECT_EQ(CallBuiltin("method_call", {m1, args}).val, 9.0);
+
+    // A script number is callable where a function is taken: a callback of the
+    // array built-ins, and a call by number.
+    RValue pair = Real(0);
+    RValue_InitArray(&pair);
+    Array_SetValueDirect(&pair, &four, nullptr, 0);
+    Array_SetValueDirect(&pair, &five, nullptr, 1);
+    RValue mapped = CallBuiltin("array_map", {pair, Real(addId)});  // element + index
+    ASSERT_EQ(mapped.kind, (uint32_t)VALUE_ARRAY);
+    ASSERT_EQ(mapped.pRefArray->length, 2);
+    EXPECT_EQ(mapped.pRefArray->items[0].val, 4.0);
+    EXPECT_EQ(mapped.pRefArray->items[1].val, 6.0);
+    RValue_Release(&mapped);
+    RValue byNumber = Real(addId);
+    RValue* two[2] = {&four, &five};
+    RValue sum = Real(0);
+    Method_CallValue(nullptr, nullptr, &sum, 2, &byNumber, two);
+    EXPECT_EQ(sum.val, 9.0);
+
+    // Bound to a struct: a new object each time, reporting its self.
+    RValue owner;
+    JS_NewObject(&owner);
+    RValue b1 = CallBuiltin("method", {owner, Real(addId)});
+    RValue b2 = CallBuiltin("method", {owner, Real(addId)});
+    ASSERT_NE(b1.pObj, nullptr);
+    EXPECT_NE(b1.pObj, b2.pObj);
+    EXPECT_EQ(CallBuiltin("method_get_self", {b1}).pObj, owner.pObj);
+    EXPECT_EQ(CallBuiltin("method_get_index", {b1}).val, addId);
+    // Re-binding a script's method value keeps the script.
+    RValue rebound = CallBuiltin("method", {owner, m1});
+    ASSERT_NE(rebound.pObj, nullptr);
+    EXPECT_NE(rebound.pObj, m1.pObj);
+    EXPECT_EQ(CallBuiltin("method_get_index", {rebound}).val, addId);
+
+    // An empty slot gives a struct without an object; a number is not a method.
+    RValue none = CallBuiltin("method", {Undefined(), Real(FUNCTION_ID_SCRIPT_BASE + SLOT_EMPTY)});
+    EXPECT_EQ(none.kind, (uint32_t)VALUE_STRUCT);
+    EXPECT_EQ(none.pObj, nullptr);
+    EXPECT_EQ(CallBuiltin("method_get_index", {Real(addId)}).kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(CallBuiltin("method_get_self", {Real(addId)}).kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_TRUE(CallBuiltin("is_callable", {Real(addId)}).val);
+    EXPECT_FALSE(CallBuiltin("is_callable", {Real(FUNCTION_ID_SCRIPT_BASE + SLOT_EMPTY)}).val);
+
+    // is_instanceof names a script by method value or script number.
+    RValue made;
+    JS_NewObject(&made);
+    ZBObjectBase* proto = Function_CreateStaticStruct();
+    proto->m_className = "txs_Script_scp_add";
+    made.pObj->m_prototype = proto;
+    EXPECT_TRUE(CallBuiltin("is_instanceof", {made, m1}).val);
+    EXPECT_TRUE(CallBuiltin("is_instanceof", {made, Real(addId)}).val);
+    EXPECT_FALSE(CallBuiltin("is_instanceof", {made, Real(FUNCTION_ID_SCRIPT_BASE + SLOT_OUTER)}).val);
+    EXPECT_FALSE(CallBuiltin("is_instanceof", {made, Real(FUNCTION_ID_SCRIPT_BASE + SLOT_EMPTY)}).val);
+    RValue name = CallBuiltin("instanceof", {made});
+    EXPECT_EQ(TextOf(name), "scp_add");
+    RValue_Release(&name);
 }

@@ -2,12 +2,16 @@
 // the run time's comparison and truth, variables of self, other, the global
 // object and a target, built-in calls, with-statements, create-then-with,
 // string constants and the stack-trace frame.
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Builtins.h"
 #include "Helpers_Fixture.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Instance.h"
+#include "platform/Random.h"
 
 using helpertest::HelperTest;
 
@@ -128,6 +132,66 @@ TEST_F(HelperTest, CallsPassValuesVariablesConstantsAndNumbers)
     EXPECT_EQ(Text(GameValue(Str<"N=">()) + HelperNumberText(c, 2.5)), "N=2.50");
     // The running built-in sees the caller's self.
     EXPECT_EQ(Num(Call<"instance_number">(c, 0)), 1);
+}
+
+// The math built-ins game code calls in their native form draw and compute as
+// the table's rows do: the same seed gives the same numbers either way.
+TEST_F(HelperTest, DirectMathFormsMatchTheirBuiltins)
+{
+    GameFrame c(nullptr, nullptr, "helper_test");
+    const GameValue ten(Str<"10">());
+    const auto direct = [&] {
+        std::vector<double> out;
+        out.push_back(Num(Call<"irandom_range">(c, 50, 120)));
+        out.push_back(Num(Call<"irandom">(c, GameValue(9.7))));
+        out.push_back(Num(Call<"random_range">(c, 2.5, 6)));
+        out.push_back(Num(Call<"choose">(c, 1, 2, 3, 4)));
+        out.push_back(Num(Call<"point_direction">(c, 3, 4, 10, -2)));
+        out.push_back(Num(Call<"lengthdir_x">(c, 7, 33)));
+        out.push_back(Num(Call<"lengthdir_y">(c, 7, 33)));
+        out.push_back(Num(Call<"cos">(c, 0.5)));
+        out.push_back(Num(Call<"degtorad">(c, 30)));
+        out.push_back(Num(Call<"sign">(c, -4)));
+        out.push_back(Num(Call<"min">(c, 4, -2.5, 3)));
+        return out;
+    };
+    const auto table = [&] {
+        std::vector<double> out;
+        const auto real = [](RValue r) {
+            const double d = r.val;
+            RValue_Release(&r);
+            return d;
+        };
+        const auto n = [](double d) {
+            RValue v;
+            RValue_InitReal(&v, d);
+            return v;
+        };
+        out.push_back(real(CallBuiltin("irandom_range", {n(50), n(120)})));
+        out.push_back(real(CallBuiltin("irandom", {n(9.7)})));
+        out.push_back(real(CallBuiltin("random_range", {n(2.5), n(6)})));
+        out.push_back(real(CallBuiltin("choose", {n(1), n(2), n(3), n(4)})));
+        out.push_back(real(CallBuiltin("point_direction", {n(3), n(4), n(10), n(-2)})));
+        out.push_back(real(CallBuiltin("lengthdir_x", {n(7), n(33)})));
+        out.push_back(real(CallBuiltin("lengthdir_y", {n(7), n(33)})));
+        out.push_back(real(CallBuiltin("cos", {n(0.5)})));
+        out.push_back(real(CallBuiltin("degtorad", {n(30)})));
+        out.push_back(real(CallBuiltin("sign", {n(-4)})));
+        out.push_back(real(CallBuiltin("min", {n(4), n(-2.5), n(3)})));
+        return out;
+    };
+    Random_SetSeed(7);
+    const std::vector<double> a = direct();
+    const uint32_t afterDirect = Random_Next();
+    Random_SetSeed(7);
+    const std::vector<double> b = table();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(Random_Next(), afterDirect);  // as many draws either way
+
+    // max keeps the winner's own kind; a point straight right is negative zero.
+    EXPECT_EQ(Text(Call<"max">(c, 1, ten)), "10");
+    EXPECT_TRUE(std::signbit(Num(Call<"point_direction">(c, 0, 0, 10, 0))));
+    EXPECT_EQ(Num(Call<"lengthdir_y">(c, 5, 90)), -5);
 }
 
 TEST_F(HelperTest, WithVisitsTheSelectedInstancesAndRestoresSelfAndOther)

@@ -381,3 +381,40 @@ TEST_F(InstanceFns, VariableLayerReachesInstancesByTarget)
     EXPECT_EQ(out.val, 8.0);
     EXPECT_STREQ(Variable_GetTargetName(nullptr, nullptr, 1), "child");
 }
+
+// method binds the first instance a target names; method_get_self gives back
+// its id; is_instanceof compares an instance's object name.
+TEST_F(InstanceFns, MethodBindsInstancesByTarget)
+{
+    Function_AddArea(BUILTIN_AREA_MATH);
+    CInstance* a = At(1, 0, 0);
+    CInstance* b = At(1, 5, 0);
+    const double row = Function_FindBuiltin("array_first");
+    struct Case {
+        const char* what;
+        double target;
+        CInstance* self;
+        CInstance* bound;
+    };
+    const Case cases[] = {
+        {"instance id", (double)b->m_id, nullptr, b}, {"object index: its first instance", 1, nullptr, a},
+        {"parent object", 0, nullptr, a},             {"self", -1, b, b},
+        {"all: the first instance", -3, nullptr, a},
+    };
+    for (const Case& c : cases) {
+        RValue m = Call("method", {Num(c.target), Num(row)}, c.self);
+        ASSERT_EQ(m.kind & KIND_MASK, (uint32_t)VALUE_STRUCT) << c.what;
+        ASSERT_NE(m.pObj, nullptr) << c.what;
+        RValue self = Call("method_get_self", {m});
+        EXPECT_EQ(self.kind & KIND_MASK, (uint32_t)VALUE_NUMBER) << c.what;
+        EXPECT_EQ(self.val, c.bound->m_id) << c.what;
+    }
+    EXPECT_EQ(ReportOf([&] { Call("method", {Num(2), Num(row)}); }), "Unable to find instance for id 2");
+    EXPECT_EQ(ReportOf([&] { Call("method", {Num(-16), Num(row)}); }), "");
+
+    RValue instance;
+    instance.pObj = reinterpret_cast<ZBObjectBase*>(a);
+    instance.flags = 0;
+    instance.kind = VALUE_STRUCT;
+    EXPECT_FALSE(Call("is_instanceof", {instance, Num(row)}).val);  // "array_first" is not "child"
+}
