@@ -2,13 +2,17 @@
 #include "render/Function_Surface.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
+#include "data/Header.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
@@ -31,6 +35,19 @@ bool SurfaceArgExists(RValue* args, int32_t i, int32_t* id)
     if (Surface_Exists(*id)) return true;
     Error_Report("Trying to use non-existing surface.");
     return false;
+}
+
+// A surface notice for the debugger's message queue (kept while it can take them).
+void SurfaceNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SurfaceNotice(const char* format, ...)
+{
+    if (!g_pDebugEchoHook || !g_GameHeader.debuggerMessages) return;
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_pDebugEchoHook(4, text);
 }
 
 uint32_t SurfaceColour(RValue* args, int32_t i) { return static_cast<uint32_t>(ZBGetInt32(args, i)); }
@@ -70,7 +87,9 @@ void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
             return;
         }
     }
-    RValue_SetReal(&result, Surface_Create(w, h, -1, format));
+    const int32_t id = Surface_Create(w, h, -1, format);
+    RValue_SetReal(&result, id);
+    if (id >= 0) SurfaceNotice("Create %ix%i surface (id %i)", w, h, id);
 }
 
 void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
@@ -108,7 +127,10 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         Error_Report("Surface does not exist");
         return;
     }
-    if (Surface_Resize(id, w, h)) RValue_SetReal(&result, 1);
+    if (Surface_Resize(id, w, h)) {
+        RValue_SetReal(&result, 1);
+        SurfaceNotice("Resize surface to %ix%i (id %i)", w, h, id);
+    }
 }
 
 void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -120,7 +142,9 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
                      "surface stack.");
         return;
     }
+    const bool existed = Surface_Exists(id);
     Surface_Free(id, false);
+    if (existed && !Surface_Exists(id)) SurfaceNotice("Free surface (id %i)", id);
 }
 
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -9,7 +9,9 @@
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Array.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
+#include "data/Header.h"
 #include "render/Function_Surface.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_Globals.h"
@@ -87,6 +89,38 @@ TEST_F(SurfaceTest, CreationRefusalsAndIds)
     Call("surface_depth_disable", {Num(1)});
     EXPECT_EQ(Real("surface_get_depth_disable", {}), 1);
     Call("surface_depth_disable", {Num(0)});
+}
+
+std::string g_SurfaceTestEcho;
+
+// With data that asks for debugger messages, creating, resizing and freeing a
+// surface each queue a notice of kind 4; refusals queue nothing.
+TEST_F(SurfaceTest, SurfaceNoticesForTheDebugger)
+{
+    const bool messages = g_GameHeader.debuggerMessages;
+    auto* const previous = g_pDebugEchoHook;
+    g_pDebugEchoHook = [](int32_t type, const char* text) {
+        g_SurfaceTestEcho += std::to_string(type) + ":" + text + ";";
+    };
+    g_SurfaceTestEcho.clear();
+    g_GameHeader.debuggerMessages = false;
+    const int32_t quiet = int32_t(Real("surface_create", {Num(4), Num(4)}));
+    Call("surface_free", {Num(quiet)});
+    EXPECT_EQ(g_SurfaceTestEcho, "");
+
+    g_GameHeader.debuggerMessages = true;
+    EXPECT_EQ(Real("surface_create", {Num(0), Num(4)}), 0);
+    const int32_t a = int32_t(Real("surface_create", {Num(8), Num(6)}));
+    EXPECT_EQ(Real("surface_resize", {Num(a), Num(16), Num(12)}), 1);
+    Call("surface_free", {Num(a)});
+    Call("surface_free", {Num(a)});  // already gone
+    capture.release.m_text.clear();
+    g_ErrorAbortRequested = false;
+    const std::string id = std::to_string(a);
+    EXPECT_EQ(g_SurfaceTestEcho, "4:Create 8x6 surface (id " + id + ");4:Resize surface to 16x12 (id " + id +
+                                     ");4:Free surface (id " + id + ");");
+    g_pDebugEchoHook = previous;
+    g_GameHeader.debuggerMessages = messages;
 }
 
 TEST_F(SurfaceTest, TargetsCannotBeFreedOrResized)
