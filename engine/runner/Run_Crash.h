@@ -1,6 +1,9 @@
 // Crash handling: on a fatal signal print the script call stack, write a crash
 // report file when asked (the reason, the runner's version, the script call
 // stack and the native backtrace), and end the process with exit code 1.
+// The report stands in for the desktop system's minidump (its debug-help
+// library); its name is a UUID made from getrandom bytes in place of the
+// system's UUID and cryptographic random services.
 #pragma once
 
 // Installs the handlers (on an alternate signal stack). crashDumps asks for the
