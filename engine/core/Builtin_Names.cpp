@@ -398,11 +398,15 @@ const char* const kBuffers[] = {
 
 // "Zabro..": function indices in this order: the area's own rows, the rows of
 // other platforms (first those answering 0, then those answering -1; one name is
-// entered twice), the engine-internal rows, then the layer, element, tilemap and
-// tile built-ins.
+// entered twice), the engine-internal rows, the rows of the two tablet
+// platforms (each only says it is not supported here), then the layer,
+// element, tilemap and tile built-ins.
 constexpr int32_t kZabroOwnCount = 99;
 constexpr int32_t kZabroStubZeroCount = 56;
 constexpr int32_t kZabroStubMinusOneCount = 390;
+constexpr int32_t kZabroInternalCount = 27;
+constexpr int32_t kZabroWin8Count = 33;
+constexpr int32_t kZabroUwpCount = 21;
 const char* const kZabro[] = {
     "Zabro_AddVirtualKey", "Zabro_DeleteVirtualKey", "Zabro_ShowVirtualKey", "Zabro_HideVirtualKey",
     "virtual_key_add", "virtual_key_delete", "virtual_key_show", "virtual_key_hide", "cloud_file_save",
@@ -585,6 +589,24 @@ const char* const kZabro[] = {
     "@@finish_catch@@", "@@finish_finally@@", "$PRINT", "$FAIL", "$ERROR", "ERROR", "testFailed", "@@typeof@@",
     "@@new@@", "@@delete@@", "exception_unhandled_handler", "@@instanceof@@", "@@Null@@", "@@NullObject@@",
     "@@Other@@", "@@GetInstance@@", "@@GlobalScope@@", "@@NewObject@@", "@@NewProperty@@", "@@CopyStatic@@",
+    "win8_livetile_tile_notification", "win8_livetile_tile_clear", "win8_livetile_badge_notification",
+    "win8_livetile_badge_clear", "win8_livetile_queue_enable", "win8_appbar_enable", "win8_appbar_add_element",
+    "win8_appbar_remove_element", "win8_share_image", "win8_share_screenshot", "win8_share_file", "win8_share_url",
+    "win8_share_text", "win8_settingscharm_add_entry", "win8_settingscharm_add_html_entry",
+    "win8_settingscharm_add_xaml_entry", "win8_settingscharm_set_xaml_property",
+    "win8_settingscharm_get_xaml_property", "win8_settingscharm_remove_entry", "win8_search_enable",
+    "win8_search_disable", "win8_search_add_suggestions", "win8_device_touchscreen_available",
+    "win8_secondarytile_pin", "win8_secondarytile_delete", "win8_secondarytile_badge_notification",
+    "win8_livetile_notification_begin", "win8_livetile_notification_secondary_begin",
+    "win8_livetile_notification_expiry", "win8_livetile_notification_tag", "win8_livetile_notification_text_add",
+    "win8_livetile_notification_image_add", "win8_livetile_notification_end",
+    "uwp_livetile_tile_clear", "uwp_livetile_badge_notification", "uwp_livetile_badge_clear",
+    "uwp_livetile_queue_enable", "uwp_secondarytile_pin", "uwp_secondarytile_delete",
+    "uwp_secondarytile_badge_notification", "uwp_secondarytile_tile_clear", "uwp_secondarytile_badge_clear",
+    "uwp_livetile_notification_begin", "uwp_livetile_notification_secondary_begin",
+    "uwp_livetile_notification_expiry", "uwp_livetile_notification_tag", "uwp_livetile_notification_text_add",
+    "uwp_livetile_notification_image_add", "uwp_livetile_notification_end", "uwp_livetile_notification_template_add",
+    "uwp_appbar_enable", "uwp_appbar_add_element", "uwp_appbar_remove_element", "uwp_device_touchscreen_available",
     "layer_get_id", "layer_get_id_at_depth", "layer_get_depth", "layer_create", "layer_destroy",
     "layer_destroy_instances", "layer_add_instance", "layer_has_instance", "layer_set_visible", "layer_get_visible",
     "layer_exists", "layer_x", "layer_y", "layer_get_x", "layer_get_y", "layer_hspeed", "layer_vspeed",
@@ -628,7 +650,8 @@ const char* const kZabro[] = {
     "layer_sequence_get_instance", "layer_sequence_is_paused", "layer_sequence_is_finished",
     "layer_sequence_get_speedscale", "layer_sequence_get_length", "sequence_instance_exists"
 };
-static_assert(sizeof kZabro / sizeof kZabro[0] >= kZabroOwnCount + kZabroStubZeroCount + kZabroStubMinusOneCount);
+static_assert(sizeof kZabro / sizeof kZabro[0] >= kZabroOwnCount + kZabroStubZeroCount + kZabroStubMinusOneCount +
+                                                     kZabroInternalCount + kZabroWin8Count + kZabroUwpCount);
 
 // The particle and effect built-ins.
 const char* const kParticle[] = {
@@ -821,3 +844,8 @@ const char* const* const g_OtherPlatformZeroNames = kZabro + kZabroOwnCount;
 const int32_t g_OtherPlatformZeroCount = kZabroStubZeroCount;
 const char* const* const g_OtherPlatformMinusOneNames = kZabro + kZabroOwnCount + kZabroStubZeroCount;
 const int32_t g_OtherPlatformMinusOneCount = kZabroStubMinusOneCount;
+const char* const* const g_Win8Names =
+    kZabro + kZabroOwnCount + kZabroStubZeroCount + kZabroStubMinusOneCount + kZabroInternalCount;
+const int32_t g_Win8Count = kZabroWin8Count;
+const char* const* const g_UwpNames = g_Win8Names + kZabroWin8Count;
+const int32_t g_UwpCount = kZabroUwpCount;

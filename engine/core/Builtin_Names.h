@@ -58,3 +58,9 @@ extern const char* const* const g_OtherPlatformZeroNames;
 extern const int32_t g_OtherPlatformZeroCount;
 extern const char* const* const g_OtherPlatformMinusOneNames;
 extern const int32_t g_OtherPlatformMinusOneCount;
+// The rows of the two tablet platforms inside the same list: they answer 0 and
+// say on the error console that the platform's functions are not supported.
+extern const char* const* const g_Win8Names;
+extern const int32_t g_Win8Count;
+extern const char* const* const g_UwpNames;
+extern const int32_t g_UwpCount;

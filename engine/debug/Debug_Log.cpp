@@ -156,6 +156,9 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
             text += String_ValueText(&e.m_value) + "\n";
         }
         if (!text.empty() && text.back() == '\n') text.pop_back();
+    } catch (...) {
+        // Whatever else the call threw (memory running out, ...) ends the call, not the game.
+        text = "ERROR : unhandled exception";
     }
     if (!quiet && !text.empty()) ErrorConsole_Output("%s\n", text.c_str());
     RValue_Release(&result);

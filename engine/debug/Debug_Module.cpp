@@ -11,6 +11,7 @@
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
 #include "input/IO_State.h"
+#include "library/Async_Queue.h"
 #include "platform/Console.h"
 #include "render/Texture_LoadManager.h"
 
@@ -20,6 +21,8 @@ void DebugModule_Hooks()
 {
     g_OverlayLogHook = DebugLog_AppendOutput;
     g_IOStepHooks.typedChar = DebugOverlay_AddInputChar;
+    // The buttons clicked in the last frame run in this frame's asynchronous step, in click order.
+    g_pAsyncQueuedActions = DebugButton_RunActions;
     Debug_LinkWireHooks();
     // audio_debug and audio_sync_group_debug replace the whole flag word.
     Audio_SetDebugWindowSink([](uint32_t flags) { DebugOverlayFlags = flags; });

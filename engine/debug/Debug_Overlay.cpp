@@ -2,8 +2,10 @@
 
 #include <imgui.h>
 
+#include <cstdio>
 #include <string>
 
+#include "data/Header.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlaySync.h"
@@ -83,6 +85,11 @@ void Overlay_MenuBar()
     }
     ImGui::SameLine(ImGui::GetWindowWidth() - 400.0f);
     ImGui::Text("Tessel v%d.%d.%d.%d", 2023, 8, 2, 152);
+    const std::string game = DebugOverlay_GameVersionText();
+    if (!game.empty()) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(game.c_str());
+    }
     ImGui::EndMainMenuBar();
 }
 
@@ -210,6 +217,16 @@ void DebugOverlay_Shutdown()
     s_Overlay.libraryFrameBegun = false;
 }
 
+std::string DebugOverlay_GameVersionText()
+{
+    if (!g_GameHeader.present) return "";
+    const GameOptions& o = g_GameOptions;
+    char text[512];
+    snprintf(text, sizeof text, " - v%d.%d.%d.%d %s", o.versionMajor, o.versionMinor, o.versionRevision,
+             o.versionBuild, g_GameHeader.projectName ? g_GameHeader.projectName->c_str() : "");
+    return text;
+}
+
 void DebugTiming_BeginFrame()
 {
     OverlayFrame& o = s_Overlay;
@@ -217,8 +234,6 @@ void DebugTiming_BeginFrame()
     o.depth = 0;
     o.count = 0;
     o.start = Timing_Time();
-    // The buttons clicked in the last frame run now, in click order.
-    DebugButton_RunActions();
     if (!o.initialised && GR_D3D_Device) DebugOverlay_Init();
     Overlay_BeginLibraryFrame();
     DebugTiming_Push(0xff000080u, "Total");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct DebugTimingSample {
     int64_t start, end;  // microseconds of the run clock
@@ -46,6 +47,10 @@ void DebugOverlay_Draw();
 int32_t DebugTiming_SampleCount();
 const DebugTimingSample* DebugTiming_Samples();
 int64_t DebugTiming_FrameStart();
+
+// The game's part of the menu bar's version line: " - v" major.minor.revision.build
+// and the game's name; empty while no game data is loaded.
+std::string DebugOverlay_GameVersionText();
 
 // Frames per second of the last completed frame (its "Total" sample).
 float DebugOverlay_RealFrameRate();

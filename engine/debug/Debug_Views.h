@@ -77,7 +77,7 @@ std::string DebugView_WatchText(const DebugRef* ref);
 
 // Queues a call of the callable with the argument 0 (or the JSON text's value).
 void DebugButton_QueueAction(const RValue* callable, const char* json);
-// Runs and empties the queue, oldest first (the frame start).
+// Runs and empties the queue, oldest first (the asynchronous step).
 void DebugButton_RunActions();
 int32_t DebugButton_PendingActions();
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 void (*g_pHttpPollThreads)() = nullptr;
+void (*g_pAsyncQueuedActions)() = nullptr;
 
 namespace {
 
@@ -177,6 +178,7 @@ void Http_ProcessResponses()
     if (g_pHttpPollThreads) g_pHttpPollThreads();
     MutexGuard http(HttpMutex());
     DsLock ds;
+    if (g_pAsyncQueuedActions) g_pAsyncQueuedActions();
     HTTP_REQ_CONTEXT* previous = nullptr;
     HTTP_REQ_CONTEXT* record = s_head;
     while (record) {

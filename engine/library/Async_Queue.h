@@ -79,6 +79,9 @@ bool Async_Unlink(HTTP_REQ_CONTEXT* record);
 void Http_ProcessResponses();
 // Reaps finished HTTP workers; the HTTP service sets it.
 extern void (*g_pHttpPollThreads)();
+// Runs the actions queued by the debug overlay's buttons, first in the step
+// and under its locks; the debug overlay sets it.
+extern void (*g_pAsyncQueuedActions)();
 
 // Shut-down and game restart: pending records are deleted without delivery.
 void Async_ClearRequests();

@@ -37,6 +37,19 @@ bool SurfaceArgExists(RValue* args, int32_t i, int32_t* id)
     return false;
 }
 
+// A surface notice for the debugger's message queue (kept while it can take them).
+void SurfaceNotice(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SurfaceNotice(const char* format, ...)
+{
+    if (!g_pDebugEchoHook || !g_GameHeader.debuggerMessages) return;
+    char text[128];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_pDebugEchoHook(4, text);
+}
+
 uint32_t SurfaceColour(RValue* args, int32_t i) { return static_cast<uint32_t>(ZBGetInt32(args, i)); }
 
 void SurfaceArrayOfFloats(RValue* result, const float* values, int32_t n)
@@ -52,20 +65,6 @@ uint16_t SurfaceU16(const uint8_t* p)
     uint16_t v;
     memcpy(&v, p, 2);
     return v;
-}
-
-// A surface line for the debugger link, while the data file lets the runner
-// send its messages.
-void SurfaceFn_DebuggerLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void SurfaceFn_DebuggerLine(const char* format, ...)
-{
-    if (g_pDebugEchoHook == nullptr || !g_GameHeader.debuggerMessages) return;
-    char text[128];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_pDebugEchoHook(4, text);
 }
 
 void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -90,7 +89,7 @@ void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValu
     }
     const int32_t id = Surface_Create(w, h, -1, format);
     RValue_SetReal(&result, id);
-    SurfaceFn_DebuggerLine("Create %ix%i surface (id %i)", w, h, id);
+    if (id >= 0) SurfaceNotice("Create %ix%i surface (id %i)", w, h, id);
 }
 
 void F_SurfaceCreateExt(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
@@ -128,9 +127,10 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         Error_Report("Surface does not exist");
         return;
     }
-    if (!Surface_Resize(id, w, h)) return;
-    RValue_SetReal(&result, 1);
-    SurfaceFn_DebuggerLine("Resize surface to %ix%i (id %i)", w, h, id);
+    if (Surface_Resize(id, w, h)) {
+        RValue_SetReal(&result, 1);
+        SurfaceNotice("Resize surface to %ix%i (id %i)", w, h, id);
+    }
 }
 
 void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -142,8 +142,9 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
                      "surface stack.");
         return;
     }
+    const bool existed = Surface_Exists(id);
     Surface_Free(id, false);
-    SurfaceFn_DebuggerLine("Free surface (id %i)", id);
+    if (existed && !Surface_Exists(id)) SurfaceNotice("Free surface (id %i)", id);
 }
 
 void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

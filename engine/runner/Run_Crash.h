@@ -1,8 +1,9 @@
 // Crash handling: on a fatal signal print the script call stack, write a crash
 // report file when asked (the reason, the runner's version, the script call
 // stack and the native backtrace), and end the process with exit code 1.
-// Fatal signals stand in for the unhandled-exception filter and a text report
-// for the minidump; Linux has no run-time-check error hook.
+// Fatal signals stand in for the unhandled-exception filter, and the report for
+// the desktop system's minidump (its debug-help library); its name is a UUID
+// made from getrandom bytes. Linux has no run-time-check error hook.
 #pragma once
 
 // Installs the handlers (on an alternate signal stack). crashDumps asks for the

@@ -272,7 +272,9 @@ VIDEO_BUILTIN(F_VideoEnableLoop)
 VIDEO_BUILTIN(F_VideoSeekTo)
 {
     RValue_SetReal(&result, 0);
-    if (s_video.player) SysVideo_Seek(s_video.player, static_cast<int64_t>(ZBGetReal(args, 0) * 1000.0));
+    if (!s_video.player) return;
+    if (!SysVideo_PlayerCanSeek(s_video.player)) ErrorConsole_Output("Error seeking video (No capability)\n");
+    else SysVideo_Seek(s_video.player, static_cast<int64_t>(ZBGetReal(args, 0) * 1000.0));
 }
 
 VIDEO_BUILTIN(F_VideoGetDuration)

@@ -134,6 +134,16 @@ void F_ShopLeaveRating(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_ExtensionStubString(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitString(&result, ""); }
 void F_ZabroStubZero(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, 0); }
 void F_ZabroStubMinusOne(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitReal(&result, -1); }
+void F_Win8NotSupported(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitReal(&result, 0);
+    ErrorConsole_Output("Windows8 functionality not supported\n");
+}
+void F_UwpNotSupported(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitReal(&result, 0);
+    ErrorConsole_Output("Windows UWP functionality not supported\n");
+}
 
 const BuiltinFunctionRow kZabroRows[] = {
     {"cloud_file_save", F_CloudFileSave, 2},
@@ -164,6 +174,8 @@ void Platform_RegisterBuiltins()
             s_stubs.push_back({g_OtherPlatformZeroNames[i], F_ZabroStubZero, -1});
         for (int32_t i = 0; i < g_OtherPlatformMinusOneCount; ++i)
             s_stubs.push_back({g_OtherPlatformMinusOneNames[i], F_ZabroStubMinusOne, -1});
+        for (int32_t i = 0; i < g_Win8Count; ++i) s_stubs.push_back({g_Win8Names[i], F_Win8NotSupported, -1});
+        for (int32_t i = 0; i < g_UwpCount; ++i) s_stubs.push_back({g_UwpNames[i], F_UwpNotSupported, -1});
     }
     Function_Attach(s_stubs.data(), static_cast<int32_t>(s_stubs.size()));
 }

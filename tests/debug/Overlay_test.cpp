@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "audio/Audio_SyncGroup.h"
 #include "audio/Mixer.h"
 #include "core/Code_Link.h"
+#include "data/Header.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayBackend.h"
@@ -404,6 +406,23 @@ TEST_F(OverlayTest, ClosingAWindowClearsItsBitAndKeepsTheOverlayOpen)
     EXPECT_EQ(i, 4);
 }
 
+// The menu bar's version line names the game's version, in the order major,
+// minor, revision, build, and its name; without game data there is no game part.
+TEST_F(OverlayTest, MenuBarVersionLineNamesTheGame)
+{
+    GameOptions& o = g_GameOptions;
+    const GameOptions saved = o;
+    o.versionMajor = 1;
+    o.versionMinor = 2;
+    o.versionRevision = 3;
+    o.versionBuild = 4;
+    EXPECT_EQ(DebugOverlay_GameVersionText(), " - v1.2.3.4 Overlay");
+    g_GameHeader.present = false;
+    EXPECT_EQ(DebugOverlay_GameVersionText(), "");
+    g_GameHeader.present = true;
+    o = saved;
+}
+
 TEST_F(OverlayTest, MenuBarIsDrawnOverTheGameImage)
 {
     ShowOverlay(true);
@@ -528,6 +547,16 @@ TEST_F(OverlayTest, ConsoleRunsBuiltinsAndReadsVariables)
     EXPECT_FALSE(out.empty());
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     EXPECT_EQ(RunConsole("no_such_thing 1 2"), "ERROR : unknown command \"no_such_thing\"\n");
+
+    // A call that throws something other than a script exception is reported and the console goes on.
+    const int32_t row = Function_FindBuiltin("string_length");
+    ASSERT_GE(row, 0);
+    TBuiltinFunction body = nullptr;
+    Function_GetInfo(row, nullptr, &body, nullptr);
+    Function_Replace("string_length", [](RValue&, CInstance*, CInstance*, int32_t, RValue*) { throw std::bad_alloc(); });
+    EXPECT_EQ(RunConsole("string_length abc"), "ERROR : unhandled exception\n");
+    Function_Replace("string_length", body);
+    EXPECT_EQ(RunConsole("string_length abc"), "3\n");
 }
 
 TEST_F(OverlayTest, ConsoleArgumentWords)

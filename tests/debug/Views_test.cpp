@@ -15,6 +15,7 @@
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
 #include "input/IO_State.h"
+#include "library/Async_Queue.h"
 #include "data/TexturePages.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Bitmap.h"
@@ -221,6 +222,13 @@ TEST_F(ViewsTest, ButtonRunsAtTheNextFrameWithArgumentZero)
     ASSERT_NE(zero, std::string::npos) << out;
     EXPECT_NE(out.find("a", zero), std::string::npos) << out;  // the second in click order
     EXPECT_NE(DebugView_AddButton("go", GlobalRef("nothing"), 150, 25), nullptr);
+
+    // The queue is drained by the asynchronous step itself, not by the frame start.
+    DebugButton_QueueAction(&say, nullptr);
+    EXPECT_EQ(DebugButton_PendingActions(), 1);
+    Http_ProcessResponses();
+    EXPECT_EQ(DebugButton_PendingActions(), 0);
+    RValue_Release(&say);
 }
 
 // A text field the user clicks takes the characters typed next (as the window's

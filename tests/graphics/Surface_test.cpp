@@ -91,11 +91,11 @@ TEST_F(SurfaceTest, CreationRefusalsAndIds)
     Call("surface_depth_disable", {Num(0)});
 }
 
-// The debugger link hears of surfaces made, resized and freed while the data
-// file lets the runner send its messages.
 std::string g_SurfaceTestEcho;
 
-TEST_F(SurfaceTest, SurfaceLinesReachTheDebuggerWhenTheDataAsks)
+// With data that asks for debugger messages, creating, resizing and freeing a
+// surface each queue a notice of kind 4; refusals queue nothing.
+TEST_F(SurfaceTest, SurfaceNoticesForTheDebugger)
 {
     const bool messages = g_GameHeader.debuggerMessages;
     auto* const previous = g_pDebugEchoHook;
@@ -104,15 +104,21 @@ TEST_F(SurfaceTest, SurfaceLinesReachTheDebuggerWhenTheDataAsks)
     };
     g_SurfaceTestEcho.clear();
     g_GameHeader.debuggerMessages = false;
-    Call("surface_free", {Num(Real("surface_create", {Num(4), Num(4)}))});
+    const int32_t quiet = int32_t(Real("surface_create", {Num(4), Num(4)}));
+    Call("surface_free", {Num(quiet)});
     EXPECT_EQ(g_SurfaceTestEcho, "");
+
     g_GameHeader.debuggerMessages = true;
-    const int32_t id = int32_t(Real("surface_create", {Num(8), Num(4)}));
-    EXPECT_EQ(Real("surface_resize", {Num(id), Num(16), Num(2)}), 1);
-    Call("surface_free", {Num(id)});
-    const std::string n = std::to_string(id);
-    EXPECT_EQ(g_SurfaceTestEcho,
-              "4:Create 8x4 surface (id " + n + ");4:Resize surface to 16x2 (id " + n + ");4:Free surface (id " + n + ");");
+    EXPECT_EQ(Real("surface_create", {Num(0), Num(4)}), 0);
+    const int32_t a = int32_t(Real("surface_create", {Num(8), Num(6)}));
+    EXPECT_EQ(Real("surface_resize", {Num(a), Num(16), Num(12)}), 1);
+    Call("surface_free", {Num(a)});
+    Call("surface_free", {Num(a)});  // already gone
+    capture.release.m_text.clear();
+    g_ErrorAbortRequested = false;
+    const std::string id = std::to_string(a);
+    EXPECT_EQ(g_SurfaceTestEcho, "4:Create 8x6 surface (id " + id + ");4:Resize surface to 16x12 (id " + id +
+                                     ");4:Free surface (id " + id + ");");
     g_pDebugEchoHook = previous;
     g_GameHeader.debuggerMessages = messages;
 }

@@ -204,8 +204,10 @@ TEST(BuiltinAreaOrder, MiscAndZabroLists)
     EXPECT_STREQ(g_OtherPlatformMinusOneNames[0], "ps4_share_screenshot_enable");
     EXPECT_STREQ(g_OtherPlatformMinusOneNames[g_OtherPlatformMinusOneCount - 1], "switch_mask_profanity");
     EXPECT_STREQ(zabro.names[99 + g_OtherPlatformZeroCount + g_OtherPlatformMinusOneCount], "@@NewTXSObject@@");
-    // The internal rows end before the 184 layer names that close the area.
-    EXPECT_STREQ(zabro.names[zabro.count - 184 - 1], "@@CopyStatic@@");
+    // The internal rows and the tablet platforms' rows come before the 184
+    // layer names that close the area.
+    EXPECT_STREQ(zabro.names[zabro.count - 184 - g_Win8Count - g_UwpCount - 1], "@@CopyStatic@@");
+    EXPECT_STREQ(zabro.names[zabro.count - 184 - 1], "uwp_device_touchscreen_available");
     EXPECT_STREQ(zabro.names[zabro.count - 184], "layer_get_id");
     int32_t twice = 0;
     for (int32_t i = 0; i < zabro.count; ++i) twice += strcmp(zabro.names[i], "psn_account_id_for_pad") == 0;

@@ -131,6 +131,31 @@ TEST_F(ZabroTest, AnalyticsCloudAndFixedRows)
     EXPECT_EQ(Call("extension_stubfunc_string").Text(), "");
 }
 
+// The two tablet platforms' rows sit between the internal rows and the layer
+// built-ins; each answers 0 and says so on the error console, whatever it is given.
+TEST_F(ZabroTest, TabletPlatformRowsAnswerZeroAndSaySo)
+{
+    const BuiltinArea& zabro = g_BuiltinAreas[BUILTIN_AREA_ZABRO];
+    ASSERT_EQ(g_UwpNames + g_UwpCount, zabro.names + zabro.count - 184);
+    EXPECT_STREQ(g_Win8Names[-1], "@@CopyStatic@@");
+    EXPECT_STREQ(g_Win8Names[0], "win8_livetile_tile_notification");
+    EXPECT_STREQ(g_Win8Names[g_Win8Count - 1], "win8_livetile_notification_end");
+    EXPECT_STREQ(g_UwpNames[0], "uwp_livetile_tile_clear");
+    EXPECT_STREQ(g_UwpNames[g_UwpCount - 1], "uwp_device_touchscreen_available");
+    struct Case {
+        const char* name;
+        const char* line;
+    };
+    for (const Case& c : {Case{"win8_share_url", "Windows8 functionality not supported\n"},
+                          Case{"win8_search_disable", "Windows8 functionality not supported\n"},
+                          Case{"uwp_appbar_add_element", "Windows UWP functionality not supported\n"},
+                          Case{"uwp_device_touchscreen_available", "Windows UWP functionality not supported\n"}}) {
+        ConsoleSwap error(g_pErrorConsole);
+        EXPECT_EQ(CallRow(c.name, {V(1), V("x"), V(3)}).Num(), 0) << c.name;
+        EXPECT_EQ(error.console.All(), c.line) << c.name;
+    }
+}
+
 TEST_F(ZabroTest, OsInfoGivesADigestNeverTheMachineId)
 {
     V map = Call("os_get_info");

@@ -2,10 +2,16 @@
 // tone; its events, pictures, sound volume, refusals and a damaged file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +168,56 @@ TEST_F(VideoTest, ADamagedFileIsReportedWithoutACrash)
     ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 4, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
     ds_test::Call("video_open", {V("clip.nut")});
     EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+}
+
+// A clip read from a pipe cannot be sought: video_seek_to says so and the
+// video plays on; a file takes the seek without a word.
+TEST_F(VideoTest, SeekingNeedsASourceThatCanBeSought)
+{
+    const std::string clip = dir + "/clip.nut";
+    ASSERT_TRUE(VideoClip_Encode(clip, 32, 16, 16, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    ds_test::Call("video_open", {V("clip.nut")});
+    ASSERT_TRUE(Until([&] { return Saw("video_start"); }));
+    ds_test::Call("video_seek_to", {V(100)});
+    EXPECT_EQ(std::string(capture.error.Text()).find("Error seeking video"), std::string::npos);
+    ds_test::Call("video_close");
+    ASSERT_TRUE(Until([&] { return Saw("video_end"); }));
+
+    std::vector<char> bytes;
+    {
+        std::ifstream in(clip, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string pipe = dir + "/pipe.nut";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    void (*const previousPipe)(int) = signal(SIGPIPE, SIG_IGN);
+    // The writer waits (at most 10 s) for the player to open the pipe, then
+    // writes until the clip is through or the player has gone.
+    std::thread writer([&] {
+        int fd = -1;
+        for (int i = 0; i < 2000 && fd < 0; ++i) {
+            fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0) return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+    g_videoEvents.clear();
+    capture.error.Clear();
+    ds_test::Call("video_open", {V("pipe.nut")});
+    EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+    ds_test::Call("video_seek_to", {V(100)});
+    EXPECT_NE(std::string(capture.error.Text()).find("Error seeking video (No capability)\n"), std::string::npos);
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 2);
+    Video_Reset();
+    writer.join();
+    signal(SIGPIPE, previousPipe);
 }
 
 // Names go through the file sandbox: a clip outside the game's folder is not

@@ -1,5 +1,7 @@
-// Path-name texts and folder/file operations of the OS layer. Names are UTF-8;
-// results that are texts are new blocks from the memory manager (caller frees).
+// Path-name texts and folder/file operations of the OS layer, POSIX calls in
+// place of the desktop system's file and shell folder functions. Names are
+// UTF-8; results that are texts are new blocks from the memory manager
+// (caller frees).
 #pragma once
 
 // The path up to its last "\" or "/" (the separator kept when asked); an empty

@@ -1,7 +1,9 @@
-// Native libraries of a game's extensions: opened only from inside the game's
-// own folder and only when nobody but the owner can change the file, looked up
-// by symbol name, and called through fixed C signatures (up to four arguments
-// each a double or a text, or up to sixteen doubles; a double or a text back).
+// Native libraries of a game's extensions, shared objects through dlopen and
+// dlsym in place of the desktop system's library loader: opened only from
+// inside the game's own folder and only when nobody but the owner can change
+// the file, looked up by symbol name, and called through fixed C signatures
+// (up to four arguments each a double or a text, or up to sixteen doubles; a
+// double or a text back).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "sys/video/SysVideo.h"
 
+#include "sys/SysHost.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -318,13 +320,28 @@ SysVideoRead SysVideo_Read(SysVideoReader* r, bool convert, SysVideoOut& out)
     }
 }
 
-bool SysVideo_Rewind(SysVideoReader* r, int64_t us)
+namespace {
+
+// 0, or the library's (negative) code when the source refuses the seek.
+int VideoSeekReader(SysVideoReader* r, int64_t us)
 {
-    if (g_av.av_seek_frame(r->format, -1, us, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    const int err = g_av.av_seek_frame(r->format, -1, us, AVSEEK_FLAG_BACKWARD);
+    if (err < 0) return err;
     if (r->video) g_av.avcodec_flush_buffers(r->video);
     if (r->audio) g_av.avcodec_flush_buffers(r->audio);
     r->draining = r->videoDone = r->audioDone = false;
-    return true;
+    return 0;
+}
+
+}  // namespace
+
+bool SysVideo_Rewind(SysVideoReader* r, int64_t us) { return VideoSeekReader(r, us) == 0; }
+
+bool SysVideo_CanSeek(const SysVideoReader* r)
+{
+    if (!r || !r->format) return false;
+    const AVIOContext* pb = r->format->pb;
+    return pb == nullptr || (pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
 }
 
 // ---- the player ----
@@ -336,6 +353,7 @@ struct SysVideoPlayer {
     std::mutex lock;
     std::condition_variable wake;
     bool stop = false, paused = false, looping = false;
+    bool canSeek = false;  // fixed at the start: the reader is the thread's afterwards
     int64_t seekUs = -1;
     std::atomic<int64_t> positionUs{0};
 };
@@ -358,8 +376,10 @@ void VideoRun(SysVideoPlayer* p)
             }
             if (p->stop) return;
             if (p->seekUs >= 0) {
-                SysVideo_Rewind(p->reader, p->seekUs);
-                start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
+                // A refused seek leaves the clock alone: playing goes on where it was.
+                if (const int err = VideoSeekReader(p->reader, p->seekUs); err < 0)
+                    SysHost_Error("Error seeking video 0x%x\n", static_cast<unsigned>(err));
+                else start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
                 p->seekUs = -1;
             }
         }
@@ -408,6 +428,7 @@ void VideoRun(SysVideoPlayer* p)
 SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink)
 {
     auto* p = new SysVideoPlayer{reader, sink, {}, {}, {}};
+    p->canSeek = SysVideo_CanSeek(reader);
     p->thread = std::thread(VideoRun, p);
     return p;
 }
@@ -435,6 +456,8 @@ void SysVideo_Seek(SysVideoPlayer* p, int64_t us)
     }
     p->wake.notify_all();
 }
+
+bool SysVideo_PlayerCanSeek(const SysVideoPlayer* p) { return p && p->canSeek; }
 
 int64_t SysVideo_PositionUs(const SysVideoPlayer* p) { return p ? p->positionUs.load() : 0; }
 

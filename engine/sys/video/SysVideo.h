@@ -1,7 +1,9 @@
-// Video files and streams decoded with FFmpeg: a reader that gives the next
-// picture as RGBA (frame-sized, BT.601 through libswscale) or the next sound
-// as 16-bit stereo at 48 kHz, and a player that runs a reader on a thread of
-// its own, handing pictures and sound on at their presentation times.
+// Video files and streams decoded with FFmpeg, in place of the desktop
+// system's media framework (media session, source resolver, sample grabber and
+// audio renderer): a reader that gives the next picture as RGBA (frame-sized,
+// BT.601 through libswscale) or the next sound as 16-bit stereo at 48 kHz, and
+// a player that runs a reader on a thread of its own, handing pictures and
+// sound on at their presentation times.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,9 @@ struct SysVideoOut {
 // (rgba stays null).
 SysVideoRead SysVideo_Read(SysVideoReader* reader, bool convert, SysVideoOut& out);
 bool SysVideo_Rewind(SysVideoReader* reader, int64_t us);
+// Whether the source can be sought: a file or a server that takes ranges,
+// not a pipe or a live stream.
+bool SysVideo_CanSeek(const SysVideoReader* reader);
 
 // What the player's thread reports.
 enum class SysVideoEvent { Started, Ended, Failed };
@@ -55,7 +60,10 @@ struct SysVideoSink {
 SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink);
 void SysVideo_Pause(SysVideoPlayer* player, bool paused);
 void SysVideo_SetLooping(SysVideoPlayer* player, bool looping);
+// Moves to the time on the player's thread; a seek the source refuses writes
+// "Error seeking video 0x%x" with the library's code and playing goes on where it was.
 void SysVideo_Seek(SysVideoPlayer* player, int64_t us);
+bool SysVideo_PlayerCanSeek(const SysVideoPlayer* player);
 int64_t SysVideo_PositionUs(const SysVideoPlayer* player);
 // Stops the thread and frees the player with its reader.
 void SysVideo_Stop(SysVideoPlayer* player);

@@ -1,4 +1,5 @@
-// Our web-socket client (RFC 6455) for script sockets of types ws and wss:
+// Our web-socket client (RFC 6455) for script sockets of types ws and wss, in
+// place of the desktop system's HTTP client API and its web-socket upgrade:
 // one worker thread per client connects, runs TLS for wss (OpenSSL, with the
 // peer's certificate and host name verified), sends the HTTP upgrade, checks
 // the accept value, then sends masked frames from a queue and gathers the

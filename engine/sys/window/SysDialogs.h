@@ -1,4 +1,5 @@
-// The operating-system dialogs: question, message and error boxes through SDL;
+// The operating-system dialogs, in place of the desktop system's dialog boxes
+// and common file dialogs: question, message and error boxes through SDL;
 // text, login and file dialogs through zenity or kdialog when one is
 // installed (started directly with an argument array), else cancelled with a
 // console line. A scripted back-end stands in for tests.
