@@ -108,6 +108,16 @@ int32_t CarriedLayerId(CRoom* room, const std::string& name, const CInstance* in
     return layer ? layer->m_id : -1;
 }
 
+// The instance's body made anew in the room's world from its object type's
+// physics settings, at the instance's place: a body it holds belongs to the
+// room it came from or predates a copy onto it. Without a world or physics
+// for the type it has none.
+void RecreateRoomBody(CInstance* instance, CRoom* room)
+{
+    if (instance->m_physicsBody && g_RoomPhysicsHooks.destroyBody) g_RoomPhysicsHooks.destroyBody(instance);
+    if (g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(instance, room);
+}
+
 }  // namespace
 
 CRoom* Run_GetRoom(int32_t index)
@@ -195,8 +205,10 @@ void Run_StartRoom(int32_t index, bool first)
         g_RunRoom = s_runRooms[index];
         for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) {
             if (i->m_pObject) i->m_pObject->AddInstance(i);
+            RecreateRoomBody(i, g_RunRoom);
             Instance_AddToIdMap(i);
         }
+        for (CInstance* i = g_RunRoom->m_inactive.first; i; i = i->m_roomNext) RecreateRoomBody(i, g_RunRoom);
     }
     CRoom* room = g_RunRoom;
     g_pLayerRoomByIndex = LayerRoomByIndex;
@@ -216,6 +228,7 @@ void Run_StartRoom(int32_t index, bool first)
             if (Layer_InUse()) found->m_depth = carried->m_depth;
             Room_RemoveInstanceFromLayer(room, found);
             found->CopyFrom(carried, false);
+            RecreateRoomBody(found, room);
             s_carried.over.push_back(found->m_id);
             GC_RemoveRoot(carried);
             delete carried;
@@ -223,6 +236,7 @@ void Run_StartRoom(int32_t index, bool first)
             if (CLayerElementBase* const* e = room->m_layers.instanceMap.FindValue(carried->m_id))
                 Room_DestroyElement(room, (*e)->m_id, false, false);
             if (carried->m_pObject) carried->m_pObject->AddInstance(carried);
+            RecreateRoomBody(carried, room);
             room->m_active.Prepend(carried);
             Instance_AddToIdMap(carried);
             s_carried.over.push_back(carried->m_id);
