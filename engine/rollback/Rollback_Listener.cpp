@@ -15,6 +15,7 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
+#include "rollback/Rollback_Blocks.h"
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "rollback/Rollback_Stream.h"
@@ -56,16 +57,16 @@ void Rollback_PrefsFromValue(const RValue* value, PlayerPrefs* out)
 {
     RollbackWriter w;
     Rollback_WriteSingleValue(w, value);
-    if (w.bytes.size() > ROLLBACK_PREFS_BYTES) {
+    if (w.Size() > ROLLBACK_PREFS_BYTES) {
         ErrorConsole_Output("Rollback: a preferences value takes %zu bytes, more than the %d a player may have; it is "
                             "refused.\n",
-                            w.bytes.size(), ROLLBACK_PREFS_BYTES);
+                            w.Size(), ROLLBACK_PREFS_BYTES);
         *out = PlayerPrefs{};
         return;
     }
     *out = PlayerPrefs{};
-    memcpy(out->data, w.bytes.data(), w.bytes.size());
-    out->size = static_cast<int32_t>(w.bytes.size());
+    if (w.Size() > 0) memcpy(out->data, w.Data(), w.Size());
+    out->size = static_cast<int32_t>(w.Size());
     out->valid = true;
 }
 
@@ -289,80 +290,35 @@ void SetStatus(int32_t player, const char* status)
     if (it != g_Rollback.playerInfo.end()) it->second.status = status;
 }
 
-// The listener's blocks (saved states and their lists) are recycled: a state
-// is saved every frame and freed when its ring slot comes round again, and a
-// fresh block of a state's size would be mapped and cleared by the system
-// each time. A block carries its capacity in front of it.
-struct BlockPool {
-    static constexpr size_t kHeader = 16;
-    static constexpr size_t kKept = 48;
-    std::vector<uint8_t*> free;
-    ~BlockPool()
-    {
-        for (uint8_t* b : free) ::free(b);
-    }
-};
-BlockPool s_blocks;
-
-size_t CapacityOf(const uint8_t* base)
-{
-    size_t capacity = 0;
-    memcpy(&capacity, base, sizeof capacity);
-    return capacity;
-}
-
-void* TakeBlock(size_t size)
-{
-    std::vector<uint8_t*>& pool = s_blocks.free;
-    for (size_t k = pool.size(); k-- > 0;) {
-        uint8_t* base = pool[k];
-        if (CapacityOf(base) < size) continue;
-        pool[k] = pool.back();
-        pool.pop_back();
-        return base + BlockPool::kHeader;
-    }
-    const size_t capacity = size + size / 8 + 64;
-    uint8_t* base = static_cast<uint8_t*>(malloc(capacity + BlockPool::kHeader));
-    if (base == nullptr) return nullptr;
-    memcpy(base, &capacity, sizeof capacity);
-    return base + BlockPool::kHeader;
-}
-
-void GiveBlock(void* block)
-{
-    if (block == nullptr) return;
-    uint8_t* base = static_cast<uint8_t*>(block) - BlockPool::kHeader;
-    if (s_blocks.free.size() < BlockPool::kKept) s_blocks.free.push_back(base);
-    else free(base);
-}
-
 class TXSessionListener final : public SessionListener {
 public:
     bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
     {
-        // One writer kept between saves: its buffer stays at the size of a
-        // state, so a save does not grow (and clear) a new one every frame.
+        // The state is written straight into a block that is then handed
+        // over; the next save starts a block of the last state's size.
         static RollbackWriter w;
-        w.bytes.clear();
+        static size_t lastLength = 0;
+        w.Clear();
+        w.Reserve(lastLength + lastLength / 16 + 256);
         w.Put<uint64_t>(static_cast<uint64_t>(g_Rollback.currentFrame));
         w.Put<int32_t>(g_RollbackRunnerSteps.roomIndex ? g_RollbackRunnerSteps.roomIndex() : -1);
-        const size_t at = w.bytes.size();
+        const size_t at = w.Size();
         static std::vector<int32_t> ids;
         int32_t count = 0;
         if (!Rollback_SerialiseInstances(w, &ids, &count)) return false;
         if (g_RollbackSession) {
-            g_RollbackSession->lastStateSize = static_cast<int32_t>(w.bytes.size() - at);
+            g_RollbackSession->lastStateSize = static_cast<int32_t>(w.Size() - at);
             g_RollbackSession->lastStateCount = count;
         }
         w.Put(g_RollbackInputs.last.data(), g_RollbackInputs.last.size());
         RandomState r;
         Random_GetState(&r);
         w.Put(&r, sizeof r);
-        *length = static_cast<int32_t>(w.bytes.size());
-        *state = static_cast<uint8_t*>(TakeBlock(w.bytes.size()));
-        memcpy(*state, w.bytes.data(), w.bytes.size());
+        lastLength = w.Size();
+        *length = static_cast<int32_t>(w.Size());
+        *state = w.Detach();
         *listSize = static_cast<int32_t>(ids.size() * 4);
-        *list = static_cast<int32_t*>(TakeBlock(ids.size() * 4));
+        *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);
         return true;
     }
@@ -408,8 +364,8 @@ public:
         Rollback_DiffStates(base, baseLength, rollback, rollbackLength, false);
         return true;
     }
-    void* AllocateBuffer(int32_t size) override { return TakeBlock(static_cast<size_t>(size > 0 ? size : 1)); }
-    void FreeBuffer(void* block) override { GiveBlock(block); }
+    void* AllocateBuffer(int32_t size) override { return RollbackBlock_Take(static_cast<size_t>(size > 0 ? size : 1)); }
+    void FreeBuffer(void* block) override { RollbackBlock_Give(block); }
     bool AdvanceFrame() override { return Rollback_AdvanceFrame(); }
     bool PlayersReady() override
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
+#include "rollback/Rollback_Blocks.h"
 #include "rooms/Layer.h"
 
 int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS] = {};
@@ -47,7 +49,55 @@ void SortMembersInto(ZBObjectBase* o, MemberList& members)
     o->m_slotMap->ForEach([&](int32_t id, RValue* v) {
         if (v->kind != VALUE_UNSET) members.emplace_back(id, v);
     });
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Objects hold a handful of members: an insertion sort, which a map's
+    // order, often ascending already, leaves with little to do.
+    for (size_t k = 1; k < members.size(); ++k) {
+        const auto m = members[k];
+        size_t j = k;
+        for (; j > 0 && members[j - 1].first > m.first; --j) members[j] = members[j - 1];
+        members[j] = m;
+    }
+}
+
+// Member names as the stream holds them (the text and its terminator), by
+// variable id, for the name table they were taken from. A name the table
+// does not know yet is not kept: it may be entered later.
+struct StreamNameCache {
+    struct Name {
+        std::string text;
+        bool known = false;
+    };
+    uint32_t generation = 0;
+    std::vector<Name> named, builtIn;
+};
+StreamNameCache s_streamNames;
+
+void PutName(RollbackWriter& out, int32_t id)
+{
+    StreamNameCache& c = s_streamNames;
+    if (c.generation != Code_Variable_TableGeneration()) {
+        c.named.clear();
+        c.builtIn.clear();
+        c.generation = Code_Variable_TableGeneration();
+    }
+    std::vector<StreamNameCache::Name>* table = id >= VARIABLE_ID_BASE ? &c.named : &c.builtIn;
+    const size_t at = static_cast<size_t>(id >= VARIABLE_ID_BASE ? id - VARIABLE_ID_BASE : id);
+    if (id < 0 || at > (1u << 24)) {
+        out.PutString(NameOf(id));
+        return;
+    }
+    if (at >= table->size()) table->resize(at + 1);
+    StreamNameCache::Name& name = (*table)[at];
+    if (!name.known) {
+        const char* text = Code_Variable_GetName(0, id);
+        if (text == nullptr || strcmp(text, "<unknown variable>") == 0) {
+            out.PutString(text ? text : "");
+            return;
+        }
+        name.text = text;
+        name.known = true;
+    }
+    out.Put(name.text.c_str(), name.text.size() + 1);
 }
 
 // 64-bit keys (object addresses, instance ids) to int32 values: open
@@ -144,13 +194,13 @@ struct Serializer {
 
     void Members(ZBObjectBase* o)
     {
-        const size_t at = out.bytes.size();
+        const size_t at = out.Size();
         out.Put<int32_t>(0);
         if (lists.size() <= depth) lists.emplace_back();
         MemberList& members = lists[depth++];
         SortMembersInto(o, members);
         for (const auto& [id, v] : members) {
-            out.PutString(NameOf(id));
+            PutName(out, id);
             Value(v);
         }
         out.PatchAt<int32_t>(at, static_cast<int32_t>(members.size()));
@@ -199,10 +249,19 @@ struct Serializer {
             out.Put<int32_t>(*ordinal);
             return;
         }
-        out.Put<uint32_t>(v->kind);
         switch (kind) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: out.Put<double>(v->val); return;
+        case VALUE_BOOL: {
+            uint8_t* p = out.Room(12);
+            memcpy(p, &v->kind, 4);
+            memcpy(p + 4, &v->val, 8);
+            out.Advance(12);
+            return;
+        }
+        default: break;
+        }
+        out.Put<uint32_t>(v->kind);
+        switch (kind) {
         case VALUE_STRING: out.PutString(RValue_GetText(v)); return;
         case VALUE_ARRAY: {
             RefArray* a = v->pRefArray;
@@ -234,40 +293,49 @@ struct Serializer {
     {
         if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
         self = i;
-        out.Put<uint32_t>(i->m_instanceFlags & ~kPlaceFlags);
-        out.Put<int32_t>(i->m_objectIndex);
-        out.Put<int32_t>(i->m_spriteIndex);
+        // The fixed part, at most 242 bytes, through one reservation.
+        uint8_t* const start = out.Room(256);
+        uint8_t* p = start;
+        auto put = [&p](const auto& v) {
+            memcpy(p, &v, sizeof v);
+            p += sizeof v;
+        };
+        put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
+        put(static_cast<int32_t>(i->m_objectIndex));
+        put(static_cast<int32_t>(i->m_spriteIndex));
         const float image[] = {i->m_sequenceFrameTime, i->m_sequenceFrameTimePrevious, i->m_sequenceSpeedFactor,
                                i->m_imageIndex,        i->m_imageSpeed,                i->m_imageXScale,
                                i->m_imageYScale,       i->m_imageAngle,                i->m_imageAlpha};
-        out.Put(image, sizeof image);
-        out.Put<uint32_t>(i->m_imageBlend);
-        out.Put<int32_t>(i->m_maskIndex);
-        out.Put<float>(i->m_depth);
+        put(image);
+        put(static_cast<uint32_t>(i->m_imageBlend));
+        put(static_cast<int32_t>(i->m_maskIndex));
+        put(static_cast<float>(i->m_depth));
         const float motion[] = {i->m_x,        i->m_y,         i->m_xStart,   i->m_yStart,
                                 i->m_xPrevious, i->m_yPrevious, i->m_direction, i->m_speed,
                                 i->m_friction, i->m_gravityDirection, i->m_gravity, i->m_hspeed,
                                 i->m_vspeed,   i->m_bboxLeft,  i->m_bboxRight, i->m_bboxTop,
                                 i->m_bboxBottom};
-        out.Put(motion, sizeof motion);
-        out.Put<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
-        out.Put(i->m_alarms, sizeof i->m_alarms);
-        const InstancePathTimeline* p = i->m_pathTimeline;
-        out.Put<int32_t>(p ? 1 : 0);
-        if (p) {
-            out.Put<int32_t>(p->pathIndex);
-            const float a[] = {p->pathPosition, p->pathPositionPrevious, p->pathSpeed, p->pathScale,
-                               p->pathOrientation};
-            out.Put(a, sizeof a);
-            out.Put<int32_t>(p->pathEndAction);
-            const float b[] = {p->pathStartX, p->pathStartY};
-            out.Put(b, sizeof b);
-            out.Put<int32_t>(p->timelineIndex);
-            const float c[] = {p->timelinePrevPosition, p->timelinePosition, p->timelineSpeed};
-            out.Put(c, sizeof c);
+        put(motion);
+        put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
+        memcpy(p, i->m_alarms, sizeof i->m_alarms);
+        p += sizeof i->m_alarms;
+        const InstancePathTimeline* path = i->m_pathTimeline;
+        put(static_cast<int32_t>(path ? 1 : 0));
+        if (path) {
+            put(static_cast<int32_t>(path->pathIndex));
+            const float a[] = {path->pathPosition, path->pathPositionPrevious, path->pathSpeed, path->pathScale,
+                               path->pathOrientation};
+            put(a);
+            put(static_cast<int32_t>(path->pathEndAction));
+            const float b[] = {path->pathStartX, path->pathStartY};
+            put(b);
+            put(static_cast<int32_t>(path->timelineIndex));
+            const float c[] = {path->timelinePrevPosition, path->timelinePosition, path->timelineSpeed};
+            put(c);
         }
-        out.Put<int16_t>(static_cast<int16_t>(i->m_mouseOverState));
-        out.Put<float>(i->m_cachedFrameCount);
+        put(static_cast<int16_t>(i->m_mouseOverState));
+        put(static_cast<float>(i->m_cachedFrameCount));
+        out.Advance(static_cast<size_t>(p - start));
         Members(i);
         self = nullptr;
     }
@@ -275,27 +343,65 @@ struct Serializer {
 
 }  // namespace
 
-void RollbackWriter::PutString(const char* text)
+RollbackWriter::~RollbackWriter() { RollbackBlock_Give(m_data); }
+
+void RollbackWriter::Grow(size_t n)
 {
-    if (text) Put(text, strlen(text));
-    bytes.push_back(0);
+    size_t capacity = m_capacity * 2 > 4096 ? m_capacity * 2 : 4096;
+    if (capacity < m_size + n) capacity = m_size + n;
+    uint8_t* data = static_cast<uint8_t*>(RollbackBlock_Take(capacity));
+    if (data == nullptr) throw std::bad_alloc();
+    if (m_size) memcpy(data, m_data, m_size);
+    RollbackBlock_Give(m_data);
+    m_data = data;
+    m_capacity = RollbackBlock_Capacity(data);
 }
 
-std::vector<CInstance*> Rollback_SavedInstances()
+uint8_t* RollbackWriter::Detach()
 {
-    std::vector<CInstance*> kept;
-    if (g_RunRoom == nullptr) return kept;
+    if (m_data == nullptr) Grow(1);
+    uint8_t* data = m_data;
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    return data;
+}
+
+void RollbackWriter::PutString(const char* text)
+{
+    const size_t n = text ? strlen(text) : 0;
+    uint8_t* p = Room(n + 1);
+    if (n) memcpy(p, text, n);
+    p[n] = 0;
+    m_size += n + 1;
+}
+
+namespace {
+
+void SavedInstancesInto(std::vector<CInstance*>& kept)
+{
+    kept.clear();
+    if (g_RunRoom == nullptr) return;
     for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
         if ((i->m_instanceFlags & INSTANCE_MANAGED) &&
             !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED)))
             kept.push_back(i);
+}
+
+}  // namespace
+
+std::vector<CInstance*> Rollback_SavedInstances()
+{
+    std::vector<CInstance*> kept;
+    SavedInstancesInto(kept);
     return kept;
 }
 
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count)
 {
-    const std::vector<CInstance*> kept = Rollback_SavedInstances();
-    // A state is saved every frame: the tables are kept from one to the next.
+    // A state is saved every frame: the list and tables are kept from one to
+    // the next.
+    static std::vector<CInstance*> kept;
+    SavedInstancesInto(kept);
     static RollbackKeyIndex refIds, ordinals;
     refIds.Clear();
     ordinals.Clear();

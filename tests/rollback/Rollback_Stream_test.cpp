@@ -24,7 +24,7 @@ Bytes SingleValue(const RValue& v)
 {
     RollbackWriter w;
     Rollback_WriteSingleValue(w, &v);
-    return w.bytes;
+    return Bytes(w.Data(), w.Data() + w.Size());
 }
 
 struct StreamTest : RollbackGameTest {};
