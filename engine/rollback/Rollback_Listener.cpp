@@ -19,6 +19,7 @@
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "rollback/Rollback_Stream.h"
+#include "rollback/Rollback_Sync.h"
 #include "rooms/Layer.h"
 #include "sprites/Sprite_Main.h"
 
@@ -290,6 +291,44 @@ void SetStatus(int32_t player, const char* status)
     if (it != g_Rollback.playerInfo.end()) it->second.status = status;
 }
 
+// The readable states this listener wrote and has not been given back,
+// with their lengths (the ring's, a few more while a frame runs again).
+struct WrittenStates {
+    static constexpr size_t kKept = 64;
+    std::vector<std::pair<const void*, int32_t>> states;
+};
+WrittenStates s_written;
+
+void NoteWritten(const void* state, int32_t length)
+{
+    auto& states = s_written.states;
+    for (auto& [s, n] : states)
+        if (s == state) {
+            n = length;
+            return;
+        }
+    if (states.size() >= WrittenStates::kKept) states.erase(states.begin());
+    states.emplace_back(state, length);
+}
+
+bool WasWritten(const void* state, int32_t length)
+{
+    for (const auto& [s, n] : s_written.states)
+        if (s == state) return n == length;
+    return false;
+}
+
+void ForgetWritten(const void* block)
+{
+    auto& states = s_written.states;
+    for (size_t k = 0; k < states.size(); ++k)
+        if (states[k].first == block) {
+            states[k] = states.back();
+            states.pop_back();
+            return;
+        }
+}
+
 class TXSessionListener final : public SessionListener {
 public:
     bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
@@ -316,7 +355,9 @@ public:
         w.Put(&r, sizeof r);
         lastLength = w.Size();
         *length = static_cast<int32_t>(w.Size());
+        const bool readable = w.Readable();
         *state = w.Detach();
+        if (readable) NoteWritten(*state, *length);
         *listSize = static_cast<int32_t>(ids.size() * 4);
         *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);
@@ -331,13 +372,16 @@ public:
         if (!ReadAt(state, length, &pos, &frame) || !ReadAt(state, length, &pos, &room)) return false;
         const int64_t before = g_Rollback.currentFrame;
         g_Rollback.currentFrame = static_cast<int64_t>(frame);
-        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize)) {
+        // A state this listener wrote, handed back by the ring with its
+        // checksum just verified, holds the writer's bytes unchanged.
+        const bool written = state == Sync_VerifiedState() && WasWritten(state, length);
+        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize, written)) {
             g_Rollback.currentFrame = before;
             return false;
         }
         const int32_t inputBytes = static_cast<int32_t>(g_RollbackInputs.last.size());
         if (length - pos < inputBytes + static_cast<int32_t>(sizeof(RandomState))) return false;
-        memcpy(g_RollbackInputs.last.data(), state + pos, static_cast<size_t>(inputBytes));
+        if (inputBytes > 0) memcpy(g_RollbackInputs.last.data(), state + pos, static_cast<size_t>(inputBytes));
         pos += inputBytes;
         RandomState r;
         memcpy(&r, state + pos, sizeof r);
@@ -365,7 +409,11 @@ public:
         return true;
     }
     void* AllocateBuffer(int32_t size) override { return RollbackBlock_Take(static_cast<size_t>(size > 0 ? size : 1)); }
-    void FreeBuffer(void* block) override { RollbackBlock_Give(block); }
+    void FreeBuffer(void* block) override
+    {
+        ForgetWritten(block);
+        RollbackBlock_Give(block);
+    }
     bool AdvanceFrame() override { return Rollback_AdvanceFrame(); }
     bool PlayersReady() override
     {

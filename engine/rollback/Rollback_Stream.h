@@ -62,7 +62,15 @@ public:
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
     // Empties the writer; its block stays for the next state.
-    void Clear() { m_size = 0; }
+    void Clear()
+    {
+        m_size = 0;
+        m_readable = true;
+    }
+    // False once a value was written that the reader refuses (a kind it
+    // does not know): such a stream must have its form checked when read.
+    bool Readable() const { return m_readable; }
+    void MarkUnreadable() { m_readable = false; }
     void Reserve(size_t n)
     {
         if (m_capacity < n) Grow(n - m_size);
@@ -76,6 +84,7 @@ private:
     uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    bool m_readable = true;
 };
 
 // The managed instances a state saves: the running room's active list in
@@ -91,9 +100,12 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 
 // Reads the instance block at *pos and reconciles the running room with it
 // (list: the saved-instance list with its count first, or null). A damaged
-// block is reported, counted and nothing is changed (false).
+// block is reported, counted and nothing is changed (false). written: the
+// bytes are known to be exactly what the writer made of a readable stream,
+// so the check of their form before anything changes is left out (the read
+// itself still stays within the data).
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes);
+                                   int32_t listBytes, bool written = false);
 // Reads the instance block into new instances that belong to no room (the
 // caller deletes them with Rollback_FreeDetached).
 bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out);

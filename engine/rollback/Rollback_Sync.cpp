@@ -43,6 +43,8 @@ SavedFrame& SlotOf(Sync* sync, int32_t frame)
     return sync->ring[n < 0 ? n + SYNC_RING_SLOTS : n];
 }
 
+const uint8_t* s_verifiedState = nullptr;
+
 void FreeSlot(Sync* sync, SavedFrame& slot)
 {
     if (slot.state) sync->listener->FreeBuffer(slot.state);
@@ -52,6 +54,8 @@ void FreeSlot(Sync* sync, SavedFrame& slot)
 }
 
 }  // namespace
+
+const uint8_t* Sync_VerifiedState() { return s_verifiedState; }
 
 void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, int32_t players, int32_t inputSize)
 {
@@ -103,7 +107,9 @@ bool Sync_LoadFrame(Sync* sync, int32_t frame)
                             frame);
         return false;
     }
+    s_verifiedState = slot.state;
     sync->listener->LoadGameState(slot.state, slot.stateSize, slot.list, slot.listSize);
+    s_verifiedState = nullptr;
     sync->frameCount = slot.frame;
     sync->lastSavedFrame = slot.frame;
     return true;
