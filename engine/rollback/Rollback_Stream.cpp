@@ -535,15 +535,16 @@ struct MemberNameCache {
 MemberNameCache s_memberNames;
 constexpr int32_t kCachedSectionLength = 64;
 
-// The cache entry of member k of a section of the given length, or null.
-SectionName* MemberNameEntry(int32_t length, int32_t k)
+// The cache entries of the members of a section of the given length, or
+// null.
+SectionName* SectionNames(int32_t length)
 {
-    if (length > kCachedSectionLength) return nullptr;
+    if (length <= 0 || length > kCachedSectionLength) return nullptr;
     MemberNameCache& c = s_memberNames;
     if (c.byLength.empty()) c.byLength.resize(kCachedSectionLength + 1);
     auto& names = c.byLength[static_cast<size_t>(length)];
     if (names.size() != static_cast<size_t>(length)) names.assign(static_cast<size_t>(length), SectionName{});
-    return &names[static_cast<size_t>(k)];
+    return names.data();
 }
 
 // Drops the names when the name table was made anew; once per load.
@@ -708,10 +709,10 @@ struct Deserializer {
         return true;
     }
 
-    // Reads the member name k of a section of m members: its text and id.
-    bool MemberName(int32_t m, int32_t k, const char** name, int32_t* id)
+    // Reads a member name of a section: its text and id; entry: the cache
+    // entry of its place in sections of the length, or null.
+    bool MemberName(SectionName* entry, const char** name, int32_t* id)
     {
-        SectionName* entry = MemberNameEntry(m, k);
         if (entry && entry->id >= 0) {
             const size_t n = entry->text.size() + 1;
             bool same = false;
@@ -765,12 +766,13 @@ struct Deserializer {
             placed = heapIds.data();
         }
         int32_t placedCount = 0;
+        SectionName* const names = into ? SectionNames(m) : nullptr;
         for (int32_t k = 0; k < m; ++k) {
             const char* name = nullptr;
             int32_t id = -1;
             RValue* now = nullptr;
             if (into) {
-                if (!MemberName(m, k, &name, &id)) return false;
+                if (!MemberName(names ? names + k : nullptr, &name, &id)) return false;
                 if (exact) placed[placedCount++] = id;
                 now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
                 if (straight && now && PlaceNumber(now)) continue;
@@ -865,7 +867,11 @@ struct Deserializer {
             }
             if (id < 0 || id >= static_cast<int32_t>(refKinds.size()) || refKinds[static_cast<size_t>(id)] != kind)
                 return Fail(ROLLBACK_STREAM_BAD_REFID);
-            if (apply) RValue_Assign(out, &refs[static_cast<size_t>(id)]);
+            if (apply) {
+                // The slot holds nothing yet (the value read is undefined).
+                RValue_Release(out);
+                RValue_CopyConstruct(out, &refs[static_cast<size_t>(id)]);
+            }
             return true;
         }
         if (rk == REF_SELF) {
