@@ -48,9 +48,9 @@ public:
     explicit SortedMembers(const ZBSlotMap* map)
     {
         if (map == nullptr) return;
-        const int32_t most = map->Count();
-        if (most > kLocal) {
-            m_heap.resize(static_cast<size_t>(most));
+        // The map's capacity bounds the entries a walk meets.
+        if (map->Capacity() > kLocal) {
+            m_heap.resize(static_cast<size_t>(map->Capacity()));
             m_list = m_heap.data();
         }
         Member* list = m_list;
