@@ -1,10 +1,8 @@
 #include "rollback/Rollback_Stream.h"
 
 #include <algorithm>
-#include <deque>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/Array.h"
