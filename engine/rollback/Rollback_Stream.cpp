@@ -1328,6 +1328,10 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     int32_t lastLayerId = -1;
     CLayer* lastLayer = nullptr;
     for (int32_t k = 0; k < n; ++k) {
+        // The instance of a record two ahead (in a list without repeats) is
+        // asked for early: finding its members would otherwise wait for it.
+        if (static_cast<size_t>(k) + 2 < live.size() && live[static_cast<size_t>(k) + 2])
+            __builtin_prefetch(&live[static_cast<size_t>(k) + 2]->m_slotIndex);
         const int32_t id = list && k < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(k)] : -1;
         const int32_t* at = id >= 0 ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
         CInstance* i = at ? live[static_cast<size_t>(*at)] : nullptr;
