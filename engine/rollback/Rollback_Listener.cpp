@@ -15,9 +15,11 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
+#include "rollback/Rollback_Blocks.h"
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "rollback/Rollback_Stream.h"
+#include "rollback/Rollback_Sync.h"
 #include "rooms/Layer.h"
 #include "sprites/Sprite_Main.h"
 
@@ -56,16 +58,16 @@ void Rollback_PrefsFromValue(const RValue* value, PlayerPrefs* out)
 {
     RollbackWriter w;
     Rollback_WriteSingleValue(w, value);
-    if (w.bytes.size() > ROLLBACK_PREFS_BYTES) {
+    if (w.Size() > ROLLBACK_PREFS_BYTES) {
         ErrorConsole_Output("Rollback: a preferences value takes %zu bytes, more than the %d a player may have; it is "
                             "refused.\n",
-                            w.bytes.size(), ROLLBACK_PREFS_BYTES);
+                            w.Size(), ROLLBACK_PREFS_BYTES);
         *out = PlayerPrefs{};
         return;
     }
     *out = PlayerPrefs{};
-    memcpy(out->data, w.bytes.data(), w.bytes.size());
-    out->size = static_cast<int32_t>(w.bytes.size());
+    if (w.Size() > 0) memcpy(out->data, w.Data(), w.Size());
+    out->size = static_cast<int32_t>(w.Size());
     out->valid = true;
 }
 
@@ -289,80 +291,75 @@ void SetStatus(int32_t player, const char* status)
     if (it != g_Rollback.playerInfo.end()) it->second.status = status;
 }
 
-// The listener's blocks (saved states and their lists) are recycled: a state
-// is saved every frame and freed when its ring slot comes round again, and a
-// fresh block of a state's size would be mapped and cleared by the system
-// each time. A block carries its capacity in front of it.
-struct BlockPool {
-    static constexpr size_t kHeader = 16;
-    static constexpr size_t kKept = 48;
-    std::vector<uint8_t*> free;
-    ~BlockPool()
-    {
-        for (uint8_t* b : free) ::free(b);
-    }
+// The readable states this listener wrote and has not been given back,
+// with their lengths (the ring's, a few more while a frame runs again).
+struct WrittenStates {
+    static constexpr size_t kKept = 64;
+    std::vector<std::pair<const void*, int32_t>> states;
 };
-BlockPool s_blocks;
+WrittenStates s_written;
 
-size_t CapacityOf(const uint8_t* base)
+void NoteWritten(const void* state, int32_t length)
 {
-    size_t capacity = 0;
-    memcpy(&capacity, base, sizeof capacity);
-    return capacity;
+    auto& states = s_written.states;
+    for (auto& [s, n] : states)
+        if (s == state) {
+            n = length;
+            return;
+        }
+    if (states.size() >= WrittenStates::kKept) states.erase(states.begin());
+    states.emplace_back(state, length);
 }
 
-void* TakeBlock(size_t size)
+bool WasWritten(const void* state, int32_t length)
 {
-    std::vector<uint8_t*>& pool = s_blocks.free;
-    for (size_t k = pool.size(); k-- > 0;) {
-        uint8_t* base = pool[k];
-        if (CapacityOf(base) < size) continue;
-        pool[k] = pool.back();
-        pool.pop_back();
-        return base + BlockPool::kHeader;
-    }
-    const size_t capacity = size + size / 8 + 64;
-    uint8_t* base = static_cast<uint8_t*>(malloc(capacity + BlockPool::kHeader));
-    if (base == nullptr) return nullptr;
-    memcpy(base, &capacity, sizeof capacity);
-    return base + BlockPool::kHeader;
+    for (const auto& [s, n] : s_written.states)
+        if (s == state) return n == length;
+    return false;
 }
 
-void GiveBlock(void* block)
+void ForgetWritten(const void* block)
 {
-    if (block == nullptr) return;
-    uint8_t* base = static_cast<uint8_t*>(block) - BlockPool::kHeader;
-    if (s_blocks.free.size() < BlockPool::kKept) s_blocks.free.push_back(base);
-    else free(base);
+    auto& states = s_written.states;
+    for (size_t k = 0; k < states.size(); ++k)
+        if (states[k].first == block) {
+            states[k] = states.back();
+            states.pop_back();
+            return;
+        }
 }
 
 class TXSessionListener final : public SessionListener {
 public:
     bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
     {
-        // One writer kept between saves: its buffer stays at the size of a
-        // state, so a save does not grow (and clear) a new one every frame.
+        // The state is written straight into a block that is then handed
+        // over; the next save starts a block of the last state's size.
         static RollbackWriter w;
-        w.bytes.clear();
+        static size_t lastLength = 0;
+        w.Clear();
+        w.Reserve(lastLength + lastLength / 16 + 256);
         w.Put<uint64_t>(static_cast<uint64_t>(g_Rollback.currentFrame));
         w.Put<int32_t>(g_RollbackRunnerSteps.roomIndex ? g_RollbackRunnerSteps.roomIndex() : -1);
-        const size_t at = w.bytes.size();
+        const size_t at = w.Size();
         static std::vector<int32_t> ids;
         int32_t count = 0;
         if (!Rollback_SerialiseInstances(w, &ids, &count)) return false;
         if (g_RollbackSession) {
-            g_RollbackSession->lastStateSize = static_cast<int32_t>(w.bytes.size() - at);
+            g_RollbackSession->lastStateSize = static_cast<int32_t>(w.Size() - at);
             g_RollbackSession->lastStateCount = count;
         }
         w.Put(g_RollbackInputs.last.data(), g_RollbackInputs.last.size());
         RandomState r;
         Random_GetState(&r);
         w.Put(&r, sizeof r);
-        *length = static_cast<int32_t>(w.bytes.size());
-        *state = static_cast<uint8_t*>(TakeBlock(w.bytes.size()));
-        memcpy(*state, w.bytes.data(), w.bytes.size());
+        lastLength = w.Size();
+        *length = static_cast<int32_t>(w.Size());
+        const bool readable = w.Readable();
+        *state = w.Detach();
+        if (readable) NoteWritten(*state, *length);
         *listSize = static_cast<int32_t>(ids.size() * 4);
-        *list = static_cast<int32_t*>(TakeBlock(ids.size() * 4));
+        *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);
         return true;
     }
@@ -375,13 +372,16 @@ public:
         if (!ReadAt(state, length, &pos, &frame) || !ReadAt(state, length, &pos, &room)) return false;
         const int64_t before = g_Rollback.currentFrame;
         g_Rollback.currentFrame = static_cast<int64_t>(frame);
-        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize)) {
+        // A state this listener wrote, handed back by the ring with its
+        // checksum just verified, holds the writer's bytes unchanged.
+        const bool written = state == Sync_VerifiedState() && WasWritten(state, length);
+        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize, written)) {
             g_Rollback.currentFrame = before;
             return false;
         }
         const int32_t inputBytes = static_cast<int32_t>(g_RollbackInputs.last.size());
         if (length - pos < inputBytes + static_cast<int32_t>(sizeof(RandomState))) return false;
-        memcpy(g_RollbackInputs.last.data(), state + pos, static_cast<size_t>(inputBytes));
+        if (inputBytes > 0) memcpy(g_RollbackInputs.last.data(), state + pos, static_cast<size_t>(inputBytes));
         pos += inputBytes;
         RandomState r;
         memcpy(&r, state + pos, sizeof r);
@@ -408,8 +408,12 @@ public:
         Rollback_DiffStates(base, baseLength, rollback, rollbackLength, false);
         return true;
     }
-    void* AllocateBuffer(int32_t size) override { return TakeBlock(static_cast<size_t>(size > 0 ? size : 1)); }
-    void FreeBuffer(void* block) override { GiveBlock(block); }
+    void* AllocateBuffer(int32_t size) override { return RollbackBlock_Take(static_cast<size_t>(size > 0 ? size : 1)); }
+    void FreeBuffer(void* block) override
+    {
+        ForgetWritten(block);
+        RollbackBlock_Give(block);
+    }
     bool AdvanceFrame() override { return Rollback_AdvanceFrame(); }
     bool PlayersReady() override
     {

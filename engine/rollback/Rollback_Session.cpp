@@ -188,7 +188,6 @@ int32_t SyncTestBackend::AdvanceFrame()
     const SavedFrame& last = Sync_GetLastSavedFrame(&m_sync);
     m_savedFrame = f;
     m_saved = m_last;
-    m_savedState.assign(last.state, last.state + (last.state ? last.stateSize : 0));
     m_savedChecksum = last.checksum;
 
     if (f0 == m_syncFrame || f0 == m_syncFrame + 1) {
@@ -198,6 +197,11 @@ int32_t SyncTestBackend::AdvanceFrame()
     if (f <= m_lastVerified) return ROLLBACK_OK;
 
     if (!Sync_LoadFrame(&m_sync, m_lastVerified)) return ROLLBACK_OK;
+    // The first run's state is needed until the second run is compared with
+    // it, and the second run's save takes its slot: the block is taken out of
+    // the slot instead of copied.
+    int32_t firstLength = 0;
+    uint8_t* first = Sync_TakeState(&m_sync, f, &firstLength);
     m_rerunning = true;
     m_listener->AdvanceFrame();
 
@@ -210,13 +214,13 @@ int32_t SyncTestBackend::AdvanceFrame()
     const uint32_t c = again.checksum;
     if (c != m_savedChecksum) {
         ++m_mismatches;
-        const int32_t savedLength = static_cast<int32_t>(m_savedState.size());
-        m_listener->LogGameState("state-original.log", m_savedState.data(), savedLength);
+        m_listener->LogGameState("state-original.log", first, firstLength);
         m_listener->LogGameState("state-rollback.log", again.state, again.stateSize);
-        m_listener->ReportStateDiff(m_savedState.data(), savedLength, again.state, again.stateSize);
+        m_listener->ReportStateDiff(first, firstLength, again.state, again.stateSize);
         fprintf(stderr, "Checksum for frame %d does not match saved (%u != %u)\n", f, c, m_savedChecksum);
         TrapIfDebugged();
     }
+    Sync_PutBackState(&m_sync, f, first, firstLength);
     m_lastVerified = f;
     m_rerunning = false;
     return ROLLBACK_OK;

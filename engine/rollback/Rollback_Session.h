@@ -152,7 +152,6 @@ private:
     std::vector<GameInput> m_current, m_last, m_saved;
     int32_t m_savedFrame = 0;
     uint32_t m_savedChecksum = 0;
-    std::vector<uint8_t> m_savedState;
     int32_t m_mismatches = 0;
 };
 

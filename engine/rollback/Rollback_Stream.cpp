@@ -1,9 +1,8 @@
 #include "rollback/Rollback_Stream.h"
 
 #include <algorithm>
-#include <deque>
+#include <new>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/Array.h"
@@ -19,6 +18,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
+#include "rollback/Rollback_Blocks.h"
 #include "rooms/Layer.h"
 
 int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS] = {};
@@ -26,6 +26,8 @@ int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS] = {};
 namespace {
 
 constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
+// The class name the reader gives the plain structs it makes or refills.
+constexpr const char* kLoadedStructClass = "___struct___";
 // Bits of the saved flags that follow the instance's present place instead.
 constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
 // The smallest encodings, for counts checked against the data left.
@@ -37,17 +39,108 @@ const char* NameOf(int32_t id)
     return n ? n : "";
 }
 
-using MemberList = std::vector<std::pair<int32_t, RValue*>>;
+// The members with a set value of an object, in ascending variable id: in
+// room for a handful on the stack, else on the heap.
+class SortedMembers {
+public:
+    explicit SortedMembers(const ZBSlotMap* map)
+    {
+        if (map == nullptr) return;
+        // The map's capacity bounds the entries a walk meets.
+        if (map->Capacity() > kLocal) {
+            m_heap.resize(static_cast<size_t>(map->Capacity()));
+            m_list = m_heap.data();
+        }
+        Member* list = m_list;
+        int32_t n = 0;
+        map->ForEach([&](int32_t id, RValue* v) {
+            if (v->kind != VALUE_UNSET) list[n++] = {id, v};
+        });
+        // Objects hold a handful of members: an insertion sort.
+        for (int32_t k = 1; k < n; ++k) {
+            const Member m = list[k];
+            int32_t j = k;
+            for (; j > 0 && list[j - 1].id > m.id; --j) list[j] = list[j - 1];
+            list[j] = m;
+        }
+        m_count = n;
+    }
+    struct Member {
+        int32_t id;
+        RValue* value;
+    };
+    const Member* begin() const { return m_list; }
+    const Member* end() const { return m_list + m_count; }
+    int32_t Count() const { return m_count; }
 
-// Members with a set value, in ascending variable id, into members.
-void SortMembersInto(ZBObjectBase* o, MemberList& members)
+private:
+    static constexpr int32_t kLocal = 32;
+    Member m_local[kLocal];
+    std::vector<Member> m_heap;
+    Member* m_list = m_local;
+    int32_t m_count = 0;
+};
+
+// Member names as the stream holds them (the text and its terminator), by
+// variable id, for the name table they were taken from. A name the table
+// does not know yet is not kept: it may be entered later. Short names are
+// kept in 16 bytes, copied whole in one move.
+struct StreamName {
+    uint8_t bytes[16];
+    uint32_t size;  // with the terminator; 0 until known
+    std::string text;
+};
+struct StreamNameCache {
+    uint32_t generation = 0;
+    std::vector<StreamName> named, builtIn;
+};
+StreamNameCache s_streamNames;
+
+// Drops the names when the name table was made anew; once per stream.
+void StreamNames_Check()
 {
-    members.clear();
-    if (o->m_slotMap == nullptr) return;
-    o->m_slotMap->ForEach([&](int32_t id, RValue* v) {
-        if (v->kind != VALUE_UNSET) members.emplace_back(id, v);
-    });
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    StreamNameCache& c = s_streamNames;
+    if (c.generation == Code_Variable_TableGeneration()) return;
+    c.named.clear();
+    c.builtIn.clear();
+    c.generation = Code_Variable_TableGeneration();
+}
+
+// The stream form of the name of id, or null when it is not to be kept.
+const StreamName* StreamNameOf(int32_t id)
+{
+    StreamNameCache& c = s_streamNames;
+    std::vector<StreamName>* table = id >= VARIABLE_ID_BASE ? &c.named : &c.builtIn;
+    const size_t at = static_cast<size_t>(id >= VARIABLE_ID_BASE ? id - VARIABLE_ID_BASE : id);
+    if (id < 0 || at >= (1u << 16)) return nullptr;
+    if (at >= table->size()) table->resize(at + 1, StreamName{{}, 0, {}});
+    StreamName& name = (*table)[at];
+    if (name.size == 0) {
+        const char* text = Code_Variable_GetName(0, id);
+        if (text == nullptr || strcmp(text, "<unknown variable>") == 0) return nullptr;
+        name.text = text;
+        name.size = static_cast<uint32_t>(name.text.size() + 1);
+        if (name.size <= sizeof name.bytes) memcpy(name.bytes, name.text.c_str(), name.size);
+    }
+    return &name;
+}
+
+// Writes the name of id; room: bytes to reserve after it.
+uint8_t* PutName(RollbackWriter& out, int32_t id, size_t room)
+{
+    // Named ids already kept are found without the checks of StreamNameOf.
+    const std::vector<StreamName>& named = s_streamNames.named;
+    const size_t at = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
+    const StreamName* name = at < named.size() && named[at].size != 0 ? &named[at] : StreamNameOf(id);
+    if (name == nullptr) {
+        out.PutString(NameOf(id));
+        return out.Room(room);
+    }
+    uint8_t* p = out.Room(sizeof name->bytes + room);
+    if (name->size <= sizeof name->bytes) memcpy(p, name->bytes, sizeof name->bytes);
+    else memcpy(p, name->text.c_str(), name->size);
+    out.Advance(name->size);
+    return p + name->size;
 }
 
 // 64-bit keys (object addresses, instance ids) to int32 values: open
@@ -72,6 +165,21 @@ public:
             if (e.generation != m_generation) return nullptr;
             if (e.key == key) return &e.value;
         }
+    }
+    // The value of the key; when the key is new, it is entered with value
+    // and null is returned.
+    const int32_t* FindOrInsert(uint64_t key, int32_t value)
+    {
+        if ((m_count + 1) * 2 > m_entries.size()) Grow();
+        size_t i = Home(key);
+        for (;; i = (i + 1) & m_mask) {
+            Entry& e = m_entries[i];
+            if (e.generation != m_generation) break;
+            if (e.key == key) return &e.value;
+        }
+        m_entries[i] = {key, value, m_generation};
+        ++m_count;
+        return nullptr;
     }
     // The key must not be in the table yet.
     void Insert(uint64_t key, int32_t value)
@@ -118,9 +226,6 @@ struct Serializer {
     RollbackKeyIndex& ordinals;
     int32_t nextRef = 0;
     CInstance* self = nullptr;
-    // One member list per nesting level, kept between objects.
-    std::deque<MemberList> lists = {};
-    size_t depth = 0;
 
     // True when the object was written before (Seen) or is the instance
     // being written (Self); after New the caller writes the content.
@@ -131,30 +236,34 @@ struct Serializer {
             return true;
         }
         const uint64_t key = reinterpret_cast<uintptr_t>(identity);
-        if (const int32_t* seen = refIds.Find(key)) {
-            out.Put<uint8_t>(REF_SEEN);
-            out.Put<int32_t>(*seen);
-            return true;
-        }
-        out.Put<uint8_t>(REF_NEW);
-        out.Put<int32_t>(nextRef);
-        refIds.Insert(key, nextRef++);
-        return false;
+        const int32_t* seen = refIds.FindOrInsert(key, nextRef);
+        uint8_t* p = out.Room(5);
+        p[0] = seen ? REF_SEEN : REF_NEW;
+        const int32_t refId = seen ? *seen : nextRef++;
+        memcpy(p + 1, &refId, 4);
+        out.Advance(5);
+        return seen != nullptr;
     }
 
     void Members(ZBObjectBase* o)
     {
-        const size_t at = out.bytes.size();
+        const size_t at = out.Size();
         out.Put<int32_t>(0);
-        if (lists.size() <= depth) lists.emplace_back();
-        MemberList& members = lists[depth++];
-        SortMembersInto(o, members);
-        for (const auto& [id, v] : members) {
-            out.PutString(NameOf(id));
+        const SortedMembers members(o->m_slotMap);
+        for (const SortedMembers::Member& m : members) {
+            const RValue* v = m.value;
+            // A number goes with its name through one reservation.
+            uint8_t* p = PutName(out, m.id, 12);
+            const uint32_t kind = KindOf(v);
+            if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
+                memcpy(p, &v->kind, 4);
+                memcpy(p + 4, &v->val, 8);
+                out.Advance(12);
+                continue;
+            }
             Value(v);
         }
-        out.PatchAt<int32_t>(at, static_cast<int32_t>(members.size()));
-        --depth;
+        out.PatchAt<int32_t>(at, members.Count());
     }
 
     void Object(const RValue* v)
@@ -199,10 +308,19 @@ struct Serializer {
             out.Put<int32_t>(*ordinal);
             return;
         }
-        out.Put<uint32_t>(v->kind);
         switch (kind) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: out.Put<double>(v->val); return;
+        case VALUE_BOOL: {
+            uint8_t* p = out.Room(12);
+            memcpy(p, &v->kind, 4);
+            memcpy(p + 4, &v->val, 8);
+            out.Advance(12);
+            return;
+        }
+        default: break;
+        }
+        out.Put<uint32_t>(v->kind);
+        switch (kind) {
         case VALUE_STRING: out.PutString(RValue_GetText(v)); return;
         case VALUE_ARRAY: {
             RefArray* a = v->pRefArray;
@@ -224,8 +342,12 @@ struct Serializer {
         case VALUE_INT32: out.Put<int32_t>(v->v32); return;
         default:
             // Reported, and the state is still written: only the kind word
-            // stands for the value.
+            // stands for the value. The reader knows the kinds of the value
+            // layer it cannot carry; any other word makes it refuse the state.
             ErrorConsole_Output("Can't serialize RValue with kind=%u (%s).\n", v->kind, RValue_KindName(v));
+            if (kind != VALUE_VEC3 && kind != VALUE_VEC4 && kind != VALUE_VEC44 && kind != VALUE_ACCESSOR &&
+                kind != VALUE_ITERATOR && kind != VALUE_UNSET)
+                out.MarkUnreadable();
             return;
         }
     }
@@ -234,40 +356,49 @@ struct Serializer {
     {
         if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
         self = i;
-        out.Put<uint32_t>(i->m_instanceFlags & ~kPlaceFlags);
-        out.Put<int32_t>(i->m_objectIndex);
-        out.Put<int32_t>(i->m_spriteIndex);
+        // The fixed part, at most 242 bytes, through one reservation.
+        uint8_t* const start = out.Room(256);
+        uint8_t* p = start;
+        auto put = [&p](const auto& v) {
+            memcpy(p, &v, sizeof v);
+            p += sizeof v;
+        };
+        put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
+        put(static_cast<int32_t>(i->m_objectIndex));
+        put(static_cast<int32_t>(i->m_spriteIndex));
         const float image[] = {i->m_sequenceFrameTime, i->m_sequenceFrameTimePrevious, i->m_sequenceSpeedFactor,
                                i->m_imageIndex,        i->m_imageSpeed,                i->m_imageXScale,
                                i->m_imageYScale,       i->m_imageAngle,                i->m_imageAlpha};
-        out.Put(image, sizeof image);
-        out.Put<uint32_t>(i->m_imageBlend);
-        out.Put<int32_t>(i->m_maskIndex);
-        out.Put<float>(i->m_depth);
+        put(image);
+        put(static_cast<uint32_t>(i->m_imageBlend));
+        put(static_cast<int32_t>(i->m_maskIndex));
+        put(static_cast<float>(i->m_depth));
         const float motion[] = {i->m_x,        i->m_y,         i->m_xStart,   i->m_yStart,
                                 i->m_xPrevious, i->m_yPrevious, i->m_direction, i->m_speed,
                                 i->m_friction, i->m_gravityDirection, i->m_gravity, i->m_hspeed,
                                 i->m_vspeed,   i->m_bboxLeft,  i->m_bboxRight, i->m_bboxTop,
                                 i->m_bboxBottom};
-        out.Put(motion, sizeof motion);
-        out.Put<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
-        out.Put(i->m_alarms, sizeof i->m_alarms);
-        const InstancePathTimeline* p = i->m_pathTimeline;
-        out.Put<int32_t>(p ? 1 : 0);
-        if (p) {
-            out.Put<int32_t>(p->pathIndex);
-            const float a[] = {p->pathPosition, p->pathPositionPrevious, p->pathSpeed, p->pathScale,
-                               p->pathOrientation};
-            out.Put(a, sizeof a);
-            out.Put<int32_t>(p->pathEndAction);
-            const float b[] = {p->pathStartX, p->pathStartY};
-            out.Put(b, sizeof b);
-            out.Put<int32_t>(p->timelineIndex);
-            const float c[] = {p->timelinePrevPosition, p->timelinePosition, p->timelineSpeed};
-            out.Put(c, sizeof c);
+        put(motion);
+        put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
+        memcpy(p, i->m_alarms, sizeof i->m_alarms);
+        p += sizeof i->m_alarms;
+        const InstancePathTimeline* path = i->m_pathTimeline;
+        put(static_cast<int32_t>(path ? 1 : 0));
+        if (path) {
+            put(static_cast<int32_t>(path->pathIndex));
+            const float a[] = {path->pathPosition, path->pathPositionPrevious, path->pathSpeed, path->pathScale,
+                               path->pathOrientation};
+            put(a);
+            put(static_cast<int32_t>(path->pathEndAction));
+            const float b[] = {path->pathStartX, path->pathStartY};
+            put(b);
+            put(static_cast<int32_t>(path->timelineIndex));
+            const float c[] = {path->timelinePrevPosition, path->timelinePosition, path->timelineSpeed};
+            put(c);
         }
-        out.Put<int16_t>(static_cast<int16_t>(i->m_mouseOverState));
-        out.Put<float>(i->m_cachedFrameCount);
+        put(static_cast<int16_t>(i->m_mouseOverState));
+        put(static_cast<float>(i->m_cachedFrameCount));
+        out.Advance(static_cast<size_t>(p - start));
         Members(i);
         self = nullptr;
     }
@@ -275,27 +406,66 @@ struct Serializer {
 
 }  // namespace
 
-void RollbackWriter::PutString(const char* text)
+RollbackWriter::~RollbackWriter() { RollbackBlock_Give(m_data); }
+
+void RollbackWriter::Grow(size_t n)
 {
-    if (text) Put(text, strlen(text));
-    bytes.push_back(0);
+    size_t capacity = m_capacity * 2 > 4096 ? m_capacity * 2 : 4096;
+    if (capacity < m_size + n) capacity = m_size + n;
+    uint8_t* data = static_cast<uint8_t*>(RollbackBlock_Take(capacity));
+    if (data == nullptr) throw std::bad_alloc();
+    if (m_size) memcpy(data, m_data, m_size);
+    RollbackBlock_Give(m_data);
+    m_data = data;
+    m_capacity = RollbackBlock_Capacity(data);
 }
 
-std::vector<CInstance*> Rollback_SavedInstances()
+uint8_t* RollbackWriter::Detach()
 {
-    std::vector<CInstance*> kept;
-    if (g_RunRoom == nullptr) return kept;
+    if (m_data == nullptr) Grow(1);
+    uint8_t* data = m_data;
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    return data;
+}
+
+void RollbackWriter::PutString(const char* text)
+{
+    const size_t n = text ? strlen(text) : 0;
+    uint8_t* p = Room(n + 1);
+    if (n) memcpy(p, text, n);
+    p[n] = 0;
+    m_size += n + 1;
+}
+
+namespace {
+
+void SavedInstancesInto(std::vector<CInstance*>& kept)
+{
+    kept.clear();
+    if (g_RunRoom == nullptr) return;
     for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
         if ((i->m_instanceFlags & INSTANCE_MANAGED) &&
             !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED)))
             kept.push_back(i);
+}
+
+}  // namespace
+
+std::vector<CInstance*> Rollback_SavedInstances()
+{
+    std::vector<CInstance*> kept;
+    SavedInstancesInto(kept);
     return kept;
 }
 
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count)
 {
-    const std::vector<CInstance*> kept = Rollback_SavedInstances();
-    // A state is saved every frame: the tables are kept from one to the next.
+    // A state is saved every frame: the list and tables are kept from one to
+    // the next.
+    static std::vector<CInstance*> kept;
+    SavedInstancesInto(kept);
+    StreamNames_Check();
     static RollbackKeyIndex refIds, ordinals;
     refIds.Clear();
     ordinals.Clear();
@@ -314,6 +484,7 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
 
 void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
 {
+    StreamNames_Check();
     RollbackKeyIndex refIds, ordinals;
     Serializer s{out, refIds, ordinals};
     s.Value(value);
@@ -338,49 +509,69 @@ struct PendingInstance {
 
 // The member names of the last sections of each length, with their ids. The
 // records of one state (and of the next) mostly hold the same names in the
-// same order, so a name is usually settled by one compare instead of a
-// lookup in the name map. Made anew with the name table.
+// same order, so a name is usually settled by one compare of its bytes in the
+// stream instead of a lookup in the name map. Made anew with the name table.
+struct SectionName {
+    std::string text;
+    int32_t id = -1;
+    // The text and its terminator, zero-padded, when they fit 16 bytes.
+    uint64_t head[2] = {0, 0};
+    bool shortName = false;
+    void Set(const char* name, int32_t nameId)
+    {
+        text = name;
+        id = nameId;
+        shortName = text.size() + 1 <= sizeof head;
+        head[0] = head[1] = 0;
+        if (shortName) memcpy(head, text.c_str(), text.size() + 1);
+    }
+};
 struct MemberNameCache {
     uint32_t generation = 0;
-    std::vector<std::vector<std::pair<std::string, int32_t>>> byLength;
+    std::vector<std::vector<SectionName>> byLength;
 };
 MemberNameCache s_memberNames;
 constexpr int32_t kCachedSectionLength = 64;
 
-int32_t MemberId(int32_t length, int32_t k, const char* name)
+// The cache entries of the members of a section of the given length, or
+// null.
+SectionName* SectionNames(int32_t length)
 {
-    if (length > kCachedSectionLength) return Code_Variable_Lookup(name);
+    if (length <= 0 || length > kCachedSectionLength) return nullptr;
     MemberNameCache& c = s_memberNames;
-    if (c.generation != Code_Variable_TableGeneration()) {
-        c.byLength.clear();
-        c.generation = Code_Variable_TableGeneration();
-    }
     if (c.byLength.empty()) c.byLength.resize(kCachedSectionLength + 1);
     auto& names = c.byLength[static_cast<size_t>(length)];
-    if (names.size() != static_cast<size_t>(length)) names.assign(static_cast<size_t>(length), {std::string(), -1});
-    auto& entry = names[static_cast<size_t>(k)];
-    if (entry.second >= 0 && entry.first == name) return entry.second;
-    entry = {name, Code_Variable_Lookup(name)};
-    return entry.second;
+    if (names.size() != static_cast<size_t>(length)) names.assign(static_cast<size_t>(length), SectionName{});
+    return names.data();
 }
 
-// The index of a finished load, kept so the next one starts with its room.
-RollbackKeyIndex s_spareTaken;
-
-RollbackKeyIndex SpareTakenIndex()
+// Drops the names when the name table was made anew; once per load.
+void MemberNames_Check()
 {
-    RollbackKeyIndex index = std::move(s_spareTaken);
-    s_spareTaken = RollbackKeyIndex{};
-    index.Clear();
-    return index;
+    MemberNameCache& c = s_memberNames;
+    if (c.generation == Code_Variable_TableGeneration()) return;
+    c.byLength.clear();
+    c.generation = Code_Variable_TableGeneration();
 }
+
+// What a load keeps from one to the next so that it allocates nothing once
+// it has seen a state of the size: the index of objects taken, the RefID
+// tables.
+struct LoadSpares {
+    RollbackKeyIndex taken;
+    std::vector<RValue> refs;
+    std::vector<int32_t> refKinds;
+};
+LoadSpares s_loadSpares;
 
 struct Deserializer {
     const uint8_t* data;
     size_t size;
     size_t pos;
     bool apply;
-    std::vector<int32_t> mapping;
+    // The saved-instance ids by ordinal; none turns the mapping off.
+    const int32_t* mapping = nullptr;
+    size_t mappingSize = 0;
     // What each RefID names: a value holding the object (apply), and its
     // kind in both passes (0 struct-like object, 5 array, -1 none).
     std::vector<RValue> refs;
@@ -393,15 +584,38 @@ struct Deserializer {
     // has made or reused.
     ZBObjectBase* offer = nullptr;
     const RValue* heldText = nullptr;
-    RollbackKeyIndex taken = SpareTakenIndex();
-    // The ids placed by the members sections being read, innermost last.
-    std::vector<int32_t> placed = {};
+    // Set by a value equal to the held text: the member keeps it.
+    bool keepHeld = false;
+    // The prototype of plain structs (those a load may refill).
+    ZBObjectBase* objectPrototype = nullptr;
+    RollbackKeyIndex taken;
 
+    Deserializer(const uint8_t* bytes, size_t length, size_t at, bool applying, const int32_t* ids = nullptr,
+                 size_t idCount = 0)
+        : data(bytes), size(length), pos(at), apply(applying), mapping(ids), mappingSize(idCount)
+    {
+        LoadSpares& spare = s_loadSpares;
+        taken = std::move(spare.taken);
+        taken.Clear();
+        refs.swap(spare.refs);
+        refKinds.swap(spare.refKinds);
+        if (applying) {
+            MemberNames_Check();
+            objectPrototype = Struct_GetObjectPrototype();
+        }
+    }
     ~Deserializer()
     {
         for (RValue& v : refs) RValue_Release(&v);
-        s_spareTaken = std::move(taken);
+        refs.clear();
+        refKinds.clear();
+        LoadSpares& spare = s_loadSpares;
+        spare.taken = std::move(taken);
+        refs.swap(spare.refs);
+        refKinds.swap(spare.refKinds);
     }
+    Deserializer(const Deserializer&) = delete;
+    Deserializer& operator=(const Deserializer&) = delete;
 
     bool Fail(RollbackStreamError why)
     {
@@ -445,17 +659,86 @@ struct Deserializer {
         return true;
     }
 
-    // Sets the member id of the target, taking the value over.
-    void Place(ZBObjectBase* target, int32_t id, RValue* v)
+    // Sets the member id of the target to the value read, taking it over;
+    // record is the target's member record of that id when known.
+    void Place(ZBObjectBase* target, int32_t id, RValue* v, RValue* record)
     {
         if (apply && target && target->IsExtensible()) {
-            RValue* slot = target->SlotById(id);
-            RValue_Free(slot);
-            GCContainerScope scope(target);
-            RValue_CopyConstruct(slot, v);
+            const bool direct =
+                target->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < target->m_directCapacity;
+            RValue* slot = record && !direct ? record : target->SlotById(id);
+            if (slot->kind == v->kind && slot->bits == v->bits && KindOf(v) != VALUE_PTR) {
+                // The member holds this value already (the same number, or
+                // the same text, array or object): it keeps its reference.
+                slot->flags = PROP_DEFAULT;
+                RValue_Release(v);
+                return;
+            }
+            if (RValue_NeedsRelease(slot) || KindOf(slot) == VALUE_PTR) RValue_Free(slot);
+            if (RValue_NeedsRelease(v)) {
+                GCContainerScope scope(target);
+                RValue_CopyConstruct(slot, v);
+                RValue_Release(v);
+            } else {
+                // Nothing to count or to tell the collector: the value moves.
+                slot->bits = v->bits;
+                slot->kind = v->kind;
+            }
             slot->flags = PROP_DEFAULT;
+            return;
         }
         RValue_Release(v);
+    }
+
+    // A number or bool at the read position goes straight into the member
+    // record (what reading it as a value and placing it would do); false,
+    // reading nothing, for any other value.
+    bool PlaceNumber(RValue* record)
+    {
+        if (Left() < 12) return false;
+        uint32_t word;
+        memcpy(&word, data + pos, 4);
+        if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return false;
+        if (RValue_NeedsRelease(record) || KindOf(record) == VALUE_PTR) RValue_Free(record);
+        memcpy(&record->bits, data + pos + 4, 8);
+        record->kind = word;
+        record->flags = PROP_DEFAULT;
+        pos += 12;
+        return true;
+    }
+
+    // Reads a member name of a section: its text and id; entry: the cache
+    // entry of its place in sections of the length, or null.
+    bool MemberName(SectionName* entry, const char** name, int32_t* id)
+    {
+        if (entry && entry->id >= 0) {
+            const size_t n = entry->text.size() + 1;
+            bool same = false;
+            if (entry->shortName && Left() >= sizeof entry->head) {
+                // Sixteen bytes of the stream, those past the name cleared.
+                uint64_t at[2];
+                memcpy(at, data + pos, sizeof at);
+                if (n < 8) {
+                    at[0] &= (uint64_t{1} << (8 * n)) - 1;
+                    at[1] = 0;
+                } else if (n < 16) {
+                    at[1] &= (uint64_t{1} << (8 * (n - 8))) - 1;
+                }
+                same = at[0] == entry->head[0] && at[1] == entry->head[1];
+            } else {
+                same = Left() >= n && memcmp(data + pos, entry->text.c_str(), n) == 0;
+            }
+            if (same) {
+                *name = reinterpret_cast<const char*>(data + pos);
+                pos += n;
+                *id = entry->id;
+                return true;
+            }
+        }
+        if (!GetString(name)) return false;
+        *id = Code_Variable_Lookup(*name);
+        if (entry) entry->Set(*name, *id);
+        return true;
     }
 
     // Reads a members section into the target. With exact set (an object
@@ -465,52 +748,80 @@ struct Deserializer {
     {
         int32_t m = 0;
         if (!Get(&m) || !Count(m, kMinMember)) return false;
-        // This section's ids follow the outer sections' ones; nested
-        // sections take theirs away again before returning.
-        const size_t first = placed.size();
+        const bool into = apply && target;
+        // Numbers go straight into the member records of an object that
+        // takes members and has no direct slots their ids could name.
+        const bool straight = into && target->IsExtensible() && target->m_slotMap &&
+                              (target->m_directSlots == nullptr || target->m_directCapacity == 0);
+        // The ids this section places, for an exact read: a handful on the
+        // stack, else on the heap.
+        constexpr int32_t kLocalIds = 32;
+        int32_t localIds[kLocalIds];
+        std::vector<int32_t> heapIds;
+        int32_t* placed = localIds;
+        if (exact && into && m > kLocalIds) {
+            heapIds.resize(static_cast<size_t>(m));
+            placed = heapIds.data();
+        }
+        int32_t placedCount = 0;
+        SectionName* const names = into ? SectionNames(m) : nullptr;
         for (int32_t k = 0; k < m; ++k) {
             const char* name = nullptr;
-            if (!GetString(&name)) return false;
-            RValue v;
-            RValue_InitUndefined(&v);
-            const size_t pendingBefore = pending.size();
             int32_t id = -1;
-            if (apply && target) {
-                id = MemberId(m, k, name);
-                if (exact) placed.push_back(id);
+            RValue* now = nullptr;
+            if (into) {
+                if (!MemberName(names ? names + k : nullptr, &name, &id)) return false;
+                if (exact) placed[placedCount++] = id;
+                now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
+                if (straight && now && PlaceNumber(now)) continue;
+                const bool direct =
+                    target->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < target->m_directCapacity;
                 // The plain struct the member holds now may take the saved
                 // one; the text it holds now is kept when the saved one equals it.
-                RValue* now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
                 offer = now && KindOf(now) == VALUE_STRUCT ? Reusable(now->pObj) : nullptr;
-                heldText = now && KindOf(now) == VALUE_STRING ? now : nullptr;
+                heldText = now && !direct && KindOf(now) == VALUE_STRING ? now : nullptr;
+            } else if (!GetString(&name)) {
+                return false;
             }
+            RValue v;
+            v.bits = 0;
+            v.flags = 0;
+            v.kind = VALUE_UNDEFINED;
+            const size_t pendingBefore = pending.size();
             if (!Value(&v, target)) {
                 RValue_Release(&v);
-                placed.resize(first);
                 return false;
+            }
+            if (keepHeld) {
+                // The member's text equals the saved one: it stays as it is.
+                keepHeld = false;
+                if (target->IsExtensible()) now->flags = PROP_DEFAULT;
+                continue;
             }
             for (size_t p = pendingBefore; p < pending.size(); ++p)
                 if (pending[p].holder == nullptr && pending[p].array == nullptr) {
                     pending[p].holder = target;
                     pending[p].name = name;
                 }
-            Place(target, id, &v);
+            Place(target, id, &v, now);
         }
-        if (exact && apply && target && target->m_slotMap) {
-            // Usually the object holds just the saved members.
+        if (exact && into && target->m_slotMap && target->m_slotMap->Count() > placedCount) {
+            // Usually the object holds just the saved members: its map has
+            // no more entries than the section placed. Else those set and
+            // not placed go.
             size_t set = 0;
             target->m_slotMap->ForEach([&](int32_t, RValue* v) { set += v->kind != VALUE_UNSET; });
-            const auto begin = placed.begin() + static_cast<std::ptrdiff_t>(first);
-            if (set > placed.size() - first) {
-                std::sort(begin, placed.end());
+            if (set > static_cast<size_t>(placedCount)) {
+                int32_t* const begin = placed;
+                int32_t* const end = placed + placedCount;
+                std::sort(begin, end);
                 target->m_slotMap->ForEach([&](int32_t id, RValue* v) {
-                    if (v->kind == VALUE_UNSET || std::binary_search(begin, placed.end(), id)) return;
+                    if (v->kind == VALUE_UNSET || std::binary_search(begin, end, id)) return;
                     RValue_Release(v);
                     v->kind = VALUE_UNSET;
                 });
             }
         }
-        placed.resize(first);
         return true;
     }
 
@@ -522,8 +833,9 @@ struct Deserializer {
     ZBObjectBase* Reusable(ZBObjectBase* o)
     {
         if (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT || o->m_className == nullptr ||
-            o->m_prototype != Struct_GetObjectPrototype() ||
-            (strcmp(o->m_className, "___struct___") != 0 && strcmp(o->m_className, "Object") != 0))
+            o->m_prototype != objectPrototype ||
+            (o->m_className != kLoadedStructClass && strcmp(o->m_className, kLoadedStructClass) != 0 &&
+             strcmp(o->m_className, "Object") != 0))
             return nullptr;
         return taken.Find(reinterpret_cast<uintptr_t>(o)) ? nullptr : o;
     }
@@ -553,7 +865,11 @@ struct Deserializer {
             }
             if (id < 0 || id >= static_cast<int32_t>(refKinds.size()) || refKinds[static_cast<size_t>(id)] != kind)
                 return Fail(ROLLBACK_STREAM_BAD_REFID);
-            if (apply) RValue_Assign(out, &refs[static_cast<size_t>(id)]);
+            if (apply) {
+                // The slot holds nothing yet (the value read is undefined).
+                RValue_Release(out);
+                RValue_CopyConstruct(out, &refs[static_cast<size_t>(id)]);
+            }
             return true;
         }
         if (rk == REF_SELF) {
@@ -673,7 +989,7 @@ struct Deserializer {
         auto make = [&](RValue* v) {
             if (kind == OBJECT_KIND_STRUCT && offered) {
                 reused = true;
-                offered->m_className = "___struct___";
+                offered->m_className = kLoadedStructClass;
                 RValue_Release(v);
                 v->pObj = offered;
                 v->flags = 0;
@@ -705,7 +1021,7 @@ struct Deserializer {
             return;
         }
         ZBObjectBase* o = RValue_SetNewStruct(out);
-        o->m_className = "___struct___";
+        o->m_className = kLoadedStructClass;
         if (container) GC_WriteBarrier(container, o);
     }
 
@@ -745,12 +1061,19 @@ struct Deserializer {
         case VALUE_BOOL: return Get(&out->val);
         case VALUE_STRING: {
             const char* text = nullptr;
+            const size_t start = pos;
             if (!GetString(&text)) return false;
             RValue_InitUndefined(out);
             if (!apply) return true;
-            const char* now = held ? RValue_GetText(held) : nullptr;
-            if (now && strcmp(now, text) == 0) RValue_CopyConstruct(out, held);
-            else RValue_InitString(out, text);
+            // The held text is kept when it equals the saved one (lengths
+            // first: a string record knows its length).
+            const size_t length = pos - start - 1;
+            const RefString* now = held ? held->pRefString : nullptr;
+            if (now && now->text && static_cast<size_t>(now->length & 0x7FFFFFFF) == length &&
+                memcmp(now->text, text, length + 1) == 0)
+                keepHeld = true;
+            else
+                RValue_InitString(out, text);
             return true;
         }
         case VALUE_ARRAY:
@@ -767,13 +1090,13 @@ struct Deserializer {
         case VALUE_REF: {
             int32_t r = 0;
             if (!Get(&r)) return false;
-            if (!mapping.empty()) {
-                if (r >= 0 && r < static_cast<int32_t>(mapping.size())) {
+            if (mappingSize > 0) {
+                if (r >= 0 && static_cast<size_t>(r) < mappingSize) {
                     r = mapping[static_cast<size_t>(r)];
                 } else if (apply) {
                     ErrorConsole_Output("Instance mapping is enabled but we tried to deserialise an out of range "
                                         "index. %d is not in [0, %d].\n",
-                                        r, static_cast<int32_t>(mapping.size()));
+                                        r, static_cast<int32_t>(mappingSize));
                 }
             }
             RValue_InitRef(out, REFTYPE_INSTANCE, r);
@@ -809,9 +1132,10 @@ struct Deserializer {
             int32_t alarms[INSTANCE_ALARM_COUNT];
             int32_t hasPath;
         } f;
-        if (!Get(&f.flags) || !Get(&f.objectIndex) || !Get(&f.sprite)) return false;
-        if (!GetArray(f.image) || !Get(&f.blend) || !Get(&f.mask) || !Get(&f.depth)) return false;
-        if (!GetArray(f.motion) || !Get(&f.persistent) || !GetArray(f.alarms) || !Get(&f.hasPath)) return false;
+        static_assert(sizeof(Fixed) == 184, "the fixed part of a record is read whole");
+        if (Left() < sizeof f) return Fail(ROLLBACK_STREAM_TRUNCATED);
+        memcpy(&f, data + pos, sizeof f);
+        pos += sizeof f;
         InstancePathTimeline path;
         if (f.hasPath > 0) {
             if (!Get(&path.pathIndex) || !Get(&path.pathPosition) || !Get(&path.pathPositionPrevious) ||
@@ -825,7 +1149,7 @@ struct Deserializer {
         float lastImageNumber = 0;
         if (!Get(&mouseOver) || !Get(&lastImageNumber)) return false;
 
-        if (apply) {
+        if (apply && i) {
             const uint32_t place = i->m_instanceFlags & kPlaceFlags;
             if (create) {
                 if (Object_Exists(f.objectIndex)) i->SetObjectIndex(f.objectIndex, !(f.flags & INSTANCE_DEACTIVATED) && i->m_id != 0);
@@ -874,7 +1198,7 @@ struct Deserializer {
         // A reused instance takes exactly the saved members: one it gained
         // after the saved frame would otherwise outlive the load and make the
         // frames run again differ from the first run.
-        const bool ok = Members(apply ? i : nullptr, apply && !create);
+        const bool ok = Members(apply ? i : nullptr, apply && i && !create);
         self = nullptr;
         return ok;
     }
@@ -921,7 +1245,7 @@ bool ListIds(const int32_t* list, int32_t listBytes, std::vector<int32_t>* ids)
 // Checks the whole block without changing anything.
 bool CheckBlock(const uint8_t* bytes, int32_t length, int32_t at)
 {
-    Deserializer d{bytes, static_cast<size_t>(length), static_cast<size_t>(at), false, {}, {}, {}, {}};
+    Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(at), false);
     int32_t n = 0;
     if (!d.Get(&n) || !d.Count(n, kMinInstanceRecord)) return false;
     for (int32_t k = 0; k < n; ++k)
@@ -950,35 +1274,43 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
     RValue_InitUndefined(out);
     if (bytes == nullptr || length <= 0) return false;
     {
-        Deserializer check{bytes, static_cast<size_t>(length), 0, false, {}, {}, {}, {}};
+        Deserializer check(bytes, static_cast<size_t>(length), 0, false);
         RValue v;
         RValue_InitUndefined(&v);
         const bool ok = check.Value(&v, nullptr);
         RValue_Release(&v);
         if (!ok) return false;
     }
-    Deserializer d{bytes, static_cast<size_t>(length), 0, true, {}, {}, {}, {}};
+    Deserializer d(bytes, static_cast<size_t>(length), 0, true);
     const bool ok = d.Value(out, nullptr);
     d.ResolvePending();
     return ok;
 }
 
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes)
+                                   int32_t listBytes, bool written)
 {
-    std::vector<int32_t> ids;
-    if (!ListIds(list, listBytes, &ids) || !CheckBlock(bytes, length, *pos)) return false;
+    // A state is loaded every frame of a sync test: the tables are kept.
+    static std::vector<int32_t> ids;
+    if (!ListIds(list, listBytes, &ids) || (!written && !CheckBlock(bytes, length, *pos))) return false;
     CRoom* room = g_RunRoom;
     if (room == nullptr) return false;
 
-    // Reconcile: reuse the saved ids, remove what did not exist then.
-    std::unordered_set<int32_t> saved(ids.begin(), ids.end());
-    std::unordered_map<int32_t, CInstance*> live;
-    std::vector<CInstance*> remove;
+    // Reconcile: reuse the saved ids, remove what did not exist then. The
+    // index gives an id's first position in the list, where the live
+    // instance carrying it is kept.
+    static RollbackKeyIndex savedAt;
+    static std::vector<CInstance*> live, remove;
+    savedAt.Clear();
+    live.assign(ids.size(), nullptr);
+    remove.clear();
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
+            savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
     const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
     for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
-        if (saved.count(i->m_id)) live[i->m_id] = i;
+        if (const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id))) live[static_cast<size_t>(*at)] = i;
         else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame > frame) remove.push_back(i);
     }
     for (CInstance* i : remove) {
@@ -990,22 +1322,34 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
         Instance_DestroyTarget(i, i, TARGET_SELF, false, true);
     }
 
-    Deserializer d{bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true, ids, {}, {}, {}};
+    Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true, ids.data(), ids.size());
     int32_t n = 0;
     d.Get(&n);
+    int32_t lastLayerId = -1;
+    CLayer* lastLayer = nullptr;
     for (int32_t k = 0; k < n; ++k) {
+        // The instance of a record two ahead (in a list without repeats) is
+        // asked for early: finding its members would otherwise wait for it.
+        if (static_cast<size_t>(k) + 2 < live.size() && live[static_cast<size_t>(k) + 2])
+            __builtin_prefetch(&live[static_cast<size_t>(k) + 2]->m_slotIndex);
         const int32_t id = list && k < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(k)] : -1;
-        auto it = id >= 0 ? live.find(id) : live.end();
-        if (it == live.end()) {
-            CInstance* i = Recreate(id);
-            if (i == nullptr) break;
-            d.Instance(i, true);
+        const int32_t* at = id >= 0 ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
+        CInstance* i = at ? live[static_cast<size_t>(*at)] : nullptr;
+        // A read that fails (possible only for bytes not checked first)
+        // ends the load at that record.
+        if (i == nullptr) {
+            i = Recreate(id);
+            if (i == nullptr || !d.Instance(i, true)) break;
             continue;
         }
-        CInstance* i = it->second;
-        d.Instance(i, false);
+        if (!d.Instance(i, false)) break;
         if (i->m_layerId != -1) {
-            CLayer* layer = Room_FindLayer(room, i->m_layerId);
+            // Instances mostly share a few layers: the last one found is kept.
+            if (i->m_layerId != lastLayerId) {
+                lastLayerId = i->m_layerId;
+                lastLayer = Room_FindLayer(room, lastLayerId);
+            }
+            CLayer* layer = lastLayer;
             const int32_t holder = Room_GetInstanceLayerId(room, i->m_id);
             if (layer == nullptr) {
                 ErrorConsole_Output("Rollback: the layer %d of instance %d no longer exists; the instance stays off "
@@ -1019,13 +1363,13 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     }
     d.ResolvePending();
     *pos = static_cast<int32_t>(d.pos);
-    return true;
+    return !d.failed;
 }
 
 bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out)
 {
     if (!CheckBlock(bytes, length, *pos)) return false;
-    Deserializer d{bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true, {}, {}, {}, {}};
+    Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true);
     int32_t n = 0;
     d.Get(&n);
     for (int32_t k = 0; k < n; ++k) {

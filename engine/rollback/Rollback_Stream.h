@@ -25,21 +25,66 @@ enum RollbackStreamError : int32_t {
 };
 extern int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS];
 
-// Little-endian writes into a growing byte block.
-struct RollbackWriter {
-    std::vector<uint8_t> bytes;
-    void Put(const void* p, size_t n) { bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
+// Little-endian writes into a growing state block (Rollback_Blocks.h), which
+// a finished state can be handed over in without a copy.
+class RollbackWriter {
+public:
+    RollbackWriter() = default;
+    ~RollbackWriter();
+    RollbackWriter(const RollbackWriter&) = delete;
+    RollbackWriter& operator=(const RollbackWriter&) = delete;
+
+    // Room for n more bytes at the end; Advance(n) then takes them.
+    uint8_t* Room(size_t n)
+    {
+        if (m_capacity - m_size < n) Grow(n);
+        return m_data + m_size;
+    }
+    void Advance(size_t n) { m_size += n; }
+    void Put(const void* p, size_t n)
+    {
+        if (n == 0) return;
+        memcpy(Room(n), p, n);
+        m_size += n;
+    }
     template <typename T>
     void Put(T v)
     {
-        Put(&v, sizeof v);
+        memcpy(Room(sizeof v), &v, sizeof v);
+        m_size += sizeof v;
     }
     void PutString(const char* text);
     template <typename T>
     void PatchAt(size_t at, T v)
     {
-        memcpy(bytes.data() + at, &v, sizeof v);
+        memcpy(m_data + at, &v, sizeof v);
     }
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+    // Empties the writer; its block stays for the next state.
+    void Clear()
+    {
+        m_size = 0;
+        m_readable = true;
+    }
+    // False once a value was written that the reader refuses (a kind it
+    // does not know): such a stream must have its form checked when read.
+    bool Readable() const { return m_readable; }
+    void MarkUnreadable() { m_readable = false; }
+    void Reserve(size_t n)
+    {
+        if (m_capacity < n) Grow(n - m_size);
+    }
+    // The block with the bytes written (freed with RollbackBlock_Give); the
+    // writer starts again without a block.
+    uint8_t* Detach();
+
+private:
+    void Grow(size_t n);
+    uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    bool m_readable = true;
 };
 
 // The managed instances a state saves: the running room's active list in
@@ -55,9 +100,12 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 
 // Reads the instance block at *pos and reconciles the running room with it
 // (list: the saved-instance list with its count first, or null). A damaged
-// block is reported, counted and nothing is changed (false).
+// block is reported, counted and nothing is changed (false). written: the
+// bytes are known to be exactly what the writer made of a readable stream,
+// so the check of their form before anything changes is left out (the read
+// itself still stays within the data).
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes);
+                                   int32_t listBytes, bool written = false);
 // Reads the instance block into new instances that belong to no room (the
 // caller deletes them with Rollback_FreeDetached).
 bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out);

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
@@ -39,6 +43,8 @@ SavedFrame& SlotOf(Sync* sync, int32_t frame)
     return sync->ring[n < 0 ? n + SYNC_RING_SLOTS : n];
 }
 
+const uint8_t* s_verifiedState = nullptr;
+
 void FreeSlot(Sync* sync, SavedFrame& slot)
 {
     if (slot.state) sync->listener->FreeBuffer(slot.state);
@@ -48,6 +54,8 @@ void FreeSlot(Sync* sync, SavedFrame& slot)
 }
 
 }  // namespace
+
+const uint8_t* Sync_VerifiedState() { return s_verifiedState; }
 
 void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, int32_t players, int32_t inputSize)
 {
@@ -99,7 +107,9 @@ bool Sync_LoadFrame(Sync* sync, int32_t frame)
                             frame);
         return false;
     }
+    s_verifiedState = slot.state;
     sync->listener->LoadGameState(slot.state, slot.stateSize, slot.list, slot.listSize);
+    s_verifiedState = nullptr;
     sync->frameCount = slot.frame;
     sync->lastSavedFrame = slot.frame;
     return true;
@@ -111,8 +121,128 @@ const SavedFrame& Sync_GetLastSavedFrame(const Sync* sync)
     return sync->ring[n < 0 ? n + SYNC_RING_SLOTS : n];
 }
 
+uint8_t* Sync_TakeState(Sync* sync, int32_t frame, int32_t* length)
+{
+    SavedFrame& slot = SlotOf(sync, frame);
+    *length = 0;
+    if (slot.frame != frame || slot.state == nullptr) return nullptr;
+    uint8_t* state = slot.state;
+    *length = slot.stateSize;
+    slot.state = nullptr;
+    return state;
+}
+
+void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length)
+{
+    if (state == nullptr) return;
+    SavedFrame& slot = SlotOf(sync, frame);
+    if (slot.frame == frame && slot.state == nullptr) {
+        slot.state = state;
+        slot.stateSize = length;
+        return;
+    }
+    sync->listener->FreeBuffer(state);
+}
+
 // ---------------------------------------------------------------------------
 // The checksum. The sums are 32-bit and wrap; the shifts are arithmetic.
+
+namespace {
+
+// The checksum's sums over a run of L words: the plain sum, and the sum with
+// weights L, L - 1, .., 1 (the number of additions to sum2 each word takes
+// part in when the run ends a block). All modulo 2^32, words signed.
+struct RunSums {
+    uint32_t plain = 0, weighted = 0;
+};
+
+RunSums RunScalar(const uint8_t* p, int32_t length)
+{
+    RunSums s;
+    for (int32_t i = 0; i < length; ++i) {
+        int16_t w;
+        memcpy(&w, p + 2 * i, 2);
+        const uint32_t x = static_cast<uint32_t>(static_cast<int32_t>(w));
+        s.plain += x;
+        s.weighted += x * static_cast<uint32_t>(length - i);
+    }
+    return s;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ROLLBACK_CHECKSUM_VECTORS 1
+
+// Steps of 8 words (SSE2) or 32 words (AVX2). In step c of v, lane l weighs
+// K (v - 1 - c) + (K - l) with K words a step: the lane part is one multiply-
+// add per register, the step part the running sum of the steps before.
+RunSums RunSteps8(const uint8_t* p, int32_t steps)
+{
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i lanes = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    __m128i sum = _mm_setzero_si128(), before = _mm_setzero_si128(), lane = _mm_setzero_si128();
+    for (int32_t c = 0; c < steps; ++c) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
+        before = _mm_add_epi32(before, sum);
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(w, ones));
+        lane = _mm_add_epi32(lane, _mm_madd_epi16(w, lanes));
+    }
+    auto total = [](__m128i x) {
+        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(x));
+    };
+    return {total(sum), 8 * total(before) + total(lane)};
+}
+
+__attribute__((target("avx2"))) uint32_t Total256(__m256i y)
+{
+    __m128i x = _mm_add_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(x));
+}
+
+__attribute__((target("avx2"))) RunSums RunSteps32(const uint8_t* p, int32_t steps)
+{
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i high = _mm256_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m256i low = _mm256_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    __m256i sum = _mm256_setzero_si256(), before = _mm256_setzero_si256(), lane = _mm256_setzero_si256();
+    for (int32_t c = 0; c < steps; ++c) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * c));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * c + 32));
+        before = _mm256_add_epi32(before, sum);
+        sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones)));
+        lane = _mm256_add_epi32(lane, _mm256_add_epi32(_mm256_madd_epi16(a, high), _mm256_madd_epi16(b, low)));
+    }
+    return {Total256(sum), 32 * Total256(before) + Total256(lane)};
+}
+
+const bool s_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// One reduction block of n words (n <= 360): its plain sum, and the sum of
+// each word times the number of additions to sum2 it takes part in (n - i).
+// The block is cut into runs; a run of L words starting at word s adds its
+// own weighted sum plus (n - s - L) times its plain sum.
+RunSums BlockSums(const uint8_t* p, int32_t n)
+{
+    RunSums block;
+    int32_t at = 0;
+    auto add = [&](RunSums run, int32_t length) {
+        block.weighted += static_cast<uint32_t>(n - at - length) * run.plain + run.weighted;
+        block.plain += run.plain;
+        at += length;
+    };
+#if defined(ROLLBACK_CHECKSUM_VECTORS)
+    if (s_avx2 && n >= 32) add(RunSteps32(p, n / 32), n / 32 * 32);
+    if (n - at >= 8) add(RunSteps8(p + 2 * at, (n - at) / 8), (n - at) / 8 * 8);
+#endif
+    if (at < n) add(RunScalar(p + 2 * at, n - at), n - at);
+    return block;
+}
+
+}  // namespace
 
 uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
 {
@@ -122,21 +252,10 @@ uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
     while (words > 0) {
         const int32_t block = words < 360 ? words : 360;
         words -= block;
-        // Word by word the block adds w[i] to sum1 and then sum1 to sum2, all
-        // modulo 2^32; in closed form sum2 gains block * sum1 plus each word
-        // times the number of additions it takes part in (block - i), which
-        // the compiler can vectorise.
-        uint32_t words1 = 0, weighted = 0;
-        for (int32_t i = 0; i < block; ++i) {
-            int16_t w;
-            memcpy(&w, p + 2 * i, 2);
-            const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(w));
-            words1 += v;
-            weighted += v * static_cast<uint32_t>(block - i);
-        }
+        const RunSums sums = BlockSums(p, block);
         p += 2 * block;
-        sum2 += static_cast<uint32_t>(block) * sum1 + weighted;
-        sum1 += words1;
+        sum2 += static_cast<uint32_t>(block) * sum1 + sums.weighted;
+        sum1 += sums.plain;
         sum1 = (sum1 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum1) >> 16);
         sum2 = (sum2 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum2) >> 16);
     }

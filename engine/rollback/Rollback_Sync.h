@@ -77,6 +77,18 @@ void Sync_SaveCurrentFrame(Sync* sync);
 // reported, counted and not loaded (false).
 bool Sync_LoadFrame(Sync* sync, int32_t frame);
 const SavedFrame& Sync_GetLastSavedFrame(const Sync* sync);
+// The state Sync_LoadFrame is handing to the listener, whose bytes it has
+// just found to give the checksum recorded when they were saved; null outside
+// that call. A listener need not check the form of such a state again when it
+// wrote the state itself.
+const uint8_t* Sync_VerifiedState();
+// Takes the state block of a frame out of its slot, which keeps the frame's
+// number, checksum and list but holds no state until it is saved again; null
+// when the slot holds no state of that frame.
+uint8_t* Sync_TakeState(Sync* sync, int32_t frame, int32_t* length);
+// A taken block goes back to its slot when that still holds no state of the
+// frame; else it is freed.
+void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length);
 
 // Fletcher-32 over little-endian signed 16-bit words, reduced once per 360
 // words; an odd last byte is added unsigned.

@@ -40,7 +40,7 @@ struct RollbackGameTest : objtest::GameTest {
         int32_t count = 0;
         Rollback_SerialiseInstances(w, &ids, &count);
         if (list) *list = ids;
-        return w.bytes;
+        return std::vector<uint8_t>(w.Data(), w.Data() + w.Size());
     }
     bool Load(const std::vector<uint8_t>& block, const std::vector<int32_t>& list)
     {

@@ -11,6 +11,7 @@
 #include "library/Function_Type.h"
 #include "objects/Function_Instance.h"
 #include "rollback/Rollback_State.h"
+#include "rollback/Rollback_Sync.h"
 
 using namespace rollback_test;
 
@@ -24,7 +25,7 @@ Bytes SingleValue(const RValue& v)
 {
     RollbackWriter w;
     Rollback_WriteSingleValue(w, &v);
-    return w.bytes;
+    return Bytes(w.Data(), w.Data() + w.Size());
 }
 
 struct StreamTest : RollbackGameTest {};
@@ -492,6 +493,54 @@ TEST_F(StreamTest, DamagedMembersAreRefusedByReasonAndUnknownObjectsAreReadPast)
     EXPECT_EQ(KindOf(Member(a, "s")), VALUE_UNDEFINED);
     EXPECT_EQ(Member(a, "zz")->val, 7) << "reading stayed in step";
     EXPECT_EQ(a->m_x, 0);
+}
+
+// A state the listener wrote, loaded back from the ring right after its
+// checksum was verified, is read without the separate check of its form;
+// one holding a value kind the reader refuses is still checked first and so
+// refused whole, and a listener-written state handed in from elsewhere is
+// checked too.
+TEST_F(StreamTest, RingStatesAreCheckedUnlessWrittenReadableAndVerified)
+{
+    CInstance* a = Create(0);
+    SetNumber(a, "hp", 3);
+    Sync sync;
+    Sync_Init(&sync, Rollback_Listener(), 8, 0, 0);
+    Sync_SaveCurrentFrame(&sync);
+    SetNumber(a, "hp", 5);
+    a->m_x = 4;
+    ASSERT_TRUE(Sync_LoadFrame(&sync, 0));
+    EXPECT_EQ(Member(a, "hp")->val, 3);
+    EXPECT_EQ(a->m_x, 0);
+
+    // A kind word no reader knows: written (and reported), so the state
+    // cannot be read back; the check refuses it before hp changes.
+    RValue* odd = a->FindOrAllocValue("odd");
+    odd->bits = 0;
+    odd->flags = 0;
+    odd->kind = 0x10;
+    ConsoleCapture quiet;
+    Sync_IncrementFrame(&sync);
+    SetNumber(a, "hp", 7);
+    const int32_t badKinds = g_RollbackStreamErrors[ROLLBACK_STREAM_BAD_KIND];
+    Sync_LoadFrame(&sync, 1);
+    EXPECT_EQ(g_RollbackStreamErrors[ROLLBACK_STREAM_BAD_KIND], badKinds + 1);
+    EXPECT_EQ(Member(a, "hp")->val, 7) << "refused whole";
+    odd->kind = VALUE_UNSET;
+
+    // The listener's own block, handed to it directly with its instance
+    // count damaged, is checked and refused before any record is applied.
+    Sync_IncrementFrame(&sync);
+    const SavedFrame& slot = Sync_GetLastSavedFrame(&sync);
+    const std::vector<uint8_t> copy(slot.state, slot.state + slot.stateSize);
+    const int32_t overData = g_RollbackStreamErrors[ROLLBACK_STREAM_COUNT_OVER_DATA];
+    memcpy(slot.state + 12, "\xFF\xFF\xFF\x7F", 4);
+    SetNumber(a, "hp", 9);
+    EXPECT_FALSE(Rollback_Listener()->LoadGameState(slot.state, slot.stateSize, slot.list, slot.listSize));
+    EXPECT_EQ(g_RollbackStreamErrors[ROLLBACK_STREAM_COUNT_OVER_DATA], overData + 1);
+    EXPECT_EQ(Member(a, "hp")->val, 9);
+    memcpy(slot.state, copy.data(), copy.size());
+    Sync_Free(&sync);
 }
 
 // The diff report of two states (a 12-byte header, then the instance block).

@@ -1,0 +1,14 @@
+// The heap blocks that saved states and their instance lists live in. A state
+// is saved every frame and freed when its ring slot comes round again, so
+// blocks are recycled: a fresh block of a state's size would be mapped and
+// cleared by the system each time. The writer builds a state in such a block
+// and hands it over whole.
+#pragma once
+
+#include <cstddef>
+
+// A block of at least size bytes (a recycled one when one is big enough).
+void* RollbackBlock_Take(size_t size);
+// Gives a block back; null is ignored.
+void RollbackBlock_Give(void* block);
+size_t RollbackBlock_Capacity(const void* block);
