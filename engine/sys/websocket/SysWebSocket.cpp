@@ -14,6 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "sys/SysHost.h"
@@ -34,6 +38,37 @@ std::string Base64Of(const uint8_t* bytes, size_t size)
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The worker's waits are cut into slices this long so that it notices a stop.
+constexpr int kSliceMs = 20;
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The value of a header of an HTTP answer (name in lower case), blanks
+// after the colon skipped; empty when it is not there.
+std::string HeaderValue(const std::string& header, const char* lowerName)
+{
+    size_t line = 0;
+    while (line < header.size()) {
+        size_t next = header.find("\r\n", line);
+        if (next == std::string::npos) next = header.size();
+        const std::string text = header.substr(line, next - line);
+        line = next + 2;
+        const size_t colon = text.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = text.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (name != lowerName) continue;
+        size_t v = colon + 1;
+        while (v < text.size() && text[v] == ' ') ++v;
+        return text.substr(v);
+    }
+    return {};
+}
 
 // The accept value a server must answer a key with.
 std::string WebSocket_ClientAcceptValue(const std::string& key)
@@ -157,8 +192,23 @@ bool WebSocketClient::Receive(const uint8_t*& data, size_t& size, bool& isText)
 
 bool WebSocketClient::IsClosed() { return m_lost; }
 
+// Waits in short slices for the socket to be ready, so that destroying the
+// client (which sets m_stop) never waits on the network; false when stopped
+// or past the deadline (steady-clock milliseconds; 0: none).
+bool WebSocketClient::WaitReady(short events, int64_t deadlineMs)
+{
+    while (!m_stop) {
+        pollfd p{m_fd, events, 0};
+        if (poll(&p, 1, kSliceMs) == 1) return true;
+        if (deadlineMs > 0 && SteadyMs() >= deadlineMs) return false;
+    }
+    return false;
+}
+
 bool WebSocketClient::Open()
 {
+    // The connect time-out bounds the connect and the TLS greeting (none when 0).
+    const int64_t deadline = m_timeoutMs > 0 ? SteadyMs() + m_timeoutMs : 0;
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* answers = nullptr;
@@ -167,23 +217,31 @@ bool WebSocketClient::Open()
         SysHost_Error("Socket(%d): Cannot resolve %s\n", m_id, m_url.host.c_str());
         return false;
     }
-    for (addrinfo* a = answers; a && m_fd < 0; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    // Non-blocking from the start: a silent host, or one that never answers
+    // the TLS greeting, runs into the connect time-out instead of holding
+    // the worker (and the game thread that destroys the client) indefinitely.
+    for (addrinfo* a = answers; a && m_fd < 0 && !m_stop; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) continue;
-        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) m_fd = fd;
-        else close(fd);
+        m_fd = fd;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) != 0 &&
+            (errno != EINPROGRESS || !WaitReady(POLLOUT, deadline) ||
+             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)) {
+            close(fd);
+            m_fd = -1;
+        }
     }
     freeaddrinfo(answers);
-    if (m_fd < 0) {
-        SysHost_Error("Socket(%d): WebSocket connection failed\n", m_id);
-        return false;
-    }
+    if (m_fd < 0) return false;  // the worker writes the failure line
     const int one = 1;
     setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (!m_url.secure) return true;
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     m_sslContext = context;
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (g_WebSocketCAFile.empty()) SSL_CTX_set_default_verify_paths(context);
     else SSL_CTX_load_verify_locations(context, g_WebSocketCAFile.c_str(), nullptr);
     SSL* ssl = SSL_new(context);
@@ -192,22 +250,47 @@ bool WebSocketClient::Open()
     // The certificate must name the host we asked for.
     SSL_set1_host(ssl, m_url.host.c_str());
     SSL_set_fd(ssl, m_fd);
-    if (SSL_connect(ssl) != 1) {
+    for (;;) {
+        const int r = SSL_connect(ssl);
+        if (r == 1) return true;
+        const int why = SSL_get_error(ssl, r);
+        if ((why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) &&
+            WaitReady(why == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
+            continue;
+        const long verify = SSL_get_verify_result(ssl);
         SysHost_Error("Socket(%d): TLS connection to %s refused (%s)\n", m_id, m_url.host.c_str(),
-                      X509_verify_cert_error_string(SSL_get_verify_result(ssl)));
+                      verify != X509_V_OK ? X509_verify_cert_error_string(verify)
+                      : why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE ? "timed out"
+                                                                                  : "handshake failed");
         return false;
     }
-    return true;
 }
 
 bool WebSocketClient::WriteAll(const uint8_t* data, size_t size)
 {
+    SSL* ssl = static_cast<SSL*>(m_ssl);
     size_t sent = 0;
     while (sent < size) {
-        const int r = m_ssl ? SSL_write(static_cast<SSL*>(m_ssl), data + sent, static_cast<int>(size - sent))
-                            : static_cast<int>(send(m_fd, data + sent, size - sent, MSG_NOSIGNAL));
-        if (r <= 0) return false;
-        sent += static_cast<size_t>(r);
+        short wait = POLLOUT;
+        if (ssl) {
+            const int r = SSL_write(ssl, data + sent, static_cast<int>(size - sent));
+            if (r > 0) {
+                sent += static_cast<size_t>(r);
+                continue;
+            }
+            const int why = SSL_get_error(ssl, r);
+            if (why != SSL_ERROR_WANT_READ && why != SSL_ERROR_WANT_WRITE) return false;
+            if (why == SSL_ERROR_WANT_READ) wait = POLLIN;
+        } else {
+            const ssize_t r = send(m_fd, data + sent, size - sent, MSG_NOSIGNAL);
+            if (r > 0) {
+                sent += static_cast<size_t>(r);
+                continue;
+            }
+            if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+        }
+        // A peer that stops reading holds the write only until the client is destroyed.
+        if (!WaitReady(wait, 0)) return false;
     }
     return true;
 }
@@ -220,8 +303,16 @@ int WebSocketClient::ReadSome(uint8_t* data, size_t size, int waitMs)
         pollfd p{m_fd, POLLIN, 0};
         if (poll(&p, 1, waitMs) != 1) return 0;
     }
-    const int r = ssl ? SSL_read(ssl, data, static_cast<int>(size)) : static_cast<int>(recv(m_fd, data, size, 0));
-    return r > 0 ? r : -1;
+    if (ssl) {
+        const int r = SSL_read(ssl, data, static_cast<int>(size));
+        if (r > 0) return r;
+        const int why = SSL_get_error(ssl, r);
+        // Part of a record, or a renegotiation: more bytes are needed first.
+        return why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE ? 0 : -1;
+    }
+    const ssize_t r = recv(m_fd, data, size, 0);
+    if (r > 0) return static_cast<int>(r);
+    return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
 }
 
 bool WebSocketClient::Handshake()
@@ -250,26 +341,48 @@ bool WebSocketClient::Handshake()
     m_in.assign(response.begin() + static_cast<ptrdiff_t>(end + 4), response.end());
     response.resize(end);
     if (response.compare(0, 12, "HTTP/1.1 101") != 0) {
-        SysHost_Error("Socket(%d): Bad HTTP response code from server (%s)\n", m_id,
-                      response.substr(0, response.find("\r\n")).c_str());
+        // The status code after the version; the body explains the refusal.
+        const size_t space = response.find(' ');
+        const unsigned code =
+            space == std::string::npos ? 0u : static_cast<unsigned>(atoi(response.c_str() + space + 1));
+        SysHost_Error("Socket(%d): Bad HTTP response code from server (%u)\n", m_id, code);
+        ReportBody(response);
         return false;
     }
-    const std::string expected = WebSocket_ClientAcceptValue(key);
-    size_t line = 0;
-    while (line < response.size()) {
-        size_t next = response.find("\r\n", line);
-        if (next == std::string::npos) next = response.size();
-        const std::string header = response.substr(line, next - line);
-        line = next + 2;
-        const size_t colon = header.find(':');
-        if (colon == std::string::npos) continue;
-        std::string name = header.substr(0, colon);
-        for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        size_t v = colon + 1;
-        while (v < header.size() && header[v] == ' ') ++v;
-        if (name == "sec-websocket-accept") return header.substr(v) == expected;
+    return HeaderValue(response, "sec-websocket-accept") == WebSocket_ClientAcceptValue(key);
+}
+
+// The body of a refused upgrade, line by line on the error console: what
+// the server sent up to its Content-Length, the end of a chunked body, its
+// close or the connect time-out, at most 64 KiB.
+void WebSocketClient::ReportBody(const std::string& header)
+{
+    constexpr size_t kMaxBody = 65536;
+    const std::string lengthText = HeaderValue(header, "content-length");
+    const size_t wanted = lengthText.empty()
+                              ? kMaxBody
+                              : std::min(kMaxBody, static_cast<size_t>(strtoull(lengthText.c_str(), nullptr, 10)));
+    const bool chunked = HeaderValue(header, "transfer-encoding").find("chunked") != std::string::npos;
+    std::string body(m_in.begin(), m_in.end());
+    int waited = 0;
+    while (body.size() < wanted && waited <= m_timeoutMs && !m_stop &&
+           !(chunked && (body.compare(0, 5, "0\r\n\r\n") == 0 || body.find("\r\n0\r\n\r\n") != std::string::npos))) {
+        uint8_t chunk[1024];
+        const int r = ReadSome(chunk, sizeof chunk, 20);
+        if (r < 0) break;
+        if (r == 0) waited += 20;
+        body.append(reinterpret_cast<char*>(chunk), static_cast<size_t>(r));
     }
-    return false;
+    if (body.size() > wanted) body.resize(wanted);
+    size_t at = 0;
+    while (at < body.size()) {
+        size_t next = body.find('\n', at);
+        if (next == std::string::npos) next = body.size();
+        std::string line = body.substr(at, next - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        SysHost_Error("Socket(%d): %s\n", m_id, line.c_str());
+        at = next + 1;
+    }
 }
 
 // Cuts every whole frame out of m_in; false when the connection must end.

@@ -4,6 +4,9 @@
 // peer's certificate and host name verified), sends the HTTP upgrade, checks
 // the accept value, then sends masked frames from a queue and gathers the
 // server's frames into whole messages the game thread takes one at a time.
+// The worker's socket is non-blocking and its waits short, so connecting is
+// bounded by the connect time-out and destroying a client never waits on the
+// network.
 #pragma once
 
 #include <atomic>
@@ -55,7 +58,9 @@ private:
     };
     void Run();
     bool Open();
+    bool WaitReady(short events, int64_t deadlineMs);
     bool Handshake();
+    void ReportBody(const std::string& header);
     bool WriteAll(const uint8_t* data, size_t size);
     int ReadSome(uint8_t* data, size_t size, int waitMs);
     bool ReadFrames();
