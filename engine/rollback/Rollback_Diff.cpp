@@ -2,6 +2,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "animation/AnimCurve.h"
+#include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Variable_Names.h"
@@ -89,14 +91,75 @@ struct RollbackDiff {
                                 static_cast<uint32_t>(oa->m_kind), static_cast<uint32_t>(ob->m_kind));
             return;
         }
-        if (oa->m_kind == OBJECT_KIND_METHOD)
+        switch (oa->m_kind) {
+        case OBJECT_KIND_METHOD:
             Value(path, &static_cast<CScriptRef*>(oa)->m_boundSelf, &static_cast<CScriptRef*>(ob)->m_boundSelf);
+            break;
+        case SEQKIND_CURVE:
+            DiffAnimCurve(path, static_cast<const CAnimCurve*>(SequenceScript_FromValue(a, SEQKIND_CURVE)),
+                          static_cast<const CAnimCurve*>(SequenceScript_FromValue(b, SEQKIND_CURVE)));
+            break;
+        case SEQKIND_CHANNEL:
+            DiffCurveChannel(path, static_cast<const CAnimCurveChannel*>(SequenceScript_FromValue(a, SEQKIND_CHANNEL)),
+                             static_cast<const CAnimCurveChannel*>(SequenceScript_FromValue(b, SEQKIND_CHANNEL)));
+            break;
+        case SEQKIND_POINT:
+            DiffCurvePoint(path, static_cast<const CCurvePoint*>(SequenceScript_FromValue(a, SEQKIND_POINT)),
+                           static_cast<const CCurvePoint*>(SequenceScript_FromValue(b, SEQKIND_POINT)));
+            break;
+        default: break;
+        }
         if (oa->m_kind == OBJECT_KIND_INSTANCE) return;
         const bool ma = oa->m_slotMap != nullptr, mb = ob->m_slotMap != nullptr;
         if (ma && mb) Members(path + ".varMap", oa, ob);
         else if (ma != mb)
             ErrorConsole_Output("Instance %d (%s) diff in %s obj varmaps: 0x%x 0x%x\n", position, name, path.c_str(),
                                 ma ? 1u : 0u, mb ? 1u : 0u);
+    }
+
+    // Curves, channels and points read back from a state always have their
+    // objects; a struct without one has nothing to compare.
+    static const char* ShownName(bool hasName, const std::string& name) { return hasName ? name.c_str() : ""; }
+
+    void DiffAnimCurve(const std::string& path, const CAnimCurve* a, const CAnimCurve* b)
+    {
+        if (a == nullptr || b == nullptr) return;
+        const char* p = path.c_str();
+        S(p, ShownName(a->hasName, a->name), ShownName(b->hasName, b->name));
+        const auto count = static_cast<int32_t>(a->channels.size());
+        D(p, count, static_cast<int32_t>(b->channels.size()));
+        D(p, a->fromGameData ? 1 : 0, b->fromGameData ? 1 : 0);
+        if (a->channels.size() != b->channels.size()) return;
+        for (int32_t k = 0; k < count; ++k)
+            DiffCurveChannel(path + ".channels[" + std::to_string(k) + "]", a->channels[static_cast<size_t>(k)].get(),
+                             b->channels[static_cast<size_t>(k)].get());
+    }
+
+    void DiffCurveChannel(const std::string& path, const CAnimCurveChannel* a, const CAnimCurveChannel* b)
+    {
+        if (a == nullptr || b == nullptr) return;
+        const char* p = path.c_str();
+        S(p, ShownName(a->hasName, a->name), ShownName(b->hasName, b->name));
+        D(p, a->type, b->type);
+        D(p, a->iterations, b->iterations);
+        const auto count = static_cast<int32_t>(a->points.size());
+        D(p, count, static_cast<int32_t>(b->points.size()));
+        if (a->points.size() != b->points.size()) return;
+        for (int32_t k = 0; k < count; ++k)
+            DiffCurvePoint(path + ".points[" + std::to_string(k) + "]", a->points[static_cast<size_t>(k)].get(),
+                           b->points[static_cast<size_t>(k)].get());
+    }
+
+    void DiffCurvePoint(const std::string& path, const CCurvePoint* a, const CCurvePoint* b)
+    {
+        if (a == nullptr || b == nullptr) return;
+        const char* p = path.c_str();
+        F(p, a->posx, b->posx);
+        F(p, a->value, b->value);
+        F(p, a->inX, b->inX);
+        F(p, a->inY, b->inY);
+        F(p, a->outX, b->outX);
+        F(p, a->outY, b->outY);
     }
 
     void Array(const std::string& path, const RValue* a, const RValue* b)

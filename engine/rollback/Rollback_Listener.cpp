@@ -21,6 +21,7 @@
 #include "rollback/Rollback_Stream.h"
 #include "rollback/Rollback_Sync.h"
 #include "rooms/Layer.h"
+#include "sprites/Sprite_EntryPoints.h"
 #include "sprites/Sprite_Main.h"
 
 RollbackState g_Rollback;
@@ -50,8 +51,10 @@ void Rollback_AddPlayerInfo(int32_t player, bool guest)
     info.status = "JOINED";
     info.guest = guest;
     info.userId.clear();
-    // The avatar stays an empty sprite until circles can be drawn into one.
+    // The avatar: a circle in the drawing colour. Without a surface to draw
+    // it on (no display) the sprite stays empty.
     info.avatarSprite = Sprite_AddEmpty();
+    Sprite_CreateCircle(info.avatarSprite);
 }
 
 void Rollback_PrefsFromValue(const RValue* value, PlayerPrefs* out)

@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "animation/AnimCurve.h"
+#include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/GC.h"
@@ -32,6 +34,11 @@ constexpr const char* kLoadedStructClass = "___struct___";
 constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
 // The smallest encodings, for counts checked against the data left.
 constexpr size_t kMinInstanceRecord = 194, kMinMember = 5, kMinValue = 4;
+// A channel body is at least an empty name and three int32, a point six
+// float32.
+constexpr size_t kMinChannelBody = 13, kPointBody = 24;
+// What a new channel has before anything sets it.
+constexpr int32_t kNewChannelIterations = 16;
 
 const char* NameOf(int32_t id)
 {
@@ -279,14 +286,57 @@ struct Serializer {
             return;
         }
         if (Reference(o)) return;
-        if (o->m_kind == OBJECT_KIND_METHOD) {
+        switch (o->m_kind) {
+        case OBJECT_KIND_METHOD: {
             CScriptRef* m = static_cast<CScriptRef*>(o);
             out.Put<int32_t>(Method_GetFunctionIndex(v));
             const bool bound = m->m_boundSelf.kind != VALUE_UNSET;
             out.Put<int32_t>(bound ? 1 : 0);
             if (bound) Value(&m->m_boundSelf);
+            break;
+        }
+        // A curve, channel or point struct whose object has gone is written
+        // as an empty one, so that the stream stays readable.
+        case SEQKIND_CURVE: Curve(static_cast<const CAnimCurve*>(SequenceScript_FromValue(v, SEQKIND_CURVE))); break;
+        case SEQKIND_CHANNEL:
+            Channel(static_cast<const CAnimCurveChannel*>(SequenceScript_FromValue(v, SEQKIND_CHANNEL)));
+            break;
+        case SEQKIND_POINT: Point(static_cast<const CCurvePoint*>(SequenceScript_FromValue(v, SEQKIND_POINT))); break;
+        default: break;
         }
         Members(o);
+    }
+
+    // A curve: name, channel count, asset flag, then its channels, each
+    // without a reference header or members.
+    void Curve(const CAnimCurve* c)
+    {
+        out.PutString(c && c->hasName ? c->name.c_str() : "");
+        out.Put<int32_t>(c ? static_cast<int32_t>(c->channels.size()) : 0);
+        out.Put<int32_t>(c && c->fromGameData ? 1 : 0);
+        if (c == nullptr) return;
+        for (const std::shared_ptr<CAnimCurveChannel>& channel : c->channels) Channel(channel.get());
+    }
+
+    // A channel: name, curve type, iterations, point count, then its points.
+    void Channel(const CAnimCurveChannel* c)
+    {
+        out.PutString(c && c->hasName ? c->name.c_str() : "");
+        uint8_t* p = out.Room(12);
+        const int32_t head[3] = {c ? c->type : ANIMCURVE_LINEAR, c ? c->iterations : kNewChannelIterations,
+                                 c ? static_cast<int32_t>(c->points.size()) : 0};
+        memcpy(p, head, sizeof head);
+        out.Advance(sizeof head);
+        if (c == nullptr) return;
+        for (const std::shared_ptr<CCurvePoint>& point : c->points) Point(point.get());
+    }
+
+    // A point: its six floats in order.
+    void Point(const CCurvePoint* c)
+    {
+        const float f[6] = {c ? c->posx : 0, c ? c->value : 0, c ? c->inX : 0,
+                            c ? c->inY : 0,  c ? c->outX : 0,  c ? c->outY : 0};
+        out.Put(f, sizeof f);
     }
 
     void Value(const RValue* v)
@@ -564,6 +614,57 @@ struct LoadSpares {
 };
 LoadSpares s_loadSpares;
 
+// A channel body as it lies in the stream: its fields and its points.
+struct RollbackChannelBody {
+    const char* name = nullptr;
+    int32_t type = 0, iterations = 0, count = 0;
+    const uint8_t* points = nullptr;  // count bodies of six float32
+};
+
+void RollbackCurve_FillPoint(CCurvePoint& p, const uint8_t* at)
+{
+    float f[6];
+    memcpy(f, at, sizeof f);
+    p.posx = f[0];
+    p.value = f[1];
+    p.inX = f[2];
+    p.inY = f[3];
+    p.outX = f[4];
+    p.outY = f[5];
+}
+
+// Fills a new channel; its points are new ones.
+void RollbackCurve_FillChannel(CAnimCurveChannel& c, const RollbackChannelBody& b)
+{
+    c.name = b.name;
+    c.hasName = b.name[0] != '\0';
+    c.type = b.type;
+    c.iterations = b.iterations;
+    c.points.clear();
+    c.points.reserve(static_cast<size_t>(b.count));
+    for (int32_t k = 0; k < b.count; ++k) {
+        auto p = std::make_shared<CCurvePoint>();
+        RollbackCurve_FillPoint(*p, b.points + static_cast<size_t>(k) * kPointBody);
+        c.points.push_back(std::move(p));
+    }
+    c.Invalidate();
+}
+
+// True when the channel holds exactly what the body says, bit for bit.
+bool RollbackCurve_SameChannel(const CAnimCurveChannel& c, const RollbackChannelBody& b)
+{
+    if (strcmp(c.hasName ? c.name.c_str() : "", b.name) != 0 || c.type != b.type || c.iterations != b.iterations ||
+        c.points.size() != static_cast<size_t>(b.count))
+        return false;
+    for (int32_t k = 0; k < b.count; ++k) {
+        const CCurvePoint* p = c.points[static_cast<size_t>(k)].get();
+        if (p == nullptr) return false;
+        const float f[6] = {p->posx, p->value, p->inX, p->inY, p->outX, p->outY};
+        if (memcmp(f, b.points + static_cast<size_t>(k) * kPointBody, sizeof f) != 0) return false;
+    }
+    return true;
+}
+
 struct Deserializer {
     const uint8_t* data;
     size_t size;
@@ -776,9 +877,10 @@ struct Deserializer {
                 if (straight && now && PlaceNumber(now)) continue;
                 const bool direct =
                     target->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < target->m_directCapacity;
-                // The plain struct the member holds now may take the saved
-                // one; the text it holds now is kept when the saved one equals it.
-                offer = now && KindOf(now) == VALUE_STRUCT ? Reusable(now->pObj) : nullptr;
+                // The plain struct or curve the member holds now may take the
+                // saved one; the text it holds now is kept when the saved one
+                // equals it.
+                offer = now && KindOf(now) == VALUE_STRUCT ? Reusable(now) : nullptr;
                 heldText = now && !direct && KindOf(now) == VALUE_STRING ? now : nullptr;
             } else if (!GetString(&name)) {
                 return false;
@@ -825,18 +927,25 @@ struct Deserializer {
         return true;
     }
 
-    // A plain struct (what the load would make: the object prototype, class
-    // "Object" or the loader's own) that existed before the load and has not
-    // been taken by it yet, else null. Refilling it spares making a new
-    // struct for every saved one on every load; its members are then set
-    // exactly and it takes the loader's class name.
-    ZBObjectBase* Reusable(ZBObjectBase* o)
+    // The object a member holds that the load may refill with a saved one
+    // of its kind, else null: a plain struct (what the load would make: the
+    // object prototype, class "Object" or the loader's own), or the struct of
+    // a live animation curve, not yet taken by this load. Refilling a struct
+    // spares making a new one for every saved one on every load; its members
+    // are then set exactly and it takes the loader's class name. Refilling a
+    // curve keeps it the curve of its slot in the curve table, where a new
+    // curve would not be.
+    ZBObjectBase* Reusable(const RValue* now)
     {
-        if (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT || o->m_className == nullptr ||
-            o->m_prototype != objectPrototype ||
-            (o->m_className != kLoadedStructClass && strcmp(o->m_className, kLoadedStructClass) != 0 &&
-             strcmp(o->m_className, "Object") != 0))
+        ZBObjectBase* o = now->pObj;
+        if (o == nullptr) return nullptr;
+        if (o->m_kind == SEQKIND_CURVE) {
+            if (SequenceScript_FromValue(now, SEQKIND_CURVE) == nullptr) return nullptr;
+        } else if (o->m_kind != OBJECT_KIND_STRUCT || o->m_className == nullptr || o->m_prototype != objectPrototype ||
+                   (o->m_className != kLoadedStructClass && strcmp(o->m_className, kLoadedStructClass) != 0 &&
+                    strcmp(o->m_className, "Object") != 0)) {
             return nullptr;
+        }
         return taken.Find(reinterpret_cast<uintptr_t>(o)) ? nullptr : o;
     }
 
@@ -986,14 +1095,17 @@ struct Deserializer {
             return Members(method);
         }
         bool reused = false;
+        const bool curveFamily = kind == SEQKIND_CURVE || kind == SEQKIND_CHANNEL || kind == SEQKIND_POINT;
         auto make = [&](RValue* v) {
-            if (kind == OBJECT_KIND_STRUCT && offered) {
+            if (offered && offered->m_kind == kind) {
                 reused = true;
-                offered->m_className = kLoadedStructClass;
+                if (kind == OBJECT_KIND_STRUCT) offered->m_className = kLoadedStructClass;
                 RValue_Release(v);
                 v->pObj = offered;
                 v->flags = 0;
                 v->kind = VALUE_STRUCT;
+            } else if (curveFamily) {
+                MakeCurveObject(v, kind, container);
             } else {
                 MakeObject(v, kind, container);
             }
@@ -1001,6 +1113,7 @@ struct Deserializer {
         };
         if (!Reference(refKind, out, &settled, make)) return false;
         if (settled) return true;
+        if (curveFamily && !CurveContent(kind, apply ? SequenceScript_FromValue(out, kind) : nullptr)) return false;
         ZBObjectBase* target = apply && KindOf(out) == VALUE_STRUCT ? out->pObj : nullptr;
         if (apply && target == nullptr) {
             // Read into a scratch object so reading stays in step, then dropped.
@@ -1023,6 +1136,83 @@ struct Deserializer {
         ZBObjectBase* o = RValue_SetNewStruct(out);
         o->m_className = kLoadedStructClass;
         if (container) GC_WriteBarrier(container, o);
+    }
+
+    // A new curve, channel or point, shown by a struct that holds it. A
+    // curve is not entered in the curve table: a load runs every frame of a
+    // sync test, and the table would keep every curve it made.
+    void MakeCurveObject(RValue* out, int32_t kind, ZBObjectBase* container)
+    {
+        std::shared_ptr<CSequenceBaseClass> o;
+        if (kind == SEQKIND_CURVE) o = std::make_shared<CAnimCurve>();
+        else if (kind == SEQKIND_CHANNEL) o = std::make_shared<CAnimCurveChannel>();
+        else o = std::make_shared<CCurvePoint>();
+        RValue_InitUndefined(out);
+        SequenceScript_SetSharedValue(out, o);
+        if (container && KindOf(out) == VALUE_STRUCT && out->pObj) GC_WriteBarrier(container, out->pObj);
+    }
+
+    // The body of a curve, channel or point into o (null: read past).
+    bool CurveContent(int32_t kind, CSequenceBaseClass* o)
+    {
+        if (kind == SEQKIND_CURVE) return CurveBody(static_cast<CAnimCurve*>(o));
+        if (kind == SEQKIND_CHANNEL) {
+            RollbackChannelBody b;
+            if (!ChannelBody(&b)) return false;
+            if (o) RollbackCurve_FillChannel(*static_cast<CAnimCurveChannel*>(o), b);
+            return true;
+        }
+        if (Left() < kPointBody) return Fail(ROLLBACK_STREAM_TRUNCATED);
+        if (o) RollbackCurve_FillPoint(*static_cast<CCurvePoint*>(o), data + pos);
+        pos += kPointBody;
+        return true;
+    }
+
+    // A channel body, its points left where they lie in the stream.
+    bool ChannelBody(RollbackChannelBody* b)
+    {
+        if (!GetString(&b->name) || !Get(&b->type) || !Get(&b->iterations) || !Get(&b->count) ||
+            !Count(b->count, kPointBody))
+            return false;
+        b->points = data + pos;
+        pos += static_cast<size_t>(b->count) * kPointBody;
+        return true;
+    }
+
+    // A curve body into c (null: read past). A curve refilled keeps each
+    // channel equal to its saved one; a channel that differs is replaced by
+    // a new one.
+    bool CurveBody(CAnimCurve* c)
+    {
+        const char* name = nullptr;
+        int32_t count = 0, asset = 0;
+        if (!GetString(&name) || !Get(&count) || !Get(&asset) || !Count(count, kMinChannelBody)) return false;
+        bool changed = false;
+        if (c) {
+            if (strcmp(c->hasName ? c->name.c_str() : "", name) != 0) {
+                c->name = name;
+                c->hasName = name[0] != '\0';
+                changed = true;
+                if (c->index >= 0) AnimCurve_NameChanged();
+            }
+            c->fromGameData = asset > 0;
+            if (c->channels.size() != static_cast<size_t>(count)) {
+                c->channels.resize(static_cast<size_t>(count));
+                changed = true;
+            }
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            RollbackChannelBody b;
+            if (!ChannelBody(&b)) return false;
+            if (c == nullptr) continue;
+            std::shared_ptr<CAnimCurveChannel>& channel = c->channels[static_cast<size_t>(k)];
+            if (channel && RollbackCurve_SameChannel(*channel, b)) continue;
+            channel = std::make_shared<CAnimCurveChannel>();
+            RollbackCurve_FillChannel(*channel, b);
+            changed = true;
+        }
+        if (c && changed) c->MarkChanged();
+        return true;
     }
 
     void MakeMethod(RValue* out, ZBObjectBase* container, int32_t index)

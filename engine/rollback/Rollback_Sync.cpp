@@ -17,6 +17,7 @@
 #include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
+#include "sys/window/SysDialogs.h"
 
 bool GameInput_Init(GameInput* input, const uint8_t* bits, int32_t size)
 {
@@ -350,6 +351,14 @@ void Rollback_Assert(const char* expression, const char* file, int32_t line)
     snprintf(text, sizeof text, "Assertion: %s @ %s:%d (pid:%d)", expression, file, line, static_cast<int>(getpid()));
     Rollback_Log("%s\n\n\n\n", text);
     fprintf(stderr, "%s\n", text);
+    // The box waits for the user; without a display the dialog layer writes
+    // the text on the error console instead.
+    SysDialogRequest box;
+    box.kind = SYS_DIALOG_MESSAGE;
+    box.caption = "Rollback Assertion Failed";
+    box.prompt = text;
+    SysDialogAnswer answer;
+    SysDialog_Run(box, &answer);
     fflush(stdout);
     exit(1);
 }

@@ -104,6 +104,7 @@ void Rollback_LogReset();
 bool Rollback_SwitchOn(const char* value);
 
 // Writes "Assertion: <expression> @ <file>:<line> (pid:<pid>)" through the log
-// and to standard error, shows it in a message box when a display exists, and
-// ends the process with exit code 1.
+// and to standard error, shows it in the message box "Rollback Assertion
+// Failed" (on the error console when there is no display), and ends the
+// process with exit code 1.
 [[noreturn]] void Rollback_Assert(const char* expression, const char* file, int32_t line);

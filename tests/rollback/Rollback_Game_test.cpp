@@ -8,6 +8,8 @@
 #include "ConsoleCapture.h"
 #include "TestValues.h"
 #include "RollbackGame.h"
+#include "animation/AnimCurve.h"
+#include "animation/Sequence_Script.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
@@ -17,6 +19,8 @@
 #include "rollback/Rollback_State.h"
 #include "rooms/Layer.h"
 #include "services/Function_File.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 using namespace rollback_test;
 
@@ -88,6 +92,14 @@ TEST_F(GameRollbackTest, CreateGameChoosesTheSession)
     EXPECT_EQ(g_Rollback.playerInfo[0].name, "player 0");
     EXPECT_FALSE(g_Rollback.playerInfo[0].guest);
     EXPECT_TRUE(g_Rollback.playerInfo[1].guest);
+    // Each player has an avatar sprite of its own; without a display nothing
+    // is drawn into it.
+    const int32_t avatar0 = g_Rollback.playerInfo[0].avatarSprite, avatar1 = g_Rollback.playerInfo[1].avatarSprite;
+    EXPECT_NE(avatar0, avatar1);
+    for (int32_t avatar : {avatar0, avatar1}) {
+        ASSERT_NE(Sprite_Data(avatar), nullptr);
+        EXPECT_TRUE(Sprite_Data(avatar)->m_bitmaps.empty());
+    }
     EXPECT_TRUE(g_RandomSeedReadOnly);
     Rollback_ResetGameState();
 
@@ -188,15 +200,21 @@ struct SyncGameTest : GameRollbackTest {
         CallBuiltin("rollback_define_player", {testval::Num(0)});
         CallBuiltin("rollback_create_game", {testval::Num(2)});
     }
+    // Runs the frames through the hook; what the sync test's checks wrote on
+    // standard error.
+    static std::string RunFrames(int32_t frames)
+    {
+        testing::internal::CaptureStderr();
+        for (int32_t f = 0; f < frames; ++f) Rollback_FrameHook();
+        return testing::internal::GetCapturedStderr();
+    }
 };
 
 TEST_F(SyncGameTest, DeterministicGameRunsWithoutChecksumLines)
 {
     ConsoleCapture out;
     Start();
-    testing::internal::CaptureStderr();
-    for (int32_t f = 0; f < 120; ++f) Rollback_FrameHook();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = RunFrames(120);
     EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
     EXPECT_EQ(SyncTest()->Mismatches(), 0);
     EXPECT_EQ(g_Rollback.currentFrame, 120);
@@ -212,14 +230,38 @@ TEST_F(SyncGameTest, DeterministicGameRunsWithoutChecksumLines)
     EXPECT_EQ(Room_GetInstanceLayerId(room, p0->m_id), Room_FindLayerByName(room, "Instances")->m_id);
 }
 
+// A curve a managed instance holds comes back from every load equal, so the
+// frames run again match; the loads add nothing to the curve table.
+TEST_F(SyncGameTest, CurveHeldByAManagedInstanceKeepsTheFramesEqual)
+{
+    ConsoleCapture out;
+    CInstance* rock = Create(1);
+    auto curve = AnimCurve_Create();
+    auto channel = std::make_shared<CAnimCurveChannel>();
+    channel->points = {std::make_shared<CCurvePoint>(), std::make_shared<CCurvePoint>()};
+    channel->points[1]->posx = channel->points[1]->value = 1;
+    curve->channels.push_back(channel);
+    RValue shown;
+    RValue_InitUndefined(&shown);
+    SequenceScript_SetSharedValue(&shown, curve);
+    rock->AddRValue("curve", &shown, PROP_DEFAULT);
+    RValue_Release(&shown);
+    const int32_t curves = AnimCurve_Count();
+    Start();
+    const std::string err = RunFrames(30);
+    EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
+    EXPECT_EQ(SyncTest()->Mismatches(), 0);
+    EXPECT_EQ(AnimCurve_Count(), curves);
+    EXPECT_EQ(SequenceScript_FromValue(rock->FindValue("curve"), SEQKIND_CURVE), curve.get());
+    AnimCurve_FreeAll();
+}
+
 TEST_F(SyncGameTest, OutsideValueGivesTheChecksumLineAndADiffNamingIt)
 {
     ConsoleCapture out;
     Start();
     s_leak = true;
-    testing::internal::CaptureStderr();
-    for (int32_t f = 0; f < 3; ++f) Rollback_FrameHook();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = RunFrames(3);
     EXPECT_NE(err.find("Checksum for frame 2 does not match saved ("), std::string::npos) << err;
     const std::string text = out.error.Text();
     EXPECT_NE(text.find("============= Diff ============="), std::string::npos);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "RollbackFakes.h"
 #include "rollback/Rollback_Session.h"
 #include "rollback/Rollback_Sync.h"
+#include "sys/window/SysDialogs.h"
 
 using namespace rollback_test;
 
@@ -329,10 +331,24 @@ TEST(RollbackLog, OffUnlessTheFirstSwitchIsOn)
     Rollback_LogReset();
 }
 
-TEST(RollbackAssertDeathTest, ExitsNonZeroWithItsText)
+// Stands in for the message box: says on standard error what it was asked to show.
+bool RollbackAssertBox(const SysDialogRequest& request, SysDialogAnswer*)
 {
-    EXPECT_EXIT(Rollback_Assert("state->frame == frame", "ring", 12), testing::ExitedWithCode(1),
-                "Assertion: state->frame == frame @ ring:12 \\(pid:[0-9]+\\)");
+    fprintf(stderr, "box %d \"%s\": %s\n", static_cast<int>(request.kind), request.caption.c_str(),
+            request.prompt.c_str());
+    return true;
+}
+
+TEST(RollbackAssertDeathTest, ShowsItsTextInTheBoxAndExitsNonZero)
+{
+    EXPECT_EXIT(
+        {
+            SysDialog_SetBackend(RollbackAssertBox);
+            Rollback_Assert("state->frame == frame", "ring", 12);
+        },
+        testing::ExitedWithCode(1),
+        "Assertion: state->frame == frame @ ring:12 \\(pid:[0-9]+\\)\n"
+        "box 2 \"Rollback Assertion Failed\": Assertion: state->frame == frame @ ring:12 \\(pid:[0-9]+\\)");
 }
 
 }  // namespace

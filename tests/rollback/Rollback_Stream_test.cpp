@@ -3,6 +3,8 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RollbackGame.h"
+#include "animation/AnimCurve.h"
+#include "animation/Sequence_Script.h"
 #include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
@@ -607,6 +609,228 @@ TEST_F(DiffTest, InstanceCountAlarmsSlotOrderAndFloatPrecision)
     SetNumber(a, "x1", 1.5);
     text = Diff(base, State());
     EXPECT_NE(text.find("Instance 0 (ship) diff in varMap.x1: 1.000000 1.500000\n"), std::string::npos) << text;
+}
+
+// Animation curves, channels and points held by members: written with their
+// bodies, read back as live objects, compared field by field.
+struct CurveStreamTest : DiffTest {
+    void TearDown() override
+    {
+        AnimCurve_FreeAll();
+        DiffTest::TearDown();
+    }
+    static std::shared_ptr<CCurvePoint> NewPoint(float x, float v, float handle = 0)
+    {
+        auto p = std::make_shared<CCurvePoint>();
+        p->posx = x;
+        p->value = v;
+        if (handle != 0) {
+            p->inX = p->inY = -handle;
+            p->outX = p->outY = handle;
+        }
+        return p;
+    }
+    static std::shared_ptr<CAnimCurveChannel> NewChannel(const char* name, int32_t type, int32_t iterations,
+                                                         std::vector<std::shared_ptr<CCurvePoint>> points)
+    {
+        auto c = std::make_shared<CAnimCurveChannel>();
+        c->name = name;
+        c->hasName = true;
+        c->type = type;
+        c->iterations = iterations;
+        c->points = std::move(points);
+        return c;
+    }
+    // A curve of the curve table, as animcurve_create makes them.
+    static std::shared_ptr<CAnimCurve> NewCurve(const char* name,
+                                                std::vector<std::shared_ptr<CAnimCurveChannel>> channels)
+    {
+        auto c = AnimCurve_Create();
+        c->name = name;
+        c->hasName = true;
+        c->channels = std::move(channels);
+        return c;
+    }
+    // Sets the member to a struct showing the object.
+    static void SetShown(ZBObjectBase* o, const char* name, const std::shared_ptr<CSequenceBaseClass>& object)
+    {
+        RValue v;
+        RValue_InitUndefined(&v);
+        SequenceScript_SetSharedValue(&v, object);
+        SetValue(o, name, v);
+        RValue_Release(&v);
+    }
+    template <typename T>
+    static T* Shown(RValue* v, int32_t kind)
+    {
+        return static_cast<T*>(SequenceScript_FromValue(v, kind));
+    }
+};
+
+TEST_F(CurveStreamTest, CurveIsWrittenWithItsChannelsAndPointsAfterOneHeader)
+{
+    CInstance* a = Create(0);
+    SetShown(a, "c", NewCurve("k", {NewChannel("x", ANIMCURVE_LINEAR, 16, {NewPoint(0.5f, 1)})}));
+    const Bytes expected = {
+        0x01, 0, 0, 0, 'c', 0, 0x06, 0, 0, 0,  // one member c, a struct
+        0, 0, 0, 0, 0x0B, 0, 0, 0,             // an object of kind 11
+        0x00, 0, 0, 0, 0,                      // New, RefID 0
+        'k', 0, 0x01, 0, 0, 0, 0, 0, 0, 0,     // name, one channel, made at run time
+        'x', 0, 0, 0, 0, 0, 0x10, 0, 0, 0,     // channel name, linear, 16 iterations
+        0x01, 0, 0, 0,                         // one point
+        0, 0, 0, 0x3F, 0, 0, 0x80, 0x3F,       // posx 0.5, value 1
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0,                            // the curve struct's own members: none
+    };
+    EXPECT_EQ(Tail(Block(), expected.size()), expected);
+}
+
+// Members overwritten after the save get back new objects outside the
+// curve table, one struct where the saved state shared one; a curve a
+// member still holds is refilled in place, keeping its slot in the table
+// and the channels that did not change.
+TEST_F(CurveStreamTest, CurvesChannelsAndPointsComeBackAndSaveEqual)
+{
+    CInstance* a = Create(0);
+    auto curve = NewCurve("fade", {NewChannel("x", ANIMCURVE_BEZIER, 8, {NewPoint(0, 0, 0.1f), NewPoint(1, 2, 0.2f)}),
+                                   NewChannel("", ANIMCURVE_SMOOTH, 4, {})});
+    curve->fromGameData = true;
+    SetShown(a, "c", curve);
+    SetValue(a, "again", *Member(a, "c"));
+    SetShown(a, "ch", NewChannel("alone", ANIMCURVE_LINEAR, 16, {NewPoint(0.25f, 3)}));
+    SetShown(a, "pt", NewPoint(0.75f, -1, 0.5f));
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    const int32_t curves = AnimCurve_Count();
+
+    for (const char* m : {"c", "again", "ch", "pt"}) SetNumber(a, m, 0);
+    ASSERT_TRUE(Load(block, list));
+    auto* c = Shown<CAnimCurve>(Member(a, "c"), SEQKIND_CURVE);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, curve.get()) << "a new curve";
+    EXPECT_EQ(c->index, -1) << "outside the table";
+    EXPECT_EQ(AnimCurve_Count(), curves);
+    EXPECT_EQ(Member(a, "again")->pObj, Member(a, "c")->pObj) << "one struct, as saved";
+    EXPECT_EQ(c->name, "fade");
+    EXPECT_TRUE(c->fromGameData);
+    ASSERT_EQ(c->channels.size(), 2u);
+    const CAnimCurveChannel& x = *c->channels[0];
+    EXPECT_EQ(x.name, "x");
+    EXPECT_EQ(x.type, ANIMCURVE_BEZIER);
+    EXPECT_EQ(x.iterations, 8);
+    ASSERT_EQ(x.points.size(), 2u);
+    EXPECT_EQ(x.points[1]->value, 2);
+    EXPECT_EQ(x.points[1]->outY, 0.2f);
+    EXPECT_EQ(x.points[1]->inX, -0.2f);
+    EXPECT_FALSE(c->channels[1]->hasName);
+    EXPECT_EQ(c->channels[1]->type, ANIMCURVE_SMOOTH);
+    auto* ch = Shown<CAnimCurveChannel>(Member(a, "ch"), SEQKIND_CHANNEL);
+    ASSERT_NE(ch, nullptr);
+    ASSERT_EQ(ch->points.size(), 1u);
+    EXPECT_EQ(ch->points[0]->posx, 0.25f);
+    EXPECT_EQ(ch->Evaluate(0.9f), 3) << "the loaded channel evaluates";
+    auto* pt = Shown<CCurvePoint>(Member(a, "pt"), SEQKIND_POINT);
+    ASSERT_NE(pt, nullptr);
+    EXPECT_EQ(pt->value, -1);
+    EXPECT_EQ(pt->outX, 0.5f);
+    EXPECT_EQ(Block(), block);
+
+    // The curve a member holds now takes the saved one in place.
+    SetShown(a, "c", curve);
+    SetShown(a, "again", curve);
+    const std::shared_ptr<CAnimCurveChannel> kept = curve->channels[1];
+    curve->channels[0]->points[1]->value = 7;
+    curve->name = "other";
+    curve->channels.push_back(NewChannel("late", ANIMCURVE_LINEAR, 16, {}));
+    ASSERT_TRUE(Load(block, list));
+    EXPECT_EQ(Shown<CAnimCurve>(Member(a, "c"), SEQKIND_CURVE), curve.get()) << "refilled";
+    EXPECT_EQ(AnimCurve_Get(curve->index), curve.get()) << "still in its slot";
+    EXPECT_EQ(AnimCurve_FindByName("fade"), curve->index);
+    ASSERT_EQ(curve->channels.size(), 2u);
+    EXPECT_EQ(curve->channels[0]->points[1]->value, 2);
+    EXPECT_EQ(curve->channels[1], kept) << "an unchanged channel stays";
+    EXPECT_EQ(AnimCurve_Count(), curves);
+    EXPECT_EQ(Block(), block);
+}
+
+// Counts inside a curve body are checked against the bytes left: a damaged
+// one refuses the whole state; the room stays as it was.
+TEST_F(CurveStreamTest, DamagedCountsInCurveBodiesAreRefused)
+{
+    CInstance* a = Create(0);
+    SetShown(a, "c", NewCurve("kurve", {NewChannel("chan", ANIMCURVE_LINEAR, 16, {NewPoint(0, 1), NewPoint(1, 0)})}));
+    SetNumber(a, "hp", 3);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    const size_t channelCount = Find(block, {'k', 'u', 'r', 'v', 'e', 0}) + 6;
+    const size_t pointCount = Find(block, {'c', 'h', 'a', 'n', 0}) + 13;
+    ASSERT_LT(pointCount, block.size());
+    SetNumber(a, "hp", 9);
+    const Bytes before = Block();
+
+    struct Case {
+        const char* what;
+        size_t at;
+        int32_t value;
+    } cases[] = {
+        {"channel count of 2^31 - 1", channelCount, 0x7FFFFFFF},
+        {"negative channel count", channelCount, -1},
+        {"two channels, one written", channelCount, 2},
+        {"point count of 2^31 - 1", pointCount, 0x7FFFFFFF},
+        {"negative point count", pointCount, -3},
+    };
+    const auto refusals = [] {
+        int32_t n = 0;
+        for (int32_t why : g_RollbackStreamErrors) n += why;
+        return n;
+    };
+    ConsoleCapture quiet;
+    for (const Case& c : cases) {
+        Bytes damaged = block;
+        PutInt(damaged, c.at, c.value);
+        const int32_t refused = refusals();
+        EXPECT_FALSE(Load(damaged, list)) << c.what;
+        EXPECT_EQ(refusals(), refused + 1) << c.what;
+        EXPECT_EQ(Block(), before) << c.what;
+    }
+    // A point alone, cut short.
+    RValue point;
+    RValue_InitUndefined(&point);
+    SequenceScript_SetSharedValue(&point, NewPoint(1, 2));
+    const Bytes whole = SingleValue(point);
+    RValue_Release(&point);
+    RValue back;
+    ASSERT_TRUE(Rollback_ReadSingleValue(whole.data(), static_cast<int32_t>(whole.size()), &back));
+    ASSERT_NE(Shown<CCurvePoint>(&back, SEQKIND_POINT), nullptr);
+    EXPECT_EQ(Shown<CCurvePoint>(&back, SEQKIND_POINT)->value, 2);
+    RValue_Release(&back);
+    const Bytes cut(whole.begin(), whole.end() - 8);
+    EXPECT_FALSE(Rollback_ReadSingleValue(cut.data(), static_cast<int32_t>(cut.size()), &back));
+    RValue_Release(&back);
+}
+
+TEST_F(CurveStreamTest, DiffFollowsChannelsAndPoints)
+{
+    CInstance* a = Create(0);
+    auto curve = NewCurve("k", {NewChannel("x", ANIMCURVE_LINEAR, 16, {NewPoint(0, 1), NewPoint(1, 0)})});
+    SetShown(a, "c", curve);
+    const Bytes base = State();
+    EXPECT_EQ(Count(Diff(base, State()), "Instance 0"), 0u);
+
+    curve->channels[0]->points[1]->value = 2;
+    curve->channels[0]->iterations = 4;
+    std::string text = Diff(base, State());
+    EXPECT_NE(text.find("Instance 0 (ship) diff in varMap.c.channels[0]: 16 4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Instance 0 (ship) diff in varMap.c.channels[0].points[1]: 0.000000 2.000000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Count(text, "Instance 0"), 2u) << text;
+
+    // Another channel count: that line only, no channel compared.
+    curve->channels.push_back(NewChannel("y", ANIMCURVE_LINEAR, 16, {}));
+    text = Diff(base, State());
+    EXPECT_NE(text.find("Instance 0 (ship) diff in varMap.c: 1 2\n"), std::string::npos) << text;
+    EXPECT_EQ(Count(text, ".channels["), 0u) << text;
 }
 
 }  // namespace
