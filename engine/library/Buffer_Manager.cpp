@@ -8,6 +8,9 @@ namespace {
 
 IBuffer** s_slots = nullptr;
 int32_t s_bufferCapacity = 0;
+// No slot below this one is free: the search for the lowest free slot starts
+// here (every slot emptied lowers it).
+int32_t s_firstFree = 0;
 Mutex* s_allocMutex = nullptr;
 Mutex* s_frameMutex = nullptr;
 
@@ -17,9 +20,10 @@ IBuffer* const kPlaceholder = reinterpret_cast<IBuffer*>(static_cast<uintptr_t>(
 int32_t TakeSlot()
 {
     MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
-    for (int32_t i = 0; i < s_bufferCapacity; ++i)
+    for (int32_t i = s_firstFree; i < s_bufferCapacity; ++i)
         if (s_slots[i] == nullptr) {
             s_slots[i] = kPlaceholder;
+            s_firstFree = i + 1;
             return i;
         }
     int32_t grown = s_bufferCapacity == 0 ? 32 : s_bufferCapacity * 2;
@@ -28,6 +32,7 @@ int32_t TakeSlot()
     int32_t index = s_bufferCapacity;
     s_bufferCapacity = grown;
     s_slots[index] = kPlaceholder;
+    s_firstFree = index + 1;
     return index;
 }
 
@@ -75,6 +80,7 @@ void Buffer_Free(int32_t index)
     if (b == nullptr) return;
     delete b;
     s_slots[index] = nullptr;
+    if (index < s_firstFree) s_firstFree = index;
 }
 
 void Buffer_FreeAll()
@@ -84,6 +90,7 @@ void Buffer_FreeAll()
         if (s_slots[i] != kPlaceholder) delete s_slots[i];
         s_slots[i] = nullptr;
     }
+    s_firstFree = 0;
 }
 
 int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity)

@@ -163,6 +163,13 @@ TEST_F(BufferTest, RegistryReusesSlotsGrowsAndGuardsPendingLoads)
     Call("buffer_delete", {V(0)});
     EXPECT_FALSE(Call("buffer_exists", {V(0)}).Num() != 0);
     EXPECT_EQ(Create(1, buffer_fixed, 1), 0);
+    // The lowest free slot first, whatever order slots were freed in.
+    Call("buffer_delete", {V(20)});
+    Call("buffer_delete", {V(5)});
+    EXPECT_EQ(Create(1, buffer_fixed, 1), 5);
+    EXPECT_EQ(Create(1, buffer_fixed, 1), 20);
+    EXPECT_EQ(Create(1, buffer_fixed, 1), 33);
+    Call("buffer_delete", {V(33)});
     Buffer_Get(1)->m_pendingOperations = 1;
     EXPECT_EQ(ReportOf([&] { Call("buffer_delete", {V(1)}); }), "Cannot delete buffer, it's in use by 1 others");
     Buffer_Get(1)->m_pendingOperations = 0;
