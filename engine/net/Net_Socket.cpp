@@ -14,6 +14,7 @@
 #include "net/Net_Server.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "sys/websocket/SysWebSocket.h"
 
 namespace {
@@ -203,10 +204,19 @@ void zbSocket::DeliverData(int32_t size, const uint8_t* data, int32_t messageTyp
         ErrorConsole_Output("RCV : ");
         Console_HexDump(data, size);
     }
-    const int32_t buffer = Buffer_Create(size > 0 ? size : 1, buffer_fixed, 1);
+    int32_t buffer = -1;
+    if (size > 0) {
+        // The block is filled whole at once: made without clearing, then handed
+        // to the buffer.
+        auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(size)));
+        if (block == nullptr) return;
+        memcpy(block, data, static_cast<size_t>(size));
+        buffer = Buffer_CreateFromMemory(block, size, true, buffer_fixed, 1);
+    } else {
+        buffer = Buffer_Create(1, buffer_fixed, 1);
+    }
     IBuffer* b = Buffer_Get(buffer);
     if (b == nullptr) return;
-    if (size > 0) memcpy(b->Data(), data, static_cast<size_t>(size));
     b->m_usedSize = size < b->Size() ? size : b->Size();
     Network_PostData(m_id, buffer, size, messageType);
 }
