@@ -218,18 +218,7 @@ void DsMap_Delete(CDS_Map* map)
         // only forget numbers and keep strings: the walk is skipped.
         if (map->m_marked || map->m_proxy) map->Empty(true);
         else map->m_destroyStamp = DsDestroyChain::Stamp();
-        if (!shape->orderKnown) {
-            // Every map of the shape orders its pairs alike: note once which
-            // key each position of the iteration holds.
-            int32_t at = 0;
-            map->ForEach([shape, &at](DsMapEntry* e) {
-                int32_t i = 0;
-                while (i < shape->count - 1 && e->key.pRefString != shape->keys[i].pRefString) ++i;
-                shape->order[at++] = static_cast<int8_t>(i);
-            });
-            shape->orderKnown = true;
-        }
-        shape->spares[shape->spareCount++] = map;
+        shape->spares[shape->spareCount++] = DsMapShape::Spare{map, map->m_shapeEntries};
         return;
     }
     DsMapRecycler& r = t_dsMapRecycler;
@@ -242,8 +231,10 @@ void DsMap_Delete(CDS_Map* map)
         return;
     }
     // What the destructor does, the tables kept: the pairs (and the children
-    // they mark) go, the collector proxy is detached.
-    map->Empty(false);
+    // they mark) go, the collector proxy is detached. A map that never held a
+    // pair has nothing to give up.
+    if (map->m_hash.Table() == nullptr && map->m_proxy == nullptr) map->m_destroyStamp = DsDestroyChain::Stamp();
+    else map->Empty(false);
     s->maps[s->count++] = map;
 }
 
@@ -268,8 +259,8 @@ void DsMapShape::ReleaseSpares()
 {
     DsLock lock;
     while (spareCount > 0) {
-        CDS_Map* map = spares[--spareCount];
-        map->m_shape = nullptr;
+        CDS_Map* map = spares[--spareCount].map;
+        map->ForgetShape();
         delete map;
     }
 }
@@ -278,37 +269,70 @@ void DsMapShape::ReleaseSpares()
 // same string then costs that map nothing (a count is the same either way).
 static inline bool DsMap_KeepsString(const RValue* v) { return v->kind == VALUE_STRING; }
 
+// Stores v as the value of a pair of a map that came back to its shape.
+static inline void DsMap_SetShapedValue(CDS_Map* map, DsMapEntry* e, const RValue* v)
+{
+    if (DsMap_KeepsString(&e->value)) {
+        // The string the last map of the shape held, kept for this one.
+        if (v->kind == VALUE_STRING && v->pRefString == e->value.pRefString &&
+            (v->flags & ~RVALUE_FLAG_OWNED) == e->value.flags)
+            return;
+        RValue_Release(&e->value);
+    }
+    if (map->m_proxy == nullptr && !DsValue_NeedsCollector(v)) {
+        RValue_CopyConstruct(&e->value, v);
+        return;
+    }
+    DsStoreScope scope(&map->m_proxy, DS_TYPE_MAP, map, v);
+    RValue_CopyConstruct(&e->value, v);
+}
+
 CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values)
 {
     if (shape->spareCount > 0) {
-        CDS_Map* map = shape->spares[--shape->spareCount];
+        const DsMapShape::Spare spare = shape->spares[--shape->spareCount];
+        // Maps are made by the hundred from one shape, and the kept ones are
+        // cold by then: the pair lists of the next two are asked for ahead,
+        // the next one's pairs too, so that their lines arrive while this map
+        // is filled.
+        const int32_t left = shape->spareCount;
+        if (left >= 2) __builtin_prefetch(shape->spares[left - 2].entries);
+        if (left >= 1) {
+            const DsMapShape::Spare& next = shape->spares[left - 1];
+            __builtin_prefetch(next.map, 1);
+            for (int32_t at = 0; at < shape->count; ++at) __builtin_prefetch(next.entries[at], 1);
+        }
+        CDS_Map* map = spare.map;
         map->m_destroyStamp = 0;
-        // Its pairs are the shape's in the order noted when the first map came back.
-        int32_t at = 0;
-        map->ForEach([shape, values, map, &at](DsMapEntry* e) {
-            const RValue* v = &values[shape->order[at++]];
-            if (v->kind & DS_MARKS) map->m_marked = true;
-            if (DsMap_KeepsString(&e->value)) {
-                // The string the last map of the shape held, kept for this one.
-                if (v->kind == VALUE_STRING && v->pRefString == e->value.pRefString &&
-                    (v->flags & ~RVALUE_FLAG_OWNED) == e->value.flags)
-                    return;
-                RValue_Release(&e->value);
-            }
-            if (map->m_proxy == nullptr && !DsValue_NeedsCollector(v)) {
-                RValue_CopyConstruct(&e->value, v);
-                return;
-            }
-            DsStoreScope scope(&map->m_proxy, DS_TYPE_MAP, map, v);
-            RValue_CopyConstruct(&e->value, v);
-        });
+        // Its pairs, as the map noted them when it was made, take the values
+        // in the order every map of the shape iterates.
+        DsMapEntry* const* entries = spare.entries;
+        uint32_t kinds = 0;
+        for (int32_t at = 0; at < shape->count; ++at) {
+            const RValue* v = &values[shape->order[at]];
+            kinds |= v->kind;
+            DsMap_SetShapedValue(map, entries[at], v);
+        }
+        if (kinds & DS_MARKS) map->m_marked = true;
         return map;
     }
     CDS_Map* map = DsMap_New(shape->buckets);
     map->Reserve(shape->count);
     for (int32_t i = 0; i < shape->count; ++i) map->AddHashed(&shape->keys[i], shape->hashes[i], &values[i]);
     // Repeated names leave the map with fewer pairs than the shape: not one of its maps.
-    if (map->Size() == shape->count) map->m_shape = shape;
+    if (map->Size() != shape->count) return map;
+    map->m_shapeEntries = static_cast<DsMapEntry**>(MEM_ALLOC(sizeof(DsMapEntry*) * static_cast<uint64_t>(shape->count)));
+    if (map->m_shapeEntries == nullptr) return map;
+    map->m_shape = shape;
+    int32_t at = 0;
+    map->ForEach([map, shape, &at](DsMapEntry* e) {
+        map->m_shapeEntries[at] = e;
+        // Every map of the shape iterates its pairs alike: which key each
+        // position holds is noted once.
+        int32_t i = 0;
+        while (i < shape->count - 1 && e->key.pRefString != shape->keys[i].pRefString) ++i;
+        shape->order[at++] = static_cast<int8_t>(i);
+    });
     return map;
 }
 
@@ -339,9 +363,17 @@ DsMapEntry* CDS_Map::FindEntry(const RValue* key, uint32_t hash) const
     return nullptr;
 }
 
+void CDS_Map::ForgetShape()
+{
+    if (m_shape == nullptr) return;
+    m_shape = nullptr;
+    MEM_FREE(m_shapeEntries);
+    m_shapeEntries = nullptr;
+}
+
 void CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
 {
-    m_shape = nullptr;
+    ForgetShape();
     m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry);
     m_index.Add(hash, entry);
 }
@@ -349,7 +381,7 @@ void CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
 // Deletes every pair without touching the values' children.
 void CDS_Map::DropPairs()
 {
-    m_shape = nullptr;
+    ForgetShape();
     m_hash.Drain([](CHash<DsMapEntry>::Node* n) { delete n->value; });
     m_index.Clear();
 }
@@ -439,7 +471,7 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
     if (DsMapEntry* e = FindEntry(key, hash)) {
         if (previous) RValue_Assign(previous, &e->value);
         DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, key, value);
-        m_shape = nullptr;  // the key is replaced by an equal one
+        ForgetShape();  // the key is replaced by an equal one
         RValue_Assign(&e->key, key);
         RValue_Assign(&e->value, value);
         if (value->kind & DS_MARKS) m_marked = true;
@@ -467,7 +499,7 @@ void CDS_Map::Delete(const RValue* key)
     uint32_t hash = DsMap_HashKey(key);
     DsMapEntry* e = FindEntry(key, hash);
     if (e == nullptr) return;
-    m_shape = nullptr;
+    ForgetShape();
     delete m_hash.Unlink(&e->node);
     m_index.Remove(hash, [this](uint32_t h) { return m_hash.Find(static_cast<int32_t>(h)); });
 }

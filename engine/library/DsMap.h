@@ -95,11 +95,13 @@ private:
     void DropPairs();
     // Clear's work with DsMutex held; with keepKeys only the values go.
     void Empty(bool keepKeys);
+    void ForgetShape();
 
     DsMapIndex m_index;
     // The shape the map was made from while it holds exactly the shape's keys
-    // (any change of its keys forgets it).
+    // (any change of its keys forgets it), and its pairs in iteration order.
     DsMapShape* m_shape = nullptr;
+    DsMapEntry** m_shapeEntries = nullptr;
     // Set once a value carrying a child mark is stored, until the map is emptied.
     bool m_marked = false;
 };
@@ -137,12 +139,16 @@ struct DsMapShape {
     uint32_t hashes[kMaxKeys] = {};
     int32_t count = 0;
     int32_t buckets;
-    CDS_Map* spares[kMaxSpares] = {};
+    // A kept map and its pairs in iteration order.
+    struct Spare {
+        CDS_Map* map;
+        DsMapEntry** entries;
+    };
+    Spare spares[kMaxSpares] = {};
     int32_t spareCount = 0;
     // The key index of each position in the iteration order of the shape's
-    // maps (the same for all of them), once one has come back.
+    // maps (the same for all of them).
     int8_t order[kMaxKeys] = {};
-    bool orderKnown = false;
 };
 // A new map of the shape's pairs in order, each key with values[i] (copied);
 // the caller holds DsMutex (it makes a run of maps under one hold).
