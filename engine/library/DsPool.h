@@ -163,13 +163,22 @@ void DsValue_CopyOut(RValue* out, const RValue* v);
 // Destruction chains. A top-level destruction or clear opens a chain with a
 // new stamp; every list or map destroyed (or cleared) in it carries the stamp,
 // so a cycle of marked values reaches each structure once.
+// Inline: every destroyed map and list opens one.
 class DsDestroyChain {
 public:
-    DsDestroyChain();
-    ~DsDestroyChain();
-    static uint32_t Stamp();
+    DsDestroyChain()
+    {
+        if (s_depth++ == 0 && ++s_stamp == 0) s_stamp = 1;  // 0 is the stamp of new structures
+    }
+    ~DsDestroyChain() { --s_depth; }
+    static uint32_t Stamp() { return s_stamp; }
     DsDestroyChain(const DsDestroyChain&) = delete;
     DsDestroyChain& operator=(const DsDestroyChain&) = delete;
+
+private:
+    // Guarded by DsMutex: every chain runs under it.
+    static inline int32_t s_depth = 0;
+    static inline uint32_t s_stamp = 0;
 };
 // Destroys the child a marked value names (nested destruction); nothing when
 // the value carries no mark, the slot is empty or already in this chain.

@@ -349,6 +349,15 @@ RValue AddressValue(const char* text)
     return last.text;
 }
 
+// A number value as RValue_InitReal makes it (inline: a map an event, a
+// handful of numbers a map).
+inline void EventNumber(RValue* v, double number)
+{
+    v->val = number;
+    v->flags = 0;
+    v->kind = VALUE_NUMBER;
+}
+
 CDS_Map* EventMap(const PendingEvent& e)
 {
     EventShapes& shapes = Shapes();
@@ -356,19 +365,19 @@ CDS_Map* EventMap(const PendingEvent& e)
     // Numbers own nothing; the address is lent: the map takes its own reference.
     const auto numbers = [&v](std::initializer_list<double> list) {
         int32_t i = 0;
-        for (double d : list) RValue_InitReal(&v[i++], d);
+        for (double d : list) EventNumber(&v[i++], d);
     };
     if (e.type == 4) {
         numbers({4, static_cast<double>(e.socket), static_cast<double>(e.id), static_cast<double>(e.succeeded)});
         v[4] = AddressValue(e.ip);
-        RValue_InitReal(&v[5], e.port);
+        EventNumber(&v[5], e.port);
         return DsMap_NewShaped(&shapes.connectResult, v);
     }
     if (e.type == 3) {
         numbers({3, static_cast<double>(e.id), static_cast<double>(e.buffer), static_cast<double>(e.size)});
         v[4] = AddressValue(e.ip);
-        RValue_InitReal(&v[5], e.port);
-        RValue_InitReal(&v[6], e.messageType);
+        EventNumber(&v[5], e.port);
+        EventNumber(&v[6], e.messageType);
         return DsMap_NewShaped(e.messageType != 0 ? &shapes.typedData : &shapes.data, v);
     }
     numbers({static_cast<double>(e.type), static_cast<double>(e.id), static_cast<double>(e.socket),
