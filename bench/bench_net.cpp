@@ -1,6 +1,10 @@
-// Loopback throughput of 1 KiB framed packets turned into data events by the
-// network step, beside plain send / recv of the same bytes on the same
-// socket pair in the same run. Framing must keep at least half the raw rate.
+// Loopback throughput of 1 KiB framed packets turned into data events: the
+// network step reads and cuts the stream, each packet becomes an event map
+// with its buffer posted to the asynchronous queue, and the queue's step
+// delivers every event as the game's frame does (async_load set, the Other
+// event raised, map and buffer freed after it). Beside it, plain send / recv
+// of the same bytes on the same socket pair in the same run. Framing must
+// keep at least half the raw rate.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -8,13 +12,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
-#include "library/Buffer_Manager.h"
-#include "library/DsMap.h"
+#include "library/Async_Queue.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
+#include "objects/Event_Steps.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -25,11 +31,11 @@ constexpr int kBatch = 128;
 
 int64_t s_events = 0;
 
-void BenchNet_Count(int32_t map, int32_t buffer)
+// Stands in for the instances' asynchronous Network event: counts what the
+// queue delivers.
+void BenchNet_Count(CRoom*, int32_t, int32_t sub)
 {
-    ++s_events;
-    DsMap_DestroyIndex(map);
-    if (buffer >= 0) Buffer_Free(buffer);
+    if (sub == kNetworkEventKind) ++s_events;
 }
 
 struct BenchNetQuiet : tagIConsole {
@@ -44,7 +50,7 @@ struct Pair {
     {
         static BenchNetQuiet quiet;
         g_pErrorConsole = &quiet;
-        g_pNetworkPostEvent = BenchNet_Count;
+        g_pSequenceDispatchObjectEvent = BenchNet_Count;
         // The runner starts the memory manager's pools before anything else;
         // without them every small allocation would take the heap path.
         MemoryManager::Init();
@@ -94,19 +100,49 @@ void SendAll(int fd, const std::vector<uint8_t>& bytes, size_t& at)
     }
 }
 
+// Wall time of the stages of a loop, reported per packet beside the rate:
+// what the framed path spends beyond the raw one shows stage by stage.
+struct BenchNetStages {
+    using Clock = std::chrono::steady_clock;
+    double ns[3] = {};
+    Clock::time_point last = Clock::now();
+    void Start() { last = Clock::now(); }
+    void End(int stage)
+    {
+        const Clock::time_point now = Clock::now();
+        ns[stage] += std::chrono::duration<double, std::nano>(now - last).count();
+        last = now;
+    }
+    void Report(benchmark::State& st, std::initializer_list<const char*> names) const
+    {
+        const double packets = static_cast<double>(st.iterations()) * kBatch;
+        int stage = 0;
+        for (const char* name : names) st.counters[name] = ns[stage++] / packets;
+        st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kBatch * kPacketBytes);
+    }
+};
+
+// The peer sends a batch of framed packets; the network step reads, cuts and
+// posts them; the queue's step delivers them as the frame does.
 void BM_Net_FramedPacketsToEvents(benchmark::State& st)
 {
     Pair& pair = SharedPair();
     const std::vector<uint8_t> stream = Stream(true);
+    BenchNetStages stages;
     for (auto _ : st) {
         const int64_t target = s_events + kBatch;
         size_t at = 0;
         while (s_events < target) {
+            stages.Start();
             SendAll(pair.peer, stream, at);
+            stages.End(0);
             Network_Update();
+            stages.End(1);
+            Http_ProcessResponses();
+            stages.End(2);
         }
     }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kBatch * kPacketBytes);
+    stages.Report(st, {"send_ns", "update_ns", "deliver_ns"});
 }
 BENCHMARK(BM_Net_FramedPacketsToEvents);
 
@@ -115,16 +151,20 @@ void BM_Net_RawSendRecv(benchmark::State& st)
     Pair& pair = SharedPair();
     const std::vector<uint8_t> stream = Stream(false);
     std::vector<uint8_t> in(65536);
+    BenchNetStages stages;
     for (auto _ : st) {
         size_t at = 0, got = 0;
         while (got < stream.size()) {
+            stages.Start();
             SendAll(pair.peer, stream, at);
+            stages.End(0);
             const ssize_t r = recv(pair.Ours()->m_handle, in.data(), in.size(), MSG_DONTWAIT);
+            stages.End(1);
             if (r > 0) got += static_cast<size_t>(r);
         }
         benchmark::DoNotOptimize(in.data());
     }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kBatch * kPacketBytes);
+    stages.Report(st, {"send_ns", "recv_ns"});
 }
 BENCHMARK(BM_Net_RawSendRecv);
 

@@ -18,9 +18,31 @@ namespace {
 
 Mutex* s_httpMutex = nullptr;
 HTTP_REQ_CONTEXT* s_head = nullptr;
+// The last record of the list (null when it is empty), so that appending
+// does not walk the list.
+HTTP_REQ_CONTEXT* s_tail = nullptr;
 int32_t s_nextId = 0;
 
 Mutex* HttpMutex() { return Mutex_GetLazy(&s_httpMutex, "HttpMutex"); }
+
+// Holds "HttpMutex" for a scope; the thread enters it once, scopes inside its
+// first one only count (records are made and deleted inside the step's hold).
+class HttpLock {
+public:
+    HttpLock()
+    {
+        if (t_depth++ == 0) HttpMutex()->Lock();
+    }
+    ~HttpLock()
+    {
+        if (--t_depth == 0) s_httpMutex->Unlock();
+    }
+    HttpLock(const HttpLock&) = delete;
+    HttpLock& operator=(const HttpLock&) = delete;
+
+private:
+    static inline thread_local int32_t t_depth = 0;
+};
 
 // async_load as the variable and the data-structure pool both see it.
 void SetAsyncLoad(int32_t map)
@@ -29,11 +51,10 @@ void SetAsyncLoad(int32_t map)
     g_AsyncLoadMapIndex = map;
 }
 
+// DsMap_DestroyIndex holds "DsMutex" itself.
 void DestroyMap(int32_t map)
 {
-    if (map < 0) return;
-    DsLock lock;
-    DsMap_DestroyIndex(map);
+    if (map >= 0) DsMap_DestroyIndex(map);
 }
 
 // The user data of a posted event.
@@ -41,6 +62,17 @@ struct AsyncPosting {
     int32_t map;
     int32_t subKind;
     int32_t extraBuffer;
+};
+
+// A posted event's record carries its posting (one allocation, not two; the
+// user data points at it).
+class AsyncPostedRecord : public HTTP_REQ_CONTEXT {
+public:
+    AsyncPosting posting{};
+    // Made and dropped by the hundred a frame (network events): the thread
+    // keeps freed ones.
+    static void* operator new(size_t size) { return ThreadObjectCache<AsyncPostedRecord, 256>::Take(size); }
+    static void operator delete(void* p) { ThreadObjectCache<AsyncPostedRecord, 256>::Give(p); }
 };
 
 int32_t PostedCompletion(HTTP_REQ_CONTEXT*, void* user, int32_t* asyncLoad)
@@ -58,8 +90,7 @@ void PostedCleanup(HTTP_REQ_CONTEXT* record)
     if (posting == nullptr) return;
     DestroyMap(posting->map);
     if (posting->extraBuffer >= 0) Buffer_Free(posting->extraBuffer);
-    MEM_FREE(posting);
-    record->m_userData = nullptr;
+    record->m_userData = nullptr;  // goes with the record
 }
 
 // Delivers one ready record that is already out of the list, then deletes it.
@@ -98,7 +129,7 @@ void ProgressEvent(HTTP_REQ_CONTEXT* record)
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 {
-    MutexGuard guard(HttpMutex());
+    HttpLock guard;
     if (m_data) MEM_FREE(m_data);
     m_data = nullptr;
     if (m_url) MEM_FREE(m_url);
@@ -107,43 +138,64 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
     m_headerMap = -1;
 }
 
+namespace {
+
+// Construct's work; the caller holds "HttpMutex", then "DsMutex".
+void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCompletion completion,
+                AsyncCleanup cleanup, void* user, bool append)
+{
+    r->m_url = url ? String_Duplicate(url) : nullptr;
+    r->m_capacity = capacity > 0 ? capacity : 0;
+    r->m_data = nullptr;
+    if (r->m_capacity > 0) {
+        r->m_data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(r->m_capacity)));
+        std::memset(r->m_data, 0xFF, static_cast<size_t>(r->m_capacity));
+    }
+    r->m_userData = user;
+    r->m_completion = completion;
+    r->m_cleanup = cleanup;
+    r->m_step = nullptr;
+    r->m_active = 1;
+    r->m_state.store(ASYNC_STATE_CREATED);
+    r->m_id = s_nextId++;
+    r->m_httpStatus = 200;
+    r->m_received = 0;
+    r->m_contentLength = -1;
+    r->m_headerMap = g_DsMapPool.Insert(DsMap_New());
+    r->m_next = nullptr;
+    if (append && s_head) {
+        s_tail->m_next = r;
+        s_tail = r;
+    } else {
+        r->m_next = s_head;
+        s_head = r;
+        if (s_tail == nullptr) s_tail = r;
+    }
+}
+
+// A posted event's record, ready; the caller holds the locks as for Async_Fill.
+HTTP_REQ_CONTEXT* Async_PostLocked(int32_t map, int32_t extraBuffer, int32_t subKind)
+{
+    auto* record = new AsyncPostedRecord();
+    record->posting = AsyncPosting{map, subKind, extraBuffer};
+    Async_Fill(record, nullptr, 0, PostedCompletion, PostedCleanup, &record->posting, true);
+    record->m_state.store(ASYNC_STATE_READY);
+    return record;
+}
+
+}  // namespace
+
 void HTTP_REQ_CONTEXT::Construct(const char* url, int32_t capacity, AsyncCompletion completion, AsyncCleanup cleanup,
                                  void* user, bool append)
 {
-    MutexGuard http(HttpMutex());
+    HttpLock http;
     DsLock ds;
-    m_url = url ? String_Duplicate(url) : nullptr;
-    m_capacity = capacity > 0 ? capacity : 0;
-    m_data = nullptr;
-    if (m_capacity > 0) {
-        m_data = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(m_capacity)));
-        std::memset(m_data, 0xFF, static_cast<size_t>(m_capacity));
-    }
-    m_userData = user;
-    m_completion = completion;
-    m_cleanup = cleanup;
-    m_step = nullptr;
-    m_active = 1;
-    m_state.store(ASYNC_STATE_CREATED);
-    m_id = s_nextId++;
-    m_httpStatus = 200;
-    m_received = 0;
-    m_contentLength = -1;
-    m_headerMap = DsMap_CreateWithPairs(0);
-    m_next = nullptr;
-    if (append && s_head) {
-        HTTP_REQ_CONTEXT* tail = s_head;
-        while (tail->m_next) tail = tail->m_next;
-        tail->m_next = this;
-    } else {
-        m_next = s_head;
-        s_head = this;
-    }
+    Async_Fill(this, url, capacity, completion, cleanup, user, append);
 }
 
 int32_t Async_PeekNextId()
 {
-    MutexGuard guard(HttpMutex());
+    HttpLock guard;
     return s_nextId;
 }
 
@@ -151,22 +203,28 @@ int32_t* Async_IdCounter() { return &s_nextId; }
 
 HTTP_REQ_CONTEXT* Async_PostEventEx(int32_t map, int32_t extraBuffer, int32_t subKind)
 {
-    auto* posting = static_cast<AsyncPosting*>(MEM_ALLOC(sizeof(AsyncPosting)));
-    *posting = AsyncPosting{map, subKind, extraBuffer};
-    auto* record = new HTTP_REQ_CONTEXT();
-    record->Construct(nullptr, 0, PostedCompletion, PostedCleanup, posting, true);
-    record->m_state.store(ASYNC_STATE_READY);
-    return record;
+    HttpLock http;
+    DsLock ds;
+    return Async_PostLocked(map, extraBuffer, subKind);
+}
+
+void Async_PostEventsEx(int32_t count, const int32_t* maps, const int32_t* extraBuffers, int32_t subKind)
+{
+    HttpLock http;
+    DsLock ds;
+    for (int32_t i = 0; i < count; ++i) Async_PostLocked(maps[i], extraBuffers ? extraBuffers[i] : -1, subKind);
 }
 
 HTTP_REQ_CONTEXT* Async_PostEvent(int32_t map, int32_t subKind) { return Async_PostEventEx(map, -1, subKind); }
 
 bool Async_Unlink(HTTP_REQ_CONTEXT* record)
 {
-    MutexGuard guard(HttpMutex());
-    for (HTTP_REQ_CONTEXT** link = &s_head; *link; link = &(*link)->m_next)
+    HttpLock guard;
+    HTTP_REQ_CONTEXT* previous = nullptr;
+    for (HTTP_REQ_CONTEXT** link = &s_head; *link; previous = *link, link = &(*link)->m_next)
         if (*link == record) {
             *link = record->m_next;
+            if (s_tail == record) s_tail = previous;
             record->m_next = nullptr;
             return true;
         }
@@ -176,7 +234,7 @@ bool Async_Unlink(HTTP_REQ_CONTEXT* record)
 void Http_ProcessResponses()
 {
     if (g_pHttpPollThreads) g_pHttpPollThreads();
-    MutexGuard http(HttpMutex());
+    HttpLock http;
     DsLock ds;
     if (g_pAsyncQueuedActions) g_pAsyncQueuedActions();
     HTTP_REQ_CONTEXT* previous = nullptr;
@@ -194,6 +252,7 @@ void Http_ProcessResponses()
         } else if (state == ASYNC_STATE_READY) {
             if (previous) previous->m_next = record->m_next;
             else s_head = record->m_next;
+            if (s_tail == record) s_tail = previous;
             record->m_next = nullptr;
             Deliver(record);
             // Records linked in by the event code are handled in this same step.
@@ -208,10 +267,11 @@ void Http_ProcessResponses()
 
 void Async_ClearRequests()
 {
-    MutexGuard http(HttpMutex());
+    HttpLock http;
     DsLock ds;
     while (HTTP_REQ_CONTEXT* record = s_head) {
         s_head = record->m_next;
+        if (s_head == nullptr) s_tail = nullptr;
         record->m_next = nullptr;
         if (record->m_cleanup) record->m_cleanup(record);
         delete record;
@@ -220,7 +280,7 @@ void Async_ClearRequests()
 
 int32_t Async_PendingCount()
 {
-    MutexGuard guard(HttpMutex());
+    HttpLock guard;
     int32_t n = 0;
     for (HTTP_REQ_CONTEXT* r = s_head; r; r = r->m_next) ++n;
     return n;

@@ -71,6 +71,9 @@ int32_t* Async_IdCounter();
 HTTP_REQ_CONTEXT* Async_PostEvent(int32_t map, int32_t subKind);
 // As above; the extra buffer is freed after the event (-1: none).
 HTTP_REQ_CONTEXT* Async_PostEventEx(int32_t map, int32_t extraBuffer, int32_t subKind);
+// Posts count results at once, in order, as that many Async_PostEventEx calls
+// would, under one hold of the locks (extraBuffers may be null: none).
+void Async_PostEventsEx(int32_t count, const int32_t* maps, const int32_t* extraBuffers, int32_t subKind);
 // Takes a record that never got posted back out of the list (a producer's own
 // failure path); the caller deletes it. False when it is not in the list.
 bool Async_Unlink(HTTP_REQ_CONTEXT* record);

@@ -1,5 +1,8 @@
 #include "library/Buffer_Manager.h"
 
+#include <new>
+#include <typeinfo>
+
 #include "core/Error.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
@@ -8,18 +11,44 @@ namespace {
 
 IBuffer** s_slots = nullptr;
 int32_t s_bufferCapacity = 0;
+// No slot below this one is free: the search for the lowest free slot starts
+// here (every slot emptied lowers it).
+int32_t s_firstFree = 0;
 Mutex* s_allocMutex = nullptr;
 Mutex* s_frameMutex = nullptr;
 
 // Marks a slot being filled so that a second taker skips it.
 IBuffer* const kPlaceholder = reinterpret_cast<IBuffer*>(static_cast<uintptr_t>(1));
 
+// Standard buffers (a frame's network packets make and drop them by the
+// hundred) live in memory the thread keeps for their kind; any standard
+// buffer of the registry, however it was made, goes back there.
+using StandardBufferMemory = ThreadObjectCache<Buffer_Standard, 256>;
+
+template <typename... Args>
+IBuffer* NewStandardBuffer(Args... args)
+{
+    return new (StandardBufferMemory::Take(sizeof(Buffer_Standard))) Buffer_Standard(args...);
+}
+
+void DeleteBuffer(IBuffer* b)
+{
+    if (b == nullptr) return;
+    if (typeid(*b) != typeid(Buffer_Standard)) {
+        delete b;
+        return;
+    }
+    b->~IBuffer();
+    StandardBufferMemory::Give(b);
+}
+
 int32_t TakeSlot()
 {
     MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
-    for (int32_t i = 0; i < s_bufferCapacity; ++i)
+    for (int32_t i = s_firstFree; i < s_bufferCapacity; ++i)
         if (s_slots[i] == nullptr) {
             s_slots[i] = kPlaceholder;
+            s_firstFree = i + 1;
             return i;
         }
     int32_t grown = s_bufferCapacity == 0 ? 32 : s_bufferCapacity * 2;
@@ -28,6 +57,7 @@ int32_t TakeSlot()
     int32_t index = s_bufferCapacity;
     s_bufferCapacity = grown;
     s_slots[index] = kPlaceholder;
+    s_firstFree = index + 1;
     return index;
 }
 
@@ -50,7 +80,7 @@ int32_t Buffer_Adopt(IBuffer* buffer)
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
 {
     IBuffer* b = type == buffer_fast ? static_cast<IBuffer*>(new Buffer_Fast(size, alignment))
-                                     : new Buffer_Standard(size, static_cast<uint32_t>(type), alignment);
+                                     : NewStandardBuffer(size, static_cast<uint32_t>(type), alignment);
     return Buffer_Adopt(b);
 }
 
@@ -62,7 +92,7 @@ int32_t Buffer_CreateFromMemory(uint8_t* block, int32_t size, bool owns, int32_t
         b->WriteArray(buffer_u8, block, size);
         if (owns) MEM_FREE(block);
     } else {
-        b = new Buffer_Standard(block, size, static_cast<uint32_t>(type), alignment, owns);
+        b = NewStandardBuffer(block, size, static_cast<uint32_t>(type), alignment, owns);
     }
     b->m_usedSize = b->m_size;
     return Buffer_Adopt(b);
@@ -73,17 +103,19 @@ void Buffer_Free(int32_t index)
     MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) return;
-    delete b;
+    DeleteBuffer(b);
     s_slots[index] = nullptr;
+    if (index < s_firstFree) s_firstFree = index;
 }
 
 void Buffer_FreeAll()
 {
     MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
     for (int32_t i = 0; i < s_bufferCapacity; ++i) {
-        if (s_slots[i] != kPlaceholder) delete s_slots[i];
+        if (s_slots[i] != kPlaceholder) DeleteBuffer(s_slots[i]);
         s_slots[i] = nullptr;
     }
+    s_firstFree = 0;
 }
 
 int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity)

@@ -211,7 +211,7 @@ void DsGrid_DestroyIndex(int32_t index)
 {
     CDS_Grid* grid = g_DsGridPool.Get(index);
     if (grid == nullptr) return;
-    g_DsGridPool.slots[index] = nullptr;
+    g_DsGridPool.Release(index);
     delete grid;
 }
 

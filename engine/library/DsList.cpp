@@ -193,7 +193,7 @@ void DsList_DestroyIndex(int32_t index)
     if (list == nullptr || list->m_destroyStamp == DsDestroyChain::Stamp()) return;
     list->m_destroyStamp = DsDestroyChain::Stamp();
     delete list;
-    g_DsListPool.slots[index] = nullptr;
+    g_DsListPool.Release(index);
 }
 
 int32_t DsList_CreateIndex()

@@ -101,55 +101,14 @@ DsMapEntry::~DsMapEntry()
     RValue_Release(&value);
 }
 
-namespace {
+// Entries come and go with every small map: a thread keeps up to 1,024 freed
+// ones (64 KiB), so that a burst of maps made and dropped together (a network
+// step's packets) finds its entries again.
+using DsMapEntryCache = ThreadObjectCache<DsMapEntry, 1024>;
 
-// The freed entries a thread keeps (linked through their first word), at most
-// 64 KiB of them: a burst of event maps made together and dropped together
-// (a network step's packets) finds its entries again. Given back to the memory
-// manager when the thread ends; only while the manager pools small blocks, so
-// that sanitizer builds see every entry come and go.
-constexpr int32_t kDsMapEntryCacheSize = 1024;
-struct DsMapEntryCache {
-    void* head = nullptr;
-    int32_t count = 0;
-    ~DsMapEntryCache()
-    {
-        while (head) {
-            void* next = *static_cast<void**>(head);
-            ::operator delete(head);
-            head = next;
-        }
-        count = 0;
-    }
-};
-thread_local DsMapEntryCache t_dsMapEntries;
+void* DsMapEntry::operator new(size_t size) { return DsMapEntryCache::Take(size); }
 
-}  // namespace
-
-void* DsMapEntry::operator new(size_t size)
-{
-    DsMapEntryCache& cache = t_dsMapEntries;
-    if (cache.head == nullptr || size != sizeof(DsMapEntry)) return ::operator new(size);
-    void* p = cache.head;
-    cache.head = *static_cast<void**>(p);
-    --cache.count;
-    // Objects start zero-filled, as from the global operator.
-    memset(p, 0, sizeof(DsMapEntry));
-    return p;
-}
-
-void DsMapEntry::operator delete(void* p)
-{
-    if (p == nullptr) return;
-    DsMapEntryCache& cache = t_dsMapEntries;
-    if (cache.count >= kDsMapEntryCacheSize || !MemoryManager::PoolsEnabled()) {
-        ::operator delete(p);
-        return;
-    }
-    *static_cast<void**>(p) = cache.head;
-    cache.head = p;
-    ++cache.count;
-}
+void DsMapEntry::operator delete(void* p) { DsMapEntryCache::Give(p); }
 
 uint32_t DsMap_HashKey(const RValue* key)
 {
@@ -181,7 +140,7 @@ uint32_t DsMap_HashKey(const RValue* key)
 
 // Bucket counts outside this range fall back to the default (the table must
 // stay indexable and allocatable).
-static constexpr int32_t MAP_DEFAULT_BUCKETS = 256;
+static constexpr int32_t MAP_DEFAULT_BUCKETS = kDsMapDefaultBuckets;
 static constexpr int32_t MAP_MAX_BUCKETS = 1 << 20;
 
 static int32_t SaneBucketCount(int32_t n)
@@ -203,6 +162,178 @@ CDS_Map::~CDS_Map()
 {
     Clear();
     DsProxy_Detach(&m_proxy);
+}
+
+void CDS_Map::Reserve(int32_t pairs) { m_index.Reserve(pairs); }
+
+namespace {
+
+// Destroyed maps of at most 8 buckets (the maps of network and other events,
+// made and dropped by the hundred a frame) kept by the thread, emptied, with
+// their bucket and index tables: a new small map then allocates nothing. Only
+// while the manager pools small blocks, so that sanitizer builds see every map
+// come and go.
+// Maps with the default bucket count that never held a pair (the header map
+// of every asynchronous record) have no table to keep and are kept apart.
+constexpr int32_t kDsMapRecycledBuckets = 8;
+constexpr int32_t kDsMapRecycledCount = 256;
+struct DsMapRecycler {
+    struct Stack {
+        CDS_Map* maps[kDsMapRecycledCount];
+        int32_t count = 0;
+    };
+    Stack small, plain;
+    ~DsMapRecycler()
+    {
+        for (Stack* s : {&small, &plain})
+            while (s->count > 0) delete s->maps[--s->count];
+    }
+};
+thread_local DsMapRecycler t_dsMapRecycler;
+
+}  // namespace
+
+CDS_Map* DsMap_New(int32_t bucketCount)
+{
+    DsMapRecycler& r = t_dsMapRecycler;
+    const int32_t buckets = SaneBucketCount(bucketCount);
+    DsMapRecycler::Stack& s = buckets <= kDsMapRecycledBuckets ? r.small : r.plain;
+    if (s.count > 0 && s.maps[s.count - 1]->m_hash.BucketCount() == buckets) {
+        CDS_Map* map = s.maps[--s.count];
+        map->m_destroyStamp = 0;
+        return map;
+    }
+    return new CDS_Map(buckets);
+}
+
+void DsMap_Delete(CDS_Map* map)
+{
+    if (map == nullptr) return;
+    if (!MemoryManager::PoolsEnabled()) {
+        delete map;
+        return;
+    }
+    if (DsMapShape* shape = map->m_shape; shape && shape->spareCount < DsMapShape::kMaxSpares) {
+        // Without marked children or values the collector sees, emptying would
+        // only forget numbers and keep strings: the walk is skipped.
+        if (map->m_marked || map->m_proxy) map->Empty(true);
+        else map->m_destroyStamp = DsDestroyChain::Stamp();
+        shape->spares[shape->spareCount++] = DsMapShape::Spare{map, map->m_shapeEntries};
+        return;
+    }
+    DsMapRecycler& r = t_dsMapRecycler;
+    const int32_t buckets = map->m_hash.BucketCount();
+    DsMapRecycler::Stack* s = nullptr;
+    if (buckets <= kDsMapRecycledBuckets) s = &r.small;
+    else if (buckets == MAP_DEFAULT_BUCKETS && map->m_hash.Table() == nullptr) s = &r.plain;
+    if (s == nullptr || s->count >= kDsMapRecycledCount) {
+        delete map;
+        return;
+    }
+    // What the destructor does, the tables kept: the pairs (and the children
+    // they mark) go, the collector proxy is detached. A map that never held a
+    // pair has nothing to give up.
+    if (map->m_hash.Table() == nullptr && map->m_proxy == nullptr) map->m_destroyStamp = DsDestroyChain::Stamp();
+    else map->Empty(false);
+    s->maps[s->count++] = map;
+}
+
+DsMapShape::DsMapShape(std::initializer_list<const char*> names, int32_t bucketCount) : buckets(bucketCount)
+{
+    for (RValue& k : keys) RValue_InitUndefined(&k);
+    for (const char* name : names) {
+        if (count == kMaxKeys) break;
+        RValue_InitString(&keys[count], name);
+        hashes[count] = DsMap_HashKey(&keys[count]);
+        ++count;
+    }
+}
+
+DsMapShape::~DsMapShape()
+{
+    ReleaseSpares();
+    for (RValue& k : keys) RValue_Release(&k);
+}
+
+void DsMapShape::ReleaseSpares()
+{
+    DsLock lock;
+    while (spareCount > 0) {
+        CDS_Map* map = spares[--spareCount].map;
+        map->ForgetShape();
+        delete map;
+    }
+}
+
+// A string value left in a kept map for the next map of its shape: the
+// same string then costs that map nothing (a count is the same either way).
+static inline bool DsMap_KeepsString(const RValue* v) { return v->kind == VALUE_STRING; }
+
+// Stores v as the value of a pair of a map that came back to its shape.
+static inline void DsMap_SetShapedValue(CDS_Map* map, DsMapEntry* e, const RValue* v)
+{
+    if (DsMap_KeepsString(&e->value)) {
+        // The string the last map of the shape held, kept for this one.
+        if (v->kind == VALUE_STRING && v->pRefString == e->value.pRefString &&
+            (v->flags & ~RVALUE_FLAG_OWNED) == e->value.flags)
+            return;
+        RValue_Release(&e->value);
+    }
+    if (map->m_proxy == nullptr && !DsValue_NeedsCollector(v)) {
+        RValue_CopyConstruct(&e->value, v);
+        return;
+    }
+    DsStoreScope scope(&map->m_proxy, DS_TYPE_MAP, map, v);
+    RValue_CopyConstruct(&e->value, v);
+}
+
+CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values)
+{
+    if (shape->spareCount > 0) {
+        const DsMapShape::Spare spare = shape->spares[--shape->spareCount];
+        // Maps are made by the hundred from one shape, and the kept ones are
+        // cold by then: the pair lists of the next two are asked for ahead,
+        // the next one's pairs too, so that their lines arrive while this map
+        // is filled.
+        const int32_t left = shape->spareCount;
+        if (left >= 2) __builtin_prefetch(shape->spares[left - 2].entries);
+        if (left >= 1) {
+            const DsMapShape::Spare& next = shape->spares[left - 1];
+            __builtin_prefetch(next.map, 1);
+            for (int32_t at = 0; at < shape->count; ++at) __builtin_prefetch(next.entries[at], 1);
+        }
+        CDS_Map* map = spare.map;
+        map->m_destroyStamp = 0;
+        // Its pairs, as the map noted them when it was made, take the values
+        // in the order every map of the shape iterates.
+        DsMapEntry* const* entries = spare.entries;
+        uint32_t kinds = 0;
+        for (int32_t at = 0; at < shape->count; ++at) {
+            const RValue* v = &values[shape->order[at]];
+            kinds |= v->kind;
+            DsMap_SetShapedValue(map, entries[at], v);
+        }
+        if (kinds & DS_MARKS) map->m_marked = true;
+        return map;
+    }
+    CDS_Map* map = DsMap_New(shape->buckets);
+    map->Reserve(shape->count);
+    for (int32_t i = 0; i < shape->count; ++i) map->AddHashed(&shape->keys[i], shape->hashes[i], &values[i]);
+    // Repeated names leave the map with fewer pairs than the shape: not one of its maps.
+    if (map->Size() != shape->count) return map;
+    map->m_shapeEntries = static_cast<DsMapEntry**>(MEM_ALLOC(sizeof(DsMapEntry*) * static_cast<uint64_t>(shape->count)));
+    if (map->m_shapeEntries == nullptr) return map;
+    map->m_shape = shape;
+    int32_t at = 0;
+    map->ForEach([map, shape, &at](DsMapEntry* e) {
+        map->m_shapeEntries[at] = e;
+        // Every map of the shape iterates its pairs alike: which key each
+        // position holds is noted once.
+        int32_t i = 0;
+        while (i < shape->count - 1 && e->key.pRefString != shape->keys[i].pRefString) ++i;
+        shape->order[at++] = static_cast<int8_t>(i);
+    });
+    return map;
 }
 
 // Two string keys are equal when their texts are (the comparison's rule for
@@ -232,16 +363,26 @@ DsMapEntry* CDS_Map::FindEntry(const RValue* key, uint32_t hash) const
     return nullptr;
 }
 
+void CDS_Map::ForgetShape()
+{
+    if (m_shape == nullptr) return;
+    m_shape = nullptr;
+    MEM_FREE(m_shapeEntries);
+    m_shapeEntries = nullptr;
+}
+
 void CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
 {
-    entry->node = m_hash.Insert(static_cast<int32_t>(hash), entry);
+    ForgetShape();
+    m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry);
     m_index.Add(hash, entry);
 }
 
 // Deletes every pair without touching the values' children.
 void CDS_Map::DropPairs()
 {
-    m_hash.Clear(CHASH_RELEASE_DELETE);
+    ForgetShape();
+    m_hash.Drain([](CHash<DsMapEntry>::Node* n) { delete n->value; });
     m_index.Clear();
 }
 
@@ -252,7 +393,7 @@ bool CDS_Map::IndexMatchesBuckets() const
     for (int32_t b = 0; b <= m_hash.Mask(); ++b) {
         for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) {
             const DsMapIndex::Slot* slot = m_index.Find(static_cast<uint32_t>(n->key));
-            if (n->value->node != n || slot == nullptr || (slot->count == 1 && slot->entry != n->value)) return false;
+            if (&n->value->node != n || slot == nullptr || (slot->count == 1 && slot->entry != n->value)) return false;
             // Each hash is counted at the first of its nodes.
             uint32_t carriers = 0;
             bool first = false;
@@ -280,6 +421,7 @@ void CDS_Map::Insert(const RValue* key, const RValue* value, uint32_t hash)
     auto* e = new DsMapEntry();
     RValue_CopyConstruct(&e->key, key);
     RValue_CopyConstruct(&e->value, value);
+    if (value->kind & DS_MARKS) m_marked = true;
     Link(hash, e);
 }
 
@@ -329,8 +471,10 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
     if (DsMapEntry* e = FindEntry(key, hash)) {
         if (previous) RValue_Assign(previous, &e->value);
         DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, key, value);
+        ForgetShape();  // the key is replaced by an equal one
         RValue_Assign(&e->key, key);
         RValue_Assign(&e->value, value);
+        if (value->kind & DS_MARKS) m_marked = true;
         return;
     }
     if (previous) RValue_Assign(previous, value);
@@ -343,6 +487,7 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value)
     if (DsMapEntry* e = FindEntry(key, hash)) {
         DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, value);
         RValue_Assign(&e->value, value);
+        if (value->kind & DS_MARKS) m_marked = true;
         return true;
     }
     Insert(key, value, hash);
@@ -354,24 +499,88 @@ void CDS_Map::Delete(const RValue* key)
     uint32_t hash = DsMap_HashKey(key);
     DsMapEntry* e = FindEntry(key, hash);
     if (e == nullptr) return;
-    delete m_hash.Delete(e->node);
+    ForgetShape();
+    delete m_hash.Unlink(&e->node);
     m_index.Remove(hash, [this](uint32_t h) { return m_hash.Find(static_cast<int32_t>(h)); });
+}
+
+namespace {
+
+// Holds the string lock over a run of string releases, one hold in place of
+// one per string (a map's keys are nearly always strings), from the second
+// string of the run on (a lone string takes the lock once either way); let go
+// before anything else can run.
+class DsMapStringHold {
+public:
+    DsMapStringHold() = default;
+    ~DsMapStringHold() { Drop(); }
+    DsMapStringHold(const DsMapStringHold&) = delete;
+    DsMapStringHold& operator=(const DsMapStringHold&) = delete;
+
+    void Release(RValue* v)
+    {
+        if (!RValue_NeedsRelease(v)) return;
+        if (KindOf(v) != VALUE_STRING) {
+            Drop();
+        } else if (!m_held && m_run++ > 0) {
+            MemoryManagerMutex_Lock();
+            m_held = true;
+        }
+        RValue_Free(v);
+    }
+    void Drop()
+    {
+        m_run = 0;
+        if (!m_held) return;
+        MemoryManagerMutex_Unlock();
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+    int32_t m_run = 0;  // strings released since the last Drop
+};
+
+}  // namespace
+
+// A released value left holding nothing (RValue_InitUndefined, inline: a map
+// being emptied does it for every pair).
+static inline void DsMap_Forget(RValue* v)
+{
+    v->bits = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+
+void CDS_Map::Empty(bool keepKeys)
+{
+    DsDestroyChain chain;
+    m_destroyStamp = DsDestroyChain::Stamp();
+    DsMapStringHold strings;
+    ForEach([&strings, keepKeys](DsMapEntry* e) {
+        if (e->value.kind & DS_MARKS) {
+            strings.Drop();
+            Ds_DestroyMarked(&e->value);
+        }
+        if (!keepKeys) {
+            strings.Release(&e->key);
+            DsMap_Forget(&e->key);
+        } else if (DsMap_KeepsString(&e->value)) {
+            return;
+        }
+        strings.Release(&e->value);
+        DsMap_Forget(&e->value);
+    });
+    strings.Drop();
+    m_marked = false;
+    if (!keepKeys) DropPairs();
+    DsProxy_Detach(&m_proxy);
 }
 
 void CDS_Map::Clear()
 {
     DsLock lock;
-    DsDestroyChain chain;
-    m_destroyStamp = DsDestroyChain::Stamp();
-    ForEach([](DsMapEntry* e) {
-        Ds_DestroyMarked(&e->value);
-        RValue_Release(&e->key);
-        RValue_Release(&e->value);
-        RValue_InitUndefined(&e->key);
-        RValue_InitUndefined(&e->value);
-    });
-    DropPairs();
-    DsProxy_Detach(&m_proxy);
+    Empty(false);
 }
 
 DsMapEntry* CDS_Map::FindFirst() const
@@ -395,7 +604,7 @@ DsMapEntry* CDS_Map::FindNext(const RValue* key) const
     uint32_t hash = DsMap_HashKey(key);
     DsMapEntry* e = FindEntry(key, hash);
     if (e == nullptr) return nullptr;
-    if (e->node->next) return e->node->next->value;
+    if (e->node.next) return e->node.next->value;
     for (int32_t b = static_cast<int32_t>(hash & static_cast<uint32_t>(m_hash.Mask())) + 1; b <= m_hash.Mask(); ++b)
         if (m_hash.BucketAt(b).head) return m_hash.BucketAt(b).head->value;
     return nullptr;
@@ -424,6 +633,7 @@ void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source)
         auto* copy = new DsMapEntry();
         RValue_CopyConstruct(&copy->key, &e->key);
         RValue_CopyConstruct(&copy->value, &e->value);
+        if (e->value.kind & DS_MARKS) destination->m_marked = true;
         destination->Link(DsMap_HashKey(&copy->key), copy);
     });
 }
@@ -455,8 +665,8 @@ void DsMap_DestroyIndex(int32_t index)
     CDS_Map* map = g_DsMapPool.Get(index);
     if (map == nullptr || map->m_destroyStamp == DsDestroyChain::Stamp()) return;
     map->m_destroyStamp = DsDestroyChain::Stamp();
-    delete map;
-    g_DsMapPool.slots[index] = nullptr;
+    DsMap_Delete(map);
+    g_DsMapPool.Release(index);
 }
 
 // ---- Entry points of other subsystems ------------------------------------------
@@ -464,7 +674,7 @@ void DsMap_DestroyIndex(int32_t index)
 int32_t DsMap_CreateWithPairs(int32_t count, ...)
 {
     DsLock lock;
-    auto* map = new CDS_Map();
+    CDS_Map* map = DsMap_New(MAP_DEFAULT_BUCKETS);
     va_list args;
     va_start(args, count);
     for (int32_t i = 0; i < count; ++i) {
@@ -573,7 +783,7 @@ void DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex
 static void F_DsMapCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     DsLock lock;
-    CDS_Map* map = argc > 0 ? new CDS_Map(ZBGetInt32(args, 0)) : new CDS_Map();
+    CDS_Map* map = argc > 0 ? DsMap_New(ZBGetInt32(args, 0)) : new CDS_Map();
     RValue_InitRef(&result, REFTYPE_DS_MAP, g_DsMapPool.Insert(map));
 }
 

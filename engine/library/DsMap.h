@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "core/RValue.h"
@@ -23,7 +24,7 @@ uint32_t Crc32_ComputeString(const char* text);  // null as empty
 struct DsMapEntry {
     RValue key;
     RValue value;
-    CHash<DsMapEntry>::Node* node = nullptr;  // its place in the bucket chains
+    CHash<DsMapEntry>::Node node{};  // its place in the bucket chains
     DsMapEntry();
     ~DsMapEntry();
     DsMapEntry(const DsMapEntry&) = delete;
@@ -35,6 +36,8 @@ struct DsMapEntry {
 };
 
 uint32_t DsMap_HashKey(const RValue* key);
+
+struct DsMapShape;
 
 class CDS_Map {
 public:
@@ -54,6 +57,8 @@ public:
     void Delete(const RValue* key);
     void Clear();
     int32_t Size() const { return m_hash.Count(); }
+    // Makes room for this many pairs, so that adding them never regrows the index.
+    void Reserve(int32_t pairs);
     // Whether the lookup index counts exactly the nodes of the buckets (a
     // consistency check).
     bool IndexMatchesBuckets() const;
@@ -66,8 +71,10 @@ public:
     template <typename F>
     void ForEach(F&& f) const
     {
+        if (m_hash.Count() == 0) return;  // a table exists from here on
+        const auto* table = m_hash.Table();
         for (int32_t b = 0; b <= m_hash.Mask(); ++b)
-            for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) f(n->value);
+            for (auto* n = table[b].head; n; n = n->next) f(n->value);
     }
 
     // The pairs in iteration order; read only outside the map, whose index
@@ -78,16 +85,74 @@ public:
 
 private:
     friend void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source);
+    friend CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values);
+    friend void DsMap_Delete(CDS_Map* map);
+    friend struct DsMapShape;
 
     DsMapEntry* FindEntry(const RValue* key, uint32_t hash) const;
     void Insert(const RValue* key, const RValue* value, uint32_t hash);
     void Link(uint32_t hash, DsMapEntry* entry);
     void DropPairs();
+    // Clear's work with DsMutex held; with keepKeys only the values go.
+    void Empty(bool keepKeys);
+    void ForgetShape();
 
     DsMapIndex m_index;
+    // The shape the map was made from while it holds exactly the shape's keys
+    // (any change of its keys forgets it), and its pairs in iteration order.
+    DsMapShape* m_shape = nullptr;
+    DsMapEntry** m_shapeEntries = nullptr;
+    // Set once a value carrying a child mark is stored, until the map is emptied.
+    bool m_marked = false;
 };
 
 extern DsPool<CDS_Map> g_DsMapPool;
+
+// A new empty map as new CDS_Map(bucketCount) makes it; a small one (at most
+// 8 buckets) comes back from the thread's recycled maps when it has one.
+constexpr int32_t kDsMapDefaultBuckets = 256;
+CDS_Map* DsMap_New(int32_t bucketCount = kDsMapDefaultBuckets);
+// Destroys a map as delete does; a small one (or an empty one that never
+// held a pair) is emptied and kept by the thread for DsMap_New, a map that
+// still holds exactly its shape's keys goes back to the shape. The caller
+// holds DsMutex.
+void DsMap_Delete(CDS_Map* map);
+
+// A fixed list of string keys from which maps are made again and again (the
+// maps of network events). A map made from a shape whose keys were never
+// changed keeps them when it is destroyed: emptied of its values it waits in
+// the shape for the next map of that shape, which then takes no reference to
+// a key and adds nothing to the index. Guarded by DsMutex.
+struct DsMapShape {
+    static constexpr int32_t kMaxKeys = 16;
+    static constexpr int32_t kMaxSpares = 256;
+    // The keys in the order their pairs are added (at most kMaxKeys) and the
+    // bucket count of the maps.
+    DsMapShape(std::initializer_list<const char*> names, int32_t bucketCount);
+    ~DsMapShape();
+    DsMapShape(const DsMapShape&) = delete;
+    DsMapShape& operator=(const DsMapShape&) = delete;
+    // Destroys the maps kept for reuse (the caller holds DsMutex).
+    void ReleaseSpares();
+
+    RValue keys[kMaxKeys];
+    uint32_t hashes[kMaxKeys] = {};
+    int32_t count = 0;
+    int32_t buckets;
+    // A kept map and its pairs in iteration order.
+    struct Spare {
+        CDS_Map* map;
+        DsMapEntry** entries;
+    };
+    Spare spares[kMaxSpares] = {};
+    int32_t spareCount = 0;
+    // The key index of each position in the iteration order of the shape's
+    // maps (the same for all of them).
+    int8_t order[kMaxKeys] = {};
+};
+// A new map of the shape's pairs in order, each key with values[i] (copied);
+// the caller holds DsMutex (it makes a run of maps under one hold).
+CDS_Map* DsMap_NewShaped(DsMapShape* shape, const RValue* values);
 
 void DsMap_CopyFrom(CDS_Map* destination, CDS_Map* source);
 

@@ -1,14 +1,16 @@
 #include "library/DsMap_Index.h"
 
 #include <bit>
+#include <cstring>
 
 #include "platform/MemoryManager.h"
 
 static constexpr uint32_t kDsMapIndexMinCapacity = 8;
+static constexpr uint32_t kDsMapIndexKeptCapacity = 16;
 
 DsMapIndex::~DsMapIndex()
 {
-    Clear();
+    if (m_slots) MEM_FREE(m_slots);
 }
 
 void DsMapIndex::Resize(uint32_t capacity)
@@ -62,11 +64,26 @@ void DsMapIndex::Erase(Slot* slot)
 
 void DsMapIndex::Clear()
 {
+    m_used = 0;
+    // A small table stays for the pairs to come (maps are often emptied and
+    // filled again, or recycled); a larger one goes.
+    if (m_slots && m_mask + 1 <= kDsMapIndexKeptCapacity) {
+        memset(static_cast<void*>(m_slots), 0, sizeof(Slot) * (m_mask + 1));
+        return;
+    }
     if (m_slots) MEM_FREE(m_slots);
     m_slots = nullptr;
     m_mask = 0;
     m_shift = 32;
-    m_used = 0;
+}
+
+void DsMapIndex::Reserve(int32_t pairs)
+{
+    uint32_t capacity = m_slots ? m_mask + 1 : 0;
+    uint32_t wanted = capacity ? capacity : kDsMapIndexMinCapacity;
+    // The same load limit as Add's: at most 5/8 of the table taken.
+    while (static_cast<uint64_t>(pairs) * 8 > static_cast<uint64_t>(wanted) * 5) wanted *= 2;
+    if (wanted != capacity) Resize(wanted);
 }
 
 int64_t DsMapIndex::PairCount() const

@@ -48,8 +48,11 @@ public:
         if (--s->count == 0) Erase(s);
         else if (s->count == 1) s->entry = remaining(hash);
     }
-    // Forgets every hash and frees the table.
+    // Forgets every hash; frees the table unless it is a small one.
     void Clear();
+    // Makes room for this many distinct hashes without growing on the way
+    // (pairs above 2^27 are never asked for).
+    void Reserve(int32_t pairs);
 
     // Occupied slots (distinct hashes) and the sum of their counts.
     int32_t HashCount() const { return m_used; }

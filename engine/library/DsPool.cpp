@@ -71,29 +71,6 @@ void DsValue_CopyOut(RValue* out, const RValue* v)
     memcpy(static_cast<void*>(out), &copy, sizeof(RValue));
 }
 
-// ---- Destruction chains --------------------------------------------------------
-
-// Guarded by DsMutex: every chain runs under it.
-static int32_t s_chainDepth = 0;
-static uint32_t s_chainStamp = 0;
-
-DsDestroyChain::DsDestroyChain()
-{
-    if (s_chainDepth++ == 0) {
-        if (++s_chainStamp == 0) s_chainStamp = 1;  // 0 is the stamp of new structures
-    }
-}
-
-DsDestroyChain::~DsDestroyChain()
-{
-    --s_chainDepth;
-}
-
-uint32_t DsDestroyChain::Stamp()
-{
-    return s_chainStamp;
-}
-
 // ---- Handles -------------------------------------------------------------------
 
 static const char* PoolRunningName()

@@ -41,27 +41,45 @@ extern bool g_DsChecks;
 // The map index behind async_load (-1: none).
 extern int32_t g_AsyncLoadMapIndex;
 
-// Holds "DsMutex" (recursive) for a scope.
+// Holds "DsMutex" (recursive) for a scope. The thread enters the lock once:
+// scopes inside its first one only count (nearly every structure operation
+// runs inside another's scope).
 struct DsLock {
-    DsLock() { DsMutex_Lock(nullptr); }
-    ~DsLock() { DsMutex_Unlock(); }
+    DsLock()
+    {
+        if (t_depth++ == 0) DsMutex_Lock(nullptr);
+    }
+    ~DsLock()
+    {
+        if (--t_depth == 0) DsMutex_Unlock();
+    }
     DsLock(const DsLock&) = delete;
     DsLock& operator=(const DsLock&) = delete;
+
+private:
+    static inline thread_local int32_t t_depth = 0;
 };
 
 // A growable table of object pointers; a null entry is a free slot. The pool
 // owns its objects. used never decreases; entries at or beyond it are null.
+// Slots are emptied through Release only, so that no slot below firstFree is
+// ever null and the search for the lowest free one starts there.
 template <typename T>
 struct DsPool {
     T** slots = nullptr;
     int32_t used = 0;
     int32_t capacity = 0;
+    int32_t firstFree = 0;
 
     // The lowest free slot (still null): the table grows by 16 when full.
     int32_t AllocIndex()
     {
-        for (int32_t i = 0; i < used; ++i)
-            if (slots[i] == nullptr) return i;
+        for (int32_t i = firstFree; i < used; ++i)
+            if (slots[i] == nullptr) {
+                firstFree = i;
+                return i;
+            }
+        firstFree = used;
         if (used >= capacity) {
             int32_t grown = used + 16;
             slots = static_cast<T**>(MEM_REALLOC(slots, sizeof(T*) * static_cast<uint64_t>(grown)));
@@ -78,6 +96,12 @@ struct DsPool {
         return index;
     }
     T* Get(int32_t index) const { return (index >= 0 && index < used) ? slots[index] : nullptr; }
+    // Empties a slot (its object already deleted or handed on).
+    void Release(int32_t index)
+    {
+        slots[index] = nullptr;
+        if (index < firstFree) firstFree = index;
+    }
     // Non-null slots; *last = the highest of them (-1 when none), *outUsed = used.
     int32_t CountInUse(int32_t* last, int32_t* outUsed) const
     {
@@ -139,13 +163,22 @@ void DsValue_CopyOut(RValue* out, const RValue* v);
 // Destruction chains. A top-level destruction or clear opens a chain with a
 // new stamp; every list or map destroyed (or cleared) in it carries the stamp,
 // so a cycle of marked values reaches each structure once.
+// Inline: every destroyed map and list opens one.
 class DsDestroyChain {
 public:
-    DsDestroyChain();
-    ~DsDestroyChain();
-    static uint32_t Stamp();
+    DsDestroyChain()
+    {
+        if (s_depth++ == 0 && ++s_stamp == 0) s_stamp = 1;  // 0 is the stamp of new structures
+    }
+    ~DsDestroyChain() { --s_depth; }
+    static uint32_t Stamp() { return s_stamp; }
     DsDestroyChain(const DsDestroyChain&) = delete;
     DsDestroyChain& operator=(const DsDestroyChain&) = delete;
+
+private:
+    // Guarded by DsMutex: every chain runs under it.
+    static inline int32_t s_depth = 0;
+    static inline uint32_t s_stamp = 0;
 };
 // Destroys the child a marked value names (nested destruction); nothing when
 // the value carries no mark, the slot is empty or already in this chain.

@@ -248,7 +248,7 @@ static void DestroySlot(DsPool<T>& pool, int32_t index)
 {
     T* obj = pool.Get(index);
     if (obj == nullptr) return;
-    pool.slots[index] = nullptr;
+    pool.Release(index);
     delete obj;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/IBuffer.h"
@@ -14,6 +15,7 @@
 #include "net/Net_Server.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "sys/websocket/SysWebSocket.h"
 
 namespace {
@@ -26,6 +28,9 @@ void NetFrame_Write(uint8_t* dest, const uint8_t* data, int32_t size)
     Net_PutWord(dest + 8, static_cast<uint32_t>(size));
     if (size > 0) memcpy(dest + kNetHeaderSize, data, static_cast<size_t>(size));
 }
+
+// The least free room a stream read is given (a fuller buffer doubles).
+constexpr size_t kNetReadRoom = 16384;
 
 // The joined leftover packet bytes the caller reads from; apart from the
 // web-socket one, since packets are cut from a message that one may hold.
@@ -203,10 +208,19 @@ void zbSocket::DeliverData(int32_t size, const uint8_t* data, int32_t messageTyp
         ErrorConsole_Output("RCV : ");
         Console_HexDump(data, size);
     }
-    const int32_t buffer = Buffer_Create(size > 0 ? size : 1, buffer_fixed, 1);
+    int32_t buffer = -1;
+    if (size > 0) {
+        // The block is filled whole at once: made without clearing, then handed
+        // to the buffer.
+        auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(size)));
+        if (block == nullptr) return;
+        memcpy(block, data, static_cast<size_t>(size));
+        buffer = Buffer_CreateFromMemory(block, size, true, buffer_fixed, 1);
+    } else {
+        buffer = Buffer_Create(1, buffer_fixed, 1);
+    }
     IBuffer* b = Buffer_Get(buffer);
     if (b == nullptr) return;
-    if (size > 0) memcpy(b->Data(), data, static_cast<size_t>(size));
     b->m_usedSize = size < b->Size() ? size : b->Size();
     Network_PostData(m_id, buffer, size, messageType);
 }
@@ -232,21 +246,18 @@ bool zbSocket::Receive(zbServer* server)
         } while (m_wsClient->Receive(message, length, isText));
         return true;
     }
-    const int32_t n = BytesAvailable();
     if (m_receive.empty()) return false;
-    // Reads everything waiting (a zero count still reads once: that is how a
-    // closed peer shows).
+    // Reads everything waiting: a read that fills the free room may have left
+    // more, so the buffer grows and reads again; one that does not took all.
+    // The first read always happens: that is how a closed peer shows.
     size_t used = 0;
-    int32_t wanted = n > 0 ? n : 1;
     for (;;) {
-        const size_t free = m_receive.size() - used;
-        if (static_cast<size_t>(wanted) > free) m_receive.resize(m_receive.size() + (wanted - free) + 16384);
-        const int32_t r = Read(m_receive.data() + used, wanted, MSG_DONTWAIT);
+        if (m_receive.size() - used < kNetReadRoom) m_receive.resize(std::max(m_receive.size() * 2, used + kNetReadRoom));
+        const size_t room = std::min<size_t>(m_receive.size() - used, INT32_MAX);
+        const int32_t r = Read(m_receive.data() + used, static_cast<int32_t>(room), MSG_DONTWAIT);
         if (r < 1) break;
         used += static_cast<size_t>(r);
-        const int32_t more = BytesAvailable();
-        if (more <= 0) break;
-        wanted = more;
+        if (static_cast<size_t>(r) < room) break;
     }
     if (used == 0) return false;
     const uint8_t* cursor = m_receive.data();

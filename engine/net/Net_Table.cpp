@@ -2,7 +2,6 @@
 #include "net/Net_Table.h"
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "library/Async_Queue.h"
@@ -19,6 +18,9 @@ SocketEntry g_SocketTable[kSocketTableSize];
 namespace {
 
 Mutex* s_socketMutex = nullptr;
+// One past the highest entry ever taken since the table was last emptied:
+// nothing at or above it is in use, so the network step stops there.
+int32_t s_tableEnd = 0;
 
 // An event raised while "SocketMutex" is held, posted after it is released.
 struct PendingEvent {
@@ -31,18 +33,62 @@ struct PendingEvent {
     int32_t otherPort;
     int32_t messageType;
     int32_t succeeded;
-    std::string ip;
+    char ip[64];  // as long as any socket's address text
 };
 std::vector<PendingEvent> s_pending;
 Mutex* s_pendingMutex = nullptr;
 
-void PostToQueue(int32_t map, int32_t buffer) { Async_PostEventEx(map, buffer, kNetworkEventKind); }
+// Destroys the event maps kept for reuse by the key lists (the table's reset).
+void ReleaseEventShapes();
 
-void PendEvent(PendingEvent e)
+// While the network step polls the table, the events its thread raises wait
+// in the thread's own list and join the shared one together at the end (one
+// hold of the lock a step, not one an event).
+thread_local std::vector<PendingEvent>* t_stepEvents = nullptr;
+
+void PendEvent(const PendingEvent& e, const char* ip)
 {
+    auto keep = [&e, ip](std::vector<PendingEvent>& list) {
+        PendingEvent& kept = list.emplace_back(e);
+        const size_t n = ip ? strnlen(ip, sizeof kept.ip - 1) : 0;
+        if (n) memcpy(kept.ip, ip, n);
+        kept.ip[n] = '\0';
+    };
+    if (t_stepEvents) {
+        keep(*t_stepEvents);
+        return;
+    }
     MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
-    s_pending.push_back(std::move(e));
+    keep(s_pending);
 }
+
+// Collects the events of a network step's thread for the length of the scope
+// (the outermost one, should a step run inside another).
+class StepEvents {
+public:
+    StepEvents()
+    {
+        thread_local std::vector<PendingEvent> list;
+        if (t_stepEvents) return;
+        m_list = &list;
+        t_stepEvents = m_list;
+    }
+    ~StepEvents()
+    {
+        if (m_list == nullptr) return;
+        t_stepEvents = nullptr;
+        if (m_list->empty()) return;
+        MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
+        if (s_pending.empty()) s_pending.swap(*m_list);
+        else s_pending.insert(s_pending.end(), m_list->begin(), m_list->end());
+        m_list->clear();
+    }
+    StepEvents(const StepEvents&) = delete;
+    StepEvents& operator=(const StepEvents&) = delete;
+
+private:
+    std::vector<PendingEvent>* m_list = nullptr;
+};
 
 void ClearEntry(int32_t index)
 {
@@ -70,7 +116,7 @@ void ClearEntry(int32_t index)
 
 }  // namespace
 
-void (*g_pNetworkPostEvent)(int32_t map, int32_t buffer) = PostToQueue;
+void (*g_pNetworkPostEvent)(int32_t map, int32_t buffer) = nullptr;
 
 IBuffer* Network_SendBuffer(int32_t buffer, int32_t& size)
 {
@@ -88,8 +134,18 @@ zbSocket* Network_EntrySocket(int32_t index)
     return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
 }
 
-void SocketMutex_Lock() { Mutex_LockLazy(&s_socketMutex, "SocketMutex"); }
-void SocketMutex_Unlock() { s_socketMutex->Unlock(); }
+// The thread enters the lock once: holds inside its first one only count.
+thread_local int32_t t_socketDepth = 0;
+
+void SocketMutex_Lock()
+{
+    if (t_socketDepth++ == 0) Mutex_LockLazy(&s_socketMutex, "SocketMutex");
+}
+
+void SocketMutex_Unlock()
+{
+    if (--t_socketDepth == 0) s_socketMutex->Unlock();
+}
 
 int32_t Network_AllocSlot()
 {
@@ -98,6 +154,7 @@ int32_t Network_AllocSlot()
         if (g_SocketTable[i].inUse) continue;
         g_SocketTable[i] = SocketEntry{};
         g_SocketTable[i].inUse = true;
+        if (i >= s_tableEnd) s_tableEnd = i + 1;
         return i;
     }
     return -1;
@@ -140,11 +197,18 @@ int32_t FreeSocket(zbSocket* socket)
 void Network_FreeAllSockets()
 {
     for (int32_t i = 0; i < kSocketTableSize; ++i) Network_DestroySocket(i);
+    {
+        SocketLock lock;
+        s_tableEnd = 0;
+    }
     Rely_Reset();
-    MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
-    for (PendingEvent& e : s_pending)
-        if (e.buffer >= 0) Buffer_Free(e.buffer);
-    s_pending.clear();
+    {
+        MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
+        for (PendingEvent& e : s_pending)
+            if (e.buffer >= 0) Buffer_Free(e.buffer);
+        s_pending.clear();
+    }
+    ReleaseEventShapes();
 }
 
 void Network_PumpServers()
@@ -159,7 +223,9 @@ void Network_Update()
     {
         const bool changed = Network_RefreshInterfaces();
         SocketLock lock;
-        for (int32_t i = 0; i < kSocketTableSize; ++i) {
+        StepEvents stepEvents;
+        // The end is read again each turn: an entry taken on the way is polled too.
+        for (int32_t i = 0; i < s_tableEnd; ++i) {
             SocketEntry& e = g_SocketTable[i];
             if (!e.inUse) continue;
             if (e.server) {
@@ -213,56 +279,54 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
 void Network_PostConnect(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
                          bool connected)
 {
-    PendEvent(PendingEvent{connected ? 1 : 2, serverId, socketId, -1, 0, port, otherPort, 0, 0, ip ? ip : ""});
+    PendEvent(PendingEvent{connected ? 1 : 2, serverId, socketId, -1, 0, port, otherPort, 0, 0, {}}, ip);
 }
 
 void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageType)
 {
     SocketLock lock;
     zbSocket* s = Network_EntrySocket(id);
-    PendEvent(PendingEvent{3, id, id, buffer, size, s ? s->m_port : 0, 0, messageType, 0,
-                           s ? s->m_addressText : ""});
+    PendEvent(PendingEvent{3, id, id, buffer, size, s ? s->m_port : 0, 0, messageType, 0, {}},
+              s ? s->m_addressText : nullptr);
 }
 
 void Network_PostConnectResult(int32_t id, bool succeeded)
 {
     SocketLock lock;
     zbSocket* s = Network_EntrySocket(id);
-    PendEvent(PendingEvent{4, id, id, -1, 0, s ? s->m_port : 0, 0, 0, succeeded ? 1 : 0,
-                           s ? s->m_addressText : ""});
+    PendEvent(PendingEvent{4, id, id, -1, 0, s ? s->m_port : 0, 0, 0, succeeded ? 1 : 0, {}},
+              s ? s->m_addressText : nullptr);
 }
 
 namespace {
 
-// An event map holds at most six pairs: a small bucket table keeps making and
+// An event map holds at most seven pairs: a small bucket table keeps making and
 // freeing one cheap (a default map has 256 buckets to clear when it goes).
 constexpr int32_t kEventMapBuckets = 8;
 
-// The keys of the event maps with their hashes, made once and shared by every
-// map (a key is a counted string: adding it to a map allocates nothing).
-struct EventKey {
-    RValue name;
-    uint32_t hash;
+// The four key lists of the network events, in the order scripts find their
+// pairs. Maps made from them come back to them when destroyed unchanged, with
+// their keys in place; made once and never destroyed (their maps may still be
+// queued at exit).
+struct EventShapes {
+    DsMapShape& connect = *new DsMapShape({"type", "id", "socket", "port", "other_port", "ip"}, kEventMapBuckets);
+    DsMapShape& data = *new DsMapShape({"type", "id", "buffer", "size", "ip", "port"}, kEventMapBuckets);
+    DsMapShape& typedData =
+        *new DsMapShape({"type", "id", "buffer", "size", "ip", "port", "message_type"}, kEventMapBuckets);
+    DsMapShape& connectResult =
+        *new DsMapShape({"type", "socket", "id", "succeeded", "ip", "port"}, kEventMapBuckets);
 };
-struct EventKeys {
-    EventKey type, id, socket, buffer, size, ip, port, otherPort, messageType, succeeded;
-    EventKeys()
-    {
-        const std::pair<EventKey*, const char*> names[] = {
-            {&type, "type"}, {&id, "id"}, {&socket, "socket"}, {&buffer, "buffer"}, {&size, "size"}, {&ip, "ip"},
-            {&port, "port"}, {&otherPort, "other_port"}, {&messageType, "message_type"}, {&succeeded, "succeeded"}};
-        for (const auto& [key, name] : names) {
-            RValue_InitString(&key->name, name);
-            key->hash = DsMap_HashKey(&key->name);
-        }
-    }
-};
-
-void AddNumber(CDS_Map* map, const EventKey& key, double number)
+EventShapes& Shapes()
 {
-    RValue value;
-    RValue_InitReal(&value, number);
-    map->AddHashed(&key.name, key.hash, &value);
+    static EventShapes shapes;
+    return shapes;
+}
+
+void ReleaseEventShapes()
+{
+    EventShapes& shapes = Shapes();
+    for (DsMapShape* shape : {&shapes.connect, &shapes.data, &shapes.typedData, &shapes.connectResult})
+        shape->ReleaseSpares();
 }
 
 // The address text of the last event, kept by the thread that makes the maps:
@@ -273,43 +337,53 @@ struct LastAddress {
     ~LastAddress() { RValue_Release(&text); }
 };
 
-void AddText(CDS_Map* map, const EventKey& key, const std::string& text)
+// The address as a string value held by the thread (not owned by the caller).
+RValue AddressValue(const char* text)
 {
     thread_local LastAddress last;
     const RefString* held = KindOf(&last.text) == VALUE_STRING ? last.text.pRefString : nullptr;
-    if (held == nullptr || held->text == nullptr || text != held->text) {
+    if (held == nullptr || held->text == nullptr || strcmp(text, held->text) != 0) {
         RValue_Release(&last.text);
-        RValue_InitString(&last.text, text.c_str());
+        RValue_InitString(&last.text, text);
     }
-    map->AddHashed(&key.name, key.hash, &last.text);
+    return last.text;
+}
+
+// A number value as RValue_InitReal makes it (inline: a map an event, a
+// handful of numbers a map).
+inline void EventNumber(RValue* v, double number)
+{
+    v->val = number;
+    v->flags = 0;
+    v->kind = VALUE_NUMBER;
 }
 
 CDS_Map* EventMap(const PendingEvent& e)
 {
-    static const EventKeys keys;
-    auto* map = new CDS_Map(kEventMapBuckets);
-    AddNumber(map, keys.type, e.type);
+    EventShapes& shapes = Shapes();
+    RValue v[7];
+    // Numbers own nothing; the address is lent: the map takes its own reference.
+    const auto numbers = [&v](std::initializer_list<double> list) {
+        int32_t i = 0;
+        for (double d : list) EventNumber(&v[i++], d);
+    };
     if (e.type == 4) {
-        AddNumber(map, keys.socket, e.socket);
-        AddNumber(map, keys.id, e.id);
-        AddNumber(map, keys.succeeded, e.succeeded);
-        AddText(map, keys.ip, e.ip);
-        AddNumber(map, keys.port, e.port);
-    } else if (e.type == 3) {
-        AddNumber(map, keys.id, e.id);
-        AddNumber(map, keys.buffer, e.buffer);
-        AddNumber(map, keys.size, e.size);
-        AddText(map, keys.ip, e.ip);
-        AddNumber(map, keys.port, e.port);
-        if (e.messageType != 0) AddNumber(map, keys.messageType, e.messageType);
-    } else {
-        AddNumber(map, keys.id, e.id);
-        AddNumber(map, keys.socket, e.socket);
-        AddNumber(map, keys.port, e.port);
-        AddNumber(map, keys.otherPort, e.otherPort);
-        AddText(map, keys.ip, e.ip);
+        numbers({4, static_cast<double>(e.socket), static_cast<double>(e.id), static_cast<double>(e.succeeded)});
+        v[4] = AddressValue(e.ip);
+        EventNumber(&v[5], e.port);
+        return DsMap_NewShaped(&shapes.connectResult, v);
     }
-    return map;
+    if (e.type == 3) {
+        numbers({3, static_cast<double>(e.id), static_cast<double>(e.buffer), static_cast<double>(e.size)});
+        v[4] = AddressValue(e.ip);
+        EventNumber(&v[5], e.port);
+        EventNumber(&v[6], e.messageType);
+        return DsMap_NewShaped(e.messageType != 0 ? &shapes.typedData : &shapes.data, v);
+    }
+    numbers({static_cast<double>(e.type), static_cast<double>(e.id), static_cast<double>(e.socket),
+             static_cast<double>(e.port), static_cast<double>(e.otherPort)});
+    v[5] = AddressValue(e.ip);
+    return DsMap_NewShaped(&shapes.connect, v);
 }
 
 }  // namespace
@@ -319,6 +393,7 @@ void Network_FlushEvents()
     // Reused from flush to flush: steady traffic allocates no lists.
     thread_local std::vector<PendingEvent> events;
     thread_local std::vector<int32_t> maps;
+    thread_local std::vector<int32_t> buffers;
     {
         MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
         if (s_pending.empty()) return;
@@ -331,6 +406,12 @@ void Network_FlushEvents()
         maps.clear();
         for (const PendingEvent& e : events) maps.push_back(g_DsMapPool.Insert(EventMap(e)));
     }
-    for (size_t i = 0; i < events.size(); ++i) g_pNetworkPostEvent(maps[i], events[i].buffer);
+    if (g_pNetworkPostEvent) {
+        for (size_t i = 0; i < events.size(); ++i) g_pNetworkPostEvent(maps[i], events[i].buffer);
+    } else {
+        buffers.clear();
+        for (const PendingEvent& e : events) buffers.push_back(e.buffer);
+        Async_PostEventsEx(static_cast<int32_t>(maps.size()), maps.data(), buffers.data(), kNetworkEventKind);
+    }
     events.clear();
 }

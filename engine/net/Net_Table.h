@@ -63,7 +63,8 @@ void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageT
 void Network_PostConnectResult(int32_t id, bool succeeded);
 // Posts the events kept so far; called without "SocketMutex" held.
 void Network_FlushEvents();
-// Where a finished event map goes (the asynchronous queue; tests may look).
+// Where a finished event map goes when set (tests look); null: the
+// asynchronous queue, a flush's events posted together.
 extern void (*g_pNetworkPostEvent)(int32_t map, int32_t buffer);
 
 // Attaches the bodies of the "Networking.." area; clears the table.

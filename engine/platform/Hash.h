@@ -47,7 +47,10 @@ uint32_t NextPowerOf2(uint32_t n);
 // ---------------------------------------------------------------------------
 // CHash: a fixed number of buckets, each a doubly linked chain of nodes in
 // insertion order. The bucket of a key is key AND mask: the key is not hashed
-// here, callers that need spreading hash before they insert.
+// here, callers that need spreading hash before they insert. The bucket table
+// is made by the first insertion: a table that never holds anything (an empty
+// data-structure map, of which one comes with every asynchronous record)
+// costs no allocation.
 
 // What CHash::Clear does with each node's value.
 enum CHashReleaseKind : int32_t {
@@ -80,7 +83,7 @@ public:
             CHash_ReportBadBucketCount(bucketCount);
             bucketCount = 1;
         }
-        m_buckets = static_cast<Bucket*>(MEM_ALLOC_CLEAR(sizeof(Bucket) * static_cast<uint64_t>(bucketCount)));
+        m_buckets = nullptr;
         m_mask = bucketCount - 1;
         m_count = 0;
     }
@@ -89,7 +92,7 @@ public:
     ~CHash()
     {
         Clear(CHASH_RELEASE_NONE);
-        MEM_FREE(m_buckets);
+        if (m_buckets) MEM_FREE(m_buckets);
     }
 
     CHash(const CHash&) = delete;
@@ -98,21 +101,34 @@ public:
     // Appends {key, value} at the tail of bucket key AND mask.
     Node* Insert(int32_t key, T* value)
     {
-        Node* node = static_cast<Node*>(MEM_ALLOC_CLEAR(sizeof(Node)));
+        auto* node = static_cast<Node*>(MEM_ALLOC_CLEAR(sizeof(Node)));
+        Link(node, key, value);
+        return node;
+    }
+
+    // Insert with a node whose storage the caller owns (inside the value, so
+    // that a pair costs one allocation). A table links either its own nodes or
+    // the caller's, never both: Delete, Clear and the destructor free nodes,
+    // Unlink and Drain do not.
+    void Link(Node* node, int32_t key, T* value)
+    {
+        if (m_buckets == nullptr)
+            m_buckets = static_cast<Bucket*>(MEM_ALLOC_CLEAR(sizeof(Bucket) * static_cast<uint64_t>(m_mask + 1)));
         node->key = key;
         node->value = value;
+        node->next = nullptr;
         Bucket& b = m_buckets[key & m_mask];
         node->prev = b.tail;
         if (b.tail) b.tail->next = node;
         else b.head = node;
         b.tail = node;
         ++m_count;
-        return node;
     }
 
     // The earliest inserted node with this key, or null.
     Node* FindNode(int32_t key) const
     {
+        if (m_count == 0) return nullptr;
         for (Node* n = m_buckets[key & m_mask].head; n; n = n->next)
             if (n->key == key) return n;
         return nullptr;
@@ -124,17 +140,23 @@ public:
         return n ? n->value : nullptr;
     }
 
-    // Unlinks and frees a node of this table; returns its value.
-    T* Delete(Node* node)
+    // Takes a node of this table out of its chain (its storage stays); returns its value.
+    T* Unlink(Node* node)
     {
         Bucket& b = m_buckets[node->key & m_mask];
         if (node->prev) node->prev->next = node->next;
         else b.head = node->next;
         if (node->next) node->next->prev = node->prev;
         else b.tail = node->prev;
-        T* value = node->value;
-        MEM_FREE(node);
         --m_count;
+        return node->value;
+    }
+
+    // Unlinks and frees a node of this table; returns its value.
+    T* Delete(Node* node)
+    {
+        T* value = Unlink(node);
+        MEM_FREE(node);
         return value;
     }
 
@@ -148,24 +170,37 @@ public:
     // Empties every bucket, last to first, dropping each value by kind.
     void Clear(int32_t kind)
     {
+        Drain([kind](Node* n) {
+            ReleaseValue(n->value, kind);
+            MEM_FREE(n);
+        });
+    }
+
+    // Empties every bucket, last to first and each chain in order, handing
+    // each node to f once it is out of the table (f may free it).
+    template <typename F>
+    void Drain(F&& f)
+    {
+        if (m_count == 0) return;  // every chain is empty already
         for (int32_t i = m_mask; i >= 0; --i) {
             Bucket& b = m_buckets[i];
             Node* n = b.head;
+            b.head = b.tail = nullptr;
             while (n) {
                 Node* next = n->next;
-                ReleaseValue(n->value, kind);
-                MEM_FREE(n);
                 --m_count;
+                f(n);
                 n = next;
             }
-            b.head = b.tail = nullptr;
         }
     }
 
     int32_t Count() const { return m_count; }
     int32_t Mask() const { return m_mask; }
     int32_t BucketCount() const { return m_mask + 1; }
-    const Bucket& BucketAt(int32_t i) const { return m_buckets[i]; }
+    // The bucket table: null until the first insertion makes it.
+    const Bucket* Table() const { return m_buckets; }
+    const Bucket& BucketAt(int32_t i) const { return m_buckets ? m_buckets[i] : s_noBucket; }
 
 private:
     static void ReleaseValue(T* value, int32_t kind)
@@ -192,6 +227,8 @@ private:
             break;
         }
     }
+
+    static constexpr Bucket s_noBucket{nullptr, nullptr};
 
     Bucket* m_buckets;
     int32_t m_mask;

@@ -88,8 +88,9 @@ struct OwnerLeaf {
 constinit OwnerLeaf* s_ownerRoot[1 << kOwnerRootBits] = {};
 static_assert(131072 > (1 << kOwnerChunkBits), "a page must be larger than an owner chunk");
 
-constinit int64_t s_largeBytes = 0;
-constinit int64_t s_largePeak = 0;
+// Changed without the manager's lock by the large-block caches below.
+constinit std::atomic<int64_t> s_largeBytes{0};
+constinit std::atomic<int64_t> s_largePeak{0};
 constinit std::atomic<int64_t> s_frameCount{0};
 
 constinit std::atomic<MemoryManager::FatalCallback> s_fatal{nullptr};
@@ -112,13 +113,32 @@ struct ThreadCache {
 };
 constinit thread_local ThreadCache t_cache = {};
 
+// Per-thread caches of freed large blocks of at most 4 KiB in all (the buffers
+// of a frame's network packets, longer texts): such a block is taken from the
+// heap with its total size rounded up to 256 bytes, and when freed it waits,
+// its marks wiped, for the next request of the same rounded size, so that it
+// comes and goes without the heap or the manager's lock. Only while the pools
+// are enabled (sanitizer builds see every block), at most 256 KiB a thread.
+constexpr uint64_t kLargeCacheStep = 256;
+constexpr int kLargeCacheClasses = 16;
+constexpr int64_t kLargeCacheLimit = 256 * 1024;
+
+struct LargeCache {
+    void* head[kLargeCacheClasses];  // heap blocks (their base), linked through their first word
+    int64_t bytes;
+};
+// Blocks in a cache count as used, as pool elements in a thread's cache do.
+constinit thread_local LargeCache t_largeCache = {};
+
 void FlushCache(int index, int keep);
+void FlushLargeCache();
 
 // Returns a thread's cached elements when it ends.
 struct CacheReaper {
     ~CacheReaper()
     {
         for (int i = 0; i < kPoolCount; ++i) FlushCache(i, 0);
+        FlushLargeCache();
         t_cache.state = kCacheGone;
     }
 };
@@ -144,6 +164,32 @@ void FlushCache(int index, int keep)
     t_cache.head[index] = *(void**)tail;
     t_cache.count[index] = keep;
     s_pools[index]->FreeChain(head, tail, n);
+}
+
+void FlushLargeCache()
+{
+    for (int c = 0; c < kLargeCacheClasses; ++c) {
+        while (void* base = t_largeCache.head[c]) {
+            t_largeCache.head[c] = *(void**)base;
+            free(base);
+        }
+    }
+    t_largeCache.bytes = 0;
+}
+
+// The cache class of a large block of total bytes (header included), or -1.
+int LargeCacheClass(uint64_t total)
+{
+    if (total > kLargeCacheStep * kLargeCacheClasses) return -1;
+    return (int)((total + kLargeCacheStep - 1) / kLargeCacheStep) - 1;
+}
+
+void AddLargeBytes(int64_t size)
+{
+    const int64_t now = s_largeBytes.fetch_add(size, std::memory_order_relaxed) + size;
+    int64_t peak = s_largePeak.load(std::memory_order_relaxed);
+    while (now > peak && !s_largePeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
 }
 
 int PoolIndex(const CBucketBase* pool)
@@ -203,11 +249,64 @@ uintptr_t AlignedBase(uintptr_t a)
     return HasHeader(base) ? base : 0;
 }
 
+// Writes the header of a large block of size bytes at base; the caller's pointer.
+uintptr_t WriteHeader(char* base, uint64_t size)
+{
+    uintptr_t p = (uintptr_t)base + kHeaderSize;
+    memset(base, 0, 8);
+    WriteU32(p - 24, (uint32_t)size);
+    WriteU32(p - 20, kHeadMark);
+    WriteU32(p - 16, kTailMark);
+    WriteU32(p - 12, (uint32_t)(size >> 32));
+    return p;
+}
+
+bool LargeCacheUsable()
+{
+    return s_poolsEnabled.load(std::memory_order_relaxed) && CacheUsable();
+}
+
+// A cached large block for size bytes (cleared on request), or null.
+void* TakeCachedLarge(uint64_t size, bool clear)
+{
+    const int c = LargeCacheClass(size + kHeaderSize);
+    if (c < 0 || !LargeCacheUsable()) return nullptr;
+    void* base = t_largeCache.head[c];
+    if (base == nullptr) return nullptr;
+    t_largeCache.head[c] = *(void**)base;
+    const int64_t capacity = (int64_t)((c + 1) * kLargeCacheStep);
+    t_largeCache.bytes -= capacity;
+    uintptr_t p = WriteHeader((char*)base, size);
+    if (clear) memset((void*)p, 0, (size_t)size);
+    AddLargeBytes((int64_t)size);
+    return (void*)p;
+}
+
+// Keeps a large block (caller's pointer p, header checked) in the thread's
+// cache instead of freeing it; false when it does not fit there.
+bool KeepLargeInCache(uintptr_t p)
+{
+    const uint64_t size = HeaderSize(p);
+    const int c = LargeCacheClass(size + kHeaderSize);
+    if (c < 0) return false;
+    const int64_t capacity = (int64_t)((c + 1) * kLargeCacheStep);
+    void* base = (void*)(p - kHeaderSize);
+    // Blocks made while the pools were off have their exact size only.
+    if (t_largeCache.bytes + capacity > kLargeCacheLimit || malloc_usable_size(base) < (size_t)capacity) return false;
+    s_largeBytes.fetch_sub((int64_t)size, std::memory_order_relaxed);
+    WriteU32(p - 20, 0);
+    WriteU32(p - 16, 0);
+    *(void**)base = t_largeCache.head[c];
+    t_largeCache.head[c] = base;
+    t_largeCache.bytes += capacity;
+    return true;
+}
+
 // Releases a header block (caller holds the manager's lock). The marks are
 // wiped so that stale memory is never taken for a live block.
 void ReleaseLarge(uintptr_t p)
 {
-    s_largeBytes -= (int64_t)HeaderSize(p);
+    s_largeBytes.fetch_sub((int64_t)HeaderSize(p), std::memory_order_relaxed);
     WriteU32(p - 20, 0);
     WriteU32(p - 16, 0);
     free((void*)(p - kHeaderSize));
@@ -358,18 +457,16 @@ void* AllocBlock(uint64_t size, const char* /*file*/, int /*line*/, bool clear)
 {
     if (void* element = AllocFromBucket(size, clear)) return element;
     if (size > UINT64_MAX - kHeaderSize || size + kHeaderSize > SIZE_MAX) return nullptr;
+    if (void* cached = TakeCachedLarge(size, clear)) return cached;
     MutexGuard guard(ManagerMutex());
     size_t total = (size_t)(size + kHeaderSize);
+    // A block the cache may keep later gets the whole of its cache class.
+    const int c = LargeCacheClass(total);
+    if (c >= 0 && s_poolsEnabled.load(std::memory_order_relaxed)) total = (size_t)((c + 1) * kLargeCacheStep);
     char* base = (char*)(clear ? calloc(1, total) : malloc(total));
     if (base == nullptr) return nullptr;
-    uintptr_t p = (uintptr_t)base + kHeaderSize;
-    memset(base, 0, 8);
-    WriteU32(p - 24, (uint32_t)size);
-    WriteU32(p - 20, kHeadMark);
-    WriteU32(p - 16, kTailMark);
-    WriteU32(p - 12, (uint32_t)(size >> 32));
-    s_largeBytes += (int64_t)size;
-    if (s_largeBytes > s_largePeak) s_largePeak = s_largeBytes;
+    uintptr_t p = WriteHeader(base, size);
+    AddLargeBytes((int64_t)size);
     return (void*)p;
 }
 
@@ -537,6 +634,8 @@ void Free(void* ptr)
             return;
         }
     }
+    if (pool == nullptr && LargeCacheUsable() && HasHeader((uintptr_t)ptr) && KeepLargeInCache((uintptr_t)ptr))
+        return;
     MutexGuard stripe(StripeFor(ptr));
     if (pool != nullptr && pool->FreeElement(ptr)) return;
 
@@ -621,7 +720,7 @@ int64_t PoolFreeBytes()
 int64_t LargeBlockBytes()
 {
     MutexGuard guard(ManagerMutex());
-    return s_largeBytes;
+    return s_largeBytes.load(std::memory_order_relaxed);
 }
 
 void GetHeapUsage(uint64_t* used, uint64_t* freeBytes, uint64_t* peak)
@@ -640,7 +739,7 @@ void GetHeapUsage(uint64_t* used, uint64_t* freeBytes, uint64_t* peak)
     uint64_t spare = poolFree + slotFree;
     *used = inUse > spare ? inUse - spare : 0;
     *freeBytes = spare;
-    *peak = (uint64_t)s_largePeak;
+    *peak = (uint64_t)s_largePeak.load(std::memory_order_relaxed);
 }
 
 void DumpMemory(DumpCallback callback, void* user, bool quiet)

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 class CBucketBase;
 
@@ -63,6 +65,58 @@ int64_t PageCount();
 bool PageTableSorted();
 
 }  // namespace MemoryManager
+
+// Freed objects of one class kept by each thread for the next of that class
+// (linked through their first word, at most Max of them): objects made and
+// dropped by the hundred a frame then skip the manager. Only while the pools
+// are enabled, so that sanitizer builds see every object come and go; given
+// back to the manager when the thread ends. A class routes its operators here:
+//   static void* operator new(size_t size) { return ThreadObjectCache<T, N>::Take(size); }
+//   static void operator delete(void* p) { ThreadObjectCache<T, N>::Give(p); }
+template <typename T, int Max>
+class ThreadObjectCache {
+public:
+    static void* Take(size_t size)
+    {
+        List& list = t_list;
+        if (list.head == nullptr || size != sizeof(T)) return ::operator new(size);
+        void* p = list.head;
+        list.head = *static_cast<void**>(p);
+        --list.count;
+        // Objects start zero-filled, as from the global operator.
+        memset(p, 0, sizeof(T));
+        return p;
+    }
+    static void Give(void* p)
+    {
+        if (p == nullptr) return;
+        List& list = t_list;
+        if (list.count >= Max || !MemoryManager::PoolsEnabled()) {
+            ::operator delete(p);
+            return;
+        }
+        *static_cast<void**>(p) = list.head;
+        list.head = p;
+        ++list.count;
+    }
+
+private:
+    static_assert(sizeof(T) >= sizeof(void*), "a kept object holds the link");
+    struct List {
+        void* head = nullptr;
+        int count = 0;
+        ~List()
+        {
+            while (head) {
+                void* next = *static_cast<void**>(head);
+                ::operator delete(head);
+                head = next;
+            }
+            count = 0;
+        }
+    };
+    static inline thread_local List t_list;
+};
 
 // Growable raw text buffer in C run-time memory (the debugger's reply builder).
 struct MemoryBuffer {

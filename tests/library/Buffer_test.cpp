@@ -11,6 +11,7 @@
 #include "core/IBuffer.h"
 #include "library/Buffer_Manager.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 
 using namespace ds_test;
 
@@ -163,6 +164,13 @@ TEST_F(BufferTest, RegistryReusesSlotsGrowsAndGuardsPendingLoads)
     Call("buffer_delete", {V(0)});
     EXPECT_FALSE(Call("buffer_exists", {V(0)}).Num() != 0);
     EXPECT_EQ(Create(1, buffer_fixed, 1), 0);
+    // The lowest free slot first, whatever order slots were freed in.
+    Call("buffer_delete", {V(20)});
+    Call("buffer_delete", {V(5)});
+    EXPECT_EQ(Create(1, buffer_fixed, 1), 5);
+    EXPECT_EQ(Create(1, buffer_fixed, 1), 20);
+    EXPECT_EQ(Create(1, buffer_fixed, 1), 33);
+    Call("buffer_delete", {V(33)});
     Buffer_Get(1)->m_pendingOperations = 1;
     EXPECT_EQ(ReportOf([&] { Call("buffer_delete", {V(1)}); }), "Cannot delete buffer, it's in use by 1 others");
     Buffer_Get(1)->m_pendingOperations = 0;
@@ -172,6 +180,32 @@ TEST_F(BufferTest, RegistryReusesSlotsGrowsAndGuardsPendingLoads)
     EXPECT_EQ(ReportOf([] { Call("buffer_create", {V(1), V(9), V(1)}); }),
               "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
     EXPECT_EQ(ReportOf([] { Call("buffer_tell", {V(999)}); }), "Illegal Buffer Index 999");
+}
+
+// A freed standard buffer's object is kept by the thread for the next one
+// (with the pools on, as in the runner), which starts as a new buffer; an
+// adopted standard buffer and a fast one are freed as well.
+TEST_F(BufferTest, FreedStandardBuffersLeaveTheirObjectForTheNext)
+{
+    MemoryManager::Init();
+    const bool pooled = MemoryManager::PoolsEnabled();
+    MemoryManager::SetPoolsEnabled(true);
+    const int32_t a = Create(8, buffer_grow, 4);
+    IBuffer* first = Buffer_Get(a);
+    Call("buffer_write", {V(a), V(buffer_u32), V(77)});
+    Buffer_Free(a);
+    const int32_t b = Create(16, buffer_fixed, 1);
+    EXPECT_EQ(Buffer_Get(b), first);
+    EXPECT_EQ(Call("buffer_get_size", {V(b)}).Num(), 16);
+    EXPECT_EQ(Call("buffer_tell", {V(b)}).Num(), 0);
+    EXPECT_EQ(Call("buffer_peek", {V(b), V(0), V(buffer_u32)}).Num(), 0);
+    EXPECT_EQ(Call("buffer_get_type", {V(b)}).Num(), buffer_fixed);
+    const int32_t adopted = Buffer_Adopt(new Buffer_Standard(4, buffer_fixed, 1));
+    const int32_t fast = Create(4, buffer_fast, 1);
+    EXPECT_EQ(Call("buffer_get_type", {V(fast)}).Num(), buffer_fast);
+    for (int32_t i : {b, adopted, fast}) Buffer_Free(i);
+    for (int32_t i : {b, adopted, fast}) EXPECT_EQ(Buffer_Get(i), nullptr);
+    MemoryManager::SetPoolsEnabled(pooled);
 }
 
 TEST_F(BufferTest, DigestsMatchKnownVectors)

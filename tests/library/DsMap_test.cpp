@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "DsTestUtil.h"
 #include "core/Array.h"
@@ -336,7 +339,7 @@ TEST_F(DsMapTest, EntriesOfDroppedMapsAreReusedClean)
         EXPECT_NE(std::find(before.begin(), before.end(), e), before.end());
         EXPECT_EQ(KindOf(&e->value), VALUE_NUMBER);
         EXPECT_EQ(e->value.val, 7);
-        EXPECT_EQ(e->node->value, e);
+        EXPECT_EQ(e->node.value, e);
         EXPECT_EQ(map->Size(), 1);
         EXPECT_TRUE(map->IndexMatchesBuckets());
         delete map;
@@ -344,4 +347,216 @@ TEST_F(DsMapTest, EntriesOfDroppedMapsAreReusedClean)
     });
     worker.join();
     MemoryManager::SetPoolsEnabled(wasEnabled);
+}
+
+namespace {
+
+// The recycling of maps only runs while the memory manager pools small blocks
+// (sanitizer builds switch it off): these tests switch it on.
+struct DsMapPooledTest : DsMapTest {
+    bool wasEnabled = false;
+    void SetUp() override
+    {
+        DsMapTest::SetUp();
+        MemoryManager::Init();
+        wasEnabled = MemoryManager::PoolsEnabled();
+        MemoryManager::SetPoolsEnabled(true);
+    }
+    void TearDown() override
+    {
+        DsMapTest::TearDown();
+        MemoryManager::SetPoolsEnabled(wasEnabled);
+    }
+};
+
+std::vector<std::string> KeysInOrder(const CDS_Map* map)
+{
+    std::vector<std::string> keys;
+    map->ForEach([&](DsMapEntry* e) { keys.push_back(RValue_GetText(&e->key)); });
+    return keys;
+}
+
+const RValue* ValueOf(const CDS_Map* map, const char* key)
+{
+    V k(key);
+    DsMapEntry* e = map->Find(&k.v);
+    return e ? &e->value : nullptr;
+}
+
+int32_t CountOf(const V& text) { return text.v.pRefString->count.load(); }
+
+}  // namespace
+
+// A map made from a shape is the map the same adds would make (pairs, order,
+// index); destroyed unchanged it goes back to the shape with its keys and
+// comes out again as the next map of the shape with only the new values. A
+// kept string is reused when the next map holds the same one and released
+// when it does not.
+TEST_F(DsMapPooledTest, ShapedMapsComeBackWithTheirKeys)
+{
+    DsMapShape shape({"type", "id", "ip", "port", "size", "buffer"}, 8);
+    V address("10.0.0.1"), other("::1");
+    const auto values = [&](double id, const V& ip) {
+        std::vector<RValue> v(6);
+        for (RValue& r : v) RValue_InitReal(&r, 0);
+        RValue_InitReal(&v[0], 3);
+        RValue_InitReal(&v[1], id);
+        v[2] = ip.v;  // lent: the map takes its own reference
+        RValue_InitReal(&v[3], 80);
+        return v;
+    };
+    DsLock lock;
+    CDS_Map plain(8);
+    {
+        std::vector<RValue> v = values(7, address);
+        for (int32_t i = 0; i < shape.count; ++i) plain.AddHashed(&shape.keys[i], shape.hashes[i], &v[i]);
+    }
+    std::vector<RValue> first = values(7, address);
+    CDS_Map* map = DsMap_NewShaped(&shape, first.data());
+    EXPECT_EQ(KeysInOrder(map), KeysInOrder(&plain));
+    EXPECT_EQ(map->Size(), 6);
+    EXPECT_TRUE(map->IndexMatchesBuckets());
+    EXPECT_EQ(ValueOf(map, "id")->val, 7);
+    EXPECT_EQ(CountOf(address), 3);  // ours, the plain map's and this map's
+
+    DsMap_DestroyIndex(g_DsMapPool.Insert(map));
+    EXPECT_EQ(shape.spareCount, 1);
+    EXPECT_EQ(CountOf(address), 3);  // kept for the next map
+
+    std::vector<RValue> second = values(8, address);
+    EXPECT_EQ(DsMap_NewShaped(&shape, second.data()), map);
+    EXPECT_EQ(shape.spareCount, 0);
+    EXPECT_EQ(map->m_destroyStamp, 0u);
+    EXPECT_EQ(KeysInOrder(map), KeysInOrder(&plain));
+    EXPECT_EQ(ValueOf(map, "id")->val, 8);
+    EXPECT_EQ(ValueOf(map, "ip")->pRefString, address.v.pRefString);
+    EXPECT_EQ(CountOf(address), 3);
+    EXPECT_TRUE(map->IndexMatchesBuckets());
+    DsMap_DestroyIndex(g_DsMapPool.Insert(map));
+
+    std::vector<RValue> third = values(9, other);
+    EXPECT_EQ(DsMap_NewShaped(&shape, third.data()), map);
+    EXPECT_EQ(CountOf(address), 2);
+    EXPECT_EQ(CountOf(other), 2);
+    EXPECT_EQ(RValue_GetText(ValueOf(map, "ip")), std::string("::1"));
+    DsMap_DestroyIndex(g_DsMapPool.Insert(map));
+    shape.ReleaseSpares();
+    EXPECT_EQ(shape.spareCount, 0);
+    EXPECT_EQ(CountOf(other), 1);
+}
+
+// Any change of a shaped map's keys (a pair added or deleted, a key set again)
+// makes it an ordinary map: destroyed, it releases everything. Values changed
+// in place keep it shaped; a marked child stored in it is destroyed with it.
+TEST_F(DsMapPooledTest, ShapedMapsWithChangedKeysAreDestroyedWhole)
+{
+    DsMapShape shape({"type", "id"}, 8);
+    const RValue v[2] = {V(1).v, V(2).v};
+    const auto make = [&] {
+        DsLock lock;
+        return V::Ref(REFTYPE_DS_MAP, g_DsMapPool.Insert(DsMap_NewShaped(&shape, v)));
+    };
+    struct Change {
+        const char* name;
+        std::function<void(const V&)> apply;
+        bool staysShaped;
+    };
+    const Change changes[] = {
+        {"added", [](const V& m) { Call("ds_map_add", {m, V("extra"), V(1)}); }, false},
+        {"deleted", [](const V& m) { Call("ds_map_delete", {m, V("id")}); }, false},
+        {"key set again", [](const V& m) { Call("ds_map_set", {m, V("id"), V(5)}); }, false},
+        {"value replaced", [](const V& m) { Call("ds_map_replace", {m, V("id"), V("text")}); }, true},
+        {"unchanged", [](const V&) {}, true},
+    };
+    for (const Change& c : changes) {
+        shape.ReleaseSpares();
+        V map = make();
+        c.apply(map);
+        Call("ds_map_destroy", {map});
+        EXPECT_EQ(shape.spareCount, c.staysShaped ? 1 : 0) << c.name;
+    }
+
+    V map = make();
+    V list = Call("ds_list_create");
+    Call("ds_map_replace_list", {map, V("id"), list});
+    Call("ds_map_destroy", {map});
+    EXPECT_EQ(shape.spareCount, 1);
+    EXPECT_EQ(Call("ds_exists", {list, V(2)}).Num(), 0);  // the child went with its map
+    {
+        DsLock lock;
+        CDS_Map* again = DsMap_NewShaped(&shape, v);
+        EXPECT_EQ(ValueOf(again, "id")->val, 2);
+        EXPECT_EQ(ValueOf(again, "id")->kind & DS_MARKS, 0u);
+        DsMap_DestroyIndex(g_DsMapPool.Insert(again));
+    }
+
+    // Two equal names make fewer pairs than the shape: not one of its maps.
+    DsMapShape twice({"a", "a"}, 8);
+    {
+        DsLock lock;
+        CDS_Map* odd = DsMap_NewShaped(&twice, v);
+        EXPECT_EQ(odd->Size(), 1);
+        DsMap_DestroyIndex(g_DsMapPool.Insert(odd));
+    }
+    EXPECT_EQ(twice.spareCount, 0);
+    shape.ReleaseSpares();
+}
+
+// Destroyed small maps, and default maps that never held a pair, come back
+// from DsMap_New as new ones: empty, unstamped, their index consistent, their
+// old keys released.
+TEST_F(DsMapPooledTest, RecycledMapsStartAsNewOnes)
+{
+    DsLock lock;
+    V key("kept key");
+    CDS_Map* small = DsMap_New(8);
+    for (double d : {1.0, 2.0, 3.0}) {
+        V value(d);
+        V k(std::to_string(d).c_str());
+        small->Add(&k.v, &value.v);
+    }
+    small->Add(&key.v, &key.v);
+    EXPECT_EQ(CountOf(key), 3);
+    DsMap_DestroyIndex(g_DsMapPool.Insert(small));
+    EXPECT_EQ(CountOf(key), 1);
+    CDS_Map* again = DsMap_New(8);
+    EXPECT_EQ(again, small);
+    EXPECT_EQ(again->Size(), 0);
+    EXPECT_EQ(again->m_destroyStamp, 0u);
+    EXPECT_EQ(again->FindFirst(), nullptr);
+    EXPECT_TRUE(again->IndexMatchesBuckets());
+    V one(1);
+    EXPECT_TRUE(again->Add(&key.v, &one.v));
+    EXPECT_EQ(ValueOf(again, "kept key")->val, 1);
+    EXPECT_TRUE(again->IndexMatchesBuckets());
+    DsMap_DestroyIndex(g_DsMapPool.Insert(again));
+    CDS_Map* four = DsMap_New(4);  // another count is not taken
+    EXPECT_EQ(four->m_hash.BucketCount(), 4);
+    delete four;
+
+    CDS_Map* plain = DsMap_New();
+    DsMap_DestroyIndex(g_DsMapPool.Insert(plain));
+    CDS_Map* plainAgain = DsMap_New();
+    EXPECT_EQ(plainAgain, plain);
+    EXPECT_EQ(plainAgain->m_hash.BucketCount(), 256);
+    delete plainAgain;
+}
+
+// Clearing releases every string, the hold on the string lock given up around
+// a marked child's destruction.
+TEST_F(DsMapTest, ClearReleasesEveryStringAroundMarkedChildren)
+{
+    V shared("shared text");
+    V map = Call("ds_map_create");
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "key " + std::to_string(i);
+        if (i % 9 == 4) Call("ds_map_add_list", {map, V(name.c_str()), Call("ds_list_create")});
+        else Call("ds_map_add", {map, V(name.c_str()), shared});
+    }
+    EXPECT_EQ(CountOf(shared), 37);  // ours and 36 pairs
+    Call("ds_map_clear", {map});
+    EXPECT_EQ(CountOf(shared), 1);
+    EXPECT_EQ(Call("ds_map_size", {map}).Num(), 0);
+    int32_t last = -1, used = 0;
+    EXPECT_EQ(DsList_CountInUse(&last, &used), 0);
 }

@@ -1,6 +1,8 @@
 #include <cstring>
+#include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "DsTestUtil.h"
 #include "core/Array.h"
@@ -89,6 +91,37 @@ TEST_F(DsPoolTest, LowestFreeIndexIsReusedFirstInEveryKind)
         EXPECT_EQ(Create(k).Index(), 0) << k.prefix;
         EXPECT_EQ(Create(k).Index(), 3) << k.prefix;
     }
+}
+
+// The search for the lowest free slot starts past the slots known to be taken;
+// whatever order slots are emptied in, the answer is the lowest empty one.
+TEST_F(DsPoolTest, LowestFreeSlotAfterAnyOrderOfReleases)
+{
+    DsPool<int> pool;
+    int item = 0;
+    std::mt19937 rng(7);
+    std::vector<bool> taken;
+    for (int step = 0; step < 2000; ++step) {
+        const bool release = !taken.empty() && rng() % 3 == 0;
+        if (release) {
+            const int32_t i = static_cast<int32_t>(rng() % taken.size());
+            if (!taken[i]) continue;
+            pool.Release(i);
+            taken[i] = false;
+            continue;
+        }
+        int32_t lowest = 0;
+        while (lowest < static_cast<int32_t>(taken.size()) && taken[lowest]) ++lowest;
+        ASSERT_EQ(pool.Insert(&item), lowest) << step;
+        if (lowest == static_cast<int32_t>(taken.size())) taken.push_back(true);
+        else taken[lowest] = true;
+    }
+    // An index handed out but never filled is the lowest free one still.
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (taken[i]) pool.Release(static_cast<int32_t>(i));
+    EXPECT_EQ(pool.AllocIndex(), 0);
+    EXPECT_EQ(pool.AllocIndex(), 0);
+    MEM_FREE(pool.slots);
 }
 
 TEST_F(DsPoolTest, ExistsMatchesKindIndexAndLiveSlot)

@@ -2,9 +2,14 @@
 // cut across reads and joined in one read, bad bytes dropped and counted,
 // and a length no packet may have closing the connection.
 #include <atomic>
+#include <map>
+#include <string>
 
 #include "NetTestUtil.h"
+#include "library/Async_Queue.h"
+#include "objects/Event_Steps.h"
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 
 using namespace net_test;
 
@@ -165,6 +170,95 @@ TEST_F(FramingTest, RawSocketDeliversWhatOneReadReturned)
     EXPECT_EQ(Events()[0].bytes, Bytes("plain bytes"));
     EXPECT_EQ(Events()[0].N("id"), index);
     EXPECT_EQ(Events()[0].N("size"), 11);
+}
+
+// What a script's Networking event sees when the events go through the
+// asynchronous queue: async_load with the data keys and values and a buffer
+// holding the payload, both gone after the event. Rounds of packets reuse
+// the event maps (with the pools on, as in the runner, and off); a key a
+// script added to one event's map appears in no later event.
+struct QueuedEvent {
+    std::map<std::string, std::string> pairs;  // the values as text
+    std::vector<uint8_t> bytes;
+    int32_t map = -1, buffer = -1;
+};
+std::vector<QueuedEvent> g_queuedEvents;
+bool g_addToNextEvent = false;
+
+void FramingQueue_SeeEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != kNetworkEventKind) return;
+    QueuedEvent e;
+    e.map = g_AsyncLoadMap;
+    DsLock lock;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    ASSERT_NE(m, nullptr);
+    m->ForEach([&](DsMapEntry* entry) {
+        const char* text = RValue_GetText(&entry->value);
+        e.pairs[RValue_GetText(&entry->key)] = text ? text : std::to_string(static_cast<int64_t>(entry->value.val));
+    });
+    e.buffer = std::stoi(e.pairs["buffer"]);
+    if (IBuffer* b = Buffer_Get(e.buffer)) e.bytes.assign(b->Data(), b->Data() + b->UsedSize());
+    if (g_addToNextEvent) {
+        RValue key, one;
+        RValue_InitString(&key, "added by the event");
+        RValue_InitReal(&one, 1);
+        m->Add(&key, &one);
+        RValue_Release(&key);
+        g_addToNextEvent = false;
+    }
+    g_queuedEvents.push_back(e);
+}
+
+TEST_F(FramingTest, DataEventsThroughTheQueueCarryTheirMapAndBuffer)
+{
+    void (*savedHook)(CRoom*, int32_t, int32_t) = g_pSequenceDispatchObjectEvent;
+    const bool pooled = MemoryManager::PoolsEnabled();
+    MemoryManager::Init();
+    g_pSequenceDispatchObjectEvent = FramingQueue_SeeEvent;
+    g_pNetworkPostEvent = nullptr;
+    for (bool pools : {true, false}) {
+        SCOPED_TRACE(pools ? "pools on" : "pools off");
+        MemoryManager::SetPoolsEnabled(pools);
+        ConnectScriptSocket();
+        sockaddr_in self{};
+        socklen_t length = sizeof self;
+        getsockname(peer, reinterpret_cast<sockaddr*>(&self), &length);
+        const std::string peerPort = std::to_string(ntohs(self.sin_port));
+        const std::vector<std::vector<std::string>> rounds = {{"alpha", "beta"}, {"gamma", ""}, {"delta"}};
+        for (size_t r = 0; r < rounds.size(); ++r) {
+            g_queuedEvents.clear();
+            g_addToNextEvent = r == 0;
+            std::vector<uint8_t> wire;
+            for (const std::string& p : rounds[r]) {
+                const std::vector<uint8_t> f = Framed(Bytes(p));
+                wire.insert(wire.end(), f.begin(), f.end());
+            }
+            RawWrite(peer, wire);
+            ASSERT_TRUE(PumpUntil([&] {
+                Http_ProcessResponses();
+                return g_queuedEvents.size() >= rounds[r].size();
+            }));
+            ASSERT_EQ(g_queuedEvents.size(), rounds[r].size());
+            for (size_t i = 0; i < rounds[r].size(); ++i) {
+                const QueuedEvent& e = g_queuedEvents[i];
+                const std::map<std::string, std::string> expected = {
+                    {"type", "3"},    {"id", std::to_string(index)}, {"buffer", e.pairs.at("buffer")},
+                    {"size", std::to_string(rounds[r][i].size())}, {"ip", "127.0.0.1"}, {"port", peerPort}};
+                std::map<std::string, std::string> seen = e.pairs;
+                if (r == 0 && i == 0) seen.erase("added by the event");
+                EXPECT_EQ(seen, expected) << r << " " << i;
+                EXPECT_EQ(e.bytes, Bytes(rounds[r][i]));
+                EXPECT_EQ(Buffer_Get(e.buffer), nullptr);
+                EXPECT_EQ(DsMap_Get(e.map), nullptr);
+            }
+        }
+        close(peer);
+        peer = -1;
+        Network_DestroySocket(index);
+    }
+    MemoryManager::SetPoolsEnabled(pooled);
+    g_pSequenceDispatchObjectEvent = savedHook;
 }
 
 TEST_F(FramingTest, NetworkDebugDumpsSeventeenBytesOnTwoLines)

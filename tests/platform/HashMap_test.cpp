@@ -404,6 +404,45 @@ TEST(CHash, ClearDropsValuesByKind)
     }
 }
 
+// A table whose nodes live in the caller's storage (the data-structure maps
+// keep theirs inside each pair): linking, unlinking and draining move only
+// pointers, in the same order the table's own nodes follow. The bucket table
+// is made by the first link.
+TEST(CHash, CallerOwnedNodesKeepTheTablesOrder)
+{
+    CHash<int> h(4);
+    EXPECT_EQ(h.Table(), nullptr);
+    EXPECT_EQ(h.BucketAt(3).head, nullptr);  // an empty table reads as empty buckets
+    EXPECT_EQ(h.Find(7), nullptr);
+    h.Clear(CHASH_RELEASE_NONE);
+    int values[5] = {0, 1, 2, 3, 4};
+    CHash<int>::Node nodes[5];
+    const int32_t keys[5] = {1, 5, 2, 9, 6};  // buckets 1, 1, 2, 1, 2
+    for (int i = 0; i < 5; ++i) h.Link(&nodes[i], keys[i], &values[i]);
+    ASSERT_NE(h.Table(), nullptr);
+    EXPECT_EQ(h.Count(), 5);
+    EXPECT_EQ(h.Find(9), &values[3]);
+    EXPECT_EQ(h.BucketAt(1).head, &nodes[0]);
+    EXPECT_EQ(h.BucketAt(1).tail, &nodes[3]);
+
+    EXPECT_EQ(h.Unlink(&nodes[1]), &values[1]);  // the middle of a chain
+    EXPECT_EQ(nodes[0].next, &nodes[3]);
+    EXPECT_EQ(nodes[3].prev, &nodes[0]);
+    EXPECT_EQ(h.Unlink(&nodes[4]), &values[4]);  // a chain's tail
+    EXPECT_EQ(h.BucketAt(2).tail, &nodes[2]);
+    EXPECT_EQ(h.Count(), 3);
+
+    // Last bucket first, each chain in order, as Clear goes.
+    std::vector<int> drained;
+    h.Drain([&](CHash<int>::Node* n) { drained.push_back(*n->value); });
+    EXPECT_EQ(drained, (std::vector<int>{2, 0, 3}));
+    EXPECT_EQ(h.Count(), 0);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(h.BucketAt(b).head, nullptr);
+    h.Link(&nodes[1], 5, &values[1]);  // the emptied table takes nodes again
+    EXPECT_EQ(h.Find(5), &values[1]);
+    h.Unlink(&nodes[1]);  // the destructor must find no node of the caller's
+}
+
 TEST(CHash, NonPositiveBucketCountIsSafe)
 {
     CHash<int> h(0);

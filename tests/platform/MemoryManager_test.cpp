@@ -167,6 +167,64 @@ TEST_F(PooledManager, BlocksMadeBeforePoolsAreFreedAfterwards)
     EXPECT_EQ(MemoryManager::LargeBlockBytes(), before);
 }
 
+// A freed large block of up to 4 KiB with its header waits in the thread for
+// the next request of its rounded size (256-byte steps): its marks are wiped
+// meanwhile, the byte count follows the live blocks only, and a block made
+// while the pools were off (its exact size only) goes back to the heap.
+TEST_F(PooledManager, FreedSmallLargeBlocksWaitForTheNextOfTheirSize)
+{
+    const int64_t before = MemoryManager::LargeBlockBytes();
+    char* a = (char*)MEM_ALLOC(1000);
+    EXPECT_TRUE(MemoryManager::IsAllocated(a));
+    EXPECT_EQ(MemoryManager::LargeBlockBytes(), before + 1000);
+    memset(a, 0x5A, 1000);
+    MEM_FREE(a);
+    EXPECT_FALSE(MemoryManager::IsAllocated(a));
+    EXPECT_EQ(MemoryManager::LargeBlockBytes(), before);
+
+    char* other = (char*)MEM_ALLOC(3000);  // another size class leaves it waiting
+    EXPECT_NE(other, a);
+    char* b = (char*)MEM_ALLOC_CLEAR(1100);  // 1,000 and 1,100 bytes both round to 1,280
+    EXPECT_EQ(b, a);
+    EXPECT_TRUE(MemoryManager::IsAllocated(b));
+    EXPECT_TRUE(std::all_of(b, b + 1100, [](char c) { return c == 0; }));
+    EXPECT_EQ(MemoryManager::LargeBlockBytes(), before + 1100 + 3000);
+    EXPECT_EQ(MEM_REALLOC(b, 1100), b);  // the header holds the new size
+    memset(b, 3, 1100);
+    char* moved = (char*)MEM_REALLOC(b, 1200);
+    for (int i = 0; i < 1100; ++i) ASSERT_EQ(moved[i], 3) << i;
+    MEM_FREE(moved);
+    MEM_FREE(other);
+    EXPECT_EQ(MemoryManager::LargeBlockBytes(), before);
+
+    MemoryManager::SetPoolsEnabled(false);
+    void* exact = MEM_ALLOC(1000);
+    MemoryManager::SetPoolsEnabled(true);
+    MEM_FREE(exact);
+    void* next = MEM_ALLOC(1000);
+    EXPECT_NE(next, exact);
+    MEM_FREE(next);
+
+    // Many at once: past the thread's limit the rest go to the heap.
+    std::vector<void*> blocks(400);  // itself a large block
+    const int64_t start = MemoryManager::LargeBlockBytes();
+    for (void*& p : blocks) p = MEM_ALLOC(2000);
+    EXPECT_EQ(MemoryManager::LargeBlockBytes(), start + 400 * 2000);
+    for (void* p : blocks) MEM_FREE(p);
+    EXPECT_EQ(MemoryManager::LargeBlockBytes(), start);
+}
+
+TEST_F(PooledManager, EndingThreadGivesBackItsWaitingLargeBlocks)
+{
+    const int64_t before = MemoryManager::LargeBlockBytes();
+    std::thread([] {
+        std::vector<void*> blocks(64);
+        for (void*& p : blocks) p = MEM_ALLOC(700 + 50 * (&p - blocks.data()) % 3000);
+        for (void* p : blocks) MEM_FREE(p);
+    }).join();  // the leak check at exit sees whether the thread's cache was emptied
+    EXPECT_EQ(MemoryManager::LargeBlockBytes(), before);
+}
+
 TEST_F(PooledManager, AlignedBlocks)
 {
     int64_t before = MemoryManager::LargeBlockBytes();

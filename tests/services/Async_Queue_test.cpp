@@ -151,4 +151,37 @@ TEST_F(AsyncQueueTest, NewRequestsGoToTheHeadPostedEventsToTheTail)
     EXPECT_EQ(g_seen[1].value, 1);
 }
 
+// Results posted together arrive in their order after whatever was queued,
+// each freeing its extra buffer; appending keeps working after the last
+// record was taken out by a producer, and after the list was cleared.
+TEST_F(AsyncQueueTest, ResultsPostedTogetherAndAppendsAfterUnlinking)
+{
+    Async_PostEvent(MapWith(1), 70);
+    const int32_t maps[3] = {MapWith(2), MapWith(3), MapWith(4)};
+    const int32_t buffers[3] = {Buffer_Create(4, buffer_grow, 1), -1, Buffer_Create(8, buffer_grow, 1)};
+    const int32_t firstId = Async_PeekNextId();
+    Async_PostEventsEx(3, maps, buffers, 73);
+    EXPECT_EQ(Async_PeekNextId(), firstId + 3);
+    HTTP_REQ_CONTEXT* last = Async_PostEvent(MapWith(5), 70);
+    ASSERT_TRUE(Async_Unlink(last));
+    delete last;  // its producer's failure path
+    Async_PostEvent(MapWith(6), 70);
+    Http_ProcessResponses();
+    std::vector<double> order;
+    for (const Seen& e : g_seen) order.push_back(e.value);
+    EXPECT_EQ(order, (std::vector<double>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(g_seen[1].sub, 73);
+    for (int32_t b : buffers) EXPECT_EQ(Buffer_Get(b), nullptr);
+
+    g_seen.clear();
+    Async_PostEvent(MapWith(7), 70);
+    Async_ClearRequests();
+    Async_PostEvent(MapWith(8), 70);
+    Async_PostEvent(MapWith(9), 70);
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].value, 8);
+    EXPECT_EQ(g_seen[1].value, 9);
+}
+
 }  // namespace
