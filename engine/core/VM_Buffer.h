@@ -59,7 +59,8 @@ public:
     uint8_t* m_code = nullptr;
     VMHandler* m_handlers = nullptr;
     int32_t* m_indexMap = nullptr;
-    uint8_t* m_fused = nullptr;  // per instruction: the VMFused group it starts
+    uint32_t* m_fused = nullptr;  // per instruction: the group it starts (VM_GroupKind, VM_GroupNumber)
+    VMGroup* m_groups = nullptr;  // the groups' operands
     bool m_ownsCode = false;
 };
 
@@ -73,4 +74,9 @@ int32_t VMBuffer_RegistryCount();
 VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name);
 void VM_DeleteBuffer(void* buffer);
 // Whether the buffer's entry offset starts an instruction of its prepared code.
-bool VMBuffer_EntryValid(const VMBuffer* buffer);
+inline bool VMBuffer_EntryValid(const VMBuffer* b)
+{
+    int32_t at = b->m_entryOffset;
+    if (at < 0 || at > b->m_size || (at & 3) != 0) return false;
+    return at == b->m_size || (b->m_indexMap && b->m_indexMap[at / 4] >= 0);
+}

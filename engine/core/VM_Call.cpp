@@ -32,11 +32,6 @@ bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int
 
 namespace {
 
-int32_t VMCall_Offset(VMState* st, const void* p)
-{
-    return p ? static_cast<int32_t>(VM_StackTop(st) - static_cast<const uint8_t*>(p)) : -1;
-}
-
 // Releases count values from sp up and puts the value's 16 bytes in their
 // place (its reference moves there); returns the new stack pointer.
 uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t count, const RValue* v)
@@ -64,13 +59,6 @@ uint8_t* VMCall_PushValue(uint8_t* sp, const RValue* v)
 }
 
 ZBObjectBase* VMCall_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
-
-CCode* VMCall_ScriptCode(int32_t index)
-{
-    if (g_VMScriptResolver) return g_VMScriptResolver(index);
-    CScript* s = Script_Get(index);
-    return s ? s->GetCode() : nullptr;
-}
 
 // The compiled row of a script index that has no bytecode entry, or null.
 const CompiledFunctionEntry* VMCall_ScriptRow(int32_t index)
@@ -118,6 +106,36 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
 }
 
 }  // namespace
+
+CCode* VM_ScriptCode(int32_t index)
+{
+    if (g_VMScriptResolver) return g_VMScriptResolver(index);
+    CScript* s = Script_Get(index);
+    return s ? s->GetCode() : nullptr;
+}
+
+void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
+{
+    if (st->self == nullptr) return;
+    ZBObjectBase* self = VMCall_Obj(st->self);
+    f->savedPrototype = self->m_prototype;
+    self->m_prototype = code->GetStaticStruct();
+    GC_WriteBarrier(self, self->m_prototype);
+}
+
+void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
+{
+    if (st->self == nullptr) return;
+    ZBObjectBase* self = VMCall_Obj(st->self);
+    self->m_prototype = f->savedPrototype;
+    if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
+}
+
+void VM_CorruptFrame()
+{
+    ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
+    abort();
+}
 
 uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
 {
@@ -175,89 +193,13 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         for (int32_t i = argc; i < declared; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(sp + 16 * i));
         argc = declared;
     }
-    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
-    f->marker = VM_FRAME_MARKER;
-    f->returnPc = st->pc;
-    f->argCount = st->argumentCount;
-    f->previous = VMCall_Offset(st, st->frame);
-    f->localsSupplied = st->localsSupplied;
-    f->arguments = VMCall_Offset(st, st->arguments);
-    f->self = st->self;
-    f->other = st->other;
-    f->codeEntry = st->codeEntry;
-    f->buffer = st->buffer;
-    f->name = st->name;
-    f->tryRecord = nullptr;
-    f->locals = st->locals;
-    if (callSelf) st->self = callSelf;
-    // Read back only when the callee is a constructor (see VM_PopFrame).
-    f->savedPrototype = buffer->m_constructor && st->self ? VMCall_Obj(st->self)->m_prototype : nullptr;
-
-    st->codeEntry = code;
-    st->name = code->m_name;
-    st->frame = f;
-    st->arguments = reinterpret_cast<RValue*>(sp);
-    st->argumentCount = argc;
-    VM_RunBufferAt(st, buffer, buffer->m_entryOffset);
-    // A constructor runs with self's prototype set to its static struct.
-    if (buffer->m_constructor && st->self) {
-        ZBObjectBase* self = VMCall_Obj(st->self);
-        self->m_prototype = code->GetStaticStruct();
-        GC_WriteBarrier(self, self->m_prototype);
-    }
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    if (buffer->m_flags & VM_CODE_NO_LOCALS) {
-        st->locals = nullptr;  // the code runs without a locals struct
-        st->localsSupplied = 1;
-    } else if (locals) {
-        st->locals = locals;
-        st->localsSupplied = 1;
-    } else {
-        st->locals = nullptr;  // made on first use
-        st->localsSupplied = 0;
-    }
-    st->callDepth++;
-    return reinterpret_cast<uint8_t*>(f);
+    return VM_EnterCall(st, code, code->m_name, buffer, argc, sp, locals, callSelf);
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
 {
     (void)sp;
-    VMCallFrame* f = st->frame;
-    if (f == nullptr || f->marker != VM_FRAME_MARKER) {
-        ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
-        abort();
-    }
-    st->callDepth--;
-    auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
-    if (f->buffer == nullptr) return past;
-    if (st->buffer->m_constructor && st->self) {
-        ZBObjectBase* self = VMCall_Obj(st->self);
-        self->m_prototype = f->savedPrototype;
-        if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
-    }
-    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
-    RValue* calleeArgs = st->arguments;
-    int32_t calleeCount = st->argumentCount;
-    st->self = f->self;
-    st->other = f->other;
-    st->codeEntry = f->codeEntry;
-    st->name = f->name;
-    st->frame = VM_PreviousFrame(st, f);
-    st->locals = f->locals;
-    st->localsSupplied = f->localsSupplied;
-    VM_RunBufferAt(st, f->buffer, f->returnPc);
-    for (int32_t i = 0; i < calleeCount; i++) {
-        RValue_Release(&calleeArgs[i]);
-        calleeArgs[i].bits = 0;
-        calleeArgs[i].flags = 0;
-        calleeArgs[i].kind = VALUE_UNDEFINED;
-    }
-    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
-    st->argumentCount = f->argCount;
-    if (f->tryRecord) VM_FreeTryRecords(f);
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    return past + 16 * calleeCount;
+    return VM_LeaveCall(st);
 }
 
 // ret and exit: end the run at depth 0, else return into the caller.
@@ -295,7 +237,7 @@ namespace {
 // script's row.
 uint8_t* VMCall_CallScriptIndex(int32_t index, int32_t argc, uint8_t* sp, VMState* st)
 {
-    CCode* code = VMCall_ScriptCode(index);
+    CCode* code = VM_ScriptCode(index);
     if (code == nullptr) {
         if (const CompiledFunctionEntry* row = VMCall_ScriptRow(index)) return VMCall_CallCompiled(row, argc, sp, st, nullptr);
     }
@@ -450,7 +392,7 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
         int32_t id = VM_ValueToInt32(callee);
         CCode* code = id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE
-                          ? VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
+                          ? VM_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
                           : nullptr;
         if (code && code->m_vmBuffer) {
             // The frame takes the place of the callee and self slots.

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Array.h"
 #include "core/VM_Exec.h"
+#include "core/VM_Try.h"
 
 class CCode;
 class CInstance;
@@ -47,14 +49,108 @@ extern CCode* (*g_VMScriptResolver)(int32_t index);
 extern bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
                                      RValue* result);
 
+// The code entry of script index (null when it has none).
+CCode* VM_ScriptCode(int32_t index);
+
+// A constructor's call: self's prototype becomes the entry's static struct
+// (the frame keeps the previous one), and back at the return.
+void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f);
+void VM_LeaveConstructor(VMState* st, const VMCallFrame* f);
+// A frame record without its marker: the interpreter stack is corrupt.
+[[noreturn]] void VM_CorruptFrame();
+// Frees the running code's locals when this run made them.
+void VM_FreeLocals(VMState* st);
+
+inline int32_t VM_StackOffset(const VMState* st, const void* p)
+{
+    return p ? static_cast<int32_t>(VM_StackTop(st) - static_cast<const uint8_t*>(p)) : -1;
+}
+
+// A call of code (whose buffer is prepared and starts on an instruction) with
+// the argc arguments at sp, at least its declared count, and room for the
+// frame below them: the frame is written below the arguments and the state
+// switched to the callee. Returns the frame's address, the callee's empty
+// stack. locals: the callee's locals (null: made on first use); callSelf: the
+// callee's self (null: the caller's).
+inline uint8_t* VM_EnterCall(VMState* st, CCode* code, const char* name, VMBuffer* buffer, int32_t argc, uint8_t* sp,
+                             ZBObjectBase* locals, CInstance* callSelf)
+{
+    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
+    f->marker = VM_FRAME_MARKER;
+    f->returnPc = st->pc;
+    f->argCount = st->argumentCount;
+    f->previous = VM_StackOffset(st, st->frame);
+    f->localsSupplied = st->localsSupplied;
+    f->arguments = VM_StackOffset(st, st->arguments);
+    f->self = st->self;
+    f->other = st->other;
+    f->codeEntry = st->codeEntry;
+    f->buffer = st->buffer;
+    f->name = st->name;
+    f->tryRecord = nullptr;
+    f->locals = st->locals;
+    f->savedPrototype = nullptr;  // read back only after a constructor's call
+    if (callSelf) st->self = callSelf;
+    st->codeEntry = code;
+    st->name = name;
+    st->frame = f;
+    st->arguments = reinterpret_cast<RValue*>(sp);
+    st->argumentCount = argc;
+    VM_RunBufferAt(st, buffer, buffer->m_entryOffset);
+    if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    if (buffer->m_flags & VM_CODE_NO_LOCALS) {
+        st->locals = nullptr;  // the code runs without a locals struct
+        st->localsSupplied = 1;
+    } else {
+        st->locals = locals;  // none given: made on first use
+        st->localsSupplied = locals ? 1 : 0;
+    }
+    st->callDepth++;
+    return reinterpret_cast<uint8_t*>(f);
+}
+
+// Returns from the current call (the base frame of a run restores nothing):
+// the caller's state back, the callee's locals (when the call made them) and
+// arguments released. Gives the address past the frame and the arguments.
+inline uint8_t* VM_LeaveCall(VMState* st)
+{
+    VMCallFrame* f = st->frame;
+    if (f == nullptr || f->marker != VM_FRAME_MARKER) VM_CorruptFrame();
+    st->callDepth--;
+    auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
+    if (f->buffer == nullptr) return past;
+    if (st->buffer->m_constructor) VM_LeaveConstructor(st, f);
+    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
+    RValue* calleeArgs = st->arguments;
+    int32_t calleeCount = st->argumentCount;
+    st->self = f->self;
+    st->other = f->other;
+    st->codeEntry = f->codeEntry;
+    st->name = f->name;
+    st->frame = VM_PreviousFrame(st, f);
+    st->locals = f->locals;
+    st->localsSupplied = f->localsSupplied;
+    VM_RunBufferAt(st, f->buffer, f->returnPc);
+    for (int32_t i = 0; i < calleeCount; i++) {
+        RValue_Release(&calleeArgs[i]);
+        calleeArgs[i].bits = 0;
+        calleeArgs[i].flags = 0;
+        calleeArgs[i].kind = VALUE_UNDEFINED;
+    }
+    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
+    st->argumentCount = f->argCount;
+    if (f->tryRecord) VM_FreeTryRecords(f);
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    return past + 16 * calleeCount;
+}
+
 // Writes a run's base frame below sp and makes it current; returns its address.
 uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st);
 // Calls the code entry with the argc arguments at sp (with callSelf as self
 // when given); returns the new stack pointer.
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
                        CInstance* callSelf = nullptr);
-// Frees the running code's locals when this run made them.
-void VM_FreeLocals(VMState* st);
 // Returns from the current call: the address past its frame and arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st);
 // The end of a called entry's code: pops the frame and pushes the number 0.

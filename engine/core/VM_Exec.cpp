@@ -9,6 +9,7 @@
 
 #include "core/Code_Entry.h"
 #include "core/Code_Call.h"
+#include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/VM_Call.h"
@@ -27,6 +28,7 @@ bool g_VMCheckingLoop = false;
 void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
 uint32_t g_VMDebugInstructionCount = 0;
 bool g_VMTraceCalls = false;
+bool g_VMBreakpointsArmed = false;
 
 namespace {
 
@@ -63,14 +65,17 @@ VM_HANDLER(VMExec_BranchFalse)
 
 // The prepared-array loop, threaded: each instruction jumps straight to the
 // next one's code (computed goto on the opcode byte) with pc and the
-// instruction number held in registers. Branches and constant pushes run
-// inline (their prepared handler is always the table's); every other
+// instruction number held in registers. Branches, constant pushes and the
+// common forms of the other instructions run inline (a form's prepared
+// handler is the table's, or the loop checks that it is); every other
 // instruction calls its prepared handler with the state brought up to date,
 // and the loop reloads what a handler may change (pc, the running buffer).
+// Calls of bytecode scripts and their returns switch the running code here.
 // Break words (opcode 0xFF), also those a debugger patches in, take the break
 // handler.
-// A push.v that starts an instruction group (VMFused, chosen at preparation)
-// runs the whole group as one step while its variable holds a number.
+// A push.v that starts an instruction group (VMGroup, chosen at preparation)
+// runs the whole group as one step while its variable holds a number and no
+// breakpoint is patched into the code.
 uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
@@ -87,43 +92,46 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         ops[0x15] = &&op_set;
         ops[0x07] = &&op_conv;
         ops[0x0E] = &&op_and;
+        ops[0xD9] = &&op_call;
+        ops[0x9C] = &&op_return;
         ops[0xFF] = &&op_break;
         opsReady = true;
     }
     VM_Goto(st, st->pc);
-    static const void* groups[6] = {&&op_push_var,    &&op_compare_branch, &&op_arith_group,
-                                    &&op_arith_group, &&op_mask_group,     &&op_element_add_group};
+    static const void* groupOps[6] = {&&op_push_var,    &&op_compare_branch, &&op_arith_group,
+                                      &&op_arith_group, &&op_mask_group,     &&op_element_add_group};
     const uint8_t* code;
     VMHandler* handlers;
-    const int32_t* indexMap;
-    const uint8_t* fused;
+    const uint32_t* fused;
+    const VMGroup* groups;
+    const uint8_t* limit;  // the stack grows before passing this
     VMSlotCache slots;
-    RValue* x;
-    double constant;
-    int32_t at;
+    const VMGroup* g;
+    uint32_t kind = 0;
     int32_t size, pc, index;
     uint32_t word;
 
-#define VMEXEC_RELOAD()          \
-    code = st->code;             \
-    size = st->codeSize;         \
-    handlers = st->handlers;     \
-    indexMap = st->indexMap;     \
-    fused = st->fused;           \
-    slots.Clear();               \
-    pc = st->pc;                 \
+#define VMEXEC_RELOAD()                                \
+    code = st->code;                                   \
+    size = st->codeSize;                               \
+    handlers = st->handlers;                           \
+    fused = st->fused;                                 \
+    groups = st->groups;                               \
+    limit = st->stackBlock + VM_STACK_MARGIN;          \
+    slots.Clear();                                     \
+    pc = st->pc;                                       \
     index = st->nextIndex
 #define VMEXEC_NEXT()                                                 \
     do {                                                              \
         if (pc >= size) goto leave;                                   \
-        if (sp - st->stackBlock < VM_STACK_MARGIN) goto grow;         \
+        if (sp < limit) goto grow;                                    \
         memcpy(&word, code + pc, 4);                                  \
         goto* ops[word >> 24];                                        \
     } while (0)
 #define VMEXEC_GOTO(target)                                                                                   \
     do {                                                                                                      \
         pc = (target);                                                                                        \
-        index = static_cast<uint32_t>(pc) < static_cast<uint32_t>(size) ? indexMap[pc / 4] : 0;               \
+        index = static_cast<uint32_t>(pc) < static_cast<uint32_t>(size) ? st->indexMap[pc / 4] : 0;           \
     } while (0)
 // A fast path's new stack pointer: the instruction of length bytes is done;
 // null: the handler runs it.
@@ -135,6 +143,18 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         pc += (length);                          \
         index++;                                 \
         VMEXEC_NEXT();                           \
+    } while (0)
+// The group g is done: on to the instruction after it, or to its branch's target.
+#define VMEXEC_PAST_GROUP()       \
+    do {                          \
+        pc += g->length;          \
+        index += g->count;        \
+    } while (0)
+#define VMEXEC_GROUP_BRANCH()     \
+    do {                          \
+        g_VMBranchCount++;        \
+        pc = g->target;           \
+        index = g->targetIndex;   \
     } while (0)
 
     VMEXEC_RELOAD();
@@ -171,7 +191,10 @@ op_push : {
     // Constants copy their operand; locals and arguments take the fast path;
     // the rest take the handler.
     uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR) goto* groups[fused[index]];
+    if (type == VMT_VAR) {
+        kind = fused[index];
+        goto* groupOps[VM_GroupKind(kind)];
+    }
     if (type == VMT_DOUBLE || type == VMT_LONG) {
         sp -= 8;
         memcpy(sp, code + pc + 4, 8);
@@ -188,66 +211,53 @@ op_push : {
 }
 op_compare_branch : {
     // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
-    if ((g_VMBranchCount & 0xFFF) == 0xFFF ||
-        !VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
-        goto op_push_var;
-    uint32_t set, branch;
-    memcpy(&set, code + pc + at, 4);
-    memcpy(&branch, code + pc + at + 4, 4);
-    if (VM_Opcode(set) != 0x15 || (VM_Opcode(branch) != 0xB7 && VM_Opcode(branch) != 0xB8)) goto op_push_var;
-    g_VMBranchCount++;
-    int32_t r = VM_CompareNumbers(static_cast<int32_t>(VM_Mode(set)), x->val, constant);
-    int32_t branchPc = pc + at + 4;
-    if ((VM_Opcode(branch) == 0xB7) == (r != 0)) VMEXEC_GOTO(VM_BranchTarget(branchPc, branch));
-    else {
-        pc = branchPc + 4;
-        index += 4;
+    if (g_VMBreakpointsArmed || (g_VMBranchCount & 0xFFF) == 0xFFF) goto op_push_var;
+    g = &groups[VM_GroupNumber(kind)];
+    RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
+    if (x == nullptr) goto op_push_var;
+    if ((VM_CompareNumbers(g->op, x->val, g->constant) != 0) == g->onTrue) {
+        VMEXEC_GROUP_BRANCH();
+    } else {
+        g_VMBranchCount++;
+        VMEXEC_PAST_GROUP();
     }
     VMEXEC_NEXT();
 }
 op_arith_group : {
     // push.v x; push c; add/sub/mul: the number value x op c, pushed, or for
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
-    if (!VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
-        goto op_push_var;
-    uint32_t arith;
-    memcpy(&arith, code + pc + at, 4);
-    if (VM_Opcode(arith) != 0x0C && VM_Opcode(arith) != 0x0D && VM_Opcode(arith) != 0x08) goto op_push_var;
-    double r = VM_FusedArith(arith, x->val, constant);
-    if (fused[index] == VM_FUSED_UPDATE) {
-        if (code[pc + at + 7] != 0x45) goto op_push_var;  // the pop.v word's opcode byte
+    if (g_VMBreakpointsArmed) goto op_push_var;
+    g = &groups[VM_GroupNumber(kind)];
+    RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
+    if (x == nullptr) goto op_push_var;
+    double r = VM_GroupArith(g->op, x->val, g->constant);
+    if (VM_GroupKind(kind) == VM_FUSED_UPDATE) {
         x->val = r;
-        pc += at + 12;
-        index += 4;
         // A loop's closing b runs here too (not on the pump's turn).
-        uint32_t after;
-        if (pc + 4 <= size && (memcpy(&after, code + pc, 4), VM_Opcode(after) == 0xB6) &&
-            (g_VMBranchCount & 0xFFF) != 0xFFF) {
-            g_VMBranchCount++;
-            VMEXEC_GOTO(VM_BranchTarget(pc, after));
-        }
+        if (g->target >= 0 && (g_VMBranchCount & 0xFFF) != 0xFFF) VMEXEC_GROUP_BRANCH();
+        else VMEXEC_PAST_GROUP();
         VMEXEC_NEXT();
     }
     sp = VM_PushNumberValue(sp, r);
-    pc += at + 4;
-    index += 3;
+    VMEXEC_PAST_GROUP();
     VMEXEC_NEXT();
 }
 op_mask_group : {
-    int32_t length;
-    uint8_t* fast = VM_FusedMask(code + pc, sp, st->locals, st->arguments, st->argumentCount, &slots, &length);
+    if (g_VMBreakpointsArmed) goto op_push_var;
+    g = &groups[VM_GroupNumber(kind)];
+    uint8_t* fast = VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots);
     if (fast == nullptr) goto op_push_var;
     sp = fast;
-    pc += length;
-    index += 4;
+    VMEXEC_PAST_GROUP();
     VMEXEC_NEXT();
 }
 op_element_add_group : {
-    uint8_t* fast = VM_FusedElementAdd(code + pc, sp, st->locals, st->arguments, st->argumentCount, &slots);
+    if (g_VMBreakpointsArmed) goto op_push_var;
+    g = &groups[VM_GroupNumber(kind)];
+    uint8_t* fast = VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots);
     if (fast == nullptr) goto op_push_var;
     sp = fast;
-    pc += 20;
-    index += 3;
+    VMEXEC_PAST_GROUP();
     VMEXEC_NEXT();
 }
 op_push_var : {
@@ -275,9 +285,9 @@ op_set : {
 op_conv : {
     // A variable holding a number to an int32 (typed): truncated.
     // (Elements of 4 bytes leave the stack only 4-byte aligned.)
-    uint32_t kind;
-    memcpy(&kind, sp + 12, 4);
-    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || (kind & KIND_MASK) != VALUE_NUMBER)
+    uint32_t valueKind;
+    memcpy(&valueKind, sp + 12, 4);
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || (valueKind & KIND_MASK) != VALUE_NUMBER)
         goto op_handler;
     double d;
     memcpy(&d, sp, 8);
@@ -296,6 +306,33 @@ op_and : {
     memcpy(sp, &r, 4);
     pc += 4;
     index++;
+    VMEXEC_NEXT();
+}
+op_call : {
+    // call.i of a script with bytecode, given at least its declared arguments:
+    // the callee runs on in this loop (as VM_CallScript would have it run).
+    if (handlers[index] != VM_CallScriptById || g_VMTraceCalls) goto op_handler;
+    CCode* callee = VM_ScriptCode(VM_ReadInt32(code + pc + 4) - FUNCTION_ID_SCRIPT_BASE);
+    auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
+    const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    if (buffer == nullptr || buffer->m_handlers == nullptr || !VMBuffer_EntryValid(buffer) ||
+        buffer->m_argCount > argc || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit)
+        goto op_handler;
+    st->currentPc = pc;
+    st->pc = pc + 8;
+    sp = VM_EnterCall(st, callee, callee->m_name, buffer, argc, sp, nullptr, nullptr);
+    VMEXEC_RELOAD();
+    VMEXEC_NEXT();
+}
+op_return : {
+    // ret.v inside a call: back to the caller with the value.
+    if (st->callDepth <= 0 || VM_Type1(word) != VMT_VAR) goto op_handler;
+    RValue value;
+    memcpy(static_cast<void*>(&value), sp, 16);
+    st->currentPc = pc;
+    sp = VM_LeaveCall(st) - 16;
+    memcpy(sp, static_cast<const void*>(&value), 16);
+    VMEXEC_RELOAD();
     VMEXEC_NEXT();
 }
 op_branch : {
@@ -352,6 +389,8 @@ leave : {
 #undef VMEXEC_NEXT
 #undef VMEXEC_GOTO
 #undef VMEXEC_FAST
+#undef VMEXEC_PAST_GROUP
+#undef VMEXEC_GROUP_BRANCH
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.

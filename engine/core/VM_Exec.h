@@ -37,7 +37,8 @@ struct VMState {
     int32_t currentPc = 0;
     VMHandler* handlers = nullptr;
     int32_t* indexMap = nullptr;
-    uint8_t* fused = nullptr;  // the running buffer's instruction groups (VMFused)
+    uint32_t* fused = nullptr;  // the running buffer's instruction groups (see VMGroup)
+    VMGroup* groups = nullptr;
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
@@ -69,6 +70,7 @@ inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc)
     st->handlers = buffer->m_handlers;
     st->indexMap = buffer->m_indexMap;
     st->fused = buffer->m_fused;
+    st->groups = buffer->m_groups;
     VM_Goto(st, pc);
 }
 
@@ -88,6 +90,9 @@ extern bool (*g_VMProcessMessagesHook)();
 extern bool g_VMCheckingLoop;
 // Called before each instruction of the checking loop (the -vmtrace switch).
 extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
+// Breakpoint words are patched into code (the breakpoint table is armed): the
+// fast loop then runs every instruction alone.
+extern bool g_VMBreakpointsArmed;
 extern uint32_t g_VMDebugInstructionCount;
 // The trace option (the runner's "-trace" switch and options.ini's "Trace"
 // key): each run and each interpreted script call writes its entry's name to

@@ -229,103 +229,51 @@ inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
     return top;
 }
 
-// The variable and the constant of an instruction group (VMFused) whose push.v
-// word is at p: false unless the variable holds a number. at: the offset of
-// the group's third instruction from p. (The group's words are checked again
-// where they are read: a debugger may have patched a breakpoint in since the
-// preparation, and the group then runs as single steps.)
-// The variable of a group's push.v word at p (a local or an argument) when it
-// holds a number, else null.
-inline RValue* VM_FusedVariable(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
+// The variable x of a group (a local or an argument) when it holds a number,
+// else null. (The group's words are those its record was read from: the fast
+// loop runs groups only while no breakpoint is patched into the code.)
+inline RValue* VM_GroupVariable(const VMGroup* g, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
                                 VMSlotCache* cache)
 {
-    uint32_t w, r;
-    memcpy(&w, p, 4);
-    memcpy(&r, p + 4, 4);
-    int32_t id = static_cast<int32_t>(r & 0x7FFFFFFu);
     RValue* v = nullptr;
-    if (VM_Immediate(w) == -7) {
+    if (!g->argument) {
         if (locals == nullptr) return nullptr;
-        v = VM_LocalSlot(locals, id, cache);
+        v = VM_LocalSlot(locals, g->variable, cache);
     } else {
-        int32_t n = id - BuiltinGlobalsStart - 2;
+        int32_t n = g->variable - BuiltinGlobalsStart - 2;
         if (n >= 0 && n < argumentCount) v = &arguments[n];
     }
     return v != nullptr && KindOf(v) == VALUE_NUMBER ? v : nullptr;
 }
 
-inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
-                             VMSlotCache* cache, RValue** x, double* c, int32_t* at)
+// add, sub or mul (by opcode) on two numbers.
+inline double VM_GroupArith(uint32_t opcode, double x, double y)
 {
-    RValue* v = VM_FusedVariable(p, locals, arguments, argumentCount, cache);
-    if (v == nullptr) return false;
-    uint32_t w1;
-    memcpy(&w1, p + 8, 4);
-    if (VM_Opcode(w1) == 0x84) {
-        *c = VM_Immediate(w1);
-        *at = 12;
-    } else if (VM_Opcode(w1) != 0xC0) {
-        return false;  // a breakpoint patched in
-    } else if (VM_Type1(w1) == VMT_DOUBLE) {
-        memcpy(c, p + 12, 8);
-        *at = 20;
-    } else {
-        *c = VM_ReadInt32(p + 12);
-        *at = 16;
-    }
-    *x = v;
-    return true;
+    return opcode == 0x0C ? x + y : opcode == 0x0D ? x - y : x * y;
 }
 
-// add, sub or mul of an arithmetic word on two numbers.
-inline double VM_FusedArith(uint32_t word, double x, double y)
+// VM_FUSED_MASK: pushes trunc(x) & c (an int32) and gives the new stack
+// pointer; null when x is not a number.
+inline uint8_t* VM_GroupMask(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals, RValue* arguments,
+                             int32_t argumentCount, VMSlotCache* cache)
 {
-    uint32_t op = VM_Opcode(word);
-    return op == 0x0C ? x + y : op == 0x0D ? x - y : x * y;
-}
-
-// VM_FUSED_MASK at p: pushes trunc(x) & c (an int32) and gives the new stack
-// pointer, with *length the group's bytes; null when x is not a number or a
-// breakpoint has been patched in.
-inline uint8_t* VM_FusedMask(const uint8_t* p, uint8_t* sp, ZBObjectBase* locals, RValue* arguments,
-                             int32_t argumentCount, VMSlotCache* cache, int32_t* length)
-{
-    RValue* x = VM_FusedVariable(p, locals, arguments, argumentCount, cache);
-    if (x == nullptr || p[11] != 0x07) return nullptr;
-    uint32_t push;
-    memcpy(&push, p + 12, 4);
-    int32_t c;
-    int32_t at;
-    if (VM_Opcode(push) == 0x84) {
-        c = VM_Immediate(push);
-        at = 16;
-    } else if (VM_Opcode(push) == 0xC0) {
-        c = VM_ReadInt32(p + 16);
-        at = 20;
-    } else {
-        return nullptr;
-    }
-    if (p[at + 3] != 0x0E) return nullptr;
-    int32_t r = VM_Trunc32(x->val) & c;
+    RValue* x = VM_GroupVariable(g, locals, arguments, argumentCount, cache);
+    if (x == nullptr) return nullptr;
+    int32_t r = VM_Trunc32(x->val) & g->mask;
     sp -= 4;
     memcpy(sp, &r, 4);
-    *length = at + 4;
     return sp;
 }
 
-// VM_FUSED_ELEMENT_ADD at p, with the element's index on top of the stack and
-// a variable below it: the local named by the pop.v gets that value plus an
+// VM_FUSED_ELEMENT_ADD, with the element's index on top of the stack and a
+// variable below it: the local the group stores into gets that value plus an
 // argument array's element (both numbers, the local holding a plain value);
 // gives the new stack pointer, or null for single steps.
-inline uint8_t* VM_FusedElementAdd(const uint8_t* p, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
+inline uint8_t* VM_GroupElementAdd(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
                                    int32_t argumentCount, VMSlotCache* cache)
 {
-    uint32_t r;
-    memcpy(&r, p + 4, 4);
-    int32_t n = static_cast<int32_t>(r & 0x7FFFFFFu) - BuiltinGlobalsStart - 2;
-    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr ||
-        p[11] != 0x0C || p[15] != 0x45)
-        return nullptr;
+    int32_t n = g->variable - BuiltinGlobalsStart - 2;
+    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr) return nullptr;
     RefArray* a = arguments[n].pRefArray;
     int32_t index = VM_ReadInt32(sp);
     if (a == nullptr || index < 0 || index >= a->length) return nullptr;
@@ -333,8 +281,7 @@ inline uint8_t* VM_FusedElementAdd(const uint8_t* p, uint8_t* sp, ZBObjectBase* 
     uint32_t leftKind;
     memcpy(&leftKind, sp + 4 + 12, 4);
     if (KindOf(element) != VALUE_NUMBER || leftKind != VALUE_NUMBER) return nullptr;
-    memcpy(&r, p + 16, 4);
-    RValue* slot = VM_LocalSlot(locals, static_cast<int32_t>(r & 0x7FFFFFFu), cache);
+    RValue* slot = VM_LocalSlot(locals, g->store, cache);
     if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
     if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;  // as the element's read does
     g_LastWrittenArray = nullptr;

@@ -73,3 +73,22 @@ enum VMFused : uint8_t {
     VM_FUSED_MASK = 4,            // push.v x; conv.v.i; push c (int32); and.i.i
     VM_FUSED_ELEMENT_ADD = 5,     // push.v argumentN[]; add.v.v; pop.v.v y (a local)
 };
+
+// A group's operands, read from its words at preparation. A buffer's fused
+// array holds, per instruction, the VMFused kind of the group it starts in its
+// low byte and the group's record number above it.
+struct VMGroup {
+    double constant = 0;      // c (the push's value as a double)
+    int32_t variable = 0;     // x's variable id (a local's, or argumentN's)
+    int32_t store = 0;        // VM_FUSED_ELEMENT_ADD: the local stored into
+    int32_t mask = 0;         // VM_FUSED_MASK: c
+    int32_t length = 0;       // the group's bytes
+    int32_t target = -1;      // where the group's branch (or the b after an update) goes; -1: none
+    int32_t targetIndex = 0;  // the instruction number at target
+    uint8_t count = 0;        // the group's instructions
+    uint8_t op = 0;           // the comparison kind, or the add/sub/mul opcode
+    bool argument = false;    // x is an argument (scope -15), else a local (-7)
+    bool onTrue = false;      // the branch is bt (else bf)
+};
+inline uint32_t VM_GroupKind(uint32_t fused) { return fused & 0xFF; }
+inline uint32_t VM_GroupNumber(uint32_t fused) { return fused >> 8; }
