@@ -144,7 +144,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
     };
     auto target = [&](int32_t at, uint32_t w) {
         g->target = VM_BranchTarget(at, w);
-        g->targetIndex = g->target < size ? indexMap[g->target / 4] : 0;
+        g->targetIndex = indexMap[g->target / 4];  // the end's number for the end
     };
     *g = VMGroup{};
     uint32_t w0, ref, w1, w2, w3, ref3;
@@ -167,13 +167,14 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
     }
     if (!VMBuffer_PlainVarPush(w0, ref)) return 0;
     if (!word(at, &w1) || VM_IsBranchForm(w1)) return 0;
+    if (VM_Opcode(w1) == 0x9C && VM_Type1(w1) == VMT_VAR) return done(VM_FUSED_RETURN, at + 4, 2);
     if (VM_Opcode(w1) == 0x07) {
         // conv.v.i; push.i or push.i.e; and.i.i
         if ((w1 & 0x40FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || !word(at + 4, &w2) ||
             VM_IsBranchForm(w2))
             return 0;
-        if (VM_Opcode(w2) == 0x84) g->mask = VM_Immediate(w2);
-        else if (VM_Opcode(w2) == 0xC0 && VM_Type1(w2) == VMT_INT) g->mask = VM_ReadInt32(code + at + 8);
+        if (VM_Opcode(w2) == 0x84) g->operand = VM_Immediate(w2);
+        else if (VM_Opcode(w2) == 0xC0 && VM_Type1(w2) == VMT_INT) g->operand = VM_ReadInt32(code + at + 8);
         else return 0;
         at += 4 + VM_WordLength(w2);
         if (!word(at, &w3) || VM_IsBranchForm(w3) || VM_Opcode(w3) != 0x0E ||
@@ -204,6 +205,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         if (VM_Mode(w2) < 1 || VM_Mode(w2) > 6 || !word(at, &w3) || !VM_IsBranchForm(w3)) return 0;
         if (VM_Opcode(w3) != 0xB7 && VM_Opcode(w3) != 0xB8) return 0;
         g->op = static_cast<uint8_t>(VM_Mode(w2));
+        g->compare = static_cast<uint8_t>(VM_CompareMask(g->op));
         g->onTrue = VM_Opcode(w3) == 0xB7;
         target(at, w3);
         return done(VM_FUSED_COMPARE_BRANCH, at + 4, 4);
@@ -219,6 +221,32 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         return done(VM_FUSED_UPDATE, at + 8, 4);
     }
     return done(VM_FUSED_ARITH, at, 3);
+}
+
+// A single instruction the fast loop runs from its record (VM_FUSED_CALL,
+// VM_FUSED_RET, VM_FUSED_ARITH_VV), or 0.
+uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup* g)
+{
+    *g = VMGroup{};
+    uint32_t w = VMBuffer_Word(code, pc);
+    if (VM_IsBranchForm(w)) return 0;
+    g->length = VM_WordLength(w);
+    g->count = 1;
+    uint32_t opcode = VM_Opcode(w);
+    if (opcode == 0xD9 && VM_Type1(w) == VMT_INT && pc + 8 <= size) {
+        int32_t id = VM_ReadInt32(code + pc + 4);
+        if (id < 100000 || id > 500000 || id == 499999) return 0;
+        g->variable = id - 100000;
+        g->operand = static_cast<int32_t>(w & 0xFFFF);
+        return VM_FUSED_CALL;
+    }
+    if (opcode == 0x9C && VM_Type1(w) == VMT_VAR) return VM_FUSED_RET;
+    if ((opcode == 0x0C || opcode == 0x0D || opcode == 0x08) && VM_Mode(w) == 0 && VM_Type1(w) == VMT_VAR &&
+        VM_Type2(w) == VMT_VAR) {
+        g->op = static_cast<uint8_t>(opcode);
+        return VM_FUSED_ARITH_VV;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -267,15 +295,19 @@ bool VMBuffer::Prepare()
         indexMap[pc / 4] = n;
         pc += VM_WordLength(VMBuffer_Word(m_code, pc));
     }
+    indexMap[m_size / 4] = count;  // the end of the code
     if (!VMBuffer_CheckTargets(m_code, m_size, indexMap)) {
         MemoryManager::Free(indexMap);
         return false;
     }
     std::vector<VMGroup> groups;
     std::vector<uint32_t> kinds(static_cast<size_t>(count) + 1, 0);
+    kinds[static_cast<size_t>(count)] = VM_FUSED_END;
     for (int32_t pc = 0, n = 0; pc < m_size; n++) {
         VMGroup g;
-        if (uint8_t kind = VMBuffer_GroupAt(m_code, m_size, pc, indexMap, &g)) {
+        uint8_t kind = VMBuffer_GroupAt(m_code, m_size, pc, indexMap, &g);
+        if (kind == 0) kind = VMBuffer_SingleAt(m_code, m_size, pc, &g);
+        if (kind != 0) {
             kinds[static_cast<size_t>(n)] = kind | static_cast<uint32_t>(groups.size()) << 8;
             groups.push_back(g);
         }

@@ -64,19 +64,20 @@ VM_HANDLER(VMExec_BranchFalse)
 }
 
 // The prepared-array loop, threaded: each instruction jumps straight to the
-// next one's code (computed goto on the opcode byte) with pc and the
-// instruction number held in registers. Branches, constant pushes and the
-// common forms of the other instructions run inline (a form's prepared
-// handler is the table's, or the loop checks that it is); every other
-// instruction calls its prepared handler with the state brought up to date,
-// and the loop reloads what a handler may change (pc, the running buffer).
-// Calls of bytecode scripts and their returns switch the running code here.
-// Break words (opcode 0xFF), also those a debugger patches in, take the break
-// handler.
-// A push.v that starts an instruction group (VMGroup, chosen at preparation)
-// runs the whole group as one step while its variable holds a number and no
-// breakpoint is patched into the code.
-uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
+// next one's code with pc and the instruction number held in registers. An
+// instruction that starts a group (VMGroup, chosen at preparation) jumps to
+// the group's code, which runs the whole group as one step while its
+// variable holds a number and no breakpoint is armed, else runs its first
+// instruction alone; any other instruction jumps by its opcode byte (computed
+// goto). Branches, constant pushes and the common forms of the other
+// instructions run inline (a form's prepared handler is the table's, or the
+// loop checks that it is); every other instruction calls its prepared handler
+// with the state brought up to date, and the loop reloads what a handler may
+// change (pc, the running buffer). Calls of bytecode scripts and their
+// returns switch the running code here. Break words (opcode 0xFF), also those
+// a debugger patches in, take the break handler.
+// (Each dispatch keeps its own indirect jump: merged, they would predict worse.)
+__attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
     static bool opsReady = false;
@@ -97,41 +98,46 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         ops[0xFF] = &&op_break;
         opsReady = true;
     }
+    static const void* const groupOps[VM_FUSED_KINDS] = {
+        &&by_word,         &&op_compare_branch,    &&op_arith_group, &&op_arith_group,
+        &&op_mask_group,   &&op_element_add_group, &&op_return_group, &&leave,
+        &&op_call_record,  &&op_return_record,     &&op_arith_vv};
     VM_Goto(st, st->pc);
-    static const void* groupOps[6] = {&&op_push_var,    &&op_compare_branch, &&op_arith_group,
-                                      &&op_arith_group, &&op_mask_group,     &&op_element_add_group};
     const uint8_t* code;
-    VMHandler* handlers;
     const uint32_t* fused;
-    const VMGroup* groups;
     const uint8_t* limit;  // the stack grows before passing this
     VMSlotCache slots;
     const VMGroup* g;
-    uint32_t kind = 0;
-    int32_t size, pc, index;
-    uint32_t word;
+    uint32_t kind;
+    uint32_t pc, index;
+    uint32_t word = 0;
 
 #define VMEXEC_RELOAD()                                \
     code = st->code;                                   \
-    size = st->codeSize;                               \
-    handlers = st->handlers;                           \
-    fused = st->fused;                                 \
-    groups = st->groups;                               \
+    fused = st->buffer->m_fused;                       \
     limit = st->stackBlock + VM_STACK_MARGIN;          \
     slots.Clear();                                     \
-    pc = st->pc;                                       \
-    index = st->nextIndex
-#define VMEXEC_NEXT()                                                 \
-    do {                                                              \
-        if (pc >= size) goto leave;                                   \
-        if (sp < limit) goto grow;                                    \
-        memcpy(&word, code + pc, 4);                                  \
-        goto* ops[word >> 24];                                        \
+    pc = static_cast<uint32_t>(st->pc);                \
+    index = static_cast<uint32_t>(st->nextIndex)
+// After a handler, which may end the code by setting pc alone.
+#define VMEXEC_RELOAD_AFTER_HANDLER()                             \
+    VMEXEC_RELOAD();                                              \
+    if (pc >= static_cast<uint32_t>(st->codeSize)) goto leave
+// pc and the instruction number stay in step, also at the end of the code
+// (the end's number leads to leave).
+#define VMEXEC_NEXT()                                     \
+    do {                                                  \
+        if (sp < limit) goto grow;                        \
+        kind = fused[index];                              \
+        if (kind != 0) goto* groupOps[VM_GroupKind(kind)]; \
+        memcpy(&word, code + pc, 4);                      \
+        goto* ops[word >> 24];                            \
     } while (0)
-#define VMEXEC_GOTO(target)                                                                                   \
-    do {                                                                                                      \
-        pc = (target);                                                                                        \
-        index = static_cast<uint32_t>(pc) < static_cast<uint32_t>(size) ? st->indexMap[pc / 4] : 0;           \
+// A branch target (checked at preparation to be an instruction or the end).
+#define VMEXEC_GOTO(target)                                        \
+    do {                                                           \
+        pc = static_cast<uint32_t>(target);                        \
+        index = static_cast<uint32_t>(st->buffer->m_indexMap[pc / 4]); \
     } while (0)
 // A fast path's new stack pointer: the instruction of length bytes is done;
 // null: the handler runs it.
@@ -156,27 +162,37 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         pc = g->target;           \
         index = g->targetIndex;   \
     } while (0)
+// The group's record; its first instruction alone while breakpoints are armed.
+#define VMEXEC_GROUP()                          \
+    do {                                        \
+        if (g_VMBreakpointsArmed) goto by_word; \
+        g = &st->buffer->m_groups[VM_GroupNumber(kind)]; \
+    } while (0)
 
-    VMEXEC_RELOAD();
+    VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 
+by_word : {
+    memcpy(&word, code + pc, 4);
+    goto* ops[word >> 24];
+}
 op_handler : {
-    st->currentPc = pc;
-    st->pc = pc + VM_WordLength(word);
-    st->nextIndex = index + 1;
-    sp = handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
-    VMEXEC_RELOAD();
+    st->currentPc = static_cast<int32_t>(pc);
+    st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
+    st->nextIndex = static_cast<int32_t>(index) + 1;
+    sp = st->buffer->m_handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 }
 op_break : {
     // A break instruction, or a breakpoint a debugger patched in after the
     // preparation: the break handler (which runs a patched word's saved
     // instruction), not the instruction's prepared handler.
-    st->currentPc = pc;
-    st->pc = pc + VM_WordLength(word);
-    st->nextIndex = index + 1;
+    st->currentPc = static_cast<int32_t>(pc);
+    st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
+    st->nextIndex = static_cast<int32_t>(index) + 1;
     sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
-    VMEXEC_RELOAD();
+    VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 }
 op_push_immediate : {
@@ -191,10 +207,7 @@ op_push : {
     // Constants copy their operand; locals and arguments take the fast path;
     // the rest take the handler.
     uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR) {
-        kind = fused[index];
-        goto* groupOps[VM_GroupKind(kind)];
-    }
+    if (type == VMT_VAR) goto op_push_var;
     if (type == VMT_DOUBLE || type == VMT_LONG) {
         sp -= 8;
         memcpy(sp, code + pc + 4, 8);
@@ -211,11 +224,10 @@ op_push : {
 }
 op_compare_branch : {
     // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
-    if (g_VMBreakpointsArmed || (g_VMBranchCount & 0xFFF) == 0xFFF) goto op_push_var;
-    g = &groups[VM_GroupNumber(kind)];
+    VMEXEC_GROUP();
     RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
-    if (x == nullptr) goto op_push_var;
-    if ((VM_CompareNumbers(g->op, x->val, g->constant) != 0) == g->onTrue) {
+    if (x == nullptr || (g_VMBranchCount & 0xFFF) == 0xFFF) goto by_word;
+    if ((VM_CompareByMask(g->compare, g->op, x->val, g->constant) != 0) == g->onTrue) {
         VMEXEC_GROUP_BRANCH();
     } else {
         g_VMBranchCount++;
@@ -226,10 +238,9 @@ op_compare_branch : {
 op_arith_group : {
     // push.v x; push c; add/sub/mul: the number value x op c, pushed, or for
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
-    if (g_VMBreakpointsArmed) goto op_push_var;
-    g = &groups[VM_GroupNumber(kind)];
+    VMEXEC_GROUP();
     RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
-    if (x == nullptr) goto op_push_var;
+    if (x == nullptr) goto by_word;
     double r = VM_GroupArith(g->op, x->val, g->constant);
     if (VM_GroupKind(kind) == VM_FUSED_UPDATE) {
         x->val = r;
@@ -243,21 +254,33 @@ op_arith_group : {
     VMEXEC_NEXT();
 }
 op_mask_group : {
-    if (g_VMBreakpointsArmed) goto op_push_var;
-    g = &groups[VM_GroupNumber(kind)];
+    VMEXEC_GROUP();
     uint8_t* fast = VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots);
-    if (fast == nullptr) goto op_push_var;
+    if (fast == nullptr) goto by_word;
     sp = fast;
     VMEXEC_PAST_GROUP();
     VMEXEC_NEXT();
 }
 op_element_add_group : {
-    if (g_VMBreakpointsArmed) goto op_push_var;
-    g = &groups[VM_GroupNumber(kind)];
+    VMEXEC_GROUP();
     uint8_t* fast = VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots);
-    if (fast == nullptr) goto op_push_var;
+    if (fast == nullptr) goto by_word;
     sp = fast;
     VMEXEC_PAST_GROUP();
+    VMEXEC_NEXT();
+}
+op_return_group : {
+    // push.v x; ret.v inside a call: x back to the caller.
+    VMEXEC_GROUP();
+    RValue* x = st->callDepth > 0 ? VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots)
+                                  : nullptr;
+    if (x == nullptr) goto by_word;
+    RValue value;
+    RValue_CopyConstruct(&value, x);
+    st->currentPc = static_cast<int32_t>(pc + 8);
+    sp = VM_LeaveCall(st) - 16;
+    memcpy(sp, static_cast<const void*>(&value), 16);
+    VMEXEC_RELOAD();
     VMEXEC_NEXT();
 }
 op_push_var : {
@@ -309,42 +332,85 @@ op_and : {
     VMEXEC_NEXT();
 }
 op_call : {
-    // call.i of a script with bytecode, given at least its declared arguments:
-    // the callee runs on in this loop (as VM_CallScript would have it run).
-    if (handlers[index] != VM_CallScriptById || g_VMTraceCalls) goto op_handler;
-    CCode* callee = VM_ScriptCode(VM_ReadInt32(code + pc + 4) - FUNCTION_ID_SCRIPT_BASE);
+    // call.i of a script (the word's prepared handler tells), while breakpoints are armed.
+    if (st->buffer->m_handlers[index] != VM_CallScriptById) goto op_handler;
+    g = &st->buffer->m_groups[VM_GroupNumber(fused[index])];
+    goto call_script;
+}
+op_call_record : {
+    VMEXEC_GROUP();
+    goto call_script;
+}
+call_script : {
+    // A script with bytecode, given at least its declared arguments: the callee
+    // runs on in this loop (as VM_CallScript would have it run).
+    if (g_VMTraceCalls) goto by_word_handler;
+    CCode* callee = VM_ScriptCode(g->variable);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
-    const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
-    if (buffer == nullptr || buffer->m_handlers == nullptr || !VMBuffer_EntryValid(buffer) ||
-        buffer->m_argCount > argc || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit)
-        goto op_handler;
-    st->currentPc = pc;
-    st->pc = pc + 8;
-    sp = VM_EnterCall(st, callee, callee->m_name, buffer, argc, sp, nullptr, nullptr);
+    if (buffer == nullptr || buffer->m_handlers == nullptr || buffer->m_argCount > g->operand ||
+        sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit)
+        goto by_word_handler;
+    const uint32_t entry = static_cast<uint32_t>(buffer->m_entryOffset);
+    if (entry > static_cast<uint32_t>(buffer->m_size) || (entry & 3) != 0 || buffer->m_indexMap[entry / 4] < 0)
+        goto by_word_handler;
+    st->currentPc = static_cast<int32_t>(pc);
+    st->pc = static_cast<int32_t>(pc) + 8;
+    sp = VM_EnterCall(st, callee, callee->m_name, buffer, g->operand, sp, nullptr, nullptr);
     VMEXEC_RELOAD();
     VMEXEC_NEXT();
 }
+by_word_handler : {
+    memcpy(&word, code + pc, 4);
+    goto op_handler;
+}
 op_return : {
-    // ret.v inside a call: back to the caller with the value.
-    if (st->callDepth <= 0 || VM_Type1(word) != VMT_VAR) goto op_handler;
-    RValue value;
-    memcpy(static_cast<void*>(&value), sp, 16);
-    st->currentPc = pc;
+    // ret.v, while breakpoints are armed.
+    if (VM_Type1(word) != VMT_VAR) goto op_handler;
+    goto return_value;
+}
+op_return_record : {
+    if (g_VMBreakpointsArmed) goto by_word;
+    goto return_value;
+}
+return_value : {
+    // ret.v inside a call: back to the caller with the value (copied in the
+    // halves it was stored in).
+    if (st->callDepth <= 0) goto by_word_handler;
+    uint64_t value[2];
+    memcpy(&value[0], sp, 8);
+    memcpy(&value[1], sp + 8, 8);
+    st->currentPc = static_cast<int32_t>(pc);
     sp = VM_LeaveCall(st) - 16;
-    memcpy(sp, static_cast<const void*>(&value), 16);
+    memcpy(sp, &value[0], 8);
+    memcpy(sp + 8, &value[1], 8);
     VMEXEC_RELOAD();
+    VMEXEC_NEXT();
+}
+op_arith_vv : {
+    // add, sub or mul of two variables holding numbers: a number value.
+    VMEXEC_GROUP();
+    uint32_t leftKind, rightKind;
+    memcpy(&rightKind, sp + 12, 4);
+    memcpy(&leftKind, sp + 28, 4);
+    if ((leftKind | rightKind) != VALUE_NUMBER) goto by_word;
+    double x, y;
+    memcpy(&y, sp, 8);
+    memcpy(&x, sp + 16, 8);
+    sp = VM_PushNumberValue(sp + 32, VM_GroupArith(g->op, x, y));
+    pc += 4;
+    index++;
     VMEXEC_NEXT();
 }
 op_branch : {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
-    VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     VMEXEC_NEXT();
 }
 op_branch_true : {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
-    if (v != 0) VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    if (v != 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     else {
         pc += 4;
         index++;
@@ -355,7 +421,7 @@ op_branch_false : {
     if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
-    if (v == 0) VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    if (v == 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     else {
         pc += 4;
         index++;
@@ -369,28 +435,30 @@ pump : {
     goto op_handler;
 }
 grow : {
-    st->pc = pc;
-    st->nextIndex = index;
+    st->pc = static_cast<int32_t>(pc);
+    st->nextIndex = static_cast<int32_t>(index);
     sp = VM_GrowStack(sp, st);
-    VMEXEC_RELOAD();
-    if (pc >= size) goto leave;
-    memcpy(&word, code + pc, 4);
-    goto* ops[word >> 24];
+    VMEXEC_RELOAD_AFTER_HANDLER();
+    kind = fused[index];
+    if (kind != 0) goto* groupOps[VM_GroupKind(kind)];
+    goto by_word;
 }
 leave : {
-    st->pc = pc;
-    st->nextIndex = index;
+    st->pc = static_cast<int32_t>(pc);
+    st->nextIndex = static_cast<int32_t>(index);
     if (st->callDepth <= 0) return sp;
     sp = VM_EndOfCall(sp, st);
     VMEXEC_RELOAD();
     VMEXEC_NEXT();
 }
 #undef VMEXEC_RELOAD
+#undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
 #undef VMEXEC_GOTO
 #undef VMEXEC_FAST
 #undef VMEXEC_PAST_GROUP
 #undef VMEXEC_GROUP_BRANCH
+#undef VMEXEC_GROUP
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.

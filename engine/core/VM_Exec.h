@@ -35,10 +35,6 @@ struct VMState {
     int32_t callDepth = 0;
     int32_t codeSize = 0;
     int32_t currentPc = 0;
-    VMHandler* handlers = nullptr;
-    int32_t* indexMap = nullptr;
-    uint32_t* fused = nullptr;  // the running buffer's instruction groups (see VMGroup)
-    VMGroup* groups = nullptr;
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
@@ -52,12 +48,15 @@ inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
 }
 
 // Moves the running code to byte offset target, keeping the prepared loop's
-// instruction number in step (an offset outside the code ends it).
+// instruction number in step (an offset outside the code ends it: the number
+// past the last instruction).
 inline void VM_Goto(VMState* st, int32_t target)
 {
     st->pc = target;
-    st->nextIndex =
-        static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize) ? st->indexMap[target / 4] : 0;
+    const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize)
+                            ? static_cast<uint32_t>(target)
+                            : static_cast<uint32_t>(st->codeSize);
+    st->nextIndex = st->buffer->m_indexMap[at / 4];
 }
 // Takes the branch of the branch-form word being run.
 inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st->currentPc, word)); }
@@ -67,10 +66,6 @@ inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc)
     st->buffer = buffer;
     st->code = buffer->m_code;
     st->codeSize = buffer->m_size;
-    st->handlers = buffer->m_handlers;
-    st->indexMap = buffer->m_indexMap;
-    st->fused = buffer->m_fused;
-    st->groups = buffer->m_groups;
     VM_Goto(st, pc);
 }
 

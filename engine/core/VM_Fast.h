@@ -212,6 +212,17 @@ inline int32_t VM_CompareNumbers(int32_t k, double l, double r)
     }
 }
 
+// VM_CompareNumbers with the kind's mask, without branching on the kind.
+inline int32_t VM_CompareByMask(uint32_t mask, int32_t k, double l, double r)
+{
+    double e = g_CompareEpsilon;
+    double d = l - r;
+    if (std::isunordered(d, e)) [[unlikely]]
+        return VM_CompareNumbers(k, l, r);
+    uint32_t outcome = static_cast<uint32_t>(d < -e) | static_cast<uint32_t>(d > e) << 1;
+    return static_cast<int32_t>((mask >> outcome) & 1);
+}
+
 // set with kinds 1-6 on two number elements (they hold no references).
 inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
 {
@@ -223,7 +234,7 @@ inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
     if (!VM_FastNumber(rt, sp, &r, &real)) return nullptr;
     uint8_t* left = sp + g_VMStackSize[rt];
     if (!VM_FastNumber(lt, left, &l, &real)) return nullptr;
-    int32_t result = VM_CompareNumbers(k, l, r);
+    int32_t result = VM_CompareByMask(VM_CompareMask(static_cast<uint32_t>(k)), k, l, r);
     uint8_t* top = left + g_VMStackSize[lt] - 4;
     memcpy(top, &result, 4);
     return top;
@@ -259,7 +270,7 @@ inline uint8_t* VM_GroupMask(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals
 {
     RValue* x = VM_GroupVariable(g, locals, arguments, argumentCount, cache);
     if (x == nullptr) return nullptr;
-    int32_t r = VM_Trunc32(x->val) & g->mask;
+    int32_t r = VM_Trunc32(x->val) & g->operand;
     sp -= 4;
     memcpy(sp, &r, 4);
     return sp;
