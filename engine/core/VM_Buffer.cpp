@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/VM_Call.h"
+#include "core/Variable_BuiltIn.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -128,6 +129,14 @@ bool VMBuffer_PlainVarPush(uint32_t w, uint32_t ref)
     return (scope == -7 && static_cast<int32_t>(ref & 0x7FFFFFFu) >= 100000) || scope == -15;
 }
 
+// The variable of a push.v word w with its reference: a local's id, or an
+// argument's number ("argumentN").
+void VMBuffer_ReadVariable(uint32_t w, uint32_t ref, VMGroup* g)
+{
+    g->argument = VM_Immediate(w) == -15;
+    g->variable = static_cast<int32_t>(ref & 0x7FFFFFFu) - (g->argument ? BuiltinGlobalsStart + 2 : 0);
+}
+
 // The group of instructions that starts at pc (VMFused) with its operands in
 // g, from whole words inside the code only (the branch targets are checked).
 uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const int32_t* indexMap, VMGroup* g)
@@ -149,8 +158,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
     *g = VMGroup{};
     uint32_t w0, ref, w1, w2, w3, ref3;
     if (!word(pc, &w0) || VM_IsBranchForm(w0) || !word(pc + 4, &ref)) return 0;
-    g->variable = static_cast<int32_t>(ref & 0x7FFFFFFu);
-    g->argument = VM_Immediate(w0) == -15;
+    VMBuffer_ReadVariable(w0, ref, g);
     int32_t at = pc + 8;
     if (VM_Opcode(w0) == 0xC0 && VM_Type1(w0) == VMT_VAR && VM_Immediate(w0) == -15 &&
         (ref & 0xF0000000u) == 0x20000000u) {
@@ -224,7 +232,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
 }
 
 // A single instruction the fast loop runs from its record (VM_FUSED_CALL,
-// VM_FUSED_RET, VM_FUSED_ARITH_VV), or 0.
+// VM_FUSED_RET, VM_FUSED_ARITH_VV, VM_FUSED_PUSH_VAR), or 0.
 uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup* g)
 {
     *g = VMGroup{};
@@ -233,6 +241,10 @@ uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup
     g->length = VM_WordLength(w);
     g->count = 1;
     uint32_t opcode = VM_Opcode(w);
+    if (g->length == 8 && VMBuffer_PlainVarPush(w, VMBuffer_Word(code, pc + 4))) {
+        VMBuffer_ReadVariable(w, VMBuffer_Word(code, pc + 4), g);
+        return VM_FUSED_PUSH_VAR;
+    }
     if (opcode == 0xD9 && VM_Type1(w) == VMT_INT && pc + 8 <= size) {
         int32_t id = VM_ReadInt32(code + pc + 4);
         if (id < 100000 || id > 500000 || id == 499999) return 0;
@@ -356,6 +368,7 @@ void VMBuffer::Release()
     m_indexMap = nullptr;
     m_fused = nullptr;
     m_groups = nullptr;
+    m_entryChecked = INT64_MIN;
 }
 
 int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }

@@ -54,6 +54,10 @@ public:
     int32_t m_localCount = 0;
     int32_t m_argCount = 0;
     int32_t m_entryOffset = 0;  // where the entry's code starts inside the block
+    // The entry's instruction number, once VMBuffer_CheckEntry found the entry
+    // offset it was read for (m_entryChecked) on an instruction.
+    int32_t m_entryIndex = 0;
+    int64_t m_entryChecked = INT64_MIN;
     int32_t m_flags = 0;  // the code record's flags (VM_CODE_*)
     bool m_constructor = false;  // a script marked as a constructor (bit 31 of its code index)
     uint8_t* m_code = nullptr;
@@ -79,4 +83,13 @@ inline bool VMBuffer_EntryValid(const VMBuffer* b)
     int32_t at = b->m_entryOffset;
     if (at < 0 || at > b->m_size || (at & 3) != 0) return false;
     return at == b->m_size || (b->m_indexMap && b->m_indexMap[at / 4] >= 0);
+}
+// VMBuffer_EntryValid of a prepared buffer, keeping the entry's instruction number.
+inline bool VMBuffer_CheckEntry(VMBuffer* b)
+{
+    if (b->m_entryChecked == b->m_entryOffset) return true;
+    if (b->m_indexMap == nullptr || !VMBuffer_EntryValid(b)) return false;
+    b->m_entryIndex = b->m_indexMap[b->m_entryOffset / 4];
+    b->m_entryChecked = b->m_entryOffset;
+    return true;
 }

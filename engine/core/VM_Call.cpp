@@ -107,15 +107,15 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
 
 }  // namespace
 
-CCode* VM_ScriptCode(int32_t index)
+CCode* VM_ScriptTableCode(int32_t index)
 {
-    if (g_VMScriptResolver) return g_VMScriptResolver(index);
     CScript* s = Script_Get(index);
     return s ? s->GetCode() : nullptr;
 }
 
 void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
 {
+    f->savedPrototype = nullptr;
     if (st->self == nullptr) return;
     ZBObjectBase* self = VMCall_Obj(st->self);
     f->savedPrototype = self->m_prototype;
@@ -175,7 +175,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         return VMCall_DropArguments(sp, argc);
     }
     if (g_VMTraceCalls) ErrorConsole_Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
-    if ((buffer->m_handlers == nullptr && !buffer->Prepare()) || !VMBuffer_EntryValid(buffer)) {
+    if ((buffer->m_handlers == nullptr && !buffer->Prepare()) || !VMBuffer_CheckEntry(buffer)) {
         VM_Error(st, "call to script %s with refused bytecode", code->m_name ? code->m_name : "<unknown>");
         return sp;
     }
@@ -193,7 +193,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         for (int32_t i = argc; i < declared; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(sp + 16 * i));
         argc = declared;
     }
-    return VM_EnterCall(st, code, code->m_name, buffer, argc, sp, locals, callSelf);
+    return VM_EnterCall(st, st->pc, code, code->m_name, buffer, argc, sp, locals, callSelf);
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)

@@ -42,18 +42,23 @@ inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
     return f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VM_StackTop(st) - f->previous);
 }
 
-// The code entry of a script index (tests and tools may supply their own table).
-extern CCode* (*g_VMScriptResolver)(int32_t index);
 // Calls extension function id (call ids above 500000, less 500000); filled by
 // the extension module. False for an id it does not know.
 extern bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
                                      RValue* result);
 
+// The code entry of a script index (tests and tools may supply their own table).
+extern CCode* (*g_VMScriptResolver)(int32_t index);
+// The code entry of script index in the script table (null when it has none).
+CCode* VM_ScriptTableCode(int32_t index);
 // The code entry of script index (null when it has none).
-CCode* VM_ScriptCode(int32_t index);
+inline CCode* VM_ScriptCode(int32_t index)
+{
+    return g_VMScriptResolver ? g_VMScriptResolver(index) : VM_ScriptTableCode(index);
+}
 
 // A constructor's call: self's prototype becomes the entry's static struct
-// (the frame keeps the previous one), and back at the return.
+// (the frame keeps the previous one, its only reader), and back at the return.
 void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f);
 void VM_LeaveConstructor(VMState* st, const VMCallFrame* f);
 // A frame record without its marker: the interpreter stack is corrupt.
@@ -66,22 +71,24 @@ inline int32_t VM_StackOffset(const VMState* st, const void* p)
     return p ? static_cast<int32_t>(VM_StackTop(st) - static_cast<const uint8_t*>(p)) : -1;
 }
 
-// A call of code (whose buffer is prepared and starts on an instruction) with
-// the argc arguments at sp, at least its declared count, and room for the
-// frame below them: the frame is written below the arguments and the state
-// switched to the callee. Returns the frame's address, the callee's empty
-// stack. locals: the callee's locals (null: made on first use); callSelf: the
+// A call of code (whose buffer is prepared and its entry checked,
+// VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
+// count, and room for the frame below them: the frame is written below the
+// arguments and the state switched to the callee. Returns the frame's
+// address, the callee's empty stack. returnPc: where the caller goes on;
+// locals: the callee's locals (null: made on first use); callSelf: the
 // callee's self (null: the caller's).
-inline uint8_t* VM_EnterCall(VMState* st, CCode* code, const char* name, VMBuffer* buffer, int32_t argc, uint8_t* sp,
-                             ZBObjectBase* locals, CInstance* callSelf)
+inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, CCode* code, const char* name, VMBuffer* buffer,
+                             int32_t argc, uint8_t* sp, ZBObjectBase* locals, CInstance* callSelf)
 {
+    uint8_t* top = VM_StackTop(st);
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
-    f->returnPc = st->pc;
+    f->returnPc = returnPc;
     f->argCount = st->argumentCount;
-    f->previous = VM_StackOffset(st, st->frame);
+    f->previous = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
     f->localsSupplied = st->localsSupplied;
-    f->arguments = VM_StackOffset(st, st->arguments);
+    f->arguments = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->arguments));
     f->self = st->self;
     f->other = st->other;
     f->codeEntry = st->codeEntry;
@@ -89,14 +96,17 @@ inline uint8_t* VM_EnterCall(VMState* st, CCode* code, const char* name, VMBuffe
     f->name = st->name;
     f->tryRecord = nullptr;
     f->locals = st->locals;
-    f->savedPrototype = nullptr;  // read back only after a constructor's call
     if (callSelf) st->self = callSelf;
     st->codeEntry = code;
     st->name = name;
     st->frame = f;
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
-    VM_RunBufferAt(st, buffer, buffer->m_entryOffset);
+    st->buffer = buffer;
+    st->code = buffer->m_code;
+    st->codeSize = buffer->m_size;
+    st->pc = buffer->m_entryOffset;
+    st->nextIndex = buffer->m_entryIndex;
     if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
@@ -124,11 +134,12 @@ inline uint8_t* VM_LeaveCall(VMState* st)
     if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
     RValue* calleeArgs = st->arguments;
     int32_t calleeCount = st->argumentCount;
+    uint8_t* top = VM_StackTop(st);
     st->self = f->self;
     st->other = f->other;
     st->codeEntry = f->codeEntry;
     st->name = f->name;
-    st->frame = VM_PreviousFrame(st, f);
+    st->frame = f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(top - f->previous);
     st->locals = f->locals;
     st->localsSupplied = f->localsSupplied;
     VM_RunBufferAt(st, f->buffer, f->returnPc);
@@ -138,7 +149,7 @@ inline uint8_t* VM_LeaveCall(VMState* st)
         calleeArgs[i].flags = 0;
         calleeArgs[i].kind = VALUE_UNDEFINED;
     }
-    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
+    st->arguments = reinterpret_cast<RValue*>(top - f->arguments);
     st->argumentCount = f->argCount;
     if (f->tryRecord) VM_FreeTryRecords(f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);

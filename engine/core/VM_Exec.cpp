@@ -101,7 +101,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     static const void* const groupOps[VM_FUSED_KINDS] = {
         &&by_word,         &&op_compare_branch,    &&op_arith_group, &&op_arith_group,
         &&op_mask_group,   &&op_element_add_group, &&op_return_group, &&leave,
-        &&op_call_record,  &&op_return_record,     &&op_arith_vv};
+        &&op_call_record,  &&op_return_record,     &&op_arith_vv,    &&op_push_record};
     VM_Goto(st, st->pc);
     const uint8_t* code;
     const uint32_t* fused;
@@ -112,13 +112,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     uint32_t pc, index;
     uint32_t word = 0;
 
-#define VMEXEC_RELOAD()                                \
+// After a call or a return inside this loop (the stack block stays).
+#define VMEXEC_RELOAD_CODE()                           \
     code = st->code;                                   \
     fused = st->buffer->m_fused;                       \
-    limit = st->stackBlock + VM_STACK_MARGIN;          \
     slots.Clear();                                     \
     pc = static_cast<uint32_t>(st->pc);                \
     index = static_cast<uint32_t>(st->nextIndex)
+#define VMEXEC_RELOAD()                                \
+    VMEXEC_RELOAD_CODE();                              \
+    limit = st->stackBlock + VM_STACK_MARGIN
 // After a handler, which may end the code by setting pc alone.
 #define VMEXEC_RELOAD_AFTER_HANDLER()                             \
     VMEXEC_RELOAD();                                              \
@@ -167,6 +170,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     do {                                        \
         if (g_VMBreakpointsArmed) goto by_word; \
         g = &st->buffer->m_groups[VM_GroupNumber(kind)]; \
+    } while (0)
+// A group whose fast path gives the new stack pointer (null: its first
+// instruction alone).
+#define VMEXEC_GROUP_STEP(fastPath)              \
+    do {                                         \
+        VMEXEC_GROUP();                          \
+        uint8_t* fast = (fastPath);              \
+        if (fast == nullptr) goto by_word;       \
+        sp = fast;                               \
+        VMEXEC_PAST_GROUP();                     \
+        VMEXEC_NEXT();                           \
     } while (0)
 
     VMEXEC_RELOAD_AFTER_HANDLER();
@@ -254,20 +268,10 @@ op_arith_group : {
     VMEXEC_NEXT();
 }
 op_mask_group : {
-    VMEXEC_GROUP();
-    uint8_t* fast = VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots);
-    if (fast == nullptr) goto by_word;
-    sp = fast;
-    VMEXEC_PAST_GROUP();
-    VMEXEC_NEXT();
+    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
 }
 op_element_add_group : {
-    VMEXEC_GROUP();
-    uint8_t* fast = VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots);
-    if (fast == nullptr) goto by_word;
-    sp = fast;
-    VMEXEC_PAST_GROUP();
-    VMEXEC_NEXT();
+    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
 }
 op_return_group : {
     // push.v x; ret.v inside a call: x back to the caller.
@@ -277,11 +281,13 @@ op_return_group : {
     if (x == nullptr) goto by_word;
     RValue value;
     RValue_CopyConstruct(&value, x);
-    st->currentPc = static_cast<int32_t>(pc + 8);
     sp = VM_LeaveCall(st) - 16;
     memcpy(sp, static_cast<const void*>(&value), 16);
-    VMEXEC_RELOAD();
+    VMEXEC_RELOAD_CODE();
     VMEXEC_NEXT();
+}
+op_push_record : {
+    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
 }
 op_push_var : {
     {
@@ -347,16 +353,12 @@ call_script : {
     if (g_VMTraceCalls) goto by_word_handler;
     CCode* callee = VM_ScriptCode(g->variable);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
-    if (buffer == nullptr || buffer->m_handlers == nullptr || buffer->m_argCount > g->operand ||
-        sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit)
-        goto by_word_handler;
-    const uint32_t entry = static_cast<uint32_t>(buffer->m_entryOffset);
-    if (entry > static_cast<uint32_t>(buffer->m_size) || (entry & 3) != 0 || buffer->m_indexMap[entry / 4] < 0)
-        goto by_word_handler;
-    st->currentPc = static_cast<int32_t>(pc);
-    st->pc = static_cast<int32_t>(pc) + 8;
-    sp = VM_EnterCall(st, callee, callee->m_name, buffer, g->operand, sp, nullptr, nullptr);
-    VMEXEC_RELOAD();
+    if (buffer == nullptr || buffer->m_handlers == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||
+        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit)
+        goto by_word_handler;  // (the handler checks the entry first)
+    sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, callee, callee->m_name, buffer, g->operand, sp, nullptr,
+                      nullptr);
+    VMEXEC_RELOAD_CODE();
     VMEXEC_NEXT();
 }
 by_word_handler : {
@@ -379,11 +381,10 @@ return_value : {
     uint64_t value[2];
     memcpy(&value[0], sp, 8);
     memcpy(&value[1], sp + 8, 8);
-    st->currentPc = static_cast<int32_t>(pc);
     sp = VM_LeaveCall(st) - 16;
     memcpy(sp, &value[0], 8);
     memcpy(sp + 8, &value[1], 8);
-    VMEXEC_RELOAD();
+    VMEXEC_RELOAD_CODE();
     VMEXEC_NEXT();
 }
 op_arith_vv : {
@@ -452,6 +453,7 @@ leave : {
     VMEXEC_NEXT();
 }
 #undef VMEXEC_RELOAD
+#undef VMEXEC_RELOAD_CODE
 #undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
 #undef VMEXEC_GOTO
@@ -459,6 +461,7 @@ leave : {
 #undef VMEXEC_PAST_GROUP
 #undef VMEXEC_GROUP_BRANCH
 #undef VMEXEC_GROUP
+#undef VMEXEC_GROUP_STEP
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.
@@ -557,7 +560,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
 {
     if (g_VMTraceCalls) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
-    if (!VMBuffer_EntryValid(buffer)) {
+    if (!VMBuffer_CheckEntry(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
                             buffer->m_entryOffset);
         return false;

@@ -250,11 +250,29 @@ inline RValue* VM_GroupVariable(const VMGroup* g, ZBObjectBase* locals, RValue* 
     if (!g->argument) {
         if (locals == nullptr) return nullptr;
         v = VM_LocalSlot(locals, g->variable, cache);
-    } else {
-        int32_t n = g->variable - BuiltinGlobalsStart - 2;
-        if (n >= 0 && n < argumentCount) v = &arguments[n];
+    } else if (static_cast<uint32_t>(g->variable) < static_cast<uint32_t>(argumentCount)) {
+        v = &arguments[g->variable];
     }
     return v != nullptr && KindOf(v) == VALUE_NUMBER ? v : nullptr;
+}
+
+// push.v of a group's set local, or of an argument in range, as VM_PushFast.
+inline uint8_t* VM_GroupPush(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
+                             int32_t argumentCount, VMSlotCache* cache)
+{
+    const RValue* from = nullptr;
+    if (!g->argument) {
+        if (locals == nullptr) return nullptr;
+        from = VM_LocalSlot(locals, g->variable, cache);
+        if (from == nullptr || KindOf(from) == VALUE_UNSET) return nullptr;
+    } else if (static_cast<uint32_t>(g->variable) < static_cast<uint32_t>(argumentCount)) {
+        from = &arguments[g->variable];
+    } else {
+        return nullptr;
+    }
+    sp -= 16;
+    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
+    return sp;
 }
 
 // add, sub or mul (by opcode) on two numbers.
@@ -283,7 +301,7 @@ inline uint8_t* VM_GroupMask(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals
 inline uint8_t* VM_GroupElementAdd(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
                                    int32_t argumentCount, VMSlotCache* cache)
 {
-    int32_t n = g->variable - BuiltinGlobalsStart - 2;
+    int32_t n = g->variable;
     if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr) return nullptr;
     RefArray* a = arguments[n].pRefArray;
     int32_t index = VM_ReadInt32(sp);

@@ -79,7 +79,8 @@ enum VMFused : uint8_t {
     VM_FUSED_CALL = 8,            // call.i of a script (the record: its index and argc)
     VM_FUSED_RET = 9,             // ret.v (inside a call)
     VM_FUSED_ARITH_VV = 10,       // add, sub or mul of two variables holding numbers
-    VM_FUSED_KINDS = 11,
+    VM_FUSED_PUSH_VAR = 11,       // push.v x (a local or an argument)
+    VM_FUSED_KINDS = 12,
 };
 
 // A group's operands, read from its words at preparation. A buffer's fused
@@ -87,7 +88,7 @@ enum VMFused : uint8_t {
 // low byte and the group's record number above it.
 struct VMGroup {
     double constant = 0;      // c (the push's value as a double)
-    int32_t variable = 0;     // x's variable id (a local's, or argumentN's); VM_FUSED_CALL: the script index
+    int32_t variable = 0;     // x: a local's id, or an argument's number; VM_FUSED_CALL: the script index
     int32_t store = 0;        // VM_FUSED_ELEMENT_ADD: the local stored into
     int32_t operand = 0;      // VM_FUSED_MASK: c; VM_FUSED_CALL: the argument count
     int32_t length = 0;       // the group's bytes

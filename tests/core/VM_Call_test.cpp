@@ -104,6 +104,91 @@ TEST_F(VMCallTest, RecursiveScriptCallsReturnValues)
     EXPECT_EQ(r.val, 610.0);
 }
 
+// A result as its kind and value; an array with its length and references.
+std::string CallShow(const RValue& v)
+{
+    char text[64];
+    switch (KindOf(&v)) {
+    case VALUE_NUMBER: snprintf(text, sizeof(text), "d:%.17g", v.val); return text;
+    case VALUE_UNDEFINED: return "undefined";
+    case VALUE_ARRAY:
+        snprintf(text, sizeof(text), "a:%d/%d", v.pRefArray->length, v.pRefArray->refcount);
+        return text;
+    default: return "kind " + std::to_string(KindOf(&v));
+    }
+}
+
+// The fast loop runs calls of bytecode scripts and their returns itself; each
+// program gives what the checking loop gives, which runs every call and
+// return through its handler: recursion, too few arguments, an end without
+// return, an argument written by the callee, a value holding a reference
+// returned through two calls, and a call the trace option sends to the
+// handler.
+TEST_F(VMCallTest, CallsAndReturnsMatchTheCheckingLoop)
+{
+    VMAsm fib;  // fib(n), with a leaf returning its argument
+    fib.PushVar(-15, Arg(0)).PushD(2).Set(1, V, D).Branch(0xB8, 1);
+    fib.PushVar(-15, Arg(0)).RetOf(V);
+    fib.Label(1).PushVar(-15, Arg(0)).PushD(1).Bin(kCallSub, V, D).Call(FUNCTION_ID_SCRIPT_BASE, 1);
+    fib.PushVar(-15, Arg(0)).PushD(2).Bin(kCallSub, V, D).Call(FUNCTION_ID_SCRIPT_BASE, 1);
+    fib.Bin(kCallAdd, V, V).RetOf(V);
+    int32_t fibId = AddScript("fib", fib, 1);
+    VMAsm three;  // three(a, b, c): writes a, gives whether c is undefined
+    three.PushD(9).PopVar(-15, Arg(0), D).PushVar(-15, Arg(2)).Break(-10).Conv(I, V).RetOf(V);
+    int32_t threeId = AddScript("three", three, 3);
+    VMAsm plain;  // no return
+    plain.PushImm(1).PopZ(I);
+    int32_t plainId = AddScript("plain", plain, 0);
+    VMAsm same;  // same(x): x, through a local
+    same.PushVar(-15, Arg(0)).PopVar(-7, 100000, V).PushVar(-7, 100000).RetOf(V);
+    int32_t sameId = AddScript("same", same, 1);
+    VMAsm twice;  // twice(x): same(same(x))
+    twice.PushVar(-15, Arg(0)).Call(sameId, 1).Call(sameId, 1).RetOf(V);
+    int32_t twiceId = AddScript("twice", twice, 1);
+
+    struct Case {
+        const char* name;
+        std::function<void(VMAsm&)> code;
+        bool trace;
+    } cases[] = {
+        {"fib(12)", [&](VMAsm& a) { a.PushD(12).Conv(D, V).Call(fibId, 1).Ret(); }, false},
+        {"too few arguments", [&](VMAsm& a) { a.PushD(4).Conv(D, V).Call(threeId, 1).Ret(); }, false},
+        {"argument kept", [&](VMAsm& a) {
+             a.PushD(4).Conv(D, V).PopVar(-7, 100001, V).PushVar(-7, 100001).PushImm(0).PushImm(0);
+             a.Conv(I, V).Conv(I, V).Call(threeId, 3).PopZ(V).PushVar(-7, 100001).Ret();
+         }, false},
+        {"no return", [&](VMAsm& a) { a.Call(plainId, 0).PushD(1).Bin(kCallAdd, V, D).Ret(); }, false},
+        {"array through two calls", [&](VMAsm& a) { a.PushVar(-15, Arg(0)).Call(twiceId, 1).Ret(); }, false},
+        {"traced", [&](VMAsm& a) { a.PushD(5).Conv(D, V).Call(fibId, 1).Ret(); }, true},
+    };
+    for (const Case& c : cases) {
+        VMAsm a;
+        c.code(a);
+        std::string results[2];
+        uint32_t branches[2];
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            g_VMTraceCalls = c.trace;
+            g_VMBranchCount = 0;
+            RValue array;
+            RefArray* items = RValue_InitArray(&array);
+            Array_Resize(items, 3);
+            ConsoleCapture consoles;
+            std::string error;
+            RValue r = Run(a, 1, &array, 1, &error);
+            results[checking] = error.empty() ? CallShow(r) : "!" + error;
+            branches[checking] = g_VMBranchCount;
+            RValue_Release(&r);
+            RValue_Release(&array);
+        }
+        g_VMCheckingLoop = false;
+        g_VMTraceCalls = false;
+        EXPECT_EQ(results[0], results[1]) << c.name;
+        EXPECT_EQ(branches[0], branches[1]) << c.name;
+        EXPECT_EQ(results[0].rfind('!', 0), std::string::npos) << c.name << " " << results[0];
+    }
+}
+
 TEST_F(VMCallTest, EndWithoutReturnYieldsZeroAndExitYieldsUndefined)
 {
     VMAsm plain;
