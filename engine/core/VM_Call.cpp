@@ -305,13 +305,64 @@ int32_t VMCall_MethodLength(ZBObjectBase* method)
     return n;
 }
 
+// A method value over a script with bytecode, called from native code
+// (JS_CallMethod, or an accessor's getter or setter): a run with the method's
+// captured scope as the outer scope of its locals, the arguments filled up to
+// the method's "length" with undefined values (not for an accessor), and an
+// arguments object when the code uses it, inside the profiler's node for the
+// code entry. The locals are left to the collector when the code keeps them
+// or, on a plain call, uses the arguments object; else they go at the return.
+// The run's final arguments go back to the caller's array; values the run
+// left in the filled-in places are released with them.
+bool VMCall_RunMethodObject(ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* method,
+                            int32_t argc, RValue* args, bool accessor)
+{
+    auto* m = static_cast<CScriptRef*>(method);
+    auto* script = static_cast<CScript*>(m->m_script);
+    CCode* code = script ? script->GetCode() : nullptr;
+    if (code == nullptr || code->m_vmBuffer == nullptr) return false;
+    const int32_t flags = static_cast<VMBuffer*>(code->m_vmBuffer)->m_flags;
+    const bool usesArguments = (flags & VM_CODE_USES_ARGUMENTS) != 0;
+    VMMethodCall call;
+    call.outer = KindOf(&m->m_kept) == VALUE_STRUCT ? m->m_kept.pObj : nullptr;
+    call.keepLocals = (flags & VM_CODE_KEEPS_LOCALS) != 0 || (usesArguments && !accessor);
+    const int32_t given = argc > 0 ? argc : 0;
+    const int32_t length = accessor ? 0 : VMCall_MethodLength(m);
+    const int32_t count = length > given ? length : given;
+    std::vector<RValue> filled;
+    RValue* values = args;
+    if (count > given) {
+        filled.resize(static_cast<size_t>(count));
+        values = filled.data();
+        if (given > 0) memcpy(static_cast<void*>(values), args, static_cast<size_t>(given) * 16);
+        for (int32_t i = given; i < count; i++) RValue_InitUndefined(&values[i]);
+    }
+    RValue arguments;
+    RValue_InitUndefined(&arguments);
+    if (usesArguments) {
+        JS_CreateArgumentsObject(&arguments, method, given, values, false);
+        call.argumentsObject = arguments.pObj;
+    }
+    {
+        ProfilerScopeGuard profile(Profiler::KIND_CODE, code->m_index);
+        VM_ExecuteMethod(code, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), result, count,
+                         values, call);
+    }
+    if (values != args) {
+        if (given > 0) memcpy(static_cast<void*>(args), values, static_cast<size_t>(given) * 16);
+        for (int32_t i = given; i < count; i++) RValue_Release(&values[i]);
+    }
+    RValue_Release(&arguments);
+    return true;
+}
+
 // callv of a method value over an interpreted script: a call inside this run
 // with the method's bound self (else self) and locals whose outer scope is the
 // captured one. A bound method's "[[BoundArgs]]" go in front of the call's
 // arguments, and the arguments are filled up to the method's "length" with
 // undefined values. The locals are released when the call returns unless the
-// code keeps them (or uses the arguments object); code marked to run without
-// locals gets none. Null for any other callee.
+// code keeps them; code marked to run without locals gets none. Null for any
+// other callee.
 uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t argc, uint8_t* args,
                                       CInstance* self, VMState* st)
 {
@@ -361,7 +412,7 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     if (locals == nullptr) return frame;
     if (st->callDepth > depth) {
         // Released by the return, unless the code keeps its locals: the collector then owns them.
-        st->localsSupplied = (buffer->m_flags & (VM_CODE_KEEPS_LOCALS | VM_CODE_USES_ARGUMENTS)) ? 1 : 0;
+        st->localsSupplied = (buffer->m_flags & VM_CODE_KEEPS_LOCALS) ? 1 : 0;
     } else {
         ZBObjectBase::RunDispose(locals, false);
     }
@@ -425,6 +476,8 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
 }
 
 }  // namespace
+
+constinit const JSInterpretedCall g_JSInterpretedCall = VMCall_RunMethodObject;
 
 VM_HANDLER(DoCall)
 {

@@ -556,7 +556,7 @@ void VM_Error(VMState* state, const char* format, ...)
 namespace {
 
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
-                RValue* result, int32_t argc, RValue* args, bool methodCall, ZBObjectBase* outer)
+                RValue* result, int32_t argc, RValue* args, const VMMethodCall& call)
 {
     if (g_VMTraceCalls) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
@@ -601,9 +601,11 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
     // Made on first use, or at once over the captured outer scope; none for
     // code marked to run without. A method call's locals that the code keeps
-    // (or reaches through the arguments object) are left to the collector.
+    // are left to the collector (VMMethodCall).
     st.localsSupplied = 0;
-    const bool keep = methodCall && (buffer->m_flags & (VM_CODE_KEEPS_LOCALS | VM_CODE_USES_ARGUMENTS)) != 0;
+    ZBObjectBase* outer = call.outer;
+    const bool keep = call.keepLocals;
+    st.argumentsObject = call.argumentsObject;
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
         st.localsSupplied = 1;
     } else if (outer || keep) {
@@ -647,28 +649,30 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
 bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                       int32_t argc, RValue* args)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, false, nullptr);
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, VMMethodCall{});
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      false, nullptr);
+                      VMMethodCall{});
 }
 
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
-                      ZBObjectBase* outer)
+                      const VMMethodCall& call)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      true, outer);
+                      call);
 }
 
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                         ZBObjectBase* outer)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, false, outer);
+    VMMethodCall call;
+    call.outer = outer;
+    return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, call);
 }
 
 namespace {
@@ -677,5 +681,4 @@ void* VMExec_NewEntryBuffer(int32_t index, const char** name) { return VM_NewEnt
 
 }  // namespace
 
-constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode,
-                                                     VM_ExecuteMethod};
+constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode};

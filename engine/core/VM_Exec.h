@@ -39,6 +39,7 @@ struct VMState {
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
     VMCallFrame* frame = nullptr;    // the current call's frame
+    ZBObjectBase* argumentsObject = nullptr;  // the run's arguments object (VMMethodCall; VM_ArgumentsObject)
     StackTraceNode traceNode{};      // this run in the stack trace
 };
 
@@ -110,10 +111,21 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
                       int32_t argc, RValue* args);
 // As VM_ExecuteBuffer for a code entry whose m_vmBuffer holds its bytecode.
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
-// As VM_ExecuteCode for a method value's call: outer (when given) becomes the
-// outer scope of the run's locals (the link scope -13 walks).
+// What a method value's call gives its run: outer (when set) becomes the
+// outer scope of the run's locals (the link scope -13 walks); the call's
+// arguments object (code that uses it); whether the locals are left to the
+// collector after the run (else freed at once).
+struct VMMethodCall {
+    ZBObjectBase* outer = nullptr;
+    ZBObjectBase* argumentsObject = nullptr;
+    bool keepLocals = false;
+};
+// The arguments object of the running call: the run's own while its code
+// (not a script it called) runs; null when it has none.
+inline ZBObjectBase* VM_ArgumentsObject(const VMState* st) { return st->callDepth == 0 ? st->argumentsObject : nullptr; }
+// As VM_ExecuteCode for a method value's call.
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
-                      ZBObjectBase* outer);
+                      const VMMethodCall& call);
 // As VM_ExecuteBuffer without arguments, with outer as the outer scope of the
 // run's locals (the debugger's watches see the paused code's locals).
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,

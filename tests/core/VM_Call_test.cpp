@@ -70,6 +70,14 @@ struct VMCallTest : ValueTest {
         scripts.push_back(std::move(s));
         return FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(scripts.size()) - 1;
     }
+    // Registers a built-in (any argument count); its row (-1: not found).
+    static int32_t AddBuiltin(const char* name, void (*fn)(RValue&, CInstance*, CInstance*, int32_t, RValue*))
+    {
+        Function_Add(name, fn, -1);
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(name, &id)) << name;
+        return id;
+    }
     // Runs code; the result (or "!" + the reported message).
     RValue Run(VMAsm& a, int32_t argc = 0, RValue* args = nullptr, int32_t argCount = 0, std::string* error = nullptr)
     {
@@ -267,9 +275,7 @@ void F_CallSum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
 
 TEST_F(VMCallTest, BuiltinByIdReplacesItsArgumentsWithTheResult)
 {
-    Function_Add("vm_call_sum", F_CallSum, -1);
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find("vm_call_sum", &id));
+    const int32_t id = AddBuiltin("vm_call_sum", F_CallSum);
     // A marker under three arguments: after the call the result sits on the marker.
     VMAsm main;
     main.PushD(100).Conv(D, V);
@@ -282,9 +288,7 @@ TEST_F(VMCallTest, BuiltinByIdReplacesItsArgumentsWithTheResult)
 
 TEST_F(VMCallTest, CallstackListsInterpretedAndCompiledFrames)
 {
-    Function_Add("debug_get_callstack", F_DebugGetCallstack, -1);
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find("debug_get_callstack", &id));
+    const int32_t id = AddBuiltin("debug_get_callstack", F_DebugGetCallstack);
     VMAsm inner;
     inner.Call(id, 0).RetOf(V);
     int32_t innerId = AddScript("inner", inner, 0);
@@ -438,7 +442,9 @@ TEST_F(VMCallTest, ClosureScopeReadsAndWritesThroughTheOuterScopeChain)
         RValue r;
         RValue_InitUnset(&r);
         std::string error = ReportOf([&] {
-            VM_ExecuteMethod(scripts.back().code.get(), nullptr, nullptr, &r, 1, args, chain.outer.pObj);
+            VMMethodCall call;
+            call.outer = chain.outer.pObj;
+            VM_ExecuteMethod(scripts.back().code.get(), nullptr, nullptr, &r, 1, args, call);
         });
         EXPECT_EQ(error.empty() ? CallDescribe(r) : "!" + error, c.result);
         RValue_Release(&r);
@@ -638,7 +644,9 @@ TEST_F(VMCallTest, CodeFlagsForLocals)
     EXPECT_NE(error.find("Variable Get -7"), std::string::npos) << error;
 
     // A method call's locals are freed at its return unless the code keeps
-    // them (or uses the arguments object): the collector then owns them.
+    // them: the collector then owns them. A call from native code that makes
+    // an arguments object (code that uses it) leaves the locals, that object
+    // and its backing object to the collector too; callv makes none.
     InterpretedMethod m(*this, "txs_Script_keeper", body, 0);
     VMAsm callv;
     callv.PushD(0).Conv(D, V).PushVar(-15, Arg(0)).CallV(0).Ret();
@@ -657,7 +665,124 @@ TEST_F(VMCallTest, CodeFlagsForLocals)
     };
     EXPECT_EQ(liveAfterCall(0), 0);
     EXPECT_EQ(liveAfterCall(VM_CODE_KEEPS_LOCALS), 101);
-    EXPECT_EQ(liveAfterCall(VM_CODE_USES_ARGUMENTS), 101);
+    EXPECT_EQ(liveAfterCall(VM_CODE_USES_ARGUMENTS), 300);
+}
+
+// What the running code's arguments object holds, seen from a built-in the
+// code calls: its class, "length", backing slot count, first element and
+// whether its "callee" is the method.
+std::string* s_argumentsSeen = nullptr;
+void F_CallSeeArguments(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitUndefined(&result);
+    ZBObjectBase* a = g_pVMCurrent ? VM_ArgumentsObject(g_pVMCurrent) : nullptr;
+    if (s_argumentsSeen == nullptr) return;
+    if (a == nullptr) {
+        *s_argumentsSeen = "none";
+        return;
+    }
+    RValue length, first, callee, backing;
+    JS_GetProperty(a, &length, "length");
+    JS_GetProperty(a, &first, "0");
+    JS_GetProperty(a, &callee, "callee");
+    RValue_InitUnset(&backing);
+    if (RValue* b = a->SlotById(1)) backing = *b;
+    char text[160];
+    snprintf(text, sizeof(text), "%s length %g backing %u first %s callee %p", a->m_className, length.val,
+             KindOf(&backing) == VALUE_STRUCT ? backing.pObj->m_directCapacity : 0u,
+             KindOf(&first) == VALUE_STRING ? RValue_GetText(&first) : RValue_KindName(&first),
+             KindOf(&callee) == VALUE_STRUCT ? static_cast<void*>(callee.pObj) : nullptr);
+    *s_argumentsSeen = text;
+    RValue_Release(&length);
+    RValue_Release(&first);
+    RValue_Release(&callee);
+}
+
+// A method over a bytecode script called from native code (JS_CallMethod):
+// the arguments filled up to its "length", an arguments object for code that
+// uses it (none for callv or without the flag), and the same for an
+// accessor's getter, which is not filled up and frees its locals. The
+// callee's writes to a filled-in argument are released with the call.
+TEST_F(VMCallTest, NativeCallsOfBytecodeMethodsFillArgumentsAndMakeTheArgumentsObject)
+{
+    const int32_t see = AddBuiltin("vm_call_see_arguments", F_CallSeeArguments);
+    // see(); argument2 = argument0 (a string: a counted reference in a
+    // filled-in place); whether argument1 is undefined.
+    VMAsm body;
+    body.Call(see, 0).PopZ(V);
+    body.PushVar(-15, Arg(0)).PopVar(-15, Arg(2), V);
+    body.PushVar(-15, Arg(1)).Break(-10).Conv(I, V).RetOf(V);
+    InterpretedMethod m(*this, "txs_Script_args", body, 0);
+    m.ref->AddInt("length", 3, 0);
+    RValue holder = VMCallStruct();  // the shared prototype made before anything is counted
+    std::string seen;
+    s_argumentsSeen = &seen;
+    struct Case {
+        const char* name;
+        int32_t flags;
+        std::string seen;
+        int32_t objects;  // left to the collector
+    } cases[] = {
+        {"plain", 0, "none", 0},
+        {"uses arguments", VM_CODE_USES_ARGUMENTS, "", 3},
+    };
+    char expected[160];
+    snprintf(expected, sizeof(expected), "Arguments length 1 backing 3 first text callee %p", static_cast<void*>(m.ref));
+    cases[1].seen = expected;
+    for (const Case& c : cases) {
+        m.Buffer()->m_flags = c.flags;
+        RValue arg;
+        RValue_InitString(&arg, "text");
+        RefString* text = arg.pRefString;
+        seen.clear();
+        const int32_t before = g_GCObjectTable.count, references = text->count.load();
+        RValue r;
+        RValue_InitUndefined(&r);
+        std::string error = ReportOf([&] { JS_CallMethod(nullptr, nullptr, &r, m.ref, 1, &arg); });
+        EXPECT_EQ(error, "") << c.name;
+        EXPECT_EQ(CallDescribe(r), "d:1") << c.name;  // argument1 filled in as undefined
+        EXPECT_EQ(seen, c.seen) << c.name;
+        EXPECT_EQ(g_GCObjectTable.count - before, c.objects) << c.name;
+        EXPECT_EQ(text->count.load(), references + (c.objects ? 1 : 0)) << c.name;  // + the backing object's copy
+        RValue_Release(&r);
+        RValue_Release(&arg);
+    }
+
+    // callv of the same method makes no arguments object.
+    m.Buffer()->m_flags = VM_CODE_USES_ARGUMENTS;
+    seen.clear();
+    VMAsm callv;
+    callv.PushD(0).Conv(D, V).PushD(0).Conv(D, V).PushVar(-15, Arg(0)).CallV(1).Ret();
+    RValue args[1] = {m.value};
+    std::string error;
+    EXPECT_EQ(CallDescribe(Run(callv, 1, args, 0, &error)), "d:1");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(seen, "none");
+
+    // The getter of an accessor pair over the method: no arguments, none filled
+    // in, an arguments object of length 0; its locals are not kept.
+    VMAsm getterBody;
+    getterBody.Call(see, 0).PopZ(V).PushD(0).Conv(D, V).PopVar(-7, 100000, V).PushD(7).Conv(D, V).RetOf(V);
+    InterpretedMethod getter(*this, "txs_Script_getter", getterBody, 0);
+    getter.ref->AddInt("length", 3, 0);
+    getter.Buffer()->m_flags = VM_CODE_USES_ARGUMENTS;
+    RValue pair;
+    pair.pObj = ZBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR_PAIR, false);
+    pair.flags = 0;
+    pair.kind = VALUE_STRUCT;
+    RValue* slot = pair.pObj->SlotById(0);
+    slot->pObj = getter.ref;
+    slot->kind = VALUE_ACCESSOR;
+    seen.clear();
+    int32_t before = g_GCObjectTable.count;
+    RValue got;
+    RValue_InitUndefined(&got);
+    JS_CallAccessorGetter(holder.pObj, &got, &pair);
+    EXPECT_EQ(CallDescribe(got), "d:7");
+    snprintf(expected, sizeof(expected), "Arguments length 0 backing 3 first undefined callee %p", static_cast<void*>(getter.ref));
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(g_GCObjectTable.count - before, 2);  // the arguments object and its backing object
+    s_argumentsSeen = nullptr;
 }
 
 // A compiled script: argument0 * 2 + the argument count.
