@@ -147,7 +147,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         return VM_WordLength(*w) <= size - at;
     };
     auto done = [&](uint8_t kind, int32_t end, int32_t count) {
-        g->length = end - pc;
+        g->length = static_cast<uint8_t>(end - pc);
         g->count = static_cast<uint8_t>(count);
         return kind;
     };
@@ -170,7 +170,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         if (VM_Opcode(w2) != 0x45 || VM_Type1(w2) != VMT_VAR || VM_Type2(w2) != VMT_VAR || VM_Immediate(w2) != -7 ||
             (ref3 & 0xF0000000u) != 0xA0000000u || static_cast<int32_t>(ref3 & 0x7FFFFFFu) < 100000)
             return 0;
-        g->store = static_cast<int32_t>(ref3 & 0x7FFFFFFu);
+        g->operand = static_cast<int32_t>(ref3 & 0x7FFFFFFu);
         return done(VM_FUSED_ELEMENT_ADD, at + 12, 3);
     }
     if (!VMBuffer_PlainVarPush(w0, ref)) return 0;
@@ -213,8 +213,9 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         if (VM_Mode(w2) < 1 || VM_Mode(w2) > 6 || !word(at, &w3) || !VM_IsBranchForm(w3)) return 0;
         if (VM_Opcode(w3) != 0xB7 && VM_Opcode(w3) != 0xB8) return 0;
         g->op = static_cast<uint8_t>(VM_Mode(w2));
-        g->compare = static_cast<uint8_t>(VM_CompareMask(g->op));
-        g->onTrue = VM_Opcode(w3) == 0xB7;
+        // bt is taken where the comparison holds, bf where it does not.
+        const uint32_t holds = VM_CompareMask(g->op);
+        g->taken = static_cast<uint8_t>(VM_Opcode(w3) == 0xB7 ? holds : ~holds & 0xF);
         target(at, w3);
         return done(VM_FUSED_COMPARE_BRANCH, at + 4, 4);
     }
@@ -238,7 +239,7 @@ uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup
     *g = VMGroup{};
     uint32_t w = VMBuffer_Word(code, pc);
     if (VM_IsBranchForm(w)) return 0;
-    g->length = VM_WordLength(w);
+    g->length = static_cast<uint8_t>(VM_WordLength(w));
     g->count = 1;
     uint32_t opcode = VM_Opcode(w);
     if (g->length == 8 && VMBuffer_PlainVarPush(w, VMBuffer_Word(code, pc + 4))) {

@@ -63,19 +63,22 @@ VM_HANDLER(VMExec_BranchFalse)
     return sp + 4;
 }
 
+uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp);
+
 // The prepared-array loop, threaded: each instruction jumps straight to the
 // next one's code with pc and the instruction number held in registers. An
 // instruction that starts a group (VMGroup, chosen at preparation) jumps to
 // the group's code, which runs the whole group as one step while its
-// variable holds a number and no breakpoint is armed, else runs its first
-// instruction alone; any other instruction jumps by its opcode byte (computed
-// goto). Branches, constant pushes and the common forms of the other
-// instructions run inline (a form's prepared handler is the table's, or the
-// loop checks that it is); every other instruction calls its prepared handler
-// with the state brought up to date, and the loop reloads what a handler may
-// change (pc, the running buffer). Calls of bytecode scripts and their
-// returns switch the running code here. Break words (opcode 0xFF), also those
-// a debugger patches in, take the break handler.
+// variable holds a number, else runs its first instruction alone; any other
+// instruction jumps by its opcode byte (computed goto). Branches, constant
+// pushes and the common forms of the other instructions run inline (a form's
+// prepared handler is the table's, or the loop checks that it is); every
+// other instruction calls its prepared handler with the state brought up to
+// date, and the loop reloads what a handler may change (pc, the running
+// buffer). Calls of bytecode scripts and their returns switch the running
+// code here. Break instructions (opcode 0xFF) take the break handler. Once a
+// debugger has armed breakpoints (patched break words into the code, which
+// groups and records would step over) the run goes on in the checking loop.
 // (Each dispatch keeps its own indirect jump: merged, they would predict worse.)
 __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
@@ -111,14 +114,22 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     uint32_t kind;
     uint32_t pc, index;
     uint32_t word = 0;
+    // The branch counter, held here between the calls out of the loop (which
+    // may count branches themselves): each count would otherwise wait for
+    // the one before it to reach memory.
+    uint32_t branches;
 
 // After a call or a return inside this loop (the stack block stays).
-#define VMEXEC_RELOAD_CODE()                           \
-    code = st->code;                                   \
-    fused = st->buffer->m_fused;                       \
-    slots.Clear();                                     \
-    pc = static_cast<uint32_t>(st->pc);                \
-    index = static_cast<uint32_t>(st->nextIndex)
+// Breakpoints are armed only while the loop is out (in a handler or a call):
+// the rest of the run then goes on in the checking loop.
+#define VMEXEC_RELOAD_CODE()                                      \
+    branches = g_VMBranchCount;                                   \
+    code = st->code;                                              \
+    fused = st->buffer->m_fused;                                  \
+    slots.Clear();                                                \
+    pc = static_cast<uint32_t>(st->pc);                           \
+    index = static_cast<uint32_t>(st->nextIndex);                 \
+    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
 #define VMEXEC_RELOAD()                                \
     VMEXEC_RELOAD_CODE();                              \
     limit = st->stackBlock + VM_STACK_MARGIN
@@ -130,7 +141,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 // (the end's number leads to leave).
 #define VMEXEC_NEXT()                                     \
     do {                                                  \
-        if (sp < limit) goto grow;                        \
+        if (sp < limit) [[unlikely]] goto grow;                        \
         kind = fused[index];                              \
         if (kind != 0) goto* groupOps[VM_GroupKind(kind)]; \
         memcpy(&word, code + pc, 4);                      \
@@ -147,7 +158,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 #define VMEXEC_FAST(fastPath, length)            \
     do {                                         \
         uint8_t* fast = (fastPath);              \
-        if (fast == nullptr) goto op_handler;    \
+        if (fast == nullptr) [[unlikely]] goto op_handler;    \
         sp = fast;                               \
         pc += (length);                          \
         index++;                                 \
@@ -161,23 +172,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     } while (0)
 #define VMEXEC_GROUP_BRANCH()     \
     do {                          \
-        g_VMBranchCount++;        \
+        branches++;        \
         pc = g->target;           \
         index = g->targetIndex;   \
     } while (0)
-// The group's record; its first instruction alone while breakpoints are armed.
-#define VMEXEC_GROUP()                          \
-    do {                                        \
-        if (g_VMBreakpointsArmed) goto by_word; \
-        g = &st->buffer->m_groups[VM_GroupNumber(kind)]; \
-    } while (0)
+// The group's record.
+#define VMEXEC_GROUP() g = &st->buffer->m_groups[VM_GroupNumber(kind)]
 // A group whose fast path gives the new stack pointer (null: its first
 // instruction alone).
 #define VMEXEC_GROUP_STEP(fastPath)              \
     do {                                         \
         VMEXEC_GROUP();                          \
         uint8_t* fast = (fastPath);              \
-        if (fast == nullptr) goto by_word;       \
+        if (fast == nullptr) [[unlikely]] goto by_word;       \
         sp = fast;                               \
         VMEXEC_PAST_GROUP();                     \
         VMEXEC_NEXT();                           \
@@ -191,6 +198,7 @@ by_word : {
     goto* ops[word >> 24];
 }
 op_handler : {
+    g_VMBranchCount = branches;
     st->currentPc = static_cast<int32_t>(pc);
     st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
     st->nextIndex = static_cast<int32_t>(index) + 1;
@@ -202,6 +210,7 @@ op_break : {
     // A break instruction, or a breakpoint a debugger patched in after the
     // preparation: the break handler (which runs a patched word's saved
     // instruction), not the instruction's prepared handler.
+    g_VMBranchCount = branches;
     st->currentPc = static_cast<int32_t>(pc);
     st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
     st->nextIndex = static_cast<int32_t>(index) + 1;
@@ -240,11 +249,11 @@ op_compare_branch : {
     // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
     VMEXEC_GROUP();
     RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
-    if (x == nullptr || (g_VMBranchCount & 0xFFF) == 0xFFF) goto by_word;
-    if ((VM_CompareByMask(g->compare, g->op, x->val, g->constant) != 0) == g->onTrue) {
+    if (x == nullptr || (branches & 0xFFF) == 0xFFF) [[unlikely]] goto by_word;
+    if (VM_GroupBranchTaken(g, x->val)) {
         VMEXEC_GROUP_BRANCH();
     } else {
-        g_VMBranchCount++;
+        branches++;
         VMEXEC_PAST_GROUP();
     }
     VMEXEC_NEXT();
@@ -254,12 +263,12 @@ op_arith_group : {
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
     VMEXEC_GROUP();
     RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
-    if (x == nullptr) goto by_word;
+    if (x == nullptr) [[unlikely]] goto by_word;
     double r = VM_GroupArith(g->op, x->val, g->constant);
     if (VM_GroupKind(kind) == VM_FUSED_UPDATE) {
         x->val = r;
         // A loop's closing b runs here too (not on the pump's turn).
-        if (g->target >= 0 && (g_VMBranchCount & 0xFFF) != 0xFFF) VMEXEC_GROUP_BRANCH();
+        if (g->target >= 0 && (branches & 0xFFF) != 0xFFF) VMEXEC_GROUP_BRANCH();
         else VMEXEC_PAST_GROUP();
         VMEXEC_NEXT();
     }
@@ -278,9 +287,10 @@ op_return_group : {
     VMEXEC_GROUP();
     RValue* x = st->callDepth > 0 ? VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots)
                                   : nullptr;
-    if (x == nullptr) goto by_word;
+    if (x == nullptr) [[unlikely]] goto by_word;
     RValue value;
     RValue_CopyConstruct(&value, x);
+    g_VMBranchCount = branches;
     sp = VM_LeaveCall(st) - 16;
     memcpy(sp, static_cast<const void*>(&value), 16);
     VMEXEC_RELOAD_CODE();
@@ -294,7 +304,7 @@ op_push_var : {
         uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount, &slots);
         if (fast == nullptr)
             fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
-        if (fast == nullptr) goto op_handler;
+        if (fast == nullptr) [[unlikely]] goto op_handler;
         sp = fast;
         pc += 8;
     }
@@ -317,7 +327,7 @@ op_conv : {
     uint32_t valueKind;
     memcpy(&valueKind, sp + 12, 4);
     if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || (valueKind & KIND_MASK) != VALUE_NUMBER)
-        goto op_handler;
+        [[unlikely]] goto op_handler;
     double d;
     memcpy(&d, sp, 8);
     int32_t i = VM_Trunc32(d);
@@ -329,7 +339,7 @@ op_conv : {
 }
 op_and : {
     // Two int32 (typed): an int32.
-    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16))) goto op_handler;
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16))) [[unlikely]] goto op_handler;
     int32_t r = VM_ReadInt32(sp) & VM_ReadInt32(sp + 4);
     sp += 4;
     memcpy(sp, &r, 4);
@@ -338,8 +348,8 @@ op_and : {
     VMEXEC_NEXT();
 }
 op_call : {
-    // call.i of a script (the word's prepared handler tells), while breakpoints are armed.
-    if (st->buffer->m_handlers[index] != VM_CallScriptById) goto op_handler;
+    // call.i of a script (the word's prepared handler tells) outside a record.
+    if (st->buffer->m_handlers[index] != VM_CallScriptById) [[unlikely]] goto op_handler;
     g = &st->buffer->m_groups[VM_GroupNumber(fused[index])];
     goto call_script;
 }
@@ -350,11 +360,12 @@ op_call_record : {
 call_script : {
     // A script with bytecode, given at least its declared arguments: the callee
     // runs on in this loop (as VM_CallScript would have it run).
-    if (g_VMTraceCalls) goto by_word_handler;
+    if (g_VMTraceCalls) [[unlikely]] goto by_word_handler;
+    g_VMBranchCount = branches;
     CCode* callee = VM_ScriptCode(g->variable);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
     if (buffer == nullptr || buffer->m_handlers == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||
-        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit)
+        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
     sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, callee, callee->m_name, buffer, g->operand, sp, nullptr,
                       nullptr);
@@ -366,21 +377,21 @@ by_word_handler : {
     goto op_handler;
 }
 op_return : {
-    // ret.v, while breakpoints are armed.
-    if (VM_Type1(word) != VMT_VAR) goto op_handler;
+    // ret outside a record.
+    if (VM_Type1(word) != VMT_VAR) [[unlikely]] goto op_handler;
     goto return_value;
 }
 op_return_record : {
-    if (g_VMBreakpointsArmed) goto by_word;
     goto return_value;
 }
 return_value : {
     // ret.v inside a call: back to the caller with the value (copied in the
     // halves it was stored in).
-    if (st->callDepth <= 0) goto by_word_handler;
+    if (st->callDepth <= 0) [[unlikely]] goto by_word_handler;
     uint64_t value[2];
     memcpy(&value[0], sp, 8);
     memcpy(&value[1], sp + 8, 8);
+    g_VMBranchCount = branches;
     sp = VM_LeaveCall(st) - 16;
     memcpy(sp, &value[0], 8);
     memcpy(sp + 8, &value[1], 8);
@@ -393,7 +404,7 @@ op_arith_vv : {
     uint32_t leftKind, rightKind;
     memcpy(&rightKind, sp + 12, 4);
     memcpy(&leftKind, sp + 28, 4);
-    if ((leftKind | rightKind) != VALUE_NUMBER) goto by_word;
+    if ((leftKind | rightKind) != VALUE_NUMBER) [[unlikely]] goto by_word;
     double x, y;
     memcpy(&y, sp, 8);
     memcpy(&x, sp + 16, 8);
@@ -403,12 +414,12 @@ op_arith_vv : {
     VMEXEC_NEXT();
 }
 op_branch : {
-    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
     VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     VMEXEC_NEXT();
 }
 op_branch_true : {
-    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
     if (v != 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
@@ -419,7 +430,7 @@ op_branch_true : {
     VMEXEC_NEXT();
 }
 op_branch_false : {
-    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
     if (v == 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
@@ -432,10 +443,11 @@ op_branch_false : {
 pump : {
     // Every 4,096th branch: the branch's handler (which counts again) runs
     // after the count is put back, with the message pump.
-    g_VMBranchCount--;
+    branches--;
     goto op_handler;
 }
 grow : {
+    g_VMBranchCount = branches;
     st->pc = static_cast<int32_t>(pc);
     st->nextIndex = static_cast<int32_t>(index);
     sp = VM_GrowStack(sp, st);
@@ -444,7 +456,11 @@ grow : {
     if (kind != 0) goto* groupOps[VM_GroupKind(kind)];
     goto by_word;
 }
+checking : {
+    return VMExec_LoopChecking(st, sp);
+}
 leave : {
+    g_VMBranchCount = branches;
     st->pc = static_cast<int32_t>(pc);
     st->nextIndex = static_cast<int32_t>(index);
     if (st->callDepth <= 0) return sp;

@@ -86,8 +86,8 @@ extern bool (*g_VMProcessMessagesHook)();
 extern bool g_VMCheckingLoop;
 // Called before each instruction of the checking loop (the -vmtrace switch).
 extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
-// Breakpoint words are patched into code (the breakpoint table is armed): the
-// fast loop then runs every instruction alone.
+// Breakpoint words are patched into code (the breakpoint table is armed): a
+// run then goes on in the checking loop.
 extern bool g_VMBreakpointsArmed;
 extern uint32_t g_VMDebugInstructionCount;
 // The trace option (the runner's "-trace" switch and options.ini's "Trace"

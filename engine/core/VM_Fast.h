@@ -55,7 +55,7 @@ inline RValue* VM_LocalSlot(ZBObjectBase* locals, int32_t id, VMSlotCache* cache
 {
     if (cache == nullptr) return locals->m_slotIndex.Find(id);
     int32_t k = id & 1;
-    if (cache->ids[k] == id) return cache->slots[k];
+    if (cache->ids[k] == id) [[likely]] return cache->slots[k];
     RValue* v = locals->m_slotIndex.Find(id);
     if (v) {
         cache->ids[k] = id;
@@ -223,6 +223,19 @@ inline int32_t VM_CompareByMask(uint32_t mask, int32_t k, double l, double r)
     return static_cast<int32_t>((mask >> outcome) & 1);
 }
 
+// Whether a compare-branch group's branch is taken for x.
+inline bool VM_GroupBranchTaken(const VMGroup* g, double x)
+{
+    double e = g_CompareEpsilon;
+    double d = x - g->constant;
+    if (std::isunordered(d, e)) [[unlikely]] {
+        const bool holds = VM_CompareNumbers(g->op, x, g->constant) != 0;
+        return g->taken == VM_CompareMask(g->op) ? holds : !holds;  // bt, else bf
+    }
+    uint32_t outcome = static_cast<uint32_t>(d < -e) | static_cast<uint32_t>(d > e) << 1;
+    return ((g->taken >> outcome) & 1) != 0;
+}
+
 // set with kinds 1-6 on two number elements (they hold no references).
 inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
 {
@@ -248,7 +261,7 @@ inline RValue* VM_GroupVariable(const VMGroup* g, ZBObjectBase* locals, RValue* 
 {
     RValue* v = nullptr;
     if (!g->argument) {
-        if (locals == nullptr) return nullptr;
+        if (locals == nullptr) [[unlikely]] return nullptr;
         v = VM_LocalSlot(locals, g->variable, cache);
     } else if (static_cast<uint32_t>(g->variable) < static_cast<uint32_t>(argumentCount)) {
         v = &arguments[g->variable];
@@ -262,9 +275,9 @@ inline uint8_t* VM_GroupPush(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals
 {
     const RValue* from = nullptr;
     if (!g->argument) {
-        if (locals == nullptr) return nullptr;
+        if (locals == nullptr) [[unlikely]] return nullptr;
         from = VM_LocalSlot(locals, g->variable, cache);
-        if (from == nullptr || KindOf(from) == VALUE_UNSET) return nullptr;
+        if (from == nullptr || KindOf(from) == VALUE_UNSET) [[unlikely]] return nullptr;
     } else if (static_cast<uint32_t>(g->variable) < static_cast<uint32_t>(argumentCount)) {
         from = &arguments[g->variable];
     } else {
@@ -287,7 +300,7 @@ inline uint8_t* VM_GroupMask(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals
                              int32_t argumentCount, VMSlotCache* cache)
 {
     RValue* x = VM_GroupVariable(g, locals, arguments, argumentCount, cache);
-    if (x == nullptr) return nullptr;
+    if (x == nullptr) [[unlikely]] return nullptr;
     int32_t r = VM_Trunc32(x->val) & g->operand;
     sp -= 4;
     memcpy(sp, &r, 4);
@@ -302,16 +315,16 @@ inline uint8_t* VM_GroupElementAdd(const VMGroup* g, uint8_t* sp, ZBObjectBase* 
                                    int32_t argumentCount, VMSlotCache* cache)
 {
     int32_t n = g->variable;
-    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr) return nullptr;
+    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr) [[unlikely]] return nullptr;
     RefArray* a = arguments[n].pRefArray;
     int32_t index = VM_ReadInt32(sp);
-    if (a == nullptr || index < 0 || index >= a->length) return nullptr;
+    if (a == nullptr || index < 0 || index >= a->length) [[unlikely]] return nullptr;
     const RValue* element = &a->items[index];
     uint32_t leftKind;
     memcpy(&leftKind, sp + 4 + 12, 4);
-    if (KindOf(element) != VALUE_NUMBER || leftKind != VALUE_NUMBER) return nullptr;
-    RValue* slot = VM_LocalSlot(locals, g->store, cache);
-    if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
+    if (KindOf(element) != VALUE_NUMBER || leftKind != VALUE_NUMBER) [[unlikely]] return nullptr;
+    RValue* slot = VM_LocalSlot(locals, g->operand, cache);
+    if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) [[unlikely]] return nullptr;
     if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;  // as the element's read does
     g_LastWrittenArray = nullptr;
     double left;

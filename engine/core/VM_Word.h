@@ -89,17 +89,20 @@ enum VMFused : uint8_t {
 struct VMGroup {
     double constant = 0;      // c (the push's value as a double)
     int32_t variable = 0;     // x: a local's id, or an argument's number; VM_FUSED_CALL: the script index
-    int32_t store = 0;        // VM_FUSED_ELEMENT_ADD: the local stored into
-    int32_t operand = 0;      // VM_FUSED_MASK: c; VM_FUSED_CALL: the argument count
-    int32_t length = 0;       // the group's bytes
+    // VM_FUSED_MASK: c; VM_FUSED_CALL: the argument count; VM_FUSED_ELEMENT_ADD:
+    // the local stored into.
+    int32_t operand = 0;
     int32_t target = -1;      // where the group's branch (or the b after an update) goes; -1: none
     int32_t targetIndex = 0;  // the instruction number at target
+    uint8_t length = 0;       // the group's bytes
     uint8_t count = 0;        // the group's instructions
     uint8_t op = 0;           // the comparison kind, or the add/sub/mul opcode
-    uint8_t compare = 0;      // the comparison's VM_CompareMask
+    // A comparison's branch: the outcomes of the two epsilon tests (as
+    // VM_CompareMask) on which it is taken.
+    uint8_t taken = 0;
     bool argument = false;    // x is an argument (scope -15), else a local (-7)
-    bool onTrue = false;      // the branch is bt (else bf)
 };
+static_assert(sizeof(VMGroup) == 32, "a group's record is found by a shift");
 inline uint32_t VM_GroupKind(uint32_t fused) { return fused & 0xFF; }
 
 // Comparison kind k of set as a mask over the outcomes of the two tests
