@@ -193,7 +193,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         for (int32_t i = argc; i < declared; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(sp + 16 * i));
         argc = declared;
     }
-    return VM_EnterCall(st, st->pc, code, code->m_name, buffer, argc, sp, locals, callSelf);
+    return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, code->m_name, buffer, argc, sp, locals, callSelf);
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)

@@ -20,6 +20,7 @@ constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 struct VMCallFrame {
     uint32_t marker;
     int32_t returnPc;
+    int32_t returnIndex;  // the prepared loop's instruction number at returnPc
     int32_t argCount;
     int32_t previous;  // -1: none
     int32_t localsSupplied;
@@ -35,7 +36,7 @@ struct VMCallFrame {
 };
 
 // The top end of a run's stack block, which frame links count back from.
-inline uint8_t* VM_StackTop(const VMState* st) { return st->stackBlock + st->stackSize; }
+inline uint8_t* VM_StackTop(const VMState* st) { return st->stackTop; }
 // The frame of f's caller (null for the base frame).
 inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
 {
@@ -75,16 +76,18 @@ inline int32_t VM_StackOffset(const VMState* st, const void* p)
 // VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
 // count, and room for the frame below them: the frame is written below the
 // arguments and the state switched to the callee. Returns the frame's
-// address, the callee's empty stack. returnPc: where the caller goes on;
-// locals: the callee's locals (null: made on first use); callSelf: the
-// callee's self (null: the caller's).
-inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, CCode* code, const char* name, VMBuffer* buffer,
-                             int32_t argc, uint8_t* sp, ZBObjectBase* locals, CInstance* callSelf)
+// address, the callee's empty stack. returnPc, returnIndex: where the caller
+// goes on (its byte offset and instruction number); locals: the callee's
+// locals (null: made on first use); callSelf: the callee's self (null: the
+// caller's).
+inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code, const char* name,
+                             VMBuffer* buffer, int32_t argc, uint8_t* sp, ZBObjectBase* locals, CInstance* callSelf)
 {
     uint8_t* top = VM_StackTop(st);
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
     f->returnPc = returnPc;
+    f->returnIndex = returnIndex;
     f->argCount = st->argumentCount;
     f->previous = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
     f->localsSupplied = st->localsSupplied;
@@ -142,7 +145,12 @@ inline uint8_t* VM_LeaveCall(VMState* st)
     st->frame = f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(top - f->previous);
     st->locals = f->locals;
     st->localsSupplied = f->localsSupplied;
-    VM_RunBufferAt(st, f->buffer, f->returnPc);
+    VMBuffer* buffer = f->buffer;
+    st->buffer = buffer;
+    st->code = buffer->m_code;
+    st->codeSize = buffer->m_size;
+    st->pc = f->returnPc;
+    st->nextIndex = f->returnIndex;
     for (int32_t i = 0; i < calleeCount; i++) {
         RValue_Release(&calleeArgs[i]);
         calleeArgs[i].bits = 0;

@@ -139,11 +139,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     if (pc >= static_cast<uint32_t>(st->codeSize)) goto leave
 // pc and the instruction number stay in step, also at the end of the code
 // (the end's number leads to leave).
+// Instructions that may push make sure of the stack's room first: by word,
+// and the records that push (VMEXEC_ROOM).
+#define VMEXEC_ROOM()                                     \
+    do {                                                  \
+        if (sp < limit) [[unlikely]] goto grow;           \
+    } while (0)
 #define VMEXEC_NEXT()                                     \
     do {                                                  \
-        if (sp < limit) [[unlikely]] goto grow;                        \
         kind = fused[index];                              \
         if (kind != 0) goto* groupOps[VM_GroupKind(kind)]; \
+        VMEXEC_ROOM();                                    \
         memcpy(&word, code + pc, 4);                      \
         goto* ops[word >> 24];                            \
     } while (0)
@@ -194,6 +200,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     VMEXEC_NEXT();
 
 by_word : {
+    VMEXEC_ROOM();
     memcpy(&word, code + pc, 4);
     goto* ops[word >> 24];
 }
@@ -261,6 +268,7 @@ op_compare_branch : {
 op_arith_group : {
     // push.v x; push c; add/sub/mul: the number value x op c, pushed, or for
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
+    VMEXEC_ROOM();
     VMEXEC_GROUP();
     RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
     if (x == nullptr) [[unlikely]] goto by_word;
@@ -277,6 +285,7 @@ op_arith_group : {
     VMEXEC_NEXT();
 }
 op_mask_group : {
+    VMEXEC_ROOM();
     VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
 }
 op_element_add_group : {
@@ -297,6 +306,7 @@ op_return_group : {
     VMEXEC_NEXT();
 }
 op_push_record : {
+    VMEXEC_ROOM();
     VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
 }
 op_push_var : {
@@ -364,15 +374,16 @@ call_script : {
     g_VMBranchCount = branches;
     CCode* callee = VM_ScriptCode(g->variable);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
-    if (buffer == nullptr || buffer->m_handlers == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||
+    if (buffer == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||  // (checked: prepared)
         buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
-    sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, callee, callee->m_name, buffer, g->operand, sp, nullptr,
-                      nullptr);
+    sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, callee->m_name,
+                      buffer, g->operand, sp, nullptr, nullptr);
     VMEXEC_RELOAD_CODE();
     VMEXEC_NEXT();
 }
 by_word_handler : {
+    VMEXEC_ROOM();
     memcpy(&word, code + pc, 4);
     goto op_handler;
 }
@@ -472,6 +483,7 @@ leave : {
 #undef VMEXEC_RELOAD_CODE
 #undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
+#undef VMEXEC_ROOM
 #undef VMEXEC_GOTO
 #undef VMEXEC_FAST
 #undef VMEXEC_PAST_GROUP
@@ -528,6 +540,7 @@ uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
     MemoryManager::Free(state->stackBlock);
     state->stackBlock = block;
     state->stackSize = newSize;
+    state->stackTop = block + newSize;
     state->base += shift;
     state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
     if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
@@ -584,6 +597,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     VMState st;
     st.stackSize = VM_STACK_BLOCK;
     st.stackBlock = static_cast<uint8_t*>(MemoryManager::Alloc(VM_STACK_BLOCK, "VM_Exec", __LINE__, false));
+    st.stackTop = st.stackBlock + st.stackSize;
     int32_t n = argc > buffer->m_argCount ? argc : buffer->m_argCount;
     if (n < 0) n = 0;
     // Arguments at the top of the block below a free 16-byte gap; the given ones

@@ -22,6 +22,7 @@ struct VMState {
     VMState* outer = nullptr;
     uint8_t* stackBlock = nullptr;
     int32_t stackSize = 0;
+    uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which frame links count back from
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     CCode* codeEntry = nullptr;
@@ -48,16 +49,21 @@ inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
     return reinterpret_cast<const VMState*>(reinterpret_cast<const uint8_t*>(node) - offsetof(VMState, traceNode));
 }
 
-// Moves the running code to byte offset target, keeping the prepared loop's
-// instruction number in step (an offset outside the code ends it: the number
-// past the last instruction).
-inline void VM_Goto(VMState* st, int32_t target)
+// The prepared loop's instruction number at byte offset target of the running
+// code (an offset outside the code: the number past the last instruction).
+inline int32_t VM_IndexAt(const VMState* st, int32_t target)
 {
-    st->pc = target;
     const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize)
                             ? static_cast<uint32_t>(target)
                             : static_cast<uint32_t>(st->codeSize);
-    st->nextIndex = st->buffer->m_indexMap[at / 4];
+    return st->buffer->m_indexMap[at / 4];
+}
+// Moves the running code to byte offset target, keeping the prepared loop's
+// instruction number in step (an offset outside the code ends it).
+inline void VM_Goto(VMState* st, int32_t target)
+{
+    st->pc = target;
+    st->nextIndex = VM_IndexAt(st, target);
 }
 // Takes the branch of the branch-form word being run.
 inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st->currentPc, word)); }
