@@ -146,9 +146,8 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         *w = VMBuffer_Word(code, at);
         return VM_WordLength(*w) <= size - at;
     };
-    auto done = [&](uint8_t kind, int32_t end, int32_t count) {
+    auto done = [&](uint8_t kind, int32_t end) {
         g->length = static_cast<uint8_t>(end - pc);
-        g->count = static_cast<uint8_t>(count);
         return kind;
     };
     auto target = [&](int32_t at, uint32_t w) {
@@ -171,11 +170,11 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
             (ref3 & 0xF0000000u) != 0xA0000000u || static_cast<int32_t>(ref3 & 0x7FFFFFFu) < 100000)
             return 0;
         g->operand = static_cast<int32_t>(ref3 & 0x7FFFFFFu);
-        return done(VM_FUSED_ELEMENT_ADD, at + 12, 3);
+        return done(VM_FUSED_ELEMENT_ADD, at + 12);
     }
     if (!VMBuffer_PlainVarPush(w0, ref)) return 0;
     if (!word(at, &w1) || VM_IsBranchForm(w1)) return 0;
-    if (VM_Opcode(w1) == 0x9C && VM_Type1(w1) == VMT_VAR) return done(VM_FUSED_RETURN, at + 4, 2);
+    if (VM_Opcode(w1) == 0x9C && VM_Type1(w1) == VMT_VAR) return done(VM_FUSED_RETURN, at + 4);
     if (VM_Opcode(w1) == 0x07) {
         // conv.v.i; push.i or push.i.e; and.i.i
         if ((w1 & 0x40FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || !word(at + 4, &w2) ||
@@ -188,7 +187,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         if (!word(at, &w3) || VM_IsBranchForm(w3) || VM_Opcode(w3) != 0x0E ||
             (w3 & 0x40FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16)))
             return 0;
-        return done(VM_FUSED_MASK, at + 4, 4);
+        return done(VM_FUSED_MASK, at + 4);
     }
     uint32_t constType;
     if (VM_Opcode(w1) == 0x84) {
@@ -217,7 +216,7 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         const uint32_t holds = VM_CompareMask(g->op);
         g->taken = static_cast<uint8_t>(VM_Opcode(w3) == 0xB7 ? holds : ~holds & 0xF);
         target(at, w3);
-        return done(VM_FUSED_COMPARE_BRANCH, at + 4, 4);
+        return done(VM_FUSED_COMPARE_BRANCH, at + 4);
     }
     if ((op != 0x0C && op != 0x0D && op != 0x08) || VM_Mode(w2) != 0) return 0;
     g->op = static_cast<uint8_t>(op);
@@ -227,9 +226,9 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         // A loop's closing b after the store runs with the group.
         uint32_t after;
         if (word(at + 8, &after) && VM_IsBranchForm(after) && VM_Opcode(after) == 0xB6) target(at + 8, after);
-        return done(VM_FUSED_UPDATE, at + 8, 4);
+        return done(VM_FUSED_UPDATE, at + 8);
     }
-    return done(VM_FUSED_ARITH, at, 3);
+    return done(VM_FUSED_ARITH, at);
 }
 
 // A single instruction the fast loop runs from its record (VM_FUSED_CALL,
@@ -240,7 +239,6 @@ uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup
     uint32_t w = VMBuffer_Word(code, pc);
     if (VM_IsBranchForm(w)) return 0;
     g->length = static_cast<uint8_t>(VM_WordLength(w));
-    g->count = 1;
     uint32_t opcode = VM_Opcode(w);
     if (g->length == 8 && VMBuffer_PlainVarPush(w, VMBuffer_Word(code, pc + 4))) {
         VMBuffer_ReadVariable(w, VMBuffer_Word(code, pc + 4), g);

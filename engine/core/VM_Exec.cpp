@@ -108,6 +108,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     VM_Goto(st, st->pc);
     const uint8_t* code;
     const uint32_t* fused;
+    const VMGroup* groups;
     const uint8_t* limit;  // the stack grows before passing this
     VMSlotCache slots;
     const VMGroup* g;
@@ -126,9 +127,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     branches = g_VMBranchCount;                                   \
     code = st->code;                                              \
     fused = st->buffer->m_fused;                                  \
+    groups = st->buffer->m_groups;                                \
     slots.Clear();                                                \
     pc = static_cast<uint32_t>(st->pc);                           \
     index = static_cast<uint32_t>(st->nextIndex);                 \
+    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
+// The code of buffer from pc (instruction number at), after a call or a
+// return inside this loop, read from where the call or return took them.
+#define VMEXEC_RUN_BUFFER(buffer, at, number)                     \
+    code = (buffer)->m_code;                                      \
+    fused = (buffer)->m_fused;                                    \
+    groups = (buffer)->m_groups;                                  \
+    slots.Clear();                                                \
+    pc = static_cast<uint32_t>(at);                               \
+    index = static_cast<uint32_t>(number);                        \
     if (g_VMBreakpointsArmed) [[unlikely]] goto checking
 #define VMEXEC_RELOAD()                                \
     VMEXEC_RELOAD_CODE();                              \
@@ -170,11 +182,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
         index++;                                 \
         VMEXEC_NEXT();                           \
     } while (0)
-// The group g is done: on to the instruction after it, or to its branch's target.
-#define VMEXEC_PAST_GROUP()       \
+// The group g of count instructions is done: on to the instruction after it,
+// or to its branch's target. (The instruction number moves by the kind's
+// constant count, so that the next dispatch does not wait for the record.)
+#define VMEXEC_PAST_GROUP(count)  \
     do {                          \
         pc += g->length;          \
-        index += g->count;        \
+        index += (count);         \
     } while (0)
 #define VMEXEC_GROUP_BRANCH()     \
     do {                          \
@@ -183,16 +197,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
         index = g->targetIndex;   \
     } while (0)
 // The group's record.
-#define VMEXEC_GROUP() g = &st->buffer->m_groups[VM_GroupNumber(kind)]
+#define VMEXEC_GROUP() g = &groups[VM_GroupNumber(kind)]
 // A group whose fast path gives the new stack pointer (null: its first
 // instruction alone).
-#define VMEXEC_GROUP_STEP(fastPath)              \
+#define VMEXEC_GROUP_STEP(fastPath, count)       \
     do {                                         \
         VMEXEC_GROUP();                          \
         uint8_t* fast = (fastPath);              \
-        if (fast == nullptr) [[unlikely]] goto by_word;       \
+        if (fast == nullptr) [[unlikely]] goto by_word; \
         sp = fast;                               \
-        VMEXEC_PAST_GROUP();                     \
+        VMEXEC_PAST_GROUP(count);                \
         VMEXEC_NEXT();                           \
     } while (0)
 
@@ -261,7 +275,7 @@ op_compare_branch : {
         VMEXEC_GROUP_BRANCH();
     } else {
         branches++;
-        VMEXEC_PAST_GROUP();
+        VMEXEC_PAST_GROUP(4);
     }
     VMEXEC_NEXT();
 }
@@ -277,19 +291,19 @@ op_arith_group : {
         x->val = r;
         // A loop's closing b runs here too (not on the pump's turn).
         if (g->target >= 0 && (branches & 0xFFF) != 0xFFF) VMEXEC_GROUP_BRANCH();
-        else VMEXEC_PAST_GROUP();
+        else VMEXEC_PAST_GROUP(4);
         VMEXEC_NEXT();
     }
     sp = VM_PushNumberValue(sp, r);
-    VMEXEC_PAST_GROUP();
+    VMEXEC_PAST_GROUP(3);
     VMEXEC_NEXT();
 }
 op_mask_group : {
     VMEXEC_ROOM();
-    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
+    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 4);
 }
 op_element_add_group : {
-    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
+    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 3);
 }
 op_return_group : {
     // push.v x; ret.v inside a call: x back to the caller.
@@ -300,14 +314,15 @@ op_return_group : {
     RValue value;
     RValue_CopyConstruct(&value, x);
     g_VMBranchCount = branches;
+    const VMCallFrame* f = st->frame;  // (read again here: the frame stays above the stack)
     sp = VM_LeaveCall(st) - 16;
     memcpy(sp, static_cast<const void*>(&value), 16);
-    VMEXEC_RELOAD_CODE();
+    VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
     VMEXEC_NEXT();
 }
 op_push_record : {
     VMEXEC_ROOM();
-    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->locals, st->arguments, st->argumentCount, &slots));
+    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 1);
 }
 op_push_var : {
     {
@@ -379,7 +394,7 @@ call_script : {
         goto by_word_handler;  // (the handler checks the entry first)
     sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, callee->m_name,
                       buffer, g->operand, sp, nullptr, nullptr);
-    VMEXEC_RELOAD_CODE();
+    VMEXEC_RUN_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     VMEXEC_NEXT();
 }
 by_word_handler : {
@@ -403,10 +418,11 @@ return_value : {
     memcpy(&value[0], sp, 8);
     memcpy(&value[1], sp + 8, 8);
     g_VMBranchCount = branches;
+    const VMCallFrame* f = st->frame;
     sp = VM_LeaveCall(st) - 16;
     memcpy(sp, &value[0], 8);
     memcpy(sp + 8, &value[1], 8);
-    VMEXEC_RELOAD_CODE();
+    VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
     VMEXEC_NEXT();
 }
 op_arith_vv : {
@@ -481,6 +497,7 @@ leave : {
 }
 #undef VMEXEC_RELOAD
 #undef VMEXEC_RELOAD_CODE
+#undef VMEXEC_RUN_BUFFER
 #undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
 #undef VMEXEC_ROOM

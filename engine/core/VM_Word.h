@@ -94,8 +94,7 @@ struct VMGroup {
     int32_t operand = 0;
     int32_t target = -1;      // where the group's branch (or the b after an update) goes; -1: none
     int32_t targetIndex = 0;  // the instruction number at target
-    uint8_t length = 0;       // the group's bytes
-    uint8_t count = 0;        // the group's instructions
+    uint8_t length = 0;       // the group's bytes (how many instructions: fixed by its kind)
     uint8_t op = 0;           // the comparison kind, or the add/sub/mul opcode
     // A comparison's branch: the outcomes of the two epsilon tests (as
     // VM_CompareMask) on which it is taken.
@@ -104,6 +103,7 @@ struct VMGroup {
 };
 static_assert(sizeof(VMGroup) == 32, "a group's record is found by a shift");
 inline uint32_t VM_GroupKind(uint32_t fused) { return fused & 0xFF; }
+
 
 // Comparison kind k of set as a mask over the outcomes of the two tests
 // against the comparison epsilon: bit (d < -e) + 2 (d > e) set, the kind
