@@ -120,20 +120,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     // the one before it to reach memory.
     uint32_t branches;
 
-// After a call or a return inside this loop (the stack block stays).
-// Breakpoints are armed only while the loop is out (in a handler or a call):
-// the rest of the run then goes on in the checking loop.
-#define VMEXEC_RELOAD_CODE()                                      \
-    branches = g_VMBranchCount;                                   \
-    code = st->code;                                              \
-    fused = st->buffer->m_fused;                                  \
-    groups = st->buffer->m_groups;                                \
-    slots.Clear();                                                \
-    pc = static_cast<uint32_t>(st->pc);                           \
-    index = static_cast<uint32_t>(st->nextIndex);                 \
-    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
-// The code of buffer from pc (instruction number at), after a call or a
-// return inside this loop, read from where the call or return took them.
+// The code of buffer from byte offset at (instruction number number), with
+// the cache of local slots emptied. Breakpoints are armed only while the loop
+// is out (in a handler or a call): the rest of the run then goes on in the
+// checking loop.
 #define VMEXEC_RUN_BUFFER(buffer, at, number)                     \
     code = (buffer)->m_code;                                      \
     fused = (buffer)->m_fused;                                    \
@@ -142,21 +132,24 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     pc = static_cast<uint32_t>(at);                               \
     index = static_cast<uint32_t>(number);                        \
     if (g_VMBreakpointsArmed) [[unlikely]] goto checking
-#define VMEXEC_RELOAD()                                \
-    VMEXEC_RELOAD_CODE();                              \
+// After anything out of the loop that may change them: the state's running
+// code and place, the branch count and the stack block.
+#define VMEXEC_RELOAD()                                           \
+    branches = g_VMBranchCount;                                   \
+    VMEXEC_RUN_BUFFER(st->buffer, st->pc, st->nextIndex);         \
     limit = st->stackBlock + VM_STACK_MARGIN
 // After a handler, which may end the code by setting pc alone.
 #define VMEXEC_RELOAD_AFTER_HANDLER()                             \
     VMEXEC_RELOAD();                                              \
     if (pc >= static_cast<uint32_t>(st->codeSize)) goto leave
-// pc and the instruction number stay in step, also at the end of the code
-// (the end's number leads to leave).
 // Instructions that may push make sure of the stack's room first: by word,
 // and the records that push (VMEXEC_ROOM).
 #define VMEXEC_ROOM()                                     \
     do {                                                  \
         if (sp < limit) [[unlikely]] goto grow;           \
     } while (0)
+// pc and the instruction number stay in step, also at the end of the code
+// (the end's number leads to leave).
 #define VMEXEC_NEXT()                                     \
     do {                                                  \
         kind = fused[index];                              \
@@ -192,7 +185,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     } while (0)
 #define VMEXEC_GROUP_BRANCH()     \
     do {                          \
-        branches++;        \
+        branches++;               \
         pc = g->target;           \
         index = g->targetIndex;   \
     } while (0)
@@ -375,7 +368,7 @@ op_and : {
 op_call : {
     // call.i of a script (the word's prepared handler tells) outside a record.
     if (st->buffer->m_handlers[index] != VM_CallScriptById) [[unlikely]] goto op_handler;
-    g = &st->buffer->m_groups[VM_GroupNumber(fused[index])];
+    g = &groups[VM_GroupNumber(fused[index])];
     goto call_script;
 }
 op_call_record : {
@@ -496,7 +489,6 @@ leave : {
     VMEXEC_NEXT();
 }
 #undef VMEXEC_RELOAD
-#undef VMEXEC_RELOAD_CODE
 #undef VMEXEC_RUN_BUFFER
 #undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
