@@ -96,8 +96,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
         ops[0x15] = &&op_set;
         ops[0x07] = &&op_conv;
         ops[0x0E] = &&op_and;
-        ops[0xD9] = &&op_call;
-        ops[0x9C] = &&op_return;
         ops[0xFF] = &&op_break;
         opsReady = true;
     }
@@ -307,7 +305,7 @@ op_return_group : {
     RValue value;
     RValue_CopyConstruct(&value, x);
     g_VMBranchCount = branches;
-    const VMCallFrame* f = st->frame;  // (read again here: the frame stays above the stack)
+    const VMCallFrame* f = st->frame;  // still whole after the return, above the new stack
     sp = VM_LeaveCall(st) - 16;
     memcpy(sp, static_cast<const void*>(&value), 16);
     VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
@@ -365,19 +363,10 @@ op_and : {
     index++;
     VMEXEC_NEXT();
 }
-op_call : {
-    // call.i of a script (the word's prepared handler tells) outside a record.
-    if (st->buffer->m_handlers[index] != VM_CallScriptById) [[unlikely]] goto op_handler;
-    g = &groups[VM_GroupNumber(fused[index])];
-    goto call_script;
-}
 op_call_record : {
+    // call.i of a script with bytecode, given at least its declared arguments:
+    // the callee runs on in this loop (as VM_CallScript would have it run).
     VMEXEC_GROUP();
-    goto call_script;
-}
-call_script : {
-    // A script with bytecode, given at least its declared arguments: the callee
-    // runs on in this loop (as VM_CallScript would have it run).
     if (g_VMTraceCalls) [[unlikely]] goto by_word_handler;
     g_VMBranchCount = branches;
     CCode* callee = VM_ScriptCode(g->variable);
@@ -395,15 +384,7 @@ by_word_handler : {
     memcpy(&word, code + pc, 4);
     goto op_handler;
 }
-op_return : {
-    // ret outside a record.
-    if (VM_Type1(word) != VMT_VAR) [[unlikely]] goto op_handler;
-    goto return_value;
-}
 op_return_record : {
-    goto return_value;
-}
-return_value : {
     // ret.v inside a call: back to the caller with the value (copied in the
     // halves it was stored in).
     if (st->callDepth <= 0) [[unlikely]] goto by_word_handler;
