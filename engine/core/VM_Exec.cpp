@@ -302,12 +302,12 @@ op_return_group : {
     RValue* x = st->callDepth > 0 ? VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots)
                                   : nullptr;
     if (x == nullptr) [[unlikely]] goto by_word;
-    RValue value;
-    RValue_CopyConstruct(&value, x);
+    uint8_t value[16];  // x, a number: no reference to take
+    VM_CopyPlainValue(value, x);
     g_VMBranchCount = branches;
     const VMCallFrame* f = st->frame;  // still whole after the return, above the new stack
     sp = VM_LeaveCall(st) - 16;
-    memcpy(sp, static_cast<const void*>(&value), 16);
+    VM_CopyElement(sp, value);
     VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
     VMEXEC_NEXT();
 }
@@ -388,14 +388,11 @@ op_return_record : {
     // ret.v inside a call: back to the caller with the value (copied in the
     // halves it was stored in).
     if (st->callDepth <= 0) [[unlikely]] goto by_word_handler;
-    uint64_t value[2];
-    memcpy(&value[0], sp, 8);
-    memcpy(&value[1], sp + 8, 8);
+    const uint8_t* value = sp;  // below the callee's frame: the return leaves it alone
     g_VMBranchCount = branches;
     const VMCallFrame* f = st->frame;
     sp = VM_LeaveCall(st) - 16;
-    memcpy(sp, &value[0], 8);
-    memcpy(sp + 8, &value[1], 8);
+    VM_CopyElement(sp, value);
     VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
     VMEXEC_NEXT();
 }

@@ -140,6 +140,28 @@ inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBOb
     }
 }
 
+// Copies the 16-byte element at from to to as two 8-byte halves: elements are
+// stored in halves, and a load of the whole would wait for both stores to
+// reach memory instead of taking their data on the way.
+inline void VM_CopyElement(uint8_t* to, const uint8_t* from)
+{
+    uint64_t lo, hi;
+    memcpy(&lo, from, 8);
+    memcpy(&hi, from + 8, 8);
+    __asm__("" : "+r"(lo), "+r"(hi));  // two loads, not one of 16 bytes
+    memcpy(to, &lo, 8);
+    memcpy(to + 8, &hi, 8);
+}
+
+// A copy of a value that holds no reference (see VM_FastPlainKind) as an
+// element at to, as RValue_CopyConstruct makes it, stored in halves.
+inline void VM_CopyPlainValue(uint8_t* to, const RValue* from)
+{
+    const uint64_t hi = static_cast<uint64_t>(from->kind) << 32 | (from->flags & ~RVALUE_FLAG_OWNED);
+    memcpy(to, &from->bits, 8);
+    memcpy(to + 8, &hi, 8);
+}
+
 // Pushes a number value below top; returns the new top.
 inline uint8_t* VM_PushNumberValue(uint8_t* top, double r)
 {
