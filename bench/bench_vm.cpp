@@ -1,11 +1,20 @@
-// The bytecode interpreter against Lua 5.4 on three loops, one run each:
-// fib(30) by recursive script calls, a 20,000,000-iteration counting loop and
-// 10,000,000 array reads. The interpreter rows run assembled bytecode through
+// The bytecode interpreter against Lua 5.4 on three loops: fib(30) by
+// recursive script calls, a 20,000,000-iteration counting loop and 10,000,000
+// array reads. The interpreter rows run assembled bytecode through
 // VM_ExecuteCode; the Lua rows run bench/lua/*.lua with Debian's lua5.4, each
-// script timing its own loop with os.clock() (start-up is not counted).
+// script timing its own loop with os.clock() (start-up is not counted). Both
+// count processor time (the interpreter's run on its thread's clock), so that
+// a loaded machine's waits count for neither. Each row runs its loop
+// kBenchRuns times and shows the best run (its median beside it); the last row
+// gives interpreter time over Lua time per loop, best over best and median
+// over median.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,14 +55,59 @@ CCode* BenchScript(int32_t index) { return index == 0 && s_benchFib ? s_benchFib
 
 int32_t BenchArg(int32_t n) { return BuiltinGlobalsStart + 2 + n; }
 
-double BenchRun(CCode* code, int32_t argc, RValue* args)
+constexpr int kBenchRuns = 5;
+
+double BenchThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The seconds of each loop's runs, by row ("vm fib", "lua fib", ...).
+std::map<std::string, std::vector<double>>& BenchTimes()
+{
+    static std::map<std::string, std::vector<double>> times;
+    return times;
+}
+
+double BenchBest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double BenchMedian(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The row's time is its best run; its median run beside it.
+void BenchReport(benchmark::State& state, const std::string& row, const std::vector<double>& seconds)
+{
+    BenchTimes()[row] = seconds;
+    state.SetIterationTime(BenchBest(seconds));
+    state.counters["median_ms"] = BenchMedian(seconds) * 1e3;
+}
+
+double BenchRun(CCode* code, int32_t argc, RValue* args, double* seconds)
 {
     RValue r;
     RValue_InitUndefined(&r);
+    const double start = BenchThreadSeconds();
     VM_ExecuteCode(code, nullptr, nullptr, &r, argc, args);
+    *seconds = BenchThreadSeconds() - start;
     double v = RValue_AsReal(&r);
     RValue_Release(&r);
     return v;
+}
+
+// Runs the code kBenchRuns times; the result of the last run.
+double BenchRuns(benchmark::State& state, const char* row, CCode* code, int32_t argc, RValue* args)
+{
+    double r = 0;
+    for (auto _ : state) {
+        std::vector<double> seconds(kBenchRuns);
+        for (double& t : seconds) r = BenchRun(code, argc, args, &t);
+        BenchReport(state, row, seconds);
+    }
+    return r;
 }
 
 void BenchInit()
@@ -76,8 +130,7 @@ void BM_VM_Fib30(benchmark::State& state)
     VMAsm main;
     main.PushD(30).Conv(D, V).Call(100000, 1).Ret();
     BenchEntry entry(main, "main", 0);
-    double r = 0;
-    for (auto _ : state) r = BenchRun(entry.code.get(), 0, nullptr);
+    double r = BenchRuns(state, "vm fib", entry.code.get(), 0, nullptr);
     g_VMScriptResolver = nullptr;
     s_benchFib = nullptr;
     if (r != 832040.0) state.SkipWithError("fib(30) is wrong");
@@ -92,8 +145,7 @@ void BM_VM_CountLoop(benchmark::State& state)
     a.PushVar(-7, kBenchLocalI).PushImm(1).Bin(kBenchAdd, V, I).PopVar(-7, kBenchLocalI, V).Branch(0xB6, 1);
     a.Label(2).PushVar(-7, kBenchLocalI).Ret();
     BenchEntry entry(a, "count", 0);
-    double r = 0;
-    for (auto _ : state) r = BenchRun(entry.code.get(), 0, nullptr);
+    double r = BenchRuns(state, "vm count", entry.code.get(), 0, nullptr);
     if (r != 20000000.0) state.SkipWithError("the count is wrong");
 }
 
@@ -115,34 +167,53 @@ void BM_VM_ArrayReads(benchmark::State& state)
     RefArray* items = RValue_InitArray(&array);
     Array_Resize(items, 1024);
     for (int32_t k = 0; k < 1024; k++) RValue_InitReal(&items->items[k], k);
-    double r = 0;
-    for (auto _ : state) r = BenchRun(entry.code.get(), 1, &array);
+    double r = BenchRuns(state, "vm array", entry.code.get(), 1, &array);
     RValue_Release(&array);
     if (r != 5114877120.0) state.SkipWithError("the sum is wrong");
 }
 
-// Runs a Lua script that prints "<seconds> <result>"; its seconds are the row's time.
-void BM_Lua(benchmark::State& state, const char* script)
+// Runs a Lua script that prints "<seconds> <result>" kBenchRuns times; its
+// seconds are the runs' times.
+void BM_Lua(benchmark::State& state, const char* loop, const char* script)
 {
     std::string command = std::string("lua5.4 ") + OSTREL_BENCH_LUA_DIR + "/" + script + " 2>&1";
     for (auto _ : state) {
-        FILE* p = popen(command.c_str(), "r");
-        double seconds = -1;
-        if (p == nullptr || fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-        if (p) pclose(p);
-        if (seconds < 0) {
-            state.SkipWithError("lua5.4 did not run (scripts/setup installs it)");
-            break;
+        std::vector<double> seconds(kBenchRuns);
+        for (double& t : seconds) {
+            FILE* p = popen(command.c_str(), "r");
+            t = -1;
+            if (p == nullptr || fscanf(p, "%lf", &t) != 1) t = -1;
+            if (p) pclose(p);
+            if (t < 0) {
+                state.SkipWithError("lua5.4 did not run (scripts/setup installs it)");
+                return;
+            }
         }
-        state.SetIterationTime(seconds);
+        BenchReport(state, std::string("lua ") + loop, seconds);
+    }
+}
+
+// Interpreter time over Lua time for each loop whose rows both ran.
+void BM_VM_OverLua(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto& times = BenchTimes();
+        for (const char* loop : {"fib", "count", "array"}) {
+            auto vm = times.find(std::string("vm ") + loop), lua = times.find(std::string("lua ") + loop);
+            if (vm == times.end() || lua == times.end()) continue;
+            state.counters[std::string(loop) + "_best"] = BenchBest(vm->second) / BenchBest(lua->second);
+            state.counters[std::string(loop) + "_median"] = BenchMedian(vm->second) / BenchMedian(lua->second);
+        }
+        state.SetIterationTime(0);
     }
 }
 
 }  // namespace
 
-BENCHMARK(BM_VM_Fib30)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, fib30, "fib.lua")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VM_CountLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, count, "count.lua")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VM_ArrayReads)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lua, array, "array.lua")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_Fib30)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, fib30, "fib", "fib.lua")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_CountLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, count, "count", "count.lua")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_ArrayReads)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lua, array, "array", "array.lua")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VM_OverLua)->Iterations(1)->UseManualTime();

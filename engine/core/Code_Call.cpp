@@ -353,17 +353,7 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
 
     RValue_Release(result);
     RValue_InitUndefined(result);
-    CScript* script = static_cast<CScript*>(m->m_script);
-    CCode* bytecode = m->m_compiled == nullptr && script ? script->GetCode() : nullptr;
-    if (bytecode && bytecode->m_vmBuffer) {
-        // An interpreted script: bound self, and the captured scope as the
-        // outer scope of its locals.
-        CInstance* callSelf = self;
-        if ((m->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT) callSelf = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
-        ZBObjectBase* outer = (m->m_kept.kind & KIND_MASK) == VALUE_STRUCT ? m->m_kept.pObj : nullptr;
-        ArgumentCopies copies(argc, args);
-        g_CodeInterpreter.executeMethod(bytecode, callSelf, other, result, argc, copies.values, outer);
-    } else if (m->m_compiled) {
+    if (m->m_compiled) {
         CInstance* callSelf = self;
         if ((m->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT) callSelf = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
         m->m_compiled(callSelf, other, result, argc, args);

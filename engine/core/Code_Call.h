@@ -20,10 +20,6 @@ struct CodeInterpreter {
     void* (*newEntryBuffer)(int32_t index, const char** name);
     void (*deleteBuffer)(void* buffer);
     bool (*execute)(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
-    // As execute, for a method value's call: outer (when given) is the scope
-    // the method captured, the outer scope of the call's locals.
-    bool (*executeMethod)(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
-                          ZBObjectBase* outer);
 };
 extern const CodeInterpreter g_CodeInterpreter;
 class CScriptRef;

@@ -599,8 +599,9 @@ int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, Z
             throw;
         }
         if (list != pointers) delete[] list;
+    } else if (m->m_script) {
+        g_JSInterpretedCall(self, other, result, method, argc, args, false);
     }
-    // Methods over interpreted scripts run once the interpreter exists.
     return g_ExceptionUnwinding ? 2 : 0;
 }
 
@@ -627,6 +628,7 @@ static void RunAccessorFunction(ZBObjectBase* object, ZBObjectBase* fn, RValue* 
             m->m_compiled(self, self, out, argc, list);
             return;
         }
+        if (m->m_script && g_JSInterpretedCall(object, object, out, fn, argc, arg, true)) return;
     }
     RValue* callback = fn->FindValue("[[Call_Cpp_Builtin]]");
     if (callback && KindOf(callback) == VALUE_PTR && callback->ptr) {

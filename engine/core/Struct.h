@@ -54,9 +54,15 @@ bool JS_GetIndexedProperty(const RValue* value, const char* key, RValue* out);
 
 // Calls.
 bool JS_IsCallable(const RValue* value);
-// Calls a method value (native or compiled function); 0 done, 2 unwinding.
+// Calls a method value (native, compiled or interpreted); 0 done, 2 unwinding.
 int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* method, int32_t argc,
                       RValue* args);
+// Runs a method value over a script with bytecode (the interpreter supplies
+// it): a call of JS_CallMethod (self the bound one), or with accessor set the
+// call of an accessor's getter or setter. False when the script has no bytecode.
+using JSInterpretedCall = bool (*)(ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* method,
+                                   int32_t argc, RValue* args, bool accessor);
+extern const JSInterpretedCall g_JSInterpretedCall;
 int32_t JS_CallValue(ZBObjectBase* self, RValue* result, const RValue* value, int32_t argc, RValue* args);
 void JS_CallAccessorGetter(ZBObjectBase* object, RValue* out, RValue* accessor);
 void JS_CallAccessorSetter(ZBObjectBase* object, RValue* value, RValue* accessor);

@@ -239,10 +239,14 @@ void VM_ClearBreakpoints()
 {
     for (int32_t i = VM_BREAKPOINT_TABLE - 1; i >= 0; i--)
         if (g_VMBreakpoints[i].address) *g_VMBreakpoints[i].address = g_VMBreakpoints[i].savedWord;
+    g_VMBreakpointsArmed = false;
 }
 
 void VM_ArmBreakpoints()
 {
-    for (VMBreakpoint& b : g_VMBreakpoints)
-        if (b.address) *b.address = 0xFFFF0000u;
+    for (VMBreakpoint& b : g_VMBreakpoints) {
+        if (b.address == nullptr) continue;
+        *b.address = 0xFFFF0000u;
+        g_VMBreakpointsArmed = true;
+    }
 }

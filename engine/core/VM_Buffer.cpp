@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/VM_Call.h"
+#include "core/Variable_BuiltIn.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
@@ -34,7 +36,8 @@ const VMOpcodeInfo kVMOpcodes[] = {
 struct VMShared {
     VMHandler* handlers;
     int32_t* indexMap;
-    uint8_t* fused;  // inside the handlers' block
+    uint32_t* fused;  // inside the handlers' block, and so are the groups
+    VMGroup* groups;
     int32_t size;
     int32_t holders;
 };
@@ -126,17 +129,35 @@ bool VMBuffer_PlainVarPush(uint32_t w, uint32_t ref)
     return (scope == -7 && static_cast<int32_t>(ref & 0x7FFFFFFu) >= 100000) || scope == -15;
 }
 
-// The group of instructions that starts at pc (VMFused), from whole words
-// inside the code only.
-uint8_t VMBuffer_FusedAt(const uint8_t* code, int32_t size, int32_t pc)
+// The variable of a push.v word w with its reference: a local's id, or an
+// argument's number ("argumentN").
+void VMBuffer_ReadVariable(uint32_t w, uint32_t ref, VMGroup* g)
+{
+    g->argument = VM_Immediate(w) == -15;
+    g->variable = static_cast<int32_t>(ref & 0x7FFFFFFu) - (g->argument ? BuiltinGlobalsStart + 2 : 0);
+}
+
+// The group of instructions that starts at pc (VMFused) with its operands in
+// g, from whole words inside the code only (the branch targets are checked).
+uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const int32_t* indexMap, VMGroup* g)
 {
     auto word = [&](int32_t at, uint32_t* w) {
         if (at < 0 || at + 4 > size) return false;
         *w = VMBuffer_Word(code, at);
         return VM_WordLength(*w) <= size - at;
     };
+    auto done = [&](uint8_t kind, int32_t end) {
+        g->length = static_cast<uint8_t>(end - pc);
+        return kind;
+    };
+    auto target = [&](int32_t at, uint32_t w) {
+        g->target = VM_BranchTarget(at, w);
+        g->targetIndex = indexMap[g->target / 4];  // the end's number for the end
+    };
+    *g = VMGroup{};
     uint32_t w0, ref, w1, w2, w3, ref3;
     if (!word(pc, &w0) || VM_IsBranchForm(w0) || !word(pc + 4, &ref)) return 0;
+    VMBuffer_ReadVariable(w0, ref, g);
     int32_t at = pc + 8;
     if (VM_Opcode(w0) == 0xC0 && VM_Type1(w0) == VMT_VAR && VM_Immediate(w0) == -15 &&
         (ref & 0xF0000000u) == 0x20000000u) {
@@ -145,30 +166,42 @@ uint8_t VMBuffer_FusedAt(const uint8_t* code, int32_t size, int32_t pc)
             (w1 & 0x40FF0F00u) != ((VMT_VAR << 20) | (VMT_VAR << 16)) || !word(at + 4, &w2) ||
             VM_IsBranchForm(w2) || !word(at + 8, &ref3))
             return 0;
-        return VM_Opcode(w2) == 0x45 && VM_Type1(w2) == VMT_VAR && VM_Type2(w2) == VMT_VAR &&
-                       VM_Immediate(w2) == -7 && (ref3 & 0xF0000000u) == 0xA0000000u &&
-                       static_cast<int32_t>(ref3 & 0x7FFFFFFu) >= 100000
-                   ? VM_FUSED_ELEMENT_ADD
-                   : 0;
+        if (VM_Opcode(w2) != 0x45 || VM_Type1(w2) != VMT_VAR || VM_Type2(w2) != VMT_VAR || VM_Immediate(w2) != -7 ||
+            (ref3 & 0xF0000000u) != 0xA0000000u || static_cast<int32_t>(ref3 & 0x7FFFFFFu) < 100000)
+            return 0;
+        g->operand = static_cast<int32_t>(ref3 & 0x7FFFFFFu);
+        return done(VM_FUSED_ELEMENT_ADD, at + 12);
     }
     if (!VMBuffer_PlainVarPush(w0, ref)) return 0;
     if (!word(at, &w1) || VM_IsBranchForm(w1)) return 0;
+    if (VM_Opcode(w1) == 0x9C && VM_Type1(w1) == VMT_VAR) return done(VM_FUSED_RETURN, at + 4);
     if (VM_Opcode(w1) == 0x07) {
         // conv.v.i; push.i or push.i.e; and.i.i
         if ((w1 & 0x40FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || !word(at + 4, &w2) ||
             VM_IsBranchForm(w2))
             return 0;
-        if (VM_Opcode(w2) != 0x84 && !(VM_Opcode(w2) == 0xC0 && VM_Type1(w2) == VMT_INT)) return 0;
+        if (VM_Opcode(w2) == 0x84) g->operand = VM_Immediate(w2);
+        else if (VM_Opcode(w2) == 0xC0 && VM_Type1(w2) == VMT_INT) g->operand = VM_ReadInt32(code + at + 8);
+        else return 0;
         at += 4 + VM_WordLength(w2);
-        return word(at, &w3) && !VM_IsBranchForm(w3) && VM_Opcode(w3) == 0x0E &&
-                       (w3 & 0x40FF0F00u) == ((VMT_INT << 20) | (VMT_INT << 16))
-                   ? VM_FUSED_MASK
-                   : 0;
+        if (!word(at, &w3) || VM_IsBranchForm(w3) || VM_Opcode(w3) != 0x0E ||
+            (w3 & 0x40FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16)))
+            return 0;
+        return done(VM_FUSED_MASK, at + 4);
     }
     uint32_t constType;
-    if (VM_Opcode(w1) == 0x84) constType = VMT_INT;
-    else if (VM_Opcode(w1) == 0xC0 && (VM_Type1(w1) == VMT_DOUBLE || VM_Type1(w1) == VMT_INT)) constType = VM_Type1(w1);
-    else return 0;
+    if (VM_Opcode(w1) == 0x84) {
+        constType = VMT_INT;
+        g->constant = VM_Immediate(w1);
+    } else if (VM_Opcode(w1) == 0xC0 && VM_Type1(w1) == VMT_DOUBLE) {
+        constType = VMT_DOUBLE;
+        memcpy(&g->constant, code + at + 4, 8);
+    } else if (VM_Opcode(w1) == 0xC0 && VM_Type1(w1) == VMT_INT) {
+        constType = VMT_INT;
+        g->constant = VM_ReadInt32(code + at + 4);
+    } else {
+        return 0;
+    }
     at += VM_WordLength(w1);
     if (!word(at, &w2) || VM_IsBranchForm(w2) || (w2 & VM_OPERAND_FLAG) || VM_Type1(w2) != constType ||
         VM_Type2(w2) != VMT_VAR)
@@ -177,14 +210,54 @@ uint8_t VMBuffer_FusedAt(const uint8_t* code, int32_t size, int32_t pc)
     at += 4;
     if (op == 0x15) {
         if (VM_Mode(w2) < 1 || VM_Mode(w2) > 6 || !word(at, &w3) || !VM_IsBranchForm(w3)) return 0;
-        return VM_Opcode(w3) == 0xB7 || VM_Opcode(w3) == 0xB8 ? VM_FUSED_COMPARE_BRANCH : 0;
+        if (VM_Opcode(w3) != 0xB7 && VM_Opcode(w3) != 0xB8) return 0;
+        g->op = static_cast<uint8_t>(VM_Mode(w2));
+        // bt is taken where the comparison holds, bf where it does not.
+        const uint32_t holds = VM_CompareMask(g->op);
+        g->taken = static_cast<uint8_t>(VM_Opcode(w3) == 0xB7 ? holds : ~holds & 0xF);
+        target(at, w3);
+        return done(VM_FUSED_COMPARE_BRANCH, at + 4);
     }
     if ((op != 0x0C && op != 0x0D && op != 0x08) || VM_Mode(w2) != 0) return 0;
+    g->op = static_cast<uint8_t>(op);
     if (VM_Immediate(w0) == -7 && word(at, &w3) && !VM_IsBranchForm(w3) && VM_Opcode(w3) == 0x45 &&
         VM_Type1(w3) == VMT_VAR && VM_Type2(w3) == VMT_VAR && VM_Immediate(w3) == -7 && word(at + 4, &ref3) &&
-        ref3 == ref)
-        return VM_FUSED_UPDATE;
-    return VM_FUSED_ARITH;
+        ref3 == ref) {
+        // A loop's closing b after the store runs with the group.
+        uint32_t after;
+        if (word(at + 8, &after) && VM_IsBranchForm(after) && VM_Opcode(after) == 0xB6) target(at + 8, after);
+        return done(VM_FUSED_UPDATE, at + 8);
+    }
+    return done(VM_FUSED_ARITH, at);
+}
+
+// A single instruction the fast loop runs from its record (VM_FUSED_CALL,
+// VM_FUSED_RET, VM_FUSED_ARITH_VV, VM_FUSED_PUSH_VAR), or 0.
+uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup* g)
+{
+    *g = VMGroup{};
+    uint32_t w = VMBuffer_Word(code, pc);
+    if (VM_IsBranchForm(w)) return 0;
+    g->length = static_cast<uint8_t>(VM_WordLength(w));
+    uint32_t opcode = VM_Opcode(w);
+    if (g->length == 8 && VMBuffer_PlainVarPush(w, VMBuffer_Word(code, pc + 4))) {
+        VMBuffer_ReadVariable(w, VMBuffer_Word(code, pc + 4), g);
+        return VM_FUSED_PUSH_VAR;
+    }
+    if (opcode == 0xD9 && VM_Type1(w) == VMT_INT && pc + 8 <= size) {
+        int32_t id = VM_ReadInt32(code + pc + 4);
+        if (id < 100000 || id > 500000 || id == 499999) return 0;
+        g->variable = id - 100000;
+        g->operand = static_cast<int32_t>(w & 0xFFFF);
+        return VM_FUSED_CALL;
+    }
+    if (opcode == 0x9C && VM_Type1(w) == VMT_VAR) return VM_FUSED_RET;
+    if ((opcode == 0x0C || opcode == 0x0D || opcode == 0x08) && VM_Mode(w) == 0 && VM_Type1(w) == VMT_VAR &&
+        VM_Type2(w) == VMT_VAR) {
+        g->op = static_cast<uint8_t>(opcode);
+        return VM_FUSED_ARITH_VV;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -220,36 +293,58 @@ bool VMBuffer::Prepare()
         m_handlers = found->second.handlers;
         m_indexMap = found->second.indexMap;
         m_fused = found->second.fused;
+        m_groups = found->second.groups;
         found->second.holders++;
         return true;
     }
     int32_t count = 0;
     if (!VMBuffer_CheckWords(m_code, m_size, &count)) return false;
-    // The handlers, then one group byte per instruction, in one block.
-    auto* handlers = static_cast<VMHandler*>(MemoryManager::Alloc(
-        (sizeof(VMHandler) + 1) * (static_cast<uint64_t>(count) + 1), "VMBuffer", __LINE__, true));
-    auto* fused = reinterpret_cast<uint8_t*>(handlers + count + 1);
     auto* indexMap = static_cast<int32_t*>(
         MemoryManager::Alloc(sizeof(int32_t) * (static_cast<uint64_t>(m_size / 4) + 1), "VMBuffer", __LINE__, true));
     for (int32_t i = 0; i < m_size / 4; i++) indexMap[i] = -1;
-    int32_t n = 0;
-    for (int32_t pc = 0; pc < m_size; n++) {
-        uint32_t w = VMBuffer_Word(m_code, pc);
+    for (int32_t pc = 0, n = 0; pc < m_size; n++) {
         indexMap[pc / 4] = n;
-        handlers[n] = VMBuffer_HandlerFor(w, pc + 4 < m_size ? VMBuffer_Word(m_code, pc + 4) : 0);
-        fused[n] = VMBuffer_FusedAt(m_code, m_size, pc);
-        pc += VM_WordLength(w);
+        pc += VM_WordLength(VMBuffer_Word(m_code, pc));
     }
+    indexMap[m_size / 4] = count;  // the end of the code
     if (!VMBuffer_CheckTargets(m_code, m_size, indexMap)) {
-        MemoryManager::Free(handlers);
         MemoryManager::Free(indexMap);
         return false;
+    }
+    std::vector<VMGroup> groups;
+    std::vector<uint32_t> kinds(static_cast<size_t>(count) + 1, 0);
+    kinds[static_cast<size_t>(count)] = VM_FUSED_END;
+    for (int32_t pc = 0, n = 0; pc < m_size; n++) {
+        VMGroup g;
+        uint8_t kind = VMBuffer_GroupAt(m_code, m_size, pc, indexMap, &g);
+        if (kind == 0) kind = VMBuffer_SingleAt(m_code, m_size, pc, &g);
+        if (kind != 0) {
+            kinds[static_cast<size_t>(n)] = kind | static_cast<uint32_t>(groups.size()) << 8;
+            groups.push_back(g);
+        }
+        pc += VM_WordLength(VMBuffer_Word(m_code, pc));
+    }
+    // The handlers, the group words and the group records in one block.
+    const uint64_t handlerBytes = sizeof(VMHandler) * (static_cast<uint64_t>(count) + 1);
+    const uint64_t fusedBytes = (sizeof(uint32_t) * (static_cast<uint64_t>(count) + 1) + 7) & ~7ull;
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(
+        handlerBytes + fusedBytes + sizeof(VMGroup) * groups.size(), "VMBuffer", __LINE__, true));
+    auto* handlers = reinterpret_cast<VMHandler*>(block);
+    auto* fused = reinterpret_cast<uint32_t*>(block + handlerBytes);
+    auto* records = reinterpret_cast<VMGroup*>(block + handlerBytes + fusedBytes);
+    memcpy(fused, kinds.data(), kinds.size() * sizeof(uint32_t));
+    if (!groups.empty()) memcpy(static_cast<void*>(records), groups.data(), groups.size() * sizeof(VMGroup));
+    for (int32_t pc = 0, n = 0; pc < m_size; n++) {
+        uint32_t w = VMBuffer_Word(m_code, pc);
+        handlers[n] = VMBuffer_HandlerFor(w, pc + 4 < m_size ? VMBuffer_Word(m_code, pc + 4) : 0);
+        pc += VM_WordLength(w);
     }
     m_handlers = handlers;
     m_indexMap = indexMap;
     m_fused = fused;
+    m_groups = records;
     // A block already registered under another size keeps its own arrays unshared.
-    if (found == registry.end()) registry[m_code] = VMShared{handlers, indexMap, fused, m_size, 1};
+    if (found == registry.end()) registry[m_code] = VMShared{handlers, indexMap, fused, records, m_size, 1};
     return true;
 }
 
@@ -271,6 +366,8 @@ void VMBuffer::Release()
     m_handlers = nullptr;
     m_indexMap = nullptr;
     m_fused = nullptr;
+    m_groups = nullptr;
+    m_entryChecked = INT64_MIN;
 }
 
 int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }
@@ -295,9 +392,3 @@ VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name)
 
 void VM_DeleteBuffer(void* buffer) { delete static_cast<VMBuffer*>(buffer); }
 
-bool VMBuffer_EntryValid(const VMBuffer* b)
-{
-    int32_t at = b->m_entryOffset;
-    if (at < 0 || at > b->m_size || (at & 3) != 0) return false;
-    return at == b->m_size || (b->m_indexMap && b->m_indexMap[at / 4] >= 0);
-}

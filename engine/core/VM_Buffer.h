@@ -54,12 +54,17 @@ public:
     int32_t m_localCount = 0;
     int32_t m_argCount = 0;
     int32_t m_entryOffset = 0;  // where the entry's code starts inside the block
+    // The entry's instruction number, once VMBuffer_CheckEntry found the entry
+    // offset it was read for (m_entryChecked) on an instruction.
+    int32_t m_entryIndex = 0;
+    int64_t m_entryChecked = INT64_MIN;
     int32_t m_flags = 0;  // the code record's flags (VM_CODE_*)
     bool m_constructor = false;  // a script marked as a constructor (bit 31 of its code index)
     uint8_t* m_code = nullptr;
     VMHandler* m_handlers = nullptr;
     int32_t* m_indexMap = nullptr;
-    uint8_t* m_fused = nullptr;  // per instruction: the VMFused group it starts
+    uint32_t* m_fused = nullptr;  // per instruction: the group it starts (VM_GroupKind, VM_GroupNumber)
+    VMGroup* m_groups = nullptr;  // the groups' operands
     bool m_ownsCode = false;
 };
 
@@ -73,4 +78,18 @@ int32_t VMBuffer_RegistryCount();
 VMBuffer* VM_NewEntryBuffer(int32_t index, const char** name);
 void VM_DeleteBuffer(void* buffer);
 // Whether the buffer's entry offset starts an instruction of its prepared code.
-bool VMBuffer_EntryValid(const VMBuffer* buffer);
+inline bool VMBuffer_EntryValid(const VMBuffer* b)
+{
+    int32_t at = b->m_entryOffset;
+    if (at < 0 || at > b->m_size || (at & 3) != 0) return false;
+    return at == b->m_size || (b->m_indexMap && b->m_indexMap[at / 4] >= 0);
+}
+// VMBuffer_EntryValid of a prepared buffer, keeping the entry's instruction number.
+inline bool VMBuffer_CheckEntry(VMBuffer* b)
+{
+    if (b->m_entryChecked == b->m_entryOffset) return true;
+    if (b->m_indexMap == nullptr || !VMBuffer_EntryValid(b)) return false;
+    b->m_entryIndex = b->m_indexMap[b->m_entryOffset / 4];
+    b->m_entryChecked = b->m_entryOffset;
+    return true;
+}

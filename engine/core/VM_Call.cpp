@@ -32,11 +32,6 @@ bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int
 
 namespace {
 
-int32_t VMCall_Offset(VMState* st, const void* p)
-{
-    return p ? static_cast<int32_t>(VM_StackTop(st) - static_cast<const uint8_t*>(p)) : -1;
-}
-
 // Releases count values from sp up and puts the value's 16 bytes in their
 // place (its reference moves there); returns the new stack pointer.
 uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t count, const RValue* v)
@@ -64,13 +59,6 @@ uint8_t* VMCall_PushValue(uint8_t* sp, const RValue* v)
 }
 
 ZBObjectBase* VMCall_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
-
-CCode* VMCall_ScriptCode(int32_t index)
-{
-    if (g_VMScriptResolver) return g_VMScriptResolver(index);
-    CScript* s = Script_Get(index);
-    return s ? s->GetCode() : nullptr;
-}
 
 // The compiled row of a script index that has no bytecode entry, or null.
 const CompiledFunctionEntry* VMCall_ScriptRow(int32_t index)
@@ -119,6 +107,36 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
 
 }  // namespace
 
+CCode* VM_ScriptTableCode(int32_t index)
+{
+    CScript* s = Script_Get(index);
+    return s ? s->GetCode() : nullptr;
+}
+
+void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
+{
+    f->savedPrototype = nullptr;
+    if (st->self == nullptr) return;
+    ZBObjectBase* self = VMCall_Obj(st->self);
+    f->savedPrototype = self->m_prototype;
+    self->m_prototype = code->GetStaticStruct();
+    GC_WriteBarrier(self, self->m_prototype);
+}
+
+void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
+{
+    if (st->self == nullptr) return;
+    ZBObjectBase* self = VMCall_Obj(st->self);
+    self->m_prototype = f->savedPrototype;
+    if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
+}
+
+void VM_CorruptFrame()
+{
+    ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
+    abort();
+}
+
 uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
 {
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
@@ -157,7 +175,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         return VMCall_DropArguments(sp, argc);
     }
     if (g_VMTraceCalls) ErrorConsole_Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
-    if ((buffer->m_handlers == nullptr && !buffer->Prepare()) || !VMBuffer_EntryValid(buffer)) {
+    if ((buffer->m_handlers == nullptr && !buffer->Prepare()) || !VMBuffer_CheckEntry(buffer)) {
         VM_Error(st, "call to script %s with refused bytecode", code->m_name ? code->m_name : "<unknown>");
         return sp;
     }
@@ -175,89 +193,13 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         for (int32_t i = argc; i < declared; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(sp + 16 * i));
         argc = declared;
     }
-    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
-    f->marker = VM_FRAME_MARKER;
-    f->returnPc = st->pc;
-    f->argCount = st->argumentCount;
-    f->previous = VMCall_Offset(st, st->frame);
-    f->localsSupplied = st->localsSupplied;
-    f->arguments = VMCall_Offset(st, st->arguments);
-    f->self = st->self;
-    f->other = st->other;
-    f->codeEntry = st->codeEntry;
-    f->buffer = st->buffer;
-    f->name = st->name;
-    f->tryRecord = nullptr;
-    f->locals = st->locals;
-    if (callSelf) st->self = callSelf;
-    // Read back only when the callee is a constructor (see VM_PopFrame).
-    f->savedPrototype = buffer->m_constructor && st->self ? VMCall_Obj(st->self)->m_prototype : nullptr;
-
-    st->codeEntry = code;
-    st->name = code->m_name;
-    st->frame = f;
-    st->arguments = reinterpret_cast<RValue*>(sp);
-    st->argumentCount = argc;
-    VM_RunBufferAt(st, buffer, buffer->m_entryOffset);
-    // A constructor runs with self's prototype set to its static struct.
-    if (buffer->m_constructor && st->self) {
-        ZBObjectBase* self = VMCall_Obj(st->self);
-        self->m_prototype = code->GetStaticStruct();
-        GC_WriteBarrier(self, self->m_prototype);
-    }
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    if (buffer->m_flags & VM_CODE_NO_LOCALS) {
-        st->locals = nullptr;  // the code runs without a locals struct
-        st->localsSupplied = 1;
-    } else if (locals) {
-        st->locals = locals;
-        st->localsSupplied = 1;
-    } else {
-        st->locals = nullptr;  // made on first use
-        st->localsSupplied = 0;
-    }
-    st->callDepth++;
-    return reinterpret_cast<uint8_t*>(f);
+    return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, code->m_name, buffer, argc, sp, locals, callSelf);
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
 {
     (void)sp;
-    VMCallFrame* f = st->frame;
-    if (f == nullptr || f->marker != VM_FRAME_MARKER) {
-        ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
-        abort();
-    }
-    st->callDepth--;
-    auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
-    if (f->buffer == nullptr) return past;
-    if (st->buffer->m_constructor && st->self) {
-        ZBObjectBase* self = VMCall_Obj(st->self);
-        self->m_prototype = f->savedPrototype;
-        if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
-    }
-    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
-    RValue* calleeArgs = st->arguments;
-    int32_t calleeCount = st->argumentCount;
-    st->self = f->self;
-    st->other = f->other;
-    st->codeEntry = f->codeEntry;
-    st->name = f->name;
-    st->frame = VM_PreviousFrame(st, f);
-    st->locals = f->locals;
-    st->localsSupplied = f->localsSupplied;
-    VM_RunBufferAt(st, f->buffer, f->returnPc);
-    for (int32_t i = 0; i < calleeCount; i++) {
-        RValue_Release(&calleeArgs[i]);
-        calleeArgs[i].bits = 0;
-        calleeArgs[i].flags = 0;
-        calleeArgs[i].kind = VALUE_UNDEFINED;
-    }
-    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - f->arguments);
-    st->argumentCount = f->argCount;
-    if (f->tryRecord) VM_FreeTryRecords(f);
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    return past + 16 * calleeCount;
+    return VM_LeaveCall(st);
 }
 
 // ret and exit: end the run at depth 0, else return into the caller.
@@ -295,7 +237,7 @@ namespace {
 // script's row.
 uint8_t* VMCall_CallScriptIndex(int32_t index, int32_t argc, uint8_t* sp, VMState* st)
 {
-    CCode* code = VMCall_ScriptCode(index);
+    CCode* code = VM_ScriptCode(index);
     if (code == nullptr) {
         if (const CompiledFunctionEntry* row = VMCall_ScriptRow(index)) return VMCall_CallCompiled(row, argc, sp, st, nullptr);
     }
@@ -363,13 +305,64 @@ int32_t VMCall_MethodLength(ZBObjectBase* method)
     return n;
 }
 
+// A method value over a script with bytecode, called from native code
+// (JS_CallMethod, or an accessor's getter or setter): a run with the method's
+// captured scope as the outer scope of its locals, the arguments filled up to
+// the method's "length" with undefined values (not for an accessor), and an
+// arguments object when the code uses it, inside the profiler's node for the
+// code entry. The locals are left to the collector when the code keeps them
+// or, on a plain call, uses the arguments object; else they go at the return.
+// The run's final arguments go back to the caller's array; values the run
+// left in the filled-in places are released with them.
+bool VMCall_RunMethodObject(ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* method,
+                            int32_t argc, RValue* args, bool accessor)
+{
+    auto* m = static_cast<CScriptRef*>(method);
+    auto* script = static_cast<CScript*>(m->m_script);
+    CCode* code = script ? script->GetCode() : nullptr;
+    if (code == nullptr || code->m_vmBuffer == nullptr) return false;
+    const int32_t flags = static_cast<VMBuffer*>(code->m_vmBuffer)->m_flags;
+    const bool usesArguments = (flags & VM_CODE_USES_ARGUMENTS) != 0;
+    VMMethodCall call;
+    call.outer = KindOf(&m->m_kept) == VALUE_STRUCT ? m->m_kept.pObj : nullptr;
+    call.keepLocals = (flags & VM_CODE_KEEPS_LOCALS) != 0 || (usesArguments && !accessor);
+    const int32_t given = argc > 0 ? argc : 0;
+    const int32_t length = accessor ? 0 : VMCall_MethodLength(m);
+    const int32_t count = length > given ? length : given;
+    std::vector<RValue> filled;
+    RValue* values = args;
+    if (count > given) {
+        filled.resize(static_cast<size_t>(count));
+        values = filled.data();
+        if (given > 0) memcpy(static_cast<void*>(values), args, static_cast<size_t>(given) * 16);
+        for (int32_t i = given; i < count; i++) RValue_InitUndefined(&values[i]);
+    }
+    RValue arguments;
+    RValue_InitUndefined(&arguments);
+    if (usesArguments) {
+        JS_CreateArgumentsObject(&arguments, method, given, values, false);
+        call.argumentsObject = arguments.pObj;
+    }
+    {
+        ProfilerScopeGuard profile(Profiler::KIND_CODE, code->m_index);
+        VM_ExecuteMethod(code, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), result, count,
+                         values, call);
+    }
+    if (values != args) {
+        if (given > 0) memcpy(static_cast<void*>(args), values, static_cast<size_t>(given) * 16);
+        for (int32_t i = given; i < count; i++) RValue_Release(&values[i]);
+    }
+    RValue_Release(&arguments);
+    return true;
+}
+
 // callv of a method value over an interpreted script: a call inside this run
 // with the method's bound self (else self) and locals whose outer scope is the
 // captured one. A bound method's "[[BoundArgs]]" go in front of the call's
 // arguments, and the arguments are filled up to the method's "length" with
 // undefined values. The locals are released when the call returns unless the
-// code keeps them (or uses the arguments object); code marked to run without
-// locals gets none. Null for any other callee.
+// code keeps them; code marked to run without locals gets none. Null for any
+// other callee.
 uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t argc, uint8_t* args,
                                       CInstance* self, VMState* st)
 {
@@ -419,7 +412,7 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     if (locals == nullptr) return frame;
     if (st->callDepth > depth) {
         // Released by the return, unless the code keeps its locals: the collector then owns them.
-        st->localsSupplied = (buffer->m_flags & (VM_CODE_KEEPS_LOCALS | VM_CODE_USES_ARGUMENTS)) ? 1 : 0;
+        st->localsSupplied = (buffer->m_flags & VM_CODE_KEEPS_LOCALS) ? 1 : 0;
     } else {
         ZBObjectBase::RunDispose(locals, false);
     }
@@ -450,7 +443,7 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
         int32_t id = VM_ValueToInt32(callee);
         CCode* code = id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE
-                          ? VMCall_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
+                          ? VM_ScriptCode(id - FUNCTION_ID_SCRIPT_BASE)
                           : nullptr;
         if (code && code->m_vmBuffer) {
             // The frame takes the place of the callee and self slots.
@@ -483,6 +476,8 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
 }
 
 }  // namespace
+
+constinit const JSInterpretedCall g_JSInterpretedCall = VMCall_RunMethodObject;
 
 VM_HANDLER(DoCall)
 {

@@ -9,6 +9,7 @@
 
 #include "core/Code_Entry.h"
 #include "core/Code_Call.h"
+#include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/VM_Call.h"
@@ -27,6 +28,7 @@ bool g_VMCheckingLoop = false;
 void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
 uint32_t g_VMDebugInstructionCount = 0;
 bool g_VMTraceCalls = false;
+bool g_VMBreakpointsArmed = false;
 
 namespace {
 
@@ -61,17 +63,24 @@ VM_HANDLER(VMExec_BranchFalse)
     return sp + 4;
 }
 
+uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp);
+
 // The prepared-array loop, threaded: each instruction jumps straight to the
-// next one's code (computed goto on the opcode byte) with pc and the
-// instruction number held in registers. Branches and constant pushes run
-// inline (their prepared handler is always the table's); every other
-// instruction calls its prepared handler with the state brought up to date,
-// and the loop reloads what a handler may change (pc, the running buffer).
-// Break words (opcode 0xFF), also those a debugger patches in, take the break
-// handler.
-// A push.v that starts an instruction group (VMFused, chosen at preparation)
-// runs the whole group as one step while its variable holds a number.
-uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
+// next one's code with pc and the instruction number held in registers. An
+// instruction that starts a group (VMGroup, chosen at preparation) jumps to
+// the group's code, which runs the whole group as one step while its
+// variable holds a number, else runs its first instruction alone; any other
+// instruction jumps by its opcode byte (computed goto). Branches, constant
+// pushes and the common forms of the other instructions run inline (a form's
+// prepared handler is the table's, or the loop checks that it is); every
+// other instruction calls its prepared handler with the state brought up to
+// date, and the loop reloads what a handler may change (pc, the running
+// buffer). Calls of bytecode scripts and their returns switch the running
+// code here. Break instructions (opcode 0xFF) take the break handler. Once a
+// debugger has armed breakpoints (patched break words into the code, which
+// groups and records would step over) the run goes on in the checking loop.
+// (Each dispatch keeps its own indirect jump: merged, they would predict worse.)
+__attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
     static bool opsReady = false;
@@ -90,73 +99,135 @@ uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
         ops[0xFF] = &&op_break;
         opsReady = true;
     }
+    static const void* const groupOps[VM_FUSED_KINDS] = {
+        &&by_word,         &&op_compare_branch,    &&op_arith_group, &&op_arith_group,
+        &&op_mask_group,   &&op_element_add_group, &&op_return_group, &&leave,
+        &&op_call_record,  &&op_return_record,     &&op_arith_vv,    &&op_push_record};
     VM_Goto(st, st->pc);
-    static const void* groups[6] = {&&op_push_var,    &&op_compare_branch, &&op_arith_group,
-                                    &&op_arith_group, &&op_mask_group,     &&op_element_add_group};
     const uint8_t* code;
-    VMHandler* handlers;
-    const int32_t* indexMap;
-    const uint8_t* fused;
+    const uint32_t* fused;
+    const VMGroup* groups;
+    const uint8_t* limit;  // the stack grows before passing this
     VMSlotCache slots;
-    RValue* x;
-    double constant;
-    int32_t at;
-    int32_t size, pc, index;
-    uint32_t word;
+    const VMGroup* g;
+    uint32_t kind;
+    uint32_t pc, index;
+    uint32_t word = 0;
+    // The branch counter, held here between the calls out of the loop (which
+    // may count branches themselves): each count would otherwise wait for
+    // the one before it to reach memory.
+    uint32_t branches;
 
-#define VMEXEC_RELOAD()          \
-    code = st->code;             \
-    size = st->codeSize;         \
-    handlers = st->handlers;     \
-    indexMap = st->indexMap;     \
-    fused = st->fused;           \
-    slots.Clear();               \
-    pc = st->pc;                 \
-    index = st->nextIndex
-#define VMEXEC_NEXT()                                                 \
-    do {                                                              \
-        if (pc >= size) goto leave;                                   \
-        if (sp - st->stackBlock < VM_STACK_MARGIN) goto grow;         \
-        memcpy(&word, code + pc, 4);                                  \
-        goto* ops[word >> 24];                                        \
+// The code of buffer from byte offset at (instruction number number), with
+// the cache of local slots emptied. Breakpoints are armed only while the loop
+// is out (in a handler or a call): the rest of the run then goes on in the
+// checking loop.
+#define VMEXEC_RUN_BUFFER(buffer, at, number)                     \
+    code = (buffer)->m_code;                                      \
+    fused = (buffer)->m_fused;                                    \
+    groups = (buffer)->m_groups;                                  \
+    slots.Clear();                                                \
+    pc = static_cast<uint32_t>(at);                               \
+    index = static_cast<uint32_t>(number);                        \
+    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
+// After anything out of the loop that may change them: the state's running
+// code and place, the branch count and the stack block.
+#define VMEXEC_RELOAD()                                           \
+    branches = g_VMBranchCount;                                   \
+    VMEXEC_RUN_BUFFER(st->buffer, st->pc, st->nextIndex);         \
+    limit = st->stackBlock + VM_STACK_MARGIN
+// After a handler, which may end the code by setting pc alone.
+#define VMEXEC_RELOAD_AFTER_HANDLER()                             \
+    VMEXEC_RELOAD();                                              \
+    if (pc >= static_cast<uint32_t>(st->codeSize)) goto leave
+// Instructions that may push make sure of the stack's room first: by word,
+// and the records that push (VMEXEC_ROOM).
+#define VMEXEC_ROOM()                                     \
+    do {                                                  \
+        if (sp < limit) [[unlikely]] goto grow;           \
     } while (0)
-#define VMEXEC_GOTO(target)                                                                                   \
-    do {                                                                                                      \
-        pc = (target);                                                                                        \
-        index = static_cast<uint32_t>(pc) < static_cast<uint32_t>(size) ? indexMap[pc / 4] : 0;               \
+// pc and the instruction number stay in step, also at the end of the code
+// (the end's number leads to leave).
+#define VMEXEC_NEXT()                                     \
+    do {                                                  \
+        kind = fused[index];                              \
+        if (kind != 0) goto* groupOps[VM_GroupKind(kind)]; \
+        VMEXEC_ROOM();                                    \
+        memcpy(&word, code + pc, 4);                      \
+        goto* ops[word >> 24];                            \
+    } while (0)
+// A branch target (checked at preparation to be an instruction or the end).
+#define VMEXEC_GOTO(target)                                        \
+    do {                                                           \
+        pc = static_cast<uint32_t>(target);                        \
+        index = static_cast<uint32_t>(st->buffer->m_indexMap[pc / 4]); \
     } while (0)
 // A fast path's new stack pointer: the instruction of length bytes is done;
 // null: the handler runs it.
 #define VMEXEC_FAST(fastPath, length)            \
     do {                                         \
         uint8_t* fast = (fastPath);              \
-        if (fast == nullptr) goto op_handler;    \
+        if (fast == nullptr) [[unlikely]] goto op_handler;    \
         sp = fast;                               \
         pc += (length);                          \
         index++;                                 \
         VMEXEC_NEXT();                           \
     } while (0)
+// The group g of count instructions is done: on to the instruction after it,
+// or to its branch's target. (The instruction number moves by the kind's
+// constant count, so that the next dispatch does not wait for the record.)
+#define VMEXEC_PAST_GROUP(count)  \
+    do {                          \
+        pc += g->length;          \
+        index += (count);         \
+    } while (0)
+#define VMEXEC_GROUP_BRANCH()     \
+    do {                          \
+        branches++;               \
+        pc = g->target;           \
+        index = g->targetIndex;   \
+    } while (0)
+// The group's record.
+#define VMEXEC_GROUP() g = &groups[VM_GroupNumber(kind)]
+// A group whose fast path gives the new stack pointer (null: its first
+// instruction alone).
+#define VMEXEC_GROUP_STEP(fastPath, count)       \
+    do {                                         \
+        VMEXEC_GROUP();                          \
+        uint8_t* fast = (fastPath);              \
+        if (fast == nullptr) [[unlikely]] goto by_word; \
+        sp = fast;                               \
+        VMEXEC_PAST_GROUP(count);                \
+        VMEXEC_NEXT();                           \
+    } while (0)
 
-    VMEXEC_RELOAD();
+    VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 
+by_word : {
+    VMEXEC_ROOM();
+    memcpy(&word, code + pc, 4);
+    goto* ops[word >> 24];
+}
 op_handler : {
-    st->currentPc = pc;
-    st->pc = pc + VM_WordLength(word);
-    st->nextIndex = index + 1;
-    sp = handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
-    VMEXEC_RELOAD();
+    g_VMBranchCount = branches;
+    st->currentPc = static_cast<int32_t>(pc);
+    st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
+    st->nextIndex = static_cast<int32_t>(index) + 1;
+    sp = st->buffer->m_handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 }
 op_break : {
     // A break instruction, or a breakpoint a debugger patched in after the
     // preparation: the break handler (which runs a patched word's saved
     // instruction), not the instruction's prepared handler.
-    st->currentPc = pc;
-    st->pc = pc + VM_WordLength(word);
-    st->nextIndex = index + 1;
+    g_VMBranchCount = branches;
+    st->currentPc = static_cast<int32_t>(pc);
+    st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
+    st->nextIndex = static_cast<int32_t>(index) + 1;
     sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
-    VMEXEC_RELOAD();
+    VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 }
 op_push_immediate : {
@@ -171,7 +242,7 @@ op_push : {
     // Constants copy their operand; locals and arguments take the fast path;
     // the rest take the handler.
     uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR) goto* groups[fused[index]];
+    if (type == VMT_VAR) goto op_push_var;
     if (type == VMT_DOUBLE || type == VMT_LONG) {
         sp -= 8;
         memcpy(sp, code + pc + 4, 8);
@@ -188,74 +259,68 @@ op_push : {
 }
 op_compare_branch : {
     // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
-    if ((g_VMBranchCount & 0xFFF) == 0xFFF ||
-        !VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
-        goto op_push_var;
-    uint32_t set, branch;
-    memcpy(&set, code + pc + at, 4);
-    memcpy(&branch, code + pc + at + 4, 4);
-    if (VM_Opcode(set) != 0x15 || (VM_Opcode(branch) != 0xB7 && VM_Opcode(branch) != 0xB8)) goto op_push_var;
-    g_VMBranchCount++;
-    int32_t r = VM_CompareNumbers(static_cast<int32_t>(VM_Mode(set)), x->val, constant);
-    int32_t branchPc = pc + at + 4;
-    if ((VM_Opcode(branch) == 0xB7) == (r != 0)) VMEXEC_GOTO(VM_BranchTarget(branchPc, branch));
-    else {
-        pc = branchPc + 4;
-        index += 4;
+    VMEXEC_GROUP();
+    RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
+    if (x == nullptr || (branches & 0xFFF) == 0xFFF) [[unlikely]] goto by_word;
+    if (VM_GroupBranchTaken(g, x->val)) {
+        VMEXEC_GROUP_BRANCH();
+    } else {
+        branches++;
+        VMEXEC_PAST_GROUP(4);
     }
     VMEXEC_NEXT();
 }
 op_arith_group : {
     // push.v x; push c; add/sub/mul: the number value x op c, pushed, or for
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
-    if (!VM_FusedOperands(code + pc, st->locals, st->arguments, st->argumentCount, &slots, &x, &constant, &at))
-        goto op_push_var;
-    uint32_t arith;
-    memcpy(&arith, code + pc + at, 4);
-    if (VM_Opcode(arith) != 0x0C && VM_Opcode(arith) != 0x0D && VM_Opcode(arith) != 0x08) goto op_push_var;
-    double r = VM_FusedArith(arith, x->val, constant);
-    if (fused[index] == VM_FUSED_UPDATE) {
-        if (code[pc + at + 7] != 0x45) goto op_push_var;  // the pop.v word's opcode byte
+    VMEXEC_ROOM();
+    VMEXEC_GROUP();
+    RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
+    if (x == nullptr) [[unlikely]] goto by_word;
+    double r = VM_GroupArith(g->op, x->val, g->constant);
+    if (VM_GroupKind(kind) == VM_FUSED_UPDATE) {
         x->val = r;
-        pc += at + 12;
-        index += 4;
         // A loop's closing b runs here too (not on the pump's turn).
-        uint32_t after;
-        if (pc + 4 <= size && (memcpy(&after, code + pc, 4), VM_Opcode(after) == 0xB6) &&
-            (g_VMBranchCount & 0xFFF) != 0xFFF) {
-            g_VMBranchCount++;
-            VMEXEC_GOTO(VM_BranchTarget(pc, after));
-        }
+        if (g->target >= 0 && (branches & 0xFFF) != 0xFFF) VMEXEC_GROUP_BRANCH();
+        else VMEXEC_PAST_GROUP(4);
         VMEXEC_NEXT();
     }
     sp = VM_PushNumberValue(sp, r);
-    pc += at + 4;
-    index += 3;
+    VMEXEC_PAST_GROUP(3);
     VMEXEC_NEXT();
 }
 op_mask_group : {
-    int32_t length;
-    uint8_t* fast = VM_FusedMask(code + pc, sp, st->locals, st->arguments, st->argumentCount, &slots, &length);
-    if (fast == nullptr) goto op_push_var;
-    sp = fast;
-    pc += length;
-    index += 4;
-    VMEXEC_NEXT();
+    VMEXEC_ROOM();
+    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 4);
 }
 op_element_add_group : {
-    uint8_t* fast = VM_FusedElementAdd(code + pc, sp, st->locals, st->arguments, st->argumentCount, &slots);
-    if (fast == nullptr) goto op_push_var;
-    sp = fast;
-    pc += 20;
-    index += 3;
+    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 3);
+}
+op_return_group : {
+    // push.v x; ret.v inside a call: x back to the caller.
+    VMEXEC_GROUP();
+    RValue* x = st->callDepth > 0 ? VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots)
+                                  : nullptr;
+    if (x == nullptr) [[unlikely]] goto by_word;
+    uint8_t value[16];  // x, a number: no reference to take
+    VM_CopyPlainValue(value, x);
+    g_VMBranchCount = branches;
+    const VMCallFrame* f = st->frame;  // still whole after the return, above the new stack
+    sp = VM_LeaveCall(st) - 16;
+    VM_CopyElement(sp, value);
+    VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
     VMEXEC_NEXT();
+}
+op_push_record : {
+    VMEXEC_ROOM();
+    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 1);
 }
 op_push_var : {
     {
         uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount, &slots);
         if (fast == nullptr)
             fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
-        if (fast == nullptr) goto op_handler;
+        if (fast == nullptr) [[unlikely]] goto op_handler;
         sp = fast;
         pc += 8;
     }
@@ -275,10 +340,10 @@ op_set : {
 op_conv : {
     // A variable holding a number to an int32 (typed): truncated.
     // (Elements of 4 bytes leave the stack only 4-byte aligned.)
-    uint32_t kind;
-    memcpy(&kind, sp + 12, 4);
-    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || (kind & KIND_MASK) != VALUE_NUMBER)
-        goto op_handler;
+    uint32_t valueKind;
+    memcpy(&valueKind, sp + 12, 4);
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_VAR << 16)) || (valueKind & KIND_MASK) != VALUE_NUMBER)
+        [[unlikely]] goto op_handler;
     double d;
     memcpy(&d, sp, 8);
     int32_t i = VM_Trunc32(d);
@@ -290,7 +355,7 @@ op_conv : {
 }
 op_and : {
     // Two int32 (typed): an int32.
-    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16))) goto op_handler;
+    if ((word & 0x00FF0F00u) != ((VMT_INT << 20) | (VMT_INT << 16))) [[unlikely]] goto op_handler;
     int32_t r = VM_ReadInt32(sp) & VM_ReadInt32(sp + 4);
     sp += 4;
     memcpy(sp, &r, 4);
@@ -298,16 +363,64 @@ op_and : {
     index++;
     VMEXEC_NEXT();
 }
+op_call_record : {
+    // call.i of a script with bytecode, given at least its declared arguments:
+    // the callee runs on in this loop (as VM_CallScript would have it run).
+    VMEXEC_GROUP();
+    if (g_VMTraceCalls) [[unlikely]] goto by_word_handler;
+    g_VMBranchCount = branches;
+    CCode* callee = VM_ScriptCode(g->variable);
+    auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
+    if (buffer == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||  // (checked: prepared)
+        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit) [[unlikely]]
+        goto by_word_handler;  // (the handler checks the entry first)
+    sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, callee->m_name,
+                      buffer, g->operand, sp, nullptr, nullptr);
+    VMEXEC_RUN_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
+    VMEXEC_NEXT();
+}
+by_word_handler : {
+    VMEXEC_ROOM();
+    memcpy(&word, code + pc, 4);
+    goto op_handler;
+}
+op_return_record : {
+    // ret.v inside a call: back to the caller with the value (copied in the
+    // halves it was stored in).
+    if (st->callDepth <= 0) [[unlikely]] goto by_word_handler;
+    const uint8_t* value = sp;  // below the callee's frame: the return leaves it alone
+    g_VMBranchCount = branches;
+    const VMCallFrame* f = st->frame;
+    sp = VM_LeaveCall(st) - 16;
+    VM_CopyElement(sp, value);
+    VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
+    VMEXEC_NEXT();
+}
+op_arith_vv : {
+    // add, sub or mul of two variables holding numbers: a number value.
+    VMEXEC_GROUP();
+    uint32_t leftKind, rightKind;
+    memcpy(&rightKind, sp + 12, 4);
+    memcpy(&leftKind, sp + 28, 4);
+    if ((leftKind | rightKind) != VALUE_NUMBER) [[unlikely]] goto by_word;
+    double x, y;
+    memcpy(&y, sp, 8);
+    memcpy(&x, sp + 16, 8);
+    sp = VM_PushNumberValue(sp + 32, VM_GroupArith(g->op, x, y));
+    pc += 4;
+    index++;
+    VMEXEC_NEXT();
+}
 op_branch : {
-    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
-    VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
+    VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     VMEXEC_NEXT();
 }
 op_branch_true : {
-    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
-    if (v != 0) VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    if (v != 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     else {
         pc += 4;
         index++;
@@ -315,10 +428,10 @@ op_branch_true : {
     VMEXEC_NEXT();
 }
 op_branch_false : {
-    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) goto pump;
+    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
-    if (v == 0) VMEXEC_GOTO(VM_BranchTarget(pc, word));
+    if (v == 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     else {
         pc += 4;
         index++;
@@ -328,30 +441,42 @@ op_branch_false : {
 pump : {
     // Every 4,096th branch: the branch's handler (which counts again) runs
     // after the count is put back, with the message pump.
-    g_VMBranchCount--;
+    branches--;
     goto op_handler;
 }
 grow : {
-    st->pc = pc;
-    st->nextIndex = index;
+    g_VMBranchCount = branches;
+    st->pc = static_cast<int32_t>(pc);
+    st->nextIndex = static_cast<int32_t>(index);
     sp = VM_GrowStack(sp, st);
-    VMEXEC_RELOAD();
-    if (pc >= size) goto leave;
-    memcpy(&word, code + pc, 4);
-    goto* ops[word >> 24];
+    VMEXEC_RELOAD_AFTER_HANDLER();
+    kind = fused[index];
+    if (kind != 0) goto* groupOps[VM_GroupKind(kind)];
+    goto by_word;
+}
+checking : {
+    return VMExec_LoopChecking(st, sp);
 }
 leave : {
-    st->pc = pc;
-    st->nextIndex = index;
+    g_VMBranchCount = branches;
+    st->pc = static_cast<int32_t>(pc);
+    st->nextIndex = static_cast<int32_t>(index);
     if (st->callDepth <= 0) return sp;
     sp = VM_EndOfCall(sp, st);
     VMEXEC_RELOAD();
     VMEXEC_NEXT();
 }
 #undef VMEXEC_RELOAD
+#undef VMEXEC_RUN_BUFFER
+#undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
+#undef VMEXEC_ROOM
 #undef VMEXEC_GOTO
 #undef VMEXEC_FAST
+#undef VMEXEC_PAST_GROUP
+#undef VMEXEC_GROUP_BRANCH
+#undef VMEXEC_GROUP
+#undef VMEXEC_GROUP_STEP
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.
@@ -402,6 +527,7 @@ uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
     MemoryManager::Free(state->stackBlock);
     state->stackBlock = block;
     state->stackSize = newSize;
+    state->stackTop = block + newSize;
     state->base += shift;
     state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
     if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
@@ -446,11 +572,11 @@ void VM_Error(VMState* state, const char* format, ...)
 namespace {
 
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
-                RValue* result, int32_t argc, RValue* args, bool methodCall, ZBObjectBase* outer)
+                RValue* result, int32_t argc, RValue* args, const VMMethodCall& call)
 {
     if (g_VMTraceCalls) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
-    if (!VMBuffer_EntryValid(buffer)) {
+    if (!VMBuffer_CheckEntry(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
                             buffer->m_entryOffset);
         return false;
@@ -458,6 +584,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     VMState st;
     st.stackSize = VM_STACK_BLOCK;
     st.stackBlock = static_cast<uint8_t*>(MemoryManager::Alloc(VM_STACK_BLOCK, "VM_Exec", __LINE__, false));
+    st.stackTop = st.stackBlock + st.stackSize;
     int32_t n = argc > buffer->m_argCount ? argc : buffer->m_argCount;
     if (n < 0) n = 0;
     // Arguments at the top of the block below a free 16-byte gap; the given ones
@@ -491,9 +618,11 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     // Locals: the buffer's local count in a struct of class "Locals", freed after the run.
     // Made on first use, or at once over the captured outer scope; none for
     // code marked to run without. A method call's locals that the code keeps
-    // (or reaches through the arguments object) are left to the collector.
+    // are left to the collector (VMMethodCall).
     st.localsSupplied = 0;
-    const bool keep = methodCall && (buffer->m_flags & (VM_CODE_KEEPS_LOCALS | VM_CODE_USES_ARGUMENTS)) != 0;
+    ZBObjectBase* outer = call.outer;
+    const bool keep = call.keepLocals;
+    st.argumentsObject = call.argumentsObject;
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
         st.localsSupplied = 1;
     } else if (outer || keep) {
@@ -537,28 +666,30 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
 bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                       int32_t argc, RValue* args)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, false, nullptr);
+    return VMExec_Run(buffer, nullptr, name, self, other, result, argc, args, VMMethodCall{});
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      false, nullptr);
+                      VMMethodCall{});
 }
 
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
-                      ZBObjectBase* outer)
+                      const VMMethodCall& call)
 {
     if (code == nullptr || code->m_vmBuffer == nullptr) return false;
     return VMExec_Run(static_cast<VMBuffer*>(code->m_vmBuffer), code, code->m_name, self, other, result, argc, args,
-                      true, outer);
+                      call);
 }
 
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                         ZBObjectBase* outer)
 {
-    return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, false, outer);
+    VMMethodCall call;
+    call.outer = outer;
+    return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, call);
 }
 
 namespace {
@@ -567,5 +698,4 @@ void* VMExec_NewEntryBuffer(int32_t index, const char** name) { return VM_NewEnt
 
 }  // namespace
 
-constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode,
-                                                     VM_ExecuteMethod};
+constinit const CodeInterpreter g_CodeInterpreter = {VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode};

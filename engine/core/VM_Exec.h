@@ -22,6 +22,7 @@ struct VMState {
     VMState* outer = nullptr;
     uint8_t* stackBlock = nullptr;
     int32_t stackSize = 0;
+    uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which frame links count back from
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     CCode* codeEntry = nullptr;
@@ -35,13 +36,11 @@ struct VMState {
     int32_t callDepth = 0;
     int32_t codeSize = 0;
     int32_t currentPc = 0;
-    VMHandler* handlers = nullptr;
-    int32_t* indexMap = nullptr;
-    uint8_t* fused = nullptr;  // the running buffer's instruction groups (VMFused)
     uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
     VMCallFrame* frame = nullptr;    // the current call's frame
+    ZBObjectBase* argumentsObject = nullptr;  // the run's arguments object (VMMethodCall; VM_ArgumentsObject)
     StackTraceNode traceNode{};      // this run in the stack trace
 };
 
@@ -50,13 +49,21 @@ inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
     return reinterpret_cast<const VMState*>(reinterpret_cast<const uint8_t*>(node) - offsetof(VMState, traceNode));
 }
 
+// The prepared loop's instruction number at byte offset target of the running
+// code (an offset outside the code: the number past the last instruction).
+inline int32_t VM_IndexAt(const VMState* st, int32_t target)
+{
+    const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize)
+                            ? static_cast<uint32_t>(target)
+                            : static_cast<uint32_t>(st->codeSize);
+    return st->buffer->m_indexMap[at / 4];
+}
 // Moves the running code to byte offset target, keeping the prepared loop's
 // instruction number in step (an offset outside the code ends it).
 inline void VM_Goto(VMState* st, int32_t target)
 {
     st->pc = target;
-    st->nextIndex =
-        static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize) ? st->indexMap[target / 4] : 0;
+    st->nextIndex = VM_IndexAt(st, target);
 }
 // Takes the branch of the branch-form word being run.
 inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st->currentPc, word)); }
@@ -66,9 +73,6 @@ inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc)
     st->buffer = buffer;
     st->code = buffer->m_code;
     st->codeSize = buffer->m_size;
-    st->handlers = buffer->m_handlers;
-    st->indexMap = buffer->m_indexMap;
-    st->fused = buffer->m_fused;
     VM_Goto(st, pc);
 }
 
@@ -88,6 +92,9 @@ extern bool (*g_VMProcessMessagesHook)();
 extern bool g_VMCheckingLoop;
 // Called before each instruction of the checking loop (the -vmtrace switch).
 extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
+// Breakpoint words are patched into code (the breakpoint table is armed): a
+// run then goes on in the checking loop.
+extern bool g_VMBreakpointsArmed;
 extern uint32_t g_VMDebugInstructionCount;
 // The trace option (the runner's "-trace" switch and options.ini's "Trace"
 // key): each run and each interpreted script call writes its entry's name to
@@ -110,10 +117,21 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
                       int32_t argc, RValue* args);
 // As VM_ExecuteBuffer for a code entry whose m_vmBuffer holds its bytecode.
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
-// As VM_ExecuteCode for a method value's call: outer (when given) becomes the
-// outer scope of the run's locals (the link scope -13 walks).
+// What a method value's call gives its run: outer (when set) becomes the
+// outer scope of the run's locals (the link scope -13 walks); the call's
+// arguments object (code that uses it); whether the locals are left to the
+// collector after the run (else freed at once).
+struct VMMethodCall {
+    ZBObjectBase* outer = nullptr;
+    ZBObjectBase* argumentsObject = nullptr;
+    bool keepLocals = false;
+};
+// The arguments object of the running call: the run's own while its code
+// (not a script it called) runs; null when it has none.
+inline ZBObjectBase* VM_ArgumentsObject(const VMState* st) { return st->callDepth == 0 ? st->argumentsObject : nullptr; }
+// As VM_ExecuteCode for a method value's call.
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,
-                      ZBObjectBase* outer);
+                      const VMMethodCall& call);
 // As VM_ExecuteBuffer without arguments, with outer as the outer scope of the
 // run's locals (the debugger's watches see the paused code's locals).
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,

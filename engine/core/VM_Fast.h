@@ -55,7 +55,7 @@ inline RValue* VM_LocalSlot(ZBObjectBase* locals, int32_t id, VMSlotCache* cache
 {
     if (cache == nullptr) return locals->m_slotIndex.Find(id);
     int32_t k = id & 1;
-    if (cache->ids[k] == id) return cache->slots[k];
+    if (cache->ids[k] == id) [[likely]] return cache->slots[k];
     RValue* v = locals->m_slotIndex.Find(id);
     if (v) {
         cache->ids[k] = id;
@@ -140,6 +140,28 @@ inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBOb
     }
 }
 
+// Copies the 16-byte element at from to to as two 8-byte halves: elements are
+// stored in halves, and a load of the whole would wait for both stores to
+// reach memory instead of taking their data on the way.
+inline void VM_CopyElement(uint8_t* to, const uint8_t* from)
+{
+    uint64_t lo, hi;
+    memcpy(&lo, from, 8);
+    memcpy(&hi, from + 8, 8);
+    __asm__("" : "+r"(lo), "+r"(hi));  // two loads, not one of 16 bytes
+    memcpy(to, &lo, 8);
+    memcpy(to + 8, &hi, 8);
+}
+
+// A copy of a value that holds no reference (see VM_FastPlainKind) as an
+// element at to, as RValue_CopyConstruct makes it, stored in halves.
+inline void VM_CopyPlainValue(uint8_t* to, const RValue* from)
+{
+    const uint64_t hi = static_cast<uint64_t>(from->kind) << 32 | (from->flags & ~RVALUE_FLAG_OWNED);
+    memcpy(to, &from->bits, 8);
+    memcpy(to + 8, &hi, 8);
+}
+
 // Pushes a number value below top; returns the new top.
 inline uint8_t* VM_PushNumberValue(uint8_t* top, double r)
 {
@@ -212,6 +234,30 @@ inline int32_t VM_CompareNumbers(int32_t k, double l, double r)
     }
 }
 
+// VM_CompareNumbers with the kind's mask, without branching on the kind.
+inline int32_t VM_CompareByMask(uint32_t mask, int32_t k, double l, double r)
+{
+    double e = g_CompareEpsilon;
+    double d = l - r;
+    if (std::isunordered(d, e)) [[unlikely]]
+        return VM_CompareNumbers(k, l, r);
+    uint32_t outcome = static_cast<uint32_t>(d < -e) | static_cast<uint32_t>(d > e) << 1;
+    return static_cast<int32_t>((mask >> outcome) & 1);
+}
+
+// Whether a compare-branch group's branch is taken for x.
+inline bool VM_GroupBranchTaken(const VMGroup* g, double x)
+{
+    double e = g_CompareEpsilon;
+    double d = x - g->constant;
+    if (std::isunordered(d, e)) [[unlikely]] {
+        const bool holds = VM_CompareNumbers(g->op, x, g->constant) != 0;
+        return g->taken == VM_CompareMask(g->op) ? holds : !holds;  // bt, else bf
+    }
+    uint32_t outcome = static_cast<uint32_t>(d < -e) | static_cast<uint32_t>(d > e) << 1;
+    return ((g->taken >> outcome) & 1) != 0;
+}
+
 // set with kinds 1-6 on two number elements (they hold no references).
 inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
 {
@@ -223,119 +269,84 @@ inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
     if (!VM_FastNumber(rt, sp, &r, &real)) return nullptr;
     uint8_t* left = sp + g_VMStackSize[rt];
     if (!VM_FastNumber(lt, left, &l, &real)) return nullptr;
-    int32_t result = VM_CompareNumbers(k, l, r);
+    int32_t result = VM_CompareByMask(VM_CompareMask(static_cast<uint32_t>(k)), k, l, r);
     uint8_t* top = left + g_VMStackSize[lt] - 4;
     memcpy(top, &result, 4);
     return top;
 }
 
-// The variable and the constant of an instruction group (VMFused) whose push.v
-// word is at p: false unless the variable holds a number. at: the offset of
-// the group's third instruction from p. (The group's words are checked again
-// where they are read: a debugger may have patched a breakpoint in since the
-// preparation, and the group then runs as single steps.)
-// The variable of a group's push.v word at p (a local or an argument) when it
-// holds a number, else null.
-inline RValue* VM_FusedVariable(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
+// The variable x of a group (a local or an argument) when it holds a number,
+// else null. (The group's words are those its record was read from: the fast
+// loop runs groups only while no breakpoint is patched into the code.)
+inline RValue* VM_GroupVariable(const VMGroup* g, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
                                 VMSlotCache* cache)
 {
-    uint32_t w, r;
-    memcpy(&w, p, 4);
-    memcpy(&r, p + 4, 4);
-    int32_t id = static_cast<int32_t>(r & 0x7FFFFFFu);
     RValue* v = nullptr;
-    if (VM_Immediate(w) == -7) {
-        if (locals == nullptr) return nullptr;
-        v = VM_LocalSlot(locals, id, cache);
-    } else {
-        int32_t n = id - BuiltinGlobalsStart - 2;
-        if (n >= 0 && n < argumentCount) v = &arguments[n];
+    if (!g->argument) {
+        if (locals == nullptr) [[unlikely]] return nullptr;
+        v = VM_LocalSlot(locals, g->variable, cache);
+    } else if (static_cast<uint32_t>(g->variable) < static_cast<uint32_t>(argumentCount)) {
+        v = &arguments[g->variable];
     }
     return v != nullptr && KindOf(v) == VALUE_NUMBER ? v : nullptr;
 }
 
-inline bool VM_FusedOperands(const uint8_t* p, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
-                             VMSlotCache* cache, RValue** x, double* c, int32_t* at)
+// push.v of a group's set local, or of an argument in range, as VM_PushFast.
+inline uint8_t* VM_GroupPush(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
+                             int32_t argumentCount, VMSlotCache* cache)
 {
-    RValue* v = VM_FusedVariable(p, locals, arguments, argumentCount, cache);
-    if (v == nullptr) return false;
-    uint32_t w1;
-    memcpy(&w1, p + 8, 4);
-    if (VM_Opcode(w1) == 0x84) {
-        *c = VM_Immediate(w1);
-        *at = 12;
-    } else if (VM_Opcode(w1) != 0xC0) {
-        return false;  // a breakpoint patched in
-    } else if (VM_Type1(w1) == VMT_DOUBLE) {
-        memcpy(c, p + 12, 8);
-        *at = 20;
-    } else {
-        *c = VM_ReadInt32(p + 12);
-        *at = 16;
-    }
-    *x = v;
-    return true;
-}
-
-// add, sub or mul of an arithmetic word on two numbers.
-inline double VM_FusedArith(uint32_t word, double x, double y)
-{
-    uint32_t op = VM_Opcode(word);
-    return op == 0x0C ? x + y : op == 0x0D ? x - y : x * y;
-}
-
-// VM_FUSED_MASK at p: pushes trunc(x) & c (an int32) and gives the new stack
-// pointer, with *length the group's bytes; null when x is not a number or a
-// breakpoint has been patched in.
-inline uint8_t* VM_FusedMask(const uint8_t* p, uint8_t* sp, ZBObjectBase* locals, RValue* arguments,
-                             int32_t argumentCount, VMSlotCache* cache, int32_t* length)
-{
-    RValue* x = VM_FusedVariable(p, locals, arguments, argumentCount, cache);
-    if (x == nullptr || p[11] != 0x07) return nullptr;
-    uint32_t push;
-    memcpy(&push, p + 12, 4);
-    int32_t c;
-    int32_t at;
-    if (VM_Opcode(push) == 0x84) {
-        c = VM_Immediate(push);
-        at = 16;
-    } else if (VM_Opcode(push) == 0xC0) {
-        c = VM_ReadInt32(p + 16);
-        at = 20;
+    const RValue* from = nullptr;
+    if (!g->argument) {
+        if (locals == nullptr) [[unlikely]] return nullptr;
+        from = VM_LocalSlot(locals, g->variable, cache);
+        if (from == nullptr || KindOf(from) == VALUE_UNSET) [[unlikely]] return nullptr;
+    } else if (static_cast<uint32_t>(g->variable) < static_cast<uint32_t>(argumentCount)) {
+        from = &arguments[g->variable];
     } else {
         return nullptr;
     }
-    if (p[at + 3] != 0x0E) return nullptr;
-    int32_t r = VM_Trunc32(x->val) & c;
-    sp -= 4;
-    memcpy(sp, &r, 4);
-    *length = at + 4;
+    sp -= 16;
+    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
     return sp;
 }
 
-// VM_FUSED_ELEMENT_ADD at p, with the element's index on top of the stack and
-// a variable below it: the local named by the pop.v gets that value plus an
+// add, sub or mul (by opcode) on two numbers.
+inline double VM_GroupArith(uint32_t opcode, double x, double y)
+{
+    return opcode == 0x0C ? x + y : opcode == 0x0D ? x - y : x * y;
+}
+
+// VM_FUSED_MASK: pushes trunc(x) & c (an int32) and gives the new stack
+// pointer; null when x is not a number.
+inline uint8_t* VM_GroupMask(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals, RValue* arguments,
+                             int32_t argumentCount, VMSlotCache* cache)
+{
+    RValue* x = VM_GroupVariable(g, locals, arguments, argumentCount, cache);
+    if (x == nullptr) [[unlikely]] return nullptr;
+    int32_t r = VM_Trunc32(x->val) & g->operand;
+    sp -= 4;
+    memcpy(sp, &r, 4);
+    return sp;
+}
+
+// VM_FUSED_ELEMENT_ADD, with the element's index on top of the stack and a
+// variable below it: the local the group stores into gets that value plus an
 // argument array's element (both numbers, the local holding a plain value);
 // gives the new stack pointer, or null for single steps.
-inline uint8_t* VM_FusedElementAdd(const uint8_t* p, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
+inline uint8_t* VM_GroupElementAdd(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals, const RValue* arguments,
                                    int32_t argumentCount, VMSlotCache* cache)
 {
-    uint32_t r;
-    memcpy(&r, p + 4, 4);
-    int32_t n = static_cast<int32_t>(r & 0x7FFFFFFu) - BuiltinGlobalsStart - 2;
-    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr ||
-        p[11] != 0x0C || p[15] != 0x45)
-        return nullptr;
+    int32_t n = g->variable;
+    if (n < 0 || n >= argumentCount || KindOf(&arguments[n]) != VALUE_ARRAY || locals == nullptr) [[unlikely]] return nullptr;
     RefArray* a = arguments[n].pRefArray;
     int32_t index = VM_ReadInt32(sp);
-    if (a == nullptr || index < 0 || index >= a->length) return nullptr;
+    if (a == nullptr || index < 0 || index >= a->length) [[unlikely]] return nullptr;
     const RValue* element = &a->items[index];
     uint32_t leftKind;
     memcpy(&leftKind, sp + 4 + 12, 4);
-    if (KindOf(element) != VALUE_NUMBER || leftKind != VALUE_NUMBER) return nullptr;
-    memcpy(&r, p + 16, 4);
-    RValue* slot = VM_LocalSlot(locals, static_cast<int32_t>(r & 0x7FFFFFFu), cache);
-    if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
+    if (KindOf(element) != VALUE_NUMBER || leftKind != VALUE_NUMBER) [[unlikely]] return nullptr;
+    RValue* slot = VM_LocalSlot(locals, g->operand, cache);
+    if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) [[unlikely]] return nullptr;
     if (a->owner == nullptr) a->owner = g_CurrentArrayOwner;  // as the element's read does
     g_LastWrittenArray = nullptr;
     double left;

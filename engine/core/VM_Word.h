@@ -64,7 +64,8 @@ inline int32_t VM_ReadInt32(const uint8_t* p)
 // and then: compared and branched on (set, bt/bf), combined (add, sub or mul),
 // or combined and stored back into the same local; x truncated to an int32 and
 // masked by c; an argument's array element added to the value below its index
-// and stored into a local.
+// and stored into a local; x returned. The entry past the last instruction
+// marks the end of the code. A few single instructions also run from a record.
 enum VMFused : uint8_t {
     VM_FUSED_NONE = 0,
     VM_FUSED_COMPARE_BRANCH = 1,  // push.v x; push c; set.k; bt/bf
@@ -72,4 +73,44 @@ enum VMFused : uint8_t {
     VM_FUSED_UPDATE = 3,          // push.v x; push c; add/sub/mul; pop.v x (a local); a b after it
     VM_FUSED_MASK = 4,            // push.v x; conv.v.i; push c (int32); and.i.i
     VM_FUSED_ELEMENT_ADD = 5,     // push.v argumentN[]; add.v.v; pop.v.v y (a local)
+    VM_FUSED_RETURN = 6,          // push.v x; ret.v (inside a call)
+    VM_FUSED_END = 7,             // not an instruction: the end of the code
+    // Single instructions the fast loop runs from their record:
+    VM_FUSED_CALL = 8,            // call.i of a script (the record: its index and argc)
+    VM_FUSED_RET = 9,             // ret.v (inside a call)
+    VM_FUSED_ARITH_VV = 10,       // add, sub or mul of two variables holding numbers
+    VM_FUSED_PUSH_VAR = 11,       // push.v x (a local or an argument)
+    VM_FUSED_KINDS = 12,
 };
+
+// A group's operands, read from its words at preparation. A buffer's fused
+// array holds, per instruction, the VMFused kind of the group it starts in its
+// low byte and the group's record number above it.
+struct VMGroup {
+    double constant = 0;      // c (the push's value as a double)
+    int32_t variable = 0;     // x: a local's id, or an argument's number; VM_FUSED_CALL: the script index
+    // VM_FUSED_MASK: c; VM_FUSED_CALL: the argument count; VM_FUSED_ELEMENT_ADD:
+    // the local stored into.
+    int32_t operand = 0;
+    int32_t target = -1;      // where the group's branch (or the b after an update) goes; -1: none
+    int32_t targetIndex = 0;  // the instruction number at target
+    uint8_t length = 0;       // the group's bytes (how many instructions: fixed by its kind)
+    uint8_t op = 0;           // the comparison kind, or the add/sub/mul opcode
+    // A comparison's branch: the outcomes of the two epsilon tests (as
+    // VM_CompareMask) on which it is taken.
+    uint8_t taken = 0;
+    bool argument = false;    // x is an argument (scope -15), else a local (-7)
+};
+static_assert(sizeof(VMGroup) == 32, "a group's record is found by a shift");
+inline uint32_t VM_GroupKind(uint32_t fused) { return fused & 0xFF; }
+
+
+// Comparison kind k of set as a mask over the outcomes of the two tests
+// against the comparison epsilon: bit (d < -e) + 2 (d > e) set, the kind
+// holds (d the difference; kinds past 6 compare as 6 does).
+inline uint32_t VM_CompareMask(uint32_t k)
+{
+    constexpr uint8_t masks[8] = {0xC, 0xA, 0x3, 0x1, 0xE, 0x5, 0xC, 0xC};
+    return k < 8 ? masks[k] : 0xC;
+}
+inline uint32_t VM_GroupNumber(uint32_t fused) { return fused >> 8; }

@@ -70,6 +70,14 @@ struct VMCallTest : ValueTest {
         scripts.push_back(std::move(s));
         return FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(scripts.size()) - 1;
     }
+    // Registers a built-in (any argument count); its row (-1: not found).
+    static int32_t AddBuiltin(const char* name, void (*fn)(RValue&, CInstance*, CInstance*, int32_t, RValue*))
+    {
+        Function_Add(name, fn, -1);
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(name, &id)) << name;
+        return id;
+    }
     // Runs code; the result (or "!" + the reported message).
     RValue Run(VMAsm& a, int32_t argc = 0, RValue* args = nullptr, int32_t argCount = 0, std::string* error = nullptr)
     {
@@ -102,6 +110,91 @@ TEST_F(VMCallTest, RecursiveScriptCallsReturnValues)
     RValue r = Run(main);
     EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER));
     EXPECT_EQ(r.val, 610.0);
+}
+
+// A result as its kind and value; an array with its length and references.
+std::string CallShow(const RValue& v)
+{
+    char text[64];
+    switch (KindOf(&v)) {
+    case VALUE_NUMBER: snprintf(text, sizeof(text), "d:%.17g", v.val); return text;
+    case VALUE_UNDEFINED: return "undefined";
+    case VALUE_ARRAY:
+        snprintf(text, sizeof(text), "a:%d/%d", v.pRefArray->length, v.pRefArray->refcount);
+        return text;
+    default: return "kind " + std::to_string(KindOf(&v));
+    }
+}
+
+// The fast loop runs calls of bytecode scripts and their returns itself; each
+// program gives what the checking loop gives, which runs every call and
+// return through its handler: recursion, too few arguments, an end without
+// return, an argument written by the callee, a value holding a reference
+// returned through two calls, and a call the trace option sends to the
+// handler.
+TEST_F(VMCallTest, CallsAndReturnsMatchTheCheckingLoop)
+{
+    VMAsm fib;  // fib(n), with a leaf returning its argument
+    fib.PushVar(-15, Arg(0)).PushD(2).Set(1, V, D).Branch(0xB8, 1);
+    fib.PushVar(-15, Arg(0)).RetOf(V);
+    fib.Label(1).PushVar(-15, Arg(0)).PushD(1).Bin(kCallSub, V, D).Call(FUNCTION_ID_SCRIPT_BASE, 1);
+    fib.PushVar(-15, Arg(0)).PushD(2).Bin(kCallSub, V, D).Call(FUNCTION_ID_SCRIPT_BASE, 1);
+    fib.Bin(kCallAdd, V, V).RetOf(V);
+    int32_t fibId = AddScript("fib", fib, 1);
+    VMAsm three;  // three(a, b, c): writes a, gives whether c is undefined
+    three.PushD(9).PopVar(-15, Arg(0), D).PushVar(-15, Arg(2)).Break(-10).Conv(I, V).RetOf(V);
+    int32_t threeId = AddScript("three", three, 3);
+    VMAsm plain;  // no return
+    plain.PushImm(1).PopZ(I);
+    int32_t plainId = AddScript("plain", plain, 0);
+    VMAsm same;  // same(x): x, through a local
+    same.PushVar(-15, Arg(0)).PopVar(-7, 100000, V).PushVar(-7, 100000).RetOf(V);
+    int32_t sameId = AddScript("same", same, 1);
+    VMAsm twice;  // twice(x): same(same(x))
+    twice.PushVar(-15, Arg(0)).Call(sameId, 1).Call(sameId, 1).RetOf(V);
+    int32_t twiceId = AddScript("twice", twice, 1);
+
+    struct Case {
+        const char* name;
+        std::function<void(VMAsm&)> code;
+        bool trace;
+    } cases[] = {
+        {"fib(12)", [&](VMAsm& a) { a.PushD(12).Conv(D, V).Call(fibId, 1).Ret(); }, false},
+        {"too few arguments", [&](VMAsm& a) { a.PushD(4).Conv(D, V).Call(threeId, 1).Ret(); }, false},
+        {"argument kept", [&](VMAsm& a) {
+             a.PushD(4).Conv(D, V).PopVar(-7, 100001, V).PushVar(-7, 100001).PushImm(0).PushImm(0);
+             a.Conv(I, V).Conv(I, V).Call(threeId, 3).PopZ(V).PushVar(-7, 100001).Ret();
+         }, false},
+        {"no return", [&](VMAsm& a) { a.Call(plainId, 0).PushD(1).Bin(kCallAdd, V, D).Ret(); }, false},
+        {"array through two calls", [&](VMAsm& a) { a.PushVar(-15, Arg(0)).Call(twiceId, 1).Ret(); }, false},
+        {"traced", [&](VMAsm& a) { a.PushD(5).Conv(D, V).Call(fibId, 1).Ret(); }, true},
+    };
+    for (const Case& c : cases) {
+        VMAsm a;
+        c.code(a);
+        std::string results[2];
+        uint32_t branches[2];
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            g_VMTraceCalls = c.trace;
+            g_VMBranchCount = 0;
+            RValue array;
+            RefArray* items = RValue_InitArray(&array);
+            Array_Resize(items, 3);
+            ConsoleCapture consoles;
+            std::string error;
+            RValue r = Run(a, 1, &array, 1, &error);
+            results[checking] = error.empty() ? CallShow(r) : "!" + error;
+            branches[checking] = g_VMBranchCount;
+            RValue_Release(&r);
+            RValue_Release(&array);
+        }
+        g_VMCheckingLoop = false;
+        g_VMTraceCalls = false;
+        EXPECT_EQ(results[0], results[1]) << c.name;
+        EXPECT_EQ(branches[0], branches[1]) << c.name;
+        EXPECT_EQ(results[0].rfind('!', 0), std::string::npos) << c.name << " " << results[0];
+    }
 }
 
 TEST_F(VMCallTest, EndWithoutReturnYieldsZeroAndExitYieldsUndefined)
@@ -182,9 +275,7 @@ void F_CallSum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
 
 TEST_F(VMCallTest, BuiltinByIdReplacesItsArgumentsWithTheResult)
 {
-    Function_Add("vm_call_sum", F_CallSum, -1);
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find("vm_call_sum", &id));
+    const int32_t id = AddBuiltin("vm_call_sum", F_CallSum);
     // A marker under three arguments: after the call the result sits on the marker.
     VMAsm main;
     main.PushD(100).Conv(D, V);
@@ -197,9 +288,7 @@ TEST_F(VMCallTest, BuiltinByIdReplacesItsArgumentsWithTheResult)
 
 TEST_F(VMCallTest, CallstackListsInterpretedAndCompiledFrames)
 {
-    Function_Add("debug_get_callstack", F_DebugGetCallstack, -1);
-    int32_t id = -1;
-    ASSERT_TRUE(Function_Find("debug_get_callstack", &id));
+    const int32_t id = AddBuiltin("debug_get_callstack", F_DebugGetCallstack);
     VMAsm inner;
     inner.Call(id, 0).RetOf(V);
     int32_t innerId = AddScript("inner", inner, 0);
@@ -353,7 +442,9 @@ TEST_F(VMCallTest, ClosureScopeReadsAndWritesThroughTheOuterScopeChain)
         RValue r;
         RValue_InitUnset(&r);
         std::string error = ReportOf([&] {
-            VM_ExecuteMethod(scripts.back().code.get(), nullptr, nullptr, &r, 1, args, chain.outer.pObj);
+            VMMethodCall call;
+            call.outer = chain.outer.pObj;
+            VM_ExecuteMethod(scripts.back().code.get(), nullptr, nullptr, &r, 1, args, call);
         });
         EXPECT_EQ(error.empty() ? CallDescribe(r) : "!" + error, c.result);
         RValue_Release(&r);
@@ -553,7 +644,9 @@ TEST_F(VMCallTest, CodeFlagsForLocals)
     EXPECT_NE(error.find("Variable Get -7"), std::string::npos) << error;
 
     // A method call's locals are freed at its return unless the code keeps
-    // them (or uses the arguments object): the collector then owns them.
+    // them: the collector then owns them. A call from native code that makes
+    // an arguments object (code that uses it) leaves the locals, that object
+    // and its backing object to the collector too; callv makes none.
     InterpretedMethod m(*this, "txs_Script_keeper", body, 0);
     VMAsm callv;
     callv.PushD(0).Conv(D, V).PushVar(-15, Arg(0)).CallV(0).Ret();
@@ -572,7 +665,124 @@ TEST_F(VMCallTest, CodeFlagsForLocals)
     };
     EXPECT_EQ(liveAfterCall(0), 0);
     EXPECT_EQ(liveAfterCall(VM_CODE_KEEPS_LOCALS), 101);
-    EXPECT_EQ(liveAfterCall(VM_CODE_USES_ARGUMENTS), 101);
+    EXPECT_EQ(liveAfterCall(VM_CODE_USES_ARGUMENTS), 300);
+}
+
+// What the running code's arguments object holds, seen from a built-in the
+// code calls: its class, "length", backing slot count, first element and
+// whether its "callee" is the method.
+std::string* s_argumentsSeen = nullptr;
+void F_CallSeeArguments(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitUndefined(&result);
+    ZBObjectBase* a = g_pVMCurrent ? VM_ArgumentsObject(g_pVMCurrent) : nullptr;
+    if (s_argumentsSeen == nullptr) return;
+    if (a == nullptr) {
+        *s_argumentsSeen = "none";
+        return;
+    }
+    RValue length, first, callee, backing;
+    JS_GetProperty(a, &length, "length");
+    JS_GetProperty(a, &first, "0");
+    JS_GetProperty(a, &callee, "callee");
+    RValue_InitUnset(&backing);
+    if (RValue* b = a->SlotById(1)) backing = *b;
+    char text[160];
+    snprintf(text, sizeof(text), "%s length %g backing %u first %s callee %p", a->m_className, length.val,
+             KindOf(&backing) == VALUE_STRUCT ? backing.pObj->m_directCapacity : 0u,
+             KindOf(&first) == VALUE_STRING ? RValue_GetText(&first) : RValue_KindName(&first),
+             KindOf(&callee) == VALUE_STRUCT ? static_cast<void*>(callee.pObj) : nullptr);
+    *s_argumentsSeen = text;
+    RValue_Release(&length);
+    RValue_Release(&first);
+    RValue_Release(&callee);
+}
+
+// A method over a bytecode script called from native code (JS_CallMethod):
+// the arguments filled up to its "length", an arguments object for code that
+// uses it (none for callv or without the flag), and the same for an
+// accessor's getter, which is not filled up and frees its locals. The
+// callee's writes to a filled-in argument are released with the call.
+TEST_F(VMCallTest, NativeCallsOfBytecodeMethodsFillArgumentsAndMakeTheArgumentsObject)
+{
+    const int32_t see = AddBuiltin("vm_call_see_arguments", F_CallSeeArguments);
+    // see(); argument2 = argument0 (a string: a counted reference in a
+    // filled-in place); whether argument1 is undefined.
+    VMAsm body;
+    body.Call(see, 0).PopZ(V);
+    body.PushVar(-15, Arg(0)).PopVar(-15, Arg(2), V);
+    body.PushVar(-15, Arg(1)).Break(-10).Conv(I, V).RetOf(V);
+    InterpretedMethod m(*this, "txs_Script_args", body, 0);
+    m.ref->AddInt("length", 3, 0);
+    RValue holder = VMCallStruct();  // the shared prototype made before anything is counted
+    std::string seen;
+    s_argumentsSeen = &seen;
+    struct Case {
+        const char* name;
+        int32_t flags;
+        std::string seen;
+        int32_t objects;  // left to the collector
+    } cases[] = {
+        {"plain", 0, "none", 0},
+        {"uses arguments", VM_CODE_USES_ARGUMENTS, "", 3},
+    };
+    char expected[160];
+    snprintf(expected, sizeof(expected), "Arguments length 1 backing 3 first text callee %p", static_cast<void*>(m.ref));
+    cases[1].seen = expected;
+    for (const Case& c : cases) {
+        m.Buffer()->m_flags = c.flags;
+        RValue arg;
+        RValue_InitString(&arg, "text");
+        RefString* text = arg.pRefString;
+        seen.clear();
+        const int32_t before = g_GCObjectTable.count, references = text->count.load();
+        RValue r;
+        RValue_InitUndefined(&r);
+        std::string error = ReportOf([&] { JS_CallMethod(nullptr, nullptr, &r, m.ref, 1, &arg); });
+        EXPECT_EQ(error, "") << c.name;
+        EXPECT_EQ(CallDescribe(r), "d:1") << c.name;  // argument1 filled in as undefined
+        EXPECT_EQ(seen, c.seen) << c.name;
+        EXPECT_EQ(g_GCObjectTable.count - before, c.objects) << c.name;
+        EXPECT_EQ(text->count.load(), references + (c.objects ? 1 : 0)) << c.name;  // + the backing object's copy
+        RValue_Release(&r);
+        RValue_Release(&arg);
+    }
+
+    // callv of the same method makes no arguments object.
+    m.Buffer()->m_flags = VM_CODE_USES_ARGUMENTS;
+    seen.clear();
+    VMAsm callv;
+    callv.PushD(0).Conv(D, V).PushD(0).Conv(D, V).PushVar(-15, Arg(0)).CallV(1).Ret();
+    RValue args[1] = {m.value};
+    std::string error;
+    EXPECT_EQ(CallDescribe(Run(callv, 1, args, 0, &error)), "d:1");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(seen, "none");
+
+    // The getter of an accessor pair over the method: no arguments, none filled
+    // in, an arguments object of length 0; its locals are not kept.
+    VMAsm getterBody;
+    getterBody.Call(see, 0).PopZ(V).PushD(0).Conv(D, V).PopVar(-7, 100000, V).PushD(7).Conv(D, V).RetOf(V);
+    InterpretedMethod getter(*this, "txs_Script_getter", getterBody, 0);
+    getter.ref->AddInt("length", 3, 0);
+    getter.Buffer()->m_flags = VM_CODE_USES_ARGUMENTS;
+    RValue pair;
+    pair.pObj = ZBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR_PAIR, false);
+    pair.flags = 0;
+    pair.kind = VALUE_STRUCT;
+    RValue* slot = pair.pObj->SlotById(0);
+    slot->pObj = getter.ref;
+    slot->kind = VALUE_ACCESSOR;
+    seen.clear();
+    int32_t before = g_GCObjectTable.count;
+    RValue got;
+    RValue_InitUndefined(&got);
+    JS_CallAccessorGetter(holder.pObj, &got, &pair);
+    EXPECT_EQ(CallDescribe(got), "d:7");
+    snprintf(expected, sizeof(expected), "Arguments length 0 backing 3 first undefined callee %p", static_cast<void*>(getter.ref));
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(g_GCObjectTable.count - before, 2);  // the arguments object and its backing object
+    s_argumentsSeen = nullptr;
 }
 
 // A compiled script: argument0 * 2 + the argument count.

@@ -273,6 +273,11 @@ TEST_F(VMTest, InlineGroupsMatchSingleSteps)
     cases.push_back({"int64 counter", countLoop([](VMAsm& a) { a.PushL(0).Conv(3, V); }, 1, BF)});
     cases.push_back({"countdown, bt", countLoop([](VMAsm& a) { a.PushD(9000).Conv(D, V); }, 2, BT, 0x0D)});
     cases.push_back({"int32 counter", countLoop([](VMAsm& a) { a.PushI(-3).Conv(I, V); }, 1, BF)});
+    VMAsm toEnd;  // a loop whose exit branch goes to the end of the code, the result pushed before it
+    toEnd.PushD(7).Conv(D, V).PushD(0).PopVar(-7, i, D);
+    toEnd.Label(1).PushVar(-7, i).PushI(5000).Set(1, V, I).Branch(BF, 2);
+    toEnd.PushVar(-7, i).PushImm(1).Bin(ADD, V, I).PopVar(-7, i, V).Branch(B_, 1).Label(2);
+    cases.push_back({"loop to the end", toEnd});
     VMAsm conv;  // conversions of a number past the int32 range and of a negative fraction
     conv.PushD(1e10).Conv(D, V).Conv(V, I).Conv(I, V).PushD(-2.7).Conv(D, V).Conv(V, I).Conv(I, V).Bin(ADD, V, V);
     conv.PushD(3).Conv(D, V).PopVar(-7, i, V).PushVar(-7, i).PushD(4).Bin(MUL, V, D).Bin(ADD, V, V).Ret();
