@@ -187,16 +187,19 @@ TEST_F(ObjectsTest, MarkingFollowsMembersAndPrototype)
 
 TEST_F(ObjectsTest, FreeReleasesMembersAndValueSlotsReturnToThePool)
 {
-    int64_t freeBefore = ValueSlot_FreeBytes();
     ZBObjectBase* o = ZBObjectBase_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     RValue s;
     RValue_InitString(&s, "member");
     o->AddRValue("m", &s, PROP_DEFAULT);
     EXPECT_EQ(s.pRefString->count.load(), 2);
     o->AddReal("n", 1, PROP_DEFAULT);
+    // Counted once both records are out: taking them may have added a pool page
+    // (pooled builds) or come from the heap (sanitizer builds), which would move
+    // a count taken before.
+    int64_t freeWithMembers = ValueSlot_FreeBytes();
     o->Free(false);
     EXPECT_EQ(s.pRefString->count.load(), 1);
-    EXPECT_EQ(ValueSlot_FreeBytes(), freeBefore + 32);
+    EXPECT_EQ(ValueSlot_FreeBytes(), freeWithMembers + 2 * static_cast<int64_t>(sizeof(RValue)));
     RValue_Release(&s);
     // Keeping the small map: the map stays attached and empty.
     o->AddReal("n", 1, PROP_DEFAULT);
