@@ -132,8 +132,15 @@ void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
         if (async) g_NetSettings.asyncConnect = true;
         const char* url = ZBGetString(args, 1);
         const int32_t port = ZBGetInt32(args, 2);
-        if (raw && !(s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)) r = s->Connect(url, port);
-        else r = s->ConnectWrap(url, port, !raw);
+        // A raw connection never runs the handshake: the waiting form connects
+        // directly, and clears a handshake flag an earlier connect left, since
+        // the asynchronous-connect setting finishes it in the network step.
+        if (raw && !async && !(s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)) {
+            s->m_handshakeWanted = false;
+            r = s->Connect(url, port);
+        } else {
+            r = s->ConnectWrap(url, port, !raw);
+        }
         g_NetSettings.asyncConnect = savedAsync;
     }
     Network_FlushEvents();
@@ -262,13 +269,20 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
 {
     RValue_InitReal(&result, 0);
     SocketLock lock;
-    const int32_t option = ZBGetInt32(args, 0);
-    const int32_t index = ZBGetInt32(args, 1);
+    // Only the arguments given are read: a missing value sets nothing and a
+    // missing index names no entry.
+    const int32_t option = argc > 0 ? ZBGetInt32(args, 0) : -1;
+    const bool haveValue = argc > 1;
+    const int32_t index = haveValue ? ZBGetInt32(args, 1) : -1;
     const bool server = index >= 0 && index < kSocketTableSize && g_SocketTable[index].inUse &&
                         g_SocketTable[index].server != nullptr;
     switch (option) {
-    case 0: g_NetSettings.connectTimeoutMs = index; return;
-    case 1: g_NetSettings.asyncConnect = ZBGetBool(args, 1); return;
+    case 0:
+        if (haveValue) g_NetSettings.connectTimeoutMs = index;
+        return;
+    case 1:
+        if (haveValue) g_NetSettings.asyncConnect = ZBGetBool(args, 1);
+        return;
     case 2:
     case 3:
         if (server) {
@@ -319,7 +333,7 @@ void Network_RegisterBuiltins()
         {"network_connect_async", F_NetworkConnectAsync, 3},
         {"network_connect_raw_async", F_NetworkConnectRawAsync, 3},
         {"network_send_packet", F_NetworkSendPacket, 3},
-        {"network_send_raw", F_NetworkSendRaw, -1},
+        {"network_send_raw", F_NetworkSendRaw, 3},
         {"network_send_broadcast", F_NetworkSendBroadcast, 4},
         {"network_send_udp", F_NetworkSendUdp, 5},
         {"network_send_udp_raw", F_NetworkSendUdpRaw, 5},

@@ -187,11 +187,14 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
         return false;
     }
     if (total > kNetMaxPacket + kNetHeaderSize) {
-        // A length no peer of ours sends: nothing is kept, and a stream
-        // connection is closed by its owner.
+        // A datagram is all there is of it: one announcing more than it holds
+        // is delivered whole, as any incomplete one.
+        if (datagram) return keep();
+        // On a stream, a length no peer of ours sends: nothing is kept, and
+        // the owner closes the connection.
         Drop(DROP_OVERSIZE);
         cursor = end;
-        if (!datagram) m_broken = true;
+        m_broken = true;
         return false;
     }
     if (available < total) return keep();

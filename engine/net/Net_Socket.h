@@ -188,8 +188,16 @@ extern int32_t g_LastNetworkError;
 // The clock sockets read (microseconds); tests may put a virtual one here.
 extern int64_t (*g_pNetClock)();
 
+// Starts the layer once; also registers for interface-change notices.
 int32_t Network_Init();
-// Reads the link-local interfaces (once); true when the set was read now.
+// Marks the set to be read and opens the route socket the kernel's IPv6
+// address notices arrive on (again: the old one closed); false, with the
+// line, when that fails.
+bool Network_WatchInterfaces();
+// A change notice: the next refresh reads the set again.
+void Network_OnInterfaceChange();
+// Reads the link-local interfaces again when a notice came since the last
+// call (or at the first call); true when the set was read now.
 bool Network_RefreshInterfaces();
 const std::set<uint32_t>& Network_GetInterfaceSet();
 // A dual-stack address for host ("localhost" is 127.0.0.1); IPv4 wins.

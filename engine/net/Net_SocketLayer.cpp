@@ -1,11 +1,14 @@
 // The socket layer on POSIX: dual-stack IPv6 sockets (IPv4 peers as mapped
 // addresses), non-blocking, connect's EINPROGRESS as would-block, poll for
-// waiting, MSG_NOSIGNAL on every send, errno as readable lines, interfaces
-// from getifaddrs.
+// waiting, MSG_NOSIGNAL on every send, errno as readable lines. POSIX sockets
+// stand in for Winsock 2.2, and getifaddrs with a netlink route socket for
+// IP Helper's adapter list and its interface-change notice.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -14,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,8 +32,12 @@ int64_t (*g_pNetClock)() = Timing_Time;
 namespace {
 
 bool s_netStarted = false;
-// The interfaces are read once, at the first network step.
-bool s_interfacesRead = false;
+// Set by every interface-change notice, and at start so that the first
+// network step reads the set; taken back by the refresh.
+std::atomic<uint8_t> s_interfacesChanged{1};
+// The netlink route socket the kernel's IPv6 address notices arrive on
+// (-1 when registering failed).
+int s_interfaceNotices = -1;
 std::set<uint32_t> s_interfaceSet;
 char s_addressTextBuffer[256];
 
@@ -53,7 +61,7 @@ constexpr ErrorName kErrorNames[] = {
     {EMSGSIZE, "EMSGSIZE", "message too long"},
     {EPROTOTYPE, "EPROTOTYPE", "protocol wrong type for socket"},
     {ENOPROTOOPT, "ENOPROTOOPT", "bad protocol option / protocol not available"},
-    {EPROTONOSUPPORT, "EPROTONOSUPPORT", "protocol not supported"},
+    {EPROTONOSUPPORT, "EPROTONOSUPPORT", "protocol not suppported"},
     {EOPNOTSUPP, "EOPNOTSUPP", "operation not supported on socket"},
     {ETIMEDOUT, "ETIMEDOUT", "Connection timed out."},
     {ECONNREFUSED, "ECONNREFUSED", "Connection refused."},
@@ -92,13 +100,45 @@ int32_t Network_Init()
     s_netStarted = true;
     const char* all = getenv("OSTREL_NET_ALL_INTERFACES");
     g_NetSettings.allInterfaces = all != nullptr && strcmp(all, "1") == 0;
+    Network_WatchInterfaces();
     return 0;
 }
 
+bool Network_WatchInterfaces()
+{
+    // What changed before the registration is not known: the set is read afresh.
+    Network_OnInterfaceChange();
+    if (s_interfaceNotices >= 0) close(s_interfaceNotices);
+    s_interfaceNotices = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_IPV6_IFADDR;
+    if (s_interfaceNotices < 0 || bind(s_interfaceNotices, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        const int error = errno;
+        if (s_interfaceNotices >= 0) close(s_interfaceNotices);
+        s_interfaceNotices = -1;
+        ErrorConsole_Output("Unable to register for network interface change events (%u)\n",
+                            static_cast<unsigned>(error));
+        return false;
+    }
+    return true;
+}
+
+void Network_OnInterfaceChange() { s_interfacesChanged.store(1); }
+
 bool Network_RefreshInterfaces()
 {
-    if (s_interfacesRead) return false;
-    s_interfacesRead = true;
+    // Every notice waiting is taken now; one reading of the set answers them
+    // all. A queue that overflowed lost notices, so it counts as one too.
+    if (s_interfaceNotices >= 0) {
+        alignas(nlmsghdr) char notice[8192];
+        for (;;) {
+            const ssize_t r = recv(s_interfaceNotices, notice, sizeof notice, MSG_DONTWAIT);
+            if (r > 0 || (r < 0 && errno == ENOBUFS)) Network_OnInterfaceChange();
+            else if (!(r < 0 && errno == EINTR)) break;
+        }
+    }
+    if (s_interfacesChanged.exchange(0) == 0) return false;
     s_interfaceSet.clear();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return true;

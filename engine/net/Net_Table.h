@@ -2,8 +2,11 @@
 // process-wide table of 1,024 entries under the re-entrant "SocketMutex".
 // The network step polls every entry once a frame; connect, disconnect, data
 // and connect-result events are kept while the lock is held and posted to the
-// asynchronous queue after it is released, so the lock order is always
-// "SocketMutex", then "DsMutex", then "HttpMutex" and never the reverse.
+// asynchronous queue after it is released, so "SocketMutex" is never held
+// while "DsMutex" or "HttpMutex" is taken: the event maps are made under
+// "DsMutex" alone, then the queue takes "HttpMutex" before "DsMutex". A
+// network built-in run from an asynchronous event (inside both) may take
+// "SocketMutex" without a deadlock.
 #pragma once
 
 #include <cstdint>

@@ -127,7 +127,7 @@ void NetworkManager_Connect(NetworkManager* m)
         CloseLink(m);
         return;
     }
-    DebugConsole_Output("Connecting to %s:%i...\n", m->host.c_str(), m->port);
+    ErrorConsole_Output("Connecting to %s:%i...\n", m->host.c_str(), m->port);
     const bool savedAsync = g_NetSettings.asyncConnect;
     g_NetSettings.asyncConnect = true;
     const int32_t r = m->socket->Connect(m->host.c_str(), m->port);

@@ -295,14 +295,24 @@ TEST_F(NetTest, DatagramsWithTheHeaderLoseItAndOthersArriveWhole)
     to.sin_family = AF_INET;
     to.sin_port = bound.sin6_port;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A header announcing more than any packet may hold: a datagram is all
+    // there is of it, so it arrives whole like any other incomplete one.
+    std::vector<uint8_t> huge;
+    PutLE(huge, kNetPacketMagic);
+    PutLE(huge, 12);
+    PutLE(huge, 0x80000000u);
+    huge.push_back('x');
     // An empty datagram first: it must not hold up the ones behind it.
-    const std::vector<std::vector<uint8_t>> sent = {{}, Framed(Bytes("framed")), Bytes("no header here")};
+    const std::vector<std::vector<uint8_t>> sent = {{}, Framed(Bytes("framed")), Bytes("no header here"), huge};
     for (const std::vector<uint8_t>& d : sent)
         sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 2; }));
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 3; }));
     EXPECT_EQ(EventsOfType(3)[0].bytes, Bytes("framed"));
     EXPECT_EQ(EventsOfType(3)[1].bytes, Bytes("no header here"));
     EXPECT_EQ(EventsOfType(3)[1].texts.at("ip"), "127.0.0.1");
+    EXPECT_EQ(EventsOfType(3)[2].bytes, huge);
+    EXPECT_EQ(s->m_drops[DROP_OVERSIZE], 0u);
+    EXPECT_GE(s->m_handle, 0);
     close(fd);
 }
 

@@ -1,6 +1,9 @@
 // The socket table through the "Networking.." built-ins: the 1,024 entries,
 // reuse of the lowest index, a destroyed server taking its clients, the
-// configuration options and sends clamped to the buffer's used size.
+// configuration options, the argument counts, raw connects that never run
+// the handshake, and sends clamped to the buffer's used size.
+#include <memory>
+
 #include "Builtins.h"
 #include "NetTestUtil.h"
 #include "TestValues.h"
@@ -27,6 +30,24 @@ struct TableTest : NetTest {
     }
     static RValue N(double d) { return testval::Num(d); }
     static RValue S(const char* s) { return testval::Str(s); }
+    // The body called with a block of exactly the arguments given: a read
+    // past them is out of bounds, which the sanitized build stops at.
+    static double CallBody(const char* name, std::vector<RValue> args)
+    {
+        TBuiltinFunction fn = nullptr;
+        Function_GetInfo(Function_FindBuiltin(name), nullptr, &fn, nullptr);
+        EXPECT_NE(fn, nullptr) << name;
+        if (fn == nullptr) return -999;
+        std::unique_ptr<RValue[]> block(new RValue[args.size()]);
+        for (size_t i = 0; i < args.size(); ++i) block[i] = args[i];
+        RValue r;
+        RValue_InitUndefined(&r);
+        fn(r, nullptr, nullptr, static_cast<int32_t>(args.size()), block.get());
+        for (RValue& a : args) RValue_Release(&a);
+        const double out = Real(r);
+        RValue_Release(&r);
+        return out;
+    }
 };
 
 TEST_F(TableTest, AllEntriesInUseThenTheLowestFreedIndexIsReused)
@@ -86,6 +107,92 @@ TEST_F(TableTest, ConfigurationOptions)
         g_ErrorSuppress = false;
     }
     EXPECT_TRUE(g_SocketTable[udp].socket->m_reliable);
+}
+
+TEST_F(TableTest, SetConfigReadsOnlyTheArgumentsGiven)
+{
+    g_NetSettings.connectTimeoutMs = 1234;
+    g_NetSettings.asyncConnect = true;
+    // An option alone sets nothing, and names no socket.
+    for (int option = 0; option <= 7; ++option) {
+        SCOPED_TRACE(option);
+        g_ErrorSuppress = true;
+        g_ErrorFlag = false;
+        EXPECT_EQ(CallBody("network_set_config", {N(option)}), 0);
+        EXPECT_FALSE(g_ErrorFlag);
+        g_ErrorSuppress = false;
+    }
+    EXPECT_EQ(g_NetSettings.connectTimeoutMs, 1234);
+    EXPECT_TRUE(g_NetSettings.asyncConnect);
+    // No option at all is an unknown one.
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
+    EXPECT_EQ(CallBody("network_set_config", {}), -1);
+    EXPECT_TRUE(g_ErrorFlag);
+    g_ErrorSuppress = false;
+    // With their values the settings change.
+    EXPECT_EQ(CallBody("network_set_config", {N(0), N(250)}), 0);
+    EXPECT_EQ(CallBody("network_set_config", {N(1), N(0)}), 0);
+    EXPECT_EQ(g_NetSettings.connectTimeoutMs, 250);
+    EXPECT_FALSE(g_NetSettings.asyncConnect);
+}
+
+TEST_F(TableTest, SendRawTakesThreeArgumentsAndAnOptionalFourth)
+{
+    int32_t port = 0;
+    const int listener = LoopbackSocket(SOCK_STREAM, &port);
+    const int32_t index = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_TCP)}));
+    zbSocket* s = g_SocketTable[index].socket;
+    s->m_raw = true;
+    ASSERT_EQ(s->Connect("127.0.0.1", port), 0);
+    const int peer = accept(listener, nullptr, nullptr);
+    const int32_t buffer = Buffer_Create(8, buffer_grow, 1);
+    const uint8_t bytes[5] = {'h', 'e', 'l', 'l', 'o'};
+    Buffer_WriteBytesByIndex(buffer, bytes, 5);
+    EXPECT_NE(ReportedScriptError([&] { Call("network_send_raw", {N(index), N(buffer)}); })
+                  .find("network_send_raw() - wrong number of arguments"),
+              std::string::npos);
+    EXPECT_EQ(Call("network_send_raw", {N(index), N(buffer), N(5)}), 5);
+    EXPECT_EQ(Call("network_send_raw", {N(index), N(buffer), N(2), N(0)}), 2);
+    EXPECT_EQ(RawRead(peer, 7, false), Bytes("hellohe"));
+    Buffer_Free(buffer);
+    close(peer);
+    close(listener);
+}
+
+// A handshake connect that failed leaves the socket closed with its handshake
+// flag on; a raw connect of the same socket must not run the handshake.
+TEST_F(TableTest, RawConnectsNeverRunTheHandshakeAnEarlierConnectAskedFor)
+{
+    int32_t closedPort = 0;
+    close(LoopbackSocket(SOCK_STREAM, &closedPort));  // nothing listens there now
+    int32_t rawPort = 0;
+    const int listener = LoopbackSocket(SOCK_STREAM, &rawPort);
+    const struct {
+        const char* builtin;
+        bool asyncSetting;
+    } cases[] = {{"network_connect_raw_async", false}, {"network_connect_raw", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        g_NetSettings.asyncConnect = false;
+        const int32_t index = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_TCP)}));
+        zbSocket* s = g_SocketTable[index].socket;
+        Call("network_connect_async", {N(index), S("127.0.0.1"), N(closedPort)});
+        ASSERT_TRUE(PumpUntil([&] { return !s->m_connecting; }));
+        ASSERT_LT(s->m_handle, 0);
+        Events().clear();
+        g_NetSettings.asyncConnect = c.asyncSetting;
+        EXPECT_GE(Call(c.builtin, {N(index), S("127.0.0.1"), N(rawPort)}), 0);
+        const int peer = accept(listener, nullptr, nullptr);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(4).empty(); }));
+        for (int i = 0; i < 5; ++i) Network_Update();
+        ASSERT_EQ(EventsOfType(4).size(), 1u);
+        EXPECT_EQ(EventsOfType(4)[0].N("succeeded"), 1);
+        EXPECT_FALSE(s->m_handshakeRunning);
+        close(peer);
+        Call("network_destroy", {N(index)});
+    }
+    close(listener);
 }
 
 TEST_F(TableTest, SendsNeverReadPastTheBuffersUsedSize)

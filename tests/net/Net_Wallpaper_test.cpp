@@ -15,6 +15,7 @@
 #include "core/ZBObjectBase.h"
 #include "library/Json.h"
 #include "net/Net_Wallpaper.h"
+#include "platform/Console.h"
 
 using namespace net_test;
 
@@ -365,6 +366,9 @@ TEST_F(WallpaperTest, WithNoHostListeningTheLinkRetriesEachIntervalWithoutScript
     listener = LoopbackSocket(SOCK_STREAM, &port);
     close(listener);  // the port is free again: nothing listens there
     listener = -1;
+    TErrStreamConsole console;
+    tagIConsole* savedConsole = g_pErrorConsole;
+    g_pErrorConsole = &console;
     setenv("OSTREL_WALLPAPER_PORT", std::to_string(port).c_str(), 1);
     NetworkManager_Init();
     unsetenv("OSTREL_WALLPAPER_PORT");
@@ -379,8 +383,15 @@ TEST_F(WallpaperTest, WithNoHostListeningTheLinkRetriesEachIntervalWithoutScript
         EXPECT_FALSE(link->connected);
     }
     g_ErrorSuppress = false;
+    g_pErrorConsole = savedConsole;
     EXPECT_FALSE(g_ErrorFlag);
     EXPECT_EQ(link->connects, connects + 3);
+    // The connect line is on the error console: once at start, then once an interval.
+    const std::string line = "Connecting to localhost:" + std::to_string(port) + "...\n";
+    const std::string text = console.Text();
+    size_t lines = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 4u) << text;
     // Without a connection nothing is sent.
     EXPECT_EQ(NetworkManager_Send(link, "{}", 2), -1);
 }
