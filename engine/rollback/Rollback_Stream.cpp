@@ -1,6 +1,7 @@
 #include "rollback/Rollback_Stream.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <string>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "core/GC.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
+#include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Type.h"
@@ -46,48 +48,6 @@ const char* NameOf(int32_t id)
     return n ? n : "";
 }
 
-// The members with a set value of an object, in ascending variable id: in
-// room for a handful on the stack, else on the heap.
-class SortedMembers {
-public:
-    explicit SortedMembers(const ZBSlotMap* map)
-    {
-        if (map == nullptr) return;
-        // The map's capacity bounds the entries a walk meets.
-        if (map->Capacity() > kLocal) {
-            m_heap.resize(static_cast<size_t>(map->Capacity()));
-            m_list = m_heap.data();
-        }
-        Member* list = m_list;
-        int32_t n = 0;
-        map->ForEach([&](int32_t id, RValue* v) {
-            if (v->kind != VALUE_UNSET) list[n++] = {id, v};
-        });
-        // Objects hold a handful of members: an insertion sort.
-        for (int32_t k = 1; k < n; ++k) {
-            const Member m = list[k];
-            int32_t j = k;
-            for (; j > 0 && list[j - 1].id > m.id; --j) list[j] = list[j - 1];
-            list[j] = m;
-        }
-        m_count = n;
-    }
-    struct Member {
-        int32_t id;
-        RValue* value;
-    };
-    const Member* begin() const { return m_list; }
-    const Member* end() const { return m_list + m_count; }
-    int32_t Count() const { return m_count; }
-
-private:
-    static constexpr int32_t kLocal = 32;
-    Member m_local[kLocal];
-    std::vector<Member> m_heap;
-    Member* m_list = m_local;
-    int32_t m_count = 0;
-};
-
 // Member names as the stream holds them (the text and its terminator), by
 // variable id, for the name table they were taken from. A name the table
 // does not know yet is not kept: it may be entered later. Short names are
@@ -95,6 +55,9 @@ private:
 struct StreamName {
     uint8_t bytes[16];
     uint32_t size;  // with the terminator; 0 until known
+    // The text looked up gives this id back (a section naming it names the
+    // member of this id).
+    bool namesId;
     std::string text;
 };
 struct StreamNameCache {
@@ -120,7 +83,7 @@ const StreamName* StreamNameOf(int32_t id)
     std::vector<StreamName>* table = id >= VARIABLE_ID_BASE ? &c.named : &c.builtIn;
     const size_t at = static_cast<size_t>(id >= VARIABLE_ID_BASE ? id - VARIABLE_ID_BASE : id);
     if (id < 0 || at >= (1u << 16)) return nullptr;
-    if (at >= table->size()) table->resize(at + 1, StreamName{{}, 0, {}});
+    if (at >= table->size()) table->resize(at + 1, StreamName{{}, 0, false, {}});
     StreamName& name = (*table)[at];
     if (name.size == 0) {
         const char* text = Code_Variable_GetName(0, id);
@@ -128,6 +91,9 @@ const StreamName* StreamNameOf(int32_t id)
         name.text = text;
         name.size = static_cast<uint32_t>(name.text.size() + 1);
         if (name.size <= sizeof name.bytes) memcpy(name.bytes, name.text.c_str(), name.size);
+        // As a lookup by name finds it: the name map first, then the built-ins.
+        const int32_t named = Code_Variable_Find(text);
+        name.namesId = (named >= 0 ? named : Variable_BuiltIn_Find(text)) == id;
     }
     return &name;
 }
@@ -256,11 +222,15 @@ struct Serializer {
     {
         const size_t at = out.Size();
         out.Put<int32_t>(0);
-        const SortedMembers members(o->m_slotMap);
-        for (const SortedMembers::Member& m : members) {
-            const RValue* v = m.value;
+        // The members with a set value, in ascending variable id.
+        int32_t n = 0, count = 0;
+        const ZBSlotEntry* members = o->m_slotMap ? o->m_slotMap->Sorted(&n) : nullptr;
+        for (int32_t k = 0; k < n; ++k) {
+            const RValue* v = members[k].record;
+            if (v->kind == VALUE_UNSET) continue;
+            ++count;
             // A number goes with its name through one reservation.
-            uint8_t* p = PutName(out, m.id, 12);
+            uint8_t* p = PutName(out, members[k].id, 12);
             const uint32_t kind = KindOf(v);
             if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
                 memcpy(p, &v->kind, 4);
@@ -270,7 +240,7 @@ struct Serializer {
             }
             Value(v);
         }
-        out.PatchAt<int32_t>(at, members.Count());
+        out.PatchAt<int32_t>(at, count);
     }
 
     void Object(const RValue* v)
@@ -665,6 +635,119 @@ bool RollbackCurve_SameChannel(const CAnimCurveChannel& c, const RollbackChannel
     return true;
 }
 
+// The fixed part of an instance record up to the path flag, as it lies in
+// the stream; the path fields (when the flag is set), the mouse-over state
+// and the image count follow it.
+struct RollbackFixedPart {
+    uint32_t flags;
+    int32_t objectIndex, sprite;
+    float image[9];
+    uint32_t blend;
+    int32_t mask;
+    float depth;
+    float motion[17];
+    int32_t persistent;
+    int32_t alarms[INSTANCE_ALARM_COUNT];
+    int32_t hasPath;
+};
+static_assert(sizeof(RollbackFixedPart) == 184, "the fixed part of a record is read whole");
+constexpr size_t kPathFields = 13 * 4, kFixedTail = 2 + 4;
+
+// The length of the record's fixed part at p (left bytes there), or 0.
+size_t RollbackDiff_FixedLength(const uint8_t* p, size_t left)
+{
+    if (left < sizeof(RollbackFixedPart) + kFixedTail) return 0;
+    int32_t hasPath = 0;
+    memcpy(&hasPath, p + offsetof(RollbackFixedPart, hasPath), 4);
+    const size_t n = sizeof(RollbackFixedPart) + (hasPath > 0 ? kPathFields : 0) + kFixedTail;
+    return n <= left ? n : 0;
+}
+
+// What a member value of a written stream holds, for a load over the state
+// the room is in: values without objects, texts, and values holding arrays
+// or structs (whose RefIDs tie them to the rest of the stream).
+enum RollbackSpanKind { SPAN_PLAIN, SPAN_TEXT, SPAN_SHARED };
+
+// Walks one value of a written stream, measuring it. False for what a load
+// over the room's state leaves to the whole load: a struct other than a
+// plain one met at the top (a new struct nested deeper, a null or instance
+// struct, a method, curve or unknown object) and kinds a state cannot carry.
+struct RollbackSpan {
+    const uint8_t* p;
+    size_t left;
+    size_t at = 0;
+    RollbackSpanKind kind = SPAN_PLAIN;
+    bool newStruct = false;  // the value is a struct the stream holds first here
+
+    bool Take(size_t n)
+    {
+        if (left - at < n) return false;
+        at += n;
+        return true;
+    }
+    template <typename T>
+    bool Read(T* v)
+    {
+        if (left - at < sizeof(T)) return false;
+        memcpy(v, p + at, sizeof(T));
+        at += sizeof(T);
+        return true;
+    }
+    bool Text()
+    {
+        const void* end = memchr(p + at, 0, left - at);
+        if (end == nullptr) return false;
+        at = static_cast<size_t>(static_cast<const uint8_t*>(end) - p) + 1;
+        return true;
+    }
+    bool Value(int32_t depth)
+    {
+        uint32_t word = 0;
+        if (!Read(&word)) return false;
+        switch (word & KIND_MASK) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL:
+        case VALUE_PTR:
+        case VALUE_INT64: return Take(8);
+        case VALUE_INT32:
+        case VALUE_REF: return Take(4);
+        case VALUE_UNDEFINED:
+        case VALUE_NULL: return true;
+        case VALUE_STRING:
+            if (depth == 0) kind = SPAN_TEXT;
+            return Text();
+        case VALUE_ARRAY: {
+            kind = SPAN_SHARED;
+            uint8_t rk = 0;
+            int32_t n = 0;
+            if (!Read(&rk)) return false;
+            if (rk == REF_SEEN) return Take(4);
+            if ((rk == REF_NEW && !Take(4)) || (rk != REF_NEW && rk != REF_UNREGISTERED)) return false;
+            if (!Read(&n) || n < 0) return false;
+            for (int32_t k = 0; k < n; ++k)
+                if (!Value(depth + 1)) return false;
+            return true;
+        }
+        case VALUE_STRUCT: {
+            kind = SPAN_SHARED;
+            int32_t isNull = 0, objectKind = 0, n = 0;
+            uint8_t rk = 0;
+            if (!Read(&isNull) || isNull != 0 || !Read(&objectKind) || objectKind != OBJECT_KIND_STRUCT || !Read(&rk))
+                return false;
+            if (rk == REF_SELF) return true;
+            if (rk == REF_SEEN) return Take(4);
+            if (rk != REF_NEW || depth > 0 || !Take(4)) return false;
+            newStruct = true;
+            if (!Read(&n) || n < 0) return false;
+            for (int32_t k = 0; k < n; ++k)
+                if (!Text() || !Value(depth + 1)) return false;
+            return true;
+        }
+        default: return false;
+        }
+    }
+};
+
 struct Deserializer {
     const uint8_t* data;
     size_t size;
@@ -702,6 +785,7 @@ struct Deserializer {
         refKinds.swap(spare.refKinds);
         if (applying) {
             MemberNames_Check();
+            StreamNames_Check();
             objectPrototype = Struct_GetObjectPrototype();
         }
     }
@@ -842,6 +926,31 @@ struct Deserializer {
         return true;
     }
 
+    // True, reading it, when the stream holds the name (text and
+    // terminator) at the read position.
+    bool NameHere(const StreamName* name)
+    {
+        const size_t n = name->size;
+        if (n <= sizeof name->bytes && Left() >= sizeof name->bytes) {
+            // Sixteen bytes of the stream, those past the name cleared (the
+            // kept bytes are zero there).
+            uint64_t at[2], want[2];
+            memcpy(at, data + pos, sizeof at);
+            memcpy(want, name->bytes, sizeof want);
+            if (n < 8) {
+                at[0] &= (uint64_t{1} << (8 * n)) - 1;
+                at[1] = 0;
+            } else if (n < 16) {
+                at[1] &= (uint64_t{1} << (8 * (n - 8))) - 1;
+            }
+            if (at[0] != want[0] || at[1] != want[1]) return false;
+        } else if (Left() < n || memcmp(data + pos, name->text.c_str(), n) != 0) {
+            return false;
+        }
+        pos += n;
+        return true;
+    }
+
     // Reads a members section into the target. With exact set (an object
     // that existed before the load) members the section does not hold are
     // removed afterwards, so the object holds just the saved ones.
@@ -866,14 +975,38 @@ struct Deserializer {
         }
         int32_t placedCount = 0;
         SectionName* const names = into ? SectionNames(m) : nullptr;
+        // The target's members in id order, the order a section lists its
+        // names in: while the saved names follow them, each is settled by
+        // one compare with the name of the next member and its record is at
+        // hand. An unset record the section does not name is passed over.
+        const ZBSlotMap* map = straight && target != scratch ? target->m_slotMap : nullptr;
+        int32_t orderCount = 0, next = 0;
+        const ZBSlotEntry* order = map ? map->Sorted(&orderCount) : nullptr;
         for (int32_t k = 0; k < m; ++k) {
             const char* name = nullptr;
             int32_t id = -1;
             RValue* now = nullptr;
             if (into) {
-                if (!MemberName(names ? names + k : nullptr, &name, &id)) return false;
+                for (; order && next < orderCount; ++next) {
+                    const StreamName* held = StreamNameOf(order[next].id);
+                    name = reinterpret_cast<const char*>(data + pos);
+                    if (held && held->namesId && NameHere(held)) {
+                        id = order[next].id;
+                        now = order[next].record;
+                        ++next;
+                        break;
+                    }
+                    if (order[next].record->kind != VALUE_UNSET) {
+                        order = nullptr;
+                        break;
+                    }
+                }
+                if (now == nullptr) {
+                    order = nullptr;
+                    if (!MemberName(names ? names + k : nullptr, &name, &id)) return false;
+                    now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
+                }
                 if (exact) placed[placedCount++] = id;
-                now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
                 if (straight && now && PlaceNumber(now)) continue;
                 const bool direct =
                     target->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < target->m_directCapacity;
@@ -898,6 +1031,7 @@ struct Deserializer {
                 // The member's text equals the saved one: it stays as it is.
                 keepHeld = false;
                 if (target->IsExtensible()) now->flags = PROP_DEFAULT;
+                if (order && !map->SortedCurrent()) order = nullptr;
                 continue;
             }
             for (size_t p = pendingBefore; p < pending.size(); ++p)
@@ -906,6 +1040,20 @@ struct Deserializer {
                     pending[p].name = name;
                 }
             Place(target, id, &v, now);
+            // Reading a value changes no member of the target; should one
+            // have changed all the same, the names are found by lookup.
+            if (order && !map->SortedCurrent()) order = nullptr;
+        }
+        if (exact && order && target->m_slotMap == map) {
+            // Every saved name was the next member's: those after the last
+            // go (the ones passed over are unset).
+            for (int32_t j = next; j < orderCount; ++j) {
+                RValue* v = order[j].record;
+                if (v->kind == VALUE_UNSET) continue;
+                RValue_Release(v);
+                v->kind = VALUE_UNSET;
+            }
+            return true;
         }
         if (exact && into && target->m_slotMap && target->m_slotMap->Count() > placedCount) {
             // Usually the object holds just the saved members: its map has
@@ -1307,22 +1455,10 @@ struct Deserializer {
         }
     }
 
-    bool Instance(CInstance* i, bool create)
+    // The fixed part of a record, read and (apply) set on the instance.
+    bool Fixed(CInstance* i, bool create)
     {
-        self = i;
-        struct Fixed {
-            uint32_t flags;
-            int32_t objectIndex, sprite;
-            float image[9];
-            uint32_t blend;
-            int32_t mask;
-            float depth;
-            float motion[17];
-            int32_t persistent;
-            int32_t alarms[INSTANCE_ALARM_COUNT];
-            int32_t hasPath;
-        } f;
-        static_assert(sizeof(Fixed) == 184, "the fixed part of a record is read whole");
+        RollbackFixedPart f;
         if (Left() < sizeof f) return Fail(ROLLBACK_STREAM_TRUNCATED);
         memcpy(&f, data + pos, sizeof f);
         pos += sizeof f;
@@ -1385,12 +1521,112 @@ struct Deserializer {
             i->m_cachedFrameCount = lastImageNumber;
             if (i->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) i->ReinsertInCollisionTree(oldBox);
         }
+        return true;
+    }
+
+    bool Instance(CInstance* i, bool create)
+    {
+        self = i;
+        if (!Fixed(i, create)) return false;
         // A reused instance takes exactly the saved members: one it gained
         // after the saved frame would otherwise outlive the load and make the
         // frames run again differ from the first run.
         const bool ok = Members(apply ? i : nullptr, apply && i && !create);
         self = nullptr;
         return ok;
+    }
+
+    // Reads the record of instance i over the world's record of it at *at
+    // in base (the bytes a save of the room gave, nothing changed since):
+    // what is byte-equal to the world's is left as it is, which a whole read
+    // would also leave (a plain struct refilled with what it holds, a number
+    // or text set to itself), except that an array keeps its identity; the
+    // rest is set as a whole read sets it. False, the instance perhaps set in
+    // part, for a record whose members differ from the world's in name or in
+    // a value holding arrays or structs: those take the whole read.
+    bool InstanceOver(CInstance* i, const uint8_t* base, size_t baseSize, size_t* at)
+    {
+        const size_t fixedHere = RollbackDiff_FixedLength(data + pos, Left());
+        const size_t fixedThere = RollbackDiff_FixedLength(base + *at, baseSize - *at);
+        if (fixedHere == 0 || fixedThere == 0) return false;
+        // A path's position is clamped as it is set: a record with a path is
+        // set whole.
+        if (fixedHere == sizeof(RollbackFixedPart) + kFixedTail && fixedHere == fixedThere &&
+            memcmp(data + pos, base + *at, fixedHere) == 0)
+            pos += fixedHere;
+        else if (!Fixed(i, false))
+            return false;
+        *at += fixedThere;
+        if (!i->IsExtensible() || i->m_slotMap == nullptr || (i->m_directSlots && i->m_directCapacity > 0))
+            return false;
+        int32_t m = 0, was = 0;
+        if (Left() < 4 || baseSize - *at < 4) return false;
+        memcpy(&m, data + pos, 4);
+        memcpy(&was, base + *at, 4);
+        if (m != was || m < 0) return false;
+        pos += 4;
+        *at += 4;
+        // The world's section lists the members with a set value in id
+        // order: its k-th name is the k-th such member of the instance.
+        int32_t count = 0, next = 0;
+        const ZBSlotEntry* order = i->m_slotMap->Sorted(&count);
+        self = i;
+        for (int32_t k = 0; k < m; ++k) {
+            while (next < count && order[next].record->kind == VALUE_UNSET) ++next;
+            if (next >= count) return false;
+            RValue* now = order[next].record;
+            const int32_t id = order[next].id;
+            ++next;
+            const void* end = memchr(data + pos, 0, Left());
+            if (end == nullptr) return false;
+            const size_t nameSize = static_cast<size_t>(static_cast<const uint8_t*>(end) - (data + pos)) + 1;
+            if (baseSize - *at < nameSize || memcmp(data + pos, base + *at, nameSize) != 0) return false;
+            pos += nameSize;
+            *at += nameSize;
+            RollbackSpan here{data + pos, Left()}, there{base + *at, baseSize - *at};
+            if (!here.Value(0) || !there.Value(0)) return false;
+            *at += there.at;
+            if (here.at == there.at && memcmp(data + pos, there.p, here.at) == 0) {
+                if (here.newStruct && !RefillAsHeld(now)) return false;
+                now->flags = PROP_DEFAULT;
+                pos += here.at;
+                continue;
+            }
+            if (here.kind == SPAN_SHARED || there.kind == SPAN_SHARED) return false;
+            if (PlaceNumber(now)) continue;
+            offer = nullptr;
+            heldText = KindOf(now) == VALUE_STRING ? now : nullptr;
+            RValue v;
+            RValue_InitUndefined(&v);
+            if (!Value(&v, i)) {
+                RValue_Release(&v);
+                return false;
+            }
+            if (keepHeld) {
+                keepHeld = false;
+                now->flags = PROP_DEFAULT;
+                continue;
+            }
+            Place(i, id, &v, now);
+        }
+        self = nullptr;
+        return true;
+    }
+
+    // A saved struct byte-equal to the one the member holds: what a whole read
+    // does refilling it (false when the member's struct is one it would not
+    // refill but replace).
+    bool RefillAsHeld(RValue* now)
+    {
+        ZBObjectBase* o = KindOf(now) == VALUE_STRUCT ? now->pObj : nullptr;
+        if (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT || Reusable(now) != o) return false;
+        taken.Insert(reinterpret_cast<uintptr_t>(o), 0);
+        o->m_className = kLoadedStructClass;
+        if (o->m_slotMap)
+            o->m_slotMap->ForEach([](int32_t, RValue* v) {
+                if (v->kind != VALUE_UNSET) v->flags = PROP_DEFAULT;
+            });
+        return true;
     }
 
     void ResolvePending()
@@ -1477,8 +1713,28 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
     return ok;
 }
 
+namespace {
+
+// True when a block may be read over the world's state: both written and
+// verified, the same saved-instance list (ids without repeats) and count,
+// nothing to remove from the room.
+bool OverWorld(const uint8_t* bytes, int32_t length, int32_t at, const int32_t* list, int32_t listBytes,
+               const RollbackWorldState& world, bool plain)
+{
+    if (!plain || list == nullptr || world.list == nullptr || world.bytes == nullptr || world.bytes == bytes ||
+        listBytes != world.listBytes || memcmp(list, world.list, static_cast<size_t>(listBytes)) != 0)
+        return false;
+    if (at < 0 || length - at < 4 || world.pos < 0 || world.length - world.pos < 4) return false;
+    int32_t n = 0, was = 0;
+    memcpy(&n, bytes + at, 4);
+    memcpy(&was, world.bytes + world.pos, 4);
+    return n == was && n == list[0];
+}
+
+}  // namespace
+
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes, bool written)
+                                   int32_t listBytes, bool written, const RollbackWorldState* world)
 {
     // A state is loaded every frame of a sync test: the tables are kept.
     static std::vector<int32_t> ids;
@@ -1494,9 +1750,13 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     savedAt.Clear();
     live.assign(ids.size(), nullptr);
     remove.clear();
-    for (size_t k = 0; k < ids.size(); ++k)
+    bool distinct = true;
+    for (size_t k = 0; k < ids.size(); ++k) {
         if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
             savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
+        else
+            distinct = false;
+    }
     const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
     for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
@@ -1512,27 +1772,11 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
         Instance_DestroyTarget(i, i, TARGET_SELF, false, true);
     }
 
-    Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true, ids.data(), ids.size());
-    int32_t n = 0;
-    d.Get(&n);
     int32_t lastLayerId = -1;
     CLayer* lastLayer = nullptr;
-    for (int32_t k = 0; k < n; ++k) {
-        // The instance of a record two ahead (in a list without repeats) is
-        // asked for early: finding its members would otherwise wait for it.
-        if (static_cast<size_t>(k) + 2 < live.size() && live[static_cast<size_t>(k) + 2])
-            __builtin_prefetch(&live[static_cast<size_t>(k) + 2]->m_slotIndex);
-        const int32_t id = list && k < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(k)] : -1;
-        const int32_t* at = id >= 0 ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
-        CInstance* i = at ? live[static_cast<size_t>(*at)] : nullptr;
-        // A read that fails (possible only for bytes not checked first)
-        // ends the load at that record.
-        if (i == nullptr) {
-            i = Recreate(id);
-            if (i == nullptr || !d.Instance(i, true)) break;
-            continue;
-        }
-        if (!d.Instance(i, false)) break;
+    // A reused instance is put back on its layer when the layer no longer
+    // holds it.
+    auto relayer = [&](CInstance* i) {
         if (i->m_layerId != -1) {
             // Instances mostly share a few layers: the last one found is kept.
             if (i->m_layerId != lastLayerId) {
@@ -1550,6 +1794,51 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
                 Layer_AddInstance(room, layer, i);
             }
         }
+    };
+
+    if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
+        // The room is in the world's state: each record is read over the
+        // world's record of its instance (the lists are equal, so the k-th
+        // instance is the same in both).
+        Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos) + 4, true, ids.data(),
+                       ids.size());
+        size_t at = static_cast<size_t>(world->pos) + 4;
+        bool over = true;
+        for (size_t k = 0; k < ids.size() && over; ++k) {
+            CInstance* i = live[k];
+            over = i && d.InstanceOver(i, world->bytes, static_cast<size_t>(world->length), &at);
+            if (over) relayer(i);
+        }
+        if (over && !d.failed) {
+            d.ResolvePending();
+            *pos = static_cast<int32_t>(d.pos);
+            return true;
+        }
+        // A record this read leaves to the whole read: the whole block is read
+        // (what was set so far is set again).
+        d.ResolvePending();
+    }
+
+    Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true, ids.data(), ids.size());
+    int32_t n = 0;
+    d.Get(&n);
+    for (int32_t k = 0; k < n; ++k) {
+        // The instance of a record two ahead (in a list without repeats) is
+        // asked for early: finding its members would otherwise wait for it.
+        if (static_cast<size_t>(k) + 2 < live.size() && live[static_cast<size_t>(k) + 2])
+            __builtin_prefetch(&live[static_cast<size_t>(k) + 2]->m_slotIndex);
+        const int32_t id = list && k < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(k)] : -1;
+        const int32_t* at = id >= 0 ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
+        CInstance* i = at ? live[static_cast<size_t>(*at)] : nullptr;
+        // A read that fails (possible only for bytes not checked first)
+        // ends the load at that record.
+        if (i == nullptr) {
+            i = Recreate(id);
+            if (i == nullptr || !d.Instance(i, true)) break;
+            continue;
+        }
+        if (!d.Instance(i, false)) break;
+        relayer(i);
     }
     d.ResolvePending();
     *pos = static_cast<int32_t>(d.pos);
