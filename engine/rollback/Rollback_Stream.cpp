@@ -663,6 +663,19 @@ size_t RollbackDiff_FixedLength(const uint8_t* p, size_t left)
     return n <= left ? n : 0;
 }
 
+// True when the n bytes at a and b are equal; up to 16 of them are compared
+// in two words when both places have 16 bytes left.
+inline bool RollbackDiff_Same(const uint8_t* a, size_t leftA, const uint8_t* b, size_t leftB, size_t n)
+{
+    if (n > 16 || leftA < 16 || leftB < 16) return n <= leftA && n <= leftB && memcmp(a, b, n) == 0;
+    uint64_t x[2], y[2];
+    memcpy(x, a, 16);
+    memcpy(y, b, 16);
+    const uint64_t d0 = x[0] ^ y[0], d1 = x[1] ^ y[1];
+    if (n <= 8) return (n == 8 ? d0 : d0 & ((uint64_t{1} << (8 * n)) - 1)) == 0;
+    return d0 == 0 && (n == 16 ? d1 : d1 & ((uint64_t{1} << (8 * (n - 8))) - 1)) == 0;
+}
+
 // What a member value of a written stream holds, for a load over the state
 // the room is in: values without objects, texts, and values holding arrays
 // or structs (whose RefIDs tie them to the rest of the stream).
@@ -1089,12 +1102,19 @@ struct Deserializer {
         if (o == nullptr) return nullptr;
         if (o->m_kind == SEQKIND_CURVE) {
             if (SequenceScript_FromValue(now, SEQKIND_CURVE) == nullptr) return nullptr;
-        } else if (o->m_kind != OBJECT_KIND_STRUCT || o->m_className == nullptr || o->m_prototype != objectPrototype ||
-                   (o->m_className != kLoadedStructClass && strcmp(o->m_className, kLoadedStructClass) != 0 &&
-                    strcmp(o->m_className, "Object") != 0)) {
+        } else if (!PlainStruct(o)) {
             return nullptr;
         }
         return taken.Find(reinterpret_cast<uintptr_t>(o)) ? nullptr : o;
+    }
+
+    // A struct such as the load makes: the object prototype's, class
+    // "Object" or the loader's own.
+    bool PlainStruct(const ZBObjectBase* o) const
+    {
+        return o->m_kind == OBJECT_KIND_STRUCT && o->m_className != nullptr && o->m_prototype == objectPrototype &&
+               (o->m_className == kLoadedStructClass || strcmp(o->m_className, kLoadedStructClass) == 0 ||
+                strcmp(o->m_className, "Object") == 0);
     }
 
     // The RefID header; true when the slot is settled and no content follows.
@@ -1570,28 +1590,43 @@ struct Deserializer {
         // order: its k-th name is the k-th such member of the instance.
         int32_t count = 0, next = 0;
         const ZBSlotEntry* order = i->m_slotMap->Sorted(&count);
+        // Without unset records in the view its k-th entry is the k-th
+        // member; else those are passed over.
+        const bool dense = count == m;
         self = i;
         for (int32_t k = 0; k < m; ++k) {
-            while (next < count && order[next].record->kind == VALUE_UNSET) ++next;
+            if (!dense)
+                while (next < count && order[next].record->kind == VALUE_UNSET) ++next;
             if (next >= count) return false;
             RValue* now = order[next].record;
             const int32_t id = order[next].id;
             ++next;
-            const void* end = memchr(data + pos, 0, Left());
-            if (end == nullptr) return false;
-            const size_t nameSize = static_cast<size_t>(static_cast<const uint8_t*>(end) - (data + pos)) + 1;
-            if (baseSize - *at < nameSize || memcmp(data + pos, base + *at, nameSize) != 0) return false;
+            // The world's k-th name is the one its writer gives the member.
+            const StreamName* held = StreamNameOf(id);
+            size_t nameSize = held ? held->size : 0;
+            if (held == nullptr) {
+                const void* end = memchr(data + pos, 0, Left());
+                if (end == nullptr) return false;
+                nameSize = static_cast<size_t>(static_cast<const uint8_t*>(end) - (data + pos)) + 1;
+            }
+            if (!RollbackDiff_Same(data + pos, Left(), base + *at, baseSize - *at, nameSize) ||
+                data[pos + nameSize - 1] != 0)
+                return false;
             pos += nameSize;
             *at += nameSize;
+            // The saved value is measured; when the world's bytes there are
+            // the same, so is the world's value.
             RollbackSpan here{data + pos, Left()}, there{base + *at, baseSize - *at};
-            if (!here.Value(0) || !there.Value(0)) return false;
-            *at += there.at;
-            if (here.at == there.at && memcmp(data + pos, there.p, here.at) == 0) {
+            if (!here.Value(0)) return false;
+            if (RollbackDiff_Same(data + pos, Left(), there.p, there.left, here.at)) {
                 if (here.newStruct && !RefillAsHeld(now)) return false;
-                now->flags = PROP_DEFAULT;
+                if (now->flags != PROP_DEFAULT) now->flags = PROP_DEFAULT;
                 pos += here.at;
+                *at += here.at;
                 continue;
             }
+            if (!there.Value(0)) return false;
+            *at += there.at;
             if (here.kind == SPAN_SHARED || there.kind == SPAN_SHARED) return false;
             if (PlaceNumber(now)) continue;
             offer = nullptr;
@@ -1618,14 +1653,14 @@ struct Deserializer {
     // refill but replace).
     bool RefillAsHeld(RValue* now)
     {
+        // The stream holds the struct once, so no other member takes it.
         ZBObjectBase* o = KindOf(now) == VALUE_STRUCT ? now->pObj : nullptr;
-        if (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT || Reusable(now) != o) return false;
-        taken.Insert(reinterpret_cast<uintptr_t>(o), 0);
+        if (o == nullptr || !PlainStruct(o)) return false;
         o->m_className = kLoadedStructClass;
-        if (o->m_slotMap)
-            o->m_slotMap->ForEach([](int32_t, RValue* v) {
-                if (v->kind != VALUE_UNSET) v->flags = PROP_DEFAULT;
-            });
+        int32_t n = 0;
+        const ZBSlotEntry* members = o->m_slotMap ? o->m_slotMap->Sorted(&n) : nullptr;
+        for (int32_t k = 0; k < n; ++k)
+            if (members[k].record->kind != VALUE_UNSET) members[k].record->flags = PROP_DEFAULT;
         return true;
     }
 

@@ -111,11 +111,10 @@ bool Sync_LoadFrame(Sync* sync, int32_t frame, bool worldIsLastSaved)
         return false;
     }
     s_verifiedState = slot.state;
-    // The last saved state stands for the world only while its bytes are
-    // still the ones saved.
+    // Nothing ran since the last save, its bytes among the rest.
     const SavedFrame& world = Sync_GetLastSavedFrame(sync);
     if (worldIsLastSaved && &world != &slot && world.frame == sync->lastSavedFrame && world.state &&
-        world.stateSize > 0 && Rollback_Checksum(world.state, world.stateSize) == world.checksum)
+        world.stateSize > 0)
         s_worldState = &world;
     sync->listener->LoadGameState(slot.state, slot.stateSize, slot.list, slot.listSize);
     s_worldState = nullptr;

@@ -86,7 +86,7 @@ const SavedFrame& Sync_GetLastSavedFrame(const Sync* sync);
 // wrote the state itself.
 const uint8_t* Sync_VerifiedState();
 // The saved frame the world is in while Sync_LoadFrame hands a state over
-// with worldIsLastSaved (its bytes verified too); null otherwise.
+// with worldIsLastSaved; null otherwise.
 const SavedFrame* Sync_WorldState();
 // Takes the state block of a frame out of its slot, which keeps the frame's
 // number, checksum and list but holds no state until it is saved again; null
