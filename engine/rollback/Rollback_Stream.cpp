@@ -98,13 +98,18 @@ const StreamName* StreamNameOf(int32_t id)
     return &name;
 }
 
+// StreamNameOf, named ids already kept found without its checks.
+inline const StreamName* KeptStreamName(int32_t id)
+{
+    const std::vector<StreamName>& named = s_streamNames.named;
+    const size_t at = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
+    return at < named.size() && named[at].size != 0 ? &named[at] : StreamNameOf(id);
+}
+
 // Writes the name of id; room: bytes to reserve after it.
 uint8_t* PutName(RollbackWriter& out, int32_t id, size_t room)
 {
-    // Named ids already kept are found without the checks of StreamNameOf.
-    const std::vector<StreamName>& named = s_streamNames.named;
-    const size_t at = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
-    const StreamName* name = at < named.size() && named[at].size != 0 ? &named[at] : StreamNameOf(id);
+    const StreamName* name = KeptStreamName(id);
     if (name == nullptr) {
         out.PutString(NameOf(id));
         return out.Room(room);
@@ -197,8 +202,27 @@ struct Serializer {
     RollbackWriter& out;
     RollbackKeyIndex& refIds;
     RollbackKeyIndex& ordinals;
+    // The saved instances whose ordinals a reference is written as (entered
+    // in ordinals when the first reference is met), or null.
+    const std::vector<CInstance*>* saved = nullptr;
     int32_t nextRef = 0;
     CInstance* self = nullptr;
+    // The array written last: the same one met again is seen without a
+    // lookup (a shared array is met record after record).
+    const void* lastArray = nullptr;
+    int32_t lastArrayRef = -1;
+
+    // The ordinal of the saved instance of the id, or null.
+    const int32_t* OrdinalOf(int32_t id)
+    {
+        if (saved) {
+            for (size_t k = 0; k < saved->size(); ++k)
+                if (ordinals.Find(static_cast<uint32_t>((*saved)[k]->m_id)) == nullptr)
+                    ordinals.Insert(static_cast<uint32_t>((*saved)[k]->m_id), static_cast<int32_t>(k));
+            saved = nullptr;
+        }
+        return ordinals.Find(static_cast<uint32_t>(id));
+    }
 
     // True when the object was written before (Seen) or is the instance
     // being written (Self); after New the caller writes the content.
@@ -314,12 +338,12 @@ struct Serializer {
         const uint32_t kind = KindOf(v);
         if (kind == VALUE_REF) {
             const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
-            if (ordinals.Empty()) {
+            if (ordinals.Empty() && (saved == nullptr || saved->empty())) {
                 out.Put<uint32_t>(v->kind);
                 out.Put<int32_t>(id);
                 return;
             }
-            const int32_t* ordinal = ordinals.Find(static_cast<uint32_t>(id));
+            const int32_t* ordinal = OrdinalOf(id);
             if (ordinal == nullptr) {
                 out.Put<int32_t>(VALUE_UNDEFINED);
                 return;
@@ -349,7 +373,17 @@ struct Serializer {
                 out.Put<int32_t>(0);
                 return;
             }
-            if (Reference(a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a))) return;
+            const void* identity = a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
+            if (identity == lastArray) {
+                uint8_t* p = out.Room(5);
+                p[0] = REF_SEEN;
+                memcpy(p + 1, &lastArrayRef, 4);
+                out.Advance(5);
+                return;
+            }
+            if (Reference(identity)) return;
+            lastArray = identity;
+            lastArrayRef = nextRef - 1;
             out.Put<int32_t>(a->length);
             for (int32_t k = 0; k < a->length; ++k) Value(&a->items[k]);
             return;
@@ -489,13 +523,10 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     static RollbackKeyIndex refIds, ordinals;
     refIds.Clear();
     ordinals.Clear();
-    Serializer s{out, refIds, ordinals};
-    list->assign(1, static_cast<int32_t>(kept.size()));
-    for (size_t k = 0; k < kept.size(); ++k) {
-        list->push_back(kept[k]->m_id);
-        if (ordinals.Find(static_cast<uint32_t>(kept[k]->m_id)) == nullptr)
-            ordinals.Insert(static_cast<uint32_t>(kept[k]->m_id), static_cast<int32_t>(k));
-    }
+    Serializer s{out, refIds, ordinals, &kept};
+    list->resize(kept.size() + 1);
+    (*list)[0] = static_cast<int32_t>(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
     out.Put<int32_t>(static_cast<int32_t>(kept.size()));
     for (CInstance* i : kept) s.Instance(i);
     *count = static_cast<int32_t>(kept.size());
@@ -1602,7 +1633,7 @@ struct Deserializer {
             const int32_t id = order[next].id;
             ++next;
             // The world's k-th name is the one its writer gives the member.
-            const StreamName* held = StreamNameOf(id);
+            const StreamName* held = KeptStreamName(id);
             size_t nameSize = held ? held->size : 0;
             if (held == nullptr) {
                 const void* end = memchr(data + pos, 0, Left());
