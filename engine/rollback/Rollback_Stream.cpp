@@ -528,7 +528,12 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     (*list)[0] = static_cast<int32_t>(kept.size());
     for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
     out.Put<int32_t>(static_cast<int32_t>(kept.size()));
-    for (CInstance* i : kept) s.Instance(i);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        // The member map of the instance after next is asked for early:
+        // writing its members would otherwise wait for it.
+        if (k + 2 < kept.size()) __builtin_prefetch(kept[k + 2]->m_slotMap);
+        s.Instance(kept[k]);
+    }
     *count = static_cast<int32_t>(kept.size());
     return true;
 }
@@ -707,6 +712,22 @@ inline bool RollbackDiff_Same(const uint8_t* a, size_t leftA, const uint8_t* b, 
     return d0 == 0 && (n == 16 ? d1 : d1 & ((uint64_t{1} << (8 * (n - 8))) - 1)) == 0;
 }
 
+// The size of the name at p with its terminator, or 0 when p holds none.
+inline size_t RollbackDiff_NameSize(const uint8_t* p, size_t left)
+{
+    if (left >= 16) {
+        // The first zero byte of the first 16.
+        uint64_t w[2];
+        memcpy(w, p, 16);
+        for (int32_t h = 0; h < 2; ++h) {
+            const uint64_t zero = (w[h] - 0x0101010101010101ull) & ~w[h] & 0x8080808080808080ull;
+            if (zero) return static_cast<size_t>(8 * h + __builtin_ctzll(zero) / 8 + 1);
+        }
+    }
+    const void* end = memchr(p, 0, left);
+    return end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) + 1 : 0;
+}
+
 // What a member value of a written stream holds, for a load over the state
 // the room is in: values without objects, texts, and values holding arrays
 // or structs (whose RefIDs tie them to the rest of the stream).
@@ -739,10 +760,9 @@ struct RollbackSpan {
     }
     bool Text()
     {
-        const void* end = memchr(p + at, 0, left - at);
-        if (end == nullptr) return false;
-        at = static_cast<size_t>(static_cast<const uint8_t*>(end) - p) + 1;
-        return true;
+        const size_t n = RollbackDiff_NameSize(p + at, left - at);
+        at += n;
+        return n != 0;
     }
     bool Value(int32_t depth)
     {
@@ -1632,19 +1652,29 @@ struct Deserializer {
             RValue* now = order[next].record;
             const int32_t id = order[next].id;
             ++next;
-            // The world's k-th name is the one its writer gives the member.
-            const StreamName* held = KeptStreamName(id);
-            size_t nameSize = held ? held->size : 0;
-            if (held == nullptr) {
-                const void* end = memchr(data + pos, 0, Left());
-                if (end == nullptr) return false;
-                nameSize = static_cast<size_t>(static_cast<const uint8_t*>(end) - (data + pos)) + 1;
-            }
-            if (!RollbackDiff_Same(data + pos, Left(), base + *at, baseSize - *at, nameSize) ||
-                data[pos + nameSize - 1] != 0)
+            // The world's k-th name is the one its writer gave the member:
+            // the saved name must be the same.
+            const size_t nameSize = RollbackDiff_NameSize(data + pos, Left());
+            if (nameSize == 0 || !RollbackDiff_Same(data + pos, Left(), base + *at, baseSize - *at, nameSize))
                 return false;
             pos += nameSize;
             *at += nameSize;
+            // A number in both: its 8 bytes settle it.
+            uint32_t word = 0, was = 0;
+            if (Left() >= 12 && baseSize - *at >= 12) {
+                memcpy(&word, data + pos, 4);
+                memcpy(&was, base + *at, 4);
+            }
+            if (word == was && word == VALUE_NUMBER && Left() >= 12) {
+                *at += 12;
+                if (memcmp(data + pos + 4, base + *at - 8, 8) != 0) {
+                    PlaceNumber(now);
+                    continue;
+                }
+                if (now->flags != PROP_DEFAULT) now->flags = PROP_DEFAULT;
+                pos += 12;
+                continue;
+            }
             // The saved value is measured; when the world's bytes there are
             // the same, so is the world's value.
             RollbackSpan here{data + pos, Left()}, there{base + *at, baseSize - *at};
@@ -1871,6 +1901,7 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
         size_t at = static_cast<size_t>(world->pos) + 4;
         bool over = true;
         for (size_t k = 0; k < ids.size() && over; ++k) {
+            if (k + 2 < live.size() && live[k + 2]) __builtin_prefetch(live[k + 2]->m_slotMap);
             CInstance* i = live[k];
             over = i && d.InstanceOver(i, world->bytes, static_cast<size_t>(world->length), &at);
             if (over) relayer(i);
