@@ -365,7 +365,23 @@ struct Serializer {
         }
         out.Put<uint32_t>(v->kind);
         switch (kind) {
-        case VALUE_STRING: out.PutString(RValue_GetText(v)); return;
+        case VALUE_STRING: {
+            // A text record knows its length; the bytes up to the terminator
+            // are written.
+            const RefString* r = v->pRefString;
+            const size_t n = r && r->text ? static_cast<size_t>(r->length & 0x7FFFFFFF) : 0;
+            if (r == nullptr || r->text == nullptr || r->text[n] != 0) {
+                out.PutString(RValue_GetText(v));
+                return;
+            }
+            uint8_t* p = out.Room(n + 1);
+            if (n < 16)
+                for (size_t k = 0; k <= n; ++k) p[k] = static_cast<uint8_t>(r->text[k]);
+            else
+                memcpy(p, r->text, n + 1);
+            out.Advance(n + 1);
+            return;
+        }
         case VALUE_ARRAY: {
             RefArray* a = v->pRefArray;
             if (a == nullptr) {
