@@ -1,5 +1,6 @@
 #include "core/ZBObjectBase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -158,6 +159,40 @@ void ZBSlotIndex::Grow()
         m_ids[i] = oldIds[j];
     }
     if (oldRecords != s_noRecords) MEM_FREE(oldRecords);
+}
+
+// ---------------------------------------------------------------------------
+// The member map's view in id order
+
+ZBSlotMap::~ZBSlotMap()
+{
+    m_index->Clear();
+    MEM_FREE(m_sorted);
+}
+
+void ZBSlotMap::Sort() const
+{
+    const int32_t n = m_map.Count();
+    if (n > m_sortedCapacity) {
+        MEM_FREE(m_sorted);
+        m_sortedCapacity = n < 8 ? 8 : n;
+        m_sorted = static_cast<ZBSlotEntry*>(MEM_ALLOC(sizeof(ZBSlotEntry) * static_cast<size_t>(m_sortedCapacity)));
+    }
+    int32_t count = 0;
+    ForEach([&](int32_t id, RValue* record) { m_sorted[count++] = {id, record}; });
+    ZBSlotEntry* e = m_sorted;
+    if (count <= 32) {
+        // Objects hold a handful of members: an insertion sort.
+        for (int32_t k = 1; k < count; ++k) {
+            const ZBSlotEntry m = e[k];
+            int32_t j = k;
+            for (; j > 0 && e[j - 1].id > m.id; --j) e[j] = e[j - 1];
+            e[j] = m;
+        }
+    } else {
+        std::sort(e, e + count, [](const ZBSlotEntry& a, const ZBSlotEntry& b) { return a.id < b.id; });
+    }
+    m_sortedCount = count;
 }
 
 // ---------------------------------------------------------------------------

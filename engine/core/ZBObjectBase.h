@@ -92,6 +92,12 @@ private:
     static int32_t s_noIds[1];
 };
 
+// An entry of a member map's view in id order.
+struct ZBSlotEntry {
+    int32_t id;
+    RValue* record;
+};
+
 // The member map: variable id -> member record. The engine's integer-keyed map
 // (Hash_Int, Robin-Hood probing, first capacity 8) keeps the order in which
 // members are reported and iterated; lookups go through the index beside it,
@@ -99,7 +105,7 @@ private:
 class ZBSlotMap {
 public:
     explicit ZBSlotMap(ZBSlotIndex* index) : m_map(8), m_index(index) {}
-    ~ZBSlotMap() { m_index->Clear(); }
+    ~ZBSlotMap();
     ZBSlotMap(const ZBSlotMap&) = delete;
     ZBSlotMap& operator=(const ZBSlotMap&) = delete;
     RValue* Find(int32_t id) const { return m_index->Find(id); }
@@ -107,12 +113,26 @@ public:
     {
         m_map.Insert(id, record);
         m_index->Set(id, record);
+        m_sortedCount = -1;
     }
     void Remove(int32_t id)
     {
         m_map.Delete(id);
         m_index->Remove(id);
+        m_sortedCount = -1;
     }
+    // The entries in ascending id, records with unset values among them. The
+    // view is kept until the map next changes, so a reader that visits an
+    // object's members in id order again and again sorts them once; it is
+    // valid until then.
+    const ZBSlotEntry* Sorted(int32_t* count) const
+    {
+        if (m_sortedCount < 0) Sort();
+        *count = m_sortedCount;
+        return m_sorted;
+    }
+    // True while the view last given out is still the map's.
+    bool SortedCurrent() const { return m_sortedCount >= 0; }
     int32_t Count() const { return m_map.Count(); }
     int32_t Capacity() const { return m_map.Capacity(); }
     // Visits the entries in map order.
@@ -140,11 +160,18 @@ public:
     {
         m_map.ClearWithCallback();
         m_index->Clear();
+        m_sortedCount = -1;
     }
 
 private:
+    void Sort() const;
+
     CHashMap<int32_t, RValue*> m_map;
     ZBSlotIndex* m_index;
+    // The view in id order (m_sortedCount -1 while it has to be made again).
+    mutable ZBSlotEntry* m_sorted = nullptr;
+    mutable int32_t m_sortedCount = -1;
+    mutable int32_t m_sortedCapacity = 0;
 };
 
 // Member-value records (16 bytes each) with a main-thread free list.

@@ -378,7 +378,14 @@ public:
         // A state this listener wrote, handed back by the ring with its
         // checksum just verified, holds the writer's bytes unchanged.
         const bool written = state == Sync_VerifiedState() && WasWritten(state, length);
-        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize, written)) {
+        // The world's state, when the ring vouches for it and this listener
+        // wrote it: its instance block follows the same header.
+        const SavedFrame* now = written ? Sync_WorldState() : nullptr;
+        RollbackWorldState world;
+        if (now && WasWritten(now->state, now->stateSize))
+            world = {now->state, now->stateSize, pos, now->list, now->listSize};
+        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize, written,
+                                           world.bytes ? &world : nullptr)) {
             g_Rollback.currentFrame = before;
             return false;
         }

@@ -196,7 +196,9 @@ int32_t SyncTestBackend::AdvanceFrame()
     }
     if (f <= m_lastVerified) return ROLLBACK_OK;
 
-    if (!Sync_LoadFrame(&m_sync, m_lastVerified)) return ROLLBACK_OK;
+    // The frame was saved just above and nothing ran since: the world is in
+    // that state.
+    if (!Sync_LoadFrame(&m_sync, m_lastVerified, true)) return ROLLBACK_OK;
     // The first run's state is needed until the second run is compared with
     // it, and the second run's save takes its slot: the block is taken out of
     // the slot instead of copied.

@@ -1,7 +1,7 @@
 #include "rollback/Rollback_Stream.h"
 
 #include <algorithm>
-#include <new>
+#include <cstddef>
 #include <string>
 #include <unordered_set>
 
@@ -21,531 +21,25 @@
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "rollback/Rollback_Blocks.h"
+#include "rollback/Rollback_StreamForm.h"
 #include "rooms/Layer.h"
 
 int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS] = {};
 
 namespace {
 
-constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
 // The class name the reader gives the plain structs it makes or refills.
 constexpr const char* kLoadedStructClass = "___struct___";
-// Bits of the saved flags that follow the instance's present place instead.
-constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
 // The smallest encodings, for counts checked against the data left.
 constexpr size_t kMinInstanceRecord = 194, kMinMember = 5, kMinValue = 4;
 // A channel body is at least an empty name and three int32, a point six
 // float32.
 constexpr size_t kMinChannelBody = 13, kPointBody = 24;
-// What a new channel has before anything sets it.
-constexpr int32_t kNewChannelIterations = 16;
-
-const char* NameOf(int32_t id)
-{
-    const char* n = Code_Variable_GetName(0, id);
-    return n ? n : "";
-}
-
-// The members with a set value of an object, in ascending variable id: in
-// room for a handful on the stack, else on the heap.
-class SortedMembers {
-public:
-    explicit SortedMembers(const ZBSlotMap* map)
-    {
-        if (map == nullptr) return;
-        // The map's capacity bounds the entries a walk meets.
-        if (map->Capacity() > kLocal) {
-            m_heap.resize(static_cast<size_t>(map->Capacity()));
-            m_list = m_heap.data();
-        }
-        Member* list = m_list;
-        int32_t n = 0;
-        map->ForEach([&](int32_t id, RValue* v) {
-            if (v->kind != VALUE_UNSET) list[n++] = {id, v};
-        });
-        // Objects hold a handful of members: an insertion sort.
-        for (int32_t k = 1; k < n; ++k) {
-            const Member m = list[k];
-            int32_t j = k;
-            for (; j > 0 && list[j - 1].id > m.id; --j) list[j] = list[j - 1];
-            list[j] = m;
-        }
-        m_count = n;
-    }
-    struct Member {
-        int32_t id;
-        RValue* value;
-    };
-    const Member* begin() const { return m_list; }
-    const Member* end() const { return m_list + m_count; }
-    int32_t Count() const { return m_count; }
-
-private:
-    static constexpr int32_t kLocal = 32;
-    Member m_local[kLocal];
-    std::vector<Member> m_heap;
-    Member* m_list = m_local;
-    int32_t m_count = 0;
-};
-
-// Member names as the stream holds them (the text and its terminator), by
-// variable id, for the name table they were taken from. A name the table
-// does not know yet is not kept: it may be entered later. Short names are
-// kept in 16 bytes, copied whole in one move.
-struct StreamName {
-    uint8_t bytes[16];
-    uint32_t size;  // with the terminator; 0 until known
-    std::string text;
-};
-struct StreamNameCache {
-    uint32_t generation = 0;
-    std::vector<StreamName> named, builtIn;
-};
-StreamNameCache s_streamNames;
-
-// Drops the names when the name table was made anew; once per stream.
-void StreamNames_Check()
-{
-    StreamNameCache& c = s_streamNames;
-    if (c.generation == Code_Variable_TableGeneration()) return;
-    c.named.clear();
-    c.builtIn.clear();
-    c.generation = Code_Variable_TableGeneration();
-}
-
-// The stream form of the name of id, or null when it is not to be kept.
-const StreamName* StreamNameOf(int32_t id)
-{
-    StreamNameCache& c = s_streamNames;
-    std::vector<StreamName>* table = id >= VARIABLE_ID_BASE ? &c.named : &c.builtIn;
-    const size_t at = static_cast<size_t>(id >= VARIABLE_ID_BASE ? id - VARIABLE_ID_BASE : id);
-    if (id < 0 || at >= (1u << 16)) return nullptr;
-    if (at >= table->size()) table->resize(at + 1, StreamName{{}, 0, {}});
-    StreamName& name = (*table)[at];
-    if (name.size == 0) {
-        const char* text = Code_Variable_GetName(0, id);
-        if (text == nullptr || strcmp(text, "<unknown variable>") == 0) return nullptr;
-        name.text = text;
-        name.size = static_cast<uint32_t>(name.text.size() + 1);
-        if (name.size <= sizeof name.bytes) memcpy(name.bytes, name.text.c_str(), name.size);
-    }
-    return &name;
-}
-
-// Writes the name of id; room: bytes to reserve after it.
-uint8_t* PutName(RollbackWriter& out, int32_t id, size_t room)
-{
-    // Named ids already kept are found without the checks of StreamNameOf.
-    const std::vector<StreamName>& named = s_streamNames.named;
-    const size_t at = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
-    const StreamName* name = at < named.size() && named[at].size != 0 ? &named[at] : StreamNameOf(id);
-    if (name == nullptr) {
-        out.PutString(NameOf(id));
-        return out.Room(room);
-    }
-    uint8_t* p = out.Room(sizeof name->bytes + room);
-    if (name->size <= sizeof name->bytes) memcpy(p, name->bytes, sizeof name->bytes);
-    else memcpy(p, name->text.c_str(), name->size);
-    out.Advance(name->size);
-    return p + name->size;
-}
-
-// 64-bit keys (object addresses, instance ids) to int32 values: open
-// addressing with linear probing, at most half full, emptied at once by a new
-// generation so that one table serves save after save without allocating.
-class RollbackKeyIndex {
-public:
-    void Clear()
-    {
-        m_count = 0;
-        if (++m_generation == 0) {
-            for (Entry& e : m_entries) e.generation = 0;
-            m_generation = 1;
-        }
-    }
-    bool Empty() const { return m_count == 0; }
-    const int32_t* Find(uint64_t key) const
-    {
-        if (m_entries.empty()) return nullptr;
-        for (size_t i = Home(key);; i = (i + 1) & m_mask) {
-            const Entry& e = m_entries[i];
-            if (e.generation != m_generation) return nullptr;
-            if (e.key == key) return &e.value;
-        }
-    }
-    // The value of the key; when the key is new, it is entered with value
-    // and null is returned.
-    const int32_t* FindOrInsert(uint64_t key, int32_t value)
-    {
-        if ((m_count + 1) * 2 > m_entries.size()) Grow();
-        size_t i = Home(key);
-        for (;; i = (i + 1) & m_mask) {
-            Entry& e = m_entries[i];
-            if (e.generation != m_generation) break;
-            if (e.key == key) return &e.value;
-        }
-        m_entries[i] = {key, value, m_generation};
-        ++m_count;
-        return nullptr;
-    }
-    // The key must not be in the table yet.
-    void Insert(uint64_t key, int32_t value)
-    {
-        if ((m_count + 1) * 2 > m_entries.size()) Grow();
-        size_t i = Home(key);
-        while (m_entries[i].generation == m_generation) i = (i + 1) & m_mask;
-        m_entries[i] = {key, value, m_generation};
-        ++m_count;
-    }
-
-private:
-    struct Entry {
-        uint64_t key;
-        int32_t value;
-        uint32_t generation;
-    };
-    size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & m_mask; }
-    void Grow()
-    {
-        std::vector<Entry> old;
-        old.swap(m_entries);
-        const uint32_t live = m_generation;
-        m_entries.assign(old.empty() ? 64 : old.size() * 2, Entry{0, 0, 0});
-        m_mask = m_entries.size() - 1;
-        m_generation = 1;
-        m_count = 0;
-        for (const Entry& e : old)
-            if (e.generation == live) Insert(e.key, e.value);
-    }
-
-    std::vector<Entry> m_entries;
-    size_t m_mask = 0;
-    size_t m_count = 0;
-    uint32_t m_generation = 1;
-};
-
-// ---------------------------------------------------------------------------
-// The writer.
-
-struct Serializer {
-    RollbackWriter& out;
-    RollbackKeyIndex& refIds;
-    RollbackKeyIndex& ordinals;
-    int32_t nextRef = 0;
-    CInstance* self = nullptr;
-
-    // True when the object was written before (Seen) or is the instance
-    // being written (Self); after New the caller writes the content.
-    bool Reference(const void* identity)
-    {
-        if (self && identity == static_cast<const void*>(self)) {
-            out.Put<uint8_t>(REF_SELF);
-            return true;
-        }
-        const uint64_t key = reinterpret_cast<uintptr_t>(identity);
-        const int32_t* seen = refIds.FindOrInsert(key, nextRef);
-        uint8_t* p = out.Room(5);
-        p[0] = seen ? REF_SEEN : REF_NEW;
-        const int32_t refId = seen ? *seen : nextRef++;
-        memcpy(p + 1, &refId, 4);
-        out.Advance(5);
-        return seen != nullptr;
-    }
-
-    void Members(ZBObjectBase* o)
-    {
-        const size_t at = out.Size();
-        out.Put<int32_t>(0);
-        const SortedMembers members(o->m_slotMap);
-        for (const SortedMembers::Member& m : members) {
-            const RValue* v = m.value;
-            // A number goes with its name through one reservation.
-            uint8_t* p = PutName(out, m.id, 12);
-            const uint32_t kind = KindOf(v);
-            if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
-                memcpy(p, &v->kind, 4);
-                memcpy(p + 4, &v->val, 8);
-                out.Advance(12);
-                continue;
-            }
-            Value(v);
-        }
-        out.PatchAt<int32_t>(at, members.Count());
-    }
-
-    void Object(const RValue* v)
-    {
-        ZBObjectBase* o = v->pObj;
-        out.Put<int32_t>(o == nullptr ? 1 : 0);
-        if (o == nullptr) return;
-        out.Put<int32_t>(o->m_kind);
-        if (o->m_kind == OBJECT_KIND_INSTANCE) {
-            CInstance* i = static_cast<CInstance*>(o);
-            out.Put<int32_t>(i == self ? -1 : i->m_id);
-            out.Put<int32_t>(i->m_objectIndex);
-            return;
-        }
-        if (Reference(o)) return;
-        switch (o->m_kind) {
-        case OBJECT_KIND_METHOD: {
-            CScriptRef* m = static_cast<CScriptRef*>(o);
-            out.Put<int32_t>(Method_GetFunctionIndex(v));
-            const bool bound = m->m_boundSelf.kind != VALUE_UNSET;
-            out.Put<int32_t>(bound ? 1 : 0);
-            if (bound) Value(&m->m_boundSelf);
-            break;
-        }
-        // A curve, channel or point struct whose object has gone is written
-        // as an empty one, so that the stream stays readable.
-        case SEQKIND_CURVE: Curve(static_cast<const CAnimCurve*>(SequenceScript_FromValue(v, SEQKIND_CURVE))); break;
-        case SEQKIND_CHANNEL:
-            Channel(static_cast<const CAnimCurveChannel*>(SequenceScript_FromValue(v, SEQKIND_CHANNEL)));
-            break;
-        case SEQKIND_POINT: Point(static_cast<const CCurvePoint*>(SequenceScript_FromValue(v, SEQKIND_POINT))); break;
-        default: break;
-        }
-        Members(o);
-    }
-
-    // A curve: name, channel count, asset flag, then its channels, each
-    // without a reference header or members.
-    void Curve(const CAnimCurve* c)
-    {
-        out.PutString(c && c->hasName ? c->name.c_str() : "");
-        out.Put<int32_t>(c ? static_cast<int32_t>(c->channels.size()) : 0);
-        out.Put<int32_t>(c && c->fromGameData ? 1 : 0);
-        if (c == nullptr) return;
-        for (const std::shared_ptr<CAnimCurveChannel>& channel : c->channels) Channel(channel.get());
-    }
-
-    // A channel: name, curve type, iterations, point count, then its points.
-    void Channel(const CAnimCurveChannel* c)
-    {
-        out.PutString(c && c->hasName ? c->name.c_str() : "");
-        uint8_t* p = out.Room(12);
-        const int32_t head[3] = {c ? c->type : ANIMCURVE_LINEAR, c ? c->iterations : kNewChannelIterations,
-                                 c ? static_cast<int32_t>(c->points.size()) : 0};
-        memcpy(p, head, sizeof head);
-        out.Advance(sizeof head);
-        if (c == nullptr) return;
-        for (const std::shared_ptr<CCurvePoint>& point : c->points) Point(point.get());
-    }
-
-    // A point: its six floats in order.
-    void Point(const CCurvePoint* c)
-    {
-        const float f[6] = {c ? c->posx : 0, c ? c->value : 0, c ? c->inX : 0,
-                            c ? c->inY : 0,  c ? c->outX : 0,  c ? c->outY : 0};
-        out.Put(f, sizeof f);
-    }
-
-    void Value(const RValue* v)
-    {
-        const uint32_t kind = KindOf(v);
-        if (kind == VALUE_REF) {
-            const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
-            if (ordinals.Empty()) {
-                out.Put<uint32_t>(v->kind);
-                out.Put<int32_t>(id);
-                return;
-            }
-            const int32_t* ordinal = ordinals.Find(static_cast<uint32_t>(id));
-            if (ordinal == nullptr) {
-                out.Put<int32_t>(VALUE_UNDEFINED);
-                return;
-            }
-            out.Put<uint32_t>(v->kind);
-            out.Put<int32_t>(*ordinal);
-            return;
-        }
-        switch (kind) {
-        case VALUE_NUMBER:
-        case VALUE_BOOL: {
-            uint8_t* p = out.Room(12);
-            memcpy(p, &v->kind, 4);
-            memcpy(p + 4, &v->val, 8);
-            out.Advance(12);
-            return;
-        }
-        default: break;
-        }
-        out.Put<uint32_t>(v->kind);
-        switch (kind) {
-        case VALUE_STRING: out.PutString(RValue_GetText(v)); return;
-        case VALUE_ARRAY: {
-            RefArray* a = v->pRefArray;
-            if (a == nullptr) {
-                out.Put<uint8_t>(REF_UNREGISTERED);
-                out.Put<int32_t>(0);
-                return;
-            }
-            if (Reference(a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a))) return;
-            out.Put<int32_t>(a->length);
-            for (int32_t k = 0; k < a->length; ++k) Value(&a->items[k]);
-            return;
-        }
-        case VALUE_PTR:
-        case VALUE_INT64: out.Put<uint64_t>(v->bits); return;
-        case VALUE_UNDEFINED:
-        case VALUE_NULL: return;
-        case VALUE_STRUCT: Object(v); return;
-        case VALUE_INT32: out.Put<int32_t>(v->v32); return;
-        default:
-            // Reported, and the state is still written: only the kind word
-            // stands for the value. The reader knows the kinds of the value
-            // layer it cannot carry; any other word makes it refuse the state.
-            ErrorConsole_Output("Can't serialize RValue with kind=%u (%s).\n", v->kind, RValue_KindName(v));
-            if (kind != VALUE_VEC3 && kind != VALUE_VEC4 && kind != VALUE_VEC44 && kind != VALUE_ACCESSOR &&
-                kind != VALUE_ITERATOR && kind != VALUE_UNSET)
-                out.MarkUnreadable();
-            return;
-        }
-    }
-
-    void Instance(CInstance* i)
-    {
-        if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
-        self = i;
-        // The fixed part, at most 242 bytes, through one reservation.
-        uint8_t* const start = out.Room(256);
-        uint8_t* p = start;
-        auto put = [&p](const auto& v) {
-            memcpy(p, &v, sizeof v);
-            p += sizeof v;
-        };
-        put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
-        put(static_cast<int32_t>(i->m_objectIndex));
-        put(static_cast<int32_t>(i->m_spriteIndex));
-        const float image[] = {i->m_sequenceFrameTime, i->m_sequenceFrameTimePrevious, i->m_sequenceSpeedFactor,
-                               i->m_imageIndex,        i->m_imageSpeed,                i->m_imageXScale,
-                               i->m_imageYScale,       i->m_imageAngle,                i->m_imageAlpha};
-        put(image);
-        put(static_cast<uint32_t>(i->m_imageBlend));
-        put(static_cast<int32_t>(i->m_maskIndex));
-        put(static_cast<float>(i->m_depth));
-        const float motion[] = {i->m_x,        i->m_y,         i->m_xStart,   i->m_yStart,
-                                i->m_xPrevious, i->m_yPrevious, i->m_direction, i->m_speed,
-                                i->m_friction, i->m_gravityDirection, i->m_gravity, i->m_hspeed,
-                                i->m_vspeed,   i->m_bboxLeft,  i->m_bboxRight, i->m_bboxTop,
-                                i->m_bboxBottom};
-        put(motion);
-        put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
-        memcpy(p, i->m_alarms, sizeof i->m_alarms);
-        p += sizeof i->m_alarms;
-        const InstancePathTimeline* path = i->m_pathTimeline;
-        put(static_cast<int32_t>(path ? 1 : 0));
-        if (path) {
-            put(static_cast<int32_t>(path->pathIndex));
-            const float a[] = {path->pathPosition, path->pathPositionPrevious, path->pathSpeed, path->pathScale,
-                               path->pathOrientation};
-            put(a);
-            put(static_cast<int32_t>(path->pathEndAction));
-            const float b[] = {path->pathStartX, path->pathStartY};
-            put(b);
-            put(static_cast<int32_t>(path->timelineIndex));
-            const float c[] = {path->timelinePrevPosition, path->timelinePosition, path->timelineSpeed};
-            put(c);
-        }
-        put(static_cast<int16_t>(i->m_mouseOverState));
-        put(static_cast<float>(i->m_cachedFrameCount));
-        out.Advance(static_cast<size_t>(p - start));
-        Members(i);
-        self = nullptr;
-    }
-};
-
-}  // namespace
-
-RollbackWriter::~RollbackWriter() { RollbackBlock_Give(m_data); }
-
-void RollbackWriter::Grow(size_t n)
-{
-    size_t capacity = m_capacity * 2 > 4096 ? m_capacity * 2 : 4096;
-    if (capacity < m_size + n) capacity = m_size + n;
-    uint8_t* data = static_cast<uint8_t*>(RollbackBlock_Take(capacity));
-    if (data == nullptr) throw std::bad_alloc();
-    if (m_size) memcpy(data, m_data, m_size);
-    RollbackBlock_Give(m_data);
-    m_data = data;
-    m_capacity = RollbackBlock_Capacity(data);
-}
-
-uint8_t* RollbackWriter::Detach()
-{
-    if (m_data == nullptr) Grow(1);
-    uint8_t* data = m_data;
-    m_data = nullptr;
-    m_size = m_capacity = 0;
-    return data;
-}
-
-void RollbackWriter::PutString(const char* text)
-{
-    const size_t n = text ? strlen(text) : 0;
-    uint8_t* p = Room(n + 1);
-    if (n) memcpy(p, text, n);
-    p[n] = 0;
-    m_size += n + 1;
-}
-
-namespace {
-
-void SavedInstancesInto(std::vector<CInstance*>& kept)
-{
-    kept.clear();
-    if (g_RunRoom == nullptr) return;
-    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
-        if ((i->m_instanceFlags & INSTANCE_MANAGED) &&
-            !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED)))
-            kept.push_back(i);
-}
-
-}  // namespace
-
-std::vector<CInstance*> Rollback_SavedInstances()
-{
-    std::vector<CInstance*> kept;
-    SavedInstancesInto(kept);
-    return kept;
-}
-
-bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count)
-{
-    // A state is saved every frame: the list and tables are kept from one to
-    // the next.
-    static std::vector<CInstance*> kept;
-    SavedInstancesInto(kept);
-    StreamNames_Check();
-    static RollbackKeyIndex refIds, ordinals;
-    refIds.Clear();
-    ordinals.Clear();
-    Serializer s{out, refIds, ordinals};
-    list->assign(1, static_cast<int32_t>(kept.size()));
-    for (size_t k = 0; k < kept.size(); ++k) {
-        list->push_back(kept[k]->m_id);
-        if (ordinals.Find(static_cast<uint32_t>(kept[k]->m_id)) == nullptr)
-            ordinals.Insert(static_cast<uint32_t>(kept[k]->m_id), static_cast<int32_t>(k));
-    }
-    out.Put<int32_t>(static_cast<int32_t>(kept.size()));
-    for (CInstance* i : kept) s.Instance(i);
-    *count = static_cast<int32_t>(kept.size());
-    return true;
-}
-
-void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
-{
-    StreamNames_Check();
-    RollbackKeyIndex refIds, ordinals;
-    Serializer s{out, refIds, ordinals};
-    s.Value(value);
-}
 
 // ---------------------------------------------------------------------------
 // The reader. It runs twice over a block: first without changing anything,
 // to check every count, length, RefID and kind against the data; then, only
 // when that passed, for real.
-
-namespace {
 
 // Where a value naming a missing instance goes once that instance exists.
 struct PendingInstance {
@@ -665,6 +159,130 @@ bool RollbackCurve_SameChannel(const CAnimCurveChannel& c, const RollbackChannel
     return true;
 }
 
+
+// The length of the record's fixed part at p (left bytes there), or 0.
+size_t RollbackDiff_FixedLength(const uint8_t* p, size_t left)
+{
+    if (left < sizeof(RollbackFixedPart) + kFixedTail) return 0;
+    int32_t hasPath = 0;
+    memcpy(&hasPath, p + offsetof(RollbackFixedPart, hasPath), 4);
+    const size_t n = sizeof(RollbackFixedPart) + (hasPath > 0 ? kPathFields : 0) + kFixedTail;
+    return n <= left ? n : 0;
+}
+
+// True when the n bytes at a and b are equal; up to 16 of them are compared
+// in two words when both places have 16 bytes left.
+inline bool RollbackDiff_Same(const uint8_t* a, size_t leftA, const uint8_t* b, size_t leftB, size_t n)
+{
+    if (n > 16 || leftA < 16 || leftB < 16) return n <= leftA && n <= leftB && memcmp(a, b, n) == 0;
+    uint64_t x[2], y[2];
+    memcpy(x, a, 16);
+    memcpy(y, b, 16);
+    const uint64_t d0 = x[0] ^ y[0], d1 = x[1] ^ y[1];
+    if (n <= 8) return (n == 8 ? d0 : d0 & ((uint64_t{1} << (8 * n)) - 1)) == 0;
+    return d0 == 0 && (n == 16 ? d1 : d1 & ((uint64_t{1} << (8 * (n - 8))) - 1)) == 0;
+}
+
+// The size of the name at p with its terminator, or 0 when p holds none.
+inline size_t RollbackDiff_NameSize(const uint8_t* p, size_t left)
+{
+    if (left >= 16) {
+        // The first zero byte of the first 16.
+        uint64_t w[2];
+        memcpy(w, p, 16);
+        for (int32_t h = 0; h < 2; ++h) {
+            const uint64_t zero = (w[h] - 0x0101010101010101ull) & ~w[h] & 0x8080808080808080ull;
+            if (zero) return static_cast<size_t>(8 * h + __builtin_ctzll(zero) / 8 + 1);
+        }
+    }
+    const void* end = memchr(p, 0, left);
+    return end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) + 1 : 0;
+}
+
+// What a member value of a written stream holds, for a load over the state
+// the room is in: values without objects, texts, and values holding arrays
+// or structs (whose RefIDs tie them to the rest of the stream).
+enum RollbackSpanKind { SPAN_PLAIN, SPAN_TEXT, SPAN_SHARED };
+
+// Walks one value of a written stream, measuring it. False for what a load
+// over the room's state leaves to the whole load: a struct other than a
+// plain one met at the top (a new struct nested deeper, a null or instance
+// struct, a method, curve or unknown object) and kinds a state cannot carry.
+struct RollbackSpan {
+    const uint8_t* p;
+    size_t left;
+    size_t at = 0;
+    RollbackSpanKind kind = SPAN_PLAIN;
+    bool newStruct = false;  // the value is a struct the stream holds first here
+
+    bool Take(size_t n)
+    {
+        if (left - at < n) return false;
+        at += n;
+        return true;
+    }
+    template <typename T>
+    bool Read(T* v)
+    {
+        if (left - at < sizeof(T)) return false;
+        memcpy(v, p + at, sizeof(T));
+        at += sizeof(T);
+        return true;
+    }
+    bool Text()
+    {
+        const size_t n = RollbackDiff_NameSize(p + at, left - at);
+        at += n;
+        return n != 0;
+    }
+    bool Value(int32_t depth)
+    {
+        uint32_t word = 0;
+        if (!Read(&word)) return false;
+        switch (word & KIND_MASK) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL:
+        case VALUE_PTR:
+        case VALUE_INT64: return Take(8);
+        case VALUE_INT32:
+        case VALUE_REF: return Take(4);
+        case VALUE_UNDEFINED:
+        case VALUE_NULL: return true;
+        case VALUE_STRING:
+            if (depth == 0) kind = SPAN_TEXT;
+            return Text();
+        case VALUE_ARRAY: {
+            kind = SPAN_SHARED;
+            uint8_t rk = 0;
+            int32_t n = 0;
+            if (!Read(&rk)) return false;
+            if (rk == REF_SEEN) return Take(4);
+            if ((rk == REF_NEW && !Take(4)) || (rk != REF_NEW && rk != REF_UNREGISTERED)) return false;
+            if (!Read(&n) || n < 0) return false;
+            for (int32_t k = 0; k < n; ++k)
+                if (!Value(depth + 1)) return false;
+            return true;
+        }
+        case VALUE_STRUCT: {
+            kind = SPAN_SHARED;
+            int32_t isNull = 0, objectKind = 0, n = 0;
+            uint8_t rk = 0;
+            if (!Read(&isNull) || isNull != 0 || !Read(&objectKind) || objectKind != OBJECT_KIND_STRUCT || !Read(&rk))
+                return false;
+            if (rk == REF_SELF) return true;
+            if (rk == REF_SEEN) return Take(4);
+            if (rk != REF_NEW || depth > 0 || !Take(4)) return false;
+            newStruct = true;
+            if (!Read(&n) || n < 0) return false;
+            for (int32_t k = 0; k < n; ++k)
+                if (!Text() || !Value(depth + 1)) return false;
+            return true;
+        }
+        default: return false;
+        }
+    }
+};
+
 struct Deserializer {
     const uint8_t* data;
     size_t size;
@@ -702,6 +320,7 @@ struct Deserializer {
         refKinds.swap(spare.refKinds);
         if (applying) {
             MemberNames_Check();
+            RollbackStream_CheckNames();
             objectPrototype = Struct_GetObjectPrototype();
         }
     }
@@ -842,6 +461,31 @@ struct Deserializer {
         return true;
     }
 
+    // True, reading it, when the stream holds the name (text and
+    // terminator) at the read position.
+    bool NameHere(const StreamName* name)
+    {
+        const size_t n = name->size;
+        if (n <= sizeof name->bytes && Left() >= sizeof name->bytes) {
+            // Sixteen bytes of the stream, those past the name cleared (the
+            // kept bytes are zero there).
+            uint64_t at[2], want[2];
+            memcpy(at, data + pos, sizeof at);
+            memcpy(want, name->bytes, sizeof want);
+            if (n < 8) {
+                at[0] &= (uint64_t{1} << (8 * n)) - 1;
+                at[1] = 0;
+            } else if (n < 16) {
+                at[1] &= (uint64_t{1} << (8 * (n - 8))) - 1;
+            }
+            if (at[0] != want[0] || at[1] != want[1]) return false;
+        } else if (Left() < n || memcmp(data + pos, name->text.c_str(), n) != 0) {
+            return false;
+        }
+        pos += n;
+        return true;
+    }
+
     // Reads a members section into the target. With exact set (an object
     // that existed before the load) members the section does not hold are
     // removed afterwards, so the object holds just the saved ones.
@@ -866,14 +510,38 @@ struct Deserializer {
         }
         int32_t placedCount = 0;
         SectionName* const names = into ? SectionNames(m) : nullptr;
+        // The target's members in id order, the order a section lists its
+        // names in: while the saved names follow them, each is settled by
+        // one compare with the name of the next member and its record is at
+        // hand. An unset record the section does not name is passed over.
+        const ZBSlotMap* map = straight && target != scratch ? target->m_slotMap : nullptr;
+        int32_t orderCount = 0, next = 0;
+        const ZBSlotEntry* order = map ? map->Sorted(&orderCount) : nullptr;
         for (int32_t k = 0; k < m; ++k) {
             const char* name = nullptr;
             int32_t id = -1;
             RValue* now = nullptr;
             if (into) {
-                if (!MemberName(names ? names + k : nullptr, &name, &id)) return false;
+                for (; order && next < orderCount; ++next) {
+                    const StreamName* held = RollbackStream_NameOf(order[next].id);
+                    name = reinterpret_cast<const char*>(data + pos);
+                    if (held && held->namesId && NameHere(held)) {
+                        id = order[next].id;
+                        now = order[next].record;
+                        ++next;
+                        break;
+                    }
+                    if (order[next].record->kind != VALUE_UNSET) {
+                        order = nullptr;
+                        break;
+                    }
+                }
+                if (now == nullptr) {
+                    order = nullptr;
+                    if (!MemberName(names ? names + k : nullptr, &name, &id)) return false;
+                    now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
+                }
                 if (exact) placed[placedCount++] = id;
-                now = target->m_slotMap ? target->m_slotMap->Find(id) : nullptr;
                 if (straight && now && PlaceNumber(now)) continue;
                 const bool direct =
                     target->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < target->m_directCapacity;
@@ -898,6 +566,7 @@ struct Deserializer {
                 // The member's text equals the saved one: it stays as it is.
                 keepHeld = false;
                 if (target->IsExtensible()) now->flags = PROP_DEFAULT;
+                if (order && !map->SortedCurrent()) order = nullptr;
                 continue;
             }
             for (size_t p = pendingBefore; p < pending.size(); ++p)
@@ -906,6 +575,20 @@ struct Deserializer {
                     pending[p].name = name;
                 }
             Place(target, id, &v, now);
+            // Reading a value changes no member of the target; should one
+            // have changed all the same, the names are found by lookup.
+            if (order && !map->SortedCurrent()) order = nullptr;
+        }
+        if (exact && order && target->m_slotMap == map) {
+            // Every saved name was the next member's: those after the last
+            // go (the ones passed over are unset).
+            for (int32_t j = next; j < orderCount; ++j) {
+                RValue* v = order[j].record;
+                if (v->kind == VALUE_UNSET) continue;
+                RValue_Release(v);
+                v->kind = VALUE_UNSET;
+            }
+            return true;
         }
         if (exact && into && target->m_slotMap && target->m_slotMap->Count() > placedCount) {
             // Usually the object holds just the saved members: its map has
@@ -941,12 +624,19 @@ struct Deserializer {
         if (o == nullptr) return nullptr;
         if (o->m_kind == SEQKIND_CURVE) {
             if (SequenceScript_FromValue(now, SEQKIND_CURVE) == nullptr) return nullptr;
-        } else if (o->m_kind != OBJECT_KIND_STRUCT || o->m_className == nullptr || o->m_prototype != objectPrototype ||
-                   (o->m_className != kLoadedStructClass && strcmp(o->m_className, kLoadedStructClass) != 0 &&
-                    strcmp(o->m_className, "Object") != 0)) {
+        } else if (!PlainStruct(o)) {
             return nullptr;
         }
         return taken.Find(reinterpret_cast<uintptr_t>(o)) ? nullptr : o;
+    }
+
+    // A struct such as the load makes: the object prototype's, class
+    // "Object" or the loader's own.
+    bool PlainStruct(const ZBObjectBase* o) const
+    {
+        return o->m_kind == OBJECT_KIND_STRUCT && o->m_className != nullptr && o->m_prototype == objectPrototype &&
+               (o->m_className == kLoadedStructClass || strcmp(o->m_className, kLoadedStructClass) == 0 ||
+                strcmp(o->m_className, "Object") == 0);
     }
 
     // The RefID header; true when the slot is settled and no content follows.
@@ -1307,22 +997,10 @@ struct Deserializer {
         }
     }
 
-    bool Instance(CInstance* i, bool create)
+    // The fixed part of a record, read and (apply) set on the instance.
+    bool Fixed(CInstance* i, bool create)
     {
-        self = i;
-        struct Fixed {
-            uint32_t flags;
-            int32_t objectIndex, sprite;
-            float image[9];
-            uint32_t blend;
-            int32_t mask;
-            float depth;
-            float motion[17];
-            int32_t persistent;
-            int32_t alarms[INSTANCE_ALARM_COUNT];
-            int32_t hasPath;
-        } f;
-        static_assert(sizeof(Fixed) == 184, "the fixed part of a record is read whole");
+        RollbackFixedPart f;
         if (Left() < sizeof f) return Fail(ROLLBACK_STREAM_TRUNCATED);
         memcpy(&f, data + pos, sizeof f);
         pos += sizeof f;
@@ -1385,12 +1063,137 @@ struct Deserializer {
             i->m_cachedFrameCount = lastImageNumber;
             if (i->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) i->ReinsertInCollisionTree(oldBox);
         }
+        return true;
+    }
+
+    bool Instance(CInstance* i, bool create)
+    {
+        self = i;
+        if (!Fixed(i, create)) return false;
         // A reused instance takes exactly the saved members: one it gained
         // after the saved frame would otherwise outlive the load and make the
         // frames run again differ from the first run.
         const bool ok = Members(apply ? i : nullptr, apply && i && !create);
         self = nullptr;
         return ok;
+    }
+
+    // Reads the record of instance i over the world's record of it at *at
+    // in base (the bytes a save of the room gave, nothing changed since):
+    // what is byte-equal to the world's is left as it is, which a whole read
+    // would also leave (a plain struct refilled with what it holds, a number
+    // or text set to itself), except that an array keeps its identity; the
+    // rest is set as a whole read sets it. False, the instance perhaps set in
+    // part, for a record whose members differ from the world's in name or in
+    // a value holding arrays or structs: those take the whole read.
+    bool InstanceOver(CInstance* i, const uint8_t* base, size_t baseSize, size_t* at)
+    {
+        const size_t fixedHere = RollbackDiff_FixedLength(data + pos, Left());
+        const size_t fixedThere = RollbackDiff_FixedLength(base + *at, baseSize - *at);
+        if (fixedHere == 0 || fixedThere == 0) return false;
+        // A path's position is clamped as it is set: a record with a path is
+        // set whole.
+        if (fixedHere == sizeof(RollbackFixedPart) + kFixedTail && fixedHere == fixedThere &&
+            memcmp(data + pos, base + *at, fixedHere) == 0)
+            pos += fixedHere;
+        else if (!Fixed(i, false))
+            return false;
+        *at += fixedThere;
+        if (!i->IsExtensible() || i->m_slotMap == nullptr || (i->m_directSlots && i->m_directCapacity > 0))
+            return false;
+        int32_t m = 0, was = 0;
+        if (Left() < 4 || baseSize - *at < 4) return false;
+        memcpy(&m, data + pos, 4);
+        memcpy(&was, base + *at, 4);
+        if (m != was || m < 0) return false;
+        pos += 4;
+        *at += 4;
+        // The world's section lists the members with a set value in id
+        // order: its k-th name is the k-th such member of the instance.
+        int32_t count = 0, next = 0;
+        const ZBSlotEntry* order = i->m_slotMap->Sorted(&count);
+        // Without unset records in the view its k-th entry is the k-th
+        // member; else those are passed over.
+        const bool dense = count == m;
+        self = i;
+        for (int32_t k = 0; k < m; ++k) {
+            if (!dense)
+                while (next < count && order[next].record->kind == VALUE_UNSET) ++next;
+            if (next >= count) return false;
+            RValue* now = order[next].record;
+            const int32_t id = order[next].id;
+            ++next;
+            // The world's k-th name is the one its writer gave the member:
+            // the saved name must be the same.
+            const size_t nameSize = RollbackDiff_NameSize(data + pos, Left());
+            if (nameSize == 0 || !RollbackDiff_Same(data + pos, Left(), base + *at, baseSize - *at, nameSize))
+                return false;
+            pos += nameSize;
+            *at += nameSize;
+            // A number in both: its 8 bytes settle it.
+            uint32_t word = 0, was = 0;
+            if (Left() >= 12 && baseSize - *at >= 12) {
+                memcpy(&word, data + pos, 4);
+                memcpy(&was, base + *at, 4);
+            }
+            if (word == was && word == VALUE_NUMBER && Left() >= 12) {
+                *at += 12;
+                if (memcmp(data + pos + 4, base + *at - 8, 8) != 0) {
+                    PlaceNumber(now);
+                    continue;
+                }
+                if (now->flags != PROP_DEFAULT) now->flags = PROP_DEFAULT;
+                pos += 12;
+                continue;
+            }
+            // The saved value is measured; when the world's bytes there are
+            // the same, so is the world's value.
+            RollbackSpan here{data + pos, Left()}, there{base + *at, baseSize - *at};
+            if (!here.Value(0)) return false;
+            if (RollbackDiff_Same(data + pos, Left(), there.p, there.left, here.at)) {
+                if (here.newStruct && !RefillAsHeld(now)) return false;
+                if (now->flags != PROP_DEFAULT) now->flags = PROP_DEFAULT;
+                pos += here.at;
+                *at += here.at;
+                continue;
+            }
+            if (!there.Value(0)) return false;
+            *at += there.at;
+            if (here.kind == SPAN_SHARED || there.kind == SPAN_SHARED) return false;
+            if (PlaceNumber(now)) continue;
+            offer = nullptr;
+            heldText = KindOf(now) == VALUE_STRING ? now : nullptr;
+            RValue v;
+            RValue_InitUndefined(&v);
+            if (!Value(&v, i)) {
+                RValue_Release(&v);
+                return false;
+            }
+            if (keepHeld) {
+                keepHeld = false;
+                now->flags = PROP_DEFAULT;
+                continue;
+            }
+            Place(i, id, &v, now);
+        }
+        self = nullptr;
+        return true;
+    }
+
+    // A saved struct byte-equal to the one the member holds: what a whole read
+    // does refilling it (false when the member's struct is one it would not
+    // refill but replace).
+    bool RefillAsHeld(RValue* now)
+    {
+        // The stream holds the struct once, so no other member takes it.
+        ZBObjectBase* o = KindOf(now) == VALUE_STRUCT ? now->pObj : nullptr;
+        if (o == nullptr || !PlainStruct(o)) return false;
+        o->m_className = kLoadedStructClass;
+        int32_t n = 0;
+        const ZBSlotEntry* members = o->m_slotMap ? o->m_slotMap->Sorted(&n) : nullptr;
+        for (int32_t k = 0; k < n; ++k)
+            if (members[k].record->kind != VALUE_UNSET) members[k].record->flags = PROP_DEFAULT;
+        return true;
     }
 
     void ResolvePending()
@@ -1477,8 +1280,28 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
     return ok;
 }
 
+namespace {
+
+// True when a block may be read over the world's state: both written and
+// verified, the same saved-instance list (ids without repeats) and count,
+// nothing to remove from the room.
+bool OverWorld(const uint8_t* bytes, int32_t length, int32_t at, const int32_t* list, int32_t listBytes,
+               const RollbackWorldState& world, bool plain)
+{
+    if (!plain || list == nullptr || world.list == nullptr || world.bytes == nullptr || world.bytes == bytes ||
+        listBytes != world.listBytes || memcmp(list, world.list, static_cast<size_t>(listBytes)) != 0)
+        return false;
+    if (at < 0 || length - at < 4 || world.pos < 0 || world.length - world.pos < 4) return false;
+    int32_t n = 0, was = 0;
+    memcpy(&n, bytes + at, 4);
+    memcpy(&was, world.bytes + world.pos, 4);
+    return n == was && n == list[0];
+}
+
+}  // namespace
+
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes, bool written)
+                                   int32_t listBytes, bool written, const RollbackWorldState* world)
 {
     // A state is loaded every frame of a sync test: the tables are kept.
     static std::vector<int32_t> ids;
@@ -1494,9 +1317,13 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     savedAt.Clear();
     live.assign(ids.size(), nullptr);
     remove.clear();
-    for (size_t k = 0; k < ids.size(); ++k)
+    bool distinct = true;
+    for (size_t k = 0; k < ids.size(); ++k) {
         if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
             savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
+        else
+            distinct = false;
+    }
     const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
     for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
@@ -1512,27 +1339,11 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
         Instance_DestroyTarget(i, i, TARGET_SELF, false, true);
     }
 
-    Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true, ids.data(), ids.size());
-    int32_t n = 0;
-    d.Get(&n);
     int32_t lastLayerId = -1;
     CLayer* lastLayer = nullptr;
-    for (int32_t k = 0; k < n; ++k) {
-        // The instance of a record two ahead (in a list without repeats) is
-        // asked for early: finding its members would otherwise wait for it.
-        if (static_cast<size_t>(k) + 2 < live.size() && live[static_cast<size_t>(k) + 2])
-            __builtin_prefetch(&live[static_cast<size_t>(k) + 2]->m_slotIndex);
-        const int32_t id = list && k < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(k)] : -1;
-        const int32_t* at = id >= 0 ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
-        CInstance* i = at ? live[static_cast<size_t>(*at)] : nullptr;
-        // A read that fails (possible only for bytes not checked first)
-        // ends the load at that record.
-        if (i == nullptr) {
-            i = Recreate(id);
-            if (i == nullptr || !d.Instance(i, true)) break;
-            continue;
-        }
-        if (!d.Instance(i, false)) break;
+    // A reused instance is put back on its layer when the layer no longer
+    // holds it.
+    auto relayer = [&](CInstance* i) {
         if (i->m_layerId != -1) {
             // Instances mostly share a few layers: the last one found is kept.
             if (i->m_layerId != lastLayerId) {
@@ -1550,6 +1361,52 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
                 Layer_AddInstance(room, layer, i);
             }
         }
+    };
+
+    if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
+        // The room is in the world's state: each record is read over the
+        // world's record of its instance (the lists are equal, so the k-th
+        // instance is the same in both).
+        Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos) + 4, true, ids.data(),
+                       ids.size());
+        size_t at = static_cast<size_t>(world->pos) + 4;
+        bool over = true;
+        for (size_t k = 0; k < ids.size() && over; ++k) {
+            if (k + 2 < live.size() && live[k + 2]) __builtin_prefetch(live[k + 2]->m_slotMap);
+            CInstance* i = live[k];
+            over = i && d.InstanceOver(i, world->bytes, static_cast<size_t>(world->length), &at);
+            if (over) relayer(i);
+        }
+        if (over && !d.failed) {
+            d.ResolvePending();
+            *pos = static_cast<int32_t>(d.pos);
+            return true;
+        }
+        // A record this read leaves to the whole read: the whole block is read
+        // (what was set so far is set again).
+        d.ResolvePending();
+    }
+
+    Deserializer d(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), true, ids.data(), ids.size());
+    int32_t n = 0;
+    d.Get(&n);
+    for (int32_t k = 0; k < n; ++k) {
+        // The instance of a record two ahead (in a list without repeats) is
+        // asked for early: finding its members would otherwise wait for it.
+        if (static_cast<size_t>(k) + 2 < live.size() && live[static_cast<size_t>(k) + 2])
+            __builtin_prefetch(&live[static_cast<size_t>(k) + 2]->m_slotIndex);
+        const int32_t id = list && k < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(k)] : -1;
+        const int32_t* at = id >= 0 ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
+        CInstance* i = at ? live[static_cast<size_t>(*at)] : nullptr;
+        // A read that fails (possible only for bytes not checked first)
+        // ends the load at that record.
+        if (i == nullptr) {
+            i = Recreate(id);
+            if (i == nullptr || !d.Instance(i, true)) break;
+            continue;
+        }
+        if (!d.Instance(i, false)) break;
+        relayer(i);
     }
     d.ResolvePending();
     *pos = static_cast<int32_t>(d.pos);
@@ -1608,7 +1465,7 @@ struct RefChecker {
                 ErrorConsole_Output("Warning! Object referenced in variable '%s' does not exist in the current room. "
                                     "Likely caused by creating the object in a different room. This reference will "
                                     "be replaced with 'undefined' in Rollback state.\n",
-                                    NameOf(id));
+                                    RollbackStream_VariableName(id));
             return;
         default: return;
         }

@@ -104,8 +104,19 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 // bytes are known to be exactly what the writer made of a readable stream,
 // so the check of their form before anything changes is left out (the read
 // itself still stays within the data).
+// world, when given: a state the running room is exactly in (written by the
+// writer, nothing changed since it was saved, its instance block at pos);
+// then, when both hold the same instances, only what the block differs in
+// from it is set.
+struct RollbackWorldState {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    int32_t pos = 0;
+    const int32_t* list = nullptr;
+    int32_t listBytes = 0;
+};
 bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes, bool written = false);
+                                   int32_t listBytes, bool written = false, const RollbackWorldState* world = nullptr);
 // Reads the instance block into new instances that belong to no room (the
 // caller deletes them with Rollback_FreeDetached).
 bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out);

@@ -45,6 +45,7 @@ SavedFrame& SlotOf(Sync* sync, int32_t frame)
 }
 
 const uint8_t* s_verifiedState = nullptr;
+const SavedFrame* s_worldState = nullptr;
 
 void FreeSlot(Sync* sync, SavedFrame& slot)
 {
@@ -57,6 +58,7 @@ void FreeSlot(Sync* sync, SavedFrame& slot)
 }  // namespace
 
 const uint8_t* Sync_VerifiedState() { return s_verifiedState; }
+const SavedFrame* Sync_WorldState() { return s_worldState; }
 
 void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, int32_t players, int32_t inputSize)
 {
@@ -93,7 +95,7 @@ void Sync_SaveCurrentFrame(Sync* sync)
     sync->lastSavedFrame = sync->frameCount;
 }
 
-bool Sync_LoadFrame(Sync* sync, int32_t frame)
+bool Sync_LoadFrame(Sync* sync, int32_t frame, bool worldIsLastSaved)
 {
     SavedFrame& slot = SlotOf(sync, frame);
     if (slot.frame != frame || slot.state == nullptr || slot.stateSize <= 0) {
@@ -109,7 +111,13 @@ bool Sync_LoadFrame(Sync* sync, int32_t frame)
         return false;
     }
     s_verifiedState = slot.state;
+    // Nothing ran since the last save, its bytes among the rest.
+    const SavedFrame& world = Sync_GetLastSavedFrame(sync);
+    if (worldIsLastSaved && &world != &slot && world.frame == sync->lastSavedFrame && world.state &&
+        world.stateSize > 0)
+        s_worldState = &world;
     sync->listener->LoadGameState(slot.state, slot.stateSize, slot.list, slot.listSize);
+    s_worldState = nullptr;
     s_verifiedState = nullptr;
     sync->frameCount = slot.frame;
     sync->lastSavedFrame = slot.frame;

@@ -75,13 +75,19 @@ void Sync_SaveCurrentFrame(Sync* sync);
 // Loads the saved state of that frame. A frame that has left the ring, an
 // empty slot, or a slot whose bytes no longer give the recorded checksum is
 // reported, counted and not loaded (false).
-bool Sync_LoadFrame(Sync* sync, int32_t frame);
+// worldIsLastSaved: the caller guarantees that nothing has run since the
+// last state was saved (no frame, event or built-in), so the world is in
+// that state; the listener may then set only what differs from it.
+bool Sync_LoadFrame(Sync* sync, int32_t frame, bool worldIsLastSaved = false);
 const SavedFrame& Sync_GetLastSavedFrame(const Sync* sync);
 // The state Sync_LoadFrame is handing to the listener, whose bytes it has
 // just found to give the checksum recorded when they were saved; null outside
 // that call. A listener need not check the form of such a state again when it
 // wrote the state itself.
 const uint8_t* Sync_VerifiedState();
+// The saved frame the world is in while Sync_LoadFrame hands a state over
+// with worldIsLastSaved; null otherwise.
+const SavedFrame* Sync_WorldState();
 // Takes the state block of a frame out of its slot, which keeps the frame's
 // number, checksum and list but holds no state until it is saved again; null
 // when the slot holds no state of that frame.

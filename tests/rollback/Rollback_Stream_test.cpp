@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RollbackGame.h"
@@ -373,6 +375,78 @@ TEST_F(StreamTest, LoadRefillsThePlainStructsMembersHold)
     EXPECT_EQ(Block(), block);
     RValue_Release(&plain);
     RValue_Release(&other);
+}
+
+// A load told the state the room is in sets only what the block differs in
+// from it; a record it cannot settle so (other members, a changed struct or
+// array, a struct the whole read would replace) and other instances take the
+// whole read. Either way the room saves as the block again.
+TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
+{
+    CInstance* a = Create(0);
+    CInstance* b = Create(1);
+    RValue path, p, q;
+    RValue_InitUndefined(&p);
+    RValue_InitUndefined(&q);
+    RValue_InitArray(&path);
+    RValue one;
+    RValue_InitReal(&one, 1);
+    Array_SetValue(&path, &one, nullptr, 0);
+    RValue_SetNewStruct(&p);
+    SetNumber(p.pObj, "n", 1);
+    RValue_SetNewStruct(&q);
+    SetNumber(q.pObj, "n", 2);
+    for (CInstance* i : {a, b}) {
+        SetNumber(i, "hp", 3);
+        i->AddString("tag", "kept", PROP_DEFAULT);
+        SetValue(i, "path", path);
+    }
+    SetValue(a, "p", p);
+    SetValue(b, "q", q);
+    RValue_Release(&path);
+    RValue_Release(&p);
+    RValue_Release(&q);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool over;  // settled by what differs: the members keep their objects
+    };
+    const Case cases[] = {
+        {"numbers and place", [&] { SetNumber(a, "hp", 5); b->m_x = 7; }, true},
+        {"a longer text and a kind", [&] { b->AddString("tag", "a longer text", PROP_DEFAULT); a->AddString("hp", "x", PROP_DEFAULT); }, true},
+        {"a struct's member", [&] { SetNumber(a, "hp", 5); SetNumber(Member(b, "q")->pObj, "n", 9); }, false},
+        {"an array element", [&] { Array_SetValue(Member(a, "path"), &one, nullptr, 3); }, false},
+        {"a member gained", [&] { SetNumber(b, "later", 1); }, false},
+        {"a constructed struct", [&] { Member(a, "p")->pObj->m_className = "Enemy"; }, false},
+        {"an instance made", [&] { Create(0); }, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Load(block, list)) << c.what;
+        c.change();
+        std::vector<int32_t> nowList;
+        const Bytes now = Block(&nowList);
+        RefArray* heldPath = Member(a, "path")->pRefArray;
+        ZBObjectBase* heldP = Member(a, "p")->pObj;
+        RollbackWorldState world;
+        world.bytes = now.data();
+        world.length = static_cast<int32_t>(now.size());
+        world.list = nowList.data();
+        world.listBytes = static_cast<int32_t>(nowList.size() * 4);
+        int32_t pos = 0;
+        ASSERT_TRUE(Rollback_DeserialiseInstances(block.data(), static_cast<int32_t>(block.size()), &pos, list.data(),
+                                                  static_cast<int32_t>(list.size() * 4), true, &world))
+            << c.what;
+        EXPECT_EQ(pos, static_cast<int32_t>(block.size())) << c.what;
+        EXPECT_EQ(Block(), block) << c.what;
+        EXPECT_EQ(Member(a, "path")->pRefArray == heldPath, c.over) << c.what;
+        EXPECT_EQ(Member(b, "path")->pRefArray, Member(a, "path")->pRefArray) << c.what;
+        EXPECT_EQ(Member(a, "p")->pObj == heldP, c.over || strcmp(c.what, "a constructed struct") != 0) << c.what;
+        EXPECT_STREQ(Member(a, "p")->pObj->m_className, "___struct___") << c.what;
+    }
+    RValue_Release(&one);
 }
 
 TEST_F(StreamTest, MethodsComeBackBoundToTheirStruct)

@@ -1,0 +1,142 @@
+// The parts of the rollback state stream that its writer (Rollback_Write)
+// and its reader (Rollback_Stream) share: the RefID header bytes, the fixed
+// part of an instance record, member names in their stream form and the key
+// index both use for the objects they meet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Variable_Names.h"
+#include "objects/Instance.h"
+
+constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
+// Bits of the saved flags that follow the instance's present place instead.
+constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
+
+// The fixed part of an instance record up to the path flag, as it lies in
+// the stream; the path fields (when the flag is set), the mouse-over state
+// and the image count follow it.
+struct RollbackFixedPart {
+    uint32_t flags;
+    int32_t objectIndex, sprite;
+    float image[9];
+    uint32_t blend;
+    int32_t mask;
+    float depth;
+    float motion[17];
+    int32_t persistent;
+    int32_t alarms[INSTANCE_ALARM_COUNT];
+    int32_t hasPath;
+};
+static_assert(sizeof(RollbackFixedPart) == 184, "the fixed part of a record is read whole");
+constexpr size_t kPathFields = 13 * 4, kFixedTail = 2 + 4;
+
+// Member names as the stream holds them (the text and its terminator), by
+// variable id, for the name table they were taken from. A name the table
+// does not know yet is not kept: it may be entered later. Short names are
+// kept in 16 bytes, copied whole in one move.
+struct StreamName {
+    uint8_t bytes[16];
+    uint32_t size;  // with the terminator; 0 until known
+    // The text looked up gives this id back (a section naming it names the
+    // member of this id).
+    bool namesId;
+    std::string text;
+};
+struct StreamNameCache {
+    uint32_t generation = 0;
+    std::vector<StreamName> named, builtIn;
+};
+extern StreamNameCache g_RollbackStreamNames;
+
+// Drops the names when the name table was made anew; once per stream.
+void RollbackStream_CheckNames();
+// The stream form of the name of id, or null when it is not to be kept.
+const StreamName* RollbackStream_NameOf(int32_t id);
+// RollbackStream_NameOf, named ids already kept found without its checks.
+inline const StreamName* RollbackStream_KeptName(int32_t id)
+{
+    const std::vector<StreamName>& named = g_RollbackStreamNames.named;
+    const size_t at = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
+    return at < named.size() && named[at].size != 0 ? &named[at] : RollbackStream_NameOf(id);
+}
+
+// The name table's name of a variable id ("" for none).
+const char* RollbackStream_VariableName(int32_t id);
+
+// 64-bit keys (object addresses, instance ids) to int32 values: open
+// addressing with linear probing, at most half full, emptied at once by a new
+// generation so that one table serves save after save without allocating.
+class RollbackKeyIndex {
+public:
+    void Clear()
+    {
+        m_count = 0;
+        if (++m_generation == 0) {
+            for (Entry& e : m_entries) e.generation = 0;
+            m_generation = 1;
+        }
+    }
+    bool Empty() const { return m_count == 0; }
+    const int32_t* Find(uint64_t key) const
+    {
+        if (m_entries.empty()) return nullptr;
+        for (size_t i = Home(key);; i = (i + 1) & m_mask) {
+            const Entry& e = m_entries[i];
+            if (e.generation != m_generation) return nullptr;
+            if (e.key == key) return &e.value;
+        }
+    }
+    // The value of the key; when the key is new, it is entered with value
+    // and null is returned.
+    const int32_t* FindOrInsert(uint64_t key, int32_t value)
+    {
+        if ((m_count + 1) * 2 > m_entries.size()) Grow();
+        size_t i = Home(key);
+        for (;; i = (i + 1) & m_mask) {
+            Entry& e = m_entries[i];
+            if (e.generation != m_generation) break;
+            if (e.key == key) return &e.value;
+        }
+        m_entries[i] = {key, value, m_generation};
+        ++m_count;
+        return nullptr;
+    }
+    // The key must not be in the table yet.
+    void Insert(uint64_t key, int32_t value)
+    {
+        if ((m_count + 1) * 2 > m_entries.size()) Grow();
+        size_t i = Home(key);
+        while (m_entries[i].generation == m_generation) i = (i + 1) & m_mask;
+        m_entries[i] = {key, value, m_generation};
+        ++m_count;
+    }
+
+private:
+    struct Entry {
+        uint64_t key;
+        int32_t value;
+        uint32_t generation;
+    };
+    size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & m_mask; }
+    void Grow()
+    {
+        std::vector<Entry> old;
+        old.swap(m_entries);
+        const uint32_t live = m_generation;
+        m_entries.assign(old.empty() ? 64 : old.size() * 2, Entry{0, 0, 0});
+        m_mask = m_entries.size() - 1;
+        m_generation = 1;
+        m_count = 0;
+        for (const Entry& e : old)
+            if (e.generation == live) Insert(e.key, e.value);
+    }
+
+    std::vector<Entry> m_entries;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+    uint32_t m_generation = 1;
+};

@@ -1,0 +1,445 @@
+#include "rollback/Rollback_Stream.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "animation/AnimCurve.h"
+#include "animation/Sequence_Script.h"
+#include "core/Array.h"
+#include "core/Variable_BuiltIn.h"
+#include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
+#include "library/Function_Type.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "platform/Console.h"
+#include "rollback/Rollback_Blocks.h"
+#include "rollback/Rollback_StreamForm.h"
+
+StreamNameCache g_RollbackStreamNames;
+
+const char* RollbackStream_VariableName(int32_t id)
+{
+    const char* n = Code_Variable_GetName(0, id);
+    return n ? n : "";
+}
+
+// Drops the names when the name table was made anew; once per stream.
+void RollbackStream_CheckNames()
+{
+    StreamNameCache& c = g_RollbackStreamNames;
+    if (c.generation == Code_Variable_TableGeneration()) return;
+    c.named.clear();
+    c.builtIn.clear();
+    c.generation = Code_Variable_TableGeneration();
+}
+
+// The stream form of the name of id, or null when it is not to be kept.
+const StreamName* RollbackStream_NameOf(int32_t id)
+{
+    StreamNameCache& c = g_RollbackStreamNames;
+    std::vector<StreamName>* table = id >= VARIABLE_ID_BASE ? &c.named : &c.builtIn;
+    const size_t at = static_cast<size_t>(id >= VARIABLE_ID_BASE ? id - VARIABLE_ID_BASE : id);
+    if (id < 0 || at >= (1u << 16)) return nullptr;
+    if (at >= table->size()) table->resize(at + 1, StreamName{{}, 0, false, {}});
+    StreamName& name = (*table)[at];
+    if (name.size == 0) {
+        const char* text = Code_Variable_GetName(0, id);
+        if (text == nullptr || strcmp(text, "<unknown variable>") == 0) return nullptr;
+        name.text = text;
+        name.size = static_cast<uint32_t>(name.text.size() + 1);
+        if (name.size <= sizeof name.bytes) memcpy(name.bytes, name.text.c_str(), name.size);
+        // As a lookup by name finds it: the name map first, then the built-ins.
+        const int32_t named = Code_Variable_Find(text);
+        name.namesId = (named >= 0 ? named : Variable_BuiltIn_Find(text)) == id;
+    }
+    return &name;
+}
+
+namespace {
+
+// What a new channel has before anything sets it.
+constexpr int32_t kNewChannelIterations = 16;
+
+// Writes the name of id; room: bytes to reserve after it.
+uint8_t* PutName(RollbackWriter& out, int32_t id, size_t room)
+{
+    const StreamName* name = RollbackStream_KeptName(id);
+    if (name == nullptr) {
+        out.PutString(RollbackStream_VariableName(id));
+        return out.Room(room);
+    }
+    uint8_t* p = out.Room(sizeof name->bytes + room);
+    if (name->size <= sizeof name->bytes) memcpy(p, name->bytes, sizeof name->bytes);
+    else memcpy(p, name->text.c_str(), name->size);
+    out.Advance(name->size);
+    return p + name->size;
+}
+
+// ---------------------------------------------------------------------------
+// The writer.
+
+struct Serializer {
+    RollbackWriter& out;
+    RollbackKeyIndex& refIds;
+    RollbackKeyIndex& ordinals;
+    // The saved instances whose ordinals a reference is written as (entered
+    // in ordinals when the first reference is met), or null.
+    const std::vector<CInstance*>* saved = nullptr;
+    int32_t nextRef = 0;
+    CInstance* self = nullptr;
+    // The array written last: the same one met again is seen without a
+    // lookup (a shared array is met record after record).
+    const void* lastArray = nullptr;
+    int32_t lastArrayRef = -1;
+
+    // The ordinal of the saved instance of the id, or null.
+    const int32_t* OrdinalOf(int32_t id)
+    {
+        if (saved) {
+            for (size_t k = 0; k < saved->size(); ++k)
+                if (ordinals.Find(static_cast<uint32_t>((*saved)[k]->m_id)) == nullptr)
+                    ordinals.Insert(static_cast<uint32_t>((*saved)[k]->m_id), static_cast<int32_t>(k));
+            saved = nullptr;
+        }
+        return ordinals.Find(static_cast<uint32_t>(id));
+    }
+
+    // True when the object was written before (Seen) or is the instance
+    // being written (Self); after New the caller writes the content.
+    bool Reference(const void* identity)
+    {
+        if (self && identity == static_cast<const void*>(self)) {
+            out.Put<uint8_t>(REF_SELF);
+            return true;
+        }
+        const uint64_t key = reinterpret_cast<uintptr_t>(identity);
+        const int32_t* seen = refIds.FindOrInsert(key, nextRef);
+        uint8_t* p = out.Room(5);
+        p[0] = seen ? REF_SEEN : REF_NEW;
+        const int32_t refId = seen ? *seen : nextRef++;
+        memcpy(p + 1, &refId, 4);
+        out.Advance(5);
+        return seen != nullptr;
+    }
+
+    void Members(ZBObjectBase* o)
+    {
+        const size_t at = out.Size();
+        out.Put<int32_t>(0);
+        // The members with a set value, in ascending variable id.
+        int32_t n = 0, count = 0;
+        const ZBSlotEntry* members = o->m_slotMap ? o->m_slotMap->Sorted(&n) : nullptr;
+        for (int32_t k = 0; k < n; ++k) {
+            const RValue* v = members[k].record;
+            if (v->kind == VALUE_UNSET) continue;
+            ++count;
+            // A number goes with its name through one reservation.
+            uint8_t* p = PutName(out, members[k].id, 12);
+            const uint32_t kind = KindOf(v);
+            if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
+                memcpy(p, &v->kind, 4);
+                memcpy(p + 4, &v->val, 8);
+                out.Advance(12);
+                continue;
+            }
+            Value(v);
+        }
+        out.PatchAt<int32_t>(at, count);
+    }
+
+    void Object(const RValue* v)
+    {
+        ZBObjectBase* o = v->pObj;
+        out.Put<int32_t>(o == nullptr ? 1 : 0);
+        if (o == nullptr) return;
+        out.Put<int32_t>(o->m_kind);
+        if (o->m_kind == OBJECT_KIND_INSTANCE) {
+            CInstance* i = static_cast<CInstance*>(o);
+            out.Put<int32_t>(i == self ? -1 : i->m_id);
+            out.Put<int32_t>(i->m_objectIndex);
+            return;
+        }
+        if (Reference(o)) return;
+        switch (o->m_kind) {
+        case OBJECT_KIND_METHOD: {
+            CScriptRef* m = static_cast<CScriptRef*>(o);
+            out.Put<int32_t>(Method_GetFunctionIndex(v));
+            const bool bound = m->m_boundSelf.kind != VALUE_UNSET;
+            out.Put<int32_t>(bound ? 1 : 0);
+            if (bound) Value(&m->m_boundSelf);
+            break;
+        }
+        // A curve, channel or point struct whose object has gone is written
+        // as an empty one, so that the stream stays readable.
+        case SEQKIND_CURVE: Curve(static_cast<const CAnimCurve*>(SequenceScript_FromValue(v, SEQKIND_CURVE))); break;
+        case SEQKIND_CHANNEL:
+            Channel(static_cast<const CAnimCurveChannel*>(SequenceScript_FromValue(v, SEQKIND_CHANNEL)));
+            break;
+        case SEQKIND_POINT: Point(static_cast<const CCurvePoint*>(SequenceScript_FromValue(v, SEQKIND_POINT))); break;
+        default: break;
+        }
+        Members(o);
+    }
+
+    // A curve: name, channel count, asset flag, then its channels, each
+    // without a reference header or members.
+    void Curve(const CAnimCurve* c)
+    {
+        out.PutString(c && c->hasName ? c->name.c_str() : "");
+        out.Put<int32_t>(c ? static_cast<int32_t>(c->channels.size()) : 0);
+        out.Put<int32_t>(c && c->fromGameData ? 1 : 0);
+        if (c == nullptr) return;
+        for (const std::shared_ptr<CAnimCurveChannel>& channel : c->channels) Channel(channel.get());
+    }
+
+    // A channel: name, curve type, iterations, point count, then its points.
+    void Channel(const CAnimCurveChannel* c)
+    {
+        out.PutString(c && c->hasName ? c->name.c_str() : "");
+        uint8_t* p = out.Room(12);
+        const int32_t head[3] = {c ? c->type : ANIMCURVE_LINEAR, c ? c->iterations : kNewChannelIterations,
+                                 c ? static_cast<int32_t>(c->points.size()) : 0};
+        memcpy(p, head, sizeof head);
+        out.Advance(sizeof head);
+        if (c == nullptr) return;
+        for (const std::shared_ptr<CCurvePoint>& point : c->points) Point(point.get());
+    }
+
+    // A point: its six floats in order.
+    void Point(const CCurvePoint* c)
+    {
+        const float f[6] = {c ? c->posx : 0, c ? c->value : 0, c ? c->inX : 0,
+                            c ? c->inY : 0,  c ? c->outX : 0,  c ? c->outY : 0};
+        out.Put(f, sizeof f);
+    }
+
+    void Value(const RValue* v)
+    {
+        const uint32_t kind = KindOf(v);
+        if (kind == VALUE_REF) {
+            const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
+            if (ordinals.Empty() && (saved == nullptr || saved->empty())) {
+                out.Put<uint32_t>(v->kind);
+                out.Put<int32_t>(id);
+                return;
+            }
+            const int32_t* ordinal = OrdinalOf(id);
+            if (ordinal == nullptr) {
+                out.Put<int32_t>(VALUE_UNDEFINED);
+                return;
+            }
+            out.Put<uint32_t>(v->kind);
+            out.Put<int32_t>(*ordinal);
+            return;
+        }
+        switch (kind) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL: {
+            uint8_t* p = out.Room(12);
+            memcpy(p, &v->kind, 4);
+            memcpy(p + 4, &v->val, 8);
+            out.Advance(12);
+            return;
+        }
+        default: break;
+        }
+        out.Put<uint32_t>(v->kind);
+        switch (kind) {
+        case VALUE_STRING: {
+            // A text record knows its length; the bytes up to the terminator
+            // are written.
+            const RefString* r = v->pRefString;
+            const size_t n = r && r->text ? static_cast<size_t>(r->length & 0x7FFFFFFF) : 0;
+            if (r == nullptr || r->text == nullptr || r->text[n] != 0) {
+                out.PutString(RValue_GetText(v));
+                return;
+            }
+            uint8_t* p = out.Room(n + 1);
+            if (n < 16)
+                for (size_t k = 0; k <= n; ++k) p[k] = static_cast<uint8_t>(r->text[k]);
+            else
+                memcpy(p, r->text, n + 1);
+            out.Advance(n + 1);
+            return;
+        }
+        case VALUE_ARRAY: {
+            RefArray* a = v->pRefArray;
+            if (a == nullptr) {
+                out.Put<uint8_t>(REF_UNREGISTERED);
+                out.Put<int32_t>(0);
+                return;
+            }
+            const void* identity = a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
+            if (identity == lastArray) {
+                uint8_t* p = out.Room(5);
+                p[0] = REF_SEEN;
+                memcpy(p + 1, &lastArrayRef, 4);
+                out.Advance(5);
+                return;
+            }
+            if (Reference(identity)) return;
+            lastArray = identity;
+            lastArrayRef = nextRef - 1;
+            out.Put<int32_t>(a->length);
+            for (int32_t k = 0; k < a->length; ++k) Value(&a->items[k]);
+            return;
+        }
+        case VALUE_PTR:
+        case VALUE_INT64: out.Put<uint64_t>(v->bits); return;
+        case VALUE_UNDEFINED:
+        case VALUE_NULL: return;
+        case VALUE_STRUCT: Object(v); return;
+        case VALUE_INT32: out.Put<int32_t>(v->v32); return;
+        default:
+            // Reported, and the state is still written: only the kind word
+            // stands for the value. The reader knows the kinds of the value
+            // layer it cannot carry; any other word makes it refuse the state.
+            ErrorConsole_Output("Can't serialize RValue with kind=%u (%s).\n", v->kind, RValue_KindName(v));
+            if (kind != VALUE_VEC3 && kind != VALUE_VEC4 && kind != VALUE_VEC44 && kind != VALUE_ACCESSOR &&
+                kind != VALUE_ITERATOR && kind != VALUE_UNSET)
+                out.MarkUnreadable();
+            return;
+        }
+    }
+
+    void Instance(CInstance* i)
+    {
+        if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
+        self = i;
+        // The fixed part, at most 242 bytes, through one reservation.
+        uint8_t* const start = out.Room(256);
+        uint8_t* p = start;
+        auto put = [&p](const auto& v) {
+            memcpy(p, &v, sizeof v);
+            p += sizeof v;
+        };
+        put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
+        put(static_cast<int32_t>(i->m_objectIndex));
+        put(static_cast<int32_t>(i->m_spriteIndex));
+        const float image[] = {i->m_sequenceFrameTime, i->m_sequenceFrameTimePrevious, i->m_sequenceSpeedFactor,
+                               i->m_imageIndex,        i->m_imageSpeed,                i->m_imageXScale,
+                               i->m_imageYScale,       i->m_imageAngle,                i->m_imageAlpha};
+        put(image);
+        put(static_cast<uint32_t>(i->m_imageBlend));
+        put(static_cast<int32_t>(i->m_maskIndex));
+        put(static_cast<float>(i->m_depth));
+        const float motion[] = {i->m_x,        i->m_y,         i->m_xStart,   i->m_yStart,
+                                i->m_xPrevious, i->m_yPrevious, i->m_direction, i->m_speed,
+                                i->m_friction, i->m_gravityDirection, i->m_gravity, i->m_hspeed,
+                                i->m_vspeed,   i->m_bboxLeft,  i->m_bboxRight, i->m_bboxTop,
+                                i->m_bboxBottom};
+        put(motion);
+        put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
+        memcpy(p, i->m_alarms, sizeof i->m_alarms);
+        p += sizeof i->m_alarms;
+        const InstancePathTimeline* path = i->m_pathTimeline;
+        put(static_cast<int32_t>(path ? 1 : 0));
+        if (path) {
+            put(static_cast<int32_t>(path->pathIndex));
+            const float a[] = {path->pathPosition, path->pathPositionPrevious, path->pathSpeed, path->pathScale,
+                               path->pathOrientation};
+            put(a);
+            put(static_cast<int32_t>(path->pathEndAction));
+            const float b[] = {path->pathStartX, path->pathStartY};
+            put(b);
+            put(static_cast<int32_t>(path->timelineIndex));
+            const float c[] = {path->timelinePrevPosition, path->timelinePosition, path->timelineSpeed};
+            put(c);
+        }
+        put(static_cast<int16_t>(i->m_mouseOverState));
+        put(static_cast<float>(i->m_cachedFrameCount));
+        out.Advance(static_cast<size_t>(p - start));
+        Members(i);
+        self = nullptr;
+    }
+};
+
+}  // namespace
+
+RollbackWriter::~RollbackWriter() { RollbackBlock_Give(m_data); }
+
+void RollbackWriter::Grow(size_t n)
+{
+    size_t capacity = m_capacity * 2 > 4096 ? m_capacity * 2 : 4096;
+    if (capacity < m_size + n) capacity = m_size + n;
+    uint8_t* data = static_cast<uint8_t*>(RollbackBlock_Take(capacity));
+    if (data == nullptr) throw std::bad_alloc();
+    if (m_size) memcpy(data, m_data, m_size);
+    RollbackBlock_Give(m_data);
+    m_data = data;
+    m_capacity = RollbackBlock_Capacity(data);
+}
+
+uint8_t* RollbackWriter::Detach()
+{
+    if (m_data == nullptr) Grow(1);
+    uint8_t* data = m_data;
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    return data;
+}
+
+void RollbackWriter::PutString(const char* text)
+{
+    const size_t n = text ? strlen(text) : 0;
+    uint8_t* p = Room(n + 1);
+    if (n) memcpy(p, text, n);
+    p[n] = 0;
+    m_size += n + 1;
+}
+
+namespace {
+
+void SavedInstancesInto(std::vector<CInstance*>& kept)
+{
+    kept.clear();
+    if (g_RunRoom == nullptr) return;
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+        if ((i->m_instanceFlags & INSTANCE_MANAGED) &&
+            !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED)))
+            kept.push_back(i);
+}
+
+}  // namespace
+
+std::vector<CInstance*> Rollback_SavedInstances()
+{
+    std::vector<CInstance*> kept;
+    SavedInstancesInto(kept);
+    return kept;
+}
+
+bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count)
+{
+    // A state is saved every frame: the list and tables are kept from one to
+    // the next.
+    static std::vector<CInstance*> kept;
+    SavedInstancesInto(kept);
+    RollbackStream_CheckNames();
+    static RollbackKeyIndex refIds, ordinals;
+    refIds.Clear();
+    ordinals.Clear();
+    Serializer s{out, refIds, ordinals, &kept};
+    list->resize(kept.size() + 1);
+    (*list)[0] = static_cast<int32_t>(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
+    out.Put<int32_t>(static_cast<int32_t>(kept.size()));
+    for (size_t k = 0; k < kept.size(); ++k) {
+        // The member map of the instance after next is asked for early:
+        // writing its members would otherwise wait for it.
+        if (k + 2 < kept.size()) __builtin_prefetch(kept[k + 2]->m_slotMap);
+        s.Instance(kept[k]);
+    }
+    *count = static_cast<int32_t>(kept.size());
+    return true;
+}
+
+void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
+{
+    RollbackStream_CheckNames();
+    RollbackKeyIndex refIds, ordinals;
+    Serializer s{out, refIds, ordinals};
+    s.Value(value);
+}
