@@ -33,6 +33,9 @@ struct PendingEvent {
     int32_t otherPort;
     int32_t messageType;
     int32_t succeeded;
+    // A data event's buffer until it takes its slot at the flush (buffer is
+    // -1 till then): one hold of the registry lock for all of a flush.
+    IBuffer* made;
     char ip[64];  // as long as any socket's address text
 };
 std::vector<PendingEvent> s_pending;
@@ -204,8 +207,7 @@ void Network_FreeAllSockets()
     Rely_Reset();
     {
         MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
-        for (PendingEvent& e : s_pending)
-            if (e.buffer >= 0) Buffer_Free(e.buffer);
+        for (PendingEvent& e : s_pending) Buffer_Discard(e.made);
         s_pending.clear();
     }
     ReleaseEventShapes();
@@ -279,14 +281,14 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
 void Network_PostConnect(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
                          bool connected)
 {
-    PendEvent(PendingEvent{connected ? 1 : 2, serverId, socketId, -1, 0, port, otherPort, 0, 0, {}}, ip);
+    PendEvent(PendingEvent{connected ? 1 : 2, serverId, socketId, -1, 0, port, otherPort, 0, 0, nullptr, {}}, ip);
 }
 
-void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageType)
+void Network_PostData(int32_t id, IBuffer* buffer, int32_t size, int32_t messageType)
 {
     SocketLock lock;
     zbSocket* s = Network_EntrySocket(id);
-    PendEvent(PendingEvent{3, id, id, buffer, size, s ? s->m_port : 0, 0, messageType, 0, {}},
+    PendEvent(PendingEvent{3, id, id, -1, size, s ? s->m_port : 0, 0, messageType, 0, buffer, {}},
               s ? s->m_addressText : nullptr);
 }
 
@@ -294,7 +296,7 @@ void Network_PostConnectResult(int32_t id, bool succeeded)
 {
     SocketLock lock;
     zbSocket* s = Network_EntrySocket(id);
-    PendEvent(PendingEvent{4, id, id, -1, 0, s ? s->m_port : 0, 0, 0, succeeded ? 1 : 0, {}},
+    PendEvent(PendingEvent{4, id, id, -1, 0, s ? s->m_port : 0, 0, 0, succeeded ? 1 : 0, nullptr, {}},
               s ? s->m_addressText : nullptr);
 }
 
@@ -394,10 +396,25 @@ void Network_FlushEvents()
     thread_local std::vector<PendingEvent> events;
     thread_local std::vector<int32_t> maps;
     thread_local std::vector<int32_t> buffers;
+    thread_local std::vector<IBuffer*> made;
     {
         MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
         if (s_pending.empty()) return;
         events.swap(s_pending);
+    }
+    // The data events' buffers take their slots in event order.
+    made.clear();
+    for (const PendingEvent& e : events)
+        if (e.made) made.push_back(e.made);
+    if (!made.empty()) {
+        buffers.resize(made.size());
+        Buffer_AdoptMany(made.data(), static_cast<int32_t>(made.size()), buffers.data());
+        size_t next = 0;
+        for (PendingEvent& e : events)
+            if (e.made) {
+                e.buffer = buffers[next++];
+                e.made = nullptr;
+            }
     }
     {
         // Every map of the flush made under one hold of "DsMutex", released
