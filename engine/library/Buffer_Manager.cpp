@@ -23,8 +23,9 @@ IBuffer* const kPlaceholder = reinterpret_cast<IBuffer*>(static_cast<uintptr_t>(
 
 // Standard buffers (a frame's network packets make and drop them by the
 // hundred) live in memory the thread keeps for their kind; any standard
-// buffer of the registry, however it was made, goes back there.
-using StandardBufferMemory = ThreadObjectCache<Buffer_Standard, 256>;
+// buffer of the registry, however it was made, goes back there. Their
+// constructors set every member: the memory is not cleared first.
+using StandardBufferMemory = ThreadObjectCache<Buffer_Standard, 256, false>;
 
 template <typename... Args>
 IBuffer* NewStandardBuffer(Args... args)

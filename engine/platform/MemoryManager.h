@@ -73,7 +73,9 @@ bool PageTableSorted();
 // back to the manager when the thread ends. A class routes its operators here:
 //   static void* operator new(size_t size) { return ThreadObjectCache<T, N>::Take(size); }
 //   static void operator delete(void* p) { ThreadObjectCache<T, N>::Give(p); }
-template <typename T, int Max>
+// A class whose constructors set every member passes Clear = false: its kept
+// objects then are not zero-filled first.
+template <typename T, int Max, bool Clear = true>
 class ThreadObjectCache {
 public:
     static void* Take(size_t size)
@@ -84,7 +86,7 @@ public:
         list.head = *static_cast<void**>(p);
         --list.count;
         // Objects start zero-filled, as from the global operator.
-        memset(p, 0, sizeof(T));
+        if constexpr (Clear) memset(p, 0, sizeof(T));
         return p;
     }
     static void Give(void* p)
