@@ -40,7 +40,8 @@ void DeleteBuffer(IBuffer* b)
         delete b;
         return;
     }
-    b->~IBuffer();
+    // Its kind is known: the destructor is called directly.
+    static_cast<Buffer_Standard*>(b)->Buffer_Standard::~Buffer_Standard();
     StandardBufferMemory::Give(b);
 }
 

@@ -3,6 +3,7 @@
 // with a 32-byte header. The global operator new/delete are routed through it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,7 +51,9 @@ void SetValueSlotFreeBytes(int64_t (*freeBytes)());
 // Sanitizer builds serve every request as a heap block so that use-after-free
 // stays visible; tests switch the pools on to exercise them there as well.
 void SetPoolsEnabled(bool enabled);
-bool PoolsEnabled();
+// The switch itself, read inline: every kept object and map asks it.
+extern constinit std::atomic<bool> g_poolsEnabled;
+inline bool PoolsEnabled() { return g_poolsEnabled.load(std::memory_order_acquire); }
 
 // Internal, exposed for the pools and for tests.
 void* AllocBlock(uint64_t size, const char* file, int line, bool clear);
