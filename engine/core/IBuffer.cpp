@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/Conversions.h"
@@ -71,13 +72,40 @@ IBuffer::IBuffer(uint8_t* block, int32_t size, uint32_t type, int32_t alignment,
     RValue_InitReal(&m_scratch, 0.0);
 }
 
+IBuffer::IBuffer(SharedBlock* shared, uint8_t* data, int32_t size, uint32_t type, int32_t alignment)
+    : IBuffer(data, size, type, alignment, false)
+{
+    m_shared = shared;
+}
+
 IBuffer::IBuffer()
 {
     RValue_InitReal(&m_scratch, 0.0);
 }
 
+SharedBlock* SharedBlock_New(uint64_t capacity, int64_t counts)
+{
+    void* raw = MEM_ALLOC(sizeof(SharedBlock) + capacity);
+    if (raw == nullptr) return nullptr;
+    auto* block = new (raw) SharedBlock{};
+    block->counts.store(counts, std::memory_order_relaxed);
+    block->capacity = capacity;
+    return block;
+}
+
+void SharedBlock_Drop(SharedBlock* block, int64_t counts)
+{
+    if (block == nullptr || counts <= 0) return;
+    // Writes into the bytes made through any count come before the free.
+    if (block->counts.fetch_sub(counts, std::memory_order_acq_rel) != counts) return;
+    block->~SharedBlock();
+    MEM_FREE(block);
+}
+
 IBuffer::~IBuffer()
 {
+    SharedBlock_Drop(m_shared, 1);
+    m_shared = nullptr;
     if (m_ownsBlock) MEM_FREE(m_rawBlock);
     m_rawBlock = nullptr;
     m_data = nullptr;
@@ -417,6 +445,8 @@ int32_t IBuffer::Resize(int32_t newSize)
     int32_t keep = m_size < newSize ? m_size : newSize;
     if (keep > 0 && m_data) memcpy(data, m_data, static_cast<size_t>(keep));
     if (m_ownsBlock) MEM_FREE(m_rawBlock);
+    SharedBlock_Drop(m_shared, 1);
+    m_shared = nullptr;
     m_rawBlock = raw;
     m_blockBytes = bytes;
     m_data = data;

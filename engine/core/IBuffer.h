@@ -2,6 +2,7 @@
 // behaviour at its end. Values are stored little-endian.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -37,11 +38,29 @@ float HalfToFloat(uint16_t h);
 // A fixed-size value from its little-endian bytes, as Read gives it.
 void Buffer_DecodeValue(int32_t type, const uint8_t* bytes, RValue* out);
 
+// A block of bytes several buffers look into (one network read holding many
+// packets): each buffer over it holds one count, and whoever drops the last
+// count frees the block. The bytes follow the record.
+struct SharedBlock {
+    std::atomic<int64_t> counts;
+    uint64_t capacity;
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+// A block of capacity bytes (not cleared) holding counts counts; null when
+// the memory is not there.
+SharedBlock* SharedBlock_New(uint64_t capacity, int64_t counts);
+// Drops counts of the block; dropping the last one frees it.
+void SharedBlock_Drop(SharedBlock* block, int64_t counts);
+
 class IBuffer {
 public:
     IBuffer(int32_t size, uint32_t type, int32_t alignment);
     // A buffer over an existing block, not copied or re-aligned.
     IBuffer(uint8_t* block, int32_t size, uint32_t type, int32_t alignment, bool owns);
+    // A buffer over size bytes at data inside a shared block, taking over one
+    // count of it from the caller (dropped when the buffer goes or takes a
+    // block of its own).
+    IBuffer(SharedBlock* shared, uint8_t* data, int32_t size, uint32_t type, int32_t alignment);
     // An empty grow buffer: size 0, alignment 1, no block.
     IBuffer();
     virtual ~IBuffer();
@@ -104,6 +123,8 @@ public:
     RValue m_scratch;
     bool m_ownsBlock = false;
     int32_t m_pendingOperations = 0;
+    // The shared block the bytes lie in (the block is then not owned).
+    SharedBlock* m_shared = nullptr;
 
 protected:
     void AlignPosition();
@@ -125,6 +146,8 @@ public:
     Buffer_Standard(int32_t size, uint32_t type, int32_t alignment) : IBuffer(size, type, alignment) {}
     Buffer_Standard(uint8_t* block, int32_t size, uint32_t type, int32_t alignment, bool owns)
         : IBuffer(block, size, type, alignment, owns) {}
+    Buffer_Standard(SharedBlock* shared, uint8_t* data, int32_t size, uint32_t type, int32_t alignment)
+        : IBuffer(shared, data, size, type, alignment) {}
     Buffer_Standard() = default;
     ~Buffer_Standard() override = default;
 };

@@ -70,9 +70,10 @@ class AsyncPostedRecord : public HTTP_REQ_CONTEXT {
 public:
     AsyncPosting posting{};
     // Made and dropped by the hundred a frame (network events): the thread
-    // keeps freed ones.
-    static void* operator new(size_t size) { return ThreadObjectCache<AsyncPostedRecord, 256>::Take(size); }
-    static void operator delete(void* p) { ThreadObjectCache<AsyncPostedRecord, 256>::Give(p); }
+    // keeps freed ones (every member has its initialiser: not cleared first).
+    using Memory = ThreadObjectCache<AsyncPostedRecord, 256, false>;
+    static void* operator new(size_t size) { return Memory::Take(size); }
+    static void operator delete(void* p) { Memory::Give(p); }
 };
 
 int32_t PostedCompletion(HTTP_REQ_CONTEXT*, void* user, int32_t* asyncLoad)
@@ -140,9 +141,10 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 
 namespace {
 
-// Construct's work; the caller holds "HttpMutex", then "DsMutex".
+// Construct's work, the record starting in the given state; the caller holds
+// "HttpMutex", then "DsMutex".
 void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCompletion completion,
-                AsyncCleanup cleanup, void* user, bool append)
+                AsyncCleanup cleanup, void* user, bool append, int32_t state)
 {
     r->m_url = url ? String_Duplicate(url) : nullptr;
     r->m_capacity = capacity > 0 ? capacity : 0;
@@ -156,7 +158,9 @@ void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCom
     r->m_cleanup = cleanup;
     r->m_step = nullptr;
     r->m_active = 1;
-    r->m_state.store(ASYNC_STATE_CREATED);
+    // Others see the record through the list only, once the lock is released
+    // (which orders this store before them): no fence of its own.
+    r->m_state.store(state, std::memory_order_relaxed);
     r->m_id = s_nextId++;
     r->m_httpStatus = 200;
     r->m_received = 0;
@@ -176,10 +180,9 @@ void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCom
 // A posted event's record, ready; the caller holds the locks as for Async_Fill.
 HTTP_REQ_CONTEXT* Async_PostLocked(int32_t map, int32_t extraBuffer, int32_t subKind)
 {
-    auto* record = new AsyncPostedRecord();
+    auto* record = new AsyncPostedRecord;
     record->posting = AsyncPosting{map, subKind, extraBuffer};
-    Async_Fill(record, nullptr, 0, PostedCompletion, PostedCleanup, &record->posting, true);
-    record->m_state.store(ASYNC_STATE_READY);
+    Async_Fill(record, nullptr, 0, PostedCompletion, PostedCleanup, &record->posting, true, ASYNC_STATE_READY);
     return record;
 }
 
@@ -190,7 +193,7 @@ void HTTP_REQ_CONTEXT::Construct(const char* url, int32_t capacity, AsyncComplet
 {
     HttpLock http;
     DsLock ds;
-    Async_Fill(this, url, capacity, completion, cleanup, user, append);
+    Async_Fill(this, url, capacity, completion, cleanup, user, append, ASYNC_STATE_CREATED);
 }
 
 int32_t Async_PeekNextId()

@@ -1,5 +1,6 @@
 #include "library/Buffer_Manager.h"
 
+#include <cstring>
 #include <new>
 #include <typeinfo>
 
@@ -22,8 +23,9 @@ IBuffer* const kPlaceholder = reinterpret_cast<IBuffer*>(static_cast<uintptr_t>(
 
 // Standard buffers (a frame's network packets make and drop them by the
 // hundred) live in memory the thread keeps for their kind; any standard
-// buffer of the registry, however it was made, goes back there.
-using StandardBufferMemory = ThreadObjectCache<Buffer_Standard, 256>;
+// buffer of the registry, however it was made, goes back there. Their
+// constructors set every member: the memory is not cleared first.
+using StandardBufferMemory = ThreadObjectCache<Buffer_Standard, 256, false>;
 
 template <typename... Args>
 IBuffer* NewStandardBuffer(Args... args)
@@ -38,13 +40,14 @@ void DeleteBuffer(IBuffer* b)
         delete b;
         return;
     }
-    b->~IBuffer();
+    // Its kind is known: the destructor is called directly.
+    static_cast<Buffer_Standard*>(b)->Buffer_Standard::~Buffer_Standard();
     StandardBufferMemory::Give(b);
 }
 
-int32_t TakeSlot()
+// The lowest free slot, marked taken; the caller holds "Buffer_Alloc".
+int32_t TakeSlotLocked()
 {
-    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
     for (int32_t i = s_firstFree; i < s_bufferCapacity; ++i)
         if (s_slots[i] == nullptr) {
             s_slots[i] = kPlaceholder;
@@ -59,6 +62,12 @@ int32_t TakeSlot()
     s_slots[index] = kPlaceholder;
     s_firstFree = index + 1;
     return index;
+}
+
+int32_t TakeSlot()
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    return TakeSlotLocked();
 }
 
 }  // namespace
@@ -76,6 +85,36 @@ int32_t Buffer_Adopt(IBuffer* buffer)
     s_slots[index] = buffer;
     return index;
 }
+
+void Buffer_AdoptMany(IBuffer* const* buffers, int32_t count, int32_t* indices)
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    for (int32_t i = 0; i < count; ++i) {
+        indices[i] = TakeSlotLocked();
+        s_slots[indices[i]] = buffers[i];
+    }
+}
+
+IBuffer* Buffer_NewShared(SharedBlock* block, uint8_t* data, int32_t size)
+{
+    IBuffer* b = NewStandardBuffer(block, data, size, static_cast<uint32_t>(buffer_fixed), 1);
+    b->m_usedSize = b->m_size;
+    return b;
+}
+
+IBuffer* Buffer_NewCopy(const uint8_t* bytes, int32_t size)
+{
+    if (size <= 0) return NewStandardBuffer(1, static_cast<uint32_t>(buffer_fixed), 1);
+    // The block is filled whole at once: made without clearing.
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(size)));
+    if (block == nullptr) return nullptr;
+    memcpy(block, bytes, static_cast<size_t>(size));
+    IBuffer* b = NewStandardBuffer(block, size, static_cast<uint32_t>(buffer_fixed), 1, true);
+    b->m_usedSize = b->m_size;
+    return b;
+}
+
+void Buffer_Discard(IBuffer* buffer) { DeleteBuffer(buffer); }
 
 int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
 {

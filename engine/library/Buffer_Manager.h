@@ -14,6 +14,18 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment);
 int32_t Buffer_CreateFromMemory(uint8_t* block, int32_t size, bool owns, int32_t type, int32_t alignment);
 // Stores a buffer made elsewhere in a fresh slot.
 int32_t Buffer_Adopt(IBuffer* buffer);
+// Stores count buffers in fresh slots, in order, under one hold of the
+// registry lock: indices as that many Buffer_Adopt calls would give.
+void Buffer_AdoptMany(IBuffer* const* buffers, int32_t count, int32_t* indices);
+// Buffers not yet stored in a slot (a producer makes a run of them, then
+// adopts them together): a fixed buffer of alignment 1 over size bytes of a
+// shared block, taking over one count of it from the caller; one holding a
+// copy of size bytes (used size = size; size 0 gives a 1-byte buffer with
+// nothing used, as buffer_create(1) makes it). Null when out of memory.
+IBuffer* Buffer_NewShared(SharedBlock* block, uint8_t* data, int32_t size);
+IBuffer* Buffer_NewCopy(const uint8_t* bytes, int32_t size);
+// Deletes a buffer that was never stored in a slot.
+void Buffer_Discard(IBuffer* buffer);
 void Buffer_Free(int32_t index);
 void Buffer_FreeAll();
 int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity);

@@ -272,6 +272,13 @@ static inline bool DsMap_KeepsString(const RValue* v) { return v->kind == VALUE_
 // Stores v as the value of a pair of a map that came back to its shape.
 static inline void DsMap_SetShapedValue(CDS_Map* map, DsMapEntry* e, const RValue* v)
 {
+    // A number over a number (most pairs of an event map): nothing to release
+    // and nothing the collector sees, as the copy below would find.
+    if ((v->kind | e->value.kind) == VALUE_NUMBER && map->m_proxy == nullptr) {
+        e->value.bits = v->bits;
+        e->value.flags = v->flags & ~RVALUE_FLAG_OWNED;
+        return;
+    }
     if (DsMap_KeepsString(&e->value)) {
         // The string the last map of the shape held, kept for this one.
         if (v->kind == VALUE_STRING && v->pRefString == e->value.pRefString &&

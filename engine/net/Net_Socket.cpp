@@ -64,6 +64,54 @@ void NetBytes::JoinInto(std::vector<uint8_t>& work, const uint8_t*& cursor, cons
     end = cursor + work.size();
 }
 
+NetReceiveBuffer::~NetReceiveBuffer() { SharedBlock_Drop(m_block, kCounts - m_lent); }
+
+uint8_t* NetReceiveBuffer::data() const { return m_block ? m_block->Bytes() : nullptr; }
+
+size_t NetReceiveBuffer::size() const { return m_block ? static_cast<size_t>(m_block->capacity) : 0; }
+
+void NetReceiveBuffer::resize(size_t n)
+{
+    if (n <= size()) return;
+    SharedBlock* grown = SharedBlock_New(n, kCounts);
+    if (grown == nullptr) return;
+    if (m_block) memcpy(grown->Bytes(), m_block->Bytes(), size());
+    SharedBlock_Drop(m_block, kCounts - m_lent);
+    m_block = grown;
+    m_lent = 0;
+}
+
+bool NetReceiveBuffer::Reclaim()
+{
+    if (m_lent == 0) return true;
+    if (m_block->counts.load(std::memory_order_acquire) == kCounts - m_lent) {
+        // Every buffer lent is gone: the block is the socket's alone again.
+        m_block->counts.store(kCounts, std::memory_order_relaxed);
+        m_lent = 0;
+        return true;
+    }
+    SharedBlock* fresh = SharedBlock_New(m_block->capacity, kCounts);
+    if (fresh == nullptr) return false;
+    SharedBlock_Drop(m_block, kCounts - m_lent);
+    m_block = fresh;
+    m_lent = 0;
+    return true;
+}
+
+bool NetReceiveBuffer::LendsFrom(const uint8_t* p, size_t n) const
+{
+    if (!m_lending || m_block == nullptr) return false;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const auto start = reinterpret_cast<uintptr_t>(m_block->Bytes());
+    return at >= start && n <= m_block->capacity && at - start <= m_block->capacity - n;
+}
+
+SharedBlock* NetReceiveBuffer::Lend()
+{
+    ++m_lent;
+    return m_block;
+}
+
 zbSocket::zbSocket(int32_t type) : m_type(type) { g_LastNetworkError = 0; }
 
 zbSocket::zbSocket(int handle, int32_t type, bool withReceiveBuffer) : zbSocket(type)
@@ -211,21 +259,14 @@ void zbSocket::DeliverData(int32_t size, const uint8_t* data, int32_t messageTyp
         ErrorConsole_Output("RCV : ");
         Console_HexDump(data, size);
     }
-    int32_t buffer = -1;
-    if (size > 0) {
-        // The block is filled whole at once: made without clearing, then handed
-        // to the buffer.
-        auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(size)));
-        if (block == nullptr) return;
-        memcpy(block, data, static_cast<size_t>(size));
-        buffer = Buffer_CreateFromMemory(block, size, true, buffer_fixed, 1);
-    } else {
-        buffer = Buffer_Create(1, buffer_fixed, 1);
-    }
-    IBuffer* b = Buffer_Get(buffer);
+    // A packet read whole into the receive buffer is looked into where it
+    // lies; any other is copied. The buffer takes its slot when the event is
+    // posted.
+    IBuffer* b = size > 0 && m_receive.LendsFrom(data, static_cast<size_t>(size))
+                     ? Buffer_NewShared(m_receive.Lend(), const_cast<uint8_t*>(data), size)
+                     : Buffer_NewCopy(data, size);
     if (b == nullptr) return;
-    b->m_usedSize = size < b->Size() ? size : b->Size();
-    Network_PostData(m_id, buffer, size, messageType);
+    Network_PostData(m_id, b, size, messageType);
 }
 
 bool zbSocket::Receive(zbServer* server)
@@ -250,6 +291,9 @@ bool zbSocket::Receive(zbServer* server)
         return true;
     }
     if (m_receive.empty()) return false;
+    // Events of the last read may still look into the buffer: it is read
+    // from the start. Without memory for a fresh block, the bytes wait.
+    if (!m_receive.Reclaim()) return true;
     // Reads everything waiting: a read that fills the free room may have left
     // more, so the buffer grows and reads again; one that does not took all.
     // The first read always happens: that is how a closed peer shows.
@@ -257,6 +301,7 @@ bool zbSocket::Receive(zbServer* server)
     for (;;) {
         if (m_receive.size() - used < kNetReadRoom) m_receive.resize(std::max(m_receive.size() * 2, used + kNetReadRoom));
         const size_t room = std::min<size_t>(m_receive.size() - used, INT32_MAX);
+        if (room == 0) break;
         const int32_t r = Read(m_receive.data() + used, static_cast<int32_t>(room), MSG_DONTWAIT);
         if (r < 1) break;
         used += static_cast<size_t>(r);
@@ -269,6 +314,12 @@ bool zbSocket::Receive(zbServer* server)
         if (server) server->ProcessPacket(this, bytes, size, messageType);
         else DeliverData(size, bytes, messageType);
     };
+    // Packets cut from these bytes may be lent while they are cut.
+    struct Lending {
+        NetReceiveBuffer& buffer;
+        explicit Lending(NetReceiveBuffer& b) : buffer(b) { buffer.m_lending = true; }
+        ~Lending() { buffer.m_lending = false; }
+    } lending(m_receive);
     if (m_owner != nullptr && m_type == SOCKET_WS) {
         const uint8_t* message = nullptr;
         int32_t length = 0;
@@ -306,6 +357,7 @@ void zbSocket::ReceiveDatagrams()
 {
     // Read until nothing waits: an empty datagram shows as zero bytes waiting
     // and would otherwise hold up every datagram behind it.
+    if (!m_receive.Reclaim()) return;
     for (;;) {
         const int32_t n = BytesAvailable();
         if (m_receive.size() < static_cast<size_t>(n) || m_receive.empty())

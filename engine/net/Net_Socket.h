@@ -16,6 +16,7 @@
 class zbServer;
 class IBuffer;
 class WebSocketClient;
+struct SharedBlock;
 struct WebSocketUrl;
 
 enum SocketType : int32_t {
@@ -72,6 +73,42 @@ struct NetBytes {
     // When bytes are kept, [cursor, end) is joined onto them, the whole moved
     // to work and the range pointed at it; otherwise nothing changes.
     void JoinInto(std::vector<uint8_t>& work, const uint8_t*& cursor, const uint8_t*& end);
+};
+
+// The receive buffer of a socket: a shared block, so that the data event of
+// a packet read whole looks into its bytes where they were read instead of
+// copying them. A read into a block that an event still looks into goes to
+// a fresh block of the same size (the last buffer over the old one frees
+// it); in steady traffic the events of one read are delivered before the
+// next, so the one block is read into again.
+class NetReceiveBuffer {
+public:
+    NetReceiveBuffer() = default;
+    ~NetReceiveBuffer();
+    NetReceiveBuffer(const NetReceiveBuffer&) = delete;
+    NetReceiveBuffer& operator=(const NetReceiveBuffer&) = delete;
+
+    uint8_t* data() const;
+    size_t size() const;
+    bool empty() const { return m_block == nullptr; }
+    // Grows to at least n bytes, keeping them (never shrinks).
+    void resize(size_t n);
+    // Before a read from the start: makes the block one no buffer looks
+    // into; false when no memory was there for a fresh one.
+    bool Reclaim();
+    // Whether a buffer may look into [p, p + n): the bytes lie in the block
+    // and lending is on (the stream reader turns it on while it cuts what it
+    // read; datagrams, read again into the same bytes, are copied).
+    bool LendsFrom(const uint8_t* p, size_t n) const;
+    // One count of the block for a buffer over bytes in it.
+    SharedBlock* Lend();
+    bool m_lending = false;
+
+private:
+    // The counts a block starts with: the socket's, less one per buffer lent.
+    static constexpr int64_t kCounts = int64_t(1) << 40;
+    SharedBlock* m_block = nullptr;
+    int64_t m_lent = 0;  // counts handed to buffers since the block was made or reclaimed
 };
 
 class zbSocket {
@@ -154,7 +191,7 @@ public:
     int64_t m_handshakeStepStart = 0;
     int64_t m_connectStart = 0;
     IBuffer* m_packetBuffer = nullptr;
-    std::vector<uint8_t> m_receive;  // the receive buffer (its size is the capacity)
+    NetReceiveBuffer m_receive;  // its size is the capacity
     std::vector<uint8_t> m_send;
     NetBytes m_leftover;     // an incomplete packet kept for the next read
     NetBytes m_wsLeftover;   // an incomplete web-socket frame

@@ -24,6 +24,9 @@ int32_t s_tableEnd = 0;
 
 // An event raised while "SocketMutex" is held, posted after it is released.
 struct PendingEvent {
+    // Made in place by PendEvent, which sets every field (an event a packet:
+    // nothing is cleared first).
+    PendingEvent() {}
     int32_t type;
     int32_t id;
     int32_t socket;
@@ -33,7 +36,15 @@ struct PendingEvent {
     int32_t otherPort;
     int32_t messageType;
     int32_t succeeded;
-    char ip[64];  // as long as any socket's address text
+    // A data event's buffer until it takes its slot at the flush (buffer is
+    // -1 till then): one hold of the registry lock for all of a flush.
+    IBuffer* made;
+    // The address, as long as any socket's address text; sameIp when the
+    // event before it in its list has the same one (the map then takes the
+    // string that event's map took, without comparing the texts again).
+    uint8_t ipLength;
+    bool sameIp;
+    char ip[64];
 };
 std::vector<PendingEvent> s_pending;
 Mutex* s_pendingMutex = nullptr;
@@ -46,13 +57,34 @@ void ReleaseEventShapes();
 // hold of the lock a step, not one an event).
 thread_local std::vector<PendingEvent>* t_stepEvents = nullptr;
 
-void PendEvent(const PendingEvent& e, const char* ip)
+// Keeps an event of the type, ids, port and address; fill sets the fields
+// the kind has beyond them (the others are 0, no buffer).
+template <typename Fill>
+void PendEvent(int32_t type, int32_t id, int32_t socket, int32_t port, const char* ip, Fill&& fill)
 {
-    auto keep = [&e, ip](std::vector<PendingEvent>& list) {
-        PendingEvent& kept = list.emplace_back(e);
-        const size_t n = ip ? strnlen(ip, sizeof kept.ip - 1) : 0;
-        if (n) memcpy(kept.ip, ip, n);
-        kept.ip[n] = '\0';
+    auto keep = [&](std::vector<PendingEvent>& list) {
+        PendingEvent& e = list.emplace_back();
+        e.type = type;
+        e.id = id;
+        e.socket = socket;
+        e.buffer = -1;
+        e.size = 0;
+        e.port = port;
+        e.otherPort = 0;
+        e.messageType = 0;
+        e.succeeded = 0;
+        e.made = nullptr;
+        fill(e);
+        const size_t n = ip ? strnlen(ip, sizeof e.ip - 1) : 0;
+        if (n) memcpy(e.ip, ip, n);
+        e.ip[n] = '\0';
+        e.ipLength = static_cast<uint8_t>(n);
+        const size_t count = list.size();
+        e.sameIp = false;
+        if (count >= 2) {
+            const PendingEvent& before = list[count - 2];
+            e.sameIp = before.ipLength == n && memcmp(before.ip, e.ip, n) == 0;
+        }
     };
     if (t_stepEvents) {
         keep(*t_stepEvents);
@@ -204,8 +236,7 @@ void Network_FreeAllSockets()
     Rely_Reset();
     {
         MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
-        for (PendingEvent& e : s_pending)
-            if (e.buffer >= 0) Buffer_Free(e.buffer);
+        for (PendingEvent& e : s_pending) Buffer_Discard(e.made);
         s_pending.clear();
     }
     ReleaseEventShapes();
@@ -279,23 +310,26 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
 void Network_PostConnect(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
                          bool connected)
 {
-    PendEvent(PendingEvent{connected ? 1 : 2, serverId, socketId, -1, 0, port, otherPort, 0, 0, {}}, ip);
+    PendEvent(connected ? 1 : 2, serverId, socketId, port, ip, [otherPort](PendingEvent& e) { e.otherPort = otherPort; });
 }
 
-void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageType)
+void Network_PostData(int32_t id, IBuffer* buffer, int32_t size, int32_t messageType)
 {
     SocketLock lock;
     zbSocket* s = Network_EntrySocket(id);
-    PendEvent(PendingEvent{3, id, id, buffer, size, s ? s->m_port : 0, 0, messageType, 0, {}},
-              s ? s->m_addressText : nullptr);
+    PendEvent(3, id, id, s ? s->m_port : 0, s ? s->m_addressText : nullptr, [&](PendingEvent& e) {
+        e.size = size;
+        e.messageType = messageType;
+        e.made = buffer;
+    });
 }
 
 void Network_PostConnectResult(int32_t id, bool succeeded)
 {
     SocketLock lock;
     zbSocket* s = Network_EntrySocket(id);
-    PendEvent(PendingEvent{4, id, id, -1, 0, s ? s->m_port : 0, 0, 0, succeeded ? 1 : 0, {}},
-              s ? s->m_addressText : nullptr);
+    PendEvent(4, id, id, s ? s->m_port : 0, s ? s->m_addressText : nullptr,
+              [succeeded](PendingEvent& e) { e.succeeded = succeeded ? 1 : 0; });
 }
 
 namespace {
@@ -337,10 +371,14 @@ struct LastAddress {
     ~LastAddress() { RValue_Release(&text); }
 };
 
-// The address as a string value held by the thread (not owned by the caller).
-RValue AddressValue(const char* text)
+// The address of the event as a string value held by the thread (not owned
+// by the caller); an event with the address of the one before it (made just
+// before by this thread) takes the same value.
+RValue AddressValue(const PendingEvent& e)
 {
     thread_local LastAddress last;
+    if (e.sameIp && KindOf(&last.text) == VALUE_STRING) return last.text;
+    const char* text = e.ip;
     const RefString* held = KindOf(&last.text) == VALUE_STRING ? last.text.pRefString : nullptr;
     if (held == nullptr || held->text == nullptr || strcmp(text, held->text) != 0) {
         RValue_Release(&last.text);
@@ -369,20 +407,20 @@ CDS_Map* EventMap(const PendingEvent& e)
     };
     if (e.type == 4) {
         numbers({4, static_cast<double>(e.socket), static_cast<double>(e.id), static_cast<double>(e.succeeded)});
-        v[4] = AddressValue(e.ip);
+        v[4] = AddressValue(e);
         EventNumber(&v[5], e.port);
         return DsMap_NewShaped(&shapes.connectResult, v);
     }
     if (e.type == 3) {
         numbers({3, static_cast<double>(e.id), static_cast<double>(e.buffer), static_cast<double>(e.size)});
-        v[4] = AddressValue(e.ip);
+        v[4] = AddressValue(e);
         EventNumber(&v[5], e.port);
         EventNumber(&v[6], e.messageType);
         return DsMap_NewShaped(e.messageType != 0 ? &shapes.typedData : &shapes.data, v);
     }
     numbers({static_cast<double>(e.type), static_cast<double>(e.id), static_cast<double>(e.socket),
              static_cast<double>(e.port), static_cast<double>(e.otherPort)});
-    v[5] = AddressValue(e.ip);
+    v[5] = AddressValue(e);
     return DsMap_NewShaped(&shapes.connect, v);
 }
 
@@ -394,10 +432,25 @@ void Network_FlushEvents()
     thread_local std::vector<PendingEvent> events;
     thread_local std::vector<int32_t> maps;
     thread_local std::vector<int32_t> buffers;
+    thread_local std::vector<IBuffer*> made;
     {
         MutexGuard guard(Mutex_GetLazy(&s_pendingMutex, "NetEventMutex"));
         if (s_pending.empty()) return;
         events.swap(s_pending);
+    }
+    // The data events' buffers take their slots in event order.
+    made.clear();
+    for (const PendingEvent& e : events)
+        if (e.made) made.push_back(e.made);
+    if (!made.empty()) {
+        buffers.resize(made.size());
+        Buffer_AdoptMany(made.data(), static_cast<int32_t>(made.size()), buffers.data());
+        size_t next = 0;
+        for (PendingEvent& e : events)
+            if (e.made) {
+                e.buffer = buffers[next++];
+                e.made = nullptr;
+            }
     }
     {
         // Every map of the flush made under one hold of "DsMutex", released

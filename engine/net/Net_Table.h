@@ -61,8 +61,9 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
 
 void Network_PostConnect(int32_t serverId, int32_t socketId, int32_t port, int32_t otherPort, const char* ip,
                          bool connected);
-// The buffer goes with the event and is deleted after it.
-void Network_PostData(int32_t id, int32_t buffer, int32_t size, int32_t messageType);
+// The buffer (not yet in the registry: it takes its slot when the event is
+// posted) goes with the event and is deleted after it.
+void Network_PostData(int32_t id, IBuffer* buffer, int32_t size, int32_t messageType);
 void Network_PostConnectResult(int32_t id, bool succeeded);
 // Posts the events kept so far; called without "SocketMutex" held.
 void Network_FlushEvents();

@@ -20,6 +20,11 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
+namespace MemoryManager {
+// Constant-initialised: the global operators run before any dynamic initialiser.
+constinit std::atomic<bool> g_poolsEnabled{false};
+}  // namespace MemoryManager
+
 namespace {
 
 // Large-block header (the caller's pointer is 32 bytes in): [0] 8 zero bytes,
@@ -56,7 +61,6 @@ struct PagePair {
 constinit Mutex* s_mutex = nullptr;  // "MemoryManagerMutex"
 constinit Mutex* s_stripes[kStripeCount] = {};  // "MemoryManagerReallocMutex"
 constinit std::atomic<bool> s_stripesMade{false};
-constinit std::atomic<bool> s_poolsEnabled{false};
 constinit std::atomic<bool> s_poolsCreated{false};
 constinit bool s_initialised = false;
 
@@ -263,7 +267,7 @@ uintptr_t WriteHeader(char* base, uint64_t size)
 
 bool LargeCacheUsable()
 {
-    return s_poolsEnabled.load(std::memory_order_relaxed) && CacheUsable();
+    return MemoryManager::g_poolsEnabled.load(std::memory_order_relaxed) && CacheUsable();
 }
 
 // A cached large block for size bytes (cleared on request), or null.
@@ -437,16 +441,15 @@ void Init()
     ManagerMutex();
     s_initialised = true;
 #if !(defined(OSTREL_SANITIZE) && OSTREL_SANITIZE)
-    s_poolsEnabled.store(true, std::memory_order_release);
+    g_poolsEnabled.store(true, std::memory_order_release);
 #endif
 }
 
-void SetPoolsEnabled(bool enabled) { s_poolsEnabled.store(enabled, std::memory_order_release); }
-bool PoolsEnabled() { return s_poolsEnabled.load(std::memory_order_acquire); }
+void SetPoolsEnabled(bool enabled) { g_poolsEnabled.store(enabled, std::memory_order_release); }
 
 void* AllocFromBucket(uint64_t size, bool clear)
 {
-    if (!s_poolsEnabled.load(std::memory_order_relaxed)) return nullptr;
+    if (!g_poolsEnabled.load(std::memory_order_relaxed)) return nullptr;
     if (!s_poolsCreated.load(std::memory_order_acquire) && !CreatePools()) return nullptr;
     int index = SizeClass(size);
     if (index < 0) return nullptr;
@@ -462,7 +465,7 @@ void* AllocBlock(uint64_t size, const char* /*file*/, int /*line*/, bool clear)
     size_t total = (size_t)(size + kHeaderSize);
     // A block the cache may keep later gets the whole of its cache class.
     const int c = LargeCacheClass(total);
-    if (c >= 0 && s_poolsEnabled.load(std::memory_order_relaxed)) total = (size_t)((c + 1) * kLargeCacheStep);
+    if (c >= 0 && g_poolsEnabled.load(std::memory_order_relaxed)) total = (size_t)((c + 1) * kLargeCacheStep);
     char* base = (char*)(clear ? calloc(1, total) : malloc(total));
     if (base == nullptr) return nullptr;
     uintptr_t p = WriteHeader(base, size);

@@ -3,6 +3,7 @@
 // with a 32-byte header. The global operator new/delete are routed through it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,7 +51,9 @@ void SetValueSlotFreeBytes(int64_t (*freeBytes)());
 // Sanitizer builds serve every request as a heap block so that use-after-free
 // stays visible; tests switch the pools on to exercise them there as well.
 void SetPoolsEnabled(bool enabled);
-bool PoolsEnabled();
+// The switch itself, read inline: every kept object and map asks it.
+extern constinit std::atomic<bool> g_poolsEnabled;
+inline bool PoolsEnabled() { return g_poolsEnabled.load(std::memory_order_acquire); }
 
 // Internal, exposed for the pools and for tests.
 void* AllocBlock(uint64_t size, const char* file, int line, bool clear);
@@ -73,7 +76,9 @@ bool PageTableSorted();
 // back to the manager when the thread ends. A class routes its operators here:
 //   static void* operator new(size_t size) { return ThreadObjectCache<T, N>::Take(size); }
 //   static void operator delete(void* p) { ThreadObjectCache<T, N>::Give(p); }
-template <typename T, int Max>
+// A class whose constructors set every member passes Clear = false: its kept
+// objects then are not zero-filled first.
+template <typename T, int Max, bool Clear = true>
 class ThreadObjectCache {
 public:
     static void* Take(size_t size)
@@ -84,7 +89,7 @@ public:
         list.head = *static_cast<void**>(p);
         --list.count;
         // Objects start zero-filled, as from the global operator.
-        memset(p, 0, sizeof(T));
+        if constexpr (Clear) memset(p, 0, sizeof(T));
         return p;
     }
     static void Give(void* p)

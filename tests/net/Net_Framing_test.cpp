@@ -261,6 +261,61 @@ TEST_F(FramingTest, DataEventsThroughTheQueueCarryTheirMapAndBuffer)
     g_pSequenceDispatchObjectEvent = savedHook;
 }
 
+// Events waiting in the queue while later reads arrive: each buffer keeps
+// the bytes of its own packet, whatever the reads after it brought and
+// whatever an event's script writes into its buffer.
+std::vector<std::vector<uint8_t>> g_heldPayloads;
+
+void FramingHeld_SeeEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != kNetworkEventKind) return;
+    DsLock lock;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    ASSERT_NE(m, nullptr);
+    RValue key;
+    RValue_InitString(&key, "buffer");
+    DsMapEntry* entry = m->Find(&key);
+    RValue_Release(&key);
+    ASSERT_NE(entry, nullptr);
+    IBuffer* b = Buffer_Get(static_cast<int32_t>(entry->value.val));
+    ASSERT_NE(b, nullptr);
+    g_heldPayloads.emplace_back(b->Data(), b->Data() + b->UsedSize());
+    memset(b->Data(), 'X', static_cast<size_t>(b->UsedSize()));
+}
+
+TEST_F(FramingTest, HeldEventsKeepTheirBytesAcrossLaterReads)
+{
+    void (*savedHook)(CRoom*, int32_t, int32_t) = g_pSequenceDispatchObjectEvent;
+    g_pSequenceDispatchObjectEvent = FramingHeld_SeeEvent;
+    g_pNetworkPostEvent = nullptr;
+    Async_ClearRequests();
+    ConnectScriptSocket();
+    const std::vector<std::vector<std::string>> steps = {{"first", "second"}, {"third"}, {"fourth", "fifth"}};
+    std::vector<std::vector<uint8_t>> sent;
+    int32_t waiting = 0;
+    for (size_t s = 0; s < steps.size(); ++s) {
+        std::vector<uint8_t> wire;
+        for (const std::string& p : steps[s]) {
+            const std::vector<uint8_t> f = Framed(Bytes(p));
+            wire.insert(wire.end(), f.begin(), f.end());
+            sent.push_back(Bytes(p));
+        }
+        RawWrite(peer, wire);
+        waiting += static_cast<int32_t>(steps[s].size());
+        ASSERT_TRUE(PumpUntil([&] { return Async_PendingCount() >= waiting; }));
+        // The first two reads wait together; the third comes once they went.
+        if (s == 1) {
+            Http_ProcessResponses();
+            EXPECT_EQ(Async_PendingCount(), 0);
+            waiting = 0;
+        }
+    }
+    Http_ProcessResponses();
+    EXPECT_EQ(g_heldPayloads, sent);
+    g_heldPayloads.clear();
+    g_pSequenceDispatchObjectEvent = savedHook;
+}
+
 TEST_F(FramingTest, NetworkDebugDumpsSeventeenBytesOnTwoLines)
 {
     TErrStreamConsole console;
