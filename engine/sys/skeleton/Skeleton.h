@@ -224,6 +224,9 @@ SkelSkin* SkelSkin_Create(const char* name);
 void SkelSkin_Free(SkelSkin* skin);
 void SkelSkin_SetAttachment(SkelSkin* skin, int32_t slot, const char* name, SkelAttachment* attachment);
 SkelAttachment* SkelSkin_GetAttachment(const SkelSkin* skin, int32_t slot, const char* name);
+// Floats a deform of the vertex attachment holds: an x, y offset per vertex
+// (per bone weight when weighted).
+size_t SkelAttachment_DeformLength(const SkelAttachment* attachment);
 void SkelSkin_AddSkin(SkelSkin* skin, const SkelSkin* other);
 // A region attachment over a region of an atlas (custom attachments).
 SkelAttachment* SkelAttachment_MakeRegion(const SkelAtlas* atlas, const char* name, const char* path);

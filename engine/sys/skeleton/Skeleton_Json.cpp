@@ -425,7 +425,7 @@ bool SkelJson_DeformKeys(SkelReader& r, SkelAnimation& anim, int32_t slot, const
     tl.type = SKEL_TL_DEFORM;
     tl.target = slot;
     tl.attachment = a;
-    const size_t length = a->bones.empty() ? size_t(a->worldVerticesLength) : a->vertices.size() / 3 * 2;
+    const size_t length = SkelAttachment_DeformLength(a);
     bool ok = SkelJson_Keys(r, keys, &tl, &anim.duration, [&](json_object* key, SkelKey* k) {
         std::vector<float> values;
         if (SkelJson_Get(key, "vertices") && !SkelJson_FloatArray(r, key, "vertices", &values)) return false;

@@ -92,6 +92,11 @@ SkelAttachment* SkelSkin_GetAttachment(const SkelSkin* skin, int32_t slot, const
     return nullptr;
 }
 
+size_t SkelAttachment_DeformLength(const SkelAttachment* a)
+{
+    return a->bones.empty() ? size_t(a->worldVerticesLength) : a->vertices.size() / 3 * 2;
+}
+
 void SkelSkin_AddSkin(SkelSkin* skin, const SkelSkin* other)
 {
     if (!skin || !other || skin->ownsAttachments) return;
@@ -355,7 +360,8 @@ void SkelIk_Two(Skel* s, SkelBone& parent, SkelBone& child, float tx, float ty, 
         float toChild = std::atan2(dy, dx) - std::acos(cosA) * side;
         float want = (toChild - std::atan2(oy, ox)) / SKEL_DEG;
         parent.arotation += Skel_Wrap180(want - parent.arotation) * mix;
-        Skel_UpdateSubtree(s, parent.data->index);
+        // The child aims in the parent's new matrix; the caller then moves the bones under it.
+        SkelBone_UpdateWorld(s, parent);
     }
     SkelIk_One(s, child, tx, ty, mix, false, false);
 }
@@ -430,11 +436,9 @@ void Skel_ComputeWorldVertices(const Skel* skeleton, const SkelSlot& slot, const
     }
     const std::vector<float>& v = attachment->vertices;
     int32_t count = attachment->worldVerticesLength / 2;
-    // Offsets of a deform key, one x, y pair per vertex (per bone weight when weighted).
     const float* deform = nullptr;
     if (slot.deformFor == attachment && !slot.deform.empty() &&
-        slot.deform.size() == (attachment->bones.empty() ? size_t(attachment->worldVerticesLength)
-                                                         : attachment->vertices.size() / 3 * 2))
+        slot.deform.size() == SkelAttachment_DeformLength(attachment))
         deform = slot.deform.data();
     if (attachment->bones.empty()) {
         for (int32_t i = 0; i < count; ++i) {

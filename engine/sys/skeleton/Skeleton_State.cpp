@@ -79,11 +79,6 @@ std::vector<float>& SkelState_Deform(Skel* s, const SkelTimeline& tl, size_t len
     return slot.deform;
 }
 
-size_t SkelState_DeformLength(const SkelAttachment* a)
-{
-    return a->bones.empty() ? size_t(a->worldVerticesLength) : a->vertices.size() / 3 * 2;
-}
-
 // Moves a timeline's property toward its setup value by alpha.
 void SkelState_ToSetup(const SkelTimeline& tl, Skel* s, float alpha)
 {
@@ -147,7 +142,7 @@ void SkelState_ApplyTimeline(const SkelTimeline& tl, Skel* s, float time, float 
             SkelState_ToSetup(tl, s, alpha);
             return;
         }
-        const size_t length = SkelState_DeformLength(tl.attachment);
+        const size_t length = SkelAttachment_DeformLength(tl.attachment);
         std::vector<float>& deform = SkelState_Deform(s, tl, length);
         const SkelKey& k = tl.keys[size_t(i)];
         const SkelKey* n = size_t(i) + 1 < tl.keys.size() && k.curve != 1 ? &tl.keys[size_t(i) + 1] : nullptr;
