@@ -1122,11 +1122,12 @@ struct Deserializer {
             *at += nameSize;
             // A number in both: its 8 bytes settle it.
             uint32_t word = 0, was = 0;
-            if (Left() >= kNumberBytes && baseSize - *at >= kNumberBytes) {
+            const bool room = Left() >= kNumberBytes && baseSize - *at >= kNumberBytes;
+            if (room) {
                 memcpy(&word, data + pos, 4);
                 memcpy(&was, base + *at, 4);
             }
-            if (word == was && word == VALUE_NUMBER && Left() >= kNumberBytes) {
+            if (room && word == was && word == VALUE_NUMBER) {
                 *at += kNumberBytes;
                 if (memcmp(data + pos + 4, base + *at - 8, 8) != 0) {
                     PlaceNumber(now);
