@@ -121,6 +121,18 @@ struct RollbackDiff {
     // objects; a struct without one has nothing to compare.
     static const char* ShownName(bool hasName, const std::string& name) { return hasName ? name.c_str() : ""; }
 
+    // The parts of two lists of the same length compared pairwise, each under
+    // path, field and its index.
+    template <typename T>
+    void Parts(const std::string& path, const char* field, const std::vector<std::shared_ptr<T>>& a,
+               const std::vector<std::shared_ptr<T>>& b,
+               void (RollbackDiff::*each)(const std::string&, const T*, const T*))
+    {
+        if (a.size() != b.size()) return;
+        for (size_t k = 0; k < a.size(); ++k)
+            (this->*each)(path + field + std::to_string(k) + "]", a[k].get(), b[k].get());
+    }
+
     void DiffAnimCurve(const std::string& path, const CAnimCurve* a, const CAnimCurve* b)
     {
         if (a == nullptr || b == nullptr) return;
@@ -129,10 +141,7 @@ struct RollbackDiff {
         const auto count = static_cast<int32_t>(a->channels.size());
         D(p, count, static_cast<int32_t>(b->channels.size()));
         D(p, a->fromGameData ? 1 : 0, b->fromGameData ? 1 : 0);
-        if (a->channels.size() != b->channels.size()) return;
-        for (int32_t k = 0; k < count; ++k)
-            DiffCurveChannel(path + ".channels[" + std::to_string(k) + "]", a->channels[static_cast<size_t>(k)].get(),
-                             b->channels[static_cast<size_t>(k)].get());
+        Parts(path, ".channels[", a->channels, b->channels, &RollbackDiff::DiffCurveChannel);
     }
 
     void DiffCurveChannel(const std::string& path, const CAnimCurveChannel* a, const CAnimCurveChannel* b)
@@ -144,10 +153,7 @@ struct RollbackDiff {
         D(p, a->iterations, b->iterations);
         const auto count = static_cast<int32_t>(a->points.size());
         D(p, count, static_cast<int32_t>(b->points.size()));
-        if (a->points.size() != b->points.size()) return;
-        for (int32_t k = 0; k < count; ++k)
-            DiffCurvePoint(path + ".points[" + std::to_string(k) + "]", a->points[static_cast<size_t>(k)].get(),
-                           b->points[static_cast<size_t>(k)].get());
+        Parts(path, ".points[", a->points, b->points, &RollbackDiff::DiffCurvePoint);
     }
 
     void DiffCurvePoint(const std::string& path, const CCurvePoint* a, const CCurvePoint* b)

@@ -415,7 +415,7 @@ struct Deserializer {
     // reading nothing, for any other value.
     bool PlaceNumber(RValue* record)
     {
-        if (Left() < 12) return false;
+        if (Left() < kNumberBytes) return false;
         uint32_t word;
         memcpy(&word, data + pos, 4);
         if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return false;
@@ -423,7 +423,7 @@ struct Deserializer {
         memcpy(&record->bits, data + pos + 4, 8);
         record->kind = word;
         record->flags = PROP_DEFAULT;
-        pos += 12;
+        pos += kNumberBytes;
         return true;
     }
 
@@ -433,22 +433,9 @@ struct Deserializer {
     {
         if (entry && entry->id >= 0) {
             const size_t n = entry->text.size() + 1;
-            bool same = false;
-            if (entry->shortName && Left() >= sizeof entry->head) {
-                // Sixteen bytes of the stream, those past the name cleared.
-                uint64_t at[2];
-                memcpy(at, data + pos, sizeof at);
-                if (n < 8) {
-                    at[0] &= (uint64_t{1} << (8 * n)) - 1;
-                    at[1] = 0;
-                } else if (n < 16) {
-                    at[1] &= (uint64_t{1} << (8 * (n - 8))) - 1;
-                }
-                same = at[0] == entry->head[0] && at[1] == entry->head[1];
-            } else {
-                same = Left() >= n && memcmp(data + pos, entry->text.c_str(), n) == 0;
-            }
-            if (same) {
+            const uint8_t* want = entry->shortName ? reinterpret_cast<const uint8_t*>(entry->head)
+                                                   : reinterpret_cast<const uint8_t*>(entry->text.c_str());
+            if (RollbackDiff_Same(data + pos, Left(), want, entry->shortName ? sizeof entry->head : n, n)) {
                 *name = reinterpret_cast<const char*>(data + pos);
                 pos += n;
                 *id = entry->id;
@@ -466,22 +453,9 @@ struct Deserializer {
     bool NameHere(const StreamName* name)
     {
         const size_t n = name->size;
-        if (n <= sizeof name->bytes && Left() >= sizeof name->bytes) {
-            // Sixteen bytes of the stream, those past the name cleared (the
-            // kept bytes are zero there).
-            uint64_t at[2], want[2];
-            memcpy(at, data + pos, sizeof at);
-            memcpy(want, name->bytes, sizeof want);
-            if (n < 8) {
-                at[0] &= (uint64_t{1} << (8 * n)) - 1;
-                at[1] = 0;
-            } else if (n < 16) {
-                at[1] &= (uint64_t{1} << (8 * (n - 8))) - 1;
-            }
-            if (at[0] != want[0] || at[1] != want[1]) return false;
-        } else if (Left() < n || memcmp(data + pos, name->text.c_str(), n) != 0) {
-            return false;
-        }
+        const bool kept = n <= sizeof name->bytes;
+        const uint8_t* want = kept ? name->bytes : reinterpret_cast<const uint8_t*>(name->text.c_str());
+        if (!RollbackDiff_Same(data + pos, Left(), want, kept ? sizeof name->bytes : n, n)) return false;
         pos += n;
         return true;
     }
@@ -553,28 +527,7 @@ struct Deserializer {
             } else if (!GetString(&name)) {
                 return false;
             }
-            RValue v;
-            v.bits = 0;
-            v.flags = 0;
-            v.kind = VALUE_UNDEFINED;
-            const size_t pendingBefore = pending.size();
-            if (!Value(&v, target)) {
-                RValue_Release(&v);
-                return false;
-            }
-            if (keepHeld) {
-                // The member's text equals the saved one: it stays as it is.
-                keepHeld = false;
-                if (target->IsExtensible()) now->flags = PROP_DEFAULT;
-                if (order && !map->SortedCurrent()) order = nullptr;
-                continue;
-            }
-            for (size_t p = pendingBefore; p < pending.size(); ++p)
-                if (pending[p].holder == nullptr && pending[p].array == nullptr) {
-                    pending[p].holder = target;
-                    pending[p].name = name;
-                }
-            Place(target, id, &v, now);
+            if (!MemberValue(target, id, name, now)) return false;
             // Reading a value changes no member of the target; should one
             // have changed all the same, the names are found by lookup.
             if (order && !map->SortedCurrent()) order = nullptr;
@@ -610,6 +563,34 @@ struct Deserializer {
         return true;
     }
 
+    // Reads the value of member id (name) of the target and places it; now:
+    // the member's record, or null. A text equal to the held one leaves the
+    // member as it is; a value naming a missing instance waits under the name.
+    bool MemberValue(ZBObjectBase* target, int32_t id, const char* name, RValue* now)
+    {
+        RValue v;
+        v.bits = 0;
+        v.flags = 0;
+        v.kind = VALUE_UNDEFINED;
+        const size_t pendingBefore = pending.size();
+        if (!Value(&v, target)) {
+            RValue_Release(&v);
+            return false;
+        }
+        if (keepHeld) {
+            keepHeld = false;
+            if (target->IsExtensible()) now->flags = PROP_DEFAULT;
+            return true;
+        }
+        for (size_t p = pendingBefore; p < pending.size(); ++p)
+            if (pending[p].holder == nullptr && pending[p].array == nullptr) {
+                pending[p].holder = target;
+                pending[p].name = name;
+            }
+        Place(target, id, &v, now);
+        return true;
+    }
+
     // The object a member holds that the load may refill with a saved one
     // of its kind, else null: a plain struct (what the load would make: the
     // object prototype, class "Object" or the loader's own), or the struct of
@@ -639,6 +620,21 @@ struct Deserializer {
                 strcmp(o->m_className, "Object") == 0);
     }
 
+    // Enters the kind under a new RefID, which must be the next one.
+    bool EnterRef(int32_t id, int32_t kind)
+    {
+        if (id != static_cast<int32_t>(refKinds.size())) return Fail(ROLLBACK_STREAM_BAD_REFID);
+        refKinds.push_back(kind);
+        return true;
+    }
+    // The value holding the object of the RefID entered last.
+    void HoldRef(const RValue* v)
+    {
+        RValue held;
+        RValue_CopyConstruct(&held, v);
+        refs.push_back(held);
+    }
+
     // The RefID header; true when the slot is settled and no content follows.
     // New objects are made by the caller (make), entered under the RefID.
     template <typename Make>
@@ -651,13 +647,10 @@ struct Deserializer {
             int32_t id = 0;
             if (!Get(&id)) return false;
             if (rk == REF_NEW) {
-                if (id != static_cast<int32_t>(refKinds.size())) return Fail(ROLLBACK_STREAM_BAD_REFID);
-                refKinds.push_back(kind);
+                if (!EnterRef(id, kind)) return false;
                 if (apply) {
                     make(out);
-                    RValue held;
-                    RValue_CopyConstruct(&held, out);
-                    refs.push_back(held);
+                    HoldRef(out);
                 }
                 *settled = false;
                 return true;
@@ -755,16 +748,12 @@ struct Deserializer {
             }
             int32_t id = 0, index = 0, bound = 0;
             if (!Get(&id)) return false;
-            if (id != static_cast<int32_t>(refKinds.size())) return Fail(ROLLBACK_STREAM_BAD_REFID);
-            refKinds.push_back(refKind);
-            if (!Get(&index) || !Get(&bound)) return false;
+            if (!EnterRef(id, refKind) || !Get(&index) || !Get(&bound)) return false;
             ZBObjectBase* method = nullptr;
             if (apply) {
                 MakeMethod(out, container, index);
                 method = KindOf(out) == VALUE_STRUCT ? out->pObj : nullptr;
-                RValue held;
-                RValue_CopyConstruct(&held, out);
-                refs.push_back(held);
+                HoldRef(out);
             }
             if (bound > 0) {
                 RValue b;
@@ -1125,6 +1114,7 @@ struct Deserializer {
             ++next;
             // The world's k-th name is the one its writer gave the member:
             // the saved name must be the same.
+            const char* name = reinterpret_cast<const char*>(data + pos);
             const size_t nameSize = RollbackDiff_NameSize(data + pos, Left());
             if (nameSize == 0 || !RollbackDiff_Same(data + pos, Left(), base + *at, baseSize - *at, nameSize))
                 return false;
@@ -1132,18 +1122,19 @@ struct Deserializer {
             *at += nameSize;
             // A number in both: its 8 bytes settle it.
             uint32_t word = 0, was = 0;
-            if (Left() >= 12 && baseSize - *at >= 12) {
+            const bool room = Left() >= kNumberBytes && baseSize - *at >= kNumberBytes;
+            if (room) {
                 memcpy(&word, data + pos, 4);
                 memcpy(&was, base + *at, 4);
             }
-            if (word == was && word == VALUE_NUMBER && Left() >= 12) {
-                *at += 12;
+            if (room && word == was && word == VALUE_NUMBER) {
+                *at += kNumberBytes;
                 if (memcmp(data + pos + 4, base + *at - 8, 8) != 0) {
                     PlaceNumber(now);
                     continue;
                 }
                 if (now->flags != PROP_DEFAULT) now->flags = PROP_DEFAULT;
-                pos += 12;
+                pos += kNumberBytes;
                 continue;
             }
             // The saved value is measured; when the world's bytes there are
@@ -1163,18 +1154,7 @@ struct Deserializer {
             if (PlaceNumber(now)) continue;
             offer = nullptr;
             heldText = KindOf(now) == VALUE_STRING ? now : nullptr;
-            RValue v;
-            RValue_InitUndefined(&v);
-            if (!Value(&v, i)) {
-                RValue_Release(&v);
-                return false;
-            }
-            if (keepHeld) {
-                keepHeld = false;
-                now->flags = PROP_DEFAULT;
-                continue;
-            }
-            Place(i, id, &v, now);
+            if (!MemberValue(i, id, name, now)) return false;
         }
         self = nullptr;
         return true;

@@ -33,6 +33,8 @@ struct RollbackFixedPart {
 };
 static_assert(sizeof(RollbackFixedPart) == 184, "the fixed part of a record is read whole");
 constexpr size_t kPathFields = 13 * 4, kFixedTail = 2 + 4;
+// A number or bool value: its kind word, then its 8 bytes.
+constexpr size_t kNumberBytes = 12;
 
 // Member names as the stream holds them (the text and its terminator), by
 // variable id, for the name table they were taken from. A name the table

@@ -181,6 +181,14 @@ RunSums RunScalar(const uint8_t* p, int32_t length)
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ROLLBACK_CHECKSUM_VECTORS 1
 
+// The sum of the four lanes.
+inline uint32_t Total128(__m128i x)
+{
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(x));
+}
+
 // Steps of 8 words (SSE2) or 32 words (AVX2). In step c of v, lane l weighs
 // K (v - 1 - c) + (K - l) with K words a step: the lane part is one multiply-
 // add per register, the step part the running sum of the steps before.
@@ -195,20 +203,12 @@ RunSums RunSteps8(const uint8_t* p, int32_t steps)
         sum = _mm_add_epi32(sum, _mm_madd_epi16(w, ones));
         lane = _mm_add_epi32(lane, _mm_madd_epi16(w, lanes));
     }
-    auto total = [](__m128i x) {
-        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
-        x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(x));
-    };
-    return {total(sum), 8 * total(before) + total(lane)};
+    return {Total128(sum), 8 * Total128(before) + Total128(lane)};
 }
 
 __attribute__((target("avx2"))) uint32_t Total256(__m256i y)
 {
-    __m128i x = _mm_add_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1));
-    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
-    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(x));
+    return Total128(_mm_add_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1)));
 }
 
 __attribute__((target("avx2"))) RunSums RunSteps32(const uint8_t* p, int32_t steps)

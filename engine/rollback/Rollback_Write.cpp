@@ -62,6 +62,13 @@ namespace {
 // What a new channel has before anything sets it.
 constexpr int32_t kNewChannelIterations = 16;
 
+// A number or bool as the stream holds it.
+void PutNumberAt(uint8_t* p, const RValue* v)
+{
+    memcpy(p, &v->kind, 4);
+    memcpy(p + 4, &v->val, 8);
+}
+
 // Writes the name of id; room: bytes to reserve after it.
 uint8_t* PutName(RollbackWriter& out, int32_t id, size_t room)
 {
@@ -116,12 +123,17 @@ struct Serializer {
         }
         const uint64_t key = reinterpret_cast<uintptr_t>(identity);
         const int32_t* seen = refIds.FindOrInsert(key, nextRef);
+        PutRef(seen ? REF_SEEN : REF_NEW, seen ? *seen : nextRef++);
+        return seen != nullptr;
+    }
+
+    // A RefID header: its tag and the RefID.
+    void PutRef(uint8_t tag, int32_t refId)
+    {
         uint8_t* p = out.Room(5);
-        p[0] = seen ? REF_SEEN : REF_NEW;
-        const int32_t refId = seen ? *seen : nextRef++;
+        p[0] = tag;
         memcpy(p + 1, &refId, 4);
         out.Advance(5);
-        return seen != nullptr;
     }
 
     void Members(ZBObjectBase* o)
@@ -136,12 +148,11 @@ struct Serializer {
             if (v->kind == VALUE_UNSET) continue;
             ++count;
             // A number goes with its name through one reservation.
-            uint8_t* p = PutName(out, members[k].id, 12);
+            uint8_t* p = PutName(out, members[k].id, kNumberBytes);
             const uint32_t kind = KindOf(v);
             if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
-                memcpy(p, &v->kind, 4);
-                memcpy(p + 4, &v->val, 8);
-                out.Advance(12);
+                PutNumberAt(p, v);
+                out.Advance(kNumberBytes);
                 continue;
             }
             Value(v);
@@ -236,13 +247,10 @@ struct Serializer {
         }
         switch (kind) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: {
-            uint8_t* p = out.Room(12);
-            memcpy(p, &v->kind, 4);
-            memcpy(p + 4, &v->val, 8);
-            out.Advance(12);
+        case VALUE_BOOL:
+            PutNumberAt(out.Room(kNumberBytes), v);
+            out.Advance(kNumberBytes);
             return;
-        }
         default: break;
         }
         out.Put<uint32_t>(v->kind);
@@ -267,16 +275,12 @@ struct Serializer {
         case VALUE_ARRAY: {
             RefArray* a = v->pRefArray;
             if (a == nullptr) {
-                out.Put<uint8_t>(REF_UNREGISTERED);
-                out.Put<int32_t>(0);
+                PutRef(REF_UNREGISTERED, 0);
                 return;
             }
             const void* identity = a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
             if (identity == lastArray) {
-                uint8_t* p = out.Room(5);
-                p[0] = REF_SEEN;
-                memcpy(p + 1, &lastArrayRef, 4);
-                out.Advance(5);
+                PutRef(REF_SEEN, lastArrayRef);
                 return;
             }
             if (Reference(identity)) return;

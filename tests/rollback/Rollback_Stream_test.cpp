@@ -377,6 +377,19 @@ TEST_F(StreamTest, LoadRefillsThePlainStructsMembersHold)
     RValue_Release(&other);
 }
 
+// Loads the block over the world block the room was just saved as.
+bool LoadOverWorld(const Bytes& block, const std::vector<int32_t>& list, const Bytes& world,
+                   const std::vector<int32_t>& worldList, int32_t* pos)
+{
+    RollbackWorldState w;
+    w.bytes = world.data();
+    w.length = static_cast<int32_t>(world.size());
+    w.list = worldList.data();
+    w.listBytes = static_cast<int32_t>(worldList.size() * 4);
+    return Rollback_DeserialiseInstances(block.data(), static_cast<int32_t>(block.size()), pos, list.data(),
+                                         static_cast<int32_t>(list.size() * 4), true, &w);
+}
+
 // A load told the state the room is in sets only what the block differs in
 // from it; a record it cannot settle so (other members, a changed struct or
 // array, a struct the whole read would replace) and other instances take the
@@ -430,15 +443,8 @@ TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
         const Bytes now = Block(&nowList);
         RefArray* heldPath = Member(a, "path")->pRefArray;
         ZBObjectBase* heldP = Member(a, "p")->pObj;
-        RollbackWorldState world;
-        world.bytes = now.data();
-        world.length = static_cast<int32_t>(now.size());
-        world.list = nowList.data();
-        world.listBytes = static_cast<int32_t>(nowList.size() * 4);
         int32_t pos = 0;
-        ASSERT_TRUE(Rollback_DeserialiseInstances(block.data(), static_cast<int32_t>(block.size()), &pos, list.data(),
-                                                  static_cast<int32_t>(list.size() * 4), true, &world))
-            << c.what;
+        ASSERT_TRUE(LoadOverWorld(block, list, now, nowList, &pos)) << c.what;
         EXPECT_EQ(pos, static_cast<int32_t>(block.size())) << c.what;
         EXPECT_EQ(Block(), block) << c.what;
         EXPECT_EQ(Member(a, "path")->pRefArray == heldPath, c.over) << c.what;
@@ -447,6 +453,26 @@ TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
         EXPECT_STREQ(Member(a, "p")->pObj->m_className, "___struct___") << c.what;
     }
     RValue_Release(&one);
+}
+
+// The world's last value shorter than a number where the block holds one:
+// the load over it reads no further than the world's bytes.
+TEST_F(StreamTest, LoadOverAWorldEndingInAShortValueStaysInItsBytes)
+{
+    CInstance* a = Create(0);
+    SetNumber(a, "hp", 3);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    SetValue(a, "hp", undefined);
+    std::vector<int32_t> worldList;
+    const Bytes world = Block(&worldList);
+    int32_t pos = 0;
+    ASSERT_TRUE(LoadOverWorld(block, list, world, worldList, &pos));
+    EXPECT_EQ(pos, static_cast<int32_t>(block.size()));
+    EXPECT_EQ(Member(a, "hp")->val, 3);
+    EXPECT_EQ(Block(), block);
 }
 
 TEST_F(StreamTest, MethodsComeBackBoundToTheirStruct)
