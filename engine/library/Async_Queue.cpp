@@ -23,26 +23,10 @@ HTTP_REQ_CONTEXT* s_head = nullptr;
 HTTP_REQ_CONTEXT* s_tail = nullptr;
 int32_t s_nextId = 0;
 
-Mutex* HttpMutex() { return Mutex_GetLazy(&s_httpMutex, "HttpMutex"); }
-
-// Holds "HttpMutex" for a scope; the thread enters it once, scopes inside its
-// first one only count (records are made and deleted inside the step's hold).
-class HttpLock {
-public:
-    HttpLock()
-    {
-        if (t_depth++ == 0) HttpMutex()->Lock();
-    }
-    ~HttpLock()
-    {
-        if (--t_depth == 0) s_httpMutex->Unlock();
-    }
-    HttpLock(const HttpLock&) = delete;
-    HttpLock& operator=(const HttpLock&) = delete;
-
-private:
-    static inline thread_local int32_t t_depth = 0;
-};
+constexpr char kHttpMutexName[] = "HttpMutex";
+// Holds "HttpMutex" for a scope (records are made and deleted inside the
+// step's hold).
+using HttpLock = ThreadHeldLock<&s_httpMutex, kHttpMutexName>;
 
 // async_load as the variable and the data-structure pool both see it.
 void SetAsyncLoad(int32_t map)

@@ -41,24 +41,9 @@ extern bool g_DsChecks;
 // The map index behind async_load (-1: none).
 extern int32_t g_AsyncLoadMapIndex;
 
-// Holds "DsMutex" (recursive) for a scope. The thread enters the lock once:
-// scopes inside its first one only count (nearly every structure operation
-// runs inside another's scope).
-struct DsLock {
-    DsLock()
-    {
-        if (t_depth++ == 0) DsMutex_Lock(nullptr);
-    }
-    ~DsLock()
-    {
-        if (--t_depth == 0) DsMutex_Unlock();
-    }
-    DsLock(const DsLock&) = delete;
-    DsLock& operator=(const DsLock&) = delete;
-
-private:
-    static inline thread_local int32_t t_depth = 0;
-};
+// Holds "DsMutex" (recursive) for a scope, entered once by the thread (nearly
+// every structure operation runs inside another's scope).
+struct DsLock : ThreadHeldLock<&g_pDsMutex, kDsMutexName> {};
 
 // A growable table of object pointers; a null entry is a free slot. The pool
 // owns its objects. used never decreases; entries at or beyond it are null.

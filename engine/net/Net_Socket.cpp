@@ -76,8 +76,13 @@ void NetReceiveBuffer::resize(size_t n)
     SharedBlock* grown = SharedBlock_New(n, kCounts);
     if (grown == nullptr) return;
     if (m_block) memcpy(grown->Bytes(), m_block->Bytes(), size());
+    Take(grown);
+}
+
+void NetReceiveBuffer::Take(SharedBlock* block)
+{
     SharedBlock_Drop(m_block, kCounts - m_lent);
-    m_block = grown;
+    m_block = block;
     m_lent = 0;
 }
 
@@ -92,9 +97,7 @@ bool NetReceiveBuffer::Reclaim()
     }
     SharedBlock* fresh = SharedBlock_New(m_block->capacity, kCounts);
     if (fresh == nullptr) return false;
-    SharedBlock_Drop(m_block, kCounts - m_lent);
-    m_block = fresh;
-    m_lent = 0;
+    Take(fresh);
     return true;
 }
 

@@ -107,6 +107,8 @@ public:
 private:
     // The counts a block starts with: the socket's, less one per buffer lent.
     static constexpr int64_t kCounts = int64_t(1) << 40;
+    // Gives up the socket's counts of the block for one of its own.
+    void Take(SharedBlock* block);
     SharedBlock* m_block = nullptr;
     int64_t m_lent = 0;  // counts handed to buffers since the block was made or reclaimed
 };

@@ -18,6 +18,9 @@ SocketEntry g_SocketTable[kSocketTableSize];
 namespace {
 
 Mutex* s_socketMutex = nullptr;
+constexpr char kSocketMutexName[] = "SocketMutex";
+// The thread enters the lock once: holds inside its first one only count.
+using SocketHold = ThreadHeldLock<&s_socketMutex, kSocketMutexName>;
 // One past the highest entry ever taken since the table was last emptied:
 // nothing at or above it is in use, so the network step stops there.
 int32_t s_tableEnd = 0;
@@ -166,18 +169,8 @@ zbSocket* Network_EntrySocket(int32_t index)
     return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
 }
 
-// The thread enters the lock once: holds inside its first one only count.
-thread_local int32_t t_socketDepth = 0;
-
-void SocketMutex_Lock()
-{
-    if (t_socketDepth++ == 0) Mutex_LockLazy(&s_socketMutex, "SocketMutex");
-}
-
-void SocketMutex_Unlock()
-{
-    if (--t_socketDepth == 0) s_socketMutex->Unlock();
-}
+void SocketMutex_Lock() { SocketHold::Enter(); }
+void SocketMutex_Unlock() { SocketHold::Leave(); }
 
 int32_t Network_AllocSlot()
 {

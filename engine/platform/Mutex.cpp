@@ -46,7 +46,7 @@ Mutex* Mutex_LockLazy(Mutex** slot, const char* label)
 
 void* DsMutex_Lock(void* arg)
 {
-    Mutex_LockLazy(&g_pDsMutex, "DsMutex");
+    Mutex_LockLazy(&g_pDsMutex, kDsMutexName);
     return arg;
 }
 

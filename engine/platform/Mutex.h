@@ -3,6 +3,7 @@
 // null until the first use creates the lock (see Mutex_LockLazy).
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
 class Mutex {
@@ -38,8 +39,32 @@ private:
     Mutex* m_mutex;
 };
 
+// Holds the process-wide lock *Slot (made on first use, labelled) for a scope.
+// The thread enters it once: holds inside its first one only count, so the
+// many nested holds of a busy lock cost no lock call.
+template <Mutex** Slot, const char* Label>
+class ThreadHeldLock {
+public:
+    static void Enter()
+    {
+        if (t_depth++ == 0) Mutex_LockLazy(Slot, Label);
+    }
+    static void Leave()
+    {
+        if (--t_depth == 0) (*Slot)->Unlock();
+    }
+    ThreadHeldLock() { Enter(); }
+    ~ThreadHeldLock() { Leave(); }
+    ThreadHeldLock(const ThreadHeldLock&) = delete;
+    ThreadHeldLock& operator=(const ThreadHeldLock&) = delete;
+
+private:
+    static inline thread_local int32_t t_depth = 0;
+};
+
 // The data-structure lock ("DsMutex"); Lock returns its argument so that a scope
 // guard can be built on the call.
 extern Mutex* g_pDsMutex;
+inline constexpr char kDsMutexName[] = "DsMutex";
 void* DsMutex_Lock(void* arg);
 void DsMutex_Unlock();
