@@ -132,7 +132,7 @@ struct DsMapShape {
     ~DsMapShape();
     DsMapShape(const DsMapShape&) = delete;
     DsMapShape& operator=(const DsMapShape&) = delete;
-    // Destroys the maps kept for reuse (the caller holds DsMutex).
+    // Destroys the maps kept for reuse (under DsMutex, which it takes).
     void ReleaseSpares();
 
     RValue keys[kMaxKeys];
