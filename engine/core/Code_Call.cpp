@@ -305,29 +305,27 @@ bool Method_MakeForValue(RValue* out, const RValue* callee, CInstance* self, CIn
     return MakeMethodForId(out, id, self, other);
 }
 
-namespace {
+ArgumentCopies::ArgumentCopies(int32_t argc, RValue** args)
+{
+    if (argc > ARGUMENT_COPIES_LOCAL)
+        values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(argc)));
+    if (values == nullptr) return;
+    for (; count < argc; ++count) RValue_CopyConstruct(&values[count], args[count]);
+}
 
-constexpr int32_t STACK_ARGS = 16;
+ArgumentCopies::ArgumentCopies(int32_t argc, const RValue* args)
+{
+    if (argc > ARGUMENT_COPIES_LOCAL)
+        values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(argc)));
+    if (values == nullptr) return;
+    for (; count < argc; ++count) RValue_CopyConstruct(&values[count], &args[count]);
+}
 
-// Copies of the arguments (with references), released on every way out.
-struct ArgumentCopies {
-    RValue local[STACK_ARGS];
-    RValue* values = local;
-    int32_t count = 0;
-
-    ArgumentCopies(int32_t argc, RValue** args)
-    {
-        if (argc > STACK_ARGS) values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(argc)));
-        for (; count < argc; ++count) RValue_CopyConstruct(&values[count], args[count]);
-    }
-    ~ArgumentCopies()
-    {
-        for (int32_t i = 0; i < count; ++i) RValue_Release(&values[i]);
-        if (values != local) MEM_FREE(values);
-    }
-};
-
-}  // namespace
+ArgumentCopies::~ArgumentCopies()
+{
+    for (int32_t i = 0; i < count; ++i) RValue_Release(&values[i]);
+    if (values != local) MEM_FREE(values);
+}
 
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,
                          RValue** args)

@@ -62,6 +62,20 @@ bool Method_FromFunctionId(RValue* value, int32_t id);
 // built-in when it is registered, else as Method_FromFunctionId. False when the
 // callee names no built-in or script.
 bool Method_MakeForValue(RValue* out, const RValue* callee, CInstance* self, CInstance* other);
+// Copies of a call's arguments (with references), released on every way out;
+// values is null when the memory for them could not be had.
+constexpr int32_t ARGUMENT_COPIES_LOCAL = 16;
+struct ArgumentCopies {
+    RValue local[ARGUMENT_COPIES_LOCAL];
+    RValue* values = local;
+    int32_t count = 0;
+
+    ArgumentCopies(int32_t argc, RValue** args);       // from the caller's argument pointers
+    ArgumentCopies(int32_t argc, const RValue* args);  // from an array of values
+    ~ArgumentCopies();
+    ArgumentCopies(const ArgumentCopies&) = delete;
+    ArgumentCopies& operator=(const ArgumentCopies&) = delete;
+};
 // Calls a value as a function with the caller's argument pointers.
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,
                          RValue** args);

@@ -93,27 +93,11 @@ constexpr int32_t SCRIPT_STACK_ARGS = 16;
 bool RunBytecodeScript(const CScript* script, CInstance* self, CInstance* other, int32_t argc, RValue* result,
                        RValue* args)
 {
-    RValue local[SCRIPT_STACK_ARGS];
-    RValue* copies = local;
-    if (argc > SCRIPT_STACK_ARGS) {
-        copies = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(argc)));
-        if (copies == nullptr) return false;
-    }
-    int32_t made = 0;
-    struct Release {
-        RValue* values;
-        RValue* local;
-        int32_t& count;
-        ~Release()
-        {
-            for (int32_t i = 0; i < count; ++i) RValue_Release(&values[i]);
-            if (values != local) MEM_FREE(values);
-        }
-    } release{copies, local, made};
-    for (; made < argc; ++made) RValue_CopyConstruct(&copies[made], &args[made]);
+    ArgumentCopies copies(argc, args);
+    if (copies.values == nullptr) return false;
 
     g_ErrorFlag = false;
-    if (g_CodeInterpreter.execute(script->m_code, self, other, result, argc, copies)) return true;
+    if (g_CodeInterpreter.execute(script->m_code, self, other, result, argc, copies.values)) return true;
     if (result) RValue_SetString(result, "ERROR");
     char text[1024];
     const char* last = g_ErrorLast && g_ErrorLast->text ? g_ErrorLast->text : "";

@@ -67,11 +67,6 @@ void VM_LeaveConstructor(VMState* st, const VMCallFrame* f);
 // Frees the running code's locals when this run made them.
 void VM_FreeLocals(VMState* st);
 
-inline int32_t VM_StackOffset(const VMState* st, const void* p)
-{
-    return p ? static_cast<int32_t>(VM_StackTop(st) - static_cast<const uint8_t*>(p)) : -1;
-}
-
 // A call of code (whose buffer is prepared and its entry checked,
 // VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
 // count, and room for the frame below them: the frame is written below the
@@ -105,11 +100,7 @@ inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex,
     st->frame = f;
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
-    st->buffer = buffer;
-    st->code = buffer->m_code;
-    st->codeSize = buffer->m_size;
-    st->pc = buffer->m_entryOffset;
-    st->nextIndex = buffer->m_entryIndex;
+    VM_RunBufferAt(st, buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
@@ -142,15 +133,10 @@ inline uint8_t* VM_LeaveCall(VMState* st)
     st->other = f->other;
     st->codeEntry = f->codeEntry;
     st->name = f->name;
-    st->frame = f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(top - f->previous);
+    st->frame = VM_PreviousFrame(st, f);
     st->locals = f->locals;
     st->localsSupplied = f->localsSupplied;
-    VMBuffer* buffer = f->buffer;
-    st->buffer = buffer;
-    st->code = buffer->m_code;
-    st->codeSize = buffer->m_size;
-    st->pc = f->returnPc;
-    st->nextIndex = f->returnIndex;
+    VM_RunBufferAt(st, f->buffer, f->returnPc, f->returnIndex);
     for (int32_t i = 0; i < calleeCount; i++) {
         RValue_Release(&calleeArgs[i]);
         calleeArgs[i].bits = 0;

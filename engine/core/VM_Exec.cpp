@@ -200,6 +200,24 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
         VMEXEC_PAST_GROUP(count);                \
         VMEXEC_NEXT();                           \
     } while (0)
+// The state brought up to date for the handler of the word at pc.
+#define VMEXEC_TO_HANDLER()                                       \
+    g_VMBranchCount = branches;                                   \
+    st->currentPc = static_cast<int32_t>(pc);                     \
+    st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);      \
+    st->nextIndex = static_cast<int32_t>(index) + 1
+// A return inside a call with the 16-byte value at value (outside the
+// callee's frame, which stays whole above the new stack): the caller goes on
+// with the value on top (copied in the halves it was stored in).
+#define VMEXEC_RETURN(value)                                      \
+    do {                                                          \
+        g_VMBranchCount = branches;                               \
+        const VMCallFrame* f = st->frame;                         \
+        sp = VM_LeaveCall(st) - 16;                               \
+        VM_CopyElement(sp, value);                                \
+        VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex); \
+        VMEXEC_NEXT();                                            \
+    } while (0)
 
     VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
@@ -210,10 +228,7 @@ by_word : {
     goto* ops[word >> 24];
 }
 op_handler : {
-    g_VMBranchCount = branches;
-    st->currentPc = static_cast<int32_t>(pc);
-    st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
-    st->nextIndex = static_cast<int32_t>(index) + 1;
+    VMEXEC_TO_HANDLER();
     sp = st->buffer->m_handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
     VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
@@ -222,10 +237,7 @@ op_break : {
     // A break instruction, or a breakpoint a debugger patched in after the
     // preparation: the break handler (which runs a patched word's saved
     // instruction), not the instruction's prepared handler.
-    g_VMBranchCount = branches;
-    st->currentPc = static_cast<int32_t>(pc);
-    st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);
-    st->nextIndex = static_cast<int32_t>(index) + 1;
+    VMEXEC_TO_HANDLER();
     sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
     VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
@@ -304,12 +316,7 @@ op_return_group : {
     if (x == nullptr) [[unlikely]] goto by_word;
     uint8_t value[16];  // x, a number: no reference to take
     VM_CopyPlainValue(value, x);
-    g_VMBranchCount = branches;
-    const VMCallFrame* f = st->frame;  // still whole after the return, above the new stack
-    sp = VM_LeaveCall(st) - 16;
-    VM_CopyElement(sp, value);
-    VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
-    VMEXEC_NEXT();
+    VMEXEC_RETURN(value);
 }
 op_push_record : {
     VMEXEC_ROOM();
@@ -385,16 +392,10 @@ by_word_handler : {
     goto op_handler;
 }
 op_return_record : {
-    // ret.v inside a call: back to the caller with the value (copied in the
-    // halves it was stored in).
+    // ret.v inside a call: back to the caller with the value.
     if (st->callDepth <= 0) [[unlikely]] goto by_word_handler;
     const uint8_t* value = sp;  // below the callee's frame: the return leaves it alone
-    g_VMBranchCount = branches;
-    const VMCallFrame* f = st->frame;
-    sp = VM_LeaveCall(st) - 16;
-    VM_CopyElement(sp, value);
-    VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex);
-    VMEXEC_NEXT();
+    VMEXEC_RETURN(value);
 }
 op_arith_vv : {
     // add, sub or mul of two variables holding numbers: a number value.
@@ -477,6 +478,8 @@ leave : {
 #undef VMEXEC_GROUP_BRANCH
 #undef VMEXEC_GROUP
 #undef VMEXEC_GROUP_STEP
+#undef VMEXEC_TO_HANDLER
+#undef VMEXEC_RETURN
 }
 
 // The checking loop: dispatch by the word's slot, so patched break words run.
@@ -599,7 +602,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     st.self = self;
     st.other = other;
     st.name = name;
-    VM_RunBufferAt(&st, buffer, buffer->m_entryOffset);
+    VM_RunBufferAt(&st, buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     st.outer = g_pVMCurrent;
     if (st.outer) st.outer->inner = &st;
     g_pVMCurrent = &st;

@@ -67,13 +67,15 @@ inline void VM_Goto(VMState* st, int32_t target)
 }
 // Takes the branch of the branch-form word being run.
 inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st->currentPc, word)); }
-// Makes the prepared buffer the running code, from byte offset pc.
-inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc)
+// Makes the prepared buffer the running code, from byte offset pc
+// (instruction number index).
+inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc, int32_t index)
 {
     st->buffer = buffer;
     st->code = buffer->m_code;
     st->codeSize = buffer->m_size;
-    VM_Goto(st, pc);
+    st->pc = pc;
+    st->nextIndex = index;
 }
 
 constexpr int32_t VM_STACK_BLOCK = 32768;
