@@ -102,10 +102,7 @@ bool RunBytecodeScript(const CScript* script, CInstance* self, CInstance* other,
     char text[1024];
     const char* last = g_ErrorLast && g_ErrorLast->text ? g_ErrorLast->text : "";
     snprintf(text, sizeof text, "In script %s:\n%s", script->m_name ? script->m_name : "<undefined>", last);
-    RefString* fresh = RefString_New(text);
-    RefString* old = g_ErrorLast;
-    g_ErrorLast = fresh;
-    if (old) RefString_Release(old);
+    Error_SetLast(text);
     return false;
 }
 

@@ -142,6 +142,14 @@ bool Error_ShowDialog(const char* text, bool ignoreAllowed)
     return true;
 }
 
+void Error_SetLast(const char* text)
+{
+    RefString* fresh = RefString_New(text);
+    RefString* old = g_ErrorLast;
+    g_ErrorLast = fresh;
+    if (old) RefString_Release(old);
+}
+
 void Error_ShowMessage(const char* text, bool abort)
 {
     if (g_ErrorAbortRequested) return;
@@ -153,10 +161,7 @@ void Error_ShowMessage(const char* text, bool abort)
     }
     if (g_ErrorClearInputHook) g_ErrorClearInputHook();
 
-    RefString* fresh = RefString_New(text);
-    RefString* old = g_ErrorLast;
-    g_ErrorLast = fresh;
-    if (old) RefString_Release(old);
+    Error_SetLast(text);
 
     if (!g_ErrorSuppress) ReleaseConsole_Output("ERROR!!! :: %s\n", text);
     g_ErrorOccurred = true;

@@ -68,6 +68,8 @@ extern ErrorDisplaySettings g_ErrorDisplay;
 extern bool g_ErrorAbortRequested;
 extern bool g_ErrorOccurred;
 extern RefString* g_ErrorLast;
+// Replaces the last shown error's text.
+void Error_SetLast(const char* text);
 
 // The pending room change (-400: end at once) and the process exit code.
 extern int32_t g_RoomSwitchCode;
