@@ -347,7 +347,10 @@ public:
         const size_t at = w.Size();
         static std::vector<int32_t> ids;
         int32_t count = 0;
-        if (!Rollback_SerialiseInstances(w, &ids, &count)) return false;
+        // Only the sync test loads a state over the one it has just saved,
+        // and a state it only compares with another is never loaded over.
+        const bool noted = g_Rollback.sessionType == ROLLBACK_SYNC_TEST && !Sync_Comparing();
+        if (!Rollback_SerialiseInstances(w, &ids, &count, noted)) return false;
         if (g_RollbackSession) {
             g_RollbackSession->lastStateSize = static_cast<int32_t>(w.Size() - at);
             g_RollbackSession->lastStateCount = count;
@@ -361,6 +364,7 @@ public:
         const bool readable = w.Readable();
         *state = w.Detach();
         if (readable) NoteWritten(*state, *length);
+        if (readable) Rollback_MapBlock(*state, *length);
         *listSize = static_cast<int32_t>(ids.size() * 4);
         *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);
@@ -422,6 +426,7 @@ public:
     void FreeBuffer(void* block) override
     {
         ForgetWritten(block);
+        Rollback_UnmapBlock(block);
         RollbackBlock_Give(block);
     }
     bool AdvanceFrame() override { return Rollback_AdvanceFrame(); }

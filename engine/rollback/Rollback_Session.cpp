@@ -205,7 +205,9 @@ int32_t SyncTestBackend::AdvanceFrame()
     int32_t firstLength = 0;
     uint8_t* first = Sync_TakeState(&m_sync, f, &firstLength);
     m_rerunning = true;
+    Sync_SetComparedState(first, firstLength, m_savedChecksum);
     m_listener->AdvanceFrame();
+    Sync_SetComparedState(nullptr, 0, 0);
 
     if (m_savedFrame != m_sync.frameCount) {
         ++m_mismatches;

@@ -28,8 +28,6 @@ int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS] = {};
 
 namespace {
 
-// The class name the reader gives the plain structs it makes or refills.
-constexpr const char* kLoadedStructClass = "___struct___";
 // The smallest encodings, for counts checked against the data left.
 constexpr size_t kMinInstanceRecord = 194, kMinMember = 5, kMinValue = 4;
 // A channel body is at least an empty name and three int32, a point six
@@ -160,15 +158,6 @@ bool RollbackCurve_SameChannel(const CAnimCurveChannel& c, const RollbackChannel
 }
 
 
-// The length of the record's fixed part at p (left bytes there), or 0.
-size_t RollbackDiff_FixedLength(const uint8_t* p, size_t left)
-{
-    if (left < sizeof(RollbackFixedPart) + kFixedTail) return 0;
-    int32_t hasPath = 0;
-    memcpy(&hasPath, p + offsetof(RollbackFixedPart, hasPath), 4);
-    const size_t n = sizeof(RollbackFixedPart) + (hasPath > 0 ? kPathFields : 0) + kFixedTail;
-    return n <= left ? n : 0;
-}
 
 // True when the n bytes at a and b are equal; up to 16 of them are compared
 // in two words when both places have 16 bytes left.
@@ -1031,13 +1020,24 @@ struct Deserializer {
             i->m_imageBlend = f.blend;
             i->m_maskIndex = f.mask;
             i->m_depth = f.depth;
-            float* fields[] = {&i->m_x,        &i->m_y,         &i->m_xStart,    &i->m_yStart,
-                               &i->m_xPrevious, &i->m_yPrevious, &i->m_direction, &i->m_speed,
-                               &i->m_friction, &i->m_gravityDirection, &i->m_gravity, &i->m_hspeed,
-                               &i->m_vspeed,   &i->m_bboxLeft,  &i->m_bboxRight, &i->m_bboxTop,
-                               &i->m_bboxBottom};
             const float oldBox[4] = {i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom};
-            for (size_t k = 0; k < 17; ++k) *fields[k] = f.motion[k];
+            i->m_x = f.motion[0];
+            i->m_y = f.motion[1];
+            i->m_xStart = f.motion[2];
+            i->m_yStart = f.motion[3];
+            i->m_xPrevious = f.motion[4];
+            i->m_yPrevious = f.motion[5];
+            i->m_direction = f.motion[6];
+            i->m_speed = f.motion[7];
+            i->m_friction = f.motion[8];
+            i->m_gravityDirection = f.motion[9];
+            i->m_gravity = f.motion[10];
+            i->m_hspeed = f.motion[11];
+            i->m_vspeed = f.motion[12];
+            i->m_bboxLeft = f.motion[13];
+            i->m_bboxRight = f.motion[14];
+            i->m_bboxTop = f.motion[15];
+            i->m_bboxBottom = f.motion[16];
             if (f.persistent > 0) i->m_instanceFlags |= INSTANCE_PERSISTENT;
             else i->m_instanceFlags &= ~INSTANCE_PERSISTENT;
             memcpy(i->m_alarms, f.alarms, sizeof f.alarms);
@@ -1262,6 +1262,38 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 
 namespace {
 
+// Reads a block over the state the room is in through the writer's notes on
+// that state's stream: only the spans whose bytes differ are read, and what
+// a load sets where nothing differs is set. False, nothing changed, when the
+// block differs elsewhere or the notes are not of these instances.
+bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* base,
+                 const std::vector<int32_t>& ids, const std::vector<CInstance*>& live)
+{
+    const RollbackWorldMap& map = g_RollbackWorldMap;
+    if (at != map.blockStart || length < map.blockEnd || map.instances != live) return false;
+    static std::vector<uint32_t> changed;
+    if (!RollbackMap_Differences(bytes, base, map, &changed)) return false;
+    Deserializer d(bytes, length, at, true, ids.data(), ids.size());
+    for (const uint32_t e : changed) {
+        const RollbackSpanEntry& s = map.spans[e];
+        d.pos = s.start;
+        if (s.end - s.start == kNumberBytes) d.PlaceNumber(static_cast<RValue*>(s.target));
+        else d.Fixed(static_cast<CInstance*>(s.target), false);
+    }
+    for (const RollbackForcedEntry& f : map.forced) {
+        switch (f.kind) {
+        case FORCED_FLAGS: static_cast<RValue*>(f.target)->flags = PROP_DEFAULT; break;
+        case FORCED_STRUCT: d.RefillAsHeld(static_cast<RValue*>(f.target)); break;
+        case FORCED_FIXED:
+            d.pos = map.spans[f.span].start;
+            d.Fixed(static_cast<CInstance*>(f.target), false);
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
 // True when a block may be read over the world's state: both written and
 // verified, the same saved-instance list (ids without repeats) and count,
 // nothing to remove from the room.
@@ -1343,7 +1375,16 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
         }
     };
 
+    // Whatever is read, the room leaves the state the writer's notes are of.
+    const RollbackWorldMap& map = g_RollbackWorldMap;
+    const bool mapped = world && map.usable && map.block == world->bytes && map.length == world->length;
+    Rollback_UnmapBlock(map.block);
     if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
+        if (mapped && LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), world->bytes, ids, live)) {
+            for (CInstance* i : live) relayer(i);
+            *pos = static_cast<int32_t>(map.blockEnd);
+            return true;
+        }
         // The room is in the world's state: each record is read over the
         // world's record of its instance (the lists are equal, so the k-th
         // instance is the same in both).

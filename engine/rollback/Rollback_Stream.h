@@ -41,6 +41,8 @@ public:
         return m_data + m_size;
     }
     void Advance(size_t n) { m_size += n; }
+    // Takes the bytes up to p, a place in the room given last.
+    void AdvanceTo(const uint8_t* p) { m_size = static_cast<size_t>(p - m_data); }
     void Put(const void* p, size_t n)
     {
         if (n == 0) return;
@@ -92,7 +94,13 @@ private:
 std::vector<CInstance*> Rollback_SavedInstances();
 // Writes the instance count and records; the saved-instance list (count, then
 // the ids) and the number of instances saved.
-bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count);
+bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count,
+                                 bool noted = true);
+// The writer's notes on the instance block it wrote last, which let a load
+// over the state it saved find what differs by comparing bytes, are tied to
+// the block the stream is handed over in; a freed block unties them.
+void Rollback_MapBlock(const uint8_t* block, int32_t length);
+void Rollback_UnmapBlock(const void* block);
 // One value outside any record (the preferences' form).
 void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value);
 // Reads one value in that form (no instance mapping); false for damaged bytes.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,58 @@ constexpr size_t kPathFields = 13 * 4, kFixedTail = 2 + 4;
 // A number or bool value: its kind word, then its 8 bytes.
 constexpr size_t kNumberBytes = 12;
 
+// The length of the record's fixed part at p (left bytes there), or 0.
+inline size_t RollbackDiff_FixedLength(const uint8_t* p, size_t left)
+{
+    if (left < sizeof(RollbackFixedPart) + kFixedTail) return 0;
+    int32_t hasPath = 0;
+    memcpy(&hasPath, p + offsetof(RollbackFixedPart, hasPath), 4);
+    const size_t n = sizeof(RollbackFixedPart) + (hasPath > 0 ? kPathFields : 0) + kFixedTail;
+    return n <= left ? n : 0;
+}
+
+// The class name the reader gives the plain structs it makes or refills.
+inline constexpr const char* kLoadedStructClass = "___struct___";
+
+// What the writer notes about the stream it writes, so that a load of
+// another state over the one this stream saved (nothing changed since) can
+// find what differs by comparing the two streams' bytes instead of reading
+// them: the byte ranges whose content may differ while the rest of the
+// stream reads the same (each instance's fixed part, each number of an
+// instance or of a plain struct one of its members holds first), and what a
+// load sets even where nothing differs (member flags, the loader's class
+// name of plain structs, the fixed part of an instance on a path).
+struct RollbackSpanEntry {
+    uint32_t start, end;  // [start, end) in the stream; 12 bytes for a number
+    void* target;         // the CInstance of a fixed part, the RValue record of a number
+};
+enum RollbackForcedKind : uint32_t { FORCED_FLAGS, FORCED_STRUCT, FORCED_FIXED };
+struct RollbackForcedEntry {
+    uint32_t kind;
+    uint32_t span;   // FORCED_FIXED: the span of the fixed part
+    void* target;    // the member record (flags, struct), or the instance
+};
+struct RollbackWorldMap {
+    // The block the stream was handed over in: null until then, and once
+    // the block is freed or the room loaded. usable: the notes cover the
+    // whole instance block (else a load over it reads record by record).
+    const uint8_t* block = nullptr;
+    int32_t length = 0;
+    bool usable = false;
+    size_t blockStart = 0, blockEnd = 0;  // the instance block in the stream
+    std::vector<RollbackSpanEntry> spans;  // in stream order
+    std::vector<RollbackForcedEntry> forced;
+    std::vector<CInstance*> instances;  // the saved instances in order
+};
+extern RollbackWorldMap g_RollbackWorldMap;
+
+// The spans of the map in which the instance block of bytes differs from
+// that of base, the stream the map is of (ascending). False when a
+// difference lies outside every span, or a span's content is not of the
+// span's form (a number's kind, a fixed part's length).
+bool RollbackMap_Differences(const uint8_t* bytes, const uint8_t* base, const RollbackWorldMap& map,
+                             std::vector<uint32_t>* changed);
+
 // Member names as the stream holds them (the text and its terminator), by
 // variable id, for the name table they were taken from. A name the table
 // does not know yet is not kept: it may be entered later. Short names are
@@ -58,14 +111,6 @@ extern StreamNameCache g_RollbackStreamNames;
 void RollbackStream_CheckNames();
 // The stream form of the name of id, or null when it is not to be kept.
 const StreamName* RollbackStream_NameOf(int32_t id);
-// RollbackStream_NameOf, named ids already kept found without its checks.
-inline const StreamName* RollbackStream_KeptName(int32_t id)
-{
-    const std::vector<StreamName>& named = g_RollbackStreamNames.named;
-    const size_t at = static_cast<uint32_t>(id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
-    return at < named.size() && named[at].size != 0 ? &named[at] : RollbackStream_NameOf(id);
-}
-
 // The name table's name of a variable id ("" for none).
 const char* RollbackStream_VariableName(int32_t id);
 

@@ -46,6 +46,12 @@ SavedFrame& SlotOf(Sync* sync, int32_t frame)
 
 const uint8_t* s_verifiedState = nullptr;
 const SavedFrame* s_worldState = nullptr;
+struct ComparedState {
+    const uint8_t* bytes = nullptr;
+    int32_t length = 0;
+    uint32_t checksum = 0;
+};
+ComparedState s_compared;
 
 void FreeSlot(Sync* sync, SavedFrame& slot)
 {
@@ -59,6 +65,12 @@ void FreeSlot(Sync* sync, SavedFrame& slot)
 
 const uint8_t* Sync_VerifiedState() { return s_verifiedState; }
 const SavedFrame* Sync_WorldState() { return s_worldState; }
+
+void Sync_SetComparedState(const uint8_t* bytes, int32_t length, uint32_t checksum)
+{
+    s_compared = {bytes, bytes ? length : 0, checksum};
+}
+bool Sync_Comparing() { return s_compared.bytes != nullptr; }
 
 void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, int32_t players, int32_t inputSize)
 {
@@ -90,7 +102,11 @@ void Sync_SaveCurrentFrame(Sync* sync)
     slot.stateSize = 0;
     slot.listSize = 0;
     sync->listener->SaveGameState(&slot.state, &slot.stateSize, &slot.list, &slot.listSize);
-    slot.checksum = Rollback_Checksum(slot.state, slot.state ? slot.stateSize : 0);
+    const ComparedState& c = s_compared;
+    if (c.bytes && slot.state && slot.stateSize == c.length && memcmp(slot.state, c.bytes, static_cast<size_t>(c.length)) == 0)
+        slot.checksum = c.checksum;
+    else
+        slot.checksum = Rollback_Checksum(slot.state, slot.state ? slot.stateSize : 0);
     Rollback_Log("=== Saved frame info %d (size: %d  checksum: %08x).\n", slot.frame, slot.stateSize, slot.checksum);
     sync->lastSavedFrame = sync->frameCount;
 }

@@ -88,6 +88,12 @@ const uint8_t* Sync_VerifiedState();
 // The saved frame the world is in while Sync_LoadFrame hands a state over
 // with worldIsLastSaved; null otherwise.
 const SavedFrame* Sync_WorldState();
+// While a frame runs again to be compared with its first run: the state the
+// first run saved and its checksum. A save equal to it byte for byte takes
+// that checksum without computing it; the listener need not prepare such a
+// save to be loaded over (it is only compared). Cleared with null.
+void Sync_SetComparedState(const uint8_t* bytes, int32_t length, uint32_t checksum);
+bool Sync_Comparing();
 // Takes the state block of a frame out of its slot, which keeps the frame's
 // number, checksum and list but holds no state until it is saved again; null
 // when the slot holds no state of that frame.

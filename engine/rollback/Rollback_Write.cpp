@@ -7,6 +7,7 @@
 #include "animation/AnimCurve.h"
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
+#include "core/Struct.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
@@ -69,21 +70,6 @@ void PutNumberAt(uint8_t* p, const RValue* v)
     memcpy(p + 4, &v->val, 8);
 }
 
-// Writes the name of id; room: bytes to reserve after it.
-uint8_t* PutName(RollbackWriter& out, int32_t id, size_t room)
-{
-    const StreamName* name = RollbackStream_KeptName(id);
-    if (name == nullptr) {
-        out.PutString(RollbackStream_VariableName(id));
-        return out.Room(room);
-    }
-    uint8_t* p = out.Room(sizeof name->bytes + room);
-    if (name->size <= sizeof name->bytes) memcpy(p, name->bytes, sizeof name->bytes);
-    else memcpy(p, name->text.c_str(), name->size);
-    out.Advance(name->size);
-    return p + name->size;
-}
-
 // ---------------------------------------------------------------------------
 // The writer.
 
@@ -100,6 +86,17 @@ struct Serializer {
     // lookup (a shared array is met record after record).
     const void* lastArray = nullptr;
     int32_t lastArrayRef = -1;
+    // The notes on the stream for a later load over the state it saves, or
+    // null; level: how deep the value being written lies below a member of
+    // the instance (0 for the member itself). A plain struct held there is
+    // noted as dirty when a load would set its class name or member flags.
+    RollbackWorldMap* map = nullptr;
+    int32_t level = 0;
+    bool structDirty = false;
+    ZBObjectBase* objectPrototype = nullptr;
+    // The kept names of named variables, by id above the base.
+    const StreamName* names = nullptr;
+    size_t nameCount = 0;
 
     // The ordinal of the saved instance of the id, or null.
     const int32_t* OrdinalOf(int32_t id)
@@ -136,33 +133,93 @@ struct Serializer {
         out.Advance(5);
     }
 
+    // The members with a set value, in ascending variable id: their count,
+    // then each name and value. Room for every member as a short name and a
+    // number is taken at once; w runs ahead of the writer's size while the
+    // members are of that form.
     void Members(ZBObjectBase* o)
     {
-        const size_t at = out.Size();
-        out.Put<int32_t>(0);
-        // The members with a set value, in ascending variable id.
+        constexpr size_t kShortMember = sizeof(StreamName::bytes) + kNumberBytes;
         int32_t n = 0, count = 0;
         const ZBSlotEntry* members = o->m_slotMap ? o->m_slotMap->Sorted(&n) : nullptr;
+        const size_t countAt = out.Size();
+        const bool notes = map != nullptr && map->usable && level <= 1;
+        uint8_t* w = out.Room(4 + static_cast<size_t>(n) * kShortMember) + 4;
         for (int32_t k = 0; k < n; ++k) {
             const RValue* v = members[k].record;
             if (v->kind == VALUE_UNSET) continue;
             ++count;
-            // A number goes with its name through one reservation.
-            uint8_t* p = PutName(out, members[k].id, kNumberBytes);
+            // A kept short name in one 16-byte move (its size minus one is
+            // below 16; an unknown one's wraps round).
+            const uint32_t at = static_cast<uint32_t>(members[k].id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
+            if (at < nameCount && names[at].size - 1 < sizeof names[at].bytes) {
+                memcpy(w, names[at].bytes, sizeof names[at].bytes);
+                w += names[at].size;
+            } else {
+                out.AdvanceTo(w);
+                LongName(members[k].id);
+                w = out.Room(kNumberBytes + static_cast<size_t>(n - k - 1) * kShortMember);
+            }
             const uint32_t kind = KindOf(v);
-            if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
-                PutNumberAt(p, v);
-                out.Advance(kNumberBytes);
+            const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
+            if (notes) Note(v, number, w);
+            if (number) {
+                PutNumberAt(w, v);
+                w += kNumberBytes;
                 continue;
             }
+            out.AdvanceTo(w);
             Value(v);
+            w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
         }
-        out.PatchAt<int32_t>(at, count);
+        out.AdvanceTo(w);
+        out.PatchAt<int32_t>(countAt, count);
+    }
+
+    // A name not kept in 16 bytes; the kept names are taken again, as
+    // finding this one may have added to them.
+    void LongName(int32_t id)
+    {
+        const StreamName* name = RollbackStream_NameOf(id);
+        if (name) out.Put(name->text.c_str(), name->size);
+        else out.PutString(RollbackStream_VariableName(id));
+        TakeNames();
+    }
+    void TakeNames()
+    {
+        names = g_RollbackStreamNames.named.data();
+        nameCount = g_RollbackStreamNames.named.size();
+    }
+
+    // Notes member v (a number to be written at p or another value): a
+    // number is a span; flags a load resets are noted.
+    void Note(const RValue* v, bool number, const uint8_t* p)
+    {
+        if (number) {
+            const auto start = static_cast<uint32_t>(p - out.Data());
+            map->spans.push_back({start, start + static_cast<uint32_t>(kNumberBytes), const_cast<RValue*>(v)});
+        }
+        if (v->flags == PROP_DEFAULT) return;
+        if (level == 0) map->forced.push_back({FORCED_FLAGS, 0, const_cast<RValue*>(v)});
+        else structDirty = true;
+    }
+
+    // What the map needs of a struct value about to be written: only a plain
+    // struct held by a member of the instance, its content noted, keeps the
+    // map usable. The struct's number spans follow; dirty: it is to be
+    // refilled even where nothing differs.
+    bool PlainForMap(const ZBObjectBase* o, bool* dirty) const
+    {
+        if (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT) return false;
+        *dirty = o->m_className != kLoadedStructClass;
+        return o->m_className != nullptr && o->m_prototype == objectPrototype &&
+               (!*dirty || strcmp(o->m_className, kLoadedStructClass) == 0 || strcmp(o->m_className, "Object") == 0);
     }
 
     void Object(const RValue* v)
     {
         ZBObjectBase* o = v->pObj;
+        if (map && (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT)) map->usable = false;
         out.Put<int32_t>(o == nullptr ? 1 : 0);
         if (o == nullptr) return;
         out.Put<int32_t>(o->m_kind);
@@ -173,6 +230,7 @@ struct Serializer {
             return;
         }
         if (Reference(o)) return;
+        if (map && map->usable) return MappedStruct(v, o);
         switch (o->m_kind) {
         case OBJECT_KIND_METHOD: {
             CScriptRef* m = static_cast<CScriptRef*>(o);
@@ -192,6 +250,18 @@ struct Serializer {
         default: break;
         }
         Members(o);
+    }
+
+    // A new struct while the map is noted: its members, one level down.
+    void MappedStruct(const RValue* v, ZBObjectBase* o)
+    {
+        bool dirty = false;
+        if (level > 0 || !PlainForMap(o, &dirty)) map->usable = false;
+        structDirty = false;
+        ++level;
+        Members(o);
+        --level;
+        if (map->usable && (dirty || structDirty)) map->forced.push_back({FORCED_STRUCT, 0, const_cast<RValue*>(v)});
     }
 
     // A curve: name, channel count, asset flag, then its channels, each
@@ -251,27 +321,30 @@ struct Serializer {
             PutNumberAt(out.Room(kNumberBytes), v);
             out.Advance(kNumberBytes);
             return;
-        default: break;
-        }
-        out.Put<uint32_t>(v->kind);
-        switch (kind) {
         case VALUE_STRING: {
             // A text record knows its length; the bytes up to the terminator
-            // are written.
+            // are written after the kind word.
             const RefString* r = v->pRefString;
             const size_t n = r && r->text ? static_cast<size_t>(r->length & 0x7FFFFFFF) : 0;
             if (r == nullptr || r->text == nullptr || r->text[n] != 0) {
+                out.Put<uint32_t>(v->kind);
                 out.PutString(RValue_GetText(v));
                 return;
             }
-            uint8_t* p = out.Room(n + 1);
+            uint8_t* p = out.Room(4 + n + 1);
+            memcpy(p, &v->kind, 4);
+            p += 4;
             if (n < 16)
                 for (size_t k = 0; k <= n; ++k) p[k] = static_cast<uint8_t>(r->text[k]);
             else
                 memcpy(p, r->text, n + 1);
-            out.Advance(n + 1);
+            out.Advance(4 + n + 1);
             return;
         }
+        default: break;
+        }
+        out.Put<uint32_t>(v->kind);
+        switch (kind) {
         case VALUE_ARRAY: {
             RefArray* a = v->pRefArray;
             if (a == nullptr) {
@@ -287,7 +360,9 @@ struct Serializer {
             lastArray = identity;
             lastArrayRef = nextRef - 1;
             out.Put<int32_t>(a->length);
+            ++level;
             for (int32_t k = 0; k < a->length; ++k) Value(&a->items[k]);
+            --level;
             return;
         }
         case VALUE_PTR:
@@ -301,6 +376,7 @@ struct Serializer {
             // stands for the value. The reader knows the kinds of the value
             // layer it cannot carry; any other word makes it refuse the state.
             ErrorConsole_Output("Can't serialize RValue with kind=%u (%s).\n", v->kind, RValue_KindName(v));
+            if (map) map->usable = false;
             if (kind != VALUE_VEC3 && kind != VALUE_VEC4 && kind != VALUE_VEC44 && kind != VALUE_ACCESSOR &&
                 kind != VALUE_ITERATOR && kind != VALUE_UNSET)
                 out.MarkUnreadable();
@@ -313,6 +389,7 @@ struct Serializer {
         if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
         self = i;
         // The fixed part, at most 242 bytes, through one reservation.
+        const size_t fixedAt = out.Size();
         uint8_t* const start = out.Room(256);
         uint8_t* p = start;
         auto put = [&p](const auto& v) {
@@ -355,6 +432,15 @@ struct Serializer {
         put(static_cast<int16_t>(i->m_mouseOverState));
         put(static_cast<float>(i->m_cachedFrameCount));
         out.Advance(static_cast<size_t>(p - start));
+        if (map) {
+            // A load sets a path's fields whole (its position is clamped as
+            // it is set). Members in direct slots or without a member map
+            // are left to the whole load.
+            if (path) map->forced.push_back({FORCED_FIXED, static_cast<uint32_t>(map->spans.size()), i});
+            map->spans.push_back({static_cast<uint32_t>(fixedAt), static_cast<uint32_t>(out.Size()), i});
+            if (!i->IsExtensible() || i->m_slotMap == nullptr || (i->m_directSlots && i->m_directCapacity > 0))
+                map->usable = false;
+        }
         Members(i);
         self = nullptr;
     }
@@ -415,7 +501,7 @@ std::vector<CInstance*> Rollback_SavedInstances()
     return kept;
 }
 
-bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count)
+bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
 {
     // A state is saved every frame: the list and tables are kept from one to
     // the next.
@@ -426,9 +512,24 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     refIds.Clear();
     ordinals.Clear();
     Serializer s{out, refIds, ordinals, &kept};
+    s.TakeNames();
     list->resize(kept.size() + 1);
     (*list)[0] = static_cast<int32_t>(kept.size());
     for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
+    // The notes are taken afresh (unless a state that is only compared needs
+    // none); their block is set once the stream is handed over.
+    RollbackWorldMap& map = g_RollbackWorldMap;
+    map.block = nullptr;
+    map.usable = noted;
+    map.forced.clear();
+    map.spans.clear();
+    if (noted) {
+        map.spans.reserve(kept.size() * 8);
+        map.instances = kept;
+        map.blockStart = out.Size();
+        s.map = &map;
+        s.objectPrototype = Struct_GetObjectPrototype();
+    }
     out.Put<int32_t>(static_cast<int32_t>(kept.size()));
     for (size_t k = 0; k < kept.size(); ++k) {
         // The member map of the instance after next is asked for early:
@@ -436,6 +537,7 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         if (k + 2 < kept.size()) __builtin_prefetch(kept[k + 2]->m_slotMap);
         s.Instance(kept[k]);
     }
+    map.blockEnd = out.Size();
     *count = static_cast<int32_t>(kept.size());
     return true;
 }
@@ -445,5 +547,6 @@ void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
     RollbackStream_CheckNames();
     RollbackKeyIndex refIds, ordinals;
     Serializer s{out, refIds, ordinals};
+    s.TakeNames();
     s.Value(value);
 }

@@ -2,6 +2,8 @@
 // small managed game, with the runner's steps stood in for by the test.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 
 #include "Builtins.h"
@@ -10,6 +12,7 @@
 #include "RollbackGame.h"
 #include "animation/AnimCurve.h"
 #include "animation/Sequence_Script.h"
+#include "core/Array.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
@@ -30,6 +33,8 @@ namespace {
 // grows by 1 + a random draw, and, when set, "leak" follows an outside count.
 bool s_leak = false;
 int32_t s_outside = 0;
+// What the stand-in update does more to each managed instance, when set.
+std::function<void(CInstance*)> s_more;
 
 void TestUpdate()
 {
@@ -41,6 +46,7 @@ void TestUpdate()
         i->AddReal("t", now + 1 + Random_Int(10), PROP_DEFAULT);
         i->m_x += 1;
         if (s_leak) i->AddReal("leak", s_outside, PROP_DEFAULT);
+        if (s_more) s_more(i);
     }
 }
 
@@ -59,6 +65,7 @@ struct GameRollbackTest : RollbackGameTest {
         g_RollbackRunnerSteps.roomIndex = [] { return 2; };
         s_leak = false;
         s_outside = 0;
+        s_more = nullptr;
     }
     void TearDown() override
     {
@@ -254,6 +261,40 @@ TEST_F(SyncGameTest, CurveHeldByAManagedInstanceKeepsTheFramesEqual)
     EXPECT_EQ(AnimCurve_Count(), curves);
     EXPECT_EQ(SequenceScript_FromValue(rock->FindValue("curve"), SEQKIND_CURVE), curve.get());
     AnimCurve_FreeAll();
+}
+
+// Every frame a struct's number grows and, in the first frames, a text
+// changes: the frames run again stay equal. Once the texts stay, each load
+// sets only what differs from the state the room is in, so the array the
+// instance holds keeps its identity.
+TEST_F(SyncGameTest, StructsAndTextsChangingEveryFrameKeepTheFramesEqual)
+{
+    ConsoleCapture out;
+    CInstance* rock = Create(1);
+    RValue path, state;
+    RValue_InitArray(&path);
+    RValue_InitUndefined(&state);
+    RValue_SetNewStruct(&state)->AddReal("n", 0, PROP_DEFAULT);
+    rock->AddRValue("path", &path, PROP_DEFAULT);
+    rock->AddRValue("state", &state, PROP_DEFAULT);
+    RValue_Release(&path);
+    RValue_Release(&state);
+    s_more = [](CInstance* i) {
+        RValue* st = i->FindValue("state");
+        if (st == nullptr || KindOf(st) != VALUE_STRUCT) return;
+        st->pObj->AddReal("n", st->pObj->FindValue("n")->val + 1, PROP_DEFAULT);
+        const int64_t f = g_Rollback.currentFrame;
+        if (f < 10) i->AddString("tag", ("frame " + std::to_string(f)).c_str(), PROP_DEFAULT);
+    };
+    Start();
+    std::string err = RunFrames(12);
+    RefArray* held = rock->FindValue("path")->pRefArray;
+    err += RunFrames(48);
+    EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
+    EXPECT_EQ(SyncTest()->Mismatches(), 0);
+    EXPECT_EQ(rock->FindValue("path")->pRefArray, held);
+    EXPECT_EQ(rock->FindValue("state")->pObj->FindValue("n")->val, 60);
+    EXPECT_STREQ(RValue_GetText(rock->FindValue("tag")), "frame 9");
 }
 
 TEST_F(SyncGameTest, OutsideValueGivesTheChecksumLineAndADiffNamingIt)

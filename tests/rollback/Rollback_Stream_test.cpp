@@ -212,7 +212,7 @@ TEST_F(StreamTest, SameLengthSectionsWithOtherNamesAndTextsLoadBack)
     CInstance* a = Create(0);
     CInstance* b = Create(1);
     SetNumber(a, "hp", 1);
-    SetNumber(a, "speed", 2);
+    SetNumber(a, "power", 2);
     SetNumber(b, "ammo", 3);
     SetNumber(b, "fuel", 4);
     a->AddString("tag", "kept", PROP_DEFAULT);
@@ -227,7 +227,7 @@ TEST_F(StreamTest, SameLengthSectionsWithOtherNamesAndTextsLoadBack)
         b->AddString("tag", "new", PROP_DEFAULT);
         ASSERT_TRUE(Load(block, list));
         EXPECT_EQ(Member(a, "hp")->val, 1);
-        EXPECT_EQ(Member(a, "speed")->val, 2);
+        EXPECT_EQ(Member(a, "power")->val, 2);
         EXPECT_EQ(Member(b, "ammo")->val, 3);
         EXPECT_EQ(Member(b, "fuel")->val, 4);
         EXPECT_TRUE(Member(a, "ammo") == nullptr || Member(a, "ammo")->kind == VALUE_UNSET);
@@ -377,10 +377,13 @@ TEST_F(StreamTest, LoadRefillsThePlainStructsMembersHold)
     RValue_Release(&other);
 }
 
-// Loads the block over the world block the room was just saved as.
+// Loads the block over the world block the room was just saved as; mapped:
+// the writer's notes on the world's stream are tied to the world block, as
+// the session listener ties them to the block it hands over.
 bool LoadOverWorld(const Bytes& block, const std::vector<int32_t>& list, const Bytes& world,
-                   const std::vector<int32_t>& worldList, int32_t* pos)
+                   const std::vector<int32_t>& worldList, int32_t* pos, bool mapped = false)
 {
+    if (mapped) Rollback_MapBlock(world.data(), static_cast<int32_t>(world.size()));
     RollbackWorldState w;
     w.bytes = world.data();
     w.length = static_cast<int32_t>(world.size());
@@ -393,7 +396,9 @@ bool LoadOverWorld(const Bytes& block, const std::vector<int32_t>& list, const B
 // A load told the state the room is in sets only what the block differs in
 // from it; a record it cannot settle so (other members, a changed struct or
 // array, a struct the whole read would replace) and other instances take the
-// whole read. Either way the room saves as the block again.
+// whole read. With the writer's notes on the world's stream, a number of a
+// plain struct a member holds is settled too. Either way the room saves as
+// the block again.
 TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
 {
     CInstance* a = Create(0);
@@ -425,32 +430,40 @@ TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
     struct Case {
         const char* what;
         std::function<void()> change;
-        bool over;  // settled by what differs: the members keep their objects
+        bool over;        // settled by what differs: the members keep their objects
+        bool overMapped;  // the same with the writer's notes
     };
     const Case cases[] = {
-        {"numbers and place", [&] { SetNumber(a, "hp", 5); b->m_x = 7; }, true},
-        {"a longer text and a kind", [&] { b->AddString("tag", "a longer text", PROP_DEFAULT); a->AddString("hp", "x", PROP_DEFAULT); }, true},
-        {"a struct's member", [&] { SetNumber(a, "hp", 5); SetNumber(Member(b, "q")->pObj, "n", 9); }, false},
-        {"an array element", [&] { Array_SetValue(Member(a, "path"), &one, nullptr, 3); }, false},
-        {"a member gained", [&] { SetNumber(b, "later", 1); }, false},
-        {"a constructed struct", [&] { Member(a, "p")->pObj->m_className = "Enemy"; }, false},
-        {"an instance made", [&] { Create(0); }, false},
+        {"numbers and place", [&] { SetNumber(a, "hp", 5); b->m_x = 7; }, true, true},
+        {"a longer text and a kind", [&] { b->AddString("tag", "a longer text", PROP_DEFAULT); a->AddString("hp", "x", PROP_DEFAULT); }, true, true},
+        {"a struct's member", [&] { SetNumber(a, "hp", 5); SetNumber(Member(b, "q")->pObj, "n", 9); }, false, true},
+        {"an array element", [&] { Array_SetValue(Member(a, "path"), &one, nullptr, 3); }, false, false},
+        {"a member gained", [&] { SetNumber(b, "later", 1); }, false, false},
+        {"a constructed struct", [&] { Member(a, "p")->pObj->m_className = "Enemy"; }, false, false},
+        {"an instance made", [&] { Create(0); }, false, false},
     };
+    // The instance made last stays in the room: both loads of that case
+    // come last.
     for (const Case& c : cases) {
-        ASSERT_TRUE(Load(block, list)) << c.what;
-        c.change();
-        std::vector<int32_t> nowList;
-        const Bytes now = Block(&nowList);
-        RefArray* heldPath = Member(a, "path")->pRefArray;
-        ZBObjectBase* heldP = Member(a, "p")->pObj;
-        int32_t pos = 0;
-        ASSERT_TRUE(LoadOverWorld(block, list, now, nowList, &pos)) << c.what;
-        EXPECT_EQ(pos, static_cast<int32_t>(block.size())) << c.what;
-        EXPECT_EQ(Block(), block) << c.what;
-        EXPECT_EQ(Member(a, "path")->pRefArray == heldPath, c.over) << c.what;
-        EXPECT_EQ(Member(b, "path")->pRefArray, Member(a, "path")->pRefArray) << c.what;
-        EXPECT_EQ(Member(a, "p")->pObj == heldP, c.over || strcmp(c.what, "a constructed struct") != 0) << c.what;
-        EXPECT_STREQ(Member(a, "p")->pObj->m_className, "___struct___") << c.what;
+        for (const bool mapped : {false, true}) {
+            const std::string what = std::string(c.what) + (mapped ? " (mapped)" : "");
+            ASSERT_TRUE(Load(block, list)) << what;
+            c.change();
+            std::vector<int32_t> nowList;
+            const Bytes now = Block(&nowList);
+            RefArray* heldPath = Member(a, "path")->pRefArray;
+            ZBObjectBase* heldP = Member(a, "p")->pObj;
+            int32_t pos = 0;
+            ASSERT_TRUE(LoadOverWorld(block, list, now, nowList, &pos, mapped)) << what;
+            EXPECT_EQ(pos, static_cast<int32_t>(block.size())) << what;
+            EXPECT_EQ(Block(), block) << what;
+            const bool over = mapped ? c.overMapped : c.over;
+            EXPECT_EQ(Member(a, "path")->pRefArray == heldPath, over) << what;
+            EXPECT_EQ(Member(b, "path")->pRefArray, Member(a, "path")->pRefArray) << what;
+            EXPECT_EQ(Member(a, "p")->pObj == heldP, over || strcmp(c.what, "a constructed struct") != 0) << what;
+            EXPECT_STREQ(Member(a, "p")->pObj->m_className, "___struct___") << what;
+            EXPECT_STREQ(Member(b, "q")->pObj->m_className, "___struct___") << what;
+        }
     }
     RValue_Release(&one);
 }
@@ -473,6 +486,68 @@ TEST_F(StreamTest, LoadOverAWorldEndingInAShortValueStaysInItsBytes)
     EXPECT_EQ(pos, static_cast<int32_t>(block.size()));
     EXPECT_EQ(Member(a, "hp")->val, 3);
     EXPECT_EQ(Block(), block);
+}
+
+// A load through the writer's notes sets what a whole read sets where
+// nothing differs: member flags, the loader's class name of plain structs and
+// the fields of an instance on a path. Another save, or the world block
+// freed, unties the notes: the load then reads record by record.
+TEST_F(StreamTest, LoadThroughTheWritersNotesSetsWhatAWholeReadSets)
+{
+    CInstance* a = Create(0);
+    CInstance* b = Create(1);
+    RValue path, q;
+    RValue_InitUndefined(&q);
+    RValue_InitArray(&path);
+    RValue_SetNewStruct(&q);
+    SetNumber(q.pObj, "n", 2);
+    SetNumber(a, "hp", 3);
+    SetValue(a, "path", path);
+    SetValue(b, "q", q);
+    RValue_Release(&path);
+    RValue_Release(&q);
+    a->SetPathIndex(0);
+    a->m_pathTimeline->pathPosition = 0.25f;
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+
+    struct Case {
+        const char* what;
+        std::function<void(const Bytes& now)> between;  // after the world's save, before the load
+        bool mapped;                                      // the load goes through the notes
+    };
+    const Case cases[] = {
+        {"tied", [](const Bytes&) {}, true},
+        {"another save", [&](const Bytes&) { Block(); }, false},
+        {"the world freed", [](const Bytes& now) { Rollback_UnmapBlock(now.data()); }, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Load(block, list)) << c.what;
+        ZBObjectBase* held = Member(b, "q")->pObj;
+        SetNumber(held, "n", 9);
+        held->m_className = "Object";
+        Member(a, "hp")->flags = PROP_ENUMERABLE;
+        Member(held, "n")->flags = PROP_WRITABLE;
+        a->m_pathTimeline->pathPosition = 0.75f;
+        RefArray* heldPath = Member(a, "path")->pRefArray;
+        std::vector<int32_t> nowList;
+        const Bytes now = Block(&nowList);
+        Rollback_MapBlock(now.data(), static_cast<int32_t>(now.size()));
+        c.between(now);
+        int32_t pos = 0;
+        ASSERT_TRUE(LoadOverWorld(block, list, now, nowList, &pos)) << c.what;
+        EXPECT_EQ(pos, static_cast<int32_t>(block.size())) << c.what;
+        // Only the notes settle a struct's number without reading the record.
+        EXPECT_EQ(Member(a, "path")->pRefArray == heldPath, c.mapped) << c.what;
+        ASSERT_EQ(KindOf(Member(b, "q")), VALUE_STRUCT) << c.what;
+        ZBObjectBase* back = Member(b, "q")->pObj;
+        EXPECT_EQ(Member(back, "n")->val, 2) << c.what;
+        EXPECT_STREQ(back->m_className, "___struct___") << c.what;
+        EXPECT_EQ(Member(back, "n")->flags, static_cast<uint32_t>(PROP_DEFAULT)) << c.what;
+        EXPECT_EQ(Member(a, "hp")->flags, static_cast<uint32_t>(PROP_DEFAULT)) << c.what;
+        EXPECT_FLOAT_EQ(a->m_pathTimeline->pathPosition, 0.25f) << c.what;
+        EXPECT_EQ(Block(), block) << c.what;
+    }
 }
 
 TEST_F(StreamTest, MethodsComeBackBoundToTheirStruct)
