@@ -356,9 +356,11 @@ RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int3
         if ((m->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT) callSelf = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
         m->m_compiled(callSelf, other, result, argc, args);
     } else {
+        // Copies that could not be made were reported: nothing is called.
         ArgumentCopies copies(argc, args);
-        JS_CallMethod(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), result, m, argc,
-                      copies.values);
+        if (copies.values != nullptr)
+            JS_CallMethod(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), result, m,
+                          argc, copies.values);
     }
     RValue_Release(&made);
     return result;

@@ -42,11 +42,7 @@ struct PendingEvent {
     // A data event's buffer until it takes its slot at the flush (buffer is
     // -1 till then): one hold of the registry lock for all of a flush.
     IBuffer* made;
-    // The address, as long as any socket's address text; sameIp when the
-    // event before it in its list has the same one (the map then takes the
-    // string that event's map took, without comparing the texts again).
-    uint8_t ipLength;
-    bool sameIp;
+    // The address, as long as any socket's address text.
     char ip[64];
 };
 std::vector<PendingEvent> s_pending;
@@ -81,13 +77,6 @@ void PendEvent(int32_t type, int32_t id, int32_t socket, int32_t port, const cha
         const size_t n = ip ? strnlen(ip, sizeof e.ip - 1) : 0;
         if (n) memcpy(e.ip, ip, n);
         e.ip[n] = '\0';
-        e.ipLength = static_cast<uint8_t>(n);
-        const size_t count = list.size();
-        e.sameIp = false;
-        if (count >= 2) {
-            const PendingEvent& before = list[count - 2];
-            e.sameIp = before.ipLength == n && memcmp(before.ip, e.ip, n) == 0;
-        }
     };
     if (t_stepEvents) {
         keep(*t_stepEvents);
@@ -365,12 +354,11 @@ struct LastAddress {
 };
 
 // The address of the event as a string value held by the thread (not owned
-// by the caller); an event with the address of the one before it (made just
-// before by this thread) takes the same value.
+// by the caller); an address equal to the last one this thread made takes
+// the same value.
 RValue AddressValue(const PendingEvent& e)
 {
     thread_local LastAddress last;
-    if (e.sameIp && KindOf(&last.text) == VALUE_STRING) return last.text;
     const char* text = e.ip;
     const RefString* held = KindOf(&last.text) == VALUE_STRING ? last.text.pRefString : nullptr;
     if (held == nullptr || held->text == nullptr || strcmp(text, held->text) != 0) {

@@ -363,8 +363,10 @@ public:
         *length = static_cast<int32_t>(w.Size());
         const bool readable = w.Readable();
         *state = w.Detach();
-        if (readable) NoteWritten(*state, *length);
-        if (readable) Rollback_MapBlock(*state, *length);
+        if (readable) {
+            NoteWritten(*state, *length);
+            Rollback_MapBlock(*state, *length);
+        }
         *listSize = static_cast<int32_t>(ids.size() * 4);
         *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);

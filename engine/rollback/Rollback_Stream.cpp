@@ -157,8 +157,6 @@ bool RollbackCurve_SameChannel(const CAnimCurveChannel& c, const RollbackChannel
     return true;
 }
 
-
-
 // True when the n bytes at a and b are equal; up to 16 of them are compared
 // in two words when both places have 16 bytes left.
 inline bool RollbackDiff_Same(const uint8_t* a, size_t leftA, const uint8_t* b, size_t leftB, size_t n)
@@ -188,11 +186,6 @@ inline size_t RollbackDiff_NameSize(const uint8_t* p, size_t left)
     return end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) + 1 : 0;
 }
 
-// What a member value of a written stream holds, for a load over the state
-// the room is in: values without objects, texts, and values holding arrays
-// or structs (whose RefIDs tie them to the rest of the stream).
-enum RollbackSpanKind { SPAN_PLAIN, SPAN_TEXT, SPAN_SHARED };
-
 // Walks one value of a written stream, measuring it. False for what a load
 // over the room's state leaves to the whole load: a struct other than a
 // plain one met at the top (a new struct nested deeper, a null or instance
@@ -201,7 +194,9 @@ struct RollbackSpan {
     const uint8_t* p;
     size_t left;
     size_t at = 0;
-    RollbackSpanKind kind = SPAN_PLAIN;
+    // The value holds arrays or structs, whose RefIDs tie it to the rest of
+    // the stream.
+    bool shared = false;
     bool newStruct = false;  // the value is a struct the stream holds first here
 
     bool Take(size_t n)
@@ -237,11 +232,9 @@ struct RollbackSpan {
         case VALUE_REF: return Take(4);
         case VALUE_UNDEFINED:
         case VALUE_NULL: return true;
-        case VALUE_STRING:
-            if (depth == 0) kind = SPAN_TEXT;
-            return Text();
+        case VALUE_STRING: return Text();
         case VALUE_ARRAY: {
-            kind = SPAN_SHARED;
+            shared = true;
             uint8_t rk = 0;
             int32_t n = 0;
             if (!Read(&rk)) return false;
@@ -253,7 +246,7 @@ struct RollbackSpan {
             return true;
         }
         case VALUE_STRUCT: {
-            kind = SPAN_SHARED;
+            shared = true;
             int32_t isNull = 0, objectKind = 0, n = 0;
             uint8_t rk = 0;
             if (!Read(&isNull) || isNull != 0 || !Read(&objectKind) || objectKind != OBJECT_KIND_STRUCT || !Read(&rk))
@@ -600,14 +593,7 @@ struct Deserializer {
         return taken.Find(reinterpret_cast<uintptr_t>(o)) ? nullptr : o;
     }
 
-    // A struct such as the load makes: the object prototype's, class
-    // "Object" or the loader's own.
-    bool PlainStruct(const ZBObjectBase* o) const
-    {
-        return o->m_kind == OBJECT_KIND_STRUCT && o->m_className != nullptr && o->m_prototype == objectPrototype &&
-               (o->m_className == kLoadedStructClass || strcmp(o->m_className, kLoadedStructClass) == 0 ||
-                strcmp(o->m_className, "Object") == 0);
-    }
+    bool PlainStruct(const ZBObjectBase* o) const { return RollbackStream_PlainStruct(o, objectPrototype); }
 
     // Enters the kind under a new RefID, which must be the next one.
     bool EnterRef(int32_t id, int32_t kind)
@@ -1150,7 +1136,7 @@ struct Deserializer {
             }
             if (!there.Value(0)) return false;
             *at += there.at;
-            if (here.kind == SPAN_SHARED || there.kind == SPAN_SHARED) return false;
+            if (here.shared || there.shared) return false;
             if (PlaceNumber(now)) continue;
             offer = nullptr;
             heldText = KindOf(now) == VALUE_STRING ? now : nullptr;
@@ -1266,8 +1252,8 @@ namespace {
 // that state's stream: only the spans whose bytes differ are read, and what
 // a load sets where nothing differs is set. False, nothing changed, when the
 // block differs elsewhere or the notes are not of these instances.
-bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* base,
-                 const std::vector<int32_t>& ids, const std::vector<CInstance*>& live)
+bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* base, const std::vector<int32_t>& ids,
+                 const std::vector<CInstance*>& live)
 {
     const RollbackWorldMap& map = g_RollbackWorldMap;
     if (at != map.blockStart || length < map.blockEnd || map.instances != live) return false;
@@ -1285,6 +1271,7 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
         case FORCED_FLAGS: static_cast<RValue*>(f.target)->flags = PROP_DEFAULT; break;
         case FORCED_STRUCT: d.RefillAsHeld(static_cast<RValue*>(f.target)); break;
         case FORCED_FIXED:
+            if (std::binary_search(changed.begin(), changed.end(), f.span)) break;  // read above
             d.pos = map.spans[f.span].start;
             d.Fixed(static_cast<CInstance*>(f.target), false);
             break;
@@ -1380,7 +1367,8 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     const bool mapped = world && map.usable && map.block == world->bytes && map.length == world->length;
     Rollback_UnmapBlock(map.block);
     if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
-        if (mapped && LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), world->bytes, ids, live)) {
+        if (mapped &&
+            LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), world->bytes, ids, live)) {
             for (CInstance* i : live) relayer(i);
             *pos = static_cast<int32_t>(map.blockEnd);
             return true;

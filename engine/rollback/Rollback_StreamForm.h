@@ -1,7 +1,8 @@
 // The parts of the rollback state stream that its writer (Rollback_Write)
 // and its reader (Rollback_Stream) share: the RefID header bytes, the fixed
-// part of an instance record, member names in their stream form and the key
-// index both use for the objects they meet.
+// part of an instance record, the plain structs a load refills, the writer's
+// notes for a load over the state just saved, member names in their stream
+// form and the key index both use for the objects they meet.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +51,15 @@ inline size_t RollbackDiff_FixedLength(const uint8_t* p, size_t left)
 // The class name the reader gives the plain structs it makes or refills.
 inline constexpr const char* kLoadedStructClass = "___struct___";
 
+// A struct such as the load makes, which it refills in place: the object
+// prototype's (objectPrototype), class "Object" or the loader's own.
+inline bool RollbackStream_PlainStruct(const ZBObjectBase* o, const ZBObjectBase* objectPrototype)
+{
+    return o->m_kind == OBJECT_KIND_STRUCT && o->m_className != nullptr && o->m_prototype == objectPrototype &&
+           (o->m_className == kLoadedStructClass || strcmp(o->m_className, kLoadedStructClass) == 0 ||
+            strcmp(o->m_className, "Object") == 0);
+}
+
 // What the writer notes about the stream it writes, so that a load of
 // another state over the one this stream saved (nothing changed since) can
 // find what differs by comparing the two streams' bytes instead of reading
@@ -65,8 +75,8 @@ struct RollbackSpanEntry {
 enum RollbackForcedKind : uint32_t { FORCED_FLAGS, FORCED_STRUCT, FORCED_FIXED };
 struct RollbackForcedEntry {
     uint32_t kind;
-    uint32_t span;   // FORCED_FIXED: the span of the fixed part
-    void* target;    // the member record (flags, struct), or the instance
+    uint32_t span;  // FORCED_FIXED: the span of the fixed part
+    void* target;   // the member record (flags, struct), or the instance
 };
 struct RollbackWorldMap {
     // The block the stream was handed over in: null until then, and once
@@ -75,7 +85,7 @@ struct RollbackWorldMap {
     const uint8_t* block = nullptr;
     int32_t length = 0;
     bool usable = false;
-    size_t blockStart = 0, blockEnd = 0;  // the instance block in the stream
+    size_t blockStart = 0, blockEnd = 0;   // the instance block in the stream
     std::vector<RollbackSpanEntry> spans;  // in stream order
     std::vector<RollbackForcedEntry> forced;
     std::vector<CInstance*> instances;  // the saved instances in order

@@ -103,10 +103,10 @@ void Sync_SaveCurrentFrame(Sync* sync)
     slot.listSize = 0;
     sync->listener->SaveGameState(&slot.state, &slot.stateSize, &slot.list, &slot.listSize);
     const ComparedState& c = s_compared;
-    if (c.bytes && slot.state && slot.stateSize == c.length && memcmp(slot.state, c.bytes, static_cast<size_t>(c.length)) == 0)
+    if (c.bytes && slot.state && slot.stateSize == c.length &&
+        memcmp(slot.state, c.bytes, static_cast<size_t>(c.length)) == 0)
         slot.checksum = c.checksum;
-    else
-        slot.checksum = Rollback_Checksum(slot.state, slot.state ? slot.stateSize : 0);
+    else slot.checksum = Rollback_Checksum(slot.state, slot.state ? slot.stateSize : 0);
     Rollback_Log("=== Saved frame info %d (size: %d  checksum: %08x).\n", slot.frame, slot.stateSize, slot.checksum);
     sync->lastSavedFrame = sync->frameCount;
 }

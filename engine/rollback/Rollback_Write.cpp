@@ -204,18 +204,6 @@ struct Serializer {
         else structDirty = true;
     }
 
-    // What the map needs of a struct value about to be written: only a plain
-    // struct held by a member of the instance, its content noted, keeps the
-    // map usable. The struct's number spans follow; dirty: it is to be
-    // refilled even where nothing differs.
-    bool PlainForMap(const ZBObjectBase* o, bool* dirty) const
-    {
-        if (o == nullptr || o->m_kind != OBJECT_KIND_STRUCT) return false;
-        *dirty = o->m_className != kLoadedStructClass;
-        return o->m_className != nullptr && o->m_prototype == objectPrototype &&
-               (!*dirty || strcmp(o->m_className, kLoadedStructClass) == 0 || strcmp(o->m_className, "Object") == 0);
-    }
-
     void Object(const RValue* v)
     {
         ZBObjectBase* o = v->pObj;
@@ -252,11 +240,13 @@ struct Serializer {
         Members(o);
     }
 
-    // A new struct while the map is noted: its members, one level down.
+    // A new struct while the map is noted: its members, one level down. Only
+    // a plain struct held by a member of the instance keeps the map usable;
+    // dirty: a load sets its class name even where nothing differs.
     void MappedStruct(const RValue* v, ZBObjectBase* o)
     {
-        bool dirty = false;
-        if (level > 0 || !PlainForMap(o, &dirty)) map->usable = false;
+        const bool dirty = o->m_className != kLoadedStructClass;
+        if (level > 0 || !RollbackStream_PlainStruct(o, objectPrototype)) map->usable = false;
         structDirty = false;
         ++level;
         Members(o);
