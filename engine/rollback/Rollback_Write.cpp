@@ -70,6 +70,47 @@ void PutNumberAt(uint8_t* p, const RValue* v)
     memcpy(p + 4, &v->val, 8);
 }
 
+// The bytes of a text value up to and with its terminator, as the stream
+// holds them after the kind word, when its record knows its length and they
+// are at most kShortText bytes; more than kShortText otherwise.
+constexpr size_t kShortText = 16;
+size_t ShortTextLength(const RValue* v)
+{
+    const RefString* r = v->pRefString;
+    if (r == nullptr || r->text == nullptr) return kShortText + 1;
+    const size_t n = static_cast<size_t>(r->length & 0x7FFFFFFF);
+    return n < kShortText && r->text[n] == 0 ? n + 1 : kShortText + 1;
+}
+
+// Copies 1 to 16 bytes with two moves that may overlap, reading and writing
+// only those bytes.
+inline void CopyShort(uint8_t* to, const char* from, size_t n)
+{
+    if (n >= 8) {
+        uint64_t a, b;
+        memcpy(&a, from, 8);
+        memcpy(&b, from + n - 8, 8);
+        memcpy(to, &a, 8);
+        memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        memcpy(&a, from, 4);
+        memcpy(&b, from + n - 4, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 4, &b, 4);
+    } else {
+        to[0] = static_cast<uint8_t>(from[0]);
+        if (n > 1) to[1] = static_cast<uint8_t>(from[1]);
+        if (n > 2) to[2] = static_cast<uint8_t>(from[2]);
+    }
+}
+
+// What tells two array values apart: their shared content when they have one.
+inline const void* ArrayIdentity(const RefArray* a)
+{
+    return a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
+}
+
 // ---------------------------------------------------------------------------
 // The writer.
 
@@ -135,11 +176,12 @@ struct Serializer {
 
     // The members with a set value, in ascending variable id: their count,
     // then each name and value. Room for every member as a short name and a
-    // number is taken at once; w runs ahead of the writer's size while the
-    // members are of that form.
+    // value of the forms written here (a number, a short text, an array met
+    // just before, a struct's header) is taken at once; w runs ahead of the
+    // writer's size while the members are of that form.
     void Members(ZBObjectBase* o)
     {
-        constexpr size_t kShortMember = sizeof(StreamName::bytes) + kNumberBytes;
+        constexpr size_t kShortMember = sizeof(StreamName::bytes) + 4 + kShortText;
         int32_t n = 0, count = 0;
         const ZBSlotEntry* members = o->m_slotMap ? o->m_slotMap->Sorted(&n) : nullptr;
         const size_t countAt = out.Size();
@@ -158,7 +200,7 @@ struct Serializer {
             } else {
                 out.AdvanceTo(w);
                 LongName(members[k].id);
-                w = out.Room(kNumberBytes + static_cast<size_t>(n - k - 1) * kShortMember);
+                w = out.Room(kShortMember + static_cast<size_t>(n - k - 1) * kShortMember);
             }
             const uint32_t kind = KindOf(v);
             const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
@@ -166,6 +208,37 @@ struct Serializer {
             if (number) {
                 PutNumberAt(w, v);
                 w += kNumberBytes;
+                continue;
+            }
+            // A short text, an array met just before and a struct are
+            // written here; any other value by Value.
+            if (kind == VALUE_STRING) {
+                const size_t length = ShortTextLength(v);
+                if (length <= kShortText) {
+                    memcpy(w, &v->kind, 4);
+                    CopyShort(w + 4, v->pRefString->text, length);
+                    w += 4 + length;
+                    continue;
+                }
+            } else if (kind == VALUE_ARRAY && v->pRefArray && ArrayIdentity(v->pRefArray) == lastArray) {
+                memcpy(w, &v->kind, 4);
+                w[4] = REF_SEEN;
+                memcpy(w + 5, &lastArrayRef, 4);
+                w += 9;
+                continue;
+            } else if (kind == VALUE_STRUCT && v->pObj && v->pObj->m_kind == OBJECT_KIND_STRUCT) {
+                // A struct as Object writes it: the kind words, the reference
+                // header, and the content when it is new.
+                ZBObjectBase* s = v->pObj;
+                const int32_t head[2] = {0, OBJECT_KIND_STRUCT};
+                memcpy(w, &v->kind, 4);
+                memcpy(w + 4, head, sizeof head);
+                out.AdvanceTo(w + 4 + sizeof head);
+                if (!Reference(s)) {
+                    if (map && map->usable) MappedStruct(v, s);
+                    else Members(s);
+                }
+                w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
                 continue;
             }
             out.AdvanceTo(w);
@@ -286,6 +359,23 @@ struct Serializer {
         out.Put(f, sizeof f);
     }
 
+    // A text: its kind word, then the bytes up to the terminator, which a
+    // record that knows its length gives without a search.
+    void Text(const RValue* v)
+    {
+        const RefString* r = v->pRefString;
+        const size_t n = r && r->text ? static_cast<size_t>(r->length & 0x7FFFFFFF) : 0;
+        if (r == nullptr || r->text == nullptr || r->text[n] != 0) {
+            out.Put<uint32_t>(v->kind);
+            out.PutString(RValue_GetText(v));
+            return;
+        }
+        uint8_t* p = out.Room(4 + n + 1);
+        memcpy(p, &v->kind, 4);
+        memcpy(p + 4, r->text, n + 1);
+        out.Advance(4 + n + 1);
+    }
+
     void Value(const RValue* v)
     {
         const uint32_t kind = KindOf(v);
@@ -312,23 +402,15 @@ struct Serializer {
             out.Advance(kNumberBytes);
             return;
         case VALUE_STRING: {
-            // A text record knows its length; the bytes up to the terminator
-            // are written after the kind word.
-            const RefString* r = v->pRefString;
-            const size_t n = r && r->text ? static_cast<size_t>(r->length & 0x7FFFFFFF) : 0;
-            if (r == nullptr || r->text == nullptr || r->text[n] != 0) {
-                out.Put<uint32_t>(v->kind);
-                out.PutString(RValue_GetText(v));
+            const size_t n = ShortTextLength(v);
+            if (n > kShortText) {
+                Text(v);
                 return;
             }
-            uint8_t* p = out.Room(4 + n + 1);
+            uint8_t* p = out.Room(4 + n);
             memcpy(p, &v->kind, 4);
-            p += 4;
-            if (n < 16)
-                for (size_t k = 0; k <= n; ++k) p[k] = static_cast<uint8_t>(r->text[k]);
-            else
-                memcpy(p, r->text, n + 1);
-            out.Advance(4 + n + 1);
+            CopyShort(p + 4, v->pRefString->text, n);
+            out.Advance(4 + n);
             return;
         }
         default: break;
@@ -341,7 +423,7 @@ struct Serializer {
                 PutRef(REF_UNREGISTERED, 0);
                 return;
             }
-            const void* identity = a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
+            const void* identity = ArrayIdentity(a);
             if (identity == lastArray) {
                 PutRef(REF_SEEN, lastArrayRef);
                 return;

@@ -50,6 +50,37 @@ TEST_F(StreamTest, MemberNumberIsItsNameKindAndDouble)
     EXPECT_EQ(Tail(Block(), expected.size()), expected);
 }
 
+TEST_F(StreamTest, MemberAndSingleTextsAreTheirKindBytesAndTerminatorAtEveryLength)
+{
+    // Short texts are copied in pieces whose sizes depend on the length.
+    CInstance* a = Create(0);
+    for (const size_t length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 14, 15, 16, 17, 40}) {
+        std::string text;
+        for (size_t k = 0; k < length; ++k) text += static_cast<char>('a' + k % 26);
+        RValue v;
+        RValue_InitString(&v, text.c_str());
+        SetValue(a, "t", v);
+        Bytes expected = {0x01, 0, 0, 0};
+        expected.insert(expected.end(), text.begin(), text.end());
+        expected.push_back(0);
+        EXPECT_EQ(Tail(Block(), expected.size()), expected) << "member text of length " << length;
+        EXPECT_EQ(SingleValue(v), expected) << "single text of length " << length;
+        RValue_Release(&v);
+    }
+    // A record whose length does not match its text: the text up to its
+    // terminator is written.
+    char text[] = "abc";
+    RefString record;
+    record.text = text;
+    record.length = 1;
+    RValue odd;
+    odd.pRefString = &record;
+    odd.flags = 0;
+    odd.kind = VALUE_STRING;
+    EXPECT_EQ(SingleValue(odd), (Bytes{0x01, 0, 0, 0, 'a', 'b', 'c', 0}));
+    record.text = nullptr;
+}
+
 TEST_F(StreamTest, StructMemberIsWrittenNewWithRefIdZero)
 {
     CInstance* a = Create(0);
