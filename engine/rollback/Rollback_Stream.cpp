@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
-#include <unordered_set>
 
 #include "animation/AnimCurve.h"
 #include "animation/Sequence_Script.h"
@@ -265,6 +264,105 @@ struct RollbackSpan {
     }
 };
 
+// The field of type T at byte at of p.
+template <typename T>
+inline T FixedField(const uint8_t* p, size_t at)
+{
+    T v;
+    memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+// Sets the member record to the number or bool at p (its kind word checked).
+inline void SetNumberRecord(RValue* record, const uint8_t* p)
+{
+    if (RValue_NeedsRelease(record) || KindOf(record) == VALUE_PTR) RValue_Free(record);
+    memcpy(&record->kind, p, 4);
+    memcpy(&record->bits, p + 4, 8);
+    record->flags = PROP_DEFAULT;
+}
+
+// Sets the instance from the fixed part of a record at p, its length checked
+// (create: the instance is new for the record and takes its object).
+__attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint8_t* p, bool create)
+{
+    using F = RollbackFixedPart;
+    const uint32_t flags = FixedField<uint32_t>(p, offsetof(F, flags));
+    const uint32_t place = i->m_instanceFlags & kPlaceFlags;
+    if (create) {
+        const int32_t objectIndex = FixedField<int32_t>(p, offsetof(F, objectIndex));
+        if (Object_Exists(objectIndex)) i->SetObjectIndex(objectIndex, !(flags & INSTANCE_DEACTIVATED) && i->m_id != 0);
+        else i->m_objectIndex = objectIndex;
+    }
+    const uint32_t now = i->m_instanceFlags;
+    i->m_instanceFlags = (flags & ~kPlaceFlags) | (create ? place : now & kPlaceFlags);
+    if ((now & INSTANCE_DESTROY_PENDING) && !(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) && g_RunRoom &&
+        g_RunRoom->m_pendingDestroyCount > 0)
+        --g_RunRoom->m_pendingDestroyCount;
+    // The runs of fields are taken into locals first: stores into the
+    // instance cannot change them, so they move together.
+    float image[9], motion[17];
+    memcpy(image, p + offsetof(F, image), sizeof image);
+    memcpy(motion, p + offsetof(F, motion), sizeof motion);
+    i->m_spriteIndex = FixedField<int32_t>(p, offsetof(F, sprite));
+    i->m_sequenceFrameTime = image[0];
+    i->m_sequenceFrameTimePrevious = image[1];
+    i->m_sequenceSpeedFactor = image[2];
+    i->m_imageIndex = image[3];
+    i->m_imageSpeed = image[4];
+    i->m_imageXScale = image[5];
+    i->m_imageYScale = image[6];
+    i->m_imageAngle = image[7];
+    i->m_imageAlpha = image[8];
+    i->m_imageBlend = FixedField<uint32_t>(p, offsetof(F, blend));
+    i->m_maskIndex = FixedField<int32_t>(p, offsetof(F, mask));
+    i->m_depth = FixedField<float>(p, offsetof(F, depth));
+    const float oldBox[4] = {i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom};
+    i->m_x = motion[0];
+    i->m_y = motion[1];
+    i->m_xStart = motion[2];
+    i->m_yStart = motion[3];
+    i->m_xPrevious = motion[4];
+    i->m_yPrevious = motion[5];
+    i->m_direction = motion[6];
+    i->m_speed = motion[7];
+    i->m_friction = motion[8];
+    i->m_gravityDirection = motion[9];
+    i->m_gravity = motion[10];
+    i->m_hspeed = motion[11];
+    i->m_vspeed = motion[12];
+    i->m_bboxLeft = motion[13];
+    i->m_bboxRight = motion[14];
+    i->m_bboxTop = motion[15];
+    i->m_bboxBottom = motion[16];
+    if (FixedField<int32_t>(p, offsetof(F, persistent)) > 0) i->m_instanceFlags |= INSTANCE_PERSISTENT;
+    else i->m_instanceFlags &= ~INSTANCE_PERSISTENT;
+    static_assert(sizeof i->m_alarms == sizeof F::alarms, "the alarms are read whole");
+    memcpy(i->m_alarms, p + offsetof(F, alarms), sizeof i->m_alarms);
+    size_t at = sizeof(F);
+    if (FixedField<int32_t>(p, offsetof(F, hasPath)) > 0) {
+        InstancePathTimeline* t = i->PathTimeline();
+        t->pathIndex = FixedField<int32_t>(p, at);
+        t->pathSpeed = FixedField<float>(p, at + 12);
+        t->pathScale = FixedField<float>(p, at + 16);
+        t->pathOrientation = FixedField<float>(p, at + 20);
+        t->pathEndAction = FixedField<int32_t>(p, at + 24);
+        t->pathStartX = FixedField<float>(p, at + 28);
+        t->pathStartY = FixedField<float>(p, at + 32);
+        t->timelineIndex = FixedField<int32_t>(p, at + 36);
+        t->timelinePrevPosition = FixedField<float>(p, at + 40);
+        t->timelinePosition = FixedField<float>(p, at + 44);
+        t->timelineSpeed = FixedField<float>(p, at + 48);
+        // The positions are clamped as they are set.
+        i->SetPathPosition(FixedField<float>(p, at + 4));
+        i->SetPathPositionPrevious(FixedField<float>(p, at + 8));
+        at += kPathFields;
+    }
+    i->m_mouseOverState = static_cast<uint16_t>(FixedField<int16_t>(p, at));
+    i->m_cachedFrameCount = FixedField<float>(p, at + 2);
+    if (i->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) i->ReinsertInCollisionTree(oldBox);
+}
+
 struct Deserializer {
     const uint8_t* data;
     size_t size;
@@ -401,10 +499,7 @@ struct Deserializer {
         uint32_t word;
         memcpy(&word, data + pos, 4);
         if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return false;
-        if (RValue_NeedsRelease(record) || KindOf(record) == VALUE_PTR) RValue_Free(record);
-        memcpy(&record->bits, data + pos + 4, 8);
-        record->kind = word;
-        record->flags = PROP_DEFAULT;
+        SetNumberRecord(record, data + pos);
         pos += kNumberBytes;
         return true;
     }
@@ -961,83 +1056,25 @@ struct Deserializer {
         }
     }
 
-    // The fixed part of a record, read and (apply) set on the instance.
+    // The fixed part of a record, read and (apply) set on the instance. Its
+    // length is checked once; a part cut short fails at the byte a read
+    // field by field stops at.
     bool Fixed(CInstance* i, bool create)
     {
-        RollbackFixedPart f;
-        if (Left() < sizeof f) return Fail(ROLLBACK_STREAM_TRUNCATED);
-        memcpy(&f, data + pos, sizeof f);
-        pos += sizeof f;
-        InstancePathTimeline path;
-        if (f.hasPath > 0) {
-            if (!Get(&path.pathIndex) || !Get(&path.pathPosition) || !Get(&path.pathPositionPrevious) ||
-                !Get(&path.pathSpeed) || !Get(&path.pathScale) || !Get(&path.pathOrientation) ||
-                !Get(&path.pathEndAction) || !Get(&path.pathStartX) || !Get(&path.pathStartY) ||
-                !Get(&path.timelineIndex) || !Get(&path.timelinePrevPosition) || !Get(&path.timelinePosition) ||
-                !Get(&path.timelineSpeed))
-                return false;
-        }
-        int16_t mouseOver = 0;
-        float lastImageNumber = 0;
-        if (!Get(&mouseOver) || !Get(&lastImageNumber)) return false;
-
-        if (apply && i) {
-            const uint32_t place = i->m_instanceFlags & kPlaceFlags;
-            if (create) {
-                if (Object_Exists(f.objectIndex)) i->SetObjectIndex(f.objectIndex, !(f.flags & INSTANCE_DEACTIVATED) && i->m_id != 0);
-                else i->m_objectIndex = f.objectIndex;
+        const size_t n = RollbackDiff_FixedLength(data + pos, Left());
+        if (n == 0) {
+            const size_t left = Left();
+            if (left >= sizeof(RollbackFixedPart)) {
+                // Past the part up to the path flag, the 4-byte path fields and the 2-byte mouse-over state that fit.
+                const size_t rest = left - sizeof(RollbackFixedPart);
+                const bool hasPath = FixedField<int32_t>(data + pos, offsetof(RollbackFixedPart, hasPath)) > 0;
+                const size_t path = hasPath ? kPathFields : 0;
+                pos += sizeof(RollbackFixedPart) + (rest < path ? rest / 4 * 4 : path + (rest - path >= 2 ? 2 : 0));
             }
-            const uint32_t now = i->m_instanceFlags;
-            i->m_instanceFlags = (f.flags & ~kPlaceFlags) | (i->m_instanceFlags & kPlaceFlags);
-            if (create) i->m_instanceFlags = (f.flags & ~kPlaceFlags) | place;
-            if ((now & INSTANCE_DESTROY_PENDING) && !(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) && g_RunRoom &&
-                g_RunRoom->m_pendingDestroyCount > 0)
-                --g_RunRoom->m_pendingDestroyCount;
-            i->m_spriteIndex = f.sprite;
-            i->m_sequenceFrameTime = f.image[0];
-            i->m_sequenceFrameTimePrevious = f.image[1];
-            i->m_sequenceSpeedFactor = f.image[2];
-            i->m_imageIndex = f.image[3];
-            i->m_imageSpeed = f.image[4];
-            i->m_imageXScale = f.image[5];
-            i->m_imageYScale = f.image[6];
-            i->m_imageAngle = f.image[7];
-            i->m_imageAlpha = f.image[8];
-            i->m_imageBlend = f.blend;
-            i->m_maskIndex = f.mask;
-            i->m_depth = f.depth;
-            const float oldBox[4] = {i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom};
-            i->m_x = f.motion[0];
-            i->m_y = f.motion[1];
-            i->m_xStart = f.motion[2];
-            i->m_yStart = f.motion[3];
-            i->m_xPrevious = f.motion[4];
-            i->m_yPrevious = f.motion[5];
-            i->m_direction = f.motion[6];
-            i->m_speed = f.motion[7];
-            i->m_friction = f.motion[8];
-            i->m_gravityDirection = f.motion[9];
-            i->m_gravity = f.motion[10];
-            i->m_hspeed = f.motion[11];
-            i->m_vspeed = f.motion[12];
-            i->m_bboxLeft = f.motion[13];
-            i->m_bboxRight = f.motion[14];
-            i->m_bboxTop = f.motion[15];
-            i->m_bboxBottom = f.motion[16];
-            if (f.persistent > 0) i->m_instanceFlags |= INSTANCE_PERSISTENT;
-            else i->m_instanceFlags &= ~INSTANCE_PERSISTENT;
-            memcpy(i->m_alarms, f.alarms, sizeof f.alarms);
-            if (f.hasPath > 0) {
-                InstancePathTimeline* p = i->PathTimeline();
-                const float position = path.pathPosition, previous = path.pathPositionPrevious;
-                *p = path;
-                i->SetPathPosition(position);
-                i->SetPathPositionPrevious(previous);
-            }
-            i->m_mouseOverState = static_cast<uint16_t>(mouseOver);
-            i->m_cachedFrameCount = lastImageNumber;
-            if (i->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) i->ReinsertInCollisionTree(oldBox);
+            return Fail(ROLLBACK_STREAM_TRUNCATED);
         }
+        if (apply && i) SetFixedPart(i, data + pos, create);
+        pos += n;
         return true;
     }
 
@@ -1260,15 +1297,18 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
     static std::vector<uint32_t> changed;
     if (!RollbackMap_Differences(bytes, base, map, &changed)) return false;
     Deserializer d(bytes, length, at, true, ids.data(), ids.size());
+    // The spans lie in the block, their forms checked (a number's kind, a fixed part's length).
     for (const uint32_t e : changed) {
         const RollbackSpanEntry& s = map.spans[e];
-        d.pos = s.start;
-        if (s.end - s.start == kNumberBytes) d.PlaceNumber(static_cast<RValue*>(s.target));
-        else d.Fixed(static_cast<CInstance*>(s.target), false);
+        if (s.end - s.start == kNumberBytes) SetNumberRecord(static_cast<RValue*>(s.target), bytes + s.start);
+        else SetFixedPart(static_cast<CInstance*>(s.target), bytes + s.start, false);
     }
     for (const RollbackForcedEntry& f : map.forced) {
+        if (f.kind == FORCED_FLAGS) {
+            static_cast<RValue*>(f.target)->flags = PROP_DEFAULT;
+            continue;
+        }
         switch (f.kind) {
-        case FORCED_FLAGS: static_cast<RValue*>(f.target)->flags = PROP_DEFAULT; break;
         case FORCED_STRUCT: d.RefillAsHeld(static_cast<RValue*>(f.target)); break;
         case FORCED_FIXED:
             if (std::binary_search(changed.begin(), changed.end(), f.span)) break;  // read above
@@ -1308,26 +1348,38 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     CRoom* room = g_RunRoom;
     if (room == nullptr) return false;
 
-    // Reconcile: reuse the saved ids, remove what did not exist then. The
-    // index gives an id's first position in the list, where the live
-    // instance carrying it is kept.
+    // Reconcile: reuse the saved ids, remove what did not exist then. Mostly
+    // the room's managed instances carry the saved ids in the list's order
+    // and the ids ascend (none comes twice): the k-th is then live at k and
+    // none goes. Else an index gives an id's first position in the list,
+    // where the live instance carrying it is kept.
     static RollbackKeyIndex savedAt;
     static std::vector<CInstance*> live, remove;
-    savedAt.Clear();
-    live.assign(ids.size(), nullptr);
     remove.clear();
     bool distinct = true;
-    for (size_t k = 0; k < ids.size(); ++k) {
-        if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
-            savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
-        else
-            distinct = false;
-    }
-    const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
-    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
+    live.resize(ids.size());
+    size_t kept = 0;
+    for (CInstance* i = room->m_active.first; i && kept <= ids.size(); i = i->m_roomNext) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
-        if (const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id))) live[static_cast<size_t>(*at)] = i;
-        else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame > frame) remove.push_back(i);
+        const bool next = kept < ids.size() && i->m_id == ids[kept] && (kept == 0 || ids[kept] > ids[kept - 1]);
+        if (next) live[kept] = i;
+        kept = next ? kept + 1 : ids.size() + 1;
+    }
+    const bool indexed = kept != ids.size();
+    if (indexed) {
+        savedAt.Clear();
+        live.assign(ids.size(), nullptr);
+        for (size_t k = 0; k < ids.size(); ++k) {
+            if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
+                savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
+            else distinct = false;
+        }
+        const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
+        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
+            if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
+            if (const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id))) live[static_cast<size_t>(*at)] = i;
+            else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame > frame) remove.push_back(i);
+        }
     }
     for (CInstance* i : remove) {
         if (i->m_instanceFlags & INSTANCE_DESTROYED) continue;
@@ -1405,8 +1457,9 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
         if (static_cast<size_t>(k) + 2 < live.size() && live[static_cast<size_t>(k) + 2])
             __builtin_prefetch(&live[static_cast<size_t>(k) + 2]->m_slotIndex);
         const int32_t id = list && k < static_cast<int32_t>(ids.size()) ? ids[static_cast<size_t>(k)] : -1;
-        const int32_t* at = id >= 0 ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
-        CInstance* i = at ? live[static_cast<size_t>(*at)] : nullptr;
+        const int32_t* at = id >= 0 && indexed ? savedAt.Find(static_cast<uint32_t>(id)) : nullptr;
+        const size_t slot = at ? static_cast<size_t>(*at) : static_cast<size_t>(k);
+        CInstance* i = at || (id >= 0 && !indexed) ? live[slot] : nullptr;
         // A read that fails (possible only for bytes not checked first)
         // ends the load at that record.
         if (i == nullptr) {
@@ -1443,57 +1496,4 @@ void Rollback_FreeDetached(std::vector<CInstance*>& instances)
 {
     for (CInstance* i : instances) delete i;
     instances.clear();
-}
-
-// ---------------------------------------------------------------------------
-// The reference check.
-
-namespace {
-
-struct RefChecker {
-    std::unordered_set<int32_t> ids;
-    std::unordered_set<const void*> visited;
-
-    void Check(const RValue* v, int32_t id)
-    {
-        switch (KindOf(v)) {
-        case VALUE_ARRAY: {
-            RefArray* a = v->pRefArray;
-            if (a == nullptr || !visited.insert(a->thing ? static_cast<const void*>(a->thing) : a).second) return;
-            for (int32_t k = 0; k < a->length; ++k) Check(&a->items[k], id);
-            return;
-        }
-        case VALUE_STRUCT: {
-            ZBObjectBase* o = v->pObj;
-            if (o == nullptr || o->m_kind == OBJECT_KIND_INSTANCE || !visited.insert(o).second) return;
-            Walk(o);
-            return;
-        }
-        case VALUE_REF:
-            if (!ids.count(static_cast<int32_t>(v->v64 & 0xFFFFFFFF)))
-                ErrorConsole_Output("Warning! Object referenced in variable '%s' does not exist in the current room. "
-                                    "Likely caused by creating the object in a different room. This reference will "
-                                    "be replaced with 'undefined' in Rollback state.\n",
-                                    RollbackStream_VariableName(id));
-            return;
-        default: return;
-        }
-    }
-    void Walk(ZBObjectBase* o)
-    {
-        if (o->m_slotMap == nullptr) return;
-        o->m_slotMap->ForEach([&](int32_t id, RValue* v) {
-            if (v->kind != VALUE_UNSET) Check(v, id);
-        });
-    }
-};
-
-}  // namespace
-
-void Rollback_CheckInstanceReferences(const std::vector<CInstance*>& instances, CInstance* instance)
-{
-    RefChecker c;
-    for (CInstance* i : instances) c.ids.insert(i->m_id);
-    c.visited.insert(instance);
-    c.Walk(instance);
 }

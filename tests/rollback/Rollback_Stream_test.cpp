@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
@@ -15,6 +17,7 @@
 #include "library/Function_Type.h"
 #include "objects/Function_Instance.h"
 #include "rollback/Rollback_State.h"
+#include "rollback/Rollback_StreamForm.h"
 #include "rollback/Rollback_Sync.h"
 
 using namespace rollback_test;
@@ -319,6 +322,33 @@ TEST_F(StreamTest, DamagedBlocksAreRefusedAndTheRoomStaysAsItWas)
     EXPECT_EQ(Block(), before) << "nothing changed by a refused load";
 }
 
+// A record's fixed part cut short is reported at the byte where its fields
+// run out: past the part up to the path flag, each whole 4-byte path field
+// and the 2-byte mouse-over state that fit.
+TEST_F(StreamTest, AFixedPartCutShortIsReportedWhereItsFieldsRunOut)
+{
+    CInstance* a = Create(0);
+    a->SetPathIndex(0);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    // The count, the part up to the path flag, 13 path fields, the
+    // mouse-over state and the image count.
+    constexpr size_t kPath = 4 + 184, kMouse = kPath + 13 * 4, kImages = kMouse + 2, kEnd = kImages + 4;
+    ASSERT_GT(block.size(), kEnd);
+    // Shorter blocks fail on the record count.
+    for (size_t cut = 4 + 194; cut < kEnd; ++cut) {
+        const size_t at = cut < kMouse ? kPath + (cut - kPath) / 4 * 4 : cut < kImages ? kMouse : kImages;
+        const Bytes part(block.begin(), block.begin() + static_cast<long>(cut));
+        ConsoleCapture out;
+        int32_t pos = 0;
+        EXPECT_FALSE(Rollback_DeserialiseInstances(part.data(), static_cast<int32_t>(part.size()), &pos, list.data(),
+                                                   static_cast<int32_t>(list.size() * 4)));
+        const std::string text = out.error.Text();
+        EXPECT_NE(text.find("(truncated at byte " + std::to_string(at) + ")"), std::string::npos)
+            << cut << ": " << text;
+    }
+}
+
 TEST_F(StreamTest, DamagedSingleValuesAreRefusedByReason)
 {
     struct Case {
@@ -578,6 +608,66 @@ TEST_F(StreamTest, LoadThroughTheWritersNotesSetsWhatAWholeReadSets)
         EXPECT_EQ(Member(a, "hp")->flags, static_cast<uint32_t>(PROP_DEFAULT)) << c.what;
         EXPECT_FLOAT_EQ(a->m_pathTimeline->pathPosition, 0.25f) << c.what;
         EXPECT_EQ(Block(), block) << c.what;
+    }
+}
+
+// The spans in which a block differs from the one the notes are of, for a
+// byte changed anywhere (alone, or beside a changed number): a change inside a
+// span's content names the span, one outside the instance block nothing; a
+// change anywhere else, or one that leaves a span of another form (a number's
+// kind, a fixed part's path flag), refuses the comparison.
+TEST(WorldMapTest, TheSpansThatDifferAreFoundWhereverTheChangeLies)
+{
+    constexpr size_t kSize = 520, kFixed = sizeof(RollbackFixedPart) + kFixedTail;
+    Bytes base(kSize);
+    for (size_t k = 0; k < kSize; ++k) base[k] = static_cast<uint8_t>(k * 7 + 1);
+    RollbackWorldMap map;
+    map.blockStart = 4;
+    map.blockEnd = kSize - 6;
+    // A fixed part without a path, then numbers near each other, far apart
+    // and close to the block's end.
+    map.spans.push_back({9, static_cast<uint32_t>(9 + kFixed), nullptr});
+    PutInt(base, 9 + offsetof(RollbackFixedPart, hasPath), 0);
+    for (const uint32_t at : {210u, 226u, 238u, 330u, 440u, 490u, 502u}) {
+        map.spans.push_back({at, at + static_cast<uint32_t>(kNumberBytes), nullptr});
+        PutInt(base, at, VALUE_NUMBER);
+    }
+    // What the comparison gives for a change at q: -1 refused, else the
+    // span named (the number of spans for none).
+    auto expected = [&](size_t q) -> int32_t {
+        if (q < map.blockStart || q >= map.blockEnd) return static_cast<int32_t>(map.spans.size());
+        for (size_t e = 0; e < map.spans.size(); ++e) {
+            const RollbackSpanEntry& s = map.spans[e];
+            if (q < s.start || q >= s.end) continue;
+            const size_t in = q - s.start;
+            const bool number = s.end - s.start == kNumberBytes;
+            const size_t form = number ? 0 : offsetof(RollbackFixedPart, hasPath);
+            // The kind's top byte is not part of the kind.
+            return in >= form && in < form + (number ? 3 : 4) ? -1 : static_cast<int32_t>(e);
+        }
+        return -1;
+    };
+    for (const bool withSpan : {false, true}) {
+        for (size_t q = 0; q < kSize; ++q) {
+            Bytes bytes = base;
+            // Adding 1 to a kind gives no number, to a path flag a path.
+            bytes[q] = static_cast<uint8_t>(bytes[q] + 1);
+            std::vector<uint32_t> want;
+            int32_t e = expected(q);
+            if (withSpan && q != 215) {
+                bytes[215] = static_cast<uint8_t>(bytes[215] + 1);
+                want.push_back(1);
+            }
+            if (e >= 0 && static_cast<size_t>(e) < map.spans.size() && (want.empty() || e != 1))
+                want.push_back(static_cast<uint32_t>(e));
+            std::sort(want.begin(), want.end());
+            std::vector<uint32_t> changed;
+            const bool same = RollbackMap_Differences(bytes.data(), base.data(), map, &changed);
+            ASSERT_EQ(same, e >= 0) << q << (withSpan ? " with a span" : "");
+            if (same) {
+                EXPECT_EQ(changed, want) << q << (withSpan ? " with a span" : "");
+            }
+        }
     }
 }
 

@@ -1,0 +1,63 @@
+// The check that warns about references an instance's members hold to
+// instances outside a given list: a state cannot carry them (its writer
+// writes them as undefined).
+#include <unordered_set>
+
+#include "core/Array.h"
+#include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
+#include "objects/Instance.h"
+#include "platform/Console.h"
+#include "rollback/Rollback_Stream.h"
+#include "rollback/Rollback_StreamForm.h"
+
+namespace {
+
+struct RefChecker {
+    std::unordered_set<int32_t> ids;
+    std::unordered_set<const void*> visited;
+
+    void Check(const RValue* v, int32_t id)
+    {
+        switch (KindOf(v)) {
+        case VALUE_ARRAY: {
+            RefArray* a = v->pRefArray;
+            if (a == nullptr || !visited.insert(a->thing ? static_cast<const void*>(a->thing) : a).second) return;
+            for (int32_t k = 0; k < a->length; ++k) Check(&a->items[k], id);
+            return;
+        }
+        case VALUE_STRUCT: {
+            ZBObjectBase* o = v->pObj;
+            if (o == nullptr || o->m_kind == OBJECT_KIND_INSTANCE || !visited.insert(o).second) return;
+            Walk(o);
+            return;
+        }
+        case VALUE_REF:
+            if (!ids.count(static_cast<int32_t>(v->v64 & 0xFFFFFFFF)))
+                ErrorConsole_Output(
+                    "Warning! Object referenced in variable '%s' does not exist in the current room. "
+                    "Likely caused by creating the object in a different room. This reference will "
+                    "be replaced with 'undefined' in Rollback state.\n",
+                    RollbackStream_VariableName(id));
+            return;
+        default: return;
+        }
+    }
+    void Walk(ZBObjectBase* o)
+    {
+        if (o->m_slotMap == nullptr) return;
+        o->m_slotMap->ForEach([&](int32_t id, RValue* v) {
+            if (v->kind != VALUE_UNSET) Check(v, id);
+        });
+    }
+};
+
+}  // namespace
+
+void Rollback_CheckInstanceReferences(const std::vector<CInstance*>& instances, CInstance* instance)
+{
+    RefChecker c;
+    for (CInstance* i : instances) c.ids.insert(i->m_id);
+    c.visited.insert(instance);
+    c.Walk(instance);
+}
