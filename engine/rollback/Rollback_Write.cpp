@@ -181,11 +181,20 @@ struct Serializer {
     // writer's size while the members are of that form.
     void Members(ZBObjectBase* o)
     {
+        if (map != nullptr && map->usable && level <= 1) NotedMembers<true>(o);
+        else NotedMembers<false>(o);
+    }
+    // notes: the members' numbers and flags are noted.
+    template <bool notes>
+    void NotedMembers(ZBObjectBase* o)
+    {
         constexpr size_t kShortMember = sizeof(StreamName::bytes) + 4 + kShortText;
         int32_t n = 0, count = 0;
         const ZBSlotEntry* members = o->m_slotMap ? o->m_slotMap->Sorted(&n) : nullptr;
         const size_t countAt = out.Size();
-        const bool notes = map != nullptr && map->usable && level <= 1;
+        // In locals: to the compiler a store through w could change them.
+        const StreamName* shortNames = names;
+        size_t shortCount = nameCount;
         uint8_t* w = out.Room(4 + static_cast<size_t>(n) * kShortMember) + 4;
         for (int32_t k = 0; k < n; ++k) {
             const RValue* v = members[k].record;
@@ -194,17 +203,19 @@ struct Serializer {
             // A kept short name in one 16-byte move (its size minus one is
             // below 16; an unknown one's wraps round).
             const uint32_t at = static_cast<uint32_t>(members[k].id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
-            if (at < nameCount && names[at].size - 1 < sizeof names[at].bytes) {
-                memcpy(w, names[at].bytes, sizeof names[at].bytes);
-                w += names[at].size;
+            if (at < shortCount && shortNames[at].size - 1 < sizeof shortNames[at].bytes) {
+                memcpy(w, shortNames[at].bytes, sizeof shortNames[at].bytes);
+                w += shortNames[at].size;
             } else {
                 out.AdvanceTo(w);
                 LongName(members[k].id);
+                shortNames = names;
+                shortCount = nameCount;
                 w = out.Room(kShortMember + static_cast<size_t>(n - k - 1) * kShortMember);
             }
             const uint32_t kind = KindOf(v);
             const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
-            if (notes) Note(v, number, w);
+            if constexpr (notes) Note(v, number, w);
             if (number) {
                 PutNumberAt(w, v);
                 w += kNumberBytes;
