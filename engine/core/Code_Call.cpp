@@ -305,20 +305,23 @@ bool Method_MakeForValue(RValue* out, const RValue* callee, CInstance* self, CIn
     return MakeMethodForId(out, id, self, other);
 }
 
-ArgumentCopies::ArgumentCopies(int32_t argc, RValue** args)
+bool ArgumentCopies::Reserve(int32_t argc)
 {
     if (argc > ARGUMENT_COPIES_LOCAL)
         values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(argc)));
-    if (values == nullptr) return;
-    for (; count < argc; ++count) RValue_CopyConstruct(&values[count], args[count]);
+    return values != nullptr;
+}
+
+ArgumentCopies::ArgumentCopies(int32_t argc, RValue** args)
+{
+    if (Reserve(argc))
+        for (; count < argc; ++count) RValue_CopyConstruct(&values[count], args[count]);
 }
 
 ArgumentCopies::ArgumentCopies(int32_t argc, const RValue* args)
 {
-    if (argc > ARGUMENT_COPIES_LOCAL)
-        values = static_cast<RValue*>(MEM_ALLOC(sizeof(RValue) * static_cast<uint64_t>(argc)));
-    if (values == nullptr) return;
-    for (; count < argc; ++count) RValue_CopyConstruct(&values[count], &args[count]);
+    if (Reserve(argc))
+        for (; count < argc; ++count) RValue_CopyConstruct(&values[count], &args[count]);
 }
 
 ArgumentCopies::~ArgumentCopies()

@@ -75,6 +75,10 @@ struct ArgumentCopies {
     ~ArgumentCopies();
     ArgumentCopies(const ArgumentCopies&) = delete;
     ArgumentCopies& operator=(const ArgumentCopies&) = delete;
+
+private:
+    // Room for argc copies beyond the local ones; false without memory.
+    bool Reserve(int32_t argc);
 };
 // Calls a value as a function with the caller's argument pointers.
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,

@@ -1304,11 +1304,8 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
         else SetFixedPart(static_cast<CInstance*>(s.target), bytes + s.start, false);
     }
     for (const RollbackForcedEntry& f : map.forced) {
-        if (f.kind == FORCED_FLAGS) {
-            static_cast<RValue*>(f.target)->flags = PROP_DEFAULT;
-            continue;
-        }
         switch (f.kind) {
+        case FORCED_FLAGS: static_cast<RValue*>(f.target)->flags = PROP_DEFAULT; break;
         case FORCED_STRUCT: d.RefillAsHeld(static_cast<RValue*>(f.target)); break;
         case FORCED_FIXED:
             if (std::binary_search(changed.begin(), changed.end(), f.span)) break;  // read above

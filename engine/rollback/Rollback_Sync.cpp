@@ -243,7 +243,13 @@ __attribute__((target("avx2"))) RunSums RunSteps32(const uint8_t* p, int32_t ste
     return {Total256(sum), 32 * Total256(before) + Total256(lane)};
 }
 
-const bool s_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+const bool s_wideVectors =
+#if defined(ROLLBACK_CHECKSUM_VECTORS)
+    __builtin_cpu_supports("avx2");
+#else
+    false;
 #endif
 
 // One reduction block of n words (n <= 360): its plain sum, and the sum of
@@ -260,7 +266,7 @@ RunSums BlockSums(const uint8_t* p, int32_t n)
         at += length;
     };
 #if defined(ROLLBACK_CHECKSUM_VECTORS)
-    if (s_avx2 && n >= 32) add(RunSteps32(p, n / 32), n / 32 * 32);
+    if (s_wideVectors && n >= 32) add(RunSteps32(p, n / 32), n / 32 * 32);
     if (n - at >= 8) add(RunSteps8(p + 2 * at, (n - at) / 8), (n - at) / 8 * 8);
 #endif
     if (at < n) add(RunScalar(p + 2 * at, n - at), n - at);
@@ -268,6 +274,8 @@ RunSums BlockSums(const uint8_t* p, int32_t n)
 }
 
 }  // namespace
+
+bool Rollback_WideVectors() { return s_wideVectors; }
 
 uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
 {

@@ -105,6 +105,9 @@ void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length
 // Fletcher-32 over little-endian signed 16-bit words, reduced once per 360
 // words; an odd last byte is added unsigned.
 uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length);
+// True when the processor has the 32-byte vector instructions the checksum
+// and the comparison of states use.
+bool Rollback_WideVectors();
 
 // The rollback log: off unless the environment switch "rollback_log" is on (a
 // non-zero number or "true"); with "rollback_log_file" also on, the lines go

@@ -14,6 +14,7 @@
 #include "core/RValue.h"
 #include "rollback/Rollback_Stream.h"
 #include "rollback/Rollback_StreamForm.h"
+#include "rollback/Rollback_Sync.h"
 
 RollbackWorldMap g_RollbackWorldMap;
 
@@ -85,8 +86,6 @@ struct WideSteps {
         return NextDifference(a, b, p, end);
     }
 };
-
-const bool s_mapAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // The spans in which the blocks differ, found with next (the first
@@ -144,7 +143,7 @@ bool RollbackMap_Differences(const uint8_t* bytes, const uint8_t* base, const Ro
                              std::vector<uint32_t>* changed)
 {
 #if defined(ROLLBACK_MAP_AVX2)
-    if (s_mapAvx2) return SpansThatDifferWide(bytes, base, map, changed);
+    if (Rollback_WideVectors()) return SpansThatDifferWide(bytes, base, map, changed);
 #endif
     return SpansThatDiffer(bytes, base, map, changed, NarrowSteps{});
 }

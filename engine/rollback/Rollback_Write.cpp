@@ -71,15 +71,15 @@ void PutNumberAt(uint8_t* p, const RValue* v)
 }
 
 // The bytes of a text value up to and with its terminator, as the stream
-// holds them after the kind word, when its record knows its length and they
-// are at most kShortText bytes; more than kShortText otherwise.
+// holds them after the kind word, when its record knows its length (the
+// terminator is where the length says); 0 otherwise.
 constexpr size_t kShortText = 16;
-size_t ShortTextLength(const RValue* v)
+size_t KnownTextBytes(const RValue* v)
 {
     const RefString* r = v->pRefString;
-    if (r == nullptr || r->text == nullptr) return kShortText + 1;
+    if (r == nullptr || r->text == nullptr) return 0;
     const size_t n = static_cast<size_t>(r->length & 0x7FFFFFFF);
-    return n < kShortText && r->text[n] == 0 ? n + 1 : kShortText + 1;
+    return r->text[n] == 0 ? n + 1 : 0;
 }
 
 // Copies 1 to 16 bytes with two moves that may overlap, reading and writing
@@ -103,6 +103,16 @@ inline void CopyShort(uint8_t* to, const char* from, size_t n)
         if (n > 1) to[1] = static_cast<uint8_t>(from[1]);
         if (n > 2) to[2] = static_cast<uint8_t>(from[2]);
     }
+}
+
+// A text of n known bytes (KnownTextBytes) at p: its kind word and bytes;
+// the end of them.
+inline uint8_t* PutKnownText(uint8_t* p, const RValue* v, size_t n)
+{
+    memcpy(p, &v->kind, 4);
+    if (n <= kShortText) CopyShort(p + 4, v->pRefString->text, n);
+    else memcpy(p + 4, v->pRefString->text, n);
+    return p + 4 + n;
 }
 
 // What tells two array values apart: their shared content when they have one.
@@ -224,11 +234,9 @@ struct Serializer {
             // A short text, an array met just before and a struct are
             // written here; any other value by Value.
             if (kind == VALUE_STRING) {
-                const size_t length = ShortTextLength(v);
-                if (length <= kShortText) {
-                    memcpy(w, &v->kind, 4);
-                    CopyShort(w + 4, v->pRefString->text, length);
-                    w += 4 + length;
+                const size_t length = KnownTextBytes(v);
+                if (length - 1 < kShortText) {
+                    w = PutKnownText(w, v, length);
                     continue;
                 }
             } else if (kind == VALUE_ARRAY && v->pRefArray && ArrayIdentity(v->pRefArray) == lastArray) {
@@ -245,10 +253,7 @@ struct Serializer {
                 memcpy(w, &v->kind, 4);
                 memcpy(w + 4, head, sizeof head);
                 out.AdvanceTo(w + 4 + sizeof head);
-                if (!Reference(s)) {
-                    if (map && map->usable) MappedStruct(v, s);
-                    else Members(s);
-                }
+                if (!Reference(s)) StructContent(v, s);
                 w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
                 continue;
             }
@@ -302,7 +307,7 @@ struct Serializer {
             return;
         }
         if (Reference(o)) return;
-        if (map && map->usable) return MappedStruct(v, o);
+        if (o->m_kind == OBJECT_KIND_STRUCT) return StructContent(v, o);
         switch (o->m_kind) {
         case OBJECT_KIND_METHOD: {
             CScriptRef* m = static_cast<CScriptRef*>(o);
@@ -322,6 +327,14 @@ struct Serializer {
         default: break;
         }
         Members(o);
+    }
+
+    // A new struct's content: its members (through the map while it is
+    // noted).
+    void StructContent(const RValue* v, ZBObjectBase* o)
+    {
+        if (map && map->usable) MappedStruct(v, o);
+        else Members(o);
     }
 
     // A new struct while the map is noted: its members, one level down. Only
@@ -370,23 +383,6 @@ struct Serializer {
         out.Put(f, sizeof f);
     }
 
-    // A text: its kind word, then the bytes up to the terminator, which a
-    // record that knows its length gives without a search.
-    void Text(const RValue* v)
-    {
-        const RefString* r = v->pRefString;
-        const size_t n = r && r->text ? static_cast<size_t>(r->length & 0x7FFFFFFF) : 0;
-        if (r == nullptr || r->text == nullptr || r->text[n] != 0) {
-            out.Put<uint32_t>(v->kind);
-            out.PutString(RValue_GetText(v));
-            return;
-        }
-        uint8_t* p = out.Room(4 + n + 1);
-        memcpy(p, &v->kind, 4);
-        memcpy(p + 4, r->text, n + 1);
-        out.Advance(4 + n + 1);
-    }
-
     void Value(const RValue* v)
     {
         const uint32_t kind = KindOf(v);
@@ -413,15 +409,14 @@ struct Serializer {
             out.Advance(kNumberBytes);
             return;
         case VALUE_STRING: {
-            const size_t n = ShortTextLength(v);
-            if (n > kShortText) {
-                Text(v);
+            // A record that knows its length gives the text without a search.
+            const size_t n = KnownTextBytes(v);
+            if (n == 0) {
+                out.Put<uint32_t>(v->kind);
+                out.PutString(RValue_GetText(v));
                 return;
             }
-            uint8_t* p = out.Room(4 + n);
-            memcpy(p, &v->kind, 4);
-            CopyShort(p + 4, v->pRefString->text, n);
-            out.Advance(4 + n);
+            out.AdvanceTo(PutKnownText(out.Room(4 + n), v, n));
             return;
         }
         default: break;
