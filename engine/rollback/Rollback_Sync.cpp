@@ -243,13 +243,51 @@ __attribute__((target("avx2"))) RunSums RunSteps32(const uint8_t* p, int32_t ste
     return {Total256(sum), 32 * Total256(before) + Total256(lane)};
 }
 
+__attribute__((target("avx512f"))) uint32_t Total512(__m512i z)
+{
+    // The zero-masked extracts: the plain ones start from an undefined value
+    // that the compiler's warnings take for an uninitialised one.
+    return Total256(
+        _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xF, z, 0), _mm512_maskz_extracti64x4_epi64(0xF, z, 1)));
+}
+
+// A whole block of n words (1 to 360) in steps of 32 (AVX-512): the last
+// step loads only the words that remain, the others read as 0. The lane
+// weights are those of a run of 32 v words, each (32 v - n) above the
+// block's own.
+__attribute__((target("avx512f,avx512bw"))) RunSums BlockSteps64(const uint8_t* p, int32_t n)
+{
+    const __m512i ones = _mm512_set1_epi16(1);
+    const __m512i lanes = _mm512_set_epi16(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                           22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
+    const int32_t steps = (n + 31) / 32;
+    const int32_t rest = n - 32 * (steps - 1);
+    const __mmask32 kept = rest == 32 ? ~__mmask32{0} : (__mmask32{1} << rest) - 1;
+    __m512i sum = _mm512_setzero_si512(), before = _mm512_setzero_si512(), lane = _mm512_setzero_si512();
+    for (int32_t c = 0; c < steps; ++c) {
+        const __m512i w = c + 1 < steps ? _mm512_loadu_si512(p + 64 * c) : _mm512_maskz_loadu_epi16(kept, p + 64 * c);
+        before = _mm512_add_epi32(before, sum);
+        sum = _mm512_add_epi32(sum, _mm512_madd_epi16(w, ones));
+        lane = _mm512_add_epi32(lane, _mm512_madd_epi16(w, lanes));
+    }
+    // The weighted sum is linear in the lanes: one total of 32 before + lane
+    // - (32 v - n) sum.
+    const __m512i over = _mm512_mullo_epi32(sum, _mm512_set1_epi32(32 * steps - n));
+    const __m512i weighted = _mm512_sub_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(0xFFFF, before, 5), lane), over);
+    return {Total512(sum), Total512(weighted)};
+}
+
 #endif
 
-const bool s_wideVectors =
+// The widest vector steps the processor has (and the limit set on them).
+int32_t s_vectorLimit = 64;
+const int32_t s_vectorBytes =
 #if defined(ROLLBACK_CHECKSUM_VECTORS)
-    __builtin_cpu_supports("avx2");
+    __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f") ? 64
+    : __builtin_cpu_supports("avx2")                                        ? 32
+                                                                            : 16;
 #else
-    false;
+    16;
 #endif
 
 // One reduction block of n words (n <= 360): its plain sum, and the sum of
@@ -258,6 +296,9 @@ const bool s_wideVectors =
 // own weighted sum plus (n - s - L) times its plain sum.
 RunSums BlockSums(const uint8_t* p, int32_t n)
 {
+#if defined(ROLLBACK_CHECKSUM_VECTORS)
+    if (Rollback_VectorBytes() == 64) return BlockSteps64(p, n);
+#endif
     RunSums block;
     int32_t at = 0;
     auto add = [&](RunSums run, int32_t length) {
@@ -266,7 +307,7 @@ RunSums BlockSums(const uint8_t* p, int32_t n)
         at += length;
     };
 #if defined(ROLLBACK_CHECKSUM_VECTORS)
-    if (s_wideVectors && n >= 32) add(RunSteps32(p, n / 32), n / 32 * 32);
+    if (Rollback_VectorBytes() >= 32 && n >= 32) add(RunSteps32(p, n / 32), n / 32 * 32);
     if (n - at >= 8) add(RunSteps8(p + 2 * at, (n - at) / 8), (n - at) / 8 * 8);
 #endif
     if (at < n) add(RunScalar(p + 2 * at, n - at), n - at);
@@ -275,7 +316,8 @@ RunSums BlockSums(const uint8_t* p, int32_t n)
 
 }  // namespace
 
-bool Rollback_WideVectors() { return s_wideVectors; }
+int32_t Rollback_VectorBytes() { return s_vectorBytes < s_vectorLimit ? s_vectorBytes : s_vectorLimit; }
+void Rollback_LimitVectorBytes(int32_t bytes) { s_vectorLimit = bytes; }
 
 uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
 {

@@ -105,9 +105,11 @@ void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length
 // Fletcher-32 over little-endian signed 16-bit words, reduced once per 360
 // words; an odd last byte is added unsigned.
 uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length);
-// True when the processor has the 32-byte vector instructions the checksum
-// and the comparison of states use.
-bool Rollback_WideVectors();
+// The width of the widest vector steps (16, 32 or 64 bytes) the checksum and
+// the comparison of states take on this processor, within the limit set.
+int32_t Rollback_VectorBytes();
+// Keeps them to at most the given width (to try each of them).
+void Rollback_LimitVectorBytes(int32_t bytes);
 
 // The rollback log: off unless the environment switch "rollback_log" is on (a
 // non-zero number or "true"); with "rollback_log_file" also on, the lines go

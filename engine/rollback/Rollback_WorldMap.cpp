@@ -143,7 +143,7 @@ bool RollbackMap_Differences(const uint8_t* bytes, const uint8_t* base, const Ro
                              std::vector<uint32_t>* changed)
 {
 #if defined(ROLLBACK_MAP_AVX2)
-    if (Rollback_WideVectors()) return SpansThatDifferWide(bytes, base, map, changed);
+    if (Rollback_VectorBytes() >= 32) return SpansThatDifferWide(bytes, base, map, changed);
 #endif
     return SpansThatDiffer(bytes, base, map, changed, NarrowSteps{});
 }

@@ -225,23 +225,31 @@ TEST(RollbackChecksum, BlockSumsMatchTheWordByWordDefinition)
                (static_cast<uint32_t>(static_cast<int32_t>(sum1) >> 16) + (sum1 & 0xFFFF));
     };
     uint32_t seed = 12345;
-    // Also lengths around the eight-word steps inside a block, a start that
-    // is not aligned, and the extreme words 0x8000 and 0x7FFF.
-    for (size_t length : {1u, 2u, 14u, 15u, 16u, 17u, 18u, 33u, 719u, 720u, 721u, 722u, 735u, 1440u, 5001u, 100000u}) {
-        std::vector<uint8_t> b(length), shifted(length + 1);
-        for (uint8_t& x : b) {
-            seed = seed * 1103515245u + 12345u;
-            x = static_cast<uint8_t>(seed >> 16);
-        }
-        EXPECT_EQ(Rollback_Checksum(b.data(), static_cast<int32_t>(length)), wordByWord(b)) << length;
-        std::copy(b.begin(), b.end(), shifted.begin() + 1);
-        EXPECT_EQ(Rollback_Checksum(shifted.data() + 1, static_cast<int32_t>(length)), wordByWord(b)) << length;
-        const uint8_t words[][2] = {{0xFF, 0xFF}, {0x00, 0x80}, {0xFF, 0x7F}};
-        for (const auto& w : words) {
-            for (size_t k = 0; k < length; ++k) b[k] = w[k & 1];
+    // Also lengths around the vector steps inside a block, a start that is
+    // not aligned, and the extreme words 0x8000 and 0x7FFF; every vector
+    // width the processor has.
+    const size_t lengths[] = {1,   2,   14,  15,  16,  17,  18,  33,  63,  64,  65,   66,   127,   128,
+                              130, 640, 703, 704, 705, 719, 720, 721, 722, 735, 1440, 5001, 100000};
+    for (const int32_t width : {16, 32, 64}) {
+        Rollback_LimitVectorBytes(width);
+        SCOPED_TRACE(width);
+        for (const size_t length : lengths) {
+            std::vector<uint8_t> b(length), shifted(length + 1);
+            for (uint8_t& x : b) {
+                seed = seed * 1103515245u + 12345u;
+                x = static_cast<uint8_t>(seed >> 16);
+            }
             EXPECT_EQ(Rollback_Checksum(b.data(), static_cast<int32_t>(length)), wordByWord(b)) << length;
+            std::copy(b.begin(), b.end(), shifted.begin() + 1);
+            EXPECT_EQ(Rollback_Checksum(shifted.data() + 1, static_cast<int32_t>(length)), wordByWord(b)) << length;
+            const uint8_t words[][2] = {{0xFF, 0xFF}, {0x00, 0x80}, {0xFF, 0x7F}};
+            for (const auto& w : words) {
+                for (size_t k = 0; k < length; ++k) b[k] = w[k & 1];
+                EXPECT_EQ(Rollback_Checksum(b.data(), static_cast<int32_t>(length)), wordByWord(b)) << length;
+            }
         }
     }
+    Rollback_LimitVectorBytes(64);
 }
 
 TEST(RollbackChecksum, OneBitAnywhereInFourKilobytesChangesIt)

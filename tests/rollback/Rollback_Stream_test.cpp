@@ -647,28 +647,46 @@ TEST(WorldMapTest, TheSpansThatDifferAreFoundWhereverTheChangeLies)
         }
         return -1;
     };
-    for (const bool withSpan : {false, true}) {
-        for (size_t q = 0; q < kSize; ++q) {
-            Bytes bytes = base;
-            // Adding 1 to a kind gives no number, to a path flag a path.
-            bytes[q] = static_cast<uint8_t>(bytes[q] + 1);
-            std::vector<uint32_t> want;
-            int32_t e = expected(q);
-            if (withSpan && q != 215) {
-                bytes[215] = static_cast<uint8_t>(bytes[215] + 1);
-                want.push_back(1);
-            }
-            if (e >= 0 && static_cast<size_t>(e) < map.spans.size() && (want.empty() || e != 1))
-                want.push_back(static_cast<uint32_t>(e));
-            std::sort(want.begin(), want.end());
-            std::vector<uint32_t> changed;
-            const bool same = RollbackMap_Differences(bytes.data(), base.data(), map, &changed);
-            ASSERT_EQ(same, e >= 0) << q << (withSpan ? " with a span" : "");
-            if (same) {
-                EXPECT_EQ(changed, want) << q << (withSpan ? " with a span" : "");
+    // Every vector width the processor has.
+    for (const int32_t width : {16, 32, 64}) {
+        Rollback_LimitVectorBytes(width);
+        SCOPED_TRACE(width);
+        for (const bool withSpan : {false, true}) {
+            for (size_t q = 0; q < kSize; ++q) {
+                Bytes bytes = base;
+                // Adding 1 to a kind gives no number, to a path flag a path.
+                bytes[q] = static_cast<uint8_t>(bytes[q] + 1);
+                std::vector<uint32_t> want;
+                int32_t e = expected(q);
+                if (withSpan && q != 215) {
+                    bytes[215] = static_cast<uint8_t>(bytes[215] + 1);
+                    want.push_back(1);
+                }
+                if (e >= 0 && static_cast<size_t>(e) < map.spans.size() && (want.empty() || e != 1))
+                    want.push_back(static_cast<uint32_t>(e));
+                std::sort(want.begin(), want.end());
+                std::vector<uint32_t> changed;
+                const bool same = RollbackMap_Differences(bytes.data(), base.data(), map, &changed);
+                ASSERT_EQ(same, e >= 0) << q << (withSpan ? " with a span" : "");
+                if (same) {
+                    EXPECT_EQ(changed, want) << q << (withSpan ? " with a span" : "");
+                }
             }
         }
+        // Every span changed at once, in two bytes of its value or tail:
+        // each is named once.
+        Bytes all = base;
+        std::vector<uint32_t> every, changed;
+        for (uint32_t e = 0; e < map.spans.size(); ++e) {
+            const RollbackSpanEntry& s = map.spans[e];
+            all[s.end - 1] = static_cast<uint8_t>(all[s.end - 1] + 1);
+            all[s.end - 5] = static_cast<uint8_t>(all[s.end - 5] + 1);
+            every.push_back(e);
+        }
+        ASSERT_TRUE(RollbackMap_Differences(all.data(), base.data(), map, &changed));
+        EXPECT_EQ(changed, every);
     }
+    Rollback_LimitVectorBytes(64);
 }
 
 TEST_F(StreamTest, MethodsComeBackBoundToTheirStruct)
