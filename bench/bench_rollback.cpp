@@ -1,12 +1,15 @@
 // Rollback costs beside their baselines in the same run: a 120-frame sync
 // test of a 200-instance state (every frame saved, re-run and compared) beside
-// the same 120 frames without a session; a save with checksum and a load of a
+// the same 120 frames without a session, apart and alternated in one run
+// (the ratio of each pair reported); a save with checksum and a load of a
 // 500-instance state, and one load plus eight saves (eight frames of
 // rollback), beside a memcpy of the same bytes. A frame is the runner's own
 // update: every instance's Step event moves it, reads and writes a few
 // members by id as game code does, and draws one random number.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -172,36 +175,90 @@ void BM_PlainFrames120(benchmark::State& state)
 }
 BENCHMARK(BM_PlainFrames120)->Unit(benchmark::kMillisecond);
 
+// The sync test's session on the room, as the frame hook finds it started.
+void StartSyncTest()
+{
+    g_Rollback = RollbackState{};
+    g_Rollback.sessionType = ROLLBACK_SYNC_TEST;
+    g_Rollback.players = 1;
+    g_Rollback.localPlayer = 0;
+    g_Rollback.hookInstalled = true;
+    g_RollbackInputs = RollbackInputs{};
+    Rollback_EnsureInputDefinition();
+    Session_StartSyncTest(Rollback_Listener(), "", 1, Rollback_InputBytes(), false, false);
+}
+
+// A room of 200 for the sync test: its reports quiet, the runner's steps
+// given to the session.
+struct SyncRoom {
+    Quiet quiet;
+    CRoom* room;
+    SyncRoom()
+    {
+        // The room has no player layer: that report only sets the error flag.
+        g_ErrorSuppress = true;
+        room = MakeRoom(200);
+        g_RollbackRunnerSteps = {};
+        g_RollbackRunnerSteps.beginFrame = Run_BeginStep;
+        g_RollbackRunnerSteps.update = Run_Update;
+    }
+    ~SyncRoom()
+    {
+        g_Rollback = RollbackState{};
+        g_ErrorSuppress = false;
+        FreeRoom(room);
+    }
+};
+
 void BM_SyncTestFrames120(benchmark::State& state)
 {
-    Quiet quiet;
-    // The room has no player layer: that report only sets the error flag.
-    g_ErrorSuppress = true;
-    CRoom* room = MakeRoom(200);
-    g_RollbackRunnerSteps = {};
-    g_RollbackRunnerSteps.beginFrame = Run_BeginStep;
-    g_RollbackRunnerSteps.update = Run_Update;
+    SyncRoom sync;
     for (auto _ : state) {
         state.PauseTiming();
-        g_Rollback = RollbackState{};
-        g_Rollback.sessionType = ROLLBACK_SYNC_TEST;
-        g_Rollback.players = 1;
-        g_Rollback.localPlayer = 0;
-        g_Rollback.hookInstalled = true;
-        g_RollbackInputs = RollbackInputs{};
-        Rollback_EnsureInputDefinition();
-        Session_StartSyncTest(Rollback_Listener(), "", 1, Rollback_InputBytes(), false, false);
+        StartSyncTest();
         state.ResumeTiming();
         for (int32_t f = 0; f < 120; ++f) Rollback_FrameHook();
         state.PauseTiming();
         Session_Destroy();
         state.ResumeTiming();
     }
-    g_Rollback = RollbackState{};
-    g_ErrorSuppress = false;
-    FreeRoom(room);
 }
 BENCHMARK(BM_SyncTestFrames120)->Unit(benchmark::kMillisecond);
+
+// The two above alternated in one run on one room: each iteration times 120
+// plain frames, then 120 under the sync test, so that both meet the machine
+// in the same state (on a shared machine the plain frames alone vary by half
+// from one run to the next). The counters: the median of the iterations'
+// ratios, and the ratio of the best times.
+void BM_SyncTestOverPlain120(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    SyncRoom sync;
+    std::vector<double> ratios;
+    double bestPlain = 0, bestSync = 0;
+    for (auto _ : state) {
+        g_Rollback = RollbackState{};
+        const Clock::time_point p0 = Clock::now();
+        for (int32_t f = 0; f < 120; ++f) Update();
+        const Clock::time_point p1 = Clock::now();
+        StartSyncTest();
+        const Clock::time_point s0 = Clock::now();
+        for (int32_t f = 0; f < 120; ++f) Rollback_FrameHook();
+        const Clock::time_point s1 = Clock::now();
+        Session_Destroy();
+        const double plain = std::chrono::duration<double>(p1 - p0).count();
+        const double synced = std::chrono::duration<double>(s1 - s0).count();
+        state.SetIterationTime(synced);
+        ratios.push_back(synced / plain);
+        if (bestPlain == 0 || plain < bestPlain) bestPlain = plain;
+        if (bestSync == 0 || synced < bestSync) bestSync = synced;
+    }
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_best"] = bestSync / bestPlain;
+}
+BENCHMARK(BM_SyncTestOverPlain120)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Saved {
     uint8_t* state = nullptr;
