@@ -293,11 +293,12 @@ const int32_t s_vectorBytes =
 // One reduction block of n words (n <= 360): its plain sum, and the sum of
 // each word times the number of additions to sum2 it takes part in (n - i).
 // The block is cut into runs; a run of L words starting at word s adds its
-// own weighted sum plus (n - s - L) times its plain sum.
-RunSums BlockSums(const uint8_t* p, int32_t n)
+// own weighted sum plus (n - s - L) times its plain sum; width: the vector
+// steps to take (Rollback_VectorBytes).
+RunSums BlockSums(const uint8_t* p, int32_t n, int32_t width)
 {
 #if defined(ROLLBACK_CHECKSUM_VECTORS)
-    if (Rollback_VectorBytes() == 64) return BlockSteps64(p, n);
+    if (width == 64) return BlockSteps64(p, n);
 #endif
     RunSums block;
     int32_t at = 0;
@@ -307,7 +308,7 @@ RunSums BlockSums(const uint8_t* p, int32_t n)
         at += length;
     };
 #if defined(ROLLBACK_CHECKSUM_VECTORS)
-    if (Rollback_VectorBytes() >= 32 && n >= 32) add(RunSteps32(p, n / 32), n / 32 * 32);
+    if (width >= 32 && n >= 32) add(RunSteps32(p, n / 32), n / 32 * 32);
     if (n - at >= 8) add(RunSteps8(p + 2 * at, (n - at) / 8), (n - at) / 8 * 8);
 #endif
     if (at < n) add(RunScalar(p + 2 * at, n - at), n - at);
@@ -324,10 +325,11 @@ uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
     uint32_t sum1 = 0xFFFF, sum2 = 0xFFFF;
     int32_t words = length > 0 ? length / 2 : 0;
     const uint8_t* p = bytes;
+    const int32_t width = Rollback_VectorBytes();
     while (words > 0) {
         const int32_t block = words < 360 ? words : 360;
         words -= block;
-        const RunSums sums = BlockSums(p, block);
+        const RunSums sums = BlockSums(p, block, width);
         p += 2 * block;
         sum2 += static_cast<uint32_t>(block) * sum1 + sums.weighted;
         sum1 += sums.plain;
