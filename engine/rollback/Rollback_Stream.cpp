@@ -1345,39 +1345,15 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     CRoom* room = g_RunRoom;
     if (room == nullptr) return false;
 
-    // Reconcile: reuse the saved ids, remove what did not exist then. Mostly
-    // the room's managed instances carry the saved ids in the list's order
-    // and the ids ascend (none comes twice): the k-th is then live at k and
-    // none goes. Else an index gives an id's first position in the list,
-    // where the live instance carrying it is kept.
-    static RollbackKeyIndex savedAt;
-    static std::vector<CInstance*> live, remove;
-    remove.clear();
-    bool distinct = true;
-    live.resize(ids.size());
-    size_t kept = 0;
-    for (CInstance* i = room->m_active.first; i && kept <= ids.size(); i = i->m_roomNext) {
-        if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
-        const bool next = kept < ids.size() && i->m_id == ids[kept] && (kept == 0 || ids[kept] > ids[kept - 1]);
-        if (next) live[kept] = i;
-        kept = next ? kept + 1 : ids.size() + 1;
-    }
-    const bool indexed = kept != ids.size();
-    if (indexed) {
-        savedAt.Clear();
-        live.assign(ids.size(), nullptr);
-        for (size_t k = 0; k < ids.size(); ++k) {
-            if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
-                savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
-            else distinct = false;
-        }
-        const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
-        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
-            if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
-            if (const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id))) live[static_cast<size_t>(*at)] = i;
-            else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame > frame) remove.push_back(i);
-        }
-    }
+    // Reconcile: reuse the saved ids, remove what did not exist then.
+    const RollbackWorldMap& map = g_RollbackWorldMap;
+    const bool mapped = world && map.usable && map.block == world->bytes && map.length == world->length;
+    static RollbackRoomMatch match;
+    Rollback_MatchRoom(room, ids, mapped, &match);
+    const std::vector<CInstance*>& live = match.live;
+    const std::vector<CInstance*>& remove = match.remove;
+    const bool indexed = match.indexed, distinct = match.distinct;
+    RollbackKeyIndex& savedAt = match.savedAt;
     for (CInstance* i : remove) {
         if (i->m_instanceFlags & INSTANCE_DESTROYED) continue;
         if (i->m_instanceFlags & INSTANCE_DESTROY_PENDING) {
@@ -1412,8 +1388,6 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     };
 
     // Whatever is read, the room leaves the state the writer's notes are of.
-    const RollbackWorldMap& map = g_RollbackWorldMap;
-    const bool mapped = world && map.usable && map.block == world->bytes && map.length == world->length;
     Rollback_UnmapBlock(map.block);
     if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
         if (mapped &&

@@ -89,6 +89,7 @@ struct RollbackWorldMap {
     std::vector<RollbackSpanEntry> spans;  // in stream order
     std::vector<RollbackForcedEntry> forced;
     std::vector<CInstance*> instances;  // the saved instances in order
+    bool allSaved = false;              // no other managed instance was in the room
 };
 extern RollbackWorldMap g_RollbackWorldMap;
 
@@ -197,3 +198,16 @@ private:
     size_t m_count = 0;
     uint32_t m_generation = 1;
 };
+
+class CRoom;
+// The running room's managed instances matched with a state's saved ids.
+struct RollbackRoomMatch {
+    std::vector<CInstance*> live;    // live[k]: the instance carrying ids[k], or null
+    std::vector<CInstance*> remove;  // managed instances the state does not hold
+    RollbackKeyIndex savedAt;        // when indexed: each id's first position
+    bool indexed = false;            // the room's order is not the list's
+    bool distinct = true;            // no id comes twice
+};
+// noted: the room is in the state the writer's notes are of (nothing ran
+// since it was saved).
+void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted, RollbackRoomMatch* m);

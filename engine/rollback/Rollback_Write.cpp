@@ -121,6 +121,39 @@ inline const void* ArrayIdentity(const RefArray* a)
     return a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
 }
 
+// True for an instance a state saves: managed and neither destroyed, pending
+// destroy nor deactivated.
+inline bool SavedInRoom(const CInstance* i)
+{
+    return (i->m_instanceFlags & INSTANCE_MANAGED) &&
+           !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED));
+}
+
+// The saved instances of the running room, found as the writer asks for the
+// next one: the list's links are then read while instances are written
+// instead of one after the other before.
+struct SavedWalk {
+    std::vector<CInstance*>& kept;
+    CInstance* at;
+    size_t managed = 0;  // the managed instances met
+    // Adds the next saved instance to kept; false at the list's end.
+    bool Next()
+    {
+        for (; at; at = at->m_roomNext)
+            if ((at->m_instanceFlags & INSTANCE_MANAGED) && (++managed, SavedInRoom(at))) {
+                kept.push_back(at);
+                at = at->m_roomNext;
+                return true;
+            }
+        return false;
+    }
+    void Finish()
+    {
+        while (Next()) {
+        }
+    }
+};
+
 // ---------------------------------------------------------------------------
 // The writer.
 
@@ -128,9 +161,10 @@ struct Serializer {
     RollbackWriter& out;
     RollbackKeyIndex& refIds;
     RollbackKeyIndex& ordinals;
-    // The saved instances whose ordinals a reference is written as (entered
-    // in ordinals when the first reference is met), or null.
-    const std::vector<CInstance*>* saved = nullptr;
+    // The walk over the saved instances whose ordinals a reference is
+    // written as (entered in ordinals when the first reference is met), or
+    // null.
+    SavedWalk* saved = nullptr;
     int32_t nextRef = 0;
     CInstance* self = nullptr;
     // The array written last: the same one met again is seen without a
@@ -153,9 +187,11 @@ struct Serializer {
     const int32_t* OrdinalOf(int32_t id)
     {
         if (saved) {
-            for (size_t k = 0; k < saved->size(); ++k)
-                if (ordinals.Find(static_cast<uint32_t>((*saved)[k]->m_id)) == nullptr)
-                    ordinals.Insert(static_cast<uint32_t>((*saved)[k]->m_id), static_cast<int32_t>(k));
+            saved->Finish();
+            const std::vector<CInstance*>& kept = saved->kept;
+            for (size_t k = 0; k < kept.size(); ++k)
+                if (ordinals.Find(static_cast<uint32_t>(kept[k]->m_id)) == nullptr)
+                    ordinals.Insert(static_cast<uint32_t>(kept[k]->m_id), static_cast<int32_t>(k));
             saved = nullptr;
         }
         return ordinals.Find(static_cast<uint32_t>(id));
@@ -388,7 +424,7 @@ struct Serializer {
         const uint32_t kind = KindOf(v);
         if (kind == VALUE_REF) {
             const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
-            if (ordinals.Empty() && (saved == nullptr || saved->empty())) {
+            if (saved ? (saved->Finish(), saved->kept.empty()) : ordinals.Empty()) {
                 out.Put<uint32_t>(v->kind);
                 out.Put<int32_t>(id);
                 return;
@@ -560,22 +596,14 @@ void RollbackWriter::PutString(const char* text)
 
 namespace {
 
-void SavedInstancesInto(std::vector<CInstance*>& kept)
-{
-    kept.clear();
-    if (g_RunRoom == nullptr) return;
-    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
-        if ((i->m_instanceFlags & INSTANCE_MANAGED) &&
-            !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED)))
-            kept.push_back(i);
-}
+CInstance* FirstInRoom() { return g_RunRoom ? g_RunRoom->m_active.first : nullptr; }
 
 }  // namespace
 
 std::vector<CInstance*> Rollback_SavedInstances()
 {
     std::vector<CInstance*> kept;
-    SavedInstancesInto(kept);
+    SavedWalk{kept, FirstInRoom()}.Finish();
     return kept;
 }
 
@@ -584,16 +612,14 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     // A state is saved every frame: the list and tables are kept from one to
     // the next.
     static std::vector<CInstance*> kept;
-    SavedInstancesInto(kept);
+    kept.clear();
+    SavedWalk walk{kept, FirstInRoom()};
     RollbackStream_CheckNames();
     static RollbackKeyIndex refIds, ordinals;
     refIds.Clear();
     ordinals.Clear();
-    Serializer s{out, refIds, ordinals, &kept};
+    Serializer s{out, refIds, ordinals, &walk};
     s.TakeNames();
-    list->resize(kept.size() + 1);
-    (*list)[0] = static_cast<int32_t>(kept.size());
-    for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
     // The notes are taken afresh (unless a state that is only compared needs
     // none); their block is set once the stream is handed over.
     RollbackWorldMap& map = g_RollbackWorldMap;
@@ -602,20 +628,26 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     map.forced.clear();
     map.spans.clear();
     if (noted) {
-        map.spans.reserve(kept.size() * 8);
-        map.instances = kept;
         map.blockStart = out.Size();
         s.map = &map;
         s.objectPrototype = Struct_GetObjectPrototype();
     }
-    out.Put<int32_t>(static_cast<int32_t>(kept.size()));
-    for (size_t k = 0; k < kept.size(); ++k) {
-        // The member map of the instance after next is asked for early:
-        // writing its members would otherwise wait for it.
-        if (k + 2 < kept.size()) __builtin_prefetch(kept[k + 2]->m_slotMap);
+    // The count, known once the walk is over.
+    const size_t countAt = out.Size();
+    out.Put<int32_t>(0);
+    for (size_t k = 0; k < kept.size() || walk.Next(); ++k) {
+        // The member map of the next instance in the list is asked for
+        // early: writing its members would otherwise wait for it.
+        if (walk.at) __builtin_prefetch(walk.at->m_slotMap);
         s.Instance(kept[k]);
     }
+    out.PatchAt<int32_t>(countAt, static_cast<int32_t>(kept.size()));
     map.blockEnd = out.Size();
+    if (noted) map.instances = kept;
+    map.allSaved = noted && walk.managed == kept.size();
+    list->resize(kept.size() + 1);
+    (*list)[0] = static_cast<int32_t>(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
     *count = static_cast<int32_t>(kept.size());
     return true;
 }

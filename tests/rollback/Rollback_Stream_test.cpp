@@ -611,6 +611,56 @@ TEST_F(StreamTest, LoadThroughTheWritersNotesSetsWhatAWholeReadSets)
     }
 }
 
+// The room the notes are of may hold managed instances its state does not
+// (one destroyed, one whose destroy is still to come): a load through the
+// notes takes the room's instances as the whole read does, and the one still
+// to be destroyed goes; with none of them, the notes' list is the room's.
+TEST_F(StreamTest, LoadThroughTheNotesMeetsTheManagedInstancesTheStateLeftOut)
+{
+    CInstance* a = Create(0);
+    SetNumber(a, "hp", 3);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    struct Case {
+        const char* what;
+        std::function<CInstance*()> extra;  // the instance left out, or null
+        bool goes;
+    };
+    const Case cases[] = {
+        {"none", [] { return nullptr; }, false},
+        {"destroyed",
+         [&] {
+             CInstance* i = Create(1);
+             Instance_DestroyTarget(i, i, TARGET_SELF, false, true);
+             return i;
+         },
+         true},
+        {"destroy to come",
+         [&] {
+             CInstance* i = Create(1);
+             i->m_instanceFlags |= INSTANCE_DESTROY_PENDING;
+             i->m_destroyFrame = 5;
+             return i;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Load(block, list)) << c.what;
+        CInstance* extra = c.extra();
+        SetNumber(a, "hp", 4);
+        std::vector<int32_t> nowList;
+        const Bytes now = Block(&nowList);
+        int32_t pos = 0;
+        ASSERT_TRUE(LoadOverWorld(block, list, now, nowList, &pos, true)) << c.what;
+        EXPECT_EQ(Member(a, "hp")->val, 3) << c.what;
+        if (extra) {
+            EXPECT_EQ((extra->m_instanceFlags & INSTANCE_DESTROYED) != 0, c.goes) << c.what;
+        }
+        EXPECT_EQ(Block(), block) << c.what;
+        room->RemoveDestroyedInstances(false);
+    }
+}
+
 // The spans in which a block differs from the one the notes are of, for a
 // byte changed anywhere (alone, or beside a changed number): a change inside a
 // span's content names the span, one outside the instance block nothing; a

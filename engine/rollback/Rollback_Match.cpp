@@ -1,0 +1,64 @@
+// The running room's managed instances matched with the saved-instance list
+// of a state about to be loaded.
+#include "objects/Function_Instance.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "rollback/Rollback_StreamForm.h"
+
+namespace {
+
+// The ids ascend (none comes twice) and the k-th is carried by the k-th of
+// instances.
+bool CarriedInOrder(const std::vector<CInstance*>& instances, const std::vector<int32_t>& ids)
+{
+    if (instances.size() != ids.size()) return false;
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (instances[k]->m_id != ids[k] || (k > 0 && ids[k] <= ids[k - 1])) return false;
+    return true;
+}
+
+}  // namespace
+
+void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted, RollbackRoomMatch* m)
+{
+    m->remove.clear();
+    m->distinct = true;
+    m->indexed = false;
+    // The room is in the state the writer's notes are of: its managed
+    // instances are the ones the notes list, when every one was saved.
+    const RollbackWorldMap& map = g_RollbackWorldMap;
+    if (noted && map.allSaved && CarriedInOrder(map.instances, ids)) {
+        m->live = map.instances;
+        return;
+    }
+    // Mostly the room's managed instances carry the saved ids in the list's
+    // order and the ids ascend: the k-th is then live at k and none goes.
+    std::vector<CInstance*>& live = m->live;
+    live.resize(ids.size());
+    size_t kept = 0;
+    for (CInstance* i = room->m_active.first; i && kept <= ids.size(); i = i->m_roomNext) {
+        if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
+        const bool next = kept < ids.size() && i->m_id == ids[kept] && (kept == 0 || ids[kept] > ids[kept - 1]);
+        if (next) live[kept] = i;
+        kept = next ? kept + 1 : ids.size() + 1;
+    }
+    if (kept == ids.size()) return;
+    // Else an index gives an id's first position in the list, where the live
+    // instance carrying it is kept; the others go, unless their destroy is
+    // still to come.
+    m->indexed = true;
+    RollbackKeyIndex& savedAt = m->savedAt;
+    savedAt.Clear();
+    live.assign(ids.size(), nullptr);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
+            savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
+        else m->distinct = false;
+    }
+    const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
+    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
+        if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
+        if (const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id))) live[static_cast<size_t>(*at)] = i;
+        else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame > frame) m->remove.push_back(i);
+    }
+}
