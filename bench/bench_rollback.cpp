@@ -63,7 +63,9 @@ void SetNumber(CInstance* self, int32_t id, double d)
 // heading, count its ticks and lose hp on a bad draw, wrapping x.
 void UnitStep(CInstance* self)
 {
+    // hp is read only on a bad draw: unset until then.
     RValue hp, speed, heading, ticks;
+    RValue_InitUnset(&hp);
     const double turn = static_cast<double>(Random_Int(2)) - 1;
     const double h = RValue_AsReal(ValueOf(self, s_ids.heading, &heading)) + turn;
     const double v = RValue_AsReal(ValueOf(self, s_ids.speed, &speed));
