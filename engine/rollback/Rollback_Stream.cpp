@@ -1392,7 +1392,8 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
         if (mapped &&
             LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), world->bytes, ids, live)) {
-            for (CInstance* i : live) relayer(i);
+            // The instances are the ones the world saved, none brought back
+            // and no layer changed since: each is still on its layer.
             *pos = static_cast<int32_t>(map.blockEnd);
             return true;
         }

@@ -63,6 +63,9 @@ public:
     }
     const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
+    // True when the n bytes from p, a place in the room given last, lie in
+    // the block.
+    bool Holds(const uint8_t* p, size_t n) const { return n <= static_cast<size_t>(m_data + m_capacity - p); }
     // Empties the writer; its block stays for the next state.
     void Clear()
     {

@@ -199,6 +199,38 @@ private:
     uint32_t m_generation = 1;
 };
 
+// The RefIDs of the objects met in one stream by their slot in the
+// collector's table: one look-up where the key index probes. A new stamp
+// empties it at once.
+class RollbackSlotRefs {
+public:
+    void Clear()
+    {
+        if (++m_stamp == 0) {
+            for (Entry& e : m_entries) e.stamp = 0;
+            m_stamp = 1;
+        }
+    }
+    // As RollbackKeyIndex::FindOrInsert, for a slot (0 or more).
+    const int32_t* FindOrInsert(int32_t slot, int32_t value)
+    {
+        const size_t at = static_cast<size_t>(slot);
+        if (at >= m_entries.size()) m_entries.resize(at + at / 2 + 64, Entry{0, 0});
+        Entry& e = m_entries[at];
+        if (e.stamp == m_stamp) return &e.value;
+        e = {m_stamp, value};
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        uint32_t stamp;
+        int32_t value;
+    };
+    std::vector<Entry> m_entries;
+    uint32_t m_stamp = 1;
+};
+
 class CRoom;
 // The running room's managed instances matched with a state's saved ids.
 struct RollbackRoomMatch {

@@ -160,6 +160,7 @@ struct SavedWalk {
 struct Serializer {
     RollbackWriter& out;
     RollbackKeyIndex& refIds;
+    RollbackSlotRefs& slotRefs;  // the objects in the collector's table
     RollbackKeyIndex& ordinals;
     // The walk over the saved instances whose ordinals a reference is
     // written as (entered in ordinals when the first reference is met), or
@@ -198,17 +199,23 @@ struct Serializer {
     }
 
     // True when the object was written before (Seen) or is the instance
-    // being written (Self); after New the caller writes the content.
-    bool Reference(const void* identity)
+    // being written (Self); after New the caller writes the content. object:
+    // the identity when it is an object.
+    bool Reference(const void* identity, const ZBObjectBase* object = nullptr)
     {
         if (self && identity == static_cast<const void*>(self)) {
             out.Put<uint8_t>(REF_SELF);
             return true;
         }
-        const uint64_t key = reinterpret_cast<uintptr_t>(identity);
-        const int32_t* seen = refIds.FindOrInsert(key, nextRef);
+        const int32_t* seen = Seen(identity, object);
         PutRef(seen ? REF_SEEN : REF_NEW, seen ? *seen : nextRef++);
         return seen != nullptr;
+    }
+    // The RefID of what was met before, or null with the next one entered.
+    const int32_t* Seen(const void* identity, const ZBObjectBase* object)
+    {
+        if (object && object->m_tableSlot >= 0) return slotRefs.FindOrInsert(object->m_tableSlot, nextRef);
+        return refIds.FindOrInsert(reinterpret_cast<uintptr_t>(identity), nextRef);
     }
 
     // A RefID header: its tag and the RefID.
@@ -288,17 +295,87 @@ struct Serializer {
                 const int32_t head[2] = {0, OBJECT_KIND_STRUCT};
                 memcpy(w, &v->kind, 4);
                 memcpy(w + 4, head, sizeof head);
-                out.AdvanceTo(w + 4 + sizeof head);
-                if (!Reference(s)) StructContent(v, s);
+                w += 4 + sizeof head;
+                if (uint8_t* end = SmallStruct(v, s, w)) {
+                    w = end;
+                    continue;
+                }
+                out.AdvanceTo(w);
+                if (!Reference(s, s)) StructContent(v, s);
                 w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
+                // The content may have added names: the kept ones are taken
+                // again.
+                shortNames = names;
+                shortCount = nameCount;
                 continue;
             }
             out.AdvanceTo(w);
             Value(v);
             w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
+            shortNames = names;
+            shortCount = nameCount;
         }
         out.AdvanceTo(w);
         out.PatchAt<int32_t>(countAt, count);
+    }
+
+    // A struct of at most kSmallStruct numbers and bools with kept short
+    // names, written at w as Reference and StructContent write it (its
+    // reference, then when new its count and members), without leaving the
+    // holder's loop: the end of it, or null and nothing written when the
+    // struct is not of that form or the room given last lacks the bytes.
+    static constexpr int32_t kSmallStruct = 4;
+    uint8_t* SmallStruct(const RValue* v, ZBObjectBase* s, uint8_t* w)
+    {
+        int32_t n = 0;
+        const ZBSlotEntry* members = s->m_slotMap ? s->m_slotMap->Sorted(&n) : nullptr;
+        if (members == nullptr || n > kSmallStruct ||
+            !out.Holds(w, 5 + 4 + static_cast<size_t>(n) * (sizeof(StreamName::bytes) + kNumberBytes)))
+            return nullptr;
+        for (int32_t k = 0; k < n; ++k) {
+            const RValue* m = members[k].record;
+            if (m->kind == VALUE_UNSET) continue;
+            const uint32_t at = static_cast<uint32_t>(members[k].id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
+            if ((KindOf(m) != VALUE_NUMBER && KindOf(m) != VALUE_BOOL) || at >= nameCount ||
+                names[at].size - 1 >= sizeof names[at].bytes)
+                return nullptr;
+        }
+        const int32_t* seen = Seen(s, s);
+        const int32_t refId = seen ? *seen : nextRef++;
+        w[0] = seen ? REF_SEEN : REF_NEW;
+        memcpy(w + 1, &refId, 4);
+        w += 5;
+        if (seen) return w;
+        // As MappedStruct notes it: only a plain struct held by a member of
+        // the instance keeps the map usable.
+        bool noted = false, dirty = false;
+        if (map && map->usable) {
+            dirty = s->m_className != kLoadedStructClass;
+            if (level > 0 || !RollbackStream_PlainStruct(s, objectPrototype)) map->usable = false;
+            else noted = true;
+            structDirty = false;
+        }
+        uint8_t* const countAt = w;
+        w += 4;
+        int32_t count = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const RValue* m = members[k].record;
+            if (m->kind == VALUE_UNSET) continue;
+            ++count;
+            const StreamName& name = names[static_cast<uint32_t>(members[k].id) - VARIABLE_ID_BASE];
+            memcpy(w, name.bytes, sizeof name.bytes);
+            w += name.size;
+            if (noted) {
+                const auto start = static_cast<uint32_t>(w - out.Data());
+                map->spans.push_back({start, start + static_cast<uint32_t>(kNumberBytes), const_cast<RValue*>(m)});
+                if (m->flags != PROP_DEFAULT) structDirty = true;
+            }
+            PutNumberAt(w, m);
+            w += kNumberBytes;
+        }
+        memcpy(countAt, &count, 4);
+        if (noted && (dirty || structDirty)) map->forced.push_back({FORCED_STRUCT, 0, const_cast<RValue*>(v)});
+        return w;
     }
 
     // A name not kept in 16 bytes; the kept names are taken again, as
@@ -342,7 +419,7 @@ struct Serializer {
             out.Put<int32_t>(i->m_objectIndex);
             return;
         }
-        if (Reference(o)) return;
+        if (Reference(o, o)) return;
         if (o->m_kind == OBJECT_KIND_STRUCT) return StructContent(v, o);
         switch (o->m_kind) {
         case OBJECT_KIND_METHOD: {
@@ -616,9 +693,11 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     SavedWalk walk{kept, FirstInRoom()};
     RollbackStream_CheckNames();
     static RollbackKeyIndex refIds, ordinals;
+    static RollbackSlotRefs slotRefs;
     refIds.Clear();
+    slotRefs.Clear();
     ordinals.Clear();
-    Serializer s{out, refIds, ordinals, &walk};
+    Serializer s{out, refIds, slotRefs, ordinals, &walk};
     s.TakeNames();
     // The notes are taken afresh (unless a state that is only compared needs
     // none); their block is set once the stream is handed over.
@@ -656,7 +735,9 @@ void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
 {
     RollbackStream_CheckNames();
     RollbackKeyIndex refIds, ordinals;
-    Serializer s{out, refIds, ordinals};
+    static RollbackSlotRefs slotRefs;
+    slotRefs.Clear();
+    Serializer s{out, refIds, slotRefs, ordinals};
     s.TakeNames();
     s.Value(value);
 }

@@ -97,6 +97,83 @@ TEST_F(StreamTest, StructMemberIsWrittenNewWithRefIdZero)
     EXPECT_EQ(Tail(Block(), expected.size()), expected);
 }
 
+// A struct of n numbers (one of them a bool), and a text among them or not,
+// held by two members: the first writes its reference as new, then its count
+// and members in ascending id; the second writes it as seen. Both come back
+// as one struct with the members' values. The struct's names are new to the
+// stream: the holder's members after it still find theirs.
+TEST_F(StreamTest, StructsOfFewOrManyMembersAreWrittenOnceAndComeBackShared)
+{
+    auto put = [](Bytes& b, const void* p, size_t n) {
+        const uint8_t* q = static_cast<const uint8_t*>(p);
+        b.insert(b.end(), q, q + n);
+    };
+    auto putInt = [&](Bytes& b, int32_t v) { put(b, &v, 4); };
+    auto byId = [](const char* x, const char* y) { return Code_Variable_Lookup(x) < Code_Variable_Lookup(y); };
+    const char* names[] = {"m0", "m1", "m2", "m3", "m4", "m5"};
+    for (const int32_t n : {0, 1, 4, 5, 6}) {
+        for (const bool text : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (text ? " with a text" : ""));
+            CInstance* a = Create(0);
+            RValue s;
+            RValue_SetNewStruct(&s);
+            std::vector<const char*> members;
+            for (int32_t k = 0; k < n; ++k) {
+                if (k == 1) s.pObj->AddBool(names[k], true, PROP_DEFAULT);
+                else SetNumber(s.pObj, names[k], k + 0.5);
+                members.push_back(names[k]);
+            }
+            if (text) {
+                s.pObj->AddString("t", "hi", PROP_DEFAULT);
+                members.push_back("t");
+            }
+            SetValue(a, "p", s);
+            SetValue(a, "q", s);
+            RValue_Release(&s);
+            std::sort(members.begin(), members.end(), byId);
+            const bool pFirst = byId("p", "q");
+            Bytes content;
+            putInt(content, static_cast<int32_t>(members.size()));
+            for (const char* m : members) {
+                put(content, m, strlen(m) + 1);
+                const RValue* v = Member(Member(a, "p")->pObj, m);
+                put(content, &v->kind, 4);
+                if (KindOf(v) == VALUE_STRING) put(content, "hi", 3);
+                else put(content, &v->val, 8);
+            }
+            // The block's last record is a's: its two members come last.
+            Bytes expected;
+            for (const bool first : {true, false}) {
+                put(expected, (first == pFirst) ? "p" : "q", 2);
+                const int32_t head[3] = {VALUE_STRUCT, 0, OBJECT_KIND_STRUCT};
+                put(expected, head, sizeof head);
+                expected.push_back(first ? REF_NEW : REF_SEEN);
+                const int32_t id = 0;
+                put(expected, &id, 4);
+                if (first) expected.insert(expected.end(), content.begin(), content.end());
+            }
+            std::vector<int32_t> list;
+            const Bytes block = Block(&list);
+            EXPECT_EQ(Tail(block, expected.size()), expected);
+            SetNumber(a, "p", 0);
+            ASSERT_TRUE(Load(block, list));
+            ASSERT_EQ(KindOf(Member(a, "p")), VALUE_STRUCT);
+            ZBObjectBase* back = Member(a, "p")->pObj;
+            EXPECT_EQ(Member(a, "q")->pObj, back);
+            for (int32_t k = 0; k < n; ++k) {
+                ASSERT_NE(Member(back, names[k]), nullptr) << names[k];
+                EXPECT_EQ(KindOf(Member(back, names[k])), k == 1 ? VALUE_BOOL : VALUE_NUMBER) << names[k];
+                if (k != 1) {
+                    EXPECT_EQ(Member(back, names[k])->val, k + 0.5) << names[k];
+                }
+            }
+            EXPECT_EQ(Block(), block);
+            Instance_DestroyTarget(a, a, TARGET_SELF, false, true);
+            room->RemoveDestroyedInstances(false);
+        }
+    }
+}
+
 TEST_F(StreamTest, SingleValueForms)
 {
     RValue noRecord;
