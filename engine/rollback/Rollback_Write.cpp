@@ -296,7 +296,7 @@ struct Serializer {
                 memcpy(w, &v->kind, 4);
                 memcpy(w + 4, head, sizeof head);
                 w += 4 + sizeof head;
-                if (uint8_t* end = SmallStruct(v, s, w)) {
+                if (uint8_t* end = SmallStruct(v, s, w, static_cast<size_t>(n - k - 1) * kShortMember)) {
                     w = end;
                     continue;
                 }
@@ -323,14 +323,15 @@ struct Serializer {
     // names, written at w as Reference and StructContent write it (its
     // reference, then when new its count and members), without leaving the
     // holder's loop: the end of it, or null and nothing written when the
-    // struct is not of that form or the room given last lacks the bytes.
+    // struct is not of that form or the block lacks the bytes for it and the
+    // room the holder's members after it take (rest).
     static constexpr int32_t kSmallStruct = 4;
-    uint8_t* SmallStruct(const RValue* v, ZBObjectBase* s, uint8_t* w)
+    uint8_t* SmallStruct(const RValue* v, ZBObjectBase* s, uint8_t* w, size_t rest)
     {
         int32_t n = 0;
         const ZBSlotEntry* members = s->m_slotMap ? s->m_slotMap->Sorted(&n) : nullptr;
         if (members == nullptr || n > kSmallStruct ||
-            !out.Holds(w, 5 + 4 + static_cast<size_t>(n) * (sizeof(StreamName::bytes) + kNumberBytes)))
+            !out.Holds(w, 5 + 4 + static_cast<size_t>(n) * (sizeof(StreamName::bytes) + kNumberBytes) + rest))
             return nullptr;
         for (int32_t k = 0; k < n; ++k) {
             const RValue* m = members[k].record;

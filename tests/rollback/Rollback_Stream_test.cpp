@@ -174,6 +174,45 @@ TEST_F(StreamTest, StructsOfFewOrManyMembersAreWrittenOnceAndComeBackShared)
     }
 }
 
+// Structs of four numbers, each followed by a few numbers, all with the
+// longest names kept short, in records of many sizes written into blocks
+// that start small: every byte lands inside the block and the state comes
+// back whole.
+TEST_F(StreamTest, MembersAfterSmallStructsStayInsideTheBlock)
+{
+    // 15 characters each.
+    auto name = [](const char* head, int32_t k) {
+        char text[16];
+        snprintf(text, sizeof text, "%s%08d", head, k);
+        return std::string(text);
+    };
+    for (int32_t groups = 16; groups <= 40; groups += 3) {
+        for (const int32_t after : {2, 5, 7}) {
+            SCOPED_TRACE(std::to_string(groups) + " groups of a struct and " + std::to_string(after));
+            CInstance* a = Create(0);
+            int32_t member = 0;
+            for (int32_t g = 0; g < groups; ++g) {
+                RValue s;
+                RValue_SetNewStruct(&s);
+                for (int32_t m = 0; m < 4; ++m) SetNumber(s.pObj, name("structm", m).c_str(), g);
+                SetValue(a, name("holderm", member++).c_str(), s);
+                RValue_Release(&s);
+                for (int32_t k = 0; k < after; ++k) SetNumber(a, name("holderm", member++).c_str(), k);
+            }
+            std::vector<int32_t> list;
+            Block();  // the names are known from here on
+            const Bytes block = Block(&list);
+            SetNumber(a, name("holderm", 1).c_str(), -1);
+            ASSERT_TRUE(Load(block, list));
+            EXPECT_EQ(Member(a, name("holderm", 1).c_str())->val, 0);
+            EXPECT_EQ(Member(Member(a, name("holderm", 0).c_str())->pObj, name("structm", 2).c_str())->val, 0);
+            EXPECT_EQ(Block(), block);
+            Instance_DestroyTarget(a, a, TARGET_SELF, false, true);
+            room->RemoveDestroyedInstances(false);
+        }
+    }
+}
+
 TEST_F(StreamTest, SingleValueForms)
 {
     RValue noRecord;
