@@ -548,7 +548,9 @@ struct Serializer {
                 PutRef(REF_SEEN, lastArrayRef);
                 return;
             }
-            if (Reference(identity)) return;
+            // The shared content is an object: it is met by its slot like
+            // any other.
+            if (Reference(identity, a->thing)) return;
             lastArray = identity;
             lastArrayRef = nextRef - 1;
             out.Put<int32_t>(a->length);
