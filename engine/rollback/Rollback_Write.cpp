@@ -249,6 +249,10 @@ struct Serializer {
         const StreamName* shortNames = names;
         size_t shortCount = nameCount;
         uint8_t* w = out.Room(4 + static_cast<size_t>(n) * kShortMember) + 4;
+        // The block and the notes in locals too; the block is taken again
+        // wherever the room may have grown.
+        [[maybe_unused]] const uint8_t* block = out.Data();
+        [[maybe_unused]] RollbackWorldMap* const noted = map;
         for (int32_t k = 0; k < n; ++k) {
             const RValue* v = members[k].record;
             if (v->kind == VALUE_UNSET) continue;
@@ -265,10 +269,11 @@ struct Serializer {
                 shortNames = names;
                 shortCount = nameCount;
                 w = out.Room(kShortMember + static_cast<size_t>(n - k - 1) * kShortMember);
+                block = out.Data();
             }
             const uint32_t kind = KindOf(v);
             const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
-            if constexpr (notes) Note(v, number, w);
+            if constexpr (notes) Note(noted, v, number, static_cast<uint32_t>(w - block));
             if (number) {
                 PutNumberAt(w, v);
                 w += kNumberBytes;
@@ -303,6 +308,7 @@ struct Serializer {
                 out.AdvanceTo(w);
                 if (!Reference(s, s)) StructContent(v, s);
                 w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
+                block = out.Data();
                 // The content may have added names: the kept ones are taken
                 // again.
                 shortNames = names;
@@ -312,6 +318,7 @@ struct Serializer {
             out.AdvanceTo(w);
             Value(v);
             w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
+            block = out.Data();
             shortNames = names;
             shortCount = nameCount;
         }
@@ -396,14 +403,12 @@ struct Serializer {
 
     // Notes member v (a number to be written at p or another value): a
     // number is a span; flags a load resets are noted.
-    void Note(const RValue* v, bool number, const uint8_t* p)
+    void Note(RollbackWorldMap* notes, const RValue* v, bool number, uint32_t start)
     {
-        if (number) {
-            const auto start = static_cast<uint32_t>(p - out.Data());
-            map->spans.push_back({start, start + static_cast<uint32_t>(kNumberBytes), const_cast<RValue*>(v)});
-        }
+        if (number)
+            notes->spans.push_back({start, start + static_cast<uint32_t>(kNumberBytes), const_cast<RValue*>(v)});
         if (v->flags == PROP_DEFAULT) return;
-        if (level == 0) map->forced.push_back({FORCED_FLAGS, 0, const_cast<RValue*>(v)});
+        if (level == 0) notes->forced.push_back({FORCED_FLAGS, 0, const_cast<RValue*>(v)});
         else structDirty = true;
     }
 
