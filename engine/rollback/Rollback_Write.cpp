@@ -121,17 +121,10 @@ inline const void* ArrayIdentity(const RefArray* a)
     return a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
 }
 
-// True for an instance a state saves: managed and neither destroyed, pending
-// destroy nor deactivated.
-inline bool SavedInRoom(const CInstance* i)
-{
-    return (i->m_instanceFlags & INSTANCE_MANAGED) &&
-           !(i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED));
-}
-
-// The saved instances of the running room, found as the writer asks for the
-// next one: the list's links are then read while instances are written
-// instead of one after the other before.
+// The instances a state saves, the running room's managed ones that are
+// neither destroyed, pending destroy nor deactivated, found as the writer asks
+// for the next one: the list's links are then read while instances are
+// written instead of one after the other before.
 struct SavedWalk {
     std::vector<CInstance*>& kept;
     CInstance* at;
@@ -139,12 +132,15 @@ struct SavedWalk {
     // Adds the next saved instance to kept; false at the list's end.
     bool Next()
     {
-        for (; at; at = at->m_roomNext)
-            if ((at->m_instanceFlags & INSTANCE_MANAGED) && (++managed, SavedInRoom(at))) {
-                kept.push_back(at);
-                at = at->m_roomNext;
-                return true;
-            }
+        constexpr uint32_t kLeftOut = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED;
+        for (; at; at = at->m_roomNext) {
+            if (!(at->m_instanceFlags & INSTANCE_MANAGED)) continue;
+            ++managed;
+            if (at->m_instanceFlags & kLeftOut) continue;
+            kept.push_back(at);
+            at = at->m_roomNext;
+            return true;
+        }
         return false;
     }
     void Finish()
@@ -354,15 +350,12 @@ struct Serializer {
         memcpy(w + 1, &refId, 4);
         w += 5;
         if (seen) return w;
-        // As MappedStruct notes it: only a plain struct held by a member of
-        // the instance keeps the map usable.
-        bool noted = false, dirty = false;
-        if (map && map->usable) {
-            dirty = s->m_className != kLoadedStructClass;
-            if (level > 0 || !RollbackStream_PlainStruct(s, objectPrototype)) map->usable = false;
-            else noted = true;
-            structDirty = false;
-        }
+        // The count and members, noted as StructContent and Members note
+        // them.
+        const bool mapped = map && map->usable;
+        bool dirty = false;
+        if (mapped) dirty = EnterMappedStruct(s);
+        const bool notes = map && map->usable && level <= 1;
         uint8_t* const countAt = w;
         w += 4;
         int32_t count = 0;
@@ -373,16 +366,12 @@ struct Serializer {
             const StreamName& name = names[static_cast<uint32_t>(members[k].id) - VARIABLE_ID_BASE];
             memcpy(w, name.bytes, sizeof name.bytes);
             w += name.size;
-            if (noted) {
-                const auto start = static_cast<uint32_t>(w - out.Data());
-                map->spans.push_back({start, start + static_cast<uint32_t>(kNumberBytes), const_cast<RValue*>(m)});
-                if (m->flags != PROP_DEFAULT) structDirty = true;
-            }
+            if (notes) Note(map, m, true, static_cast<uint32_t>(w - out.Data()));
             PutNumberAt(w, m);
             w += kNumberBytes;
         }
         memcpy(countAt, &count, 4);
-        if (noted && (dirty || structDirty)) map->forced.push_back({FORCED_STRUCT, 0, const_cast<RValue*>(v)});
+        if (mapped) LeaveMappedStruct(v, dirty);
         return w;
     }
 
@@ -461,11 +450,23 @@ struct Serializer {
     // dirty: a load sets its class name even where nothing differs.
     void MappedStruct(const RValue* v, ZBObjectBase* o)
     {
+        const bool dirty = EnterMappedStruct(o);
+        Members(o);
+        LeaveMappedStruct(v, dirty);
+    }
+    // Before the content, one level down: whether the class name is dirty.
+    bool EnterMappedStruct(const ZBObjectBase* o)
+    {
         const bool dirty = o->m_className != kLoadedStructClass;
         if (level > 0 || !RollbackStream_PlainStruct(o, objectPrototype)) map->usable = false;
         structDirty = false;
         ++level;
-        Members(o);
+        return dirty;
+    }
+    // After it: a struct still noted is refilled when its class name or a
+    // member's flags would be set.
+    void LeaveMappedStruct(const RValue* v, bool dirty)
+    {
         --level;
         if (map->usable && (dirty || structDirty)) map->forced.push_back({FORCED_STRUCT, 0, const_cast<RValue*>(v)});
     }
