@@ -223,6 +223,12 @@ struct Serializer {
         out.Advance(5);
     }
 
+    // The notes are kept (the map still covers the block), and taken for
+    // the members being written (those of the instance or of a struct it
+    // holds).
+    bool Mapped() const { return map != nullptr && map->usable; }
+    bool Noting() const { return Mapped() && level <= 1; }
+
     // The members with a set value, in ascending variable id: their count,
     // then each name and value. Room for every member as a short name and a
     // value of the forms written here (a number, a short text, an array met
@@ -230,7 +236,7 @@ struct Serializer {
     // writer's size while the members are of that form.
     void Members(ZBObjectBase* o)
     {
-        if (map != nullptr && map->usable && level <= 1) NotedMembers<true>(o);
+        if (Noting()) NotedMembers<true>(o);
         else NotedMembers<false>(o);
     }
     // notes: the members' numbers and flags are noted.
@@ -352,10 +358,10 @@ struct Serializer {
         if (seen) return w;
         // The count and members, noted as StructContent and Members note
         // them.
-        const bool mapped = map && map->usable;
+        const bool mapped = Mapped();
         bool dirty = false;
         if (mapped) dirty = EnterMappedStruct(s);
-        const bool notes = map && map->usable && level <= 1;
+        const bool notes = Noting();
         uint8_t* const countAt = w;
         w += 4;
         int32_t count = 0;
@@ -441,7 +447,7 @@ struct Serializer {
     // noted).
     void StructContent(const RValue* v, ZBObjectBase* o)
     {
-        if (map && map->usable) MappedStruct(v, o);
+        if (Mapped()) MappedStruct(v, o);
         else Members(o);
     }
 
@@ -508,12 +514,13 @@ struct Serializer {
         const uint32_t kind = KindOf(v);
         if (kind == VALUE_REF) {
             const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
-            if (saved ? (saved->Finish(), saved->kept.empty()) : ordinals.Empty()) {
+            // Without saved instances the id is written as it is.
+            const int32_t* ordinal = OrdinalOf(id);
+            if (ordinals.Empty()) {
                 out.Put<uint32_t>(v->kind);
                 out.Put<int32_t>(id);
                 return;
             }
-            const int32_t* ordinal = OrdinalOf(id);
             if (ordinal == nullptr) {
                 out.Put<int32_t>(VALUE_UNDEFINED);
                 return;
