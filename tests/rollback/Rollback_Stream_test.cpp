@@ -1071,10 +1071,13 @@ TEST_F(DiffTest, InstanceCountAlarmsSlotOrderAndFloatPrecision)
     EXPECT_NE(text.find("Instance 0 (ship) diff in timer[]: -1 9\n"), std::string::npos) << text;
     a->m_alarms[0] = a->m_alarms[3] = -1;
 
-    // The members pair by place, not by name: x2 against x3.
+    // The members pair by place, not by name: x2 against x3. One member a
+    // side, so that the place does not hang on where the ids fall in the map.
+    a->SlotById(Code_Variable_Lookup("x1"))->kind = VALUE_UNSET;
+    const Bytes onlyX2 = State();
     a->SlotById(Code_Variable_Lookup("x2"))->kind = VALUE_UNSET;
     SetNumber(a, "x3", 2.0);
-    text = Diff(base, State());
+    text = Diff(onlyX2, State());
     EXPECT_NE(text.find("Instance 0 (ship) diff in variable ids varMap.x2: " +
                         std::to_string(Code_Variable_Lookup("x2")) + " " + std::to_string(Code_Variable_Lookup("x3"))),
               std::string::npos)
