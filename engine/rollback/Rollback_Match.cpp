@@ -50,11 +50,8 @@ void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted
     RollbackKeyIndex& savedAt = m->savedAt;
     savedAt.Clear();
     live.assign(ids.size(), nullptr);
-    for (size_t k = 0; k < ids.size(); ++k) {
-        if (savedAt.Find(static_cast<uint32_t>(ids[k])) == nullptr)
-            savedAt.Insert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k));
-        else m->distinct = false;
-    }
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (savedAt.FindOrInsert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k))) m->distinct = false;
     const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
     for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;

@@ -186,9 +186,9 @@ struct Serializer {
         if (saved) {
             saved->Finish();
             const std::vector<CInstance*>& kept = saved->kept;
+            // An id met twice keeps its first ordinal.
             for (size_t k = 0; k < kept.size(); ++k)
-                if (ordinals.Find(static_cast<uint32_t>(kept[k]->m_id)) == nullptr)
-                    ordinals.Insert(static_cast<uint32_t>(kept[k]->m_id), static_cast<int32_t>(k));
+                ordinals.FindOrInsert(static_cast<uint32_t>(kept[k]->m_id), static_cast<int32_t>(k));
             saved = nullptr;
         }
         return ordinals.Find(static_cast<uint32_t>(id));
