@@ -1,6 +1,7 @@
 #include "core/ZBObjectBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -95,6 +96,24 @@ static RValue* Scratch_Value()
 RValue* ZBSlotIndex::s_noRecords[1] = {nullptr};
 int32_t ZBSlotIndex::s_noIds[1] = {0};
 
+namespace {
+
+// Each thread takes stamps from a range of its own, without a lock.
+constexpr uint64_t kStampRange = uint64_t{1} << 32;
+std::atomic<uint64_t> s_stampRanges{0};
+thread_local uint64_t t_stamp = 0, t_stampEnd = 0;
+
+}  // namespace
+
+uint64_t ZBSlotIndex::NextStamp()
+{
+    if (t_stamp == t_stampEnd) {
+        t_stamp = s_stampRanges.fetch_add(1, std::memory_order_relaxed) * kStampRange + 1;
+        t_stampEnd = t_stamp + kStampRange - 1;
+    }
+    return t_stamp++;
+}
+
 void ZBSlotIndex::Set(int32_t id, RValue* record)
 {
     if (static_cast<uint32_t>(m_count + 1) * 8 > (m_mask + 1) * 5) Grow();
@@ -104,6 +123,7 @@ void ZBSlotIndex::Set(int32_t id, RValue* record)
     if (m_records[i] == nullptr) ++m_count;
     m_records[i] = record;
     m_ids[i] = id;
+    m_stamp = NextStamp();
 }
 
 void ZBSlotIndex::Remove(int32_t id)
@@ -114,6 +134,7 @@ void ZBSlotIndex::Remove(int32_t id)
         if (m_records[i] == nullptr) return;
         if (m_ids[i] == id) break;
     }
+    m_stamp = NextStamp();
     // Backward shift: each later entry of the run whose home is not between
     // the hole and itself moves into the hole.
     --m_count;
@@ -139,6 +160,7 @@ void ZBSlotIndex::Clear()
     m_ids = s_noIds;
     m_mask = 0;
     m_count = 0;
+    m_stamp = NextStamp();
 }
 
 void ZBSlotIndex::Grow()

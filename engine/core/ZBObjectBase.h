@@ -73,8 +73,14 @@ public:
     void Remove(int32_t id);
     void Clear();
     int32_t Count() const { return m_count; }
+    // Taken anew whenever an id is entered, pointed elsewhere or removed,
+    // and never the same for two indexes: a reader that kept the records it
+    // met knows them to be the object's while the stamp stays. It lies in
+    // the object, beside what a member read touches.
+    uint64_t Stamp() const { return m_stamp; }
 
 private:
+    static uint64_t NextStamp();
     uint32_t Home(int32_t id) const
     {
         // The top log2(capacity) bits of the 32-bit product.
@@ -88,6 +94,7 @@ private:
     int32_t* m_ids = s_noIds;
     uint32_t m_mask = 0;
     int32_t m_count = 0;
+    uint64_t m_stamp = NextStamp();
     static RValue* s_noRecords[1];
     static int32_t s_noIds[1];
 };

@@ -350,7 +350,8 @@ public:
         // Only the sync test loads a state over the one it has just saved,
         // and a state it only compares with another is never loaded over.
         const bool noted = g_Rollback.sessionType == ROLLBACK_SYNC_TEST && !Sync_Comparing();
-        if (!Rollback_SerialiseInstances(w, &ids, &count, noted)) return false;
+        if (!Rollback_PatchInstances(w, &ids, &count, noted) && !Rollback_SerialiseInstances(w, &ids, &count, noted))
+            return false;
         if (g_RollbackSession) {
             g_RollbackSession->lastStateSize = static_cast<int32_t>(w.Size() - at);
             g_RollbackSession->lastStateCount = count;

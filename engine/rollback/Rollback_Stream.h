@@ -98,6 +98,10 @@ std::vector<CInstance*> Rollback_SavedInstances();
 // Writes the instance count and records; the saved-instance list (count, then
 // the ids) and the number of instances saved.
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
+// The same, written by patching the block of the last state saved with notes
+// where only values changed since (the bytes a full save writes); false,
+// with nothing written, when anything else did.
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
 // The writer's notes on the instance block it wrote last, which let a load
 // over the state it saved find what differs by comparing bytes, are tied to
 // the block the stream is handed over in; a freed block unties them.

@@ -1,8 +1,9 @@
 // The parts of the rollback state stream that its writer (Rollback_Write)
 // and its reader (Rollback_Stream) share: the RefID header bytes, the fixed
 // part of an instance record, the plain structs a load refills, the writer's
-// notes for a load over the state just saved, member names in their stream
-// form and the key index both use for the objects they meet.
+// notes for a load over the state just saved and for patching it into the
+// next, member names in their stream form and the key index both use for the
+// objects they meet.
 #pragma once
 
 #include <cstddef>
@@ -92,6 +93,54 @@ struct RollbackWorldMap {
     bool allSaved = false;              // no other managed instance was in the room
 };
 extern RollbackWorldMap g_RollbackWorldMap;
+
+// What the writer notes, beside the load's notes, so that the next state can
+// be written by patching the bytes of this one where only values changed
+// since: the same instances are saved in the same order, each object whose
+// members are written has the member index stamp it had, and each value
+// still has the form it was written in (a number, the same text, the same
+// array of as many numbers, the same struct, an unset member still unset).
+// The steps go in stream order, so that each is checked before what it
+// vouches for is read: an instance before its records, a struct's holder
+// before the struct and the struct before its records.
+enum RollbackPatchKind : uint8_t {
+    PATCH_FIXED,       // an instance's fixed part (content: with a path)
+    PATCH_UNSET,       // a member left out as unset
+    PATCH_NUMBER,      // a number or bool
+    PATCH_TEXT,        // a text of n bytes with its terminator
+    PATCH_KIND,        // a value that is its kind word only (identity: the word)
+    PATCH_ARRAY_SEEN,  // an array met before: identity
+    PATCH_ARRAY,       // an array written whole: identity, n numbers
+    PATCH_STRUCT,      // a struct: identity; its members follow when content
+};
+struct RollbackPatchStep {
+    void* target;          // the instance, or the member record
+    const void* identity;  // the array's identity, the struct, the text's record
+    const void* hint;      // what the step reads besides its target, when it was planned
+    union {
+        uint64_t stamp;  // PATCH_FIXED, PATCH_STRUCT with content: the member index's stamp
+        uint32_t n;      // a text's bytes, an array's length
+    };
+    uint32_t at;   // the step's first byte in the stream
+    uint8_t kind;  // RollbackPatchKind
+    bool content;  // PATCH_STRUCT: its members follow; PATCH_FIXED: the path's fields
+    bool inner;    // a member of a struct a member holds
+};
+struct RollbackPatchPlan {
+    bool valid = false;
+    bool ok = true;  // while the stream is written: every value so far can be patched
+    uint32_t generation = 0;
+    const void* room = nullptr;
+    const ZBObjectBase* objectPrototype = nullptr;
+    size_t blockStart = 0;
+    size_t managed = 0;
+    std::vector<uint8_t> bytes;  // the instance block
+    std::vector<RollbackPatchStep> steps;
+    std::vector<RollbackSpanEntry> spans;
+    std::vector<CInstance*> instances;
+    std::vector<int32_t> ids;
+};
+extern RollbackPatchPlan g_RollbackPatchPlan;
 
 // The spans of the map in which the instance block of bytes differs from
 // that of base, the stream the map is of (ascending). False when a

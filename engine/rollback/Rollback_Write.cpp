@@ -1,5 +1,6 @@
 #include "rollback/Rollback_Stream.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "rollback/Rollback_StreamForm.h"
 
 StreamNameCache g_RollbackStreamNames;
+RollbackPatchPlan g_RollbackPatchPlan;
 
 const char* RollbackStream_VariableName(int32_t id)
 {
@@ -115,6 +117,57 @@ inline uint8_t* PutKnownText(uint8_t* p, const RValue* v, size_t n)
     return p + 4 + n;
 }
 
+// The fixed part of i written at p; the end of it. i's bounding box is made
+// current first.
+__attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstance* i)
+{
+    if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
+    auto put = [&p](const auto& v) {
+        memcpy(p, &v, sizeof v);
+        p += sizeof v;
+    };
+    put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
+    put(static_cast<int32_t>(i->m_objectIndex));
+    put(static_cast<int32_t>(i->m_spriteIndex));
+    const float image[] = {i->m_sequenceFrameTime,   i->m_sequenceFrameTimePrevious,
+                           i->m_sequenceSpeedFactor, i->m_imageIndex,
+                           i->m_imageSpeed,          i->m_imageXScale,
+                           i->m_imageYScale,         i->m_imageAngle,
+                           i->m_imageAlpha};
+    put(image);
+    put(static_cast<uint32_t>(i->m_imageBlend));
+    put(static_cast<int32_t>(i->m_maskIndex));
+    put(static_cast<float>(i->m_depth));
+    const float motion[] = {i->m_x,         i->m_y,         i->m_xStart, i->m_yStart,   i->m_xPrevious,
+                            i->m_yPrevious, i->m_direction, i->m_speed,  i->m_friction, i->m_gravityDirection,
+                            i->m_gravity,   i->m_hspeed,    i->m_vspeed, i->m_bboxLeft, i->m_bboxRight,
+                            i->m_bboxTop,   i->m_bboxBottom};
+    put(motion);
+    put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
+    memcpy(p, i->m_alarms, sizeof i->m_alarms);
+    p += sizeof i->m_alarms;
+    const InstancePathTimeline* path = i->m_pathTimeline;
+    put(static_cast<int32_t>(path ? 1 : 0));
+    if (path) {
+        put(static_cast<int32_t>(path->pathIndex));
+        const float a[] = {path->pathPosition, path->pathPositionPrevious, path->pathSpeed, path->pathScale,
+                           path->pathOrientation};
+        put(a);
+        put(static_cast<int32_t>(path->pathEndAction));
+        const float b[] = {path->pathStartX, path->pathStartY};
+        put(b);
+        put(static_cast<int32_t>(path->timelineIndex));
+        const float c[] = {path->timelinePrevPosition, path->timelinePosition, path->timelineSpeed};
+        put(c);
+    }
+    put(static_cast<int16_t>(i->m_mouseOverState));
+    put(static_cast<float>(i->m_cachedFrameCount));
+    return p;
+}
+
+// The same, out of the patch's step loop.
+__attribute__((noinline)) void PatchFixedPart(uint8_t* p, CInstance* i) { PutFixedPart(p, i); }
+
 // What tells two array values apart: their shared content when they have one.
 inline const void* ArrayIdentity(const RefArray* a)
 {
@@ -179,6 +232,33 @@ struct Serializer {
     // The kept names of named variables, by id above the base.
     const StreamName* names = nullptr;
     size_t nameCount = 0;
+    // The steps for patching this stream into the next, or null; planDepth:
+    // how deep below a planned value the writer is (its parts take no steps).
+    RollbackPatchPlan* plan = nullptr;
+    int32_t planDepth = 0;
+    size_t structStep = 0;
+
+    void Step(uint8_t kind, void* target, const void* identity = nullptr, size_t at = 0, uint32_t n = 0,
+              const void* hint = nullptr)
+    {
+        RollbackPatchStep step;
+        step.target = target;
+        step.identity = identity;
+        step.hint = hint ? hint : target;
+        step.stamp = 0;
+        step.n = n;
+        step.at = static_cast<uint32_t>(at);
+        step.kind = kind;
+        step.content = false;
+        step.inner = level > 0;
+        plan->steps.push_back(step);
+    }
+    // A text of known length; the next save will likely find it where it is.
+    void TextStep(const RValue* v, size_t at)
+    {
+        Step(PATCH_TEXT, const_cast<RValue*>(v), v->pRefString, at, static_cast<uint32_t>(KnownTextBytes(v)),
+             v->pRefString->text);
+    }
 
     // The ordinal of the saved instance of the id, or null.
     const int32_t* OrdinalOf(int32_t id)
@@ -255,9 +335,14 @@ struct Serializer {
         // wherever the room may have grown.
         [[maybe_unused]] const uint8_t* block = out.Data();
         [[maybe_unused]] RollbackWorldMap* const noted = map;
+        [[maybe_unused]] const bool planned = notes && plan != nullptr;
         for (int32_t k = 0; k < n; ++k) {
             const RValue* v = members[k].record;
-            if (v->kind == VALUE_UNSET) continue;
+            if (v->kind == VALUE_UNSET) {
+                if constexpr (notes)
+                    if (planned) Step(PATCH_UNSET, const_cast<RValue*>(v));
+                continue;
+            }
             ++count;
             // A kept short name in one 16-byte move (its size minus one is
             // below 16; an unknown one's wraps round).
@@ -276,6 +361,9 @@ struct Serializer {
             const uint32_t kind = KindOf(v);
             const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
             if constexpr (notes) Note(noted, v, number, static_cast<uint32_t>(w - block));
+            if constexpr (notes)
+                if (planned && number)
+                    Step(PATCH_NUMBER, const_cast<RValue*>(v), nullptr, static_cast<size_t>(w - block));
             if (number) {
                 PutNumberAt(w, v);
                 w += kNumberBytes;
@@ -286,10 +374,16 @@ struct Serializer {
             if (kind == VALUE_STRING) {
                 const size_t length = KnownTextBytes(v);
                 if (length - 1 < kShortText) {
+                    if constexpr (notes)
+                        if (planned) TextStep(v, static_cast<size_t>(w - block));
                     w = PutKnownText(w, v, length);
                     continue;
                 }
             } else if (kind == VALUE_ARRAY && v->pRefArray && ArrayIdentity(v->pRefArray) == lastArray) {
+                if constexpr (notes)
+                    if (planned)
+                        Step(PATCH_ARRAY_SEEN, const_cast<RValue*>(v), lastArray, static_cast<size_t>(w - block), 0,
+                             v->pRefArray);
                 memcpy(w, &v->kind, 4);
                 w[4] = REF_SEEN;
                 memcpy(w + 5, &lastArrayRef, 4);
@@ -299,6 +393,11 @@ struct Serializer {
                 // A struct as Object writes it: the kind words, the reference
                 // header, and the content when it is new.
                 ZBObjectBase* s = v->pObj;
+                if constexpr (notes)
+                    if (planned) {
+                        structStep = plan->steps.size();
+                        Step(PATCH_STRUCT, const_cast<RValue*>(v), s, static_cast<size_t>(w - block), 0, s);
+                    }
                 const int32_t head[2] = {0, OBJECT_KIND_STRUCT};
                 memcpy(w, &v->kind, 4);
                 memcpy(w + 4, head, sizeof head);
@@ -362,17 +461,22 @@ struct Serializer {
         bool dirty = false;
         if (mapped) dirty = EnterMappedStruct(s);
         const bool notes = Noting();
+        const bool planned = notes && plan != nullptr;
         uint8_t* const countAt = w;
         w += 4;
         int32_t count = 0;
         for (int32_t k = 0; k < n; ++k) {
             const RValue* m = members[k].record;
-            if (m->kind == VALUE_UNSET) continue;
+            if (m->kind == VALUE_UNSET) {
+                if (planned) Step(PATCH_UNSET, const_cast<RValue*>(m));
+                continue;
+            }
             ++count;
             const StreamName& name = names[static_cast<uint32_t>(members[k].id) - VARIABLE_ID_BASE];
             memcpy(w, name.bytes, sizeof name.bytes);
             w += name.size;
             if (notes) Note(map, m, true, static_cast<uint32_t>(w - out.Data()));
+            if (planned) Step(PATCH_NUMBER, const_cast<RValue*>(m), nullptr, static_cast<size_t>(w - out.Data()));
             PutNumberAt(w, m);
             w += kNumberBytes;
         }
@@ -386,8 +490,13 @@ struct Serializer {
     void LongName(int32_t id)
     {
         const StreamName* name = RollbackStream_NameOf(id);
-        if (name) out.Put(name->text.c_str(), name->size);
-        else out.PutString(RollbackStream_VariableName(id));
+        if (name) {
+            out.Put(name->text.c_str(), name->size);
+        } else {
+            // The table may name the id later: the stream is not patched.
+            if (plan) plan->ok = false;
+            out.PutString(RollbackStream_VariableName(id));
+        }
         TakeNames();
     }
     void TakeNames()
@@ -465,6 +574,10 @@ struct Serializer {
     {
         const bool dirty = o->m_className != kLoadedStructClass;
         if (level > 0 || !RollbackStream_PlainStruct(o, objectPrototype)) map->usable = false;
+        if (plan && level == 0 && structStep < plan->steps.size()) {
+            plan->steps[structStep].content = true;
+            plan->steps[structStep].stamp = o->m_slotIndex.Stamp();
+        }
         structDirty = false;
         ++level;
         return dirty;
@@ -509,9 +622,26 @@ struct Serializer {
         out.Put(f, sizeof f);
     }
 
+    // The step of a value Value writes at the stream's end; a value of
+    // another form leaves the stream not to be patched.
+    void PlanValue(const RValue* v, uint32_t kind)
+    {
+        const size_t at = out.Size();
+        if (kind == VALUE_STRING && KnownTextBytes(v) != 0) TextStep(v, at);
+        else if (kind == VALUE_UNDEFINED || kind == VALUE_NULL)
+            Step(PATCH_KIND, const_cast<RValue*>(v), reinterpret_cast<const void*>(static_cast<uintptr_t>(v->kind)),
+                 at);
+        else if (kind == VALUE_ARRAY && v->pRefArray)
+            Step(ArrayIdentity(v->pRefArray) == lastArray ? PATCH_ARRAY_SEEN : PATCH_ARRAY, const_cast<RValue*>(v),
+                 ArrayIdentity(v->pRefArray), at, static_cast<uint32_t>(v->pRefArray->length), v->pRefArray);
+        else plan->ok = false;
+    }
+
     void Value(const RValue* v)
     {
         const uint32_t kind = KindOf(v);
+        const bool planned = plan != nullptr && planDepth == 0;
+        if (planned) PlanValue(v, kind);
         if (kind == VALUE_REF) {
             const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
             // Without saved instances the id is written as it is.
@@ -563,12 +693,21 @@ struct Serializer {
             }
             // The shared content is an object: it is met by its slot like
             // any other.
-            if (Reference(identity, a->thing)) return;
+            if (Reference(identity, a->thing)) {
+                if (planned) plan->steps.back().kind = PATCH_ARRAY_SEEN;
+                return;
+            }
             lastArray = identity;
             lastArrayRef = nextRef - 1;
             out.Put<int32_t>(a->length);
             ++level;
-            for (int32_t k = 0; k < a->length; ++k) Value(&a->items[k]);
+            ++planDepth;
+            for (int32_t k = 0; k < a->length; ++k) {
+                if (planned && KindOf(&a->items[k]) != VALUE_NUMBER && KindOf(&a->items[k]) != VALUE_BOOL)
+                    plan->ok = false;
+                Value(&a->items[k]);
+            }
+            --planDepth;
             --level;
             return;
         }
@@ -593,52 +732,18 @@ struct Serializer {
 
     void Instance(CInstance* i)
     {
-        if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
         self = i;
         // The fixed part, at most 242 bytes, through one reservation.
         const size_t fixedAt = out.Size();
         uint8_t* const start = out.Room(256);
-        uint8_t* p = start;
-        auto put = [&p](const auto& v) {
-            memcpy(p, &v, sizeof v);
-            p += sizeof v;
-        };
-        put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
-        put(static_cast<int32_t>(i->m_objectIndex));
-        put(static_cast<int32_t>(i->m_spriteIndex));
-        const float image[] = {i->m_sequenceFrameTime, i->m_sequenceFrameTimePrevious, i->m_sequenceSpeedFactor,
-                               i->m_imageIndex,        i->m_imageSpeed,                i->m_imageXScale,
-                               i->m_imageYScale,       i->m_imageAngle,                i->m_imageAlpha};
-        put(image);
-        put(static_cast<uint32_t>(i->m_imageBlend));
-        put(static_cast<int32_t>(i->m_maskIndex));
-        put(static_cast<float>(i->m_depth));
-        const float motion[] = {i->m_x,        i->m_y,         i->m_xStart,   i->m_yStart,
-                                i->m_xPrevious, i->m_yPrevious, i->m_direction, i->m_speed,
-                                i->m_friction, i->m_gravityDirection, i->m_gravity, i->m_hspeed,
-                                i->m_vspeed,   i->m_bboxLeft,  i->m_bboxRight, i->m_bboxTop,
-                                i->m_bboxBottom};
-        put(motion);
-        put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
-        memcpy(p, i->m_alarms, sizeof i->m_alarms);
-        p += sizeof i->m_alarms;
+        uint8_t* const p = PutFixedPart(start, i);
         const InstancePathTimeline* path = i->m_pathTimeline;
-        put(static_cast<int32_t>(path ? 1 : 0));
-        if (path) {
-            put(static_cast<int32_t>(path->pathIndex));
-            const float a[] = {path->pathPosition, path->pathPositionPrevious, path->pathSpeed, path->pathScale,
-                               path->pathOrientation};
-            put(a);
-            put(static_cast<int32_t>(path->pathEndAction));
-            const float b[] = {path->pathStartX, path->pathStartY};
-            put(b);
-            put(static_cast<int32_t>(path->timelineIndex));
-            const float c[] = {path->timelinePrevPosition, path->timelinePosition, path->timelineSpeed};
-            put(c);
-        }
-        put(static_cast<int16_t>(i->m_mouseOverState));
-        put(static_cast<float>(i->m_cachedFrameCount));
         out.Advance(static_cast<size_t>(p - start));
+        if (plan) {
+            Step(PATCH_FIXED, i, nullptr, fixedAt, 0, &i->m_x);
+            plan->steps.back().stamp = i->m_slotIndex.Stamp();
+            plan->steps.back().content = path != nullptr;
+        }
         if (map) {
             // A load sets a path's fields whole (its position is clamped as
             // it is set). Members in direct slots or without a member map
@@ -722,10 +827,15 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     map.usable = noted;
     map.forced.clear();
     map.spans.clear();
+    RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (noted) {
         map.blockStart = out.Size();
         s.map = &map;
         s.objectPrototype = Struct_GetObjectPrototype();
+        plan.valid = false;
+        plan.ok = true;
+        plan.steps.clear();
+        s.plan = &plan;
     }
     // The count, known once the walk is over.
     const size_t countAt = out.Size();
@@ -740,9 +850,182 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     map.blockEnd = out.Size();
     if (noted) map.instances = kept;
     map.allSaved = noted && walk.managed == kept.size();
+    if (noted && map.usable && plan.ok && out.Readable()) {
+        // What the next state is patched from.
+        plan.valid = true;
+        plan.generation = g_RollbackStreamNames.generation;
+        plan.room = g_RunRoom;
+        plan.objectPrototype = s.objectPrototype;
+        plan.blockStart = map.blockStart;
+        plan.managed = walk.managed;
+        plan.bytes.assign(out.Data() + map.blockStart, out.Data() + map.blockEnd);
+        plan.spans = map.spans;
+        plan.instances = kept;
+        plan.ids.resize(kept.size());
+        for (size_t k = 0; k < kept.size(); ++k) plan.ids[k] = kept[k]->m_id;
+    }
     list->resize(kept.size() + 1);
     (*list)[0] = static_cast<int32_t>(kept.size());
     for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
+    *count = static_cast<int32_t>(kept.size());
+    return true;
+}
+
+namespace {
+
+inline bool IsNumber(const RValue* v) { return KindOf(v) == VALUE_NUMBER || KindOf(v) == VALUE_BOOL; }
+
+// Writes the plan's steps over the copied block at data and, when noted, the
+// notes a full save would take from forced on (room for two a step); the
+// end of those, or null at the first step whose form no longer holds.
+template <bool noted>
+RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
+                                RollbackForcedEntry* forced)
+{
+    uint32_t span = 0;
+    size_t instance = 0;
+    const RollbackPatchStep* const steps = plan.steps.data();
+    const size_t count = plan.steps.size();
+    // The struct whose members the steps are at, and whether a load is
+    // noted to refill it (its class name or a member's flags).
+    RValue* holder = nullptr;
+    bool refilled = false;
+    auto flags = [&](const RollbackPatchStep& step, RValue* v) {
+        if (!noted || v->flags == PROP_DEFAULT) return;
+        if (!step.inner) {
+            *forced++ = {FORCED_FLAGS, 0, v};
+        } else if (!refilled) {
+            // Nothing else is noted while a struct's members are written.
+            *forced++ = {FORCED_STRUCT, 0, holder};
+            refilled = true;
+        }
+    };
+    for (size_t k = 0; k < count; ++k) {
+        const RollbackPatchStep& step = steps[k];
+        // What the steps ahead read is asked for early: the records and
+        // objects lie apart, and the steps know them in advance.
+        constexpr size_t kAhead = 16;
+        if (k + kAhead < count) {
+            const RollbackPatchStep& next = steps[k + kAhead];
+            __builtin_prefetch(next.target);
+            __builtin_prefetch(next.hint);
+            if (next.kind == PATCH_TEXT) __builtin_prefetch(next.identity);
+        }
+        uint8_t* const p = data + step.at;
+        RValue* const v = static_cast<RValue*>(step.target);
+        switch (step.kind) {
+        case PATCH_FIXED: {
+            // The next saved instance in the room, before anything of it is
+            // read.
+            if (!walk.Next() || walk.kept.back() != step.target || walk.kept.back()->m_id != plan.ids[instance++])
+                return nullptr;
+            CInstance* i = static_cast<CInstance*>(step.target);
+            if (!i->IsExtensible() || i->m_slotMap == nullptr || (i->m_directSlots && i->m_directCapacity > 0) ||
+                (i->m_pathTimeline != nullptr) != step.content || i->m_slotIndex.Stamp() != step.stamp)
+                return nullptr;
+            if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
+            PatchFixedPart(p, i);
+            ++span;
+            break;
+        }
+        case PATCH_NUMBER:
+            if (!IsNumber(v)) return nullptr;
+            flags(step, v);
+            PutNumberAt(p, v);
+            ++span;
+            break;
+        case PATCH_UNSET:
+            if (v->kind != VALUE_UNSET) return nullptr;
+            break;
+        case PATCH_TEXT:
+            // The same text as before, wherever it lies now.
+            if (KindOf(v) != VALUE_STRING || KnownTextBytes(v) != step.n ||
+                memcmp(v->pRefString->text, p + 4, step.n) != 0)
+                return nullptr;
+            flags(step, v);
+            memcpy(p, &v->kind, 4);
+            break;
+        case PATCH_KIND:
+            if (v->kind != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step.identity))) return nullptr;
+            flags(step, v);
+            break;
+        case PATCH_ARRAY_SEEN:
+        case PATCH_ARRAY: {
+            const RefArray* a = v->pRefArray;
+            if (KindOf(v) != VALUE_ARRAY || a == nullptr || ArrayIdentity(a) != step.identity) return nullptr;
+            flags(step, v);
+            memcpy(p, &v->kind, 4);
+            if (step.kind == PATCH_ARRAY_SEEN) break;
+            // The kind word, the reference header and the length, then
+            // the numbers.
+            if (a->length != static_cast<int32_t>(step.n)) return nullptr;
+            uint8_t* item = p + 4 + 5 + 4;
+            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes) {
+                if (!IsNumber(&a->items[e])) return nullptr;
+                PutNumberAt(item, &a->items[e]);
+            }
+            break;
+        }
+        case PATCH_STRUCT: {
+            if (KindOf(v) != VALUE_STRUCT || v->pObj != step.identity) return nullptr;
+            flags(step, v);
+            const ZBObjectBase* o = v->pObj;
+            if (step.content) {
+                if (o->m_slotIndex.Stamp() != step.stamp || !RollbackStream_PlainStruct(o, plan.objectPrototype))
+                    return nullptr;
+                holder = v;
+                refilled = o->m_className != kLoadedStructClass;
+                if (noted && refilled) *forced++ = {FORCED_STRUCT, 0, v};
+            }
+            memcpy(p, &v->kind, 4);
+            break;
+        }
+        default: return nullptr;
+        }
+    }
+    walk.Finish();
+    return walk.kept.size() == plan.instances.size() && walk.managed == plan.managed ? forced : nullptr;
+}
+
+}  // namespace
+
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
+{
+    const RollbackPatchPlan& plan = g_RollbackPatchPlan;
+    if (!plan.valid || out.Size() != plan.blockStart || plan.room != g_RunRoom ||
+        plan.generation != Code_Variable_TableGeneration() || plan.generation != g_RollbackStreamNames.generation ||
+        plan.objectPrototype != Struct_GetObjectPrototype())
+        return false;
+    // The saved instances are checked to be the plan's as the steps reach
+    // them.
+    static std::vector<CInstance*> kept;
+    kept.clear();
+    SavedWalk walk{kept, FirstInRoom()};
+    static std::vector<RollbackForcedEntry> forced;
+    if (forced.size() < 2 * plan.steps.size() + 1) forced.resize(2 * plan.steps.size() + 1);
+    uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
+    memcpy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
+    const RollbackForcedEntry* const end =
+        noted ? ApplySteps<true>(plan, data, walk, forced.data()) : ApplySteps<false>(plan, data, walk, forced.data());
+    if (end == nullptr) return false;
+    out.Advance(plan.bytes.size());
+    // The notes a full save would have taken.
+    RollbackWorldMap& map = g_RollbackWorldMap;
+    map.block = nullptr;
+    map.usable = noted;
+    map.forced.clear();
+    map.spans.clear();
+    if (noted) {
+        map.blockStart = plan.blockStart;
+        map.forced.assign(static_cast<const RollbackForcedEntry*>(forced.data()), end);
+        map.spans = plan.spans;
+        map.instances = kept;
+    }
+    map.blockEnd = out.Size();
+    map.allSaved = noted && walk.managed == kept.size();
+    list->resize(kept.size() + 1);
+    (*list)[0] = static_cast<int32_t>(kept.size());
+    std::copy(plan.ids.begin(), plan.ids.end(), list->begin() + 1);
     *count = static_cast<int32_t>(kept.size());
     return true;
 }

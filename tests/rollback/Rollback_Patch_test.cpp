@@ -1,0 +1,274 @@
+// A state written by patching the last one saved with notes must be the
+// state a whole save writes: the same bytes, saved-instance list and notes
+// for a load; when anything but values changed since, the patch writes
+// nothing and the whole save is left to do it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "RollbackGame.h"
+#include "TestValues.h"
+#include "core/Array.h"
+#include "core/Struct.h"
+#include "core/Variable_Names.h"
+#include "objects/Function_Instance.h"
+#include "rollback/Rollback_StreamForm.h"
+
+using namespace rollback_test;
+using testval::Num;
+using testval::Str;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// What a save leaves: its bytes and list, and the notes of the world map.
+struct Saved {
+    bool written = false;
+    Bytes bytes;
+    std::vector<int32_t> list;
+    int32_t count = 0;
+    bool usable = false, allSaved = false;
+    size_t blockStart = 0, blockEnd = 0;
+    std::vector<uint64_t> spans, forced;
+    std::vector<CInstance*> instances;
+};
+
+Saved Notes(bool written, const RollbackWriter& w, const std::vector<int32_t>& list, int32_t count)
+{
+    const RollbackWorldMap& map = g_RollbackWorldMap;
+    Saved s;
+    s.written = written;
+    s.bytes.assign(w.Data(), w.Data() + w.Size());
+    s.list = list;
+    s.count = count;
+    s.usable = map.usable;
+    s.allSaved = map.allSaved;
+    s.blockStart = map.blockStart;
+    s.blockEnd = map.blockEnd;
+    for (const RollbackSpanEntry& e : map.spans) {
+        s.spans.push_back(uint64_t{e.start} << 32 | e.end);
+        s.spans.push_back(reinterpret_cast<uintptr_t>(e.target));
+    }
+    for (const RollbackForcedEntry& e : map.forced) {
+        s.forced.push_back(uint64_t{e.kind} << 32 | e.span);
+        s.forced.push_back(reinterpret_cast<uintptr_t>(e.target));
+    }
+    s.instances = map.instances;
+    return s;
+}
+
+// A whole save, or a patched one.
+Saved Save(bool patched, bool noted)
+{
+    RollbackWriter w;
+    std::vector<int32_t> list;
+    int32_t count = 0;
+    const bool written = patched ? Rollback_PatchInstances(w, &list, &count, noted)
+                                 : Rollback_SerialiseInstances(w, &list, &count, noted);
+    return Notes(written, w, list, count);
+}
+Saved Whole(bool noted) { return Save(false, noted); }
+Saved Patched(bool noted) { return Save(true, noted); }
+
+void ExpectSame(const Saved& a, const Saved& b, const std::string& what)
+{
+    EXPECT_EQ(a.bytes, b.bytes) << what;
+    EXPECT_EQ(a.list, b.list) << what;
+    EXPECT_EQ(a.count, b.count) << what;
+    EXPECT_EQ(a.usable, b.usable) << what;
+    EXPECT_EQ(a.allSaved, b.allSaved) << what;
+    EXPECT_EQ(a.blockEnd, b.blockEnd) << what;
+    if (!a.usable) return;
+    EXPECT_EQ(a.blockStart, b.blockStart) << what;
+    EXPECT_EQ(a.spans, b.spans) << what;
+    EXPECT_EQ(a.forced, b.forced) << what;
+    EXPECT_EQ(a.instances, b.instances) << what;
+}
+
+struct PatchTest : RollbackGameTest {
+    CInstance *a = nullptr, *b = nullptr, *c = nullptr;
+    RValue shared;  // the array a and b hold
+
+    // An array of the numbers 0 .. n - 1.
+    static RValue Numbers(int32_t n)
+    {
+        RValue a;
+        RValue_InitArray(&a);
+        for (int32_t k = 0; k < n; ++k) {
+            const RValue v = Num(k);
+            Array_SetValue(&a, &v, nullptr, k);
+        }
+        return a;
+    }
+    void Put(ZBObjectBase* o, const char* name, RValue v)
+    {
+        SetValue(o, name, v);
+        RValue_Release(&v);
+    }
+    ZBObjectBase* NewStruct(ZBObjectBase* holder, const char* name)
+    {
+        RValue s;
+        RValue_InitUndefined(&s);
+        ZBObjectBase* o = RValue_SetNewStruct(&s);
+        Put(holder, name, s);
+        return o;
+    }
+    static void RemoveMember(ZBObjectBase* o, const char* name)
+    {
+        const int32_t id = Code_Variable_Find(name);
+        RValue* record = o->m_slotMap->Find(id);
+        ASSERT_NE(record, nullptr) << name;
+        o->m_slotMap->Remove(id);
+        RValue_Release(record);
+        ValueSlot_Free(record);
+    }
+
+    // Two ships and a rock holding a value of each form a patch follows: a
+    // number, a bool, short and long texts, undefined, a member not set yet
+    // (left out), an array of numbers
+    // both ships share, a struct of numbers one holds twice, a struct with a
+    // text, and a path.
+    void Build()
+    {
+        a = Create(0, 10, 20);
+        b = Create(0, 30, 40);
+        c = Create(1);
+        SetNumber(a, "hp", 3);
+        SetValue(a, "alive", testval::Bool(1));
+        Put(a, "name", Str("unit"));
+        Put(a, "motto", Str("a text of more than sixteen bytes"));
+        RValue none;
+        RValue_InitUndefined(&none);
+        SetValue(a, "none", none);
+        RValue_InitUnset(&none);
+        SetValue(a, "later", none);
+        shared = Numbers(3);
+        SetValue(a, "path", shared);
+        SetValue(b, "path", shared);
+        SetNumber(NewStruct(a, "s"), "n", 2);
+        SetValue(a, "again", *Member(a, "s"));
+        ZBObjectBase* big = NewStruct(b, "big");
+        Put(big, "t", Str("x"));
+        SetNumber(big, "m", 4);
+        SetNumber(b, "hp", 5);
+        SetNumber(c, "hp", 1);
+        c->SetPathIndex(0);
+        c->m_pathTimeline->pathPosition = 0.25f;
+    }
+    void Clear()
+    {
+        RValue_Release(&shared);
+        for (CInstance* i : Rollback_SavedInstances()) Instance_DestroyTarget(i, i, TARGET_SELF, false, true);
+        room->RemoveDestroyedInstances(false);
+    }
+    void SetArrayItem(int32_t k, RValue v)
+    {
+        Array_SetValue(Member(a, "path"), &v, nullptr, k);
+        RValue_Release(&v);
+    }
+};
+
+TEST_F(PatchTest, PatchedStatesAreTheWholeSavesOrNotWrittenAtAll)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PatchTest&)> change;
+        bool patched;
+    };
+    const Case cases[] = {
+        {"nothing", [](PatchTest&) {}, true},
+        {"numbers, places and the path's position",
+         [](PatchTest& t) {
+             SetNumber(t.a, "hp", 9);
+             t.a->m_x = 5;
+             t.b->m_imageAngle = 90;
+             SetNumber(Member(t.a, "s")->pObj, "n", 7);
+             SetNumber(Member(t.b, "big")->pObj, "m", 8);
+             t.c->m_pathTimeline->pathPosition = 0.5f;
+         },
+         true},
+        {"a bool for a number", [](PatchTest& t) { SetValue(t.a, "hp", testval::Bool(0)); }, true},
+        {"equal texts in other records",
+         [](PatchTest& t) {
+             t.Put(t.a, "name", Str("unit"));
+             t.Put(Member(t.b, "big")->pObj, "t", Str("x"));
+         },
+         true},
+        {"an array's number", [](PatchTest& t) { t.SetArrayItem(2, Num(42)); }, true},
+        {"an array's number made a text", [](PatchTest& t) { t.SetArrayItem(1, Str("1")); }, false},
+        {"member flags",
+         [](PatchTest& t) {
+             Member(t.a, "hp")->flags = PROP_ENUMERABLE;
+             Member(t.a, "name")->flags = PROP_WRITABLE;
+             Member(Member(t.b, "big")->pObj, "m")->flags = PROP_WRITABLE;
+         },
+         true},
+        {"a struct given the loader's class name",
+         [](PatchTest& t) { Member(t.a, "s")->pObj->m_className = kLoadedStructClass; }, true},
+        {"a member added", [](PatchTest& t) { SetNumber(t.a, "mp", 1); }, false},
+        {"a member removed", [](PatchTest& t) { RemoveMember(t.b, "hp"); }, false},
+        {"a struct's member added", [](PatchTest& t) { SetNumber(Member(t.a, "s")->pObj, "k", 1); }, false},
+        {"a text of another length", [](PatchTest& t) { t.Put(t.a, "name", Str("units")); }, false},
+        {"another text of the same length",
+         [](PatchTest& t) { t.Put(t.a, "motto", Str("a text of more than sixteen bytez")); }, false},
+        {"a number made a text", [](PatchTest& t) { t.Put(t.a, "hp", Str("3")); }, false},
+        {"undefined made a number", [](PatchTest& t) { SetNumber(t.a, "none", 0); }, false},
+        {"a member set at last", [](PatchTest& t) { SetNumber(t.a, "later", 0); }, false},
+        {"another struct of the same members", [](PatchTest& t) { SetNumber(t.NewStruct(t.a, "again"), "n", 2); },
+         false},
+        {"another array of the same numbers", [](PatchTest& t) { t.Put(t.b, "path", Numbers(3)); }, false},
+        {"the array grown", [](PatchTest& t) { t.SetArrayItem(3, Num(3)); }, false},
+        {"an instance destroyed",
+         [](PatchTest& t) {
+             Instance_DestroyTarget(t.b, t.b, TARGET_SELF, false, true);
+             t.room->RemoveDestroyedInstances(false);
+         },
+         false},
+        {"an instance created", [](PatchTest& t) { t.Create(1); }, false},
+        {"a path begun", [](PatchTest& t) { t.a->SetPathIndex(0); }, false},
+    };
+    for (const Case& c : cases)
+        for (const bool noted : {true, false}) {
+            const std::string what = std::string(c.what) + (noted ? ", noted" : ", compared");
+            Build();
+            ASSERT_TRUE(Whole(true).written) << what;
+            c.change(*this);
+            const Saved before = Notes(true, RollbackWriter{}, {}, 0);
+            const Saved patch = Patched(noted);
+            EXPECT_EQ(patch.written, c.patched) << what;
+            if (patch.written) {
+                ExpectSame(patch, Whole(noted), what);
+            } else {
+                // Nothing written and the notes left as they were.
+                EXPECT_TRUE(patch.bytes.empty()) << what;
+                ExpectSame(Notes(true, RollbackWriter{}, {}, 0), before, what);
+            }
+            Clear();
+        }
+}
+
+// A patch follows its own notes: a state patched from a patched one is still
+// the whole save's, and a whole save that cannot be patched (a value of a form
+// the steps do not follow) leaves nothing to patch from.
+TEST_F(PatchTest, PatchesFollowOneAnotherUntilAWholeSaveCannotBePatched)
+{
+    Build();
+    ASSERT_TRUE(Whole(true).written);
+    for (int32_t k = 0; k < 3; ++k) {
+        SetNumber(a, "hp", k);
+        const Saved patch = Patched(true);
+        ASSERT_TRUE(patch.written) << k;
+        ExpectSame(patch, Whole(true), std::to_string(k));
+    }
+    // An instance reference is written as an ordinal of the saved list.
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_INSTANCE, b->m_id);
+    SetValue(a, "other", ref);
+    ASSERT_TRUE(Whole(true).written);
+    EXPECT_FALSE(Patched(true).written);
+    Clear();
+}
+
+}  // namespace
