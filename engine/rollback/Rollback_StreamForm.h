@@ -137,8 +137,7 @@ struct RollbackPatchPlan {
     std::vector<uint8_t> bytes;  // the instance block
     std::vector<RollbackPatchStep> steps;
     std::vector<RollbackSpanEntry> spans;
-    std::vector<CInstance*> instances;
-    std::vector<int32_t> ids;
+    std::vector<int32_t> ids;  // of the saved instances, in order
 };
 extern RollbackPatchPlan g_RollbackPatchPlan;
 

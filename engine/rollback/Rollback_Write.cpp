@@ -1,6 +1,5 @@
 #include "rollback/Rollback_Stream.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -64,6 +63,8 @@ namespace {
 
 // What a new channel has before anything sets it.
 constexpr int32_t kNewChannelIterations = 16;
+
+inline bool IsNumber(const RValue* v) { return KindOf(v) == VALUE_NUMBER || KindOf(v) == VALUE_BOOL; }
 
 // A number or bool as the stream holds it.
 void PutNumberAt(uint8_t* p, const RValue* v)
@@ -165,8 +166,16 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
     return p;
 }
 
-// The same, out of the patch's step loop.
+// The same as a call: inside the patch's step loop the fixed part's code
+// costs the loop its registers.
 __attribute__((noinline)) void PatchFixedPart(uint8_t* p, CInstance* i) { PutFixedPart(p, i); }
+
+// An instance whose members a load through the notes sets: extensible, with
+// a member map and no direct slots.
+inline bool MembersMapped(const CInstance* i)
+{
+    return i->IsExtensible() && i->m_slotMap != nullptr && !(i->m_directSlots && i->m_directCapacity > 0);
+}
 
 // What tells two array values apart: their shared content when they have one.
 inline const void* ArrayIdentity(const RefArray* a)
@@ -360,10 +369,11 @@ struct Serializer {
             }
             const uint32_t kind = KindOf(v);
             const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
-            if constexpr (notes) Note(noted, v, number, static_cast<uint32_t>(w - block));
-            if constexpr (notes)
+            if constexpr (notes) {
+                Note(noted, v, number, static_cast<uint32_t>(w - block));
                 if (planned && number)
                     Step(PATCH_NUMBER, const_cast<RValue*>(v), nullptr, static_cast<size_t>(w - block));
+            }
             if (number) {
                 PutNumberAt(w, v);
                 w += kNumberBytes;
@@ -445,9 +455,7 @@ struct Serializer {
             const RValue* m = members[k].record;
             if (m->kind == VALUE_UNSET) continue;
             const uint32_t at = static_cast<uint32_t>(members[k].id) - static_cast<uint32_t>(VARIABLE_ID_BASE);
-            if ((KindOf(m) != VALUE_NUMBER && KindOf(m) != VALUE_BOOL) || at >= nameCount ||
-                names[at].size - 1 >= sizeof names[at].bytes)
-                return nullptr;
+            if (!IsNumber(m) || at >= nameCount || names[at].size - 1 >= sizeof names[at].bytes) return nullptr;
         }
         const int32_t* seen = Seen(s, s);
         const int32_t refId = seen ? *seen : nextRef++;
@@ -703,8 +711,7 @@ struct Serializer {
             ++level;
             ++planDepth;
             for (int32_t k = 0; k < a->length; ++k) {
-                if (planned && KindOf(&a->items[k]) != VALUE_NUMBER && KindOf(&a->items[k]) != VALUE_BOOL)
-                    plan->ok = false;
+                if (planned && !IsNumber(&a->items[k])) plan->ok = false;
                 Value(&a->items[k]);
             }
             --planDepth;
@@ -750,8 +757,7 @@ struct Serializer {
             // are left to the whole load.
             if (path) map->forced.push_back({FORCED_FIXED, static_cast<uint32_t>(map->spans.size()), i});
             map->spans.push_back({static_cast<uint32_t>(fixedAt), static_cast<uint32_t>(out.Size()), i});
-            if (!i->IsExtensible() || i->m_slotMap == nullptr || (i->m_directSlots && i->m_directCapacity > 0))
-                map->usable = false;
+            if (!MembersMapped(i)) map->usable = false;
         }
         Members(i);
         self = nullptr;
@@ -796,6 +802,33 @@ namespace {
 
 CInstance* FirstInRoom() { return g_RunRoom ? g_RunRoom->m_active.first : nullptr; }
 
+// The notes taken afresh for an instance block from start (none for a state
+// that is only compared); their block is set once the stream is handed over.
+void BeginNotes(bool noted, size_t start)
+{
+    RollbackWorldMap& map = g_RollbackWorldMap;
+    map.block = nullptr;
+    map.usable = noted;
+    map.forced.clear();
+    map.spans.clear();
+    if (noted) map.blockStart = start;
+}
+
+// After the block, which ends at end: the notes' instances, and the
+// saved-instance list (count, then the ids) and count.
+void EndBlock(bool noted, size_t end, const SavedWalk& walk, std::vector<int32_t>* list, int32_t* count)
+{
+    RollbackWorldMap& map = g_RollbackWorldMap;
+    const std::vector<CInstance*>& kept = walk.kept;
+    map.blockEnd = end;
+    if (noted) map.instances = kept;
+    map.allSaved = noted && walk.managed == kept.size();
+    list->resize(kept.size() + 1);
+    (*list)[0] = static_cast<int32_t>(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
+    *count = static_cast<int32_t>(kept.size());
+}
+
 }  // namespace
 
 std::vector<CInstance*> Rollback_SavedInstances()
@@ -820,16 +853,10 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     ordinals.Clear();
     Serializer s{out, refIds, slotRefs, ordinals, &walk};
     s.TakeNames();
-    // The notes are taken afresh (unless a state that is only compared needs
-    // none); their block is set once the stream is handed over.
     RollbackWorldMap& map = g_RollbackWorldMap;
-    map.block = nullptr;
-    map.usable = noted;
-    map.forced.clear();
-    map.spans.clear();
+    BeginNotes(noted, out.Size());
     RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (noted) {
-        map.blockStart = out.Size();
         s.map = &map;
         s.objectPrototype = Struct_GetObjectPrototype();
         plan.valid = false;
@@ -847,9 +874,7 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         s.Instance(kept[k]);
     }
     out.PatchAt<int32_t>(countAt, static_cast<int32_t>(kept.size()));
-    map.blockEnd = out.Size();
-    if (noted) map.instances = kept;
-    map.allSaved = noted && walk.managed == kept.size();
+    EndBlock(noted, out.Size(), walk, list, count);
     if (noted && map.usable && plan.ok && out.Readable()) {
         // What the next state is patched from.
         plan.valid = true;
@@ -860,20 +885,12 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         plan.managed = walk.managed;
         plan.bytes.assign(out.Data() + map.blockStart, out.Data() + map.blockEnd);
         plan.spans = map.spans;
-        plan.instances = kept;
-        plan.ids.resize(kept.size());
-        for (size_t k = 0; k < kept.size(); ++k) plan.ids[k] = kept[k]->m_id;
+        plan.ids.assign(list->begin() + 1, list->end());
     }
-    list->resize(kept.size() + 1);
-    (*list)[0] = static_cast<int32_t>(kept.size());
-    for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
-    *count = static_cast<int32_t>(kept.size());
     return true;
 }
 
 namespace {
-
-inline bool IsNumber(const RValue* v) { return KindOf(v) == VALUE_NUMBER || KindOf(v) == VALUE_BOOL; }
 
 // Writes the plan's steps over the copied block at data and, when noted, the
 // notes a full save would take from forced on (room for two a step); the
@@ -920,8 +937,8 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             if (!walk.Next() || walk.kept.back() != step.target || walk.kept.back()->m_id != plan.ids[instance++])
                 return nullptr;
             CInstance* i = static_cast<CInstance*>(step.target);
-            if (!i->IsExtensible() || i->m_slotMap == nullptr || (i->m_directSlots && i->m_directCapacity > 0) ||
-                (i->m_pathTimeline != nullptr) != step.content || i->m_slotIndex.Stamp() != step.stamp)
+            if (!MembersMapped(i) || (i->m_pathTimeline != nullptr) != step.content ||
+                i->m_slotIndex.Stamp() != step.stamp)
                 return nullptr;
             if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
             PatchFixedPart(p, i);
@@ -984,7 +1001,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         }
     }
     walk.Finish();
-    return walk.kept.size() == plan.instances.size() && walk.managed == plan.managed ? forced : nullptr;
+    return walk.kept.size() == plan.ids.size() && walk.managed == plan.managed ? forced : nullptr;
 }
 
 }  // namespace
@@ -993,8 +1010,7 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
 {
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!plan.valid || out.Size() != plan.blockStart || plan.room != g_RunRoom ||
-        plan.generation != Code_Variable_TableGeneration() || plan.generation != g_RollbackStreamNames.generation ||
-        plan.objectPrototype != Struct_GetObjectPrototype())
+        plan.generation != Code_Variable_TableGeneration() || plan.objectPrototype != Struct_GetObjectPrototype())
         return false;
     // The saved instances are checked to be the plan's as the steps reach
     // them.
@@ -1010,23 +1026,13 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
     // The notes a full save would have taken.
-    RollbackWorldMap& map = g_RollbackWorldMap;
-    map.block = nullptr;
-    map.usable = noted;
-    map.forced.clear();
-    map.spans.clear();
+    BeginNotes(noted, plan.blockStart);
     if (noted) {
-        map.blockStart = plan.blockStart;
+        RollbackWorldMap& map = g_RollbackWorldMap;
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced.data()), end);
         map.spans = plan.spans;
-        map.instances = kept;
     }
-    map.blockEnd = out.Size();
-    map.allSaved = noted && walk.managed == kept.size();
-    list->resize(kept.size() + 1);
-    (*list)[0] = static_cast<int32_t>(kept.size());
-    std::copy(plan.ids.begin(), plan.ids.end(), list->begin() + 1);
-    *count = static_cast<int32_t>(kept.size());
+    EndBlock(noted, out.Size(), walk, list, count);
     return true;
 }
 
