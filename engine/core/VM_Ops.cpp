@@ -18,6 +18,7 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
+#include "core/VM_Stack.h"
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -546,7 +547,9 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
     RValue_Release(&y);
     if (VM_Type1(word) == VMT_VAR || VM_Type1(word) == VMT_STRING) RValue_Release(&right);
     if (VM_Type2(word) == VMT_VAR || VM_Type2(word) == VMT_STRING) RValue_Release(&left);
-    if (!ok) return top;
+    // A failure that lets the code go on (a report while reports are
+    // suppressed) leaves undefined in the result's place.
+    if (!ok) RValue_InitUndefined(&out);
     top -= 16;
     memcpy(top, &out, 16);
     return top;
@@ -583,13 +586,19 @@ uint8_t* VMOps_UnaryGeneric(uint32_t word, uint8_t* sp, bool neg, int32_t mode)
                               : (mode == 1 ? "could not find lhs variable in logical not"
                                            : "could not find lhs variable in binary not");
     bool owned = VM_Type1(word) == VMT_VAR || VM_Type1(word) == VMT_STRING;
+    const bool truth = !neg && mode == 1;  // logical not: a bool element
     if (KindOf(&v) == VALUE_UNSET) {
         Exception_ThrowReferenceError(missing);
+        // Reports suppressed: the code goes on with a result in its place.
+        if (truth) return VM_PushTruthOf(&v, false, top, true);
+        RValue_InitUndefined(&v);
+        top -= 16;
+        memcpy(top, &v, 16);
         return top;
     }
     RValue_InitUndefined(&out);
     bool ok = true;
-    if (!neg && mode == 1) return VM_PushTruthOf(&v, owned, top, true);
+    if (truth) return VM_PushTruthOf(&v, owned, top, true);
     RValue n;
     RValue_InitUndefined(&n);
     if (neg) {
@@ -609,7 +618,7 @@ uint8_t* VMOps_UnaryGeneric(uint32_t word, uint8_t* sp, bool neg, int32_t mode)
     }
     RValue_Release(&n);
     if (owned) RValue_Release(&v);
-    if (!ok) return top;
+    if (!ok) RValue_InitUndefined(&out);  // as the binary paths
     top -= 16;
     memcpy(top, &out, 16);
     return top;
@@ -668,7 +677,8 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
         return sp;
     }
     case VMT_VAR: {
-        auto* v = reinterpret_cast<RValue*>(sp);
+        RValue value = VM_LoadValue(sp);
+        RValue* v = &value;
         uint32_t kind = v->kind;
         if (kind == VALUE_NUMBER || kind == VALUE_BOOL) v->val = neg ? -v->val : VMOps_BitNot(v->val);
         else if (kind == VALUE_INT32) v->v32 = neg ? static_cast<int32_t>(0u - static_cast<uint32_t>(v->v32)) : ~v->v32;
@@ -686,6 +696,7 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
         } else {
             VM_Error(st, "DoNot :: %s", kind == VALUE_ARRAY ? "illegal array use" : "Malformed variable");
         }
+        VM_StoreValue(sp, value);
         return sp;
     }
     default: return sp;

@@ -17,6 +17,8 @@
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Stack.h"
+#include "core/VM_Verify.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
@@ -37,6 +39,7 @@ struct VMVarRef {
     int32_t scope = 0;
     bool forWrite = false;  // push: read for writing; pop: drop the configurable attribute
     bool grow = false;
+    bool dynamic = false;  // the scope was taken from the stack
 };
 
 // Takes the index and scope of the reference off sp; returns the address past them.
@@ -58,12 +61,33 @@ uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVar
     }
     if ((r & 0x20000000u) == 0) {
         ref->scope = VM_ReadInt32(sp);
+        ref->dynamic = true;
         sp += 4;
     } else {
         ref->scope = VM_Immediate(word);
     }
     if (r & 0x40000000u) ref->scope += VM_SCOPE_INSTANCE_BASE;
     return sp;
+}
+
+// Whether the reference's scope takes values from under it (-9: the target,
+// -10: a container and a key). A scope taken from the stack does only when
+// the verifier knew it for a constant: otherwise nothing was proved to lie
+// there, and the scope names no variable.
+bool VMVars_ScopeTakesValues(const VMState* st, const VMVarRef& ref, int32_t scope)
+{
+    return ref.scope == scope && (!ref.dynamic || (VM_CurrentCheckFlags(st) & VM_CHECK_KNOWN_SCOPE) != 0);
+}
+
+// An element write at an index past the interpreter's array limit is
+// refused as an index error (no allocation for it).
+bool VMVars_IndexTooLarge(int32_t index)
+{
+    if (index == NO_ARRAY_INDEX || index < VM_ARRAY_INDEX_LIMIT) return false;
+    g_ArrayErrorState.set = true;
+    g_ArrayErrorState.index = index;
+    g_ArrayErrorState.length = VM_ARRAY_INDEX_LIMIT;
+    return true;
 }
 
 ZBObjectBase* VMVars_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
@@ -292,20 +316,21 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     RValue out;
     RValue_InitUnset(&out);
     bool ok = true;
-    if (ref.scope == -9) {
-        auto* target = reinterpret_cast<RValue*>(sp);
+    if (ref.grow && VMVars_IndexTooLarge(ref.index)) {
+        ok = false;
+    } else if (VMVars_ScopeTakesValues(st, ref, -9)) {
+        RValue target = VM_LoadValue(sp);
         bool reported = false;
-        ZBObjectBase* o = VMVars_TargetObject(st, target, &reported);
+        ZBObjectBase* o = VMVars_TargetObject(st, &target, &reported);
         if (o) ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
         else if (g_DebugIgnoreBadRefs || reported) RValue_InitUndefined(&out);
-        RValue_Release(target);
+        RValue_Release(&target);
         sp += 16;
-    } else if (ref.scope == -10) {
-        auto* key = reinterpret_cast<RValue*>(sp);
-        auto* container = reinterpret_cast<RValue*>(sp + 16);
-        ok = VMVars_ReadComputed(st, container, key, &out);
-        RValue_Release(key);
-        RValue_Release(container);
+    } else if (VMVars_ScopeTakesValues(st, ref, -10)) {
+        RValue key = VM_LoadValue(sp), container = VM_LoadValue(sp + 16);
+        ok = VMVars_ReadComputed(st, &container, &key, &out);
+        RValue_Release(&key);
+        RValue_Release(&container);
         sp += 32;
     } else if (ref.scope == -13) {
         ok = VMVars_ReadClosure(st, ref.id, &out);
@@ -425,14 +450,20 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     }
     VMVarRef ref;
     p = VMVars_DecodeRef(word, next, p, &ref);
+    // The target (and key) of -9 and -10, taken off the stack with their references.
+    RValue targetValue, keyValue;
     RValue* target = nullptr;
     RValue* key = nullptr;
-    if (ref.scope == -9) {
-        target = reinterpret_cast<RValue*>(p);
+    const bool byTarget = VMVars_ScopeTakesValues(st, ref, -9), byKey = VMVars_ScopeTakesValues(st, ref, -10);
+    if (byTarget) {
+        targetValue = VM_LoadValue(p);
+        target = &targetValue;
         p += 16;
-    } else if (ref.scope == -10) {
-        key = reinterpret_cast<RValue*>(p);
-        target = reinterpret_cast<RValue*>(p + 16);
+    } else if (byKey) {
+        keyValue = VM_LoadValue(p);
+        targetValue = VM_LoadValue(p + 16);
+        key = &keyValue;
+        target = &targetValue;
         p += 32;
     }
     if (!valueFirst) {
@@ -448,7 +479,12 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         }
     }
     bool ok = true;
-    if (ref.scope == -9) {
+    const bool argumentNumber = ref.scope == -15 && ref.id == BuiltinGlobalsStart + 1;  // not an element index
+    if (!argumentNumber && VMVars_IndexTooLarge(ref.index)) {
+        ok = false;
+        if (target) RValue_Release(target);
+        if (key) RValue_Release(key);
+    } else if (byTarget) {
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
             if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
@@ -460,10 +496,11 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
                          ref.id, ref.index);
         }
         RValue_Release(target);
-    } else if (ref.scope == -10) {
+    } else if (byKey) {
         uint32_t k = KindOf(target);
         if (k == VALUE_ARRAY) {
-            Array_SetValue(target, &value, st->self, VM_ValueToInt32(key));
+            const int32_t index = VM_ValueToInt32(key);
+            if (!VMVars_IndexTooLarge(index)) Array_SetValue(target, &value, st->self, index);
         } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && target->ptr) {
             RValue name;
             RValue_InitUndefined(&name);
@@ -547,7 +584,8 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
         return true;
     }
     case VMT_VAR: {
-        const auto* v = reinterpret_cast<const RValue*>(p);
+        const RValue value = VM_LoadValue(p);
+        const RValue* v = &value;
         switch (KindOf(v)) {
         case VALUE_NUMBER:
         case VALUE_BOOL: op->d = v->val; return true;
@@ -733,13 +771,14 @@ VM_HANDLER(DoPushLocal)
     int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     RValue* slot = VM_Locals(state) ? state->locals->LookupOwnSlot(id) : nullptr;
     sp -= 16;
-    auto* out = reinterpret_cast<RValue*>(sp);
+    RValue out;
+    RValue_InitUnset(&out);
     if (slot == nullptr || KindOf(slot) == VALUE_UNSET) {
         VM_Error(state, "local variable %s(%d) not set before reading it.", VMVars_Name(id), id);
-        RValue_InitUnset(out);
+        VM_StoreValue(sp, out);
         return sp;
     }
-    RValue_CopyConstruct(out, slot);
+    VM_StoreCopy(sp, slot);
     return sp;
 }
 
@@ -747,12 +786,16 @@ VM_HANDLER(DoPushGlobal)
 {
     int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     sp -= 16;
-    auto* out = reinterpret_cast<RValue*>(sp);
-    RValue_InitUnset(out);
-    if (!Variable_Global_GetValue(id, NO_ARRAY_INDEX, out, false, false) || KindOf(out) == VALUE_UNSET) {
-        RValue_InitUnset(out);
+    RValue out;
+    RValue_InitUnset(&out);
+    if (!Variable_Global_GetValue(id, NO_ARRAY_INDEX, &out, false, false) || KindOf(&out) == VALUE_UNSET) {
+        RValue_Release(&out);
+        RValue_InitUnset(&out);
+        VM_StoreValue(sp, out);
         VM_Error(state, "global variable name '%s' index (%d) not set before reading it.", VMVars_Name(id), id);
+        return sp;
     }
+    VM_StoreValue(sp, out);
     return sp;
 }
 
@@ -765,9 +808,10 @@ VM_HANDLER(DoPushBuiltin)
         return sp;
     }
     sp -= 16;
-    auto* out = reinterpret_cast<RValue*>(sp);
-    RValue_InitUndefined(out);
-    if (g_BuiltinVariables[id].getter) g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, out);
+    RValue out;
+    RValue_InitUndefined(&out);
+    if (g_BuiltinVariables[id].getter) g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, &out);
+    VM_StoreValue(sp, out);
     return sp;
 }
 
@@ -798,7 +842,7 @@ namespace {
 inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
 {
     if (type == VMT_VAR) {
-        RValue_Release(reinterpret_cast<RValue*>(p));
+        VM_ReleaseAt(p);
     } else if (type == VMT_STRING) {
         RefString* s;
         memcpy(&s, p, sizeof(s));
@@ -813,8 +857,7 @@ VM_HANDLER(DoPopNull)
 {
     if (word >= 0xFF000000u) return VM_Break(word, sp, next, state, true);
     uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR && KindOf(reinterpret_cast<RValue*>(sp)) == VALUE_UNSET)
-        Exception_ThrowReferenceError("DoPopNull : Could not find variable");
+    if (type == VMT_VAR && VM_KindAt(sp) == VALUE_UNSET) Exception_ThrowReferenceError("DoPopNull : Could not find variable");
     VMVars_ReleaseElement(type, sp);
     return sp + g_VMStackSize[type];
 }
@@ -851,10 +894,8 @@ VM_HANDLER(DoDup)
     for (int32_t i = 0; i < n; i++) {
         uint8_t* e = out + i * size;
         if (type == VMT_VAR) {
-            auto* v = reinterpret_cast<RValue*>(e);
-            RValue copy;
-            RValue_CopyConstruct(&copy, v);
-            memcpy(e, &copy, 16);
+            const RValue v = VM_LoadValue(e);
+            VM_StoreCopy(e, &v);
         } else if (type == VMT_STRING) {
             RefString* s;
             memcpy(&s, e, sizeof(s));
@@ -891,6 +932,10 @@ VM_HANDLER(DoSet)
         result = VMVars_CompareValues(state, k, &a, &b);
         RValue_Release(&a);
         RValue_Release(&b);
+    } else {
+        // Kind 0 compares nothing: its operands still go.
+        VMVars_ReleaseElement(rt, sp);
+        VMVars_ReleaseElement(lt, leftAt);
     }
     past -= 4;
     memcpy(past, &result, 4);

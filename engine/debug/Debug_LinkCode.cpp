@@ -571,8 +571,9 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     RValue_InitUndefined(result);
     // Not nested, and not beside the main thread (held in a modal dialog).
     if (g_DebugLink.evaluating || Debug_OnModalThread()) return false;
+    // The code is verified before anything of it runs; refused code is not run.
     VMBuffer buffer(c.code.data(), static_cast<int32_t>(c.code.size()), false);
-    if (!buffer.Prepare() || !VMBuffer_EntryValid(&buffer)) return false;
+    if (!buffer.Prepare() || !VMBuffer_CheckEntry(&buffer)) return false;
     const VMState* paused = g_pVMCurrent;
     CInstance* scratch = nullptr;
     if (paused == nullptr) scratch = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
@@ -615,8 +616,12 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     g_VMDebugStringHook = stringHook;
     g_EvaluationStrings = strings;
     if (scratch != nullptr && !g_GCEnabled) delete scratch;
-    // After a failure the value left on the stack may already be released.
-    if (failed) return false;
+    // A run that failed gives no value; one that ran to its end with a report
+    // may have left one, which goes.
+    if (failed) {
+        RValue_Release(&out);
+        return false;
+    }
     *result = out;
     return true;
 }
