@@ -89,8 +89,9 @@ private:
     std::vector<RValue> m_many;
 };
 
-// A native call's arguments go when a script exception leaves it: they are
-// the call's own, and the stack is given up above them.
+// When a script exception leaves a native call: its arguments (back on the
+// stack) are released there and their places cleared, and a result it left
+// goes.
 void VMCall_DropOnThrow(VMCallArgs& args, uint8_t* sp, int32_t argc, RValue* result)
 {
     args.Restore();
@@ -330,16 +331,7 @@ void VM_UnwindBegin(VMState* st)
     if (v == nullptr || st->sp == nullptr || st->frame == nullptr) return;
     const int32_t n = VM_IndexAt(st, st->currentPc);
     const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
-    if (k == nullptr || k->entry < 0) return;
-    if (!st->operandsTaken) {
-        st->unwindNode = k->entry;
-        return;
-    }
-    // The failing instruction's operands are its handler's: released by it, or lost.
-    if (uint8_t* past = VMVerify_Skip(v, k->entry, k->below, st->sp, reinterpret_cast<uint8_t*>(st->frame))) {
-        st->unwindSp = past;
-        st->unwindNode = k->below;
-    }
+    if (k != nullptr) st->unwindNode = k->entry;
 }
 
 void VM_UnwindCall(VMState* st)
@@ -568,15 +560,19 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
 uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
 {
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
-    // The callee and self values, taken off the stack (their references with them).
+    // The callee and self values, taken off the stack (their references with
+    // them: their places are cleared).
     RValue calleeValue = VM_LoadValue(sp), selfCopy = VM_LoadValue(sp + 16);
+    VM_StoreUndefined(sp);
+    VM_StoreUndefined(sp + 16);
     RValue* callee = &calleeValue;
     RValue* selfValue = &selfCopy;
     uint8_t* args = sp + 32;
     uint32_t kind = KindOf(callee);
     if (kind == VALUE_UNSET) {
+        RValue_Release(selfValue);
         Exception_ThrowReferenceError("Invalid callv target");
-        return sp + 16;
+        return VMCall_DropArguments(args, argc);  // reports suppressed: undefined in the result's place
     }
     CInstance* self = st->self;
     uint32_t sk = KindOf(selfValue);
@@ -598,6 +594,7 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
             return VM_CallScript(code, argc, args, st, nullptr, self);
         }
         if (!RValue_IsCallable(callee)) {
+            RValue_Release(selfValue);
             VM_Error(st, "attempting to call invalid function with script index %d", id);
             return sp;
         }
@@ -672,6 +669,7 @@ VM_HANDLER(DoCall)
     if (id == FUNCTION_ID_EXTENSION_BASE - 1) {
         // The script number is the top argument.
         RValue number = VM_LoadValue(sp);
+        VM_StoreUndefined(sp);  // taken
         id = VM_ValueToInt32(&number);
         RValue_Release(&number);
         sp += 16;

@@ -206,8 +206,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     st->currentPc = static_cast<int32_t>(pc);                     \
     st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);      \
     st->nextIndex = static_cast<int32_t>(index) + 1;              \
-    st->sp = sp;                                                  \
-    st->operandsTaken = true
+    st->sp = sp
 // A return inside a call with the 16-byte value at value (outside the
 // callee's frame, which stays whole above the new stack): the caller goes on
 // with the value on top (copied in the halves it was stored in).
@@ -453,7 +452,6 @@ grow : {
     st->nextIndex = static_cast<int32_t>(index);
     st->currentPc = static_cast<int32_t>(pc);
     st->sp = sp;
-    st->operandsTaken = false;
     sp = VM_GrowStack(sp, st);
     VMEXEC_RELOAD_AFTER_HANDLER();
     kind = fused[index];
@@ -512,7 +510,6 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
             int32_t pc = st->pc;
             st->currentPc = pc;
             st->sp = sp;
-            st->operandsTaken = false;
             if (sp - st->stackBlock < VM_STACK_MARGIN) {
                 sp = VM_GrowStack(sp, st);
                 if (st->pc >= st->codeSize) continue;  // past the limit: the error ended the run
@@ -531,7 +528,6 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
             }
             if (g_VMTraceHook) g_VMTraceHook(st, word);
             g_VMDebugInstructionCount++;
-            st->operandsTaken = true;
             sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
         }
         if (st->callDepth <= 0) return sp;
@@ -645,6 +641,16 @@ void VMExec_Finish(VMState* st, uint8_t* sp, RValue* result)
     VMVerify_Release(v, shape, sp, st->base);
 }
 
+// The run's arguments back to the caller: the given ones over its array
+// (writes to an argument release the caller's value they replace, so the
+// caller must get what the run left, also when an exception leaves it), and
+// the ones the run filled in released.
+void VMExec_ReturnArguments(VMState* st, int32_t argc, RValue* args, int32_t n)
+{
+    if (argc > 0) memcpy(static_cast<void*>(args), st->arguments, static_cast<size_t>(argc) * 16);
+    for (int32_t i = argc > 0 ? argc : 0; i < n; i++) RValue_Release(&st->arguments[i]);
+}
+
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
                 RValue* result, int32_t argc, RValue* args, const VMMethodCall& call)
 {
@@ -731,11 +737,12 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             g_pVMCurrent = &st;
             if (VM_HasCatch() && VM_CatchException(&st, &e.m_value, &sp)) continue;
             VM_AbandonRun(&st);
+            VMExec_ReturnArguments(&st, argc, args, n);
             throw;
         }
     }
     VMExec_Finish(&st, sp, result);
-    if (argc > 0) memcpy(static_cast<void*>(args), st.arguments, static_cast<size_t>(argc) * 16);
+    VMExec_ReturnArguments(&st, argc, args, n);
     return true;
 }
 

@@ -43,11 +43,11 @@ struct VMState {
     VMCallFrame* frame = nullptr;    // the current call's frame
     ZBObjectBase* argumentsObject = nullptr;  // the run's arguments object (VMMethodCall; VM_ArgumentsObject)
     StackTraceNode traceNode{};      // this run in the stack trace
-    // The stack pointer at the start of the instruction at currentPc, and
-    // whether its handler has begun (its operands are then its own): where
-    // an error or exception leaves what the stack holds to be released.
+    // The stack pointer at the start of the instruction at currentPc: where
+    // an error or exception leaves what the stack holds to be released (its
+    // operands too: a handler that takes one into its own hands clears its
+    // place on the stack).
     uint8_t* sp = nullptr;
-    bool operandsTaken = false;
     bool returned = false;   // a ret or exit at depth 0 ended the code
     bool abandoned = false;  // an error ended the run: its stack is released and its calls popped
     // Releasing the stack on the way out: how far it has got (the stack

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/Array.h"
 #include "core/Code_Entry.h"
@@ -78,6 +79,23 @@ bool VMVars_ScopeTakesValues(const VMState* st, const VMVarRef& ref, int32_t sco
 {
     return ref.scope == scope && (!ref.dynamic || (VM_CurrentCheckFlags(st) & VM_CHECK_KNOWN_SCOPE) != 0);
 }
+
+// Values a handler took off the stack (their places cleared): released when
+// it is done with them, also when a script exception leaves it.
+class VMVars_Holding {
+public:
+    explicit VMVars_Holding(RValue* a, RValue* b = nullptr, RValue* c = nullptr) : m_values{a, b, c} {}
+    ~VMVars_Holding()
+    {
+        for (RValue* v : m_values)
+            if (v) RValue_Release(v);
+    }
+    VMVars_Holding(const VMVars_Holding&) = delete;
+    VMVars_Holding& operator=(const VMVars_Holding&) = delete;
+
+private:
+    RValue* m_values[3];
+};
 
 // An element write at an index past the interpreter's array limit is
 // refused as an index error (no allocation for it).
@@ -319,18 +337,21 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     if (ref.grow && VMVars_IndexTooLarge(ref.index)) {
         ok = false;
     } else if (VMVars_ScopeTakesValues(st, ref, -9)) {
+        // The target is taken off the stack (its place cleared) and released here.
         RValue target = VM_LoadValue(sp);
+        VM_StoreUndefined(sp);
+        VMVars_Holding hold(&target);
         bool reported = false;
         ZBObjectBase* o = VMVars_TargetObject(st, &target, &reported);
         if (o) ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
         else if (g_DebugIgnoreBadRefs || reported) RValue_InitUndefined(&out);
-        RValue_Release(&target);
         sp += 16;
     } else if (VMVars_ScopeTakesValues(st, ref, -10)) {
         RValue key = VM_LoadValue(sp), container = VM_LoadValue(sp + 16);
+        VM_StoreUndefined(sp);
+        VM_StoreUndefined(sp + 16);
+        VMVars_Holding hold(&key, &container);
         ok = VMVars_ReadComputed(st, &container, &key, &out);
-        RValue_Release(&key);
-        RValue_Release(&container);
         sp += 32;
     } else if (ref.scope == -13) {
         ok = VMVars_ReadClosure(st, ref.id, &out);
@@ -433,7 +454,20 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
     }
 }
 
-// Pop with first type int32 or variable: the value into the variable.
+// Clears the place of an element a handler took off the stack (its
+// reference is the handler's now).
+void VMVars_ClearElement(uint32_t type, uint8_t* p)
+{
+    if (type == VMT_VAR) {
+        VM_StoreUndefined(p);
+    } else if (type == VMT_STRING) {
+        RefString* none = nullptr;
+        memcpy(p, &none, sizeof(none));
+    }
+}
+
+// Pop with first type int32 or variable: the value into the variable. The
+// value, a target and a key are taken off the stack and released here.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
     if (uint8_t* fast = VM_PopFast(word, sp, next, st->locals)) return fast;
@@ -442,48 +476,56 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     RValue_InitUndefined(&value);
     uint8_t* p = sp;
     if (valueFirst) {
+        uint8_t* at = p;
         p = VMVars_TakeValue(VM_Type2(word), false, p, &value);
         if (p == nullptr) {
             VM_Error(st, "Pop :: Execution Engine");
             return sp;
         }
+        VMVars_ClearElement(VM_Type2(word), at);
     }
     VMVarRef ref;
     p = VMVars_DecodeRef(word, next, p, &ref);
-    // The target (and key) of -9 and -10, taken off the stack with their references.
+    // The target (and key) of -9 and -10.
     RValue targetValue, keyValue;
+    RValue_InitUndefined(&targetValue);
+    RValue_InitUndefined(&keyValue);
     RValue* target = nullptr;
     RValue* key = nullptr;
     const bool byTarget = VMVars_ScopeTakesValues(st, ref, -9), byKey = VMVars_ScopeTakesValues(st, ref, -10);
     if (byTarget) {
         targetValue = VM_LoadValue(p);
+        VM_StoreUndefined(p);
         target = &targetValue;
         p += 16;
     } else if (byKey) {
         keyValue = VM_LoadValue(p);
         targetValue = VM_LoadValue(p + 16);
+        VM_StoreUndefined(p);
+        VM_StoreUndefined(p + 16);
         key = &keyValue;
         target = &targetValue;
         p += 32;
     }
     if (!valueFirst) {
         uint32_t t2 = VM_Type2(word);
-        if (t2 == VMT_DELETE || t2 == VMT_UNDEFINED) {
-            RValue_InitUndefined(&value);
-        } else {
+        if (t2 != VMT_DELETE && t2 != VMT_UNDEFINED) {
+            uint8_t* at = p;
             p = VMVars_TakeValue(t2, true, p, &value);
             if (p == nullptr) {
+                RValue_Release(&targetValue);
+                RValue_Release(&keyValue);
                 VM_Error(st, "Pop :: Execution Engine");
                 return sp;
             }
+            VMVars_ClearElement(t2, at);
         }
     }
+    VMVars_Holding hold(&value, &targetValue, &keyValue);
     bool ok = true;
     const bool argumentNumber = ref.scope == -15 && ref.id == BuiltinGlobalsStart + 1;  // not an element index
     if (!argumentNumber && VMVars_IndexTooLarge(ref.index)) {
         ok = false;
-        if (target) RValue_Release(target);
-        if (key) RValue_Release(key);
     } else if (byTarget) {
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
@@ -495,7 +537,6 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
                          ref.id, ref.index);
         }
-        RValue_Release(target);
     } else if (byKey) {
         uint32_t k = KindOf(target);
         if (k == VALUE_ARRAY) {
@@ -513,12 +554,10 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             RValue name;
             RValue_InitUndefined(&name);
             JS_ToString(&name, key);
-            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", RValue_GetText(&name), ref.id,
-                         ref.index);
+            std::string text = RValue_GetText(&name) ? RValue_GetText(&name) : "";
             RValue_Release(&name);
+            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", text.c_str(), ref.id, ref.index);
         }
-        RValue_Release(key);
-        RValue_Release(target);
     } else if (ref.scope == -13) {
         ok = VMVars_WriteClosure(st, ref.id, &value);
     } else {
@@ -531,7 +570,6 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         }
     }
     if (!ok || g_ArrayErrorState.set) VMVars_ReportWrite(st, ref, ok);
-    RValue_Release(&value);
     return p;
 }
 

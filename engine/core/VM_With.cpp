@@ -119,7 +119,8 @@ VM_HANDLER(DoPushEnv)
     if (target == -9 && !(VM_CurrentCheckFlags(state) & VM_CHECK_KNOWN_SCOPE)) {
         none = true;
     } else if (target == -9) {
-        RValue v = VM_LoadValue(sp);
+        RValue v = VM_LoadValue(sp);  // taken: released here
+        VM_StoreUndefined(sp);
         uint32_t k = KindOf(&v);
         if (k == VALUE_UNDEFINED) {
             none = true;
@@ -129,6 +130,8 @@ VM_HANDLER(DoPushEnv)
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             target = VM_ValueToInt32(&v);
         } else {
+            RValue_Release(&v);
+            RValue_InitUndefined(&v);
             Error_Report("invalid with reference");
             none = true;
         }
