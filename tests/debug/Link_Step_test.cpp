@@ -521,6 +521,73 @@ TEST_F(LinkStepTest, WatchesSeeThePausedFrameAndFailSafely)
     EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_TRUNCATED), 1u);
 }
 
+// Watch code the verifier refuses, or that fails, reads "Unable to
+// evaluate" and leaves nothing behind (the sanitizer build's leak check):
+// the bare break word and the stack faults of the interpreter's fuzzing, a
+// string of the watch's own table left under an unknown break, and code
+// leaving a string under its result, which still reads as that result.
+TEST_F(LinkStepTest, WatchesTheVerifierRefusesOrThatFailReadUnableToEvaluate)
+{
+    auto words = [](std::initializer_list<uint32_t> ws) {
+        std::vector<uint8_t> b;
+        for (uint32_t w : ws) Put32(b, w);
+        return b;
+    };
+    std::vector<uint8_t> tableText;  // one text, pushed by the word before offset 4
+    Put32(tableText, 0);
+    Put32(tableText, 0);
+    Put32(tableText, 1);
+    PutString(tableText, "kept");
+    Put32(tableText, 1);
+    Put32(tableText, 4);
+    VMAsm stringThenBreak;
+    stringThenBreak.Raw(0).Raw(0).Break(-99).Ret();
+    VMAsm stringUnder;
+    stringUnder.Raw(0).Raw(0).PushImm(4).Conv(I, V).Ret();
+    VMAsm popzFirst;
+    popzFirst.PopZ(V).PushD(1).Conv(D, V).Ret();
+    struct Watch {
+        uint32_t id;
+        std::vector<uint8_t> payload;
+        double number;
+        std::string text;
+    };
+    const std::vector<Watch> watches = {
+        {1, CodePayload(words({0xFFFF0000u})), 0, "Unable to evaluate"},
+        {2, CodePayload(words({0x12060000u})), 0, "Unable to evaluate"},
+        {3, CodePayload(words({0x05FF0030u})), 0, "Unable to evaluate"},
+        {4, CodePayload(popzFirst.Bytes()), 0, "Unable to evaluate"},
+        {5, CodePayload(stringThenBreak.Bytes(), tableText), 0, "Unable to evaluate"},
+        {6, CodePayload(stringUnder.Bytes(), tableText), 4, ""},
+    };
+    std::vector<uint8_t> request;
+    Put32(request, static_cast<uint32_t>(watches.size()));
+    for (const Watch& w : watches) {
+        Put32(request, w.id);
+        request.insert(request.end(), w.payload.begin(), w.payload.end());
+    }
+    client->Send(Request(3));
+    ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+    const std::vector<uint8_t> reply = client->Ask(10, request);
+    Cursor cur{reply};
+    EXPECT_EQ(cur.U32(), 10u);
+    ASSERT_EQ(cur.U32(), watches.size());
+    for (const Watch& w : watches) {
+        SCOPED_TRACE(w.id);
+        EXPECT_EQ(cur.U32(), w.id);
+        const Value v = ReadValue(cur);
+        if (w.text.empty()) {
+            EXPECT_TRUE(v.kind == 0 || v.kind == 7) << v.kind;
+            EXPECT_EQ(v.number, w.number);
+        } else {
+            EXPECT_EQ(v.kind, 1u);
+            EXPECT_EQ(v.text, w.text);
+        }
+    }
+    EXPECT_EQ(cur.Left(), 0u);
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
 TEST_F(LinkStepTest, PauseDuringALongRunStopsInsideTheCode)
 {
     // Loops until self's flag is set; the debugger pauses it, then sets the
