@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/VM_Exec.h"
+#include "core/VM_Refs.h"
 #include "core/VM_Stack.h"
 #include "core/ZBObjectBase.h"
 
@@ -29,12 +30,20 @@ uint8_t* VMBreak_PushInt(uint8_t* sp, int32_t v)
 
 void VMBreak_ReportIndex()
 {
-    if (g_ArrayErrorState.set)
-        Error_Report("Variable Index [%d] out of range [%d]", g_ArrayErrorState.index, g_ArrayErrorState.length);
+    if (!g_ArrayErrorState.set) return;
+    g_ArrayErrorState.set = false;  // reported: a caught error leaves no stale state behind
+    Error_Report("Variable Index [%d] out of range [%d]", g_ArrayErrorState.index, g_ArrayErrorState.length);
 }
 
-// The array a value names: the value itself, or the variable a ptr value points at.
-RValue* VMBreak_ArrayHolder(RValue* v) { return KindOf(v) == VALUE_PTR && v->ptr ? static_cast<RValue*>(v->ptr) : v; }
+// The array a value names: the value itself, or the element an element
+// reference of this run points at (found again through its array; any other
+// pointer value is no array).
+RValue* VMBreak_ArrayHolder(RValue* v)
+{
+    if (KindOf(v) != VALUE_PTR) return v;
+    RValue* element = VM_ElementOfRef(v->ptr);
+    return element ? element : v;
+}
 
 uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
 {
@@ -55,7 +64,8 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
 {
     int32_t index = VM_ReadInt32(sp);
     RValue ref = VM_LoadValue(sp + 4), value = VM_LoadValue(sp + 20);
-    if (KindOf(&ref) != VALUE_PTR || ref.ptr == nullptr) {
+    RValue* holder = KindOf(&ref) == VALUE_PTR ? VM_ElementOfRef(ref.ptr) : nullptr;
+    if (holder == nullptr) {
         Error_Report("Array setup incorrect");
     } else if (index >= VM_ARRAY_INDEX_LIMIT) {
         Error_Report("Variable Index [%d] out of range [%d]", index, VM_ARRAY_INDEX_LIMIT);
@@ -63,7 +73,7 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
         g_ArrayErrorState.set = false;
         bool pushed = g_LastWrittenArray != nullptr;
         if (pushed) GC_PushContainer(g_LastWrittenArray);
-        Array_SetValue(static_cast<RValue*>(ref.ptr), &value, st->self, index);
+        Array_SetValue(holder, &value, st->self, index);
         if (pushed) GC_PopContainers(1);
         g_LastWrittenArray = nullptr;
     }
@@ -73,7 +83,7 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
     return sp + 36;
 }
 
-uint8_t* VMBreak_PushAc(uint8_t* sp)
+uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
 {
     int32_t index = VM_ReadInt32(sp);
     uint8_t* at = sp + 4;
@@ -104,6 +114,7 @@ uint8_t* VMBreak_PushAc(uint8_t* sp)
     if (KindOf(&slot) != VALUE_PTR) RValue_Release(&slot);
     RValue_InitPtr(&slot, element);
     VM_StoreValue(at, slot);
+    VM_NoteElementRef(st, element, outer, index);
     g_LastWrittenArray = outer;
     return sp + 4;
 }
@@ -167,7 +178,7 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool f
     }
     case -2: return VMBreak_PushAf(sp, st);
     case -3: return VMBreak_PopAf(sp, st);
-    case -4: return VMBreak_PushAc(sp);
+    case -4: return VMBreak_PushAc(sp, st);
     case -5: {
         int64_t owner = VM_ReadInt32(sp);
         g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(static_cast<intptr_t>(owner));

@@ -21,6 +21,7 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
 #include "core/VM_Stack.h"
 #include "core/VM_Try.h"
 #include "core/VM_Verify.h"
@@ -577,7 +578,8 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     CInstance* self = st->self;
     uint32_t sk = KindOf(selfValue);
     if (sk == VALUE_STRUCT || sk == VALUE_PTR) {
-        self = static_cast<CInstance*>(selfValue->ptr);
+        // A pointer only when it names a live object (else the current self).
+        if (ZBObjectBase* o = VM_ObjectOfValue(selfValue)) self = reinterpret_cast<CInstance*>(o);
     } else if (sk != VALUE_UNDEFINED && sk != VALUE_UNSET) {
         ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_ValueToInt32(selfValue));
         if (o) self = reinterpret_cast<CInstance*>(o);

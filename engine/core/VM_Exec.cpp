@@ -16,6 +16,7 @@
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
 #include "core/VM_Try.h"
 #include "core/VM_Verify.h"
 #include "core/ZBObjectBase.h"
@@ -693,6 +694,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             if (st->outer) st->outer->inner = nullptr;
             g_pVMCurrent = st->outer;
             StackTrace_Pop(&st->traceNode);
+            VM_ForgetElementRefs(st);
             MemoryManager::Free(st->stackBlock);
         }
     } unlink{&st};

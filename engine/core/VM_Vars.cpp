@@ -18,6 +18,7 @@
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
 #include "core/VM_Stack.h"
 #include "core/VM_Verify.h"
 #include "core/Variable.h"
@@ -123,7 +124,7 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     *reported = false;
     switch (KindOf(target)) {
     case VALUE_STRUCT:
-    case VALUE_PTR: return static_cast<ZBObjectBase*>(target->ptr);
+    case VALUE_PTR: return VM_ObjectOfValue(target);  // a pointer only when it names a live object
     case VALUE_UNDEFINED:
     case VALUE_UNSET: return nullptr;
     default: break;
@@ -305,7 +306,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     }
     ZBObjectBase* o = nullptr;
     if (k == VALUE_STRUCT || k == VALUE_PTR) {
-        o = static_cast<ZBObjectBase*>(container->ptr);
+        o = VM_ObjectOfValue(container);
     } else {
         int32_t id = VM_ValueToInt32(container);
         o = Instance_FirstOfTarget(st->self, st->other, id);
@@ -358,6 +359,12 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     } else {
         ok = VMVars_Read(st, ref, &out);
     }
+    // An element reference read for writing: noted, so that the array
+    // instructions follow it (found again through its array).
+    if (ref.forWrite && KindOf(&out) == VALUE_PTR && g_LastWrittenArray && g_LastWrittenArray->m_array &&
+        ref.index >= 0 && ref.index < g_LastWrittenArray->m_array->length &&
+        out.ptr == &g_LastWrittenArray->m_array->items[ref.index])
+        VM_NoteElementRef(st, out.ptr, g_LastWrittenArray, ref.index);
     if (ref.scope != -14) VMVars_ReportRead(st, ref, ok, &out);
     GC_PopContainers(1);
     sp -= 16;
@@ -529,7 +536,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     } else if (byTarget) {
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
-            if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
+            if (ZBObjectBase* o = VM_ObjectOfValue(target)) ok = Variable_SetValue(o, ref.id, ref.index, &value);
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
         } else if (!g_DebugIgnoreBadRefs) {
@@ -542,13 +549,13 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         if (k == VALUE_ARRAY) {
             const int32_t index = VM_ValueToInt32(key);
             if (!VMVars_IndexTooLarge(index)) Array_SetValue(target, &value, st->self, index);
-        } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && target->ptr) {
+        } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && VM_ObjectOfValue(target)) {
             RValue name;
             RValue_InitUndefined(&name);
             if (JS_ToString(&name, key) == JS_STATUS_FAILED)
                 Error_Report("could not convert array-style access key to a string");
             else
-                JS_PutProperty(static_cast<ZBObjectBase*>(target->ptr), RValue_GetText(&name), &value, false);
+                JS_PutProperty(VM_ObjectOfValue(target), RValue_GetText(&name), &value, false);
             RValue_Release(&name);
         } else if (!g_DebugIgnoreBadRefs) {
             RValue name;

@@ -7,6 +7,7 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
 #include "core/VM_Stack.h"
 #include "core/VM_Verify.h"
 #include "core/Variable.h"
@@ -125,7 +126,7 @@ VM_HANDLER(DoPushEnv)
         if (k == VALUE_UNDEFINED) {
             none = true;
         } else if (k == VALUE_STRUCT || k == VALUE_PTR) {
-            single = static_cast<ZBObjectBase*>(v.ptr);
+            single = VM_ObjectOfValue(&v);  // a pointer only when it names a live object
             none = single == nullptr;
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             target = VM_ValueToInt32(&v);

@@ -293,6 +293,47 @@ TEST_F(VMVerifyTest, AScopeFromTheStackTakesValuesOnlyWhenProved)
     EXPECT_EQ(got.find("VMBuffer"), std::string::npos) << got;
 }
 
+// Pointer values are followed only where they are known: an element
+// reference found again through its array after the array moved, and a
+// pointer that names no live object (an element reference, or any address)
+// neither read nor written as an object.
+TEST_F(VMVerifyTest, PointerValuesAreFollowedOnlyWhereKnown)
+{
+    const int32_t local = 100000, member = Code_Variable_Lookup("vm_verify_member");
+    const uint32_t element = (static_cast<uint32_t>(local) & 0x7FFFFFF) | 0x20000000u;  // local[index]
+    auto moved = [&](VMAsm& a) {
+        // local[0] = 1; a reference to local[0] for writing (it becomes an
+        // array of its own); local[5000] = 2 moves local's elements.
+        a.PushD(1).PushI(0).PopVar(-7, local, D, element);
+        a.PushI(0).PushVar(-7, local, element | 0x10000000u);
+        a.PushD(2).PushI(5000).PopVar(-7, local, D, element);
+    };
+    VMAsm read;  // the moved reference's element 0: an empty array
+    moved(read);
+    read.PushI(0).Break(-2).Ret();
+    EXPECT_EQ(Run(read), "!Variable Index [0] out of range [0]");
+    VMAsm store;  // local[0][3] = 7 through the moved reference, then read back
+    store.PushD(1).PushI(0).PopVar(-7, local, D, element);
+    store.PushD(7).Conv(D, V).PushI(0).PushVar(-7, local, element | 0x10000000u);
+    store.PushD(2).PushI(5000).PopVar(-7, local, D, element);
+    store.PushI(3).Break(-3);
+    store.PushI(0).PushVar(-7, local, element).PushI(3).Break(-2).Ret();
+    EXPECT_EQ(Run(store), "d:7");
+    VMAsm asObject;  // the reference as the object of a member read
+    asObject.PushD(1).PushI(0).PopVar(-7, local, D, element);
+    asObject.PushI(0).PushVar(-7, local, element | 0x10000000u).PushVar(-9, member).Ret();
+    EXPECT_EQ(Run(asObject).rfind("!Variable ", 0), 0u);
+    // Any address as a pointer value: no object, no array.
+    RValue args[1];
+    RValue_InitPtr(&args[0], reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234)));
+    VMAsm anyObject;
+    anyObject.PushVar(-15, VerifyArg(0)).PushVar(-9, member).Ret();
+    EXPECT_EQ(Run(anyObject, 1, args).rfind("!Variable ", 0), 0u);
+    VMAsm anyArray;
+    anyArray.PushD(5).Conv(D, V).PushVar(-15, VerifyArg(0)).PushI(2).Break(-3).PushImm(0).Conv(I, V).Ret();
+    EXPECT_EQ(Run(anyArray, 1, args), "!Array setup incorrect");
+}
+
 // Values above 4-byte elements (4 bytes off their alignment) run as they do
 // aligned, through every kind of instruction that reads or writes a whole
 // value: under the sanitizer build a misaligned access ends the test.
