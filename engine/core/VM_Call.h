@@ -80,7 +80,8 @@ void VM_FreeLocals(VMState* st);
 // goes on (its byte offset and instruction number); locals: the callee's
 // locals (null: made on first use); callSelf: the callee's self (null: the
 // caller's).
-inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code, const char* name,
+// (Always inlined: the fast loop's calls and returns run through these.)
+[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code, const char* name,
                              VMBuffer* buffer, int32_t argc, uint8_t* sp, ZBObjectBase* locals, CInstance* callSelf)
 {
     uint8_t* top = VM_StackTop(st);
@@ -128,7 +129,7 @@ inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex,
 // Returns from the current call (the base frame of a run restores nothing):
 // the caller's state back, the callee's locals (when the call made them) and
 // arguments released. Gives the address past the frame and the arguments.
-inline uint8_t* VM_LeaveCall(VMState* st)
+[[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMState* st)
 {
     VMCallFrame* f = st->frame;
     if (f == nullptr || f->marker != VM_FRAME_MARKER) VM_CorruptFrame();

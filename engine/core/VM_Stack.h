@@ -46,10 +46,17 @@ inline void VM_StoreUndefined(uint8_t* p)
     VM_StoreValue(p, v);
 }
 
-// A counted copy of from (a value anywhere) as the element at to.
+// A counted copy of from (a value anywhere) as the element at to, as
+// RValue_CopyConstruct makes it, stored in two halves (a value built whole
+// and then copied would wait for its parts to reach memory).
 inline void VM_StoreCopy(uint8_t* to, const RValue* from)
 {
-    RValue copy;
-    RValue_CopyConstruct(&copy, from);
-    VM_StoreValue(to, copy);
+    const uint32_t kind = from->kind;
+    const uint32_t flags = from->flags & ~RVALUE_FLAG_OWNED;  // a copy never owns the pointee
+    uint64_t bits;
+    if (RValue_NeedsRelease(from)) RValue_CopyPayload(&bits, from);
+    else bits = from->bits;
+    const uint64_t high = static_cast<uint64_t>(kind) << 32 | flags;
+    memcpy(to, &bits, 8);
+    memcpy(to + 8, &high, 8);
 }
