@@ -138,12 +138,7 @@ VM_HANDLER(DoConv)
     // place on the stack cleared first: the string is this handler's).
     auto releaseSource = [&](const char* target) {
         if (t != VMT_STRING) return;
-        if (from == VMT_VAR) {
-            VM_StoreUndefined(sp);
-        } else {
-            RefString* none = nullptr;
-            memcpy(sp, &none, sizeof(none));
-        }
+        VM_ClearTaken(from, sp);
         std::string text = VM_StringText(src.s);
         if (src.s) RefString_Release(src.s);
         if (failed) Error_Report("unable to convert string \"%s\" to %s", text.c_str(), target);

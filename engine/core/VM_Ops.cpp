@@ -406,18 +406,6 @@ bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinO
     return done;
 }
 
-// Clears the stack place of a string operand the handler took (the string
-// is the handler's to release now).
-void VMOps_Take(uint32_t type, uint8_t* p)
-{
-    if (type == VMT_VAR) {
-        VM_StoreUndefined(p);
-    } else if (type == VMT_STRING) {
-        RefString* none = nullptr;
-        memcpy(p, &none, sizeof(none));
-    }
-}
-
 // The strings of a typed operator's operands, taken off the stack: released
 // by the operator, or here when a script exception leaves it first.
 struct VMOps_Strings {
@@ -437,9 +425,9 @@ uint8_t* VMOps_Typed(uint32_t word, uint8_t* sp, VMState* st, VMBinOp op)
     VMOperand b, a;
     VMOps_Strings taken{{&b, &a}};
     int32_t rsize = VMOps_Read(&b, rt, sp, st, op, 1);
-    if (b.kind == OPK_S) VMOps_Take(rt, sp);
+    if (b.kind == OPK_S) VM_ClearTaken(rt, sp);
     int32_t lsize = VMOps_Read(&a, lt, sp + rsize, st, op, 2);
-    if (a.kind == OPK_S) VMOps_Take(lt, sp + rsize);
+    if (a.kind == OPK_S) VM_ClearTaken(lt, sp + rsize);
     if (op != OP_ADD && op != OP_MUL) {
         if (b.kind == OPK_S) VMOps_StringToDouble(&b, st, op, 1, rt == VMT_VAR);
         if (a.kind == OPK_S) VMOps_StringToDouble(&a, st, op, 2, lt == VMT_VAR);
@@ -728,7 +716,7 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
     case VMT_STRING: {
         RefString* s;
         memcpy(&s, sp, 8);
-        VMOps_Take(VMT_STRING, sp);
+        VM_ClearTaken(VMT_STRING, sp);
         RValue v;
         RValue_InitReal(&v, VMOps_UnaryString(s, st, neg));
         sp -= 8;
@@ -743,7 +731,7 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
         else if (kind == VALUE_INT32) v->v32 = neg ? static_cast<int32_t>(0u - static_cast<uint32_t>(v->v32)) : ~v->v32;
         else if (kind == VALUE_INT64) v->v64 = neg ? static_cast<int64_t>(0ull - static_cast<uint64_t>(v->v64)) : ~v->v64;
         else if (kind == VALUE_STRING) {
-            VMOps_Take(VMT_VAR, sp);
+            VM_ClearTaken(VMT_VAR, sp);
             double d = VMOps_UnaryString(v->pRefString, st, neg);
             RValue_InitReal(v, d);
         } else if (neg) {

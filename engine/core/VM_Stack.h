@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/RValue.h"
+#include "core/VM_Word.h"
 
 inline RValue VM_LoadValue(const uint8_t* p)
 {
@@ -44,6 +45,18 @@ inline void VM_StoreUndefined(uint8_t* p)
     v.flags = 0;
     v.kind = VALUE_UNDEFINED;
     VM_StoreValue(p, v);
+}
+
+// Clears the place of a value or string element a handler took off the stack
+// (its reference is the handler's to release now); other types hold none.
+inline void VM_ClearTaken(uint32_t type, uint8_t* p)
+{
+    if (type == VMT_VAR) {
+        VM_StoreUndefined(p);
+    } else if (type == VMT_STRING) {
+        RefString* none = nullptr;
+        memcpy(p, &none, sizeof(none));
+    }
 }
 
 // A counted copy of from (a value anywhere) as the element at to, as

@@ -461,18 +461,6 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
     }
 }
 
-// Clears the place of an element a handler took off the stack (its
-// reference is the handler's now).
-void VMVars_ClearElement(uint32_t type, uint8_t* p)
-{
-    if (type == VMT_VAR) {
-        VM_StoreUndefined(p);
-    } else if (type == VMT_STRING) {
-        RefString* none = nullptr;
-        memcpy(p, &none, sizeof(none));
-    }
-}
-
 // Pop with first type int32 or variable: the value into the variable. The
 // value, a target and a key are taken off the stack and released here.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
@@ -489,7 +477,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             VM_Error(st, "Pop :: Execution Engine");
             return sp;
         }
-        VMVars_ClearElement(VM_Type2(word), at);
+        VM_ClearTaken(VM_Type2(word), at);
     }
     VMVarRef ref;
     p = VMVars_DecodeRef(word, next, p, &ref);
@@ -525,7 +513,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
                 VM_Error(st, "Pop :: Execution Engine");
                 return sp;
             }
-            VMVars_ClearElement(t2, at);
+            VM_ClearTaken(t2, at);
         }
     }
     VMVars_Holding hold(&value, &targetValue, &keyValue);

@@ -71,6 +71,19 @@ struct VMVerifyTest : ValueTest {
         Exception_Reset();
         RValue_Release(&selfValue);
     }
+    // The try block and throw built-ins, entered for the test.
+    int32_t hook = -1, unhook = -1, thrower = -1, finish = -1;
+    void AddTryBuiltins()
+    {
+        Function_Add("@@try_hook@@", VM_TryHook, 2);
+        Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
+        Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
+        Function_Add("@@finish_catch@@", F_FinishCatch, 0);
+        Function_Find("@@try_hook@@", &hook);
+        Function_Find("@@try_unhook@@", &unhook);
+        Function_Find("@@throw@@", &thrower);
+        Function_Find("@@finish_catch@@", &finish);
+    }
     void SetScript(VMAsm& a, int32_t argCount)
     {
         script.bytes = a.Bytes();
@@ -255,9 +268,7 @@ TEST_F(VMVerifyTest, RefusedAndProvedForms)
          "runs: d:5"},
         {"a try hook with offsets from a local",
          [&](VMAsm& a) {
-             int32_t hook = -1;
-             Function_Add("@@try_hook@@", VM_TryHook, 2);
-             Function_Find("@@try_hook@@", &hook);
+             AddTryBuiltins();
              a.PushD(-1).Conv(D, V).PushVar(-7, local).Call(hook, 2).PopZ(V).PushImm(0).Conv(I, V).Ret();
          },
          "VMBuffer: bad bytecode at offset 24: try block offsets"},
@@ -340,21 +351,14 @@ TEST_F(VMVerifyTest, PointerValuesAreFollowedOnlyWhereKnown)
 TEST_F(VMVerifyTest, ValuesAboveFourByteElementsRunAsAligned)
 {
     const int32_t local = 100001;
-    int32_t sum = -1, hook = -1, unhook = -1, thrower = -1, finish = -1;
+    int32_t sum = -1;
     Function_Add("vm_verify_sum", [](RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args) {
         double total = 0;
         for (int32_t i = 0; i < argc; i++) total += RValue_AsReal(&args[i]);
         RValue_InitReal(&result, total);
     }, -1);
-    Function_Add("@@try_hook@@", VM_TryHook, 2);
-    Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
-    Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
-    Function_Add("@@finish_catch@@", F_FinishCatch, 0);
     Function_Find("vm_verify_sum", &sum);
-    Function_Find("@@try_hook@@", &hook);
-    Function_Find("@@try_unhook@@", &unhook);
-    Function_Find("@@throw@@", &thrower);
-    Function_Find("@@finish_catch@@", &finish);
+    AddTryBuiltins();
     VMAsm callee;  // callee(a, b): a * b, through a local
     callee.PushVar(-15, VerifyArg(0)).PushVar(-15, VerifyArg(1)).Bin(kVerifyMul, V, V).PopVar(-7, local, V);
     callee.PushVar(-7, local).RetOf(V);
@@ -427,15 +431,7 @@ TEST_F(VMVerifyTest, ValuesAboveFourByteElementsRunAsAligned)
 // error and a throw that nothing in the run catches, and a caught throw.
 TEST_F(VMVerifyTest, TheStackIsReleasedOnEveryWayOut)
 {
-    int32_t hook = -1, unhook = -1, thrower = -1, finish = -1;
-    Function_Add("@@try_hook@@", VM_TryHook, 2);
-    Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
-    Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
-    Function_Add("@@finish_catch@@", F_FinishCatch, 0);
-    Function_Find("@@try_hook@@", &hook);
-    Function_Find("@@try_unhook@@", &unhook);
-    Function_Find("@@throw@@", &thrower);
-    Function_Find("@@finish_catch@@", &finish);
+    AddTryBuiltins();
     struct Case {
         const char* what;
         std::function<void(VMAsm&)> callee;  // empty: no script

@@ -546,25 +546,22 @@ TEST_F(LinkStepTest, WatchesTheVerifierRefusesOrThatFailReadUnableToEvaluate)
     stringUnder.Raw(0).Raw(0).PushImm(4).Conv(I, V).Ret();
     VMAsm popzFirst;
     popzFirst.PopZ(V).PushD(1).Conv(D, V).Ret();
-    struct Watch {
-        uint32_t id;
-        std::vector<uint8_t> payload;
-        double number;
-        std::string text;
-    };
-    const std::vector<Watch> watches = {
-        {1, CodePayload(words({0xFFFF0000u})), 0, "Unable to evaluate"},
-        {2, CodePayload(words({0x12060000u})), 0, "Unable to evaluate"},
-        {3, CodePayload(words({0x05FF0030u})), 0, "Unable to evaluate"},
-        {4, CodePayload(popzFirst.Bytes()), 0, "Unable to evaluate"},
-        {5, CodePayload(stringThenBreak.Bytes(), tableText), 0, "Unable to evaluate"},
-        {6, CodePayload(stringUnder.Bytes(), tableText), 4, ""},
+    // Each watch: its payload and what its value reads as.
+    const std::vector<std::pair<std::vector<uint8_t>, std::string>> watches = {
+        {CodePayload(words({0xFFFF0000u})), "Unable to evaluate"},
+        {CodePayload(words({0x12060000u})), "Unable to evaluate"},
+        {CodePayload(words({0x05FF0030u})), "Unable to evaluate"},
+        {CodePayload(popzFirst.Bytes()), "Unable to evaluate"},
+        {CodePayload(stringThenBreak.Bytes(), tableText), "Unable to evaluate"},
+        {CodePayload(stringUnder.Bytes(), tableText), "4"},
     };
     std::vector<uint8_t> request;
     Put32(request, static_cast<uint32_t>(watches.size()));
-    for (const Watch& w : watches) {
-        Put32(request, w.id);
-        request.insert(request.end(), w.payload.begin(), w.payload.end());
+    std::vector<std::string> expected, got;
+    for (size_t i = 0; i < watches.size(); ++i) {
+        Put32(request, static_cast<uint32_t>(i));
+        request.insert(request.end(), watches[i].first.begin(), watches[i].first.end());
+        expected.push_back(std::to_string(i) + " " + watches[i].second);
     }
     client->Send(Request(3));
     ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
@@ -572,18 +569,12 @@ TEST_F(LinkStepTest, WatchesTheVerifierRefusesOrThatFailReadUnableToEvaluate)
     Cursor cur{reply};
     EXPECT_EQ(cur.U32(), 10u);
     ASSERT_EQ(cur.U32(), watches.size());
-    for (const Watch& w : watches) {
-        SCOPED_TRACE(w.id);
-        EXPECT_EQ(cur.U32(), w.id);
+    while (got.size() < watches.size() && cur.Left() > 0) {
+        const uint32_t id = cur.U32();
         const Value v = ReadValue(cur);
-        if (w.text.empty()) {
-            EXPECT_TRUE(v.kind == 0 || v.kind == 7) << v.kind;
-            EXPECT_EQ(v.number, w.number);
-        } else {
-            EXPECT_EQ(v.kind, 1u);
-            EXPECT_EQ(v.text, w.text);
-        }
+        got.push_back(std::to_string(id) + " " + (v.kind == 1 ? v.text : std::to_string(static_cast<int>(v.number))));
     }
+    EXPECT_EQ(got, expected);
     EXPECT_EQ(cur.Left(), 0u);
     EXPECT_TRUE(Debug_IsConnected());
 }

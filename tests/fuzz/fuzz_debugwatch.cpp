@@ -14,30 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInterpreter.h"
 #include "VMAsm.h"
-#include "core/Code_Function.h"
-#include "core/Code_Variable.h"
 #include "core/Exception.h"
-#include "core/GC.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_LinkState.h"
 #include "debug/Debug_LinkTypes.h"
 #include "net/Net_Socket.h"
-#include "platform/Console.h"
-#include "runner/Run_Startup.h"
 
 namespace {
-
-struct FuzzWatchQuiet : tagIConsole {
-    void Output(const char*, ...) override {}
-};
-
-// The value built-ins a watch may call by row (as fuzz_vmbuffer's).
-const char* const kFuzzWatchBuiltins[] = {
-    "@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@", "@@finish_finally@@", "@@NewTXSObject@@",
-    "@@NewTXSArray@@", "@@typeof@@", "method", "is_string", "is_real", "string", "real", "abs", "min", "max",
-    "string_length", "array_length", "variable_struct_get", "variable_struct_set", "debug_get_callstack",
-};
 
 void FuzzWatch_Put32(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -59,18 +44,8 @@ uint32_t FuzzWatch_Get32(const std::vector<uint8_t>& in, size_t at)
 }
 
 struct FuzzWatchWorld {
-    FuzzWatchQuiet quiet;
-    FuzzWatchWorld()
-    {
-        g_pErrorConsole = &quiet;
-        g_pReleaseConsole = &quiet;
-        g_pDebugConsole = &quiet;
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        Run_AttachBuiltins();
-        Function_AddNames(kFuzzWatchBuiltins,
-                          static_cast<int32_t>(sizeof(kFuzzWatchBuiltins) / sizeof(kFuzzWatchBuiltins[0])));
-        GC_CreateGlobalRoots(16, false);
-    }
+    FuzzInterpreterQuiet quiet;
+    FuzzWatchWorld() { FuzzInterpreter_Start(&quiet); }
 };
 
 std::vector<uint8_t> FuzzWatch_Seed(int which)

@@ -15,40 +15,19 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzInterpreter.h"
 #include "VMAsm.h"
 #include "core/Code_Entry.h"
-#include "core/Code_Function.h"
-#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/Exception.h"
-#include "core/GC.h"
 #include "core/Struct.h"
 #include "core/VM_Breakpoints.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
 #include "core/Variable_BuiltIn.h"
-#include "platform/Console.h"
-#include "runner/Run_Startup.h"
 
 namespace {
-
-struct FuzzVMQuiet : tagIConsole {
-    void Output(const char*, ...) override {}
-};
-
-// Built-ins the fuzzed code may call by row: the try block, throw, struct,
-// array and type built-ins the interpreter's code uses, and value built-ins
-// over numbers and texts (none that makes a pointer, opens a file or holds
-// memory by an argument's size).
-const char* const kFuzzVMBuiltins[] = {
-    "@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@", "@@finish_finally@@", "@@NewTXSObject@@",
-    "@@NewTXSArray@@", "@@typeof@@", "@@This@@", "@@Other@@", "@@instanceof@@", "method", "method_get_self",
-    "is_string", "is_real", "is_array", "is_struct", "is_method", "is_undefined", "string", "real", "bool",
-    "int64", "abs", "floor", "sign", "min", "max", "string_length", "string_char_at", "string_upper",
-    "array_length", "array_equals", "variable_struct_get", "variable_struct_set", "variable_struct_exists",
-    "debug_get_callstack", "typeof", "instanceof",
-};
 
 constexpr int32_t kFuzzInstructions = 20000;  // the checking loop's cap
 constexpr uint32_t kFuzzBranches = 256;       // the fast loop's: branches before its first pump
@@ -72,18 +51,12 @@ void FuzzVM_Count(VMState*, uint32_t)
 bool FuzzVM_Pump() { FuzzVM_Stop(); }
 
 struct FuzzVMWorld {
-    FuzzVMQuiet quiet;
+    FuzzInterpreterQuiet quiet;
     RValue self{};
     std::unique_ptr<CCode> script;
     FuzzVMWorld()
     {
-        g_pErrorConsole = &quiet;
-        g_pReleaseConsole = &quiet;
-        g_pDebugConsole = &quiet;
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        Run_AttachBuiltins();
-        Function_AddNames(kFuzzVMBuiltins, static_cast<int32_t>(sizeof(kFuzzVMBuiltins) / sizeof(kFuzzVMBuiltins[0])));
-        GC_CreateGlobalRoots(16, false);
+        FuzzInterpreter_Start(&quiet);
         JS_NewObject(&self);
         GC_AddRoot(self.pObj);
         script = std::make_unique<CCode>(0x3FFFFFF0, 0);
