@@ -6,8 +6,9 @@
 // built-ins and a few value built-ins are registered, and script 0 is the
 // input itself (calls, recursion, frames). Instructions are capped: the
 // checking loop counts them, the fast loop its branches. Any input is
-// refused with its bad bytecode line, or runs to its end or to an error;
-// the collector then takes what it made.
+// refused with its bad bytecode line, or runs to its end or to an error
+// (the checking loop's stack test failing is a finding: a handler left other
+// than the verifier proved); the collector then takes what it made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/ZBObjectBase.h"
 
 namespace {
 
@@ -87,7 +89,14 @@ void FuzzVM_Run(FuzzVMWorld& w, VMBuffer& buffer, bool checking, bool suppressed
     auto* self = reinterpret_cast<CInstance*>(w.self.pObj);
     try {
         VM_ExecuteBuffer(&buffer, "fuzzed", self, self, &result, 2, args);
-    } catch (const ZBTXSException&) {
+    } catch (const ZBTXSException& e) {
+        // The checking loop's stack test failing means a handler left other
+        // than the verifier proved: a finding, not an ordinary error.
+        const RValue* message = KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj
+                                    ? e.m_value.pObj->FindValue("message")
+                                    : nullptr;
+        const char* text = message && KindOf(message) == VALUE_STRING ? RValue_GetText(message) : nullptr;
+        if (text && strncmp(text, "Stack check failed", 18) == 0) abort();
     }
     RValue_Release(&result);
     RValue_Release(&args[0]);
