@@ -413,7 +413,17 @@ VM_HANDLER(VM_CallBuiltinById)
     {
         VMCallArgs args(state, sp, argc);
         try {
-            row->fn(result, state->self, state->other, argc, args.Values());
+            if (argc < row->argc) [[unlikely]] {
+                // Fewer arguments than the row declares (it would read past
+                // them): the checked call, as compiled code makes it, reports
+                // the count or gives a row that checks its own the missing
+                // ones as undefined.
+                std::vector<RValue*> pointers(static_cast<size_t>(argc));
+                for (int32_t i = 0; i < argc; i++) pointers[static_cast<size_t>(i)] = &args.Values()[i];
+                Builtin_CallChecked(state->self, state->other, result, argc, id, pointers.data());
+            } else {
+                row->fn(result, state->self, state->other, argc, args.Values());
+            }
         } catch (const ZBTXSException&) {
             VMCall_DropOnThrow(args, sp, argc, &result);
             throw;

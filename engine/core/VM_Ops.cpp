@@ -36,10 +36,6 @@ struct VMOperand {
 
 enum VMBinOp { OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_REM, OP_MOD, OP_AND, OP_OR, OP_XOR, OP_SHL, OP_SHR };
 
-// The longest text concatenation and repetition make: past it they raise an
-// error (code from outside the build could otherwise ask for any amount of
-// memory, or a length past what a string records).
-constexpr size_t VMOps_TextLimit = size_t{64} << 20;
 
 struct VMBinInfo {
     const char* name;
@@ -371,7 +367,7 @@ bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinO
     bool done = true;
     if (op == OP_ADD && lk == OPK_S) {
         size_t n1 = strlen(VM_StringText(a.s)), n2 = strlen(right);
-        if (n1 + n2 > VMOps_TextLimit) return VMOps_TextTooLong(st, a, b, op);
+        if (n1 + n2 > VM_TEXT_LIMIT) return VMOps_TextTooLong(st, a, b, op);
         char* text = static_cast<char*>(MEM_ALLOC(n1 + n2 + 1));
         memcpy(text, VM_StringText(a.s), n1);
         memcpy(text + n1, right, n2 + 1);
@@ -391,7 +387,7 @@ bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinO
         int64_t count = lk == OPK_D ? VM_Trunc32(a.d) : a.l;
         size_t n = strlen(right);
         if (count < 0) count = 0;
-        if (n > 0 && static_cast<size_t>(count) > VMOps_TextLimit / n) return VMOps_TextTooLong(st, a, b, op);
+        if (n > 0 && static_cast<size_t>(count) > VM_TEXT_LIMIT / n) return VMOps_TextTooLong(st, a, b, op);
         size_t total = n * static_cast<size_t>(count);
         char* text = static_cast<char*>(MEM_ALLOC(total + 1));
         for (int64_t i = 0; i < count; i++) memcpy(text + static_cast<size_t>(i) * n, right, n);
@@ -533,7 +529,7 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
                 if (JS_ToString(&x, &pl) == JS_STATUS_DONE && JS_ToString(&y, &pr) == JS_STATUS_DONE) {
                     const char* l = RValue_GetText(&x);
                     const char* r = RValue_GetText(&y);
-                    if ((l ? strlen(l) : 0) + (r ? strlen(r) : 0) > VMOps_TextLimit) {
+                    if ((l ? strlen(l) : 0) + (r ? strlen(r) : 0) > VM_TEXT_LIMIT) {
                         tooLong = true;  // raised once the operands are released
                     } else {
                         RValue_InitStringOwned(&out, String_Concat(l, r));

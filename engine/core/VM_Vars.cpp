@@ -919,6 +919,19 @@ VM_HANDLER(DoDup)
     if (type >= VMT_DSTRING || size == 0) return sp;
     int32_t n = (imm & 0x7FFF) + 1;
     int32_t bytes = size * n;
+    if (type == VMT_STRING) {
+        // Each string is copied: no more than the text limit in all.
+        size_t text = 0;
+        for (int32_t i = 0; i < n && text <= VM_TEXT_LIMIT; i++) {
+            RefString* s;
+            memcpy(&s, sp + 8 * i, sizeof(s));
+            text += strlen(VM_StringText(s));
+        }
+        if (text > VM_TEXT_LIMIT) {
+            VM_Error(state, "DoDup :: Execution Error - string too long");
+            return sp;
+        }
+    }
     uint8_t* room = VM_EnsureStack(sp, state, bytes);
     if (room == nullptr) return sp;  // past the stack limit (reported)
     sp = room;

@@ -208,6 +208,16 @@ TEST_F(VMVerifyTest, FoundInputsAreRefusedOrRunToAClearError)
     error.PushVar(-1, text).Break(-99).Ret();
     EXPECT_EQ(Run(error), "!Unhandled break instruction 0000ff9d");
     EXPECT_EQ(held->count.load(), 1);
+    // A built-in called with fewer arguments than its row declares (it read
+    // the run's frame record as its arguments): the checked call's report.
+    Function_Add("vm_verify_two", [](RValue& result, CInstance*, CInstance*, int32_t, RValue* args) {
+        RValue_InitReal(&result, RValue_AsReal(&args[0]) + RValue_AsReal(&args[1]));
+    }, 2);
+    int32_t two = -1;
+    Function_Find("vm_verify_two", &two);
+    VMAsm few;
+    few.PushD(1).Conv(D, V).Call(two, 1).Ret();
+    EXPECT_EQ(Run(few), "!vm_verify_two() - wrong number of arguments");
 }
 
 // A break word with no saved word (the table lost its entry while armed)
@@ -343,6 +353,28 @@ TEST_F(VMVerifyTest, PointerValuesAreFollowedOnlyWhereKnown)
     VMAsm anyArray;
     anyArray.PushD(5).Conv(D, V).PushVar(-15, VerifyArg(0)).PushI(2).Break(-3).PushImm(0).Conv(I, V).Ret();
     EXPECT_EQ(Run(anyArray, 1, args), "!Array setup incorrect");
+}
+
+// Texts from bytecode stop at 64 MiB: a repetition, a concatenation and a
+// dup of strings past it raise their error instead of asking for the memory.
+TEST_F(VMVerifyTest, TextsFromBytecodeStopAtTheirLimit)
+{
+    auto big = [](VMAsm& a) { a.PushI(40 << 20).Op(0xC0, S).Raw(0).Bin(kVerifyMul, I, S); };  // 160 MiB of "held"
+    auto forty = [](VMAsm& a) { a.PushI(10 << 20).Op(0xC0, S).Raw(0).Bin(kVerifyMul, I, S); };  // 40 MiB
+    VMAsm repeat, join, copies, within;
+    big(repeat);
+    repeat.Conv(S, V).Ret();
+    forty(join);
+    forty(join);
+    join.Bin(kVerifyAdd, S, S).Conv(S, V).Ret();
+    forty(copies);
+    copies.Dup(S, 0).Dup(S, 1).Conv(S, V).Ret();  // one copy, then two more: 80 MiB
+    forty(within);
+    within.Dup(S, 0).Set(3, S, S).Conv(I, V).Ret();  // one copy, then the two compared
+    EXPECT_EQ(Run(repeat), "!DoMul :: Execution Error - string too long");
+    EXPECT_EQ(Run(join), "!DoAdd :: Execution Error - string too long");
+    EXPECT_EQ(Run(copies), "!DoDup :: Execution Error - string too long");
+    EXPECT_EQ(Run(within), "d:1");
 }
 
 // Values above 4-byte elements (4 bytes off their alignment) run as they do
