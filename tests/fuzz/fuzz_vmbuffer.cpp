@@ -128,6 +128,7 @@ std::vector<uint8_t> FuzzVM_Seed(int which)
         a.PushD(1).PushI(1962868739).PopVar(-7, local, D, (static_cast<uint32_t>(local) & 0x7FFFFFF) | 0x20000000u);
         break;
     case 10: a.Op(0xC0, S).Raw(0).Break(-99).Ret(); break;
+    case 15: a.Raw(0xD9320000u).Raw(28); break;  // a built-in row called with fewer arguments than it declares
     // A loop over a local, a call of the input itself, a with over a struct,
     // a computed member and an array element.
     case 11:
@@ -187,6 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
-    for (int i = 0; i < 15; i++) seeds.push_back(FuzzVM_Seed(i));
+    for (int i = 0; i < 16; i++) seeds.push_back(FuzzVM_Seed(i));
     return seeds;
 }
