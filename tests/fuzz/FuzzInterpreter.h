@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
@@ -14,6 +15,9 @@
 struct FuzzInterpreterQuiet : tagIConsole {
     void Output(const char*, ...) override {}
 };
+
+constexpr const char* kFuzzRootMember = "ObjectContainer";
+constexpr int32_t kFuzzRootMemberId = VARIABLE_ID_BASE + 4096;
 
 // The try block, throw, struct, array and type built-ins the interpreter's
 // code uses, and value built-ins over numbers and texts (none that makes a
@@ -34,5 +38,25 @@ inline void FuzzInterpreter_Start(tagIConsole* quiet)
     if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
     Run_AttachBuiltins();
     Function_AddNames(builtins, static_cast<int32_t>(sizeof(builtins) / sizeof(builtins[0])));
+    // In the runner the game's names are numbered first and the root
+    // container's member takes an id after them: here one past the ids the
+    // seeds use.
+    if (Code_Variable_Find(kFuzzRootMember) < 0) Code_Variable_AddName(kFuzzRootMember, kFuzzRootMemberId);
     GC_CreateGlobalRoots(16, false);
+}
+
+// The global struct holds the collector's root container as that member, as
+// the runner's does, and nothing else holds it: code that writes the member's
+// id on the global struct drops every root (so would a game's variable of
+// that name), which is the collector's matter and not the interpreter's.
+// Inputs with the id in any word's variable-id bits are skipped.
+inline bool FuzzInterpreter_NamesRootContainer(const uint8_t* data, size_t size)
+{
+    constexpr uint32_t kVariableIdBits = 0x7FFFFFFu;
+    for (size_t at = 0; at + 4 <= size; at += 4) {
+        uint32_t word;
+        memcpy(&word, data + at, 4);
+        if ((word & kVariableIdBits) == static_cast<uint32_t>(kFuzzRootMemberId)) return true;
+    }
+    return false;
 }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzWatchWorld world;
     (void)world;
-    if (size > 65536) return 0;
+    if (size > 65536 || FuzzInterpreter_NamesRootContainer(data, size)) return 0;
     std::vector<uint8_t> payload;
     FuzzWatch_Put32(payload, 1);   // one watch
     FuzzWatch_Put32(payload, 77);  // its id

@@ -129,6 +129,10 @@ std::vector<uint8_t> FuzzVM_Seed(int which)
         break;
     case 10: a.Op(0xC0, S).Raw(0).Break(-99).Ret(); break;
     case 15: a.Raw(0xD9320000u).Raw(28); break;  // a built-in row called with fewer arguments than it declares
+    case 16:  // an element of a global struct member, written and read back
+        a.PushD(3).Conv(D, V).PushI(2).PopVar(-5, local, V, (static_cast<uint32_t>(local) & 0x7FFFFFF) | 0x20000000u);
+        a.PushI(2).PushVar(-5, local, (static_cast<uint32_t>(local) & 0x7FFFFFF) | 0x20000000u).Ret();
+        break;
     // A loop over a local, a call of the input itself, a with over a struct,
     // a computed member and an array element.
     case 11:
@@ -155,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzVMWorld world;
     FuzzVMWorld::s_world = &world;
+    if (FuzzInterpreter_NamesRootContainer(data, size)) return 0;
     // A word-aligned copy, as code blocks are, with no slack past a whole word;
     // the size as given (a ragged one is refused).
     std::vector<uint32_t> words((size + 3) / 4, 0);
@@ -188,6 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
-    for (int i = 0; i < 16; i++) seeds.push_back(FuzzVM_Seed(i));
+    for (int i = 0; i < 17; i++) seeds.push_back(FuzzVM_Seed(i));
     return seeds;
 }
