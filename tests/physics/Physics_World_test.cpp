@@ -137,21 +137,14 @@ TEST_F(PhysicsWorldTest, RestingPairGivesOneRecordOfTwoManifoldsAndOneEventEach)
     };
     ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, logged}}),
                           ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, logged}})}));
-    UsePhysics();
-    CPhysicsWorld* w = MakeWorld();
-    w->SetGravity(0, 10);
-    CInstance* top = Create(0, 100, 84);
-    CInstance* floor = Create(1, 100, 100);
-    Call("physics_fixture_bind", {Num(Box(8, 8, 1)), Num(top->m_id)}, top);
-    Call("physics_fixture_bind", {Num(Box(50, 8, 0)), Num(floor->m_id)}, floor);
-    Step(30);
+    PressBoxOnFloor();
     EXPECT_EQ(Log().size(), 2u);  // one event on each side
     EXPECT_EQ(manifolds, 2);
     EXPECT_EQ(points, 4);
     EXPECT_NEAR(pointY, 92, 0.5);  // where the boxes meet, in pixels
     EXPECT_FLOAT_EQ(std::fabs(normalY), 1);
     EXPECT_FALSE(pastTheEnd);
-    EXPECT_EQ(w->m_contacts.Count(), 0);
+    EXPECT_EQ(Physics_CurrentWorld()->m_contacts.Count(), 0);
 }
 
 // A contact row read through the variable table as compiled code reads it
@@ -193,14 +186,7 @@ TEST_F(PhysicsContactRowTest, CollisionPointCountReadsAsAPlainVariable)
         indexedReport = ReportOf([&] { ReadContactRow(self, "phy_collision_x", NO_ARRAY_INDEX); });
     };
     ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, counted}}), ObjectDef("obj_b")}));
-    UsePhysics();
-    CPhysicsWorld* w = MakeWorld();
-    w->SetGravity(0, 10);
-    CInstance* top = Create(0, 100, 84);
-    CInstance* floor = Create(1, 100, 100);
-    Call("physics_fixture_bind", {Num(Box(8, 8, 1)), Num(top->m_id)}, top);
-    Call("physics_fixture_bind", {Num(Box(50, 8, 0)), Num(floor->m_id)}, floor);
-    Step(30);
+    CInstance* top = PressBoxOnFloor();
     ASSERT_EQ(Log().size(), 1u);
     EXPECT_EQ(inEventReport, "");
     EXPECT_EQ(inEvent, 4);  // two manifolds of two points
