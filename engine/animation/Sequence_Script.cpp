@@ -444,11 +444,10 @@ SEQ_ACCESSOR(SeqProp_GetEvent)
 template <int32_t Event>
 SEQ_ACCESSOR(SeqProp_SetEvent)
 {
-    if (CSequence* s = SeqProp_Write(self, args)) SequenceScript_Hold(&s->eventHolder, g_SequenceEventNames[Event], args[0]);
+    if (CSequence* s = SeqProp_Write(self, args))
+        SequenceScript_Hold(&s->eventHolder, g_SequenceEventNames[Event], args[0]);
     return result;
 }
-
-#define SEQ_EVENT_ROW(EVENT) {g_SequenceEventNames[EVENT], SeqProp_GetEvent<EVENT>, SeqProp_SetEvent<EVENT>}
 
 ZBObjectBase* s_sequencePrototype = nullptr;
 
@@ -467,14 +466,17 @@ const ZBPropertyInit kSequenceProperties[] = {
      SeqProp_SetKeyframes<&CSequence::messageStore>},
     {"momentKeyframes", SeqProp_GetKeyframes<&CSequence::momentStore>, SeqProp_SetKeyframes<&CSequence::momentStore>},
     {"tracks", SeqProp_GetTracks, SeqProp_SetTracks},
-    SEQ_EVENT_ROW(SEQEVENT_CREATE),
-    SEQ_EVENT_ROW(SEQEVENT_DESTROY),
-    SEQ_EVENT_ROW(SEQEVENT_CLEAN_UP),
-    SEQ_EVENT_ROW(SEQEVENT_STEP),
-    SEQ_EVENT_ROW(SEQEVENT_STEP_BEGIN),
-    SEQ_EVENT_ROW(SEQEVENT_STEP_END),
-    SEQ_EVENT_ROW(SEQEVENT_ASYNC_SYSTEM),
-    SEQ_EVENT_ROW(SEQEVENT_BROADCAST_MESSAGE),
+    {g_SequenceEventNames[SEQEVENT_CREATE], SeqProp_GetEvent<SEQEVENT_CREATE>, SeqProp_SetEvent<SEQEVENT_CREATE>},
+    {g_SequenceEventNames[SEQEVENT_DESTROY], SeqProp_GetEvent<SEQEVENT_DESTROY>, SeqProp_SetEvent<SEQEVENT_DESTROY>},
+    {g_SequenceEventNames[SEQEVENT_CLEAN_UP], SeqProp_GetEvent<SEQEVENT_CLEAN_UP>, SeqProp_SetEvent<SEQEVENT_CLEAN_UP>},
+    {g_SequenceEventNames[SEQEVENT_STEP], SeqProp_GetEvent<SEQEVENT_STEP>, SeqProp_SetEvent<SEQEVENT_STEP>},
+    {g_SequenceEventNames[SEQEVENT_STEP_BEGIN], SeqProp_GetEvent<SEQEVENT_STEP_BEGIN>,
+     SeqProp_SetEvent<SEQEVENT_STEP_BEGIN>},
+    {g_SequenceEventNames[SEQEVENT_STEP_END], SeqProp_GetEvent<SEQEVENT_STEP_END>, SeqProp_SetEvent<SEQEVENT_STEP_END>},
+    {g_SequenceEventNames[SEQEVENT_ASYNC_SYSTEM], SeqProp_GetEvent<SEQEVENT_ASYNC_SYSTEM>,
+     SeqProp_SetEvent<SEQEVENT_ASYNC_SYSTEM>},
+    {g_SequenceEventNames[SEQEVENT_BROADCAST_MESSAGE], SeqProp_GetEvent<SEQEVENT_BROADCAST_MESSAGE>,
+     SeqProp_SetEvent<SEQEVENT_BROADCAST_MESSAGE>},
 };
 
 // ---------------------------------------------------------------------------
