@@ -316,9 +316,10 @@ BUILTIN(F_ZipUnzipAsync)
 
 #undef BUILTIN
 
+// zip_save refuses a wrong count itself, with its own text.
 const BuiltinFunctionRow kZipRows[] = {
-    {"zip_create", F_ZipCreate, -1},  {"zip_add_file", F_ZipAddFile, -1},       {"zip_save", F_ZipSave, 2},
-    {"zip_unzip", F_ZipUnzip, 2},     {"zip_unzip_async", F_ZipUnzipAsync, 2},
+    {"zip_create", F_ZipCreate, -1}, {"zip_add_file", F_ZipAddFile, -1},      {"zip_save", F_ZipSave, 2, true},
+    {"zip_unzip", F_ZipUnzip, 2},    {"zip_unzip_async", F_ZipUnzipAsync, 2},
 };
 
 }  // namespace
