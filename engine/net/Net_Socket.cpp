@@ -32,6 +32,9 @@ void NetFrame_Write(uint8_t* dest, const uint8_t* data, int32_t size)
 // The least free room a stream read is given (a fuller buffer doubles).
 constexpr size_t kNetReadRoom = 16384;
 
+// While a web-socket client closes, our own servers are pumped this often.
+constexpr int32_t kCloseSliceMs = 2;
+
 // The joined leftover packet bytes the caller reads from; apart from the
 // web-socket one, since packets are cut from a message that one may hold.
 thread_local std::vector<uint8_t> t_work;
@@ -352,6 +355,11 @@ void zbSocket::StartWebSocketClient()
 
 void zbSocket::DestroyWebSocketClient()
 {
+    if (m_wsClient == nullptr) return;
+    // A connected client closes with the closing handshake; a server this
+    // process runs itself answers while we wait.
+    if (m_wsClient->Close())
+        while (!m_wsClient->WaitClosed(kCloseSliceMs)) Network_PumpServers();
     delete m_wsClient;
     m_wsClient = nullptr;
 }
