@@ -578,8 +578,9 @@ void WebSocketClient::Run()
     }
     SysHost_Error("Socket(%d): WebSocket connection established\n", m_id);
     SetState(CONNECTED);
-    if (!ReadFrames()) m_stop = true;
-    while (!m_stop) {
+    // Frames may have come with the answer to the upgrade, a Close among them.
+    bool open = ReadFrames();
+    while (open && !m_stop) {
         Message out;
         bool have = false;
         {
