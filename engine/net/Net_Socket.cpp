@@ -232,6 +232,15 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
     } else if (magic == kNetDebugMagic && headerSize == 44) {
         const int32_t t = static_cast<int32_t>(Net_GetWord(cursor + 8));
         total = t < kNetHeaderSize ? UINT64_MAX : static_cast<uint64_t>(t);
+        if (m_debugger && total > kNetMaxPacket + kNetHeaderSize && !datagram) {
+            // A length no packet can have, on a debugger connection: its
+            // header goes to the link, which closes the connection with its
+            // reason; the rest of the bytes is dropped.
+            packet = cursor;
+            packetSize = kNetHeaderSize;
+            cursor = end;
+            return true;
+        }
     } else {
         if (datagram) return keep();
         ErrorConsole_Output(
