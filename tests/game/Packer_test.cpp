@@ -127,6 +127,8 @@ TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
          "obj_pause", "unknown event"},
         {"text outside the font", "game/copyright.txt", "2026 OSTREL DEV", "2026 Ostrel DEV", "copyright",
          "not a glyph"},
+        {"credits a line short", "game/credits.txt", "A VERTICAL SHOOTER\n\n", "A VERTICAL SHOOTER\n", "credits",
+         "the text must be 51 lines long"},
         {"keep-aspect neither on nor off", "game/options.txt", "keep-aspect on", "keep-aspect yes", "options",
          "cannot read \"keep-aspect\" line"},
         {"window colour out of range", "game/options.txt", "window-colour 0 0 0", "window-colour 0 0 256", "options",
