@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -449,6 +452,23 @@ TEST(GameShell, CreditsRollReturnsToTheStartRoom)
         {"lives", 3},   {"highscore", 0},  {"player_rank", 0}, {"game_lives", 3},
     };
     for (const auto& [name, value] : after) EXPECT_EQ(game.GlobalReal(name), value) << name;
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The roll draws the text of assets/game/credits.txt, the file the packer
+// checks, as one text below the sprite, trailing line feeds dropped.
+TEST(GameShell, CreditsRollDrawsTheCreditsFile)
+{
+    std::ifstream file(std::string(OSTREL_ASSETS) + "/game/credits.txt", std::ios::binary);
+    std::string credits((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    while (!credits.empty() && credits.back() == '\n') credits.pop_back();
+    ASSERT_FALSE(credits.empty());
+    GameHarness game;
+    ShellTest_StartAtTitle(game);
+    GameHarness_Real("room_goto", {Num(room_credits)});
+    game.Step(2);
+    ASSERT_EQ(game.Room(), room_credits);
+    EXPECT_EQ(game.TextsDrawn(), std::vector<std::string>{credits});
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
