@@ -125,7 +125,7 @@ TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
          "snd_shot kind 101 group 0 gain 1.0 max 0.001", "snd_shot", "too long"},
         {"unknown event", "objects/objects.txt", "  events Create_0 Step_0 Draw_64\n", "  events Create_0 Stop_0 Draw_64\n",
          "obj_pause", "unknown event"},
-        {"text outside the font", "game/copyright.txt", "2026 OSTREL DEV", "2026 Ostrel DEV", "copyright",
+        {"text outside the font", "game/copyright.txt", "2024 OSTREL DEV", "2024 Ostrel DEV", "copyright",
          "not a glyph"},
         {"credits a line short", "game/credits.txt", "A VERTICAL SHOOTER\n\n", "A VERTICAL SHOOTER\n", "credits",
          "the text must be 51 lines long"},
