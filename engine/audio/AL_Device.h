@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/AL.h"
+#include "audio/Mixer_Limiter.h"
 
 class AudioClock;
 
@@ -44,6 +45,7 @@ struct ALCdevice_struct {
     uint32_t channels = 2;
     int32_t speakerMap[9] = {};
     float panning[AL_PANNING_ROWS][9] = {};
+    MixerLimiter limiter;  // the mixer's output limiter, from block to block
 };
 
 // The silent device: consumes the sources at real-time speed (on the audio
