@@ -83,6 +83,6 @@ void Mixer_LimitBlock(MixerLimiter& limiter, float* samples, int32_t channels, i
 
     std::copy(envelope.end() - held, envelope.end(), limiter.history);
     limiter.release = envelope.back();
-    limiter.reducing = limiter.release < 1.0 ||
-                       std::any_of(limiter.history, limiter.history + held, [](double e) { return e < 1.0; });
+    limiter.reducing =
+        limiter.release < 1.0 || std::any_of(limiter.history, limiter.history + held, [](double e) { return e < 1.0; });
 }

@@ -157,7 +157,8 @@ TEST_F(Limiter, APeakTheBlockBeforeCouldNotSeeStaysUnderTheCeiling)
 {
     for (int32_t block : {1, 16, 512, 1600}) {
         for (uint32_t format : {AL_FORMAT_STEREO_FLOAT32, AL_FORMAT_STEREO16}) {
-            SCOPED_TRACE(testing::Message() << "block " << block << (format == AL_FORMAT_STEREO16 ? " 16-bit" : " float"));
+            SCOPED_TRACE(testing::Message()
+                         << "block " << block << (format == AL_FORMAT_STEREO16 ? " 16-bit" : " float"));
             Open(format);
             const int32_t jump = 8 * 1600;  // a block start for every length above
             std::vector<float> signal(static_cast<size_t>(jump + 4800), 0.5f);

@@ -176,7 +176,8 @@ TEST(GenSound, EverySoundSwingsAboutZero)
 TEST(GenSound, APulseHasNoOffsetThroughTheSound)
 {
     gentest::ScratchAssets dir;
-    dir.Write("audio/a.txt", "sound s\nlength 0.5\nwave square\nduty 0.25\nfreq 441\nattack 0\nrelease 0\nvolume 0.5\n");
+    dir.Write("audio/a.txt",
+              "sound s\nlength 0.5\nwave square\nduty 0.25\nfreq 441\nattack 0\nrelease 0\nvolume 0.5\n");
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(Gen_MakeSound(dir.root, "s", kWav, bytes, error)) << error;
