@@ -404,7 +404,13 @@ static bool MarkSome(bool complete, int32_t minWork, int64_t deadline)
 // ---------------------------------------------------------------------------
 // Write barrier
 
-void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
+// An older container that now holds a younger child is remembered by the
+// generations between them. For the child's own generation either the child
+// is remembered (it stays a root there until a deeper collection looks at the
+// container again), or, with rememberContainer, the container itself: such a
+// collection then marks whatever the container holds at the time, so a child
+// taken out of it is no longer kept.
+static void WriteBarrier(ZBObjectBase* container, ZBObjectBase* child, bool rememberContainer)
 {
     if (!g_GCEnabled || container == nullptr || child == nullptr) return;
     bool pushed = false;
@@ -416,12 +422,15 @@ void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
     int32_t cg = child->m_generation;
     int32_t pg = container->m_generation;
     if (cg < pg && cg >= 0 && pg < GC_GENERATION_COUNT) {
-        g_GCGenerations[cg].AddObject(child);
+        if (!rememberContainer) g_GCGenerations[cg].AddObject(child);
         if (!pushed && childCandidate) child->PushToScanList(false, container);
         container->m_flags |= OBJECT_FLAG_REMEMBERED;
-        for (int32_t g = cg + 1; g < pg; ++g) g_GCGenerations[g].remembered.Insert(container, container);
+        for (int32_t g = rememberContainer ? cg : cg + 1; g < pg; ++g)
+            g_GCGenerations[g].remembered.Insert(container, container);
     }
 }
+
+void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child) { WriteBarrier(container, child, false); }
 
 // ---------------------------------------------------------------------------
 // Container stack
@@ -466,7 +475,10 @@ void GC_AddRoot(ZBObjectBase* object)
         return;
     }
     g_pGCRootContainer->Insert(object);
-    GC_WriteBarrier(g_pGCRootContainer, object);
+    // The container, not the root, is remembered: every instance is a root
+    // from its creation to its destruction, and a remembered root would stay
+    // a root of the young collections after GC_RemoveRoot.
+    WriteBarrier(g_pGCRootContainer, object, true);
 }
 
 void GC_RemoveRoot(ZBObjectBase* object)

@@ -135,6 +135,30 @@ TEST_P(GCTest, YoungObjectReachableOnlyThroughAnOldOneSurvivesThroughTheBarrier)
     EXPECT_TRUE(IsLive(old, old->m_tableSlot));
 }
 
+// Roots come and go by the hundred (every instance is one from its creation to
+// its destruction): a root taken away is freed by the next collection of its
+// own generation, not only by one deep enough to include the root container.
+TEST_P(GCTest, RootTakenAwayIsFreedByTheYoungestCollection)
+{
+    std::vector<ZBObjectBase*> roots;
+    for (int i = 0; i < 50; ++i) {
+        roots.push_back(NewStruct());
+        GC_AddRoot(roots.back());
+    }
+    GC_CollectGenerations(0);
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_EQ(g_GCObjectTable.count, baseline + 50);
+    for (size_t i = 1; i < roots.size(); ++i) GC_RemoveRoot(roots[i]);
+    GC_CollectGenerations(0);
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_EQ(g_GCObjectTable.count, baseline + 1);
+    EXPECT_TRUE(IsLive(roots[0], roots[0]->m_tableSlot));
+    EXPECT_EQ(roots[0]->m_generation, 0);
+    GC_RemoveRoot(roots[0]);
+}
+
 TEST_P(GCTest, IncrementalMarkingKeepsStoresIntoMarkedContainersAndNewObjects)
 {
     // Enough roots that marking takes many steps with no time budget.
