@@ -1072,10 +1072,23 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     s_gc.statsValid = true;
 }
 
+// A young object once stored in an older one stays in its generation's
+// remembered set, and so alive, after the older one lets it go, until a
+// collection deep enough to look at the older one sweeps it. Small heaps never
+// go deeper by the statistics, so a set grown by this many entries (and at
+// least doubled) since then goes one generation deeper.
+constexpr int32_t kRememberedGrowthLimit = 32;
+
 static void ChooseNextDepth(int32_t k)
 {
     GCGeneration& g = g_GCGenerations[k];
     s_gc.nextDepth = 0;
+    for (int32_t y = 0; y < k; ++y) g_GCGenerations[y].rememberedBase = g_GCGenerations[y].remembered.Count();
+    const int32_t grown = g.remembered.Count() - g.rememberedBase;
+    if (k < 3 && grown > kRememberedGrowthLimit && grown > g.rememberedBase) {
+        s_gc.nextDepth = k + 1;
+        return;
+    }
     if (g.baseMarked == 0) return;
     if (g.marked <= 200 && g.time <= 500) return;
     bool deeper = false;
@@ -1226,6 +1239,7 @@ void GC_ResetGenerations()
         g.highestSlot = -1;
         g.baseMarked = g.baseFreed = g.marked = g.freed = 0;
         g.ratio = 4096.0f;
+        g.rememberedBase = 0;
     }
 }
 

@@ -159,6 +159,35 @@ TEST_P(GCTest, RootTakenAwayIsFreedByTheYoungestCollection)
     GC_RemoveRoot(roots[0]);
 }
 
+// An old object given a new young struct at every step lets the one before
+// go; the young collections keep those (the remembered set), and with a heap
+// this small the statistics never go deeper. The grown remembered set takes
+// the collector one generation deeper on its own, so the count stays bounded.
+TEST_P(GCTest, YoungObjectsAnOldOneLetGoAreFreedByTheAutomaticSteps)
+{
+    GC_SetAllocGeneration(2);
+    ZBObjectBase* old = NewStruct();
+    GC_SetAllocGeneration(0);
+    GC_AddRoot(old);
+    int32_t most = 0;
+    for (int i = 0; i < 1000; ++i) {
+        RValue v;
+        v.pObj = NewStruct();
+        v.flags = 0;
+        v.kind = VALUE_STRUCT;
+        SetMember(old, "young", v);
+        GC_CollectGenerations(-1);
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+        most = std::max(most, g_GCObjectTable.count - baseline);
+    }
+    EXPECT_LT(most, 80);
+    EXPECT_TRUE(IsLive(old, old->m_tableSlot));
+    ZBObjectBase* last = old->FindValue("young")->pObj;
+    EXPECT_TRUE(IsLive(last, last->m_tableSlot));
+    GC_RemoveRoot(old);
+}
+
 TEST_P(GCTest, IncrementalMarkingKeepsStoresIntoMarkedContainersAndNewObjects)
 {
     // Enough roots that marking takes many steps with no time budget.
