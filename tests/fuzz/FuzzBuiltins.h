@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Code_Function.h"
@@ -114,7 +115,11 @@ struct FuzzArg {
 // the table is a fault of the target.
 inline bool Fuzz_Call(const char* name, std::vector<FuzzArg> args, RValue* result = nullptr)
 {
-    const int32_t index = Function_FindBuiltin(name);
+    // The table's own look-up walks every name: the rows are kept here.
+    static std::unordered_map<std::string, int32_t> rows;
+    auto row = rows.find(name);
+    if (row == rows.end()) row = rows.emplace(name, Function_FindBuiltin(name)).first;
+    const int32_t index = row->second;
     if (index < 0) abort();
     std::vector<RValue*> pointers;
     for (FuzzArg& a : args) pointers.push_back(&a.v);

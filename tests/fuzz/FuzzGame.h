@@ -5,6 +5,7 @@
 // virtual clock. Started once per process and ended at exit.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,8 +63,17 @@ inline void FuzzGame_Start()
     fclose(f);
     Run_SetCompiledLinkSource(FuzzGame_NoCode);
     Run_SetFrameClock(&clock);
+    // A headless run installs the runner's crash handlers, which end the
+    // process with a report: the fuzzer's and the sanitizers' own handlers
+    // are put back, so that a crash is caught with its input.
+    constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    struct sigaction handlers[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+    for (size_t k = 0; k < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++k)
+        sigaction(kFatalSignals[k], nullptr, &handlers[k]);
     if (!Run_Begin((folder + "/bundle/ostrel").c_str(),
                    "-game \"" + dataFile + "\" -headless -noaudio -savedir \"" + folder + "/save\"")) abort();
+    for (size_t k = 0; k < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++k)
+        sigaction(kFatalSignals[k], &handlers[k], nullptr);
     // A headless run alone would switch the collector off for good.
     g_GCSettings.headless = false;
     Fuzz_QuietConsoles();

@@ -2,8 +2,8 @@
 // form:
 //   0  an instance block with its saved-instance list (a 16-bit byte length,
 //      the list, then the block), loaded over the running room as a rollback
-//      load does and played for a frame; the room then goes back to the
-//      state it was in;
+//      load does, played for a frame and saved again; a load of the state the
+//      room was in then takes it back, leaving no instance the block made;
 //   1  an instance block decoded into detached instances, then freed;
 //   2  one value in the single-value form.
 #include <cstddef>
@@ -24,6 +24,7 @@ namespace {
 struct FuzzRollbackState {
     std::vector<uint8_t> block;
     std::vector<int32_t> list;
+    int32_t instances = 0;  // in the game's id map while in this state
 };
 
 FuzzRollbackState FuzzRollback_Save()
@@ -92,6 +93,7 @@ const FuzzRollbackState& FuzzRollback_Baseline()
     FuzzRollback_Dress();
     FuzzGame_Step();
     baseline = FuzzRollback_Save();
+    baseline.instances = Instance_IdMapCount();
     return baseline;
 }
 
@@ -125,10 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<int32_t> list((listBytes + 3) / 4, 0);
         if (listBytes) memcpy(list.data(), data + 3, listBytes);
         const std::vector<uint8_t> block(data + 3 + listBytes, data + size);
-        if (FuzzRollback_Load(block.data(), block.size(), list.data(), listBytes)) FuzzGame_Step();
+        if (FuzzRollback_Load(block.data(), block.size(), list.data(), listBytes)) {
+            FuzzGame_Step();
+            FuzzRollback_Save();
+        }
+        // The baseline's load takes the room back whatever the block made of it.
         if (!FuzzRollback_Load(baseline.block.data(), baseline.block.size(), baseline.list.data(),
                                baseline.list.size() * 4))
             abort();
+        FuzzGame_Step();
+        if (Instance_IdMapCount() != baseline.instances) abort();
         break;
     }
     case 1: {

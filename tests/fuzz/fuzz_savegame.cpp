@@ -1,6 +1,6 @@
 // Fuzz target: the saved-game reader. The input is a save file: game_load
-// queues it and the next frames apply and play it, as in a running game;
-// then the game goes back to where it was by loading the save of its played
+// queues it and the next frames apply and play it, as in a running game, and
+// the game it made is saved again; then the game goes back to where it was by loading the save of its played
 // state, so that every input starts from the same game.
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +75,16 @@ void FuzzSave_LoadAndPlay(const uint8_t* data, size_t size)
     for (int32_t f = 0; f < kFramesAfterLoad; ++f) FuzzGame_Step();
 }
 
+// What a load made is whole enough to be saved again.
+void FuzzSave_SaveAgain()
+{
+    RValue buffer;
+    Fuzz_Call("buffer_create", {1024, 1, 1}, &buffer);
+    Fuzz_Call("game_save_buffer", {buffer});
+    Fuzz_Call("buffer_delete", {buffer});
+    RValue_Release(&buffer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -82,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t>& baseline = FuzzSave_Baseline();
     Fuzz_QuietConsoles();
     FuzzSave_LoadAndPlay(data, size);
+    FuzzSave_SaveAgain();
     FuzzSave_LoadAndPlay(baseline.data(), baseline.size());
     Fuzz_Collect();
     return 0;
