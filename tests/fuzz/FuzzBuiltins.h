@@ -20,6 +20,9 @@
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
+#include "library/Async_Queue.h"
+#include "library/Buffer_Manager.h"
+#include "library/Ds_Kinds.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -148,9 +151,25 @@ inline double Fuzz_CallNumber(const char* name, std::vector<FuzzArg> args)
     return n;
 }
 
-// What every input ends with: the collector frees what the reader made and
-// the script errors it raised.
+// The collector frees what the reader made and the script errors it raised.
 inline void Fuzz_Collect() { GC_Collect(); }
+
+// What every input of a target without a game ends with: the structures,
+// buffers and asynchronous results it left go, then the collector runs.
+inline void Fuzz_EndInput()
+{
+    Async_ClearRequests();
+    DS_FreeAll();
+    Buffer_FreeAll();
+    Fuzz_Collect();
+}
 
 // The bytes of a text.
 inline std::vector<uint8_t> Fuzz_Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A seed: the selector bytes, then the file or text.
+inline std::vector<uint8_t> Fuzz_Seed(std::vector<uint8_t> head, const std::vector<uint8_t>& body)
+{
+    head.insert(head.end(), body.begin(), body.end());
+    return head;
+}

@@ -19,7 +19,6 @@
 #include "FuzzBuiltins.h"
 #include "core/IBuffer.h"
 #include "core/ValueText.h"
-#include "library/Buffer_Manager.h"
 
 namespace {
 
@@ -132,10 +131,7 @@ std::vector<uint8_t> FuzzBuffers_Written(int type, int alignment)
 std::vector<uint8_t> FuzzBuffers_Seed(uint8_t which, uint8_t shape, const std::vector<uint8_t>& types,
                                       const std::vector<uint8_t>& rest)
 {
-    std::vector<uint8_t> seed{which, static_cast<uint8_t>(shape | types.size() << 4)};
-    seed.insert(seed.end(), types.begin(), types.end());
-    seed.insert(seed.end(), rest.begin(), rest.end());
-    return seed;
+    return Fuzz_Seed({which, static_cast<uint8_t>(shape | types.size() << 4)}, Fuzz_Seed(types, rest));
 }
 
 }  // namespace
@@ -148,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> types(data + 2, data + 2 + typeCount);
     const std::vector<uint8_t> rest(data + 2 + typeCount, data + size);
     FuzzBuffers_Run(data[0] % 5, data[1] & 15, types, rest);
-    Buffer_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return 0;
 }
 
@@ -195,6 +190,6 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     RValue_InitUndefined(&v);
     RValue_WriteToBuffer(&v, &values);
     seeds.push_back(FuzzBuffers_Seed(4, 0, {}, std::vector<uint8_t>(values.Data(), values.Data() + values.Position())));
-    Buffer_FreeAll();
+    Fuzz_EndInput();
     return seeds;
 }

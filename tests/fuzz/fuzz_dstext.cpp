@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "FuzzBuiltins.h"
-#include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
-#include "library/Ds_Kinds.h"
 
 std::string DsMap_SecureTag();
 
@@ -120,9 +118,7 @@ void FuzzDs_Secure(bool file, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> FuzzDs_Seed(uint8_t kind, uint8_t flags, const std::string& text)
 {
-    std::vector<uint8_t> seed{kind, flags};
-    seed.insert(seed.end(), text.begin(), text.end());
-    return seed;
+    return Fuzz_Seed({kind, flags}, Fuzz_Bytes(text));
 }
 
 // Adds values of every kind the writers know: an array holding an array, an
@@ -166,9 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         FuzzDs_Secure(which == kSecureFile, rest);
     }
-    DS_FreeAll();
-    Buffer_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return 0;
 }
 
@@ -211,7 +205,6 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     RValue_Release(&map);
     RValue_Release(&list);
     RValue_Release(&child);
-    DS_FreeAll();
-    Buffer_FreeAll();
+    Fuzz_EndInput();
     return seeds;
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "FuzzBuiltins.h"
-#include "library/Ds_Kinds.h"
 #include "services/HighScore.h"
 
 namespace {
@@ -68,13 +67,6 @@ void FuzzFiles_Csv(const std::vector<uint8_t>& file)
     RValue_Release(&grid);
 }
 
-std::vector<uint8_t> FuzzFiles_Tagged(uint8_t kind, const std::vector<uint8_t>& file)
-{
-    std::vector<uint8_t> seed{kind};
-    seed.insert(seed.end(), file.begin(), file.end());
-    return seed;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -95,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     default: FuzzFiles_Csv(file); break;
     }
-    DS_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return 0;
 }
 
@@ -110,7 +101,7 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     Fuzz_Call("highscore_add", {"", 99});
     Fuzz_Call("highscore_add", {std::string(37, 'z'), 7});
     HighScore_Save();
-    seeds.push_back(FuzzFiles_Tagged(0, Fuzz_ReadSaveFile(kHighScoreFile)));
+    seeds.push_back(Fuzz_Seed({0}, Fuzz_ReadSaveFile(kHighScoreFile)));
     // An INI as ini_close writes it.
     Fuzz_Call("ini_open_from_string", {"; settings\n[game]\nname = ship\n\n[audio]\nvolume=0.5\nk = v ; note\n"});
     Fuzz_Call("ini_write_real", {"audio", "gain", 2.5});
@@ -118,8 +109,8 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     Fuzz_Call("ini_close", {}, &text);
     const std::string ini = RValue_GetText(&text) ? RValue_GetText(&text) : "";
     RValue_Release(&text);
-    seeds.push_back(FuzzFiles_Tagged(1, Fuzz_Bytes(ini)));
-    seeds.push_back(FuzzFiles_Tagged(2, Fuzz_Bytes(ini)));
+    seeds.push_back(Fuzz_Seed({1}, Fuzz_Bytes(ini)));
+    seeds.push_back(Fuzz_Seed({2}, Fuzz_Bytes(ini)));
     // A CSV written with the text file built-ins: quoted fields, a doubled
     // quote, a line end inside quotes, a short row and an empty line.
     RValue handle;
@@ -131,7 +122,7 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     }
     Fuzz_Call("file_text_close", {handle});
     RValue_Release(&handle);
-    seeds.push_back(FuzzFiles_Tagged(3, Fuzz_ReadSaveFile(kCsvFile)));
-    DS_FreeAll();
+    seeds.push_back(Fuzz_Seed({3}, Fuzz_ReadSaveFile(kCsvFile)));
+    Fuzz_EndInput();
     return seeds;
 }

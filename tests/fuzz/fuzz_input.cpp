@@ -21,8 +21,6 @@
 #include "input/IO_Record.h"
 #include "input/IO_Recorder.h"
 #include "input/IO_State.h"
-#include "library/Async_Queue.h"
-#include "library/Ds_Kinds.h"
 
 namespace {
 
@@ -113,13 +111,6 @@ void FuzzInput_Start()
     std::atexit(Gamepad_Shutdown);
 }
 
-std::vector<uint8_t> FuzzInput_Tagged(uint8_t kind, const std::vector<uint8_t>& file)
-{
-    std::vector<uint8_t> seed{kind};
-    seed.insert(seed.end(), file.begin(), file.end());
-    return seed;
-}
-
 // A frame state with keys, text, buttons and the mouse set.
 void FuzzInput_SetFrame(int32_t n)
 {
@@ -151,8 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default: FuzzInput_MappingLine(file.data(), file.size()); break;
     }
     Gamepad_ClearMappings();
-    DS_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return 0;
 }
 
@@ -167,7 +157,7 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
         IOFileRecord_WriteFrame();
     }
     IOFileRecord_Close();
-    seeds.push_back(FuzzInput_Tagged(0, Fuzz_ReadSaveFile(kFileNames[kPlaybackName])));
+    seeds.push_back(Fuzz_Seed({0}, Fuzz_ReadSaveFile(kFileNames[kPlaybackName])));
     // Recordings of the buffer recorder with each set of parts.
     for (int flags : {IORECORDER_MOUSE | IORECORDER_KEYBOARD, IORECORDER_ALL_DEVICES}) {
         IO_Clear();
@@ -177,7 +167,7 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
             IORecorder_RecordFrame();
         }
         Fuzz_Call("vtk_save_input_playback", {kFileNames[kRecorderName]});
-        seeds.push_back(FuzzInput_Tagged(1, Fuzz_ReadSaveFile(kFileNames[kRecorderName])));
+        seeds.push_back(Fuzz_Seed({1}, Fuzz_ReadSaveFile(kFileNames[kRecorderName])));
         IORecorder_Reset();
     }
     IO_Clear();
@@ -188,9 +178,9 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     const std::string text = RValue_GetText(&all) ? RValue_GetText(&all) : "";
     RValue_Release(&all);
     Gamepad_ClearMappings();
-    seeds.push_back(FuzzInput_Tagged(2, Fuzz_Bytes("# pads\r\n" + text)));
-    seeds.push_back(FuzzInput_Tagged(3, Fuzz_Bytes(text.substr(0, text.find('\n')))));
-    seeds.push_back(FuzzInput_Tagged(3, Fuzz_Bytes("03000000790000000600000000000000,Pad,a:b2,leftx:+a0,-leftx:-a0,"
+    seeds.push_back(Fuzz_Seed({2}, Fuzz_Bytes("# pads\r\n" + text)));
+    seeds.push_back(Fuzz_Seed({3}, Fuzz_Bytes(text.substr(0, text.find('\n')))));
+    seeds.push_back(Fuzz_Seed({3}, Fuzz_Bytes("03000000790000000600000000000000,Pad,a:b2,leftx:+a0,-leftx:-a0,"
                                                     "lefty:a1~,dpup:h0.1,+righty:b5,back:h1.8,platform:Windows,")));
     return seeds;
 }

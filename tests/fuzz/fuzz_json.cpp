@@ -10,7 +10,6 @@
 #include "FuzzBuiltins.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
-#include "library/Ds_Kinds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fuzz_Call("json_stringify", {value, 1});
     }
     RValue_Release(&value);
-    DS_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return 0;
 }
 
@@ -77,7 +75,6 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     }
     for (RValue* v : {&s, &inner, &array}) RValue_Release(v);
     seeds.push_back(Fuzz_Bytes("[1, -2147483648, 2147483648, 1.5e-7, true, null, \"@i64@7fffffffffffffff$i64$\"]"));
-    DS_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return seeds;
 }

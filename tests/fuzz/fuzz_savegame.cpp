@@ -12,6 +12,7 @@
 #include "core/ZBObjectBase.h"
 #include "library/Buffer_Manager.h"
 #include "library/Ds_Kinds.h"
+#include "objects/Instance.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ void FuzzSave_Play()
     FuzzGame_Step();
 }
 
-// The played state's save, made once.
+// The played state's save, made once, and the instances of its room.
+int32_t s_baselineInstances = 0;
 const std::vector<uint8_t>& FuzzSave_Baseline()
 {
     static std::vector<uint8_t> baseline;
@@ -65,6 +67,7 @@ const std::vector<uint8_t>& FuzzSave_Baseline()
     Fuzz_Call("game_save", {kSaveName});
     baseline = Fuzz_ReadSaveFile(kSaveName);
     if (baseline.empty()) abort();
+    s_baselineInstances = Instance_IdMapCount();
     return baseline;
 }
 
@@ -94,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzSave_LoadAndPlay(data, size);
     FuzzSave_SaveAgain();
     FuzzSave_LoadAndPlay(baseline.data(), baseline.size());
+    // The save of the played state brings it back whatever the input made.
+    if (Instance_IdMapCount() != s_baselineInstances) abort();
     Fuzz_Collect();
     return 0;
 }

@@ -9,10 +9,6 @@
 #include <vector>
 
 #include "FuzzBuiltins.h"
-#include "library/Async_Queue.h"
-#include "library/Buffer_Async.h"
-#include "library/Buffer_Manager.h"
-#include "library/Ds_Kinds.h"
 
 namespace {
 
@@ -39,13 +35,6 @@ void FuzzZip_CheckAndClear()
     std::filesystem::remove_all(save / kFolder, ec);
 }
 
-std::vector<uint8_t> FuzzZip_Tagged(uint8_t kind, const std::vector<uint8_t>& archive)
-{
-    std::vector<uint8_t> seed{kind};
-    seed.insert(seed.end(), archive.begin(), archive.end());
-    return seed;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -60,10 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fuzz_Call("zip_unzip", {kArchive, kFolder});
     }
     FuzzZip_CheckAndClear();
-    Async_ClearRequests();
-    DS_FreeAll();
-    Buffer_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return 0;
 }
 
@@ -85,14 +71,11 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
         Fuzz_Call("zip_save", {zip, kArchive});
         FuzzZip_Pump();
         const std::vector<uint8_t> archive = Fuzz_ReadSaveFile(kArchive);
-        seeds.push_back(FuzzZip_Tagged(0, archive));
-        seeds.push_back(FuzzZip_Tagged(1, archive));
+        seeds.push_back(Fuzz_Seed({0}, archive));
+        seeds.push_back(Fuzz_Seed({1}, archive));
         RValue_Release(&zip);
     }
     for (const char* source : {"a.txt", "b.bin"}) Support_DeleteSaveFile(source);
-    Async_ClearRequests();
-    DS_FreeAll();
-    Buffer_FreeAll();
-    Fuzz_Collect();
+    Fuzz_EndInput();
     return seeds;
 }
