@@ -10,6 +10,8 @@
 
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "core/Code_Patch.h"
+#include "core/Code_Variable.h"
 #include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
 #include "data/Header.h"
@@ -184,6 +186,8 @@ TEST_F(BrokenFiles, DamagedChunkBodiesAreRejectedByTheirReaders)
         {"FUNC", "locals-table count", 16, false, 0x20000000},
         {"FUNC", "locals count", 20, false, 0x20000000},
         {"VARI", "name", 12, false, size + 4},
+        {"VARI", "global-variable count", 0, false, 0x66000005},
+        {"VARI", "instance-variable count", 4, false, 0x40000000},
         {"GLOB", "count", 0, false, 0xFFFFFFFF},
         {"GMEN", "count", 0, false, 2},
         {"FEAT", "string reference", 4, false, 2},
@@ -205,6 +209,39 @@ TEST_F(BrokenFiles, DamagedChunkBodiesAreRejectedByTheirReaders)
         Set32(f, at, c.value);
         EXPECT_FALSE(Load(f));
         EXPECT_NE(Errors().find(std::string("Bad ") + c.tag + " chunk: "), std::string::npos) << Errors();
+    }
+}
+
+// A chain of uses longer than the file has words goes round: the patching
+// start-up does after the passes stops at the count with a line, before it
+// walks the chain.
+TEST_F(BrokenFiles, UseChainsLongerThanTheFileAreRejected)
+{
+    for (const char* tag : {"FUNC", "VARI"}) {
+        SCOPED_TRACE(tag);
+        PackGame g;
+        g.codeEntries = {{"a", std::vector<uint8_t>(16, 0), 0, 0, 0, std::nullopt, 0}};
+        const int32_t uses = 1000000;
+        if (strcmp(tag, "FUNC") == 0) g.functions = {{"draw_sprite", uses, PackCodeAddress{0, 4}}};
+        else g.variables.variables = {{"x", -1, 0, uses, PackCodeAddress{0, 0}}};
+        std::vector<uint8_t> f;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, f, &error)) << error;
+        ASSERT_TRUE(Load(f)) << Errors();
+        errors.Clear();
+        bool patched = false;
+        if (strcmp(tag, "FUNC") == 0) {
+            patched = Code_PatchFunctionRefs(g_FunctionRefs, true);
+        } else {
+            std::vector<int32_t> ids;
+            Code_Variable_NumberChunk(g_Variables, true, ids);
+            patched = Code_PatchVariableRefs(g_Variables, ids, true);
+            Code_Variable_Free();
+        }
+        EXPECT_FALSE(patched);
+        const std::string line = std::string("Bad ") + tag + " chunk: " + (*tag == 'F' ? "draw_sprite" : "x") +
+                                 " has 1000000 uses, more than the file has words\n";
+        EXPECT_EQ(Errors(), line);
     }
 }
 
