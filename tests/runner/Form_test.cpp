@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/Console.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 
@@ -242,6 +244,37 @@ TEST_F(BrokenFiles, UseChainsLongerThanTheFileAreRejected)
         const std::string line = std::string("Bad ") + tag + " chunk: " + (*tag == 'F' ? "draw_sprite" : "x") +
                                  " has 1000000 uses, more than the file has words\n";
         EXPECT_EQ(Errors(), line);
+    }
+}
+
+// A room's physics gravity is kept as whole numbers: a float that truncates to
+// no 32-bit number refuses the room with a line (a fraction is cut off).
+TEST_F(BrokenFiles, RoomGravityThatIsNoWholeNumberIsRefused)
+{
+    PackGame g;
+    g.rooms = {PackRoom{}};
+    g.rooms[0]->name = "room_a";
+    std::vector<uint8_t> whole;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, whole, &error)) << error;
+    Room_RegisterChunkLoader();
+    const uint32_t record = Get32(whole, Body(whole, "ROOM") + 4);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        uint32_t offset;  // 76 gravity x, 80 gravity y
+        float value;
+        bool refused;
+    } cases[] = {{76, nan, true}, {80, inf, true}, {76, -inf, true}, {80, 3e9f, true}, {76, -3e9f, true},
+                 {76, 2.5f, false}, {80, -9.75f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " " << c.value);
+        std::vector<uint8_t> f = whole;
+        memcpy(f.data() + record + c.offset, &c.value, 4);
+        EXPECT_EQ(Load(f), !c.refused) << Errors();
+        EXPECT_EQ(Errors().find("Bad ROOM record at") != std::string::npos &&
+                      Errors().find("its physics gravity") != std::string::npos,
+                  c.refused)
+            << Errors();
     }
 }
 
