@@ -64,8 +64,11 @@ inline const std::string& Folder()
 {
     static const std::string folder = [] {
         char pattern[] = "/tmp/ostrel_fuzz_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        if (!mkdtemp(pattern)) {
+            perror("fuzz target: no temporary folder");
+            exit(1);
+        }
+        return std::string(pattern);
     }();
     return folder;
 }
@@ -97,9 +100,6 @@ inline void Start()
     g_LaunchSettings.headless = true;
     g_LaunchSettings.saveFolder = Folder() + "/save";
     Run_PreInit();
-    g_pErrorConsole = &quiet;
-    g_pReleaseConsole = &quiet;
-    g_pDebugConsole = &quiet;
     mkdir((Folder() + "/bundle").c_str(), 0755);
     mkdir((Folder() + "/save").c_str(), 0755);
     LoadSave_SetBundleFolder((Folder() + "/bundle").c_str());
