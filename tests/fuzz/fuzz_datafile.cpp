@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-// Seeds: the whole file, and each chunk's body as the file holds it.
+// Seeds: the whole file, and each chunk's body as the file holds it (but for
+// the lists of one entry, whose few bytes the whole file's mutations reach).
 std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 {
     const std::vector<uint8_t>& f = fuzzgame::File();
@@ -76,6 +77,7 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     seeds.push_back(whole);
     for (size_t k = 0; k < FuzzData_Chunks().size(); ++k) {
         const FuzzDataChunk& c = FuzzData_Chunks()[k];
+        if (c.length <= 8) continue;
         std::vector<uint8_t> seed{static_cast<uint8_t>(k + 1)};
         seed.insert(seed.end(), f.begin() + c.at + 8, f.begin() + c.at + 8 + c.length);
         seeds.push_back(seed);
