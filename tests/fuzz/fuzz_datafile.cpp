@@ -1,5 +1,5 @@
 // Fuzz target: the game data file, through both chunk passes and the steps of
-// start-up that read what they found (FuzzGame.h). The first input byte says
+// start-up that read what they found (FuzzDataGame.h). The first input byte says
 // what the rest is: 0, a whole data file; k from 1 to the number of chunks of
 // the game's file, the body of its chunk k, put in that chunk's place (its
 // length follows the body; the rest of the file and the offsets into it stay
@@ -10,8 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "FuzzGame.h"
-#include "FuzzSeedCorpus.h"
+#include "FuzzDataGame.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ const std::vector<FuzzDataChunk>& FuzzData_Chunks()
 {
     static const std::vector<FuzzDataChunk> chunks = [] {
         std::vector<FuzzDataChunk> out;
-        const std::vector<uint8_t>& f = fuzzgame::File();
+        const std::vector<uint8_t>& f = fuzzdata::File();
         for (uint32_t at = 8; at + 8 <= f.size();) {
             uint32_t length = 0;
             memcpy(&length, f.data() + at + 4, 4);
@@ -40,7 +39,7 @@ const std::vector<FuzzDataChunk>& FuzzData_Chunks()
 // The game's file with chunk k's body replaced by the bytes.
 std::vector<uint8_t> FuzzData_Splice(size_t k, const uint8_t* body, size_t size)
 {
-    const std::vector<uint8_t>& f = fuzzgame::File();
+    const std::vector<uint8_t>& f = fuzzdata::File();
     const FuzzDataChunk& c = FuzzData_Chunks()[k];
     std::vector<uint8_t> out(f.begin(), f.begin() + c.at + 8);
     out.insert(out.end(), body, body + size);
@@ -55,14 +54,14 @@ std::vector<uint8_t> FuzzData_Splice(size_t k, const uint8_t* body, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzzgame::Start();
+    fuzzdata::Start();
     if (size < 1 || size > (1u << 22)) return 0;
     const size_t chunk = data[0] % (FuzzData_Chunks().size() + 1);
     // An exact copy, so that a read past the end is caught.
     std::vector<uint8_t> file =
         chunk == 0 ? std::vector<uint8_t>(data + 1, data + size) : FuzzData_Splice(chunk - 1, data + 1, size - 1);
-    fuzzgame::Load(file);
-    fuzzgame::Unload();
+    fuzzdata::Load(file);
+    fuzzdata::Unload();
     return 0;
 }
 
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // the lists of one entry, whose few bytes the whole file's mutations reach).
 std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
 {
-    const std::vector<uint8_t>& f = fuzzgame::File();
+    const std::vector<uint8_t>& f = fuzzdata::File();
     std::vector<std::vector<uint8_t>> seeds;
     std::vector<uint8_t> whole{0};
     whole.insert(whole.end(), f.begin(), f.end());

@@ -49,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 // Seeds for the replay driver: one image of every kind, the embedded images and a
 // writer-built stage blob.
-#include "FuzzSeedCorpus.h"
 #include "ImageFixtures.h"
 #include "Pack_ShaderBlob.h"
 #include "render/Graphics_EmbeddedImages.h"

@@ -1,5 +1,5 @@
 // Fuzz target: the media files the game reads beside its data file, each
-// through the built-in a script calls (FuzzGame.h's game loaded once). The
+// through the built-in a script calls (FuzzDataGame.h's game loaded once). The
 // first input byte picks the reader, the rest is the file: 0 a font file
 // (font_add, then text drawn in it plain and as a distance field); 1 an Ogg
 // Vorbis file (audio_create_stream, played for a few audio ticks); 2 the
@@ -17,8 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "FuzzGame.h"
-#include "FuzzSeedCorpus.h"
+#include "FuzzDataGame.h"
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Ogg.h"
 #include "core/RValue.h"
@@ -37,9 +36,9 @@ void FuzzMedia_Start()
     static bool started = false;
     if (started) return;
     started = true;
-    fuzzgame::Start();
-    static std::vector<uint8_t> file = fuzzgame::File();
-    fuzzgame::Load(file);
+    fuzzdata::Start();
+    static std::vector<uint8_t> file = fuzzdata::File();
+    fuzzdata::Load(file);
     // Pages are read and decoded by jobs; the workers stay to the end, as
     // the runner's do.
     g_pJobManager = new JobManager();
@@ -49,7 +48,7 @@ void FuzzMedia_Start()
     // Before the tables themselves go at exit.
     atexit([] {
         g_TextureLoadManager.Clear();
-        fuzzgame::Unload();
+        fuzzdata::Unload();
     });
 }
 
@@ -217,11 +216,11 @@ const char kFuzzMediaBdfFont[] =
     "STARTCHAR one\nENCODING 49\nSWIDTH 750 0\nDWIDTH 6 0\nBBX 6 8 0 -1\nBITMAP\n20\n60\n20\n20\n20\n20\n70\n00\nENDCHAR\n"
     "ENDFONT\n";
 
-std::string FuzzMedia_SavePath(const char* name) { return fuzzgame::Folder() + "/save/" + name; }
+std::string FuzzMedia_SavePath(const char* name) { return fuzzdata::Folder() + "/save/" + name; }
 
 void FuzzMedia_Font(const uint8_t* data, size_t size)
 {
-    fuzzgame::WriteFile(FuzzMedia_SavePath("fuzz.ttf"), data, size);
+    fuzzdata::WriteFile(FuzzMedia_SavePath("fuzz.ttf"), data, size);
     RValue font = FuzzMedia_Call("font_add", {FuzzMedia_Text("fuzz.ttf"), FuzzMedia_Number(14), FuzzMedia_Number(0),
                                               FuzzMedia_Number(0), FuzzMedia_Number(32), FuzzMedia_Number(127)});
     FuzzMedia_CallAndDrop("draw_set_font", {FuzzMedia_Copy(font)});
@@ -234,7 +233,7 @@ void FuzzMedia_Font(const uint8_t* data, size_t size)
 
 void FuzzMedia_Ogg(const uint8_t* data, size_t size)
 {
-    fuzzgame::WriteFile(FuzzMedia_SavePath("fuzz.ogg"), data, size);
+    fuzzdata::WriteFile(FuzzMedia_SavePath("fuzz.ogg"), data, size);
     RValue stream = FuzzMedia_Call("audio_create_stream", {FuzzMedia_Text("fuzz.ogg")});
     FuzzMedia_CallAndDrop("audio_sound_length", {FuzzMedia_Copy(stream)});
     RValue voice = FuzzMedia_Call("audio_play_sound", {FuzzMedia_Copy(stream), FuzzMedia_Number(1), FuzzMedia_Number(1)});
@@ -248,7 +247,7 @@ void FuzzMedia_Ogg(const uint8_t* data, size_t size)
 
 void FuzzMedia_AudioGroup(const uint8_t* data, size_t size)
 {
-    fuzzgame::WriteFile(fuzzgame::Folder() + "/bundle/audiogroup1.dat", data, size);
+    fuzzdata::WriteFile(fuzzdata::Folder() + "/bundle/audiogroup1.dat", data, size);
     FuzzMedia_CallAndDrop("audio_group_load", {FuzzMedia_Number(1)});
     // The group's sounds load on a thread of their own; the audio tick takes
     // the group in once it is done.
@@ -276,7 +275,7 @@ void FuzzMedia_SettleTextures()
 
 void FuzzMedia_TexturePage(const uint8_t* data, size_t size)
 {
-    fuzzgame::WriteFile(fuzzgame::Folder() + "/bundle/pages/grp_pages_0.png", data, size);
+    fuzzdata::WriteFile(fuzzdata::Folder() + "/bundle/pages/grp_pages_0.png", data, size);
     FuzzMedia_CallAndDrop("texturegroup_load", {FuzzMedia_Text("grp_pages"), FuzzMedia_Number(1)});
     FuzzMedia_SettleTextures();
     FuzzMedia_CallAndDrop("texturegroup_unload", {FuzzMedia_Text("grp_pages")});
@@ -287,7 +286,7 @@ void FuzzMedia_TexturePage(const uint8_t* data, size_t size)
 // background colour taken out and smoothed edges.
 void FuzzMedia_SpriteImage(const uint8_t* data, size_t size)
 {
-    fuzzgame::WriteFile(FuzzMedia_SavePath("fuzz_sprite.png"), data, size);
+    fuzzdata::WriteFile(FuzzMedia_SavePath("fuzz_sprite.png"), data, size);
     for (const bool keyed : {false, true}) {
         RValue sprite = FuzzMedia_Call("sprite_add", {FuzzMedia_Text("fuzz_sprite.png"), FuzzMedia_Number(keyed ? 2 : 1),
                                                       FuzzMedia_Number(keyed), FuzzMedia_Number(keyed),
@@ -347,15 +346,15 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
     };
     add(MEDIA_FONT, FuzzMedia_TrueTypeFont());
     add(MEDIA_FONT, std::vector<uint8_t>(kFuzzMediaBdfFont, kFuzzMediaBdfFont + sizeof kFuzzMediaBdfFont - 1));
-    add(MEDIA_OGG, fuzzgame::SoundOgg());
+    add(MEDIA_OGG, fuzzdata::SoundOgg());
     std::vector<uint8_t> group;
-    Pack_WriteAudioGroupFile({fuzzgame::SoundWave(), fuzzgame::SoundOgg()}, group);
+    Pack_WriteAudioGroupFile({fuzzdata::SoundWave(), fuzzdata::SoundOgg()}, group);
     add(MEDIA_AUDIO_GROUP, group);
     // The page in each kind a page file may hold, at the page's size.
     std::vector<uint8_t> pixels(4 * 4 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13);
     const std::vector<uint8_t> fioq = Pack_EncodeFioq(pixels.data(), 4, 4);
-    add(MEDIA_TEXTURE_PAGE, fuzzgame::SidePageImage());
+    add(MEDIA_TEXTURE_PAGE, fuzzdata::SidePageImage());
     add(MEDIA_TEXTURE_PAGE, fioq);
     add(MEDIA_TEXTURE_PAGE, Pack_Compress2zoq(fioq));
     add(MEDIA_TEXTURE_PAGE, Pack_RawImage(4, 4, 0, pixels));

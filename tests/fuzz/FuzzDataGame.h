@@ -52,7 +52,7 @@
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
 
-namespace fuzzgame {
+namespace fuzzdata {
 
 struct QuietConsole : tagIConsole {
     void Output(const char*, ...) override {}
@@ -94,6 +94,8 @@ inline void Start()
     g_pErrorConsole = &quiet;
     g_pReleaseConsole = &quiet;
     g_pDebugConsole = &quiet;
+    // Nothing the engine writes reaches the user's own data folder.
+    setenv("XDG_DATA_HOME", Folder().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     LaunchSettings_Reset();
@@ -216,7 +218,7 @@ inline PackGame Game()
     PackGame g;
     PackHeader& h = g.header;
     h.configName = "Fuzz";
-    h.projectName = "FuzzGame";
+    h.projectName = "FuzzData";
     h.displayName = "Fuzz Game";
     h.roomOrder = {0, 1};
     h.featureFlags = 4;
@@ -536,4 +538,4 @@ inline void Unload()
     GC_Collect();
 }
 
-}  // namespace fuzzgame
+}  // namespace fuzzdata
