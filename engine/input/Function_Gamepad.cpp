@@ -1,5 +1,5 @@
 // The gamepad_* built-ins over the slot table (input/IO_Gamepad.h).
-#include "input/IO_GamepadBuiltin.h"
+#include "input/Function_Gamepad.h"
 
 #include "core/Code_Function.h"
 #include "core/Error.h"

@@ -1,5 +1,5 @@
 // Interaction built-ins and the keyboard and mouse variables.
-#include "input/IO_Builtin.h"
+#include "input/Function_Input.h"
 
 #include <cmath>
 #include <cstring>

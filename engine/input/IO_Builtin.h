@@ -1,2 +1,0 @@
-#pragma once
-#include "input/Function_Input.h"
