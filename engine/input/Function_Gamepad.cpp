@@ -1,4 +1,5 @@
-// The gamepad_* built-ins over the slot table (input/IO_Gamepad.h).
+// The gamepad_* built-ins over the slot table (input/IO_Gamepad.h) and the
+// mapping table (input/IO_GamepadMapping.h).
 #include "input/Function_Gamepad.h"
 
 #include <cstring>
@@ -143,6 +144,45 @@ GAMEPAD_BUILTIN(F_GamepadGetOption)
     if (Gamepad_Get(slot)) ReleaseConsole_Output("Could not get option '%s' for gamepad %d.\n", ZBGetString(args, 1), slot);
 }
 
+// A pad's own mapping and the shared mapping list.
+GAMEPAD_BUILTIN(F_GamepadTestMapping)
+{
+    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    if (pad) pad->SetMapping(ZBGetString(args, 1));
+}
+GAMEPAD_BUILTIN(F_GamepadRemoveMapping)
+{
+    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    if (pad) pad->RemoveMapping();
+}
+GAMEPAD_BUILTIN(F_GamepadGetMapping)
+{
+    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    RValue_SetString(&result, pad ? pad->GetMappingString().c_str() : "device index out of range");
+}
+GAMEPAD_BUILTIN(F_GamepadGetGuid)
+{
+    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    RValue_SetString(&result, !pad ? "device index out of range" : pad->m_guid.empty() ? "none" : pad->m_guid.c_str());
+}
+GAMEPAD_BUILTIN(F_GamepadAddHardwareMappingFromString)
+{
+    const char* text = ZBGetString(args, 0);
+    GamepadMapping* m = Gamepad_ParseMapping(text, std::strlen(text));
+    if (m) Gamepad_AddMapping(m);
+    else ReleaseConsole_Output("Unable to parse mapping string - %s\n", text);
+}
+GAMEPAD_BUILTIN(F_GamepadAddHardwareMappingFromFile)
+{
+    RValue_SetReal(&result, Gamepad_LoadMappingFile(ZBGetString(args, 0)));
+}
+GAMEPAD_BUILTIN(F_GamepadGetHardwareMappings)
+{
+    std::string all;
+    for (const GamepadMapping* m = Gamepad_MappingList(); m; m = m->next) all += m->ToString() + "\n";
+    RValue_SetString(&result, all.c_str());
+}
+
 #undef GAMEPAD_BUILTIN
 
 const BuiltinFunctionRow kGamepadRows[] = {
@@ -170,62 +210,6 @@ const BuiltinFunctionRow kGamepadRows[] = {
     {"gamepad_get_option", F_GamepadGetOption, 2},
 };
 
-}  // namespace
-
-void Gamepad_RegisterBuiltins()
-{
-    Function_Attach(kGamepadRows);
-    GamepadMapping_RegisterBuiltins();
-}
-
-namespace {
-
-#define GAMEPAD_MAPPING_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-
-GAMEPAD_MAPPING_BUILTIN(F_GamepadTestMapping)
-{
-    (void)result;
-    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    if (pad) pad->SetMapping(ZBGetString(args, 1));
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadRemoveMapping)
-{
-    (void)result;
-    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    if (pad) pad->RemoveMapping();
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadGetMapping)
-{
-    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    RValue_SetString(&result, pad ? pad->GetMappingString().c_str() : "device index out of range");
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadGetGuid)
-{
-    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    RValue_SetString(&result, !pad ? "device index out of range" : pad->m_guid.empty() ? "none" : pad->m_guid.c_str());
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadAddHardwareMappingFromString)
-{
-    (void)result;
-    const char* text = ZBGetString(args, 0);
-    GamepadMapping* m = Gamepad_ParseMapping(text, std::strlen(text));
-    if (m) Gamepad_AddMapping(m);
-    else ReleaseConsole_Output("Unable to parse mapping string - %s\n", text);
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadAddHardwareMappingFromFile)
-{
-    RValue_SetReal(&result, Gamepad_LoadMappingFile(ZBGetString(args, 0)));
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadGetHardwareMappings)
-{
-    (void)args;
-    std::string all;
-    for (const GamepadMapping* m = Gamepad_MappingList(); m; m = m->next) all += m->ToString() + "\n";
-    RValue_SetString(&result, all.c_str());
-}
-
-#undef GAMEPAD_MAPPING_BUILTIN
-
 const BuiltinFunctionRow kGamepadMappingRows[] = {
     {"gamepad_test_mapping", F_GamepadTestMapping, 2},
     {"gamepad_remove_mapping", F_GamepadRemoveMapping, 1},
@@ -238,4 +222,8 @@ const BuiltinFunctionRow kGamepadMappingRows[] = {
 
 }  // namespace
 
-void GamepadMapping_RegisterBuiltins() { Function_Attach(kGamepadMappingRows); }
+void Gamepad_RegisterBuiltins()
+{
+    Function_Attach(kGamepadRows);
+    Function_Attach(kGamepadMappingRows);
+}

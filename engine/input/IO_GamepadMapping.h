@@ -62,5 +62,3 @@ float Gamepad_MappedValue(const GamepadMapping* mapping, int32_t input, const fl
 // device's unnamed buttons and axes after them.
 void Gamepad_UpdateMappedDevice(CGamepad* pad, const float* axes, int32_t axisCount, const float* buttons,
                                 int32_t buttonCount, const int32_t* hats, int32_t hatCount);
-
-void GamepadMapping_RegisterBuiltins();
