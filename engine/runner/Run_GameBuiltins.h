@@ -1,14 +1,1 @@
-// The runner's built-ins: the game and room functions (game_end, room_goto,
-// sleep, ...) and the built-in variables of the room order, the frame clock
-// and the folders (room, room_speed, fps, delta_time, game_save_id, ...).
-#pragma once
-
-#include <cstdint>
-
-struct RValue;
-
-// Attaches their bodies and accessors to the built-in names.
-void Run_RegisterBuiltins();
-
-// Direct entry for compiled code: the same as game_end.
-void Game_End(int32_t argc, RValue** args);
+#include "runner/Function_Game.h"

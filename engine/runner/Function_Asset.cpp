@@ -1,4 +1,4 @@
-#include "runner/Run_AssetBuiltins.h"
+#include "runner/Function_Asset.h"
 
 #include "animation/TimeLine.h"
 #include "audio/Audio_Interface.h"

@@ -1,7 +1,7 @@
 // The runner's built-ins: the game and room functions (thin readers of their
 // arguments that hand over to the room switch and the room order), and the
 // built-in variables of the room order, the frame clock and the folders.
-#include "runner/Run_GameBuiltins.h"
+#include "runner/Function_Game.h"
 
 #include <string>
 
