@@ -1,1 +1,0 @@
-#include "rollback/Function_Rollback.h"

@@ -1,1 +1,0 @@
-#include "runner/Function_Asset.h"
