@@ -11,7 +11,6 @@
 #include "runner/Run_DataFile.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_PhysicsDraw.h"
-#include "runner/Run_ReleaseMode.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_SaveGame.h"
