@@ -13,8 +13,8 @@
 #include "services/Function_OS.h"
 #include "services/Function_Platform.h"
 #include "services/Function_Variable.h"
+#include "services/Function_Zip.h"
 #include "services/HighScore.h"
-#include "services/ZipFile.h"
 
 namespace {
 
