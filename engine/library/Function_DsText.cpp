@@ -2,7 +2,7 @@
 // per kind, shown as upper-case hexadecimal. Readers parse the whole text into
 // owned values first and change the structure only when the text holds
 // everything its counts promise.
-#include "library/DsText.h"
+#include "library/Function_DsText.h"
 
 #include <cstring>
 #include <string>
