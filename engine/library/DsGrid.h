@@ -33,6 +33,12 @@ public:
 
 extern DsPool<CDS_Grid> g_DsGridPool;
 
+// Cells of a width x height grid: none when either is below 1.
+inline int64_t DsGrid_CellCount(int32_t width, int32_t height)
+{
+    return (width >= 1 && height >= 1) ? static_cast<int64_t>(width) * height : 0;
+}
+
 void DsGrid_ApplyOp(CDS_Grid* grid, int32_t op, RValue* cell, const RValue* value);
 
 // A new grid in the lowest free slot; its index.
