@@ -11,6 +11,10 @@
 struct json_object;
 class ZBObjectBase;
 
+// The JSON value of a text (caller releases with json_object_put), nesting
+// at most 128 deep; null when the text does not parse whole.
+json_object* JSON_Parse(const char* text);
+
 // New JSON value (caller releases with json_object_put) or null. Values marked
 // as nested maps / lists become objects / arrays. Takes DsMutex.
 json_object* RValue_ToJSON(const RValue* value);
