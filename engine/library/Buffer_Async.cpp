@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "core/Code_Function.h"
 #include "core/Error.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "core/Code_Call.h"
-#include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "objects/MotionPlanning.h"
-#include "platform/Console.h"
 #include "platform/Csv.h"
-#include "platform/Random.h"
 
 DsPool<CDS_Grid> g_DsGridPool;
 

@@ -2,11 +2,8 @@
 
 #include <cstring>
 
-#include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
-#include "objects/Command_Collision.h"
-#include "platform/Console.h"
 #include "platform/Random.h"
 
 DsPool<CDS_List> g_DsListPool;

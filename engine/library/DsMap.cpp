@@ -5,8 +5,6 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "core/Array.h"
-#include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "library/DsList.h"

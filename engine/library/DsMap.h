@@ -189,5 +189,6 @@ bool DsMap_SecureTagMatches(const char* tag80);
 std::string DsMap_SecureBody(int32_t mapIndex);
 int32_t DsMap_FromSecureBody(const std::string& body);
 
-// Enters the map built-ins (in the registration order).
+// Enters the map built-ins (in the registration order), the secure ones among
+// them (Function_DsMap.cpp).
 void DsMap_RegisterBuiltins();

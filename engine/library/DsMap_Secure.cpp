@@ -5,19 +5,12 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/Code_Function.h"
-#include "core/Error.h"
 #include "library/BufferBase64.h"
-#include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
-#include "library/DsPool.h"
-#include "library/DsText.h"
 #include "library/Json.h"
-#include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "sys/os/OsServices.h"
 

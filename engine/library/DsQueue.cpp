@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "core/Code_Function.h"
 #include "core/Conversions.h"
-#include "core/Error.h"
 
 DsPool<CDS_Stack> g_DsStackPool;
 DsPool<CDS_Queue> g_DsQueuePool;

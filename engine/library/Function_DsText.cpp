@@ -235,8 +235,6 @@ void StoreInto(T* ds, int32_t kind, RValue* cell, const RValue* v)
     RValue_Assign(cell, v);
 }
 
-}  // namespace
-
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 BUILTIN(F_DsStackWrite)
@@ -471,8 +469,9 @@ BUILTIN(F_DsGridRead)
         for (int32_t y = 0; y < h; ++y) StoreInto(g, DS_TYPE_GRID, g->Cell(x, y), &vals.items[i++]);
 }
 
-
 #undef BUILTIN
+
+}  // namespace
 
 void DsText_RegisterBuiltins()
 {

@@ -9,9 +9,7 @@
 #include <string>
 
 #include "core/Array.h"
-#include "core/Code_Function.h"
 #include "core/Code_Variable.h"
-#include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "core/ValueText.h"

@@ -45,5 +45,6 @@ int32_t DsMap_LoadJSON(const char* text, int32_t mapIndex);
 // The map's JSON text in the spaced form; empty when the map does not exist.
 bool DsMap_SaveJSON(int32_t mapIndex, std::string* text);
 
-// Attaches the bodies of the JSON built-ins (the "File.." area).
+// Attaches the bodies of the JSON built-ins (the "File.." area;
+// Function_Json.cpp).
 void Json_RegisterBuiltins();

@@ -1,2 +1,0 @@
-#pragma once
-#include "library/Function_DsText.h"
