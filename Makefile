@@ -8,7 +8,7 @@ setup:
 	@bash scripts/setup
 
 # The game: optimised build, the data file packed beside the runner, then the
-# game in a window.
+# game (it goes to full screen by itself; F6 toggles a window).
 run: setup
 	cmake -S . -B build/run $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF
 	cmake --build build/run -j $(JOBS)

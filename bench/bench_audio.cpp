@@ -2,9 +2,10 @@
 // resampled and panned) through the main bus into 48 kHz float stereo blocks;
 // the same mix with a reverb and a compressor on the main bus and half of the
 // voices through a second bus with a low-pass filter (effects run per bus,
-// not per voice); and a plain sum of 128 decoded streams into the same
-// blocks. The "realtime" counter is the fraction of one core's time that a
-// second of output costs.
+// not per voice); the plain mix turned up until its sum goes over full scale,
+// so that the output limiter works on every block; and a plain sum of 128
+// decoded streams into the same blocks. The "realtime" counter is the
+// fraction of one core's time that a second of output costs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,7 +41,7 @@ void SetRealtime(benchmark::State& state, int32_t frames)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void MixVoices(benchmark::State& state, bool withEffects)
+void MixVoices(benchmark::State& state, bool withEffects, float voiceGain = 1.0f / kVoices)
 {
     const int32_t frames = static_cast<int32_t>(state.range(0));
     ALCdevice_struct device;
@@ -75,7 +76,7 @@ void MixVoices(benchmark::State& state, bool withEffects)
         alSourcei(source, AL_LOOPING, 1);
         alSourcei(source, AL_SOURCE_RELATIVE, 1);
         alSource3f(source, AL_POSITION, static_cast<float>(v % 16) - 8.0f, 0.0f, -2.0f);
-        alSourcef(source, AL_GAIN, 1.0f / kVoices);
+        alSourcef(source, AL_GAIN, voiceGain);
         alSourcePlay(source);
         if (second && v % 2 == 1) alSourceBus(source, second);
     }
@@ -95,6 +96,8 @@ void MixVoices(benchmark::State& state, bool withEffects)
 
 void BM_MixVoices(benchmark::State& state) { MixVoices(state, false); }
 void BM_MixVoicesWithBusEffects(benchmark::State& state) { MixVoices(state, true); }
+// About four times full scale at the peaks.
+void BM_MixVoicesOverFullScale(benchmark::State& state) { MixVoices(state, false, 16.0f / kVoices); }
 
 void BM_SumDecodedStreams(benchmark::State& state)
 {
@@ -121,6 +124,7 @@ void BM_SumDecodedStreams(benchmark::State& state)
 
 BENCHMARK(BM_MixVoices)->Arg(480)->Arg(1600);
 BENCHMARK(BM_MixVoicesWithBusEffects)->Arg(480)->Arg(1600);
+BENCHMARK(BM_MixVoicesOverFullScale)->Arg(480)->Arg(1600);
 BENCHMARK(BM_SumDecodedStreams)->Arg(480)->Arg(1600);
 
 }  // namespace

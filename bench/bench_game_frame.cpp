@@ -36,12 +36,9 @@
 #include <vector>
 
 #include "BenchGame.h"
+#include "BenchMemory.h"
 #include "input/IO_Record.h"
 #include "input/IO_State.h"
-#include "audio/Audio_Sound.h"
-#include "data/Wad.h"
-#include "platform/MemoryManager.h"
-#include "render/Graphics_Texture.h"
 
 extern char** environ;
 
@@ -96,80 +93,11 @@ struct FrameFigures {
     double rssPeakKb = 0, rssMedianKb = 0;
 };
 
-long FrameBench_RssKb()
-{
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 double FrameBench_CpuMs(clockid_t clock)
 {
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-// The process's resident set by owner: what the engine's tables say they hold,
-// then the resident set as the kernel splits it and its largest mappings.
-std::string FrameBench_Account()
-{
-    std::string out;
-    char line[256];
-    auto add = [&](const char* name, double bytes) {
-        snprintf(line, sizeof line, "account %-44s %9.0f\n", name, bytes / 1024.0);
-        out += line;
-    };
-    auto label = [](const char* format, int32_t a, int32_t b) {
-        char text[128];
-        snprintf(text, sizeof text, format, a, b);
-        return std::string(text);
-    };
-    const GR_TextureAccount t = GR_Texture_Account();
-    const AudioSoundAccount a = Audio_SoundAccount();
-    const std::pair<std::string, uint64_t> rows[] = {
-        {label("texture images on the GPU (%d of %d textures)", t.imagesOnGpu, t.textures), t.imageGpuBytes},
-        {label("render targets (%d)", t.targets, 0), t.targetGpuBytes},
-        {"texture CPU pixel copies", t.cpuCopyBytes},
-        {"encoded images owned by textures", t.ownedBlobBytes},
-        {label("sounds decoded whole (%d of %d)", a.decoded, a.sounds), a.decodedBytes},
-        {label("Ogg data decoded while playing (%d)", a.decodedWhilePlaying, 0), a.encodedBytes},
-    };
-    for (const auto& [name, bytes] : rows) add(name.c_str(), double(bytes));
-    add("data file held in memory", double(g_WadFile.size));
-    uint64_t used = 0, freeBytes = 0, peak = 0;
-    MemoryManager::GetHeapUsage(&used, &freeBytes, &peak);
-    add("C heap in use by the whole process", double(used));
-    add("engine pools' free elements", double(freeBytes));
-    add("engine large blocks", double(MemoryManager::LargeBlockBytes()));
-    // The kernel's split, then the mappings that hold the most.
-    std::ifstream rollup("/proc/self/smaps_rollup");
-    for (std::string l; std::getline(rollup, l);) {
-        for (const char* key : {"Rss:", "Anonymous:", "Shared_Clean:", "Private_Clean:"})
-            if (l.rfind(key, 0) == 0) add((std::string("resident: ") + key).c_str(), std::atof(l.c_str() + strlen(key)) * 1024);
-    }
-    std::ifstream smaps("/proc/self/smaps");
-    std::map<std::string, double> byName;
-    std::string name;
-    for (std::string l; std::getline(smaps, l);) {
-        if (!l.empty() && std::isxdigit(static_cast<unsigned char>(l[0])) && l.find('-') < 17) {
-            std::istringstream w(l);
-            std::string range, perms, offset, dev, inode;
-            w >> range >> perms >> offset >> dev >> inode;
-            std::getline(w, name);
-            name.erase(0, name.find_first_not_of(' '));
-            if (name.empty()) name = "[anonymous]";
-            name = name.substr(name.find_last_of('/') + 1);
-        } else if (l.rfind("Rss:", 0) == 0) {
-            byName[name] += std::atof(l.c_str() + 4) * 1024;
-        }
-    }
-    std::vector<std::pair<double, std::string>> largest;
-    for (const auto& [n, b] : byName) largest.push_back({b, n});
-    std::sort(largest.rbegin(), largest.rend());
-    for (size_t i = 0; i < largest.size() && i < 8; ++i) add(("mapping " + largest[i].second).c_str(), largest[i].first);
-    return out;
 }
 
 // The runner's side, in a forked child: plays the recording and writes its
@@ -193,7 +121,7 @@ std::string FrameBench_Account()
                 process0 = FrameBench_CpuMs(CLOCK_PROCESS_CPUTIME_ID);
                 main0 = FrameBench_CpuMs(CLOCK_THREAD_CPUTIME_ID);
             }
-            if (frame >= kFrameMeasureFrom && (frame - kFrameMeasureFrom) % kFrameRssEvery == 0) rss.push_back(FrameBench_RssKb());
+            if (frame >= kFrameMeasureFrom && (frame - kFrameMeasureFrom) % kFrameRssEvery == 0) rss.push_back(BenchMemory_RssKb());
             if (!Run_Step()) break;
         }
         if (frame < kFrameMeasureFrom + kFrameMeasured) {
@@ -206,7 +134,7 @@ std::string FrameBench_Account()
             snprintf(line, sizeof line, "runner process_ms=%.3f main_ms=%.3f rss_peak_kb=%ld rss_median_kb=%ld\n",
                      process / kFrameMeasured, main / kFrameMeasured, rss.back(), rss[(rss.size() - 1) / 2]);
             out = line;
-            out += FrameBench_Account();
+            out += BenchMemory_Account();
         }
     }
     for (size_t at = 0; at < out.size();) {

@@ -197,6 +197,7 @@ extern const char* const g_SequenceEventNames[SEQEVENT_COUNT];
 class CSequence : public CSequenceBaseClass {
 public:
     CSequence() : CSequenceBaseClass(SEQKIND_SEQUENCE) {}
+    ~CSequence() override;
 
     int32_t index = 0;
     std::string name;
@@ -213,8 +214,11 @@ public:
     std::vector<std::unique_ptr<CSequenceTrack>> tracks;  // top-level tracks, in list order
     int32_t eventFunctionCount = 0;
     std::map<int32_t, int32_t> eventFunctions;  // event index -> function id, from the data
-    // The event members: a function id, -1 when not overridden.
+    // The event members the data binds: a function id, -1 when not bound.
     std::array<int32_t, SEQEVENT_COUNT> events{-1, -1, -1, -1, -1, -1, -1, -1};
+    // A rooted struct whose members, by event name, hold what scripts
+    // assigned to the event members (they replace the data's); null when none.
+    ZBObjectBase* eventHolder = nullptr;
 };
 
 // Steps one head position by the loop mode: stop clamps (and finishes when

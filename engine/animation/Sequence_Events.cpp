@@ -36,11 +36,17 @@ int32_t Sequence_EventIndex(int32_t type, int32_t sub)
     }
 }
 
+// What a script assigned to the member replaces what the data bound: a
+// method is called, any other value calls nothing.
 void Sequence_CallMember(CSequenceInstance* instance, int32_t event)
 {
     CSequence* seq = Sequence_Get(instance->sequenceIndex);
     if (seq == nullptr || event < 0) return;
     Sequence_Prepare();
+    if (const RValue* held = SequenceScript_Held(seq->eventHolder, g_SequenceEventNames[event])) {
+        SequenceScript_CallMethod(held, instance);
+        return;
+    }
     const int32_t fn = seq->events[static_cast<size_t>(event)];
     if (fn >= 0 && g_pSequenceCallFunction) g_pSequenceCallFunction(fn, instance);
 }
@@ -144,7 +150,7 @@ void Sequence_DeliverKeys()
         const CTrackKey* key = Sequence_RecordKey(r, true);
         CSequenceInstance* inst = SequenceInstance_Get(r.instance);
         if (key == nullptr || inst == nullptr) continue;
-        if (key->eventHolder) SequenceScript_CallMoment(key, inst);
+        if (const RValue* held = SequenceScript_Held(key->eventHolder, "event")) SequenceScript_CallMethod(held, inst);
         else if (key->eventFunction >= 0 && g_pSequenceCallFunction) g_pSequenceCallFunction(key->eventFunction, inst);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Script.h"
 #include "core/Function_Script.h"
 #include "core/RValue.h"
 #include "data/Wad.h"
@@ -75,14 +76,18 @@ void SeqRoom_DispatchMessages()
     if (Sequence_AnyPendingKeys()) Sequence_DispatchMessages();
 }
 
-// Moments and event members run with no instance as self: a sequence
-// instance is not a game instance.
-void SeqRoom_Call(int32_t functionId, CSequenceInstance*)
+// Moments and event members the data binds run with the sequence instance's
+// struct as self and other, as the ones scripts assign do.
+void SeqRoom_Call(int32_t functionId, CSequenceInstance* instance)
 {
-    RValue result;
+    RValue self, result;
+    RValue_InitUndefined(&self);
     RValue_InitUndefined(&result);
-    Callable_Run(functionId, nullptr, nullptr, result, 0, nullptr);
+    SequenceScript_SetValue(&self, instance);
+    auto* as = reinterpret_cast<CInstance*>(self.pObj);
+    Callable_Run(functionId, as, as, result, 0, nullptr);
     RValue_Release(&result);
+    RValue_Release(&self);
 }
 
 void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* message)

@@ -7,11 +7,15 @@
 #include <type_traits>
 
 #include "animation/Sequence.h"
+#include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "core/GC.h"
+#include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "library/Async_Queue.h"
 #include "objects/Room.h"
@@ -254,6 +258,46 @@ void SequenceScript_Drop(std::unique_ptr<CSequenceBaseClass> object)
     SeqScript_Rescue(object.get());
 }
 
+const RValue* SequenceScript_Held(ZBObjectBase* holder, const char* name)
+{
+    return holder ? holder->FindValue(name) : nullptr;
+}
+
+void SequenceScript_Hold(ZBObjectBase** holder, const char* name, RValue* value)
+{
+    if (*holder == nullptr) {
+        RValue made;
+        RValue_InitUndefined(&made);
+        *holder = RValue_SetNewStruct(&made);
+        GC_AddRoot(*holder);
+        RValue_Release(&made);
+    }
+    (*holder)->AddRValue(name, value, 0);
+}
+
+void SequenceScript_ReleaseHolder(ZBObjectBase* holder)
+{
+    if (holder) GC_RemoveRoot(holder);
+}
+
+void SequenceScript_CallMethod(const RValue* value, CSequenceInstance* instance)
+{
+    if (value == nullptr || KindOf(value) != VALUE_STRUCT || value->pObj == nullptr || !value->pObj->IsMethod())
+        return;
+    // The method runs for the instance, whatever it was bound to. It is
+    // called from a copy: the call may assign the member anew.
+    RValue method, self, out;
+    RValue_CopyConstruct(&method, value);
+    RValue_SetReal(&static_cast<CScriptRef*>(method.pObj)->m_boundSelf, 0);
+    RValue_InitUndefined(&self);
+    RValue_InitUndefined(&out);
+    SequenceScript_SetValue(&self, instance);
+    JS_CallValue(self.pObj, &out, &method, 0, nullptr);
+    RValue_Release(&out);
+    RValue_Release(&self);
+    RValue_Release(&method);
+}
+
 // ---------------------------------------------------------------------------
 // Sequence properties
 
@@ -380,6 +424,31 @@ SEQ_ACCESSOR(SeqProp_SetTracks)
     return result;
 }
 
+// An event member: what a script last assigned, else the function the data
+// bound (as a method value), else -1.
+template <int32_t Event>
+SEQ_ACCESSOR(SeqProp_GetEvent)
+{
+    CSequence* s = SeqProp_Read(self, args);
+    if (s == nullptr) return result;
+    Sequence_Prepare();
+    const int32_t bound = s->events[static_cast<size_t>(Event)];
+    if (const RValue* held = SequenceScript_Held(s->eventHolder, g_SequenceEventNames[Event])) {
+        RValue_Release(result);
+        RValue_CopyConstruct(result, held);
+    } else if (bound < 0 || !Method_FromFunctionId(result, bound))
+        RValue_SetReal(result, -1);
+    return result;
+}
+
+template <int32_t Event>
+SEQ_ACCESSOR(SeqProp_SetEvent)
+{
+    if (CSequence* s = SeqProp_Write(self, args))
+        SequenceScript_Hold(&s->eventHolder, g_SequenceEventNames[Event], args[0]);
+    return result;
+}
+
 ZBObjectBase* s_sequencePrototype = nullptr;
 
 const ZBPropertyInit kSequenceProperties[] = {
@@ -397,6 +466,17 @@ const ZBPropertyInit kSequenceProperties[] = {
      SeqProp_SetKeyframes<&CSequence::messageStore>},
     {"momentKeyframes", SeqProp_GetKeyframes<&CSequence::momentStore>, SeqProp_SetKeyframes<&CSequence::momentStore>},
     {"tracks", SeqProp_GetTracks, SeqProp_SetTracks},
+    {g_SequenceEventNames[SEQEVENT_CREATE], SeqProp_GetEvent<SEQEVENT_CREATE>, SeqProp_SetEvent<SEQEVENT_CREATE>},
+    {g_SequenceEventNames[SEQEVENT_DESTROY], SeqProp_GetEvent<SEQEVENT_DESTROY>, SeqProp_SetEvent<SEQEVENT_DESTROY>},
+    {g_SequenceEventNames[SEQEVENT_CLEAN_UP], SeqProp_GetEvent<SEQEVENT_CLEAN_UP>, SeqProp_SetEvent<SEQEVENT_CLEAN_UP>},
+    {g_SequenceEventNames[SEQEVENT_STEP], SeqProp_GetEvent<SEQEVENT_STEP>, SeqProp_SetEvent<SEQEVENT_STEP>},
+    {g_SequenceEventNames[SEQEVENT_STEP_BEGIN], SeqProp_GetEvent<SEQEVENT_STEP_BEGIN>,
+     SeqProp_SetEvent<SEQEVENT_STEP_BEGIN>},
+    {g_SequenceEventNames[SEQEVENT_STEP_END], SeqProp_GetEvent<SEQEVENT_STEP_END>, SeqProp_SetEvent<SEQEVENT_STEP_END>},
+    {g_SequenceEventNames[SEQEVENT_ASYNC_SYSTEM], SeqProp_GetEvent<SEQEVENT_ASYNC_SYSTEM>,
+     SeqProp_SetEvent<SEQEVENT_ASYNC_SYSTEM>},
+    {g_SequenceEventNames[SEQEVENT_BROADCAST_MESSAGE], SeqProp_GetEvent<SEQEVENT_BROADCAST_MESSAGE>,
+     SeqProp_SetEvent<SEQEVENT_BROADCAST_MESSAGE>},
 };
 
 // ---------------------------------------------------------------------------
@@ -577,6 +657,8 @@ void SeqScript_Init(ZBObjectBase* o, ZBObjectBase** cell, const char* name, cons
 }
 
 }  // namespace
+
+CSequence::~CSequence() { SequenceScript_ReleaseHolder(eventHolder); }
 
 void SequenceScript_SetupSequence(ZBObjectBase* o, CSequenceBaseClass* object)
 {

@@ -88,10 +88,16 @@ bool SequenceScript_WriteTracks(std::vector<std::unique_ptr<CSequenceTrack>>& tr
                                 const RValue* value, bool reversed);
 void SequenceScript_ReadKeyframes(RValue* out, const CKeyFrameStore& store, int32_t index);
 bool SequenceScript_WriteKeyframes(CKeyFrameStore& store, const RValue* value);
-// Calls the method a script gave a moment key's "event" member, for the
-// instance (as self; the method's own binding is dropped). Nothing for any
-// other value.
-void SequenceScript_CallMoment(const CTrackKey* key, CSequenceInstance* instance);
+// Members that scripts assign to a native object (a moment key's "event", a
+// sequence's event members) are kept in a holder struct, a collector root
+// made on the first write. Held: the member's value, null when none was
+// written. Release: drops the holder's root (null does nothing).
+const RValue* SequenceScript_Held(ZBObjectBase* holder, const char* name);
+void SequenceScript_Hold(ZBObjectBase** holder, const char* name, RValue* value);
+void SequenceScript_ReleaseHolder(ZBObjectBase* holder);
+// Calls a method value for the instance (as self and other, the method's own
+// binding dropped), discarding the result. Nothing for any other value.
+void SequenceScript_CallMethod(const RValue* value, CSequenceInstance* instance);
 void SequenceScript_ReadNodes(RValue* out, const std::vector<std::unique_ptr<SequenceEvalNode>>& nodes, int32_t index);
 
 // Set-up of each class's prototype (one file per family).

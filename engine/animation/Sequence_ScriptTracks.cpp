@@ -815,7 +815,7 @@ SEQ_ACCESSOR(MomentProp_GetEvent)
 {
     CTrackKey* k = SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 0);
     if (k == nullptr) return result;
-    if (const RValue* held = k->eventHolder ? k->eventHolder->FindValue("event") : nullptr) {
+    if (const RValue* held = SequenceScript_Held(k->eventHolder, "event")) {
         RValue_Release(result);
         RValue_CopyConstruct(result, held);
     } else if (k->eventFunction < 0 || !Method_FromFunctionId(result, k->eventFunction))
@@ -826,15 +826,7 @@ SEQ_ACCESSOR(MomentProp_GetEvent)
 SEQ_ACCESSOR(MomentProp_SetEvent)
 {
     CTrackKey* k = SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 1);
-    if (k == nullptr) return result;
-    if (k->eventHolder == nullptr) {
-        RValue holder;
-        RValue_InitUndefined(&holder);
-        k->eventHolder = RValue_SetNewStruct(&holder);
-        GC_AddRoot(k->eventHolder);
-        RValue_Release(&holder);
-    }
-    k->eventHolder->AddRValue("event", args[0], 0);
+    if (k != nullptr) SequenceScript_Hold(&k->eventHolder, "event", args[0]);
     return result;
 }
 
@@ -996,23 +988,4 @@ void SequenceScript_SetupTrackFamily(ZBObjectBase* o, CSequenceBaseClass* object
     }
 }
 
-CTrackKey::~CTrackKey()
-{
-    if (eventHolder) GC_RemoveRoot(eventHolder);
-}
-
-void SequenceScript_CallMoment(const CTrackKey* key, CSequenceInstance* instance)
-{
-    RValue* event = key->eventHolder ? key->eventHolder->FindValue("event") : nullptr;
-    if (event == nullptr || KindOf(event) != VALUE_STRUCT || event->pObj == nullptr || !event->pObj->IsMethod())
-        return;
-    auto* method = static_cast<CScriptRef*>(event->pObj);
-    RValue_SetReal(&method->m_boundSelf, 0);
-    RValue self, out;
-    RValue_InitUndefined(&self);
-    RValue_InitUndefined(&out);
-    SequenceScript_SetValue(&self, instance);
-    JS_CallValue(self.pObj, &out, event, 0, nullptr);
-    RValue_Release(&out);
-    RValue_Release(&self);
-}
+CTrackKey::~CTrackKey() { SequenceScript_ReleaseHolder(eventHolder); }

@@ -76,6 +76,7 @@ void ALCdevice_null::StopThread()
     AL_DeviceRunning(this, false);
 }
 
+ALSilentDeviceTap g_SilentDeviceTap;
 void (*g_pDeviceMixBlock)(ALCdevice_struct*, void*, int32_t, bool) = nullptr;
 void (*g_pDeviceAdvanceSources)(ALCdevice_struct*, int32_t) = nullptr;
 
@@ -93,6 +94,7 @@ void ALCdevice_null::Run(int64_t start)
             // Blocks that real time has consumed are mixed back to back.
             while (due >= updateSize) {
                 if (g_pDeviceMixBlock) g_pDeviceMixBlock(this, mixBuffer, updateSize, true);
+                if (tap.block) tap.block(tap.user, mixBuffer, updateSize, format, frequency);
                 if (g_pDeviceAdvanceSources) g_pDeviceAdvanceSources(this, updateSize);
                 due -= updateSize;
                 start += step;
@@ -131,7 +133,10 @@ ALCdevice_struct* alcOpenDevice(const char*)
         delete device;
         ReleaseConsole_Output("Could not initialize audio output device.  Falling back to use dummy output.\n");
     }
-    device = new ALCdevice_null();
+    auto* silent = new ALCdevice_null();
+    silent->tap = g_SilentDeviceTap;
+    if (silent->tap.block) silent->format = silent->tap.format;
+    device = silent;
     device->Open();
     AL_SetupPanning(device);
     device->StartOutput();

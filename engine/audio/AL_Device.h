@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/AL.h"
+#include "audio/Mixer_Limiter.h"
 
 class AudioClock;
 
@@ -44,10 +45,23 @@ struct ALCdevice_struct {
     uint32_t channels = 2;
     int32_t speakerMap[9] = {};
     float panning[AL_PANNING_ROWS][9] = {};
+    MixerLimiter limiter;  // the mixer's output limiter, from block to block
 };
 
+// A listener for the silent device's blocks, set before the device opens:
+// whole-game tests look at the sound a game makes through it. The silent
+// device then mixes in `format` and hands every block to `block` on its
+// thread, right after mixing it. Unset (null block), blocks are discarded.
+struct ALSilentDeviceTap {
+    uint32_t format = AL_FORMAT_STEREO16;
+    void (*block)(void* user, const void* samples, uint32_t frames, uint32_t format, uint32_t frequency) = nullptr;
+    void* user = nullptr;
+};
+extern ALSilentDeviceTap g_SilentDeviceTap;
+
 // The silent device: consumes the sources at real-time speed (on the audio
-// clock) in blocks of updateSize frames and discards the output.
+// clock) in blocks of updateSize frames and discards the output (or hands it
+// to the tap).
 struct ALCdevice_null : ALCdevice_struct {
     ~ALCdevice_null() override;
     void StartThread() override;
@@ -57,6 +71,7 @@ struct ALCdevice_null : ALCdevice_struct {
     std::atomic<int32_t> stop{0};
     uint8_t* mixBuffer = nullptr;
     AudioClock* pacing = nullptr;  // the clock the running thread keeps time by
+    ALSilentDeviceTap tap;          // taken from g_SilentDeviceTap at opening
 
 private:
     // The thread's loop; its blocks are due from start (audio clock, ns).

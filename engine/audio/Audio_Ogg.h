@@ -49,7 +49,8 @@ void OggPlayer_Poll();
 // Main-thread polling: every channel thread's passes run from the per-frame
 // update at most once per 16 ms of the audio clock instead of on threads of
 // their own (the fallback when a thread cannot start; tests use it to step
-// the channels on the virtual clock).
+// the channels on the virtual clock). Always on while the audio clock asks
+// for silent output (a whole game on a virtual clock).
 void OggPlayer_SetMainThreadPolling(bool on);
 bool OggPlayer_MainThreadPolling();
 

@@ -410,7 +410,7 @@ bool OggThread_Init(SOggThread* t, int32_t index, int32_t n, int32_t count)
     t->stop.store(0);
     t->started = true;
     t->lastPoll = Audio_NowNs();
-    if (s_oggPolling.load()) return true;
+    if (OggPlayer_MainThreadPolling()) return true;
     try {
         t->thread = std::thread(OggThread_Body, t);
     } catch (...) {
@@ -443,7 +443,7 @@ void OggThread_Report(SOggThread* t)
         ReleaseConsole_Output("%s", t->errors.c_str());
         t->errors.clear();
     }
-    if (!s_oggPolling.load() || t->thread.joinable()) return;
+    if (!OggPlayer_MainThreadPolling() || t->thread.joinable()) return;
     const int64_t now = Audio_NowNs();
     if (now - t->lastPoll <= OGG_PASS_NS - 1) return;
     t->lastPoll = now;
@@ -497,7 +497,13 @@ void OggPlayer_SetPaused(CAudioVoice* voice, bool paused)
 }  // namespace
 
 void OggPlayer_SetMainThreadPolling(bool on) { s_oggPolling.store(on); }
-bool OggPlayer_MainThreadPolling() { return s_oggPolling.load(); }
+bool OggPlayer_MainThreadPolling()
+{
+    // Sound consumed on a virtual clock's time alone is fed on it too: a
+    // thread pacing itself by the system's clock would fall behind a clock
+    // that runs faster, and the stream would run dry.
+    return s_oggPolling.load() || AudioClock_Get()->SilentOutput();
+}
 
 void OggPlayer_Init(int32_t threads, int32_t voices)
 {
@@ -658,7 +664,7 @@ void OggPlayer_Update()
 
 void OggPlayer_Poll()
 {
-    if (!s_oggPolling.load()) return;
+    if (!OggPlayer_MainThreadPolling()) return;
     for (SOggThread* t : s_ogg.threads)
         if (t->started) OggThread_Report(t);
 }

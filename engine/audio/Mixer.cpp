@@ -13,6 +13,7 @@
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_Clock.h"
 #include "audio/Audio_PlaybackEnd.h"
+#include "audio/Mixer_Limiter.h"
 #include "platform/Console.h"
 
 std::atomic<int64_t> Mixer_LastMixTime{0};
@@ -292,17 +293,6 @@ void Mixer_CopyBlockLog(MixerBlockLogRecord& out)
     }
 }
 
-float Mixer_Limit(float x)
-{
-    const float a = std::fabs(x);
-    if (a <= MIXER_LIMIT_KNEE) return x;
-    if (!(a == a)) return 0.0f;  // NaN: silence
-    constexpr float room = 1.0f - MIXER_LIMIT_KNEE;
-    const float u = a - MIXER_LIMIT_KNEE;
-    const float y = u >= 2.0f * room ? 1.0f : MIXER_LIMIT_KNEE + u - u * u / (4.0f * room);
-    return x < 0 ? -y : y;
-}
-
 void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool pan)
 {
     ALCcontext* c = alcGetCurrentContext();
@@ -376,21 +366,22 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
         s->currentGain = s->targetGain;
     }
 
-    // 6. The buses into the cleared mix buffer; 7. into the device's format.
+    // 6. The buses into the cleared mix buffer; the sum kept under full
+    // scale; 7. into the device's format.
     AudioBuffer& mix = manager->MixBuffer();
     mix.Resize(C, frames);
     manager->MixBuses(mix.Data(), C, frames);
+    Mixer_LimitBlock(device->limiter, mix.Data(), C, frames, device->frequency);
     const float* sum = mix.Data();
     const int64_t samples = static_cast<int64_t>(C) * frames;
     if (B == 2) {
         int16_t* out = static_cast<int16_t*>(output);
         for (int64_t i = 0; i < samples; ++i) {
-            const float x = Mixer_Limit(sum[i]) * 32768.0f;
+            const float x = sum[i] * 32768.0f;
             out[i] = static_cast<int16_t>(x > 32767.0f ? 32767.0f : (x < -32768.0f ? -32768.0f : x));
         }
     } else if (B == 4) {
-        float* out = static_cast<float*>(output);
-        for (int64_t i = 0; i < samples; ++i) out[i] = Mixer_Limit(sum[i]);
+        memcpy(output, sum, static_cast<size_t>(samples) * sizeof(float));
     }
 
     // 8. The block log; 9. the block's end time.

@@ -1,8 +1,8 @@
 // The mixer: renders one block for an output device. Every playing source of
 // the current context is resampled from its buffer into floats, spread over
 // the device's channels with gains that ramp across the block, and summed into
-// its bus; the buses are mixed, the sum kept inside full scale and converted
-// to the device's format.
+// its bus; the buses are mixed, the sum kept under full scale by the output
+// limiter (audio/Mixer_Limiter.h) and converted to the device's format.
 // After each block the device advances the sources by the frames rendered,
 // following loops and queues and stopping those that run out.
 //
@@ -51,14 +51,6 @@ void Mixer_CopyBlockLog(MixerBlockLogRecord& out);
 
 void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool pan);
 void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames);
-
-// The output stage keeps the mix inside full scale with a soft knee: a sample
-// up to MIXER_LIMIT_KNEE in size passes bit for bit; above it the curve bends
-// smoothly (slope 1 at the knee, 0 at its end) to exactly 1 at 2 - knee and
-// stays there. Memoryless and monotonic: loud peaks are rounded off, never
-// wrapped. NaN becomes 0.
-constexpr float MIXER_LIMIT_KNEE = 0.875f;
-float Mixer_Limit(float x);
 
 // The advance per output frame in 1/16384 frames.
 int32_t Mixer_Step(const ALsource* source, const ALbuffer* buffer, const ALCdevice_struct* device);

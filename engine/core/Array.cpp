@@ -165,15 +165,23 @@ void Array_StoreElement(RValue* slot, const RValue* source, CInstance* self, int
             Error_Report("Dynamically bound property called with NULL self");
             return;
         }
-        RValue result, copy, idx;
-        RValue_InitUndefined(&result);
-        RValue_CopyConstruct(&copy, source);
+        // Released however the setter ends: a setter that refuses the value
+        // raises a script error through here.
+        struct SetterValues {
+            RValue result, copy;
+            ~SetterValues()
+            {
+                RValue_Release(&copy);
+                RValue_Release(&result);
+            }
+        } held;
+        RValue idx;
+        RValue_InitUndefined(&held.result);
+        RValue_CopyConstruct(&held.copy, source);
         RValue_InitInt64(&idx, index);
-        RValue* args[2] = {&copy, &idx};
+        RValue* args[2] = {&held.copy, &idx};
         auto* t = reinterpret_cast<CInstance*>(target);
-        setter(t, t, &result, 1, args);
-        RValue_Release(&copy);
-        RValue_Release(&result);
+        setter(t, t, &held.result, 1, args);
         return;
     }
     if (slot == source) return;

@@ -41,12 +41,20 @@ void Function_Add(const char* name, TBuiltinFunction fn, int32_t argc, bool ownC
 
 namespace {
 
+// A body attached by name and the module record that attached it.
+struct AttachedFunction {
+    BuiltinFunctionRow row;
+    const char* module;
+};
+
 // Bodies attached by name, waiting for their area to be entered.
-std::unordered_map<std::string_view, BuiltinFunctionRow>& AttachedFunctions()
+std::unordered_map<std::string_view, AttachedFunction>& AttachedFunctions()
 {
-    static std::unordered_map<std::string_view, BuiltinFunctionRow> rows;
+    static std::unordered_map<std::string_view, AttachedFunction> rows;
     return rows;
 }
+
+const char* s_functionAttachingModule = nullptr;
 
 // Whether the name is entered only with version-2 data.
 bool IsVersion2OnlyName(std::string_view name)
@@ -63,7 +71,17 @@ bool IsVersion2OnlyName(std::string_view name)
 
 void Function_Attach(const BuiltinFunctionRow* rows, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) AttachedFunctions()[rows[i].name] = rows[i];
+    for (int32_t i = 0; i < count; ++i)
+        AttachedFunctions()[rows[i].name] = AttachedFunction{rows[i], s_functionAttachingModule};
+}
+
+void Function_SetAttachingModule(const char* module) { s_functionAttachingModule = module; }
+
+const char* Function_AttachedModule(const char* name)
+{
+    if (!name) return nullptr;
+    auto found = AttachedFunctions().find(name);
+    return found == AttachedFunctions().end() ? nullptr : found->second.module;
 }
 
 void Function_AddNames(const char* const* names, int32_t count)
@@ -72,7 +90,8 @@ void Function_AddNames(const char* const* names, int32_t count)
         if (!g_GameHeader.version2 && IsVersion2OnlyName(names[i])) continue;
         auto row = AttachedFunctions().find(names[i]);
         if (row == AttachedFunctions().end()) continue;
-        Function_Add(names[i], row->second.fn, row->second.argc, row->second.ownCount);
+        const BuiltinFunctionRow& body = row->second.row;
+        Function_Add(names[i], body.fn, body.argc, body.ownCount);
     }
 }
 

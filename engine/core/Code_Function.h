@@ -45,6 +45,12 @@ void Function_Attach(const BuiltinFunctionRow (&rows)[N])
 {
     Function_Attach(rows, N);
 }
+// The module record whose bodies are being attached: the runner names it while
+// it walks the records, null outside that walk. Each attached body keeps it.
+void Function_SetAttachingModule(const char* module);
+// The module that attached the body the name has now; null when none is
+// attached or it was attached outside the walk.
+const char* Function_AttachedModule(const char* name);
 // Enters the area's names in their order, each that has a body attached; a
 // name without one stays out of the table (a call reports the missing built-in),
 // and so does a version-2 name without version-2 data (data/Header.h).

@@ -31,6 +31,17 @@ bool PatchChainLeaves(const char* chunk, const char* name)
     return false;
 }
 
+// Each use is a word of the file of its own: a chain of more uses than the
+// file has words goes round (a use whose distance is 0, or a loop), and the
+// walk would not end before the count does.
+bool PatchChainTooLong(const char* chunk, const char* name, int32_t occurrences)
+{
+    if (static_cast<int64_t>(occurrences) <= static_cast<int64_t>(g_WadFile.size / 4)) return false;
+    ErrorConsole_Output("Bad %s chunk: %s has %d uses, more than the file has words\n", chunk, name ? name : "",
+                        occurrences);
+    return true;
+}
+
 // Low bits of a word read as a signed number of that many bits.
 int64_t PatchSigned(uint32_t word, int bits)
 {
@@ -51,6 +62,7 @@ bool Code_PatchFunctionRefs(const std::vector<FunctionRefRecord>& refs, bool new
             Error_Report("Error on load\nUnable to find function %s\n", r.name ? r.name : "");
             return false;
         }
+        if (PatchChainTooLong("FUNC", r.name, r.occurrences)) return false;
         int64_t at = r.firstAddress;
         for (int32_t k = 0; k < r.occurrences; ++k) {
             const int64_t word = newLayout ? at : at + 4;
@@ -78,6 +90,7 @@ bool Code_PatchVariableRefs(const VariableTable& table, const std::vector<int32_
             Error_Report("Error on load\nUnable to find variable %s\n", r.name ? r.name : "");
             return false;
         }
+        if (PatchChainTooLong("VARI", r.name, r.occurrences)) return false;
         int64_t at = r.firstAddress;
         for (int32_t k = 0; k < r.occurrences; ++k) {
             if (!PatchWordFits(at + 4)) return PatchChainLeaves("VARI", r.name);

@@ -404,7 +404,13 @@ static bool MarkSome(bool complete, int32_t minWork, int64_t deadline)
 // ---------------------------------------------------------------------------
 // Write barrier
 
-void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
+// An older container that now holds a younger child is remembered by the
+// generations between them. For the child's own generation either the child
+// is remembered (it stays a root there until a deeper collection looks at the
+// container again), or, with rememberContainer, the container itself: such a
+// collection then marks whatever the container holds at the time, so a child
+// taken out of it is no longer kept.
+static void WriteBarrier(ZBObjectBase* container, ZBObjectBase* child, bool rememberContainer)
 {
     if (!g_GCEnabled || container == nullptr || child == nullptr) return;
     bool pushed = false;
@@ -416,12 +422,15 @@ void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child)
     int32_t cg = child->m_generation;
     int32_t pg = container->m_generation;
     if (cg < pg && cg >= 0 && pg < GC_GENERATION_COUNT) {
-        g_GCGenerations[cg].AddObject(child);
+        if (!rememberContainer) g_GCGenerations[cg].AddObject(child);
         if (!pushed && childCandidate) child->PushToScanList(false, container);
         container->m_flags |= OBJECT_FLAG_REMEMBERED;
-        for (int32_t g = cg + 1; g < pg; ++g) g_GCGenerations[g].remembered.Insert(container, container);
+        for (int32_t g = rememberContainer ? cg : cg + 1; g < pg; ++g)
+            g_GCGenerations[g].remembered.Insert(container, container);
     }
 }
+
+void GC_WriteBarrier(ZBObjectBase* container, ZBObjectBase* child) { WriteBarrier(container, child, false); }
 
 // ---------------------------------------------------------------------------
 // Container stack
@@ -466,7 +475,10 @@ void GC_AddRoot(ZBObjectBase* object)
         return;
     }
     g_pGCRootContainer->Insert(object);
-    GC_WriteBarrier(g_pGCRootContainer, object);
+    // The container, not the root, is remembered: every instance is a root
+    // from its creation to its destruction, and a remembered root would stay
+    // a root of the young collections after GC_RemoveRoot.
+    WriteBarrier(g_pGCRootContainer, object, true);
 }
 
 void GC_RemoveRoot(ZBObjectBase* object)
@@ -1060,10 +1072,23 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     s_gc.statsValid = true;
 }
 
+// A young object once stored in an older one stays in its generation's
+// remembered set, and so alive, after the older one lets it go, until a
+// collection deep enough to look at the older one sweeps it. Small heaps never
+// go deeper by the statistics, so a set grown by this many entries (and at
+// least doubled) since then goes one generation deeper.
+constexpr int32_t kRememberedGrowthLimit = 32;
+
 static void ChooseNextDepth(int32_t k)
 {
     GCGeneration& g = g_GCGenerations[k];
     s_gc.nextDepth = 0;
+    for (int32_t y = 0; y < k; ++y) g_GCGenerations[y].rememberedBase = g_GCGenerations[y].remembered.Count();
+    const int32_t grown = g.remembered.Count() - g.rememberedBase;
+    if (k < 3 && grown > kRememberedGrowthLimit && grown > g.rememberedBase) {
+        s_gc.nextDepth = k + 1;
+        return;
+    }
     if (g.baseMarked == 0) return;
     if (g.marked <= 200 && g.time <= 500) return;
     bool deeper = false;
@@ -1214,6 +1239,7 @@ void GC_ResetGenerations()
         g.highestSlot = -1;
         g.baseMarked = g.baseFreed = g.marked = g.freed = 0;
         g.ratio = 4096.0f;
+        g.rememberedBase = 0;
     }
 }
 

@@ -46,6 +46,9 @@ struct GCGeneration {
     int32_t freed = 0;
     float ratio = 4096.0f;
     int64_t time = 0;  // microseconds of marking and sweeping
+    // Entries of the remembered set when a collection deeper than this
+    // generation last completed (the set's stale entries went then).
+    int32_t rememberedBase = 0;
 
     void ExtendIndexRange(int32_t slot);
     void AddObject(ZBObjectBase* object);

@@ -19,19 +19,27 @@ namespace {
 // the texts, so a name that only shares a built-in's hash is not taken for it.
 CHashMap<const char*, int32_t>* s_builtInNameMap = nullptr;
 
+// Accessors attached by name and the module record that attached them.
+struct AttachedVariable {
+    BuiltinVariableRow row;
+    const char* module;
+};
+
 // Accessors attached by name, waiting for the table to be built.
-std::unordered_map<std::string_view, BuiltinVariableRow>& AttachedVariables()
+std::unordered_map<std::string_view, AttachedVariable>& AttachedVariables()
 {
-    static std::unordered_map<std::string_view, BuiltinVariableRow> rows;
+    static std::unordered_map<std::string_view, AttachedVariable> rows;
     return rows;
 }
+
+const char* s_variableAttachingModule = nullptr;
 
 void AddRows(const char* const* names, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         auto row = AttachedVariables().find(names[i]);
         if (row == AttachedVariables().end()) Variable_BuiltIn_Add(names[i], BuiltIn_GetUndefined, nullptr);
-        else Variable_BuiltIn_Add(names[i], row->second.getter, row->second.setter);
+        else Variable_BuiltIn_Add(names[i], row->second.row.getter, row->second.row.setter);
     }
 }
 
@@ -39,7 +47,17 @@ void AddRows(const char* const* names, int32_t count)
 
 void Variable_BuiltIn_Attach(const BuiltinVariableRow* rows, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) AttachedVariables()[rows[i].name] = rows[i];
+    for (int32_t i = 0; i < count; ++i)
+        AttachedVariables()[rows[i].name] = AttachedVariable{rows[i], s_variableAttachingModule};
+}
+
+void Variable_BuiltIn_SetAttachingModule(const char* module) { s_variableAttachingModule = module; }
+
+const char* Variable_BuiltIn_AttachedModule(const char* name)
+{
+    if (!name) return nullptr;
+    auto found = AttachedVariables().find(name);
+    return found == AttachedVariables().end() ? nullptr : found->second.module;
 }
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)

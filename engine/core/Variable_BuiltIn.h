@@ -42,6 +42,12 @@ void Variable_BuiltIn_Attach(const BuiltinVariableRow (&rows)[N])
 {
     Variable_BuiltIn_Attach(rows, N);
 }
+// The module record whose accessors are being attached: the runner names it
+// while it walks the records, null outside that walk. Each attached row keeps it.
+void Variable_BuiltIn_SetAttachingModule(const char* module);
+// The module that attached the accessors the name has now; null when none are
+// attached or they were attached outside the walk.
+const char* Variable_BuiltIn_AttachedModule(const char* name);
 
 // Builds the table (pre-initialisation): core's own rows, then the instance
 // rows, then the global rows. A row nothing attached to reads undefined and

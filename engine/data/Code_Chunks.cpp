@@ -23,6 +23,9 @@ namespace {
 
 bool NewLayout() { return g_GameHeader.bytecodeVersion >= 15; }
 
+// The most global or instance variables "VARI" may declare.
+constexpr uint32_t kVariableCountLimit = 1u << 20;
+
 // A name field: a string reference that must resolve (0 gives null).
 bool ReadName(const WadChunk& chunk, const WadSpan& span, uint64_t at, const char*& name, const char* what,
               uint32_t index)
@@ -139,6 +142,11 @@ bool VARI_Load(const WadChunk& chunk)
         b.Read(4, table.instanceCount);
         b.Read(8, table.maxLocals);
         if (table.instanceCount == 0) table.instanceCount = 2;
+        // The counts size the name tables, the global object and the
+        // direct slots of every instance before any variable is named.
+        if (table.globalCount > kVariableCountLimit || table.instanceCount > kVariableCountLimit)
+            return Wad_ChunkError(chunk, "%u global and %u instance variables are more than the %u of each a game may have",
+                                  table.globalCount, table.instanceCount, kVariableCountLimit);
         uint32_t i = 0;
         for (uint32_t at = 12; b.Has(at, 20); at += 20, ++i) {
             VariableRefRecord r;

@@ -53,6 +53,10 @@ std::string Wad_TagText(uint32_t tag);
 // terminated where its length says, gives false.
 bool Wad_String(uint32_t reference, const char*& text);
 
+// Whether a number read from the file truncates to an int32 (not for NaN,
+// infinities or anything past the range): the conversion is defined only then.
+inline bool Wad_FitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
 // Prints "Bad <tag> chunk: <message>\n" on the error console; returns false.
 bool Wad_ChunkError(const WadChunk& chunk, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -142,7 +142,7 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
             "game's data; every listener of this run now answers peers off this machine\n",
             address, g_DebugLink.port);
     }
-    DebugConsole_Output("Debugger: listening on %s port %d\n",
+    ReleaseConsole_Output("Debugger: listening on %s port %d\n",
                         remote ? address : g_DebugLink.server6 ? "127.0.0.1 and ::1" : "127.0.0.1", g_DebugLink.port);
     g_DebugLink.consoleForwarding = true;
     if (pingPort > 0) {

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int32_t kBufferPage = 1024;
+// The bytes of a request up to and with its length word.
+constexpr int32_t kDebugLengthEnd = 12;
 
 }  // namespace
 
@@ -188,15 +190,18 @@ void Debug_ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size)
         client->m_broken = true;
     };
     if (client == nullptr || client->m_broken) return;
-    if (size < kDebugRequestMin) return refuse(DEBUG_DROP_SHORT);
+    // The length word is judged first: the framing hands over only the
+    // header of a packet whose length no packet can have.
+    if (size < kDebugLengthEnd) return refuse(DEBUG_DROP_SHORT);
     DebugReader head{data, data + size};
     const uint32_t magic = head.U32();
     const uint32_t headerSize = head.U32();
     const uint32_t total = head.U32();
-    const int32_t command = head.S32();
     if (magic != kDebugMagic || headerSize != kDebugRequestHeader) return refuse(DEBUG_DROP_GARBAGE);
     if (total > static_cast<uint32_t>(kDebugRequestMax)) return refuse(DEBUG_DROP_OVERSIZE);
+    if (total < static_cast<uint32_t>(kDebugRequestMin) || size < kDebugRequestMin) return refuse(DEBUG_DROP_SHORT);
     if (total != static_cast<uint32_t>(size)) return refuse(DEBUG_DROP_LENGTH);
+    const int32_t command = head.S32();
     DebugReader in{data + kDebugRequestMin, data + size};
     switch (command) {
         case 2: {

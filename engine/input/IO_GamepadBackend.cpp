@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/Header.h"
+#include "input/Function_Gamepad.h"
 #include "input/IO_Gamepad.h"
-#include "input/IO_GamepadBuiltin.h"
 #include "input/IO_GamepadMapping.h"
 #include "input/IO_State.h"
 #include "platform/Window_State.h"

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/Code_Function.h"
 #include "input/IO_Gamepad.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
@@ -290,6 +289,8 @@ void Gamepad_LoadMappings()
     }
 }
 
+const GamepadMapping* Gamepad_MappingList() { return s_mappingList; }
+
 void Gamepad_ClearMappings()
 {
     // Pads bound to list records let go of them first.
@@ -389,65 +390,3 @@ void CGamepad::RemoveMapping()
 }
 
 std::string CGamepad::GetMappingString() const { return m_mapping ? m_mapping->ToString() : "no mapping"; }
-
-namespace {
-
-#define GAMEPAD_MAPPING_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-
-GAMEPAD_MAPPING_BUILTIN(F_GamepadTestMapping)
-{
-    (void)result;
-    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    if (pad) pad->SetMapping(ZBGetString(args, 1));
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadRemoveMapping)
-{
-    (void)result;
-    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    if (pad) pad->RemoveMapping();
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadGetMapping)
-{
-    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    RValue_SetString(&result, pad ? pad->GetMappingString().c_str() : "device index out of range");
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadGetGuid)
-{
-    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    RValue_SetString(&result, !pad ? "device index out of range" : pad->m_guid.empty() ? "none" : pad->m_guid.c_str());
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadAddHardwareMappingFromString)
-{
-    (void)result;
-    const char* text = ZBGetString(args, 0);
-    GamepadMapping* m = Gamepad_ParseMapping(text, std::strlen(text));
-    if (m) Gamepad_AddMapping(m);
-    else ReleaseConsole_Output("Unable to parse mapping string - %s\n", text);
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadAddHardwareMappingFromFile)
-{
-    RValue_SetReal(&result, Gamepad_LoadMappingFile(ZBGetString(args, 0)));
-}
-GAMEPAD_MAPPING_BUILTIN(F_GamepadGetHardwareMappings)
-{
-    (void)args;
-    std::string all;
-    for (const GamepadMapping* m = s_mappingList; m; m = m->next) all += m->ToString() + "\n";
-    RValue_SetString(&result, all.c_str());
-}
-
-#undef GAMEPAD_MAPPING_BUILTIN
-
-const BuiltinFunctionRow kGamepadMappingRows[] = {
-    {"gamepad_test_mapping", F_GamepadTestMapping, 2},
-    {"gamepad_remove_mapping", F_GamepadRemoveMapping, 1},
-    {"gamepad_get_mapping", F_GamepadGetMapping, 1},
-    {"gamepad_get_guid", F_GamepadGetGuid, 1},
-    {"gamepad_add_hardware_mapping_from_string", F_GamepadAddHardwareMappingFromString, 1},
-    {"gamepad_add_hardware_mapping_from_file", F_GamepadAddHardwareMappingFromFile, 1},
-    {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0},
-};
-
-}  // namespace
-
-void GamepadMapping_RegisterBuiltins() { Function_Attach(kGamepadMappingRows); }

@@ -48,6 +48,8 @@ void Gamepad_AddMapping(GamepadMapping* mapping);
 int32_t Gamepad_LoadMappingFile(const char* name);
 // The built-in list, "gamecontrollerdb.txt", then SDL_GAMECONTROLLERCONFIG.
 void Gamepad_LoadMappings();
+// The list's newest record (walk on with next); null when it is empty.
+const GamepadMapping* Gamepad_MappingList();
 // Empties the list (shut-down).
 void Gamepad_ClearMappings();
 // The newest record for the running platform with this identifier (16 bytes).
@@ -60,5 +62,3 @@ float Gamepad_MappedValue(const GamepadMapping* mapping, int32_t input, const fl
 // device's unnamed buttons and axes after them.
 void Gamepad_UpdateMappedDevice(CGamepad* pad, const float* axes, int32_t axisCount, const float* buttons,
                                 int32_t buttonCount, const int32_t* hats, int32_t hatCount);
-
-void GamepadMapping_RegisterBuiltins();

@@ -28,8 +28,6 @@ constexpr int32_t GESTURE_GLOBAL_OFFSET = 64;
 // kind, or 64 + kind for the global form; -1 outside 0-12.
 int32_t Gesture_EventSubKind(int32_t kind, bool global);
 
-// The gesture_* built-ins and the input step's gesture hook.
-void Gesture_RegisterBuiltins();
 // The frame step (from the mouse-event step).
 void Gesture_ProcessTouches();
 // Deletes every recogniser, touch and pending event; the handler count is

@@ -1,9 +1,9 @@
 // The input folder's record: the input and gamepad built-ins, the step's input
 // state and the keyboard, joystick and mouse events.
 #include "core/Module_Record.h"
-#include "input/IO_Builtin.h"
+#include "input/Function_Gamepad.h"
+#include "input/Function_Input.h"
 #include "input/IO_Events.h"
-#include "input/IO_GamepadBuiltin.h"
 #include "input/IO_Main.h"
 #include "input/IO_PauseEvent.h"
 

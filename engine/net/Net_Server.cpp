@@ -15,6 +15,7 @@
 #include "net/Net_Table.h"
 #include "platform/Console.h"
 #include "platform/Sha1.h"
+#include "sys/websocket/SysWebSocket.h"
 
 NetDebuggerHooks g_NetDebuggerHooks;
 
@@ -140,13 +141,20 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
         if (opcode == 8) {
             if (payload >= 2) ErrorConsole_Output("Socket(%d): Connection closed, error code %d.\n", m_id, (body[0] << 8) | body[1]);
             else ErrorConsole_Output("Socket(%d): Connection closed, no error.\n", m_id);
+            // The closing handshake: a Close of our own echoing the status
+            // code, then the owner closes the TCP connection, so that the
+            // peer need not wait out its close time-out.
+            const uint8_t reply[4] = {kWebSocketFinClose, static_cast<uint8_t>(payload >= 2 ? 2 : 0),
+                                      payload >= 2 ? body[0] : uint8_t(0), payload >= 2 ? body[1] : uint8_t(0)};
+            Write(reply, payload >= 2 ? 4 : 2);
+            m_broken = true;
             cursor = end;
             return false;
         }
         if (opcode == 9 || opcode == 10) {
             if (opcode == 9 && payload <= 125) {
                 uint8_t pong[2 + 125];
-                pong[0] = 0x8A;
+                pong[0] = kWebSocketFinPong;
                 pong[1] = static_cast<uint8_t>(payload);
                 memcpy(pong + 2, body, payload);
                 Write(pong, static_cast<int32_t>(2 + payload));

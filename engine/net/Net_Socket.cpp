@@ -32,6 +32,9 @@ void NetFrame_Write(uint8_t* dest, const uint8_t* data, int32_t size)
 // The least free room a stream read is given (a fuller buffer doubles).
 constexpr size_t kNetReadRoom = 16384;
 
+// While a web-socket client closes, our own servers are pumped this often.
+constexpr int32_t kCloseSliceMs = 2;
+
 // The joined leftover packet bytes the caller reads from; apart from the
 // web-socket one, since packets are cut from a message that one may hold.
 thread_local std::vector<uint8_t> t_work;
@@ -229,6 +232,15 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
     } else if (magic == kNetDebugMagic && headerSize == 44) {
         const int32_t t = static_cast<int32_t>(Net_GetWord(cursor + 8));
         total = t < kNetHeaderSize ? UINT64_MAX : static_cast<uint64_t>(t);
+        if (m_debugger && total > kNetMaxPacket + kNetHeaderSize && !datagram) {
+            // A length no packet can have, on a debugger connection: its
+            // header goes to the link, which closes the connection with its
+            // reason; the rest of the bytes is dropped.
+            packet = cursor;
+            packetSize = kNetHeaderSize;
+            cursor = end;
+            return true;
+        }
     } else {
         if (datagram) return keep();
         ErrorConsole_Output(
@@ -352,6 +364,11 @@ void zbSocket::StartWebSocketClient()
 
 void zbSocket::DestroyWebSocketClient()
 {
+    if (m_wsClient == nullptr) return;
+    // A connected client closes with the closing handshake; a server this
+    // process runs itself answers while we wait.
+    if (m_wsClient->Close())
+        while (!m_wsClient->WaitClosed(kCloseSliceMs)) Network_PumpServers();
     delete m_wsClient;
     m_wsClient = nullptr;
 }

@@ -186,8 +186,8 @@ public:
     // network_create_socket_ext): peers off this machine are refused unless
     // listeners are open to every interface.
     bool m_listener = false;
-    // Set when the peer announced an oversize packet or closed mid-stream:
-    // the owner frees the connection.
+    // Set when the peer announced an oversize packet, closed mid-stream or
+    // sent a web-socket Close: the owner frees the connection.
     bool m_broken = false;
     int32_t m_handshakeStep = 0;
     int64_t m_handshakeStepStart = 0;

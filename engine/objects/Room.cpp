@@ -323,6 +323,11 @@ bool CRoom::LoadFromData(uint32_t at)
         file.Read(uint64_t(at) + 76, gx);
         file.Read(uint64_t(at) + 80, gy);
         file.Read(uint64_t(at) + 84, scale);
+        if (!Wad_FitsInt32(gx) || !Wad_FitsInt32(gy)) {
+            ErrorConsole_Output("Bad ROOM record at %u: its physics gravity (%g, %g) is not a pair of whole numbers\n",
+                                at, static_cast<double>(gx), static_cast<double>(gy));
+            return false;
+        }
         m_physicsOn = i32(56) != 0;
         m_physicsGravityX = static_cast<int32_t>(gx);
         m_physicsGravityY = static_cast<int32_t>(gy);

@@ -130,6 +130,12 @@ bool ParticleEmitter_LoadChunk(const WadChunk& chunk)
         const PartRecordReader r{Wad_FileSpan(), at};
         const char* name = nullptr;
         if (!Wad_String(r.U32(0), name)) return Wad_ChunkError(chunk, "emitter asset %u: bad name reference", i);
+        // The frame and the life range are kept as whole numbers.
+        const float frame = r.F32(80), lifeMin = r.F32(112), lifeMax = r.F32(116);
+        if (!Wad_FitsInt32(frame) || !Wad_FitsInt32(lifeMin) || !Wad_FitsInt32(lifeMax))
+            return Wad_ChunkError(chunk, "emitter asset %u: frame %g and life %g to %g are not whole numbers", i,
+                                  static_cast<double>(frame), static_cast<double>(lifeMin),
+                                  static_cast<double>(lifeMax));
         const int32_t type = ParticleType_Create();
         PartReadType(r, ParticleType_Get(type));
         auto* e = new CParticleEmitter{};

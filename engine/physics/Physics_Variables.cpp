@@ -17,7 +17,9 @@ namespace {
 // A self that is not an instance has no body.
 inline CInstance* BodyOwner(CInstance* self) { return ZBObject_IsInstance(self) ? self : nullptr; }
 
-enum PhysicsNeeds { PHY_BODY, PHY_WORLD, PHY_CONTACTS };
+// PHY_CONTACT_COUNT is the one contact row that takes no index: a plain read
+// of the count passes no index at all, so it is never refused for one.
+enum PhysicsNeeds { PHY_BODY, PHY_WORLD, PHY_CONTACTS, PHY_CONTACT_COUNT };
 
 bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, PhysicsNeeds needs)
 {
@@ -27,9 +29,9 @@ bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, Phy
     if (i == nullptr) return true;
     bool room = g_RunRoom != nullptr;
     bool world = room && g_RunRoom->m_physicsWorld != nullptr;
-    if (needs == PHY_CONTACTS) {
+    if (needs == PHY_CONTACTS || needs == PHY_CONTACT_COUNT) {
         if (!world) return true;
-        if (index < 0) {
+        if (needs == PHY_CONTACTS && index < 0) {
             Error_Report("Invalid index passed to %s %d", row, index);
             return false;
         }
@@ -93,7 +95,7 @@ PHY_GET(PhyKinematic, "phy_kinematic", PHY_BODY)
 PHY_GET(PhySleeping, "phy_sleeping", PHY_BODY)
 PHY_GET(PhyPositionXPrevious, "phy_position_xprevious", PHY_WORLD)
 PHY_GET(PhyPositionYPrevious, "phy_position_yprevious", PHY_WORLD)
-PHY_GET(PhyCollisionPoints, "phy_collision_points", PHY_CONTACTS)
+PHY_GET(PhyCollisionPoints, "phy_collision_points", PHY_CONTACT_COUNT)
 PHY_GET(PhyCollisionX, "phy_collision_x", PHY_CONTACTS)
 PHY_GET(PhyCollisionY, "phy_collision_y", PHY_CONTACTS)
 PHY_GET(PhyColNormalX, "phy_col_normal_x", PHY_CONTACTS)

@@ -113,7 +113,7 @@ void Rollback_ResetGameState()
     s.startEventSent = s.createCalled = s.resetRequested = s.assigned = s.running = s.lateJoin = false;
     s.players = 0;
     s.playerObjects.clear();
-    s.playerInfo.clear();
+    Rollback_ClearPlayerInfo();
     s.localPlayer = -1;
     s.randomSeed = 0;
     s.sessionType = ROLLBACK_NO_SESSION;

@@ -46,6 +46,7 @@ void Rollback_SetEventParam(const RValue* value)
 void Rollback_AddPlayerInfo(int32_t player, bool guest)
 {
     PlayerInfo& info = g_Rollback.playerInfo[player];
+    if (info.avatarSprite >= 0) Sprite_Delete(info.avatarSprite);
     info.name = "player " + std::to_string(player);
     info.avatarUrl.clear();
     info.status = "JOINED";
@@ -55,6 +56,13 @@ void Rollback_AddPlayerInfo(int32_t player, bool guest)
     // it on (no display) the sprite stays empty.
     info.avatarSprite = Sprite_AddEmpty();
     Sprite_CreateCircle(info.avatarSprite);
+}
+
+void Rollback_ClearPlayerInfo()
+{
+    for (const auto& [player, info] : g_Rollback.playerInfo)
+        if (info.avatarSprite >= 0) Sprite_Delete(info.avatarSprite);
+    g_Rollback.playerInfo.clear();
 }
 
 void Rollback_PrefsFromValue(const RValue* value, PlayerPrefs* out)

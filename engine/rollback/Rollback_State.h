@@ -86,8 +86,10 @@ void Rollback_StartEvent(bool firstStart, bool lateJoin);
 void Rollback_ResetGameState();
 void Rollback_RequestReset();
 
-// Player information and preferences.
+// Player information and preferences. A player's avatar is a sprite the
+// session makes for it and frees when the player's information goes.
 void Rollback_AddPlayerInfo(int32_t player, bool guest);
+void Rollback_ClearPlayerInfo();
 void Rollback_PrefsFromValue(const RValue* value, PlayerPrefs* out);
 void Rollback_ValueFromPrefs(const PlayerPrefs& prefs, RValue* out);
 void Rollback_PlayerInfoStruct(int32_t player, RValue* out);

@@ -420,7 +420,8 @@ struct Deserializer {
     bool Fail(RollbackStreamError why)
     {
         if (!failed) {
-            static const char* const kWhy[] = {"truncated", "bad kind", "bad RefID", "count over the data left"};
+            static const char* const kWhy[] = {"truncated", "bad kind", "bad RefID", "count over the data left",
+                                               "flags of an instance no state saves"};
             ErrorConsole_Output("Rollback: the saved state is damaged (%s at byte %zu); nothing loaded.\n", kWhy[why],
                                 pos);
             ++g_RollbackStreamErrors[why];
@@ -1073,6 +1074,11 @@ struct Deserializer {
             }
             return Fail(ROLLBACK_STREAM_TRUNCATED);
         }
+        // A state saves managed instances that are live and active only; an
+        // instance made or set from another record would be one that no
+        // later load takes back.
+        const uint32_t flags = FixedField<uint32_t>(data + pos, offsetof(RollbackFixedPart, flags));
+        if (!(flags & INSTANCE_MANAGED) || (flags & kUnsavedFlags)) return Fail(ROLLBACK_STREAM_UNSAVED_INSTANCE);
         if (apply && i) SetFixedPart(i, data + pos, create);
         pos += n;
         return true;

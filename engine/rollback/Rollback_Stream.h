@@ -21,6 +21,7 @@ enum RollbackStreamError : int32_t {
     ROLLBACK_STREAM_BAD_KIND,
     ROLLBACK_STREAM_BAD_REFID,
     ROLLBACK_STREAM_COUNT_OVER_DATA,
+    ROLLBACK_STREAM_UNSAVED_INSTANCE,  // a record with flags no saved instance has
     ROLLBACK_STREAM_ERROR_KINDS
 };
 extern int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS];

@@ -18,6 +18,8 @@
 constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
 // Bits of the saved flags that follow the instance's present place instead.
 constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
+// A state saves the managed instances without these bits.
+constexpr uint32_t kUnsavedFlags = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED;
 
 // The fixed part of an instance record up to the path flag, as it lies in
 // the stream; the path fields (when the flag is set), the mouse-over state

@@ -194,11 +194,10 @@ struct SavedWalk {
     // Adds the next saved instance to kept; false at the list's end.
     bool Next()
     {
-        constexpr uint32_t kLeftOut = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED;
         for (; at; at = at->m_roomNext) {
             if (!(at->m_instanceFlags & INSTANCE_MANAGED)) continue;
             ++managed;
-            if (at->m_instanceFlags & kLeftOut) continue;
+            if (at->m_instanceFlags & kUnsavedFlags) continue;
             kept.push_back(at);
             at = at->m_roomNext;
             return true;

@@ -1,6 +1,7 @@
 #include "rooms/Layer_Data.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,10 @@ struct DataLayer {
     const uint8_t* cells = nullptr;
 };
 
+// The largest layer id the data may give: 2^20 ids stay for the layers made
+// while the game runs (and the sequence layers the rooms make as they load).
+constexpr int32_t kDataLayerIdMax = INT32_MAX - (1 << 20);
+
 bool LayerDataError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool LayerDataError(const char* format, ...)
 {
@@ -125,6 +130,9 @@ struct LayerDataReader {
         if (!file.Has(at, 48)) return LayerDataError("the layer record at %u leaves the file", at);
         if (!Text(At<uint32_t>(at), l.name, "name")) return false;
         l.id = At<int32_t>(at + 4);
+        // Layers made while the game runs take the ids above the data's largest.
+        if (l.id > kDataLayerIdMax)
+            return LayerDataError("layer id %d leaves no ids for the layers made while the game runs", l.id);
         l.type = At<int32_t>(at + 8);
         l.depth = At<int32_t>(at + 12);
         l.x = At<float>(at + 16);

@@ -13,6 +13,10 @@
 
 namespace {
 
+// The game speeds a header may give besides 0 (no pacing), in frames per
+// second: up to one frame a microsecond, down to one frame in 1,000 seconds.
+constexpr double kHeaderGameSpeedMin = 0.001;
+constexpr double kHeaderGameSpeedMax = 1000000.0;
 
 // Reads a string reference at `at` of the body into a copy; false when the
 // field or its string is outside the file.
@@ -148,8 +152,17 @@ bool Header_LoadSecondPass(const WadChunk& chunk)
         float speed = 0;
         if (!b.Read(static_cast<uint64_t>(172) + 4ull * count, speed))
             return Wad_ChunkError(chunk, "no room for the game speed after %u room-order entries", count);
-        h.gameSpeed = speed;
-        h.gameSpeedFromHeader = true;
+        // The frame clock turns the speed into whole microseconds a frame and
+        // whole frames a second: a number outside this range (or not a
+        // number) has no such form, and the header gives no game speed then.
+        if (speed == 0 || (speed >= kHeaderGameSpeedMin && speed <= kHeaderGameSpeedMax)) {
+            h.gameSpeed = speed;
+            h.gameSpeedFromHeader = true;
+        } else {
+            ErrorConsole_Output("Game data: the header's game speed %g is not 0 or from %g to %g frames per second; "
+                                "it is ignored\n",
+                                static_cast<double>(speed), kHeaderGameSpeedMin, kHeaderGameSpeedMax);
+        }
     }
     return true;
 }

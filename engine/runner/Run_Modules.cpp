@@ -2,6 +2,7 @@
 
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
+#include "core/Variable_BuiltIn.h"
 #include "net/Net_Socket.h"
 #include "platform/Console.h"
 #include "runner/Run_CommandLine.h"
@@ -45,11 +46,16 @@ void Run_RegisterChunkReaders() { CallEach(&ModuleRecord::chunkReaders); }
 void Run_AttachBuiltins()
 {
     for (const ModuleRecord* record : kModules) {
+        // Each body and accessor remembers the record that attached it.
+        Function_SetAttachingModule(record->name);
+        Variable_BuiltIn_SetAttachingModule(record->name);
         if (record->attachFunctions) record->attachFunctions();
         if (record->attachVariables) record->attachVariables();
         if (record->wireHooks) record->wireHooks();
         Run_CollectPhases(*record);
     }
+    Function_SetAttachingModule(nullptr);
+    Variable_BuiltIn_SetAttachingModule(nullptr);
 }
 
 void InitTXSFunctions()

@@ -188,7 +188,11 @@ bool CheckState(IBuffer* b)
 {
     SavedRows rows;
     int32_t at = b->Position();
-    if (!ReadRows(b, rows)) return Refuse("game values", at);
+    // A pending room switch names a room of the game, as room_goto lets only
+    // those through; the next step would start any other, growing the room
+    // table to its number.
+    if (!ReadRows(b, rows) || (rows.switchCode >= 0 && !Room_Exists(rows.switchCode)))
+        return Refuse("game values", at);
     at = b->Position();
     if (!CheckGlobals(b)) return Refuse("global variables", at);
     at = b->Position();

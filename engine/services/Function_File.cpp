@@ -702,8 +702,9 @@ const BuiltinFunctionRow kFileRows[] = {
     {"file_find_close", F_FileFindClose, 0},
     {"file_attributes", F_FileAttributes, 2},
     {"filename_name", F_FilenameName, 1},
-    {"filename_path", F_FilenamePath, 1},
-    {"filename_dir", F_FilenameDir, 1},
+    // A missing name is refused by the body, as a null string.
+    {"filename_path", F_FilenamePath, 1, true},
+    {"filename_dir", F_FilenameDir, 1, true},
     {"filename_drive", F_FilenameDrive, 1},
     {"filename_ext", F_FilenameExt, 1},
     {"filename_change_ext", F_FilenameChangeExt, 2},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -289,6 +290,9 @@ bool Vector_ReadTimeline(VectorCursor& c, VectorData& d)
     t.kept = c.U32();
     const uint32_t frames = c.Count(5);
     for (float& b : t.bounds) b = c.F32() * 0.05f;
+    // The right and bottom bounds become the sprite's size in whole pixels.
+    for (const float b : t.bounds)
+        if (!Wad_FitsInt32(b)) return c.Fail("timeline bounds past the range of whole pixels");
     const uint32_t masks = c.Count(1);
     d.maskWidth = c.I32();
     d.maskHeight = c.I32();

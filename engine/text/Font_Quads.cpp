@@ -1,11 +1,16 @@
 // Glyph quads: one laid-out line becomes six textured vertices per visible
 // glyph in the shared vertex batch (texture fonts) or one sprite draw per
 // glyph (sprite fonts), with kerning, the font's scale, the SDF spread border,
-// colours and rotation.
+// colours and rotation. Unturned sprite glyphs are put on whole pixels of the
+// target.
+#include <algorithm>
 #include <cmath>
 
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_Device.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
@@ -84,6 +89,82 @@ bool FontQuad_AddAt(const FontQuadTexture& q, const FontGlyph* g, float left, fl
                         packed);
 }
 
+// Pixel positions are taken to 1/1024 of a pixel before they are rounded, so
+// that glyphs half a pixel off (the credits roll's half-pixel steps) all round
+// the same way whatever the float error of their own position.
+constexpr double FONTQUAD_PIXEL_GRAIN = 1024;
+
+// One axis of the current transform to the target: pixel = scale x unit + offset.
+struct FontQuadAxis {
+    double scale = 0, offset = 0;
+};
+
+// The target's pixel axes of room or GUI units; false when the transform turns,
+// shears or has perspective, where no corner can sit on whole pixels.
+bool FontQuad_PixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
+{
+    const float* m = g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const double scale = std::max(std::fabs(m[0]), std::fabs(m[5]));
+    if (m[3] != 0 || m[7] != 0 || std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[4]) > scale * 1e-6) return false;
+    const double z = g_GR_View.depth, w = z * m[11] + m[15];
+    if (w == 0 || m[0] == 0 || m[5] == 0) return false;
+    const GR_DeviceInfo& d = g_GR_DeviceInfo;
+    const double halfW = d.viewportW * 0.5, halfH = d.viewportH * 0.5;
+    // Clip -1..1 to the viewport; the sign of y's axis makes no odds to which
+    // positions are whole pixels.
+    ax->scale = m[0] / w * halfW;
+    ax->offset = d.viewportX + ((z * m[8] + m[12]) / w + 1) * halfW;
+    ay->scale = m[5] / w * halfH;
+    ay->offset = d.viewportY + ((z * m[9] + m[13]) / w + 1) * halfH;
+    return ax->scale != 0 && ay->scale != 0;
+}
+
+// The shift that moves a position on the axis to the nearest whole pixel.
+float FontQuad_SnapShift(const FontQuadAxis& a, float at)
+{
+    const double pixel = std::round((a.scale * at + a.offset) * FONTQUAD_PIXEL_GRAIN) / FONTQUAD_PIXEL_GRAIN;
+    return static_cast<float>((std::floor(pixel + 0.5) - pixel) / a.scale);
+}
+
+// Moves an unturned sprite glyph drawn at (x, y), whose frame corner lies at
+// (x - xo x sx, y - yo x sy), so that the corner sits on a pixel corner of
+// the target. A corner between pixels puts pixel centres on texel edges,
+// where nearest sampling takes one texel row or column twice and skips the
+// next, or takes the page around the frame.
+void FontQuad_SnapGlyph(float xo, float yo, float sx, float sy, float& x, float& y)
+{
+    FontQuadAxis ax, ay;
+    if (!FontQuad_PixelAxes(&ax, &ay)) return;
+    x += FontQuad_SnapShift(ax, x - xo * sx);
+    y += FontQuad_SnapShift(ay, y - yo * sy);
+}
+
+// The sprite draws leave a quad turned by less than this many radians unturned
+// (CSprite::Draw and CSprite::DrawGeneral); such a glyph is put on whole pixels.
+constexpr float FONTQUAD_UNTURNED_DRAW = 0.001f;
+constexpr float FONTQUAD_UNTURNED_DRAW_GENERAL = 0.0001f;
+constexpr float FONTQUAD_RADIANS = 0.017453292f;
+
+// A sprite glyph drawn with its origin at (x, y), turned by the angle in
+// degrees; unturned, on whole pixels.
+void FontQuad_SpriteGlyph(CSprite* sprite, const FontGlyph* g, float x, float y, float sx, float sy, float angle,
+                          uint32_t colour, float alpha)
+{
+    if (std::fabs(angle * FONTQUAD_RADIANS) < FONTQUAD_UNTURNED_DRAW)
+        FontQuad_SnapGlyph(static_cast<float>(sprite->m_xOrigin), static_cast<float>(sprite->m_yOrigin), sx, sy, x, y);
+    sprite->Draw(g->w, x, y, sx, sy, angle, colour, alpha);
+}
+
+// A sprite glyph's whole frame with its top-left corner at (x, y), turned by
+// the angle in degrees, in the four corner colours; unturned, on whole pixels.
+void FontQuad_SpriteGlyphColours(CSprite* sprite, const FontGlyph* g, float x, float y, float sx, float sy, float angle,
+                                 const uint32_t colours[4], float alpha)
+{
+    if (std::fabs(angle * FONTQUAD_RADIANS) < FONTQUAD_UNTURNED_DRAW_GENERAL) FontQuad_SnapGlyph(0, 0, sx, sy, x, y);
+    sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->m_width), static_cast<float>(sprite->m_height), x, y, sx,
+                        sy, angle, colours[0], colours[1], colours[2], colours[3], alpha);
+}
+
 // A sprite font's line unrotated: each glyph but the space drawn with the
 // sprite's origin on the pen; every glyph advances by shift x sx + extra.
 void FontQuad_SpriteLine(const CFontTX* font, CSprite* sprite, float pen, float yTop, const uint32_t* line,
@@ -93,7 +174,8 @@ void FontQuad_SpriteLine(const CFontTX* font, CSprite* sprite, float pen, float 
         const FontGlyph* g = font->FindGlyph(*p);
         if (g == nullptr) continue;
         if (g->character != FONTQUAD_SPACE)
-            sprite->Draw(g->w, pen + g->offset * font->m_scaleX, yTop, font->m_scaleX, font->m_scaleY, 0, colour, alpha);
+            FontQuad_SpriteGlyph(sprite, g, pen + g->offset * font->m_scaleX, yTop, font->m_scaleX, font->m_scaleY, 0,
+                                 colour, alpha);
         pen += g->shift * font->m_scaleX + extra;
     }
 }
@@ -211,9 +293,7 @@ void CFontTX::DrawGlyphsColour(float x, float y, const uint32_t* line, uint32_t 
             const float advance = g->shift * sx;
             if (g->character != FONTQUAD_SPACE) {
                 FontQuad_Gradient(gpos, advance, total, c1, c2, c3, c4, colours);
-                sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->m_width), static_cast<float>(sprite->m_height),
-                                    pen + g->offset * sx, yTop, sx, sy, 0, colours[0], colours[1], colours[2], colours[3],
-                                    alpha);
+                FontQuad_SpriteGlyphColours(sprite, g, pen + g->offset * sx, yTop, sx, sy, 0, colours, alpha);
             }
             pen += advance;
             gpos += advance;
@@ -255,7 +335,7 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
     if (sprite == nullptr && !FontQuad_Texture(this, &q)) return;
     const uint32_t packed = GR_PackColour(colour, alpha);
     const bool straight = std::fabs(angle) < 0.001f;
-    const float r = angle * 0.017453292f, s = straight ? 0 : std::sin(r), c = straight ? 1 : std::cos(r);
+    const float r = angle * FONTQUAD_RADIANS, s = straight ? 0 : std::sin(r), c = straight ? 1 : std::cos(r);
     float px = straight ? x : x - a0 * s * sy, py = straight ? y - a0 * sy : y - a0 * c * sy;
     const float C = q.t + 1;
     const FontGlyph* prev = nullptr;
@@ -264,8 +344,8 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
         if (g == nullptr) continue;
         if (sprite != nullptr) {
             if (g->character != FONTQUAD_SPACE)
-                sprite->Draw(g->w, px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle, colour,
-                             alpha);
+                FontQuad_SpriteGlyph(sprite, g, px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle, colour,
+                                     alpha);
         } else {
             const float kern = FontQuad_Kerning(this, prev, g) * sx;
             px += kern * c;
@@ -309,7 +389,7 @@ void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line
     if (sprite == nullptr && !FontQuad_Texture(this, &q)) return;
     const TPageEntry* entry = GetPageEntry();
     const float total = FontQuad_GradientTotal(this, line, m_scaleX);
-    const float r = angle * 0.017453292f, s = std::sin(r), c = std::cos(r);
+    const float r = angle * FONTQUAD_RADIANS, s = std::sin(r), c = std::cos(r);
     float px = x - a0 * s * sy, py = y - a0 * c * sy, gpos = 0;
     if (sprite != nullptr) {
         const float xo = static_cast<float>(sprite->m_xOrigin), yo = static_cast<float>(sprite->m_yOrigin);
@@ -326,9 +406,8 @@ void CFontTX::DrawGlyphsTransformedColour(float x, float y, const uint32_t* line
         if (sprite != nullptr) {
             if (g->character != FONTQUAD_SPACE) {
                 FontQuad_Gradient(gpos, gAdvance, total, c1, c2, c3, c4, colours);
-                sprite->DrawGeneral(g->w, 0, 0, static_cast<float>(sprite->m_width), static_cast<float>(sprite->m_height),
-                                    px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle, colours[0],
-                                    colours[1], colours[2], colours[3], alpha);
+                FontQuad_SpriteGlyphColours(sprite, g, px + g->offset * c * sx, py - g->offset * s * sx, sx, sy, angle,
+                                            colours, alpha);
             }
         } else {
             const float kern = FontQuad_Kerning(this, prev, g) * sx;

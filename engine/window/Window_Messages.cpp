@@ -201,10 +201,12 @@ int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 0;
     case WM_ACTIVATE:
         Run_HandleParentMessage(message, wParam, lParam);
-        if (SysWindow_IsFullscreen()) {
-            if ((wParam & 0xFFFF) != WA_INACTIVE) SysWindow_Restore();
-            else SysWindow_Minimize();
-        }
+        // Full screen is restored when activated but not minimised when the
+        // focus goes: it is the desktop's, with no display mode to give back,
+        // and under a window manager a minimised game is gone from the screen
+        // until the player brings it back (a focus lost and regained at once
+        // leaves it minimised).
+        if (SysWindow_IsFullscreen() && (wParam & 0xFFFF) != WA_INACTIVE) SysWindow_Restore();
         return 0;
     case WM_SETFOCUS:
         g_SharedRunnerBlock.focus = 1;

@@ -313,6 +313,10 @@ void txs_Object_obj_enemy_21_Step_0(CInstance* self, CInstance* other)
     FlyerPattern_CheckAlive(c);
 }
 
+// Its Alarm 0 has no actions and nothing sets that alarm: the event is empty by
+// design, so its row gets a function that does nothing.
+void txs_Object_obj_enemy_21_Alarm_0(CInstance* self, CInstance* other) { GameFrame c(self, other, __func__); }
+
 // ---------------------------------------------------------------------------
 // obj_enemy_14: falls at a random speed; some way into the view it turns to
 // the ship and speeds up while still above it. A secondary group kind.
@@ -367,6 +371,7 @@ void FlyerKindsDive_AddFunctions(std::vector<GameFunction>& out)
                               GAME_FUNCTION(txs_Object_obj_enemy_9_Step_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_21_Create_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_21_Step_0),
+                              GAME_FUNCTION(txs_Object_obj_enemy_21_Alarm_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_14_Create_0),
                               GAME_FUNCTION(txs_Object_obj_enemy_14_Step_0),
                           });

@@ -5,60 +5,11 @@
 
 namespace {
 
-// 51 lines: the presenter, the cast heading and eight roles, a contributor
-// and nine testers, with empty lines between entries and wider gaps between groups.
+// The text of assets/game/credits.txt (the packer checks it: 51 lines, each
+// of the font's glyphs), made into a string literal at build time.
 constexpr char kCreditsText[] =
-    "OSTREL DEV PRESENTS OSTREL, A VERTICAL SHOOTER\n"
-    "\n"
-    "\n"
-    "\n"
-    "\n"
-    "CAST AND CREW\n"
-    "\n"
-    "CONCEPT - MARA VELLIN\n"
-    "\n"
-    "GAME DESIGN - TOMAS QUILLER AND MARA VELLIN\n"
-    "\n"
-    "PROGRAMMING - IRENE CASTELLOTTI\n"
-    "\n"
-    "LEAD ARTIST - BRUNO FALKENRATH\n"
-    "\n"
-    "CHARACTER ARTIST - NADIA ORSOLINI\n"
-    "\n"
-    "SOUNDTRACK - PETRA LUNDQVIST\n"
-    "\n"
-    "SOUND EFFECTS - OWEN DRACEFORD\n"
-    "\n"
-    "PRODUCER AND DIRECTOR - LEO MARTELLI\n"
-    "\n"
-    "\n"
-    "\n"
-    "\n"
-    "SPECIAL CONTRIBUTOR\n"
-    "\n"
-    "HUGO SANTERRE\n"
-    "\n"
-    "\n"
-    "\n"
-    "TESTERS\n"
-    "\n"
-    "ANA PRADOS\n"
-    "\n"
-    "BEN KOVACEVIC\n"
-    "\n"
-    "CLARA MEISNER\n"
-    "\n"
-    "DARIO VENTIMIGLIA\n"
-    "\n"
-    "ELSA NORDSTROM\n"
-    "\n"
-    "FABIO RUSSOTTI\n"
-    "\n"
-    "GRETA HOLMBERG\n"
-    "\n"
-    "IVO BRANCALEONE\n"
-    "\n"
-    "JULES AUBRETON";
+#include "Game_Credits.inc"
+    ;
 
 }  // namespace
 

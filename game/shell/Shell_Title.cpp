@@ -11,6 +11,12 @@ constexpr int32_t kTitlePadBack = 32777;   // coin
 constexpr int32_t kTitlePadStart = 32778;  // start
 constexpr int32_t kTitleStartDelay = 22;
 
+// The maker's copyright line, from assets/game/copyright.txt (the packer
+// checks it), made into a string literal at build time.
+constexpr char kCopyrightText[] =
+#include "Game_Copyright.inc"
+    ;
+
 }  // namespace
 
 void txs_Object_obj_title_screen_Create_0(CInstance* self, CInstance* other)
@@ -90,7 +96,7 @@ void txs_Object_obj_title_screen_Draw_64(CInstance* self, CInstance* other)
     Call<"draw_set_alpha">(c, 1);
     Call<"draw_set_halign">(c, kShellAlignLeft);
     Call<"draw_sprite">(c, spr_copyright, 0, 262, 324);
-    Call<"draw_text">(c, 272, 320, Str<"2024 OSTREL DEV">());
+    Call<"draw_text">(c, 272, 320, Str<kCopyrightText>());
     Call<"draw_text">(c, 370, 345, GameValue(Str<"CREDIT: ">()) + Call<"string">(c, Global<"credits">(c)));
 }
 

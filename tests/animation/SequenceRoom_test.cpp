@@ -11,8 +11,12 @@
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Script.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+#include "library/DsMap.h"
 #include "library/Async_Queue.h"
 #include "ConsoleCapture.h"
+#include "data/Header.h"
 #include "data/Wad.h"
 #include "rooms/Layer.h"
 
@@ -255,4 +259,119 @@ TEST_F(SequenceRoomTest, TheRoomRecordsSequenceListPlacesOneElementPerSequence)
         EXPECT_FALSE(g_RoomLayerHooks.loadSequences(room, 1000));
     }
     g_WadFile = saved;
+}
+
+namespace {
+
+// What the methods scripts assign to a sequence's event members saw.
+std::vector<CSequenceBaseClass*> s_stepSelves;
+std::vector<std::string> s_broadcastMessages;
+
+void CountEventStep(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    s_stepSelves.push_back(SequenceScript_Self(self));
+}
+
+void RecordBroadcastMember(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    std::string seen = SequenceScript_Self(self) ? "instance" : "no instance";
+    RValue key;
+    RValue_InitString(&key, "message");
+    CDS_Map* map = DsMap_Get(g_EventDataMap);
+    const DsMapEntry* entry = map ? map->Find(&key) : nullptr;
+    RValue_Release(&key);
+    seen += entry ? std::string(" ") + RValue_GetText(&entry->value) : std::string(" no message");
+    s_broadcastMessages.push_back(seen);
+}
+
+ds_test::V NativeMethod(TBuiltinFunction fn)
+{
+    ds_test::V m;
+    m.v.pObj = JS_NewBuiltinFunction(fn, 0, false);
+    m.v.kind = VALUE_STRUCT;
+    return m;
+}
+
+struct SequenceEventMembers : SequenceRoomTest {
+    bool version2 = false;
+    void SetUp() override
+    {
+        SequenceRoomTest::SetUp();
+        // The sequence built-ins are entered for version-2 games.
+        version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        Run_AttachBuiltins();
+        const struct {
+            const char* name;
+            BuiltinAreaId area;
+        } areas[] = {{"sequence_get", BUILTIN_AREA_RESOURCE},
+                     {"variable_struct_set", BUILTIN_AREA_MISC},
+                     {"layer_sequence_create", BUILTIN_AREA_ZABRO}};
+        for (const auto& a : areas)
+            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
+        s_stepSelves.clear();
+        s_broadcastMessages.clear();
+    }
+    void TearDown() override
+    {
+        g_GameHeader.version2 = version2;
+        SequenceRoomTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// Methods a script assigns to a playing sequence's event members run where
+// the frame runs those events, with the sequence instance as self, and stay
+// with the sequence after the script lets go of its struct.
+TEST_F(SequenceEventMembers, MembersAScriptAssignsAreCalledForThePlayingInstance)
+{
+    CSequence* s = Sequence_Create();
+    s->name = "Walk";
+    s->hasName = true;
+    s->length = 200;
+    s->playbackSpeedType = 1;
+    s->playbackSpeed = 1;
+    for (const auto& [frame, text] : {std::pair{10.0f, "ten"}, std::pair{30.0f, "thirty"}}) {
+        SequenceChannelMap m;
+        m[0] = std::make_unique<CTrackKey>(SEQKEY_MESSAGE);
+        m[0]->messages = {std::string(text)};
+        ASSERT_TRUE(s->messageStore.AddKeyframe(frame, 0, false, false, m));
+    }
+    Sequence_NameChanged();
+    Layer_Create(room, 0, "Seq");
+    const double id = SeqCall("layer_sequence_create", {"Seq", 0, 0, "Walk"});
+    ASSERT_GE(id, 0);
+    {
+        const ds_test::V seq = ds_test::Call("sequence_get", {s->index});
+        ASSERT_EQ(SequenceScript_FromValue(&seq.v, SEQKIND_SEQUENCE), s);
+        EXPECT_EQ(ds_test::Call("variable_struct_get", {seq, "event_step"}).Num(), -1);
+        ds_test::Call("variable_struct_set", {seq, "event_step", NativeMethod(CountEventStep)});
+        ds_test::Call("variable_struct_set", {seq, "event_broadcast_message", NativeMethod(RecordBroadcastMember)});
+        const ds_test::V step = ds_test::Call("variable_struct_get", {seq, "event_step"});
+        EXPECT_TRUE(JS_IsCallable(&step.v));
+    }
+    GC_Collect();
+    GC_Collect();
+
+    const V instance = ds_test::Call("layer_sequence_get_instance", {id});
+    CSequenceBaseClass* played = SequenceScript_FromValue(&instance.v, SEQKIND_INSTANCE);
+    ASSERT_NE(played, nullptr);
+    for (int frame = 0; frame < 130; ++frame) {
+        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
+        g_GameStepHooks.updateSequences(room, 60);
+        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+        g_GameStepHooks.dispatchSequenceMessages();
+        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_END);
+    }
+    EXPECT_EQ(s_stepSelves.size(), 130u);
+    EXPECT_EQ(std::count(s_stepSelves.begin(), s_stepSelves.end(), played), 130);
+    EXPECT_EQ(s_broadcastMessages, (std::vector<std::string>{"instance ten", "instance thirty"}));
+    EXPECT_TRUE(Log().empty()) << "nothing the data bound ran";
+
+    // Any other value replaces the method and calls nothing.
+    const ds_test::V seq = ds_test::Call("sequence_get", {s->index});
+    ds_test::Call("variable_struct_set", {seq, "event_step", -1});
+    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    EXPECT_EQ(s_stepSelves.size(), 130u);
 }

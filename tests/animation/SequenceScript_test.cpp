@@ -677,6 +677,26 @@ TEST_F(SequenceScriptTest, CurvesChannelsAndPointsBuiltByScript)
     EXPECT_EQ(Call("animcurve_channel_evaluate", {channel, 0.5}).Num(), 10);
 }
 
+// A property write that the setter refuses raises its error and lets the
+// written value go: the text a script wrote is held only by the caller again.
+TEST_F(SequenceScriptTest, ARefusedCurvePropertyWriteKeepsNoCopyOfTheValue)
+{
+    if (Function_FindBuiltin("variable_struct_set") < 0) Function_AddArea(BUILTIN_AREA_MISC);
+    V channel = Call("animcurve_channel_new");
+    V point = Call("animcurve_point_new");
+    const struct {
+        const V& target;
+        const char* property;
+    } writes[] = {{channel, "iterations"}, {channel, "type"}, {point, "posx"}, {point, "value"}};
+    for (const auto& w : writes) {
+        V text("many");
+        ASSERT_EQ(KindOf(&text.v), VALUE_STRING);
+        const std::string report = ReportOf([&] { Call("variable_struct_set", {w.target, w.property, text}); });
+        EXPECT_NE(report, "") << w.property << ": the write is refused";
+        EXPECT_EQ(text.v.pRefString->count.load(), 1) << w.property << ": " << report;
+    }
+}
+
 // Objects that only a collected struct owned go with it; objects under them
 // that another struct still holds are handed to that struct.
 TEST_F(SequenceScriptTest, CollectingAnOwningStructKeepsHeldChildren)

@@ -1,7 +1,7 @@
 // The mixer rendered into blocks on a test device: resampling frame for frame
 // and at half rate, loops and queues, the sample-accurate start, gain ramps,
-// stereo sources on surround layouts, clipping and the limit on loud mixes,
-// and the sources it stops.
+// stereo sources on surround layouts, the 16-bit conversion, and the sources
+// it stops.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +12,7 @@
 
 #include "AudioTest.h"
 #include "ConsoleCapture.h"
+#include "audio/Mixer_Limiter.h"
 
 namespace {
 
@@ -212,91 +213,30 @@ TEST_F(Mixer, StereoSourcesOnSurroundLayouts)
     }
 }
 
-TEST_F(Mixer, SixteenBitOutputClips)
+// Samples inside full scale become 16-bit by truncation; a loud source is
+// turned down by the output limiter, so even 1.5 never reaches 32767.
+TEST_F(Mixer, SixteenBitOutputTruncatesAndStaysUnderFullScale)
 {
     Open(AL_FORMAT_STEREO16);
-    const std::vector<float> pcm = {1.5f, -1.5f, 0.5f, -0.25f, 0.0f, 0.0f};
-    Play(Buffer(AL_FORMAT_STEREO_FLOAT32, pcm));
+    const std::vector<float> quiet = {0.5f, -0.25f, 0.3f, -0.3f, 0.0f, 0.0f};
+    Play(Buffer(AL_FORMAT_STEREO_FLOAT32, quiet));
     int16_t out[4] = {};
     Mixer_MixBlock(device, out, 2, true);
-    EXPECT_EQ(out[0], 32767);
-    EXPECT_EQ(out[1], -32768);
-    EXPECT_EQ(out[2], 16384);
-    EXPECT_EQ(out[3], -8192);
-}
+    EXPECT_EQ(out[0], 16384);
+    EXPECT_EQ(out[1], -8192);
+    EXPECT_EQ(out[2], 9830);
+    EXPECT_EQ(out[3], -9830);
 
-// Two tones that each stay well inside full scale but sum to over 1.3 at their
-// peaks, rendered alone and together: the loud mix stays inside [-1, 1],
-// samples below the knee are the plain sum bit for bit, and above it the
-// output follows the sum in order and sign without a jump (no wrap).
-TEST_F(Mixer, ALoudMixStaysInsideFullScaleWithoutWrapping)
-{
-    constexpr int32_t frames = 4800;
-    const double pi = std::acos(-1.0);
-    std::vector<float> a(frames), b(frames);
-    for (int32_t i = 0; i < frames; ++i) {
-        a[i] = static_cast<float>(0.7 * std::sin(2 * pi * 440 * i / 48000.0));
-        b[i] = static_cast<float>(0.7 * std::sin(2 * pi * 550 * i / 48000.0 + 0.3));
-    }
-    // The block in floats (16-bit samples as they read back).
-    auto render = [&](uint32_t format, std::initializer_list<const std::vector<float>*> tones) {
-        Open(format);
-        for (const std::vector<float>* t : tones) Play(Buffer(AL_FORMAT_MONO_FLOAT32, *t));
-        std::vector<float> out(static_cast<size_t>(frames) * 2);
-        if (format == AL_FORMAT_STEREO16) {
-            std::vector<int16_t> pcm(out.size());
-            Mixer_MixBlock(device, pcm.data(), frames, true);
-            for (size_t i = 0; i < out.size(); ++i) out[i] = pcm[i] * Q;
-        } else {
-            Mixer_MixBlock(device, out.data(), frames, true);
-        }
-        return out;
-    };
-    // Each tone alone passes unchanged; their sum is what an unlimited mix would give.
-    const std::vector<float> aloneA = render(AL_FORMAT_STEREO_FLOAT32, {&a});
-    const std::vector<float> aloneB = render(AL_FORMAT_STEREO_FLOAT32, {&b});
-    std::vector<float> sum(aloneA.size());
-    for (size_t i = 0; i < sum.size(); ++i) sum[i] = aloneA[i] + aloneB[i];
-    EXPECT_GT(*std::max_element(sum.begin(), sum.end()), 1.3f);  // the mix really goes over
-    EXPECT_LT(*std::min_element(sum.begin(), sum.end()), -1.3f);
-
-    for (uint32_t format : {AL_FORMAT_STEREO_FLOAT32, AL_FORMAT_STEREO16}) {
-        SCOPED_TRACE(format == AL_FORMAT_STEREO16 ? "16-bit" : "float");
-        const std::vector<float> both = render(format, {&a, &b});
-        std::vector<std::pair<float, float>> curve;  // (plain sum, output)
-        for (size_t i = 0; i < both.size(); ++i) {
-            ASSERT_LE(std::fabs(both[i]), 1.0f) << i;
-            if (std::fabs(sum[i]) <= MIXER_LIMIT_KNEE) {
-                const float plain = format == AL_FORMAT_STEREO16 ? std::trunc(sum[i] * 32768.0f) * Q : sum[i];
-                ASSERT_EQ(both[i], plain) << i;  // bit for bit
-            } else {
-                ASSERT_GT(both[i] * sum[i], 0.0f) << i;  // the sign is kept
-                ASSERT_GE(std::fabs(both[i]), MIXER_LIMIT_KNEE - Q) << i;
-            }
-            curve.emplace_back(sum[i], both[i]);
-        }
-        // Neighbouring samples move no further apart than the sum does (plus
-        // one 16-bit step); louder in is louder or equal out.
-        for (size_t i = 0; i + 2 < both.size(); i += 2)
-            ASSERT_LE(std::fabs(both[i + 2] - both[i]), std::fabs(sum[i + 2] - sum[i]) + Q) << i;
-        std::sort(curve.begin(), curve.end());
-        for (size_t i = 1; i < curve.size(); ++i)
-            ASSERT_GE(curve[i].second, curve[i - 1].second - 1e-6f) << curve[i].first;
-        EXPECT_GE(curve.back().second, 1.0f - Q);  // the peaks use the full scale
-        EXPECT_LE(curve.front().second, -1.0f + Q);
-    }
-}
-
-TEST(MixerParts, TheLimitKeepsEveryValueInsideFullScale)
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        float in, out;
-    } cases[] = {
-        {0.5f, 0.5f}, {-MIXER_LIMIT_KNEE, -MIXER_LIMIT_KNEE}, {2.0f - MIXER_LIMIT_KNEE, 1.0f}, {-3.0f, -1.0f},
-        {inf, 1.0f},  {-inf, -1.0f},  {std::nanf(""), 0.0f},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Mixer_Limit(c.in), c.out) << c.in;
+    Open(AL_FORMAT_STEREO16);
+    const std::vector<float> loud = {1.5f, -1.5f, 0.5f, -0.25f, 0.0f, 0.0f};
+    Play(Buffer(AL_FORMAT_STEREO_FLOAT32, loud));
+    int16_t turned[6] = {};
+    Mixer_MixBlock(device, turned, 3, true);
+    const int16_t ceiling = static_cast<int16_t>(MIXER_LIMIT_CEILING * 32768.0f);
+    EXPECT_GT(turned[0], 0);
+    EXPECT_LE(turned[0], ceiling);
+    EXPECT_LT(turned[1], 0);
+    EXPECT_GE(turned[1], -ceiling);
 }
 
 TEST_F(Mixer, SourcesWithoutAResamplerAreReportedButStillAdvance)

@@ -1,10 +1,15 @@
 // Ogg Vorbis sounds on the silent device and the virtual clock: whole
 // decoding at load, the channel slots that decode compressed and streamed
 // sounds while they play (loop points, seeks, pauses before the first block),
-// streams, and the channel threads running on threads of their own.
+// streams, the channel threads running on threads of their own, and fed on
+// the virtual clock's time under a whole game's silent output.
+#include <cmath>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "OggSoundTest.h"
+#include "audio/AL_Device.h"
 
 namespace {
 
@@ -195,6 +200,43 @@ TEST_F(OggSounds, StreamsPlayFromTheirFileAndGoWhenDestroyed)
     Frame();
     EXPECT_EQ(Number("audio_is_playing", {N(lost)}), 0);
     EXPECT_NE(Release().find("Could not open Ogg file /tmp/ostrel-no-such-file.ogg\n"), std::string::npos);
+}
+
+// The blocks the silent device mixed, one RMS each.
+struct OggBlockLevels {
+    std::mutex lock;
+    std::vector<double> rms;
+    static void Block(void* user, const void* data, uint32_t frames, uint32_t, uint32_t)
+    {
+        auto* levels = static_cast<OggBlockLevels*>(user);
+        const float* f = static_cast<const float*>(data);
+        double squares = 0;
+        for (uint32_t i = 0; i < frames * 2; ++i) squares += static_cast<double>(f[i]) * f[i];
+        std::lock_guard<std::mutex> hold(levels->lock);
+        levels->rms.push_back(std::sqrt(squares / (frames * 2)));
+    }
+};
+
+// A whole game on a virtual clock consumes sound on that clock's time alone,
+// however fast the machine runs it: a looping tune decoded while it plays is
+// fed on the same time (its channel passes at the audio tick), so it never
+// runs dry between two refills paced by the system's clock.
+TEST_F(OggSounds, OnAClockOfSilentOutputATuneIsFedOnThatClocksTime)
+{
+    OggPlayer_SetMainThreadPolling(false);  // as a game runs
+    clock.silentOutput = true;
+    OggBlockLevels levels;
+    g_SilentDeviceTap = {AL_FORMAT_STEREO_FLOAT32, OggBlockLevels::Block, &levels};
+    const int32_t snd = AddOgg("snd_tune.ogg", EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100), KIND_COMPRESSED);
+    Start();
+    g_SilentDeviceTap = ALSilentDeviceTap();
+    Frame(0);
+    ASSERT_GT(static_cast<int32_t>(Number("audio_play_sound", {N(snd), N(1), N(1)})), 0);
+    for (int32_t frame = 0; frame < 300; ++frame) Frame();  // five seconds, as fast as it goes
+    Audio_Shutdown();
+    std::lock_guard<std::mutex> hold(levels.lock);
+    ASSERT_GE(levels.rms.size(), 140u);
+    for (size_t b = 3; b < levels.rms.size(); ++b) ASSERT_GT(levels.rms[b], 0.1) << "block " << b << " of the tune";
 }
 
 TEST_F(OggSounds, ChannelThreadsOfTheirOwnPlayASoundToItsEnd)

@@ -315,6 +315,17 @@ TEST_F(LinkTest, UnknownCommandsAreLoggedAndAnswerNothing)
     EXPECT_TRUE(Debug_IsConnected());
 }
 
+// The port a debugger connects to is on the release console (standard
+// output), with or without a debug output file.
+TEST_F(LinkTest, ListeningLineNamesThePortOnTheReleaseConsole)
+{
+    ConsoleCapture capture;
+    const int32_t port = Start();
+    const std::string text = capture.release.Text();
+    EXPECT_NE(text.find("Debugger: listening on 127.0.0.1"), std::string::npos) << text;
+    EXPECT_NE(text.find(" port " + std::to_string(port) + "\n"), std::string::npos) << text;
+}
+
 TEST_F(LinkTest, OneClientAtATime)
 {
     const int32_t port = Start();
@@ -411,7 +422,7 @@ TEST_F(LinkTest, HostileClientsCloseOnlyTheirConnection)
              std::vector<uint8_t> b = Request(1);
              b[8] = 8;
              return b;
-         }(), -1},
+         }(), DEBUG_DROP_SHORT},
         {"oversized total", [] {
              std::vector<uint8_t> b = Request(1);
              b[8] = 0;
@@ -477,6 +488,44 @@ TEST_F(LinkTest, HostileClientsCloseOnlyTheirConnection)
     }
     ASSERT_TRUE(PumpUntil([] { return !Debug_IsConnected(); }));
     ExpectLinkServes(port);
+}
+
+// Length words no request can have, from below the header to past any
+// packet the framing takes: each closes its connection with the line every
+// other bad request writes and is counted under its reason.
+TEST_F(LinkTest, LengthWordsNoRequestCanHaveAreRefusedWithTheirReason)
+{
+    const int32_t port = Start();
+    const struct {
+        uint32_t length;
+        int32_t reason;
+    } cases[] = {
+        {0, DEBUG_DROP_SHORT},
+        {8, DEBUG_DROP_SHORT},
+        {0x7FFFFFFFu, DEBUG_DROP_OVERSIZE},
+        {0x80000000u, DEBUG_DROP_OVERSIZE},
+        {0xFFFFFFFFu, DEBUG_DROP_OVERSIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const uint32_t before = Debug_LinkDrops(c.reason);
+        ConsoleCapture capture;
+        {
+            Client bad(port);
+            ASSERT_TRUE(bad.Login());
+            std::vector<uint8_t> bytes = Request(1, PollPayload(1));
+            for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<uint8_t>(c.length >> (8 * i));
+            bad.Send(bytes);
+            EXPECT_TRUE(bad.Closed());
+        }
+        ASSERT_TRUE(PumpUntil([] { return !Debug_IsConnected(); }));
+        EXPECT_EQ(Debug_LinkDrops(c.reason), before + 1);
+        EXPECT_NE(std::string(capture.error.Text())
+                      .find(std::string("Debugger: connection closed (") + Debug_DropName(c.reason) + ")\n"),
+                  std::string::npos)
+            << capture.error.Text();
+        ExpectLinkServes(port);
+    }
 }
 
 TEST_F(LinkTest, ResetWhilePausedResumesTheGame)

@@ -2,8 +2,10 @@
 // the game's font made by font_add_sprite_ext and measured, the font
 // reference of draw_get_font, separations rounded against truncated, the SDF
 // spread range, the FreeType-only refusals, font_get_info's kerning arrays and
-// the defaults of the font getters.
+// the defaults of the font getters, and sprite glyphs kept whole at sub-pixel
+// positions.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "Builtins.h"
@@ -14,6 +16,10 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
+#include "render/Graphics_RenderState.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -255,6 +261,157 @@ TEST_F(TextBuiltins, GetterDefaultsAndMissingSprites)
     EXPECT_EQ(Font_Get(int32_t(uint32_t(font.bits)))->m_glyphs.size(), 11u);
     RValue aa = CallBuiltin("font_add_get_enable_aa", {});
     EXPECT_EQ(Real(aa), 1);
+}
+
+// Glyph texels of their own colour each (red by column, green by row), so a
+// row or column drawn twice or skipped shows in the read-back; the page
+// around the glyph is magenta, which reads as texel -1 (rows) or 8 (columns).
+uint32_t HalfPixelTexel(int32_t col, int32_t row) { return RGBA(uint32_t(40 + 24 * col), uint32_t(40 + 24 * row), 90); }
+constexpr int32_t kHalfPixelPage = 32, kHalfPixelGlyphX = 9, kHalfPixelGlyphY = 13;
+// The read-back: 10 x 10 cells of 24 pixels, one glyph in each.
+constexpr int kHalfPixelCell = 24, kHalfPixelCells = 10, kHalfPixelSize = kHalfPixelCell * kHalfPixelCells;
+
+// What the glyph in one cell shows: "" when its pixels show texels 0..7 in
+// order along the middle row and the middle column, each as often as the scale
+// gives it (once at 1, once or twice at 1.5, twice at 2), its top-left pixel
+// within a pixel of (x, y); else what is wrong.
+std::string HalfPixel_Check(const std::vector<uint32_t>& p, int cellX, int cellY, double x, double y, double scale)
+{
+    int left = -1, top = -1, right = -1, bottom = -1;
+    for (int py = cellY; py < cellY + kHalfPixelCell; ++py)
+        for (int px = cellX; px < cellX + kHalfPixelCell; ++px) {
+            if ((p[size_t(py) * kHalfPixelSize + px] & 0xFFFFFF) == 0) continue;
+            if (left < 0 || px < left) left = px;
+            if (top < 0) top = py;
+            right = std::max(right, px);
+            bottom = py;
+        }
+    if (left < 0) return "nothing drawn";
+    auto texel = [](uint32_t channel) { return channel < 40 ? -1 : int(channel - 40) / 24; };
+    std::vector<int> rows, cols;
+    const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+    for (int py = top; py <= bottom; ++py) rows.push_back(texel(p[size_t(py) * kHalfPixelSize + midX] >> 8 & 0xFF));
+    for (int px = left; px <= right; ++px) cols.push_back(texel(p[size_t(midY) * kHalfPixelSize + px] & 0xFF));
+    std::string wrong;
+    for (const auto& [axis, texels] : {std::pair{"rows", rows}, std::pair{"columns", cols}}) {
+        std::vector<int> order;
+        bool counts = true;
+        for (int t : texels)
+            if (order.empty() || order.back() != t) order.push_back(t);
+        for (int t = 0; t < 8; ++t) {
+            const auto n = std::count(texels.begin(), texels.end(), t);
+            counts = counts && n >= std::floor(scale) && n <= std::ceil(scale);
+        }
+        if (order == std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7} && counts) continue;
+        wrong += std::string(" ") + axis + " show texels";
+        for (int t : texels) wrong += " " + std::to_string(t);
+    }
+    if (std::fabs(left - x * scale) > 1 || std::fabs(top - y * scale) > 1)
+        wrong += " top-left at (" + std::to_string(left) + ", " + std::to_string(top) + ")";
+    return wrong;
+}
+
+// A sprite font of one glyph, "E", on a texture page as the data file's
+// sprites are; the sampler states reach the device through the render-state
+// manager's hooks, as in the running game.
+class SpriteGlyphPlacement : public TextBuiltins {
+protected:
+    void SetUp() override
+    {
+        TextBuiltins::SetUp();
+        UseWideTarget(kHalfPixelSize, kHalfPixelSize);
+        g_RenderStateManager.InitDefaults();
+        GR_RenderState_InstallHooks();
+        std::vector<uint32_t> page(size_t(kHalfPixelPage) * kHalfPixelPage, RGBA(255, 0, 255));
+        for (int32_t row = 0; row < 8; ++row)
+            for (int32_t col = 0; col < 8; ++col)
+                page[size_t(kHalfPixelGlyphY + row) * kHalfPixelPage + kHalfPixelGlyphX + col] =
+                    HalfPixelTexel(col, row);
+        pageId = GR_Texture_Create(kHalfPixelPage, kHalfPixelPage, page.data(), page.size() * 4, 6);
+        auto* s = new CSprite();
+        s->m_frameCount = 1;
+        s->m_width = s->m_height = 8;
+        s->m_ownsPageEntries = true;
+        s->m_ownedEntries.assign(
+            1, TPageEntry{kHalfPixelGlyphX, kHalfPixelGlyphY, 8, 8, 0, 0, 8, 8, 8, 8, int16_t(pageId)});
+        s->m_pageEntries.push_back(&s->m_ownedEntries[0]);
+        RValue font = CallBuiltin("font_add_sprite_ext", {Num(Sprite_Add(s)), Str("E"), Bool(0), Num(0)});
+        CallBuiltin("draw_set_font", {font});
+    }
+    void TearDown() override
+    {
+        GR_Batch_SetRenderStateHooks(nullptr);
+        g_RenderStateManager.InitDefaults();
+        TextBuiltins::TearDown();
+        GR_Texture_Free(pageId);
+    }
+    int32_t pageId = -1;
+};
+
+// The credits roll moves its text by half a pixel a step: a sprite-font glyph
+// keeps every texel row and column at any quarter-pixel position, through
+// every text built-in that draws a sprite font, with texels sampled nearest
+// (as the game does) in views drawn 1, 1.5 and 2 times larger, or interpolated
+// in one drawn 1:1, and lands within a pixel of where it was asked for; a
+// turn too small for the sprite draw to turn the quad counts as none.
+TEST_F(SpriteGlyphPlacement, GlyphsStayWholeAtHalfPixels)
+{
+    using Draw = void (*)(double x, double y);
+    const std::pair<const char*, Draw> draws[] = {
+        {"draw_text", [](double x, double y) { CallBuiltin("draw_text", {Num(x), Num(y), Str("E")}); }},
+        {"draw_text_ext",
+         [](double x, double y) { CallBuiltin("draw_text_ext", {Num(x), Num(y), Str("E"), Num(-1), Num(-1)}); }},
+        {"draw_text_transformed",
+         [](double x, double y) {
+             CallBuiltin("draw_text_transformed", {Num(x), Num(y), Str("E"), Num(1), Num(1), Num(0)});
+         }},
+        {"draw_text_transformed turned by 0.0011 degrees",
+         [](double x, double y) {
+             CallBuiltin("draw_text_transformed", {Num(x), Num(y), Str("E"), Num(1), Num(1), Num(0.0011)});
+         }},
+        {"draw_text_colour",
+         [](double x, double y) {
+             const double w = 0xFFFFFF;
+             CallBuiltin("draw_text_colour", {Num(x), Num(y), Str("E"), Num(w), Num(w), Num(w), Num(w), Num(1)});
+         }},
+        {"draw_text_transformed_colour",
+         [](double x, double y) {
+             const double w = 0xFFFFFF;
+             CallBuiltin("draw_text_transformed_colour",
+                         {Num(x), Num(y), Str("E"), Num(1), Num(1), Num(0), Num(w), Num(w), Num(w), Num(w), Num(1)});
+         }},
+    };
+    const std::pair<bool, double> samplings[] = {{false, 1.0}, {false, 1.5}, {false, 2.0}, {true, 1.0}};
+    for (const auto& [interpolate, scale] : samplings) {
+        // As the game's "interpolate" option sets it at start-up.
+        GR_Sampler_SetInterpolationAll(interpolate);
+        // A view of the target's size over scale, drawn onto the whole target.
+        float view[16], projection[16], world[16];
+        Matrix_Identity(world);
+        Matrix_Identity(view);
+        view[12] = view[13] = float(-kHalfPixelSize / (2 * scale));
+        Matrix_BuildOrtho(projection, float(kHalfPixelSize / scale), -float(kHalfPixelSize / scale), 0.0f, 1.0f);
+        GR_Matrix_SetViewProj(world, view, projection);
+        for (const auto& [name, draw] : draws) {
+            GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+            // Quarter and eighth pixels apart from cell to cell.
+            auto at = [&](int i, int j) {
+                return std::pair{(kHalfPixelCell * i + 4) / scale + 0.25 * (i % 4) + 0.125 * (j % 2),
+                                 (kHalfPixelCell * j + 4) / scale + 0.25 * (j % 4) + 0.125 * (i % 2)};
+            };
+            for (int j = 0; j < kHalfPixelCells; ++j)
+                for (int i = 0; i < kHalfPixelCells; ++i) draw(at(i, j).first, at(i, j).second);
+            const std::vector<uint32_t> p = Read(target);
+            for (int j = 0; j < kHalfPixelCells; ++j)
+                for (int i = 0; i < kHalfPixelCells; ++i) {
+                    const auto [x, y] = at(i, j);
+                    EXPECT_EQ(HalfPixel_Check(p, kHalfPixelCell * i, kHalfPixelCell * j, x, y, scale), "")
+                        << name << " at (" << x << ", " << y << "), view x" << scale
+                        << (interpolate ? ", interpolated" : ", nearest");
+                }
+        }
+    }
+    SetPixelProjection(kHalfPixelSize, kHalfPixelSize);
 }
 
 }  // namespace

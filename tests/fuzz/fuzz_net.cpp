@@ -1,8 +1,14 @@
 // Fuzz target: the readers of network bytes. The first input byte picks the
 // reader (packet framing on a stream or a datagram socket, web-socket frames
 // on an accepted connection, the HTTP upgrade request, reliable datagrams,
-// the live-wallpaper link's packets);
-// the rest is fed to it in two reads cut where the second byte says.
+// the live-wallpaper link's packets, our web-socket client's frame reader
+// and its reading of the upgrade answer, a server's whole stream from the
+// login reply or the upgrade request on, the client's side of the
+// handshake); the rest is fed to it in two reads cut where the second byte
+// says.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +22,7 @@
 #include "net/Net_Table.h"
 #include "net/Net_Wallpaper.h"
 #include "platform/Console.h"
+#include "sys/websocket/SysWebSocket.h"
 
 namespace {
 
@@ -55,6 +62,77 @@ void FuzzNet_WebSocket(zbSocket& s, std::vector<uint8_t>& a, std::vector<uint8_t
     }
 }
 
+// The client's frame reader, fed the two reads; every item it cuts is taken.
+void FuzzNet_ClientFrames(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    WebSocketFrameReader reader;
+    WebSocketFrame frame;
+    for (const std::vector<uint8_t>* read : {&a, &b}) {
+        WebSocketFrames_Append(reader, read->data(), read->size());
+        for (int guard = 0; guard < 100000; ++guard) {
+            const WebSocketFrameKind kind = WebSocketFrames_Next(reader, 1, frame);
+            if (kind == WSFRAME_NEED_MORE) break;
+            if (kind == WSFRAME_FAILED || kind == WSFRAME_CLOSE) return;
+        }
+    }
+}
+
+// A server's accepted connection from its first byte: the login reply (or
+// the upgrade request, then the login inside web-socket messages), then
+// packets, cut and handled as a server's stream pass does.
+void FuzzNet_ServerStream(int32_t kind, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    zbServer server(false);
+    server.m_kind = kind;
+    zbSocket client(kind);
+    client.m_owner = &server;
+    client.m_state = kind == SOCKET_WS ? CONN_WS_UPGRADE : CONN_LOGIN;
+    for (const std::vector<uint8_t>* read : {&a, &b}) {
+        const uint8_t* cursor = read->data();
+        const uint8_t* end = cursor + read->size();
+        auto live = [&] { return !client.m_broken && client.m_state != CONN_CLOSED; };
+        if (kind != SOCKET_WS) {
+            const uint8_t* packet = nullptr;
+            int32_t n = 0;
+            for (int guard = 0; guard < 100000 && live() && client.UnpackTXE(cursor, end, packet, n); ++guard)
+                server.ProcessPacket(&client, packet, n, 0);
+            continue;
+        }
+        const uint8_t* message = nullptr;
+        int32_t length = 0;
+        bool isText = false;
+        for (int guard = 0; guard < 100000 && live() && client.NextWebSocketMessage(cursor, end, message, length, isText);
+             ++guard) {
+            const uint8_t* c = message;
+            const uint8_t* e = message + length;
+            const uint8_t* packet = nullptr;
+            int32_t n = 0;
+            for (int inner = 0; inner < 100000 && live() && client.UnpackTXE(c, e, packet, n); ++inner)
+                server.ProcessPacket(&client, packet, n, isText ? 2 : 1);
+        }
+    }
+}
+
+// The client's side of the handshake reading what a server wrote into a
+// local stream, then the server's end of it closing.
+void FuzzNet_ClientHandshake(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends) != 0) return;
+    zbSocket client(SOCKET_TCP);
+    client.m_handle = ends[0];
+    client.m_handshakeWanted = true;
+    for (const std::vector<uint8_t>* read : {&a, &b}) {
+        if (!read->empty()) (void)!write(ends[1], read->data(), read->size());
+        for (int step = 0; step < 4 && client.ProcessTXEHandshake() == 1; ++step) {
+        }
+    }
+    shutdown(ends[1], SHUT_WR);
+    for (int step = 0; step < 4 && client.ProcessTXEHandshake() == 1; ++step) {
+    }
+    close(ends[1]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_pDebugConsole = &quiet;
     g_pNetworkPostEvent = FuzzNet_Discard;
     if (size < 2) return 0;
-    const uint8_t kind = data[0] % 6;
+    const uint8_t kind = data[0] % 11;
     const size_t cut = 2 + (size > 2 ? data[1] % (size - 1) : 0);
     // Exact copies of the input, so that a read past either end is caught.
     std::vector<uint8_t> a(data + 2, data + (cut < size ? cut : size));
@@ -104,6 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         NetworkManager_Receive(&link, b.data(), b.size());
         break;
     }
+    case 6: FuzzNet_ClientFrames(a, b); break;
+    case 7: {
+        std::string head(a.begin(), a.end());
+        head.append(b.begin(), b.end());
+        (void)WebSocket_ReadAnswerHead(head, 65536);
+        break;
+    }
+    case 8: FuzzNet_ServerStream(SOCKET_TCP, a, b); break;
+    case 9: FuzzNet_ServerStream(SOCKET_WS, a, b); break;
+    case 10: FuzzNet_ClientHandshake(a, b); break;
     default: {
         zbSocket s(SOCKET_UDP);
         s.m_reliable = true;
@@ -162,5 +250,56 @@ std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
         link.insert(link.end(), json.begin(), json.end());
     }
     seeds.push_back(link);
+    // The frames a server of ours writes: a text message, a binary one of
+    // 200 bytes (the 4-byte header), then a ping and a Close.
+    std::vector<uint8_t> frames{6, 9};
+    auto frame = [&](const std::vector<uint8_t>& payload, bool isText) {
+        int32_t capacity = 0;
+        WebSocketFrame_Write(nullptr, capacity, payload.data(), static_cast<int32_t>(payload.size()), isText);
+        std::vector<uint8_t> out(static_cast<size_t>(capacity));
+        WebSocketFrame_Write(out.data(), capacity, payload.data(), static_cast<int32_t>(payload.size()), isText);
+        frames.insert(frames.end(), out.begin(), out.end());
+    };
+    frame({'h', 'e', 'l', 'l', 'o'}, true);
+    frame(std::vector<uint8_t>(200, 7), false);
+    frames.insert(frames.end(), {0x89, 2, 'p', '!', kWebSocketFinClose, 2, 0x03, 0xE8});
+    seeds.push_back(frames);
+    // The answers to an upgrade request: ours, and a refusal with a body.
+    for (const std::string& answer :
+         {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+          "Sec-WebSocket-Accept: " + WebSocket_AcceptValue("dGhlIHNhbXBsZSBub25jZQ=="),
+          std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 12\r\nTransfer-Encoding: chunked")}) {
+        std::vector<uint8_t> head{7, 20};
+        head.insert(head.end(), answer.begin(), answer.end());
+        seeds.push_back(head);
+    }
+    // A login reply and two framed packets, to a TCP server.
+    std::vector<uint8_t> login;
+    le(login, kClientSignature1);
+    le(login, kClientSignature2);
+    le(login, 16);
+    le(login, 0);
+    std::vector<uint8_t> stream{8, 20};
+    stream.insert(stream.end(), login.begin(), login.end());
+    stream.insert(stream.end(), framing.begin() + 2, framing.end());
+    seeds.push_back(stream);
+    // The same through a web-socket server: the upgrade request, the login
+    // reply and the packets in masked binary messages (a zero key), a Close.
+    std::vector<uint8_t> wsStream{9, 40};
+    wsStream.insert(wsStream.end(), request.begin(), request.end());
+    for (const std::vector<uint8_t>* body : {&login, &framing}) {
+        const size_t skip = body == &framing ? 2 : 0;
+        wsStream.insert(wsStream.end(), {0x82, static_cast<uint8_t>(0x80 | (body->size() - skip)), 0, 0, 0, 0});
+        wsStream.insert(wsStream.end(), body->begin() + static_cast<long>(skip), body->end());
+    }
+    wsStream.insert(wsStream.end(), {kWebSocketFinClose, 0x82, 0, 0, 0, 0, 0x03, 0xE8});
+    seeds.push_back(wsStream);
+    // The greeting and the answer a server of ours sends, to our client.
+    std::vector<uint8_t> handshake{10, 20};
+    handshake.insert(handshake.end(), kNetGreeting, kNetGreeting + kNetGreetingSize);
+    le(handshake, kServerSignature1);
+    le(handshake, kServerSignature2);
+    le(handshake, 12);
+    seeds.push_back(handshake);
     return seeds;
 }

@@ -3,7 +3,9 @@
 // caption is the game's name; in full screen (where the game goes by itself)
 // and in a 4:3 window the 16:9 picture is letterboxed, centred between black
 // bands, and the GUI (the title's score row and its credit line) lands inside
-// the picture. The screen is read back from the X server.
+// the picture. A paused stage shows "PAUSED" blinking, also while another
+// window has the focus and after it gets the focus back. The screen is read
+// back from the X server.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,10 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "GameHarness.h"
+#include "Game_AssetIds.h"
 #include "XScreen.h"
 #include "input/IO_Main.h"
 #include "input/IO_Record.h"
 #include "render/PNG_Write.h"
+#include "sys/window/SysWindow.h"
+#include "window/Graphics_Window.h"
 
 namespace {
 
@@ -253,5 +259,214 @@ INSTANTIATE_TEST_SUITE_P(Screens, GameScreen,
                                          ScreenCase{"WindowManagerFullScreen", true, ScreenStart::Game},
                                          ScreenCase{"WindowManagerWindow", true, ScreenStart::LeaveToWindow}),
                          [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+
+// ---- a paused stage -------------------------------------------------------------------------------
+
+// The game runs in this process on the test's X server (SDL's own X11 video
+// in place of the off-screen driver the tests are given), frame by frame on
+// the harness's virtual clock, so that the blink's phases are known.
+constexpr int32_t kVkCoin = 53, kVkStart = 49, kVkPause = 80;
+// "PAUSED" in GUI space: 1.5 x 8-pixel glyphs, centred on x 320 from y 180.
+constexpr ScreenRect kPauseLabel = {276, 178, 88, 20};
+// The label is lit 30 frames and dark 31: a read every few frames sees both.
+constexpr int32_t kPauseBlinkFrames = 61, kPauseReadEvery = 6;
+
+struct PauseCase {
+    const char* name;
+    bool windowManager;
+    bool window;  // left full screen with F6 on the title
+    int32_t level;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+// The environment the game's window is made in: this test's display, SDL's
+// X11 driver; put back as it was when the test ends, once the window system
+// has let go of the display (before its server ends).
+class PauseDisplay {
+public:
+    explicit PauseDisplay(const std::string& display)
+    {
+        for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
+            const char* value = getenv(name);
+            m_saved.push_back({name, value ? value : "", value != nullptr});
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    ~PauseDisplay()
+    {
+        SysWindow_QuitVideo();
+        for (const Saved& s : m_saved) {
+            if (s.had) setenv(s.name.c_str(), s.value.c_str(), 1);
+            else unsetenv(s.name.c_str());
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name, value;
+        bool had;
+    };
+    std::vector<Saved> m_saved;
+};
+
+// Presses the key for a frame until `done` holds a few frames later: a focus
+// change the window reports in the frame of a press clears the keys.
+template <typename Done>
+bool PauseTest_Press(GameHarness& game, int32_t key, Done done)
+{
+    for (int32_t tries = 0; tries < 5; ++tries) {
+        game.KeyDown(key);
+        game.Step();
+        game.KeyUp(key);
+        game.Step(3);
+        if (done()) return true;
+    }
+    return false;
+}
+
+// White pixels of the label's rectangle on the screen, mapped through the
+// picture's rectangle in the window.
+int32_t PauseTest_LabelPixels(const XScreenImage& screen, const XScreenWindow& window)
+{
+    const ScreenRect p = ScreenTest_Letterbox(window);
+    const double s = double(p.width) / kPictureWidth;
+    const int32_t x0 = std::max(0, p.x + int32_t(kPauseLabel.x * s)), y0 = std::max(0, p.y + int32_t(kPauseLabel.y * s));
+    const int32_t x1 = std::min(screen.width, p.x + int32_t((kPauseLabel.x + kPauseLabel.width) * s));
+    const int32_t y1 = std::min(screen.height, p.y + int32_t((kPauseLabel.y + kPauseLabel.height) * s));
+    int32_t white = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) white += screen.At(x, y) == 0xFFFFFF;
+    return white;
+}
+
+// Steps the game (real time passing too, for the window manager) until the
+// window is where it must be: covering the screen, or a 1280x720 window on it.
+bool PauseTest_WindowPlaced(GameHarness& game, const XScreen& server, bool window, XScreenWindow* out)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        game.Step();
+        if (server.FindWindow(kCaption, out)) {
+            const XScreenWindow& w = *out;
+            const bool covers = w.x == 0 && w.y == 0 && w.width == kScreenWidth && w.height == kScreenHeight;
+            // A window as wide as the screen: its frame's side borders may overhang.
+            const bool windowed = !covers && w.width == 1280 && w.height == 720 && w.y >= 0 &&
+                                  w.y + w.height <= kScreenHeight;
+            if (window ? windowed : covers) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Steps the paused game and reads the screen every few frames until the
+// label has been seen lit, dark and lit again (two blinks at most); what was
+// seen otherwise. The last screen read stays in `screen`.
+std::string PauseTest_SeeBlink(GameHarness& game, const XScreen& server, const XScreenWindow& window,
+                               XScreenImage* screen)
+{
+    // Lit: most of the label's white (891 pixels at scale 2); dark: hardly
+    // any (stage 5's star field, which runs on while paused, brings up to 112).
+    const double s = double(ScreenTest_Letterbox(window).width) / kPictureWidth;
+    const int32_t lit = int32_t(150 * s * s), dark = int32_t(40 * s * s);
+    std::ostringstream seen;
+    int32_t phase = 0;  // 0: waiting for lit, 1: for dark, 2: for lit again
+    for (int32_t frames = 0; frames <= 3 * kPauseBlinkFrames; frames += kPauseReadEvery) {
+        if (!server.Read(screen)) return "the screen could not be read";
+        const int32_t white = PauseTest_LabelPixels(*screen, window);
+        seen << white << " ";
+        if (phase != 1 && white >= lit) ++phase;
+        else if (phase == 1 && white <= dark) ++phase;
+        if (phase == 3) return "";
+        if (game.GlobalReal("pause") != 1) return "the game is not paused";
+        game.Step(kPauseReadEvery);
+    }
+    return "no blink of \"PAUSED\"; white pixels of its place, read every " + std::to_string(kPauseReadEvery) +
+           " frames: " + seen.str();
+}
+
+class GamePauseScreen : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(GamePauseScreen, PausedLabelBlinksWithAndWithoutTheFocus)
+{
+    const std::string missing = XScreen_Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/setup installs it)";
+    const PauseCase& c = GetParam();
+    XScreen server;
+    std::string why;
+    ASSERT_TRUE(server.Start(kScreenWidth, kScreenHeight, c.windowManager, &why)) << why;
+    ScreenFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    PauseDisplay display(server.Display());
+
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
+    for (int32_t i = 0; i < 300 && game.Room() != room_title; ++i) game.Step();
+    ASSERT_EQ(game.Room(), room_title);
+    ASSERT_TRUE(game.SettleWindow());
+    if (c.window) {
+        ASSERT_TRUE(PauseTest_Press(game, int32_t(kVkF6), [&] { return game.GlobalReal("fullscreen") == 0; }));
+        ASSERT_TRUE(game.SettleWindow());
+    }
+    XScreenWindow window;
+    ASSERT_TRUE(PauseTest_WindowPlaced(game, server, c.window, &window))
+        << "window " << window.width << "x" << window.height << "+" << window.x << "+" << window.y;
+
+    // The stage from its intro, as the title's coin and start lead there.
+    game.SetGlobal("level", c.level);
+    ASSERT_TRUE(PauseTest_Press(game, kVkCoin, [&] { return game.GlobalReal("credits") == 1; }));
+    ASSERT_TRUE(PauseTest_Press(game, kVkStart, [&] { return game.GlobalReal("credits") == 0; }));
+    const int32_t stage = c.level == 1 ? room_level_1 : room_level_5;
+    for (int32_t i = 0; i < 600 && game.Room() != stage; ++i) game.Step();
+    ASSERT_EQ(game.Room(), stage);
+    // Early in the stage, while the ship flies in.
+    game.Step(30);
+    ASSERT_TRUE(PauseTest_Press(game, kVkPause, [&] { return game.GlobalReal("pause") == 1; }));
+
+    XScreenImage screen;
+    auto check = [&](const char* when) {
+        const std::string wrong = PauseTest_SeeBlink(game, server, window, &screen);
+        if (!wrong.empty() && screen.width > 0) ScreenTest_Save(screen, folder.path + "/" + when + ".png");
+        EXPECT_EQ(wrong, "") << when << "; the last screen read: " << folder.path << "/" << when << ".png";
+    };
+    check("paused");
+
+    // Another window takes the focus (a window manager gives it to a new
+    // window; a bare server leaves it where it was), then goes away.
+    XScreenProgram other;
+    other.argv = {"xmessage", "-geometry", "160x40+8+8", "focus"};
+    other.set = {"DISPLAY=" + server.Display()};
+    const pid_t otherPid = XScreen_Spawn(other);
+    ASSERT_GT(otherPid, 0);
+    auto stepUntilFocus = [&](bool focus) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.windowManager ? 10 : 1);
+        while (std::chrono::steady_clock::now() < deadline && (!c.windowManager || Window_HasFocus() != focus)) {
+            game.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return !c.windowManager || Window_HasFocus() == focus;
+    };
+    EXPECT_TRUE(stepUntilFocus(false)) << "the game kept the focus";
+    check("unfocused");
+    XScreen_Stop(otherPid, 5.0);
+    EXPECT_TRUE(stepUntilFocus(true)) << "the game did not get the focus back";
+    check("focused-again");
+
+    EXPECT_TRUE(PauseTest_Press(game, kVkPause, [&] { return game.GlobalReal("pause") == 0; }));
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GamePauseScreen,
+                         testing::Values(PauseCase{"BareServerFullScreenStage1", false, false, 1},
+                                         PauseCase{"BareServerWindowStage1", false, true, 1},
+                                         PauseCase{"BareServerFullScreenStage5", false, false, 5},
+                                         PauseCase{"WindowManagerFullScreenStage1", true, false, 1},
+                                         PauseCase{"WindowManagerWindowStage1", true, true, 1},
+                                         PauseCase{"WindowManagerFullScreenStage5", true, false, 5},
+                                         PauseCase{"WindowManagerWindowStage5", true, true, 5}),
+                         [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,8 +3,12 @@
 // continue, the fader, the credits roll and the window keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -449,6 +453,42 @@ TEST(GameShell, CreditsRollReturnsToTheStartRoom)
         {"lives", 3},   {"highscore", 0},  {"player_rank", 0}, {"game_lives", 3},
     };
     for (const auto& [name, value] : after) EXPECT_EQ(game.GlobalReal(name), value) << name;
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The roll draws the text of assets/game/credits.txt, the file the packer
+// checks, as one text below the sprite, trailing line feeds dropped.
+// A text file of assets/game/ as the packer reads it: the trailing line feeds dropped.
+static std::string ShellTest_GameText(const char* name)
+{
+    std::ifstream file(std::string(OSTREL_ASSETS) + "/game/" + name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+TEST(GameShell, CreditsRollDrawsTheCreditsFile)
+{
+    const std::string credits = ShellTest_GameText("credits.txt");
+    ASSERT_FALSE(credits.empty());
+    GameHarness game;
+    ShellTest_StartAtTitle(game);
+    GameHarness_Real("room_goto", {Num(room_credits)});
+    game.Step(2);
+    ASSERT_EQ(game.Room(), room_credits);
+    EXPECT_EQ(game.TextsDrawn(), std::vector<std::string>{credits});
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+TEST(GameShell, TitleDrawsTheCopyrightFile)
+{
+    const std::string copyright = ShellTest_GameText("copyright.txt");
+    ASSERT_FALSE(copyright.empty());
+    GameHarness game;
+    ShellTest_StartAtTitle(game);
+    game.Step(2);
+    const std::vector<std::string> drawn = game.TextsDrawn();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), copyright), drawn.end());
     EXPECT_EQ(game.ErrorLines(), "");
 }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "Pack_Sources.h"
+#include "link/Game_Functions.h"
 #include "link/Game_Link.h"
 
 namespace {
@@ -24,11 +25,10 @@ struct PackerRun {
     std::string output;
 };
 
-PackerRun Packer_Run(const std::string& assets, const std::string& out)
+PackerRun Packer_Run(const std::string& assets, const std::string& out, const std::string& link = OSTREL_LINK_RECORD)
 {
     PackerRun r;
-    const std::string command =
-        std::string(OSTREL_PACKER) + " '" + assets + "' '" + OSTREL_LINK_RECORD + "' '" + out + "' 2>&1";
+    const std::string command = std::string(OSTREL_PACKER) + " '" + assets + "' '" + link + "' '" + out + "' 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
     char buffer[4096];
@@ -121,12 +121,14 @@ TEST(Packer, BrokenSourcesAreRefusedNamingFileLineAndAsset)
         {"last-frame sprite at another speed", "sprites/sprites.txt",
          "spr_enemy_6 size 32x32 frames 8 origin centre speed 15", "spr_enemy_6 size 32x32 frames 8 origin centre speed 12",
          "spr_enemy_6", "60, 30, 15 or 7.5"},
-        {"sound too long", "sounds/sounds.txt", "snd_shot kind 101 group 0 gain 1.0 max 0.13",
-         "snd_shot kind 101 group 0 gain 1.0 max 0.001", "snd_shot", "too long"},
+        {"sound too long", "sounds/sounds.txt", "snd_shot kind 101 group 0 gain 0.45 max 0.13",
+         "snd_shot kind 101 group 0 gain 0.45 max 0.001", "snd_shot", "too long"},
         {"unknown event", "objects/objects.txt", "  events Create_0 Step_0 Draw_64\n", "  events Create_0 Stop_0 Draw_64\n",
          "obj_pause", "unknown event"},
-        {"text outside the font", "game/copyright.txt", "2026 OSTREL DEV", "2026 Ostrel DEV", "copyright",
+        {"text outside the font", "game/copyright.txt", "2024 OSTREL DEV", "2024 Ostrel DEV", "copyright",
          "not a glyph"},
+        {"credits a line short", "game/credits.txt", "A VERTICAL SHOOTER\n\n", "A VERTICAL SHOOTER\n", "credits",
+         "the text must be 51 lines long"},
         {"keep-aspect neither on nor off", "game/options.txt", "keep-aspect on", "keep-aspect yes", "options",
          "cannot read \"keep-aspect\" line"},
         {"window colour out of range", "game/options.txt", "window-colour 0 0 0", "window-colour 0 0 256", "options",
@@ -170,10 +172,33 @@ TEST(Packer, TwoPacksAreByteIdentical)
     AssetCopy copy;
     const PackerRun r = Packer_Run(OSTREL_ASSETS, copy.dir + "/data.win");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("rows have no function yet"), std::string::npos) << r.output;
+    // Every row has its function (an event empty by design an empty one), so
+    // the packer reports none missing.
+    EXPECT_EQ(r.output.find("no function"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("runs no row"), std::string::npos) << r.output;
     const std::string packed = Packer_ReadFile(copy.dir + "/data.win");
     EXPECT_GT(packed.size(), 1000u);
     EXPECT_TRUE(packed == Packer_ReadFile(OSTREL_GAME_DATA)) << "the build's data file is not the sources'";
+}
+
+// A row the game's code has no function for is named, and counted.
+TEST(Packer, RowWithoutFunctionIsNamed)
+{
+    AssetCopy copy(true);
+    copy.Replace("objects/objects.txt", "  events Create_0 Step_0 Draw_64\n",
+                 "  events Create_0 Step_0 Draw_64 Alarm_5\n");
+    std::string link = Packer_ReadFile(OSTREL_LINK_RECORD);
+    const std::string after = "txs_Object_obj_pause_Create_0\n";
+    const size_t at = link.find(after);
+    ASSERT_NE(at, std::string::npos);
+    link.insert(at + after.size(), "txs_Object_obj_pause_Alarm_5\n");
+    const std::string linkFile = copy.dir + "/Game_LinkRows.txt";
+    std::ofstream(linkFile, std::ios::binary) << link;
+    const PackerRun r = Packer_Run(copy.Assets(), copy.dir + "/data.win", linkFile);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("ostrel_packer: row txs_Object_obj_pause_Alarm_5 has no function yet\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("ostrel_packer: 1 of 856 rows have no function yet\n"), std::string::npos) << r.output;
 }
 
 TEST(LinkRecord, HoldsEveryEventAndScriptOnceInItsOrder)
@@ -215,6 +240,18 @@ TEST(LinkRecord, HoldsEveryEventAndScriptOnceInItsOrder)
         {"obj_level_7", 10},  {"obj_player", 7},        {"obj_boss_4_destroyed", 1}, {"obj_enemy_shot_parent", 0},
     };
     for (const auto& [object, count] : counts) EXPECT_EQ(perObject[object], count) << object;
+}
+
+// Every row of the link record has its function, an event that is empty by
+// design (obj_enemy_21's Alarm 0) an empty one.
+TEST(LinkRecord, EveryRowHasItsFunction)
+{
+    std::vector<GameFunction> functions;
+    Game_CollectFunctions(functions);
+    std::set<std::string> named;
+    for (const GameFunction& f : functions) named.insert(f.name);
+    for (int32_t i = 0; i < Game_LinkRowCount(); ++i)
+        EXPECT_TRUE(named.count(Game_LinkRowName(i))) << Game_LinkRowName(i);
 }
 
 }  // namespace

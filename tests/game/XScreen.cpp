@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,10 @@ bool XScreen_Output(const XScreenProgram& program, std::string* out, double seco
         if (XScreenClock::now() > deadline) break;
     }
     close(fds[0]);
-    return XScreen_Stop(pid, 1.0) == 0;
+    // Its output ends a little before the program does.
+    const double left = std::chrono::duration<double>(deadline - XScreenClock::now()).count();
+    const int status = XScreen_Wait(pid, std::max(left, 1.0));
+    return (status == -2 ? XScreen_Stop(pid, 1.0) : status) == 0;
 }
 
 uint32_t XScreen_Big32(const std::string& s, size_t at)
@@ -155,7 +159,7 @@ bool XScreen_ParseDump(const std::string& dump, XScreenImage* out)
 
 std::string XScreen_Missing()
 {
-    for (const char* program : {"Xvfb", "openbox", "xwd", "xwininfo", "xprop"})
+    for (const char* program : {"Xvfb", "openbox", "xwd", "xwininfo", "xprop", "xmessage"})
         if (XScreen_OnPath(program).empty()) return program;
     return "";
 }

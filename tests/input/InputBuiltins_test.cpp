@@ -9,7 +9,7 @@
 #include "TestValues.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "input/IO_Builtin.h"
+#include "input/Function_Input.h"
 #include "input/IO_Events.h"
 #include "input/IO_Mapping.h"
 #include "platform/LoadSave.h"

@@ -4,7 +4,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "GLDriver.h"
-#include "input/IO_Builtin.h"
+#include "input/Function_Input.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
 #include "input/IO_Record.h"

@@ -135,6 +135,59 @@ TEST_P(GCTest, YoungObjectReachableOnlyThroughAnOldOneSurvivesThroughTheBarrier)
     EXPECT_TRUE(IsLive(old, old->m_tableSlot));
 }
 
+// Roots come and go by the hundred (every instance is one from its creation to
+// its destruction): a root taken away is freed by the next collection of its
+// own generation, not only by one deep enough to include the root container.
+TEST_P(GCTest, RootTakenAwayIsFreedByTheYoungestCollection)
+{
+    std::vector<ZBObjectBase*> roots;
+    for (int i = 0; i < 50; ++i) {
+        roots.push_back(NewStruct());
+        GC_AddRoot(roots.back());
+    }
+    GC_CollectGenerations(0);
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_EQ(g_GCObjectTable.count, baseline + 50);
+    for (size_t i = 1; i < roots.size(); ++i) GC_RemoveRoot(roots[i]);
+    GC_CollectGenerations(0);
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_EQ(g_GCObjectTable.count, baseline + 1);
+    EXPECT_TRUE(IsLive(roots[0], roots[0]->m_tableSlot));
+    EXPECT_EQ(roots[0]->m_generation, 0);
+    GC_RemoveRoot(roots[0]);
+}
+
+// An old object given a new young struct at every step lets the one before
+// go; the young collections keep those (the remembered set), and with a heap
+// this small the statistics never go deeper. The grown remembered set takes
+// the collector one generation deeper on its own, so the count stays bounded.
+TEST_P(GCTest, YoungObjectsAnOldOneLetGoAreFreedByTheAutomaticSteps)
+{
+    GC_SetAllocGeneration(2);
+    ZBObjectBase* old = NewStruct();
+    GC_SetAllocGeneration(0);
+    GC_AddRoot(old);
+    int32_t most = 0;
+    for (int i = 0; i < 1000; ++i) {
+        RValue v;
+        v.pObj = NewStruct();
+        v.flags = 0;
+        v.kind = VALUE_STRUCT;
+        SetMember(old, "young", v);
+        GC_CollectGenerations(-1);
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+        most = std::max(most, g_GCObjectTable.count - baseline);
+    }
+    EXPECT_LT(most, 80);
+    EXPECT_TRUE(IsLive(old, old->m_tableSlot));
+    ZBObjectBase* last = old->FindValue("young")->pObj;
+    EXPECT_TRUE(IsLive(last, last->m_tableSlot));
+    GC_RemoveRoot(old);
+}
+
 TEST_P(GCTest, IncrementalMarkingKeepsStoresIntoMarkedContainersAndNewObjects)
 {
     // Enough roots that marking takes many steps with no time budget.

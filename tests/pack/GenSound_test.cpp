@@ -1,7 +1,8 @@
 // The sound generators over the game's audio sources: every sound of the
 // game made, within the lengths the game waits on, the same bytes on every
 // run; each tune decodes (with the engine's decoder) to exactly its
-// rendered length and loops without a step; broken sources are refused.
+// rendered length and loops without a step; no sound carries an offset;
+// broken sources are refused.
 // Each sound is also saved as a WAV under sound-wav/ in the test's build
 // folder, for listening.
 #include <gtest/gtest.h>
@@ -140,6 +141,60 @@ TEST(GenSound, TunesDecodeToTheirLengthAndLoopWithoutAStep)
         // A whole number of bars: the rendered seam is as smooth.
         EXPECT_LE(std::abs(rendered.front() - rendered.back()), typical);
     }
+}
+
+// A sound adds no offset to the mix it plays in: every sound's samples sum
+// to zero (to their rounding), and a tune swings about zero through each
+// second of it, as decoded (the game's music loops for minutes).
+TEST(GenSound, EverySoundSwingsAboutZero)
+{
+    constexpr double lsb = 1.0 / 32767.0;
+    for (const SoundRow& s : kSounds) {
+        SCOPED_TRACE(s.name);
+        const std::vector<int16_t> pcm = WavSamples(Make(s.name, kWav));
+        ASSERT_FALSE(pcm.empty());
+        double sum = 0;
+        for (int16_t v : pcm) sum += v;
+        EXPECT_LE(std::fabs(sum / static_cast<double>(pcm.size())) * lsb, lsb);
+        if (s.kind != kOgg) continue;
+        int32_t rate = 0;
+        const std::vector<int16_t> decoded = OggSamples(Make(s.name, kOgg), rate);
+        ASSERT_GE(decoded.size(), static_cast<size_t>(rate));
+        double worst = 0;
+        for (size_t at = 0; at + rate <= decoded.size(); at += rate / 4) {
+            double second = 0;
+            for (size_t i = at; i < at + rate; ++i) second += decoded[i];
+            worst = std::max(worst, std::fabs(second / rate) * lsb);
+        }
+        EXPECT_LT(worst, 0.0015);
+    }
+}
+
+// A pulse narrower than half its period swings about zero through the sound
+// (every ten periods, so that an edge falling a sample early or late does
+// not count), not only over the whole of it.
+TEST(GenSound, APulseHasNoOffsetThroughTheSound)
+{
+    gentest::ScratchAssets dir;
+    dir.Write("audio/a.txt",
+              "sound s\nlength 0.5\nwave square\nduty 0.25\nfreq 441\nattack 0\nrelease 0\nvolume 0.5\n");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Gen_MakeSound(dir.root, "s", kWav, bytes, error)) << error;
+    const std::vector<int16_t> pcm = WavSamples(bytes);
+    constexpr size_t span = 10 * 100;  // ten periods of 44100 / 441
+    ASSERT_GE(pcm.size(), 20 * span);
+    int32_t highest = 0;
+    for (size_t at = 0; at + span <= pcm.size(); at += span) {
+        double sum = 0;
+        for (size_t i = at; i < at + span; ++i) {
+            sum += pcm[i];
+            highest = std::max<int32_t>(highest, pcm[i]);
+        }
+        EXPECT_LT(std::fabs(sum / span) / 32767.0, 0.002) << at;
+    }
+    // A quarter of the period high, three quarters low, about zero: 1.5 and -0.5 of the volume.
+    EXPECT_NEAR(highest / 32767.0, 0.75, 0.01);
 }
 
 TEST(GenSound, SameSourcesGiveTheSameBytes)

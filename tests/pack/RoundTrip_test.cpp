@@ -1,7 +1,9 @@
 // Files built by the writers, read back by the runner's chunk readers.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/Timing.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_FrameClock.h"
 
 namespace {
 
@@ -327,6 +330,50 @@ TEST_F(RoundTrip, HeaderFieldsFollowTheBytecodeVersion)
             }
         }
     }
+}
+
+// A game speed the frame clock cannot turn into whole microseconds a frame and
+// whole frames a second is ignored with a line naming it; the rest of the
+// header is read, and the rate the frame loop then takes stays a plain number.
+TEST_F(RoundTrip, OutOfRangeHeaderGameSpeedsAreIgnored)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float speed;
+        bool used;
+    } cases[] = {
+        {3.61316e12f, false}, {inf, false}, {-inf, false}, {std::numeric_limits<float>::quiet_NaN(), false},
+        {-1.0f, false},       {1e-30f, false}, {0.0005f, false}, {1000001.0f, false}, {FLT_MAX, false},
+        {0.0f, true},         {0.001f, true}, {30.0f, true}, {1000000.0f, true},
+    };
+    const GameSpeed saved = g_GameSpeed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        UnloadGame();
+        errors.Clear();
+        PackGame g;
+        g.header.roomOrder = {5, 6};  // the speed stands after the room order
+        g.header.gameSpeed = c.speed;
+        Build(g);
+        Load();
+        ASSERT_TRUE(firstPass && secondPass) << errors.Text();
+        const GameHeader& h = g_GameHeader;
+        EXPECT_EQ(h.roomOrder, (std::vector<uint32_t>{5, 6}));
+        EXPECT_EQ(h.gameSpeedFromHeader, c.used);
+        const bool reported = strstr(errors.Text(), "the header's game speed") != nullptr;
+        EXPECT_EQ(reported, !c.used) << errors.Text();
+        if (c.used) {
+            EXPECT_EQ(h.gameSpeed, static_cast<double>(c.speed));
+        } else {
+            EXPECT_EQ(h.gameSpeed, 0.0);
+        }
+        // What game preparation does with it, and the rate the loop reads.
+        if (h.gameSpeedFromHeader) GameSpeed_Set(&g_GameSpeed, h.gameSpeed);
+        const int32_t rate = Run_CurrentRate();
+        EXPECT_GE(rate, 0);
+        EXPECT_LE(rate, 1000000);
+    }
+    g_GameSpeed = saved;
 }
 
 TEST_F(RoundTrip, InAWindowClearsFullScreen)

@@ -148,8 +148,12 @@ TEST_F(ParticleAssets, BadRecordsAreLoadErrors)
     const uint32_t psem = ChunkBody("PSEM"), psys = ChunkBody("PSYS");
     ASSERT_NE(psem, 0u);
     ASSERT_NE(psys, 0u);
-    uint32_t sysRecord;
+    uint32_t sysRecord, emitterRecord;
     std::memcpy(&sysRecord, file.data() + psys + 8, 4);
+    std::memcpy(&emitterRecord, file.data() + psem + 8, 4);
+    const float huge = 3.6e12f;
+    uint32_t hugeBits;
+    std::memcpy(&hugeBits, &huge, 4);
     struct Case {
         const char* what;
         uint32_t at, value;
@@ -161,6 +165,10 @@ TEST_F(ParticleAssets, BadRecordsAreLoadErrors)
         {"system offset", psys + 8, psem, "outside the chunk"},
         {"emitter number", sysRecord + 24, 7, "emitter 7 does not exist"},
         {"emitter list length", sysRecord + 20, 0x40000000, "do not fit in the chunk"},
+        // Floats the type keeps as whole numbers: the frame, the life range.
+        {"frame not a number", emitterRecord + 80, 0x7FC00000u, "frame nan and life"},
+        {"infinite life", emitterRecord + 112, 0x7F800000u, "to 100 are not whole numbers"},
+        {"life past 32 bits", emitterRecord + 116, hugeBits, "are not whole numbers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -76,6 +76,20 @@ struct PhysicsTest : objtest::GameTest {
     }
     static CPhysicsObject* Body(CInstance* i) { return Physics_ObjectOf(i); }
     void Step(int32_t fps = 60) { PhysicsWorldUpdate(room, fps, false); }
+    // An 8 x 8 box (object 0) pressed onto a static floor (object 1) under
+    // gravity 10, stepped once at 30 frames: two sub-steps, so the pair
+    // touches over two manifolds of two points each. The box.
+    CInstance* PressBoxOnFloor()
+    {
+        UsePhysics();
+        MakeWorld()->SetGravity(0, 10);
+        CInstance* top = Create(0, 100, 84);
+        CInstance* floor = Create(1, 100, 100);
+        Call("physics_fixture_bind", {Num(Box(8, 8, 1)), Num(top->m_id)}, top);
+        Call("physics_fixture_bind", {Num(Box(50, 8, 0)), Num(floor->m_id)}, floor);
+        Step(30);
+        return top;
+    }
 };
 
 }  // namespace phytest

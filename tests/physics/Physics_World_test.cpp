@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PhysicsGame.h"
+#include "core/Variable_BuiltIn.h"
 #include "physics/Physics_Draw.h"
 #include "runner/Run_GameStep.h"
 #include "runner/Run_RoomTable.h"
@@ -136,21 +137,64 @@ TEST_F(PhysicsWorldTest, RestingPairGivesOneRecordOfTwoManifoldsAndOneEventEach)
     };
     ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, logged}}),
                           ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, logged}})}));
-    UsePhysics();
-    CPhysicsWorld* w = MakeWorld();
-    w->SetGravity(0, 10);
-    CInstance* top = Create(0, 100, 84);
-    CInstance* floor = Create(1, 100, 100);
-    Call("physics_fixture_bind", {Num(Box(8, 8, 1)), Num(top->m_id)}, top);
-    Call("physics_fixture_bind", {Num(Box(50, 8, 0)), Num(floor->m_id)}, floor);
-    Step(30);
+    PressBoxOnFloor();
     EXPECT_EQ(Log().size(), 2u);  // one event on each side
     EXPECT_EQ(manifolds, 2);
     EXPECT_EQ(points, 4);
     EXPECT_NEAR(pointY, 92, 0.5);  // where the boxes meet, in pixels
     EXPECT_FLOAT_EQ(std::fabs(normalY), 1);
     EXPECT_FALSE(pastTheEnd);
-    EXPECT_EQ(w->m_contacts.Count(), 0);
+    EXPECT_EQ(Physics_CurrentWorld()->m_contacts.Count(), 0);
+}
+
+// A contact row read through the variable table as compiled code reads it
+// (NaN when it is not a number).
+double ReadContactRow(CInstance* self, const char* name, int32_t index)
+{
+    RValue r;
+    RValue_InitUnset(&r);
+    Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), index, &r);
+    const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
+    RValue_Release(&r);
+    return d;
+}
+
+// phy_collision_points is a plain read-only count: compiled code reads it
+// with no index, inside a collision event (the pair's points) and outside one
+// (0); only the indexed contact rows refuse a missing index.
+struct PhysicsContactRowTest : PhysicsTest {
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();  // the variable rows are attached with the built-ins
+        Variable_BuiltIn_Init();
+    }
+    void TearDown() override
+    {
+        Variable_BuiltIn_Free();
+        PhysicsTest::TearDown();
+    }
+};
+
+TEST_F(PhysicsContactRowTest, CollisionPointCountReadsAsAPlainVariable)
+{
+    static std::string inEventReport, indexedReport;
+    static double inEvent = -1;
+    inEventReport = indexedReport = "<none>";
+    auto counted = [](CInstance* self, CInstance* other) {
+        LogEvent(self, other);
+        inEventReport = ReportOf([&] { inEvent = ReadContactRow(self, "phy_collision_points", NO_ARRAY_INDEX); });
+        indexedReport = ReportOf([&] { ReadContactRow(self, "phy_collision_x", NO_ARRAY_INDEX); });
+    };
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, counted}}), ObjectDef("obj_b")}));
+    CInstance* top = PressBoxOnFloor();
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(inEventReport, "");
+    EXPECT_EQ(inEvent, 4);  // two manifolds of two points
+    EXPECT_EQ(indexedReport, "Invalid index passed to phy_collision_x -2147483648");
+    double count = -1;
+    const std::string outside = ReportOf([&] { count = ReadContactRow(top, "phy_collision_points", NO_ARRAY_INDEX); });
+    EXPECT_EQ(outside, "");
+    EXPECT_EQ(count, 0);
 }
 
 TEST_F(PhysicsWorldTest, SensorPairHasEventsOnlyInTheFrameTheOverlapStarts)

@@ -17,7 +17,7 @@
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
 #include "library/Function_Math.h"
-#include "rollback/Rollback_Builtins.h"
+#include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "rooms/Layer.h"
@@ -119,6 +119,31 @@ TEST_F(GameRollbackTest, CreateGameChoosesTheSession)
     EXPECT_EQ(g_Rollback.sessionType, ROLLBACK_SINGLE_PLAYER);
     EXPECT_NE(dynamic_cast<SinglePlayerBackend*>(g_RollbackSession->backend), nullptr);
     EXPECT_EQ(Rollback_InputBytes(), 2) << "the default definition";
+}
+
+// The avatar sprites a session makes for its players go when the session is
+// reset: by leaving the game (reset at the next frame) and by a reset itself.
+TEST_F(GameRollbackTest, AResetSessionFreesItsPlayersAvatarSprites)
+{
+    const int32_t before = Sprite_CountLoaded();
+    CallBuiltin("rollback_create_game", {testval::Num(2)});
+    const int32_t avatar0 = g_Rollback.playerInfo[0].avatarSprite, avatar1 = g_Rollback.playerInfo[1].avatarSprite;
+    ASSERT_NE(Sprite_Data(avatar0), nullptr);
+    ASSERT_NE(Sprite_Data(avatar1), nullptr);
+    EXPECT_EQ(Sprite_CountLoaded(), before + 2);
+    CallBuiltin("rollback_leave_game", {});
+    Rollback_FrameHook();
+    EXPECT_EQ(g_RollbackSession, nullptr);
+    EXPECT_EQ(Sprite_Data(avatar0), nullptr);
+    EXPECT_EQ(Sprite_Data(avatar1), nullptr);
+    EXPECT_EQ(Sprite_CountLoaded(), before);
+
+    CallBuiltin("rollback_create_game", {testval::Num(1), testval::Bool(0)});
+    const int32_t single = g_Rollback.playerInfo[0].avatarSprite;
+    ASSERT_NE(Sprite_Data(single), nullptr);
+    Rollback_ResetGameState();
+    EXPECT_EQ(Sprite_Data(single), nullptr);
+    EXPECT_EQ(Sprite_CountLoaded(), before);
 }
 
 TEST_F(GameRollbackTest, RequestsForOtherMachinesAreRefused)

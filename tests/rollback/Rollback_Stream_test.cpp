@@ -438,6 +438,54 @@ TEST_F(StreamTest, DamagedBlocksAreRefusedAndTheRoomStaysAsItWas)
     EXPECT_EQ(Block(), before) << "nothing changed by a refused load";
 }
 
+// A state saves the managed instances that are live and active: a record
+// whose flags say otherwise (not managed, destroyed, pending destroy,
+// deactivated), for an instance of the room or one the load would make, is
+// damage and is refused whole. Taken as it was, it made an instance that no
+// later load took back, one more with every such load.
+TEST_F(StreamTest, ARecordWithFlagsNoSavedInstanceHasIsRefused)
+{
+    CInstance* a = Create(0);
+    SetNumber(a, "hp", 3);
+    Create(1);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    // The first record's flags follow the record count.
+    uint32_t flags = 0;
+    memcpy(&flags, block.data() + 4, 4);
+    ASSERT_TRUE(flags & INSTANCE_MANAGED);
+    const int32_t instances = Instance_IdMapCount();
+    struct Case {
+        const char* what;
+        uint32_t flags;
+    } cases[] = {
+        {"not managed", flags & ~INSTANCE_MANAGED},
+        {"destroyed", flags | INSTANCE_DESTROYED},
+        {"pending destroy", flags | INSTANCE_DESTROY_PENDING},
+        {"deactivated", flags | INSTANCE_DEACTIVATED},
+    };
+    for (const Case& c : cases) {
+        Bytes damaged = block;
+        PutInt(damaged, 4, static_cast<int32_t>(c.flags));
+        for (const bool made : {false, true}) {
+            // made: the list names an id no instance has, so the record's instance is new.
+            std::vector<int32_t> ids = list;
+            if (made) ids[1] = 400321;
+            ConsoleCapture out;
+            const int32_t counted = g_RollbackStreamErrors[ROLLBACK_STREAM_UNSAVED_INSTANCE];
+            EXPECT_FALSE(Load(damaged, ids)) << c.what << made;
+            EXPECT_EQ(g_RollbackStreamErrors[ROLLBACK_STREAM_UNSAVED_INSTANCE], counted + 1) << c.what << made;
+            EXPECT_NE(std::string(out.error.Text())
+                          .find("Rollback: the saved state is damaged (flags of an instance no state saves at byte 4); "
+                                "nothing loaded.\n"),
+                      std::string::npos)
+                << out.error.Text();
+            EXPECT_EQ(Block(), block) << c.what << made;
+            EXPECT_EQ(Instance_IdMapCount(), instances) << c.what << made;
+        }
+    }
+}
+
 // A record's fixed part cut short is reported at the byte where its fields
 // run out: past the part up to the path flag, each whole 4-byte path field
 // and the 2-byte mouse-over state that fit.

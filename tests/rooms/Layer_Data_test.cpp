@@ -243,6 +243,8 @@ TEST_F(LayerData, DamagedLayerRecordsAreRefused)
         {"effect parameters past the end", [](LayerData& t) { t.Put(t.LayerRecord(1, 3) + 44, 0x10000000); }},
         {"bad name reference", [](LayerData& t) { t.Put(t.LayerRecord(1, 0), 3); }},
         {"instance count past the end", [](LayerData& t) { t.Put(t.LayerRecord(1, 1) + 48, 0x20000000); }},
+        // Layers made later take ids above the largest: that one leaves none.
+        {"layer id at the top of the range", [](LayerData& t) { t.Put(t.LayerRecord(1, 0) + 4, 0x7FFFFFFF); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

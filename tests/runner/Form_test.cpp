@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "core/Code_Patch.h"
+#include "core/Code_Variable.h"
 #include "data/Code_Chunks.h"
 #include "data/Game_Lists.h"
 #include "data/Header.h"
@@ -19,6 +22,7 @@
 #include "platform/Console.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_RoomTable.h"
 
 namespace {
 
@@ -184,6 +188,8 @@ TEST_F(BrokenFiles, DamagedChunkBodiesAreRejectedByTheirReaders)
         {"FUNC", "locals-table count", 16, false, 0x20000000},
         {"FUNC", "locals count", 20, false, 0x20000000},
         {"VARI", "name", 12, false, size + 4},
+        {"VARI", "global-variable count", 0, false, 0x66000005},
+        {"VARI", "instance-variable count", 4, false, 0x40000000},
         {"GLOB", "count", 0, false, 0xFFFFFFFF},
         {"GMEN", "count", 0, false, 2},
         {"FEAT", "string reference", 4, false, 2},
@@ -205,6 +211,70 @@ TEST_F(BrokenFiles, DamagedChunkBodiesAreRejectedByTheirReaders)
         Set32(f, at, c.value);
         EXPECT_FALSE(Load(f));
         EXPECT_NE(Errors().find(std::string("Bad ") + c.tag + " chunk: "), std::string::npos) << Errors();
+    }
+}
+
+// A chain of uses longer than the file has words goes round: the patching
+// start-up does after the passes stops at the count with a line, before it
+// walks the chain.
+TEST_F(BrokenFiles, UseChainsLongerThanTheFileAreRejected)
+{
+    for (const char* tag : {"FUNC", "VARI"}) {
+        SCOPED_TRACE(tag);
+        PackGame g;
+        g.codeEntries = {{"a", std::vector<uint8_t>(16, 0), 0, 0, 0, std::nullopt, 0}};
+        const int32_t uses = 1000000;
+        if (strcmp(tag, "FUNC") == 0) g.functions = {{"draw_sprite", uses, PackCodeAddress{0, 4}}};
+        else g.variables.variables = {{"x", -1, 0, uses, PackCodeAddress{0, 0}}};
+        std::vector<uint8_t> f;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, f, &error)) << error;
+        ASSERT_TRUE(Load(f)) << Errors();
+        errors.Clear();
+        bool patched = false;
+        if (strcmp(tag, "FUNC") == 0) {
+            patched = Code_PatchFunctionRefs(g_FunctionRefs, true);
+        } else {
+            std::vector<int32_t> ids;
+            Code_Variable_NumberChunk(g_Variables, true, ids);
+            patched = Code_PatchVariableRefs(g_Variables, ids, true);
+            Code_Variable_Free();
+        }
+        EXPECT_FALSE(patched);
+        const std::string line = std::string("Bad ") + tag + " chunk: " + (*tag == 'F' ? "draw_sprite" : "x") +
+                                 " has 1000000 uses, more than the file has words\n";
+        EXPECT_EQ(Errors(), line);
+    }
+}
+
+// A room's physics gravity is kept as whole numbers: a float that truncates to
+// no 32-bit number refuses the room with a line (a fraction is cut off).
+TEST_F(BrokenFiles, RoomGravityThatIsNoWholeNumberIsRefused)
+{
+    PackGame g;
+    g.rooms = {PackRoom{}};
+    g.rooms[0]->name = "room_a";
+    std::vector<uint8_t> whole;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, whole, &error)) << error;
+    Room_RegisterChunkLoader();
+    const uint32_t record = Get32(whole, Body(whole, "ROOM") + 4);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        uint32_t offset;  // 76 gravity x, 80 gravity y
+        float value;
+        bool refused;
+    } cases[] = {{76, nan, true}, {80, inf, true}, {76, -inf, true}, {80, 3e9f, true}, {76, -3e9f, true},
+                 {76, 2.5f, false}, {80, -9.75f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " " << c.value);
+        std::vector<uint8_t> f = whole;
+        memcpy(f.data() + record + c.offset, &c.value, 4);
+        EXPECT_EQ(Load(f), !c.refused) << Errors();
+        EXPECT_EQ(Errors().find("Bad ROOM record at") != std::string::npos &&
+                      Errors().find("its physics gravity") != std::string::npos,
+                  c.refused)
+            << Errors();
     }
 }
 

@@ -11,10 +11,13 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RoomGame.h"
+#include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
+#include "core/GC.h"
+#include "platform/MemoryManager.h"
 #include "runner/Run_Modules.h"
 
 namespace {
@@ -59,6 +62,17 @@ void Step(CInstance* self, CInstance* other)
         g_switchAfterSecondEnd = g_RoomSwitchCode;
     } else if (g_builtinsPlan == "restart" && g_steps == 1) {
         Call("room_restart", {}, self);
+    } else if (g_builtinsPlan == "churn") {
+        // What a stage does frame after frame: a shot made and destroyed, a
+        // global table replaced by a new one.
+        Log().clear();
+        using testval::Num;
+        RValue shot = CallBuiltin("instance_create_depth", {Num(g_steps % 300), Num(0), Num(0), Num(1)}, self);
+        RValue none = CallBuiltin("instance_destroy", {shot}, self);
+        RValue table = CallBuiltin("array_create", {Num(4)}, self);
+        RValue_Release(&none);
+        none = CallBuiltin("variable_global_set", {testval::Str("wave"), table}, self);
+        RValue_Release(&none);
     }
 }
 
@@ -198,6 +212,26 @@ int g_roomDraws = 0;
 void CountRoomDraw(const FrameContext&) { ++g_roomDraws; }
 
 }  // namespace
+
+// Instances made and destroyed through the built-ins and a global table
+// replaced, frame after frame, with nothing but the collector's own steps: what
+// each frame lets go is freed, so after a thousand frames the collector's
+// objects and the engine's heap blocks are where they were.
+TEST_F(GameBuiltinsTest, WhatEachFrameLetsGoIsFreedByTheCollectorsOwnSteps)
+{
+    Function_AddArea(BUILTIN_AREA_MATH);
+    Function_AddArea(BUILTIN_AREA_MISC);
+    Load();
+    g_builtinsPlan = "churn";
+    GC_SetAutomatic(true);
+    Run_Start();
+    ASSERT_EQ(RunFrames(100), 100);
+    const int32_t objects = g_GCObjectTable.count;
+    const int64_t bytes = MemoryManager::LargeBlockBytes();
+    ASSERT_EQ(RunFrames(1000), 1000);
+    EXPECT_LT(g_GCObjectTable.count - objects, 50);
+    EXPECT_LT(MemoryManager::LargeBlockBytes() - bytes, 64 * 1024);
+}
 
 // With the draw switch off the room is not drawn, while the steps go on.
 TEST_F(GameBuiltinsTest, DrawSwitchSkipsTheRoomDrawNotTheSteps)

@@ -344,6 +344,10 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWholeAndChangeNothing)
         {"empty", 0, none, 0, "game values"},
         {"cut in the game values", 10, none, 0, "game values"},
         {"wrong marker", good.size(), 0, 853, "game values"},
+        // The room switch pending at the save: a room the game lacks was
+        // switched to at the next step, the room table grown to its number.
+        {"a switch to a room the game lacks", good.size(), 12, 2, "game values"},
+        {"a switch to room 2^31 - 1", good.size(), 12, 0x7FFFFFFF, "game values"},
         {"cut before the globals", at.globals, none, 0, "global variables"},
         {"another number of globals", good.size(), at.globals, 5, "global variables"},
         {"huge flag count", good.size(), at.cameras - 4 * GLOBAL_FLAG_COUNT - 4, 0x7FFFFFFF, "global variables"},

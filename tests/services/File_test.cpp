@@ -299,6 +299,9 @@ TEST_F(FileBuiltins, FileNameParts)
     svc_test::WriteAll(root / "save/shipped.txt", "s");
     EXPECT_EQ(Call("filename_dir", {V("shipped.txt")}).Text(), root / "save");
     EXPECT_EQ(ReportOf([] { CallRow("filename_dir", {V()}); }), "null string passed to filename_dir");
+    // Called through the table with no argument, as compiled code may call them.
+    EXPECT_EQ(ReportOf([] { Call("filename_dir", {}); }), "null string passed to filename_dir");
+    EXPECT_EQ(ReportOf([] { Call("filename_path", {}); }), "null string passed to filename_path");
 
     const struct {
         const char* name;

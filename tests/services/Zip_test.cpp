@@ -155,6 +155,8 @@ TEST_F(ZipTest, AMissingSourceFailsTheSaveAndWritesNoArchive)
 
     V empty = Call("zip_create", {});
     EXPECT_EQ(Call("zip_save", {empty, V("none.zip")}).Num(), -1);
+    EXPECT_EQ(ReportOf([&] { Call("zip_save", {empty}); }),
+              "zip_save() - wrong number of arguments passed to function");
     EXPECT_EQ(ReportOf([] { Call("zip_add_file", {V(3), V("a"), V("b")}); }),
               "zip_add_file() - first argument should be zip file object");
 }

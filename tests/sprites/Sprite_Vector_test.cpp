@@ -22,6 +22,7 @@ struct VectorShapeSpec {
     int32_t fillStyle = 0;
     int32_t objectItem = 0;
     uint32_t masks = 0;
+    float timelineRight = 640;  // twentieths
 };
 
 // Head, one shape item (one group, one solid fill, one sub-shape with one
@@ -43,7 +44,7 @@ VectorBlockWriter VectorShapeBlock(const VectorShapeSpec& s)
     if (s.version >= 6) b.U(0).U(0);            // El, Ol
     for (uint32_t k = 0; k < s.points; ++k) b.F(float(k)).F(float(k % 2));
     b.U(0).U(1).U(s.triangleIndex);
-    b.U(0).U(2).F(0).F(640).F(0).F(320).U(s.masks).U(32).U(16);  // timeline
+    b.U(0).U(2).F(0).F(s.timelineRight).F(0).F(320).U(s.masks).U(32).U(16);  // timeline
     for (int f = 0; f < 2; ++f) {
         b.U(1).F(0).F(640).F(0).F(320);
         b.U(1).U(uint32_t(s.objectItem)).U(1).U(0);
@@ -174,6 +175,9 @@ TEST_F(VectorReadTest, DamagedBlocksAreRefused)
         {VectorShapeBlock({.triangleIndex = 70000}), "point index out of range"},  // only the low 16 bits count: 4464
         {VectorShapeBlock({.fillStyle = 1}), "style index out of range"},
         {VectorShapeBlock({.objectItem = 1}), "item index out of range"},
+        // The timeline's right and bottom bounds become the size in pixels.
+        {VectorShapeBlock({.timelineRight = 7.1e22f}), "timeline bounds past the range of whole pixels"},
+        {VectorShapeBlock({.timelineRight = NAN}), "timeline bounds past the range of whole pixels"},
         {VectorShapeBlock({.version = 8}), ""},  // a good block of version 8 without page entries is fine
     };
     for (const Case& c : cases) {

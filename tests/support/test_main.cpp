@@ -26,12 +26,14 @@ bool LeakScanSkipsThreadLocals()
 
 // Mesa's GL driver keeps allocations for the life of the process; tests that
 // make GL contexts keep the driver loaded (GLDriver.h) so that these lines can
-// name it, and leaks of our own code are still reported.
+// name it, and leaks of our own code are still reported. So does the session
+// bus library, which SDL's X11 video starts (the screen tests' windows).
 #define OSTREL_DRIVER_SUPPRESSIONS \
     "leak:swrast_dri.so\n"        \
     "leak:libLLVM\n"              \
     "leak:libEGL_mesa.so\n"       \
-    "leak:libglapi.so\n"
+    "leak:libglapi.so\n"          \
+    "leak:libdbus-1.so\n"
 
 extern "C" const char* __lsan_default_suppressions() {
     // Without thread-local storage in the scan (below), what libraries keep
@@ -46,7 +48,6 @@ extern "C" const char* __lsan_default_suppressions() {
                                          "leak:libSDL2-2.0.so\n"
                                          "leak:libpulse.so\n"
                                          "leak:libasound.so\n"
-                                         "leak:libdbus-1.so\n"
                                          "leak:libgnutls.so\n"
                                          "leak:libcrypto.so\n"
                                          "leak:libssl.so\n"

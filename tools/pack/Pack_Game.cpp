@@ -29,7 +29,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteGLOB(form, g.globalInitialisers);
     Pack_WriteGMEN(form, g.gameEndCode);
     Pack_WriteSHDR(form, g.shaders);
-    Pack_WriteFONT(form);
+    Pack_WriteFONT(form, g.fonts, version < 17);
     Pack_WriteTMLN(form, g.timelines);
     Pack_WriteOBJT(form, g.objects, version);
     Pack_WriteFEDS(form, g.effects);
@@ -37,7 +37,7 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteSEQN(form, g.sequences);
     Pack_WriteTAGS(form, g.tags);
     Pack_WriteROOM(form, g.rooms);
-    Pack_WriteEMBI(form);
+    Pack_WriteEMBI(form, g.embeddedImages);
     Pack_WriteTPAG(form, g.texturePageEntries);
     Pack_WriteTGIN(form, g.textureGroups);
     Pack_WriteCODE(form, g.codeEntries.empty() ? Pack_CodeEntriesFromLink(g.link) : g.codeEntries, version);

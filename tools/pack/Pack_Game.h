@@ -48,6 +48,7 @@ struct PackGame {
     std::vector<std::optional<std::vector<uint8_t>>> audio;  // "AUDO": group 0's data, by audio index
     std::vector<std::optional<PackSprite>> sprites;      // "SPRT", by sprite index
     std::vector<std::optional<PackBackground>> backgrounds;  // "BGND", by background (tile set) index
+    std::vector<std::optional<PackFont>> fonts;          // "FONT", by font index
     std::vector<std::optional<PackTimeline>> timelines;  // "TMLN", by timeline index
     std::vector<std::optional<PackCurve>> curves;        // "ACRV", by curve index
     std::vector<std::optional<PackSequence>> sequences;  // "SEQN", by sequence index
@@ -58,6 +59,7 @@ struct PackGame {
     std::vector<PackParticleSystem> particleSystems;     // "PSYS", by particle system asset
     std::vector<PackShader> shaders;                     // "SHDR", by shader index
     std::vector<PackEffect> effects;                     // "FEDS"
+    std::vector<PackEmbeddedImage> embeddedImages;       // "EMBI"
 };
 
 // Builds the file; false with a reason when a writer could not.

@@ -672,6 +672,11 @@ bool PackSources_Check(PackSources& s, std::vector<std::string>& errors)
     checkText(s.creditsAt, s.credits, "credits");
     if (s.copyright.size() != 15)
         errors.push_back(PackSources_Message(s.copyrightAt, "copyright", "the line must be 15 characters long"));
+    // The credits roll draws this text, one string of 51 lines.
+    constexpr ptrdiff_t kCreditsLines = 51;
+    if (std::count(s.credits.begin(), s.credits.end(), '\n') + 1 != kCreditsLines)
+        errors.push_back(PackSources_Message(s.creditsAt, "credits",
+                                             "the text must be " + std::to_string(kCreditsLines) + " lines long"));
 
     // The link record: exactly the events and scripts, in their one order.
     if (errors.size() == before) {

@@ -145,4 +145,18 @@ bool Pack_WriteGroupPageFiles(const std::string& folder, const std::vector<PackT
     return true;
 }
 
-void Pack_WriteEMBI(PackForm& form) { form.WriteEmptyChunk("EMBI"); }
+void Pack_WriteEMBI(PackForm& form, const std::vector<PackEmbeddedImage>& images)
+{
+    if (images.empty()) {
+        form.WriteEmptyChunk("EMBI");
+        return;
+    }
+    form.BeginChunk("EMBI");
+    form.U32(1);
+    form.U32(static_cast<uint32_t>(images.size()));
+    for (const PackEmbeddedImage& image : images) {
+        form.StringRef(image.name);
+        Pack_TPageRef(form, image.pageEntry);
+    }
+    form.EndChunk();
+}

@@ -68,5 +68,12 @@ void Pack_WriteTGIN(PackForm& form, const std::vector<PackTextureGroup>& groups 
 // page file name; false with a reason when one cannot be written.
 bool Pack_WriteGroupPageFiles(const std::string& folder, const std::vector<PackTextureGroup>& groups,
                               const std::vector<PackTexturePage>& pages, std::string* error = nullptr);
-// Embedded images: written empty until their records exist.
-void Pack_WriteEMBI(PackForm& form);
+// An embedded image: a name the runner looks it up by and its texture-page entry.
+struct PackEmbeddedImage {
+    std::string name;
+    uint32_t pageEntry = 0;
+};
+
+// "EMBI": {u32 version 1, u32 n, n x {u32 name string, u32 texture-page entry
+// offset}}. No images: an empty chunk.
+void Pack_WriteEMBI(PackForm& form, const std::vector<PackEmbeddedImage>& images = {});

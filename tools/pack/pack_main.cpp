@@ -29,7 +29,9 @@ int Packer_Fail(const std::vector<std::string>& errors, const std::string& out)
     return 1;
 }
 
-// The rows the game's code has no function for yet, and functions that name no row.
+// The rows the game's code has no function for yet, and functions that name no
+// row. An event empty by design has an empty function, so every row named
+// here is code still to write.
 void Packer_ReportFunctions(const PackSources& sources)
 {
     std::vector<GameFunction> functions;
@@ -40,11 +42,13 @@ void Packer_ReportFunctions(const PackSources& sources)
     std::set<std::string> rows;
     for (const SourceLinkRow& row : sources.link) {
         rows.insert(row.name);
-        if (!named.count(row.name)) ++missing;
+        if (named.count(row.name)) continue;
+        printf("ostrel_packer: row %s has no function yet\n", row.name.c_str());
+        ++missing;
     }
     for (const std::string& name : named)
         if (!rows.count(name)) printf("ostrel_packer: function %s runs no row of the link record\n", name.c_str());
-    printf("ostrel_packer: %zu of %zu rows have no function yet\n", missing, sources.link.size());
+    if (missing > 0) printf("ostrel_packer: %zu of %zu rows have no function yet\n", missing, sources.link.size());
 }
 
 }  // namespace

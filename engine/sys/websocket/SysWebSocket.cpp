@@ -28,6 +28,8 @@ namespace {
 
 constexpr char kGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 constexpr size_t kMaxResponseHeader = 16384;
+// The most of a refused upgrade's body that is reported.
+constexpr size_t kMaxReportedBody = 65536;
 
 std::string Base64Of(const uint8_t* bytes, size_t size)
 {
@@ -70,7 +72,8 @@ std::string HeaderValue(const std::string& header, const char* lowerName)
     return {};
 }
 
-// The accept value a server must answer a key with.
+}  // namespace
+
 std::string WebSocket_ClientAcceptValue(const std::string& key)
 {
     const std::string joined = key + kGuid;
@@ -80,7 +83,93 @@ std::string WebSocket_ClientAcceptValue(const std::string& key)
     return Base64Of(digest, length);
 }
 
-}  // namespace
+WebSocketAnswer WebSocket_ReadAnswerHead(const std::string& head, size_t bodyCap)
+{
+    WebSocketAnswer answer;
+    answer.switching = head.compare(0, 12, "HTTP/1.1 101") == 0;
+    const size_t space = head.find(' ');
+    if (space != std::string::npos) {
+        // Digits only, and no more than a status code has: no overflow.
+        for (size_t i = space + 1; i < head.size() && i < space + 4 && IsDigit(head[i]); ++i)
+            answer.status = answer.status * 10 + static_cast<unsigned>(head[i] - '0');
+    }
+    answer.accept = HeaderValue(head, "sec-websocket-accept");
+    const std::string lengthText = HeaderValue(head, "content-length");
+    answer.bodyWanted = bodyCap;
+    if (!lengthText.empty()) {
+        // strtoull saturates at its largest value, which the cap takes.
+        const unsigned long long n = strtoull(lengthText.c_str(), nullptr, 10);
+        if (n < bodyCap) answer.bodyWanted = static_cast<size_t>(n);
+    }
+    answer.chunked = HeaderValue(head, "transfer-encoding").find("chunked") != std::string::npos;
+    return answer;
+}
+
+void WebSocketFrames_Append(WebSocketFrameReader& reader, const uint8_t* data, size_t size)
+{
+    if (reader.at > 0) {
+        // What was cut goes before new bytes are kept.
+        reader.in.erase(reader.in.begin(), reader.in.begin() + static_cast<ptrdiff_t>(reader.at));
+        reader.at = 0;
+    }
+    reader.in.insert(reader.in.end(), data, data + size);
+}
+
+WebSocketFrameKind WebSocketFrames_Next(WebSocketFrameReader& reader, int32_t socketId, WebSocketFrame& out)
+{
+    for (;;) {
+        const size_t available = reader.in.size() - reader.at;
+        if (available < 2) return WSFRAME_NEED_MORE;
+        const uint8_t* f = reader.in.data() + reader.at;
+        const bool fin = (f[0] & 0x80) != 0;
+        const int opcode = f[0] & 0x0F;
+        if (f[1] & 0x80) {
+            SysHost_Error("Socket(%d): masked frame from the server, closing\n", socketId);
+            return WSFRAME_FAILED;
+        }
+        uint64_t length = f[1] & 0x7F;
+        size_t header = 2;
+        if (length == 126) {
+            if (available < 4) return WSFRAME_NEED_MORE;
+            length = (static_cast<uint64_t>(f[2]) << 8) | f[3];
+            header = 4;
+        } else if (length == 127) {
+            if (available < 10) return WSFRAME_NEED_MORE;
+            length = 0;
+            for (int i = 0; i < 8; ++i) length = (length << 8) | f[2 + i];
+            header = 10;
+        }
+        if (length > kWebSocketMaxMessage || reader.fragments.size() + length > kWebSocketMaxMessage) {
+            SysHost_Error("Socket(%d): WebSocket message too long, closing\n", socketId);
+            return WSFRAME_FAILED;
+        }
+        if (available < header + length) return WSFRAME_NEED_MORE;
+        const uint8_t* body = f + header;
+        reader.at += header + static_cast<size_t>(length);
+        if (opcode == 8) {
+            out.closeCode = length >= 2 ? (body[0] << 8) | body[1] : -1;
+            return WSFRAME_CLOSE;
+        }
+        if (opcode == 9) {
+            // Control frames carry at most 125 bytes; a longer ping goes unanswered.
+            if (length > 125) continue;
+            out.bytes.assign(body, body + length);
+            return WSFRAME_PING;
+        }
+        if (opcode == 10) continue;
+        if (opcode > 2) return WSFRAME_FAILED;
+        if (opcode != 0) {
+            reader.fragments.clear();
+            reader.fragmentsText = opcode == 1;
+        }
+        reader.fragments.insert(reader.fragments.end(), body, body + length);
+        if (!fin) continue;
+        out.bytes = std::move(reader.fragments);
+        out.isText = reader.fragmentsText;
+        reader.fragments.clear();
+        return WSFRAME_MESSAGE;
+    }
+}
 
 bool WebSocketUrl_Parse(const char* text, bool secureByDefault, WebSocketUrl* out, std::string* error)
 {
@@ -135,6 +224,8 @@ WebSocketClient::WebSocketClient(int32_t socketId, const WebSocketUrl& url, cons
 
 WebSocketClient::~WebSocketClient()
 {
+    Close();
+    WaitClosed(kWebSocketCloseWaitMs);
     m_stop = true;
     if (m_worker.joinable()) m_worker.join();
     if (m_ssl) SSL_free(static_cast<SSL*>(m_ssl));
@@ -191,6 +282,28 @@ bool WebSocketClient::Receive(const uint8_t*& data, size_t& size, bool& isText)
 }
 
 bool WebSocketClient::IsClosed() { return m_lost; }
+
+bool WebSocketClient::Close()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    if (m_closeDeadlineMs == 0) {
+        m_closeDeadlineMs = SteadyMs() + kWebSocketCloseWaitMs;
+        if (m_status == CONNECTED && !m_lost && !m_finished) m_closing = true;
+        else m_stop = true;
+    }
+    return m_closing && !m_finished;
+}
+
+bool WebSocketClient::WaitClosed(int32_t ms)
+{
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    const int64_t deadline = m_closeDeadlineMs;
+    const int64_t now = SteadyMs();
+    int64_t wait = ms;
+    if (deadline > 0 && deadline - now < wait) wait = deadline - now;
+    if (wait > 0) m_stateChanged.wait_for(lock, std::chrono::milliseconds(wait), [&] { return m_finished; });
+    return m_finished || (deadline > 0 && SteadyMs() >= deadline);
+}
 
 // Waits in short slices for the socket to be ready, so that destroying the
 // client (which sets m_stop) never waits on the network; false when stopped
@@ -338,32 +451,27 @@ bool WebSocketClient::Handshake()
         response.append(reinterpret_cast<char*>(chunk), static_cast<size_t>(r));
     }
     // Bytes after the header are the first frames.
-    m_in.assign(response.begin() + static_cast<ptrdiff_t>(end + 4), response.end());
+    m_frames.in.assign(response.begin() + static_cast<ptrdiff_t>(end + 4), response.end());
+    m_frames.at = 0;
     response.resize(end);
-    if (response.compare(0, 12, "HTTP/1.1 101") != 0) {
-        // The status code after the version; the body explains the refusal.
-        const size_t space = response.find(' ');
-        const unsigned code =
-            space == std::string::npos ? 0u : static_cast<unsigned>(atoi(response.c_str() + space + 1));
-        SysHost_Error("Socket(%d): Bad HTTP response code from server (%u)\n", m_id, code);
-        ReportBody(response);
+    const WebSocketAnswer answer = WebSocket_ReadAnswerHead(response, kMaxReportedBody);
+    if (!answer.switching) {
+        // The body explains the refusal.
+        SysHost_Error("Socket(%d): Bad HTTP response code from server (%u)\n", m_id, answer.status);
+        ReportBody(answer);
         return false;
     }
-    return HeaderValue(response, "sec-websocket-accept") == WebSocket_ClientAcceptValue(key);
+    return answer.accept == WebSocket_ClientAcceptValue(key);
 }
 
 // The body of a refused upgrade, line by line on the error console: what
 // the server sent up to its Content-Length, the end of a chunked body, its
 // close or the connect time-out, at most 64 KiB.
-void WebSocketClient::ReportBody(const std::string& header)
+void WebSocketClient::ReportBody(const WebSocketAnswer& answer)
 {
-    constexpr size_t kMaxBody = 65536;
-    const std::string lengthText = HeaderValue(header, "content-length");
-    const size_t wanted = lengthText.empty()
-                              ? kMaxBody
-                              : std::min(kMaxBody, static_cast<size_t>(strtoull(lengthText.c_str(), nullptr, 10)));
-    const bool chunked = HeaderValue(header, "transfer-encoding").find("chunked") != std::string::npos;
-    std::string body(m_in.begin(), m_in.end());
+    const size_t wanted = answer.bodyWanted;
+    const bool chunked = answer.chunked;
+    std::string body(m_frames.in.begin(), m_frames.in.end());
     int waited = 0;
     while (body.size() < wanted && waited <= m_timeoutMs && !m_stop &&
            !(chunked && (body.compare(0, 5, "0\r\n\r\n") == 0 || body.find("\r\n0\r\n\r\n") != std::string::npos))) {
@@ -385,75 +493,94 @@ void WebSocketClient::ReportBody(const std::string& header)
     }
 }
 
-// Cuts every whole frame out of m_in; false when the connection must end.
+// Hands every whole message in the bytes read to the game thread and
+// answers pings; false when the connection ends (a Close, or a fault). A
+// Close the server starts is answered with its own status code.
 bool WebSocketClient::ReadFrames()
 {
-    size_t at = 0;
+    WebSocketFrame frame;
     for (;;) {
-        const size_t available = m_in.size() - at;
-        if (available < 2) break;
-        const uint8_t* f = m_in.data() + at;
-        const bool fin = (f[0] & 0x80) != 0;
-        const int opcode = f[0] & 0x0F;
-        if (f[1] & 0x80) {
-            SysHost_Error("Socket(%d): masked frame from the server, closing\n", m_id);
-            return false;
-        }
-        uint64_t length = f[1] & 0x7F;
-        size_t header = 2;
-        if (length == 126) {
-            if (available < 4) break;
-            length = (static_cast<uint64_t>(f[2]) << 8) | f[3];
-            header = 4;
-        } else if (length == 127) {
-            if (available < 10) break;
-            length = 0;
-            for (int i = 0; i < 8; ++i) length = (length << 8) | f[2 + i];
-            header = 10;
-        }
-        if (length > kWebSocketMaxMessage || m_fragments.size() + length > kWebSocketMaxMessage) {
-            SysHost_Error("Socket(%d): WebSocket message too long, closing\n", m_id);
-            return false;
-        }
-        if (available < header + length) break;
-        const uint8_t* body = f + header;
-        at += header + static_cast<size_t>(length);
-        if (opcode == 8) return false;
-        if (opcode == 9) {
-            std::vector<uint8_t> pong{0x8A, static_cast<uint8_t>(0x80 | (length & 0x7F)), 0, 0, 0, 0};
-            if (length <= 125) {
-                pong.insert(pong.end(), body, body + length);  // a zero mask
-                WriteAll(pong.data(), pong.size());
+        switch (WebSocketFrames_Next(m_frames, m_id, frame)) {
+            case WSFRAME_NEED_MORE: return true;
+            case WSFRAME_MESSAGE: {
+                std::lock_guard<std::mutex> lock(m_queueLock);
+                m_incoming.push_back(Message{std::move(frame.bytes), frame.isText});
+                frame.bytes.clear();
+                break;
             }
-            continue;
+            case WSFRAME_PING: WriteFrame(kWebSocketFinPong, frame.bytes.data(), frame.bytes.size()); break;
+            case WSFRAME_CLOSE: {
+                m_closeReceived = true;
+                if (m_closeSent) return false;
+                uint8_t code[2] = {static_cast<uint8_t>(frame.closeCode >> 8), static_cast<uint8_t>(frame.closeCode)};
+                WriteFrame(kWebSocketFinClose, code, frame.closeCode >= 0 ? 2 : 0);
+                return false;
+            }
+            default: return false;
         }
-        if (opcode == 10) continue;
-        if (opcode > 2) return false;
-        if (opcode != 0) {
-            m_fragments.clear();
-            m_fragmentsText = opcode == 1;
-        }
-        m_fragments.insert(m_fragments.end(), body, body + length);
-        if (!fin) continue;
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        m_incoming.push_back(Message{std::move(m_fragments), m_fragmentsText});
-        m_fragments.clear();
     }
-    m_in.erase(m_in.begin(), m_in.begin() + static_cast<ptrdiff_t>(at));
-    return true;
+}
+
+bool WebSocketClient::WriteFrame(uint8_t first, const uint8_t* data, size_t size)
+{
+    // Every frame a client sends is masked with a fresh key.
+    std::vector<uint8_t> frame{first};
+    const uint64_t n = size;
+    if (n <= 125) {
+        frame.push_back(static_cast<uint8_t>(0x80 | n));
+    } else if (n <= 65535) {
+        frame.push_back(0x80 | 126);
+        frame.push_back(static_cast<uint8_t>(n >> 8));
+        frame.push_back(static_cast<uint8_t>(n));
+    } else {
+        frame.push_back(0x80 | 127);
+        for (int i = 7; i >= 0; --i) frame.push_back(static_cast<uint8_t>(n >> (8 * i)));
+    }
+    uint8_t mask[4];
+    RAND_bytes(mask, 4);
+    frame.insert(frame.end(), mask, mask + 4);
+    for (size_t i = 0; i < size; ++i) frame.push_back(data[i] ^ mask[i & 3]);
+    return WriteAll(frame.data(), frame.size());
+}
+
+// Our Close (1000), then the server's bytes until its Close, the end of the
+// connection or the close deadline; the destructor's stop also ends it.
+void WebSocketClient::AwaitCloseAnswer()
+{
+    const uint8_t code[2] = {static_cast<uint8_t>(kWebSocketCloseNormal >> 8),
+                             static_cast<uint8_t>(kWebSocketCloseNormal & 0xFF)};
+    m_closeSent = true;
+    if (!WriteFrame(kWebSocketFinClose, code, 2)) return;
+    while (!m_stop && SteadyMs() < m_closeDeadlineMs) {
+        uint8_t chunk[4096];
+        const int r = ReadSome(chunk, sizeof chunk, kSliceMs);
+        if (r < 0) return;
+        if (r == 0) continue;
+        WebSocketFrames_Append(m_frames, chunk, static_cast<size_t>(r));
+        if (!ReadFrames()) return;
+    }
 }
 
 void WebSocketClient::Run()
 {
+    auto finish = [this] {
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            m_finished = true;
+        }
+        m_stateChanged.notify_all();
+    };
     if (!Open() || !Handshake()) {
         SysHost_Error("Socket(%d): WebSocket connection failed\n", m_id);
         SetState(FAILED);
+        finish();
         return;
     }
     SysHost_Error("Socket(%d): WebSocket connection established\n", m_id);
     SetState(CONNECTED);
-    if (!ReadFrames()) m_stop = true;
-    while (!m_stop) {
+    // Frames may have come with the answer to the upgrade, a Close among them.
+    bool open = ReadFrames();
+    while (open && !m_stop) {
         Message out;
         bool have = false;
         {
@@ -465,33 +592,27 @@ void WebSocketClient::Run()
             }
         }
         if (have) {
-            // Every frame a client sends is masked with a fresh key.
-            std::vector<uint8_t> frame{static_cast<uint8_t>(out.text ? 0x81 : 0x82)};
-            const uint64_t n = out.bytes.size();
-            if (n <= 125) {
-                frame.push_back(static_cast<uint8_t>(0x80 | n));
-            } else if (n <= 65535) {
-                frame.push_back(0x80 | 126);
-                frame.push_back(static_cast<uint8_t>(n >> 8));
-                frame.push_back(static_cast<uint8_t>(n));
-            } else {
-                frame.push_back(0x80 | 127);
-                for (int i = 7; i >= 0; --i) frame.push_back(static_cast<uint8_t>(n >> (8 * i)));
-            }
-            uint8_t mask[4];
-            RAND_bytes(mask, 4);
-            frame.insert(frame.end(), mask, mask + 4);
-            for (size_t i = 0; i < n; ++i) frame.push_back(out.bytes[i] ^ mask[i & 3]);
-            if (!WriteAll(frame.data(), frame.size())) break;
+            if (!WriteFrame(out.text ? 0x81 : 0x82, out.bytes.data(), out.bytes.size())) break;
             continue;
+        }
+        // Closing: what the game sent before has gone out.
+        if (m_closing) {
+            AwaitCloseAnswer();
+            break;
         }
         uint8_t chunk[4096];
         const int r = ReadSome(chunk, sizeof chunk, 5);
         if (r < 0) break;
         if (r == 0) continue;
-        m_in.insert(m_in.end(), chunk, chunk + r);
+        WebSocketFrames_Append(m_frames, chunk, static_cast<size_t>(r));
         if (!ReadFrames()) break;
     }
-    if (!m_stop) SysHost_Error("Socket(%d) - Lost connection to %s\n", m_id, m_url.host.c_str());
+    if (!m_stop && !m_closeSent) SysHost_Error("Socket(%d) - Lost connection to %s\n", m_id, m_url.host.c_str());
     m_lost = true;
+    // Whichever way it ended, the connection is over: the server learns it
+    // now, not when the game destroys the socket. TLS says goodbye only on a
+    // connection that ended cleanly (no error stands on it).
+    if (m_ssl && m_closeReceived) SSL_shutdown(static_cast<SSL*>(m_ssl));
+    shutdown(m_fd, SHUT_RDWR);
+    finish();
 }

@@ -5,8 +5,9 @@
 // the accept value, then sends masked frames from a queue and gathers the
 // server's frames into whole messages the game thread takes one at a time.
 // The worker's socket is non-blocking and its waits short, so connecting is
-// bounded by the connect time-out and destroying a client never waits on the
-// network.
+// bounded by the connect time-out. Destroying a connected client runs the
+// closing handshake (a Close frame, then the server's answer), bounded by
+// kWebSocketCloseWaitMs.
 #pragma once
 
 #include <atomic>
@@ -32,6 +33,50 @@ bool WebSocketUrl_Parse(const char* text, bool secureByDefault, WebSocketUrl* ou
 extern std::string g_WebSocketCAFile;
 // The largest message a server may send.
 constexpr uint64_t kWebSocketMaxMessage = 16u * 1024u * 1024u;
+// First bytes of the control frames (FIN set): Close and Pong.
+constexpr uint8_t kWebSocketFinClose = 0x88;
+constexpr uint8_t kWebSocketFinPong = 0x8A;
+// The status code of a normal closure.
+constexpr uint16_t kWebSocketCloseNormal = 1000;
+// How long closing a connected client waits for the server's Close.
+constexpr int32_t kWebSocketCloseWaitMs = 500;
+
+// The client's reader of the server's frames: the bytes not yet cut (from
+// at on) and the fragments of the message they continue.
+struct WebSocketFrameReader {
+    std::vector<uint8_t> in;
+    size_t at = 0;
+    std::vector<uint8_t> fragments;
+    bool fragmentsText = false;
+};
+enum WebSocketFrameKind : int32_t {
+    WSFRAME_NEED_MORE,  // no whole frame left: more bytes are needed
+    WSFRAME_MESSAGE,    // a whole message (its fragments joined)
+    WSFRAME_PING,       // a ping, its payload to answer with
+    WSFRAME_CLOSE,      // a Close, with its status code or -1
+    WSFRAME_FAILED,     // the connection must end (the line is written)
+};
+struct WebSocketFrame {
+    std::vector<uint8_t> bytes;  // the message, or the ping's payload
+    bool isText = false;
+    int32_t closeCode = -1;
+};
+void WebSocketFrames_Append(WebSocketFrameReader& reader, const uint8_t* data, size_t size);
+// Cuts the next item out of the reader's bytes (pongs are skipped).
+WebSocketFrameKind WebSocketFrames_Next(WebSocketFrameReader& reader, int32_t socketId, WebSocketFrame& out);
+
+// What the head of a server's answer to the upgrade request says.
+struct WebSocketAnswer {
+    unsigned status = 0;         // the code after the version; 0 when unreadable
+    bool switching = false;      // "HTTP/1.1 101"
+    std::string accept;          // Sec-WebSocket-Accept
+    size_t bodyWanted = 0;       // the body bytes to report (Content-Length, capped)
+    bool chunked = false;
+};
+// The head is the text before the blank line. bodyCap bounds bodyWanted.
+WebSocketAnswer WebSocket_ReadAnswerHead(const std::string& head, size_t bodyCap);
+// The accept value a server must answer a key with.
+std::string WebSocket_ClientAcceptValue(const std::string& key);
 
 class WebSocketClient {
 public:
@@ -50,6 +95,13 @@ public:
     // The next whole message; its bytes stay valid until the next call.
     bool Receive(const uint8_t*& data, size_t& size, bool& isText);
     bool IsClosed();
+    // Starts closing (once): a connected client sends what is queued, then a
+    // Close (1000) and waits for the server's; any other stops at once. True
+    // while the closing handshake runs.
+    bool Close();
+    // Waits at most ms for the worker to end, never past the close deadline;
+    // true when there is nothing more to wait for.
+    bool WaitClosed(int32_t ms);
 
 private:
     struct Message {
@@ -60,10 +112,13 @@ private:
     bool Open();
     bool WaitReady(short events, int64_t deadlineMs);
     bool Handshake();
-    void ReportBody(const std::string& header);
+    void ReportBody(const WebSocketAnswer& answer);
     bool WriteAll(const uint8_t* data, size_t size);
+    // One masked frame (first byte: FIN and opcode).
+    bool WriteFrame(uint8_t first, const uint8_t* data, size_t size);
     int ReadSome(uint8_t* data, size_t size, int waitMs);
     bool ReadFrames();
+    void AwaitCloseAnswer();
     void SetState(Status status);
 
     int32_t m_id;
@@ -79,11 +134,14 @@ private:
     Message m_current;
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_closing{false};  // Close() asked for the closing handshake
+    bool m_closeSent = false;            // worker: our Close went out
+    bool m_closeReceived = false;        // worker: the server's Close came
+    bool m_finished = false;             // the worker has ended (under m_stateLock)
+    std::atomic<int64_t> m_closeDeadlineMs{0};
     int m_fd = -1;
     void* m_sslContext = nullptr;
     void* m_ssl = nullptr;
-    std::vector<uint8_t> m_in;  // bytes read and not yet a whole frame
-    std::vector<uint8_t> m_fragments;
-    bool m_fragmentsText = false;
+    WebSocketFrameReader m_frames;  // bytes read and not yet a whole frame
     std::thread m_worker;
 };

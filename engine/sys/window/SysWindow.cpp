@@ -462,7 +462,6 @@ void SysWindow_Show() {
 }
 void SysWindow_Hide() { if (g_layer.window) SDL_HideWindow(g_layer.window); }
 void SysWindow_Raise() { if (g_layer.window) SDL_RaiseWindow(g_layer.window); }
-void SysWindow_Minimize() { if (g_layer.window) SDL_MinimizeWindow(g_layer.window); }
 void SysWindow_Restore() { if (g_layer.window) SDL_RestoreWindow(g_layer.window); }
 
 bool SysWindow_IsMinimized() {

@@ -80,7 +80,6 @@ void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWid
 void SysWindow_Show();
 void SysWindow_Hide();
 void SysWindow_Raise();
-void SysWindow_Minimize();
 void SysWindow_Restore();
 bool SysWindow_IsMinimized();
 bool SysWindow_HasFocus();

@@ -203,10 +203,11 @@ bool GenSound_ParseNotes(const GenLine& l, GenSoundVoice& v, std::string& error)
     return true;
 }
 
-bool GenSound_Tune(const std::vector<GenLine>& lines, const GenSoundBlock& b, std::vector<float>& mix, std::string& error)
+bool GenSound_Tune(const std::vector<GenLine>& lines, const GenSoundBlock& b, std::vector<float>& mix, bool& loop,
+                   std::string& error)
 {
     double tempo = 120, meter = 4, bars = 4, gain = 1;
-    bool loop = true;
+    loop = true;
     std::vector<GenSoundVoice> voices;
     std::vector<double> values;
     for (size_t i = b.first + 1; i < b.end; ++i) {
@@ -362,7 +363,9 @@ bool Gen_MakeSound(const std::string& assetsDir, const std::string& name, int32_
         return false;
     }
     std::vector<float> mix;
-    if (!(found.tune ? GenSound_Tune(lines, found, mix, error) : GenSound_Effect(lines, found, mix, error))) return false;
+    bool loop = false;
+    if (!(found.tune ? GenSound_Tune(lines, found, mix, loop, error) : GenSound_Effect(lines, found, mix, error)))
+        return false;
     const double seconds = static_cast<double>(mix.size()) / kGenSynthRate;
     const std::string where = GenText_Where(lines[found.first]) + "sound \"" + name + "\" ";
     if (mix.empty()) {
@@ -383,7 +386,7 @@ bool Gen_MakeSound(const std::string& assetsDir, const std::string& name, int32_
             return false;
         }
     }
-    const std::vector<int16_t> pcm = GenSynth_ToPcm(mix);
+    const std::vector<int16_t> pcm = GenSynth_ToPcm(mix, loop);
     if (kind == kGenSoundKindWav) {
         bytes = GenSynth_Wav(pcm, kGenSynthRate);
         return true;

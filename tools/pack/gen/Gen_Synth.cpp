@@ -1,5 +1,6 @@
 #include "Gen_Synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -68,10 +69,36 @@ namespace {
 double GenSynth_Osc(int32_t shape, double phase, double duty)
 {
     const double p = phase - std::floor(phase);
-    if (shape == 0) return p < duty ? 1.0 : -1.0;
+    // A pulse narrower or wider than half its period spends longer on one
+    // side: its mean (2 duty - 1) is taken out, so that it swings about zero.
+    if (shape == 0) return (p < duty ? 1.0 : -1.0) - (2.0 * duty - 1.0);
     if (shape == 1) return 2.0 * p - 1.0;
     if (shape == 2) return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
     return std::sin(2.0 * M_PI * p);
+}
+
+// How fast the loudness that shapes the offset correction follows the sound.
+constexpr double kGenSynthLoudnessHz = 20.0;
+
+// The knee of the conversion: linear up to 0.8, then gently towards full scale.
+double GenSynth_Knee(double x)
+{
+    double a = std::fabs(x);
+    if (a > 0.8) a = 0.8 + 0.2 * std::tanh((a - 0.8) / 0.2);
+    return x < 0 ? -a : a;
+}
+
+// The sound's loudness: its size smoothed forwards and backwards (no lag),
+// from silence before its start and after its end.
+std::vector<double> GenSynth_Loudness(const std::vector<double>& x)
+{
+    const double k = 1.0 - std::exp(-2.0 * M_PI * kGenSynthLoudnessHz / kGenSynthRate);
+    std::vector<double> a(x.size());
+    double low = 0;
+    for (size_t i = 0; i < x.size(); ++i) a[i] = low += (std::fabs(x[i]) - low) * k;
+    low = 0;
+    for (size_t i = x.size(); i-- > 0;) a[i] = low += (a[i] - low) * k;
+    return a;
 }
 
 }  // namespace
@@ -157,17 +184,29 @@ void GenSynth_Render(const GenVoice& v, double freq, int64_t gate, std::vector<f
     }
 }
 
-std::vector<int16_t> GenSynth_ToPcm(const std::vector<float>& mix)
+std::vector<int16_t> GenSynth_ToPcm(const std::vector<float>& mix, bool loop)
 {
-    std::vector<int16_t> pcm;
-    pcm.reserve(mix.size());
-    for (float f : mix) {
-        // Linear up to 0.8, then a gentle knee towards full scale.
-        double x = f, a = std::fabs(x);
-        if (a > 0.8) a = 0.8 + 0.2 * std::tanh((a - 0.8) / 0.2);
-        x = x < 0 ? -a : a;
-        pcm.push_back(static_cast<int16_t>(std::lround(x * 32767.0)));
+    std::vector<double> x(mix.size());
+    double sum = 0;
+    for (size_t i = 0; i < mix.size(); ++i) sum += x[i] = GenSynth_Knee(mix[i]);
+    // The offset goes: a loop, which has no ends, loses its mean; a sound
+    // that plays once loses it in the shape of its loudness, which is near
+    // zero where the sound is silent, so it still starts and ends at rest.
+    if (!x.empty() && sum != 0) {
+        if (loop) {
+            const double mean = sum / static_cast<double>(x.size());
+            for (double& v : x) v -= mean;
+        } else {
+            const std::vector<double> a = GenSynth_Loudness(x);
+            double weight = 0;
+            for (double v : a) weight += v;
+            const double c = weight > 0 ? sum / weight : 0;
+            for (size_t i = 0; i < x.size(); ++i) x[i] -= c * a[i];
+        }
     }
+    std::vector<int16_t> pcm;
+    pcm.reserve(x.size());
+    for (double v : x) pcm.push_back(static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0)));
     return pcm;
 }
 

@@ -32,8 +32,10 @@ bool GenSynth_Set(GenVoice& voice, const std::string& key, const std::vector<dou
 // from sample start on (wrapping at out's size when wrap is set, else cut).
 void GenSynth_Render(const GenVoice& voice, double freq, int64_t gate, std::vector<float>& out, int64_t start, bool wrap);
 
-// Floats (about -1..1) to 16-bit samples with a soft limit.
-std::vector<int16_t> GenSynth_ToPcm(const std::vector<float>& mix);
+// Floats (about -1..1) to 16-bit samples with a soft limit, without an
+// offset: the samples sum to zero (to their rounding), so a sound adds no DC
+// to the mix it plays in. loop: the sound repeats end to start.
+std::vector<int16_t> GenSynth_ToPcm(const std::vector<float>& mix, bool loop);
 
 // A RIFF/WAVE image of mono 16-bit samples.
 std::vector<uint8_t> GenSynth_Wav(const std::vector<int16_t>& pcm, int32_t rate);

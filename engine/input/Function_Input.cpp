@@ -1,5 +1,5 @@
 // Interaction built-ins and the keyboard and mouse variables.
-#include "input/IO_Builtin.h"
+#include "input/Function_Input.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,8 +9,8 @@
 #include "core/Error.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "data/Header.h"
+#include "input/Function_Gesture.h"
 #include "input/IO_Events.h"
-#include "input/IO_Gesture.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
 #include "input/IO_Recorder.h"

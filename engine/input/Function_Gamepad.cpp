@@ -1,5 +1,9 @@
-// The gamepad_* built-ins over the slot table (input/IO_Gamepad.h).
-#include "input/IO_GamepadBuiltin.h"
+// The gamepad_* built-ins over the slot table (input/IO_Gamepad.h) and the
+// mapping table (input/IO_GamepadMapping.h).
+#include "input/Function_Gamepad.h"
+
+#include <cstring>
+#include <string>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -140,6 +144,45 @@ GAMEPAD_BUILTIN(F_GamepadGetOption)
     if (Gamepad_Get(slot)) ReleaseConsole_Output("Could not get option '%s' for gamepad %d.\n", ZBGetString(args, 1), slot);
 }
 
+// A pad's own mapping and the shared mapping list.
+GAMEPAD_BUILTIN(F_GamepadTestMapping)
+{
+    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    if (pad) pad->SetMapping(ZBGetString(args, 1));
+}
+GAMEPAD_BUILTIN(F_GamepadRemoveMapping)
+{
+    CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    if (pad) pad->RemoveMapping();
+}
+GAMEPAD_BUILTIN(F_GamepadGetMapping)
+{
+    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    RValue_SetString(&result, pad ? pad->GetMappingString().c_str() : "device index out of range");
+}
+GAMEPAD_BUILTIN(F_GamepadGetGuid)
+{
+    const CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
+    RValue_SetString(&result, !pad ? "device index out of range" : pad->m_guid.empty() ? "none" : pad->m_guid.c_str());
+}
+GAMEPAD_BUILTIN(F_GamepadAddHardwareMappingFromString)
+{
+    const char* text = ZBGetString(args, 0);
+    GamepadMapping* m = Gamepad_ParseMapping(text, std::strlen(text));
+    if (m) Gamepad_AddMapping(m);
+    else ReleaseConsole_Output("Unable to parse mapping string - %s\n", text);
+}
+GAMEPAD_BUILTIN(F_GamepadAddHardwareMappingFromFile)
+{
+    RValue_SetReal(&result, Gamepad_LoadMappingFile(ZBGetString(args, 0)));
+}
+GAMEPAD_BUILTIN(F_GamepadGetHardwareMappings)
+{
+    std::string all;
+    for (const GamepadMapping* m = Gamepad_MappingList(); m; m = m->next) all += m->ToString() + "\n";
+    RValue_SetString(&result, all.c_str());
+}
+
 #undef GAMEPAD_BUILTIN
 
 const BuiltinFunctionRow kGamepadRows[] = {
@@ -167,10 +210,20 @@ const BuiltinFunctionRow kGamepadRows[] = {
     {"gamepad_get_option", F_GamepadGetOption, 2},
 };
 
+const BuiltinFunctionRow kGamepadMappingRows[] = {
+    {"gamepad_test_mapping", F_GamepadTestMapping, 2},
+    {"gamepad_remove_mapping", F_GamepadRemoveMapping, 1},
+    {"gamepad_get_mapping", F_GamepadGetMapping, 1},
+    {"gamepad_get_guid", F_GamepadGetGuid, 1},
+    {"gamepad_add_hardware_mapping_from_string", F_GamepadAddHardwareMappingFromString, 1},
+    {"gamepad_add_hardware_mapping_from_file", F_GamepadAddHardwareMappingFromFile, 1},
+    {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0},
+};
+
 }  // namespace
 
 void Gamepad_RegisterBuiltins()
 {
     Function_Attach(kGamepadRows);
-    GamepadMapping_RegisterBuiltins();
+    Function_Attach(kGamepadMappingRows);
 }

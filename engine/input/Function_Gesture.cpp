@@ -1,0 +1,71 @@
+// The gesture_* built-ins: the recognisers' settings (input/IO_GestureTypes.h).
+#include "input/Function_Gesture.h"
+
+#include "core/Code_Function.h"
+#include "input/IO_Gesture.h"
+#include "input/IO_GestureTypes.h"
+#include "input/IO_State.h"
+
+namespace {
+
+#define GESTURE_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+
+int64_t Gesture_Micros(RValue* args) { return static_cast<int64_t>(ZBGetReal(args, 0) * 1000000.0); }
+
+GESTURE_BUILTIN(F_GestureDragTime) { g_GestureSettings.dragTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDragDistance) { g_GestureSettings.dragDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureFlickSpeed) { g_GestureSettings.flickSpeed = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureDoubleTapTime) { g_GestureSettings.doubleTapTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDoubleTapDistance) { g_GestureSettings.doubleTapDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchDistance) { g_GestureSettings.pinchDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchAngleTowards) { g_GestureSettings.pinchAngleTowards = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchAngleAway) { g_GestureSettings.pinchAngleAway = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureRotateTime) { g_GestureSettings.rotateTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureRotateAngle) { g_GestureSettings.rotateAngle = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureTapCount) { g_GestureSettings.tapCount = ZBGetBool(args, 0); }
+GESTURE_BUILTIN(F_GestureGetDragTime) { RValue_SetReal(&result, g_GestureSettings.dragTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetDragDistance) { RValue_SetReal(&result, g_GestureSettings.dragDistance); }
+GESTURE_BUILTIN(F_GestureGetFlickSpeed) { RValue_SetReal(&result, g_GestureSettings.flickSpeed); }
+GESTURE_BUILTIN(F_GestureGetDoubleTapTime) { RValue_SetReal(&result, g_GestureSettings.doubleTapTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetDoubleTapDistance) { RValue_SetReal(&result, g_GestureSettings.doubleTapDistance); }
+GESTURE_BUILTIN(F_GestureGetPinchDistance) { RValue_SetReal(&result, g_GestureSettings.pinchDistance); }
+GESTURE_BUILTIN(F_GestureGetPinchAngleTowards) { RValue_SetReal(&result, g_GestureSettings.pinchAngleTowards); }
+GESTURE_BUILTIN(F_GestureGetPinchAngleAway) { RValue_SetReal(&result, g_GestureSettings.pinchAngleAway); }
+GESTURE_BUILTIN(F_GestureGetRotateTime) { RValue_SetReal(&result, g_GestureSettings.rotateTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetRotateAngle) { RValue_SetReal(&result, g_GestureSettings.rotateAngle); }
+GESTURE_BUILTIN(F_GestureGetTapCount) { RValue_SetReal(&result, g_GestureSettings.tapCount ? 1.0 : 0.0); }
+
+#undef GESTURE_BUILTIN
+
+const BuiltinFunctionRow kGestureRows[] = {
+    {"gesture_drag_time", F_GestureDragTime, 1},
+    {"gesture_drag_distance", F_GestureDragDistance, 1},
+    {"gesture_flick_speed", F_GestureFlickSpeed, 1},
+    {"gesture_double_tap_time", F_GestureDoubleTapTime, 1},
+    {"gesture_double_tap_distance", F_GestureDoubleTapDistance, 1},
+    {"gesture_pinch_distance", F_GesturePinchDistance, 1},
+    {"gesture_pinch_angle_towards", F_GesturePinchAngleTowards, 1},
+    {"gesture_pinch_angle_away", F_GesturePinchAngleAway, 1},
+    {"gesture_rotate_time", F_GestureRotateTime, 1},
+    {"gesture_rotate_angle", F_GestureRotateAngle, 1},
+    {"gesture_tap_count", F_GestureTapCount, 1},
+    {"gesture_get_drag_time", F_GestureGetDragTime, 0},
+    {"gesture_get_drag_distance", F_GestureGetDragDistance, 0},
+    {"gesture_get_flick_speed", F_GestureGetFlickSpeed, 0},
+    {"gesture_get_double_tap_time", F_GestureGetDoubleTapTime, 0},
+    {"gesture_get_double_tap_distance", F_GestureGetDoubleTapDistance, 0},
+    {"gesture_get_pinch_distance", F_GestureGetPinchDistance, 0},
+    {"gesture_get_pinch_angle_towards", F_GestureGetPinchAngleTowards, 0},
+    {"gesture_get_pinch_angle_away", F_GestureGetPinchAngleAway, 0},
+    {"gesture_get_rotate_time", F_GestureGetRotateTime, 0},
+    {"gesture_get_rotate_angle", F_GestureGetRotateAngle, 0},
+    {"gesture_get_tap_count", F_GestureGetTapCount, 0},
+};
+
+}  // namespace
+
+void Gesture_RegisterBuiltins()
+{
+    Function_Attach(kGestureRows);
+    g_IOStepHooks.gestures = Gesture_ProcessTouches;
+}

@@ -1,0 +1,183 @@
+// Fuzz target: the rollback state stream reader. The first byte picks the
+// form:
+//   0  an instance block with its saved-instance list (a 16-bit byte length,
+//      the list, then the block), loaded over the running room as a rollback
+//      load does, played for a frame and saved again; a load of the state the
+//      room was in then takes it back, leaving no instance the block made;
+//   1  an instance block decoded into detached instances, then freed;
+//   2  one value in the single-value form.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "FuzzGame.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "core/Code_Call.h"
+#include "library/Function_Type.h"
+#include "objects/Instance.h"
+#include "rollback/Rollback_Stream.h"
+
+namespace {
+
+struct FuzzRollbackState {
+    std::vector<uint8_t> block;
+    std::vector<int32_t> list;
+    int32_t instances = 0;  // in the game's id map while in this state
+};
+
+FuzzRollbackState FuzzRollback_Save()
+{
+    FuzzRollbackState s;
+    RollbackWriter w;
+    int32_t count = 0;
+    Rollback_SerialiseInstances(w, &s.list, &count);
+    s.block.assign(w.Data(), w.Data() + w.Size());
+    return s;
+}
+
+bool FuzzRollback_Load(const uint8_t* block, size_t size, const int32_t* list, size_t listBytes)
+{
+    int32_t pos = 0;
+    return Rollback_DeserialiseInstances(block, static_cast<int32_t>(size), &pos, list,
+                                         static_cast<int32_t>(listBytes));
+}
+
+void FuzzRollback_Set(int32_t id, const char* name, FuzzArg value) { Fuzz_Call("variable_instance_set", {id, name, value}); }
+
+// Members of every kind the stream carries on the managed instances: texts,
+// an array two members share, a struct holding itself, a reference to the
+// other instance, a method bound to a struct and an animation curve.
+void FuzzRollback_Dress()
+{
+    const int32_t ship = kFuzzGameFirstId, rock = kFuzzGameFirstId + 1;
+    FuzzRollback_Set(ship, "hp", 3);
+    FuzzRollback_Set(ship, "name", "ship");
+    RValue array, s, ref, method, curve, channel, point, list;
+    Fuzz_Call("array_create", {3, 1.5}, &array);
+    FuzzRollback_Set(ship, "a", array);
+    FuzzRollback_Set(rock, "b", array);
+    RValue_SetNewStruct(&s);
+    s.pObj->AddRValue("me", &s, PROP_DEFAULT);
+    s.pObj->AddReal("n", 2, PROP_DEFAULT);
+    FuzzRollback_Set(ship, "s", s);
+    RValue_InitRef(&ref, REFTYPE_INSTANCE, rock);
+    FuzzRollback_Set(ship, "target", ref);
+    RValue_InitUndefined(&method);
+    if (Method_FromFunctionId(&method, Function_FindBuiltin("is_struct"))) {
+        RValue_Assign(&static_cast<CScriptRef*>(method.pObj)->m_boundSelf, &s);
+        FuzzRollback_Set(rock, "m", method);
+    }
+    Fuzz_Call("animcurve_create", {}, &curve);
+    Fuzz_Call("animcurve_channel_new", {}, &channel);
+    Fuzz_Call("animcurve_point_new", {}, &point);
+    Fuzz_Call("variable_struct_set", {point, "posx", 0.5});
+    Fuzz_Call("variable_struct_set", {point, "value", 2});
+    Fuzz_Call("array_create", {1, point}, &list);
+    Fuzz_Call("variable_struct_set", {channel, "points", list});
+    RValue_Release(&list);
+    Fuzz_Call("array_create", {1, channel}, &list);
+    Fuzz_Call("variable_struct_set", {curve, "channels", list});
+    FuzzRollback_Set(rock, "curve", curve);
+    for (RValue* v : {&array, &s, &method, &curve, &channel, &point, &list}) RValue_Release(v);
+}
+
+// The room's state once dressed, which every input goes back to.
+const FuzzRollbackState& FuzzRollback_Baseline()
+{
+    static FuzzRollbackState baseline;
+    if (!baseline.block.empty()) return baseline;
+    FuzzGame_Start();
+    Fuzz_StartEngine();
+    FuzzRollback_Dress();
+    FuzzGame_Step();
+    baseline = FuzzRollback_Save();
+    baseline.instances = Instance_IdMapCount();
+    return baseline;
+}
+
+std::vector<uint8_t> FuzzRollback_Seed(uint8_t kind, const FuzzRollbackState& s)
+{
+    const size_t listBytes = s.list.size() * 4;
+    std::vector<uint8_t> seed{kind};
+    if (kind == 0) {
+        seed.push_back(static_cast<uint8_t>(listBytes));
+        seed.push_back(static_cast<uint8_t>(listBytes >> 8));
+        const uint8_t* list = reinterpret_cast<const uint8_t*>(s.list.data());
+        seed.insert(seed.end(), list, list + listBytes);
+    }
+    seed.insert(seed.end(), s.block.begin(), s.block.end());
+    return seed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const FuzzRollbackState& baseline = FuzzRollback_Baseline();
+    Fuzz_QuietConsoles();
+    if (size < 1) return 0;
+    switch (data[0] % 3) {
+    case 0: {
+        if (size < 3) break;
+        const size_t listBytes = std::min<size_t>(data[1] | data[2] << 8, size - 3);
+        // The list as the session keeps it (whole words; a ragged end is cut off
+        // by its byte length), the block an exact copy so that a read past it is caught.
+        std::vector<int32_t> list((listBytes + 3) / 4, 0);
+        if (listBytes) memcpy(list.data(), data + 3, listBytes);
+        const std::vector<uint8_t> block(data + 3 + listBytes, data + size);
+        if (FuzzRollback_Load(block.data(), block.size(), list.data(), listBytes)) {
+            FuzzGame_Step();
+            FuzzRollback_Save();
+        }
+        // The baseline's load takes the room back whatever the block made of it.
+        if (!FuzzRollback_Load(baseline.block.data(), baseline.block.size(), baseline.list.data(),
+                               baseline.list.size() * 4))
+            abort();
+        FuzzGame_Step();
+        if (Instance_IdMapCount() != baseline.instances) abort();
+        break;
+    }
+    case 1: {
+        const std::vector<uint8_t> block(data + 1, data + size);
+        std::vector<CInstance*> instances;
+        int32_t pos = 0;
+        Rollback_DeserialiseDetached(block.data(), static_cast<int32_t>(block.size()), &pos, &instances);
+        Rollback_FreeDetached(instances);
+        break;
+    }
+    default: {
+        const std::vector<uint8_t> bytes(data + 1, data + size);
+        RValue v;
+        RValue_InitUndefined(&v);
+        Rollback_ReadSingleValue(bytes.data(), static_cast<int32_t>(bytes.size()), &v);
+        RValue_Release(&v);
+        break;
+    }
+    }
+    Fuzz_Collect();
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
+{
+    const FuzzRollbackState& baseline = FuzzRollback_Baseline();
+    std::vector<std::vector<uint8_t>> seeds{FuzzRollback_Seed(0, baseline), FuzzRollback_Seed(1, baseline)};
+    // Single values: a shared array in a struct, a text, a number.
+    RValue s, array;
+    RValue_SetNewStruct(&s);
+    Fuzz_Call("array_create", {2, "x"}, &array);
+    s.pObj->AddRValue("a", &array, PROP_DEFAULT);
+    s.pObj->AddRValue("b", &array, PROP_DEFAULT);
+    s.pObj->AddString("t", "text", PROP_DEFAULT);
+    RollbackWriter w;
+    Rollback_WriteSingleValue(w, &s);
+    FuzzRollbackState single;
+    single.block.assign(w.Data(), w.Data() + w.Size());
+    seeds.push_back(FuzzRollback_Seed(2, single));
+    RValue_Release(&s);
+    RValue_Release(&array);
+    Fuzz_Collect();
+    return seeds;
+}

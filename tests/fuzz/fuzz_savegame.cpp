@@ -1,0 +1,116 @@
+// Fuzz target: the saved-game reader. The input is a save file: game_load
+// queues it and the next frames apply and play it, as in a running game, and
+// the game it made is saved again; then the game goes back to where it was by loading the save of its played
+// state, so that every input starts from the same game.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzGame.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "library/Buffer_Manager.h"
+#include "library/Ds_Kinds.h"
+#include "objects/Instance.h"
+
+namespace {
+
+constexpr const char* kSaveName = "fuzz.sav";
+constexpr int32_t kFramesAfterLoad = 2;
+
+// Sets a built-in global (score, lives, health and their captions).
+void FuzzSave_SetBuiltIn(const char* name, FuzzArg value)
+{
+    Variable_SetBuiltIn(nullptr, Variable_BuiltIn_Find(name), 0, &value.v);
+}
+
+// The game played into a state every block of a save has something in:
+// both rooms visited (the second persistent, its instance changed),
+// globals, members of every kind, captions, a camera and a virtual key.
+void FuzzSave_Play()
+{
+    Fuzz_Call("room_goto", {1});
+    FuzzGame_Step();
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId + 3, "hp", 9});
+    Fuzz_Call("room_goto", {0});
+    FuzzGame_Step();
+    RValue inner, array, s;
+    Fuzz_Call("array_create", {2, "in"}, &inner);
+    Fuzz_Call("array_create", {3, inner}, &array);
+    RValue_SetNewStruct(&s);
+    s.pObj->AddReal("n", 2, PROP_DEFAULT);
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId, "rows", array});
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId, "name", "ship"});
+    Fuzz_Call("variable_instance_set", {kFuzzGameFirstId + 1, "data", s});
+    Fuzz_Call("variable_global_set", {"level", 3});
+    Fuzz_Call("variable_global_set", {"title", "fuzz"});
+    for (RValue* v : {&inner, &array, &s}) RValue_Release(v);
+    FuzzSave_SetBuiltIn("score", 1200);
+    FuzzSave_SetBuiltIn("lives", 3);
+    FuzzSave_SetBuiltIn("health", 42.5);
+    FuzzSave_SetBuiltIn("caption_score", "Points: ");
+    Fuzz_Call("camera_create", {});
+    Fuzz_Call("virtual_key_add", {16, 24, 32, 32, 65});
+    FuzzGame_Step();
+}
+
+// The played state's save, made once, and the instances of its room.
+int32_t s_baselineInstances = 0;
+const std::vector<uint8_t>& FuzzSave_Baseline()
+{
+    static std::vector<uint8_t> baseline;
+    if (!baseline.empty()) return baseline;
+    FuzzGame_Start();
+    Fuzz_StartEngine();
+    FuzzSave_Play();
+    Fuzz_Call("game_save", {kSaveName});
+    baseline = Fuzz_ReadSaveFile(kSaveName);
+    if (baseline.empty()) abort();
+    s_baselineInstances = Instance_IdMapCount();
+    return baseline;
+}
+
+void FuzzSave_LoadAndPlay(const uint8_t* data, size_t size)
+{
+    Fuzz_WriteSaveFile(kSaveName, data, size);
+    Fuzz_Call("game_load", {kSaveName});
+    for (int32_t f = 0; f < kFramesAfterLoad; ++f) FuzzGame_Step();
+}
+
+// What a load made is whole enough to be saved again.
+void FuzzSave_SaveAgain()
+{
+    RValue buffer;
+    Fuzz_Call("buffer_create", {1024, 1, 1}, &buffer);
+    Fuzz_Call("game_save_buffer", {buffer});
+    Fuzz_Call("buffer_delete", {buffer});
+    RValue_Release(&buffer);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::vector<uint8_t>& baseline = FuzzSave_Baseline();
+    Fuzz_QuietConsoles();
+    FuzzSave_LoadAndPlay(data, size);
+    FuzzSave_SaveAgain();
+    FuzzSave_LoadAndPlay(baseline.data(), baseline.size());
+    // The save of the played state brings it back whatever the input made.
+    if (Instance_IdMapCount() != s_baselineInstances) abort();
+    Fuzz_Collect();
+    return 0;
+}
+
+std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
+{
+    std::vector<std::vector<uint8_t>> seeds{FuzzSave_Baseline()};
+    // The same game saved in its persistent room.
+    Fuzz_Call("room_goto", {1});
+    FuzzGame_Step();
+    Fuzz_Call("game_save", {kSaveName});
+    seeds.push_back(Fuzz_ReadSaveFile(kSaveName));
+    FuzzSave_LoadAndPlay(seeds[0].data(), seeds[0].size());
+    return seeds;
+}
