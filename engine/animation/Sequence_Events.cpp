@@ -6,6 +6,7 @@
 #include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
+#include "objects/Event_Kinds.h"
 
 void (*g_pSequenceCallFunction)(int32_t functionId, CSequenceInstance* instance) = nullptr;
 void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, const char* message) = nullptr;
@@ -27,11 +28,18 @@ std::vector<KeyRecord> s_messageKeys, s_momentKeys, s_spriteMessages;
 int32_t Sequence_EventIndex(int32_t type, int32_t sub)
 {
     switch (type) {
-    case 0: return SEQEVENT_CREATE;
-    case 1: return SEQEVENT_DESTROY;
-    case 12: return SEQEVENT_CLEAN_UP;
-    case 3: return sub == 0 ? SEQEVENT_STEP : sub == 1 ? SEQEVENT_STEP_BEGIN : sub == 2 ? SEQEVENT_STEP_END : -1;
-    case 7: return sub == 75 ? SEQEVENT_ASYNC_SYSTEM : sub == 76 ? SEQEVENT_BROADCAST_MESSAGE : -1;
+    case EVENT_CREATE: return SEQEVENT_CREATE;
+    case EVENT_DESTROY: return SEQEVENT_DESTROY;
+    case EVENT_CLEANUP: return SEQEVENT_CLEAN_UP;
+    case EVENT_STEP:
+        return sub == STEP_NORMAL  ? SEQEVENT_STEP
+               : sub == STEP_BEGIN ? SEQEVENT_STEP_BEGIN
+               : sub == STEP_END   ? SEQEVENT_STEP_END
+                                   : -1;
+    case EVENT_OTHER:
+        return sub == ASYNC_SYSTEM_EVENT        ? SEQEVENT_ASYNC_SYSTEM
+               : sub == OTHER_BROADCAST_MESSAGE ? SEQEVENT_BROADCAST_MESSAGE
+                                                : -1;
     default: return -1;
     }
 }

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kBroadcastMessage = 76;  // the Broadcast Message event (Other)
-
 int32_t SeqRoom_CreateInstance(CRoom*, CLayerSequenceElement* element)
 {
     CSequenceInstance* inst = SequenceInstance_Create();
@@ -97,10 +95,10 @@ void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* mes
     DsMap_AddRealLocked(map, "element_id", elementId);
     DsMap_AddStringLocked(map, "message", message);
     g_EventDataMap = map;
-    SeqRoom_DispatchObjectEvent(g_RunRoom, EVENT_OTHER, kBroadcastMessage);
+    SeqRoom_DispatchObjectEvent(g_RunRoom, EVENT_OTHER, OTHER_BROADCAST_MESSAGE);
     const int64_t stamp = Event_TakeStamp();
-    Event_ForEachListed(EVENT_OTHER, kBroadcastMessage, stamp,
-                        [](CInstance* i) { Perform_EventCatch(i, i, EVENT_OTHER, kBroadcastMessage); });
+    Event_ForEachListed(EVENT_OTHER, OTHER_BROADCAST_MESSAGE, stamp,
+                        [](CInstance* i) { Perform_EventCatch(i, i, EVENT_OTHER, OTHER_BROADCAST_MESSAGE); });
     DsMap_Free(map);
     g_EventDataMap = -1;
 }

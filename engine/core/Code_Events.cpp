@@ -65,7 +65,7 @@ bool Script_Prepare()
         }
     }
     auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
-    for (int32_t i = 0; i < s_globalInitCount && g_RoomSwitchCode != -100; ++i) {
+    for (int32_t i = 0; i < s_globalInitCount && g_RoomSwitchCode != ROOM_SWITCH_GAME_END; ++i) {
         int32_t index = static_cast<int32_t>(g_GlobalInitCode[static_cast<size_t>(i)]);
         // A compiled row, else the entry's bytecode; with neither it is refused.
         VMEntryCode bytecode;

@@ -105,7 +105,7 @@ ErrorDisplaySettings g_ErrorDisplay;
 bool g_ErrorAbortRequested = false;
 bool g_ErrorOccurred = false;
 RefString* g_ErrorLast = nullptr;
-int32_t g_RoomSwitchCode = -1;
+int32_t g_RoomSwitchCode = ROOM_SWITCH_NONE;
 int32_t g_ExitCode = 0;
 void (*g_ErrorPostQuitHook)() = nullptr;
 void (*g_ErrorClearInputHook)() = nullptr;
@@ -167,7 +167,7 @@ void Error_ShowMessage(const char* text, bool abort)
     g_ErrorOccurred = true;
     if (abort) {
         g_ErrorAbortRequested = true;
-        g_RoomSwitchCode = -400;
+        g_RoomSwitchCode = ROOM_SWITCH_ABORT;
         if (g_ErrorPostQuitHook) g_ErrorPostQuitHook();
     }
 }

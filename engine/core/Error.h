@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/RValue.h"
+#include "core/Room_Switch.h"
 
 // The only C++ exception the engine throws: carries the exception struct value.
 class ZBTXSException {
@@ -71,7 +72,8 @@ extern RefString* g_ErrorLast;
 // Replaces the last shown error's text.
 void Error_SetLast(const char* text);
 
-// The pending room change (-400: end at once) and the process exit code.
+// The pending room change (a room index or a ROOM_SWITCH_ code) and the
+// process exit code.
 extern int32_t g_RoomSwitchCode;
 extern int32_t g_ExitCode;
 

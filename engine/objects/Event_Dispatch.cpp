@@ -82,7 +82,7 @@ void PerformEvent(ZBObjectBase* selfObject, ZBObjectBase* otherObject, int32_t o
     auto* self = static_cast<CInstance*>(selfObject);
     if (type == EVENT_CLEANUP) {
         if (g_ErrorFlag) return;
-    } else if (g_RoomSwitchCode != -1) {
+    } else if (g_RoomSwitchCode != ROOM_SWITCH_NONE) {
         bool allowed = type == EVENT_CREATE || type == EVENT_DESTROY || type == EVENT_ALARM || type == EVENT_OTHER ||
                        type == EVENT_PRECREATE;
         if (!allowed) return;
@@ -104,7 +104,7 @@ void Perform_EventCatch(CInstance* self, CInstance* other, int32_t type, int32_t
 
 void Perform_EventAll(int32_t type, int32_t sub)
 {
-    if (g_RoomSwitchCode != -1 || g_RunRoom == nullptr) return;
+    if (g_RoomSwitchCode != ROOM_SWITCH_NONE || g_RunRoom == nullptr) return;
     for (CInstance* i = g_RunRoom->m_active.first; i;) {
         CInstance* next = i->m_roomNext;
         if (!i->IsSkipped()) PerformEvent(i, i, i->m_objectIndex, type, sub);
@@ -119,7 +119,7 @@ void Perform_EventDirect(CInstance* self, CInstance* other, int32_t objectIndex,
 
 void Perform_TimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
 {
-    if (g_RoomSwitchCode != -1) return;
+    if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     const TimelineHooks& h = g_TimelineHooks;
     if (!h.exists || !h.exists(timeline) || !h.momentAction) return;
     uintptr_t action = h.momentAction(timeline, moment);

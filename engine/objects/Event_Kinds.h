@@ -1,6 +1,6 @@
 // The numbers of events: the event types, and the sub-kinds of the step,
-// "Other" and asynchronous events. Defined here once for every module that
-// performs or answers events.
+// "Other", asynchronous and draw events. Defined here once for every module
+// that performs or answers events.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,7 @@ enum OtherEventKind : int32_t {
     OTHER_BOUNDARY_VIEW0 = 50,
     OTHER_ANIMATION_UPDATE = 58,
     OTHER_ANIMATION_EVENT = 59,
+    OTHER_BROADCAST_MESSAGE = 76,
 };
 
 enum AsyncEventKind : int32_t {
@@ -62,4 +63,18 @@ enum AsyncEventKind : int32_t {
     ASYNC_AUDIO_PLAYBACK = 74,
     ASYNC_SYSTEM_EVENT = 75,
     ASYNC_AUDIO_PLAYBACK_ENDED = 80,
+};
+
+// Sub-kinds of EVENT_DRAW. A family of its own: 72-75 mean other things as
+// asynchronous sub-kinds of EVENT_OTHER.
+enum DrawEventKind : int32_t {
+    DRAW_NORMAL = 0,
+    DRAW_GUI = 64,
+    DRAW_RESIZE = 65,
+    DRAW_BEGIN = 72,
+    DRAW_END = 73,
+    DRAW_GUI_BEGIN = 74,
+    DRAW_GUI_END = 75,
+    DRAW_PRE = 76,
+    DRAW_POST = 77,
 };

@@ -286,7 +286,9 @@ void Run_UpdateTimeSources(int64_t deltaTimeUs)
 
 void Event_BroadcastAsync(int32_t sub)
 {
-    bool delivered = (sub >= 60 && sub <= 64) || (sub >= 66 && sub <= 75) || sub == 80;
+    // 64 has no name and is delivered; 65 and 76-79 are not.
+    bool delivered = (sub >= ASYNC_IMAGE_LOADED && sub <= 64) || (sub >= ASYNC_IAP && sub <= ASYNC_SYSTEM_EVENT) ||
+                     sub == ASYNC_AUDIO_PLAYBACK_ENDED;
     if (!delivered) return;
     if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_OTHER, sub);
     Event_ForEachListed(EVENT_OTHER, sub, Event_TakeStamp(), [sub](CInstance* i) {

@@ -22,7 +22,7 @@ static int32_t LastBuiltSubKind(int32_t type)
     case EVENT_KEYPRESS:
     case EVENT_KEYRELEASE:
     case EVENT_GESTURE: return 128;
-    case EVENT_DRAW: return 77;
+    case EVENT_DRAW: return DRAW_POST;
     default: return -1;
     }
 }

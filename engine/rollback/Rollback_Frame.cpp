@@ -42,7 +42,7 @@ void Locked(const char* reason, void (*step)())
     g_ManagedLockReason = saved;
 }
 
-bool RoomChangePending() { return g_RoomSwitchCode != -1; }
+bool RoomChangePending() { return g_RoomSwitchCode != ROOM_SWITCH_NONE; }
 
 }  // namespace
 
@@ -79,14 +79,14 @@ bool Rollback_AdvanceFrame()
     if (s.rerunRequested) {
         ErrorConsole_Output("sync_on_frame called from user, so rerun frame: %d.\n", static_cast<int32_t>(s.currentFrame));
         s.rerunRequested = false;
-        g_RoomSwitchCode = -1;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
         return false;
     }
     if (RoomChangePending()) {
         if (Session_SyncOnFrame(1) != 0) {
             ErrorConsole_Output("Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
                                 static_cast<long>(s.currentFrame), g_RoomSwitchCode);
-            g_RoomSwitchCode = -1;
+            g_RoomSwitchCode = ROOM_SWITCH_NONE;
             return false;
         }
         ErrorConsole_Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(s.currentFrame),

@@ -59,7 +59,7 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const std::string folder = folderText ? folderText : "";
     const char* argumentText = ZBGetString(args, 1);
     const std::string arguments = argumentText ? argumentText : "";
-    if (Runner_LaunchGame("", arguments.c_str(), folder.c_str())) g_RoomSwitchCode = -100;
+    if (Runner_LaunchGame("", arguments.c_str(), folder.c_str())) g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
 }
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(RoomArg(args, 0)); }

@@ -73,7 +73,7 @@ namespace {
 
 void RollbackDraw()
 {
-    if (g_RoomSwitchCode != -1) return;
+    if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     Run_Draw();
     UpdateActiveLists();  // also when drawing is off
 }
@@ -89,7 +89,7 @@ constexpr RollbackRunnerSteps kRollbackSteps = {
     .draw = RollbackDraw,
     .collect =
         [] {
-            if (g_RoomSwitchCode != -1) return;
+            if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
             DebugTimingScope sample(DEBUG_TIMING_GC, "Garbage Collector");
             GC_CollectGenerations(-1);
         },
@@ -189,7 +189,7 @@ static int32_t FrameBody()
         {
             PROFILER_SCOPE(End_Frame);
             DebugOverlay_Draw();
-            End_Frame(fs.drawEnabled && g_RoomSwitchCode < 0);
+            End_Frame(fs.drawEnabled && !RoomSwitch_IsRoom(g_RoomSwitchCode));
         }
         if (Run_ProcessRoomSwitch()) return 60;
     }

@@ -29,7 +29,7 @@ bool BatchDone()
 {
     UpdateActiveLists();
     Run_Phase(FramePhase::AfterBatch);
-    return g_RoomSwitchCode != -1;
+    return g_RoomSwitchCode != ROOM_SWITCH_NONE;
 }
 
 // Friction and gravity, the path (End Of Path for instances that existed
@@ -154,15 +154,15 @@ void StepPhases(StepPart part)
     UpdatePhases();
     if (part == StepPart::UpdateOnly) return;
 
-    if (g_RoomSwitchCode != -1) return;
+    if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     Run_Draw();
     {
         DebugTimingScope sample(DEBUG_TIMING_SCROLL, "Scroll");
         Run_Phase(FramePhase::Video);
-        if (g_RoomSwitchCode != -1) return;
+        if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
         UpdateActiveLists();
     }
-    if (g_RoomSwitchCode != -1) return;
+    if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     // One generational collector step within the frame's budget.
     DebugTimingScope sample(DEBUG_TIMING_GC, "Garbage Collector");
     GC_CollectGenerations(-1);

@@ -173,26 +173,26 @@ void Run_StartGame()
         ReleaseConsole_Output("Done Persistent Instances\n");
     }
     int32_t code = g_RoomSwitchCode;
-    if (code == -100 || code == -400) {
+    if (RoomSwitch_EndsGame(code)) {
         ErrorConsole_Output("Game ended before loading first room\n");
         g_RunState.running = 0;
         return;
     }
-    if (code == -1 || code == -200) code = Room_First();
+    if (code == ROOM_SWITCH_NONE || code == ROOM_SWITCH_RESTART) code = Room_First();
     if (!Room_Exists(code)) {
         ErrorConsole_Output("Unexisting room number: %d\n", code);
         g_RunState.running = 0;
-        g_RoomSwitchCode = -400;
+        g_RoomSwitchCode = ROOM_SWITCH_ABORT;
         return;
     }
     ReleaseConsole_Output("About to startroom\n");
     Run_StartRoom(code, true);
-    if (g_RoomSwitchCode >= 0) SwitchRoom(g_RoomSwitchCode);
+    if (RoomSwitch_IsRoom(g_RoomSwitchCode)) SwitchRoom(g_RoomSwitchCode);
 }
 
 void Run_StartRoom(int32_t index, bool first)
 {
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
     if (index >= static_cast<int32_t>(s_runRooms.size())) s_runRooms.resize(index + 1, nullptr);
     g_RunRoomIndex = index;
     bool fresh = s_runRooms[index] == nullptr;
@@ -289,11 +289,11 @@ void Run_StartRoom(int32_t index, bool first)
     }
     // A change requested by the creation code waits for the frame's end.
     const int32_t pending = g_RoomSwitchCode;
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_START);
     Effects_CallLayerMethod("room_start", nullptr, false);
     Sweep(false);
-    if (g_RoomSwitchCode == -1) g_RoomSwitchCode = pending;
+    if (g_RoomSwitchCode == ROOM_SWITCH_NONE) g_RoomSwitchCode = pending;
 }
 
 void Run_EndRoom(bool gameEnding)
@@ -302,7 +302,7 @@ void Run_EndRoom(bool gameEnding)
     if (room == nullptr) return;
     Sweep(true);
     const int32_t saved = g_RoomSwitchCode;
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
     Effects_CallLayerMethod("room_end", nullptr, false);
     Sweep(true);
@@ -375,17 +375,17 @@ void SwitchRoom(int32_t index)
 bool Run_ProcessRoomSwitch()
 {
     const int32_t code = g_RoomSwitchCode;
-    if (code == -100 || code == -400) {
+    if (RoomSwitch_EndsGame(code)) {
         g_RunState.running = 0;
         return true;
     }
-    if (code == -200) {
+    if (code == ROOM_SWITCH_RESTART) {
         Run_EndGame();
-        g_RoomSwitchCode = -1;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
         Run_StartGame();
         return g_RunState.running != 1;
     }
-    if (code >= 0) SwitchRoom(code);
+    if (RoomSwitch_IsRoom(code)) SwitchRoom(code);
     return false;
 }
 
@@ -428,9 +428,9 @@ void Run_FreeCarriedInstances()
 
 void Command_RoomGoto(int32_t index)
 {
-    // The game-end code runs before the code becomes -100: a change it asks
-    // for is refused as well.
-    if (g_GameEnding || g_RoomSwitchCode == -100 || g_RoomSwitchCode == -400) {
+    // The game-end code runs before the code becomes ROOM_SWITCH_GAME_END: a
+    // change it asks for is refused as well.
+    if (g_GameEnding || RoomSwitch_EndsGame(g_RoomSwitchCode)) {
         ErrorConsole_Output("Unable to change room when exiting the game\n");
         return;
     }
@@ -438,7 +438,7 @@ void Command_RoomGoto(int32_t index)
         // The report throws unless reports are suppressed; only then does the
         // game end at once, so a script that catches it keeps running.
         Error_Report("Unexisting room number: %d", index);
-        g_RoomSwitchCode = -400;
+        g_RoomSwitchCode = ROOM_SWITCH_ABORT;
         return;
     }
     g_RoomSwitchCode = index;
@@ -448,7 +448,7 @@ void Command_RoomGotoNext()
 {
     if (g_RunRoomIndex == Room_Last()) {
         Error_Report("Moving to next room after the last room.");
-        g_RoomSwitchCode = -400;
+        g_RoomSwitchCode = ROOM_SWITCH_ABORT;
         return;
     }
     Command_RoomGoto(Room_Next(g_RunRoomIndex));
@@ -458,7 +458,7 @@ void Command_RoomGotoPrevious()
 {
     if (g_RunRoomIndex == Room_First()) {
         Error_Report("Moving to previous room before the first room.");
-        g_RoomSwitchCode = -400;
+        g_RoomSwitchCode = ROOM_SWITCH_ABORT;
         return;
     }
     Command_RoomGoto(Room_Previous(g_RunRoomIndex));
@@ -467,7 +467,7 @@ void Command_RoomGotoPrevious()
 void Command_GameRestart()
 {
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Game restarted");
-    g_RoomSwitchCode = -200;
+    g_RoomSwitchCode = ROOM_SWITCH_RESTART;
 }
 
 void Command_GameEnd()
@@ -482,7 +482,7 @@ void Command_GameEnd()
         RunCode(reinterpret_cast<CInstance*>(g_pGlobalObject), &code);
     }
     g_GameEnding = false;
-    g_RoomSwitchCode = -100;
+    g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
 }
 
 void Run_GameEndBuiltin(int32_t exitCode)

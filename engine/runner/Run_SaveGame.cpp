@@ -46,7 +46,7 @@ bool s_pendingOwned = false;
 
 // The game-wide values, rows 1-18.
 struct SavedRows {
-    int32_t marker = 0, gameId = 0, room = -1, switchCode = -1, transitionKind = 0;
+    int32_t marker = 0, gameId = 0, room = -1, switchCode = ROOM_SWITCH_NONE, transitionKind = 0;
     int32_t score = 0, showScore = 0, showScoreSet = 0;
     std::string captionScore;
     int32_t lives = 0, showLives = 0;
@@ -191,7 +191,7 @@ bool CheckState(IBuffer* b)
     // A pending room switch names a room of the game, as room_goto lets only
     // those through; the next step would start any other, growing the room
     // table to its number.
-    if (!ReadRows(b, rows) || (rows.switchCode >= 0 && !Room_Exists(rows.switchCode)))
+    if (!ReadRows(b, rows) || (RoomSwitch_IsRoom(rows.switchCode) && !Room_Exists(rows.switchCode)))
         return Refuse("game values", at);
     at = b->Position();
     if (!CheckGlobals(b)) return Refuse("global variables", at);

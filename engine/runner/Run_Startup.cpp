@@ -133,7 +133,7 @@ bool Run_PreInit()
         Support_GetTempDirectory();
         Run_ResetModules();
         g_RunState = RunState();
-        g_RoomSwitchCode = -1;  // an ended game's code is not the next pass's
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists
         // before the data file is read.
         Run_AttachBuiltins();

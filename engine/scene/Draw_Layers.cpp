@@ -10,6 +10,7 @@
 #include "core/Struct.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -40,9 +41,6 @@ int32_t g_DrawCurrentLayerId = -1;
 
 namespace {
 
-constexpr int32_t LAYERDRAW_EVENT_DRAW = 8;
-constexpr int32_t LAYERDRAW_SUB_BEGIN = 72;
-constexpr int32_t LAYERDRAW_SUB_END = 73;
 // Render states the background fill turns off: cull mode and fog.
 constexpr int32_t LAYERDRAW_RS_CULL = 8;
 constexpr int32_t LAYERDRAW_RS_FOG = 13;
@@ -299,9 +297,9 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
 
 void Draw_InstanceItself(CInstance* inst)
 {
-    if (inst->m_pObject && inst->m_pObject->HasEvent(LAYERDRAW_EVENT_DRAW, 0)) {
+    if (inst->m_pObject && inst->m_pObject->HasEvent(EVENT_DRAW, DRAW_NORMAL)) {
         g_DrawCurrentInstance = inst;
-        Perform_EventCatch(inst, inst, LAYERDRAW_EVENT_DRAW, 0);
+        Perform_EventCatch(inst, inst, EVENT_DRAW, DRAW_NORMAL);
         g_DrawCurrentInstance = nullptr;
         return;
     }
@@ -441,11 +439,11 @@ void DrawTheRoom(const DrawRegion& region)
         }
         if (flags != 0) GR_Clear(colour, 1.0f, flags | 6);
     }
-    Perform_DrawEvent(region, LAYERDRAW_EVENT_DRAW, LAYERDRAW_SUB_BEGIN);
+    Perform_DrawEvent(region, EVENT_DRAW, DRAW_BEGIN);
     UpdateActiveLists();
     Room_DrawLayers(region);
     UpdateActiveLists();
-    Perform_DrawEvent(region, LAYERDRAW_EVENT_DRAW, LAYERDRAW_SUB_END);
+    Perform_DrawEvent(region, EVENT_DRAW, DRAW_END);
     UpdateActiveLists();
 }
 
@@ -457,12 +455,12 @@ void Room_DrawLayers(const DrawRegion& region)
     for (CLayer* layer = room->m_layers.last; layer; layer = layer->m_prev) {
         if (!layer->m_visible) continue;
         LayerDraw_SetDepth(layer);
-        LayerDraw_Open(layer, LAYERDRAW_EVENT_DRAW, 0);
+        LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
         {
-            LayerDrawContext context(layer->m_id, LAYERDRAW_EVENT_DRAW, 0);
+            LayerDrawContext context(layer->m_id, EVENT_DRAW, DRAW_NORMAL);
             LayerDraw_Elements(region, layer);
         }
-        LayerDraw_Close(layer, LAYERDRAW_EVENT_DRAW, 0);
+        LayerDraw_Close(layer, EVENT_DRAW, DRAW_NORMAL);
     }
     GR_Batch_Flush();
 }

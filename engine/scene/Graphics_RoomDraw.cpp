@@ -238,7 +238,7 @@ bool AppSurfaceCoversWindow(int32_t w, int32_t h)
     AppSurfaceFit(sw, sh, w, h, g_GR_Display.keepAspect, r);
     if (r[0] != 0 || r[1] != 0 || r[2] != float(w) || r[3] != float(h)) return false;
     if (g_RenderStateManager.GetRenderState(24) != 15) return false;
-    return !Draw_EventMayDraw(EVENT_DRAW, 77);
+    return !Draw_EventMayDraw(EVENT_DRAW, DRAW_POST);
 }
 
 // The application surface at the start of the draw: made, resized or freed.
@@ -358,7 +358,7 @@ void DrawRoom()
 
     const bool clearDisplay = room ? room->m_clearDisplay : true;
     bool deferredClear = false;
-    if (!Perform_PreDrawEvent(region, EVENT_DRAW, 76, clearDisplay) && clearDisplay) {
+    if (!Perform_PreDrawEvent(region, EVENT_DRAW, DRAW_PRE, clearDisplay) && clearDisplay) {
         if (appSurface) deferredClear = true;
         else RoomDrawClear(RoomDrawWindowColour());
     }
@@ -377,7 +377,7 @@ void DrawRoom()
     g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
     // A clear the application surface wholly overdraws is left out.
     if (deferredClear && !AppSurfaceCoversWindow(w, h)) RoomDrawClear(RoomDrawWindowColour());
-    Perform_DrawEvent(region, EVENT_DRAW, 77);
+    Perform_DrawEvent(region, EVENT_DRAW, DRAW_POST);
     UpdateActiveLists();
 
     if (Surface_StackDepth() != 0) {
@@ -397,11 +397,11 @@ void DrawRoom()
 
     g_InGUI = true;
     RoomDrawSetGUIView();
-    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, 74);
+    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, DRAW_GUI_BEGIN);
     UpdateActiveLists();
-    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, 64);
+    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, DRAW_GUI);
     UpdateActiveLists();
-    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, 75);
+    Perform_DrawEvent(s_guiRegion, EVENT_DRAW, DRAW_GUI_END);
     UpdateActiveLists();
     g_InGUI = false;
 
@@ -497,7 +497,8 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
     // no Post-Draw that could have narrowed the scissor), the draw is a copy
     // of the surface's pixels: copied, not drawn.
     const bool copy = setStates && x == 0 && y == 0 && float(w) == sw && float(h) == sh && r[0] == 0 && r[1] == 0 &&
-                      r[2] == sw && r[3] == sh && rs.GetRenderState(24) == 15 && !Draw_EventMayDraw(EVENT_DRAW, 77);
+                      r[2] == sw && r[3] == sh && rs.GetRenderState(24) == 15 &&
+                      !Draw_EventMayDraw(EVENT_DRAW, DRAW_POST);
     if (!copy || !Surface_CopyToTarget(id))
         Surface_DrawStretched(id, float(x) + r[0], float(y) + r[1], r[2] - r[0], r[3] - r[1], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();

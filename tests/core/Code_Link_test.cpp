@@ -63,7 +63,7 @@ TEST_F(CompiledGameTest, GlobalInitialiserThatEndsTheGameStopsTheRest)
     Load(game);
     ASSERT_TRUE(prepared) << errors.Text();
     EXPECT_EQ(g_trace.initRuns, 0);
-    EXPECT_EQ(g_RoomSwitchCode, -100);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_GAME_END);
 }
 
 TEST_F(CompiledGameTest, CodeEntriesRunBothCallingForms)

@@ -140,7 +140,7 @@ inline RValue* txs_Script_scp_deep(CInstance* self, CInstance* other, RValue* re
 inline RValue* txs_GlobalScript_end(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
 {
     StackTraceScope frame("txs_GlobalScript_end");
-    g_RoomSwitchCode = -100;
+    g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
     return result;
 }
 
@@ -233,7 +233,7 @@ struct CompiledGameTest : ValueTest {
         Function_Free();
         testgame::g_trace = testgame::Trace();
         testgame::g_linkRowCount = testgame::ROW_COUNT;
-        g_RoomSwitchCode = -1;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
         g_StackTraceHead = nullptr;
         testgame::RegisterBuiltins();
     }
@@ -248,7 +248,7 @@ struct CompiledGameTest : ValueTest {
         RunnerUnloadGame();
         Form_ResetChunkLoaders();
         LaunchSettings_Reset();
-        g_RoomSwitchCode = -1;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
         g_InstanceVariableCount = savedInstanceCount;
         g_pErrorConsole = savedError;
         Code_Variable_Init(0, 0);

@@ -17,7 +17,7 @@ struct ErrorTest : ValueTest {
         g_ErrorContext = ErrorContext();
         g_ErrorAbortRequested = false;
         g_ErrorOccurred = false;
-        g_RoomSwitchCode = -1;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
     }
     void TearDown() override
     {
@@ -158,7 +158,7 @@ TEST_F(ErrorTest, UnhandledReportOfAnExceptionAndOfAString)
         EXPECT_NE(out.find(rule + "\ntxs_Script_s (line 5)\n"), std::string::npos) << out;
     }
     EXPECT_TRUE(g_ErrorAbortRequested);
-    EXPECT_EQ(g_RoomSwitchCode, -400);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_ABORT);
 
     g_ErrorAbortRequested = false;
     RValue thrown;
@@ -206,7 +206,7 @@ TEST_F(ErrorTest, ReportBeforeTheGameCodeIsLoadedShowsAndAborts)
     EXPECT_NE(out.find("early 1"), std::string::npos);
     EXPECT_TRUE(g_ErrorOccurred);
     EXPECT_TRUE(g_ErrorAbortRequested);
-    EXPECT_EQ(g_RoomSwitchCode, -400);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_ABORT);
     // Once aborting, a further error is neither shown nor recorded.
     g_ErrorOccurred = false;
     testing::internal::CaptureStdout();

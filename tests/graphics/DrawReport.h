@@ -38,7 +38,7 @@ inline std::string DrawReportOf(const std::function<void()>& f)
     // A printed report asks the game to stop; the next test starts afresh.
     g_ErrorSuppress = suppress;
     g_ErrorAbortRequested = false;
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
     return text;
 }
 

@@ -144,7 +144,7 @@ TEST_F(Dispatch, PendingRoomChangeLetsOnlySomeEventsThroughForPersistentInstance
     room->m_persistent = true;
     PerformEvent(i, i, 4, EVENT_PRECREATE, 0);
     EXPECT_EQ(Log().size(), 2u);
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
     // CleanUp waits while the error flag is set.
     g_ErrorFlag = true;
     PerformEvent(i, i, 4, EVENT_CLEANUP, 0);

@@ -139,7 +139,7 @@ struct GameTest : ValueTest {
         ValueTest::SetUp();
         Log().clear();
         g_pEventCodeRunner = RunCode;
-        g_RoomSwitchCode = -1;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
         room = new CRoom();
         g_RunRoom = room;
     }
@@ -154,7 +154,7 @@ struct GameTest : ValueTest {
         Object_FreeTable();
         RunnerUnloadGame();
         Form_ResetChunkLoaders();
-        g_RoomSwitchCode = -1;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
     }
     CInstance* Create(int32_t obj, float x = 0, float y = 0) { return Command_Create(obj, x, y, 0, nullptr, nullptr); }
 };

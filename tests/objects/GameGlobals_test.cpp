@@ -120,11 +120,11 @@ TEST_F(GameGlobals, GameEndTwiceKeepsTheExitCodeAndEndsTheGame)
     Call("game_end", {3});
     Call("game_end", {3});
     EXPECT_EQ(g_ExitCode, 3);
-    EXPECT_EQ(g_RoomSwitchCode, -100);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_GAME_END);
     EXPECT_NE(std::string(capture.release.Text()).find("###game_end###3\n"), std::string::npos);
     // A room change while the game ends is refused and leaves the code alone.
     Call("room_goto", {0});
-    EXPECT_EQ(g_RoomSwitchCode, -100);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_GAME_END);
     EXPECT_NE(std::string(capture.error.Text()).find("Unable to change room when exiting the game\n"), std::string::npos);
     g_ExitCode = 0;
 }
@@ -137,9 +137,9 @@ TEST_F(GameGlobals, RoomOrderEdgesAndStubs)
     EXPECT_EQ(Call("transition_exists", {0}), -1);
     EXPECT_EQ(Call("transition_define", {0, 0}), -1);
     // An unknown room is reported first; only a returning report ends the game.
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
     Call("room_goto", {12345});
-    EXPECT_EQ(g_RoomSwitchCode, -400);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_ABORT);
 }
 
 TEST_F(GameGlobals, RegistrationFollowsTheAreaOrder)

@@ -156,7 +156,7 @@ TEST_F(GameBuiltinsTest, GameEndTwiceInOneStepRunsTheGameEndCodeOnce)
     EXPECT_EQ(g_steps, 1);
     EXPECT_EQ(g_ExitCode, 3);
     EXPECT_EQ(Count("game end code"), 1);
-    EXPECT_EQ(g_switchAfterSecondEnd, -100);
+    EXPECT_EQ(g_switchAfterSecondEnd, ROOM_SWITCH_GAME_END);
     ASSERT_NE(g_pGlobalObject, nullptr);
     EXPECT_EQ(g_gameEndSelf, reinterpret_cast<CInstance*>(g_pGlobalObject));
     EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###3\n"), std::string::npos);
@@ -200,7 +200,7 @@ TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
         "obj_plain:0:0:100002", "obj_ctl:7:4:100001",   "obj_plain:7:4:100002",
     };
     EXPECT_EQ(Log(), expected);
-    EXPECT_EQ(g_RoomSwitchCode, -1);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_NONE);
     EXPECT_EQ(std::string(consoles.error.Text()), std::string());
 }
 

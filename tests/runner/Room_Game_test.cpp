@@ -246,7 +246,7 @@ TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
         if (g_GCObjectTable.objects[s] && g_GCObjectTable.objects[s]->m_kind == OBJECT_KIND_INSTANCE) ++instances;
     EXPECT_EQ(instances, 0);
     EXPECT_EQ(std::string(consoles.error.Text()), std::string());
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
 }
 
 // No budget spreads every marking over several frames; a large one finishes
@@ -341,12 +341,12 @@ TEST_F(RoomGameTest, UnknownRoomEndsTheGameWithoutNamingIt)
     // The report comes first: a script that catches it finds no pending
     // change naming a room that does not exist.
     EXPECT_THROW(Command_RoomGoto(7), ZBTXSException);
-    EXPECT_EQ(g_RoomSwitchCode, -1);
-    g_RoomSwitchCode = -100;
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_NONE);
+    g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
     Command_RoomGoto(1);
-    EXPECT_EQ(g_RoomSwitchCode, -100);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_GAME_END);
     EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game"), std::string::npos);
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
 }
 
 TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
@@ -373,7 +373,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     EXPECT_EQ(FrameClock_GetDelta(), 1000000 / 30);
     g_stepsBeforeNext = 3;
     g_GR_Pacing.sleepTiming = false;
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
 }
 
 // Room speed 30 on a 60 Hz display: the present waits two vertical blanks,
@@ -408,7 +408,7 @@ TEST_F(RoomGameTest, SwapIntervalPacesASpeedThatDividesTheRefreshRate)
     g_GR_Pacing.refreshRate = savedRefresh;
     g_GR_Pacing.vblanksPerFrame = savedBlanks;
     g_stepsBeforeNext = 3;
-    g_RoomSwitchCode = -1;
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
 }
 
 TEST_F(RoomGameTest, FrameHoldsTheBufferLockThroughItsStep)
