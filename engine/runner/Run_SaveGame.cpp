@@ -184,15 +184,22 @@ bool CheckVirtualKeys(IBuffer* b)
     return static_cast<int64_t>(count) * kSavedVirtualKeyBytes <= r.Left();
 }
 
+// A pending room switch names a room of the game, as room_goto lets only
+// those through (the next step would start any other, growing the room table
+// to its number), or a code the frame carries out. Any other negative code
+// would stay set for good and stop every event batch early.
+bool SavedSwitchCodeValid(int32_t code)
+{
+    if (RoomSwitch_IsRoom(code)) return Room_Exists(code);
+    return code == ROOM_SWITCH_NONE || code == ROOM_SWITCH_GAME_END || code == ROOM_SWITCH_RESTART ||
+           code == ROOM_SWITCH_ABORT;
+}
+
 bool CheckState(IBuffer* b)
 {
     SavedRows rows;
     int32_t at = b->Position();
-    // A pending room switch names a room of the game, as room_goto lets only
-    // those through; the next step would start any other, growing the room
-    // table to its number.
-    if (!ReadRows(b, rows) || (RoomSwitch_IsRoom(rows.switchCode) && !Room_Exists(rows.switchCode)))
-        return Refuse("game values", at);
+    if (!ReadRows(b, rows) || !SavedSwitchCodeValid(rows.switchCode)) return Refuse("game values", at);
     at = b->Position();
     if (!CheckGlobals(b)) return Refuse("global variables", at);
     at = b->Position();

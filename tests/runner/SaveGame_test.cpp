@@ -348,6 +348,10 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWholeAndChangeNothing)
         // switched to at the next step, the room table grown to its number.
         {"a switch to a room the game lacks", good.size(), 12, 2, "game values"},
         {"a switch to room 2^31 - 1", good.size(), 12, 0x7FFFFFFF, "game values"},
+        // A negative code the frame does not carry out stayed set for good:
+        // every event batch stopped early and the game froze.
+        {"an unknown switch code", good.size(), 12, -7, "game values"},
+        {"the load code nothing saves", good.size(), 12, ROOM_SWITCH_LOAD, "game values"},
         {"cut before the globals", at.globals, none, 0, "global variables"},
         {"another number of globals", good.size(), at.globals, 5, "global variables"},
         {"huge flag count", good.size(), at.cameras - 4 * GLOBAL_FLAG_COUNT - 4, 0x7FFFFFFF, "global variables"},
