@@ -21,6 +21,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
 
