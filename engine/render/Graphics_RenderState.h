@@ -100,6 +100,9 @@ extern GR_ProjectionState g_GR_Projection;
 void GR_SetDisplaySize(int32_t width, int32_t height);
 void GR_GetDisplaySize(int32_t* width, int32_t* height);
 void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h);
+// The viewport of the current target, below GR_SetViewport: flushes the batch, records
+// it in the device information and sets it (and the same scissor rectangle) on the device.
+void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h);
 void GR_SetView2D(float x, float y, float w, float h, float angle);
 void GR_SetViewProjection2D(float x, float y, float w, float h, float angle);
 void GR_ComputeViewBounds(float x, float y, float w, float h, float angle);
