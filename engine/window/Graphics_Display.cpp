@@ -20,7 +20,6 @@
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexBuffer.h"
-#include "render/Graphics_Viewport.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 

@@ -4,7 +4,6 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_Viewport.h"
 
 namespace {
 

@@ -1,2 +1,0 @@
-#pragma once
-#include "render/Graphics_RenderState.h"
