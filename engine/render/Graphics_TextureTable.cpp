@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 

@@ -1,9 +1,9 @@
 // The texture table: every image the engine draws lives in a texture page named
 // by a texture id, an index into this table. Entries come from the data file's
 // texture pages ("TXTR"), from images and render targets made at run time and
-// from font glyph sheets. Also the embedded images ("EMBI") with the fallback
-// texture chosen from them. The quads drawn from page entries and ids are in
-// Graphics_TextureDraw.
+// from font glyph sheets. Also the reader of the embedded images ("EMBI",
+// declared in Graphics_EmbeddedImages.h) and the fallback texture chosen from
+// them. The quads drawn from page entries and ids are in Graphics_TextureDraw.
 #pragma once
 
 #include <cstddef>
@@ -97,16 +97,10 @@ void GR_Texture_FreeWhitePage();
 // map and turns every page entry's page number into its texture id.
 bool GR_Texture_LoadTXTR(const WadChunk& chunk);
 
-// Embedded images ("EMBI"): name and page entry; the fallback texture is the first
+// The fallback texture: the first embedded image ("EMBI", Graphics_EmbeddedImages.h)
 // whose name contains "fallbacktexture".
-struct EmbeddedImage {
-    const char* name;
-    TPageEntry* entry;
-};
-bool EmbeddedImage_LoadChunk(const WadChunk& chunk);
-const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
 void Texture_FindFallback();
-void EmbeddedImage_Clear();
 
-// Graphics start-up registers the two readers above with the chunk table.
+// Graphics start-up registers the "TXTR" reader above and the "EMBI" reader with the
+// chunk table.
 void GR_Texture_RegisterChunkReaders();

@@ -18,6 +18,7 @@
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
