@@ -7,6 +7,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_UserShader.h"
 #include "sys/gpu/GpuObjects.h"
 

@@ -15,6 +15,7 @@
 #include "render/Graphics_States.h"
 #include "render/Graphics_TargetStack.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "sys/gpu/GpuObjects.h"
 
 RenderStateManager g_RenderStateManager;

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-#include "render/Graphics_TextureStages.h"
-
 struct GRTexture;
 
 constexpr int32_t RS_RENDER_STATES = 36;

@@ -37,6 +37,7 @@
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
 #include "rooms/Layer.h"
